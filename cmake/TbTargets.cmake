@@ -1,0 +1,113 @@
+# One helper per kind of target. Each sets the language standard, warnings,
+# Qt definitions, precompiled Qt headers and (for tests) the ctest label of
+# its subsystem folder, so that every target of the tree is built alike.
+
+set(TB_SRC_ROOT ${PROJECT_SOURCE_DIR}/src)
+
+set(TB_QT_DEFINITIONS
+  QT_NO_CAST_TO_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+set(TB_WARNINGS -Wall -Wextra -Wpedantic)
+
+set(TB_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+  -fno-omit-frame-pointer)
+
+# Qt headers nearly every file includes; precompiled once per target.
+set(TB_PCH_CORE <QtCore/QString> <QtCore/QByteArray> <QtCore/QVariant>
+  <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QStringList>
+  <QtCore/QDateTime> <QtCore/QObject> <QtCore/QFile> <QtCore/QDir>
+  <memory> <vector> <string> <functional>)
+set(TB_PCH_WIDGETS ${TB_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QDialog>
+  <QtWidgets/QMainWindow> <QtGui/QPainter>)
+
+# Settings shared by every kind of target.
+function(_tb_common target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_definitions(${target} PRIVATE ${TB_QT_DEFINITIONS})
+  target_compile_options(${target} PRIVATE ${TB_WARNINGS})
+  if(TB_SANITIZE)
+    target_compile_options(${target} PRIVATE ${TB_SANITIZE_FLAGS})
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+function(_tb_pch target widgets)
+  if(widgets)
+    target_precompile_headers(${target} PRIVATE ${TB_PCH_WIDGETS})
+  else()
+    target_precompile_headers(${target} PRIVATE ${TB_PCH_CORE})
+  endif()
+endfunction()
+
+# tb_add_library(<folder> [WIDGETS] [DEPS targets...] [LIBS libraries...])
+# Builds every .cpp under src/<folder>/ into the static library tb_<folder>.
+# Without WIDGETS the library links Qt Core only.
+function(tb_add_library folder)
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${TB_SRC_ROOT}/${folder}/*.cpp ${TB_SRC_ROOT}/${folder}/*.h ${TB_SRC_ROOT}/${folder}/*.qrc)
+  set(target tb_${folder})
+  add_library(${target} STATIC ${sources})
+  _tb_common(${target})
+  _tb_pch(${target} ${ARG_WIDGETS})
+  target_include_directories(${target} PUBLIC ${TB_SRC_ROOT})
+  target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPS} ${ARG_LIBS})
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PUBLIC Qt6::Gui Qt6::Widgets)
+  endif()
+  if(TB_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TB_LIBRARIES ${target})
+endfunction()
+
+# tb_add_program(<name> SOURCES files... [DEPS targets...])
+function(tb_add_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _tb_common(${name})
+  _tb_pch(${name} ON)
+  target_include_directories(${name} PRIVATE ${TB_SRC_ROOT})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
+endfunction()
+
+# tb_add_test(<folder> [WIDGETS] [DEPS targets...] [ENVIRONMENT k=v...])
+# Builds every *.cpp in tests/<folder>/ into one GoogleTest program
+# tests_<folder>; each test case becomes a ctest test labelled <folder>.
+function(tb_add_test folder)
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;ENVIRONMENT" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp
+    ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
+  set(target tests_${folder})
+  add_executable(${target} ${sources})
+  _tb_common(${target})
+  _tb_pch(${target} ${ARG_WIDGETS})
+  target_include_directories(${target} PRIVATE ${TB_SRC_ROOT} ${PROJECT_SOURCE_DIR}/tests)
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE tb_testsupport_gui)
+  else()
+    target_link_libraries(${target} PRIVATE tb_testsupport)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  set(env QT_QPA_PLATFORM=offscreen
+    TB_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output/${folder}
+    TB_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${folder} ENVIRONMENT "${env}"
+    TEST_PREFIX "${folder}.")
+endfunction()
+
+# tb_add_benchmark(<name> SOURCES files... [DEPS targets...])
+function(tb_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  _tb_common(${name})
+  _tb_pch(${name} OFF)
+  target_include_directories(${name} PRIVATE ${TB_SRC_ROOT} ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

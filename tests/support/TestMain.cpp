@@ -1,0 +1,21 @@
+// GoogleTest main for the core tests: a QCoreApplication exists for the
+// whole run so that timers, threads and event loops work in tests.
+#include <QtCore/QCoreApplication>
+#include <gtest/gtest.h>
+
+#ifdef TB_TEST_WIDGETS
+#include <QtWidgets/QApplication>
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef TB_TEST_WIDGETS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}

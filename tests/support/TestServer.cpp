@@ -1,0 +1,237 @@
+#include "support/TestServer.h"
+
+#include <QtCore/QAtomicInteger>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+
+#include <mysql.h>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tbtest {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+}  // namespace
+
+ServerAddress testServer()
+{
+    ServerAddress a;
+    a.socket = env("TB_TEST_MYSQL_SOCKET");
+    a.host = env("TB_TEST_MYSQL_HOST");
+    a.port = env("TB_TEST_MYSQL_PORT").toInt();
+    a.user = env("TB_TEST_MYSQL_USER");
+    a.password = env("TB_TEST_MYSQL_PASSWORD");
+    if (a.socket.isEmpty() || a.user.isEmpty())
+        fail(QStringLiteral("The test MariaDB server is missing: TB_TEST_MYSQL_SOCKET and "
+                            "TB_TEST_MYSQL_USER are not set. Run the tests with scripts/test, "
+                            "which starts the server."));
+    if (!QFileInfo::exists(a.socket))
+        fail(QStringLiteral("The test MariaDB server is missing: no socket at ") + a.socket);
+    return a;
+}
+
+QString fixturesDir()
+{
+    QString dir = env("TB_FIXTURES_DIR");
+    if (dir.isEmpty()) {
+        const QString source = env("TB_SOURCE_DIR");
+        if (!source.isEmpty())
+            dir = QDir(source).absoluteFilePath(QStringLiteral("../shared/fixtures"));
+    }
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        fail(QStringLiteral("The shared test fixtures are missing: expected the folder '%1' "
+                            "(../shared/fixtures beside the source tree, or TB_FIXTURES_DIR).")
+                 .arg(dir));
+    return QDir(dir).absolutePath();
+}
+
+QString openCartScript(OpenCart version)
+{
+    const QString file = version == OpenCart::V2302 ? QStringLiteral("opencart-2.3.0.2.sql")
+                                                    : QStringLiteral("opencart-3.0.3.8.sql");
+    const QString path = QDir(fixturesDir()).absoluteFilePath(QStringLiteral("opencart/") + file);
+    if (!QFileInfo::exists(path))
+        fail(QStringLiteral("The OpenCart fixture is missing: ") + path);
+    return path;
+}
+
+QString testOutputDir()
+{
+    QString dir = env("TB_TEST_OUTPUT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::temp().absoluteFilePath(QStringLiteral("tillbay-test-output"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QByteArray openCartScriptText(OpenCart version, const QString& prefix)
+{
+    QFile f(openCartScript(version));
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot read the OpenCart fixture ") + f.fileName());
+    QByteArray text = f.readAll();
+    if (prefix != QLatin1String("oc_"))
+        text.replace("`oc_", "`" + prefix.toUtf8());
+    return text;
+}
+
+// --- RawConnection ---------------------------------------------------------
+
+RawConnection::RawConnection(const QString& database)
+{
+    const ServerAddress a = testServer();
+    mysql_ = mysql_init(nullptr);
+    if (!mysql_)
+        fail(QStringLiteral("mysql_init failed"));
+    const QByteArray socket = a.socket.toUtf8();
+    const QByteArray user = a.user.toUtf8();
+    const QByteArray password = a.password.toUtf8();
+    const QByteArray db = database.toUtf8();
+    mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(mysql_, nullptr, user.constData(),
+            password.isEmpty() ? nullptr : password.constData(),
+            db.isEmpty() ? nullptr : db.constData(), 0, socket.constData(),
+            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+        const QString error = QString::fromUtf8(mysql_error(mysql_));
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        fail(QStringLiteral("Cannot connect to the test MariaDB server at %1: %2")
+                 .arg(a.socket, error));
+    }
+}
+
+RawConnection::~RawConnection()
+{
+    if (mysql_)
+        mysql_close(mysql_);
+}
+
+// Moves past the remaining results of a multi-statement text; the current
+// result has already been consumed.
+void RawConnection::drainResults()
+{
+    for (;;) {
+        const int next = mysql_next_result(mysql_);
+        if (next > 0)
+            fail(QStringLiteral("Statement failed: ") + QString::fromUtf8(mysql_error(mysql_)));
+        if (next != 0)
+            return;
+        if (MYSQL_RES* r = mysql_store_result(mysql_))
+            mysql_free_result(r);
+    }
+}
+
+void RawConnection::exec(const QString& sql)
+{
+    execScript(sql.toUtf8());
+}
+
+void RawConnection::execScript(const QByteArray& sql)
+{
+    if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        fail(QStringLiteral("Statement failed: %1\n%2")
+                 .arg(QString::fromUtf8(mysql_error(mysql_)), QString::fromUtf8(sql.left(300))));
+    if (MYSQL_RES* r = mysql_store_result(mysql_))
+        mysql_free_result(r);
+    drainResults();
+}
+
+QList<QStringList> RawConnection::rows(const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(mysql_, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail(QStringLiteral("Query failed: %1\n%2")
+                 .arg(QString::fromUtf8(mysql_error(mysql_)), sql));
+    QList<QStringList> out;
+    MYSQL_RES* res = mysql_store_result(mysql_);
+    if (res) {
+        const unsigned n = mysql_num_fields(res);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* lengths = mysql_fetch_lengths(res);
+            QStringList values;
+            for (unsigned i = 0; i < n; ++i)
+                values << (row[i] ? QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]))
+                                  : QString());
+            out << values;
+        }
+        mysql_free_result(res);
+    }
+    drainResults();
+    return out;
+}
+
+QVariant RawConnection::scalar(const QString& sql)
+{
+    const QList<QStringList> r = rows(sql);
+    if (r.isEmpty() || r.first().isEmpty())
+        return {};
+    return r.first().first();
+}
+
+// --- ScratchDatabase -------------------------------------------------------
+
+ScratchDatabase::ScratchDatabase(const QString& tag)
+{
+    static QAtomicInteger<int> counter;
+    name_ = QStringLiteral("tbt_%1_%2_%3_%4")
+                .arg(tag.left(20))
+                .arg(::getpid())
+                .arg(counter.fetchAndAddRelaxed(1))
+                .arg(QRandomGenerator::global()->bounded(1000000));
+    RawConnection admin;
+    admin.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name_));
+    conn_ = std::make_unique<RawConnection>(name_);
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    conn_.reset();
+    try {
+        RawConnection admin;
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name_));
+    } catch (const std::exception&) {
+        // The server may already be gone at the end of a failing run.
+    }
+}
+
+void ScratchDatabase::loadOpenCart(OpenCart version, const QString& prefix)
+{
+    // The installer's way: the mariadb client, with the session's sql_mode
+    // emptied first (the client also copes with the scripts' comment lines).
+    QByteArray script = "SET SESSION sql_mode='';\n";
+    script += openCartScriptText(version, prefix);
+    const ServerAddress a = testServer();
+    QProcess client;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + a.socket,
+        QStringLiteral("--user=") + a.user, name_};
+    if (!a.password.isEmpty())
+        args.insert(3, QStringLiteral("--password=") + a.password);
+    client.start(QStringLiteral("mariadb"), args);
+    if (!client.waitForStarted(10000))
+        fail(QStringLiteral("The mariadb client is missing or does not start: ")
+            + client.errorString());
+    client.write(script);
+    client.closeWriteChannel();
+    if (!client.waitForFinished(120000) || client.exitStatus() != QProcess::NormalExit
+        || client.exitCode() != 0)
+        fail(QStringLiteral("Loading the OpenCart fixture into %1 failed: %2")
+                 .arg(name_, QString::fromLocal8Bit(client.readAllStandardError())));
+}
+
+}  // namespace tbtest
