@@ -42,17 +42,29 @@ function(_tb_pch target widgets)
   endif()
 endfunction()
 
-# tb_add_library(<folder> [WIDGETS] [DEPS targets...] [LIBS libraries...])
-# Builds every .cpp under src/<folder>/ into the static library tb_<folder>.
-# Without WIDGETS the library links Qt Core only.
+# tb_add_library(<folder> [WIDGETS] [NAME target] [EXCLUDE regex] [DEPS targets...]
+#                [LIBS libraries...])
+# Builds every .cpp under src/<folder>/ (less those matching EXCLUDE) into the
+# static library tb_<folder> (or NAME). Without WIDGETS it links Qt Core only.
 function(tb_add_library folder)
-  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "NAME;EXCLUDE" "DEPS;LIBS" ${ARGN})
+  set(target tb_${folder})
+  if(ARG_NAME)
+    set(target ${ARG_NAME})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${TB_SRC_ROOT}/${folder}/*.cpp ${TB_SRC_ROOT}/${folder}/*.h ${TB_SRC_ROOT}/${folder}/*.qrc)
-  set(target tb_${folder})
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp)
+    return()  # the folder has no code yet
+  endif()
   add_library(${target} STATIC ${sources})
   _tb_common(${target})
-  _tb_pch(${target} ${ARG_WIDGETS})
+  _tb_pch(${target} "${ARG_WIDGETS}")
   target_include_directories(${target} PUBLIC ${TB_SRC_ROOT})
   target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPS} ${ARG_LIBS})
   if(ARG_WIDGETS)
@@ -75,6 +87,7 @@ function(tb_add_program name)
 endfunction()
 
 # tb_add_test(<folder> [WIDGETS] [DEPS targets...] [ENVIRONMENT k=v...])
+# (does nothing while tests/<folder>/ has no .cpp file)
 # Builds every *.cpp in tests/<folder>/ into one GoogleTest program
 # tests_<folder>; each test case becomes a ctest test labelled <folder>.
 function(tb_add_test folder)
@@ -82,9 +95,14 @@ function(tb_add_test folder)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
   set(target tests_${folder})
+  set(cpp ${sources})
+  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp)
+    return()
+  endif()
   add_executable(${target} ${sources})
   _tb_common(${target})
-  _tb_pch(${target} ${ARG_WIDGETS})
+  _tb_pch(${target} "${ARG_WIDGETS}")
   target_include_directories(${target} PRIVATE ${TB_SRC_ROOT} ${PROJECT_SOURCE_DIR}/tests)
   if(ARG_WIDGETS)
     target_link_libraries(${target} PRIVATE tb_testsupport_gui)
