@@ -1,0 +1,71 @@
+#include "settings/SettingsText.h"
+
+QString TrimText(const QString& AText)
+{
+    qsizetype first = 0;
+    qsizetype last = AText.size() - 1;
+    while (first <= last && AText.at(first).unicode() <= 32)
+        ++first;
+    while (last >= first && AText.at(last).unicode() <= 32)
+        --last;
+    return AText.mid(first, last - first + 1);
+}
+
+bool TryTextToInt(const QString& AText, int& AResult)
+{
+    bool ok = false;
+    // Leading blanks are allowed, anything after the digits is not.
+    qsizetype i = 0;
+    while (i < AText.size() && AText.at(i) == QLatin1Char(' '))
+        ++i;
+    const QString digits = AText.mid(i);
+    if (digits.isEmpty() || digits.back().isSpace())
+        return false;
+    const int value = digits.toInt(&ok, 10);
+    if (ok)
+        AResult = value;
+    return ok;
+}
+
+int TextToIntDef(const QString& AText, int ADefault)
+{
+    int value = 0;
+    return TryTextToInt(AText, value) ? value : ADefault;
+}
+
+bool TryTextToBool(const QString& AText, bool& AResult)
+{
+    if (AText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        AResult = true;
+        return true;
+    }
+    if (AText.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        AResult = false;
+        return true;
+    }
+    int asInt = 0;
+    if (TryTextToInt(AText, asInt)) {
+        AResult = asInt != 0;
+        return true;
+    }
+    bool ok = false;
+    const double asFloat = AText.trimmed().isEmpty() ? 0.0 : AText.toDouble(&ok);
+    if (!ok)
+        return false;
+    AResult = asFloat != 0.0;
+    return true;
+}
+
+QString CrLfTo(const QString& AText, const QString& ABy)
+{
+    QString result = AText;
+    result.replace(QLatin1String("\r\n"), ABy);
+    return result;
+}
+
+QString ToCrLf(const QString& AText, const QString& AFrom)
+{
+    QString result = AText;
+    result.replace(AFrom, QLatin1String("\r\n"));
+    return result;
+}
