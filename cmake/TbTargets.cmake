@@ -113,10 +113,13 @@ function(tb_add_test folder)
   set(env QT_QPA_PLATFORM=offscreen
     TB_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output/${folder}
     TB_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
+  # Test discovery flattens a list-valued ENVIRONMENT property (every test
+  # would get only the first variable), so the tests run under env(1).
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder} ENVIRONMENT "${env}"
+    PROPERTIES LABELS ${folder}
     TEST_PREFIX "${folder}.")
 endfunction()
 
