@@ -1,0 +1,67 @@
+#pragma once
+// What the backup engine needs of a MySQL connection. The engine is written
+// against this interface; PlatformBackupConnection adapts the program's own
+// MySQL layer to it. A connection belongs to one thread.
+
+#include "automation/BackupTypes.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace tb {
+
+// How the writer renders a column's values.
+enum class TBackupFieldKind {
+    Text,  // escaped string literal
+    Binary,  // hex literal: binary strings, BLOBs, BIT, geometry
+};
+
+struct TBackupField {
+    QByteArray name;
+    TBackupFieldKind kind = TBackupFieldKind::Text;
+};
+
+// A result read row by row from the server, never held whole.
+class TBackupRowReader {
+public:
+    virtual ~TBackupRowReader() = default;
+    virtual const QList<TBackupField>& fields() const = 0;
+    // Moves to the next row; false at the end or on an error (see error()).
+    virtual bool next() = 0;
+    // The current row's value of a column: nullptr for NULL.
+    virtual const char* value(int column) const = 0;
+    virtual qsizetype length(int column) const = 0;
+    virtual TSqlError error() const = 0;
+};
+
+using TSqlRows = QList<QList<QByteArray>>;  // a NULL value is a null QByteArray
+
+class TBackupConnection {
+public:
+    virtual ~TBackupConnection() = default;
+
+    virtual QString host() const = 0;
+    virtual int port() const = 0;  // 0 when not a network connection
+    virtual QString database() const = 0;
+    // The program's private local server (the local copy).
+    virtual bool isLocalServer() const = 0;
+
+    virtual bool isConnected() = 0;
+    virtual TSqlError connect() = 0;  // (re)opens the connection
+
+    // Runs one statement (several when the text holds several) and discards
+    // any result.
+    virtual TSqlError execute(const QString& sql) = 0;
+    // Runs a query and returns its rows in memory: for small results only.
+    virtual TSqlError select(const QString& sql, TSqlRows* rows) = 0;
+    // Starts a streaming read; the connection takes no other statement until
+    // the reader is gone.
+    virtual std::unique_ptr<TBackupRowReader> stream(const QString& sql, TSqlError* error) = 0;
+    // Statements from now on are (not) seen by the SQL change capture.
+    virtual void setMonitorIgnored(bool ignored) = 0;
+};
+
+}  // namespace tb

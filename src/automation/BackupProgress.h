@@ -1,0 +1,22 @@
+#pragma once
+// The progress display a backup or restore reports to. The window belongs
+// to the application layer, which implements this interface; the engine
+// works without one. Called on the thread that runs the operation.
+
+#include <QtCore/QString>
+
+namespace tb {
+
+class TBackupProgress {
+public:
+    virtual ~TBackupProgress() = default;
+    virtual void start(const QString& caption, qint64 maximum) = 0;
+    virtual void setPosition(qint64 position) = 0;
+    virtual void setText(const QString& text) = 0;
+    virtual void setDetail(const QString& text) = 0;  // second label: rows, bytes
+    // Lets the window breathe; answers whether the user pressed cancel.
+    virtual bool processEvents() = 0;
+    virtual void finish() = 0;
+};
+
+}  // namespace tb

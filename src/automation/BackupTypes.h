@@ -1,0 +1,35 @@
+#pragma once
+// Plain types shared by the backup engine, its settings and its callers.
+// Any thread.
+
+#include <QtCore/QString>
+
+namespace tb {
+
+enum TBackupRestoreResult { broNone = 0, broSuccessful = 1, broCancelled = 2, broWasError = 3 };
+
+enum TBackupRestoreOperation { wzrdNone = 0, wzrdBackupPerformed = 1, wzrdRestorePerformed = 2 };
+
+enum TRelatedTableType { rttNone = 0, rttProduct = 1, rttCustomer = 2, rttOrder = 3 };
+
+// Encoding in which a script file is read; fcsAuto follows the byte-order mark.
+enum TFileCharset {
+    fcsAuto = 0,
+    fcsAnsi = 1,
+    fcsUnicode = 2,  // UTF-16 little-endian
+    fcsUnicodeSwapped = 3,  // UTF-16 big-endian
+    fcsUtf8 = 4,
+    fcsUtf7 = 5,
+};
+
+// One error of the database server or of the client library.
+struct TSqlError {
+    unsigned code = 0;  // server or client error number, 0 when none
+    QString message;
+
+    bool ok() const { return code == 0 && message.isEmpty(); }
+    // The connection went away (server gone, lost during query, killed).
+    bool isConnectionLost() const;
+};
+
+}  // namespace tb

@@ -1,0 +1,174 @@
+#pragma once
+// The backup engine: writes a database, or chosen tables of it, as a SQL
+// script, and executes such scripts again. Created by each caller over a
+// MySQL connection (not owned) and freed by that caller.
+//
+// Script format: UTF-8 with byte-order mark, CRLF line ends; header, the
+// connection set-up, then per table (ascending name order) its drop
+// statement, CREATE statement and multi-row INSERT statements, views last.
+//
+// The engine and its connection belong to one thread; a restore runs a
+// read-ahead worker of its own that only reads and splits script text.
+
+#include "automation/BackupConnection.h"
+#include "automation/BackupProgress.h"
+#include "automation/BackupSettings.h"
+#include "automation/TableEngineHandler.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QIODevice>
+#include <QtCore/QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tb {
+
+class TRestoreSplitter;
+
+// Cache of the related-table sets by type.
+class TRelatedTablesListCollection {
+public:
+    QStringList& GetItem(TRelatedTableType type) { return lists_[type]; }
+    bool ListExists(TRelatedTableType type) const { return lists_.count(type) != 0; }
+
+private:
+    std::map<TRelatedTableType, QStringList> lists_;
+};
+
+class TCustomBackupRestorer {
+public:
+    explicit TCustomBackupRestorer(TBackupConnection* connection);
+    virtual ~TCustomBackupRestorer();
+    TCustomBackupRestorer(const TCustomBackupRestorer&) = delete;
+    TCustomBackupRestorer& operator=(const TCustomBackupRestorer&) = delete;
+
+    // --- state
+    TBackupRestoreResult BackupRestoreResult() const { return result_; }
+    TBackupRestoreOperation BackupRestoreOperation() const { return operation_; }
+    // A complete run without errors: a restore with failed statements is not successful.
+    bool IsSuccessful() const { return result_ == broSuccessful && statementErrors_ == 0; }
+    bool IsCancelled() const { return result_ == broCancelled; }
+    bool IsWasError() const { return result_ == broWasError; }
+    bool IsBackupPerformed() const { return operation_ == wzrdBackupPerformed; }
+    bool IsRestorePerformed() const { return operation_ == wzrdRestorePerformed; }
+    // Statements of the last restore that failed.
+    int StatementErrorCount() const { return statementErrors_; }
+    // One line for the user: "Restore completed with 3 errors", ...
+    QString ResultText() const;
+
+    TBackupSettings& BackupSettings() { return backupSettings_; }
+    TRestoreSettings& RestoreSettings() { return restoreSettings_; }
+    const QStringList& ExecuteLog() const { return executeLog_; }
+    bool IsExecuteLogEmpty() const { return executeLog_.isEmpty(); }
+    const QStringList& ErrorList() const { return errorList_; }
+    bool IsErrorLogEmpty() const { return errorList_.isEmpty(); }
+    const QStringList& BackupTableList() const { return backupTableList_; }
+    void SetBackupTableList(const QStringList* tables);
+    bool IgnoreSQLMonitor() const { return ignoreSqlMonitor_; }
+    void SetIgnoreSQLMonitor(bool ignore) { ignoreSqlMonitor_ = ignore; }
+    TBackupConnection* Connection() const { return connection_; }
+    QString LastOperationFileName() const { return lastOperationFileName_; }
+    TBackupProgress* ProgressForm() const { return progress_; }
+    void SetProgressForm(TBackupProgress* progress) { progress_ = progress; }
+    bool DisableProgressCancelBtn() const { return disableCancel_; }
+    void SetDisableProgressCancelBtn(bool disable) { disableCancel_ = disable; }
+    virtual QString GetBackupFtpIgnoreDir() const { return QStringLiteral("/tmp"); }
+    // The local server's engine memory (a connection to the local server);
+    // used when the engine's connection is the local server.
+    void SetEngineMemoryConnection(TBackupConnection* memory) { engineMemory_ = memory; }
+
+    // First line of the header: "<project name> <a.b.c.d>".
+    static void SetHeaderIdentity(const QString& projectName, const QString& version);
+
+    // --- backup
+    bool CreateBackup(QIODevice* stream);
+    // Writes "<file>.partial" and renames it to the name only when the
+    // backup succeeded; an earlier file of that name stays until then.
+    bool CreateBackup(const QString& fileName);
+    bool CreateBackup(QStringList* lines);
+    QString GetDatabaseScriptToFile(const QStringList* tables);
+    QString GetDatabaseScriptToFile(TRelatedTableType type);
+    QString GetProductRelatedScript() { return GetDatabaseScriptToFile(rttProduct); }
+    QString GetCustomerRelatedScript() { return GetDatabaseScriptToFile(rttCustomer); }
+    QString GetOrderRelatedScript() { return GetDatabaseScriptToFile(rttOrder); }
+
+    std::optional<QStringList> GetRelatedTablesList(TRelatedTableType type);
+    bool HasRalatesTables(TRelatedTableType type) const;
+    static void ExcludeServiceTables(QStringList& tables);
+    void AddErrorMsg(const QString& message);
+    virtual QString GetConnectionSetupSQL() const;
+    virtual QString GetRelatedTablesText(TRelatedTableType) const { return {}; }
+    virtual void AddStoreInfo(QStringList&) { }
+
+    // --- restore
+    void RestoreBegin();
+    void RestoreEnd();
+    // False when the run did not complete or a statement failed.
+    bool RestoreScript(QIODevice* stream);
+    virtual bool RestoreScript(const QString& fileName);
+    bool RestoreScript(const QStringList& script);
+    void DeleteAllDatabaseTables();
+
+protected:
+    virtual bool FixKeyTooLong(QString&) { return false; }
+    virtual void DoRestoreBegin();
+    virtual bool DoRestoreScript(QIODevice* stream);
+    virtual void DoRestoreEnd();
+
+private:
+    struct TTableEntry {
+        QString name;
+        bool view = false;
+        bool transactional = false;
+    };
+
+    // backup
+    void writeBackup(class TScriptOutput& out, bool& cancelled);
+    QList<TTableEntry> selectTables();
+    void writeTable(TScriptOutput& out, const TTableEntry& table, int index, int count,
+        QByteArray& views, bool& cancelled);
+    bool writeRows(TScriptOutput& out, const TTableEntry& table, const QString& progressText);
+    qint64 countRows(TScriptOutput& out, const QByteArray& quoted);
+    void writeNotCompletedMarker(TScriptOutput& out);
+    void setCancelled();
+
+    // restore
+    void runConnectionSetup();
+    bool ensureConnected();
+    bool reopenConnection();
+    void executeStatement(QString statement);
+    void logStatementError(const TSqlError& error, const QString& statement);
+    bool executeBatch(const QStringList& statements, qint64 position, qint64 size, int unit);
+    void rememberSessionStatement(const QString& statement);
+
+    TBackupConnection* connection_;
+    TBackupConnection* engineMemory_ = nullptr;
+    TBackupRestoreResult result_ = broNone;
+    TBackupRestoreOperation operation_ = wzrdNone;
+    TBackupSettings backupSettings_;
+    TRestoreSettings restoreSettings_;
+    QStringList executeLog_;
+    qsizetype executeLogChars_ = 0;
+    QStringList backupTableList_;
+    bool backupTableListSet_ = false;
+    QStringList errorList_;
+    TRelatedTablesListCollection relatedTables_;
+    bool ignoreSqlMonitor_ = false;
+    QString lastOperationFileName_;
+    std::unique_ptr<TTableEngineHandler> engineHandler_;
+    TBackupProgress* progress_ = nullptr;
+    bool disableCancel_ = false;
+
+    // restore working state, from the outermost RestoreBegin to its RestoreEnd
+    int restoreLevel_ = 0;
+    int statementErrors_ = 0;
+    bool setupDone_ = false;
+    bool noSaveExecuteLog_ = false;
+    bool clearPending_ = false;
+    QStringList sessionStatements_;  // replayed after a reconnect
+    std::unique_ptr<TRestoreSplitter> splitter_;  // carries an unfinished statement across files
+};
+
+}  // namespace tb

@@ -1,0 +1,32 @@
+#pragma once
+// Splits script text fed in pieces into statements, over the platform's
+// script splitter: strings, comments, DELIMITER and conditional comments
+// are its business. Keeps an unfinished statement until more text comes,
+// also across files of one restore. One thread at a time.
+
+#include <QtCore/QStringList>
+#include <QtCore/QStringView>
+
+#include <memory>
+
+namespace tb {
+
+class TRestoreSplitter {
+public:
+    TRestoreSplitter();
+    ~TRestoreSplitter();
+    TRestoreSplitter(const TRestoreSplitter&) = delete;
+    TRestoreSplitter& operator=(const TRestoreSplitter&) = delete;
+
+    // Appends the statements the text completes.
+    void feed(QStringView text, QStringList& statements);
+    // Appends what is left without a delimiter and starts afresh.
+    void finish(QStringList& statements);
+    bool hasPending() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> d_;
+};
+
+}  // namespace tb
