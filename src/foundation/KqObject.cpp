@@ -1,0 +1,28 @@
+#include "foundation/KqObject.h"
+
+#include "foundation/DebugTrace.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+QString DemangledTypeName(const std::type_info& AType)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status);
+    QString result = QString::fromLatin1(status == 0 && name ? name : AType.name());
+    std::free(name);
+    return result;
+}
+
+QString HLogText(const QString& AClassName, const QString& AMsg, const QString& AMethodName)
+{
+    if (AMethodName.isEmpty())
+        return AClassName + QStringLiteral(": ") + AMsg;
+    return AClassName + QLatin1Char('.') + AMethodName + QStringLiteral(": ") + AMsg;
+}
+
+void TKqObject::HLog(const QString& AMsg, const QString& AMethodName) const
+{
+    DebugTrace(HLogText(ClassName(), AMsg, AMethodName));
+}

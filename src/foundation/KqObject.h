@@ -1,0 +1,28 @@
+#pragma once
+// Base object of the library with the HAssigned / HLog pair every library
+// class carries. HLog writes to the diagnostic output (DebugTrace), never to
+// a log file. Any thread may use it.
+
+#include <QtCore/QString>
+
+#include <typeinfo>
+
+// The readable (demangled) name of a C++ type.
+QString DemangledTypeName(const std::type_info& AType);
+
+class TKqObject {
+public:
+    virtual ~TKqObject() = default;
+
+    // True when the reference is set; safe to call on a null pointer.
+    static bool HAssigned(const TKqObject* AObject) { return AObject != nullptr; }
+
+    // Class name + "." + method + ": " + message to the diagnostic output
+    // (class name + ": " + message when the method name is empty).
+    void HLog(const QString& AMsg, const QString& AMethodName = {}) const;
+
+    QString ClassName() const { return DemangledTypeName(typeid(*this)); }
+};
+
+// The text HLog writes, for any class name.
+QString HLogText(const QString& AClassName, const QString& AMsg, const QString& AMethodName);
