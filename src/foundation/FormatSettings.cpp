@@ -3,6 +3,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -531,11 +532,16 @@ bool TryStrToDateTimeFS(const TFormatSettings& fs, const QString& text, QDateTim
 
 QString FloatToStrFS(double value, const TFormatSettings& fs)
 {
+    return FloatToStrGeneralFS(value, 15, fs);
+}
+
+QString FloatToStrGeneralFS(double value, int precision, const TFormatSettings& fs)
+{
     if (std::isnan(value))
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    QString text = QString::number(value, 'g', 15);
+    QString text = QString::number(value, 'g', std::clamp(precision, 1, 17));
     const int e = text.indexOf(QLatin1Char('e'));
     if (e >= 0) {
         // "1.5e-05" is written "1.5E-5", "1e+20" as "1E20".

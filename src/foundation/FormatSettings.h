@@ -55,6 +55,8 @@ bool TryStrToDateTimeFS(const TFormatSettings& fs, const QString& text, QDateTim
 
 // General format, 15 significant digits, the settings' decimal separator.
 QString FloatToStrFS(double value, const TFormatSettings& fs);
+// The same with the given number of significant digits (1 to 17).
+QString FloatToStrGeneralFS(double value, int precision, const TFormatSettings& fs);
 // Blanks around, optional sign, digits with the settings' decimal separator,
 // optional exponent; no thousands separators.
 bool TryStrToFloatFS(const TFormatSettings& fs, const QString& text, double& value);

@@ -1,8 +1,8 @@
 #include "foundation/Version.h"
 
+#include "foundation/AppPaths.h"
 #include "foundation/FormatConverter.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
@@ -32,13 +32,6 @@ qint32 digitsOf(const QString& part)
 int sign(qint32 l, qint32 r)
 {
     return l < r ? -1 : (l > r ? 1 : 0);
-}
-
-QString runningExecutable()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
 }  // namespace
@@ -89,7 +82,7 @@ TVersion TVersion::OfFile(const QString& fileName)
     const QFileInfo file(fileName);
     if (fileName.isEmpty() || !file.exists())
         return Empty();
-    const QString self = QFileInfo(runningExecutable()).canonicalFilePath();
+    const QString self = QFileInfo(GetAppPath()).canonicalFilePath();
     if (!self.isEmpty() && file.canonicalFilePath() == self)
         return OfBuild();
     return Empty();
@@ -97,7 +90,7 @@ TVersion TVersion::OfFile(const QString& fileName)
 
 TVersion TVersion::OfApp()
 {
-    return OfFile(runningExecutable());
+    return OfFile(GetAppPath());
 }
 
 }  // namespace tb
