@@ -3,9 +3,9 @@
 #include "foundation/DataFolder.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/DeleteOldFiles.h"
+#include "foundation/FoundationShutdown.h"
 #include "foundation/TbEnvironment.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -229,7 +229,7 @@ Instances& TheInstances()
     static auto* instances = [] {
         // The logs are finalised while the application object is destroyed,
         // before static objects go.
-        qAddPostRoutine(FreeLogs);
+        EnsureFoundationShutdown();
         return new Instances;
     }();
     return *instances;

@@ -1,0 +1,24 @@
+#include "foundation/FoundationShutdown.h"
+
+#include "foundation/KqThread.h"
+#include "foundation/Log.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <mutex>
+
+namespace {
+
+void RunFoundationShutdown()
+{
+    ShutdownThreads();
+    FreeLogs();
+}
+
+}  // namespace
+
+void EnsureFoundationShutdown()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(RunFoundationShutdown); });
+}
