@@ -37,6 +37,7 @@ TPubSubEntityChange::TPubSubEntityChange(QObject* AOwner)
 {
     FPublishTimer->setInterval(kPublishDelayMs);
     FPublishTimer->setSingleShot(true);
+    FPublishTimer->setTimerType(Qt::PreciseTimer);  // a coarse one may fire 5% early
     connect(FPublishTimer, &QTimer::timeout, this, &TPubSubEntityChange::OnTimer);
 }
 

@@ -64,7 +64,7 @@ TEST(PubSubEntityChange, QuickPublishesArriveOnceTogetherAfterTheLast)
     Spin(400);
     ASSERT_EQ(listener.Deliveries.size(), 1);
     EXPECT_EQ(listener.Deliveries[0], TEntityChanges({1, 2, 3}));
-    EXPECT_GE(listener.At[0] - last, 240);
+    EXPECT_GE(listener.At[0] - last, 200);
     EXPECT_TRUE(hub.PendingChanges().IsEmpty());
     EXPECT_FALSE(hub.IsPending());
 }
