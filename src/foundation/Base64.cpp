@@ -1,5 +1,7 @@
 #include "foundation/Base64.h"
 
+#include "foundation/FileNames.h"
+
 #include <QtCore/QIODevice>
 
 #include <array>
@@ -43,8 +45,6 @@ void requireGroupsOfFour(const QString& base64, const QString& message)
 }
 
 }  // namespace
-
-EBase64Error::EBase64Error(const QString& message) : std::runtime_error(message.toStdString()) { }
 
 QByteArray DecodeBase64Groups(QStringView base64)
 {
@@ -130,5 +130,5 @@ void Base64ToStream(QIODevice& stream, const QString& base64)
         return;
     const QByteArray bytes = DecodeBase64Checked(base64);
     if (stream.write(bytes) != bytes.size())
-        throw std::runtime_error(stream.errorString().toStdString());
+        throw tb::EInOutError(stream.errorString());
 }

@@ -7,19 +7,18 @@
 //   UnicodeToBase64 / Base64ToUnicode the raw UTF-16LE code units of the text
 // All functions are re-entrant; any thread may call them.
 
+#include "foundation/FormatConverter.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringConverter>
 
-#include <stdexcept>
-
 class QIODevice;
 
 // The conversion error of the decoders that check the length of their input.
-class EBase64Error : public std::runtime_error {
+class EBase64Error : public tb::EConvertError {
 public:
-    explicit EBase64Error(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
+    using tb::EConvertError::EConvertError;
 };
 
 // Decodes whole groups of four characters: a text shorter than four decodes to

@@ -1,5 +1,7 @@
 #include "foundation/IdList.h"
 
+#include "foundation/FormatConverter.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -35,10 +37,10 @@ bool toId(const QVariant& value, qint32& id)
     }
     case QMetaType::QString:
     case QMetaType::QByteArray: {
-        bool ok = false;
-        v = value.toString().trimmed().toLongLong(&ok);
-        if (!ok)
+        int parsed = 0;
+        if (!tb::TryParseInt32(value.toString().trimmed(), parsed))
             return false;
+        v = parsed;
         break;
     }
     default:

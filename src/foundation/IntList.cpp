@@ -1,44 +1,9 @@
 #include "foundation/IntList.h"
 
 #include "foundation/CommaText.h"
+#include "foundation/FormatConverter.h"
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-// The integer parse of the id texts: optional blanks and sign, then decimal
-// digits, or hexadecimal after "$" or "0x".
-bool tryParseInt32(const QString& text, qint32& value)
-{
-    QString t = text.trimmed();
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t.startsWith(QLatin1Char('-'));
-        t.remove(0, 1);
-    }
-    int base = 10;
-    if (t.startsWith(QLatin1Char('$'))) {
-        base = 16;
-        t.remove(0, 1);
-    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        t.remove(0, 2);
-    }
-    if (t.isEmpty() || t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
-        return false;
-    bool ok = false;
-    const qint64 magnitude = t.toLongLong(&ok, base);
-    if (!ok)
-        return false;
-    const qint64 v = negative ? -magnitude : magnitude;
-    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        return false;
-    value = static_cast<qint32>(v);
-    return true;
-}
-
-}  // namespace
 
 void TIntList::Add(std::initializer_list<qint32> values)
 {
@@ -53,8 +18,8 @@ void TIntList::Add(const TIntList& other)
 void TIntList::AddFromCommaString(const QString& idString)
 {
     for (const QString& item : CommaTextSplit(idString)) {
-        qint32 v = 0;
-        if (tryParseInt32(item, v))
+        int v = 0;
+        if (tb::TryParseInt32(item, v))
             append(v);
     }
 }

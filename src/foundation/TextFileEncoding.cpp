@@ -192,7 +192,7 @@ QString decodeUtf7(const QByteArray& bytes)
 {
     iconv_t cd = iconv_open("UTF-16LE", "UTF-7");
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv has no UTF-7");
+        throw tb::Exception(QStringLiteral("iconv has no UTF-7"));
     QByteArray in = bytes;
     QByteArray out(bytes.size() * 2 + 16, '\0');
     char* inPtr = in.data();
@@ -247,10 +247,6 @@ std::unique_ptr<QFile> createFile(const QString& fileName, const QByteArray& sig
 }
 
 }  // namespace
-
-ETextFileError::ETextFileError(const QString& message) : std::runtime_error(message.toStdString())
-{
-}
 
 bool CanReadFile(const QString& fileName, QString& error)
 {

@@ -6,11 +6,12 @@
 // The "ANSI" encoding is the locale's charset (UTF-8). A stream belongs to one
 // thread; the functions keep no state.
 
+#include "foundation/FileNames.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QString>
 
 #include <memory>
-#include <stdexcept>
 
 // Codes that callers keep as small integers; 0 and unknown codes read as ANSI.
 enum TTextFileEncoding : int {
@@ -22,10 +23,9 @@ enum TTextFileEncoding : int {
 };
 
 // A file that cannot be opened, created or written.
-class ETextFileError : public std::runtime_error {
+class ETextFileError : public tb::EInOutError {
 public:
-    explicit ETextFileError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
+    using tb::EInOutError::EInOutError;
 };
 
 // Opens and closes the file; false with the reason in error when that fails.
