@@ -1,7 +1,7 @@
 #include "foundation/IntList.h"
 
-#include "foundation/CommaText.h"
 #include "foundation/FormatConverter.h"
+#include "foundation/StringList.h"
 
 #include <algorithm>
 
@@ -17,7 +17,9 @@ void TIntList::Add(const TIntList& other)
 
 void TIntList::AddFromCommaString(const QString& idString)
 {
-    for (const QString& item : CommaTextSplit(idString)) {
+    tb::TStringList items;
+    items.SetCommaText(idString);
+    for (const QString& item : items.ToStringList()) {
         int v = 0;
         if (tb::TryParseInt32(item, v))
             append(v);

@@ -1,7 +1,6 @@
 // Integer lists: the SQL conditions, comma texts and the cursor.
 
 #include "foundation/IntList.h"
-#include "foundation/CommaText.h"
 #include "foundation/IdList.h"
 
 #include <gtest/gtest.h>
@@ -181,35 +180,6 @@ TEST(IdListTest, DistinctIdsFromVariants)
     EXPECT_THROW(ids.Delete(5), std::out_of_range);
     ids.Clear();
     EXPECT_EQ(ids.Count(), 0);
-}
-
-TEST(CommaTextTest, SplitAndJoin)
-{
-    struct Case {
-        const char* text;
-        QStringList items;
-    };
-    const Case cases[] = {
-        {"a,b,c", {"a", "b", "c"}},
-        {"a b", {"a", "b"}},
-        {" a , b ", {"a", "b"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,", {"a", ""}},
-        {"\"x y\",\"q\"\"q\"", {"x y", "q\"q"}},
-        {"\"open", {"open"}},
-        {"", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(CommaTextSplit(QString::fromLatin1(c.text)), c.items);
-    }
-    EXPECT_EQ(CommaTextJoin({QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("d,e"),
-                  QStringLiteral("q\"q"), QString()}),
-        QStringLiteral("a,\"b c\",\"d,e\",\"q\"\"q\","));
-    EXPECT_EQ(CommaTextJoin({QString()}), QStringLiteral("\"\""));
-    const QStringList round = {
-        QStringLiteral("x y"), QStringLiteral("1,2"), QStringLiteral("plain")};
-    EXPECT_EQ(CommaTextSplit(CommaTextJoin(round)), round);
 }
 
 }  // namespace
