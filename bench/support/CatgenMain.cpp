@@ -72,6 +72,8 @@ int run(const QCoreApplication& app)
     opt("orders-per-customer", "Orders per added customer (may be fractional).", "ratio",
         QStringLiteral("0"));
     opt("seed", "Seed of the generated rows.", "n", QStringLiteral("1"));
+    opt("customer-password", "Password every generated customer logs in with.", "password",
+        QString::fromUtf8(CatalogOptions().customerPassword));
     p.process(app);
 
     ServerLogin login;
@@ -96,6 +98,8 @@ int run(const QCoreApplication& app)
     if (!ok)
         throw std::runtime_error("--seed needs a whole number >= 0");
 
+    options.customerPassword = p.value(QStringLiteral("customer-password")).toUtf8();
+
     const QString release = p.value(QStringLiteral("load-fixture"));
     if (!release.isEmpty()) {
         if (release != QLatin1String("2302") && release != QLatin1String("3038"))
@@ -119,10 +123,14 @@ int run(const QCoreApplication& app)
     for (auto it = stats.rows.cbegin(); it != stats.rows.cend(); ++it)
         std::printf(
             "%-24s %10lld rows\n", it.key().constData(), static_cast<long long>(it.value()));
-    std::printf("products %lld..%lld, customers %lld..%lld, orders %lld..%lld\n",
-        static_cast<long long>(stats.firstProductId), static_cast<long long>(stats.lastProductId),
-        static_cast<long long>(stats.firstCustomerId), static_cast<long long>(stats.lastCustomerId),
-        static_cast<long long>(stats.firstOrderId), static_cast<long long>(stats.lastOrderId));
+    const auto range = [](const char* what, qint64 first, qint64 last) {
+        if (first != 0)
+            std::printf("%s %lld..%lld\n", what, static_cast<long long>(first),
+                static_cast<long long>(last));
+    };
+    range("product ids", stats.firstProductId, stats.lastProductId);
+    range("customer ids", stats.firstCustomerId, stats.lastCustomerId);
+    range("order ids", stats.firstOrderId, stats.lastOrderId);
     std::printf(
         "%lld rows, %.1f MB in %d statements; products %.2f s, customers and orders %.2f s\n",
         static_cast<long long>(stats.totalRows()), static_cast<double>(stats.bytes) / 1e6,
