@@ -69,3 +69,22 @@ QString ToCrLf(const QString& AText, const QString& AFrom)
     result.replace(AFrom, QLatin1String("\r\n"));
     return result;
 }
+
+QString NormaliseLineBreaks(const QString& AText)
+{
+    if (!AText.contains(QLatin1Char('\r')) && !AText.contains(QLatin1Char('\n')))
+        return AText;
+    QString result;
+    result.reserve(AText.size() + 8);
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            result += QLatin1String("\r\n");
+            if (c == QLatin1Char('\r') && i + 1 < AText.size() && AText.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}

@@ -19,3 +19,6 @@ bool TryTextToBool(const QString& AText, bool& AResult);
 // Exact letter-case replacement of every CR LF by ABy, and back.
 QString CrLfTo(const QString& AText, const QString& ABy);
 QString ToCrLf(const QString& AText, const QString& AFrom);
+
+// Every lone CR or LF becomes CR LF.
+QString NormaliseLineBreaks(const QString& AText);

@@ -1,0 +1,118 @@
+#pragma once
+// One declared settings key (TRegValueInfo) and one stored value
+// (TSettingValue): a value of a connection profile or a global value of the
+// settings manager, with its typed reads and writes and its stored text in
+// ini sections. The classes hold no lock: profile values are reached under
+// the profile's lock, global values under the manager's.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+class TConfigItem;
+class TCustomManagerSettings;
+class TTbIniFile;
+
+enum class TCongifValueDataType { cvdtString = 0, cvdtCodeString = 1, cvdtBoolean = 2, cvdtInteger = 3, cvdtStream = 4 };
+enum class TConfigValueType { cvtDatabase = 0, cvtConfigList = 1, cvtIniFile = 2, cvtRegistry = 3 };
+
+inline bool IsConfigListTypes(TConfigValueType A)
+{
+    return A == TConfigValueType::cvtDatabase || A == TConfigValueType::cvtConfigList;
+}
+inline bool IsDatabaseItemTypes(TConfigValueType A) { return A == TConfigValueType::cvtDatabase; }
+inline bool IsIniFileItemTypes(TConfigValueType A) { return A != TConfigValueType::cvtRegistry; }
+
+class TRegValueInfo {
+public:
+    TRegValueInfo(const QString& AName, const QVariant& AValueDef, TCongifValueDataType ADataType,
+        TConfigValueType ACongifType)
+        : fValueName(AName)
+        , fValueDef(AValueDef)
+        , fDataType(ADataType)
+        , fCongifType(ACongifType)
+    {
+    }
+
+    QString fValueName;
+    QVariant fValueDef;
+    TCongifValueDataType fDataType;
+    TConfigValueType fCongifType;
+
+    bool IsConfigListTypes() const { return ::IsConfigListTypes(fCongifType); }
+    bool IsDatabaseItemTypes() const { return ::IsDatabaseItemTypes(fCongifType); }
+    bool IsIniFileItemTypes() const { return ::IsIniFileItemTypes(fCongifType); }
+};
+
+// The section of a profile in an ini file: "[" and "]" become "(" and ")".
+QString ConfigItemSectionName(const QString& AConfigItemName);
+
+// The Delphi-style text of a variant: Booleans "True"/"False", null empty.
+QString VariantText(const QVariant& AValue);
+
+class TSettingValue {
+public:
+    TSettingValue(TConfigItem* AConfigItem, const QString& AName, const QVariant& AValueDef,
+        TCongifValueDataType ADataType, TConfigValueType ACongifType);
+    TSettingValue(TConfigItem* AConfigItem, const TRegValueInfo& ATRegValue);
+    explicit TSettingValue(const TRegValueInfo& ATRegValue);
+
+    TConfigItem* ConfigItem() const { return FConfigItem; }
+    TCustomManagerSettings* ManagerSettings() const { return FManagerSettings; }
+    TCongifValueDataType DataTypeValue() const { return FDataType; }
+    void SetDataTypeValue(TCongifValueDataType A) { FDataType = A; }
+    TConfigValueType CongifType() const { return FCongifType; }
+    void SetCongifType(TConfigValueType A) { FCongifType = A; }
+    const QString& NameValue() const { return FNameValue; }
+    void SetNameValue(const QString& A) { FNameValue = A; }
+
+    // For code strings Value gives the deciphered text and takes plain text;
+    // the object only ever holds the enciphered form.
+    QVariant Value() const;
+    void SetValue(const QVariant& AValue);
+    const QVariant& ValueDef() const { return FValueDef; }
+    // The raw stored variant (for code strings the cipher text).
+    const QVariant& StoredVariant() const { return FValue; }
+
+    QString AsString() const;
+    // "#13#10" becomes a line break; DatabaseConnectionType also sets the
+    // owning profile's connection kind.
+    void SetAsString(const QString& AValue);
+    bool AsBoolean() const;
+    void SetAsBoolean(bool AValue);
+    int AsInteger() const;
+    void SetAsInteger(int AValue);
+    QByteArray& Stream() { return FStream; }
+    const QByteArray& Stream() const { return FStream; }
+
+    bool IsString() const { return FDataType == TCongifValueDataType::cvdtString; }
+    bool IsCodeString() const { return FDataType == TCongifValueDataType::cvdtCodeString; }
+    bool IsBoolean() const { return FDataType == TCongifValueDataType::cvdtBoolean; }
+    bool IsInteger() const { return FDataType == TCongifValueDataType::cvdtInteger; }
+    bool IsStream() const { return FDataType == TCongifValueDataType::cvdtStream; }
+    bool IsConfigListTypes() const { return ::IsConfigListTypes(FCongifType); }
+    bool IsDatabaseItemTypes() const { return ::IsDatabaseItemTypes(FCongifType); }
+    bool IsIniFileItemTypes() const { return ::IsIniFileItemTypes(FCongifType); }
+
+    bool ValueEquals(const QVariant& AValue) const;
+
+    // The stored text of the value in ini sections and the profile text.
+    // Any line break (CR LF, or a lone CR or LF) is stored as "/r/n".
+    QString StoredText() const;
+    void SaveToIniFile(TTbIniFile& AIniFile, const QString& AConfigItemName) const;
+    void SaveToIniFile(QStringList& AStrList, const QString& AConfigItemName) const;
+    void LoadFromIniFile(const TTbIniFile& AIniFile, const QString& AConfigItemName);
+
+private:
+    QString FindEntryName(const TTbIniFile& AIniFile, const QString& ASection, const QString& AName) const;
+
+    TConfigItem* FConfigItem = nullptr;
+    TCustomManagerSettings* FManagerSettings = nullptr;
+    QVariant FValue;
+    QVariant FValueDef;
+    QByteArray FStream;
+    TCongifValueDataType FDataType;
+    TConfigValueType FCongifType;
+    QString FNameValue;
+};
