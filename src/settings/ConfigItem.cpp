@@ -15,7 +15,10 @@
 
 namespace {
 
-QString keyOf(const QString& AName) { return TrimText(AName).toLower(); }
+QString keyOf(const QString& AName)
+{
+    return TrimText(AName).toLower();
+}
 
 ESettingsError notFound(const QString& AName)
 {
@@ -25,8 +28,7 @@ ESettingsError notFound(const QString& AName)
 }  // namespace
 
 TConfigItem::TConfigItem(const QString& AConfigItemName, TCustomManagerSettings* AConfigList)
-    : FManagerSettings(AConfigList)
-    , fConfigItemName(AConfigItemName)
+    : FManagerSettings(AConfigList), fConfigItemName(AConfigItemName)
 {
     if (FManagerSettings != nullptr)
         FManagerSettings->FillConfigItem(*this);
@@ -116,7 +118,8 @@ TSettingValue* TConfigItem::AddNewValue(const TRegValueInfo& ARegInfo)
     if (FUpdateCount == 0) {
         const QString key = keyOf(value->NameValue());
         if (FValueByName.contains(key))
-            throw ESettingsError(QStringLiteral("Duplicates not allowed: \"%1\"").arg(value->NameValue()));
+            throw ESettingsError(
+                QStringLiteral("Duplicates not allowed: \"%1\"").arg(value->NameValue()));
         FValueByName.insert(key, value);
     }
     return value;
@@ -140,7 +143,8 @@ void TConfigItem::ReIndex()
     for (const auto& value : FValues) {
         const QString key = keyOf(value->NameValue());
         if (FValueByName.contains(key))
-            throw ESettingsError(QStringLiteral("Duplicates not allowed: \"%1\"").arg(value->NameValue()));
+            throw ESettingsError(
+                QStringLiteral("Duplicates not allowed: \"%1\"").arg(value->NameValue()));
         FValueByName.insert(key, value.get());
     }
 }
@@ -196,7 +200,8 @@ void TConfigItem::Assign(const TConfigItem* AItem)
             if (mine->IsStream())
                 mine->Stream() = source->Stream();
         }
-    FDatabaseConnectionType = StrToDatabaseConnectionType(GetSettings(QStringLiteral("DatabaseConnectionType")));
+    FDatabaseConnectionType =
+        StrToDatabaseConnectionType(GetSettings(QStringLiteral("DatabaseConnectionType")));
     FCustomSettings.reset();
 }
 
@@ -219,14 +224,17 @@ void TConfigItem::SaveToIniFile(TTbIniFile& AIniFile)
 
 bool TConfigItem::SkippedValues(const QString& AValueName)
 {
-    return AValueName == QLatin1String("EnablePHPPostGet") || AValueName == QLatin1String("Use_HTTP_Tunnel");
+    return AValueName == QLatin1String("EnablePHPPostGet")
+        || AValueName == QLatin1String("Use_HTTP_Tunnel");
 }
 
 QString TConfigItem::ConnectionTypeOfSection(const TTbIniFile& AIniFile) const
 {
     const QString section = ConfigItemSectionName(fConfigItemName);
     if (AIniFile.ValueExists(section, QStringLiteral("DatabaseConnectionType")))
-        return AIniFile.ReadString(section, QStringLiteral("DatabaseConnectionType"), QStringLiteral("direct"));
+        return ToCrLf(AIniFile.ReadString(section, QStringLiteral("DatabaseConnectionType"),
+                          QStringLiteral("direct")),
+            QStringLiteral("/r/n"));
     auto flag = [&](const QString& name) {
         return TextToIntDef(AIniFile.ReadString(section, name, QString()), 0) != 0;
     };
@@ -237,7 +245,8 @@ QString TConfigItem::ConnectionTypeOfSection(const TTbIniFile& AIniFile) const
     }
     if (!phpEntry.isEmpty() && flag(phpEntry))
         return QStringLiteral("bridge");
-    if (AIniFile.ValueExists(section, QStringLiteral("UseHTTPTunel")) && flag(QStringLiteral("UseHTTPTunel")))
+    if (AIniFile.ValueExists(section, QStringLiteral("UseHTTPTunel"))
+        && flag(QStringLiteral("UseHTTPTunel")))
         return QStringLiteral("tunnel");
     return QStringLiteral("direct");
 }
@@ -264,7 +273,8 @@ void TConfigItem::SaveToIniFile(const QString& AIniFileName)
         SaveToIniFile(ini);
         ini.SaveToFile(AIniFileName, TIniEncoding::Utf16LeBom, TIniLayout::WindowsProfile);
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TConfigItem.SaveToIniFile()"), QString::fromUtf8(e.what()));
+        SettingsLogException(
+            QStringLiteral("TConfigItem.SaveToIniFile()"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -276,7 +286,8 @@ void TConfigItem::LoadFromIniFile(const QString& AIniFileName, bool AFromRegistr
         const TTbIniFile ini(AIniFileName);
         LoadFromIniFile(ini, AFromRegistry);
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TConfigItem.LoadFromIniFile()"), QString::fromUtf8(e.what()));
+        SettingsLogException(
+            QStringLiteral("TConfigItem.LoadFromIniFile()"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -293,7 +304,8 @@ void TConfigItem::SaveFile(const QString& APath, const QStringList& AStringList)
     try {
         const QString folder = GetFileDirectory();
         if (folder.isEmpty())
-            throw ESettingsError(QStringLiteral("The profile name \"%1\" is no folder name").arg(fConfigItemName));
+            throw ESettingsError(
+                QStringLiteral("The profile name \"%1\" is no folder name").arg(fConfigItemName));
         const QString file = QDir::cleanPath(folder + APath);
         const QString parent = QFileInfo(file).absolutePath();
         if (!QDir().mkpath(parent))
@@ -301,7 +313,8 @@ void TConfigItem::SaveFile(const QString& APath, const QStringList& AStringList)
         // Every folder of the profile is the user's only.
         for (QString f = parent; f.size() >= QDir::cleanPath(SettingsDataFolder()).size();
              f = QFileInfo(f).absolutePath()) {
-            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(
+                f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             if (f == QFileInfo(f).absolutePath())
                 break;
         }
@@ -324,7 +337,8 @@ void TConfigItem::LoadFile(const QString& APath, QStringList& AStringList)
         if (!file.exists())
             return;
         if (!file.open(QIODevice::ReadOnly))
-            throw ESettingsError(QStringLiteral("Cannot read \"%1\": %2").arg(file.fileName(), file.errorString()));
+            throw ESettingsError(
+                QStringLiteral("Cannot read \"%1\": %2").arg(file.fileName(), file.errorString()));
         AStringList = TTbIniFile::SplitLines(TTbIniFile::DecodeText(file.readAll()));
     } catch (const std::exception& e) {
         SettingsLogException(QStringLiteral("TConfigItem.LoadFile"), QString::fromUtf8(e.what()));
@@ -338,13 +352,15 @@ void TConfigItem::RemoveFile(const QString& APath)
         QFile::remove(folder + APath);
 }
 
-void TConfigItem::GetFileList(const QString& APath, QStringList& AStringList, const QString& AExtension)
+void TConfigItem::GetFileList(
+    const QString& APath, QStringList& AStringList, const QString& AExtension)
 {
     const QString folder = GetFileDirectory();
     if (folder.isEmpty())
         return;
     const QDir dir(folder + APath);
-    AStringList.append(dir.entryList({QStringLiteral("*.") + AExtension}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name));
+    AStringList.append(dir.entryList(
+        {QStringLiteral("*.") + AExtension}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name));
 }
 
 QString TConfigItem::GetHintInfo() const
@@ -352,7 +368,8 @@ QString TConfigItem::GetHintInfo() const
     const QString br = QStringLiteral("\r\n");
     if (IsCloud() || IsBridge())
         return QStringLiteral("Bridge connection") + br + QStringLiteral("Link:") + QLatin1Char(' ')
-            + GetSettings(IsCloud() ? QStringLiteral("CloudHost") : QStringLiteral("BridgeAddress"));
+            + GetSettings(
+                IsCloud() ? QStringLiteral("CloudHost") : QStringLiteral("BridgeAddress"));
     QString hint = QStringLiteral("Direct connection") + br;
     if (GetBooleanSettings(QStringLiteral("UseEmbeddedServer")))
         hint += QStringLiteral("Local (Embedded) Database") + br;
@@ -376,7 +393,8 @@ QString TConfigItem::ConfigItemToString()
             text += value->NameValue() + QStringLiteral("=\"") + shown + QStringLiteral("\";");
         }
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TConfigItem.GetConfigToString()"), QString::fromUtf8(e.what()));
+        SettingsLogException(
+            QStringLiteral("TConfigItem.GetConfigToString()"), QString::fromUtf8(e.what()));
     }
     return text;
 }
@@ -398,9 +416,15 @@ bool TConfigItem::UsingSSH() const
     return IsSsh() || (IsDirect() && GetBooleanSettings(QStringLiteral("UseSSH")));
 }
 
-bool TConfigItem::IsSandbox() const { return BoolIfHeld(QStringLiteral("IsSandboxConnection")).value_or(false); }
+bool TConfigItem::IsSandbox() const
+{
+    return BoolIfHeld(QStringLiteral("IsSandboxConnection")).value_or(false);
+}
 
-void TConfigItem::SetIsSandbox(bool AValue) { SetBooleanSettings(QStringLiteral("IsSandboxConnection"), AValue); }
+void TConfigItem::SetIsSandbox(bool AValue)
+{
+    SetBooleanSettings(QStringLiteral("IsSandboxConnection"), AValue);
+}
 
 bool TConfigItem::IsOptimizeSpeed() const
 {
@@ -427,7 +451,8 @@ bool TConfigItem::IsNotificationListMaxEntityId() const
 
 bool TConfigItem::HasAfterConnectionScript() const
 {
-    return ValueExists(QStringLiteral("AfterConnectionScript")) && !TrimText(AfterConnectionScript()).isEmpty();
+    return ValueExists(QStringLiteral("AfterConnectionScript"))
+        && !TrimText(AfterConnectionScript()).isEmpty();
 }
 
 QString TConfigItem::Database() const

@@ -101,7 +101,10 @@ public:
     void SetIsOptimizeSpeed(bool AValue);
     bool IsNotificationListMaxEntityId() const;
     bool HasAfterConnectionScript() const;
-    QString AfterConnectionScript() const { return GetSettings(QStringLiteral("AfterConnectionScript")); }
+    QString AfterConnectionScript() const
+    {
+        return GetSettings(QStringLiteral("AfterConnectionScript"));
+    }
     QString DatabaseCharset() const { return GetSettings(QStringLiteral("DatabaseCharset")); }
     QString Database() const;
     QString StoreUrl() const;

@@ -6,13 +6,16 @@
 
 namespace {
 
-QString K(const char* name) { return QString::fromLatin1(name); }
+QString K(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 // Using, host, port, login, password.
-const char* const kHttpProxyKeys[] = {"UseWWWProxyServer", "UseWWWProxyServerName", "UseWWWProxyServerPort",
-    "UseWWWProxyUserName", "UseWWWProxyUserPassword"};
-const char* const kFtpProxyKeys[] = {"UseFTPProxyServer", "UseFTPProxyServerName", "UseFTPProxyServerPort",
-    "UseFTPProxyUserName", "UseFTPProxyUserPassword"};
+const char* const kHttpProxyKeys[] = {"UseWWWProxyServer", "UseWWWProxyServerName",
+    "UseWWWProxyServerPort", "UseWWWProxyUserName", "UseWWWProxyUserPassword"};
+const char* const kFtpProxyKeys[] = {"UseFTPProxyServer", "UseFTPProxyServerName",
+    "UseFTPProxyServerPort", "UseFTPProxyUserName", "UseFTPProxyUserPassword"};
 
 // Removes one trailing "/" and puts "http://" in front of a bare host.
 QString finishUrl(const QString& AUrl)
@@ -64,9 +67,15 @@ void TConfigItem::WriteProxy(const char* const* AKeys, const TProxySettings& A)
     SetSettings(K(AKeys[4]), A.Password);
 }
 
-TProxySettings TConfigItem::HTTPProxySettings() const { return ReadProxy(kHttpProxyKeys, HTTPProxyDefaultPort); }
+TProxySettings TConfigItem::HTTPProxySettings() const
+{
+    return ReadProxy(kHttpProxyKeys, HTTPProxyDefaultPort);
+}
 
-void TConfigItem::SetHTTPProxySettings(const TProxySettings& A) { WriteProxy(kHttpProxyKeys, A); }
+void TConfigItem::SetHTTPProxySettings(const TProxySettings& A)
+{
+    WriteProxy(kHttpProxyKeys, A);
+}
 
 TProxySettings TConfigItem::FTPProxySettings() const
 {
@@ -248,7 +257,8 @@ TCloudSettings TConfigItem::CloudSettings() const
     if (cloud.FBlockSize == 0)
         cloud.FBlockSize = 8192;
     cloud.FIsOptimizeSpeed = IsOptimizeSpeed();
-    cloud.FCloudUsingFTP = IsCloud() ? BoolIfHeld(QStringLiteral("CloudUsingFTP")).value_or(true) : true;
+    cloud.FCloudUsingFTP =
+        IsCloud() ? BoolIfHeld(QStringLiteral("CloudUsingFTP")).value_or(true) : true;
     // The setter stores the dump block size, so it comes back here as well.
     cloud.FMaxGetDumpBlockSize = GetIntegerSettings(QStringLiteral("CloudMaxGetDumpBlockSize"));
     if (cloud.FMaxGetDumpBlockSize == 0)
@@ -266,7 +276,8 @@ void TConfigItem::SetCloudSettings(const TCloudSettings& A)
     SetSettings(QStringLiteral("CloudAuthHash"), AuthHashToStr(A.FAuthHash));
     SetSettings(QStringLiteral("CloudUser"), TrimText(A.FLogin));
     SetSettings(QStringLiteral("CloudPassword"), A.FPassword);
-    SetIntegerSettings(QStringLiteral("MaxSendCloudBlockSize"), A.FBlockSize == 0 ? 8192 : A.FBlockSize);
+    SetIntegerSettings(
+        QStringLiteral("MaxSendCloudBlockSize"), A.FBlockSize == 0 ? 8192 : A.FBlockSize);
     SetBooleanSettings(QStringLiteral("CloudOptimizeSpeed"), A.FIsOptimizeSpeed);
     SetBooleanSettings(QStringLiteral("CloudUsingFTP"), A.FCloudUsingFTP);
     SetSettings(QStringLiteral("CloudDatabaseName"), A.Database);
@@ -291,14 +302,16 @@ TSMTPSettings TConfigItem::SMTPSettings() const
     smtp.NeedAuthentication = GetBooleanSettings(QStringLiteral("SMTPNeedAuthentication"));
     smtp.Username = GetSettings(QStringLiteral("SMTPUser"));
     smtp.Password = GetSettings(QStringLiteral("SMTPPassword"));
-    smtp.SecurePasswordAuth = GetBooleanSettings(QStringLiteral("SMTPRequireSecureAuthentiacation"));
+    smtp.SecurePasswordAuth =
+        GetBooleanSettings(QStringLiteral("SMTPRequireSecureAuthentiacation"));
     return smtp;
 }
 
 QString TConfigItem::StoreUrl() const
 {
     const QString storeUrl = GetSettings(QStringLiteral("StoreURL"));
-    if (!GetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost")) && !TrimText(storeUrl).isEmpty())
+    if (!GetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost"))
+        && !TrimText(storeUrl).isEmpty())
         return finishUrl(storeUrl);
     QString url;
     switch (FDatabaseConnectionType) {
@@ -326,7 +339,8 @@ QString TConfigItem::StoreUrl() const
 QString TConfigItem::AdminUrl() const
 {
     const QString adminUrl = GetSettings(QStringLiteral("AdminURL"));
-    if (!GetBooleanSettings(QStringLiteral("AdminUrlSameAsDBHost")) && !TrimText(adminUrl).isEmpty())
+    if (!GetBooleanSettings(QStringLiteral("AdminUrlSameAsDBHost"))
+        && !TrimText(adminUrl).isEmpty())
         return finishUrl(adminUrl);
     const QString page = FManagerSettings != nullptr ? FManagerSettings->GetDefaultAdminPageName()
                                                      : QStringLiteral("admin");

@@ -15,7 +15,10 @@
 
 namespace {
 
-QString keyOf(const QString& AName) { return TrimText(AName).toLower(); }
+QString keyOf(const QString& AName)
+{
+    return TrimText(AName).toLower();
+}
 
 const QString kInvisiblePrefix = QStringLiteral("tb_invisible_");
 
@@ -59,7 +62,10 @@ void TCustomManagerSettings::DeclareValues()
         RegValue(key.Name, key.Kind, key.Type, key.Default);
 }
 
-QString TCustomManagerSettings::GetPseudonyms(const QString& /*AValueName*/) const { return {}; }
+QString TCustomManagerSettings::GetPseudonyms(const QString& /*AValueName*/) const
+{
+    return {};
+}
 
 QStringList TCustomManagerSettings::PseudonymList(const QString& AValueName) const
 {
@@ -72,8 +78,8 @@ QStringList TCustomManagerSettings::PseudonymList(const QString& AValueName) con
     return names;
 }
 
-TRegValueInfo* TCustomManagerSettings::RegValue(
-    const QString& AName, TConfigValueType ACongifType, TCongifValueDataType AType, const QVariant& AValueDef)
+TRegValueInfo* TCustomManagerSettings::RegValue(const QString& AName, TConfigValueType ACongifType,
+    TCongifValueDataType AType, const QVariant& AValueDef)
 {
     const QString key = keyOf(AName);
     if (FRegisteredValuesList.contains(key))
@@ -88,7 +94,8 @@ TRegValueInfo* TCustomManagerSettings::RegValue(
     return info;
 }
 
-TRegValueInfo* TCustomManagerSettings::RegValueString(const QString& AName, TConfigValueType AKind, const QString& ADef)
+TRegValueInfo* TCustomManagerSettings::RegValueString(
+    const QString& AName, TConfigValueType AKind, const QString& ADef)
 {
     return RegValue(AName, AKind, TCongifValueDataType::cvdtString, ADef);
 }
@@ -99,12 +106,14 @@ TRegValueInfo* TCustomManagerSettings::RegValueCodeString(
     return RegValue(AName, AKind, TCongifValueDataType::cvdtCodeString, ADef);
 }
 
-TRegValueInfo* TCustomManagerSettings::RegValueBoolean(const QString& AName, TConfigValueType AKind, bool ADef)
+TRegValueInfo* TCustomManagerSettings::RegValueBoolean(
+    const QString& AName, TConfigValueType AKind, bool ADef)
 {
     return RegValue(AName, AKind, TCongifValueDataType::cvdtBoolean, ADef);
 }
 
-TRegValueInfo* TCustomManagerSettings::RegValueInteger(const QString& AName, TConfigValueType AKind, int ADef)
+TRegValueInfo* TCustomManagerSettings::RegValueInteger(
+    const QString& AName, TConfigValueType AKind, int ADef)
 {
     return RegValue(AName, AKind, TCongifValueDataType::cvdtInteger, ADef);
 }
@@ -147,7 +156,8 @@ TSettingValue* TCustomManagerSettings::FindValue(const QString& index) const
     if (info != nullptr && info->IsConfigListTypes() && FCurrentConfigItem != nullptr) {
         TSettingValue* value = FCurrentConfigItem->Find(key);
         if (value == nullptr)
-            throw ESettingsError(QStringLiteral("Not found registered constants \"%1\"").arg(index));
+            throw ESettingsError(
+                QStringLiteral("Not found registered constants \"%1\"").arg(index));
         return value;
     }
     if (TSettingValue* value = FGlobalSettings.value(key, nullptr))
@@ -186,17 +196,20 @@ void TCustomManagerSettings::MarkModified()
         fAutoSaveTimer->start();
 }
 
-TSettingValue* TCustomManagerSettings::WritableValue(const QString& index, TCongifValueDataType AType)
+TSettingValue* TCustomManagerSettings::WritableValue(
+    const QString& index, TCongifValueDataType AType)
 {
     MarkModified();
     const QString key = keyOf(index);
     const TRegValueInfo* info = FRegisteredValuesList.value(key, nullptr);
     if (info != nullptr && info->IsConfigListTypes()) {
         if (FCurrentConfigItem == nullptr)
-            throw ESettingsError(QStringLiteral("No current connection profile for \"%1\"").arg(index));
+            throw ESettingsError(
+                QStringLiteral("No current connection profile for \"%1\"").arg(index));
         TSettingValue* value = FCurrentConfigItem->Find(key);
         if (value == nullptr)
-            throw ESettingsError(QStringLiteral("Not found registered constants \"%1\"").arg(index));
+            throw ESettingsError(
+                QStringLiteral("Not found registered constants \"%1\"").arg(index));
         return value;
     }
     if (!FGlobalSettings.contains(key) && info != nullptr) {
@@ -250,7 +263,8 @@ QVariant TCustomManagerSettings::GetDefaultValue(const QString& index) const
     return value != nullptr ? value->ValueDef() : QVariant();
 }
 
-QString TCustomManagerSettings::StringSettingsDef(const QString& index, const QString& ADefValue) const
+QString TCustomManagerSettings::StringSettingsDef(
+    const QString& index, const QString& ADefValue) const
 {
     return ValuePresent(index) ? GetSettings(index) : ADefValue;
 }
@@ -317,7 +331,8 @@ TConfigItem* TCustomManagerSettings::AddConfigItem(const QString& AConfigName)
     return AddConfigItem(std::make_unique<TConfigItem>(AConfigName, this));
 }
 
-TConfigItem* TCustomManagerSettings::CloneItem(const TConfigItem* AOriginalItem, const QString& ACloneItemName)
+TConfigItem* TCustomManagerSettings::CloneItem(
+    const TConfigItem* AOriginalItem, const QString& ACloneItemName)
 {
     TConfigItem* clone = AddConfigItem(ACloneItemName);
     if (clone != nullptr)
@@ -334,7 +349,8 @@ void TCustomManagerSettings::RenameItem(TConfigItem* AItem, const QString& ANewN
     if (ANewName == oldName)
         return;
     if (FConfigItemListName.count(ANewName) != 0)
-        throw ESettingsError(QStringLiteral("A connection profile named \"%1\" exists already").arg(ANewName));
+        throw ESettingsError(
+            QStringLiteral("A connection profile named \"%1\" exists already").arg(ANewName));
     std::unique_ptr<TConfigItem> item = std::move(found->second);
     FConfigItemListName.erase(found);
     item->SetName(ANewName);
@@ -348,11 +364,13 @@ void TCustomManagerSettings::DeleteProfileFolder(TConfigItem& AItem)
     if (folder.isEmpty() || !QFileInfo::exists(folder))
         return;
     // Only ever a folder inside <data folder>/ManagerSettings.
-    const QString root = QFileInfo(SettingsDataFolder() + QStringLiteral("ManagerSettings")).canonicalFilePath();
+    const QString root =
+        QFileInfo(SettingsDataFolder() + QStringLiteral("ManagerSettings")).canonicalFilePath();
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/'))) {
         SettingsLog(QStringLiteral("TCustomManagerSettings.DeleteConfigItem"),
-            QStringLiteral("The folder of \"%1\" lies outside the profile folders; kept").arg(AItem.Name()));
+            QStringLiteral("The folder of \"%1\" lies outside the profile folders; kept")
+                .arg(AItem.Name()));
         return;
     }
     QDir(canonical).removeRecursively();
@@ -378,7 +396,8 @@ bool TCustomManagerSettings::DeleteConfigItem(const QString& AConfigName)
         }
         return true;
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TCustomManagerSettings.DeleteConfigItem"), QString::fromUtf8(e.what()));
+        SettingsLogException(
+            QStringLiteral("TCustomManagerSettings.DeleteConfigItem"), QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -439,8 +458,8 @@ QString TCustomManagerSettings::GetConfigurationHintInfo(const QString& AConfigN
     return item != nullptr ? item->GetHintInfo() : QString();
 }
 
-void TCustomManagerSettings::RecreateMenuItem(
-    ISettingsProfileMenu& AMenu, const std::function<void(const QString&)>& AOnClick, int AImageIndex) const
+void TCustomManagerSettings::RecreateMenuItem(ISettingsProfileMenu& AMenu,
+    const std::function<void(const QString&)>& AOnClick, int AImageIndex) const
 {
     AMenu.BeginUpdate();
     AMenu.ClearItems();
@@ -450,16 +469,19 @@ void TCustomManagerSettings::RecreateMenuItem(
     QList<qsizetype> order;
     for (qsizetype i = 0; i < names.size(); ++i)
         order.append(i);
-    std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return names.at(a).compare(names.at(b), Qt::CaseInsensitive) < 0; });
-    const QString current = FCurrentConfigItem != nullptr ? TrimText(FCurrentConfigItem->Name()) : QString();
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return names.at(a).compare(names.at(b), Qt::CaseInsensitive) < 0;
+    });
+    const QString current =
+        FCurrentConfigItem != nullptr ? TrimText(FCurrentConfigItem->Name()) : QString();
     for (qsizetype i : order) {
         const QString name = names.at(i);
         const QString fullName = items.at(i)->Name();
-        AMenu.AddItem(name, items.at(i)->GetHintInfo(), AImageIndex, name != current, [AOnClick, fullName] {
-            if (AOnClick)
-                AOnClick(fullName);
-        });
+        AMenu.AddItem(
+            name, items.at(i)->GetHintInfo(), AImageIndex, name != current, [AOnClick, fullName] {
+                if (AOnClick)
+                    AOnClick(fullName);
+            });
     }
     AMenu.EndUpdate();
 }
@@ -522,12 +544,14 @@ TConfigItem* TCustomManagerSettings::CreateSampleConfigItem()
 
 bool TCustomManagerSettings::IsTunnel() const
 {
-    return FCurrentConfigItem != nullptr && !FCurrentConfigItem->IsBridge() && FCurrentConfigItem->IsTunnel();
+    return FCurrentConfigItem != nullptr && !FCurrentConfigItem->IsBridge()
+        && FCurrentConfigItem->IsTunnel();
 }
 
 bool TCustomManagerSettings::IsDirect() const
 {
-    return FCurrentConfigItem == nullptr || !(FCurrentConfigItem->IsBridge() || FCurrentConfigItem->IsCloud());
+    return FCurrentConfigItem == nullptr
+        || !(FCurrentConfigItem->IsBridge() || FCurrentConfigItem->IsCloud());
 }
 
 QString TCustomManagerSettings::StoreUrl() const
@@ -550,7 +574,9 @@ QString TCustomManagerSettings::GetConnectionTypeAsString() const
         return QStringLiteral("Tunnel Connection");
     if (IsSsh() || GetBooleanSettings(QStringLiteral("UseSSH")))
         return QStringLiteral("SSH Connection");
-    if (TrimText(GetSettings(QStringLiteral("DatabaseVersion"))).toLower().contains(QLatin1String("embedded")))
+    if (TrimText(GetSettings(QStringLiteral("DatabaseVersion")))
+            .toLower()
+            .contains(QLatin1String("embedded")))
         return QStringLiteral("Embedded Connection");
     return QStringLiteral("Direct Connection");
 }
@@ -599,13 +625,17 @@ bool TCustomManagerSettings::ModifiedDatabaseSettings() const
     return false;
 }
 
-void TCustomManagerSettings::ModifyEndMonitoring() { FSavedSettings.reset(); }
+void TCustomManagerSettings::ModifyEndMonitoring()
+{
+    FSavedSettings.reset();
+}
 
 void TCustomManagerSettings::ReadHTTPSettings(THTTPClientSettings* AHTTPSettings) const
 {
     if (AHTTPSettings == nullptr)
         return;
-    AHTTPSettings->SSLVersion = SSLVersionFromInteger(GetIntegerSettings(QStringLiteral("HTTPSslVersion")));
+    AHTTPSettings->SSLVersion =
+        SSLVersionFromInteger(GetIntegerSettings(QStringLiteral("HTTPSslVersion")));
     AHTTPSettings->UseSNI = GetBooleanSettings(QStringLiteral("HttpServerNameIndication"));
     if (FCurrentConfigItem != nullptr)
         AHTTPSettings->Proxy = FCurrentConfigItem->HTTPProxySettings();
@@ -633,14 +663,16 @@ void TCustomManagerSettings::FillControlsFromItem(TConfigItem* AConfigItem)
 
 void TCustomManagerSettings::FillControlsFromItem(const QString& AConfigName)
 {
-    FillControlsFromItem(TrimText(AConfigName).isEmpty() ? FCurrentConfigItem : FindConfigItemByName(AConfigName));
+    FillControlsFromItem(
+        TrimText(AConfigName).isEmpty() ? FCurrentConfigItem : FindConfigItemByName(AConfigName));
 }
 
 void TCustomManagerSettings::FillControlsFromSettings(const QString& AConfigName)
 {
     if (!fSettingMap)
         return;
-    TConfigItem* item = TrimText(AConfigName).isEmpty() ? FCurrentConfigItem : FindConfigItemByName(AConfigName);
+    TConfigItem* item =
+        TrimText(AConfigName).isEmpty() ? FCurrentConfigItem : FindConfigItemByName(AConfigName);
     fSettingMap->SettingsToControls(item, true);
     fAfterFillControlsFromSettingsNotification.Notify(nullptr);
 }
@@ -649,7 +681,8 @@ void TCustomManagerSettings::FillSettingsFromControls(const QString& AConfigName
 {
     if (!fSettingMap)
         return;
-    TConfigItem* item = TrimText(AConfigName).isEmpty() ? FCurrentConfigItem : FindConfigItemByName(AConfigName);
+    TConfigItem* item =
+        TrimText(AConfigName).isEmpty() ? FCurrentConfigItem : FindConfigItemByName(AConfigName);
     if (item == nullptr)
         return;
     fBeforeFillSettingsFromControlsNotification.Notify(nullptr);
@@ -689,7 +722,8 @@ void TCustomManagerSettings::RemoveFile(const QString& APath)
         FCurrentConfigItem->RemoveFile(APath);
 }
 
-void TCustomManagerSettings::GetFileList(const QString& APath, QStringList& AStringList, const QString& AExtension)
+void TCustomManagerSettings::GetFileList(
+    const QString& APath, QStringList& AStringList, const QString& AExtension)
 {
     if (FCurrentConfigItem != nullptr)
         FCurrentConfigItem->GetFileList(APath, AStringList, AExtension);

@@ -29,8 +29,7 @@ class TSettingsRegistry;
 class TCustomManagerSettings {
 public:
     // Creates a manager of class T with its keys declared (nothing loaded).
-    template <class T>
-    static std::unique_ptr<T> Create()
+    template <class T> static std::unique_ptr<T> Create()
     {
         std::unique_ptr<T> manager(new T());
         manager->Initialize();
@@ -45,17 +44,19 @@ public:
     virtual QString GetRegistrySettingsKey() const;
     virtual QString GetDefaultAdminPageName() const { return QStringLiteral("admin"); }
     virtual void DeclareValues();
-    virtual void AfterCreate() {}
+    virtual void AfterCreate() { }
     virtual QString GetPseudonyms(const QString& AValueName) const;
     virtual bool LoadFromRegistryConfigList();
     virtual TConfigItem* CreateSampleConfigItem();
     virtual TConfigItem* CreateSandboxConfigItem();
 
     // Declaring keys.
-    TRegValueInfo* RegValue(const QString& AName, TConfigValueType ACongifType, TCongifValueDataType AType,
-        const QVariant& AValueDef);
-    TRegValueInfo* RegValueString(const QString& AName, TConfigValueType AKind, const QString& ADef);
-    TRegValueInfo* RegValueCodeString(const QString& AName, TConfigValueType AKind, const QString& ADef);
+    TRegValueInfo* RegValue(const QString& AName, TConfigValueType ACongifType,
+        TCongifValueDataType AType, const QVariant& AValueDef);
+    TRegValueInfo* RegValueString(
+        const QString& AName, TConfigValueType AKind, const QString& ADef);
+    TRegValueInfo* RegValueCodeString(
+        const QString& AName, TConfigValueType AKind, const QString& ADef);
     TRegValueInfo* RegValueBoolean(const QString& AName, TConfigValueType AKind, bool ADef);
     TRegValueInfo* RegValueInteger(const QString& AName, TConfigValueType AKind, int ADef);
     TRegValueInfo* RegValueStream(const QString& AName, TConfigValueType AKind);
@@ -98,17 +99,24 @@ public:
     bool DeleteConfigItem(const QString& AConfigName);
     int ConfigListCount() const { return int(FConfigItemListIndex.size()); }
     TConfigItem* Get(int Index) const;
-    TConfigItem* GetConfigItemByName(const QString& AName) const { return FindConfigItemByName(AName); }
+    TConfigItem* GetConfigItemByName(const QString& AName) const
+    {
+        return FindConfigItemByName(AName);
+    }
     TConfigItem* FindConfigItemByName(const QString& AItemName) const;
-    bool ConfigNameExists(const QString& AConfigName) const { return FindConfigItemByName(AConfigName) != nullptr; }
+    bool ConfigNameExists(const QString& AConfigName) const
+    {
+        return FindConfigItemByName(AConfigName) != nullptr;
+    }
     void ConfigListClear();
     // Trimmed names in list order; AObjects (when given) gets the profiles.
-    void GetConfigNames(QStringList& AList, bool AIncludeInvisible, QList<TConfigItem*>* AObjects = nullptr) const;
+    void GetConfigNames(
+        QStringList& AList, bool AIncludeInvisible, QList<TConfigItem*>* AObjects = nullptr) const;
     QStringList RetConfigNamesList() const;
     void FillConfigNamesList(QStringList& AList) const;
     QString GetConfigurationHintInfo(const QString& AConfigName) const;
-    void RecreateMenuItem(ISettingsProfileMenu& AMenu, const std::function<void(const QString&)>& AOnClick,
-        int AImageIndex) const;
+    void RecreateMenuItem(ISettingsProfileMenu& AMenu,
+        const std::function<void(const QString&)>& AOnClick, int AImageIndex) const;
     TConfigItem* GetSandboxConfigItem();
 
     // The current profile.
@@ -118,8 +126,14 @@ public:
     void SwitchToConfig(const QString& AConfigName) { SetCurrentConfigName(AConfigName); }
     void InitCurrentConfigItem();
     bool IsFirstAppRun() const { return FIsFirstAppRun; }
-    bool IsSandbox() const { return FCurrentConfigItem != nullptr && FCurrentConfigItem->IsSandbox(); }
-    bool IsBridge() const { return FCurrentConfigItem != nullptr && FCurrentConfigItem->IsBridge(); }
+    bool IsSandbox() const
+    {
+        return FCurrentConfigItem != nullptr && FCurrentConfigItem->IsSandbox();
+    }
+    bool IsBridge() const
+    {
+        return FCurrentConfigItem != nullptr && FCurrentConfigItem->IsBridge();
+    }
     bool IsCloud() const { return FCurrentConfigItem != nullptr && FCurrentConfigItem->IsCloud(); }
     bool IsSsh() const { return FCurrentConfigItem != nullptr && FCurrentConfigItem->IsSsh(); }
     bool IsTunnel() const;
@@ -147,7 +161,8 @@ public:
 
     // Control binding of settings pages; the factory is set by the
     // application.
-    static void SetControlListFactory(std::function<std::unique_ptr<ISettingControlList>(TCustomManagerSettings*)> A);
+    static void SetControlListFactory(
+        std::function<std::unique_ptr<ISettingControlList>(TCustomManagerSettings*)> A);
     void ControlsMapInit();
     void ControlsMapFree() { fSettingMap.reset(); }
     ISettingControlList* ControlsMap() const { return fSettingMap.get(); }
@@ -168,8 +183,14 @@ public:
     void SetAutoSaveConfig(bool AValue);
 
     TSettingsNotification& SaveSettingsNotification() { return fSaveSettingsNotification; }
-    TSettingsNotification& AfterFillControlsFromSettingsNotification() { return fAfterFillControlsFromSettingsNotification; }
-    TSettingsNotification& BeforeFillSettingsFromControlsNotification() { return fBeforeFillSettingsFromControlsNotification; }
+    TSettingsNotification& AfterFillControlsFromSettingsNotification()
+    {
+        return fAfterFillControlsFromSettingsNotification;
+    }
+    TSettingsNotification& BeforeFillSettingsFromControlsNotification()
+    {
+        return fBeforeFillSettingsFromControlsNotification;
+    }
 
     // Questions and warnings of an import; without them a warning is logged
     // and an existing profile is not replaced.

@@ -19,13 +19,13 @@ QString nameOfLine(const QString& line)
 
 std::runtime_error fileError(const QString& what, const QString& file, const QString& reason)
 {
-    return std::runtime_error(QStringLiteral("%1 \"%2\": %3").arg(what, file, reason).toStdString());
+    return std::runtime_error(
+        QStringLiteral("%1 \"%2\": %3").arg(what, file, reason).toStdString());
 }
 
 }  // namespace
 
-TTbIniFile::TTbIniFile(const QString& AFileName)
-    : FFileName(AFileName)
+TTbIniFile::TTbIniFile(const QString& AFileName) : FFileName(AFileName)
 {
     if (AFileName.isEmpty() || !QFile::exists(AFileName))
         return;
@@ -59,7 +59,8 @@ qsizetype TTbIniFile::FindLine(const Section& ASection, const QString& Ident) co
     return -1;
 }
 
-QString TTbIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
+QString TTbIniFile::ReadString(
+    const QString& Section, const QString& Ident, const QString& Default) const
 {
     const TTbIniFile::Section* s = FindSection(Section);
     if (s == nullptr)
@@ -86,7 +87,10 @@ void TTbIniFile::WriteString(const QString& Section, const QString& Ident, const
         s->Lines[i] = line;
 }
 
-bool TTbIniFile::SectionExists(const QString& Section) const { return FindSection(Section) != nullptr; }
+bool TTbIniFile::SectionExists(const QString& Section) const
+{
+    return FindSection(Section) != nullptr;
+}
 
 bool TTbIniFile::ValueExists(const QString& Section, const QString& Ident) const
 {
@@ -165,11 +169,15 @@ void TTbIniFile::SetStrings(const QStringList& AList)
         if (eq < 0)
             current->Lines.append(line);
         else
-            current->Lines.append(TrimText(line.left(eq)) + QLatin1Char('=') + TrimText(line.mid(eq + 1)));
+            current->Lines.append(
+                TrimText(line.left(eq)) + QLatin1Char('=') + TrimText(line.mid(eq + 1)));
     }
 }
 
-void TTbIniFile::SetText(const QString& AText) { SetStrings(SplitLines(AText)); }
+void TTbIniFile::SetText(const QString& AText)
+{
+    SetStrings(SplitLines(AText));
+}
 
 QStringList TTbIniFile::SplitLines(const QString& AText)
 {
@@ -213,7 +221,8 @@ QByteArray TTbIniFile::ToBytes(TIniEncoding AEncoding, TIniLayout ALayout) const
     return text.toLocal8Bit();
 }
 
-void TTbIniFile::SaveToFile(const QString& AFileName, TIniEncoding AEncoding, TIniLayout ALayout) const
+void TTbIniFile::SaveToFile(
+    const QString& AFileName, TIniEncoding AEncoding, TIniLayout ALayout) const
 {
     WritePrivateFile(AFileName, ToBytes(AEncoding, ALayout));
 }

@@ -66,7 +66,10 @@ private:
     const Section* FindSection(const QString& Name) const;
     Section* FindSection(const QString& Name);
     qsizetype FindLine(const Section& ASection, const QString& Ident) const;
-    Qt::CaseSensitivity Cs() const { return FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive; }
+    Qt::CaseSensitivity Cs() const
+    {
+        return FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    }
 
     QString FFileName;
     bool FCaseSensitive = false;

@@ -1,5 +1,6 @@
 #include "settings/SettingValue.h"
 
+#include "foundation/Base64.h"
 #include "settings/CodeString.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
@@ -63,14 +64,11 @@ QString VariantText(const QVariant& AValue)
     return AValue.toString();
 }
 
-TSettingValue::TSettingValue(TConfigItem* AConfigItem, const QString& AName, const QVariant& AValueDef,
-    TCongifValueDataType ADataType, TConfigValueType ACongifType)
-    : FConfigItem(AConfigItem)
-    , FManagerSettings(AConfigItem != nullptr ? AConfigItem->ManagerSettings() : nullptr)
-    , FValueDef(AValueDef)
-    , FDataType(ADataType)
-    , FCongifType(ACongifType)
-    , FNameValue(AName)
+TSettingValue::TSettingValue(TConfigItem* AConfigItem, const QString& AName,
+    const QVariant& AValueDef, TCongifValueDataType ADataType, TConfigValueType ACongifType)
+    : FConfigItem(AConfigItem),
+      FManagerSettings(AConfigItem != nullptr ? AConfigItem->ManagerSettings() : nullptr),
+      FValueDef(AValueDef), FDataType(ADataType), FCongifType(ACongifType), FNameValue(AName)
 {
     SetValue(AValueDef);
 }
@@ -81,8 +79,7 @@ TSettingValue::TSettingValue(TConfigItem* AConfigItem, const TRegValueInfo& ATRe
 {
 }
 
-TSettingValue::TSettingValue(const TRegValueInfo& ATRegValue)
-    : TSettingValue(nullptr, ATRegValue)
+TSettingValue::TSettingValue(const TRegValueInfo& ATRegValue) : TSettingValue(nullptr, ATRegValue)
 {
 }
 
@@ -127,7 +124,10 @@ bool TSettingValue::AsBoolean() const
     return variantToBool(Value(), result) ? result : fallback;
 }
 
-void TSettingValue::SetAsBoolean(bool AValue) { SetValue(AValue); }
+void TSettingValue::SetAsBoolean(bool AValue)
+{
+    SetValue(AValue);
+}
 
 int TSettingValue::AsInteger() const
 {
@@ -137,7 +137,10 @@ int TSettingValue::AsInteger() const
     return TextToIntDef(VariantText(FValueDef), 0);
 }
 
-void TSettingValue::SetAsInteger(int AValue) { SetValue(AValue); }
+void TSettingValue::SetAsInteger(int AValue)
+{
+    SetValue(AValue);
+}
 
 bool TSettingValue::ValueEquals(const QVariant& AValue) const
 {
@@ -213,7 +216,8 @@ void TSettingValue::LoadFromIniFile(const TTbIniFile& AIniFile, const QString& A
             && !AIniFile.ValueExists(section, QStringLiteral("UseEmbeddedServer"))) {
             const QString version = TrimText(AIniFile.ReadString(section,
                 FindEntryName(AIniFile, section, QStringLiteral("DatabaseVersion")), defText));
-            SetAsBoolean(version.isEmpty() || version.contains(QLatin1String("embedded"), Qt::CaseInsensitive));
+            SetAsBoolean(version.isEmpty()
+                || version.contains(QLatin1String("embedded"), Qt::CaseInsensitive));
             return;
         }
         bool fallback = false;
@@ -233,16 +237,18 @@ void TSettingValue::LoadFromIniFile(const TTbIniFile& AIniFile, const QString& A
         SetAsString(ToCrLf(AIniFile.ReadString(section, entry, defText), kStoredBreak));
         return;
     case TCongifValueDataType::cvdtCodeString:
-        SetAsString(ToCrLf(DecryptCodeString(AIniFile.ReadString(section, entry, defText)), kStoredBreak));
+        SetAsString(
+            ToCrLf(DecryptCodeString(AIniFile.ReadString(section, entry, defText)), kStoredBreak));
         return;
     case TCongifValueDataType::cvdtStream:
         break;
     }
     const QString text = ToCrLf(AIniFile.ReadString(section, entry, defText), kStoredBreak);
     FStream.clear();
-    if (text.size() % 4 != 0)
-        return;
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (decoded)
-        FStream = decoded->left(decoded->size() / 2);
+    try {
+        const QByteArray decoded = DecodeBase64Checked(text);
+        FStream = decoded.left(decoded.size() / 2);
+    } catch (const EBase64Error&) {
+        // an undecodable text leaves the stream empty
+    }
 }

@@ -14,24 +14,33 @@ class TConfigItem;
 class TCustomManagerSettings;
 class TTbIniFile;
 
-enum class TCongifValueDataType { cvdtString = 0, cvdtCodeString = 1, cvdtBoolean = 2, cvdtInteger = 3, cvdtStream = 4 };
+enum class TCongifValueDataType {
+    cvdtString = 0,
+    cvdtCodeString = 1,
+    cvdtBoolean = 2,
+    cvdtInteger = 3,
+    cvdtStream = 4
+};
 enum class TConfigValueType { cvtDatabase = 0, cvtConfigList = 1, cvtIniFile = 2, cvtRegistry = 3 };
 
 inline bool IsConfigListTypes(TConfigValueType A)
 {
     return A == TConfigValueType::cvtDatabase || A == TConfigValueType::cvtConfigList;
 }
-inline bool IsDatabaseItemTypes(TConfigValueType A) { return A == TConfigValueType::cvtDatabase; }
-inline bool IsIniFileItemTypes(TConfigValueType A) { return A != TConfigValueType::cvtRegistry; }
+inline bool IsDatabaseItemTypes(TConfigValueType A)
+{
+    return A == TConfigValueType::cvtDatabase;
+}
+inline bool IsIniFileItemTypes(TConfigValueType A)
+{
+    return A != TConfigValueType::cvtRegistry;
+}
 
 class TRegValueInfo {
 public:
     TRegValueInfo(const QString& AName, const QVariant& AValueDef, TCongifValueDataType ADataType,
         TConfigValueType ACongifType)
-        : fValueName(AName)
-        , fValueDef(AValueDef)
-        , fDataType(ADataType)
-        , fCongifType(ACongifType)
+        : fValueName(AName), fValueDef(AValueDef), fDataType(ADataType), fCongifType(ACongifType)
     {
     }
 
@@ -105,7 +114,8 @@ public:
     void LoadFromIniFile(const TTbIniFile& AIniFile, const QString& AConfigItemName);
 
 private:
-    QString FindEntryName(const TTbIniFile& AIniFile, const QString& ASection, const QString& AName) const;
+    QString FindEntryName(
+        const TTbIniFile& AIniFile, const QString& ASection, const QString& AName) const;
 
     TConfigItem* FConfigItem = nullptr;
     TCustomManagerSettings* FManagerSettings = nullptr;

@@ -9,8 +9,6 @@
 class ESettingsError : public std::runtime_error {
 public:
     explicit ESettingsError(const QString& AMessage)
-        : std::runtime_error(AMessage.toStdString())
-    {
-    }
+        : std::runtime_error(AMessage.toStdString()) { }
     QString Message() const { return QString::fromStdString(what()); }
 };

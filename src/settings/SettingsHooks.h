@@ -17,9 +17,8 @@ public:
     virtual ~ISettingsProfileMenu() = default;
     virtual void BeginUpdate() = 0;
     virtual void ClearItems() = 0;
-    virtual void AddItem(const QString& ACaption, const QString& AHint, int AImageIndex, bool AEnabled,
-        const std::function<void()>& AOnClick)
-        = 0;
+    virtual void AddItem(const QString& ACaption, const QString& AHint, int AImageIndex,
+        bool AEnabled, const std::function<void()>& AOnClick) = 0;
     virtual void EndUpdate() = 0;
 };
 

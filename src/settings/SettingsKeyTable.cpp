@@ -208,7 +208,8 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         key("LastManagerVersion", DT::cvdtInteger, CT::cvtIniFile, -1),
         key("StartPageShowLastPage", DT::cvdtBoolean, CT::cvtRegistry, false),
         key("StartPageLastPageName", DT::cvdtString, CT::cvtRegistry, QString()),
-        key("StartPageStartPageName", DT::cvdtString, CT::cvtRegistry, QStringLiteral("TfmHomePageMdiChild")),
+        key("StartPageStartPageName", DT::cvdtString, CT::cvtRegistry,
+            QStringLiteral("TfmHomePageMdiChild")),
         key("HintManager_NOTShowTips", DT::cvdtBoolean, CT::cvtRegistry, false),
     };
     return keys;
@@ -226,4 +227,3 @@ const QList<TSettingsKeyDeclaration>& ProductSettingsKeys()
     };
     return keys;
 }
-

@@ -1,5 +1,6 @@
 // Keeping the settings manager in the registry and exchanging profiles
 // through exported ini files.
+#include "foundation/Base64.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsError.h"
@@ -14,8 +15,14 @@ namespace {
 const qsizetype kPieceSize = 102401;
 const QString kGlobalSection = QStringLiteral("GlobalManagerSettingsSection");
 
-QString keyOf(const QString& AName) { return TrimText(AName).toLower(); }
-QString pieceName(int i) { return QStringLiteral("ConfigList_2_%1").arg(i); }
+QString keyOf(const QString& AName)
+{
+    return TrimText(AName).toLower();
+}
+QString pieceName(int i)
+{
+    return QStringLiteral("ConfigList_2_%1").arg(i);
+}
 
 }  // namespace
 
@@ -69,12 +76,14 @@ bool TCustomManagerSettings::LoadFromRegistryGlobalSettings()
                 SetSettings(name, text);
         }
         for (const auto& pair : std::as_const(pairs)) {
-            RegValue(pair.first, TConfigValueType::cvtRegistry, TCongifValueDataType::cvdtString, QString());
+            RegValue(pair.first, TConfigValueType::cvtRegistry, TCongifValueDataType::cvdtString,
+                QString());
             SetSettings(pair.first, pair.second);
         }
         return true;
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TCustomManagerSettings.LoadFromRegistryGlobalSettings()"),
+        SettingsLogException(
+            QStringLiteral("TCustomManagerSettings.LoadFromRegistryGlobalSettings()"),
             QString::fromUtf8(e.what()));
         return false;
     }
@@ -86,7 +95,8 @@ bool TCustomManagerSettings::LoadFromRegistryConfigList()
     FStoredProfilesUnreadable = false;
     try {
         TSettingsRegistry registry(GetRegistrySettingsListKey());
-        if (!registry.ValueExists(pieceName(0)) && !registry.ValueExists(QStringLiteral("ConfigList_1")))
+        if (!registry.ValueExists(pieceName(0))
+            && !registry.ValueExists(QStringLiteral("ConfigList_1")))
             return false;
         // From here on the stored text counts as unreadable until parsed.
         FStoredProfilesUnreadable = true;
@@ -94,21 +104,22 @@ bool TCustomManagerSettings::LoadFromRegistryConfigList()
         for (int i = 0; registry.ValueExists(pieceName(i)); ++i) {
             const std::optional<QByteArray> piece = registry.ReadBinary(pieceName(i));
             if (!piece)
-                throw ESettingsError(QStringLiteral("The value \"%1\" is not binary").arg(pieceName(i)));
+                throw ESettingsError(
+                    QStringLiteral("The value \"%1\" is not binary").arg(pieceName(i)));
             bytes += *piece;
         }
         QString text;
         if (!bytes.isEmpty()) {
             text = TTbIniFile::DecodeText(bytes);
         } else {
-            const std::optional<QString> legacy = registry.ReadString(QStringLiteral("ConfigList_1"));
-            const QByteArray base64 = legacy ? legacy->toLocal8Bit() : QByteArray();
-            if (!legacy || base64.size() % 4 != 0)
-                throw ESettingsError(QStringLiteral("String format does not match Base64 encoding method!"));
-            const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded)
-                throw ESettingsError(QStringLiteral("String format does not match Base64 encoding method!"));
-            text = QString::fromLocal8Bit(*decoded);
+            const std::optional<QString> legacy =
+                registry.ReadString(QStringLiteral("ConfigList_1"));
+            if (!legacy)
+                throw ESettingsError(QStringLiteral("The value \"ConfigList_1\" is not a string"));
+            // Throws for a text whose length is not a multiple of four.
+            const QByteArray decoded =
+                DecodeBase64Checked(QString::fromLocal8Bit(legacy->toLocal8Bit()));
+            text = QString::fromLocal8Bit(decoded);
         }
         TTbIniFile ini;
         ini.SetText(text);
@@ -139,13 +150,15 @@ bool TCustomManagerSettings::SaveConfigList(TSettingsRegistry& ARegistry)
         // Kept under other names before new profiles are written.
         for (int i = 0; ARegistry.ValueExists(pieceName(i)); ++i)
             if (!ARegistry.ValueExists(QStringLiteral("Unreadable_") + pieceName(i)))
-                ARegistry.WriteValue(QStringLiteral("Unreadable_") + pieceName(i), ARegistry.ReadValue(pieceName(i)));
+                ARegistry.WriteValue(QStringLiteral("Unreadable_") + pieceName(i),
+                    ARegistry.ReadValue(pieceName(i)));
         if (ARegistry.ValueExists(QStringLiteral("ConfigList_1"))
             && !ARegistry.ValueExists(QStringLiteral("Unreadable_ConfigList_1")))
             ARegistry.WriteValue(QStringLiteral("Unreadable_ConfigList_1"),
                 ARegistry.ReadValue(QStringLiteral("ConfigList_1")));
         SettingsLog(QStringLiteral("TCustomManagerSettings.SaveToRegistry()"),
-            QStringLiteral("The stored profiles could not be read; they are kept as Unreadable_ConfigList values"));
+            QStringLiteral("The stored profiles could not be read; they are kept as "
+                           "Unreadable_ConfigList values"));
     }
     QStringList lines;
     for (TConfigItem* item : FConfigItemListIndex)
@@ -153,7 +166,8 @@ bool TCustomManagerSettings::SaveConfigList(TSettingsRegistry& ARegistry)
             item->SaveToIniFile(lines);
     QByteArray bytes;
     if (!lines.isEmpty())
-        bytes = QByteArray("\xEF\xBB\xBF") + (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
+        bytes = QByteArray("\xEF\xBB\xBF")
+            + (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
     // New pieces first, stale ones after: the save replaces the file as a
     // whole, and nothing is removed before its replacement is in place.
     int count = 0;
@@ -195,7 +209,8 @@ bool TCustomManagerSettings::SaveToRegistry()
         return true;
     } catch (const std::exception& e) {
         FModified = false;
-        SettingsLogException(QStringLiteral("TCustomManagerSettings.SaveToRegistry()"), QString::fromUtf8(e.what()));
+        SettingsLogException(
+            QStringLiteral("TCustomManagerSettings.SaveToRegistry()"), QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -216,12 +231,13 @@ void TCustomManagerSettings::Delete(const QString& index)
         registry.DeleteValue(key);
         registry.Flush();
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TCustomManagerSettings.Delete()"), QString::fromUtf8(e.what()));
+        SettingsLogException(
+            QStringLiteral("TCustomManagerSettings.Delete()"), QString::fromUtf8(e.what()));
     }
 }
 
-void TCustomManagerSettings::SaveToIniFile(
-    const QString& AFileName, const QString& AConfigName, const TUpdateProgressHandlerObj& AProgressHandler)
+void TCustomManagerSettings::SaveToIniFile(const QString& AFileName, const QString& AConfigName,
+    const TUpdateProgressHandlerObj& AProgressHandler)
 {
     TTbIniFile ini;
     if (TrimText(AConfigName).isEmpty()) {
@@ -262,7 +278,8 @@ QString TCustomManagerSettings::LoadFromIniFile(const QString& AFileName)
             if (TrimText(section).isEmpty())
                 continue;
             if (TConfigItem* existing = FindConfigItemByName(section)) {
-                const QString question = QStringLiteral("Replace existing configuration \"%1\"?").arg(section);
+                const QString question =
+                    QStringLiteral("Replace existing configuration \"%1\"?").arg(section);
                 if (FDialogs == nullptr || !FDialogs->ShowConfirmation(question))
                     continue;
                 existing->LoadFromIniFile(ini, false);
@@ -276,11 +293,13 @@ QString TCustomManagerSettings::LoadFromIniFile(const QString& AFileName)
             for (const auto& value : FGlobalValues)
                 if (ini.ValueExists(kGlobalSection, value->NameValue()))
                     value->SetAsString(
-                        ToCrLf(ini.ReadString(kGlobalSection, value->NameValue(), QString()), QStringLiteral("/r/n")));
+                        ToCrLf(ini.ReadString(kGlobalSection, value->NameValue(), QString()),
+                            QStringLiteral("/r/n")));
             FModified = true;
         }
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TCustomManagerSettings.LoadFromIniFile()"), QString::fromUtf8(e.what()));
+        SettingsLogException(QStringLiteral("TCustomManagerSettings.LoadFromIniFile()"),
+            QString::fromUtf8(e.what()));
     }
     return imported.join(QLatin1String("\r\n"));
 }

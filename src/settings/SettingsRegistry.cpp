@@ -7,9 +7,15 @@
 
 #include <stdexcept>
 
-QString InternalProjectName() { return QStringLiteral("Vantrope Tillbay for OpenCart"); }
+QString InternalProjectName()
+{
+    return QStringLiteral("Vantrope Tillbay for OpenCart");
+}
 
-QString RegistryRootKey() { return QStringLiteral("\\Software\\") + InternalProjectName(); }
+QString RegistryRootKey()
+{
+    return QStringLiteral("\\Software\\") + InternalProjectName();
+}
 
 QString ConfigHomeFolder()
 {
@@ -21,9 +27,10 @@ QString ConfigHomeFolder()
 
 namespace {
 
-constexpr QFileDevice::Permissions kFolderPermissions
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kFolderPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 }  // namespace
 
@@ -31,10 +38,12 @@ TSettingsRegistry::TSettingsRegistry(const QString& AKey)
 {
     // "\Software\<program>\<sub>\<sub>" -> file of <program>, group "<sub>/<sub>".
     QStringList parts = AKey.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    if (parts.size() < 3 || parts.at(0).compare(QLatin1String("Software"), Qt::CaseInsensitive) != 0)
+    if (parts.size() < 3
+        || parts.at(0).compare(QLatin1String("Software"), Qt::CaseInsensitive) != 0)
         throw std::invalid_argument(("Not a key of the program: " + AKey).toStdString());
     const QString program = parts.at(1);
-    if (program == QLatin1String(".") || program == QLatin1String("..") || program.contains(QLatin1Char('/')))
+    if (program == QLatin1String(".") || program == QLatin1String("..")
+        || program.contains(QLatin1Char('/')))
         throw std::invalid_argument(("Not a key of the program: " + AKey).toStdString());
     FGroup = parts.mid(2).join(QLatin1Char('/'));
 
@@ -56,7 +65,10 @@ bool TSettingsRegistry::KeyExists() const
     return !FSettings->childKeys().isEmpty() || !FSettings->childGroups().isEmpty();
 }
 
-QStringList TSettingsRegistry::ValueNames() const { return FSettings->childKeys(); }
+QStringList TSettingsRegistry::ValueNames() const
+{
+    return FSettings->childKeys();
+}
 
 bool TSettingsRegistry::ValueExists(const QString& AName) const
 {
@@ -93,14 +105,20 @@ void TSettingsRegistry::WriteBinary(const QString& AName, const QByteArray& AVal
     FSettings->setValue(AName, AValue);
 }
 
-QVariant TSettingsRegistry::ReadValue(const QString& AName) const { return FSettings->value(AName); }
+QVariant TSettingsRegistry::ReadValue(const QString& AName) const
+{
+    return FSettings->value(AName);
+}
 
 void TSettingsRegistry::WriteValue(const QString& AName, const QVariant& AValue)
 {
     FSettings->setValue(AName, AValue);
 }
 
-void TSettingsRegistry::DeleteValue(const QString& AName) { FSettings->remove(AName); }
+void TSettingsRegistry::DeleteValue(const QString& AName)
+{
+    FSettings->remove(AName);
+}
 
 bool TSettingsRegistry::Flush()
 {

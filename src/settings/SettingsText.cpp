@@ -80,7 +80,8 @@ QString NormaliseLineBreaks(const QString& AText)
         const QChar c = AText.at(i);
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             result += QLatin1String("\r\n");
-            if (c == QLatin1Char('\r') && i + 1 < AText.size() && AText.at(i + 1) == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') && i + 1 < AText.size()
+                && AText.at(i + 1) == QLatin1Char('\n'))
                 ++i;
         } else {
             result += c;

@@ -1,0 +1,119 @@
+// The settings manager over a real registry file in a temporary folder.
+#include "SettingsTestSupport.h"
+
+#include "settings/SettingsError.h"
+#include "settings/SettingsKeyTable.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+
+TEST_F(SettingsStoreTest, FirstStartGivesTheSandboxProfile)
+{
+    auto manager = newManager();
+    EXPECT_FALSE(manager->LoadFromRegistry());
+    EXPECT_TRUE(manager->IsFirstAppRun());
+    ASSERT_NE(manager->CurrentConfigItem(), nullptr);
+    EXPECT_EQ(manager->CurrentConfigItem()->Name(), QStringLiteral("Sandbox (Sample Data)"));
+    EXPECT_EQ(manager->CurrentConfigName(), QStringLiteral("Sandbox (Sample Data)"));
+    EXPECT_TRUE(manager->IsSandbox());
+    EXPECT_EQ(
+        manager->GetSettings(QStringLiteral("DatabaseNameList")), QStringLiteral("tb_sandbox"));
+    EXPECT_EQ(manager->GetSettings(QStringLiteral("DatabaseName")), QStringLiteral("tb_sandbox"));
+    EXPECT_TRUE(manager->GetBooleanSettings(QStringLiteral("UseEmbeddedServer")));
+
+    ASSERT_TRUE(manager->SaveToRegistry());
+    auto again = loadedManager();
+    EXPECT_FALSE(again->IsFirstAppRun());
+    EXPECT_EQ(again->ConfigListCount(), 1);
+    EXPECT_TRUE(again->IsSandbox());
+}
+
+TEST_F(SettingsStoreTest, TheKeyTableHasEveryKeyOnce)
+{
+    auto manager = newManager();
+    const auto keys = manager->RegisteredValues();
+    ASSERT_EQ(keys.size(), 193);
+    int kinds[4] = {};
+    int types[5] = {};
+    for (const TRegValueInfo* info : keys) {
+        ++kinds[int(info->fCongifType)];
+        ++types[int(info->fDataType)];
+    }
+    EXPECT_EQ(kinds[int(TConfigValueType::cvtDatabase)], 36);
+    EXPECT_EQ(kinds[int(TConfigValueType::cvtConfigList)], 99);
+    EXPECT_EQ(kinds[int(TConfigValueType::cvtIniFile)], 50);
+    EXPECT_EQ(kinds[int(TConfigValueType::cvtRegistry)], 8);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtString)], 96);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtCodeString)], 11);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtBoolean)], 48);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtInteger)], 38);
+    // A second declaration of a name in another letter case is refused.
+    EXPECT_THROW(
+        manager->RegValueString(QStringLiteral("databaseurl"), TConfigValueType::cvtIniFile, {}),
+        ESettingsError);
+}
+
+namespace {
+
+// A value of the key's type that differs from its default.
+QString changedText(const TRegValueInfo& info)
+{
+    switch (info.fDataType) {
+    case TCongifValueDataType::cvdtBoolean:
+        return info.fValueDef.toBool() ? QStringLiteral("False") : QStringLiteral("True");
+    case TCongifValueDataType::cvdtInteger:
+        return QString::number(info.fValueDef.toInt() + 17);
+    default:
+        if (info.fValueName == QLatin1String("DatabaseConnectionType"))
+            return QStringLiteral("bridge");
+        return QStringLiteral("v=") + info.fValueName + QStringLiteral(" \"x\"\r\nline 2");
+    }
+}
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, EveryKeyRoundTripsWithItsTypeAndDefault)
+{
+    auto manager = loadedManager();
+    manager->AddConfigItem(QStringLiteral("Shop"));
+    manager->SwitchToConfig(QStringLiteral("Shop"));
+    manager->SetSettings(QStringLiteral("DatabaseNameList"), QString());
+    manager->SetSettings(QStringLiteral("DatabasePortList"), QString());
+    const auto keys = manager->RegisteredValues();
+    for (const TRegValueInfo* info : keys) {
+        const QString name = info->fValueName;
+        const QString def = VariantText(info->fValueDef);
+        if (name == QLatin1String("CurrentConfigName"))
+            continue;
+        // Found trimmed and in any letter case, holding its default.
+        EXPECT_EQ(
+            manager->GetSettings(QStringLiteral("  ") + name.toUpper() + QStringLiteral(" ")), def)
+            << qPrintable(name);
+        EXPECT_EQ(manager->ValueDataType(name.toLower()), info->fDataType) << qPrintable(name);
+        EXPECT_EQ(manager->GetDefaultValue(name), info->fValueDef) << qPrintable(name);
+        manager->SetSettings(QLatin1Char(' ') + name.toLower(), changedText(*info));
+    }
+    ASSERT_TRUE(manager->SaveToRegistry());
+
+    auto loaded = loadedManager();
+    for (const TRegValueInfo* info : keys) {
+        const QString name = info->fValueName;
+        if (name == QLatin1String("CurrentConfigName") || name == QLatin1String("Use_HTTP_Tunnel"))
+            continue;
+        const QString expected = changedText(*info);
+        switch (info->fDataType) {
+        case TCongifValueDataType::cvdtBoolean:
+            EXPECT_EQ(loaded->GetBooleanSettings(name), expected == QLatin1String("True"))
+                << qPrintable(name);
+            break;
+        case TCongifValueDataType::cvdtInteger:
+            EXPECT_EQ(loaded->GetIntegerSettings(name), expected.toInt()) << qPrintable(name);
+            break;
+        default:
+            EXPECT_EQ(loaded->GetSettings(name), expected) << qPrintable(name);
+        }
+    }
+    // Loading a profile never reads the tunnel switch: it keeps its default.
+    EXPECT_FALSE(loaded->GetBooleanSettings(QStringLiteral("Use_HTTP_Tunnel")));
+}
