@@ -1,12 +1,11 @@
 // tb-catgen: fills an OpenCart database with a generated shop for benchmarks
 // and load tests, optionally creating and loading the database first.
 #include "CatalogGenerator.h"
+#include "ScratchShop.h"
 #include "SqlLink.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 
 #include <cstdio>
 #include <stdexcept>
@@ -14,23 +13,6 @@
 using namespace tbbench;
 
 namespace {
-
-QString fixtureScript(const QString& release, const QString& folder)
-{
-    QString dir = folder;
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("TB_FIXTURES_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(TB_DEFAULT_FIXTURES_DIR);
-    const QString file = release == QLatin1String("2302")
-        ? QStringLiteral("opencart/opencart-2.3.0.2.sql")
-        : QStringLiteral("opencart/opencart-3.0.3.8.sql");
-    const QString path = QDir(dir).absoluteFilePath(file);
-    if (!QFileInfo::exists(path))
-        throw std::runtime_error("The OpenCart fixture is missing: " + path.toStdString()
-            + " (set --fixtures-dir or TB_FIXTURES_DIR)");
-    return path;
-}
 
 qint64 count(const QCommandLineParser& p, const QString& name)
 {
@@ -104,7 +86,7 @@ int run(const QCoreApplication& app)
     if (!release.isEmpty()) {
         if (release != QLatin1String("2302") && release != QLatin1String("3038"))
             throw std::runtime_error("--load-fixture takes 2302 or 3038");
-        const QString script = fixtureScript(release, p.value(QStringLiteral("fixtures-dir")));
+        const QString script = openCartFixture(release, p.value(QStringLiteral("fixtures-dir")));
         const QByteArray prefix = options.prefix.isEmpty() ? QByteArray("oc_") : options.prefix;
         SqlLink admin(login);
         // Never into an existing database: a typo must not touch a real shop.

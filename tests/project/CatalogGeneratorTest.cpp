@@ -3,6 +3,7 @@
 // totals add up, a second run continues the ids, a seed repeats its rows,
 // and bad input is refused before anything is written.
 #include "CatalogGenerator.h"
+#include "ScratchShop.h"
 #include "SqlLink.h"
 #include "support/TestServer.h"
 
@@ -323,6 +324,26 @@ TEST(CatalogGeneratorInput, DetectsTheOnePrefixOrRefuses)
     Fixture f(Shop{OpenCart::V2302, "shop_", false});
     EXPECT_EQ(f.generate(small(3, 0, 0, 1)).rows.value("product"), 3);
     EXPECT_EQ(f.rows("product"), 22);
+}
+
+// The starting point of every benchmark: loaded, filled, and gone afterwards.
+TEST(ScratchShop, LoadsFillsAndDropsItsDatabase)
+{
+    QByteArray name;
+    {
+        tbbench::ScratchShop shop(QStringLiteral("2302"), "shop_");
+        name = shop.name();
+        const CatalogStats stats = shop.generate(small(5, 2, 1.0, 1));
+        EXPECT_EQ(stats.rows.value("product"), 5);
+        EXPECT_EQ(shop.link().scalarInt("SELECT COUNT(*) FROM shop_product"), 19 + 5);
+    }
+    RawConnection admin;
+    EXPECT_FALSE(admin
+                     .scalar(QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA "
+                                            "WHERE SCHEMA_NAME = '%1'")
+                                 .arg(QString::fromUtf8(name)))
+                     .isValid());
+    EXPECT_THROW(tbbench::openCartFixture(QStringLiteral("1999")), std::runtime_error);
 }
 
 // tb-catgen creates and loads a database, fills it, and never loads into a

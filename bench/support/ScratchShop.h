@@ -1,0 +1,45 @@
+#pragma once
+// What a benchmark or load test needs to start from: the OpenCart fixture
+// scripts, and a database of its own loaded with one of them.
+//
+// A ScratchShop belongs to the thread that made it.
+
+#include "CatalogGenerator.h"
+#include "SqlLink.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace tbbench {
+
+// The install script of an OpenCart release ("2302" or "3038") in folder,
+// else in TB_FIXTURES_DIR, else in ../shared/fixtures beside the source tree.
+// Throws with the path it looked at when the file is missing.
+QString openCartFixture(const QString& release, const QString& folder = {});
+
+// A uniquely named database on the TB_TEST_MYSQL_* server, loaded with an
+// OpenCart fixture, dropped again when the object goes.
+class ScratchShop {
+public:
+    explicit ScratchShop(
+        const QString& release = QStringLiteral("3038"), const QByteArray& prefix = "oc_");
+    ~ScratchShop();
+    ScratchShop(const ScratchShop&) = delete;
+    ScratchShop& operator=(const ScratchShop&) = delete;
+
+    SqlLink& link() { return *link_; }
+    const QByteArray& name() const { return name_; }
+    const QByteArray& prefix() const { return prefix_; }
+
+    // Fills the shop; options.prefix is set to the shop's own.
+    CatalogStats generate(CatalogOptions options);
+
+private:
+    QByteArray name_;
+    QByteArray prefix_;
+    std::unique_ptr<SqlLink> link_;
+};
+
+}  // namespace tbbench
