@@ -1,6 +1,7 @@
 #include "foundation/Base64.h"
 
 #include "foundation/FileNames.h"
+#include "foundation/Utf16Units.h"
 
 #include <QtCore/QIODevice>
 
@@ -93,13 +94,7 @@ QString Base64DecodeStr(const QString& base64)
 
 QString UnicodeToBase64(const QString& text)
 {
-    QByteArray units;
-    units.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        units += static_cast<char>(c.unicode() & 0xFF);
-        units += static_cast<char>(c.unicode() >> 8);
-    }
-    return QString::fromLatin1(units.toBase64());
+    return QString::fromLatin1(Utf16UnitsToBytes(text).toBase64());
 }
 
 QString Base64ToUnicode(const QString& base64)
@@ -108,13 +103,7 @@ QString Base64ToUnicode(const QString& base64)
         return {};
     requireGroupsOfFour(
         base64, QStringLiteral("String format does not match Base64 encoding method!"));
-    const QByteArray bytes = DecodeBase64Groups(base64);
-    QString text;
-    text.reserve(bytes.size() / 2);
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        text += QChar(static_cast<char16_t>(
-            static_cast<quint8>(bytes[i]) | static_cast<quint8>(bytes[i + 1]) << 8));
-    return text;
+    return Utf16UnitsFromBytes(DecodeBase64Groups(base64));
 }
 
 QByteArray DecodeBase64Checked(const QString& base64)

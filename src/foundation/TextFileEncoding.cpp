@@ -1,5 +1,7 @@
 #include "foundation/TextFileEncoding.h"
 
+#include "foundation/Utf16Units.h"
+
 #include <QtCore/QSaveFile>
 
 #include <cerrno>
@@ -125,13 +127,7 @@ QByteArray readUtf8Block(QIODevice& s, qint64 count)
 
 QString unitsOf(const QByteArray& b, bool bigEndian)
 {
-    QString t(b.size() / 2, Qt::Uninitialized);
-    for (qsizetype k = 0; k < t.size(); ++k) {
-        const auto b0 = static_cast<quint8>(b[2 * k]);
-        const auto b1 = static_cast<quint8>(b[2 * k + 1]);
-        t[k] = QChar(static_cast<char16_t>(bigEndian ? b0 << 8 | b1 : b1 << 8 | b0));
-    }
-    return t;
+    return Utf16UnitsFromBytes(b, bigEndian);
 }
 
 QString readUtf16Block(QIODevice& s, qint64 count, bool bigEndian)
@@ -371,10 +367,7 @@ void WriteStreamText(QIODevice* stream, const QString& text, int encoding)
     } else if (encoding == tfeUTF8) {
         bytes = text.toUtf8();
     } else {
-        bytes.reserve(text.size() * 2);
-        for (const QChar c : text)
-            bytes += static_cast<char>(c.unicode() & 0xFF),
-                bytes += static_cast<char>(c.unicode() >> 8);
+        bytes = Utf16UnitsToBytes(text);
     }
     if (stream->write(bytes) != bytes.size())
         throw ETextFileError(stream->errorString());
