@@ -321,6 +321,8 @@ TEST(MainLog, SqlAndFtpLogsHaveTheirOwnFiles)
     WriteSqlLog(QStringLiteral("SELECT 1"), QStringLiteral("TTbConnection.Exec"));
     WriteSqlLog(QString());  // nothing
     GetFtpLog()->Write(QStringLiteral("upload"));
+    CloseLogStreams();  // the next write opens the file again
+    WriteSqlLog(QStringLiteral("SELECT 2"));
     const QString sql = GetSqlLog()->LogFileName();
     const QString ftp = GetFtpLog()->LogFileName();
     FreeLogs();
@@ -331,9 +333,10 @@ TEST(MainLog, SqlAndFtpLogsHaveTheirOwnFiles)
         ExeBase() + QStringLiteral("_FTP_") + date + QStringLiteral(".log"));
 
     const QStringList sqlLines = QString::fromUtf8(ReadAll(sql)).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(sqlLines.size(), 4);
+    ASSERT_EQ(sqlLines.size(), 5);
     EXPECT_EQ(
         QString(sqlLines[0]).remove(kStamped), QStringLiteral("[TTbConnection.Exec]: SELECT 1"));
+    EXPECT_EQ(QString(sqlLines[1]).remove(kStamped), QStringLiteral("SELECT 2"));
 
     const QStringList ftpLines = QString::fromUtf8(ReadAll(ftp)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(ftpLines.size(), 8);
@@ -463,6 +466,8 @@ TEST(LogFacade, WithoutTheServiceEveryCallIsANoOp)
     }
     LogException(std::exception_ptr(), QStringLiteral("T.M"));
     LogDebug(QStringLiteral("only with the switch"));
+    EXPECT_FALSE(OpenMainLogFile());  // no log exists, so nothing to show
+    EXPECT_FALSE(OpenSqlLogFile());
     EXPECT_FALSE(QFileInfo::exists(
         dir.path() + QStringLiteral("/") + GetInternalProjectName() + QStringLiteral("/Logs")));
     qunsetenv("XDG_DATA_HOME");
