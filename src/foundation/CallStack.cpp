@@ -135,6 +135,6 @@ QStringList TCallStack::Lines() const
 }
 
 ETracedError::ETracedError(const QString& AMessage)
-    : std::runtime_error(AMessage.toStdString()), FStack(TCallStack::Capture())
+    : tb::Exception(AMessage), FStack(TCallStack::Capture())
 {
 }

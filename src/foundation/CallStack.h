@@ -5,11 +5,12 @@
 // data of the loaded modules and is done only when a stack is written.
 // Any thread may capture and format its own TCallStack.
 
+#include "foundation/Exception.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 class TCallStack {
@@ -33,7 +34,7 @@ private:
 
 // An error that remembers the call stack where it was raised, so that the
 // exception log shows the raising site and not only the catching one.
-class ETracedError : public std::runtime_error {
+class ETracedError : public tb::Exception {
 public:
     explicit ETracedError(const QString& AMessage);
     const TCallStack& RaiseStack() const { return FStack; }
