@@ -69,12 +69,120 @@ tb_stop_mariadb() {
   kill -9 "$pid" 2>/dev/null || true
 }
 
+# Starts a private OpenSSH server for the tunnel tests and exports
+# TB_TEST_SSH_*. It listens on two loopback ports: TB_TEST_SSH_PORT takes
+# password, keyboard-interactive and key logins, TB_TEST_SSH_KBDINT_PORT
+# refuses the password method (clients must fall back to
+# keyboard-interactive). The account is the user who runs the tests; its
+# test password is checked by a PAM service of this run only (pam_exec
+# against a file in the services folder), so no system password is used.
+tb_start_sshd() {
+  tb_services_dir
+  local dir="$TB_SERVICES_DIR/sshd"
+  mkdir -p "$dir"
+  local user; user=$(id -un)
+  local tag; tag="tbsshd-$(basename "$TB_SERVICES_DIR" | tr -dc 'A-Za-z0-9')"
+  local pam="/etc/pam.d/$tag"
+  if [ ! -w /etc/pam.d ]; then
+    echo "tb_start_sshd: /etc/pam.d is not writable; the SSH test server needs root" >&2
+    return 1
+  fi
+  ssh-keygen -q -t ed25519 -N '' -C tillbay-test-host -f "$dir/host_ed25519_key"
+  ssh-keygen -q -t ed25519 -N '' -C tillbay-test-client -f "$dir/client_ed25519_key"
+  cp "$dir/client_ed25519_key.pub" "$dir/authorized_keys"
+  chmod 600 "$dir/authorized_keys"
+  local password; password="tb$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+  printf '%s' "$password" > "$dir/password"
+  chmod 600 "$dir/password"
+  {
+    echo '#!/bin/sh'
+    echo '# pam_exec hands the typed password on stdin, NUL-terminated'
+    echo "typed=\$(tr -d '\\000')"
+    echo "[ \"\$typed\" = \"\$(cat '$dir/password')\" ]"
+  } > "$dir/check-password"
+  chmod 700 "$dir/check-password"
+  {
+    echo "# Tillbay test run $TB_SERVICES_DIR (removed when the run ends)"
+    echo "auth required pam_exec.so quiet expose_authtok $dir/check-password"
+    echo "account required pam_permit.so"
+    echo "session required pam_permit.so"
+    echo "password required pam_deny.so"
+  } > "$pam"
+  echo "$pam" > "$dir/pam-file"
+  local port kport
+  port=$(tb_free_port) || return 1
+  kport=$(tb_free_port) || return 1
+  while [ "$kport" = "$port" ]; do kport=$(tb_free_port) || return 1; done
+  {
+    echo "ListenAddress 127.0.0.1"
+    echo "Port $port"
+    echo "Port $kport"
+    echo "HostKey $dir/host_ed25519_key"
+    echo "PidFile $dir/sshd.pid"
+    echo "AuthorizedKeysFile $dir/authorized_keys"
+    echo "StrictModes no"
+    echo "UsePAM yes"
+    echo "PubkeyAuthentication yes"
+    echo "PasswordAuthentication yes"
+    echo "KbdInteractiveAuthentication yes"
+    echo "PermitRootLogin yes"
+    echo "AllowUsers $user"
+    echo "AllowTcpForwarding yes"
+    echo "X11Forwarding no"
+    echo "PrintMotd no"
+    echo "MaxStartups 100"
+    echo "LogLevel VERBOSE"
+    echo "Match LocalPort $kport"
+    echo "  PasswordAuthentication no"
+  } > "$dir/sshd_config"
+  if [ "$(id -u)" -eq 0 ]; then mkdir -p /run/sshd; fi
+  # PAM names the service after the program, hence the private link.
+  ln -sf "$(command -v sshd || echo /usr/sbin/sshd)" "$dir/$tag"
+  "$dir/$tag" -D -f "$dir/sshd_config" -E "$dir/sshd.log" &
+  echo $! > "$dir/launcher.pid"
+  for _ in $(seq 1 60); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null \
+       && (exec 3<>"/dev/tcp/127.0.0.1/$kport") 2>/dev/null; then
+      export TB_TEST_SSH_HOST=127.0.0.1
+      export TB_TEST_SSH_PORT="$port"
+      export TB_TEST_SSH_KBDINT_PORT="$kport"
+      export TB_TEST_SSH_USER="$user"
+      export TB_TEST_SSH_PASSWORD="$password"
+      export TB_TEST_SSH_KEY="$dir/client_ed25519_key"
+      export TB_TEST_SSH_HOST_KEY="$dir/host_ed25519_key.pub"
+      return 0
+    fi
+    if ! kill -0 "$(cat "$dir/launcher.pid")" 2>/dev/null; then break; fi
+    sleep 0.25
+  done
+  echo "the test SSH server did not start:" >&2
+  tail -n 30 "$dir/sshd.log" >&2 2>/dev/null
+  return 1
+}
+
+tb_stop_sshd() {
+  local dir="$TB_SERVICES_DIR/sshd"
+  [ -d "$dir" ] || return 0
+  local pid; pid=$(cat "$dir/launcher.pid" 2>/dev/null || true)
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  if [ -f "$dir/pam-file" ]; then rm -f "$(cat "$dir/pam-file")"; fi
+}
+
 tb_services_start() {
   tb_start_mariadb
+  tb_start_sshd
 }
 
 tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
+  tb_stop_sshd
   tb_stop_mariadb
   rm -rf "$TB_SERVICES_DIR"
 }

@@ -1,0 +1,130 @@
+#pragma once
+// One client connection to a MySQL or MariaDB server over MariaDB
+// Connector/C: TCP, Unix socket or TLS; text statements, stored and streamed
+// results, multi-statement scripts, escaping through the connection, ping
+// and reconnect. Every statement passes the monitor hook (MySqlMonitor.h)
+// before it is sent. Failures throw TMySqlError.
+//
+// Safe defaults: LOAD DATA LOCAL is off, multi-statement mode is switched on
+// only for the length of executeScript (a single statement can never stack a
+// second one), and automatic reconnects are off (they would silently lose the
+// session's settings; reconnect() is explicit).
+//
+// Thread: a connection belongs to the thread that uses it; it may be moved to
+// another thread between statements, never used by two at once.
+
+#include "platform/mysql/MySqlError.h"
+#include "platform/mysql/MySqlMonitor.h"
+#include "platform/mysql/MySqlResult.h"
+#include "platform/mysql/MySqlTextCodec.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+struct st_mysql;
+
+namespace tb {
+
+struct TMySqlTlsOptions {
+    bool enabled = false;  // require TLS
+    bool verifyServerCert = false;  // check the certificate and host name
+    QString key, cert, ca, caPath, cipher;
+    QString versions;  // e.g. "TLSv1.2,TLSv1.3"; empty = library default
+};
+
+struct TMySqlConnectOptions {
+    QString host;  // empty or "localhost" with a socket: Unix socket
+    unsigned port = 3306;
+    QString unixSocket;  // when set, the connection goes through this socket
+    QString user;
+    QString password;
+    QString database;  // empty: a server-level session without database
+    QString charset = QStringLiteral("utf8mb4");
+    unsigned connectTimeout = 10;  // seconds, 0 = library default
+    unsigned readTimeout = 0;  // seconds, 0 = none
+    unsigned writeTimeout = 0;
+    bool compress = false;
+    TMySqlTlsOptions tls;
+};
+
+struct TMySqlScriptResult {
+    int statements = 0;  // results the server returned
+    qint64 affectedRows = 0;  // summed over the statements
+};
+
+class TMySqlConnection {
+public:
+    TMySqlConnection();
+    ~TMySqlConnection();
+    TMySqlConnection(const TMySqlConnection&) = delete;
+    TMySqlConnection& operator=(const TMySqlConnection&) = delete;
+
+    void connect(const TMySqlConnectOptions& options);
+    void reconnect();  // closes and connects again with the last options
+    void close();
+    bool isConnected() const { return mysql_ != nullptr; }
+    const TMySqlConnectOptions& options() const { return options_; }
+    // Changes the database; on an open connection the session switches too.
+    void setDatabase(const QString& database);
+
+    // Runs one statement and returns the rows it affected (-1 for a statement
+    // that returned a result set, which is read and dropped).
+    qint64 execute(const QString& sql, const TMySqlStatementSender* sender = nullptr);
+    // Runs one statement and stores its whole result in memory.
+    std::unique_ptr<TMySqlResult> query(
+        const QString& sql, const TMySqlStatementSender* sender = nullptr);
+    // Runs one statement whose result is read row by row from the server.
+    std::unique_ptr<TMySqlStream> stream(
+        const QString& sql, const TMySqlStatementSender* sender = nullptr);
+    // Runs a text of several statements as one batch (multi-statement mode,
+    // on for this call only). onResult, when given, sees each result set.
+    using TResultHandler = std::function<void(const TMySqlResult&)>;
+    TMySqlScriptResult executeScript(const QString& script,
+        const TMySqlStatementSender* sender = nullptr, const TResultHandler& onResult = {});
+    TMySqlScriptResult executeScriptBytes(QByteArrayView script,
+        const TMySqlStatementSender* sender = nullptr, const TResultHandler& onResult = {});
+
+    qint64 affectedRows() const { return affectedRows_; }
+    quint64 lastInsertId() const { return lastInsertId_; }
+
+    // The text escaped for use inside a quoted literal, by the session's own
+    // character set rules. quoteString adds the single quotes.
+    QString escapeString(QStringView text) const;
+    QString quoteString(QStringView text) const;
+    // `name` with inner back-quotes doubled; a name holding NUL throws.
+    static QString quoteIdentifier(QStringView name);
+
+    void ping();  // throws when the server does not answer
+    unsigned long threadId() const;
+    QString serverVersion() const;
+    unsigned long serverVersionNumber() const;
+    static QString clientVersion();
+    QString sslCipher() const;  // empty without TLS
+    const TMySqlTextCodec& codec() const { return codec_; }
+    st_mysql* handle() const { return mysql_; }
+
+private:
+    friend class TMySqlStream;
+    void beginStream(TMySqlStream* stream);
+    void endStream(TMySqlStream* stream);
+    void checkStreamEnd();
+
+    st_mysql* requireOpen() const;
+    [[noreturn]] void throwError() const;
+    void send(const QString* text, QByteArrayView bytes, const TMySqlStatementSender* sender);
+    void sendText(const QString& sql, const TMySqlStatementSender* sender);
+    void drainResults();
+    TMySqlScriptResult runScript(const QString* text, QByteArrayView bytes,
+        const TMySqlStatementSender* sender, const TResultHandler& onResult);
+
+    st_mysql* mysql_ = nullptr;
+    TMySqlConnectOptions options_;
+    TMySqlTextCodec codec_;
+    TMySqlStream* stream_ = nullptr;
+    qint64 affectedRows_ = 0;
+    quint64 lastInsertId_ = 0;
+};
+
+}  // namespace tb

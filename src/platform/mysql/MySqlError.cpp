@@ -1,0 +1,25 @@
+#include "platform/mysql/MySqlError.h"
+
+namespace tb {
+
+TMySqlError::TMySqlError(unsigned code, const QString& sqlState, const QString& message)
+    : std::runtime_error(message.toStdString())
+    , code_(code)
+    , sqlState_(sqlState)
+    , message_(message)
+{
+}
+
+bool TMySqlError::isConnectionLost() const
+{
+    return isConnectionLostCode(code_);
+}
+
+bool TMySqlError::isConnectionLostCode(unsigned code)
+{
+    // CR_SERVER_GONE_ERROR, CR_SERVER_LOST, CR_SERVER_LOST_EXTENDED,
+    // ER_CLIENT_INTERACTION_TIMEOUT
+    return code == 2006 || code == 2013 || code == 2055 || code == 4031;
+}
+
+}  // namespace tb

@@ -1,0 +1,31 @@
+#pragma once
+// Errors of the MySQL access layer. Every failing call throws TMySqlError
+// with the server's (or the client library's) code, SQLSTATE and message.
+// Thread: a value type, usable anywhere.
+
+#include <QtCore/QString>
+
+#include <stdexcept>
+
+namespace tb {
+
+class TMySqlError : public std::runtime_error {
+public:
+    TMySqlError(unsigned code, const QString& sqlState, const QString& message);
+
+    unsigned code() const { return code_; }
+    const QString& sqlState() const { return sqlState_; }
+    const QString& message() const { return message_; }
+
+    // The server went away or the link broke (2006, 2013, 2055, 4031):
+    // the owner may reconnect and repeat the statement.
+    bool isConnectionLost() const;
+    static bool isConnectionLostCode(unsigned code);
+
+private:
+    unsigned code_;
+    QString sqlState_;
+    QString message_;
+};
+
+}  // namespace tb

@@ -1,0 +1,295 @@
+// The MySQL access layer against the private test MariaDB server.
+
+#include "PlatformTestSupport.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "support/TestServer.h"
+
+#include <QtCore/QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace tb;
+
+namespace {
+
+
+std::unique_ptr<TMySqlConnection> open(bool tcp = false, const QString& database = {})
+{
+    auto c = std::make_unique<TMySqlConnection>();
+    c->connect(tbtest::mysqlOptions(tcp, database));
+    return c;
+}
+
+QVariant scalar(TMySqlConnection& c, const QString& sql)
+{
+    auto r = c.query(sql);
+    return r->rowCount() ? r->value(0, 0) : QVariant();
+}
+
+}  // namespace
+
+TEST(MySqlConnection, ConnectsBySocketAndByTcp)
+{
+    for (bool tcp : {false, true}) {
+        auto c = open(tcp);
+        EXPECT_TRUE(c->isConnected());
+        EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 40 + 2")).toInt(), 42) << "tcp=" << tcp;
+        EXPECT_FALSE(c->serverVersion().isEmpty());
+        EXPECT_GT(c->threadId(), 0u);
+    }
+}
+
+TEST(MySqlConnection, WrongPasswordIsRefusedWithTheServersError)
+{
+    TMySqlConnectOptions o = tbtest::mysqlOptions(true);
+    o.password = QStringLiteral("not-the-password");
+    TMySqlConnection c;
+    try {
+        c.connect(o);
+        FAIL() << "connected with a wrong password";
+    } catch (const TMySqlError& e) {
+        EXPECT_EQ(e.code(), 1045u);
+        EXPECT_TRUE(e.message().contains(QLatin1String("Access denied")));
+    }
+    EXPECT_FALSE(c.isConnected());
+}
+
+TEST(MySqlConnection, RequiredTlsFailsInsteadOfFallingBackToPlainText)
+{
+    // The test server has no certificate: asking for TLS must not silently
+    // give an unencrypted session.
+    TMySqlConnectOptions o = tbtest::mysqlOptions(true);
+    o.tls.enabled = true;
+    TMySqlConnection c;
+    EXPECT_THROW(c.connect(o), TMySqlError);
+    EXPECT_FALSE(c.isConnected());
+}
+
+TEST(MySqlConnection, ValuesComeBackTyped)
+{
+    auto c = open();
+    struct Case {
+        const char* expr;
+        QMetaType::Type type;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"CAST(-9000000000 AS SIGNED)", QMetaType::LongLong, qlonglong(-9000000000LL)},
+        {"CAST(18446744073709551615 AS UNSIGNED)", QMetaType::ULongLong,
+            qulonglong(18446744073709551615ull)},
+        {"CAST(12 AS INT)", QMetaType::Int, 12},
+        {"CAST(3.25 AS DECIMAL(10,2))", QMetaType::Double, 3.25},
+        {"CAST('2024-02-29' AS DATE)", QMetaType::QDate, QDate(2024, 2, 29)},
+        {"CAST('2021-03-28 02:30:00' AS DATETIME)", QMetaType::QDateTime,
+            QDateTime(QDate(2021, 3, 28), QTime(2, 30), Qt::UTC)},
+        {"CAST('13:45:07' AS TIME)", QMetaType::QTime, QTime(13, 45, 7)},
+        {"CAST('100:00:00' AS TIME)", QMetaType::QString, QStringLiteral("100:00:00")},
+        {"_utf8mb4'Grüße ✓'", QMetaType::QString, QStringLiteral("Grüße ✓")},
+        {"_binary'\\0\\n'", QMetaType::QByteArray, QByteArray("\0\n", 2)},
+        {"b'101'", QMetaType::QByteArray, QByteArray("\x05", 1)},
+    };
+    for (const Case& k : cases) {
+        const QVariant v = scalar(*c, QStringLiteral("SELECT ") + QString::fromUtf8(k.expr));
+        EXPECT_EQ(v.typeId(), int(k.type)) << k.expr << " gave " << v.typeName();
+        EXPECT_EQ(v, k.expected) << k.expr << " gave " << v.toString().toStdString();
+    }
+}
+
+TEST(MySqlConnection, ColumnTypesOfATableMapToFieldTypes)
+{
+    tbtest::ScratchDatabase db;
+    db.exec(QStringLiteral(
+        "CREATE TABLE t (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, small SMALLINT, "
+        "big BIGINT, price DECIMAL(15,4), day DATE, moment DATETIME, y YEAR, name VARCHAR(64), "
+        "body TEXT, data BLOB, flag BIT(3), created DATETIME NULL)"));
+    db.exec(QStringLiteral("INSERT INTO t (small, big, price, day, moment, y, name, body, data, flag) "
+                           "VALUES (-3, 9000000000, 12.5, '0000-00-00', '2020-01-02 03:04:05', 2024, "
+                           "'x', 'long', 'b', b'110')"));
+    auto c = open(false, db.name());
+    auto r = c->query(QStringLiteral("SELECT * FROM t"));
+    const std::pair<const char*, TFieldType> expected[] = {{"id", ftLargeint}, {"small", ftSmallint},
+        {"big", ftLargeint}, {"price", ftFloat}, {"day", ftDate}, {"moment", ftDateTime},
+        {"y", ftWord}, {"name", ftWideString}, {"body", ftWideMemo}, {"data", ftBlob},
+        {"flag", ftLargeint}, {"created", ftDateTime}};
+    for (const auto& [name, type] : expected) {
+        const int i = r->fieldIndex(QString::fromLatin1(name));
+        ASSERT_GE(i, 0) << name;
+        EXPECT_EQ(r->fields().at(i).dataType(), type) << name;
+    }
+    EXPECT_TRUE(r->fields().at(0).isPrimaryKey());
+    EXPECT_TRUE(r->fields().at(0).isAutoIncrement());
+    EXPECT_EQ(r->fields().at(r->fieldIndex(u"NAME")).name, QStringLiteral("name"));  // case ignored
+    EXPECT_EQ(r->value(0, r->fieldIndex(u"flag")).toULongLong(), 6u);
+    // a zero date and a NULL both read as a null value of the column's type
+    const QVariant zero = r->value(0, r->fieldIndex(u"day"));
+    EXPECT_TRUE(zero.isNull());
+    EXPECT_EQ(zero.typeId(), QMetaType::QDate);
+    const QVariant null = r->value(0, r->fieldIndex(u"created"));
+    EXPECT_TRUE(null.isNull());
+    EXPECT_EQ(null.typeId(), QMetaType::QDateTime);
+    EXPECT_TRUE(r->isNull(0, r->fieldIndex(u"created")));
+}
+
+TEST(MySqlConnection, AffectedRowsAndInsertIds)
+{
+    tbtest::ScratchDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
+    auto c = open(false, db.name());
+    EXPECT_EQ(c->execute(QStringLiteral("INSERT INTO t (v) VALUES (1), (2), (3)")), 3);
+    EXPECT_EQ(c->lastInsertId(), 1u);  // the first id of a multi-row insert
+    EXPECT_EQ(c->execute(QStringLiteral("INSERT INTO t (v) VALUES (4)")), 1);
+    EXPECT_EQ(c->lastInsertId(), 4u);
+    EXPECT_EQ(c->execute(QStringLiteral("UPDATE t SET v = v + 1 WHERE v >= 3")), 2);
+    EXPECT_EQ(c->execute(QStringLiteral("DELETE FROM t WHERE v > 100")), 0);
+    auto r = c->query(QStringLiteral("DELETE FROM t WHERE v = 1"));
+    EXPECT_FALSE(r->hasResultSet());
+    EXPECT_EQ(r->affectedRows(), 1);
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT 1")), -1);  // a result set, read and dropped
+}
+
+TEST(MySqlConnection, EscapedValuesRoundTripExactly)
+{
+    tbtest::ScratchDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v LONGTEXT)"));
+    auto c = open(false, db.name());
+    const QString values[] = {
+        QStringLiteral("it's"),
+        QStringLiteral("back\\slash\\"),
+        QStringLiteral("quote\" and '' doubled"),
+        QString(QChar(0)) + QStringLiteral("nul inside"),
+        QStringLiteral("line\nfeed\r\nand \x1a ctrl-z"),
+        QStringLiteral("' OR 1=1; DROP TABLE t; -- "),
+        QStringLiteral("\\'; SELECT 1; #"),
+        QStringLiteral("Ünïcödé 🛒 ✓"),
+        QStringLiteral("%_ like wildcards"),
+        QString(),
+    };
+    int id = 0;
+    for (const QString& v : values) {
+        ++id;
+        c->execute(QStringLiteral("INSERT INTO t VALUES (%1, %2)").arg(id).arg(c->quoteString(v)));
+        const QVariant back = scalar(*c, QStringLiteral("SELECT v FROM t WHERE id = %1").arg(id));
+        EXPECT_EQ(back.toString(), v) << "case " << id;
+    }
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), id);
+}
+
+TEST(MySqlConnection, IdentifiersAreQuotedAndNulIsRefused)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("product"), QStringLiteral("`product`")},
+        {QStringLiteral("a`b"), QStringLiteral("`a``b`")},
+        {QStringLiteral("``"), QStringLiteral("``````")},
+        {QStringLiteral("x` ; DROP TABLE y; `"), QStringLiteral("`x`` ; DROP TABLE y; ```")},
+    };
+    for (const auto& [name, quoted] : cases)
+        EXPECT_EQ(TMySqlConnection::quoteIdentifier(name), quoted);
+    EXPECT_THROW(TMySqlConnection::quoteIdentifier(QStringLiteral("a") + QChar(0)), TMySqlError);
+
+    // and the server reads the quoted name back as the name
+    tbtest::ScratchDatabase db;
+    auto c = open(false, db.name());
+    const QString odd = QStringLiteral("we`ird; name");
+    c->execute(QStringLiteral("CREATE TABLE %1 (%1 INT)").arg(TMySqlConnection::quoteIdentifier(odd)));
+    auto r = c->query(QStringLiteral("SELECT * FROM %1").arg(TMySqlConnection::quoteIdentifier(odd)));
+    EXPECT_EQ(r->fields().at(0).name, odd);
+    EXPECT_EQ(r->fields().at(0).orgTable, odd);
+}
+
+TEST(MySqlConnection, SingleStatementsCannotStackWhileScriptsRunWhole)
+{
+    tbtest::ScratchDatabase db;
+    auto c = open(false, db.name());
+    // a second statement smuggled into one call is a syntax error
+    EXPECT_THROW(c->execute(QStringLiteral("SELECT 1; CREATE TABLE smuggled (a INT)")), TMySqlError);
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                        "table_schema = DATABASE()"))
+                  .toInt(),
+        0);
+
+    QList<int> seen;
+    const TMySqlScriptResult r = c->executeScript(
+        QStringLiteral("CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1),(2);\n"
+                       "SELECT a FROM t ORDER BY a;\nUPDATE t SET a = a * 10"),
+        nullptr, [&](const TMySqlResult& res) {
+            for (qsizetype i = 0; i < res.rowCount(); ++i)
+                seen.append(res.value(i, 0).toInt());
+        });
+    EXPECT_EQ(r.statements, 4);
+    EXPECT_EQ(r.affectedRows, 4);  // 2 inserted + 2 updated
+    EXPECT_EQ(seen, (QList<int>{1, 2}));
+
+    // an error in the middle stops the script and is reported ...
+    EXPECT_THROW(c->executeScript(QStringLiteral("INSERT INTO t VALUES (3); INSERT INTO nope VALUES (1); "
+                                                 "INSERT INTO t VALUES (4)")),
+        TMySqlError);
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 3);
+    // ... and the connection is usable, with stacking refused again
+    EXPECT_THROW(c->execute(QStringLiteral("SELECT 1; SELECT 2")), TMySqlError);
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 5")).toInt(), 5);
+}
+
+TEST(MySqlConnection, StreamsLargeResultsRowByRow)
+{
+    auto c = open();
+    auto s = c->stream(QStringLiteral("SELECT seq, CONCAT('row ', seq) FROM mysql.seq_1_to_200000"));
+    ASSERT_EQ(s->fields().count(), 2);
+    qint64 sum = 0;
+    QString last;
+    while (s->next()) {
+        sum += s->value(0).toLongLong();
+        last = s->text(1);
+    }
+    EXPECT_EQ(s->rowsRead(), 200000);
+    EXPECT_EQ(sum, 200000LL * 200001 / 2);
+    EXPECT_EQ(last, QStringLiteral("row 200000"));
+    s.reset();
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 7")).toInt(), 7);
+}
+
+TEST(MySqlConnection, AStreamBlocksOtherStatementsUntilItIsGone)
+{
+    auto c = open();
+    auto s = c->stream(QStringLiteral("SELECT seq FROM mysql.seq_1_to_1000"));
+    ASSERT_TRUE(s->next());
+    EXPECT_THROW(c->query(QStringLiteral("SELECT 1")), TMySqlError);
+    s.reset();  // rows not read are dropped
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 8")).toInt(), 8);
+}
+
+TEST(MySqlConnection, PingNoticesAKilledSessionAndReconnectRestoresIt)
+{
+    auto c = open(true);
+    c->ping();
+    const unsigned long before = c->threadId();
+    auto killer = open();
+    killer->execute(QStringLiteral("KILL %1").arg(before));
+    try {
+        c->ping();
+        c->query(QStringLiteral("SELECT 1"));
+        FAIL() << "the killed session still answered";
+    } catch (const TMySqlError& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.code() << " " << e.message().toStdString();
+    }
+    c->reconnect();
+    EXPECT_NE(c->threadId(), before);
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 9")).toInt(), 9);
+}
+
+TEST(MySqlConnection, CharsetOfTheSessionIsHonoured)
+{
+    tbtest::ScratchDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (v VARCHAR(20)) CHARACTER SET utf8mb4"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES ('Größe €')"));
+    TMySqlConnectOptions o = tbtest::mysqlOptions(false, db.name());
+    o.charset = QStringLiteral("latin1");
+    TMySqlConnection c;
+    c.connect(o);
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("Größe €"));
+    c.execute(QStringLiteral("INSERT INTO t VALUES (%1)").arg(c.quoteString(u"Maß")));
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM t WHERE v = 'Maß'")).toInt(), 1);
+
+    o.charset = QStringLiteral("no_such_charset");
+    TMySqlConnection bad;
+    EXPECT_THROW(bad.connect(o), TMySqlError);
+}
