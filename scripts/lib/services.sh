@@ -74,17 +74,18 @@ tb_stop_mariadb() {
 # password, keyboard-interactive and key logins, TB_TEST_SSH_KBDINT_PORT
 # refuses the password method (clients must fall back to
 # keyboard-interactive). The account is the user who runs the tests; its
-# test password is checked by a PAM service of this run only (pam_exec
-# against a file in the services folder), so no system password is used.
+# test password is checked by a PAM stack of this run only (pam_exec against
+# a file in the services folder), bind-mounted over /etc/pam.d/sshd in a
+# private mount namespace of the server: no system file or password is
+# touched.
 tb_start_sshd() {
   tb_services_dir
   local dir="$TB_SERVICES_DIR/sshd"
   mkdir -p "$dir"
   local user; user=$(id -un)
-  local tag; tag="tbsshd-$(basename "$TB_SERVICES_DIR" | tr -dc 'A-Za-z0-9')"
-  local pam="/etc/pam.d/$tag"
-  if [ ! -w /etc/pam.d ]; then
-    echo "tb_start_sshd: /etc/pam.d is not writable; the SSH test server needs root" >&2
+  if ! unshare -m true 2>/dev/null || [ ! -f /etc/pam.d/sshd ]; then
+    echo "tb_start_sshd: the SSH test server needs root (a private mount namespace)" \
+      "and openssh-server" >&2
     return 1
   fi
   ssh-keygen -q -t ed25519 -N '' -C tillbay-test-host -f "$dir/host_ed25519_key"
@@ -102,13 +103,14 @@ tb_start_sshd() {
   } > "$dir/check-password"
   chmod 700 "$dir/check-password"
   {
-    echo "# Tillbay test run $TB_SERVICES_DIR (removed when the run ends)"
+    echo "# PAM stack of the Tillbay test SSH server of one run"
     echo "auth required pam_exec.so quiet expose_authtok $dir/check-password"
+    echo "# pam_exec sets no credentials; without this sshd drops the session"
+    echo "auth optional pam_permit.so"
     echo "account required pam_permit.so"
     echo "session required pam_permit.so"
     echo "password required pam_deny.so"
-  } > "$pam"
-  echo "$pam" > "$dir/pam-file"
+  } > "$dir/pam-sshd"
   local port kport
   port=$(tb_free_port) || return 1
   kport=$(tb_free_port) || return 1
@@ -136,9 +138,9 @@ tb_start_sshd() {
     echo "  PasswordAuthentication no"
   } > "$dir/sshd_config"
   if [ "$(id -u)" -eq 0 ]; then mkdir -p /run/sshd; fi
-  # PAM names the service after the program, hence the private link.
-  ln -sf "$(command -v sshd || echo /usr/sbin/sshd)" "$dir/$tag"
-  "$dir/$tag" -D -f "$dir/sshd_config" -E "$dir/sshd.log" &
+  local sshd; sshd=$(command -v sshd || echo /usr/sbin/sshd)
+  unshare -m sh -c 'mount --bind "$1" /etc/pam.d/sshd && exec "$2" -D -f "$3" -E "$4"' sh \
+    "$dir/pam-sshd" "$sshd" "$dir/sshd_config" "$dir/sshd.log" &
   echo $! > "$dir/launcher.pid"
   for _ in $(seq 1 60); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null \
@@ -172,7 +174,6 @@ tb_stop_sshd() {
     done
     kill -9 "$pid" 2>/dev/null || true
   fi
-  if [ -f "$dir/pam-file" ]; then rm -f "$(cat "$dir/pam-file")"; fi
 }
 
 tb_services_start() {

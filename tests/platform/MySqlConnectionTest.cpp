@@ -1,7 +1,7 @@
 // The MySQL access layer against the private test MariaDB server.
 
-#include "PlatformTestSupport.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "PlatformTestSupport.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QDateTime>
@@ -11,7 +11,6 @@
 using namespace tb;
 
 namespace {
-
 
 std::unique_ptr<TMySqlConnection> open(bool tcp = false, const QString& database = {})
 {
@@ -102,15 +101,16 @@ TEST(MySqlConnection, ColumnTypesOfATableMapToFieldTypes)
         "CREATE TABLE t (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, small SMALLINT, "
         "big BIGINT, price DECIMAL(15,4), day DATE, moment DATETIME, y YEAR, name VARCHAR(64), "
         "body TEXT, data BLOB, flag BIT(3), created DATETIME NULL)"));
-    db.exec(QStringLiteral("INSERT INTO t (small, big, price, day, moment, y, name, body, data, flag) "
-                           "VALUES (-3, 9000000000, 12.5, '0000-00-00', '2020-01-02 03:04:05', 2024, "
-                           "'x', 'long', 'b', b'110')"));
+    db.exec(
+        QStringLiteral("INSERT INTO t (small, big, price, day, moment, y, name, body, data, flag) "
+                       "VALUES (-3, 9000000000, 12.5, '0000-00-00', '2020-01-02 03:04:05', 2024, "
+                       "'x', 'long', 'b', b'110')"));
     auto c = open(false, db.name());
     auto r = c->query(QStringLiteral("SELECT * FROM t"));
-    const std::pair<const char*, TFieldType> expected[] = {{"id", ftLargeint}, {"small", ftSmallint},
-        {"big", ftLargeint}, {"price", ftFloat}, {"day", ftDate}, {"moment", ftDateTime},
-        {"y", ftWord}, {"name", ftWideString}, {"body", ftWideMemo}, {"data", ftBlob},
-        {"flag", ftLargeint}, {"created", ftDateTime}};
+    const std::pair<const char*, TFieldType> expected[] = {{"id", ftLargeint},
+        {"small", ftSmallint}, {"big", ftLargeint}, {"price", ftFloat}, {"day", ftDate},
+        {"moment", ftDateTime}, {"y", ftWord}, {"name", ftWideString}, {"body", ftWideMemo},
+        {"data", ftBlob}, {"flag", ftLargeint}, {"created", ftDateTime}};
     for (const auto& [name, type] : expected) {
         const int i = r->fieldIndex(QString::fromLatin1(name));
         ASSERT_GE(i, 0) << name;
@@ -190,8 +190,10 @@ TEST(MySqlConnection, IdentifiersAreQuotedAndNulIsRefused)
     tbtest::ScratchDatabase db;
     auto c = open(false, db.name());
     const QString odd = QStringLiteral("we`ird; name");
-    c->execute(QStringLiteral("CREATE TABLE %1 (%1 INT)").arg(TMySqlConnection::quoteIdentifier(odd)));
-    auto r = c->query(QStringLiteral("SELECT * FROM %1").arg(TMySqlConnection::quoteIdentifier(odd)));
+    c->execute(
+        QStringLiteral("CREATE TABLE %1 (%1 INT)").arg(TMySqlConnection::quoteIdentifier(odd)));
+    auto r =
+        c->query(QStringLiteral("SELECT * FROM %1").arg(TMySqlConnection::quoteIdentifier(odd)));
     EXPECT_EQ(r->fields().at(0).name, odd);
     EXPECT_EQ(r->fields().at(0).orgTable, odd);
 }
@@ -201,27 +203,30 @@ TEST(MySqlConnection, SingleStatementsCannotStackWhileScriptsRunWhole)
     tbtest::ScratchDatabase db;
     auto c = open(false, db.name());
     // a second statement smuggled into one call is a syntax error
-    EXPECT_THROW(c->execute(QStringLiteral("SELECT 1; CREATE TABLE smuggled (a INT)")), TMySqlError);
-    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
-                                        "table_schema = DATABASE()"))
+    EXPECT_THROW(
+        c->execute(QStringLiteral("SELECT 1; CREATE TABLE smuggled (a INT)")), TMySqlError);
+    EXPECT_EQ(scalar(*c,
+                  QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                 "table_schema = DATABASE()"))
                   .toInt(),
         0);
 
     QList<int> seen;
-    const TMySqlScriptResult r = c->executeScript(
-        QStringLiteral("CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1),(2);\n"
-                       "SELECT a FROM t ORDER BY a;\nUPDATE t SET a = a * 10"),
-        nullptr, [&](const TMySqlResult& res) {
-            for (qsizetype i = 0; i < res.rowCount(); ++i)
-                seen.append(res.value(i, 0).toInt());
-        });
+    const TMySqlScriptResult r =
+        c->executeScript(QStringLiteral("CREATE TABLE t (a INT);\nINSERT INTO t VALUES (1),(2);\n"
+                                        "SELECT a FROM t ORDER BY a;\nUPDATE t SET a = a * 10"),
+            nullptr, [&](const TMySqlResult& res) {
+                for (qsizetype i = 0; i < res.rowCount(); ++i)
+                    seen.append(res.value(i, 0).toInt());
+            });
     EXPECT_EQ(r.statements, 4);
     EXPECT_EQ(r.affectedRows, 4);  // 2 inserted + 2 updated
     EXPECT_EQ(seen, (QList<int>{1, 2}));
 
     // an error in the middle stops the script and is reported ...
-    EXPECT_THROW(c->executeScript(QStringLiteral("INSERT INTO t VALUES (3); INSERT INTO nope VALUES (1); "
-                                                 "INSERT INTO t VALUES (4)")),
+    EXPECT_THROW(
+        c->executeScript(QStringLiteral("INSERT INTO t VALUES (3); INSERT INTO nope VALUES (1); "
+                                        "INSERT INTO t VALUES (4)")),
         TMySqlError);
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 3);
     // ... and the connection is usable, with stacking refused again
@@ -232,7 +237,8 @@ TEST(MySqlConnection, SingleStatementsCannotStackWhileScriptsRunWhole)
 TEST(MySqlConnection, StreamsLargeResultsRowByRow)
 {
     auto c = open();
-    auto s = c->stream(QStringLiteral("SELECT seq, CONCAT('row ', seq) FROM mysql.seq_1_to_200000"));
+    auto s =
+        c->stream(QStringLiteral("SELECT seq, CONCAT('row ', seq) FROM mysql.seq_1_to_200000"));
     ASSERT_EQ(s->fields().count(), 2);
     qint64 sum = 0;
     QString last;

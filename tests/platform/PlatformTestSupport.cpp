@@ -18,8 +18,9 @@ SshServer sshServer()
     s.hostKeyFile = qEnvironmentVariable("TB_TEST_SSH_HOST_KEY");
     if (s.host.isEmpty() || s.port == 0 || s.kbdIntPort == 0 || s.user.isEmpty()
         || s.password.isEmpty() || !QFileInfo::exists(s.keyFile))
-        throw std::runtime_error("The test SSH server is missing: TB_TEST_SSH_* are not set. Run the "
-                                 "tests with scripts/test, which starts it.");
+        throw std::runtime_error(
+            "The test SSH server is missing: TB_TEST_SSH_* are not set. Run the "
+            "tests with scripts/test, which starts it.");
     return s;
 }
 

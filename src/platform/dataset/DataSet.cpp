@@ -2,15 +2,10 @@
 
 namespace tb {
 
-TDataSetError::TDataSetError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
+TDataSetError::TDataSetError(const QString& message) : std::runtime_error(message.toStdString()) { }
 
 TDataField::TDataField(TDataSet& owner, int index, TDataFieldDef def)
-    : owner_(owner)
-    , index_(index)
-    , def_(std::move(def))
+    : owner_(owner), index_(index), def_(std::move(def))
 {
 }
 

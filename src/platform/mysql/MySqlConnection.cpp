@@ -48,10 +48,11 @@ void TMySqlConnection::connect(const TMySqlConnectOptions& options)
 
     MYSQL* m = mysql_init(nullptr);
     if (!m)
-        throw TMySqlError(2008, QStringLiteral("HY000"), QStringLiteral("MySQL client ran out of memory"));
-    const QByteArray charset = local8(options.charset.trimmed().isEmpty()
-            ? QStringLiteral("utf8mb4")
-            : options.charset.trimmed());
+        throw TMySqlError(
+            2008, QStringLiteral("HY000"), QStringLiteral("MySQL client ran out of memory"));
+    const QByteArray charset =
+        local8(options.charset.trimmed().isEmpty() ? QStringLiteral("utf8mb4")
+                                                   : options.charset.trimmed());
     mysql_options(m, MYSQL_SET_CHARSET_NAME, charset.constData());
     unsigned localInfile = 0;
     mysql_options(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
@@ -106,8 +107,8 @@ void TMySqlConnection::connect(const TMySqlConnectOptions& options)
     }
     const unsigned long flags = CLIENT_MULTI_RESULTS;
     if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-            password.constData(), database.isEmpty() ? nullptr : database.constData(),
-            options.port, socket.isEmpty() ? nullptr : socket.constData(), flags)) {
+            password.constData(), database.isEmpty() ? nullptr : database.constData(), options.port,
+            socket.isEmpty() ? nullptr : socket.constData(), flags)) {
         const TMySqlError error(mysql_errno(m), QString::fromUtf8(mysql_sqlstate(m)),
             QString::fromUtf8(mysql_error(m)));
         mysql_close(m);
@@ -150,7 +151,8 @@ void TMySqlConnection::setDatabase(const QString& database)
 MYSQL* TMySqlConnection::requireOpen() const
 {
     if (!mysql_)
-        throw TMySqlError(2006, QStringLiteral("HY000"), QStringLiteral("Not connected to the MySQL server"));
+        throw TMySqlError(
+            2006, QStringLiteral("HY000"), QStringLiteral("Not connected to the MySQL server"));
     if (stream_)
         throwUsage(QStringLiteral("A streamed result is still being read on this connection"));
     return mysql_;
@@ -234,7 +236,8 @@ std::unique_ptr<TMySqlStream> TMySqlConnection::stream(
     if (!res) {
         if (mysql_field_count(mysql_) != 0)
             throwError();
-        throwUsage(QStringLiteral("The statement returned no result set to stream: ") + sql.left(200));
+        throwUsage(
+            QStringLiteral("The statement returned no result set to stream: ") + sql.left(200));
     }
     return std::make_unique<TMySqlStream>(*this, TMySqlNativeResult(res));
 }
@@ -320,8 +323,9 @@ QString TMySqlConnection::escapeString(QStringView text) const
     const auto size = static_cast<unsigned long>(in.size());
     // Without a session the bytes are UTF-8, whose multi-byte sequences
     // never hold a quote or backslash byte, so the plain escape is exact.
-    const unsigned long n = mysql_ ? mysql_real_escape_string(mysql_, out.data(), in.constData(), size)
-                                   : mysql_escape_string(out.data(), in.constData(), size);
+    const unsigned long n = mysql_
+        ? mysql_real_escape_string(mysql_, out.data(), in.constData(), size)
+        : mysql_escape_string(out.data(), in.constData(), size);
     out.truncate(static_cast<qsizetype>(n));
     return codec_.decode(out);
 }

@@ -23,7 +23,8 @@ QList<TDataFieldDef> mySqlFieldDefs(const TMySqlFields& fields)
 std::unique_ptr<TDataSet> mySqlDataSet(std::unique_ptr<TMySqlResult> result)
 {
     QList<TDataFieldDef> defs = mySqlFieldDefs(result->fields());
-    return std::make_unique<TDataSet>(std::shared_ptr<const TDataRows>(std::move(result)), std::move(defs));
+    return std::make_unique<TDataSet>(
+        std::shared_ptr<const TDataRows>(std::move(result)), std::move(defs));
 }
 
 std::unique_ptr<TDataSet> openMySqlDataSet(

@@ -13,7 +13,7 @@ namespace tb {
 QList<TDataFieldDef> mySqlFieldDefs(const TMySqlFields& fields);
 std::unique_ptr<TDataSet> mySqlDataSet(std::unique_ptr<TMySqlResult> result);
 // Runs the statement on the connection and opens a dataset on its result.
-std::unique_ptr<TDataSet> openMySqlDataSet(
-    TMySqlConnection& connection, const QString& sql, const TMySqlStatementSender* sender = nullptr);
+std::unique_ptr<TDataSet> openMySqlDataSet(TMySqlConnection& connection, const QString& sql,
+    const TMySqlStatementSender* sender = nullptr);
 
 }  // namespace tb

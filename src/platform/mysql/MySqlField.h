@@ -45,7 +45,7 @@ struct TMySqlField {
 };
 
 // The typed value of one cell. data == nullptr is SQL NULL.
-QVariant mySqlValue(const TMySqlField& field, const char* data, qsizetype size,
-    const TMySqlTextCodec& codec);
+QVariant mySqlValue(
+    const TMySqlField& field, const char* data, qsizetype size, const TMySqlTextCodec& codec);
 
 }  // namespace tb

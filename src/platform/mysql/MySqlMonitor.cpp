@@ -14,12 +14,9 @@ std::shared_ptr<const TMySqlMonitorHook> currentHook;
 
 }  // namespace
 
-TMySqlStatement::TMySqlStatement(TMySqlConnection& connection,
-    const TMySqlStatementSender* sender, const QString* text, QByteArrayView encoded)
-    : connection_(connection)
-    , sender_(sender)
-    , text_(text)
-    , encoded_(encoded)
+TMySqlStatement::TMySqlStatement(TMySqlConnection& connection, const TMySqlStatementSender* sender,
+    const QString* text, QByteArrayView encoded)
+    : connection_(connection), sender_(sender), text_(text), encoded_(encoded)
 {
 }
 

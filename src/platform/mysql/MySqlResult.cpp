@@ -39,15 +39,12 @@ QStringList TMySqlFields::names() const
 }
 
 TMySqlResult::TMySqlResult(qint64 affectedRows, quint64 insertId)
-    : affectedRows_(affectedRows)
-    , insertId_(insertId)
+    : affectedRows_(affectedRows), insertId_(insertId)
 {
 }
 
 TMySqlResult::TMySqlResult(TMySqlNativeResult res, const TMySqlTextCodec& codec)
-    : res_(std::move(res))
-    , codec_(codec)
-    , fields_(res_.get(), codec)
+    : res_(std::move(res)), codec_(codec), fields_(res_.get(), codec)
 {
     const auto count = static_cast<size_t>(mysql_num_rows(res_.get()));
     const auto columns = static_cast<size_t>(fields_.count());
@@ -90,9 +87,7 @@ QString TMySqlResult::text(qsizetype row, int column) const
 }
 
 TMySqlStream::TMySqlStream(TMySqlConnection& connection, TMySqlNativeResult res)
-    : connection_(&connection)
-    , res_(std::move(res))
-    , fields_(res_.get(), connection.codec())
+    : connection_(&connection), res_(std::move(res)), fields_(res_.get(), connection.codec())
 {
     connection_->beginStream(this);
 }

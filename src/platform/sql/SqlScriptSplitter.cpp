@@ -33,16 +33,13 @@ constexpr qsizetype kCommandLength = 9;
 }  // namespace
 
 TSqlScriptError::TSqlScriptError(const QString& message, qsizetype line)
-    : std::runtime_error(message.toStdString())
-    , message_(message)
-    , line_(line)
+    : std::runtime_error(message.toStdString()), message_(message), line_(line)
 {
 }
 
 template <typename Text>
 TBasicSqlScriptSplitter<Text>::TBasicSqlScriptSplitter(TSqlLexOptions options)
-    : options_(options)
-    , delimiter_(textOf<Text>(";"))
+    : options_(options), delimiter_(textOf<Text>(";"))
 {
 }
 
@@ -116,7 +113,8 @@ template <typename Text> qsizetype TBasicSqlScriptSplitter<Text>::delimiterComma
     const qsizetype after = at + kCommandLength;
     if (after >= n && !final_)
         return -2;
-    if (after < n && d[after] != u' ' && d[after] != u'\t' && d[after] != u'\r' && d[after] != u'\n')
+    if (after < n && d[after] != u' ' && d[after] != u'\t' && d[after] != u'\r'
+        && d[after] != u'\n')
         return -1;  // a word that merely starts with "delimiter"
     qsizetype eol = after;
     while (eol < n && d[eol] != u'\n')
@@ -150,13 +148,15 @@ template <typename Text> qsizetype TBasicSqlScriptSplitter<Text>::delimiterComma
     Text delimiter = buffer_.mid(b, e - b);
     for (qsizetype k = b; k < e; ++k) {
         if (d[k] == u'\\')
-            throw TSqlScriptError(QStringLiteral("DELIMITER cannot contain a backslash character"), line_);
+            throw TSqlScriptError(
+                QStringLiteral("DELIMITER cannot contain a backslash character"), line_);
     }
     delimiter_ = std::move(delimiter);
     return eol;
 }
 
-template <typename Text> bool TBasicSqlScriptSplitter<Text>::next(TBasicSqlStatement<Text>& statement)
+template <typename Text>
+bool TBasicSqlScriptSplitter<Text>::next(TBasicSqlStatement<Text>& statement)
 {
     if (done_)
         return false;
@@ -203,7 +203,8 @@ template <typename Text> bool TBasicSqlScriptSplitter<Text>::next(TBasicSqlState
                 startContent(i);
                 state_ = State::Quoted;
                 quote_ = c;
-                quoteEscapes_ = c != u'`' && !(c == u'"' && options_.ansiQuotes) && options_.backslashEscapes;
+                quoteEscapes_ =
+                    c != u'`' && !(c == u'"' && options_.ansiQuotes) && options_.backslashEscapes;
                 ++i;
                 continue;
             }
@@ -216,9 +217,12 @@ template <typename Text> bool TBasicSqlScriptSplitter<Text>::next(TBasicSqlState
                 if (i + 1 == n && !final_)
                     return wait();
                 if (i + 1 < n && d[i + 1] == u'-') {
-                    if (i + 2 == n && !final_)
+                    if (i + 2 == n && !final_ && content_ >= 0)
                         return wait();
-                    if (i + 2 == n || d[i + 2] <= u' ') {
+                    // Before a statement starts, "--" opens a comment even
+                    // without the blank (the client's comment lines, such
+                    // as "-------" rulers); no statement begins with "-".
+                    if (i + 2 == n || d[i + 2] <= u' ' || content_ < 0) {
                         state_ = State::LineComment;
                         i += 2;
                         continue;
@@ -329,7 +333,8 @@ template <typename Text> bool TBasicSqlScriptSplitter<Text>::next(TBasicSqlState
     return true;
 }
 
-template <typename Text> QList<Text> TBasicSqlScriptSplitter<Text>::split(View script, TSqlLexOptions options)
+template <typename Text>
+QList<Text> TBasicSqlScriptSplitter<Text>::split(View script, TSqlLexOptions options)
 {
     TBasicSqlScriptSplitter<Text> splitter(options);
     splitter.feed(script);

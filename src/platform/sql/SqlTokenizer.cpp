@@ -54,7 +54,8 @@ bool TSqlToken::isWord(QLatin1String word) const
 
 QString TSqlToken::unquoted(const TSqlLexOptions& options) const
 {
-    if ((kind != TSqlTokenKind::String && kind != TSqlTokenKind::QuotedIdentifier) || text.isEmpty())
+    if ((kind != TSqlTokenKind::String && kind != TSqlTokenKind::QuotedIdentifier)
+        || text.isEmpty())
         return text.toString();
     const QChar quote = text.front();
     const qsizetype end = closed ? text.size() - 1 : text.size();
@@ -80,8 +81,7 @@ QString TSqlToken::unquoted(const TSqlLexOptions& options) const
 }
 
 TSqlTokenizer::TSqlTokenizer(QStringView text, TSqlLexOptions options)
-    : text_(text)
-    , options_(options)
+    : text_(text), options_(options)
 {
 }
 
@@ -119,8 +119,8 @@ bool TSqlTokenizer::next(TSqlToken& token)
     if (c == u'-' && i + 1 < n && d[i + 1] == u'-' && (i + 2 == n || isBlank(d[i + 2])))
         return finish(TSqlTokenKind::LineComment, toLineEnd(i));
     if (c == u'/' && i + 1 < n && d[i + 1] == u'*') {
-        const bool conditional = (i + 2 < n && d[i + 2] == u'!')
-            || (i + 3 < n && d[i + 2] == u'M' && d[i + 3] == u'!');
+        const bool conditional =
+            (i + 2 < n && d[i + 2] == u'!') || (i + 3 < n && d[i + 2] == u'M' && d[i + 3] == u'!');
         i += 2;
         while (i + 1 < n && !(d[i] == u'*' && d[i + 1] == u'/'))
             ++i;
@@ -130,7 +130,8 @@ bool TSqlTokenizer::next(TSqlToken& token)
             i = n;
             token.closed = false;
         }
-        return finish(conditional ? TSqlTokenKind::ConditionalComment : TSqlTokenKind::BlockComment, i);
+        return finish(
+            conditional ? TSqlTokenKind::ConditionalComment : TSqlTokenKind::BlockComment, i);
     }
     if (c == u'\'' || c == u'"' || c == u'`') {
         const bool identifier = c == u'`' || (c == u'"' && options_.ansiQuotes);
@@ -161,7 +162,8 @@ bool TSqlTokenizer::next(TSqlToken& token)
         return finish(identifier ? TSqlTokenKind::QuotedIdentifier : TSqlTokenKind::String, i);
     }
     if (isDigit(c) || (c == u'.' && i + 1 < n && isDigit(d[i + 1]))) {
-        if (c == u'0' && i + 2 < n && (d[i + 1] == u'x' || d[i + 1] == u'X') && isHexDigit(d[i + 2])) {
+        if (c == u'0' && i + 2 < n && (d[i + 1] == u'x' || d[i + 1] == u'X')
+            && isHexDigit(d[i + 2])) {
             i += 2;
             while (i < n && isHexDigit(d[i]))
                 ++i;
@@ -175,7 +177,8 @@ bool TSqlTokenizer::next(TSqlToken& token)
             }
             if (i + 1 < n && (d[i] == u'e' || d[i] == u'E')
                 && (isDigit(d[i + 1])
-                    || ((d[i + 1] == u'+' || d[i + 1] == u'-') && i + 2 < n && isDigit(d[i + 2])))) {
+                    || ((d[i + 1] == u'+' || d[i + 1] == u'-') && i + 2 < n
+                        && isDigit(d[i + 2])))) {
                 i += 2;
                 while (i < n && isDigit(d[i]))
                     ++i;

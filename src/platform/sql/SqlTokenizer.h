@@ -36,7 +36,10 @@ struct TSqlToken {
         return kind == TSqlTokenKind::LineComment || kind == TSqlTokenKind::BlockComment;
     }
     bool isBlankOrComment() const { return kind == TSqlTokenKind::Whitespace || isComment(); }
-    bool isSymbol(char c) const { return kind == TSqlTokenKind::Symbol && text.front() == QLatin1Char(c); }
+    bool isSymbol(char c) const
+    {
+        return kind == TSqlTokenKind::Symbol && text.front() == QLatin1Char(c);
+    }
     // A word compared without regard to letter case ("select" is SELECT).
     bool isWord(QLatin1String word) const;
     // The value of a string token (quotes removed, escapes resolved), or the

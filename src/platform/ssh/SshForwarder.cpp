@@ -35,11 +35,8 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 TSshForwarder::TSshForwarder(ssh_session_struct* session, int listenFd, QByteArray targetHost,
     int targetPort, std::atomic<bool>& running)
-    : session_(session)
-    , listenFd_(listenFd)
-    , targetHost_(std::move(targetHost))
-    , targetPort_(targetPort)
-    , running_(running)
+    : session_(session), listenFd_(listenFd), targetHost_(std::move(targetHost)),
+      targetPort_(targetPort), running_(running)
 {
     if (::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0)
         wakeFds_[0] = wakeFds_[1] = -1;
@@ -175,7 +172,8 @@ bool TSshForwarder::pumpToChannel(Link& link)
         return false;
     qsizetype done = 0;
     while (done < n) {
-        const int w = ssh_channel_write(link.channel, buffer + done, static_cast<uint32_t>(n - done));
+        const int w =
+            ssh_channel_write(link.channel, buffer + done, static_cast<uint32_t>(n - done));
         if (w <= 0)
             return false;
         done += w;

@@ -14,8 +14,7 @@ const QLatin1String kKeyNameMarker("#KEYNAME:");
 }  // namespace
 
 TSshError::TSshError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , message_(message)
+    : std::runtime_error(message.toStdString()), message_(message)
 {
 }
 
@@ -25,10 +24,7 @@ TSshKey::~TSshKey()
         ssh_key_free(key_);
 }
 
-TSshKey::TSshKey(TSshKey&& other) noexcept
-    : key_(std::exchange(other.key_, nullptr))
-{
-}
+TSshKey::TSshKey(TSshKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) { }
 
 TSshKey& TSshKey::operator=(TSshKey&& other) noexcept
 {
@@ -45,8 +41,8 @@ TSshKey TSshKey::loadFromFile(const QString& path, const QString& passphrase)
     const QByteArray file = QFileInfo(path).absoluteFilePath().toLocal8Bit();
     const QByteArray pass = passphrase.toUtf8();
     ssh_key key = nullptr;
-    if (ssh_pki_import_privkey_file(
-            file.constData(), passphrase.isEmpty() ? nullptr : pass.constData(), nullptr, nullptr, &key)
+    if (ssh_pki_import_privkey_file(file.constData(),
+            passphrase.isEmpty() ? nullptr : pass.constData(), nullptr, nullptr, &key)
         != SSH_OK)
         throw TSshError(QStringLiteral("Cannot load the private key from ") + path);
     return TSshKey(key);
@@ -84,7 +80,8 @@ QString TSshKey::saveToString() const
 
 QString TSshKey::storedText(const QString& fileName) const
 {
-    return saveToString() + QStringLiteral("\r\n") + kKeyNameMarker + QFileInfo(fileName).fileName();
+    return saveToString() + QStringLiteral("\r\n") + kKeyNameMarker
+        + QFileInfo(fileName).fileName();
 }
 
 QString TSshKey::keyNameOf(const QString& storedText)

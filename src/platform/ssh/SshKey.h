@@ -46,7 +46,7 @@ public:
     ssh_key_struct* handle() const { return key_; }
 
 private:
-    explicit TSshKey(ssh_key_struct* key) : key_(key) {}
+    explicit TSshKey(ssh_key_struct* key) : key_(key) { }
     ssh_key_struct* key_ = nullptr;
 };
 

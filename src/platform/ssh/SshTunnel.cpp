@@ -40,8 +40,7 @@ bool isFinalConnectError(const QString& message)
 
 }  // namespace
 
-TSshTunnel::TSshTunnel(TSshTunnelOptions options)
-    : options_(std::move(options))
+TSshTunnel::TSshTunnel(TSshTunnelOptions options) : options_(std::move(options))
 {
     initLibrary();
 }
@@ -80,8 +79,8 @@ void TSshTunnel::connect()
     verifyHostKey();
     authenticate();
     listen();
-    forwarder_ = std::make_unique<TSshForwarder>(session_, listenFd_,
-        options_.remoteHost.toUtf8(), options_.remotePort, forwarding_);
+    forwarder_ = std::make_unique<TSshForwarder>(
+        session_, listenFd_, options_.remoteHost.toUtf8(), options_.remotePort, forwarding_);
 }
 
 void TSshTunnel::openSession()
@@ -174,8 +173,8 @@ bool TSshTunnel::loginKeyboardInteractive()
         // The first question gets the password, any further one an empty answer.
         const int prompts = ssh_userauth_kbdint_getnprompts(session_);
         for (int i = 0; i < prompts; ++i) {
-            if (ssh_userauth_kbdint_setanswer(session_, static_cast<unsigned>(i),
-                    i == 0 ? password.constData() : "")
+            if (ssh_userauth_kbdint_setanswer(
+                    session_, static_cast<unsigned>(i), i == 0 ? password.constData() : "")
                 < 0)
                 return false;
         }
@@ -188,7 +187,8 @@ void TSshTunnel::listen()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        fail(QStringLiteral("cannot create the local socket: ") + QString::fromLocal8Bit(strerror(errno)));
+        fail(QStringLiteral("cannot create the local socket: ")
+            + QString::fromLocal8Bit(strerror(errno)));
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     auto bindTo = [fd](int port) {
@@ -200,14 +200,16 @@ void TSshTunnel::listen()
     };
     if (!(options_.preferredLocalPort > 0 && bindTo(options_.preferredLocalPort)) && !bindTo(0)) {
         ::close(fd);
-        fail(QStringLiteral("cannot bind a local port: ") + QString::fromLocal8Bit(strerror(errno)));
+        fail(
+            QStringLiteral("cannot bind a local port: ") + QString::fromLocal8Bit(strerror(errno)));
     }
     sockaddr_in bound{};
     socklen_t len = sizeof bound;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
     if (::listen(fd, 8) != 0) {
         ::close(fd);
-        fail(QStringLiteral("cannot listen on the local port: ") + QString::fromLocal8Bit(strerror(errno)));
+        fail(QStringLiteral("cannot listen on the local port: ")
+            + QString::fromLocal8Bit(strerror(errno)));
     }
     listenFd_ = fd;
     localPort_ = ntohs(bound.sin_port);
