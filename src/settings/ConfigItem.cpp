@@ -1,11 +1,11 @@
 #include "settings/ConfigItem.h"
 
+#include "foundation/LogFacade.h"
 #include "settings/CodeString.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsError.h"
-#include "settings/SettingsLog.h"
 #include "settings/SettingsText.h"
 
 #include <QtCore/QDir>
@@ -273,8 +273,7 @@ void TConfigItem::SaveToIniFile(const QString& AIniFileName)
         SaveToIniFile(ini);
         ini.SaveToFile(AIniFileName, TIniEncoding::Utf16LeBom, TIniLayout::WindowsProfile);
     } catch (const std::exception& e) {
-        SettingsLogException(
-            QStringLiteral("TConfigItem.SaveToIniFile()"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TConfigItem.SaveToIniFile()"));
     }
 }
 
@@ -286,8 +285,7 @@ void TConfigItem::LoadFromIniFile(const QString& AIniFileName, bool AFromRegistr
         const TTbIniFile ini(AIniFileName);
         LoadFromIniFile(ini, AFromRegistry);
     } catch (const std::exception& e) {
-        SettingsLogException(
-            QStringLiteral("TConfigItem.LoadFromIniFile()"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TConfigItem.LoadFromIniFile()"));
     }
 }
 
@@ -323,7 +321,7 @@ void TConfigItem::SaveFile(const QString& APath, const QStringList& AStringList)
             text += line + QLatin1String("\r\n");
         WritePrivateFile(file, QByteArray("\xEF\xBB\xBF") + text.toUtf8());
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TConfigItem.SaveFile"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TConfigItem.SaveFile"));
     }
 }
 
@@ -341,7 +339,7 @@ void TConfigItem::LoadFile(const QString& APath, QStringList& AStringList)
                 QStringLiteral("Cannot read \"%1\": %2").arg(file.fileName(), file.errorString()));
         AStringList = TTbIniFile::SplitLines(TTbIniFile::DecodeText(file.readAll()));
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TConfigItem.LoadFile"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TConfigItem.LoadFile"));
     }
 }
 
@@ -393,8 +391,7 @@ QString TConfigItem::ConfigItemToString()
             text += value->NameValue() + QStringLiteral("=\"") + shown + QStringLiteral("\";");
         }
     } catch (const std::exception& e) {
-        SettingsLogException(
-            QStringLiteral("TConfigItem.GetConfigToString()"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TConfigItem.GetConfigToString()"));
     }
     return text;
 }

@@ -1,6 +1,6 @@
 #include "settings/ConnectionConversions.h"
 
-#include "settings/SettingsLog.h"
+#include "foundation/LogFacade.h"
 #include "settings/SettingsText.h"
 
 TDatabaseConnectionType StrToDatabaseConnectionType(const QString& AValue)
@@ -109,8 +109,8 @@ TTlsProtocols SSLVersionToTlsProtocols(TSSLVersion AValue)
     switch (AValue) {
     case TSSLVersion::SSLv2:
     case TSSLVersion::SSLv3:
-        SettingsLog(QStringLiteral("SSLVersionToTlsProtocols"),
-            QStringLiteral("SSL 2.0 and 3.0 are not available; TLS 1.2 is used instead"));
+        LogStr(QStringLiteral("SSL 2.0 and 3.0 are not available; TLS 1.2 is used instead"),
+            QStringLiteral("SSLVersionToTlsProtocols"));
         return TTlsProtocol::Tls1_2;
     case TSSLVersion::TLSv1:
         return TTlsProtocol::Tls1_0;
@@ -161,9 +161,9 @@ QString SftpCiphersToSshCipher(TSftpCiphers AValue)
     case TSftpCiphers::scCast128_ctr:
     case TSftpCiphers::scCast128_cbc:
     case TSftpCiphers::scTripleDES_ctr:
-        SettingsLog(QStringLiteral("SftpCiphersToSshCipher"),
-            QStringLiteral("SFTP cipher %1 is not available; the automatic cipher is used")
-                .arg(SftpCiphersToInt(AValue)));
+        LogStr(QStringLiteral("SFTP cipher %1 is not available; the automatic cipher is used")
+                   .arg(SftpCiphersToInt(AValue)),
+            QStringLiteral("SftpCiphersToSshCipher"));
         break;
     case TSftpCiphers::scAES128_ctr:
     case TSftpCiphers::scAuto:

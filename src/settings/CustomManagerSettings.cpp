@@ -1,9 +1,9 @@
 #include "settings/CustomManagerSettings.h"
 
+#include "foundation/LogFacade.h"
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsError.h"
 #include "settings/SettingsKeyTable.h"
-#include "settings/SettingsLog.h"
 #include "settings/SettingsText.h"
 
 #include <QtCore/QDir>
@@ -368,9 +368,9 @@ void TCustomManagerSettings::DeleteProfileFolder(TConfigItem& AItem)
         QFileInfo(SettingsDataFolder() + QStringLiteral("ManagerSettings")).canonicalFilePath();
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/'))) {
-        SettingsLog(QStringLiteral("TCustomManagerSettings.DeleteConfigItem"),
-            QStringLiteral("The folder of \"%1\" lies outside the profile folders; kept")
-                .arg(AItem.Name()));
+        LogStr(QStringLiteral("The folder of \"%1\" lies outside the profile folders; kept")
+                   .arg(AItem.Name()),
+            QStringLiteral("TCustomManagerSettings.DeleteConfigItem"));
         return;
     }
     QDir(canonical).removeRecursively();
@@ -396,8 +396,7 @@ bool TCustomManagerSettings::DeleteConfigItem(const QString& AConfigName)
         }
         return true;
     } catch (const std::exception& e) {
-        SettingsLogException(
-            QStringLiteral("TCustomManagerSettings.DeleteConfigItem"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TCustomManagerSettings.DeleteConfigItem"));
         return false;
     }
 }

@@ -58,6 +58,9 @@ public:
     static QString DecodeText(const QByteArray& ABytes);
     static QStringList SplitLines(const QString& AText);
 
+protected:
+    void SetFileName(const QString& AFileName) { FFileName = AFileName; }
+
 private:
     struct Section {
         QString Name;

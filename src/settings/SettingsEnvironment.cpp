@@ -1,39 +1,16 @@
 #include "settings/SettingsEnvironment.h"
 
+#include "foundation/DataFolder.h"
 #include "foundation/FileNames.h"
-#include "settings/SettingsRegistry.h"
-
-#include <QtCore/QDir>
-#include <QtCore/QMutex>
-#include <QtCore/QMutexLocker>
-
-namespace {
-
-QMutex gLock;
-QString gDataFolder;
-
-}  // namespace
-
-void SetSettingsDataFolder(const QString& AFolder)
-{
-    QMutexLocker lock(&gLock);
-    gDataFolder = AFolder;
-}
+#include "foundation/ServiceInterfaces.h"
 
 QString SettingsDataFolder()
 {
     QString folder;
-    {
-        QMutexLocker lock(&gLock);
-        folder = gDataFolder;
-    }
-    if (folder.isEmpty()) {
-        const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-        const QString base = !xdg.isEmpty() && QDir::isAbsolutePath(xdg)
-            ? xdg
-            : QDir::homePath() + QStringLiteral("/.local/share");
-        folder = base + QLatin1Char('/') + InternalProjectName();
-    }
+    if (const auto services = CommonUtilsMethods())
+        folder = services->GetUserAppDataDir();
+    if (folder.isEmpty())
+        folder = GetUserDataDir(true);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;

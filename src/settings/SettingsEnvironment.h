@@ -4,10 +4,9 @@
 
 #include <QtCore/QString>
 
-// The program's data folder, with a trailing "/": the folder the
-// application sets at start, else $XDG_DATA_HOME/<internal project name>.
+// The program's data folder, with a trailing "/": the application
+// service's when it is set, else the foundation's rule.
 QString SettingsDataFolder();
-void SetSettingsDataFolder(const QString& AFolder);
 
 // The folder name of a profile: the name made a valid file name; empty when
 // the result would still be ".", ".." or hold a path separator.

@@ -1,10 +1,10 @@
 // Keeping the settings manager in the registry and exchanging profiles
 // through exported ini files.
 #include "foundation/Base64.h"
+#include "foundation/LogFacade.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsError.h"
-#include "settings/SettingsLog.h"
 #include "settings/SettingsRegistry.h"
 #include "settings/SettingsText.h"
 
@@ -82,9 +82,7 @@ bool TCustomManagerSettings::LoadFromRegistryGlobalSettings()
         }
         return true;
     } catch (const std::exception& e) {
-        SettingsLogException(
-            QStringLiteral("TCustomManagerSettings.LoadFromRegistryGlobalSettings()"),
-            QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TCustomManagerSettings.LoadFromRegistryGlobalSettings()"));
         return false;
     }
 }
@@ -138,8 +136,7 @@ bool TCustomManagerSettings::LoadFromRegistryConfigList()
         }
         return true;
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TCustomManagerSettings.LoadFromRegistryConfigList()"),
-            QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TCustomManagerSettings.LoadFromRegistryConfigList()"));
         return false;
     }
 }
@@ -156,9 +153,9 @@ bool TCustomManagerSettings::SaveConfigList(TSettingsRegistry& ARegistry)
             && !ARegistry.ValueExists(QStringLiteral("Unreadable_ConfigList_1")))
             ARegistry.WriteValue(QStringLiteral("Unreadable_ConfigList_1"),
                 ARegistry.ReadValue(QStringLiteral("ConfigList_1")));
-        SettingsLog(QStringLiteral("TCustomManagerSettings.SaveToRegistry()"),
-            QStringLiteral("The stored profiles could not be read; they are kept as "
-                           "Unreadable_ConfigList values"));
+        LogStr(QStringLiteral("The stored profiles could not be read; they are kept as "
+                              "Unreadable_ConfigList values"),
+            QStringLiteral("TCustomManagerSettings.SaveToRegistry()"));
     }
     QStringList lines;
     for (TConfigItem* item : FConfigItemListIndex)
@@ -209,8 +206,7 @@ bool TCustomManagerSettings::SaveToRegistry()
         return true;
     } catch (const std::exception& e) {
         FModified = false;
-        SettingsLogException(
-            QStringLiteral("TCustomManagerSettings.SaveToRegistry()"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TCustomManagerSettings.SaveToRegistry()"));
         return false;
     }
 }
@@ -231,8 +227,7 @@ void TCustomManagerSettings::Delete(const QString& index)
         registry.DeleteValue(key);
         registry.Flush();
     } catch (const std::exception& e) {
-        SettingsLogException(
-            QStringLiteral("TCustomManagerSettings.Delete()"), QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TCustomManagerSettings.Delete()"));
     }
 }
 
@@ -270,7 +265,7 @@ QString TCustomManagerSettings::LoadFromIniFile(const QString& AFileName)
             if (FDialogs != nullptr)
                 FDialogs->ShowMessageWarning(warning);
             else
-                SettingsLog(QStringLiteral("TCustomManagerSettings.LoadFromIniFile()"), warning);
+                LogStr(warning, QStringLiteral("TCustomManagerSettings.LoadFromIniFile()"));
             return {};
         }
         const bool hasGlobal = sections.removeAll(kGlobalSection) > 0;
@@ -298,8 +293,7 @@ QString TCustomManagerSettings::LoadFromIniFile(const QString& AFileName)
             FModified = true;
         }
     } catch (const std::exception& e) {
-        SettingsLogException(QStringLiteral("TCustomManagerSettings.LoadFromIniFile()"),
-            QString::fromUtf8(e.what()));
+        LogException(e, QStringLiteral("TCustomManagerSettings.LoadFromIniFile()"));
     }
     return imported.join(QLatin1String("\r\n"));
 }

@@ -1,5 +1,7 @@
 #include "settings/SettingsRegistry.h"
 
+#include "foundation/DataFolder.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

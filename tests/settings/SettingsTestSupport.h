@@ -30,11 +30,9 @@ protected:
         oldData_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/data")).toUtf8());
-        SetSettingsDataFolder(dir_.path() + QStringLiteral("/data/app"));
     }
     void TearDown() override
     {
-        SetSettingsDataFolder(QString());
         qputenv("XDG_CONFIG_HOME", oldConfig_);
         qputenv("XDG_DATA_HOME", oldData_);
     }
