@@ -1,8 +1,8 @@
 #include "foundation/AppPaths.h"
 
-#include <QtCore/QCoreApplication>
+#include "foundation/DataFolder.h"
+
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
 namespace tb {
@@ -14,21 +14,20 @@ QString withSlash(const QString& dir)
 }
 }  // namespace
 
+// The program's own path is found once, by the data folder's rules.
 QString GetAppPath()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return ::GetAppExePath();
 }
 
 QString GetAppFileName()
 {
-    return QFileInfo(GetAppPath()).fileName();
+    return ::GetAppExeName();
 }
 
 QString GetAppDir()
 {
-    return withSlash(QFileInfo(GetAppPath()).absolutePath());
+    return ::GetAppExeDir();
 }
 
 QString GetTempDir()

@@ -1,6 +1,5 @@
 #pragma once
-// Where the running program and the user's standard folders are. Any thread
-// (after the application object exists, for the program's own path).
+// Where the running program and the user's standard folders are. Any thread.
 
 #include <QtCore/QString>
 

@@ -485,6 +485,75 @@ TFormatSettings GetEnUsFormatSettings()
     return fs;
 }
 
+namespace {
+
+// Qt's date patterns in our letters: months "M" become "m", minutes "m"
+// become "n", "AP" becomes "ampm".
+QString fromQtPattern(const QString& qt)
+{
+    QString out;
+    QuoteState quotes;
+    for (qsizetype i = 0; i < qt.size(); ++i) {
+        const QChar c = qt.at(i);
+        if (quotes.consume(c)) {
+            out += c;
+        } else if (c == QLatin1Char('M')) {
+            out += QLatin1Char('m');
+        } else if (c == QLatin1Char('m')) {
+            out += QLatin1Char('n');
+        } else if (c == QLatin1Char('H')) {
+            out += QLatin1Char('h');
+        } else if ((c == QLatin1Char('A') || c == QLatin1Char('a')) && i + 1 < qt.size()
+            && (qt.at(i + 1) == QLatin1Char('P') || qt.at(i + 1) == QLatin1Char('p'))) {
+            out += QLatin1String("ampm");
+            ++i;
+        } else if (c == QLatin1Char('t')) {
+            continue;  // time zone: not written by our patterns
+        } else {
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+QChar firstOr(const QString& s, QChar fallback)
+{
+    return s.isEmpty() ? fallback : s.at(0);
+}
+
+}  // namespace
+
+TFormatSettings GetUserFormatSettings()
+{
+    const QLocale locale = QLocale::system();
+    TFormatSettings fs = GetEnUsFormatSettings();
+    fs.CurrencyString = locale.currencySymbol();
+    fs.DecimalSeparator = firstOr(locale.decimalPoint(), QLatin1Char('.'));
+    fs.ThousandSeparator = firstOr(locale.groupSeparator(), QChar());
+    fs.ShortDateFormat = fromQtPattern(locale.dateFormat(QLocale::ShortFormat));
+    fs.LongDateFormat = fromQtPattern(locale.dateFormat(QLocale::LongFormat));
+    fs.ShortTimeFormat = fromQtPattern(locale.timeFormat(QLocale::ShortFormat));
+    fs.LongTimeFormat = fromQtPattern(locale.timeFormat(QLocale::LongFormat));
+    for (const QChar c : fs.ShortDateFormat) {
+        if (!c.isLetter()) {
+            fs.DateSeparator = c;
+            break;
+        }
+    }
+    fs.TimeAMString = locale.amText();
+    fs.TimePMString = locale.pmText();
+    for (int m = 1; m <= 12; ++m) {
+        fs.ShortMonthNames[m - 1] = locale.monthName(m, QLocale::ShortFormat);
+        fs.LongMonthNames[m - 1] = locale.monthName(m, QLocale::LongFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qtDay = d == 0 ? 7 : d;  // Qt counts from Monday, we from Sunday
+        fs.ShortDayNames[d] = locale.dayName(qtDay, QLocale::ShortFormat);
+        fs.LongDayNames[d] = locale.dayName(qtDay, QLocale::LongFormat);
+    }
+    return fs;
+}
+
 QDateTime DateTimeZero()
 {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));

@@ -35,6 +35,8 @@ struct TFormatSettings {
 
 // The fixed en-US settings every invariant conversion starts from.
 TFormatSettings GetEnUsFormatSettings();
+// The user's locale: its separators, date and time formats and names.
+TFormatSettings GetUserFormatSettings();
 
 // 30 December 1899 00:00, the zero of the stored date-time values.
 QDateTime DateTimeZero();

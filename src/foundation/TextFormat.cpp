@@ -1,5 +1,7 @@
 #include "foundation/TextFormat.h"
 
+#include "foundation/VariantConv.h"
+
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
@@ -12,31 +14,6 @@ namespace {
 {
     throw EConvertError(
         QStringLiteral("Format '%1' invalid or incompatible with argument").arg(pattern));
-}
-
-bool isIntegerType(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloatType(const QVariant& v)
-{
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
 QString groupThousands(const QString& digits, const TFormatSettings& fs)
@@ -141,7 +118,7 @@ QString FormatText(const QString& pattern, const QVariantList& args, const TForm
         const auto readNumber = [&](int& value) -> bool {
             if (i < n && pattern.at(i) == QLatin1Char('*')) {
                 const QVariant& v = takeArg(next++);
-                if (!isIntegerType(v))
+                if (!VarIsInteger(v))
                     fail(pattern);
                 value = v.toInt();
                 ++i;
@@ -189,7 +166,7 @@ QString FormatText(const QString& pattern, const QVariantList& args, const TForm
         switch (type.unicode()) {
         case 'd':
         case 'u': {
-            if (!isIntegerType(arg))
+            if (!VarIsInteger(arg))
                 fail(pattern);
             QString digits;
             bool negative = false;
@@ -211,7 +188,7 @@ QString FormatText(const QString& pattern, const QVariantList& args, const TForm
             break;
         }
         case 'x': {
-            if (!isIntegerType(arg))
+            if (!VarIsInteger(arg))
                 fail(pattern);
             const qint64 v = arg.toLongLong();
             text = QString::number(
@@ -227,7 +204,7 @@ QString FormatText(const QString& pattern, const QVariantList& args, const TForm
         case 'g':
         case 'n':
         case 'm': {
-            if (!isFloatType(arg) && !isIntegerType(arg))
+            if (!VarIsFloat(arg) && !VarIsInteger(arg))
                 fail(pattern);
             const double v = arg.toDouble();
             if (type == QLatin1Char('e'))

@@ -1,0 +1,32 @@
+#include "foundation/ExceptionDisplay.h"
+
+#include "foundation/Exception.h"
+
+#include <QtCore/QDebug>
+
+namespace tb {
+
+namespace {
+TExceptionDisplayHook& hook()
+{
+    static TExceptionDisplayHook instance;
+    return instance;
+}
+}  // namespace
+
+void SetExceptionDisplayHook(TExceptionDisplayHook h)
+{
+    hook() = std::move(h);
+}
+
+void ShowExceptionMessage(const std::exception& e)
+{
+    if (hook()) {
+        hook()(e);
+        return;
+    }
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    qCritical().noquote() << (own ? own->message() : QString::fromUtf8(e.what()));
+}
+
+}  // namespace tb
