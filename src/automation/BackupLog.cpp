@@ -1,17 +1,17 @@
 #include "automation/BackupLog.h"
 
-#include <QtCore/QDebug>
+#include "foundation/LogFacade.h"
 
 namespace tb {
 
 void backupLogError(const QString& message, const QString& tag)
 {
-    qWarning().noquote() << QStringLiteral("[%1]: %2").arg(tag, message);
+    LogStr(message, tag);
 }
 
 void backupLogWarning(const QString& message, const QString& tag)
 {
-    qInfo().noquote() << QStringLiteral("[%1]: warning: %2").arg(tag, message);
+    LogStr(QStringLiteral("Warning: ") + message, tag);
 }
 
 }  // namespace tb

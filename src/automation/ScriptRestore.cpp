@@ -12,6 +12,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QThread>
 
@@ -26,6 +27,13 @@ namespace tb {
 namespace {
 
 constexpr qsizetype kExecuteLogLimit = 67108863;
+
+bool startsWithInsert(const QString& statement)
+{
+    static const QRegularExpression insertInto(QStringLiteral("^INSERT\\s+INTO\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    return insertInto.match(statement).hasMatch();
+}
 
 // One block's statements, handed from the worker to the executing thread.
 struct TStatementBlock {
@@ -154,6 +162,10 @@ void TCustomBackupRestorer::DoRestoreEnd()
         try {
             QStringList rest;
             splitter_->finish(rest);
+            if (clearPending_ && !rest.isEmpty()) {
+                clearPending_ = false;
+                DeleteAllDatabaseTables();
+            }
             for (const QString& statement : std::as_const(rest))
                 executeStatement(statement);
         } catch (const std::exception& e) {
@@ -233,26 +245,23 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
             progress_->setPosition(0);
         }
         TReadAheadWorker worker(reader, *splitter_);
-        bool first = true;
         for (;;) {
             TStatementBlock block = worker.take();
             if (!block.error.isEmpty()) {
                 AddErrorMsg(QStringLiteral("ParseSQLTextBlock - Error : %1").arg(block.error));
                 return false;
             }
-            if (first && reader.hadDecodeError()) {
+            if (clearPending_ && reader.hadDecodeError()) {
                 AddErrorMsg(QStringLiteral("The script is not valid %1 text")
-                                .arg(reader.isUtf16() ? QStringLiteral("UTF-16")
-                                                      : QStringLiteral("UTF-8")));
+                                .arg(reader.isUtf16() ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8")));
                 return false;
             }
-            // (The worker has ended when the block is the last, so the splitter may be asked.)
-            if (clearPending_
-                && (!block.statements.isEmpty() || !block.last || splitter_->hasPending())) {
+            // The database is cleared just before the first statement runs:
+            // an empty or unreadable script costs nothing.
+            if (clearPending_ && !block.statements.isEmpty()) {
                 clearPending_ = false;
                 DeleteAllDatabaseTables();
             }
-            first = false;
             if (!executeBatch(
                     block.statements, block.begin, reader.size(), reader.isUtf16() ? 2 : 1))
                 return false;
@@ -352,6 +361,7 @@ void TCustomBackupRestorer::executeStatement(QString statement)
         statement.replace(QLatin1String("=InnoDB"), QLatin1String("=MyISAM"));
     bool repaired = false;
     bool reconnected = false;
+    bool completing = false;
     for (;;) {
         if (!ensureConnected())
             throw std::runtime_error(
@@ -388,6 +398,17 @@ void TCustomBackupRestorer::executeStatement(QString statement)
                 repaired = true;
                 continue;
             }
+        }
+        if (reconnected && e.code == 1062 && !completing && startsWithInsert(statement)) {
+            // The connection broke while this INSERT ran: part or all of it
+            // may have been stored. Add what is missing.
+            backupLogWarning(QStringLiteral("The statement was partly applied before the connection was "
+                                            "lost; the missing rows are added"),
+                QStringLiteral("TCustomBackupRestorer.RestoreScriptFromFile()"));
+            statement.insert(statement.indexOf(QLatin1String("INTO"), 0, Qt::CaseInsensitive),
+                QStringLiteral("IGNORE "));
+            completing = true;
+            continue;
         }
         if (e.code == 1065)  // the statement held only comments
             return;

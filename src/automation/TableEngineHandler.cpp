@@ -186,9 +186,9 @@ void TTableEngineHandler::ParseStatement(const QString& statement, QString& tabl
         if (previous == QLatin1String("TABLE") && table.isEmpty()) {
             qsizetype k = i;
             // CREATE TABLE IF NOT EXISTS name
-            if (!words[k].quoted && k + 2 < words.size()
+            if (!words[k].quoted && k + 3 < words.size()
                 && words[k].text.compare(QLatin1String("IF"), Qt::CaseInsensitive) == 0)
-                k += 2;
+                k += 3;
             table = words[k].text;
         } else if (previous == QLatin1String("ENGINE") && !table.isEmpty()) {
             qsizetype k = i;

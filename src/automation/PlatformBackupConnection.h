@@ -1,0 +1,47 @@
+#pragma once
+// The backup engine's connection over the program's MySQL layer. The
+// session must use a UTF-8 character set: scripts are UTF-8. Belongs to the
+// thread of its MySQL connection.
+
+#include "automation/BackupConnection.h"
+
+#include "platform/mysql/MySqlConnection.h"
+
+namespace tb {
+
+// Sender of the engine's statements; the SQL change capture leaves them out
+// while ignoredByCapture() is set.
+class TBackupStatementSender : public TMySqlStatementSender {
+public:
+    bool ignoredByCapture() const { return ignored_; }
+    void setIgnoredByCapture(bool ignored) { ignored_ = ignored; }
+
+private:
+    bool ignored_ = false;
+};
+
+class TPlatformBackupConnection : public TBackupConnection {
+public:
+    // connection: not owned. localServer: the program's private local server.
+    explicit TPlatformBackupConnection(TMySqlConnection& connection, bool localServer = false);
+
+    QString host() const override;
+    int port() const override;
+    QString database() const override;
+    bool isLocalServer() const override { return localServer_; }
+    bool isConnected() override { return connection_.isConnected(); }
+    TSqlError connect() override;
+    TSqlError execute(const QString& sql) override;
+    TSqlError select(const QString& sql, TSqlRows* rows) override;
+    std::unique_ptr<TBackupRowReader> stream(const QString& sql, TSqlError* error) override;
+    void setMonitorIgnored(bool ignored) override { sender_.setIgnoredByCapture(ignored); }
+
+    const TBackupStatementSender& sender() const { return sender_; }
+
+private:
+    TMySqlConnection& connection_;
+    bool localServer_;
+    TBackupStatementSender sender_;
+};
+
+}  // namespace tb

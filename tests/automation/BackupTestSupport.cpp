@@ -1,0 +1,109 @@
+#include "BackupTestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+
+#include <stdexcept>
+
+using namespace tb;
+
+namespace backuptest {
+
+std::unique_ptr<TMySqlConnection> connectTo(const QString& database)
+{
+    const tbtest::ServerAddress a = tbtest::testServer();
+    TMySqlConnectOptions o;
+    o.unixSocket = a.socket;
+    o.user = a.user;
+    o.password = a.password;
+    o.database = database;
+    auto c = std::make_unique<TMySqlConnection>();
+    c->connect(o);
+    return c;
+}
+
+TEngineOn::TEngineOn(const QString& database, bool localServer)
+    : mysql(connectTo(database))
+    , connection(std::make_unique<TPlatformBackupConnection>(*mysql, localServer))
+    , engine(std::make_unique<TCustomBackupRestorer>(connection.get()))
+{
+}
+
+QByteArray runClient(const QString& program, const QStringList& args, const QString& inputFile)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        throw std::runtime_error(program.toStdString() + " is missing: install mariadb-client");
+    const tbtest::ServerAddress a = tbtest::testServer();
+    QStringList all{QStringLiteral("--socket=") + a.socket, QStringLiteral("--user=") + a.user};
+    if (!a.password.isEmpty())
+        all << QStringLiteral("--password=") + a.password;
+    all << args;
+    QProcess p;
+    if (!inputFile.isEmpty())
+        p.setStandardInputFile(inputFile);
+    p.start(path, all);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error((program + QStringLiteral(" failed: ")).toStdString()
+            + p.readAllStandardError().left(2000).toStdString());
+    return p.readAllStandardOutput();
+}
+
+QMap<QString, QString> tableChecksums(tbtest::RawConnection& db)
+{
+    QMap<QString, QString> sums;
+    for (const QStringList& row : db.rows(QStringLiteral("SHOW FULL TABLES"))) {
+        if (row.value(1) != QLatin1String("BASE TABLE"))
+            continue;
+        const QString t = QStringLiteral("`%1`").arg(QString(row[0]).replace(u'`', QStringLiteral("``")));
+        const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toString();
+        const QList<QStringList> sum = db.rows(QStringLiteral("CHECKSUM TABLE ") + t);
+        sums.insert(row[0], count + QStringLiteral("/") + sum.value(0).value(1));
+    }
+    return sums;
+}
+
+void addEdgeTables(tbtest::ScratchDatabase& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE `many` (`id` INT NOT NULL PRIMARY KEY, `name` VARCHAR(40))"
+                           " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+    QString insert = QStringLiteral("INSERT INTO `many` VALUES ");
+    for (int i = 1; i <= 1234; ++i)
+        insert += QStringLiteral("%1(%2, 'row %2')").arg(i > 1 ? QStringLiteral(",") : QString()).arg(i);
+    db.exec(insert);
+
+    db.exec(QStringLiteral("CREATE TABLE `bytes` (`id` INT PRIMARY KEY, `data` BLOB, `bin` VARBINARY(16),"
+                           " `bits` BIT(8)) ENGINE=MyISAM"));
+    QString hex;
+    for (int b = 0; b < 256; ++b)
+        hex += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
+    db.exec(QStringLiteral("INSERT INTO `bytes` VALUES (1, 0x%1, 0x00ff27225c, b'10100101'),"
+                           " (2, '', '', b'0'), (3, NULL, NULL, NULL)")
+                .arg(hex));
+
+    db.exec(QStringLiteral("CREATE TABLE `texts` (`id` INT PRIMARY KEY, `body` TEXT, `d` DATE NOT NULL,"
+                           " `dt` DATETIME NULL, `amount` DECIMAL(15,4), `f` DOUBLE)"
+                           " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4"));
+    db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+    db.exec(QStringLiteral("INSERT INTO `texts` VALUES"
+                           " (1, 'it''s \"quoted\" \\\\ back\\\\slash', '2024-02-29', '2024-02-29 23:59:59', 1.5, 0.1),"
+                           " (2, 'cr\\rlf\\nnul\\0tab\\tend', '0000-00-00', '0000-00-00 00:00:00', -0.0001, 1e300),"
+                           " (3, 'line one\\n-- not a comment\\n# nor this\\n/* nor */ this', '1000-01-01', NULL, NULL, NULL),"
+                           " (4, '\u00e9t\u00e9 \u20ac \U0001F600 ; semicolon', '9999-12-31', '1970-01-01 00:00:01', 0, -2.5)"));
+    db.exec(QStringLiteral("CREATE VIEW `many_view` AS SELECT `id`, `name` FROM `many` WHERE `id` < 10"));
+}
+
+QString tempPath(const QString& name)
+{
+    static const QString dir = [] {
+        QString d = QDir::temp().absoluteFilePath(
+            QStringLiteral("tb-backup-test-%1").arg(QCoreApplication::applicationPid()));
+        QDir().mkpath(d);
+        return d;
+    }();
+    return QDir(dir).absoluteFilePath(name);
+}
+
+}  // namespace backuptest

@@ -1,0 +1,197 @@
+// The restorer on the test server: scripts across files, encodings, error
+// accounting, the clearing of the database, repairs and reconnects.
+#include "BackupTestSupport.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace tb;
+using namespace backuptest;
+using tbtest::RawConnection;
+using tbtest::ScratchDatabase;
+
+namespace {
+
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = tempPath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+    return path;
+}
+
+const QByteArray kSmallScript = "CREATE TABLE `t` (`id` INT PRIMARY KEY, `v` TEXT) ENGINE=MyISAM;\r\n"
+                                "INSERT INTO `t` ( `id`, `v`)\r\n"
+                                "VALUES ('1', 'one'),\r\n"
+                                "('2', 'two; still in the string'),\r\n"
+                                "('3', 'three');\r\n";
+
+}  // namespace
+
+TEST(Restore, StatementSplitAcrossTwoFilesRestoresWhole)
+{
+    ScratchDatabase db(QStringLiteral("rsplit"));
+    const qsizetype cut = kSmallScript.indexOf("still in");
+    const QString first = writeFile(db.name() + QStringLiteral("-1.sql"), kSmallScript.left(cut));
+    const QString second = writeFile(db.name() + QStringLiteral("-2.sql"), kSmallScript.mid(cut));
+    TEngineOn on(db.name());
+    on.engine->RestoreBegin();
+    EXPECT_TRUE(on.engine->RestoreScript(first));
+    EXPECT_TRUE(on.engine->RestoreScript(second));
+    on.engine->RestoreEnd();
+    EXPECT_TRUE(on.engine->IsSuccessful()) << on.engine->ExecuteLog().join(u'\n').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(`v` ORDER BY `id` SEPARATOR '|') FROM `t`")).toString(),
+        QStringLiteral("one|two; still in the string|three"));
+}
+
+TEST(Restore, LastStatementWithoutDelimiterRunsAtTheEnd)
+{
+    ScratchDatabase db(QStringLiteral("rlast"));
+    TEngineOn on(db.name());
+    EXPECT_TRUE(on.engine->RestoreScript(QStringList{QStringLiteral("CREATE TABLE `t` (`id` INT);"),
+        QStringLiteral("INSERT INTO `t` VALUES (7)")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT `id` FROM `t`")).toInt(), 7);
+}
+
+TEST(Restore, Utf16ScriptsWithByteOrderMarkRestore)
+{
+    const QString text = QString::fromUtf8(kSmallScript)
+        + QStringLiteral("INSERT INTO `t` VALUES (4, '\u00e9t\u00e9 \u20ac \U0001F600');\r\n");
+    for (const bool bigEndian : {false, true}) {
+        ScratchDatabase db(QStringLiteral("rutf16"));
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        const QString file = writeFile(db.name() + QStringLiteral(".sql"), bytes);
+        TEngineOn on(db.name());
+        on.engine->RestoreSettings().FileCharset = fcsAuto;
+        EXPECT_TRUE(on.engine->RestoreScript(file)) << on.engine->ExecuteLog().join(u'\n').toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT `v` FROM `t` WHERE `id` = 4")).toString(),
+            QStringLiteral("\u00e9t\u00e9 \u20ac \U0001F600"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 4);
+    }
+}
+
+TEST(Restore, FailedStatementsAreCountedNeverPlainSuccess)
+{
+    ScratchDatabase db(QStringLiteral("rerr"));
+    TEngineOn on(db.name());
+    const QStringList script{QStringLiteral("CREATE TABLE `t` (`id` INT PRIMARY KEY);"),
+        QStringLiteral("INSERT INTO `t` VALUES (1);"), QStringLiteral("INSERT INTO `t` VALUES (1);"),
+        QStringLiteral("INSERT INTO `missing` VALUES (1);"), QStringLiteral("INSERT INTO `t` VALUES (2);")};
+    EXPECT_FALSE(on.engine->RestoreScript(script));
+    EXPECT_FALSE(on.engine->IsSuccessful());
+    EXPECT_EQ(on.engine->BackupRestoreResult(), broSuccessful);  // the run itself completed
+    EXPECT_EQ(on.engine->StatementErrorCount(), 2);
+    EXPECT_EQ(on.engine->ResultText(), QStringLiteral("Restore completed with 2 errors"));
+    EXPECT_EQ(on.engine->ExecuteLog().size(), 4);  // message and statement of each
+    EXPECT_TRUE(on.engine->ExecuteLog().value(1).startsWith(QStringLiteral("Error statement: \"INSERT INTO `t`")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 2);
+}
+
+TEST(Restore, ClearDatabaseDropsNothingBeforeTheScriptHasBeenRead)
+{
+    struct Case {
+        const char* name;
+        QByteArray script;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray(), false},
+        {"only comments", "-- nothing here\r\n# at all\r\n", false},
+        {"not UTF-8 text", "\xFF\xD8\xFF\xE0 binary \xC3\x28 garbage;", false},
+        {"a real script", kSmallScript, true},
+    };
+    for (const Case& c : cases) {
+        ScratchDatabase db(QStringLiteral("rclear"));
+        db.exec(QStringLiteral("CREATE TABLE `precious` (`id` INT)"));
+        db.exec(QStringLiteral("CREATE VIEW `precious_view` AS SELECT * FROM `precious`"));
+        TEngineOn on(db.name());
+        ASSERT_TRUE(on.engine->RestoreSettings().ClearDatabase);
+        on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), c.script));
+        const QList<QStringList> left = db.connection().rows(QStringLiteral("SHOW TABLES LIKE 'precious%'"));
+        EXPECT_EQ(left.isEmpty(), c.dropped) << c.name;
+    }
+    // Missing files fail and drop nothing either.
+    ScratchDatabase db(QStringLiteral("rclear"));
+    db.exec(QStringLiteral("CREATE TABLE `precious` (`id` INT)"));
+    TEngineOn on(db.name());
+    EXPECT_FALSE(on.engine->RestoreScript(tempPath(QStringLiteral("no-such-file.sql"))));
+    EXPECT_TRUE(on.engine->IsWasError());
+    EXPECT_EQ(db.connection().rows(QStringLiteral("SHOW TABLES")).size(), 1);
+}
+
+TEST(Restore, StringLiteralsWithCommentLikeLinesSurvive)
+{
+    ScratchDatabase db(QStringLiteral("rcomm"));
+    const QByteArray script = "-- a comment line\r\n# another\r\n"
+                              "CREATE TABLE `t` (`v` TEXT);\r\n"
+                              "INSERT INTO `t` VALUES ('first\r\n-- not a comment\r\n# nor this\r\n\r\nlast');\r\n";
+    TEngineOn on(db.name());
+    EXPECT_TRUE(on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT `v` FROM `t`")).toString(),
+        QStringLiteral("first\r\n-- not a comment\r\n# nor this\r\n\r\nlast"));
+}
+
+TEST(Restore, CreateIsRepairedOnlyForMissingEnginesAndCollations)
+{
+    ScratchDatabase db(QStringLiteral("rrep"));
+    TEngineOn on(db.name());
+    const QStringList script{
+        QStringLiteral("CREATE TABLE `e` (`id` INT) ENGINE=NoSuchEngine DEFAULT CHARSET=utf8mb4;"),
+        QStringLiteral("CREATE TABLE `c` (`id` INT)\nDEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_no_such_ci;"),
+        QStringLiteral("CREATE TABLE `bad` (`id` INT, `id` INT) ENGINE=MyISAM;"),
+    };
+    EXPECT_FALSE(on.engine->RestoreScript(script));
+    EXPECT_EQ(on.engine->StatementErrorCount(), 1);  // the duplicate column is no options error
+    EXPECT_EQ(db.connection().rows(QStringLiteral("SHOW TABLES")).size(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SHOW TABLES LIKE 'bad'")), QVariant());
+}
+
+TEST(Restore, KilledConnectionIsReopenedAndTheRestoreGoesOn)
+{
+    ScratchDatabase db(QStringLiteral("rkill"));
+    QByteArray script = "SET NAMES utf8mb4;\r\nCREATE TABLE `t` (`id` INT PRIMARY KEY, `v` VARCHAR(20)) ENGINE=InnoDB;\r\n";
+    constexpr int statements = 400, rows = 250;
+    for (int s = 0; s < statements; ++s) {
+        script += "INSERT INTO `t` VALUES ";
+        for (int r = 0; r < rows; ++r)
+            script += (r ? ",(" : "(") + QByteArray::number(s * rows + r) + ", 'value')";
+        script += ";\r\n";
+    }
+    const QString file = writeFile(db.name() + QStringLiteral(".sql"), script);
+    TEngineOn on(db.name());
+    const unsigned long victim = on.mysql->threadId();
+    std::atomic<bool> killed{false};
+    std::thread killer([&] {
+        RawConnection watcher(db.name());
+        for (int i = 0; i < 3000 && !killed; ++i) {
+            int inserted = 0;
+            try {
+                inserted = watcher.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt();
+            } catch (const std::exception&) {
+                // the table does not exist yet
+            }
+            if (inserted > 0) {
+                watcher.exec(QStringLiteral("KILL CONNECTION %1").arg(victim));
+                killed = true;
+            } else {
+                QThread::msleep(5);
+            }
+        }
+    });
+    const bool ok = on.engine->RestoreScript(file);
+    killer.join();
+    ASSERT_TRUE(killed) << "the restore ended before it could be killed";
+    EXPECT_NE(on.mysql->threadId(), victim);
+    EXPECT_TRUE(ok) << on.engine->ExecuteLog().join(u'\n').left(2000).toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), statements * rows);
+}
