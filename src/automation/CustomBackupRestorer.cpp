@@ -5,6 +5,9 @@
 #include "automation/RestoreSplitter.h"
 #include "automation/ScriptOutput.h"
 
+#include "foundation/DataFolder.h"
+#include "foundation/Version.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -24,19 +27,11 @@ namespace tb {
 namespace {
 
 const QString kTerminated = QStringLiteral("\"Script execution is terminated\"");
-QString gProjectName = QStringLiteral("Vantrope Tillbay for OpenCart");
-QString gVersion;
-
+// "%d.%d.%d.%d" of the program's version.
 QString versionText()
 {
-    QString v = gVersion.isEmpty() ? QCoreApplication::applicationVersion() : gVersion;
-    QStringList parts = v.split(u'.', Qt::SkipEmptyParts);
-    while (parts.size() < 4)
-        parts << QStringLiteral("0");
-    QStringList numbers;
-    for (qsizetype i = 0; i < 4; ++i)
-        numbers << QString::number(parts[i].toInt());
-    return numbers.join(u'.');
+    const TVersion v = TVersion::OfApp();
+    return QStringLiteral("%1.%2.%3.%4").arg(v.Major).arg(v.Minor).arg(v.Release).arg(v.Build);
 }
 
 // Engines whose tables are read under a consistent snapshot; the others are
@@ -61,12 +56,6 @@ TCustomBackupRestorer::TCustomBackupRestorer(TBackupConnection* connection)
 }
 
 TCustomBackupRestorer::~TCustomBackupRestorer() = default;
-
-void TCustomBackupRestorer::SetHeaderIdentity(const QString& projectName, const QString& version)
-{
-    gProjectName = projectName;
-    gVersion = version;
-}
 
 QString TCustomBackupRestorer::ResultText() const
 {
@@ -192,7 +181,7 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
 {
     const TBackupSettings& s = backupSettings_;
     if (s.GenerateHeader) {
-        out.line(QStringLiteral("# %1 %2").arg(gProjectName, versionText()));
+        out.line(QStringLiteral("# %1 %2").arg(GetInternalProjectName(), versionText()));
         out.line(QByteArrayView("# ---------------------------------------"));
         out.line(QStringLiteral("# Host     : ") + connection_->host());
         out.line(QStringLiteral("# Port     : ") + QString::number(connection_->port()));

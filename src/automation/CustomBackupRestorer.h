@@ -79,9 +79,6 @@ public:
     // used when the engine's connection is the local server.
     void SetEngineMemoryConnection(TBackupConnection* memory) { engineMemory_ = memory; }
 
-    // First line of the header: "<project name> <a.b.c.d>".
-    static void SetHeaderIdentity(const QString& projectName, const QString& version);
-
     // --- backup
     bool CreateBackup(QIODevice* stream);
     // Writes "<file>.partial" and renames it to the name only when the

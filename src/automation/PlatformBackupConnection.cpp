@@ -14,8 +14,7 @@ TSqlError toError(const TMySqlError& e)
 // Reads a streamed result row by row.
 class TStreamRows : public TBackupRowReader {
 public:
-    explicit TStreamRows(std::unique_ptr<TMySqlStream> stream)
-        : stream_(std::move(stream))
+    explicit TStreamRows(std::unique_ptr<TMySqlStream> stream) : stream_(std::move(stream))
     {
         for (const TMySqlField& f : stream_->fields().list()) {
             const bool binary = f.isBinary()
@@ -24,7 +23,8 @@ public:
                     || f.type == MYSQL_TYPE_TINY_BLOB || f.type == MYSQL_TYPE_MEDIUM_BLOB
                     || f.type == MYSQL_TYPE_LONG_BLOB || f.type == MYSQL_TYPE_BIT
                     || f.type == MYSQL_TYPE_GEOMETRY);
-            fields_.append({f.name.toUtf8(), binary ? TBackupFieldKind::Binary : TBackupFieldKind::Text});
+            fields_.append(
+                {f.name.toUtf8(), binary ? TBackupFieldKind::Binary : TBackupFieldKind::Text});
         }
     }
     const QList<TBackupField>& fields() const override { return fields_; }
@@ -56,8 +56,7 @@ private:
 }  // namespace
 
 TPlatformBackupConnection::TPlatformBackupConnection(TMySqlConnection& connection, bool localServer)
-    : connection_(connection)
-    , localServer_(localServer)
+    : connection_(connection), localServer_(localServer)
 {
 }
 
@@ -114,7 +113,8 @@ TSqlError TPlatformBackupConnection::select(const QString& sql, TSqlRows* rows)
     }
 }
 
-std::unique_ptr<TBackupRowReader> TPlatformBackupConnection::stream(const QString& sql, TSqlError* error)
+std::unique_ptr<TBackupRowReader> TPlatformBackupConnection::stream(
+    const QString& sql, TSqlError* error)
 {
     try {
         *error = {};

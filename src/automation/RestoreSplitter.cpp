@@ -1,7 +1,5 @@
 #include "automation/RestoreSplitter.h"
 
-#include "automation/RestoreStatement.h"
-
 #include "platform/sql/SqlScriptSplitter.h"
 
 namespace tb {
@@ -10,10 +8,7 @@ struct TRestoreSplitter::TImpl {
     TSqlScriptSplitter splitter;
 };
 
-TRestoreSplitter::TRestoreSplitter()
-    : d_(std::make_unique<TImpl>())
-{
-}
+TRestoreSplitter::TRestoreSplitter() : d_(std::make_unique<TImpl>()) { }
 
 TRestoreSplitter::~TRestoreSplitter() = default;
 
@@ -34,12 +29,6 @@ void TRestoreSplitter::finish(QStringList& statements)
             statements << statement.text;
     }
     d_ = std::make_unique<TImpl>();
-}
-
-bool TRestoreSplitter::hasPending() const
-{
-    // Comments alone are no statement.
-    return !stripStatementComments(d_->splitter.rest()).isEmpty();
 }
 
 }  // namespace tb

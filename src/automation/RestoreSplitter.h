@@ -22,7 +22,6 @@ public:
     void feed(QStringView text, QStringList& statements);
     // Appends what is left without a delimiter and starts afresh.
     void finish(QStringList& statements);
-    bool hasPending() const;
 
 private:
     struct TImpl;

@@ -30,8 +30,8 @@ constexpr qsizetype kExecuteLogLimit = 67108863;
 
 bool startsWithInsert(const QString& statement)
 {
-    static const QRegularExpression insertInto(QStringLiteral("^INSERT\\s+INTO\\s"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression insertInto(
+        QStringLiteral("^INSERT\\s+INTO\\s"), QRegularExpression::CaseInsensitiveOption);
     return insertInto.match(statement).hasMatch();
 }
 
@@ -244,6 +244,8 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
             progress_->start(QStringLiteral("Executing restore script statements"), reader.size());
             progress_->setPosition(0);
         }
+        if (!splitter_)
+            splitter_ = std::make_unique<TRestoreSplitter>();
         TReadAheadWorker worker(reader, *splitter_);
         for (;;) {
             TStatementBlock block = worker.take();
@@ -253,7 +255,8 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
             }
             if (clearPending_ && reader.hadDecodeError()) {
                 AddErrorMsg(QStringLiteral("The script is not valid %1 text")
-                                .arg(reader.isUtf16() ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8")));
+                                .arg(reader.isUtf16() ? QStringLiteral("UTF-16")
+                                                      : QStringLiteral("UTF-8")));
                 return false;
             }
             // The database is cleared just before the first statement runs:
@@ -402,8 +405,9 @@ void TCustomBackupRestorer::executeStatement(QString statement)
         if (reconnected && e.code == 1062 && !completing && startsWithInsert(statement)) {
             // The connection broke while this INSERT ran: part or all of it
             // may have been stored. Add what is missing.
-            backupLogWarning(QStringLiteral("The statement was partly applied before the connection was "
-                                            "lost; the missing rows are added"),
+            backupLogWarning(
+                QStringLiteral("The statement was partly applied before the connection was "
+                               "lost; the missing rows are added"),
                 QStringLiteral("TCustomBackupRestorer.RestoreScriptFromFile()"));
             statement.insert(statement.indexOf(QLatin1String("INTO"), 0, Qt::CaseInsensitive),
                 QStringLiteral("IGNORE "));

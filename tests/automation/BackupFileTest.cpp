@@ -16,12 +16,12 @@ namespace {
 // A progress display whose user presses cancel at once.
 class TCancelAtOnce : public TBackupProgress {
 public:
-    void start(const QString&, qint64) override {}
-    void setPosition(qint64) override {}
-    void setText(const QString&) override {}
-    void setDetail(const QString&) override {}
+    void start(const QString&, qint64) override { }
+    void setPosition(qint64) override { }
+    void setText(const QString&) override { }
+    void setDetail(const QString&) override { }
     bool processEvents() override { return true; }
-    void finish() override {}
+    void finish() override { }
 };
 
 }  // namespace
@@ -41,7 +41,8 @@ TEST(BackupFile, CancelledBackupLeavesPartialAndKeepsTheEarlierFile)
     on.engine->SetProgressForm(&cancel);
     EXPECT_FALSE(on.engine->CreateBackup(file));
     EXPECT_TRUE(on.engine->IsCancelled());
-    EXPECT_TRUE(on.engine->ErrorList().contains(QStringLiteral("\"Script execution is terminated\"")));
+    EXPECT_TRUE(
+        on.engine->ErrorList().contains(QStringLiteral("\"Script execution is terminated\"")));
     EXPECT_TRUE(QFile::exists(file + QStringLiteral(".partial")));
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -89,10 +90,13 @@ TEST(EngineMemory, EnginesOfTheScriptComeBackInTheLocalCopysBackup)
         on.engine->SetEngineMemoryConnection(&memory);
         // The local server has no InnoDB: tables end up MyISAM there.
         on.engine->RestoreSettings().ForceChangeEngineToMyIsam = true;
-        ASSERT_TRUE(on.engine->RestoreScript(script)) << on.engine->ExecuteLog().join(u'\n').toStdString();
+        ASSERT_TRUE(on.engine->RestoreScript(script))
+            << on.engine->ExecuteLog().join(u'\n').toStdString();
     }
-    EXPECT_EQ(local.scalar(QStringLiteral("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-                                          "DATABASE() AND TABLE_NAME = 'inno'"))
+    EXPECT_EQ(local
+                  .scalar(QStringLiteral(
+                      "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                      "DATABASE() AND TABLE_NAME = 'inno'"))
                   .toString(),
         QStringLiteral("MyISAM"));
     TEngineOn on(local.name(), true);
@@ -101,14 +105,16 @@ TEST(EngineMemory, EnginesOfTheScriptComeBackInTheLocalCopysBackup)
     ASSERT_TRUE(on.engine->CreateBackup(&lines));
     const QString backup = lines.join(u'\n');
     EXPECT_TRUE(backup.contains(QLatin1String("ENGINE=InnoDB"))) << backup.toStdString();
-    EXPECT_EQ(root.scalar(QStringLiteral("SELECT COUNT(*) FROM `engine_storage_db`.`engine_storage` s JOIN "
-                                         "`engine_storage_db`.`engine_database` d USING (`database_id`) "
-                                         "WHERE d.`database_name` = '%1'")
-                              .arg(local.name().toLower())),
+    EXPECT_EQ(root.scalar(
+                  QStringLiteral("SELECT COUNT(*) FROM `engine_storage_db`.`engine_storage` s JOIN "
+                                 "`engine_storage_db`.`engine_database` d USING (`database_id`) "
+                                 "WHERE d.`database_name` = '%1'")
+                      .arg(local.name().toLower())),
         2);
-    EXPECT_EQ(root.scalar(QStringLiteral("SELECT `table_engine` FROM `engine_storage_db`.`engine_storage` s JOIN "
-                                         "`engine_storage_db`.`engine_database` d USING (`database_id`) "
-                                         "WHERE d.`database_name` = 'other_%1'")
+    EXPECT_EQ(root.scalar(QStringLiteral(
+                  "SELECT `table_engine` FROM `engine_storage_db`.`engine_storage` s JOIN "
+                  "`engine_storage_db`.`engine_database` d USING (`database_id`) "
+                  "WHERE d.`database_name` = 'other_%1'")
                               .arg(local.name().toLower())),
         QStringLiteral("Aria"));
 }

@@ -14,7 +14,7 @@ using tbtest::ScratchDatabase;
 
 namespace {
 
-class RoundTrip : public ::testing::TestWithParam<OpenCart> {};
+class RoundTrip : public ::testing::TestWithParam<OpenCart> { };
 
 QByteArray readFile(const QString& path)
 {
@@ -33,18 +33,20 @@ TEST_P(RoundTrip, OurBackupRestoredByTheClientMatches)
     const QString file = tempPath(a.name() + QStringLiteral(".sql"));
     {
         TEngineOn on(a.name());
-        ASSERT_TRUE(on.engine->CreateBackup(file)) << on.engine->ErrorList().join(u'\n').toStdString();
+        ASSERT_TRUE(on.engine->CreateBackup(file))
+            << on.engine->ErrorList().join(u'\n').toStdString();
         EXPECT_TRUE(on.engine->IsSuccessful());
     }
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".partial")));
     const QByteArray script = readFile(file);
-    ASSERT_TRUE(script.startsWith("\xEF\xBB\xBF# "));
+    ASSERT_TRUE(script.startsWith("\xEF\xBB\xBF# Vantrope Tillbay for OpenCart "));
     EXPECT_TRUE(script.contains("\r\n# Database : " + a.name().toUtf8() + "\r\n"));
     // 1234 rows: 500, 500 and 234.
     EXPECT_EQ(script.count("INSERT INTO `many` ( `id`, `name`)\r\nVALUES ("), 3);
     // Binary values as hex, text as escaped literals.
     EXPECT_TRUE(script.contains("VALUES ('1', 0x000102030405"));
-    EXPECT_TRUE(script.contains("'cr\\rlf\\nnul\\0tab\\tend', '0000-00-00', '0000-00-00 00:00:00'"));
+    EXPECT_TRUE(
+        script.contains("'cr\\rlf\\nnul\\0tab\\tend', '0000-00-00', '0000-00-00 00:00:00'"));
     // The view comes after every table, without rows.
     const qsizetype view = script.indexOf("DROP VIEW IF EXISTS `many_view`;");
     ASSERT_GT(view, 0);
@@ -66,12 +68,14 @@ TEST_P(RoundTrip, DumpRestoredByOurRestorerMatches)
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(runClient(QStringLiteral("mariadb-dump"), {QStringLiteral("--hex-blob"), a.name()}));
+        out.write(
+            runClient(QStringLiteral("mariadb-dump"), {QStringLiteral("--hex-blob"), a.name()}));
     }
     ScratchDatabase c(QStringLiteral("dmc"));
     c.exec(QStringLiteral("CREATE TABLE `stale` (`id` INT)"));  // cleared first
     TEngineOn on(c.name());
-    EXPECT_TRUE(on.engine->RestoreScript(file)) << on.engine->ExecuteLog().join(u'\n').left(3000).toStdString();
+    EXPECT_TRUE(on.engine->RestoreScript(file))
+        << on.engine->ExecuteLog().join(u'\n').left(3000).toStdString();
     EXPECT_TRUE(on.engine->IsSuccessful());
     EXPECT_EQ(on.engine->StatementErrorCount(), 0);
     EXPECT_EQ(tableChecksums(c.connection()), tableChecksums(a.connection()));
@@ -82,12 +86,15 @@ TEST_P(RoundTrip, DumpRestoredByOurRestorerMatches)
     ASSERT_TRUE(on.engine->CreateBackup(ours));
     ScratchDatabase d(QStringLiteral("dmd"));
     TEngineOn onD(d.name());
-    EXPECT_TRUE(onD.engine->RestoreScript(ours)) << onD.engine->ExecuteLog().join(u'\n').left(3000).toStdString();
+    EXPECT_TRUE(onD.engine->RestoreScript(ours))
+        << onD.engine->ExecuteLog().join(u'\n').left(3000).toStdString();
     EXPECT_EQ(tableChecksums(d.connection()), tableChecksums(a.connection()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shops, RoundTrip, ::testing::Values(OpenCart::V2302, OpenCart::V3038),
-    [](const auto& info) { return info.param == OpenCart::V2302 ? std::string("OC2302") : std::string("OC3038"); });
+INSTANTIATE_TEST_SUITE_P(
+    Shops, RoundTrip, ::testing::Values(OpenCart::V2302, OpenCart::V3038), [](const auto& info) {
+        return info.param == OpenCart::V2302 ? std::string("OC2302") : std::string("OC3038");
+    });
 
 TEST(Backup, EmptyDatabaseGivesHeaderAndSetUpOnly)
 {
@@ -109,7 +116,8 @@ TEST(Backup, ServiceTableIsNeverWrittenAndSelectionIsHonoured)
     a.exec(QStringLiteral("CREATE TABLE `skip` (`id` INT)"));
     a.exec(QStringLiteral("INSERT INTO `keep` VALUES (1)"));
     TEngineOn on(a.name());
-    const QStringList wanted{QStringLiteral("KEEP"), QStringLiteral("tb_batch_data"), QStringLiteral("absent")};
+    const QStringList wanted{
+        QStringLiteral("KEEP"), QStringLiteral("tb_batch_data"), QStringLiteral("absent")};
     const QString file = on.engine->GetDatabaseScriptToFile(&wanted);
     ASSERT_FALSE(file.isEmpty());
     const QByteArray script = readFile(file);
@@ -119,7 +127,8 @@ TEST(Backup, ServiceTableIsNeverWrittenAndSelectionIsHonoured)
     EXPECT_FALSE(script.contains("`skip`"));
     EXPECT_FALSE(script.contains("# Host"));  // no header in these scripts
     EXPECT_TRUE(on.engine->GetCustomerRelatedScript().isEmpty());
-    EXPECT_TRUE(on.engine->ErrorList().contains(QStringLiteral("Not found table list for current RelatedTableType")));
+    EXPECT_TRUE(on.engine->ErrorList().contains(
+        QStringLiteral("Not found table list for current RelatedTableType")));
 }
 
 TEST(Backup, WithoutCreateStatementsTablesAreEmptiedNotDropped)
@@ -136,7 +145,8 @@ TEST(Backup, WithoutCreateStatementsTablesAreEmptiedNotDropped)
         ASSERT_TRUE(on.engine->CreateBackup(&lines));
         const QString script = lines.join(u'\n');
         EXPECT_FALSE(script.contains(QLatin1String("DROP TABLE")));
-        EXPECT_TRUE(script.contains(truncate ? QLatin1String("TRUNCATE TABLE `t`;") : QLatin1String("DELETE FROM `t`;")));
+        EXPECT_TRUE(script.contains(
+            truncate ? QLatin1String("TRUNCATE TABLE `t`;") : QLatin1String("DELETE FROM `t`;")));
         // Restoring it twice leaves the rows once.
         TEngineOn target(a.name());
         target.engine->RestoreSettings().ClearDatabase = false;

@@ -25,9 +25,9 @@ std::unique_ptr<TMySqlConnection> connectTo(const QString& database)
 }
 
 TEngineOn::TEngineOn(const QString& database, bool localServer)
-    : mysql(connectTo(database))
-    , connection(std::make_unique<TPlatformBackupConnection>(*mysql, localServer))
-    , engine(std::make_unique<TCustomBackupRestorer>(connection.get()))
+    : mysql(connectTo(database)),
+      connection(std::make_unique<TPlatformBackupConnection>(*mysql, localServer)),
+      engine(std::make_unique<TCustomBackupRestorer>(connection.get()))
 {
 }
 
@@ -57,7 +57,8 @@ QMap<QString, QString> tableChecksums(tbtest::RawConnection& db)
     for (const QStringList& row : db.rows(QStringLiteral("SHOW FULL TABLES"))) {
         if (row.value(1) != QLatin1String("BASE TABLE"))
             continue;
-        const QString t = QStringLiteral("`%1`").arg(QString(row[0]).replace(u'`', QStringLiteral("``")));
+        const QString t =
+            QStringLiteral("`%1`").arg(QString(row[0]).replace(u'`', QStringLiteral("``")));
         const QString count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toString();
         const QList<QStringList> sum = db.rows(QStringLiteral("CHECKSUM TABLE ") + t);
         sums.insert(row[0], count + QStringLiteral("/") + sum.value(0).value(1));
@@ -71,11 +72,13 @@ void addEdgeTables(tbtest::ScratchDatabase& db)
                            " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
     QString insert = QStringLiteral("INSERT INTO `many` VALUES ");
     for (int i = 1; i <= 1234; ++i)
-        insert += QStringLiteral("%1(%2, 'row %2')").arg(i > 1 ? QStringLiteral(",") : QString()).arg(i);
+        insert +=
+            QStringLiteral("%1(%2, 'row %2')").arg(i > 1 ? QStringLiteral(",") : QString()).arg(i);
     db.exec(insert);
 
-    db.exec(QStringLiteral("CREATE TABLE `bytes` (`id` INT PRIMARY KEY, `data` BLOB, `bin` VARBINARY(16),"
-                           " `bits` BIT(8)) ENGINE=MyISAM"));
+    db.exec(QStringLiteral(
+        "CREATE TABLE `bytes` (`id` INT PRIMARY KEY, `data` BLOB, `bin` VARBINARY(16),"
+        " `bits` BIT(8)) ENGINE=MyISAM"));
     QString hex;
     for (int b = 0; b < 256; ++b)
         hex += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
@@ -83,16 +86,22 @@ void addEdgeTables(tbtest::ScratchDatabase& db)
                            " (2, '', '', b'0'), (3, NULL, NULL, NULL)")
                 .arg(hex));
 
-    db.exec(QStringLiteral("CREATE TABLE `texts` (`id` INT PRIMARY KEY, `body` TEXT, `d` DATE NOT NULL,"
-                           " `dt` DATETIME NULL, `amount` DECIMAL(15,4), `f` DOUBLE)"
-                           " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4"));
+    db.exec(
+        QStringLiteral("CREATE TABLE `texts` (`id` INT PRIMARY KEY, `body` TEXT, `d` DATE NOT NULL,"
+                       " `dt` DATETIME NULL, `amount` DECIMAL(15,4), `f` DOUBLE)"
+                       " ENGINE=MyISAM DEFAULT CHARSET=utf8mb4"));
     db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
-    db.exec(QStringLiteral("INSERT INTO `texts` VALUES"
-                           " (1, 'it''s \"quoted\" \\\\ back\\\\slash', '2024-02-29', '2024-02-29 23:59:59', 1.5, 0.1),"
-                           " (2, 'cr\\rlf\\nnul\\0tab\\tend', '0000-00-00', '0000-00-00 00:00:00', -0.0001, 1e300),"
-                           " (3, 'line one\\n-- not a comment\\n# nor this\\n/* nor */ this', '1000-01-01', NULL, NULL, NULL),"
-                           " (4, '\u00e9t\u00e9 \u20ac \U0001F600 ; semicolon', '9999-12-31', '1970-01-01 00:00:01', 0, -2.5)"));
-    db.exec(QStringLiteral("CREATE VIEW `many_view` AS SELECT `id`, `name` FROM `many` WHERE `id` < 10"));
+    db.exec(QStringLiteral(
+        "INSERT INTO `texts` VALUES"
+        " (1, 'it''s \"quoted\" \\\\ back\\\\slash', '2024-02-29', '2024-02-29 23:59:59', 1.5, "
+        "0.1),"
+        " (2, 'cr\\rlf\\nnul\\0tab\\tend', '0000-00-00', '0000-00-00 00:00:00', -0.0001, 1e300),"
+        " (3, 'line one\\n-- not a comment\\n# nor this\\n/* nor */ this', '1000-01-01', NULL, "
+        "NULL, NULL),"
+        " (4, '\u00e9t\u00e9 \u20ac \U0001F600 ; semicolon', '9999-12-31', '1970-01-01 00:00:01', "
+        "0, -2.5)"));
+    db.exec(QStringLiteral(
+        "CREATE VIEW `many_view` AS SELECT `id`, `name` FROM `many` WHERE `id` < 10"));
 }
 
 QString tempPath(const QString& name)

@@ -26,7 +26,8 @@ struct TEngineOn {
 
 // Runs a client program with the test server's socket and user; throws
 // with its output when it fails or is missing.
-QByteArray runClient(const QString& program, const QStringList& args, const QString& inputFile = {});
+QByteArray runClient(
+    const QString& program, const QStringList& args, const QString& inputFile = {});
 
 // Table name -> "rows/checksum" of every base table.
 QMap<QString, QString> tableChecksums(tbtest::RawConnection& db);

@@ -26,11 +26,12 @@ QString writeFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-const QByteArray kSmallScript = "CREATE TABLE `t` (`id` INT PRIMARY KEY, `v` TEXT) ENGINE=MyISAM;\r\n"
-                                "INSERT INTO `t` ( `id`, `v`)\r\n"
-                                "VALUES ('1', 'one'),\r\n"
-                                "('2', 'two; still in the string'),\r\n"
-                                "('3', 'three');\r\n";
+const QByteArray kSmallScript =
+    "CREATE TABLE `t` (`id` INT PRIMARY KEY, `v` TEXT) ENGINE=MyISAM;\r\n"
+    "INSERT INTO `t` ( `id`, `v`)\r\n"
+    "VALUES ('1', 'one'),\r\n"
+    "('2', 'two; still in the string'),\r\n"
+    "('3', 'three');\r\n";
 
 }  // namespace
 
@@ -46,7 +47,9 @@ TEST(Restore, StatementSplitAcrossTwoFilesRestoresWhole)
     EXPECT_TRUE(on.engine->RestoreScript(second));
     on.engine->RestoreEnd();
     EXPECT_TRUE(on.engine->IsSuccessful()) << on.engine->ExecuteLog().join(u'\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(`v` ORDER BY `id` SEPARATOR '|') FROM `t`")).toString(),
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT GROUP_CONCAT(`v` ORDER BY `id` SEPARATOR '|') FROM `t`"))
+            .toString(),
         QStringLiteral("one|two; still in the string|three"));
 }
 
@@ -73,7 +76,8 @@ TEST(Restore, Utf16ScriptsWithByteOrderMarkRestore)
         const QString file = writeFile(db.name() + QStringLiteral(".sql"), bytes);
         TEngineOn on(db.name());
         on.engine->RestoreSettings().FileCharset = fcsAuto;
-        EXPECT_TRUE(on.engine->RestoreScript(file)) << on.engine->ExecuteLog().join(u'\n').toStdString();
+        EXPECT_TRUE(on.engine->RestoreScript(file))
+            << on.engine->ExecuteLog().join(u'\n').toStdString();
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT `v` FROM `t` WHERE `id` = 4")).toString(),
             QStringLiteral("\u00e9t\u00e9 \u20ac \U0001F600"));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 4);
@@ -85,15 +89,18 @@ TEST(Restore, FailedStatementsAreCountedNeverPlainSuccess)
     ScratchDatabase db(QStringLiteral("rerr"));
     TEngineOn on(db.name());
     const QStringList script{QStringLiteral("CREATE TABLE `t` (`id` INT PRIMARY KEY);"),
-        QStringLiteral("INSERT INTO `t` VALUES (1);"), QStringLiteral("INSERT INTO `t` VALUES (1);"),
-        QStringLiteral("INSERT INTO `missing` VALUES (1);"), QStringLiteral("INSERT INTO `t` VALUES (2);")};
+        QStringLiteral("INSERT INTO `t` VALUES (1);"),
+        QStringLiteral("INSERT INTO `t` VALUES (1);"),
+        QStringLiteral("INSERT INTO `missing` VALUES (1);"),
+        QStringLiteral("INSERT INTO `t` VALUES (2);")};
     EXPECT_FALSE(on.engine->RestoreScript(script));
     EXPECT_FALSE(on.engine->IsSuccessful());
     EXPECT_EQ(on.engine->BackupRestoreResult(), broSuccessful);  // the run itself completed
     EXPECT_EQ(on.engine->StatementErrorCount(), 2);
     EXPECT_EQ(on.engine->ResultText(), QStringLiteral("Restore completed with 2 errors"));
     EXPECT_EQ(on.engine->ExecuteLog().size(), 4);  // message and statement of each
-    EXPECT_TRUE(on.engine->ExecuteLog().value(1).startsWith(QStringLiteral("Error statement: \"INSERT INTO `t`")));
+    EXPECT_TRUE(on.engine->ExecuteLog().value(1).startsWith(
+        QStringLiteral("Error statement: \"INSERT INTO `t`")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 2);
 }
 
@@ -117,7 +124,8 @@ TEST(Restore, ClearDatabaseDropsNothingBeforeTheScriptHasBeenRead)
         TEngineOn on(db.name());
         ASSERT_TRUE(on.engine->RestoreSettings().ClearDatabase);
         on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), c.script));
-        const QList<QStringList> left = db.connection().rows(QStringLiteral("SHOW TABLES LIKE 'precious%'"));
+        const QList<QStringList> left =
+            db.connection().rows(QStringLiteral("SHOW TABLES LIKE 'precious%'"));
         EXPECT_EQ(left.isEmpty(), c.dropped) << c.name;
     }
     // Missing files fail and drop nothing either.
@@ -132,9 +140,10 @@ TEST(Restore, ClearDatabaseDropsNothingBeforeTheScriptHasBeenRead)
 TEST(Restore, StringLiteralsWithCommentLikeLinesSurvive)
 {
     ScratchDatabase db(QStringLiteral("rcomm"));
-    const QByteArray script = "-- a comment line\r\n# another\r\n"
-                              "CREATE TABLE `t` (`v` TEXT);\r\n"
-                              "INSERT INTO `t` VALUES ('first\r\n-- not a comment\r\n# nor this\r\n\r\nlast');\r\n";
+    const QByteArray script =
+        "-- a comment line\r\n# another\r\n"
+        "CREATE TABLE `t` (`v` TEXT);\r\n"
+        "INSERT INTO `t` VALUES ('first\r\n-- not a comment\r\n# nor this\r\n\r\nlast');\r\n";
     TEngineOn on(db.name());
     EXPECT_TRUE(on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT `v` FROM `t`")).toString(),
@@ -147,7 +156,8 @@ TEST(Restore, CreateIsRepairedOnlyForMissingEnginesAndCollations)
     TEngineOn on(db.name());
     const QStringList script{
         QStringLiteral("CREATE TABLE `e` (`id` INT) ENGINE=NoSuchEngine DEFAULT CHARSET=utf8mb4;"),
-        QStringLiteral("CREATE TABLE `c` (`id` INT)\nDEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_no_such_ci;"),
+        QStringLiteral(
+            "CREATE TABLE `c` (`id` INT)\nDEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_no_such_ci;"),
         QStringLiteral("CREATE TABLE `bad` (`id` INT, `id` INT) ENGINE=MyISAM;"),
     };
     EXPECT_FALSE(on.engine->RestoreScript(script));
@@ -159,7 +169,8 @@ TEST(Restore, CreateIsRepairedOnlyForMissingEnginesAndCollations)
 TEST(Restore, KilledConnectionIsReopenedAndTheRestoreGoesOn)
 {
     ScratchDatabase db(QStringLiteral("rkill"));
-    QByteArray script = "SET NAMES utf8mb4;\r\nCREATE TABLE `t` (`id` INT PRIMARY KEY, `v` VARCHAR(20)) ENGINE=InnoDB;\r\n";
+    QByteArray script = "SET NAMES utf8mb4;\r\nCREATE TABLE `t` (`id` INT PRIMARY KEY, `v` "
+                        "VARCHAR(20)) ENGINE=InnoDB;\r\n";
     constexpr int statements = 400, rows = 250;
     for (int s = 0; s < statements; ++s) {
         script += "INSERT INTO `t` VALUES ";

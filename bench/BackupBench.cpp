@@ -1,0 +1,211 @@
+// Backup and restore of a generated 100k-product shop, against the peers
+// doing the same work in the same run: our backup against mariadb-dump of
+// the same database, our restorer against the mariadb client restoring the
+// same script. The ratios (ours / peer) are the figures to watch; below 1
+// means faster than the peer.
+#include "CatalogGenerator.h"
+#include "ScratchShop.h"
+#include "SqlLink.h"
+
+#include "automation/CustomBackupRestorer.h"
+#include "automation/PlatformBackupConnection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace tbbench;
+
+namespace {
+
+QByteArray databaseName(const char* tag)
+{
+    return "tb_bench_backup_" + QByteArray::number(::getpid()) + '_' + tag;
+}
+
+void recreate(const QByteArray& name)
+{
+    SqlLink admin(ServerLogin::fromTestEnvironment());
+    admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(name));
+    admin.exec("CREATE DATABASE " + SqlLink::quotedName(name) + " CHARACTER SET utf8mb4");
+}
+
+void drop(const QByteArray& name)
+{
+    try {
+        SqlLink(ServerLogin::fromTestEnvironment())
+            .exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(name));
+    } catch (const std::exception&) {
+    }
+}
+
+std::unique_ptr<tb::TMySqlConnection> connectTo(const QByteArray& database)
+{
+    const ServerLogin login = ServerLogin::fromTestEnvironment();
+    tb::TMySqlConnectOptions o;
+    o.unixSocket = login.socket;
+    o.host = login.host;
+    o.port = unsigned(login.port);
+    o.user = login.user;
+    o.password = login.password;
+    o.database = QString::fromUtf8(database);
+    auto c = std::make_unique<tb::TMySqlConnection>();
+    c->connect(o);
+    return c;
+}
+
+// Runs a client with the server's address; its time in seconds.
+double runClient(
+    const QString& program, const QStringList& args, const QString& in, const QString& out)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        throw std::runtime_error(program.toStdString() + " is missing");
+    const ServerLogin login = ServerLogin::fromTestEnvironment();
+    QStringList all;
+    if (!login.socket.isEmpty())
+        all << QStringLiteral("--socket=") + login.socket;
+    else
+        all << QStringLiteral("--host=") + login.host
+            << QStringLiteral("--port=%1").arg(login.port);
+    all << QStringLiteral("--user=") + login.user;
+    if (!login.password.isEmpty())
+        all << QStringLiteral("--password=") + login.password;
+    all << args;
+    QProcess p;
+    if (!in.isEmpty())
+        p.setStandardInputFile(in);
+    if (!out.isEmpty())
+        p.setStandardOutputFile(out);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(path, all);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        throw std::runtime_error(
+            program.toStdString() + " failed: " + p.readAllStandardError().toStdString());
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The generated shop, made once for both benchmarks.
+struct Shop {
+    ScratchShop shop{QStringLiteral("3038")};
+    const QByteArray& name = shop.name();
+    QTemporaryDir dir;
+    QString ourScript = dir.filePath(QStringLiteral("ours.sql"));
+    Shop()
+    {
+        CatalogOptions options;
+        options.products = 100000;
+        options.customers = 10000;
+        options.ordersPerCustomer = 2;
+        options.seed = 42;
+        shop.generate(options);
+    }
+};
+
+Shop& shop()
+{
+    static Shop s;
+    return s;
+}
+
+bool failed = false;
+
+void BM_Backup(benchmark::State& state)
+{
+    try {
+        Shop& s = shop();
+        for (auto _ : state) {
+            auto mysql = connectTo(s.name);
+            tb::TPlatformBackupConnection connection(*mysql);
+            tb::TCustomBackupRestorer engine(&connection);
+            QElapsedTimer timer;
+            timer.start();
+            if (!engine.CreateBackup(s.ourScript))
+                throw std::runtime_error(engine.ErrorList().join(u'\n').toStdString());
+            const double ours = double(timer.nsecsElapsed()) / 1e9;
+            const double peer = runClient(QStringLiteral("mariadb-dump"),
+                {QStringLiteral("--hex-blob"), QString::fromUtf8(s.name)}, {},
+                s.dir.filePath(QStringLiteral("dump.sql")));
+            state.SetIterationTime(ours);
+            state.counters["ours_s"] = ours;
+            state.counters["mariadb_dump_s"] = peer;
+            state.counters["ours_vs_peer"] = ours / peer;
+            state.counters["script_MB"] = double(QFileInfo(s.ourScript).size()) / 1e6;
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_Restore(benchmark::State& state)
+{
+    try {
+        Shop& s = shop();
+        if (!QFileInfo::exists(s.ourScript)) {
+            auto mysql = connectTo(s.name);
+            tb::TPlatformBackupConnection connection(*mysql);
+            tb::TCustomBackupRestorer engine(&connection);
+            if (!engine.CreateBackup(s.ourScript))
+                throw std::runtime_error(engine.ErrorList().join(u'\n').toStdString());
+        }
+        const QByteArray ourTarget = databaseName("ours");
+        const QByteArray peerTarget = databaseName("peer");
+        for (auto _ : state) {
+            recreate(ourTarget);
+            recreate(peerTarget);
+            auto mysql = connectTo(ourTarget);
+            tb::TPlatformBackupConnection connection(*mysql);
+            tb::TCustomBackupRestorer engine(&connection);
+            QElapsedTimer timer;
+            timer.start();
+            if (!engine.RestoreScript(s.ourScript))
+                throw std::runtime_error(engine.ExecuteLog().join(u'\n').left(2000).toStdString());
+            const double ours = double(timer.nsecsElapsed()) / 1e9;
+            const double peer = runClient(
+                QStringLiteral("mariadb"), {QString::fromUtf8(peerTarget)}, s.ourScript, {});
+            state.SetIterationTime(ours);
+            state.counters["ours_s"] = ours;
+            state.counters["mariadb_client_s"] = peer;
+            state.counters["ours_vs_peer"] = ours / peer;
+        }
+        drop(ourTarget);
+        drop(peerTarget);
+    } catch (const std::exception& e) {
+        failed = true;
+        state.SkipWithError(e.what());
+    }
+}
+
+BENCHMARK(BM_Backup)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Restore)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        ServerLogin::fromTestEnvironment();
+        openCartFixture(QStringLiteral("3038"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_backup: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
+}
