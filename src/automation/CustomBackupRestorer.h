@@ -107,6 +107,10 @@ public:
     virtual bool RestoreScript(const QString& fileName);
     bool RestoreScript(const QStringList& script);
     void DeleteAllDatabaseTables();
+    // The built-in sample shop: the resource ":/DEFAULTDBSCRIPT", a
+    // zlib-compressed script. True when every statement succeeded.
+    bool RestoreScriptWithSampleData();
+    bool RestoreCompressedScript(const QByteArray& zlibData);
 
 protected:
     virtual bool FixKeyTooLong(QString&) { return false; }

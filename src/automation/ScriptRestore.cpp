@@ -10,6 +10,7 @@
 #include "automation/ScriptBlockReader.h"
 #include "automation/ScriptOutput.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -21,6 +22,8 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include <zlib.h>
 
 namespace tb {
 
@@ -230,6 +233,47 @@ bool TCustomBackupRestorer::RestoreScript(const QStringList& script)
     return ok;
 }
 
+bool TCustomBackupRestorer::RestoreScriptWithSampleData()
+{
+    QFile resource(QStringLiteral(":/DEFAULTDBSCRIPT"));
+    if (!resource.open(QIODevice::ReadOnly)) {
+        RestoreBegin();
+        AddErrorMsg(QStringLiteral("The sample database script is missing from the program"));
+        RestoreEnd();
+        return false;
+    }
+    return RestoreCompressedScript(resource.readAll());
+}
+
+bool TCustomBackupRestorer::RestoreCompressedScript(const QByteArray& zlibData)
+{
+    QByteArray script;
+    z_stream z{};
+    bool ok = inflateInit(&z) == Z_OK;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zlibData.constData()));
+    z.avail_in = uInt(zlibData.size());
+    int rc = Z_OK;
+    while (ok && rc == Z_OK) {
+        char chunk[65536];
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        ok = rc == Z_OK || rc == Z_STREAM_END;
+        script.append(chunk, qsizetype(sizeof chunk - z.avail_out));
+    }
+    inflateEnd(&z);
+    if (!ok) {
+        RestoreBegin();
+        AddErrorMsg(QStringLiteral("The compressed script is damaged"));
+        RestoreEnd();
+        return false;
+    }
+    QBuffer buffer(&script);
+    buffer.open(QIODevice::ReadOnly);
+    RestoreScript(&buffer);
+    return IsSuccessful();
+}
+
 bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
 {
     if (result_ == broCancelled || result_ == broWasError)
@@ -425,7 +469,7 @@ void TCustomBackupRestorer::logStatementError(const TSqlError& error, const QStr
 {
     ++statementErrors_;
     const QString errorStatement =
-        QStringLiteral("Error statement: \"%1\"").arg(statement.left(4096));
+        QStringLiteral("Error statement: \"%1\"").arg(statement);
     if (!noSaveExecuteLog_) {
         executeLog_ << error.message;
         executeLogChars_ += error.message.size();

@@ -206,3 +206,17 @@ TEST(Restore, KilledConnectionIsReopenedAndTheRestoreGoesOn)
     EXPECT_TRUE(ok) << on.engine->ExecuteLog().join(u'\n').left(2000).toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), statements * rows);
 }
+
+TEST(Restore, CompressedScripts)
+{
+    ScratchDatabase db(QStringLiteral("rzip"));
+    TEngineOn on(db.name());
+    const QByteArray packed = qCompress(kSmallScript).mid(4);  // a bare zlib stream
+    EXPECT_TRUE(on.engine->RestoreCompressedScript(packed));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 3);
+    EXPECT_FALSE(on.engine->RestoreCompressedScript(packed.left(packed.size() / 2) + "garbage"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 3);  // nothing dropped
+    // This build carries no sample shop yet: a clear failure.
+    EXPECT_FALSE(on.engine->RestoreScriptWithSampleData());
+    EXPECT_TRUE(on.engine->IsWasError());
+}
