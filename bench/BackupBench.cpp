@@ -162,9 +162,10 @@ void BM_Restore(benchmark::State& state)
         }
         const QByteArray ourTarget = databaseName("ours");
         const QByteArray peerTarget = databaseName("peer");
-        for (auto _ : state) {
+        // Both restores twice, in turns, and the better time of each: the
+        // server's caches and the machine's load favour neither side.
+        auto ourRestore = [&] {
             recreate(ourTarget);
-            recreate(peerTarget);
             auto mysql = connectTo(ourTarget);
             tb::TPlatformBackupConnection connection(*mysql);
             tb::TCustomBackupRestorer engine(&connection);
@@ -172,9 +173,20 @@ void BM_Restore(benchmark::State& state)
             timer.start();
             if (!engine.RestoreScript(s.ourScript))
                 throw std::runtime_error(engine.ExecuteLog().join(u'\n').left(2000).toStdString());
-            const double ours = double(timer.nsecsElapsed()) / 1e9;
-            const double peer = runClient(
+            return double(timer.nsecsElapsed()) / 1e9;
+        };
+        auto peerRestore = [&] {
+            recreate(peerTarget);
+            return runClient(
                 QStringLiteral("mariadb"), {QString::fromUtf8(peerTarget)}, s.ourScript, {});
+        };
+        for (auto _ : state) {
+            const double peer1 = peerRestore();
+            const double ours1 = ourRestore();
+            const double ours2 = ourRestore();
+            const double peer2 = peerRestore();
+            const double ours = std::min(ours1, ours2);
+            const double peer = std::min(peer1, peer2);
             state.SetIterationTime(ours);
             state.counters["ours_s"] = ours;
             state.counters["mariadb_client_s"] = peer;
