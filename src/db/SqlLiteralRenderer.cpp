@@ -1,0 +1,119 @@
+#include "db/SqlLiteralRenderer.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+
+#include <cmath>
+
+namespace tb {
+
+namespace {
+
+const QString kZeroDateTime = QStringLiteral("'0000-00-00 00:00:00'");
+
+QString timeText(const QTime& t)
+{
+    return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+}
+
+}  // namespace
+
+QString ISqlLiteralRenderer::QuotedString(const QString& text) const
+{
+    return u'\'' + EscapeString(text) + u'\'';
+}
+
+QString SqlNumberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString ISqlLiteralRenderer::Literal(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? SqlNumberText(d) : QStringLiteral("NULL");
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? u'\'' + d.toString(Qt::ISODate) + u'\'' : kZeroDateTime;
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.isValid() ? u'\'' + timeText(t) + u'\'' : kZeroDateTime;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return kZeroDateTime;
+        return u'\'' + dt.date().toString(Qt::ISODate) + u' ' + timeText(dt.time()) + u'\'';
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return bytes.isEmpty() ? QStringLiteral("''")
+                               : QStringLiteral("X'%1'").arg(QLatin1String(bytes.toHex()));
+    }
+    default:
+        return QuotedString(value.toString());
+    }
+}
+
+QString TStandardLiteralRenderer::EscapeString(const QString& text) const
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0:
+            out += QStringLiteral("\\0");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\'':
+            out += QStringLiteral("\\'");
+            break;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case 0x1a:
+            out += QStringLiteral("\\Z");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+const TStandardLiteralRenderer& TStandardLiteralRenderer::Instance()
+{
+    static const TStandardLiteralRenderer instance;
+    return instance;
+}
+
+}  // namespace tb
