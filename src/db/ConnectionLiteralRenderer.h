@@ -1,0 +1,24 @@
+#pragma once
+// The literal renderer of an open MySQL connection: text is escaped by the
+// client library under the session's character set. The connection must
+// outlive the renderer; use it on the connection's thread.
+
+#include "db/SqlLiteralRenderer.h"
+
+namespace tb {
+
+class TMySqlConnection;
+
+class TConnectionLiteralRenderer final : public ISqlLiteralRenderer {
+public:
+    explicit TConnectionLiteralRenderer(const TMySqlConnection& connection)
+        : FConnection(connection)
+    {
+    }
+    QString EscapeString(const QString& text) const override;
+
+private:
+    const TMySqlConnection& FConnection;
+};
+
+}  // namespace tb
