@@ -176,13 +176,168 @@ tb_stop_sshd() {
   fi
 }
 
+tb_random_text() {  # $1 characters of [A-Za-z0-9]
+  local text=""
+  while [ ${#text} -lt "$1" ]; do
+    text+=$(head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9')
+  done
+  echo "${text:0:$1}"
+}
+
+tb_wait_port() {  # waits until 127.0.0.1:$1 accepts, while pid $2 lives
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# The bridge file on PHP's built-in web server against the test MariaDB
+# server: bridge.php (bridge mode) and cloud.php (cloud connector mode), a
+# TLS front (stunnel, certificate of a test CA made here) and an HTTP proxy
+# with Basic authentication (tinyproxy). Exports TB_TEST_BRIDGE_*,
+# TB_TEST_CA_FILE and TB_TEST_PROXY_*.
+tb_start_bridge() {
+  tb_services_dir
+  local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  local dir="$TB_SERVICES_DIR/bridge"
+  mkdir -p "$dir/www" "$dir/tmp-bridge" "$dir/tmp-cloud"
+  # A password with letters outside ASCII: both hash kinds must agree on them.
+  local login="tbtest" password; password="$(tb_random_text 12)äß€"
+  local dbuser="tbbridge" dbpass; dbpass=$(tb_random_text 16)
+  local db="tb_bridge_shop"
+  mariadb --no-defaults --socket="$TB_TEST_MYSQL_SOCKET" -uroot -e "
+    CREATE DATABASE IF NOT EXISTS \`$db\` CHARACTER SET utf8mb4;
+    CREATE USER IF NOT EXISTS '$dbuser'@'127.0.0.1' IDENTIFIED BY '$dbpass';
+    GRANT ALL PRIVILEGES ON *.* TO '$dbuser'@'127.0.0.1';" || {
+      echo "cannot prepare the bridge's database user" >&2; return 1; }
+  cat >"$dir/www/config.php" <<PHP
+<?php
+define('HTTP_SERVER', 'http://127.0.0.1/');
+define('DB_DRIVER', 'mysqli');
+define('DB_HOSTNAME', '127.0.0.1');
+define('DB_USERNAME', '$dbuser');
+define('DB_PASSWORD', '$dbpass');
+define('DB_DATABASE', '$db');
+define('DB_PORT', '$TB_TEST_MYSQL_PORT');
+define('DB_PREFIX', 'oc_');
+PHP
+  # The same three lines the connection wizard rewrites, plus the mode; the
+  # temporary folders lie outside the served folder.
+  local mode
+  for mode in bridge cloud; do
+    sed -e "0,/\$username/s|^.*\$username.*\$|\$username = '$login';|" \
+        -e "0,/\$password/s|^.*\$password.*\$|\$password = '$password';|" \
+        -e "0,/\$temporary_dir/s|^.*\$temporary_dir.*\$|\$temporary_dir = \"$dir/tmp-$mode\";|" \
+        -e "0,/\$connector_mode/s|^.*\$connector_mode.*\$|\$connector_mode = '$mode';|" \
+        "$root/Service/bridge.php" >"$dir/www/$mode.php"
+  done
+
+  # For the HTTP client's redirect rules (test server only).
+  printf '%s\n' '<?php header("Location: " . $_GET["to"], true, 302);' >"$dir/www/redirect.php"
+
+  local port; port=$(tb_free_port)
+  # Its own process group: the server forks workers, which must end with it.
+  PHP_CLI_SERVER_WORKERS=8 setsid php -S "127.0.0.1:$port" -t "$dir/www" \
+    -d display_errors=0 -d log_errors=1 -d error_log="$dir/php-errors.log" \
+    -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 \
+    >"$dir/php.log" 2>&1 &
+  echo $! >"$dir/php.pid"
+  tb_wait_port "$port" "$(cat "$dir/php.pid")" || {
+    cat "$dir/php.log" >&2; echo "PHP's web server did not start" >&2; return 1; }
+
+  # Test CA and a server certificate for "localhost" only, so that a request
+  # to 127.0.0.1 over TLS is a host-name mismatch.
+  local pki="$dir/pki"
+  mkdir -p "$pki"
+  {
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+      -keyout "$pki/ca.key" -out "$pki/ca.pem" -days 2 -subj "/CN=Tillbay Test CA" &&
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+      -keyout "$pki/server.key" -out "$pki/server.csr" -subj "/CN=localhost" &&
+    printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+      >"$pki/server.ext" &&
+    openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" \
+      -CAcreateserial -out "$pki/server.pem" -days 2 -extfile "$pki/server.ext"
+  } >"$pki/openssl.log" 2>&1 || { cat "$pki/openssl.log" >&2; return 1; }
+  local tls_port; tls_port=$(tb_free_port)
+  cat >"$dir/stunnel.conf" <<CONF
+foreground = yes
+debug = warning
+[bridge]
+accept = 127.0.0.1:$tls_port
+connect = 127.0.0.1:$port
+cert = $pki/server.pem
+key = $pki/server.key
+CONF
+  stunnel "$dir/stunnel.conf" >"$dir/stunnel.log" 2>&1 &
+  echo $! >"$dir/stunnel.pid"
+  tb_wait_port "$tls_port" "$(cat "$dir/stunnel.pid")" || {
+    cat "$dir/stunnel.log" >&2; echo "stunnel did not start" >&2; return 1; }
+
+  local proxy_port; proxy_port=$(tb_free_port)
+  local proxy_user="tbproxy" proxy_password; proxy_password=$(tb_random_text 12)
+  local user_line=""
+  [ "$(id -u)" -eq 0 ] && user_line="User nobody
+Group nogroup"
+  cat >"$dir/tinyproxy.conf" <<CONF
+$user_line
+Port $proxy_port
+Listen 127.0.0.1
+Timeout 120
+MaxClients 64
+LogLevel Info
+Allow 127.0.0.1
+BasicAuth $proxy_user $proxy_password
+CONF
+  tinyproxy -d -c "$dir/tinyproxy.conf" >"$dir/tinyproxy.log" 2>&1 &
+  echo $! >"$dir/tinyproxy.pid"
+  tb_wait_port "$proxy_port" "$(cat "$dir/tinyproxy.pid")" || {
+    cat "$dir/tinyproxy.log" >&2; echo "tinyproxy did not start" >&2; return 1; }
+
+  export TB_TEST_BRIDGE_URL="http://127.0.0.1:$port/bridge.php"
+  export TB_TEST_BRIDGE_CLOUD_URL="http://127.0.0.1:$port/cloud.php"
+  export TB_TEST_BRIDGE_HTTPS_URL="https://localhost:$tls_port/bridge.php"
+  export TB_TEST_BRIDGE_HTTPS_PORT="$tls_port"
+  export TB_TEST_BRIDGE_LOGIN="$login"
+  export TB_TEST_BRIDGE_PASSWORD="$password"
+  export TB_TEST_BRIDGE_DATABASE="$db"
+  export TB_TEST_BRIDGE_TEMP_DIR="$dir/tmp-bridge"
+  export TB_TEST_BRIDGE_CLOUD_TEMP_DIR="$dir/tmp-cloud"
+  export TB_TEST_CA_FILE="$pki/ca.pem"
+  export TB_TEST_PROXY_HOST=127.0.0.1
+  export TB_TEST_PROXY_PORT="$proxy_port"
+  export TB_TEST_PROXY_USER="$proxy_user"
+  export TB_TEST_PROXY_PASSWORD="$proxy_password"
+}
+
+tb_stop_bridge() {
+  local dir="$TB_SERVICES_DIR/bridge" name pid
+  for name in tinyproxy stunnel php; do
+    [ -f "$dir/$name.pid" ] || continue
+    pid=$(cat "$dir/$name.pid")
+    if [ "$name" = php ]; then
+      kill -TERM -- "-$pid" 2>/dev/null || true
+    fi
+    kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 1 20); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+}
+
 tb_services_start() {
   tb_start_mariadb
   tb_start_sshd
+  tb_start_bridge
 }
 
 tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
+  tb_stop_bridge
   tb_stop_sshd
   tb_stop_mariadb
   rm -rf "$TB_SERVICES_DIR"

@@ -1,0 +1,199 @@
+#pragma once
+// The program's HTTP(S) client over libcurl, with the program's default
+// request settings, TLS verified against the system roots (or a given CA
+// file), proxies with Basic authentication and credentials taken from the URL.
+//
+// Threads: one object belongs to one thread at a time; Abort() may be called
+// from any thread and makes the running request fail soon after (the transfer
+// callback checks it, so a blocked request ends within about 100 ms).
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QIODevice;
+
+namespace tb {
+
+// Proxy of a connection profile, as the HTTP client needs it.
+struct TKqProxy {
+    bool Using = false;
+    QString Server;
+    int Port = 0;  // 0 or less: 80
+    QString Username;
+    QString Password;
+};
+
+// TLS choices of the HTTP settings. "Auto" allows TLS 1.2 and 1.3 only.
+enum class TKqTlsChoice { Auto, SSLv2, SSLv3, TLSv1, TLSv1_1, TLSv1_2 };
+
+enum class TKqHttpVersion { Http1_0, Http1_1 };
+
+// What Setup applies; filled from the HTTP client settings of a profile.
+struct TKqHttpSetup {
+    TKqTlsChoice SSLVersion = TKqTlsChoice::Auto;
+    bool UseSNI = false;
+    TKqProxy Proxy;
+    QString CaFile;  // empty: the system's trusted roots
+};
+
+// Base of every HTTP failure; what() is the message (UTF-8).
+class EKqHttpError : public std::runtime_error {
+public:
+    explicit EKqHttpError(const QString& message);
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// The server answered with a status of 400 or more.
+class EKqHttpProtocolError : public EKqHttpError {
+public:
+    EKqHttpProtocolError(int statusCode, const QString& statusText, const QByteArray& body);
+    int ErrorCode() const { return statusCode_; }
+    const QByteArray& ErrorBody() const { return body_; }
+
+private:
+    int statusCode_;
+    QByteArray body_;
+};
+
+// The connection failed; ErrorCode() is the socket error number the
+// connection error texts know (11004 unresolvable, 10061 refused, 10054 reset...).
+class EKqSocketError : public EKqHttpError {
+public:
+    EKqSocketError(int errorCode, const QString& detail);
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
+// The request was aborted by Abort() or by the progress callback.
+class EKqHttpAborted : public EKqHttpError {
+public:
+    EKqHttpAborted();
+};
+
+// A multipart/form-data body built in memory, so its size is known before
+// sending and the value bytes go out exactly as given.
+class TKqMultipartForm {
+public:
+    TKqMultipartForm();
+    // contentType / charset / transferEncoding: headers of the part, each
+    // only when not empty.
+    void AddFormField(const QString& name, const QByteArray& value, const QString& contentType = {},
+        const QString& charset = {}, const QString& transferEncoding = {});
+    QByteArray Body() const;
+    qint64 Size() const { return Body().size(); }
+    QString ContentType() const;
+    bool IsEmpty() const { return fields_.isEmpty(); }
+
+private:
+    struct Field {
+        QString name, contentType, charset, transferEncoding;
+        QByteArray value;
+    };
+    void ChooseBoundary();
+    QList<Field> fields_;
+    QByteArray boundary_;
+};
+
+// The transfer counters as libcurl reports them.
+struct TKqTransferProgress {
+    qint64 DownloadTotal = 0, Downloaded = 0, UploadTotal = 0, Uploaded = 0;
+};
+
+class TKqHTTP {
+public:
+    TKqHTTP();
+    ~TKqHTTP();
+    TKqHTTP(const TKqHTTP&) = delete;
+    TKqHTTP& operator=(const TKqHTTP&) = delete;
+
+    // The program's request defaults: redirects followed, Accept
+    // "text/html, */*", the program's user agent, read time-out 60 s, HTTP/1.1.
+    static void SetDefaultParams(TKqHTTP& http);
+    // The user agent new clients send (set once at start by the application).
+    static void SetDefaultUserAgent(const QString& agent);
+    static QString DefaultUserAgent();
+
+    // TLS versions, server name indication, CA file and proxy; null does nothing.
+    void Setup(const TKqHttpSetup* setup);
+    void AssignProxy(const TKqProxy& proxy);
+
+    bool UseSNI() const { return useSni_; }
+    void SetUseSNI(bool value) { useSni_ = value; }
+    TKqTlsChoice SSLVersion() const { return tls_; }
+
+    int ReadTimeout() const { return readTimeoutMs_; }
+    void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
+    bool IgnoreContentLength() const { return ignoreContentLength_; }
+    void SetIgnoreContentLength(bool value) { ignoreContentLength_ = value; }
+    TKqHttpVersion ProtocolVersion() const { return version_; }
+    void SetProtocolVersion(TKqHttpVersion value) { version_ = value; }
+    bool HandleRedirects() const { return followRedirects_; }
+    void SetHandleRedirects(bool value) { followRedirects_ = value; }
+    QString Accept() const { return accept_; }
+    void SetAccept(const QString& value) { accept_ = value; }
+    QString UserAgent() const { return userAgent_; }
+    void SetUserAgent(const QString& value) { userAgent_ = value; }
+    const TKqProxy& Proxy() const { return proxy_; }
+    // Basic authentication towards the proxy is sent without a challenge.
+    bool ProxyBasicAuthentication() const { return proxyBasicAuth_; }
+
+    // GET; the body of a reply with status below 400, else EKqHttpProtocolError.
+    QByteArray Get(const QString& url);
+    // GET into a device; nothing is written for a reply of 400 or more.
+    void Get(const QString& url, QIODevice* sink);
+    QByteArray Post(const QString& url, const TKqMultipartForm& form);
+    QByteArray Post(const QString& url, const QByteArray& body, const QString& contentType);
+
+    // Status, headers and protocol of the last reply.
+    int ResponseCode() const { return responseCode_; }
+    QString ResponseHeader(const QString& name) const;
+    TKqHttpVersion ResponseVersion() const { return responseVersion_; }
+
+    // Called on the requesting thread while data moves; returning false
+    // aborts the request.
+    void SetOnWork(std::function<bool(const TKqTransferProgress&)> callback)
+    {
+        onWork_ = std::move(callback);
+    }
+    void Abort() { aborted_.store(true); }
+    void ClearAbort() { aborted_.store(false); }
+    bool Aborted() const { return aborted_.load(); }
+
+private:
+    struct Transfer;
+    QByteArray Perform(
+        const QString& url, const QByteArray* body, const QString& contentType, QIODevice* sink);
+
+    bool useSni_ = false;
+    TKqTlsChoice tls_ = TKqTlsChoice::TLSv1_2;  // before any Setup: TLS 1.2 only
+    QString caFile_;
+    TKqProxy proxy_;
+    bool proxyBasicAuth_ = false;
+    int readTimeoutMs_ = 60000;
+    bool ignoreContentLength_ = false;
+    bool followRedirects_ = true;
+    TKqHttpVersion version_ = TKqHttpVersion::Http1_1;
+    QString accept_;
+    QString userAgent_;
+    int responseCode_ = 0;
+    TKqHttpVersion responseVersion_ = TKqHttpVersion::Http1_1;
+    QList<QPair<QByteArray, QByteArray>> responseHeaders_;
+    std::function<bool(const TKqTransferProgress&)> onWork_;
+    std::atomic<bool> aborted_{false};
+};
+
+// Socket error number (the connection error texts' numbering) of a libcurl
+// result and the system error number it reported; 0 when it is no
+// connection failure.
+int SocketErrorNumberOf(int curlCode, long osErrno);
+
+}  // namespace tb
