@@ -14,6 +14,7 @@ namespace tb {
 class TBackupStatementSender : public TMySqlStatementSender {
 public:
     bool ignoredByCapture() const { return ignored_; }
+    bool isMonitorIgnored() const override { return ignored_; }
     void setIgnoredByCapture(bool ignored) { ignored_ = ignored; }
 
 private:

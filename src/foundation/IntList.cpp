@@ -87,7 +87,8 @@ QStringList TIntList::DivideByChunks(int chunkSize) const
     return chunks;
 }
 
-QString TIntList::ToWhereStringGrouped(const QString& fieldName, bool positiveComparison) const
+QString TIntList::ToWhereStringGrouped(
+    const QString& fieldName, bool positiveComparison, int minRunLength) const
 {
     // Runs are grown in list order and never merged; a value joins the first
     // run it extends downwards (Min) or, failing that, upwards (Max).
@@ -114,7 +115,7 @@ QString TIntList::ToWhereStringGrouped(const QString& fieldName, bool positiveCo
     QString inList;
     QString ranges;
     for (const TIdItem& r : runs) {
-        if (qint64(r.Max) - r.Min + 1 < 10)
+        if (qint64(r.Max) - r.Min + 1 < minRunLength)
             inList += r.Value;
         else
             ranges +=

@@ -46,5 +46,6 @@ public:
     // An SQL condition on fieldName: runs of 10 or more consecutive ids become
     // BETWEEN ranges, the rest one IN list; NOT and AND when not positive. The
     // field name goes in as given. An empty list gives an empty text.
-    QString ToWhereStringGrouped(const QString& fieldName, bool positiveComparison = true) const;
+    QString ToWhereStringGrouped(
+        const QString& fieldName, bool positiveComparison = true, int minRunLength = 10) const;
 };

@@ -25,17 +25,4 @@ inline tb::TMySqlConnectOptions mysqlOptions(bool tcp = false, const QString& da
     return o;
 }
 
-struct SshServer {
-    QString host;
-    int port = 0;
-    int kbdIntPort = 0;  // refuses the password method
-    QString user;
-    QString password;
-    QString keyFile;
-    QString hostKeyFile;
-};
-
-// The test SSH server from TB_TEST_SSH_*; throws when it is not running.
-SshServer sshServer();
-
 }  // namespace tbtest

@@ -80,6 +80,21 @@ private:
     std::unique_ptr<RawConnection> conn_;
 };
 
+// The private OpenSSH server of the test run (loopback), which forwards to
+// the test MariaDB server.
+struct SshServer {
+    QString host;
+    int port = 0;
+    int kbdIntPort = 0;  // refuses the password method
+    QString user;
+    QString password;
+    QString keyFile;
+    QString hostKeyFile;
+};
+
+// The test SSH server from TB_TEST_SSH_*; throws when it is not running.
+SshServer sshServer();
+
 // The install script text with the table prefix replaced.
 QByteArray openCartScriptText(OpenCart version, const QString& prefix);
 

@@ -148,6 +148,20 @@ void TMySqlConnection::setDatabase(const QString& database)
     options_.database = database;
 }
 
+void TMySqlConnection::setCharset(const QString& charset)
+{
+    const auto codec = TMySqlTextCodec::forCharset(charset);
+    if (!codec)
+        throw TMySqlError(2019, QStringLiteral("HY000"),  // CR_CANT_READ_CHARSET
+            QStringLiteral("Unsupported character set for the connection: ") + charset);
+    if (mysql_) {
+        if (mysql_set_character_set(requireOpen(), local8(charset.trimmed()).constData()) != 0)
+            throwError();
+        codec_ = *codec;
+    }
+    options_.charset = charset;
+}
+
 MYSQL* TMySqlConnection::requireOpen() const
 {
     if (!mysql_)

@@ -68,6 +68,9 @@ public:
     const TMySqlConnectOptions& options() const { return options_; }
     // Changes the database; on an open connection the session switches too.
     void setDatabase(const QString& database);
+    // Switches the session's character set (and the text codec with it);
+    // on a closed connection only the option changes.
+    void setCharset(const QString& charset);
 
     // Runs one statement and returns the rows it affected (-1 for a statement
     // that returned a result set, which is read and dropped).

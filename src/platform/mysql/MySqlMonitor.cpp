@@ -9,8 +9,18 @@ namespace tb {
 
 namespace {
 
-std::mutex hookMutex;
-std::shared_ptr<const TMySqlMonitorHook> currentHook;
+struct THookState {
+    std::mutex mutex;
+    std::shared_ptr<const TMySqlMonitorHook> hook;
+};
+
+// Never destroyed: the owner of the hook may be a static object that removes
+// it while statics are being destroyed, in whatever order.
+THookState& hookState()
+{
+    static THookState* const state = new THookState;
+    return *state;
+}
 
 }  // namespace
 
@@ -30,16 +40,18 @@ QString TMySqlStatement::sql() const
 void setMySqlMonitorHook(TMySqlMonitorHook hook)
 {
     auto next = hook ? std::make_shared<const TMySqlMonitorHook>(std::move(hook)) : nullptr;
-    std::lock_guard lock(hookMutex);
-    currentHook = std::move(next);
+    THookState& state = hookState();
+    std::lock_guard lock(state.mutex);
+    state.hook = std::move(next);
 }
 
 void reportMySqlStatement(const TMySqlStatement& statement)
 {
     std::shared_ptr<const TMySqlMonitorHook> hook;
     {
-        std::lock_guard lock(hookMutex);
-        hook = currentHook;
+        THookState& state = hookState();
+        std::lock_guard lock(state.mutex);
+        hook = state.hook;
     }
     if (hook)
         (*hook)(statement);

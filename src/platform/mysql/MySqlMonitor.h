@@ -24,6 +24,10 @@ class TMySqlConnection;
 class TMySqlStatementSender {
 public:
     virtual ~TMySqlStatementSender() = default;
+    // True while the sender's statements must not be captured by the SQL
+    // monitor (restores, the local copy's own bookkeeping); the monitor
+    // still sees them, it is the capture that leaves them out.
+    virtual bool isMonitorIgnored() const { return false; }
 };
 
 class TMySqlStatement {

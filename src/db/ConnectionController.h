@@ -1,0 +1,89 @@
+#pragma once
+// The process-wide registry of store connections and the SQL monitor. Every
+// statement a MySQL connection sends passes the monitor hook; the controller
+// finds the store connection that owns the statement's connection and hands
+// the text to its capture hook (TTbConnection::SQLCaught).
+//
+// Routing of one statement:
+//  - the sender is monitor-ignored (TMyQuerySQLMonitorIgnore, a restore's
+//    statements, ...): nothing;
+//  - the sender is a TSeparateThreadQuery: captured for the main-thread
+//    connection it was made for;
+//  - otherwise for the statement's own connection, on whatever thread runs
+//    it (a store connection used by a worker thread is captured as well:
+//    its changes must reach the shop like any other);
+//  - a connection in the ignore list, or one no store connection owns,
+//    has no effect.
+//
+// Thread: any. One recursive lock (CaptureLock) guards the registry, the
+// ignore list and every capture hook, so a store connection cannot leave
+// the registry while a worker thread is handing it a statement.
+
+#include "db/TbConnection.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+
+#include <memory>
+
+class TConfigItem;
+
+namespace tb {
+
+class TStoreDBConnectionList {
+public:
+    // ALock guards the list; without one the list has a lock of its own.
+    explicit TStoreDBConnectionList(QRecursiveMutex* ALock = nullptr);
+    ~TStoreDBConnectionList();  // frees the connections still registered
+    TStoreDBConnectionList(const TStoreDBConnectionList&) = delete;
+    TStoreDBConnectionList& operator=(const TStoreDBConnectionList&) = delete;
+
+    void Add(TTbConnection* AConnection);
+    void Remove(TTbConnection* AConnection);  // not freed
+    int Count() const;
+    TTbConnection* ItemByConfigItem(const TConfigItem* AConfigItem) const;
+    TTbConnection* ItemByConnection(const TMySqlConnection* AConnection) const;
+
+private:
+    QRecursiveMutex FOwnLock;
+    QRecursiveMutex* FLock;
+    QList<TTbConnection*> FItems;
+};
+
+class TConnectionController {
+public:
+    TConnectionController();  // installs the monitor hook
+    ~TConnectionController();  // removes it, frees the registered connections
+    TConnectionController(const TConnectionController&) = delete;
+    TConnectionController& operator=(const TConnectionController&) = delete;
+
+    // A new store connection registered here, bound to the profile when the
+    // name is not empty, not connected yet. The caller owns it.
+    std::unique_ptr<TTbConnection> CreateStoreDBConnection(const QString& AConfigurationItemName,
+        TCustomManagerSettings* ASettings = nullptr);
+    TStoreDBConnectionList& StoreDBConnectionList() { return fStoreDBConnectionList; }
+
+    void AddIgnoreSQLConnection(const TMySqlConnection* AConnection);
+    void RemoveIgnoreSQLConnection(const TMySqlConnection* AConnection);
+
+    // The monitor's handler (public for the hook and for tests).
+    void SQLMonitorSQL(const TMySqlStatement& AStatement);
+
+    QRecursiveMutex& CaptureLock() { return fLock; }
+
+private:
+    QRecursiveMutex fLock;
+    TStoreDBConnectionList fStoreDBConnectionList{&fLock};
+    QList<const TMySqlConnection*> fIgnoreSQLConnectionsList;
+};
+
+// The single controller, created on first use.
+TConnectionController& ConnectionController();
+inline TConnectionController& GetConnectionController()
+{
+    return ConnectionController();
+}
+// Frees it (at shut-down; tests start afresh).
+void FreeConnectionController();
+
+}  // namespace tb

@@ -1,0 +1,104 @@
+#include "db/DBUtils.h"
+
+#include "db/SqlText.h"
+#include "foundation/LogFacade.h"
+#include "platform/mysql/MySqlConnection.h"
+
+namespace tb {
+
+namespace {
+
+void AppendFirstColumn(TMySqlConnection& AConnection, const QString& ASQL, QStringList& AList)
+{
+    auto r = AConnection.query(ASQL);
+    for (qsizetype i = 0; i < r->rowCount(); ++i)
+        AList.append(r->text(i, 0));
+}
+
+}  // namespace
+
+bool ListTables(TMySqlConnection& AConnection, QStringList& AList)
+{
+    AList.clear();
+    try {
+        AppendFirstColumn(AConnection, QStringLiteral("SHOW TABLES"), AList);
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("uDBUtils.ListTables"));
+        return false;
+    }
+}
+
+bool ListViews(TMySqlConnection& AConnection, QStringList& AList)
+{
+    AList.clear();
+    try {
+        AppendFirstColumn(AConnection,
+            QStringLiteral("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.VIEWS WHERE (TABLE_SCHEMA = "
+                           "%1); ")
+                .arg(AConnection.quoteString(AConnection.options().database)),
+            AList);
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("uDBUtils.ListTables"));
+        return false;
+    }
+}
+
+QStringList ListTableFields(TMySqlConnection& AConnection, const QString& ATableName)
+{
+    QStringList names;
+    try {
+        auto r = AConnection.query(
+            QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QuoteMySQLIdentifier(ATableName)));
+        for (const QString& n : r->fields().names())
+            names.append(n.toLower());
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("ListTableFields"));
+    }
+    return names;
+}
+
+QString GetTableCharset(TMySqlConnection& AConnection, const QString& ATableName)
+{
+    try {
+        auto r = AConnection.query(
+            QStringLiteral("SELECT t.TABLE_NAME, c.CHARACTER_SET_NAME FROM information_schema.TABLES "
+                           "t JOIN information_schema.COLLATIONS c ON c.COLLATION_NAME = "
+                           "t.TABLE_COLLATION WHERE t.TABLE_SCHEMA = DATABASE() AND "
+                           "t.TABLE_NAME = %1")
+                .arg(AConnection.quoteString(ATableName)));
+        // the column compares without letter case; the name must match exactly
+        for (qsizetype i = 0; i < r->rowCount(); ++i) {
+            if (r->text(i, 0) == ATableName)
+                return r->text(i, 1);
+        }
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("GetTableCharset()"));
+    }
+    return {};
+}
+
+int GetNextIdValue(
+    TMySqlConnection& AConnection, const QString& ATableName, const QString& AFieldName)
+{
+    auto r = AConnection.query(QStringLiteral("SELECT MAX(%1) FROM %2")
+                                   .arg(QuoteMySQLIdentifier(AFieldName),
+                                       QuoteMySQLIdentifier(ATableName)));
+    if (r->rowCount() == 0 || r->isNull(0, 0))
+        return 1;
+    return r->value(0, 0).toInt() + 1;
+}
+
+void FlushTables(TMySqlConnection& AConnection)
+{
+    AConnection.execute(QStringLiteral("FLUSH TABLES"));
+}
+
+bool IsEmbeddedServerHost(const QString& AHost)
+{
+    const QString h = AHost.trimmed();
+    return h.isEmpty() || h.toLower().contains(QLatin1String("embedded"));
+}
+
+}  // namespace tb

@@ -1,0 +1,131 @@
+// The store connection's work on the database as a whole: the table prefix,
+// the schema metadata, creating the profile's database, its existence test
+// and the list of a server's databases.
+
+#include "db/DBUtils.h"
+#include "db/SqlText.h"
+#include "db/StorePrefix.h"
+#include "db/TbConnection.h"
+#include "foundation/LogFacade.h"
+#include "settings/ConfigItem.h"
+
+namespace tb {
+
+bool TTbConnection::DetectStorePrefix(QString& AStorePrefix)
+{
+    if (!Connected())
+        Connect();
+    QStringList tables;
+    ListTables(*fConnection, tables);
+    return tb::DetectStorePrefix(tables, AStorePrefix);
+}
+
+bool TTbConnection::CorrectPrefixIfNeed()
+{
+    QString prefix = Prefix();
+    if (!DetectStorePrefix(prefix))
+        return false;
+    if (prefix != Prefix())
+        SetPrefix(prefix);
+    return true;
+}
+
+void TTbConnection::RefreshDatabaseInfo(bool AIsNeedCorrectPrefix)
+{
+    if (AIsNeedCorrectPrefix)
+        CorrectPrefixIfNeed();
+    fDatabaseInfo->RefreshDatabaseInfoFromSchema(*fConnection, Prefix());
+}
+
+bool TTbConnection::CreateDatabaseAndConnect()
+{
+    const TConfigItem* item = ConfigItem();
+    if (!item)
+        return false;
+    const QString database = item->Database();
+    if (Connected() && fConnection->options().database == database)
+        return true;
+    if (database.isEmpty())
+        return false;
+    try {
+        TMyQuerySQLMonitorIgnore create(fConnection.get());
+        create.SetSQL(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;")
+                          .arg(QuoteMySQLIdentifier(database)));
+        SetDatabaseName(QString());
+        Disconnect();
+        Connect();
+        create.ExecSQL();
+        Disconnect();
+        SetDatabaseName(database);
+        Connect();
+        return Connected();
+    } catch (const std::exception& e) {
+        try {
+            Disconnect();
+        } catch (...) {
+        }
+        SetDatabaseName(database);
+        fLastConnectionError = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool TTbConnection::IsDatabaseExist()
+{
+    const TConfigItem* item = ConfigItem();
+    const QString database = item ? item->Database() : QString();
+    if (database.isEmpty())
+        return false;
+    const bool wasConnected = Connected();
+    bool found = false;
+    try {
+        if (!wasConnected) {
+            Disconnect();
+            SetDatabaseName(QString());
+            Connect();
+        }
+        // An exact comparison: a name is a value here, never a LIKE pattern.
+        TMyQuerySQLMonitorIgnore q(fConnection.get());
+        q.SetSQL(QStringLiteral(
+            "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = :name"));
+        q.SetParamValue(0, database);
+        q.Open();
+        const TDataSet& d = q.DataSet();
+        for (qsizetype r = 0; r < d.recordCount() && !found; ++r)
+            found = d.value(r, 0).toString() == database;
+    } catch (const std::exception&) {
+        found = false;
+    }
+    if (!wasConnected) {
+        try {
+            Disconnect();
+        } catch (...) {
+        }
+        SetDatabaseName(database);
+    }
+    return found;
+}
+
+void TTbConnection::RetrieveDatabaseList(QStringList& AList)
+{
+    if (!Connected()) {
+        SetDatabaseName(QString());
+        Connect();
+    }
+    static const QStringList skipped{QStringLiteral("mysql"), QStringLiteral("mysqlhelp"),
+        QStringLiteral("information_schema"), QStringLiteral("batchupdatedb"),
+        QStringLiteral("errorlogdb"), QStringLiteral("batchupdatesdb"), QStringLiteral("icecat")};
+    TMyQuerySQLMonitorIgnore q(fConnection.get());
+    q.SetSQL(QStringLiteral("SHOW DATABASES;"));
+    q.Open();
+    const TDataSet& d = q.DataSet();
+    for (qsizetype r = 0; r < d.recordCount(); ++r) {
+        const QString name = d.value(r, 0).toString();
+        const QString lower = name.toLower();
+        if (skipped.contains(lower) || lower.left(14) == QLatin1String("autoimport_db_"))
+            continue;
+        AList.append(name);
+    }
+}
+
+}  // namespace tb

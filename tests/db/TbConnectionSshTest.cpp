@@ -1,0 +1,131 @@
+// Store connections through the SSH tunnel of the test run's OpenSSH server
+// to the test MariaDB server.
+
+#include "StoreConnectionTestSupport.h"
+#include "platform/ssh/SshKey.h"
+#include "platform/ssh/SshTunnel.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <libssh/libssh.h>
+
+using namespace tb;
+
+namespace {
+
+struct Login {
+    const char* name;
+    const char* authType;  // the profile's "SSHAuthType"
+    bool kbdIntOnly;  // the server refuses the password method
+    const char* method;  // what the tunnel used
+};
+
+}  // namespace
+
+class SshConnectionTest : public StoreConnectionTest {
+protected:
+    TConfigItem* sshProfile(const QString& AName, const QString& ADatabase, const Login& ALogin)
+    {
+        const tbtest::SshServer s = tbtest::sshServer();
+        TConfigItem* item = profile(AName, ADatabase, TDatabaseConnectionType::dctSsh);
+        // the MySQL server as the SSH host sees it: the same machine
+        item->SetSettings(QStringLiteral("DatabaseUrl"), QString());
+        item->SetSettings(QStringLiteral("SSHHost"), s.host);
+        item->SetIntegerSettings(QStringLiteral("SSHPort"), ALogin.kbdIntOnly ? s.kbdIntPort : s.port);
+        item->SetSettings(QStringLiteral("SSHUser"), s.user);
+        item->SetSettings(QStringLiteral("SSHAuthType"), QString::fromLatin1(ALogin.authType));
+        item->SetSettings(QStringLiteral("SSHPassword"), s.password);
+        if (QByteArray(ALogin.authType) == "ByKeyFile")
+            item->SetSettings(QStringLiteral("SSHPrivateKey"),
+                TSshKey::loadFromFile(s.keyFile).storedText(s.keyFile));
+        return item;
+    }
+};
+
+TEST_F(SshConnectionTest, EachLoginKindReachesTheDatabaseServer)
+{
+    tbtest::ScratchDatabase db(QStringLiteral("ssh"));
+    db.exec(QStringLiteral("CREATE TABLE t (v VARCHAR(10))"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES ('through')"));
+    const Login logins[] = {
+        {"password", "ByPassword", false, "password"},
+        {"keyboard-interactive", "ByPassword", true, "keyboard-interactive"},
+        {"key", "ByKeyFile", false, "publickey"},
+    };
+    for (const Login& login : logins) {
+        SCOPED_TRACE(login.name);
+        sshProfile(QString::fromLatin1(login.name), db.name(), login);
+        auto connection = connectionFor(QString::fromLatin1(login.name));
+        ASSERT_NE(connection->SSHTunel(), nullptr);
+        connection->Connect();
+        EXPECT_EQ(connection->SSHTunel()->authMethod(), QString::fromLatin1(login.method));
+        EXPECT_EQ(connection->Connection().options().host, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(connection->Connection().options().port,
+            static_cast<unsigned>(connection->SSHTunel()->localPort()));
+        EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT v FROM t")).toString(),
+            QStringLiteral("through"));
+        connection->Disconnect();
+        EXPECT_FALSE(connection->SSHTunel()->isConnected());
+    }
+}
+
+TEST_F(SshConnectionTest, AChangedHostKeyIsRefused)
+{
+    tbtest::ScratchDatabase db(QStringLiteral("sshkey"));
+    const Login password{"password", "ByPassword", false, "password"};
+    sshProfile(QStringLiteral("ssh"), db.name(), password);
+    {
+        auto first = connectionFor(QStringLiteral("ssh"));
+        first->Connect();  // first contact stores the key in the data folder
+    }
+    const QString knownHosts = connectionFor(QStringLiteral("ssh"))->SSHTunel()->knownHostsFile();
+    ASSERT_TRUE(knownHosts.startsWith(dir_.path())) << knownHosts.toStdString();
+    QFile known(knownHosts);
+    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+    const QByteArray stored = known.readAll();
+    known.close();
+    QFile hostKey(tbtest::sshServer().hostKeyFile);
+    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
+    const QByteArray serverKey = hostKey.readAll().split(' ').value(1);
+    ASSERT_TRUE(stored.contains(serverKey));
+
+    ssh_key other = nullptr;
+    ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &other), SSH_OK);
+    char* b64 = nullptr;
+    ASSERT_EQ(ssh_pki_export_pubkey_base64(other, &b64), SSH_OK);
+    QByteArray forged = stored;
+    forged.replace(serverKey, QByteArray(b64));
+    ssh_string_free_char(b64);
+    ssh_key_free(other);
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    known.write(forged);
+    known.close();
+
+    auto again = connectionFor(QStringLiteral("ssh"));
+    try {
+        again->Connect();
+        FAIL() << "a changed host key was accepted";
+    } catch (const TSshError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("SSH connection error: "))) << e.what();
+    }
+    EXPECT_FALSE(again->Connected());
+}
+
+TEST_F(SshConnectionTest, ADirectProfileWithUseSshKeepsItsServerName)
+{
+    tbtest::ScratchDatabase db(QStringLiteral("usessh"));
+    const tbtest::SshServer s = tbtest::sshServer();
+    TConfigItem* item = profile(QStringLiteral("direct over ssh"), db.name());
+    item->SetBooleanSettings(QStringLiteral("UseSSH"), true);
+    item->SetSettings(QStringLiteral("SSHHost"), s.host);
+    item->SetIntegerSettings(QStringLiteral("SSHPort"), s.port);
+    item->SetSettings(QStringLiteral("SSHUser"), s.user);
+    item->SetSettings(QStringLiteral("SSHPassword"), s.password);
+    auto connection = connectionFor(item->Name());
+    ASSERT_NE(connection->SSHTunel(), nullptr);
+    // no 127.0.0.1 rule for a direct profile: the tunnel targets its own name
+    EXPECT_EQ(connection->ConnectOptions().host, tbtest::testServer().host);
+    connection->Connect();
+    EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT DATABASE()")).toString(), db.name());
+}
