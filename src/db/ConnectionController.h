@@ -59,8 +59,8 @@ public:
 
     // A new store connection registered here, bound to the profile when the
     // name is not empty, not connected yet. The caller owns it.
-    std::unique_ptr<TTbConnection> CreateStoreDBConnection(const QString& AConfigurationItemName,
-        TCustomManagerSettings* ASettings = nullptr);
+    std::unique_ptr<TTbConnection> CreateStoreDBConnection(
+        const QString& AConfigurationItemName, TCustomManagerSettings* ASettings = nullptr);
     TStoreDBConnectionList& StoreDBConnectionList() { return fStoreDBConnectionList; }
 
     void AddIgnoreSQLConnection(const TMySqlConnection* AConnection);

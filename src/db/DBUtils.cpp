@@ -62,12 +62,12 @@ QStringList ListTableFields(TMySqlConnection& AConnection, const QString& ATable
 QString GetTableCharset(TMySqlConnection& AConnection, const QString& ATableName)
 {
     try {
-        auto r = AConnection.query(
-            QStringLiteral("SELECT t.TABLE_NAME, c.CHARACTER_SET_NAME FROM information_schema.TABLES "
-                           "t JOIN information_schema.COLLATIONS c ON c.COLLATION_NAME = "
-                           "t.TABLE_COLLATION WHERE t.TABLE_SCHEMA = DATABASE() AND "
-                           "t.TABLE_NAME = %1")
-                .arg(AConnection.quoteString(ATableName)));
+        auto r = AConnection.query(QStringLiteral(
+            "SELECT t.TABLE_NAME, c.CHARACTER_SET_NAME FROM information_schema.TABLES "
+            "t JOIN information_schema.COLLATIONS c ON c.COLLATION_NAME = "
+            "t.TABLE_COLLATION WHERE t.TABLE_SCHEMA = DATABASE() AND "
+            "t.TABLE_NAME = %1")
+                                       .arg(AConnection.quoteString(ATableName)));
         // the column compares without letter case; the name must match exactly
         for (qsizetype i = 0; i < r->rowCount(); ++i) {
             if (r->text(i, 0) == ATableName)
@@ -82,9 +82,9 @@ QString GetTableCharset(TMySqlConnection& AConnection, const QString& ATableName
 int GetNextIdValue(
     TMySqlConnection& AConnection, const QString& ATableName, const QString& AFieldName)
 {
-    auto r = AConnection.query(QStringLiteral("SELECT MAX(%1) FROM %2")
-                                   .arg(QuoteMySQLIdentifier(AFieldName),
-                                       QuoteMySQLIdentifier(ATableName)));
+    auto r = AConnection.query(
+        QStringLiteral("SELECT MAX(%1) FROM %2")
+            .arg(QuoteMySQLIdentifier(AFieldName), QuoteMySQLIdentifier(ATableName)));
     if (r->rowCount() == 0 || r->isNull(0, 0))
         return 1;
     return r->value(0, 0).toInt() + 1;

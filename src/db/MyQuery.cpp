@@ -33,8 +33,8 @@ void TMyQuery::SetSQL(const QString& AText)
         const TSqlToken& name = tokens[i + 1];
         if (name.kind != TSqlTokenKind::Word || name.position != t.position + 1)
             continue;
-        const bool afterColon = i > 0 && tokens[i - 1].isSymbol(':')
-            && tokens[i - 1].position + 1 == t.position;
+        const bool afterColon =
+            i > 0 && tokens[i - 1].isSymbol(':') && tokens[i - 1].position + 1 == t.position;
         TPlace place;
         place.name = name.text.toString();
         place.position = t.position;

@@ -186,8 +186,8 @@ QStringList ExtractSQLTableNames(const QString& AText)
             qualifier.clear();
             continue;
         }
-        const bool identifier = t.kind == TSqlTokenKind::QuotedIdentifier
-            || (word && !IsStatementKeyword(upper));
+        const bool identifier =
+            t.kind == TSqlTokenKind::QuotedIdentifier || (word && !IsStatementKeyword(upper));
         if (!armed)
             continue;
         if (!identifier) {

@@ -28,10 +28,8 @@ bool UsesLocalServer(const TConfigItem& AItem)
 }  // namespace
 
 TTbConnection::TTbConnection(TStoreDBConnectionList* AOwnerList, TCustomManagerSettings* ASettings)
-    : fConnection(std::make_unique<TMySqlConnection>()),
-      fOwnerList(AOwnerList),
-      fSettings(ASettings),
-      fDatabaseInfo(std::make_unique<TDatabaseInfo>())
+    : fConnection(std::make_unique<TMySqlConnection>()), fOwnerList(AOwnerList),
+      fSettings(ASettings), fDatabaseInfo(std::make_unique<TDatabaseInfo>())
 {
     if (fOwnerList)
         fOwnerList->Add(this);
@@ -142,8 +140,8 @@ void TTbConnection::RecreateSSHTunel(const TConfigItem& AItem)
     t.host = ssh.Host.trimmed();
     t.port = ssh.Port > 0 ? ssh.Port : SSHDefaultPort;
     t.user = ssh.Username;
-    t.authType = ssh.AuthType == TAuthType::atByKeyFile ? TSshAuthType::PublicKey
-                                                        : TSshAuthType::Password;
+    t.authType =
+        ssh.AuthType == TAuthType::atByKeyFile ? TSshAuthType::PublicKey : TSshAuthType::Password;
     t.password = ssh.Password;
     t.privateKey = ssh.PrivateKey;
     t.timeoutSeconds = qMax(1, record.ConnectionTimeout);
@@ -301,10 +299,11 @@ void TTbConnection::AutoDetectConnectionCharset()
     try {
         QString charset;
         if (!FCharsetDetectionTableName.trimmed().isEmpty())
-            charset = GetTableCharset(*fConnection, NormalizeSQLTableNames(FCharsetDetectionTableName));
+            charset =
+                GetTableCharset(*fConnection, NormalizeSQLTableNames(FCharsetDetectionTableName));
         if (charset.trimmed().isEmpty()) {
-            auto r = fConnection->query(
-                QStringLiteral("SHOW VARIABLES LIKE 'character_set_database'"));
+            auto r =
+                fConnection->query(QStringLiteral("SHOW VARIABLES LIKE 'character_set_database'"));
             const int col = r->fieldIndex(u"Value");
             if (col >= 0 && r->rowCount() > 0)
                 charset = r->text(0, col);

@@ -124,8 +124,7 @@ QVariantList TTbConnection::GetSQLResultColumn(
     QString sql = QStringLiteral("SELECT ") + CheckSqlFragment(AField) + QStringLiteral(" FROM ")
         + QuoteMySQLIdentifier(Prefix() + ATable);
     if (!AWhereCondition.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE (") + CheckSqlFragment(AWhereCondition)
-            + QLatin1Char(')');
+        sql += QStringLiteral(" WHERE (") + CheckSqlFragment(AWhereCondition) + QLatin1Char(')');
     return GetSQLResultColumn(sql);
 }
 
@@ -138,10 +137,10 @@ QString TTbConnection::GetSQLFields(const QString& ASQLText)
 
 int TTbConnection::GetAutoIncrementId(const QString& ATableName, const QString& AIdFieldName)
 {
-    const QVariant v = GetSQLResult(QStringLiteral("SELECT MAX(%1) FROM %2")
-                                        .arg(QuoteMySQLIdentifier(AIdFieldName),
-                                            QuoteMySQLIdentifier(ATableName)),
-        0);
+    const QVariant v =
+        GetSQLResult(QStringLiteral("SELECT MAX(%1) FROM %2")
+                         .arg(QuoteMySQLIdentifier(AIdFieldName), QuoteMySQLIdentifier(ATableName)),
+            0);
     bool ok = false;
     const int max = v.toString().trimmed().toInt(&ok);
     return (ok ? max : 0) + 1;
@@ -162,8 +161,7 @@ bool TTbConnection::RefreshQueryParam(TMyQuery& AQuery, const QVariant& AParams,
     return RefreshQueryParamMacro(AQuery, AParams, ARestorePos, QVariant());
 }
 
-bool TTbConnection::RefreshQueryMacro(
-    TMyQuery& AQuery, const QVariant& AMacroses, bool ARestorePos)
+bool TTbConnection::RefreshQueryMacro(TMyQuery& AQuery, const QVariant& AMacroses, bool ARestorePos)
 {
     return RefreshQueryParamMacro(AQuery, QVariant(), ARestorePos, AMacroses);
 }
@@ -180,9 +178,9 @@ bool TTbConnection::RefreshQueryParamMacro(
         try {
             AQuery.DataSet().setRecNo(recNo);
         } catch (const std::exception& e) {
-            LogException(
-                e, QStringLiteral("TTbConnection.RefreshQueryParamMacro() On restoring cursor "
-                                  "position."));
+            LogException(e,
+                QStringLiteral("TTbConnection.RefreshQueryParamMacro() On restoring cursor "
+                               "position."));
         }
     }
     return AQuery.Active();

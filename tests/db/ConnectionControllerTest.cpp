@@ -135,17 +135,7 @@ TEST_F(ControllerTest, TheIgnoreCounterKeepsStatementsFromTheSyncController)
     SetSyncControllerFactory([&](TTbConnection&, const TConfigItem&) {
         return std::make_unique<RecordingSync>(handed);
     });
-    struct LocalIsTestServer : ITbLocalServer {
-        TMySqlConnectOptions LocalServerOptions(const TConfigItem&) override
-        {
-            const tbtest::ServerAddress a = tbtest::testServer();
-            TMySqlConnectOptions o;
-            o.unixSocket = a.socket;
-            o.user = a.user;
-            o.password = a.password;
-            return o;
-        }
-    } local;
+    TestLocalServer local;
     SetLocalServer(&local);
     TConfigItem* bridge =
         profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);

@@ -1,9 +1,9 @@
 // SQL text helpers: literals, LIMIT rewriting, statement scanning, comments
 // and id conditions; the literals are read back by the test server.
 
+#include "db/SqlUtils.h"
 #include "DbTestSupport.h"
 #include "db/DBUtils.h"
-#include "db/SqlUtils.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "support/TestServer.h"
 
@@ -61,7 +61,7 @@ TEST(SqlUtils, DateTextsAndLiteralsReadBackOnTheServer)
             << literal.toStdString();
     }
     EXPECT_EQ(c.query(QStringLiteral("SELECT ")
-                  + VariantToSQLLiteral(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)), true))
+                   + VariantToSQLLiteral(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)), true))
                   ->text(0, 0),
         QStringLiteral("2023-01-02 03:04:05"));
 }
@@ -76,8 +76,8 @@ TEST(SqlUtils, LimitIsSetAndRestored)
         QStringList limited;
     };
     const QStringList select{QStringLiteral("SELECT *"), QStringLiteral("FROM t")};
-    const QStringList limited10{QStringLiteral("SELECT *"), QStringLiteral("FROM t"),
-        QStringLiteral("LIMIT 10")};
+    const QStringList limited10{
+        QStringLiteral("SELECT *"), QStringLiteral("FROM t"), QStringLiteral("LIMIT 10")};
     const Case cases[] = {
         {"own limit kept in a comment", limited10, 0, 50,
             {QStringLiteral("SELECT *"), QStringLiteral("FROM t"), QStringLiteral("/*LIMIT 10*/"),
@@ -149,16 +149,15 @@ TEST(SqlUtils, IdConditionsGroupRuns)
         const char* condition;
     };
     const Case cases[] = {
-        {"1,2,3,4,5,6,7,8,9,10,11,12,20", true,
-            "(p.id IN (20) OR (p.id BETWEEN 1 AND 12))"},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,20", true, "(p.id IN (20) OR (p.id BETWEEN 1 AND 12))"},
         {"1,2,3,4,5,6,7,8,9,10,11,12,20", false,
             "(p.id NOT IN (20) AND (p.id NOT BETWEEN 1 AND 12))"},
         {"5, x, -3, 7", true, "(p.id IN (5,7))"},
         {"x,-1", true, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BuildIdListCondition(QString::fromLatin1(c.ids), QStringLiteral(" p.id "),
-                      c.include),
+        EXPECT_EQ(
+            BuildIdListCondition(QString::fromLatin1(c.ids), QStringLiteral(" p.id "), c.include),
             QString::fromLatin1(c.condition))
             << c.ids;
 }
@@ -180,7 +179,8 @@ TEST(DBUtils, CatalogueReadsMatchNamesExactly)
     QStringList tables{QStringLiteral("stale")};
     EXPECT_TRUE(ListTables(c, tables));
     tables.sort();
-    EXPECT_EQ(tables, (QStringList{QStringLiteral("ocXa"), QStringLiteral("oc_a"), QStringLiteral("v_a")}));
+    EXPECT_EQ(tables,
+        (QStringList{QStringLiteral("ocXa"), QStringLiteral("oc_a"), QStringLiteral("v_a")}));
     QStringList views;
     EXPECT_TRUE(ListViews(c, views));
     EXPECT_EQ(views, QStringList{QStringLiteral("v_a")});

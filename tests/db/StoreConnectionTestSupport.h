@@ -19,6 +19,23 @@
 #include <functional>
 #include <memory>
 
+// The local server of the local copy, stood in for by the test server: what
+// the hook hands out are real session options.
+class TestLocalServer : public tb::ITbLocalServer {
+public:
+    tb::TMySqlConnectOptions LocalServerOptions(const TConfigItem&) override
+    {
+        const tbtest::ServerAddress a = tbtest::testServer();
+        tb::TMySqlConnectOptions o;
+        o.unixSocket = a.socket;
+        o.user = a.user;
+        o.password = a.password;
+        ++calls;
+        return o;
+    }
+    int calls = 0;
+};
+
 class StoreConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,8 +60,8 @@ protected:
     {
         const tbtest::ServerAddress a = tbtest::testServer();
         TConfigItem* item = settings_->AddConfigItem(AName);
-        item->SetSettings(QStringLiteral("DatabaseConnectionType"),
-            DatabaseConnectionTypeToStr(AKind));
+        item->SetSettings(
+            QStringLiteral("DatabaseConnectionType"), DatabaseConnectionTypeToStr(AKind));
         item->SetDatabaseConnectionType(AKind);
         item->SetSettings(QStringLiteral("DatabaseUrl"), a.host);
         item->SetIntegerSettings(QStringLiteral("DatabasePort"), a.port);

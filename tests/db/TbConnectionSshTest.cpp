@@ -4,11 +4,10 @@
 #include "StoreConnectionTestSupport.h"
 #include "platform/ssh/SshKey.h"
 #include "platform/ssh/SshTunnel.h"
+#include "support/SshTestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-
-#include <libssh/libssh.h>
 
 using namespace tb;
 
@@ -32,7 +31,8 @@ protected:
         // the MySQL server as the SSH host sees it: the same machine
         item->SetSettings(QStringLiteral("DatabaseUrl"), QString());
         item->SetSettings(QStringLiteral("SSHHost"), s.host);
-        item->SetIntegerSettings(QStringLiteral("SSHPort"), ALogin.kbdIntOnly ? s.kbdIntPort : s.port);
+        item->SetIntegerSettings(
+            QStringLiteral("SSHPort"), ALogin.kbdIntOnly ? s.kbdIntPort : s.port);
         item->SetSettings(QStringLiteral("SSHUser"), s.user);
         item->SetSettings(QStringLiteral("SSHAuthType"), QString::fromLatin1(ALogin.authType));
         item->SetSettings(QStringLiteral("SSHPassword"), s.password);
@@ -85,19 +85,8 @@ TEST_F(SshConnectionTest, AChangedHostKeyIsRefused)
     ASSERT_TRUE(known.open(QIODevice::ReadOnly));
     const QByteArray stored = known.readAll();
     known.close();
-    QFile hostKey(tbtest::sshServer().hostKeyFile);
-    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
-    const QByteArray serverKey = hostKey.readAll().split(' ').value(1);
-    ASSERT_TRUE(stored.contains(serverKey));
-
-    ssh_key other = nullptr;
-    ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &other), SSH_OK);
-    char* b64 = nullptr;
-    ASSERT_EQ(ssh_pki_export_pubkey_base64(other, &b64), SSH_OK);
-    QByteArray forged = stored;
-    forged.replace(serverKey, QByteArray(b64));
-    ssh_string_free_char(b64);
-    ssh_key_free(other);
+    ASSERT_TRUE(stored.contains(tbtest::sshServerHostKey()));
+    const QByteArray forged = tbtest::withForeignHostKey(stored);
     ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
     known.write(forged);
     known.close();

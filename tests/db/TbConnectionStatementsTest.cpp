@@ -48,14 +48,15 @@ TEST_F(StatementsTest, ExecutingReportsAffectedRowsAndFillsParameters)
                   QStringLiteral("UPDATE /*PREFIX*/item SET name = :n WHERE &cond"),
                   QStringLiteral("changed"), QStringLiteral("id < 3")),
         2);
-    EXPECT_EQ(connection_->GetSQLResult(QStringLiteral(
-                  "SELECT COUNT(*) FROM /*PREFIX*/item WHERE name = 'changed'"))
+    EXPECT_EQ(connection_
+                  ->GetSQLResult(
+                      QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/item WHERE name = 'changed'"))
                   .toInt(),
         2);
     // a macro value that would end the statement is refused
-    EXPECT_THROW(connection_->ExecuteSQLMacro(
-                     QStringLiteral("DELETE FROM /*PREFIX*/item WHERE &cond"),
-                     QStringLiteral("1; DROP TABLE oc_item")),
+    EXPECT_THROW(
+        connection_->ExecuteSQLMacro(QStringLiteral("DELETE FROM /*PREFIX*/item WHERE &cond"),
+            QStringLiteral("1; DROP TABLE oc_item")),
         ESqlBuilderError);
     EXPECT_EQ(connection_->GetSQLResult(QStringLiteral("SELECT COUNT(*) FROM oc_item")).toInt(), 3);
 }
@@ -66,7 +67,8 @@ TEST_F(StatementsTest, ReadingWithoutARowGivesTheCallersDefault)
     const QString none = QStringLiteral("SELECT id, name, price FROM oc_item WHERE id = -1");
     EXPECT_TRUE(connection_->GetSQLResult(none).isNull());
     EXPECT_EQ(connection_->GetSQLResult(none, -5), QVariant(-5));
-    EXPECT_EQ(connection_->GetSQLResult(none, QStringLiteral("n/a")), QVariant(QStringLiteral("n/a")));
+    EXPECT_EQ(
+        connection_->GetSQLResult(none, QStringLiteral("n/a")), QVariant(QStringLiteral("n/a")));
     // a NULL value of an existing row is a value, not a missing row
     EXPECT_TRUE(connection_->GetSQLResult(QStringLiteral("SELECT NULL"), 3).isNull());
 
@@ -88,7 +90,8 @@ TEST_F(StatementsTest, ColumnsFieldsAndCheckedConditions)
     EXPECT_EQ(connection_->GetSQLResultColumn(
                   QStringLiteral("name"), QStringLiteral("item"), QStringLiteral("id >= 2")),
         (QVariantList{QStringLiteral("b"), QStringLiteral("c")}));
-    EXPECT_EQ(connection_->GetSQLResultColumn(QStringLiteral("id"), QStringLiteral("item"), {}).size(),
+    EXPECT_EQ(
+        connection_->GetSQLResultColumn(QStringLiteral("id"), QStringLiteral("item"), {}).size(),
         3);
     EXPECT_THROW(connection_->GetSQLResultColumn(QStringLiteral("id"), QStringLiteral("item"),
                      QStringLiteral("1) UNION SELECT password FROM mysql.user -- ")),

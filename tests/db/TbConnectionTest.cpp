@@ -19,23 +19,6 @@ QString sessionValue(TTbConnection& c, const char* variable)
         ->text(0, 0);
 }
 
-// The local server of the local copy, stood in for by the test server: what
-// the hook hands out is real session options.
-class TestLocalServer : public ITbLocalServer {
-public:
-    TMySqlConnectOptions LocalServerOptions(const TConfigItem&) override
-    {
-        const tbtest::ServerAddress a = tbtest::testServer();
-        TMySqlConnectOptions o;
-        o.unixSocket = a.socket;
-        o.user = a.user;
-        o.password = a.password;
-        ++calls;
-        return o;
-    }
-    int calls = 0;
-};
-
 }  // namespace
 
 TEST_F(StoreConnectionTest, AWrongOrForeignPrefixIsCorrectedOnConnect)
@@ -102,7 +85,8 @@ TEST_F(StoreConnectionTest, TheAfterConnectionScriptBringsTheSessionSettings)
     };
     tbtest::ScratchDatabase db(QStringLiteral("setup"));
     const QString serverDefault =
-        tbtest::RawConnection().scalar(QStringLiteral("SELECT @@GLOBAL.group_concat_max_len"))
+        tbtest::RawConnection()
+            .scalar(QStringLiteral("SELECT @@GLOBAL.group_concat_max_len"))
             .toString();
     ASSERT_NE(serverDefault, QStringLiteral("4096"));
     for (const Case& c : cases) {
@@ -209,8 +193,8 @@ TEST_F(StoreConnectionTest, ThePrefixMacroFollowsTheBoundProfileAsStored)
     b->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
     settings_->SetCurrentConfigName(QStringLiteral("b"));
     auto connection = connectionFor(QStringLiteral("a"));
-    EXPECT_EQ(connection->NormalizeSQLTableNames(
-                  QStringLiteral("SELECT * FROM /*PREFIX*/product, /*prefix*/x WHERE a='/*PREFIX*/'")),
+    EXPECT_EQ(connection->NormalizeSQLTableNames(QStringLiteral(
+                  "SELECT * FROM /*PREFIX*/product, /*prefix*/x WHERE a='/*PREFIX*/'")),
         QStringLiteral("SELECT * FROM shop_product, /*prefix*/x WHERE a='shop_'"));
 
     TTbConnection unbound;
@@ -285,7 +269,8 @@ TEST_F(StoreConnectionTest, DatabasesAreCreatedFoundExactlyAndListed)
     EXPECT_FALSE(connection->IsDatabaseExist());
     EXPECT_FALSE(connection->Connected());
 
-    ASSERT_TRUE(connection->CreateDatabaseAndConnect()) << connection->LastConnectionError().toStdString();
+    ASSERT_TRUE(connection->CreateDatabaseAndConnect())
+        << connection->LastConnectionError().toStdString();
     EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT DATABASE()")).toString(), wanted);
     EXPECT_TRUE(connection->IsDatabaseExist());
 

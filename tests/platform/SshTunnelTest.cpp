@@ -4,6 +4,7 @@
 #include "platform/ssh/SshTunnel.h"
 #include "PlatformTestSupport.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "support/SshTestSupport.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -112,9 +113,7 @@ TEST(SshTunnel, FirstContactStoresTheHostKeyAndAChangedKeyIsRefused)
     ASSERT_TRUE(known.open(QIODevice::ReadOnly));
     const QByteArray stored = known.readAll();
     known.close();
-    QFile hostKey(tbtest::sshServer().hostKeyFile);
-    ASSERT_TRUE(hostKey.open(QIODevice::ReadOnly));
-    const QByteArray serverKey = hostKey.readAll().split(' ').value(1);
+    const QByteArray serverKey = tbtest::sshServerHostKey();
     EXPECT_TRUE(stored.contains(serverKey)) << stored.constData();
     EXPECT_EQ(known.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
@@ -125,14 +124,7 @@ TEST(SshTunnel, FirstContactStoresTheHostKeyAndAChangedKeyIsRefused)
     }
 
     // Another key stored for the same host: the server no longer matches it.
-    ssh_key other = nullptr;
-    ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &other), SSH_OK);
-    char* b64 = nullptr;
-    ASSERT_EQ(ssh_pki_export_pubkey_base64(other, &b64), SSH_OK);
-    QByteArray forged = stored;
-    forged.replace(serverKey, QByteArray(b64));
-    ssh_string_free_char(b64);
-    ssh_key_free(other);
+    const QByteArray forged = tbtest::withForeignHostKey(stored);
     ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
     known.write(forged);
     known.close();
