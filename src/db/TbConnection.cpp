@@ -217,6 +217,8 @@ TMySqlConnectOptions TTbConnection::SessionOptions()
 
 void TTbConnection::Connect()
 {
+    if (fConnection->isConnected())
+        return;
     TMySqlConnectOptions o = SessionOptions();
     const TConfigItem* item = ConfigItem();
     if (item && !IsValidTablePrefix(Prefix()))

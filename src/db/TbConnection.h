@@ -84,6 +84,7 @@ public:
     QString DatabaseName() const { return fOptions.database; }
     void SetDatabaseName(const QString& AName);
     // Opens the session (tunnel first) and prepares it; errors propagate.
+    // Nothing happens on an open session.
     void Connect();
     void Disconnect();
     bool Connected() const { return fConnection->isConnected(); }

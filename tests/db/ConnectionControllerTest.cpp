@@ -1,8 +1,8 @@
 // The SQL monitor's routing: which statements reach a store connection's
 // capture hook, from which thread, and what the hook does with them.
 
-#include "StoreConnectionTestSupport.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "support/StoreConnectionTestSupport.h"
 
 #include <QtCore/QMutex>
 

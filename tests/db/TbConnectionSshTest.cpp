@@ -1,10 +1,10 @@
 // Store connections through the SSH tunnel of the test run's OpenSSH server
 // to the test MariaDB server.
 
-#include "StoreConnectionTestSupport.h"
 #include "platform/ssh/SshKey.h"
 #include "platform/ssh/SshTunnel.h"
 #include "support/SshTestSupport.h"
+#include "support/StoreConnectionTestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -1,7 +1,7 @@
 // The store connection's statement helpers on a scratch database.
 
-#include "StoreConnectionTestSupport.h"
 #include "db/SqlText.h"
+#include "support/StoreConnectionTestSupport.h"
 
 using namespace tb;
 

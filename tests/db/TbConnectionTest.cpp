@@ -2,9 +2,9 @@
 // schema, setup script, SQL modes), the kinds it refuses, keep-alive and the
 // database-level operations.
 
-#include "StoreConnectionTestSupport.h"
 #include "db/StorePrefix.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "support/StoreConnectionTestSupport.h"
 
 #include <QtCore/QThread>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Store connections on the test MariaDB server: a private settings store per
+// Store connections on the test MariaDB server (header only, for test
+// programs that link the db library): a private settings store per
 // test (registry and data folder in a temporary folder) with profiles that
 // point at the test server, and scratch shop databases.
 
