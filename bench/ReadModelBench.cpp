@@ -1,0 +1,246 @@
+// A product list read model on a generated 1M-product shop: the first page
+// and a page near the end through the model against running the model's own
+// statement bare on the client connection, and the model's record count
+// against a bare COUNT(*). Each pair runs in turns in the same run; the
+// counters are the ratios. The first page must not pay for the count: a
+// refresh runs no count (the "first_vs_count" counter shows how much a count
+// would cost on top).
+#include "CatalogGenerator.h"
+#include "ScratchShop.h"
+#include "SqlLink.h"
+
+#include "db/DatabaseInfo.h"
+#include "db/SelectSQLBuilder.h"
+#include "model/OCModelGetDataBase.h"
+#include "model/StoreConnection.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdio>
+#include <stdexcept>
+
+using namespace tbbench;
+
+namespace {
+
+constexpr qint64 kProducts = 1000000;
+constexpr int kRowsPerPage = 50;
+
+// The catalogue's product list: product columns and the current language's
+// name from the descriptions.
+class ProductList : public tb::TOCModelGetDataBase {
+public:
+    explicit ProductList(QObject* AOwner) : TOCModelGetDataBase(AOwner)
+    {
+        for (const QString& f :
+            {ci().fnProduct_ProductId(), ci().fnProduct_Model(), ci().fnProductDescription_Name(),
+                ci().fnProduct_Price(), ci().fnProduct_Quantity(), ci().fnProduct_Status()})
+            DataFields().Add(f);
+        SetRowsPerPage(kRowsPerPage);
+        SetOrderByField(ci().fnProduct_ProductId());
+    }
+
+protected:
+    QString GetMainTableName() const override { return ci().tnProduct(); }
+    QString GetIdFieldName() const override { return ci().fnProduct_ProductId(); }
+    QString GetFieldExpression(tb::TSelectSQLBuilder& ABuilder, const QString& AField) override
+    {
+        if (AField == ci().fnProductDescription_Name())
+            return AddLanguageFieldJoin(ABuilder, AField, ci().tnProductDescription(),
+                QStringLiteral("pd"), ci().fnProductDescription_ProductId(),
+                ci().fnProductDescription_LanguageId());
+        return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+    }
+};
+
+// The generated shop and the model layer on it, made once for the run.
+struct Bench {
+    Bench()
+    {
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
+        CatalogOptions options;
+        options.products = kProducts;
+        options.seed = 42;
+        stats = shop.generate(options);
+
+        const ServerLogin login = ServerLogin::fromTestEnvironment();
+        tb::TMySqlConnectOptions o;
+        o.unixSocket = login.socket;
+        o.host = login.host;
+        o.port = static_cast<unsigned>(login.port);
+        o.user = login.user;
+        o.password = login.password;
+        o.database = QString::fromUtf8(shop.name());
+        connection.connect(o);
+        const QString prefix = QString::fromUtf8(shop.prefix());
+        dbi.RefreshDatabaseInfoFromSchema(connection, prefix);
+        settings = TCustomManagerSettings::Create<TManagerSettings>();
+        profile = settings->AddConfigItem(QStringLiteral("Bench"));
+        profile->SetSettings(QStringLiteral("CommonTablePrefix"), prefix);
+        store = std::make_unique<tb::TPlainStoreConnection>(connection, dbi, profile);
+        ci.Initialize(*store);
+        products = static_cast<int>(
+            shop.link().scalarInt("SELECT COUNT(*) FROM " + shop.prefix() + "product"));
+    }
+
+    QTemporaryDir dir;
+    ScratchShop shop{QStringLiteral("3038")};
+    CatalogStats stats;
+    tb::TMySqlConnection connection;
+    tb::TDatabaseInfo dbi;
+    std::unique_ptr<TManagerSettings> settings;
+    TConfigItem* profile = nullptr;
+    std::unique_ptr<tb::TPlainStoreConnection> store;
+    tb::TOCConnectionInfo ci;
+    int products = 0;
+};
+
+Bench& bench()
+{
+    static Bench b;
+    return b;
+}
+
+double Seconds(QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// Reads every cell, as a list does when it shows the page.
+qint64 Touch(const tb::TMySqlResult& r)
+{
+    qint64 n = 0;
+    for (qsizetype row = 0; row < r.rowCount(); ++row)
+        for (int c = 0; c < r.columnCount(); ++c)
+            n += r.text(row, c).size();
+    return n;
+}
+
+qint64 Touch(ProductList& m)
+{
+    qint64 n = 0;
+    for (m.First(); !m.Eof(); m.Next())
+        for (int c = 0; c < m.DataSet().Data().fieldCount(); ++c)
+            n += m.DataSet().Data().field(c).asString().size();
+    return n;
+}
+
+bool failed = false;
+
+void PageVsBare(benchmark::State& state)
+{
+    Bench& b = bench();
+    ProductList model(&b.ci);
+    const int lastPage = (b.products + kRowsPerPage - 1) / kRowsPerPage;
+    model.SetPageNumber(state.range(0) == 0 ? 1 : lastPage - 1);
+    const QString sql = model.GetMainSql();
+    double modelSeconds = 0;
+    double bareSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        model.RefreshQuery();
+        benchmark::DoNotOptimize(Touch(model));
+        const double m = Seconds(t);
+        t.restart();
+        benchmark::DoNotOptimize(Touch(*b.connection.query(sql)));
+        bareSeconds += Seconds(t);
+        modelSeconds += m;
+        state.SetIterationTime(m);
+        if (model.RecordCount() != kRowsPerPage)
+            throw std::runtime_error("the page is not full");
+    }
+    state.counters["model_ms"] = 1000 * modelSeconds / double(state.iterations());
+    state.counters["bare_ms"] = 1000 * bareSeconds / double(state.iterations());
+    state.counters["model_vs_bare"] = modelSeconds / bareSeconds;
+}
+
+void CountVsBare(benchmark::State& state)
+{
+    Bench& b = bench();
+    ProductList model(&b.ci);
+    model.SetPageNumber(1);
+    const QByteArray bare = "SELECT COUNT(*) FROM " + b.shop.prefix() + "product";
+    double modelSeconds = 0;
+    double bareSeconds = 0;
+    double firstPageSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const int count = model.AllPagesRecordCount();
+        const double m = Seconds(t);
+        t.restart();
+        const qint64 bareCount = b.shop.link().scalarInt(bare);
+        bareSeconds += Seconds(t);
+        t.restart();
+        model.RefreshQuery();
+        firstPageSeconds += Seconds(t);
+        modelSeconds += m;
+        state.SetIterationTime(m);
+        if (count != bareCount)
+            throw std::runtime_error("the counts differ");
+    }
+    state.counters["count_ms"] = 1000 * modelSeconds / double(state.iterations());
+    state.counters["bare_count_ms"] = 1000 * bareSeconds / double(state.iterations());
+    state.counters["count_vs_bare"] = modelSeconds / bareSeconds;
+    state.counters["first_page_ms"] = 1000 * firstPageSeconds / double(state.iterations());
+    state.counters["first_vs_count"] = firstPageSeconds / modelSeconds;
+}
+
+void Guarded(void (*AFunction)(benchmark::State&), benchmark::State& state)
+{
+    try {
+        AFunction(state);
+    } catch (const std::exception& e) {
+        failed = true;
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_PageVsBare(benchmark::State& state)
+{
+    Guarded(PageVsBare, state);
+}
+
+void BM_CountVsBare(benchmark::State& state)
+{
+    Guarded(CountVsBare, state);
+}
+
+// Arg 0: the first page; 1: the page before the last.
+BENCHMARK(BM_PageVsBare)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("near_end")
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountVsBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        ServerLogin::fromTestEnvironment();
+        openCartFixture(QStringLiteral("3038"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_readmodel: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,386 @@
+#include "model/SharedModelGetDataBase.h"
+
+#include "db/ConnectionLiteralRenderer.h"
+#include "db/DatabaseInfo.h"
+#include "db/SelectSQLBuilder.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
+
+namespace tb {
+
+namespace {
+
+const QString kMainAlias = QStringLiteral("t");
+
+QString ValueText(const QVariant& AValue)
+{
+    return AValue.isNull() ? QString() : AValue.toString();
+}
+
+}  // namespace
+
+TSharedModelGetDataBase::TSharedModelGetDataBase(QObject* AOwner)
+    : QObject(AOwner), FDataSet(std::make_unique<TTbModelQuery>())
+{
+}
+
+TSharedModelGetDataBase::~TSharedModelGetDataBase()
+{
+    if (!FEntityChanges.IsEmpty())
+        PubSubEntityChange()->UnSubscribe(
+            TEntityChangeEvent(this, &TSharedModelGetDataBase::OnEntityChanged), FEntityChanges);
+}
+
+TFilterBySearch& TSharedModelGetDataBase::FilterBySearch()
+{
+    if (!FFilterBySearch)
+        FFilterBySearch = std::make_unique<TFilterBySearch>();
+    return *FFilterBySearch;
+}
+
+bool TSharedModelGetDataBase::IsMainTableField(const QString& AField) const
+{
+    const TDatabaseInfo* info = GetDatabaseInfo();
+    const TTableInfos* table = info ? info->GetTableWP(GetMainTableName()) : nullptr;
+    return table != nullptr && !AField.isEmpty() && table->FieldExist(AField);
+}
+
+QString TSharedModelGetDataBase::GetFieldExpression(
+    TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    return IsMainTableField(AField) ? ABuilder.mtf(AField) : QString();
+}
+
+void TSharedModelGetDataBase::AddSelectField(TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    if (IsMainTableField(AField)) {
+        ABuilder.AddSelectField(ABuilder.MainTableAlias(), AField);
+        return;
+    }
+    const QString expression = GetFieldExpression(ABuilder, AField);
+    if (!expression.isEmpty())
+        ABuilder.AddSelectFieldExp(expression, AField);
+}
+
+void TSharedModelGetDataBase::DoBeforeBuildSQL(
+    TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+{
+    if (FOnBeforeBuildSQL)
+        FOnBeforeBuildSQL(ABuilder, ABuildSQLType);
+}
+
+void TSharedModelGetDataBase::AddFilterConditions(TSelectSQLBuilder& ABuilder)
+{
+    if (FFilterBySearch) {
+        QStringList expressions;
+        for (const QString& field : FFilterBySearch->SearchFields())
+            expressions.append(GetFieldExpression(ABuilder, field));
+        const QString search = SearchCondition(expressions, *FFilterBySearch, ABuilder.Renderer());
+        if (!search.isEmpty())
+            ABuilder.AddWhereCondition(search);
+    }
+    const QString dateField = GetDateFilterFieldName();
+    if (!dateField.isEmpty()) {
+        const QString expression = GetFieldExpression(ABuilder, dateField);
+        if (!expression.isEmpty()) {
+            for (const QString& c :
+                PeriodConditions(expression, FFilterByPeriod, ABuilder.Renderer()))
+                ABuilder.AddWhereCondition(c);
+        }
+    }
+    if (FFilterByIds.CanApply())
+        ABuilder.AddWhereCondition(FFilterByIds.Condition(ABuilder.mtf(GetIdFieldName())));
+    if (FFilterByExternalIds.CanApply())
+        ABuilder.AddWhereCondition(
+            FFilterByExternalIds.Condition(ABuilder.mtf(GetExternalIdFieldName())));
+    for (const auto& filter : FFilters) {
+        const auto* onField = dynamic_cast<const TFilterByIdOnField*>(filter.get());
+        if (onField == nullptr || !onField->CanApply() || onField->FieldName().isEmpty())
+            continue;
+        const QString& name = onField->FieldName();
+        const bool asWritten = name.contains(QLatin1Char('.')) && !name.endsWith(QLatin1Char('`'));
+        ABuilder.AddWhereCondition(onField->Condition(asWritten ? name : ABuilder.mtf(name)));
+    }
+}
+
+bool TSharedModelGetDataBase::CanOrderByField(const QString& AOrderByFieldName) const
+{
+    return !AOrderByFieldName.isEmpty() && FDataFields.contains(AOrderByFieldName);
+}
+
+QString TSharedModelGetDataBase::BuildSQL(TBuildSQLType ABuildSQLType)
+{
+    const TConnectionLiteralRenderer renderer(GetConnection());
+    TSelectSQLBuilder builder(GetMainTableName(), GetTablePrefix(), kMainAlias, &renderer);
+    FInternalDataFields.clear();
+    DoBeforeBuildSQL(builder, ABuildSQLType);
+    const QString idField = GetIdFieldName();
+    FInternalDataFields.Add(idField);
+    if (ABuildSQLType == bstRefreshSQL)
+        builder.AddWhereCondition(builder.mtf(idField) + QStringLiteral(" = :") + idField);
+    else
+        AddFilterConditions(builder);
+    for (const QString& field : FDataFields)
+        AddSelectField(builder, field);
+    for (const QString& field : FInternalDataFields) {
+        if (!FDataFields.contains(field))
+            AddSelectField(builder, field);
+    }
+    if (ABuildSQLType == bstMainSQL) {
+        if (FRowsPerPage > 0)
+            builder.SetLimit(FRowsPerPage * (FPageNumber - 1), FRowsPerPage);
+        if (CanOrderByField(FOrderByField)) {
+            QString column = FOrderByField;
+            if (column.startsWith(QLatin1Char('`')))
+                column.remove(0, 1);
+            if (column.endsWith(QLatin1Char('`')))
+                column.chop(1);
+            builder.AddOrderCondition(
+                TMySqlConnection::quoteIdentifier(column), FOrderByDescending);
+        }
+    }
+    AfterBuildSQL(builder, ABuildSQLType);
+    return ABuildSQLType == bstRecordCountSQL ? builder.ToRecordCountString() : builder.ToString();
+}
+
+QString TSharedModelGetDataBase::GetMainSql()
+{
+    return BuildSQL(bstMainSQL);
+}
+
+std::unique_ptr<TMySqlResult> TSharedModelGetDataBase::RunQuery(const QString& ASQL)
+{
+    return GetConnection().query(ASQL);
+}
+
+void TSharedModelGetDataBase::RefreshQuery()
+{
+    CloseQuery();
+    FDataSet->SetSQL(BuildSQL(bstMainSQL));
+    FDataSet->SetRefreshSQL(BuildSQL(bstRefreshSQL));
+    OpenQuery(*FDataSet);
+    RebuildIndexes();
+    AfterQueryOpened();
+    AfterRefreshQuery();
+}
+
+void TSharedModelGetDataBase::RefreshQueryWithId(const QVariant& AId)
+{
+    FFilterByIds.Reset();
+    FFilterByIds.IdList().Add(AId);
+    RefreshQuery();
+}
+
+void TSharedModelGetDataBase::RefreshQueryWithExternalId(const QVariant& AId)
+{
+    FFilterByExternalIds.Reset();
+    FFilterByExternalIds.IdList().Add(AId);
+    RefreshQuery();
+}
+
+void TSharedModelGetDataBase::CloseQuery()
+{
+    FDataSet->Close();
+    for (TLocateIndex* index : {FInstantLocate.get(), FInstantLocateById.get()}) {
+        if (index)
+            index->rows.clear();
+    }
+}
+
+int TSharedModelGetDataBase::AllPagesRecordCount()
+{
+    try {
+        const auto result = RunQuery(BuildSQL(bstRecordCountSQL));
+        if (result->rowCount() == 0 || result->columnCount() == 0 || result->isNull(0, 0))
+            return -1;
+        bool ok = false;
+        const int count = result->text(0, 0).toInt(&ok);
+        return ok ? count : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void TSharedModelGetDataBase::RefreshRecord()
+{
+    TDataSet& data = FDataSet->Data();
+    if (!data.isOpen() || data.isEmpty())
+        return;
+    const QString idField = GetIdFieldName();
+    const TConnectionLiteralRenderer renderer(GetConnection());
+    QString sql = FDataSet->RefreshSQL();
+    sql.replace(
+        QStringLiteral(" = :") + idField, QStringLiteral(" = ") + renderer.Literal(GetId()));
+    const auto result = RunQuery(sql);
+    if (FDataSet->ReplaceRow(data.recNo() - 1, *result))
+        RebuildIndexes();
+    AfterRecordRefreshed();
+}
+
+void TSharedModelGetDataBase::First()
+{
+    FDataSet->Data().first();
+}
+
+void TSharedModelGetDataBase::Next()
+{
+    FDataSet->Data().next();
+}
+
+bool TSharedModelGetDataBase::GetEof() const
+{
+    return FDataSet->Data().eof();
+}
+
+int TSharedModelGetDataBase::RecordCount() const
+{
+    return static_cast<int>(FDataSet->Data().recordCount());
+}
+
+bool TSharedModelGetDataBase::GoToRecNo(int ARecNo)
+{
+    if (ARecNo < 0 || ARecNo > RecordCount())
+        return false;
+    FDataSet->Data().setRecNo(ARecNo);
+    return true;
+}
+
+TDataField* TSharedModelGetDataBase::GetField(const QString& AFieldName) const
+{
+    return AFieldName.isEmpty() ? nullptr : FDataSet->Data().findField(AFieldName);
+}
+
+QVariant TSharedModelGetDataBase::GetFieldValue(const QString& AFieldName) const
+{
+    const TDataField* field = GetField(AFieldName);
+    return field ? field->value() : QVariant();
+}
+
+void TSharedModelGetDataBase::SetFieldValue(const QString& AFieldName, const QVariant& AValue)
+{
+    const TDataField* field = GetField(AFieldName);
+    const TDataSet& data = FDataSet->Data();
+    if (field == nullptr || data.isEmpty() || data.eof())
+        return;
+    FDataSet->SetValue(data.recNo() - 1, field->index(), AValue);
+}
+
+bool TSharedModelGetDataBase::IdIsActive(const QVariant& AId) const
+{
+    return ValueText(AId) == ValueText(GetId());
+}
+
+QVariant TSharedModelGetDataBase::GetId() const
+{
+    return GetFieldValue(GetIdFieldName());
+}
+
+bool TSharedModelGetDataBase::FieldIsNull(const QString& AFieldName) const
+{
+    const TDataField* field = GetField(AFieldName);
+    return field == nullptr || field->isNull();
+}
+
+QString TSharedModelGetDataBase::FieldAsString(const QString& AFieldName) const
+{
+    const TDataField* field = GetField(AFieldName);
+    return field ? field->asString() : QString();
+}
+
+int TSharedModelGetDataBase::FieldAsIntDef(const QString& AFieldName, int ADefault) const
+{
+    const TDataField* field = GetField(AFieldName);
+    return field ? static_cast<int>(field->asInteger(ADefault)) : ADefault;
+}
+
+double TSharedModelGetDataBase::FieldAsFloatDef(const QString& AFieldName, double ADefault) const
+{
+    const TDataField* field = GetField(AFieldName);
+    return field ? field->asFloat(ADefault) : ADefault;
+}
+
+QDateTime TSharedModelGetDataBase::FieldAsDateTimeDef(
+    const QString& AFieldName, const QDateTime& ADefault) const
+{
+    const TDataField* field = GetField(AFieldName);
+    const QDateTime value = field ? field->asDateTime() : QDateTime();
+    return value.isValid() ? value : ADefault;
+}
+
+void TSharedModelGetDataBase::RebuildIndex(TLocateIndex& AIndex) const
+{
+    AIndex.rows.clear();
+    const TDataSet& data = FDataSet->Data();
+    if (!data.isOpen())
+        return;
+    QList<int> columns;
+    for (const QString& f : AIndex.fields) {
+        const TDataField* field = data.findField(f);
+        if (field == nullptr)
+            return;
+        columns.append(field->index());
+    }
+    AIndex.rows.reserve(data.recordCount());
+    for (qsizetype row = 0; row < data.recordCount(); ++row) {
+        QStringList values;
+        for (int c : columns)
+            values.append(ValueText(data.value(row, c)));
+        AIndex.rows.insert(KeyText(values), row);  // the last of equal keys wins
+    }
+}
+
+void TSharedModelGetDataBase::RebuildIndexes()
+{
+    for (TLocateIndex* index : {FInstantLocate.get(), FInstantLocateById.get()}) {
+        if (index)
+            RebuildIndex(*index);
+    }
+}
+
+bool TSharedModelGetDataBase::Locate(
+    const TLocateIndex& AIndex, const QString& AKey, bool AGoToRecord)
+{
+    const auto it = AIndex.rows.constFind(AKey);
+    if (it == AIndex.rows.cend())
+        return false;
+    if (AGoToRecord)
+        FDataSet->Data().setRecNo(it.value() + 1);
+    return true;
+}
+
+void TSharedModelGetDataBase::EnableInstantLocate(const QStringList& AFields)
+{
+    FInstantLocate = std::make_unique<TLocateIndex>();
+    FInstantLocate->fields = AFields;
+    RebuildIndex(*FInstantLocate);
+}
+
+bool TSharedModelGetDataBase::InstantLocate(const QStringList& AValues, bool AGoToRecord)
+{
+    return FInstantLocate && Locate(*FInstantLocate, KeyText(AValues), AGoToRecord);
+}
+
+bool TSharedModelGetDataBase::InstantLocateEx(const QVariantList& AValues, bool AGoToRecord)
+{
+    QStringList texts;
+    for (const QVariant& v : AValues)
+        texts.append(ValueText(v));
+    return InstantLocate(texts, AGoToRecord);
+}
+
+void TSharedModelGetDataBase::SubscribeForChanges(const TEntityChanges& AEntityChanges)
+{
+    const TEntityChangeEvent event(this, &TSharedModelGetDataBase::OnEntityChanged);
+    if (!FEntityChanges.IsEmpty())
+        PubSubEntityChange()->UnSubscribe(event, FEntityChanges);
+    FEntityChanges = AEntityChanges;
+    if (!FEntityChanges.IsEmpty())
+        PubSubEntityChange()->Subscribe(event, FEntityChanges);
+}
+
+void TSharedModelGetDataBase::EntityChanged(TEntityChanges&)
+{
+    RefreshQuery();
+}
+
+}  // namespace tb

@@ -1,0 +1,173 @@
+#pragma once
+// TSharedModelGetDataBase: the base of every read model, the object that
+// loads the rows of one list (products, orders, a lookup list...) page by
+// page, filtered, searched and sorted. A subclass names its main table and
+// id column and lists its data columns; the base builds the SELECT, its
+// record-count form and the one-row refresh form, opens them, keeps lookup
+// indexes over the loaded rows and refreshes itself on the entity-change
+// notices it subscribed to. Only RefreshQuery, AllPagesRecordCount and
+// RefreshRecord run SQL; edits of loaded values stay in memory.
+// Thread: main thread.
+
+#include "foundation/PubSubEntityChange.h"
+#include "model/ModelInterfaces.h"
+#include "model/SharedModelGetDataBaseFilters.h"
+#include "model/TbModelQuery.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tb {
+
+class TDatabaseInfo;
+class TMySqlConnection;
+class TSelectSQLBuilder;
+
+enum TBuildSQLType { bstMainSQL, bstRefreshSQL, bstRecordCountSQL };
+
+// A list of texts that keeps the first of equal ones.
+class TUniqueStringList : public QStringList {
+public:
+    void Add(const QString& A)
+    {
+        if (!contains(A))
+            append(A);
+    }
+};
+
+class TSharedModelGetDataBase : public QObject, public virtual IModelGetData {
+public:
+    using TBeforeBuildSQLEvent = std::function<void(TSelectSQLBuilder&, TBuildSQLType)>;
+
+    explicit TSharedModelGetDataBase(QObject* AOwner = nullptr);
+    ~TSharedModelGetDataBase() override;
+
+    QString MainTableName() const { return GetMainTableName(); }
+    QString IdFieldName() const { return GetIdFieldName(); }
+    TTbModelQuery& DataSet() { return *FDataSet; }
+    const TTbModelQuery& DataSet() const { return *FDataSet; }
+    TUniqueStringList& DataFields() { return FDataFields; }
+
+    int RowsPerPage() const { return FRowsPerPage; }
+    void SetRowsPerPage(int A) { FRowsPerPage = A; }
+    int PageNumber() const { return FPageNumber; }
+    void SetPageNumber(int A) { FPageNumber = A; }
+    const QString& OrderByField() const { return FOrderByField; }
+    void SetOrderByField(const QString& A) { FOrderByField = A; }
+    bool OrderByDescending() const { return FOrderByDescending; }
+    void SetOrderByDescending(bool A) { FOrderByDescending = A; }
+    TDateTimePeriod& FilterByPeriod() { return FFilterByPeriod; }
+    TFilterById& FilterByIds() { return FFilterByIds; }
+    TFilterById& FilterByExternalIds() { return FFilterByExternalIds; }
+    TFilterBySearch& FilterBySearch();  // created on first use
+    void ClearFilterBySearch() { FFilterBySearch.reset(); }
+    TFiltersBy& Filters() { return FFilters; }
+    void SetOnBeforeBuildSQL(TBeforeBuildSQLEvent A) { FOnBeforeBuildSQL = std::move(A); }
+
+    // Loading.
+    void RefreshQuery();
+    void RefreshQueryWithId(const QVariant& AId);
+    void RefreshQueryWithExternalId(const QVariant& AId);
+    void CloseQuery();
+    QString GetMainSql();
+    QString BuildSQL(TBuildSQLType ABuildSQLType);
+    // The rows of all pages (SELECT COUNT(*) over the filtered statement);
+    // -1 when it fails.
+    int AllPagesRecordCount();
+    // Re-reads the current row through the refresh statement.
+    virtual void RefreshRecord();
+
+    // Cursor and values.
+    void First() override;
+    void Next() override;
+    bool GetEof() const override;
+    bool Eof() const { return GetEof(); }
+    bool Active() const { return FDataSet->Active(); }
+    int RecordCount() const;
+    bool GoToRecNo(int ARecNo);  // 1-based; moves only within the loaded rows
+    TDataField* GetField(const QString& AFieldName) const override;
+    QVariant GetFieldValue(const QString& AFieldName) const override;
+    void SetFieldValue(const QString& AFieldName, const QVariant& AValue) override;
+    bool IdIsActive(const QVariant& AId) const override;
+    QVariant GetId() const override;
+    QVariant Id() const { return GetId(); }
+    TDataField* IdField() const { return GetField(GetIdFieldName()); }
+    bool IsFieldExist(const QString& AFieldName) const { return GetField(AFieldName) != nullptr; }
+    bool FieldIsNull(const QString& AFieldName) const;
+    QString FieldAsString(const QString& AFieldName) const;
+    int FieldAsIntDef(const QString& AFieldName, int ADefault) const;
+    virtual double FieldAsFloatDef(const QString& AFieldName, double ADefault) const;
+    QDateTime FieldAsDateTimeDef(const QString& AFieldName, const QDateTime& ADefault) const;
+
+    // Lookups by key columns over the loaded rows, rebuilt at every refresh.
+    void EnableInstantLocate(const QStringList& AFields);
+    void EnableInstantLocate() { EnableInstantLocate({GetIdFieldName()}); }
+    bool InstantLocate(const QStringList& AValues, bool AGoToRecord);
+    bool InstantLocateEx(const QVariantList& AValues, bool AGoToRecord);
+
+    // Entity-change notices of these kinds refresh the model.
+    void SubscribeForChanges(const TEntityChanges& AEntityChanges);
+
+protected:
+    virtual TDatabaseInfo* GetDatabaseInfo() const = 0;
+    virtual TMySqlConnection& GetConnection() const = 0;
+    virtual QString GetTablePrefix() const = 0;
+    virtual void OpenQuery(TTbModelQuery& AQuery) = 0;
+    virtual QString GetMainTableName() const = 0;
+    virtual QString GetIdFieldName() const = 0;
+    virtual QString GetExternalIdFieldName() const { return GetIdFieldName(); }
+    virtual QString GetDateFilterFieldName() const { return {}; }
+    virtual void AfterQueryOpened() { }
+    virtual QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField);
+    virtual void AddSelectField(TSelectSQLBuilder& ABuilder, const QString& AField);
+    virtual void DoBeforeBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType);
+    virtual void AfterBuildSQL(TSelectSQLBuilder&, TBuildSQLType) { }
+    virtual void AddFilterConditions(TSelectSQLBuilder& ABuilder);
+    virtual void AfterRecordRefreshed() { }
+    virtual void AfterRefreshQuery() { }
+    virtual void EntityChanged(TEntityChanges& AEntityChanges);
+    virtual bool CanOrderByField(const QString& AOrderByFieldName) const;
+
+    // A column of the main table in the schema metadata.
+    bool IsMainTableField(const QString& AField) const;
+    // Runs a statement on the model's connection (no macro expansion: the
+    // model's statements carry the real prefix).
+    std::unique_ptr<TMySqlResult> RunQuery(const QString& ASQL);
+    // The lookup index of these key columns, built now when asked for.
+    struct TLocateIndex {
+        QStringList fields;
+        QHash<QString, qsizetype> rows;  // key text -> 0-based row
+    };
+    void RebuildIndex(TLocateIndex& AIndex) const;
+    bool Locate(const TLocateIndex& AIndex, const QString& AKey, bool AGoToRecord);
+    static QString KeyText(const QStringList& AValues) { return AValues.join(QChar(0x1f)); }
+
+private:
+    void RebuildIndexes();
+    void OnEntityChanged(TEntityChanges& AEntityChanges) { EntityChanged(AEntityChanges); }
+
+    std::unique_ptr<TTbModelQuery> FDataSet;
+    TBeforeBuildSQLEvent FOnBeforeBuildSQL;
+    TUniqueStringList FDataFields;
+    int FRowsPerPage = 0;
+    int FPageNumber = 0;
+    TDateTimePeriod FFilterByPeriod;
+    bool FOrderByDescending = false;
+    QString FOrderByField;
+    std::unique_ptr<TFilterBySearch> FFilterBySearch;
+    TFiltersBy FFilters;
+    TFilterById FFilterByIds;
+    TFilterById FFilterByExternalIds;
+    TUniqueStringList FInternalDataFields;
+    TEntityChanges FEntityChanges;
+    std::unique_ptr<TLocateIndex> FInstantLocate;
+
+protected:
+    std::unique_ptr<TLocateIndex> FInstantLocateById;
+};
+
+}  // namespace tb

@@ -1,0 +1,90 @@
+#include "ModelTestSupport.h"
+
+#include "foundation/Log.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+namespace tbmodel {
+
+tb::TMySqlConnectOptions OptionsFor(const QString& ADatabase)
+{
+    const tbtest::ServerAddress a = tbtest::testServer();
+    tb::TMySqlConnectOptions o;
+    o.unixSocket = a.socket;
+    o.user = a.user;
+    o.password = a.password;
+    o.database = ADatabase;
+    return o;
+}
+
+TManagerSettings& TestSettings()
+{
+    static QTemporaryDir dir;
+    static std::unique_ptr<TManagerSettings> manager = [] {
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
+        return TCustomManagerSettings::Create<TManagerSettings>();
+    }();
+    return *manager;
+}
+
+TConfigItem* TestProfile(const QString& AName)
+{
+    TManagerSettings& settings = TestSettings();
+    if (TConfigItem* item = settings.FindConfigItemByName(AName))
+        return item;
+    return settings.AddConfigItem(AName);
+}
+
+LogCapture::LogCapture()
+{
+    TestSettings();  // the log goes to the private data folder
+    WriteLog(QStringLiteral("capture starts"));
+    FFile = GetMainLog()->LogFileName();
+    FStart = QFileInfo(FFile).size();
+}
+
+QStringList LogCapture::Lines(const QString& AMethodName) const
+{
+    QFile file(FFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    file.seek(FStart);
+    const QString marker = QLatin1Char('[') + AMethodName + QStringLiteral("]: ");
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
+        const qsizetype at = line.indexOf(marker);
+        if (at >= 0)
+            lines.append(line.mid(at + marker.size()));
+    }
+    return lines;
+}
+
+Shop::Shop(tbtest::OpenCart AVersion, const QString& APrefix, const QString& AProfile)
+    : prefix(APrefix), profile(TestProfile(AProfile)), store(connection, dbi, profile)
+{
+    db.loadOpenCart(AVersion, APrefix);
+    connection.connect(OptionsFor(db.name()));
+    profile->SetSettings(QStringLiteral("CommonTablePrefix"), APrefix);
+    Reinitialize();
+}
+
+void Shop::Reinitialize()
+{
+    if (store.Profile())
+        store.Profile()->SetSettings(QStringLiteral("CommonTablePrefix"), prefix);
+    dbi.RefreshDatabaseInfoFromSchema(connection, prefix);
+    ci.Initialize(store);
+}
+
+void Shop::SwitchTo(tbtest::ScratchDatabase& ADatabase, const QString& APrefix)
+{
+    prefix = APrefix;
+    connection.close();
+    connection.connect(OptionsFor(ADatabase.name()));
+    Reinitialize();
+}
+
+}  // namespace tbmodel

@@ -1,0 +1,68 @@
+#pragma once
+// A shop on the test server as the model layer sees it: a scratch database
+// loaded with an OpenCart fixture, a client connection with its schema
+// metadata, a connection profile of a private settings manager and the shop
+// connection information initialised on them.
+
+#include "db/DatabaseInfo.h"
+#include "model/OCConnectionInfo.h"
+#include "model/StoreConnection.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
+#include "support/TestServer.h"
+
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace tbmodel {
+
+tb::TMySqlConnectOptions OptionsFor(const QString& ADatabase);
+
+// The settings manager of the test program (registry and data folder in a
+// private temporary folder).
+TManagerSettings& TestSettings();
+// A profile of that manager, made on first use.
+TConfigItem* TestProfile(const QString& AName);
+
+// Lines the main log receives from now on.
+class LogCapture {
+public:
+    LogCapture();
+    // The texts of the lines written under that method name since then.
+    QStringList Lines(const QString& AMethodName) const;
+
+private:
+    QString FFile;
+    qint64 FStart = 0;
+};
+
+class Shop {
+public:
+    explicit Shop(tbtest::OpenCart AVersion, const QString& APrefix = QStringLiteral("oc_"),
+        const QString& AProfile = QStringLiteral("Shop"));
+
+    // Reads the schema again (after changes to it) and re-initialises.
+    void Reinitialize();
+    // The client connection and metadata follow another database.
+    void SwitchTo(tbtest::ScratchDatabase& ADatabase, const QString& APrefix);
+
+    tbtest::ScratchDatabase db;
+    QString prefix;
+    TConfigItem* profile;
+    tb::TMySqlConnection connection;
+    tb::TDatabaseInfo dbi;
+    tb::TPlainStoreConnection store;
+    tb::TOCConnectionInfo ci;
+};
+
+}  // namespace tbmodel

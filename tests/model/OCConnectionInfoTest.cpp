@@ -1,0 +1,317 @@
+// The shop connection information on the OpenCart fixtures: store version,
+// schema dictionary, compatibility log lines, captions and the next-id cache.
+
+#include "ModelTestSupport.h"
+
+#include "foundation/ConstantStorage.h"
+#include "model/OCModelGetDataBase.h"
+#include "model/OCStoreLanguages.h"
+#include "platform/mysql/MySqlMonitor.h"
+
+#include <gtest/gtest.h>
+
+using namespace tb;
+using tbmodel::Shop;
+using tbtest::OpenCart;
+
+namespace {
+
+const QString kCheck = QStringLiteral("Store Compatibility Check");
+
+QStringList CompatibilityLines(Shop& shop)
+{
+    tbmodel::LogCapture capture;
+    shop.Reinitialize();
+    return capture.Lines(kCheck);
+}
+
+}  // namespace
+
+// What the fixtures lack of the known schema (older and newer versions'
+// tables and columns), one line each; "%1" is the prefix.
+const char* const kMissingIn2302[] = {
+    "Table [%1address] required field not found: company_id",
+    "Table [%1address] required field not found: tax_id",
+    "Required table not found: %1banner_image_description",
+    "Table [%1custom_field] required field not found: required",
+    "Table [%1custom_field] required field not found: position",
+    "Required table not found: %1custom_field_to_customer_group",
+    "Table [%1customer_activity] required field not found: activity_id",
+    "Required table not found: %1customer_ban_ip",
+    "Required table not found: %1customer_field",
+    "Table [%1customer_group] required field not found: company_id_display",
+    "Table [%1customer_group] required field not found: company_id_required",
+    "Table [%1customer_group] required field not found: tax_id_display",
+    "Table [%1customer_group] required field not found: tax_id_required",
+    "Table [%1download] required field not found: remaining",
+    "Table [%1language] required field not found: filename",
+    "Table [%1order] required field not found: payment_company_id",
+    "Table [%1order] required field not found: payment_tax_id",
+    "Required table not found: %1order_download",
+    "Required table not found: %1order_field",
+    "Required table not found: %1order_fraud",
+    "Table [%1order_recurring] required field not found: created",
+    "Table [%1order_recurring] required field not found: profile_id",
+    "Table [%1order_recurring] required field not found: profile_name",
+    "Table [%1order_recurring] required field not found: profile_description",
+    "Table [%1order_recurring] required field not found: profile_reference",
+    "Table [%1order_recurring_transaction] required field not found: created",
+    "Table [%1order_total] required field not found: text",
+    "Required table not found: %1product_profile",
+    "Table [%1product_recurring] required field not found: store_id",
+    "Required table not found: %1profile",
+    "Required table not found: %1profile_description",
+    "Table [%1setting] required field not found: group",
+};
+
+const char* const kMissingIn3038[] = {
+    "Table [%1address] required field not found: company_id",
+    "Table [%1address] required field not found: tax_id",
+    "Required table not found: %1affiliate",
+    "Required table not found: %1affiliate_transaction",
+    "Required table not found: %1banner_image_description",
+    "Table [%1custom_field] required field not found: required",
+    "Table [%1custom_field] required field not found: position",
+    "Required table not found: %1custom_field_to_customer_group",
+    "Table [%1customer] required field not found: approved",
+    "Table [%1customer_activity] required field not found: activity_id",
+    "Required table not found: %1customer_ban_ip",
+    "Required table not found: %1customer_field",
+    "Table [%1customer_group] required field not found: company_id_display",
+    "Table [%1customer_group] required field not found: company_id_required",
+    "Table [%1customer_group] required field not found: tax_id_display",
+    "Table [%1customer_group] required field not found: tax_id_required",
+    "Table [%1download] required field not found: remaining",
+    "Table [%1language] required field not found: filename",
+    "Table [%1order] required field not found: payment_company_id",
+    "Table [%1order] required field not found: payment_tax_id",
+    "Required table not found: %1order_download",
+    "Required table not found: %1order_field",
+    "Required table not found: %1order_custom_field",
+    "Required table not found: %1order_fraud",
+    "Table [%1order_recurring] required field not found: created",
+    "Table [%1order_recurring] required field not found: profile_id",
+    "Table [%1order_recurring] required field not found: profile_name",
+    "Table [%1order_recurring] required field not found: profile_description",
+    "Table [%1order_recurring] required field not found: profile_reference",
+    "Table [%1order_recurring_transaction] required field not found: created",
+    "Table [%1order_total] required field not found: text",
+    "Required table not found: %1product_profile",
+    "Table [%1product_recurring] required field not found: store_id",
+    "Required table not found: %1profile",
+    "Required table not found: %1profile_description",
+    "Table [%1setting] required field not found: group",
+};
+
+QStringList Expected(const char* const* ALines, std::size_t ACount, const QString& APrefix)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < ACount; ++i)
+        lines.append(QString::fromUtf8(ALines[i]).arg(APrefix));
+    return lines;
+}
+
+TEST(OCConnectionInfo, CompatibilityLinesListWhatEachFixtureLacks)
+{
+    struct Case {
+        OpenCart fixture;
+        QString prefix;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {OpenCart::V2302, QStringLiteral("oc_"),
+            Expected(kMissingIn2302, std::size(kMissingIn2302), QStringLiteral("oc_"))},
+        {OpenCart::V3038, QStringLiteral("oc_"),
+            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("oc_"))},
+        {OpenCart::V3038, QStringLiteral("tb$2_"),
+            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("tb$2_"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString());
+        Shop shop(c.fixture, c.prefix);
+        EXPECT_EQ(CompatibilityLines(shop), c.lines);
+    }
+}
+
+TEST(OCConnectionInfo, StoreVersionAndUrlAliasTableFollowTheSchema)
+{
+    struct Case {
+        OpenCart fixture;
+        QString prefix;
+        int version;
+        QString urlAlias;
+        QString seoUrl;
+    };
+    const Case cases[] = {
+        {OpenCart::V2302, QStringLiteral("oc_"), 20110, QStringLiteral("url_alias"), QString()},
+        {OpenCart::V3038, QStringLiteral("oc_"), 30000, QString(), QStringLiteral("seo_url")},
+        {OpenCart::V3038, QStringLiteral("shop7_"), 30000, QString(), QStringLiteral("seo_url")},
+        {OpenCart::V2302, QStringLiteral("x_"), 20110, QStringLiteral("url_alias"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString() + std::to_string(c.version));
+        Shop shop(c.fixture, c.prefix);
+        const TOCConnectionInfo& ci = shop.ci;
+        EXPECT_EQ(ci.StoreVersion(), c.version);
+        EXPECT_EQ(ci.GetStoreVersionAsString(), QString::number(c.version));
+        EXPECT_EQ(ci.Prefix(), c.prefix);
+        EXPECT_EQ(ci.tnUrlAlias(), c.urlAlias);
+        EXPECT_EQ(ci.tnSeoUrl(), c.seoUrl);
+        EXPECT_EQ(ci.UrlAliasTable(), c.version >= 30000 ? c.seoUrl : c.urlAlias);
+        EXPECT_EQ(ci.fnProductOption_OptionValue(), QStringLiteral("value"));
+        EXPECT_EQ(ci.fnCustomer_Safe(), QStringLiteral("safe"));
+        EXPECT_EQ(ci.tnProductToCategory(), QStringLiteral("product_to_category"));
+        EXPECT_EQ(ci.fnCountry_IsoCode2(), QStringLiteral("iso_code_2"));
+        EXPECT_EQ(ci.fnDFExistsInDb(), QStringLiteral("DF_ExistsInDb"));
+        EXPECT_EQ(ci.tnProfile(), QString());  // a 1.5 table
+        EXPECT_EQ(ci.fnProfile_ProfileId(), QString());
+    }
+}
+
+// The probes in their order, on a 2.3 schema taken back step by step.
+TEST(OCConnectionInfo, VersionProbesRunInOrderAndOlderSchemasGetTheirColumnRules)
+{
+    Shop shop(OpenCart::V2302);
+    struct Step {
+        const char* change;
+        int version;
+    };
+    const Step steps[] = {
+        {"CREATE TABLE oc_seo_url (seo_url_id INT)", 30000},
+        {"DROP TABLE oc_seo_url", 20110},  // api and affiliate_login: the earlier probe wins
+        {"DROP TABLE oc_affiliate_login", 20000},
+        {"DROP TABLE oc_api", 15500},
+        {"DROP TABLE oc_category_filter", 15400},
+        {"ALTER TABLE oc_product DROP COLUMN isbn", 15300},
+        {"DROP TABLE oc_customer_group_description", 15131},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.change);
+        shop.db.exec(QString::fromUtf8(s.change));
+        shop.Reinitialize();
+        EXPECT_EQ(shop.ci.StoreVersion(), s.version);
+    }
+    // Below 2.0: the option value column has its old name, and the columns
+    // that came with 2.0 are not looked up even though this schema has them.
+    shop.db.exec(QStringLiteral("ALTER TABLE oc_product_option CHANGE `value` option_value TEXT"));
+    tbmodel::LogCapture capture;
+    shop.Reinitialize();
+    EXPECT_EQ(shop.ci.fnProductOption_OptionValue(), QStringLiteral("option_value"));
+    EXPECT_EQ(shop.ci.fnCustomer_CustomField(), QString());
+    EXPECT_EQ(shop.ci.fnCustomer_Safe(), QString());
+    EXPECT_EQ(shop.ci.fnInformationDescription_MetaTitle(), QString());
+    EXPECT_EQ(shop.ci.fnInformationDescription_MetaDescription(), QString());
+    EXPECT_EQ(shop.ci.fnInformationDescription_MetaKeyword(), QString());
+    EXPECT_EQ(shop.ci.fnInformationDescription_Title(), QStringLiteral("title"));
+    const QStringList lines = capture.Lines(kCheck);
+    EXPECT_FALSE(lines.contains(
+        QStringLiteral("Table [oc_product_option] required field not found: option_value")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Required table not found: oc_customer_group_description")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Table [oc_product] required field not found: isbn")));
+}
+
+TEST(OCConnectionInfo, MissingTableIsOneLineAndItsColumnsStayEmpty)
+{
+    Shop shop(OpenCart::V3038);
+    shop.db.exec(QStringLiteral("DROP TABLE oc_product_to_download"));
+    tbmodel::LogCapture capture;
+    shop.Reinitialize();
+    const QStringList lines = capture.Lines(kCheck);
+    EXPECT_EQ(lines.filter(QStringLiteral("product_to_download")),
+        QStringList{QStringLiteral("Required table not found: oc_product_to_download")});
+    EXPECT_EQ(shop.ci.tnProductToDownload(), QString());
+    EXPECT_EQ(shop.ci.fnProductToDownload_ProductId(), QString());
+    EXPECT_EQ(shop.ci.fnProductToDownload_DownloadId(), QString());
+}
+
+TEST(OCConnectionInfo, CaptionsComeFromTheTablesKeyThenTheLastBareKeyThenTheName)
+{
+    Shop shop(OpenCart::V3038);
+    TConstantStorage captions;
+    captions.SetConstantList({QStringLiteral("cv|product_description|name=Product name"),
+        QStringLiteral("cv|zone|name=Zone name"), QStringLiteral("cv|DF_assigned=Assigned")});
+    shop.ci.SetFieldCaptions(&captions);
+    EXPECT_EQ(shop.ci.FieldCaption(QStringLiteral("name"), QStringLiteral("product_description")),
+        QStringLiteral("Product name"));
+    // zone is the last table of the scan with a column "name".
+    EXPECT_EQ(shop.ci.FieldCaption(QStringLiteral("name")), QStringLiteral("Zone name"));
+    EXPECT_EQ(shop.ci.FieldCaption(QStringLiteral("name"), QStringLiteral("no_such_table")),
+        QStringLiteral("Zone name"));
+    EXPECT_EQ(shop.ci.FieldCaption(QStringLiteral("DF_assigned")), QStringLiteral("Assigned"));
+    EXPECT_EQ(
+        shop.ci.FieldCaption(QStringLiteral("DF_ExistsInDb")), QStringLiteral("DF ExistsInDb"));
+    EXPECT_EQ(
+        shop.ci.FieldCaption(QStringLiteral("my_own_column")), QStringLiteral("My own column"));
+    EXPECT_EQ(shop.ci.FieldCaption(QStringLiteral("model"), QStringLiteral("product")),
+        QStringLiteral("Not found constant \"cv|product|model\""));
+    // Found columns are the basic fields of their table.
+    EXPECT_TRUE(
+        shop.dbi.GetTableWP(QStringLiteral("product"))->FieldIsBasic(QStringLiteral("model")));
+}
+
+TEST(OCConnectionInfo, NextIdsCountUpLocallyAndAreForgottenForAnotherDatabase)
+{
+    Shop shop(OpenCart::V3038);
+    shop.db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+    shop.db.exec(QStringLiteral("INSERT INTO oc_order (order_id, date_added, date_modified) "
+                                "VALUES (41, NOW(), NOW())"));
+    int statements = 0;
+    setMySqlMonitorHook([&](const TMySqlStatement&) { ++statements; });
+    const QString order = QStringLiteral("order");
+    const QString orderId = QStringLiteral("order_id");
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 42);
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 43);
+    EXPECT_EQ(statements, 1);
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId, true), 42);  // forced: asked again
+    EXPECT_EQ(statements, 2);
+    setMySqlMonitorHook({});
+
+    // A reconnect to the same database keeps the ids handed out.
+    shop.connection.reconnect();
+    shop.Reinitialize();
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 43);
+
+    // Another database: its own ids, not the first one's.
+    tbtest::ScratchDatabase other;
+    other.loadOpenCart(OpenCart::V3038);
+    other.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+    other.exec(QStringLiteral("INSERT INTO oc_order (order_id, date_added, date_modified) "
+                              "VALUES (7, NOW(), NOW())"));
+    shop.SwitchTo(other, QStringLiteral("oc_"));
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 8);
+
+    // Another profile on the same database starts afresh too.
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 9);
+    shop.store.SetProfile(tbmodel::TestProfile(QStringLiteral("Second shop")));
+    shop.Reinitialize();
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 8);
+
+    shop.ci.ResetMaxIdCache(order, orderId);
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(QStringLiteral("product"), QStringLiteral("product_id")),
+        shop.db.scalar(QStringLiteral("SELECT MAX(product_id) + 1 FROM oc_product")).toInt());
+    EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 8);
+}
+
+TEST(OCConnectionInfo, EachInitializeForgetsTheStoreAndTheComponents)
+{
+    Shop shop(OpenCart::V3038);
+    shop.ci.SetActiveStoreId(3);
+    EXPECT_EQ(shop.ci.ActiveStoreId(), 3);
+    EXPECT_TRUE(PubSubEntityChange()->PendingChanges().Contains(kEntityChangeActiveStore));
+    QObject owner(&shop.ci);
+    auto& first = TOCModelGetDataBase::GetFromCi<TOCStoreLanguages>(&owner);
+    EXPECT_EQ(&TOCModelGetDataBase::GetFromCi<TOCStoreLanguages>(&shop.ci), &first);
+    EXPECT_EQ(first.GetLanguagesCount(), 1);  // handed out loaded
+    EXPECT_EQ(shop.ci.ComponentCount(), 1);
+    shop.ci.SetCartVersionFromXml(QStringLiteral("3.0.3.8"));
+    EXPECT_EQ(shop.ci.GetStoreVersionAsString(), QStringLiteral("3.0.3.8"));
+
+    shop.Reinitialize();
+    EXPECT_EQ(shop.ci.ActiveStoreId(), -1);
+    EXPECT_EQ(shop.ci.ComponentCount(), 0);
+    EXPECT_THROW(
+        shop.ci.SetComponent(typeid(QObject), std::make_unique<QObject>());
+        shop.ci.SetComponent(typeid(QObject), std::make_unique<QObject>()), std::logic_error);
+}

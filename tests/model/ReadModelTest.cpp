@@ -1,0 +1,148 @@
+// Read models on the test server: statement texts, paging, record counts,
+// id and date filters, lookups and refreshes.
+
+#include "ModelTestSupport.h"
+#include "ProductTestModel.h"
+
+#include "model/OCStoreLanguages.h"
+
+#include <gtest/gtest.h>
+
+using namespace tb;
+using tbmodel::ProductTestModel;
+using tbmodel::Shop;
+using tbtest::OpenCart;
+
+namespace {
+
+// A 3.0 shop with 230 products of its own (ids 1..230), model "M<id>",
+// added on consecutive days from 2024-01-01, named "Product <id>" in
+// language 1.
+class ReadModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shop = std::make_unique<Shop>(OpenCart::V3038);
+        auto& db = shop->db;
+        db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+        db.exec(QStringLiteral("DELETE FROM oc_product"));
+        db.exec(QStringLiteral("DELETE FROM oc_product_description"));
+        db.exec(QStringLiteral(
+            "INSERT INTO oc_product (product_id, model, date_added) "
+            "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 230) "
+            "SELECT n, CONCAT('M', n), '2024-01-01' + INTERVAL (n - 1) DAY FROM s"));
+        db.exec(
+            QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, name) "
+                           "SELECT product_id, 1, CONCAT('Product ', product_id) FROM oc_product"));
+    }
+
+    QList<int> ModelIds(ProductTestModel& model)
+    {
+        QList<int> ids;
+        for (model.First(); !model.Eof(); model.Next())
+            ids.append(model.GetId().toInt());
+        return ids;
+    }
+
+    std::unique_ptr<Shop> shop;
+};
+
+}  // namespace
+
+TEST_F(ReadModelTest, PageThreeOfFiftyRowsHasTheFixedStatementAndTheServersRows)
+{
+    ProductTestModel model(&shop->ci);
+    model.SetRowsPerPage(50);
+    model.SetPageNumber(3);
+    model.SetOrderByField(QStringLiteral("product_id"));
+    EXPECT_EQ(model.GetMainSql(),
+        QStringLiteral(
+            "SELECT t.`product_id`,t.`model`,pd1.`name` AS `name` FROM `oc_product` AS t "
+            "LEFT JOIN `oc_product_description` AS pd1 ON (t.`product_id` = "
+            "pd1.`product_id`) AND (pd1.`language_id` = 1) ORDER BY `product_id` "
+            "LIMIT 100,50;"));
+    model.RefreshQuery();
+    ASSERT_EQ(model.RecordCount(), 50);
+    QList<int> expected;
+    for (int id = 101; id <= 150; ++id)
+        expected.append(id);
+    EXPECT_EQ(ModelIds(model), expected);
+    model.First();
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("name")), QStringLiteral("Product 101"));
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("model")), QStringLiteral("M101"));
+}
+
+TEST_F(ReadModelTest, EveryPageSizeAndPageGivesTheMatchingSliceOfRows)
+{
+    struct Case {
+        int rowsPerPage;
+        int page;
+        int firstId;  // 0: no rows
+        int count;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 230},  // no paging: every row
+        {0, 5, 1, 230},
+        {1, 1, 1, 1},
+        {1, 230, 230, 1},
+        {1, 231, 0, 0},
+        {7, 0, 1, 7},  // page 0: the negative offset is left out
+        {7, 2, 8, 7},
+        {7, 33, 225, 6},  // the last page is short
+        {50, 1, 1, 50},
+        {50, 5, 201, 30},
+        {50, 6, 0, 0},
+        {1000, 1, 1, 230},
+    };
+    ProductTestModel model(&shop->ci);
+    model.SetOrderByField(QStringLiteral("product_id"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rowsPerPage << " rows, page " << c.page);
+        model.SetRowsPerPage(c.rowsPerPage);
+        model.SetPageNumber(c.page);
+        model.RefreshQuery();
+        QList<int> expected;
+        for (int i = 0; i < c.count; ++i)
+            expected.append(c.firstId + i);
+        EXPECT_EQ(ModelIds(model), expected);
+        EXPECT_EQ(model.AllPagesRecordCount(), 230);
+    }
+}
+
+TEST_F(ReadModelTest, RecordCountIsTheServersCountOfTheFilteredRows)
+{
+    ProductTestModel model(&shop->ci);
+    model.SetRowsPerPage(10);
+    model.SetPageNumber(2);
+    model.SetOrderByField(QStringLiteral("name"));
+    model.FilterByPeriod().Start = QDateTime(QDate(2024, 2, 1), QTime(15, 30));
+    model.FilterByPeriod().Finish = QDateTime(QDate(2024, 2, 29), QTime(8, 0));
+    model.FilterBySearch().AddSearchField(QStringLiteral("name"));
+    model.FilterBySearch().SetSearchText(QStringLiteral("product 3*"));
+    model.FilterBySearch().SetWordsSearchMode(wsmExactPhrase);
+
+    const QString countSql = model.BuildSQL(bstRecordCountSQL);
+    EXPECT_TRUE(countSql.startsWith(QStringLiteral("SELECT COUNT(*) FROM (SELECT NULL FROM")));
+    EXPECT_TRUE(countSql.endsWith(QStringLiteral(") AS rec_count;")));
+    EXPECT_FALSE(countSql.contains(QStringLiteral("ORDER BY")));
+    EXPECT_FALSE(countSql.contains(QStringLiteral("LIMIT")));
+    EXPECT_TRUE(countSql.contains(QStringLiteral("LEFT JOIN `oc_product_description` AS pd1")));
+
+    // The whole of February (a start in the afternoon and a finish in the
+    // morning still take whole days): products 32 to 60, of which 32..39
+    // start with "Product 3".
+    const int expected = shop->db
+                             .scalar(QStringLiteral(
+                                 "SELECT COUNT(*) FROM oc_product p JOIN oc_product_description d "
+                                 "ON d.product_id = p.product_id AND d.language_id = 1 "
+                                 "WHERE p.date_added >= '2024-02-01' AND p.date_added < "
+                                 "'2024-03-01' AND d.name LIKE 'product 3%'"))
+                             .toInt();
+    EXPECT_EQ(expected, 8);
+    EXPECT_EQ(model.AllPagesRecordCount(), expected);
+
+    model.FilterBySearch().SetSearchText(QStringLiteral("product 4*"));
+    EXPECT_EQ(model.AllPagesRecordCount(), 10);  // 40..49
+    model.FilterByPeriod() = {};
+    EXPECT_EQ(model.AllPagesRecordCount(), 11);  // 4 and 40..49
+}
