@@ -1,5 +1,6 @@
 #include "model/OCStoreLanguages.h"
 
+#include "model/ShopHelpers.h"
 #include "model/StoreConnection.h"
 #include "settings/ConfigItem.h"
 
@@ -53,11 +54,7 @@ QString TOCStoreLanguages::NormalizeCaption(const QString& ACaption) const
 
 QVariant TOCStoreLanguages::GetCurrentLanguage() const
 {
-    const TConfigItem* profile = ci().smc() ? ci().smc()->Profile() : nullptr;
-    const int id = profile && profile->ValueExists(kCurrentLanguage)
-        ? profile->GetIntegerSettings(kCurrentLanguage)
-        : 0;
-    return id > 0 ? id : 1;
+    return CurrentLanguageOf(ci().smc() ? ci().smc()->Profile() : nullptr);
 }
 
 int TOCStoreLanguages::EnsureCurrentLanguage()

@@ -19,20 +19,20 @@ tb::TMySqlConnectOptions OptionsFor(const QString& ADatabase)
     return o;
 }
 
-TManagerSettings& TestSettings()
+TCustomManagerSettings& TestSettings()
 {
     static QTemporaryDir dir;
-    static std::unique_ptr<TManagerSettings> manager = [] {
+    static TCustomManagerSettings& manager = []() -> TCustomManagerSettings& {
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
-        return TCustomManagerSettings::Create<TManagerSettings>();
+        return ManagerSettings();
     }();
-    return *manager;
+    return manager;
 }
 
 TConfigItem* TestProfile(const QString& AName)
 {
-    TManagerSettings& settings = TestSettings();
+    TCustomManagerSettings& settings = TestSettings();
     if (TConfigItem* item = settings.FindConfigItemByName(AName))
         return item;
     return settings.AddConfigItem(AName);

@@ -28,9 +28,9 @@ namespace tbmodel {
 
 tb::TMySqlConnectOptions OptionsFor(const QString& ADatabase);
 
-// The settings manager of the test program (registry and data folder in a
-// private temporary folder).
-TManagerSettings& TestSettings();
+// The program's settings manager, its registry and data folder in a
+// private temporary folder.
+TCustomManagerSettings& TestSettings();
 // A profile of that manager, made on first use.
 TConfigItem* TestProfile(const QString& AName);
 

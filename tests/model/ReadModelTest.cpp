@@ -146,3 +146,151 @@ TEST_F(ReadModelTest, RecordCountIsTheServersCountOfTheFilteredRows)
     model.FilterByPeriod() = {};
     EXPECT_EQ(model.AllPagesRecordCount(), 11);  // 4 and 40..49
 }
+
+TEST_F(ReadModelTest, IdFiltersKeepOrDropTheirRowsOnTheServer)
+{
+    struct Case {
+        QList<int> ids;
+        bool positive;
+        bool force;
+        QString condition;  // "" when the filter does not apply
+        int rows;
+    };
+    const QList<int> run = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20};
+    const Case cases[] = {
+        {run, true, false,
+            QStringLiteral("(t.`product_id` IN (20) OR (t.`product_id` BETWEEN 1 AND 12))"), 13},
+        {run, false, false,
+            QStringLiteral(
+                "(t.`product_id` NOT IN (20) AND (t.`product_id` NOT BETWEEN 1 AND 12))"),
+            230 - 13},
+        {{5, -3, 7}, true, false, QStringLiteral("t.`product_id` IN (5,7)"), 2},
+        {{}, true, true, QStringLiteral("ISNULL(t.`product_id`)"), 0},
+        {{}, false, true, QStringLiteral("NOT ISNULL(t.`product_id`)"), 230},
+        {{}, true, false, QString(), 230},
+    };
+    ProductTestModel model(&shop->ci);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        model.FilterByIds().Reset();
+        for (int id : c.ids)
+            model.FilterByIds().IdList().Add(id);
+        model.FilterByIds().SetIsPositive(c.positive);
+        model.FilterByIds().SetForce(c.force);
+        const QString sql = model.GetMainSql();
+        if (c.condition.isEmpty())
+            EXPECT_FALSE(sql.contains(QStringLiteral("WHERE")));
+        else
+            EXPECT_TRUE(sql.contains(QStringLiteral("WHERE ") + c.condition)) << sql.toStdString();
+        model.RefreshQuery();
+        EXPECT_EQ(model.RecordCount(), c.rows);
+        EXPECT_EQ(model.AllPagesRecordCount(), c.rows);
+    }
+}
+
+TEST_F(ReadModelTest, LoadedTextsAreDecodedAndLocalEditsNeverReachTheServer)
+{
+    shop->db.exec(QStringLiteral(
+        "UPDATE oc_product_description SET name = 'Fish &amp; Chips &lt;b&gt; &#65;' "
+        "WHERE product_id = 7"));
+    ProductTestModel model(&shop->ci);
+    model.RefreshQueryWithId(7);
+    ASSERT_EQ(model.RecordCount(), 1);
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("name")), QStringLiteral("Fish & Chips <b> A"));
+    model.SetFieldValue(QStringLiteral("model"), QStringLiteral("edited"));
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("model")), QStringLiteral("edited"));
+    EXPECT_EQ(shop->db
+                  .scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE "
+                                         "product_id = 7"))
+                  .toString(),
+        QStringLiteral("Fish &amp; Chips &lt;b&gt; &#65;"));
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 7"))
+                  .toString(),
+        QStringLiteral("M7"));
+
+    // The one-row refresh reads the row again, decoded as well.
+    shop->db.exec(QStringLiteral("UPDATE oc_product SET model = 'M&amp;7' WHERE product_id = 7"));
+    model.RefreshRecord();
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("model")), QStringLiteral("M&7"));
+    EXPECT_TRUE(model.BuildSQL(bstRefreshSQL)
+                    .contains(QStringLiteral("WHERE t.`product_id` = :product_id")));
+}
+
+TEST_F(ReadModelTest, LookupsCursorAndAccessorsOnTheLoadedPage)
+{
+    ProductTestModel model(&shop->ci);
+    model.SetRowsPerPage(20);
+    model.SetPageNumber(2);
+    model.SetOrderByField(QStringLiteral("no_such_column"));  // ignored: not a data column
+    EXPECT_FALSE(model.GetMainSql().contains(QStringLiteral("ORDER BY")));
+    model.SetOrderByField(QStringLiteral("`model`"));
+    model.SetOrderByDescending(true);
+    EXPECT_TRUE(model.GetMainSql().contains(QStringLiteral("ORDER BY `model` DESC")));
+    model.SetOrderByField(QStringLiteral("product_id"));
+    model.SetOrderByDescending(false);
+    model.RefreshQuery();
+
+    EXPECT_TRUE(model.InstantLocateById(30, true));
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("model")), QStringLiteral("M30"));
+    EXPECT_FALSE(model.InstantLocateById(3, true));  // on page 1, not loaded
+    EXPECT_FALSE(model.InstantLocate({QStringLiteral("M25")}, true));  // never enabled
+    model.EnableInstantLocate({QStringLiteral("model")});
+    EXPECT_TRUE(model.InstantLocate({QStringLiteral("M25")}, true));
+    EXPECT_EQ(model.GetId().toInt(), 25);
+    EXPECT_TRUE(model.IdIsActive(QStringLiteral("25")));  // texts compared
+    EXPECT_TRUE(model.IdIsActive(25));
+    EXPECT_EQ(model.GetFieldValue(QStringLiteral("missing")), QVariant());
+    EXPECT_EQ(model.FieldAsIntDef(QStringLiteral("missing"), -7), -7);
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("missing")), QString());
+    EXPECT_FALSE(model.GoToRecNo(21));
+    EXPECT_TRUE(model.GoToRecNo(20));
+    EXPECT_EQ(model.GetId().toInt(), 40);
+
+    // A refresh rebuilds the lookups for the new rows.
+    model.SetPageNumber(1);
+    model.RefreshQuery();
+    EXPECT_TRUE(model.InstantLocateById(3, false));
+    EXPECT_TRUE(model.InstantLocate({QStringLiteral("M3")}, false));
+    EXPECT_FALSE(model.InstantLocate({QStringLiteral("M25")}, false));
+}
+
+TEST_F(ReadModelTest, SubscribedChangesRefreshTheModel)
+{
+    ProductTestModel model(&shop->ci);
+    model.SetRowsPerPage(5);
+    model.SetPageNumber(1);
+    model.RefreshQuery();
+    model.SubscribeForChanges({3});
+    model.SubscribeForChanges({4});  // only the second set stays
+    shop->db.exec(QStringLiteral("DELETE FROM oc_product WHERE product_id = 1"));
+    PubSubEntityChange()->PublishNow({3});
+    EXPECT_TRUE(model.InstantLocateById(1, false));  // not refreshed
+    PubSubEntityChange()->PublishNow({4});
+    EXPECT_FALSE(model.InstantLocateById(1, false));
+    EXPECT_EQ(model.RecordCount(), 5);
+}
+
+TEST(FilterBySearch, SavedTextRestoresEveryProperty)
+{
+    TFilterBySearch saved;
+    saved.SetName(QStringLiteral("Red things"));
+    saved.SetSearchText(QStringLiteral("red = \"shoe\"\\ 50%"));
+    saved.SetWordsSearchMode(wsmExactMatch);
+    saved.SetAllFieldsMatch(true);
+    saved.SetSearchFields(
+        {QStringLiteral("name"), QStringLiteral("model"), QStringLiteral("name")});
+    TFilterBySearch loaded;
+    EXPECT_TRUE(loaded.LoadFromString(saved.SaveToString()));
+    EXPECT_EQ(loaded.Name(), saved.Name());
+    EXPECT_EQ(loaded.SearchText(), saved.SearchText());
+    EXPECT_EQ(loaded.WordsSearchMode(), wsmExactMatch);
+    EXPECT_TRUE(loaded.AllFieldsMatch());
+    EXPECT_EQ(
+        loaded.SearchFields(), (QStringList{QStringLiteral("model"), QStringLiteral("name")}));
+
+    TFilterBySearch bad;
+    EXPECT_FALSE(bad.LoadFromString(QStringLiteral("not base64!")));
+    TFilterBySearch unnamed;
+    unnamed.SetSearchText(QStringLiteral("x"));
+    EXPECT_FALSE(bad.LoadFromString(unnamed.SaveToString()));
+}

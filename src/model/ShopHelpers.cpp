@@ -1,0 +1,71 @@
+#include "model/ShopHelpers.h"
+
+#include "foundation/FormatSettings.h"
+#include "foundation/VariantConv.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
+
+namespace tb {
+
+namespace {
+
+const QString kCurrentLanguage = QStringLiteral("CurrentLanguage");
+
+QString WithoutLeadingSlash(const QString& AText)
+{
+    return AText.startsWith(QLatin1Char('/')) ? AText.mid(1) : AText;
+}
+
+}  // namespace
+
+int CurrentLanguageOf(const TConfigItem* AProfile)
+{
+    const int id = AProfile && AProfile->ValueExists(kCurrentLanguage)
+        ? AProfile->GetIntegerSettings(kCurrentLanguage)
+        : 0;
+    return id > 0 ? id : 1;
+}
+
+int GetCurrentLanguageId()
+{
+    return CurrentLanguageOf(ManagerSettings().CurrentConfigItem());
+}
+
+QString GetCurrentLanguageIdStr()
+{
+    return QString::number(GetCurrentLanguageId());
+}
+
+QString GetCommonTablePrefix()
+{
+    const TConfigItem* profile = ManagerSettings().CurrentConfigItem();
+    return profile ? profile->GetSettings(QStringLiteral("CommonTablePrefix")).trimmed()
+                   : QString();
+}
+
+QString StoreImageUrl(
+    const QString& AStoreUrl, const QString& AShopFolder, const QString& ARelativePath)
+{
+    QString url = AStoreUrl;
+    if (!url.isEmpty() && !url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url + WithoutLeadingSlash(AShopFolder) + QStringLiteral("image/")
+        + WithoutLeadingSlash(ARelativePath);
+}
+
+QString LocalDecimalToDot(const QString& AText)
+{
+    QString text = AText;
+    const QChar separator = GetUserFormatSettings().DecimalSeparator;
+    const qsizetype at = separator.isNull() ? -1 : text.indexOf(separator);
+    if (at >= 0)
+        text[at] = QLatin1Char('.');
+    return text;
+}
+
+QString VarToDotDecimalStr(const QVariant& AValue)
+{
+    return LocalDecimalToDot(VarToStr(AValue));
+}
+
+}  // namespace tb
