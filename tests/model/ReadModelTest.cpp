@@ -164,7 +164,7 @@ TEST_F(ReadModelTest, IdFiltersKeepOrDropTheirRowsOnTheServer)
             QStringLiteral(
                 "(t.`product_id` NOT IN (20) AND (t.`product_id` NOT BETWEEN 1 AND 12))"),
             230 - 13},
-        {{5, -3, 7}, true, false, QStringLiteral("t.`product_id` IN (5,7)"), 2},
+        {{5, -3, 7}, true, false, QStringLiteral("(t.`product_id` IN (5,7))"), 2},
         {{}, true, true, QStringLiteral("ISNULL(t.`product_id`)"), 0},
         {{}, false, true, QStringLiteral("NOT ISNULL(t.`product_id`)"), 230},
         {{}, true, false, QString(), 230},
@@ -223,7 +223,7 @@ TEST_F(ReadModelTest, LookupsCursorAndAccessorsOnTheLoadedPage)
     model.SetPageNumber(2);
     model.SetOrderByField(QStringLiteral("no_such_column"));  // ignored: not a data column
     EXPECT_FALSE(model.GetMainSql().contains(QStringLiteral("ORDER BY")));
-    model.SetOrderByField(QStringLiteral("`model`"));
+    model.SetOrderByField(QStringLiteral("model"));
     model.SetOrderByDescending(true);
     EXPECT_TRUE(model.GetMainSql().contains(QStringLiteral("ORDER BY `model` DESC")));
     model.SetOrderByField(QStringLiteral("product_id"));

@@ -44,15 +44,30 @@ protected:
         WriteFile(Reports() + QStringLiteral("/Mine/report.fr3"), "my own");
     }
     QString Reports() const { return places.dataDir + QStringLiteral("/Custom_Reports"); }
+    // Settings loaded from a registry of their own: an empty one makes this
+    // the program's first run, a saved one a later run.
+    void UseSettings(bool AFirstRun)
+    {
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("registry")).toUtf8());
+        if (!AFirstRun)
+            TCustomManagerSettings::Create<TManagerSettings>()->SaveToRegistry();
+        settings = TCustomManagerSettings::Create<TManagerSettings>();
+        settings->LoadFromRegistry();
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        ASSERT_EQ(settings->IsFirstAppRun(), AFirstRun);
+    }
     void Start(const QString& ALast, const TVersion& ACurrent)
     {
-        tbmodel::TestSettings().SetSettings(kLast, ALast);
-        TVersionManager::CheckVersionChanges<TVersionManagerOC>(
-            tbmodel::TestSettings(), ACurrent, places);
+        if (!settings)
+            UseSettings(false);
+        settings->SetSettings(kLast, ALast);
+        TVersionManager::CheckVersionChanges<TVersionManagerOC>(*settings, ACurrent, places);
     }
 
     QTemporaryDir dir;
     TVersionManagerPlaces places;
+    std::unique_ptr<TManagerSettings> settings;
 };
 
 }  // namespace
@@ -68,7 +83,7 @@ TEST_F(VersionManagerTest, UpgradesKeepTheUsersReportsInDatedBackups)
 {
     // Nothing remembered reads as 0.0: the first start after installing.
     Start(QString(), TVersion(1, 14, 0, 0));
-    EXPECT_EQ(tbmodel::TestSettings().GetSettings(kLast), QStringLiteral("1.14"));
+    EXPECT_EQ(settings->GetSettings(kLast), QStringLiteral("1.14"));
     EXPECT_EQ(Entries(places.dataDir),
         (QStringList{
             QStringLiteral("Custom_Reports"), QStringLiteral("Custom_Reports_2026-12-16")}));
@@ -79,11 +94,23 @@ TEST_F(VersionManagerTest, UpgradesKeepTheUsersReportsInDatedBackups)
 
     Start(QStringLiteral("1.14"), TVersion(1, 14, 1, 0));
     Start(QStringLiteral("1.14.1"), TVersion(1, 14, 2, 7));
-    EXPECT_EQ(tbmodel::TestSettings().GetSettings(kLast), QStringLiteral("1.14.2.7"));
+    EXPECT_EQ(settings->GetSettings(kLast), QStringLiteral("1.14.2.7"));
     EXPECT_EQ(Entries(places.dataDir),
         (QStringList{QStringLiteral("Custom_Reports"), QStringLiteral("Custom_Reports_2026-12-16"),
             QStringLiteral("Custom_Reports_2026-12-16(1)"),
             QStringLiteral("Custom_Reports_2026-12-16(2)")}));
+}
+
+TEST_F(VersionManagerTest, FirstRunKeepsTheUsersReportsAndAddsTheMissingOnes)
+{
+    UseSettings(true);
+    Start(QString(), TVersion(1, 14, 0, 0));
+    EXPECT_EQ(Entries(places.dataDir), QStringList{QStringLiteral("Custom_Reports")});
+    EXPECT_EQ(Entries(Reports()),
+        (QStringList{QStringLiteral("Mine"), QStringLiteral("Sales"), QStringLiteral("Stock")}));
+    QFile mine(Reports() + QStringLiteral("/Sales/report.fr3"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("my sales"));
 }
 
 TEST_F(VersionManagerTest, MissingStockReportsLeaveTheUsersFolderInPlace)
