@@ -241,7 +241,7 @@ TEST_F(SettingsStoreTest, TheRegistryFileIsTheUsersOnly)
     EXPECT_EQ(file.permissions() & QFileDevice::ExeOwner, QFileDevice::Permissions());
     const QFileInfo folder(file.path());
     EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions());
-    EXPECT_TRUE(file.path().startsWith(dir_.path()));
+    EXPECT_TRUE(file.path().startsWith(home_->path()));
     EXPECT_TRUE(file.path().endsWith(QStringLiteral("/Vantrope Tillbay for OpenCart")));
 }
 

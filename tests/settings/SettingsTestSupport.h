@@ -7,8 +7,7 @@
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsRegistry.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QTemporaryDir>
+#include "support/PrivateSettingsHome.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +22,8 @@ inline void PrintTo(const QString& AText, std::ostream* AOut)
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        oldData_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/data")).toUtf8());
-    }
-    void TearDown() override
-    {
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
-        qputenv("XDG_DATA_HOME", oldData_);
-    }
+    void SetUp() override { ASSERT_TRUE(home_->isValid()); }
+    void TearDown() override { home_.reset(); }
     // Points the registry at another folder (a copy, a second machine).
     void useConfigHome(const QString& AFolder) { qputenv("XDG_CONFIG_HOME", AFolder.toUtf8()); }
 
@@ -51,16 +39,13 @@ protected:
     }
     QString path(const QString& ARelative) const
     {
-        return dir_.path() + QLatin1Char('/') + ARelative;
+        return home_->path() + QLatin1Char('/') + ARelative;
     }
     QString registryFile() const
     {
         return TSettingsRegistry(RegistryRootKey() + QStringLiteral("\\Settings")).FileName();
     }
 
-    QTemporaryDir dir_;
-
-private:
-    QByteArray oldConfig_;
-    QByteArray oldData_;
+    std::unique_ptr<tbtest::PrivateSettingsHome> home_ =
+        std::make_unique<tbtest::PrivateSettingsHome>();
 };
