@@ -55,6 +55,28 @@ function(_tb_pch target widgets)
   endif()
 endfunction()
 
+# AUTOMOC's step reruns only when moc or a file it scanned last time changes,
+# so a Q_OBJECT header that a CONFIGURE_DEPENDS glob brings into an existing
+# build tree would never get its moc file (the link then lacks the vtable).
+# When the globbed list of a target differs from the last configure, its
+# AUTOMOC timestamp is removed and the step runs again.
+function(_tb_autogen_follows_sources target)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_globbed_sources.txt)
+  list(JOIN ARGN "\n" current)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL current)
+    file(WRITE ${list_file} "${current}")
+    get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+    if(NOT autogen_dir)
+      set(autogen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen)
+    endif()
+    file(REMOVE ${autogen_dir}/timestamp)
+  endif()
+endfunction()
+
 # tb_add_library(<folder> [WIDGETS] [NAME target] [EXCLUDE regex] [DEPS targets...]
 #                [LIBS libraries...])
 # Builds every .cpp under src/<folder>/ (less those matching EXCLUDE) into the
@@ -77,6 +99,7 @@ function(tb_add_library folder)
   endif()
   _tb_existing_deps(deps ${ARG_DEPS})
   add_library(${target} STATIC ${sources})
+  _tb_autogen_follows_sources(${target} ${sources})
   _tb_common(${target})
   _tb_pch(${target} "${ARG_WIDGETS}")
   target_include_directories(${target} PUBLIC ${TB_SRC_ROOT})
@@ -115,6 +138,7 @@ function(tb_add_test folder)
     return()
   endif()
   add_executable(${target} ${sources})
+  _tb_autogen_follows_sources(${target} ${sources})
   _tb_common(${target})
   _tb_pch(${target} "${ARG_WIDGETS}")
   target_include_directories(${target} PRIVATE ${TB_SRC_ROOT} ${PROJECT_SOURCE_DIR}/tests)
