@@ -4,6 +4,9 @@
 #include "settings/CustomManagerSettings.h"
 #include "settings/SettingsText.h"
 
+#include <cstddef>
+#include <variant>
+
 namespace {
 
 QString K(const char* name)
@@ -91,6 +94,115 @@ void TConfigItem::SetFTPProxySettings(const TProxySettings& A)
     SetSettings(QStringLiteral("UseFTPProxyType"), ProxyTypeToStr(A.ProxyType));
 }
 
+namespace {
+
+// Trimming of a text field on its way from / to its key.
+enum TrimRule : unsigned { kAsIs = 0, kTrimRead = 1, kTrimWrite = 2, kTrimBoth = 3 };
+
+template <class R> struct KeyField {
+    const char* Key;
+    std::variant<QString R::*, int R::*, bool R::*> Field;
+    unsigned Trim = kAsIs;
+};
+
+template <class R, std::size_t N>
+void ReadFields(const TConfigItem& AItem, R& ARecord, const KeyField<R> (&AFields)[N])
+{
+    for (const KeyField<R>& f : AFields) {
+        const QString key = K(f.Key);
+        if (auto text = std::get_if<QString R::*>(&f.Field)) {
+            const QString value = AItem.GetSettings(key);
+            ARecord.*(*text) = (f.Trim & kTrimRead) ? TrimText(value) : value;
+        } else if (auto number = std::get_if<int R::*>(&f.Field)) {
+            ARecord.*(*number) = AItem.GetIntegerSettings(key);
+        } else {
+            ARecord.*std::get<bool R::*>(f.Field) = AItem.GetBooleanSettings(key);
+        }
+    }
+}
+
+template <class R, std::size_t N>
+void WriteFields(TConfigItem& AItem, const R& ARecord, const KeyField<R> (&AFields)[N])
+{
+    for (const KeyField<R>& f : AFields) {
+        const QString key = K(f.Key);
+        if (auto text = std::get_if<QString R::*>(&f.Field)) {
+            const QString& value = ARecord.*(*text);
+            AItem.SetSettings(key, (f.Trim & kTrimWrite) ? TrimText(value) : value);
+        } else if (auto number = std::get_if<int R::*>(&f.Field)) {
+            AItem.SetIntegerSettings(key, ARecord.*(*number));
+        } else {
+            AItem.SetBooleanSettings(key, ARecord.*std::get<bool R::*>(f.Field));
+        }
+    }
+}
+
+// The plain fields of each record and the keys they live in; fields that
+// need a conversion or a default of their own are handled beside the tables.
+constexpr KeyField<TSSHClientSettings> kSshFields[] = {
+    {"SSHHost", &TSSHClientSettings::Host},
+    {"SSHPort", &TSSHClientSettings::Port},
+    {"SSHUser", &TSSHClientSettings::Username},
+    {"SSHPassword", &TSSHClientSettings::Password},
+    {"SSHPrivateKey", &TSSHClientSettings::PrivateKey},
+    {"SSHHostSameAsDBHost", &TSSHClientSettings::HostSameAsDBHost},
+    {"LocalTunnelPort", &TSSHClientSettings::LocalPort},
+    {"RemoteTunnelPort", &TSSHClientSettings::RemovePort},
+    {"SSHTimeOut", &TSSHClientSettings::WaitTime},
+};
+
+constexpr KeyField<THTTPTunnelSettings> kTunnelFields[] = {
+    {"Use_HTTP_Tunnel", &THTTPTunnelSettings::Using},
+    {"HTTP_Tunnel_URL", &THTTPTunnelSettings::URL},
+};
+
+constexpr KeyField<TMySQLSettings> kMySqlFields[] = {
+    {"DatabaseUrl", &TMySQLSettings::Server, kTrimRead},
+    {"DatabasePort", &TMySQLSettings::Port},
+    {"DatabaseUserName", &TMySQLSettings::Username, kTrimRead},
+    {"DatabasePassword", &TMySQLSettings::Password},
+    {"DatabaseName", &TMySQLSettings::Database, kTrimRead},
+    {"CommonTablePrefix", &TMySQLSettings::Prefix, kTrimRead},
+    {"UseEmbeddedServer", &TMySQLSettings::IsEmbedded},
+    {"DatabaseCompressed", &TMySQLSettings::Compress},
+    {"ConnectionTimeout", &TMySQLSettings::ConnectionTimeout},
+    {"DatabaseCharset", &TMySQLSettings::DatabaseCharset},
+};
+
+constexpr KeyField<TFTPClientSettings> kFtpFields[] = {
+    {"FTPAddress", &TFTPClientSettings::Server},
+    {"FTPPort", &TFTPClientSettings::Port},
+    {"FTPUserName", &TFTPClientSettings::Username},
+    {"FTPUserPassword", &TFTPClientSettings::Password},
+    {"FTPUserPrivateKey", &TFTPClientSettings::PrivateKey},
+    {"FTPPassiveMode", &TFTPClientSettings::PassiveMode},
+    {"FTPConnectTimeOut", &TFTPClientSettings::ConnectTimeout},
+    {"FTPFolderPermissions", &TFTPClientSettings::FolderPermissions},
+    {"FTPFilePermissions", &TFTPClientSettings::FilePermissions},
+};
+
+constexpr KeyField<TBridgeSettings> kBridgeFields[] = {
+    {"BridgeAddress", &TBridgeSettings::BridgeURL, kTrimBoth},
+    {"BridgeLogin", &TBridgeSettings::Login, kTrimBoth},
+    {"BridgePassword", &TBridgeSettings::Password},
+    {"MaxSendBridgeBlockSize", &TBridgeSettings::BlockSize},
+    {"PackageSize", &TBridgeSettings::PackageSize},
+    {"BridgeDatabaseName", &TBridgeSettings::Database, kTrimRead},
+    {"CommonTablePrefix", &TBridgeSettings::Prefix, kTrimRead},
+    {"DatabaseCharset", &TBridgeSettings::DatabaseCharset},
+};
+
+constexpr KeyField<TCloudSettings> kCloudFields[] = {
+    {"CloudHost", &TCloudSettings::FCloudURL, kTrimBoth},
+    {"CloudUser", &TCloudSettings::FLogin, kTrimBoth},
+    {"CloudPassword", &TCloudSettings::FPassword},
+    {"CloudDatabaseName", &TCloudSettings::Database, kTrimRead},
+    {"CommonTablePrefix", &TCloudSettings::FPrefix, kTrimRead},
+    {"CloudSessionKey", &TCloudSettings::FSessionKey, kTrimRead},
+};
+
+}  // namespace
+
 TSSHClientSettings TConfigItem::SSHSettings() const
 {
     TSSHClientSettings ssh;
@@ -98,63 +210,36 @@ TSSHClientSettings TConfigItem::SSHSettings() const
     ssh.Using = UsingSSH();
     if (!ssh.Using)
         return ssh;
-    ssh.Host = GetSettings(QStringLiteral("SSHHost"));
-    ssh.Port = GetIntegerSettings(QStringLiteral("SSHPort"));
-    ssh.Username = GetSettings(QStringLiteral("SSHUser"));
+    ReadFields(*this, ssh, kSshFields);
     ssh.AuthType = StrToAuthType(GetSettings(QStringLiteral("SSHAuthType")));
-    ssh.Password = GetSettings(QStringLiteral("SSHPassword"));
-    ssh.PrivateKey = GetSettings(QStringLiteral("SSHPrivateKey"));
-    ssh.HostSameAsDBHost = GetBooleanSettings(QStringLiteral("SSHHostSameAsDBHost"));
-    ssh.LocalPort = GetIntegerSettings(QStringLiteral("LocalTunnelPort"));
-    ssh.RemovePort = GetIntegerSettings(QStringLiteral("RemoteTunnelPort"));
-    ssh.WaitTime = GetIntegerSettings(QStringLiteral("SSHTimeOut"));
     return ssh;
 }
 
 void TConfigItem::SetSSHSettings(const TSSHClientSettings& A)
 {
     SetBooleanSettings(QStringLiteral("UseSSH"), A.Using);
-    SetSettings(QStringLiteral("SSHHost"), A.Host);
-    SetIntegerSettings(QStringLiteral("SSHPort"), A.Port);
-    SetSettings(QStringLiteral("SSHUser"), A.Username);
+    WriteFields(*this, A, kSshFields);
     SetSettings(QStringLiteral("SSHAuthType"), AuthTypeToStr(A.AuthType));
-    SetSettings(QStringLiteral("SSHPassword"), A.Password);
-    SetSettings(QStringLiteral("SSHPrivateKey"), A.PrivateKey);
-    SetBooleanSettings(QStringLiteral("SSHHostSameAsDBHost"), A.HostSameAsDBHost);
-    SetIntegerSettings(QStringLiteral("LocalTunnelPort"), A.LocalPort);
-    SetIntegerSettings(QStringLiteral("RemoteTunnelPort"), A.RemovePort);
-    SetIntegerSettings(QStringLiteral("SSHTimeOut"), A.WaitTime);
 }
 
 THTTPTunnelSettings TConfigItem::HTTPTunnelSettings() const
 {
     THTTPTunnelSettings tunnel;
-    tunnel.Using = GetBooleanSettings(QStringLiteral("Use_HTTP_Tunnel"));
-    tunnel.URL = GetSettings(QStringLiteral("HTTP_Tunnel_URL"));
+    ReadFields(*this, tunnel, kTunnelFields);
     tunnel.Proxy = HTTPProxySettings();
     return tunnel;
 }
 
 void TConfigItem::SetHTTPTunnelSettings(const THTTPTunnelSettings& A)
 {
-    SetBooleanSettings(QStringLiteral("Use_HTTP_Tunnel"), A.Using);
-    SetSettings(QStringLiteral("HTTP_Tunnel_URL"), A.URL);
+    WriteFields(*this, A, kTunnelFields);
     SetHTTPProxySettings(A.Proxy);
 }
 
 TMySQLSettings TConfigItem::MySQLSettings() const
 {
     TMySQLSettings mysql;
-    mysql.Server = TrimText(GetSettings(QStringLiteral("DatabaseUrl")));
-    mysql.Port = GetIntegerSettings(QStringLiteral("DatabasePort"));
-    mysql.Username = TrimText(GetSettings(QStringLiteral("DatabaseUserName")));
-    mysql.Password = GetSettings(QStringLiteral("DatabasePassword"));
-    mysql.Database = TrimText(GetSettings(QStringLiteral("DatabaseName")));
-    mysql.Prefix = TrimText(GetSettings(QStringLiteral("CommonTablePrefix")));
-    mysql.IsEmbedded = GetBooleanSettings(QStringLiteral("UseEmbeddedServer"));
-    mysql.Compress = GetBooleanSettings(QStringLiteral("DatabaseCompressed"));
-    mysql.ConnectionTimeout = GetIntegerSettings(QStringLiteral("ConnectionTimeout"));
-    mysql.DatabaseCharset = GetSettings(QStringLiteral("DatabaseCharset"));
+    ReadFields(*this, mysql, kMySqlFields);
     mysql.SSHSettings = SSHSettings();
     mysql.HTTPTunnelSettings = HTTPTunnelSettings();
     return mysql;
@@ -162,16 +247,7 @@ TMySQLSettings TConfigItem::MySQLSettings() const
 
 void TConfigItem::SetMySQLSettings(const TMySQLSettings& A)
 {
-    SetSettings(QStringLiteral("DatabaseUrl"), A.Server);
-    SetIntegerSettings(QStringLiteral("DatabasePort"), A.Port);
-    SetSettings(QStringLiteral("DatabaseUserName"), A.Username);
-    SetSettings(QStringLiteral("DatabasePassword"), A.Password);
-    SetSettings(QStringLiteral("DatabaseName"), A.Database);
-    SetSettings(QStringLiteral("CommonTablePrefix"), A.Prefix);
-    SetBooleanSettings(QStringLiteral("UseEmbeddedServer"), A.IsEmbedded);
-    SetBooleanSettings(QStringLiteral("DatabaseCompressed"), A.Compress);
-    SetIntegerSettings(QStringLiteral("ConnectionTimeout"), A.ConnectionTimeout);
-    SetSettings(QStringLiteral("DatabaseCharset"), A.DatabaseCharset);
+    WriteFields(*this, A, kMySqlFields);
     SetSSHSettings(A.SSHSettings);
     SetHTTPTunnelSettings(A.HTTPTunnelSettings);
 }
@@ -179,80 +255,49 @@ void TConfigItem::SetMySQLSettings(const TMySQLSettings& A)
 TFTPClientSettings TConfigItem::FTPClientSettings() const
 {
     TFTPClientSettings ftp;
+    ReadFields(*this, ftp, kFtpFields);
     ftp.FileProtocol = StrToFileProtocol(GetSettings(QStringLiteral("FTPProtocol")));
     ftp.FSslVersion = SSLVersionFromInteger(GetIntegerSettings(QStringLiteral("FTPSslVersion")));
     ftp.FSftpCiphers = IntToSftpCiphers(GetIntegerSettings(QStringLiteral("SftpCiphers")));
-    ftp.Server = GetSettings(QStringLiteral("FTPAddress"));
-    ftp.Port = GetIntegerSettings(QStringLiteral("FTPPort"));
-    ftp.Username = GetSettings(QStringLiteral("FTPUserName"));
     ftp.AuthType = StrToAuthType(GetSettings(QStringLiteral("FTPAuthType")));
-    ftp.Password = GetSettings(QStringLiteral("FTPUserPassword"));
-    ftp.PrivateKey = GetSettings(QStringLiteral("FTPUserPrivateKey"));
-    ftp.PassiveMode = GetBooleanSettings(QStringLiteral("FTPPassiveMode"));
-    ftp.ConnectTimeout = GetIntegerSettings(QStringLiteral("FTPConnectTimeOut"));
-    ftp.FolderPermissions = GetSettings(QStringLiteral("FTPFolderPermissions"));
-    ftp.FilePermissions = GetSettings(QStringLiteral("FTPFilePermissions"));
     ftp.Proxy = FTPProxySettings();
     return ftp;
 }
 
 void TConfigItem::SetFTPClientSettings(const TFTPClientSettings& A)
 {
+    WriteFields(*this, A, kFtpFields);
     SetSettings(QStringLiteral("FTPProtocol"), FileProtocolToStr(A.FileProtocol));
     SetIntegerSettings(QStringLiteral("FTPSslVersion"), SSLVersionToInt(A.FSslVersion));
     SetIntegerSettings(QStringLiteral("SftpCiphers"), SftpCiphersToInt(A.FSftpCiphers));
-    SetSettings(QStringLiteral("FTPAddress"), A.Server);
-    SetIntegerSettings(QStringLiteral("FTPPort"), A.Port);
-    SetSettings(QStringLiteral("FTPUserName"), A.Username);
     SetSettings(QStringLiteral("FTPAuthType"), AuthTypeToStr(A.AuthType));
-    SetSettings(QStringLiteral("FTPUserPassword"), A.Password);
-    SetSettings(QStringLiteral("FTPUserPrivateKey"), A.PrivateKey);
-    SetBooleanSettings(QStringLiteral("FTPPassiveMode"), A.PassiveMode);
-    SetIntegerSettings(QStringLiteral("FTPConnectTimeOut"), A.ConnectTimeout);
-    SetSettings(QStringLiteral("FTPFolderPermissions"), A.FolderPermissions);
-    SetSettings(QStringLiteral("FTPFilePermissions"), A.FilePermissions);
     SetFTPProxySettings(A.Proxy);
 }
 
 TBridgeSettings TConfigItem::BridgeSettings() const
 {
     TBridgeSettings bridge;
-    bridge.BridgeURL = TrimText(GetSettings(QStringLiteral("BridgeAddress")));
-    bridge.AuthHash = StrToAuthHash(TrimText(GetSettings(QStringLiteral("CloudAuthHash"))));
-    bridge.Login = TrimText(GetSettings(QStringLiteral("BridgeLogin")));
-    bridge.Password = GetSettings(QStringLiteral("BridgePassword"));
-    bridge.BlockSize = GetIntegerSettings(QStringLiteral("MaxSendBridgeBlockSize"));
-    bridge.PackageSize = GetIntegerSettings(QStringLiteral("PackageSize"));
+    ReadFields(*this, bridge, kBridgeFields);
+    // The kind the bridge client signs this profile's requests with.
+    bridge.AuthHash = StrToAuthHash(TrimText(GetSettings(QStringLiteral("BridgeAuthHash"))));
     bridge.IsOptimizeSpeed = IsOptimizeSpeed();
-    bridge.Database = TrimText(GetSettings(QStringLiteral("BridgeDatabaseName")));
-    bridge.Prefix = TrimText(GetSettings(QStringLiteral("CommonTablePrefix")));
-    bridge.DatabaseCharset = GetSettings(QStringLiteral("DatabaseCharset"));
     bridge.Proxy = HTTPProxySettings();
     return bridge;
 }
 
 void TConfigItem::SetBridgeSettings(const TBridgeSettings& A)
 {
-    SetSettings(QStringLiteral("BridgeAddress"), TrimText(A.BridgeURL));
-    SetSettings(QStringLiteral("CloudAuthHash"), AuthHashToStr(A.AuthHash));
-    SetSettings(QStringLiteral("BridgeLogin"), TrimText(A.Login));
-    SetSettings(QStringLiteral("BridgePassword"), A.Password);
-    SetIntegerSettings(QStringLiteral("MaxSendBridgeBlockSize"), A.BlockSize);
-    SetIntegerSettings(QStringLiteral("PackageSize"), A.PackageSize);
+    WriteFields(*this, A, kBridgeFields);
+    SetSettings(QStringLiteral("BridgeAuthHash"), AuthHashToStr(A.AuthHash));
     SetBooleanSettings(QStringLiteral("BridgeOptimizeSpeed"), A.IsOptimizeSpeed);
-    SetSettings(QStringLiteral("BridgeDatabaseName"), A.Database);
-    SetSettings(QStringLiteral("CommonTablePrefix"), A.Prefix);
-    SetSettings(QStringLiteral("DatabaseCharset"), A.DatabaseCharset);
     SetHTTPProxySettings(A.Proxy);
 }
 
 TCloudSettings TConfigItem::CloudSettings() const
 {
     TCloudSettings cloud;
-    cloud.FCloudURL = TrimText(GetSettings(QStringLiteral("CloudHost")));
+    ReadFields(*this, cloud, kCloudFields);
     cloud.FAuthHash = StrToAuthHash(TrimText(GetSettings(QStringLiteral("CloudAuthHash"))));
-    cloud.FLogin = TrimText(GetSettings(QStringLiteral("CloudUser")));
-    cloud.FPassword = GetSettings(QStringLiteral("CloudPassword"));
     cloud.FBlockSize = GetIntegerSettings(QStringLiteral("MaxSendCloudBlockSize"));
     if (cloud.FBlockSize == 0)
         cloud.FBlockSize = 8192;
@@ -263,26 +308,18 @@ TCloudSettings TConfigItem::CloudSettings() const
     cloud.FMaxGetDumpBlockSize = GetIntegerSettings(QStringLiteral("CloudMaxGetDumpBlockSize"));
     if (cloud.FMaxGetDumpBlockSize == 0)
         cloud.FMaxGetDumpBlockSize = 300;
-    cloud.Database = TrimText(GetSettings(QStringLiteral("CloudDatabaseName")));
-    cloud.FPrefix = TrimText(GetSettings(QStringLiteral("CommonTablePrefix")));
-    cloud.FSessionKey = TrimText(GetSettings(QStringLiteral("CloudSessionKey")));
     cloud.FProxy = HTTPProxySettings();
     return cloud;
 }
 
 void TConfigItem::SetCloudSettings(const TCloudSettings& A)
 {
-    SetSettings(QStringLiteral("CloudHost"), TrimText(A.FCloudURL));
+    WriteFields(*this, A, kCloudFields);
     SetSettings(QStringLiteral("CloudAuthHash"), AuthHashToStr(A.FAuthHash));
-    SetSettings(QStringLiteral("CloudUser"), TrimText(A.FLogin));
-    SetSettings(QStringLiteral("CloudPassword"), A.FPassword);
     SetIntegerSettings(
         QStringLiteral("MaxSendCloudBlockSize"), A.FBlockSize == 0 ? 8192 : A.FBlockSize);
     SetBooleanSettings(QStringLiteral("CloudOptimizeSpeed"), A.FIsOptimizeSpeed);
     SetBooleanSettings(QStringLiteral("CloudUsingFTP"), A.FCloudUsingFTP);
-    SetSettings(QStringLiteral("CloudDatabaseName"), A.Database);
-    SetSettings(QStringLiteral("CommonTablePrefix"), A.FPrefix);
-    SetSettings(QStringLiteral("CloudSessionKey"), A.FSessionKey);
     SetHTTPProxySettings(A.FProxy);
     SetIntegerSettings(QStringLiteral("CloudMaxGetDumpBlockSize"),
         A.FMaxGetDumpBlockSize == 0 ? 300 : A.FMaxGetDumpBlockSize);

@@ -9,6 +9,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 TRegValueInfo declaration(TCongifValueDataType type, const QVariant& def, const char* name = "Key")
@@ -191,12 +194,23 @@ TEST_F(SettingsStoreTest, RecordsOfAProfile)
     EXPECT_FALSE(item.ConfigItemToString().contains(QStringLiteral("session")));
 
     item.SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("bridge"));
+    // The bridge record's hash kind is the one the bridge requests are
+    // signed with (BridgeAuthHash), never the cloud profile's kind.
     item.SetSettings(QStringLiteral("CloudAuthHash"), QStringLiteral("SHA256"));
+    item.SetSettings(QStringLiteral("BridgeAuthHash"), QStringLiteral("MD5"));
+    EXPECT_EQ(item.BridgeSettings().AuthHash, TTbAuthHash::MD5);
+    item.SetSettings(QStringLiteral("CloudAuthHash"), QStringLiteral("MD5"));
+    item.SetSettings(QStringLiteral("BridgeAuthHash"), QStringLiteral(" sha256 "));
     EXPECT_EQ(item.BridgeSettings().AuthHash, TTbAuthHash::SHA256);
     TBridgeSettings bridge = item.BridgeSettings();
     bridge.BridgeURL = QStringLiteral(" https://shop.example.com/tb/bridge.php ");
     item.SetBridgeSettings(bridge);
+    EXPECT_EQ(item.GetSettings(QStringLiteral("BridgeAuthHash")), QStringLiteral("SHA256"));
+    EXPECT_EQ(item.GetSettings(QStringLiteral("CloudAuthHash")), QStringLiteral("MD5"));
+    bridge.AuthHash = TTbAuthHash::MD5;
+    item.SetBridgeSettings(bridge);
     EXPECT_EQ(item.GetSettings(QStringLiteral("BridgeAuthHash")), QStringLiteral("MD5"));
+    EXPECT_EQ(item.CloudSettings().FAuthHash, TTbAuthHash::MD5);
     EXPECT_EQ(item.StoreUrl(), QStringLiteral("https://shop.example.com/tb"));
     EXPECT_EQ(item.AdminUrl(), QStringLiteral("https://shop.example.com/tb/admin"));
 
@@ -214,6 +228,162 @@ TEST_F(SettingsStoreTest, RecordsOfAProfile)
     ftp.Proxy.ProxyType = TProxyType::ptFtp;
     item.SetFTPClientSettings(ftp);
     EXPECT_TRUE(item.FTPClientSettings().Equals(ftp));
+}
+
+// Every key a record reads and writes, with the text it holds after the
+// record was written; reading the keys back gives the record again (texts
+// trimmed where the record trims them on reading).
+TEST_F(SettingsStoreTest, RecordFieldsLiveInTheirKeys)
+{
+    using Keys = std::vector<std::pair<const char*, const char*>>;
+    auto manager = newManager();
+    auto expectKeys = [](const TConfigItem& item, const Keys& keys) {
+        for (const auto& [key, text] : keys)
+            EXPECT_EQ(item.GetSettings(QLatin1String(key)), QLatin1String(text)) << key;
+    };
+
+    TConfigItem item(QStringLiteral("P"), manager.get());
+    item.SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("ssh"));
+    TMySQLSettings mysql;
+    mysql.Server = QStringLiteral(" db.example.com ");
+    mysql.Port = 3310;
+    mysql.Username = QStringLiteral(" shopuser ");
+    mysql.Password = QStringLiteral(" pw ");
+    mysql.Database = QStringLiteral(" shop ");
+    mysql.Prefix = QStringLiteral(" oc_ ");
+    mysql.IsEmbedded = true;
+    mysql.Compress = false;
+    mysql.ConnectionTimeout = 33;
+    mysql.DatabaseCharset = QStringLiteral("utf8mb4");
+    mysql.SSHSettings = {true, QStringLiteral(" ssh.example.com "), 2200, QStringLiteral("sshuser"),
+        TAuthType::atByKeyFile, QStringLiteral("sshpw"), QStringLiteral("KEY"), false, 3400, 3500,
+        777};
+    mysql.HTTPTunnelSettings.Using = true;
+    mysql.HTTPTunnelSettings.URL = QStringLiteral("http://shop.example.com/tunnel.php");
+    mysql.HTTPTunnelSettings.Proxy = {
+        true, QStringLiteral("proxy"), QStringLiteral("pu"), QStringLiteral("pp"), 3128};
+    item.SetMySQLSettings(mysql);
+    expectKeys(item,
+        {{"DatabaseUrl", " db.example.com "}, {"DatabasePort", "3310"},
+            {"DatabaseUserName", " shopuser "}, {"DatabasePassword", " pw "},
+            {"DatabaseName", " shop "}, {"CommonTablePrefix", " oc_ "},
+            {"DatabaseCharset", "utf8mb4"}, {"ConnectionTimeout", "33"},
+            {"SSHHost", " ssh.example.com "}, {"SSHPort", "2200"}, {"SSHUser", "sshuser"},
+            {"SSHAuthType", "ByKeyFile"}, {"SSHPassword", "sshpw"}, {"SSHPrivateKey", "KEY"},
+            {"LocalTunnelPort", "3400"}, {"RemoteTunnelPort", "3500"}, {"SSHTimeOut", "777"},
+            {"HTTP_Tunnel_URL", "http://shop.example.com/tunnel.php"},
+            {"UseWWWProxyServerName", "proxy"}, {"UseWWWProxyServerPort", "3128"},
+            {"UseWWWProxyUserName", "pu"}, {"UseWWWProxyUserPassword", "pp"}});
+    EXPECT_TRUE(item.GetBooleanSettings(QStringLiteral("UseEmbeddedServer")));
+    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("DatabaseCompressed")));
+    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("SSHHostSameAsDBHost")));
+    EXPECT_TRUE(item.GetBooleanSettings(QStringLiteral("Use_HTTP_Tunnel")));
+    const TMySQLSettings readMySql = item.MySQLSettings();
+    EXPECT_EQ(readMySql.Server, QStringLiteral("db.example.com"));
+    EXPECT_EQ(readMySql.Username, QStringLiteral("shopuser"));
+    EXPECT_EQ(readMySql.Password, QStringLiteral(" pw "));
+    EXPECT_EQ(readMySql.Database, QStringLiteral("shop"));
+    EXPECT_EQ(readMySql.Prefix, QStringLiteral("oc_"));
+    EXPECT_EQ(readMySql.Port, 3310);
+    EXPECT_TRUE(readMySql.IsEmbedded);
+    EXPECT_FALSE(readMySql.Compress);
+    EXPECT_EQ(readMySql.ConnectionTimeout, 33);
+    EXPECT_EQ(readMySql.DatabaseCharset, QStringLiteral("utf8mb4"));
+    EXPECT_TRUE(readMySql.SSHSettings.IsEqual(mysql.SSHSettings));
+    EXPECT_EQ(readMySql.SSHSettings.Host, mysql.SSHSettings.Host);
+    EXPECT_EQ(readMySql.SSHSettings.WaitTime, 777);
+    EXPECT_EQ(readMySql.HTTPTunnelSettings.URL, mysql.HTTPTunnelSettings.URL);
+    EXPECT_TRUE(readMySql.HTTPTunnelSettings.Using);
+    EXPECT_TRUE(readMySql.HTTPTunnelSettings.Proxy.Equals(mysql.HTTPTunnelSettings.Proxy));
+
+    TFTPClientSettings ftp;
+    ftp.FileProtocol = TFileProtocol::fpFTPES;
+    ftp.FSslVersion = TSSLVersion::TLSv1_2;
+    ftp.FSftpCiphers = TSftpCiphers::scAES256_ctr;
+    ftp.Server = QStringLiteral(" ftp.example.com ");
+    ftp.Port = 2121;
+    ftp.Username = QStringLiteral("fu");
+    ftp.AuthType = TAuthType::atByKeyFile;
+    ftp.Password = QStringLiteral("fp");
+    ftp.PrivateKey = QStringLiteral("FK");
+    ftp.PassiveMode = false;
+    ftp.ConnectTimeout = 44;
+    ftp.FolderPermissions = QStringLiteral("750");
+    ftp.FilePermissions = QStringLiteral("640");
+    item.SetFTPClientSettings(ftp);
+    expectKeys(item,
+        {{"FTPAddress", " ftp.example.com "}, {"FTPPort", "2121"}, {"FTPUserName", "fu"},
+            {"FTPAuthType", "ByKeyFile"}, {"FTPUserPassword", "fp"}, {"FTPUserPrivateKey", "FK"},
+            {"FTPConnectTimeOut", "44"}, {"FTPFolderPermissions", "750"},
+            {"FTPFilePermissions", "640"}});
+    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("FTPPassiveMode")));
+    EXPECT_TRUE(item.FTPClientSettings().Equals(ftp));
+    EXPECT_EQ(item.FTPClientSettings().Server, ftp.Server);
+
+    item.SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("bridge"));
+    TBridgeSettings bridge;
+    bridge.BridgeURL = QStringLiteral(" https://shop.example.com/bridge.php ");
+    bridge.Login = QStringLiteral(" bl ");
+    bridge.Password = QStringLiteral(" bp ");
+    bridge.BlockSize = 256;
+    bridge.PackageSize = 2048;
+    bridge.IsOptimizeSpeed = false;
+    bridge.Database = QStringLiteral(" bdb ");
+    bridge.Prefix = QStringLiteral(" bx_ ");
+    bridge.DatabaseCharset = QStringLiteral("latin1");
+    bridge.AuthHash = TTbAuthHash::SHA256;
+    item.SetBridgeSettings(bridge);
+    expectKeys(item,
+        {{"BridgeAddress", "https://shop.example.com/bridge.php"}, {"BridgeLogin", "bl"},
+            {"BridgePassword", " bp "}, {"MaxSendBridgeBlockSize", "256"}, {"PackageSize", "2048"},
+            {"BridgeDatabaseName", " bdb "}, {"CommonTablePrefix", " bx_ "},
+            {"DatabaseCharset", "latin1"}, {"BridgeAuthHash", "SHA256"}});
+    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("BridgeOptimizeSpeed")));
+    const TBridgeSettings readBridge = item.BridgeSettings();
+    EXPECT_EQ(readBridge.BridgeURL, QStringLiteral("https://shop.example.com/bridge.php"));
+    EXPECT_EQ(readBridge.Login, QStringLiteral("bl"));
+    EXPECT_EQ(readBridge.Password, QStringLiteral(" bp "));
+    EXPECT_EQ(readBridge.Database, QStringLiteral("bdb"));
+    EXPECT_EQ(readBridge.Prefix, QStringLiteral("bx_"));
+    EXPECT_EQ(readBridge.BlockSize, 256);
+    EXPECT_EQ(readBridge.PackageSize, 2048);
+    EXPECT_FALSE(readBridge.IsOptimizeSpeed);
+    EXPECT_EQ(readBridge.DatabaseCharset, QStringLiteral("latin1"));
+    EXPECT_EQ(readBridge.AuthHash, TTbAuthHash::SHA256);
+
+    item.SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("cloud"));
+    TCloudSettings cloud;
+    cloud.FCloudURL = QStringLiteral(" cloud.example.com ");
+    cloud.FLogin = QStringLiteral(" cl ");
+    cloud.FPassword = QStringLiteral(" cp ");
+    cloud.FBlockSize = 4096;
+    cloud.FIsOptimizeSpeed = false;
+    cloud.FCloudUsingFTP = false;
+    cloud.FMaxGetDumpBlockSize = 150;
+    cloud.Database = QStringLiteral(" cdb ");
+    cloud.FSessionKey = QStringLiteral(" sk ");
+    cloud.FPrefix = QStringLiteral(" cx_ ");
+    cloud.FAuthHash = TTbAuthHash::SHA256;
+    item.SetCloudSettings(cloud);
+    expectKeys(item,
+        {{"CloudHost", "cloud.example.com"}, {"CloudUser", "cl"}, {"CloudPassword", " cp "},
+            {"MaxSendCloudBlockSize", "4096"}, {"CloudMaxGetDumpBlockSize", "150"},
+            {"CloudDatabaseName", " cdb "}, {"CloudSessionKey", " sk "},
+            {"CommonTablePrefix", " cx_ "}, {"CloudAuthHash", "SHA256"}});
+    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("CloudOptimizeSpeed")));
+    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("CloudUsingFTP")));
+    const TCloudSettings readCloud = item.CloudSettings();
+    EXPECT_EQ(readCloud.FCloudURL, QStringLiteral("cloud.example.com"));
+    EXPECT_EQ(readCloud.FLogin, QStringLiteral("cl"));
+    EXPECT_EQ(readCloud.FPassword, QStringLiteral(" cp "));
+    EXPECT_EQ(readCloud.Database, QStringLiteral("cdb"));
+    EXPECT_EQ(readCloud.FSessionKey, QStringLiteral("sk"));
+    EXPECT_EQ(readCloud.FPrefix, QStringLiteral("cx_"));
+    EXPECT_EQ(readCloud.FBlockSize, 4096);
+    EXPECT_EQ(readCloud.FMaxGetDumpBlockSize, 150);
+    EXPECT_FALSE(readCloud.FIsOptimizeSpeed);
+    EXPECT_FALSE(readCloud.FCloudUsingFTP);
+    EXPECT_EQ(readCloud.FAuthHash, TTbAuthHash::SHA256);
 }
 
 TEST_F(SettingsStoreTest, TheProfileList)
