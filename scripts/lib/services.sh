@@ -20,6 +20,51 @@ tb_services_dir() {
   fi
 }
 
+# tb_start_daemon NAME PIDFILE SECONDS OUTPUT LOG READY... -- COMMAND...
+# Starts COMMAND in the background with its output in OUTPUT, records its pid
+# in PIDFILE and runs the READY command every 0.1 s until it succeeds (0),
+# the process ends or SECONDS pass; on failure shows the end of LOG.
+tb_start_daemon() {
+  local name="$1" pidfile="$2" seconds="$3" output="$4" log="$5"
+  shift 5
+  local ready=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do ready+=("$1"); shift; done
+  shift
+  "$@" >"$output" 2>&1 &
+  local pid=$!
+  echo "$pid" >"$pidfile"
+  for _ in $(seq 1 $(( seconds * 10 ))); do
+    if "${ready[@]}" >/dev/null 2>&1; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$name did not start:" >&2
+  tail -n 30 "$log" >&2 2>/dev/null
+  return 1
+}
+
+# tb_stop_daemon PIDFILE SECONDS [group]: asks the process (with "group" its
+# whole process group) to end, waits up to SECONDS, then kills it.
+tb_stop_daemon() {
+  [ -f "$1" ] || return 0
+  local pid; pid=$(cat "$1")
+  [ -n "$pid" ] || return 0
+  if [ "${3:-}" = group ]; then kill -TERM -- "-$pid" 2>/dev/null || true; fi
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+tb_ports_open() {  # true when every loopback port given accepts a connection
+  local port
+  for port in "$@"; do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || return 1
+  done
+}
+
 # Starts a private MariaDB server and exports TB_TEST_MYSQL_*.
 tb_start_mariadb() {
   tb_services_dir
@@ -31,42 +76,27 @@ tb_start_mariadb() {
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
       cat "$dir/install.log" >&2; echo "mariadb-install-db failed" >&2; return 1; }
   local port; port=$(tb_free_port)
-  mariadbd --no-defaults --datadir="$dir/data" "${user_args[@]}" \
+  tb_start_daemon "the test MariaDB server" "$dir/launcher.pid" 60 /dev/null "$dir/error.log" \
+    mariadb-admin --no-defaults --socket="$dir/mysqld.sock" -uroot ping -- \
+    mariadbd --no-defaults --datadir="$dir/data" "${user_args[@]}" \
     --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 \
     --pid-file="$dir/mysqld.pid" --tmpdir="$dir/tmp" --log-error="$dir/error.log" \
     --skip-name-resolve --skip-log-bin --max-connections=1000 \
     --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=0 \
     --innodb-doublewrite=0 --sync-frm=0 --character-set-server=utf8mb4 \
-    --collation-server=utf8mb4_general_ci --max-allowed-packet=256M \
-    >/dev/null 2>&1 &
-  echo $! > "$dir/launcher.pid"
-  for _ in $(seq 1 120); do
-    if mariadb-admin --no-defaults --socket="$dir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
-      export TB_TEST_MYSQL_SOCKET="$dir/mysqld.sock"
-      export TB_TEST_MYSQL_HOST=127.0.0.1
-      export TB_TEST_MYSQL_PORT="$port"
-      export TB_TEST_MYSQL_USER=root
-      export TB_TEST_MYSQL_PASSWORD=
-      return 0
-    fi
-    if ! kill -0 "$(cat "$dir/launcher.pid")" 2>/dev/null; then break; fi
-    sleep 0.5
-  done
-  echo "the test MariaDB server did not start:" >&2
-  tail -n 30 "$dir/error.log" >&2 2>/dev/null
-  return 1
+    --collation-server=utf8mb4_general_ci --max-allowed-packet=256M || return 1
+  export TB_TEST_MYSQL_SOCKET="$dir/mysqld.sock"
+  export TB_TEST_MYSQL_HOST=127.0.0.1
+  export TB_TEST_MYSQL_PORT="$port"
+  export TB_TEST_MYSQL_USER=root
+  export TB_TEST_MYSQL_PASSWORD=
 }
 
 tb_stop_mariadb() {
   local dir="$TB_SERVICES_DIR/mariadb"
-  [ -f "$dir/mysqld.pid" ] || [ -f "$dir/launcher.pid" ] || return 0
+  [ -f "$dir/launcher.pid" ] || return 0
   mariadb-admin --no-defaults --socket="$dir/mysqld.sock" -uroot shutdown >/dev/null 2>&1 || true
-  local pid; pid=$(cat "$dir/mysqld.pid" 2>/dev/null || cat "$dir/launcher.pid" 2>/dev/null)
-  for _ in $(seq 1 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  kill -9 "$pid" 2>/dev/null || true
+  tb_stop_daemon "$dir/launcher.pid" 10
 }
 
 # Starts a private OpenSSH server for the tunnel tests and exports
@@ -139,41 +169,21 @@ tb_start_sshd() {
   } > "$dir/sshd_config"
   if [ "$(id -u)" -eq 0 ]; then mkdir -p /run/sshd; fi
   local sshd; sshd=$(command -v sshd || echo /usr/sbin/sshd)
-  unshare -m sh -c 'mount --bind "$1" /etc/pam.d/sshd && exec "$2" -D -f "$3" -E "$4"' sh \
-    "$dir/pam-sshd" "$sshd" "$dir/sshd_config" "$dir/sshd.log" &
-  echo $! > "$dir/launcher.pid"
-  for _ in $(seq 1 60); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null \
-       && (exec 3<>"/dev/tcp/127.0.0.1/$kport") 2>/dev/null; then
-      export TB_TEST_SSH_HOST=127.0.0.1
-      export TB_TEST_SSH_PORT="$port"
-      export TB_TEST_SSH_KBDINT_PORT="$kport"
-      export TB_TEST_SSH_USER="$user"
-      export TB_TEST_SSH_PASSWORD="$password"
-      export TB_TEST_SSH_KEY="$dir/client_ed25519_key"
-      export TB_TEST_SSH_HOST_KEY="$dir/host_ed25519_key.pub"
-      return 0
-    fi
-    if ! kill -0 "$(cat "$dir/launcher.pid")" 2>/dev/null; then break; fi
-    sleep 0.25
-  done
-  echo "the test SSH server did not start:" >&2
-  tail -n 30 "$dir/sshd.log" >&2 2>/dev/null
-  return 1
+  tb_start_daemon "the test SSH server" "$dir/launcher.pid" 15 "$dir/sshd.out" "$dir/sshd.log" \
+    tb_ports_open "$port" "$kport" -- \
+    unshare -m sh -c 'mount --bind "$1" /etc/pam.d/sshd && exec "$2" -D -f "$3" -E "$4"' sh \
+    "$dir/pam-sshd" "$sshd" "$dir/sshd_config" "$dir/sshd.log" || return 1
+  export TB_TEST_SSH_HOST=127.0.0.1
+  export TB_TEST_SSH_PORT="$port"
+  export TB_TEST_SSH_KBDINT_PORT="$kport"
+  export TB_TEST_SSH_USER="$user"
+  export TB_TEST_SSH_PASSWORD="$password"
+  export TB_TEST_SSH_KEY="$dir/client_ed25519_key"
+  export TB_TEST_SSH_HOST_KEY="$dir/host_ed25519_key.pub"
 }
 
 tb_stop_sshd() {
-  local dir="$TB_SERVICES_DIR/sshd"
-  [ -d "$dir" ] || return 0
-  local pid; pid=$(cat "$dir/launcher.pid" 2>/dev/null || true)
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 40); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
+  tb_stop_daemon "$TB_SERVICES_DIR/sshd/launcher.pid" 4
 }
 
 tb_random_text() {  # $1 characters of [A-Za-z0-9]
@@ -182,15 +192,6 @@ tb_random_text() {  # $1 characters of [A-Za-z0-9]
     text+=$(head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9')
   done
   echo "${text:0:$1}"
-}
-
-tb_wait_port() {  # waits until 127.0.0.1:$1 accepts, while pid $2 lives
-  for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
-    kill -0 "$2" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
 }
 
 # The bridge file on PHP's built-in web server against the test MariaDB
@@ -239,13 +240,11 @@ PHP
 
   local port; port=$(tb_free_port)
   # Its own process group: the server forks workers, which must end with it.
-  PHP_CLI_SERVER_WORKERS=8 setsid php -S "127.0.0.1:$port" -t "$dir/www" \
+  tb_start_daemon "PHP's web server" "$dir/php.pid" 10 "$dir/php.log" "$dir/php.log" \
+    tb_ports_open "$port" -- \
+    env PHP_CLI_SERVER_WORKERS=8 setsid php -S "127.0.0.1:$port" -t "$dir/www" \
     -d display_errors=0 -d log_errors=1 -d error_log="$dir/php-errors.log" \
-    -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 \
-    >"$dir/php.log" 2>&1 &
-  echo $! >"$dir/php.pid"
-  tb_wait_port "$port" "$(cat "$dir/php.pid")" || {
-    cat "$dir/php.log" >&2; echo "PHP's web server did not start" >&2; return 1; }
+    -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 || return 1
 
   # Test CA and a server certificate for "localhost" only, so that a request
   # to 127.0.0.1 over TLS is a host-name mismatch.
@@ -271,10 +270,8 @@ connect = 127.0.0.1:$port
 cert = $pki/server.pem
 key = $pki/server.key
 CONF
-  stunnel "$dir/stunnel.conf" >"$dir/stunnel.log" 2>&1 &
-  echo $! >"$dir/stunnel.pid"
-  tb_wait_port "$tls_port" "$(cat "$dir/stunnel.pid")" || {
-    cat "$dir/stunnel.log" >&2; echo "stunnel did not start" >&2; return 1; }
+  tb_start_daemon stunnel "$dir/stunnel.pid" 10 "$dir/stunnel.log" "$dir/stunnel.log" \
+    tb_ports_open "$tls_port" -- stunnel "$dir/stunnel.conf" || return 1
 
   local proxy_port; proxy_port=$(tb_free_port)
   local proxy_user="tbproxy" proxy_password; proxy_password=$(tb_random_text 12)
@@ -291,10 +288,8 @@ LogLevel Info
 Allow 127.0.0.1
 BasicAuth $proxy_user $proxy_password
 CONF
-  tinyproxy -d -c "$dir/tinyproxy.conf" >"$dir/tinyproxy.log" 2>&1 &
-  echo $! >"$dir/tinyproxy.pid"
-  tb_wait_port "$proxy_port" "$(cat "$dir/tinyproxy.pid")" || {
-    cat "$dir/tinyproxy.log" >&2; echo "tinyproxy did not start" >&2; return 1; }
+  tb_start_daemon tinyproxy "$dir/tinyproxy.pid" 10 "$dir/tinyproxy.log" "$dir/tinyproxy.log" \
+    tb_ports_open "$proxy_port" -- tinyproxy -d -c "$dir/tinyproxy.conf" || return 1
 
   export TB_TEST_BRIDGE_URL="http://127.0.0.1:$port/bridge.php"
   export TB_TEST_BRIDGE_CLOUD_URL="http://127.0.0.1:$port/cloud.php"
@@ -313,20 +308,11 @@ CONF
 }
 
 tb_stop_bridge() {
-  local dir="$TB_SERVICES_DIR/bridge" name pid
-  for name in tinyproxy stunnel php; do
-    [ -f "$dir/$name.pid" ] || continue
-    pid=$(cat "$dir/$name.pid")
-    if [ "$name" = php ]; then
-      kill -TERM -- "-$pid" 2>/dev/null || true
-    fi
-    kill "$pid" 2>/dev/null || continue
-    for _ in $(seq 1 20); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
-  done
+  local dir="$TB_SERVICES_DIR/bridge"
+  tb_stop_daemon "$dir/tinyproxy.pid" 2
+  tb_stop_daemon "$dir/stunnel.pid" 2
+  # The PHP server forks workers into its own process group.
+  tb_stop_daemon "$dir/php.pid" 2 group
 }
 
 tb_services_start() {
