@@ -1,7 +1,5 @@
 #include "foundation/AppPaths.h"
 
-#include "foundation/DataFolder.h"
-
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 
@@ -13,22 +11,6 @@ QString withSlash(const QString& dir)
     return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
 }
 }  // namespace
-
-// The program's own path is found once, by the data folder's rules.
-QString GetAppPath()
-{
-    return ::GetAppExePath();
-}
-
-QString GetAppFileName()
-{
-    return ::GetAppExeName();
-}
-
-QString GetAppDir()
-{
-    return ::GetAppExeDir();
-}
 
 QString GetTempDir()
 {

@@ -3,7 +3,6 @@
 #include "foundation/FormatConverter.h"
 #include "foundation/TextFormat.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QRandomGenerator>
 
@@ -56,11 +55,6 @@ QString ReplaceNullChars(const QString& text, QChar replacement)
 bool MatchesStrInArray(const QString& text, const QStringList& array)
 {
     return array.contains(text, Qt::CaseSensitive);
-}
-
-void DebugOutput(const QString& text)
-{
-    qDebug().noquote() << text;
 }
 
 QString RandomLetters(int count)

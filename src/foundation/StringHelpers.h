@@ -4,6 +4,8 @@
 // replacement with flags). QString's own members serve for the plain
 // operations (contains, startsWith, indexOf, mid, ...). Pure: any thread.
 
+#include "foundation/DebugTrace.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -19,8 +21,11 @@ QString FastStringReplace(
     const QString& text, const QString& pattern, const QString& replacement, int flags);
 QString ReplaceNullChars(const QString& text, QChar replacement);
 bool MatchesStrInArray(const QString& text, const QStringList& array);
-// Writes to the debug output.
-void DebugOutput(const QString& text);
+// Writes to the debug output: the one debug trace of the program.
+inline void DebugOutput(const QString& text)
+{
+    ::DebugTrace(text);
+}
 // count random letters "A" to "Z".
 QString RandomLetters(int count);
 // The character removed at both ends.

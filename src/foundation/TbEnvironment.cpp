@@ -1,6 +1,7 @@
 #include "foundation/TbEnvironment.h"
 
 #include "foundation/DataFolder.h"
+#include "foundation/Version.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -17,13 +18,6 @@
 #include <unistd.h>
 
 #include <cmath>
-
-#ifndef TB_VERSION_MAJOR
-#define TB_VERSION_MAJOR 0
-#define TB_VERSION_MINOR 0
-#define TB_VERSION_PATCH 0
-#define TB_VERSION_BUILD 0
-#endif
 
 namespace {
 
@@ -251,17 +245,12 @@ QString GetModuleVersionStr(const QString& AFileName, bool AWithBuild)
     // resource.
     if (info.canonicalFilePath() != QFileInfo(program).canonicalFilePath())
         return {};
-    if (AWithBuild)
-        return QStringLiteral("%1.%2.%3 (Build: %4)")
-            .arg(TB_VERSION_MAJOR)
-            .arg(TB_VERSION_MINOR)
-            .arg(TB_VERSION_PATCH)
-            .arg(TB_VERSION_BUILD);
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(TB_VERSION_MAJOR)
-        .arg(TB_VERSION_MINOR)
-        .arg(TB_VERSION_PATCH)
-        .arg(TB_VERSION_BUILD);
+    const tb::TVersion v = tb::TVersion::OfBuild();
+    return QString::fromLatin1(AWithBuild ? "%1.%2.%3 (Build: %4)" : "%1.%2.%3.%4")
+        .arg(v.Major)
+        .arg(v.Minor)
+        .arg(v.Release)
+        .arg(v.Build);
 }
 
 QString FileMd5Hex(const QString& AFileName)

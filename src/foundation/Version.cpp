@@ -1,6 +1,6 @@
 #include "foundation/Version.h"
 
-#include "foundation/AppPaths.h"
+#include "foundation/DataFolder.h"
 #include "foundation/FormatConverter.h"
 
 #include <QtCore/QFileInfo>
@@ -8,8 +8,9 @@
 
 #include <limits>
 
-#ifndef TB_BUILD_VERSION
-#error "TB_BUILD_VERSION must be defined by the build"
+#if !defined(TB_VERSION_MAJOR) || !defined(TB_VERSION_MINOR) || !defined(TB_VERSION_PATCH)         \
+    || !defined(TB_VERSION_BUILD)
+#error "the build defines TB_VERSION_MAJOR, TB_VERSION_MINOR, TB_VERSION_PATCH and TB_VERSION_BUILD"
 #endif
 
 namespace tb {
@@ -74,7 +75,7 @@ QString TVersion::ToString() const
 
 TVersion TVersion::OfBuild()
 {
-    return FromString(QStringLiteral(TB_BUILD_VERSION));
+    return TVersion(TB_VERSION_MAJOR, TB_VERSION_MINOR, TB_VERSION_PATCH, TB_VERSION_BUILD);
 }
 
 TVersion TVersion::OfFile(const QString& fileName)
@@ -82,7 +83,7 @@ TVersion TVersion::OfFile(const QString& fileName)
     const QFileInfo file(fileName);
     if (fileName.isEmpty() || !file.exists())
         return Empty();
-    const QString self = QFileInfo(GetAppPath()).canonicalFilePath();
+    const QString self = QFileInfo(GetAppExePath()).canonicalFilePath();
     if (!self.isEmpty() && file.canonicalFilePath() == self)
         return OfBuild();
     return Empty();
@@ -90,7 +91,7 @@ TVersion TVersion::OfFile(const QString& fileName)
 
 TVersion TVersion::OfApp()
 {
-    return OfFile(GetAppPath());
+    return OfFile(GetAppExePath());
 }
 
 }  // namespace tb

@@ -4,6 +4,7 @@
 
 #include "foundation/DataFolder.h"
 #include "foundation/TbEnvironment.h"
+#include "foundation/Version.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -147,6 +148,16 @@ TEST(Environment, ModuleVersionAndChecksum)
                     .match(GetModuleVersionStr(GetAppExePath(), false))
                     .hasMatch());
     EXPECT_EQ(FileMd5Hex(GetAppExePath()).size(), 32);
+    // The environment report and TVersion name the same build.
+    const tb::TVersion build = tb::TVersion::OfApp();
+    EXPECT_FALSE(build.IsEmpty());
+    EXPECT_EQ(tb::TVersion::FromString(GetModuleVersionStr({}, false)), build);
+    EXPECT_EQ(GetModuleVersionStr({}, true),
+        QStringLiteral("%1.%2.%3 (Build: %4)")
+            .arg(build.Major)
+            .arg(build.Minor)
+            .arg(build.Release)
+            .arg(build.Build));
 }
 
 TEST(Environment, SystemReportLines)
