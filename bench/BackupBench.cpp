@@ -5,6 +5,7 @@
 // means faster than the peer.
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
+#include "ShopBenchMain.h"
 #include "SqlLink.h"
 
 #include "automation/CustomBackupRestorer.h"
@@ -20,34 +21,11 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
-#include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 
 using namespace tbbench;
 
 namespace {
-
-QByteArray databaseName(const char* tag)
-{
-    return "tb_bench_backup_" + QByteArray::number(::getpid()) + '_' + tag;
-}
-
-void recreate(const QByteArray& name)
-{
-    SqlLink admin(ServerLogin::fromTestEnvironment());
-    admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(name));
-    admin.exec("CREATE DATABASE " + SqlLink::quotedName(name) + " CHARACTER SET utf8mb4");
-}
-
-void drop(const QByteArray& name)
-{
-    try {
-        SqlLink(ServerLogin::fromTestEnvironment())
-            .exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(name));
-    } catch (const std::exception&) {
-    }
-}
 
 std::unique_ptr<tb::TMySqlConnection> connectTo(const QByteArray& database)
 {
@@ -160,13 +138,11 @@ void BM_Restore(benchmark::State& state)
             if (!engine.CreateBackup(s.ourScript))
                 throw std::runtime_error(engine.ErrorList().join(u'\n').toStdString());
         }
-        const QByteArray ourTarget = databaseName("ours");
-        const QByteArray peerTarget = databaseName("peer");
         // Both restores twice, in turns, and the better time of each: the
         // server's caches and the machine's load favour neither side.
         auto ourRestore = [&] {
-            recreate(ourTarget);
-            auto mysql = connectTo(ourTarget);
+            ScratchDatabase target;
+            auto mysql = connectTo(target.name());
             tb::TPlatformBackupConnection connection(*mysql);
             tb::TCustomBackupRestorer engine(&connection);
             QElapsedTimer timer;
@@ -176,9 +152,9 @@ void BM_Restore(benchmark::State& state)
             return double(timer.nsecsElapsed()) / 1e9;
         };
         auto peerRestore = [&] {
-            recreate(peerTarget);
+            ScratchDatabase target;
             return runClient(
-                QStringLiteral("mariadb"), {QString::fromUtf8(peerTarget)}, s.ourScript, {});
+                QStringLiteral("mariadb"), {QString::fromUtf8(target.name())}, s.ourScript, {});
         };
         for (auto _ : state) {
             const double peer1 = peerRestore();
@@ -192,8 +168,6 @@ void BM_Restore(benchmark::State& state)
             state.counters["mariadb_client_s"] = peer;
             state.counters["ours_vs_peer"] = ours / peer;
         }
-        drop(ourTarget);
-        drop(peerTarget);
     } catch (const std::exception& e) {
         failed = true;
         state.SkipWithError(e.what());
@@ -207,17 +181,5 @@ BENCHMARK(BM_Restore)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    try {
-        ServerLogin::fromTestEnvironment();
-        openCartFixture(QStringLiteral("3038"));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_backup: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return failed ? 1 : 0;
+    return RunShopBenchmarks("bench_backup", argc, argv, failed);
 }

@@ -3,13 +3,13 @@
 // product table's rows as bare multi-row INSERTs.
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
+#include "ShopBenchMain.h"
 #include "SqlLink.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
 
-#include <cstdio>
 #include <stdexcept>
 
 using namespace tbbench;
@@ -105,17 +105,5 @@ BENCHMARK(BM_GenerateShop)
 
 int main(int argc, char** argv)
 {
-    try {
-        ServerLogin::fromTestEnvironment();
-        openCartFixture(QStringLiteral("3038"));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_catalog: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return failed ? 1 : 0;
+    return RunShopBenchmarks("bench_catalog", argc, argv, failed);
 }

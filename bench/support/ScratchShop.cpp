@@ -29,12 +29,11 @@ QString openCartFixture(const QString& release, const QString& folder)
     return path;
 }
 
-ScratchShop::ScratchShop(const QString& release, const QByteArray& prefix) : prefix_(prefix)
+ScratchDatabase::ScratchDatabase()
 {
     static QAtomicInteger<int> counter;
     name_ = "tb_bench_" + QByteArray::number(::getpid()) + '_'
         + QByteArray::number(counter.fetchAndAddRelaxed(1));
-    const QString script = openCartFixture(release);
     ServerLogin login = ServerLogin::fromTestEnvironment();
     {
         SqlLink admin(login);
@@ -43,10 +42,9 @@ ScratchShop::ScratchShop(const QString& release, const QByteArray& prefix) : pre
     }
     login.database = QString::fromUtf8(name_);
     link_ = std::make_unique<SqlLink>(login);
-    loadOpenCartScript(*link_, script, prefix_);
 }
 
-ScratchShop::~ScratchShop()
+ScratchDatabase::~ScratchDatabase()
 {
     link_.reset();
     try {
@@ -57,10 +55,15 @@ ScratchShop::~ScratchShop()
     }
 }
 
+ScratchShop::ScratchShop(const QString& release, const QByteArray& prefix) : prefix_(prefix)
+{
+    loadOpenCartScript(db_.link(), openCartFixture(release), prefix_);
+}
+
 CatalogStats ScratchShop::generate(CatalogOptions options)
 {
     options.prefix = prefix_;
-    return CatalogGenerator(*link_, options).run();
+    return CatalogGenerator(db_.link(), options).run();
 }
 
 }  // namespace tbbench

@@ -1,8 +1,8 @@
 #pragma once
 // What a benchmark or load test needs to start from: the OpenCart fixture
-// scripts, and a database of its own loaded with one of them.
+// scripts, and a database of its own, empty or loaded with one of them.
 //
-// A ScratchShop belongs to the thread that made it.
+// A ScratchDatabase or ScratchShop belongs to the thread that made it.
 
 #include "CatalogGenerator.h"
 #include "SqlLink.h"
@@ -19,27 +19,39 @@ namespace tbbench {
 // Throws with the path it looked at when the file is missing.
 QString openCartFixture(const QString& release, const QString& folder = {});
 
-// A uniquely named database on the TB_TEST_MYSQL_* server, loaded with an
-// OpenCart fixture, dropped again when the object goes.
+// A uniquely named empty database on the TB_TEST_MYSQL_* server (utf8mb4),
+// with a link to it; dropped again when the object goes.
+class ScratchDatabase {
+public:
+    ScratchDatabase();
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    SqlLink& link() { return *link_; }
+    const QByteArray& name() const { return name_; }
+
+private:
+    QByteArray name_;
+    std::unique_ptr<SqlLink> link_;
+};
+
+// A scratch database loaded with an OpenCart fixture.
 class ScratchShop {
 public:
     explicit ScratchShop(
         const QString& release = QStringLiteral("3038"), const QByteArray& prefix = "oc_");
-    ~ScratchShop();
-    ScratchShop(const ScratchShop&) = delete;
-    ScratchShop& operator=(const ScratchShop&) = delete;
 
-    SqlLink& link() { return *link_; }
-    const QByteArray& name() const { return name_; }
+    SqlLink& link() { return db_.link(); }
+    const QByteArray& name() const { return db_.name(); }
     const QByteArray& prefix() const { return prefix_; }
 
     // Fills the shop; options.prefix is set to the shop's own.
     CatalogStats generate(CatalogOptions options);
 
 private:
-    QByteArray name_;
+    ScratchDatabase db_;
     QByteArray prefix_;
-    std::unique_ptr<SqlLink> link_;
 };
 
 }  // namespace tbbench
