@@ -34,6 +34,7 @@ struct TDataFieldDef {
     bool required = false;  // NOT NULL without a value of its own (auto-increment is not)
     QString originTable;  // table and column the values come from, when known
     QString originColumn;
+    QString originDatabase;
     TFieldKind kind = fkData;
     bool primaryKey = false;
     bool autoIncrement = false;

@@ -154,6 +154,13 @@ protected:
     // is the number of the record being computed.
     virtual void doOnCalcFields();
     qsizetype calcRecNo() const { return ctxPos_ + 1; }
+    // True while the values being calculated are those of the edit buffer
+    // (a record not posted yet), not of a stored record.
+    bool calcFromEditBuffer() const
+    {
+        return (savedState_ == dsInsert && ctxId_ == kNoBookmark)
+            || (savedState_ == dsEdit && ctxPos_ == pos_);
+    }
     // The calculated field definitions of the next open.
     virtual QList<TDataFieldDef> calculatedFieldDefs() const { return calcDefs_; }
     virtual void afterCreateFields() { }

@@ -18,6 +18,7 @@ QList<TDataFieldDef> mySqlFieldDefs(const TMySqlFields& fields)
         d.required = f.isNotNull() && !d.autoIncrement;
         d.originTable = f.orgTable;
         d.originColumn = f.orgName;
+        d.originDatabase = f.database;
         defs.append(d);
     }
     return defs;
