@@ -12,9 +12,13 @@ QList<TDataFieldDef> mySqlFieldDefs(const TMySqlFields& fields)
         d.dataType = f.dataType();
         d.size = static_cast<qint64>(f.length);
         d.precision = static_cast<int>(f.decimals);
-        d.required = f.isNotNull();
+        d.autoIncrement = f.isAutoIncrement();
+        d.primaryKey = f.isPrimaryKey();
+        // The server fills an auto-increment column itself.
+        d.required = f.isNotNull() && !d.autoIncrement;
         d.originTable = f.orgTable;
         d.originColumn = f.orgName;
+        d.originDatabase = f.database;
         defs.append(d);
     }
     return defs;

@@ -1,0 +1,150 @@
+// Opening and walking a 100k-product query dataset, against the bare
+// Connector/C read of the same rows (store the result, fetch every row,
+// touch every field's bytes), as a ratio in one run.
+#include "CatalogGenerator.h"
+#include "ScratchShop.h"
+#include "SqlLink.h"
+#include "db/TbQuery.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/mysql/MySqlConnection.h"
+
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+
+#include <QtCore/QElapsedTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+using namespace tbbench;
+
+namespace {
+
+const char* const kSql = "SELECT * FROM oc_product";
+
+tb::TMySqlConnectOptions optionsFor(const QByteArray& database)
+{
+    const ServerLogin login = ServerLogin::fromTestEnvironment();
+    tb::TMySqlConnectOptions o;
+    o.unixSocket = login.socket;
+    o.host = login.host;
+    o.port = static_cast<unsigned>(login.port);
+    o.user = login.user;
+    o.password = login.password;
+    o.database = QString::fromUtf8(database);
+    return o;
+}
+
+// The bare read: every row fetched, every field's length summed.
+qint64 bareRead(tb::TMySqlConnection& c)
+{
+    st_mysql* m = c.handle();
+    if (mysql_real_query(m, kSql, static_cast<unsigned long>(std::strlen(kSql))) != 0)
+        throw std::runtime_error(mysql_error(m));
+    MYSQL_RES* res = mysql_store_result(m);
+    if (!res)
+        throw std::runtime_error(mysql_error(m));
+    const unsigned fields = mysql_num_fields(res);
+    qint64 bytes = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < fields; ++i)
+            bytes += row[i] ? static_cast<qint64>(lengths[i]) : 0;
+    }
+    mysql_free_result(res);
+    return bytes;
+}
+
+// The dataset: opened, walked with the cursor, every field read as text
+// (the conversion a grid or an export does).
+qint64 dataSetRead(tb::TMySqlConnection& c)
+{
+    tb::TTbQuery q(&c);
+    q.Open(QString::fromLatin1(kSql));
+    qint64 chars = 0;
+    const int fields = q.fieldCount();
+    for (q.first(); !q.eof(); q.next())
+        for (int i = 0; i < fields; ++i)
+            chars += q.field(i).asString().size();
+    return chars;
+}
+
+// The grid's way: the item model asks for the cells of each page of rows.
+qint64 modelRead(tb::TMySqlConnection& c)
+{
+    tb::TTbQuery q(&c);
+    q.Open(QString::fromLatin1(kSql));
+    tb::TDataSetModel model(&q);
+    qint64 chars = 0;
+    const int rows = model.rowCount(), columns = model.columnCount();
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < columns; ++col)
+            chars += model.data(model.index(r, col)).toString().size();
+    return chars;
+}
+
+bool failed = false;
+
+void BM_DataSetVsBareRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        try {
+            ScratchShop shop(QStringLiteral("3038"));
+            CatalogOptions options;
+            options.products = state.range(0);
+            options.seed = 42;
+            shop.generate(options);
+            tb::TMySqlConnection c;
+            c.connect(optionsFor(shop.name()));
+
+            bareRead(c);  // warm the server's caches for both
+            QElapsedTimer t;
+            t.start();
+            benchmark::DoNotOptimize(bareRead(c));
+            const double bare = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            t.restart();
+            benchmark::DoNotOptimize(dataSetRead(c));
+            const double dataset = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            t.restart();
+            benchmark::DoNotOptimize(modelRead(c));
+            const double model = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            state.SetIterationTime(dataset);
+            state.counters["bare_s"] = bare;
+            state.counters["dataset_s"] = dataset;
+            state.counters["model_s"] = model;
+            state.counters["dataset_vs_bare"] = dataset / bare;
+            state.counters["model_vs_bare"] = model / bare;
+        } catch (const std::exception& e) {
+            failed = true;
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_DataSetVsBareRead)
+    ->Arg(100000)
+    ->ArgName("products")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        ServerLogin::fromTestEnvironment();
+        openCartFixture(QStringLiteral("3038"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_dataset: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
+}

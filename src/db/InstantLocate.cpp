@@ -1,0 +1,275 @@
+#include "db/InstantLocate.h"
+
+#include <algorithm>
+
+namespace tb {
+
+namespace {
+
+// Characters below code 33 off both ends, then lower case.
+QString TrimLower(const QString& AText)
+{
+    qsizetype b = 0, e = AText.size();
+    while (b < e && AText.at(b).unicode() < 33)
+        ++b;
+    while (e > b && AText.at(e - 1).unicode() < 33)
+        --e;
+    return AText.mid(b, e - b).toLower();
+}
+
+bool IsBlank(const QString& AText)
+{
+    return std::all_of(AText.begin(), AText.end(), [](QChar c) { return c.unicode() < 33; });
+}
+
+// Walks every record with controls disabled and comes back to the record
+// that was current, also when a step throws.
+template <typename Step> void WalkRecords(TDataSet* ADataSet, Step AStep)
+{
+    if (!ADataSet || !ADataSet->isOpen() || ADataSet->isEmpty())
+        return;
+    ADataSet->disableControls();
+    const qsizetype recNo = ADataSet->recNo();
+    try {
+        for (ADataSet->first(); !ADataSet->eof(); ADataSet->next())
+            AStep();
+    } catch (...) {
+        ADataSet->setRecNo(recNo);
+        ADataSet->enableControls();
+        throw;
+    }
+    ADataSet->setRecNo(recNo);
+    ADataSet->enableControls();
+}
+
+}  // namespace
+
+QStringList VarRecToStrings(const QVariantList& AValues)
+{
+    QStringList r;
+    for (const QVariant& v : AValues)
+        r.append(TDataField::textOf(v));
+    return r;
+}
+
+TDataSetNavigationBase::TDataSetNavigationBase(TDataSet* ADataSet, const QStringList& AFields)
+    : FDataSet(ADataSet), FFields(AFields)
+{
+}
+
+TDataSetNavigationBase::~TDataSetNavigationBase()
+{
+    if (FHashFiller)
+        FHashFiller->Remove(this);
+}
+
+QString TDataSetNavigationBase::GetKey(const QStringList& AValues)
+{
+    QString key;
+    for (int i = 0; i < AValues.size(); ++i) {
+        if (i == 0 || IsBlank(key))
+            key = AValues[i];
+        else
+            key += QLatin1Char('|') + AValues[i];
+    }
+    return TrimLower(key);
+}
+
+QString TDataSetNavigationBase::CurrentKey() const
+{
+    QStringList values;
+    for (const QString& f : FFields)
+        values.append(FDataSet->fieldByName(f).asString());
+    return GetKey(values);
+}
+
+void TDataSetNavigationBase::ReBuild()
+{
+    ClearKeys();
+    WalkRecords(FDataSet, [this] { AddKey(CurrentKey()); });
+}
+
+void TDataSetNavigationBase::AddCurrentRecord()
+{
+    AddKey(CurrentKey());
+}
+
+void TDataSetNavigationBase::DeleteCurrentRecord()
+{
+    RemoveKey(CurrentKey());
+}
+
+// --- TInstantLocate --------------------------------------------------------------
+
+TInstantLocate::TInstantLocate(TDataSet* ADataSet, bool ABuild, const QStringList& AFields)
+    : TInstantLocateBase(ADataSet, AFields)
+{
+    BuildIf(ABuild);
+}
+
+void TInstantLocate::AddKey(const QString& AKey)
+{
+    if (!FHash.contains(AKey))
+        FHash.insert(AKey, QVariant(static_cast<qlonglong>(DataSet()->recNo())));
+}
+
+bool TInstantLocate::InstantLocate(const QStringList& AValues, bool AGoToRecord)
+{
+    const auto it = FHash.constFind(GetKey(AValues));
+    if (it == FHash.constEnd())
+        return false;
+    if (AGoToRecord) {
+        bool ok = false;
+        const qlonglong n = it->toString().toLongLong(&ok);
+        DataSet()->setRecNo(ok ? n : -1);
+    }
+    return true;
+}
+
+bool TInstantLocate::InstantLocateEx(const QVariantList& AValues, bool AGoToRecord)
+{
+    return InstantLocate(VarRecToStrings(AValues), AGoToRecord);
+}
+
+// --- TInstantLocateValue -------------------------------------------------------------
+
+TInstantLocateValue::TInstantLocateValue(
+    TDataSet* ADataSet, const QString& AField, const QStringList& AFields, bool ABuild)
+    : TInstantLocateBase(ADataSet, AFields), FField(AField)
+{
+    BuildIf(ABuild);
+}
+
+std::unique_ptr<TInstantLocateValue> TInstantLocateValue::CreateInstantLocateValue(
+    TDataSet* ADataSet, const QString& AField, const QStringList& AFields)
+{
+    return std::make_unique<TInstantLocateValue>(ADataSet, AField, AFields, true);
+}
+
+std::unique_ptr<TInstantLocateValue> TInstantLocateValue::CreateInstantLocateValueIdle(
+    TDataSet* ADataSet, const QString& AField, const QStringList& AFields)
+{
+    return std::make_unique<TInstantLocateValue>(ADataSet, AField, AFields, false);
+}
+
+void TInstantLocateValue::AddKey(const QString& AKey)
+{
+    if (!FHash.contains(AKey))
+        FHash.insert(AKey, DataSet()->fieldByName(FField).value());
+}
+
+QVariant TInstantLocateValue::InstantLocateValue(const QStringList& AValues) const
+{
+    return FHash.value(GetKey(AValues), FDefValue);
+}
+
+bool TInstantLocateValue::AddValueToHash(const QStringList& AIDs, const QVariant& AValue)
+{
+    const QString key = GetKey(AIDs);
+    if (FHash.contains(key))
+        return false;
+    FHash.insert(key, AValue);
+    return true;
+}
+
+void TInstantLocateValue::DeleteValueFromHash(const QStringList& AIDs)
+{
+    FHash.remove(GetKey(AIDs));
+}
+
+// --- TInstantLocateMultiValue ---------------------------------------------------------
+
+TInstantLocateMultiValue::TInstantLocateMultiValue(
+    TDataSet* ADataSet, const QString& AIntField, const QStringList& AFields, bool ABuild)
+    : TDataSetNavigationBase(ADataSet, AFields), FIntValueField(AIntField)
+{
+    BuildIf(ABuild);
+}
+
+qint32 TInstantLocateMultiValue::CurrentInt() const
+{
+    if (FIntValueField.trimmed().isEmpty())
+        return static_cast<qint32>(DataSet()->recNo());
+    return static_cast<qint32>(DataSet()->fieldByName(FIntValueField.trimmed()).asInteger());
+}
+
+void TInstantLocateMultiValue::AddKey(const QString& AKey)
+{
+    FHash[AKey].append(CurrentInt());
+}
+
+void TInstantLocateMultiValue::RemoveKey(const QString& AKey)
+{
+    auto it = FHash.find(AKey);
+    if (it == FHash.end())
+        return;
+    it->removeAll(CurrentInt());
+    if (it->isEmpty())
+        FHash.erase(it);
+}
+
+QList<qint32> TInstantLocateMultiValue::GetValues(const QStringList& AValues) const
+{
+    return FHash.value(GetKey(AValues));
+}
+
+QList<qint32> TInstantLocateMultiValue::GetValuesEx(const QVariantList& AValues) const
+{
+    return GetValues(VarRecToStrings(AValues));
+}
+
+// --- THashFiller -------------------------------------------------------------------
+
+THashFiller::~THashFiller()
+{
+    for (TDataSetNavigationBase* l : FList)
+        l->FHashFiller = nullptr;
+}
+
+void THashFiller::Add(TDataSetNavigationBase* ALookup)
+{
+    if (!ALookup || ALookup->DataSet() != FDataSet)
+        return;
+    if (std::find(FList.begin(), FList.end(), ALookup) != FList.end())
+        return;
+    if (ALookup->FHashFiller)
+        ALookup->FHashFiller->Remove(ALookup);
+    FList.push_back(ALookup);
+    ALookup->FHashFiller = this;
+}
+
+void THashFiller::Remove(TDataSetNavigationBase* ALookup)
+{
+    const auto it = std::find(FList.begin(), FList.end(), ALookup);
+    if (it == FList.end())
+        return;
+    FList.erase(it);
+    ALookup->FHashFiller = nullptr;
+}
+
+void THashFiller::AddCurrentRecord()
+{
+    for (TDataSetNavigationBase* l : FList)
+        l->AddCurrentRecord();
+}
+
+void THashFiller::DeleteCurrentRecord()
+{
+    for (TDataSetNavigationBase* l : FList)
+        l->DeleteCurrentRecord();
+}
+
+void THashFiller::ClearHash()
+{
+    for (TDataSetNavigationBase* l : FList)
+        l->ClearKeys();
+}
+
+void THashFiller::ReBuild()
+{
+    if (FList.empty())
+        return;
+    WalkRecords(FDataSet, [this] { AddCurrentRecord(); });
+}
+
+}  // namespace tb

@@ -1,0 +1,73 @@
+#pragma once
+// TTbMemData: the in-memory table of wizard pages, file sources and grid
+// helpers, with fields made by type and name, Null-safe value access and a
+// saved position. The dataset helpers walk, bookmark and fill any dataset.
+// Thread: the thread that owns the dataset.
+
+#include "platform/dataset/MemDataSet.h"
+
+#include <QtCore/QStringList>
+
+#include <functional>
+
+class TIntList;
+
+namespace tb {
+
+class TTbMemData : public TMemDataSet {
+public:
+    using TDataEventNotification = std::function<void(TDataEvent Event, qintptr Info)>;
+
+    TTbMemData() = default;
+    // One field per position up to the shorter list (sizes, when given, at
+    // the same position), then opened.
+    TTbMemData(const QList<TFieldType>& AFieldTypes, const QStringList& AFieldNames);
+    TTbMemData(const QList<int>& AFieldSizes, const QList<TFieldType>& AFieldTypes,
+        const QStringList& AFieldNames);
+
+    // Declares a field (size when 0 or more); false leaves CurrentField none.
+    bool CreateField(const QString& AFieldName, TFieldType AFieldType, int AFieldSize = -1);
+    bool CreateWideStringField(const QString& AFieldName, int ASize = 20);
+    const TDataFieldDef* CurrentField() const
+    {
+        return FHasCurrentField ? &fieldDefs().last() : nullptr;
+    }
+
+    QVariant GetFieldValue(const QString& AFieldName) const;  // Null without field or record
+    QString FieldValueAsString(const QString& AFieldName, const QString& ADef = {}) const;
+    void SetFieldValue(const QString& AFieldName, const QVariant& AValue);  // edits, no post
+    void SetValueInAllRecords(const QString& AFieldName, const QVariant& AValue);
+
+    void DisableControlsAndSavePos();
+    void EnableControlsAndRestorePos();
+    void SetOnDataEvent(TDataEventNotification AEvent) { FOnDataEvent = std::move(AEvent); }
+
+protected:
+    void dataEvent(TDataEvent event, qintptr info) override;
+
+private:
+    qsizetype FSavedPos = 0;
+    bool FHasCurrentField = false;
+    TDataEventNotification FOnDataEvent;
+};
+
+// The dataset helpers.
+bool HIsEditing(const TDataSet& ADataSet);
+void HEdit(TDataSet& ADataSet);
+bool HGetBookmark(const TDataSet& ADataSet, TBookmark& ABookmark);
+bool HGotoValidBookmark(TDataSet& ADataSet, TBookmark ABookmark);
+bool HTryGotoBookmark(TDataSet& ADataSet, TBookmark ABookmark);
+// Calls APredicate per record from the first; true at the first match.
+bool HIterate(TDataSet& ADataSet, const std::function<bool(TDataSet&)>& APredicate,
+    bool ADisableControls, bool ARestorePosition);
+// Writes AValue into the field in every record (edit, assign, post).
+void HSetAll(TDataField& AField, const QVariant& AValue);
+
+// The field's non-Null values as 32-bit ids, every record from the first;
+// position and controls restored. Nothing for an unknown field.
+void AddFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName);
+// Removes the first occurrence of each record's id; the dataset is left
+// after its last record. A Null value throws.
+void RemoveFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName);
+
+}  // namespace tb

@@ -1,0 +1,126 @@
+// Hash lookups over product descriptions of a scratch shop.
+
+#include "db/InstantLocate.h"
+#include "DbTestSupport.h"
+#include "QueryTestSupport.h"
+#include "db/TbQuery.h"
+#include "platform/dataset/MemDataSet.h"
+
+#include <gtest/gtest.h>
+
+using namespace tb;
+using tbtest::OpenCart;
+using tbtest::ScratchDatabase;
+
+namespace {
+
+class InstantLocateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.loadOpenCart(OpenCart::V3038);
+        db.exec(QStringLiteral("DELETE FROM oc_product_description"));
+        db.exec(QStringLiteral(
+            "INSERT INTO oc_product_description (product_id, language_id, name, description, tag, "
+            "meta_title, meta_description, meta_keyword) VALUES "
+            "(1, 1, 'ABC ', '', '', '', '', ''), (2, 1, 'Shoe', '', '', '', '', ''), "
+            "(3, 1, 'abc', '', '', '', '', ''), (3, 2, 'Schuh', '', '', '', '', ''), "
+            "(4, 1, '', '', '', '', '', '')"));
+        c = connectTo(db.name());
+        q = std::make_unique<TTbQuery>(c.get());
+        q->Open(QStringLiteral(
+            "SELECT * FROM oc_product_description ORDER BY product_id, language_id"));
+    }
+    ScratchDatabase db;
+    std::unique_ptr<TMySqlConnection> c;
+    std::unique_ptr<TTbQuery> q;
+};
+
+}  // namespace
+
+TEST(InstantLocateKeys, KeysAreTrimmedCaseFoldedAndJoined)
+{
+    const struct {
+        QStringList values;
+        const char* key;
+    } cases[] = {
+        {{QStringLiteral("ABC ")}, "abc"},
+        {{QStringLiteral("\t Abc")}, "abc"},
+        {{QString(), QStringLiteral("x")}, "x"},
+        {{QStringLiteral("x"), QString()}, "x|"},
+        {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("c")}, "a|b|c"},
+        {{QStringLiteral(" "), QStringLiteral("B")}, "b"},
+        {{QString::fromUtf16(u"\u00c4PFEL")}, "\xc3\xa4pfel"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(TDataSetNavigationBase::GetKey(k.values), QString::fromUtf8(k.key));
+}
+
+TEST_F(InstantLocateTest, RecordsAreFoundByCaseFoldedKeys)
+{
+    q->setRecNo(4);
+    TInstantLocate byName(q.get(), true, {QStringLiteral("name")});
+    EXPECT_EQ(q->recNo(), 4);  // building comes back to the current record
+    EXPECT_TRUE(byName.InstantLocate({QStringLiteral("Abc")}, true));
+    EXPECT_EQ(q->fieldByName(u"product_id").asInteger(), 1);  // the first record with the key
+    EXPECT_TRUE(byName.InstantLocate({QStringLiteral("SHOE")}, false));
+    EXPECT_EQ(q->recNo(), 1);
+    EXPECT_FALSE(byName.InstantLocate({QStringLiteral("boot")}, true));
+
+    TInstantLocate byKey(
+        q.get(), true, {QStringLiteral("product_id"), QStringLiteral("language_id")});
+    EXPECT_TRUE(byKey.InstantLocateEx({3, 2}, true));
+    EXPECT_EQ(q->fieldByName(u"name").asString(), QStringLiteral("Schuh"));
+
+    TInstantLocateMultiValue ids(q.get(), QStringLiteral("product_id"), {QStringLiteral("name")});
+    EXPECT_EQ(ids.GetValues({QStringLiteral("abc")}), (QList<qint32>{1, 3}));
+    EXPECT_TRUE(ids.GetValues({QStringLiteral("none")}).isEmpty());
+    TInstantLocateMultiValue recNos(q.get(), QStringLiteral("  "), {QStringLiteral("product_id")});
+    EXPECT_EQ(recNos.GetValuesEx({3}), (QList<qint32>{3, 4}));
+
+    auto names = TInstantLocateValue::CreateInstantLocateValue(
+        q.get(), QStringLiteral("name"), {QStringLiteral("product_id")});
+    EXPECT_EQ(names->InstantLocateValue({QStringLiteral("2")}).toString(), QStringLiteral("Shoe"));
+    EXPECT_TRUE(names->InstantLocateValue({QStringLiteral("9")}).isNull());
+    names->SetDefValue(-1);
+    EXPECT_EQ(names->InstantLocateValue({QStringLiteral("9")}).toInt(), -1);
+    EXPECT_FALSE(names->AddValueToHash({QStringLiteral("2")}, QStringLiteral("other")));
+    EXPECT_EQ(names->InstantLocateValue({QStringLiteral("2")}).toString(), QStringLiteral("Shoe"));
+    EXPECT_TRUE(names->AddValueToHash({QStringLiteral("9")}, QStringLiteral("new")));
+    EXPECT_EQ(names->InstantLocateValue({QStringLiteral("9")}).toString(), QStringLiteral("new"));
+}
+
+TEST_F(InstantLocateTest, TheFillerKeepsItsLookupsInStep)
+{
+    THashFiller filler(q.get());
+    TInstantLocate byName(q.get(), false, {QStringLiteral("name")});
+    TInstantLocateMultiValue ids(
+        q.get(), QStringLiteral("product_id"), {QStringLiteral("name")}, false);
+    TMemDataSet other({fieldDef(QStringLiteral("name"), ftWideString)});
+    TInstantLocate foreign(&other, false, {QStringLiteral("name")});
+    filler.Add(&byName);
+    filler.Add(&ids);
+    filler.Add(&foreign);  // another dataset: refused
+    EXPECT_EQ(filler.Count(), 2);
+    filler.ReBuild();
+    EXPECT_TRUE(byName.InstantLocate({QStringLiteral("abc")}, true));
+    filler.DeleteCurrentRecord();  // "ABC " of product 1
+    EXPECT_FALSE(byName.InstantLocate({QStringLiteral("abc")}, false));
+    EXPECT_EQ(ids.GetValues({QStringLiteral("abc")}), QList<qint32>{3});
+    q->setRecNo(3);
+    filler.AddCurrentRecord();
+    EXPECT_TRUE(byName.InstantLocate({QStringLiteral("abc")}, true));
+    EXPECT_EQ(q->recNo(), 3);
+    {
+        TInstantLocate leaving(q.get(), false, {QStringLiteral("name")});
+        filler.Add(&leaving);
+        EXPECT_EQ(filler.Count(), 3);
+    }
+    EXPECT_EQ(filler.Count(), 2);
+    filler.ClearHash();
+    EXPECT_EQ(byName.Count(), 0);
+
+    TMemDataSet empty({fieldDef(QStringLiteral("name"), ftWideString)});
+    TInstantLocate none(&empty, true, {QStringLiteral("name")});
+    EXPECT_EQ(none.Count(), 0);
+}
