@@ -216,7 +216,8 @@ TEST(Restore, CompressedScripts)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 3);
     EXPECT_FALSE(on.engine->RestoreCompressedScript(packed.left(packed.size() / 2) + "garbage"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 3);  // nothing dropped
-    // This build carries no sample shop yet: a clear failure.
-    EXPECT_FALSE(on.engine->RestoreScriptWithSampleData());
-    EXPECT_TRUE(on.engine->IsWasError());
+    // The sample shop the program carries restores without an error.
+    EXPECT_TRUE(on.engine->RestoreScriptWithSampleData())
+        << on.engine->ErrorList().join(u'\n').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `oc_product`")).toInt(), 10);
 }

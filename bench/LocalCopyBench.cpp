@@ -1,0 +1,162 @@
+// Posting captured changes to the shop: 10k captured UPDATE statements
+// posted through the bridge file (PHP's web server against the test
+// server), against running the same statements directly on the shop server
+// over TCP, in the same run. The ratio (bridge / direct) is the figure to
+// watch. Needs TB_TEST_MYSQL_* and TB_TEST_BRIDGE_* (scripts/dev-services).
+#include "SqlLink.h"
+
+#include "db/BridgeController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace tbbench;
+
+namespace {
+
+constexpr int kStatements = 10000;
+
+QString env(const char* name)
+{
+    const QString v = qEnvironmentVariable(name);
+    if (v.isEmpty())
+        throw std::runtime_error(std::string(name) + " is not set: start scripts/dev-services");
+    return v;
+}
+
+tb::TMySqlConnectOptions options(const QByteArray& database, bool tcp)
+{
+    const ServerLogin login = ServerLogin::fromTestEnvironment();
+    tb::TMySqlConnectOptions o;
+    if (tcp) {
+        o.host = login.host;
+        o.port = unsigned(login.port);
+    } else {
+        o.unixSocket = login.socket;
+    }
+    o.user = login.user;
+    o.password = login.password;
+    o.database = QString::fromUtf8(database);
+    return o;
+}
+
+class Host : public tb::IBridgeControllerHost {
+public:
+    explicit Host(tb::TMySqlConnectOptions o) : o_(std::move(o)) { }
+    tb::TMySqlConnectOptions LocalCopyOptions() override { return o_; }
+    TConfigItem* Profile() override { return nullptr; }
+
+private:
+    tb::TMySqlConnectOptions o_;
+};
+
+QByteArray name(const char* tag)
+{
+    return "tb_bench_post_" + QByteArray::number(::getpid()) + '_' + tag;
+}
+
+void recreateShop(const QByteArray& shop)
+{
+    SqlLink admin(ServerLogin::fromTestEnvironment());
+    admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(shop));
+    admin.exec("CREATE DATABASE " + SqlLink::quotedName(shop) + " CHARACTER SET utf8mb4");
+    admin.exec("CREATE TABLE " + SqlLink::quotedName(shop)
+        + ".t (id INT PRIMARY KEY, qty INT NOT NULL, note VARCHAR(64)) ENGINE=InnoDB");
+    QByteArray rows;
+    for (int i = 1; i <= kStatements; ++i)
+        rows += (i > 1 ? "," : "") + QByteArray("(") + QByteArray::number(i) + ",0,'')";
+    admin.exec("INSERT INTO " + SqlLink::quotedName(shop) + ".t VALUES " + rows);
+}
+
+QString statement(const QByteArray& shop, int i)
+{
+    return QStringLiteral("UPDATE `%1`.t SET qty = qty + 1, note = 'posted %2' WHERE id = %2")
+        .arg(QString::fromUtf8(shop))
+        .arg(i);
+}
+
+bool failed = false;
+
+void BM_PostCapturedChanges(benchmark::State& state)
+{
+    const QByteArray shop = name("shop");
+    const QByteArray local = name("copy");
+    try {
+        for (auto _ : state) {
+            recreateShop(shop);
+            SqlLink admin(ServerLogin::fromTestEnvironment());
+            admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(local));
+            admin.exec("CREATE DATABASE " + SqlLink::quotedName(local));
+
+            // Directly on the shop server, one statement at a time.
+            tb::TMySqlConnection direct;
+            direct.connect(options(shop, true));
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 1; i <= kStatements; ++i)
+                direct.execute(statement(shop, i));
+            const double directSeconds = double(timer.nsecsElapsed()) / 1e9;
+
+            Host host(options(local, false));
+            tb::TBridgeController controller(host);
+            TBridgeSettings s;
+            s.BridgeURL = env("TB_TEST_BRIDGE_URL");
+            s.Login = env("TB_TEST_BRIDGE_LOGIN");
+            s.Password = env("TB_TEST_BRIDGE_PASSWORD");
+            controller.InitializeClient(s, THTTPClientSettings());
+            timer.restart();
+            for (int i = 1; i <= kStatements; ++i)
+                controller.AddSQL(statement(shop, i));
+            const double captureSeconds = double(timer.nsecsElapsed()) / 1e9;
+            timer.restart();
+            if (!controller.PostBridgeData())
+                throw std::runtime_error(controller.LastResultStr().toStdString());
+            const double postSeconds = double(timer.nsecsElapsed()) / 1e9;
+            if (controller.BatchDataRecordsCount() != 0)
+                throw std::runtime_error("rows were left in tb_batch_data");
+
+            state.SetIterationTime(postSeconds);
+            state.counters["direct_s"] = directSeconds;
+            state.counters["capture_s"] = captureSeconds;
+            state.counters["post_s"] = postSeconds;
+            state.counters["post_vs_direct"] = postSeconds / directSeconds;
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        state.SkipWithError(e.what());
+    }
+    try {
+        SqlLink admin(ServerLogin::fromTestEnvironment());
+        admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(shop));
+        admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(local));
+    } catch (const std::exception&) {
+    }
+}
+
+BENCHMARK(BM_PostCapturedChanges)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        ServerLogin::fromTestEnvironment();
+        env("TB_TEST_BRIDGE_URL");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_localcopy: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
+}

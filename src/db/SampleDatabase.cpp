@@ -1,0 +1,58 @@
+#include "db/SampleDatabase.h"
+
+#include <QtCore/QMutex>
+
+namespace tb {
+
+namespace {
+
+QMutex gLock;
+std::shared_ptr<ISampleDatabaseRestorer> gRestorer;
+
+}  // namespace
+
+void SetSampleDatabaseRestorer(std::shared_ptr<ISampleDatabaseRestorer> restorer)
+{
+    QMutexLocker lock(&gLock);
+    gRestorer = std::move(restorer);
+}
+
+std::shared_ptr<ISampleDatabaseRestorer> SampleDatabaseRestorer()
+{
+    QMutexLocker lock(&gLock);
+    return gRestorer;
+}
+
+bool RestoreSampleData(
+    TMySqlConnection& connection, const TMySqlConnectOptions& options, QString& lastError)
+{
+    lastError.clear();
+    const auto restorer = SampleDatabaseRestorer();
+    if (!restorer) {
+        lastError =
+            QStringLiteral("The sample database cannot be restored: no restorer is registered\r\n");
+        return false;
+    }
+    try {
+        TMySqlConnectOptions server = options;
+        server.database.clear();
+        if (!connection.isConnected())
+            connection.connect(server);
+        connection.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4")
+                               .arg(TMySqlConnection::quoteIdentifier(options.database)));
+        connection.setDatabase(options.database);
+    } catch (const TMySqlError& e) {
+        lastError = e.message() + QStringLiteral("\r\n");
+        return false;
+    }
+    QStringList errors;
+    if (restorer->RestoreSample(connection, errors))
+        return true;
+    for (const QString& e : errors)
+        lastError += e + QStringLiteral("\r\n");
+    if (lastError.isEmpty())
+        lastError = QStringLiteral("The sample database restore failed\r\n");
+    return false;
+}
+
+}  // namespace tb

@@ -1,0 +1,36 @@
+#pragma once
+// The built-in sample shop database and who restores it. The restore
+// belongs to the backup engine, a higher layer: it registers its restorer
+// here at start (the application core; tests register it themselves), and
+// the store connection's embedded kind calls RestoreSampleData.
+//
+// Threads: register at start on the main thread; a restore runs on the
+// thread that owns the connection.
+
+#include "platform/mysql/MySqlConnection.h"
+
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace tb {
+
+class ISampleDatabaseRestorer {
+public:
+    virtual ~ISampleDatabaseRestorer() = default;
+    // Restores the sample shop into the connection's current database; its
+    // statements are not captured. False with the failed statements' texts
+    // in errors.
+    virtual bool RestoreSample(TMySqlConnection& connection, QStringList& errors) = 0;
+};
+
+void SetSampleDatabaseRestorer(std::shared_ptr<ISampleDatabaseRestorer> restorer);
+std::shared_ptr<ISampleDatabaseRestorer> SampleDatabaseRestorer();  // may be null
+
+// Creates the database of the options when missing, connects to it and
+// restores the sample shop. On failure lastError holds the reasons, each
+// line ended by CR LF.
+bool RestoreSampleData(
+    TMySqlConnection& connection, const TMySqlConnectOptions& options, QString& lastError);
+
+}  // namespace tb
