@@ -7,6 +7,10 @@
 #include "platform/widgets/DrawingHelpers.h"
 #include "platform/widgets/FormatLabel.h"
 #include "platform/widgets/GradientPanel.h"
+#include "platform/widgets/KqBigButton.h"
+#include "platform/widgets/KqWizardHeader.h"
+
+#include <QtGui/QAction>
 
 #include <QtGui/QImage>
 
@@ -230,6 +234,55 @@ TEST_F(PaintedControlsTest, DrawingHelperArithmetic)
         QRect(10, 10, 40, 30));
     EXPECT_EQ(tb::CalcFitRect(QRect(0, 0, 100, 80), QSize(40, 30), true, false, false),
         QRect(0, 0, 100, 80));
+}
+
+TEST_F(PaintedControlsTest, WizardHeaderPlacesCaptionAndDetail)
+{
+    TKqWizardHeader header;
+    header.resize(400, 60);
+    header.SetDetail(QStringLiteral("Choose the file to import"));
+    const QRect alone = header.DetailRect();
+    EXPECT_TRUE(header.CaptionRect().isNull());
+    EXPECT_NEAR(alone.center().y(), 30, 1) << "a detail without caption is centred";
+
+    header.SetText(QStringLiteral("Import products"));
+    const QRect caption = header.CaptionRect();
+    const QRect detail = header.DetailRect();
+    EXPECT_EQ(caption.bottom(), 30 - 1 - 2) << "the caption sits on the bottom of the upper half";
+    EXPECT_EQ(detail.top(), 30 + 2) << "the detail on top of the lower half";
+    EXPECT_EQ(caption.left(), 10);
+
+    header.SetImages({QPixmap(32, 32)});
+    header.SetImageIndex(0);
+    EXPECT_EQ(header.CaptionRect().left(), 32 + 8 + 10);
+}
+
+TEST_F(PaintedControlsTest, BigButtonCaptionPlaceAndAction)
+{
+    TKqBigButton withImage;
+    withImage.resize(500, 60);
+    withImage.setText(QStringLiteral("Import"));
+    withImage.SetImage(QPixmap(32, 32));
+    EXPECT_EQ(withImage.CaptionRect().left(), 52);
+    EXPECT_EQ(withImage.CaptionRect().right() + 1, 490);
+
+    TKqBigButton plain;
+    EXPECT_EQ(plain.size(), QSize(120, 60));
+    plain.setText(QStringLiteral("Export"));
+    EXPECT_EQ(plain.CaptionRect().left(), 20);
+    plain.SetDrawDescription(false);
+    const QRect caption = plain.CaptionRect();
+    EXPECT_EQ(caption.top(), (60 - caption.height() - 23) / 2 + 10);
+
+    QAction action(QStringLiteral("Run"));
+    int runs = 0;
+    QObject::connect(&action, &QAction::triggered, [&runs] { ++runs; });
+    plain.SetAction(&action);
+    plain.click();
+    EXPECT_EQ(runs, 1);
+    plain.setToolTip(QStringLiteral("Hint"));
+    plain.SetDescription(QStringLiteral("Details"));
+    EXPECT_EQ(plain.DescriptionText(), QStringLiteral("Hint\r\nDetails"));
 }
 
 }  // namespace
