@@ -1,0 +1,62 @@
+#pragma once
+// Balloon hints pointing at a control: a popup of our own with an icon, a
+// header, the text and a close button, that closes by itself after its
+// time. THintController keeps the open ones and closes them all on any key
+// or mouse press in the application and when the application loses the
+// focus. GUI thread.
+
+#include "app/JvDesktopAlertEx.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QLabel;
+
+class TBalloonHint : public QWidget {
+    Q_OBJECT
+
+public:
+    TBalloonHint();
+
+    std::function<void()> OnCloseBtnClick;
+    // Shows the hint below (or above, near the screen's bottom) AAnchor, a
+    // rectangle in screen coordinates, for ADuration milliseconds.
+    void ShowHint(const QRect& AAnchor, const QString& AHeader, const QString& AText,
+        TJvDesktopAlertIcon AIcon, int ADuration);
+    QString Header() const;
+    QString Text() const;
+
+signals:
+    void Finished();
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    QLabel* FIcon;
+    QLabel* FHeader;
+    QLabel* FText;
+    QTimer FTimer;
+};
+
+class THintController : public QObject {
+    Q_OBJECT
+
+public:
+    static THintController& Instance();
+
+    TBalloonHint* NewHint();
+    void CloseAll();
+    QList<TBalloonHint*> OpenHints() const;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    THintController();
+    QList<QPointer<TBalloonHint>> FHintList;
+};

@@ -1,0 +1,109 @@
+#pragma once
+// The base of every window that opens in the main window's MDI area: a
+// caption band with an online-help button, one life cycle with user-action
+// logging, a counter that holds back data refreshes while the window is
+// being built, a re-initialisation step that also runs after every
+// reconnect, the window's dock layout and its saved window state.
+//
+// Create children with TfmChildBase::Create<T>(...): the creation step
+// (FormCreate, the reconnect handler, ReinitChildForm) needs the finished
+// object, so it runs right after the constructor. GUI thread.
+
+#include "app/DialogBase.h"
+
+#include <QtWidgets/QMainWindow>
+
+class QLabel;
+class QMdiSubWindow;
+class QToolButton;
+class TJDGradientPanel;
+
+class ITbChildBase {
+public:
+    virtual ~ITbChildBase() = default;
+    virtual void SaveFormState() = 0;
+    virtual void ReinitChildForm() = 0;
+    virtual void DisableFormDataRefresh() = 0;
+    virtual void EnableFormDataRefresh() = 0;
+    virtual bool CanFormDataRefresh() const = 0;
+};
+
+class IChildObserver {
+public:
+    virtual ~IChildObserver() = default;
+    virtual void ObservedChange() = 0;
+    virtual void RefreshWhenActive() = 0;
+};
+
+class TfmChildBase : public QMainWindow,
+                     public ITbBaseForm,
+                     public ITbChildBase,
+                     public IChildObserver {
+    Q_OBJECT
+
+public:
+    explicit TfmChildBase(
+        QWidget* AOwner = nullptr, const QString& ACaption = QStringLiteral("Child"));
+    ~TfmChildBase() override;
+
+    template <class T, class... Args> static T* Create(Args&&... AArgs)
+    {
+        auto* child = new T(std::forward<Args>(AArgs)...);
+        child->DoCreate();
+        return child;
+    }
+    // FormCreate, then the reconnect handler and one ReinitChildForm.
+    void DoCreate();
+
+    void ReinitChildForm() override;
+    virtual bool KeepDataOnActivate() { return true; }
+    void ObservedChange() override { }
+    void RefreshWhenActive() override;
+    virtual void RefreshFormData() { }
+    virtual bool UseSharedLookAndFeel() { return true; }
+
+    void DisableFormDataRefresh() override { ++FCanFormDataRefresh; }
+    void EnableFormDataRefresh() override
+    {
+        if (--FCanFormDataRefresh < 0)
+            FCanFormDataRefresh = 0;
+    }
+    bool CanFormDataRefresh() const override { return FCanFormDataRefresh == 0; }
+    void SaveFormState() override;
+    void RestoreFormState();
+    bool RestorePending() const { return FNeedRestoreChildFormState; }
+    Qt::WindowStates SavedWindowState() const { return FSavedWindowsState; }
+
+    // The activation step: refresh when held data are to be renewed.
+    void FormActivate();
+    bool IsActiveChild() const;
+    QMdiSubWindow* SubWindow() const;
+
+    QString HelpStringName;
+    bool SkipSaveGridStates = false;
+    bool NeedRefreshOnActivate = false;
+    QString HelpTopic() const;
+
+    TJDGradientPanel* GradientPanel1() const { return FBand; }
+    QLabel* lbCaption() const { return FCaption; }
+    QToolButton* HelpDefBtn() const { return FHelpButton; }
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
+    QWidget* StateWindow() const;
+
+private:
+    void HookSubWindow();
+    int FCanFormDataRefresh = 0;
+    bool FNeedRestoreChildFormState = false;
+    Qt::WindowStates FSavedWindowsState = Qt::WindowNoState;
+    bool FCreated = false;
+    bool FRestoredGridState = false;
+    bool FShownOnce = false;
+    QPointer<QMdiSubWindow> FHookedSubWindow;
+    TJDGradientPanel* FBand;
+    QLabel* FCaption;
+    QToolButton* FHelpButton;
+};

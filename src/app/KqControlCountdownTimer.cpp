@@ -1,0 +1,59 @@
+#include "app/KqControlCountdownTimer.h"
+
+#include <QtWidgets/QAbstractButton>
+
+TKqControlCountdownTimer::TKqControlCountdownTimer(QAbstractButton* AOwner)
+    : QTimer(AOwner), FOwner(AOwner)
+{
+    setInterval(1000);
+    if (AOwner)
+        FOldText = AOwner->text();
+    connect(this, &QTimer::timeout, this, &TKqControlCountdownTimer::Tick);
+    start();
+}
+
+TKqControlCountdownTimer::~TKqControlCountdownTimer()
+{
+    if (FOwner)
+        FOwner->setText(FOldText);
+}
+
+TKqControlCountdownTimer* TKqControlCountdownTimer::Run(QAbstractButton* AControl, int ATimeout)
+{
+    auto* timer = new TKqControlCountdownTimer(AControl);
+    timer->SetTimeout(ATimeout);
+    timer->UpdateControl();
+    timer->start();
+    return timer;
+}
+
+void TKqControlCountdownTimer::UpdateControl()
+{
+    if (FOwner)
+        FOwner->setText(FOldText + QStringLiteral(" (%1)").arg(FTimeout));
+}
+
+void TKqControlCountdownTimer::Restart()
+{
+    stop();
+    start();
+}
+
+void TKqControlCountdownTimer::Tick()
+{
+    if (FDone)
+        return;
+    --FTimeout;
+    UpdateControl();
+    if (FTimeout > 0)
+        return;
+    FDone = true;
+    stop();
+    // The click may end a modal box and free the button with this timer;
+    // the guard tells whether we are still there to free ourselves.
+    QPointer<TKqControlCountdownTimer> self(this);
+    if (FOwner)
+        FOwner->click();
+    if (self)
+        deleteLater();
+}

@@ -1,0 +1,401 @@
+#include "app/MessageDialogs.h"
+
+#include "app/BalloonHint.h"
+#include "app/ControlHelpers.h"
+#include "app/HighlightControl.h"
+#include "app/MessageDialogEx.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ServiceInterfaces.h"
+#include "foundation/SharedTexts.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+const QString kCheckedStateKey = QStringLiteral("DialogCheckedState");
+const QString kStoredLineBreak = QStringLiteral("\\r\\n");
+
+// Runs a box modally; a box freed while it waits answers mrNone.
+int RunBox(TKqMessageDialog& ABox)
+{
+    QPointer<TKqMessageDialog> guard(&ABox);
+    const int result = ABox.exec();
+    return guard ? result : mrNone;
+}
+
+void NoTitleBarButtons(QDialog& ABox)
+{
+    ABox.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+}  // namespace
+
+QString DlgTypeToText(TMsgDlgType AType)
+{
+    switch (AType) {
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("Warning");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("Error");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("Confirmation");
+    case TMsgDlgType::mtCustom:
+        return QStringLiteral("Custom");
+    case TMsgDlgType::mtInformation:
+        break;
+    }
+    return QStringLiteral("Information");
+}
+
+QString IconKindToText(TJvDesktopAlertIcon AIcon)
+{
+    switch (AIcon) {
+    case TJvDesktopAlertIcon::Custom:
+        return QStringLiteral("Custom");
+    case TJvDesktopAlertIcon::None:
+        return QStringLiteral("None");
+    case TJvDesktopAlertIcon::Application:
+        return QStringLiteral("Application");
+    case TJvDesktopAlertIcon::Error:
+        return QStringLiteral("Error");
+    case TJvDesktopAlertIcon::Question:
+        return QStringLiteral("Question");
+    case TJvDesktopAlertIcon::Warning:
+        return QStringLiteral("Warning");
+    case TJvDesktopAlertIcon::Information:
+        break;
+    }
+    return QStringLiteral("Information");
+}
+
+TJvDesktopAlertIcon DlgTypeToIconKind(TMsgDlgType AType)
+{
+    switch (AType) {
+    case TMsgDlgType::mtWarning:
+        return TJvDesktopAlertIcon::Warning;
+    case TMsgDlgType::mtError:
+        return TJvDesktopAlertIcon::Error;
+    case TMsgDlgType::mtInformation:
+        return TJvDesktopAlertIcon::Information;
+    default:
+        break;
+    }
+    return TJvDesktopAlertIcon::Application;
+}
+
+bool IsSilentMode()
+{
+    const auto services = CommonUtilsMethods();
+    return services && services->IsSilentMode();
+}
+
+void ShowMessageCustom(const QString& AText, TMsgDlgType AType)
+{
+    try {
+        if (IsSilentMode()) {
+            LogStr(QStringLiteral("Silent ") + DlgTypeToText(AType) + QStringLiteral(" Message: ")
+                    + AText,
+                QStringLiteral("ShowMessageCustom()"));
+            ShowAlertCustom(AText, DlgTypeToIconKind(AType), {}, {}, 5);
+            return;
+        }
+        QCoreApplication::processEvents();
+        auto box = CreateMessageDialogEx(AText, AType, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
+        box->setWindowModality(Qt::ApplicationModal);
+        RunBox(*box);
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowMessageCustom"));
+    }
+}
+
+void ShowMessageInformation(const QString& AText)
+{
+    ShowMessageCustom(AText, TMsgDlgType::mtInformation);
+}
+
+void ShowMessageWarning(const QString& AText)
+{
+    ShowMessageCustom(AText, TMsgDlgType::mtWarning);
+}
+
+void ShowMessageAttention(const QString& AText)
+{
+    ShowMessageCustom(AText, TMsgDlgType::mtWarning);
+}
+
+void ShowMessageError(const QString& AText)
+{
+    ShowMessageCustom(AText, TMsgDlgType::mtError);
+}
+
+void ShowMessageInfoWithHelpButton(const QString& AText, const THelpHandler& AHelp)
+{
+    try {
+        if (IsSilentMode()) {
+            LogStr(QStringLiteral("Silent Information Message: ") + AText,
+                QStringLiteral("ShowMessageInfoWithHelpButton()"));
+            ShowAlertCustom(AText, TJvDesktopAlertIcon::Information, {}, {}, 5);
+            return;
+        }
+        ShowMessageDlgEx(
+            AText, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbHelp}, AHelp);
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowMessageInfoWithHelpButton"));
+    }
+}
+
+int ShowMessageDlgEx(const QString& AText, TMsgDlgType AType, const TMsgDlgBtnExArray& AButtons,
+    const THelpHandler& AHelp)
+{
+    try {
+        auto box = CreateMessageDialogEx(AText, AType, AButtons);
+        NoTitleBarButtons(*box);
+        box->OnHelp = AHelp;
+        return RunBox(*box);
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowMessageDlgEx"));
+    }
+    return mrNone;
+}
+
+int MessageDlgExButtons(const QString& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
+    const QStringList& ACaptions, const THelpHandler& AHelp)
+{
+    TMsgDlgBtnExArray buttons;
+    for (int kind = 0; kind <= int(TMsgDlgBtn::mbClose); ++kind) {
+        if (!(AButtons & MsgDlgButton(TMsgDlgBtn(kind))))
+            continue;
+        const qsizetype k = buttons.size();
+        buttons << TMsgDlgBtnEx(TMsgDlgBtn(kind), k < ACaptions.size() ? ACaptions[k] : QString());
+    }
+    return ShowMessageDlgEx(AText, AType, buttons, AHelp);
+}
+
+bool ShowConfirmation(const QString& AText, bool ADefaultNo, int ACountdown)
+{
+    const QString text = AText.isEmpty()
+        ? SharedCV(QStringLiteral("uUtils_NeedConfirmation_1"), QStringLiteral("Are you sure?"))
+        : AText;
+    const TMsgDlgBtn def = ADefaultNo ? TMsgDlgBtn::mbNo : TMsgDlgBtn::mbYes;
+    TMsgDlgBtnEx yes(TMsgDlgBtn::mbYes);
+    TMsgDlgBtnEx no(TMsgDlgBtn::mbNo);
+    if (ACountdown > 0)
+        (ADefaultNo ? no : yes).Timeout = ACountdown;
+    try {
+        auto box = CreateMessageDialogEx(text, TMsgDlgType::mtConfirmation, {yes, no}, def);
+        box->setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+        box->RefusedCloseResult = mrCancel;
+        box->EscapeResult = mrNo;
+        return RunBox(*box) == mrYes;
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowConfirmation"));
+    }
+    return false;
+}
+
+QStringList DialogCheckedStateLines()
+{
+    QString text = ManagerSettings().GetSettings(kCheckedStateKey);
+    text.replace(kStoredLineBreak, QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line.remove(QLatin1Char('\r'));
+    lines.removeAll(QString());
+    return lines;
+}
+
+void SetDialogCheckedStateLines(const QStringList& ALines)
+{
+    ManagerSettings().SetSettings(kCheckedStateKey, ALines.join(kStoredLineBreak));
+}
+
+namespace {
+
+qsizetype FindLine(const QStringList& ALines, const QString& AName)
+{
+    for (qsizetype i = 0; i < ALines.size(); ++i) {
+        const qsizetype eq = ALines[i].indexOf(QLatin1Char('='));
+        if (eq > 0 && ALines[i].left(eq).compare(AName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int StoredResult(const QStringList& ALines, const QString& AName)
+{
+    const qsizetype i = FindLine(ALines, AName);
+    if (i < 0)
+        return -2;
+    const QString value = ALines[i].mid(ALines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
+    const qsizetype bar = value.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return -2;
+    bool ok = false;
+    const int result = value.left(bar).trimmed().toInt(&ok);
+    return ok ? result : -2;
+}
+
+}  // namespace
+
+int MessageDlgCheckedStateEx(int ADialogId, const QString& AText, const QString& ADialogName,
+    const TMsgDlgBtnExArray& AButtons, TMsgDlgBtn ADefaultButton, TMsgDlgType AType,
+    int ASaveOnlyResult)
+{
+    const QString id = QString::number(ADialogId);
+    QStringList lines = DialogCheckedStateLines();
+    const int stored = StoredResult(lines, id);
+    if (stored != -2)
+        return stored;
+
+    auto box = CreateMessageDialogEx(AText, AType, AButtons, ADefaultButton);
+    auto* check = new QCheckBox(
+        SharedCV(QStringLiteral("cvDontAskMeAgain"), QStringLiteral("Don't ask me again")),
+        box.get());
+    check->setObjectName(QStringLiteral("cbSaveDialogState"));
+    check->setChecked(false);
+    const int checkHeight = check->sizeHint().height();
+    const int left = box->Image() ? box->Image()->x() : 8;
+    box->setFixedHeight(box->height() + checkHeight);
+    check->setGeometry(left, box->height() - checkHeight - 4, box->width() - 10, checkHeight);
+
+    QPointer<QCheckBox> checkGuard(check);
+    const int result = RunBox(*box);
+    const bool checked = checkGuard && checkGuard->isChecked();
+    const qsizetype line = FindLine(lines, id);
+    if (!checked || (ASaveOnlyResult != -1 && ASaveOnlyResult != result)) {
+        if (line >= 0)
+            lines.removeAt(line);
+    } else if (result != mrCancel && result > mrNone) {
+        // A box that ended without an answer (mrNone) is not remembered.
+        const QString entry =
+            id + QLatin1Char('=') + QString::number(result) + QLatin1Char('|') + ADialogName;
+        if (line >= 0)
+            lines[line] = entry;
+        else
+            lines << entry;
+    }
+    SetDialogCheckedStateLines(lines);
+    return result;
+}
+
+int MessageDlgCheckedState(int ADialogId, const QString& AText, const QString& ADialogName,
+    TMsgDlgButtons AButtons, TMsgDlgBtn ADefaultButton, TMsgDlgType AType, int ASaveOnlyResult)
+{
+    TMsgDlgBtnExArray buttons;
+    for (int kind = 0; kind <= int(TMsgDlgBtn::mbClose); ++kind) {
+        if (AButtons & MsgDlgButton(TMsgDlgBtn(kind)))
+            buttons << TMsgDlgBtnEx(TMsgDlgBtn(kind));
+    }
+    return MessageDlgCheckedStateEx(
+        ADialogId, AText, ADialogName, buttons, ADefaultButton, AType, ASaveOnlyResult);
+}
+
+void ShowHintCustom(QWidget* AControl, const QString& AHeader, const QString& AText,
+    TJvDesktopAlertIcon AIcon, bool AHighlight, int ASeconds,
+    const std::function<void()>& ACloseBtnClick, bool AFocus)
+{
+    try {
+        if (IsSilentMode()) {
+            LogStr(QStringLiteral("Silent ") + IconKindToText(AIcon) + QStringLiteral(" Message: ")
+                    + AText,
+                QStringLiteral("ShowMessageCustom"));
+            ShowAlertCustom(AText, AIcon, AHeader, {}, 5);
+            return;
+        }
+        QRect anchor;
+        if (AControl)
+            anchor = QRect(AControl->mapToGlobal(QPoint(0, 0)), AControl->size());
+        TBalloonHint* hint = THintController::Instance().NewHint();
+        hint->OnCloseBtnClick = ACloseBtnClick;
+        hint->ShowHint(anchor, AHeader, AText, AIcon, ASeconds * 1000);
+        if (AHighlight && AControl)
+            HighlightControl(AControl, 3, 100, Qt::red);
+        if (AFocus && AControl)
+            TrySetFocus(AControl);
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowHintCustom()"));
+    }
+}
+
+void ShowHintInformation(QWidget* AControl, const QString& AHeader, const QString& AText,
+    bool AHighlight, int ASeconds, const std::function<void()>& ACloseBtnClick, bool AFocus)
+{
+    ShowHintCustom(AControl, AHeader, AText, TJvDesktopAlertIcon::Information, AHighlight, ASeconds,
+        ACloseBtnClick, AFocus);
+}
+
+void ShowHintWarning(QWidget* AControl, const QString& AHeader, const QString& AText,
+    bool AHighlight, int ASeconds, const std::function<void()>& ACloseBtnClick, bool AFocus)
+{
+    ShowHintCustom(AControl, AHeader, AText, TJvDesktopAlertIcon::Warning, AHighlight, ASeconds,
+        ACloseBtnClick, AFocus);
+}
+
+void ShowHintError(QWidget* AControl, const QString& AHeader, const QString& AText, bool AHighlight,
+    int ASeconds, const std::function<void()>& ACloseBtnClick, bool AFocus)
+{
+    ShowHintCustom(AControl, AHeader, AText, TJvDesktopAlertIcon::Error, AHighlight, ASeconds,
+        ACloseBtnClick, AFocus);
+}
+
+TJvDesktopAlertEx* ShowAlertCustom(const QString& AText, TJvDesktopAlertIcon AIcon,
+    const QString& AHeader, const TAlertClickHandler& AClick, int ASeconds, int ALargeIcon)
+{
+    try {
+        auto* alert = new TJvDesktopAlertEx();
+        alert->SetMessageText(AText);
+        alert->SetHeader(AHeader.isEmpty() ? SharedCV(QStringLiteral("cvTillbayNotification"),
+                             QStringLiteral("Tillbay Notification"))
+                                           : AHeader);
+        alert->OnAlertMessageClick = AClick;
+        alert->SetDisplayTime(ASeconds * 1000);
+        if (AIcon == TJvDesktopAlertIcon::Custom)
+            alert->SetIcon(ALargeIcon == 1 ? AlertIcon(TJvDesktopAlertIcon::Application) : QIcon());
+        else
+            alert->SetIcon(AlertIcon(AIcon));
+        alert->Execute();
+        return alert;
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowAlertCustom"));
+    }
+    return nullptr;
+}
+
+TJvDesktopAlertEx* ShowDesktopAlert(
+    const QString& AText, const QString& AHeader, int ASeconds, const TAlertClickHandler& AClick)
+{
+    return ShowAlertCustom(AText, TJvDesktopAlertIcon::Application, AHeader, AClick, ASeconds);
+}
+
+TJvDesktopAlertEx* ShowDesktopAlertInformation(
+    const QString& AText, const QString& AHeader, int ASeconds, const TAlertClickHandler& AClick)
+{
+    return ShowAlertCustom(AText, TJvDesktopAlertIcon::Information, AHeader, AClick, ASeconds);
+}
+
+TJvDesktopAlertEx* ShowDesktopAlertWarning(
+    const QString& AText, const QString& AHeader, int ASeconds, const TAlertClickHandler& AClick)
+{
+    return ShowAlertCustom(AText, TJvDesktopAlertIcon::Warning, AHeader, AClick, ASeconds);
+}
+
+TJvDesktopAlertEx* ShowDesktopAlertError(
+    const QString& AText, const QString& AHeader, int ASeconds, const TAlertClickHandler& AClick)
+{
+    return ShowAlertCustom(AText, TJvDesktopAlertIcon::Error, AHeader, AClick, ASeconds);
+}
+
+void TranslateVclDialogTexts(const QString& ADisplayProjectName)
+{
+    if (ADisplayProjectName.trimmed().isEmpty())
+        return;
+    TKqMessageDialog::SetMessageBoxTitles(ADisplayProjectName);
+}

@@ -1,0 +1,148 @@
+#pragma once
+// Shared pieces of the window tests: the application services (the core's
+// stand-in, recording what is logged), a private settings store and data
+// folder per test, acting on a modal window from inside its wait, and
+// screenshots into the test output folder.
+
+#include "foundation/FakeServices.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QMutex>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& AText, std::ostream* AOut)
+{
+    *AOut << '"' << AText.toStdString() << '"';
+}
+
+struct TLoggedLine {
+    QString Method;
+    QString Text;
+};
+
+class RecordingServices : public FakeCommonUtils {
+public:
+    using FakeCommonUtils::FakeCommonUtils;
+    QString UserName = QStringLiteral("admin");
+
+    bool AddLogStr(
+        const QString& AText, const QString& AMethod, const QString& AExt, int ALevel) override
+    {
+        {
+            QMutexLocker lock(&Lock);
+            Lines.append({AMethod, AText});
+        }
+        return FakeCommonUtils::AddLogStr(AText, AMethod, AExt, ALevel);
+    }
+    QString GetTbUserName() override { return UserName; }
+
+    QList<TLoggedLine> LinesOf(const QString& AMethod)
+    {
+        QMutexLocker lock(&Lock);
+        QList<TLoggedLine> result;
+        for (const TLoggedLine& line : std::as_const(Lines)) {
+            if (line.Method == AMethod)
+                result << line;
+        }
+        return result;
+    }
+    QStringList TextsOf(const QString& AMethod)
+    {
+        QStringList texts;
+        for (const TLoggedLine& line : LinesOf(AMethod))
+            texts << line.Text;
+        return texts;
+    }
+
+    QMutex Lock;
+    QList<TLoggedLine> Lines;
+};
+
+// A private data folder, settings store and services for one test.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        OldConfig = qgetenv("XDG_CONFIG_HOME");
+        OldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", (Dir.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (Dir.path() + QStringLiteral("/data")).toUtf8());
+        FreeManagerSettings();
+        QDir().mkpath(DataDir());
+        Services = std::make_shared<RecordingServices>(DataDir());
+        FreeLogs();
+        SetCommonUtilsMethods(Services);
+    }
+    void TearDown() override
+    {
+        CloseTopLevels();
+        FreeLogs();
+        ClearServiceGlobals();
+        FreeManagerSettings();
+        qputenv("XDG_CONFIG_HOME", OldConfig);
+        qputenv("XDG_DATA_HOME", OldData);
+    }
+    QString DataDir() const { return Dir.path() + QStringLiteral("/appdata"); }
+
+    static void CloseTopLevels()
+    {
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            window->hide();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir Dir;
+    std::shared_ptr<RecordingServices> Services;
+
+private:
+    QByteArray OldConfig;
+    QByteArray OldData;
+};
+
+// Runs AAction on the modal window once it is up (from inside its wait);
+// gives up after about five seconds.
+inline void WhenModal(std::function<void(QWidget*)> AAction, int ATries = 500)
+{
+    QTimer::singleShot(10, [AAction, ATries] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            AAction(modal);
+            return;
+        }
+        if (ATries > 0)
+            WhenModal(AAction, ATries - 1);
+    });
+}
+
+// Turns the event loop for AMilliseconds.
+inline void Spin(int AMilliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(AMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Saves a picture of AWidget as <name>.png in the test output folder.
+inline void SaveScreenshot(QWidget* AWidget, const QString& AName)
+{
+    const QString dir = qEnvironmentVariable("TB_TEST_OUTPUT_DIR", QDir::tempPath());
+    QDir().mkpath(dir);
+    const bool saved = AWidget->grab().save(QDir(dir).filePath(AName + QStringLiteral(".png")));
+    EXPECT_TRUE(saved) << "screenshot " << AName.toStdString() << " not written";
+}
