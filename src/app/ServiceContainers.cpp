@@ -13,6 +13,7 @@
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QSet>
 #include <QtCore/QVariant>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
@@ -67,21 +68,35 @@ QString PriceDisplayFormat(int ADigits)
     return QStringLiteral("0.") + QString(qMax(0, ADigits), u'0');
 }
 
+namespace {
+
+// Each format is changed once, also when its "Properties" object is a child
+// of the walked tree as well.
+void ApplyFormats(QObject* ARoot, const QString& AReplacement, QSet<QObject*>& ADone)
+{
+    for (QObject* child : ARoot->children()) {
+        QObject* target = nullptr;
+        const QString format = DisplayFormatOf(child, &target).trimmed();
+        if (target && !ADone.contains(target)) {
+            ADone.insert(target);
+            if (format.contains(QLatin1String("0.00"))) {
+                QString changed = format;
+                target->setProperty(
+                    "DisplayFormat", changed.replace(QLatin1String("0.00"), AReplacement));
+            }
+        }
+        ApplyFormats(child, AReplacement, ADone);
+    }
+}
+
+}  // namespace
+
 void ApplyPriceDisplayFormats(QObject* ARoot, int ADigits)
 {
     if (!ARoot || ADigits == 2)
         return;
-    const QString replacement = PriceDisplayFormat(ADigits);
-    for (QObject* child : ARoot->children()) {
-        QObject* target = nullptr;
-        const QString format = DisplayFormatOf(child, &target).trimmed();
-        if (target && format.contains(QLatin1String("0.00"))) {
-            QString changed = format;
-            target->setProperty(
-                "DisplayFormat", changed.replace(QLatin1String("0.00"), replacement));
-        }
-        ApplyPriceDisplayFormats(child, ADigits);
-    }
+    QSet<QObject*> done;
+    ApplyFormats(ARoot, PriceDisplayFormat(ADigits), done);
 }
 
 TCommonUtilsMethodsContainer::TCommonUtilsMethodsContainer() = default;

@@ -236,7 +236,6 @@ void TTbCore::AfterReconnect()
     FAfterReconnect->ExecuteAllEvents(this);
 }
 
-void TTbCore::ReconnectMainConnection(const QString&) { }
 
 void TTbCore::Finallize()
 {
