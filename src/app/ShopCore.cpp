@@ -1,5 +1,6 @@
 #include "app/ShopCore.h"
 
+#include "app/CartSettingsThread.h"
 #include "app/StringConstants.h"
 #include "app/SubCore.h"
 #include "foundation/Log.h"
@@ -42,12 +43,20 @@ void TOCCore::AfterReconnect()
 
 void TOCCore::StartCartSettingsWorker()
 {
-    // The sample shop has no files to read; a real shop's version file is
-    // read over FTP, which comes with the file-transfer subsystem.
+    // The sample shop has no files to read.
     if (ManagerSettings().IsSandbox())
         return;
-    WriteLog(QStringLiteral("The shop's version file is not read: no file transfer in this build"),
-        QStringLiteral("TCartSettingsThread.Execute()"));
+    if (!FCartFileDownloader) {
+        WriteLog(
+            QStringLiteral("The shop's version file is not read: no file transfer in this build"),
+            QStringLiteral("TCartSettingsThread.Execute()"));
+        return;
+    }
+    StartCartSettingsThread(ManagerSettings().GetSettings(QStringLiteral("FTPStoreDir")),
+        ConnectionGeneration(), FCartFileDownloader, this,
+        [this](int AGeneration, const QString& AVersion) {
+            DeliverCartVersion(AGeneration, AVersion);
+        });
 }
 
 void TOCCore::DeliverCartVersion(int AConnectionGeneration, const QString& AVersion)

@@ -3,6 +3,7 @@
 // the reference lists of the sub-core, and the shop-version reading after
 // each reconnect. Main thread.
 
+#include "app/CartSettingsThread.h"
 #include "app/TbCore.h"
 
 class TdmStringConstants;
@@ -19,6 +20,11 @@ public:
     // Takes a version read for a connection; one read for an older
     // connection than the current one is dropped.
     void DeliverCartVersion(int AConnectionGeneration, const QString& AVersion);
+    // How the shop's files are fetched (the file-transfer subsystem sets it).
+    void SetCartFileDownloader(TCartFileDownloader ADownloader)
+    {
+        FCartFileDownloader = std::move(ADownloader);
+    }
 
 protected:
     bool Initialize() override;
@@ -31,4 +37,5 @@ private:
 
     std::unique_ptr<TdmStringConstants> FStringConstants;
     QString FCartVersionFromFiles;
+    TCartFileDownloader FCartFileDownloader;
 };
