@@ -1,5 +1,7 @@
 #include "app/ReconnectHandlers.h"
 
+#include <QtCore/QPointer>
+
 #include <algorithm>
 
 TReconnectHandlers& TReconnectHandlers::Instance()
@@ -25,6 +27,24 @@ void TReconnectHandlers::Remove(const void* AObject, const QByteArray& AMethod)
         [&](const Entry& e) { return e.Object == AObject && e.Method == AMethod; });
     if (it != FEntries.end())
         FEntries.erase(it);
+}
+
+const TReconnectHandlers::Entry* TReconnectHandlers::RegisterEvent(const TNotifyEvent& AHandler)
+{
+    if (!AHandler.Assigned())
+        return nullptr;
+    QPointer<QObject> component = AHandler.Component();
+    const bool hasComponent = AHandler.Component() != nullptr;
+    return Instance().Add(AHandler.Object(), AHandler.Method(), [AHandler, component, hasComponent] {
+        if (hasComponent && component.isNull())
+            return;
+        AHandler(nullptr);
+    });
+}
+
+void TReconnectHandlers::UnregisterEvent(const TNotifyEvent& AHandler)
+{
+    Instance().Remove(AHandler.Object(), AHandler.Method());
 }
 
 void TReconnectHandlers::UnregisterObject(const void* AObject)

@@ -3,6 +3,8 @@
 // parameterless methods bound to an object, each pair listed once. An
 // object unregisters its handler before it is destroyed. GUI thread.
 
+#include "foundation/NotifyEvent.h"
+
 #include <QtCore/QByteArray>
 
 #include <cstring>
@@ -26,6 +28,10 @@ public:
     {
         Instance().Remove(AObject, Key(AMethod));
     }
+    // The same for a method event (called with a null sender). An event
+    // bound to a QObject is skipped once that object is destroyed.
+    static const Entry* RegisterEvent(const TNotifyEvent& AHandler);
+    static void UnregisterEvent(const TNotifyEvent& AHandler);
     // Removes every handler of AObject.
     static void UnregisterObject(const void* AObject);
     static int Count();

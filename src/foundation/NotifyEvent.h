@@ -51,6 +51,8 @@ public:
     bool Assigned() const { return bool(FCall); }
     const void* Object() const { return FObject; }
     QObject* Component() const { return FComponent; }
+    // The method's identity, equal for events made of the same method.
+    const QByteArray& Method() const { return FMethod; }
 
     void operator()(Args... AArgs) const
     {

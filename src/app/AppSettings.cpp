@@ -1,0 +1,42 @@
+#include "app/AppSettings.h"
+
+#include <QtCore/QHash>
+
+namespace {
+
+const QHash<QString, QString>& ServiceDefaults()
+{
+    static const QHash<QString, QString> defaults{
+        {ServiceKeys::ManagerSiteHost, QStringLiteral("www.vantrope.com")},
+        {ServiceKeys::ServiceHost, QStringLiteral("service.vantrope.com")},
+        {ServiceKeys::CompanyUrl, QStringLiteral("https://www.vantrope.com")},
+        {ServiceKeys::BetaEasyApiKey, QStringLiteral("5e0c1d6f8a2b4c7d9e3f1a2b3c4d5e6f")},
+        {ServiceKeys::CrowdinProjectApiKey, QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90")},
+        {ServiceKeys::GoogleAnalyticsTrackID, QStringLiteral("UA-00000000-1")},
+    };
+    return defaults;
+}
+
+}  // namespace
+
+void TAppManagerSettings::DeclareValues()
+{
+    TManagerSettings::DeclareValues();
+    const QHash<QString, QString>& defaults = ServiceDefaults();
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        RegValueString(it.key(), TConfigValueType::cvtRegistry, it.value());
+}
+
+void RegisterAppManagerSettings()
+{
+    SetManagerSettingsClass([] { return TCustomManagerSettings::Create<TAppManagerSettings>(); });
+}
+
+QString ServiceSetting(const QString& AName)
+{
+    const QString fallback = ServiceDefaults().value(AName);
+    if (!ManagerSettingsAssigned())
+        return fallback;
+    const QString value = ManagerSettings().StringSettingsDef(AName, fallback).trimmed();
+    return value.isEmpty() ? fallback : value;
+}

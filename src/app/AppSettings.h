@@ -1,0 +1,35 @@
+#pragma once
+// The application's settings class: the product's keys plus the deployment
+// values of the outside services (site and service hosts, service keys,
+// the statistics property id). Those used to be built into the program;
+// as settings they can be changed per installation, with the shipped values
+// as defaults.
+//
+// Main thread (registration at start); reads follow the settings' rules.
+
+#include "settings/ManagerSettings.h"
+
+class TAppManagerSettings : public TManagerSettings {
+public:
+    void DeclareValues() override;
+
+protected:
+    friend class TCustomManagerSettings;
+    TAppManagerSettings() = default;
+};
+
+// Makes ManagerSettings() create TAppManagerSettings. Call before its first use.
+void RegisterAppManagerSettings();
+
+// A deployment value: the setting when the settings object exists and knows
+// the key, else the shipped default.
+QString ServiceSetting(const QString& AName);
+
+namespace ServiceKeys {
+inline const QString ManagerSiteHost = QStringLiteral("ServiceManagerSiteHost");
+inline const QString ServiceHost = QStringLiteral("ServiceHost");
+inline const QString CompanyUrl = QStringLiteral("ServiceCompanyUrl");
+inline const QString BetaEasyApiKey = QStringLiteral("ServiceBetaEasyApiKey");
+inline const QString CrowdinProjectApiKey = QStringLiteral("ServiceCrowdinProjectApiKey");
+inline const QString GoogleAnalyticsTrackID = QStringLiteral("ServiceGoogleAnalyticsTrackID");
+}  // namespace ServiceKeys

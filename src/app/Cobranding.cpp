@@ -1,0 +1,133 @@
+#include "app/Cobranding.h"
+
+#include "foundation/DataFolder.h"
+#include "foundation/InternetUtils.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QXmlStreamReader>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QLabel>
+
+#include <memory>
+#include <mutex>
+
+TCobranding::TCobranding(const QString& AFolder) : FFolder(AFolder)
+{
+    const QString fileName = FFolder + QStringLiteral("Cobranding.xml");
+    FEnabled = QFileInfo::exists(fileName);
+    if (FEnabled)
+        Load(fileName);
+}
+
+QString TCobranding::CompanyNamePrefix() const
+{
+    return FCompanyName.trimmed().isEmpty() ? QString() : FCompanyName + QStringLiteral(" & ");
+}
+
+bool CobrandingBoolean(const QString& AText, bool ADefault)
+{
+    const QString text = AText.trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    return ok ? number != 0 : ADefault;
+}
+
+void TCobranding::Load(const QString& AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FEnabled = false;
+        return;
+    }
+    QXmlStreamReader xml(&file);
+    auto readInt = [&xml](int& ATarget) {
+        bool ok = false;
+        const int value = xml.readElementText().trimmed().toInt(&ok);
+        ATarget = ok ? value : -1;
+    };
+    if (!xml.readNextStartElement()) {
+        FEnabled = false;
+        return;
+    }
+    if (xml.name() != QLatin1String("cobranding"))
+        return;  // a different document: nothing is read, the file still counts
+    while (xml.readNextStartElement()) {
+        const QStringView name = xml.name();
+        if (name == QLatin1String("company_name")) {
+            FCompanyName = xml.readElementText();
+        } else if (name == QLatin1String("company_logo")) {
+            while (xml.readNextStartElement()) {
+                const QStringView child = xml.name();
+                if (child == QLatin1String("file_name"))
+                    FFullLogoPath = FFolder + xml.readElementText().trimmed();
+                else if (child == QLatin1String("position_x"))
+                    readInt(FLogoLeft);
+                else if (child == QLatin1String("position_y"))
+                    readInt(FLogoTop);
+                else if (child == QLatin1String("size_width"))
+                    readInt(FLogoWidth);
+                else if (child == QLatin1String("size_height"))
+                    readInt(FLogoHeight);
+                else
+                    xml.skipCurrentElement();
+            }
+        } else if (name == QLatin1String("company_url")) {
+            const QString url = xml.readElementText();
+            if (!url.trimmed().isEmpty())
+                FCompanyUrl = tb::NormalizeUrl(url.trimmed());
+        } else if (name == QLatin1String("disable_banner")) {
+            FDisableBanner = CobrandingBoolean(xml.readElementText(), false);
+        } else if (name == QLatin1String("hide_manager_url")) {
+            FHideManagerSiteUrlOnSplash = CobrandingBoolean(xml.readElementText(), false);
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError())
+        FEnabled = false;  // what was read before the error stays
+    FLogoExists = !FFullLogoPath.isEmpty() && QFileInfo(FFullLogoPath).isFile();
+}
+
+void TCobranding::SetLogo(QLabel* AImage) const
+{
+    if (!AImage)
+        return;
+    AImage->setVisible(FLogoExists);
+    if (!FLogoExists)
+        return;
+    const QPixmap logo(FFullLogoPath);
+    if (logo.isNull()) {
+        AImage->setVisible(false);
+        return;
+    }
+    AImage->setScaledContents(true);
+    AImage->setAttribute(Qt::WA_TranslucentBackground);
+    AImage->setPixmap(logo);
+    if (FLogoLeft >= 0 && FLogoTop >= 0 && FLogoWidth > 0 && FLogoHeight > 0)
+        AImage->setGeometry(FLogoLeft, FLogoTop, FLogoWidth, FLogoHeight);
+    if (!FCompanyUrl.trimmed().isEmpty())
+        AImage->setCursor(Qt::PointingHandCursor);
+    else
+        AImage->unsetCursor();
+}
+
+void TCobranding::CompanyUrlClick() const
+{
+    if (!FCompanyUrl.trimmed().isEmpty())
+        tb::OpenURL(FCompanyUrl);
+}
+
+const TCobranding& Cobranding()
+{
+    static std::once_flag once;
+    static std::unique_ptr<TCobranding> instance;
+    std::call_once(once, [] {
+        instance = std::make_unique<TCobranding>(GetAppExeDir() + QStringLiteral("Cobranding/"));
+    });
+    return *instance;
+}

@@ -1,0 +1,75 @@
+#include "app/CoreDialogs.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+bool gCanAskUser = true;
+
+}  // namespace
+
+bool CanAskUser()
+{
+    return gCanAskUser;
+}
+
+void SetCanAskUser(bool AValue)
+{
+    gCanAskUser = AValue;
+}
+
+int UnattendedCloseMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TILLBAY_AUTOCLOSE_MS", &ok);
+    return ok && ms > 0 ? ms : 0;
+}
+
+int CoreQuestion(const QString& ATitle, const QString& AText, const QList<TCoreButton>& AButtons,
+    int ADefault, int AEscape, int ATimeoutSec, int ATimed, bool AError)
+{
+    QMessageBox box(AError ? QMessageBox::Critical : QMessageBox::Question, ATitle, AText);
+    box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    QHash<QAbstractButton*, int> results;
+    QPushButton* defaultButton = nullptr;
+    QPushButton* timedButton = nullptr;
+    for (const TCoreButton& button : AButtons) {
+        QPushButton* push = box.addButton(button.Caption, QMessageBox::ActionRole);
+        results.insert(push, button.Result);
+        if (button.Result == ADefault)
+            defaultButton = push;
+        if (button.Result == (ATimed < 0 ? ADefault : ATimed))
+            timedButton = push;
+        if (button.Result == AEscape)
+            box.setEscapeButton(push);
+    }
+    if (defaultButton)
+        box.setDefaultButton(defaultButton);
+    int timeoutMs = ATimeoutSec > 0 ? ATimeoutSec * 1000 : 0;
+    if (const int unattended = UnattendedCloseMs())
+        timeoutMs = timeoutMs > 0 ? qMin(timeoutMs, unattended) : unattended;
+    if (timeoutMs > 0 && timedButton) {
+        const QString caption = timedButton->text();
+        auto remaining = std::make_shared<int>(ATimeoutSec > 0 ? ATimeoutSec : 0);
+        auto* countdown = new QTimer(&box);
+        if (*remaining > 0) {
+            timedButton->setText(caption + QStringLiteral(" (%1)").arg(*remaining));
+            QObject::connect(countdown, &QTimer::timeout, &box, [=] {
+                if (--*remaining > 0)
+                    timedButton->setText(caption + QStringLiteral(" (%1)").arg(*remaining));
+            });
+            countdown->start(1000);
+        }
+        QTimer::singleShot(timeoutMs, timedButton, &QAbstractButton::click);
+    }
+    box.exec();
+    return results.value(box.clickedButton(), AEscape);
+}
+
+void CoreInformation(const QString& ATitle, const QString& AText)
+{
+    CoreQuestion(ATitle, AText, {{QStringLiteral("OK"), 1}}, 1, 1, 0);
+}

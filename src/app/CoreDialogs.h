@@ -1,0 +1,32 @@
+#pragma once
+// The few questions and messages the application core itself asks, as plain
+// Qt message boxes with named buttons and an optional default-button
+// countdown. A run started as a scheduled task never shows them: the caller
+// checks CanAskUser() first, logs and ends with a non-zero exit code.
+//
+// Unattended runs (TILLBAY_AUTOCLOSE_MS set) answer every box with its
+// default button after that time, as they close the main window.
+//
+// Main thread.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+struct TCoreButton {
+    QString Caption;
+    int Result;
+};
+
+// Shows a box; returns the Result of the pressed button, of AEscape for
+// Escape, and after ATimeoutSec seconds (0: no countdown) that of ATimed
+// (the default button when ATimed is -1), whose caption shows the count.
+int CoreQuestion(const QString& ATitle, const QString& AText, const QList<TCoreButton>& AButtons,
+    int ADefault, int AEscape, int ATimeoutSec, int ATimed = -1, bool AError = false);
+void CoreInformation(const QString& ATitle, const QString& AText);
+
+// Whether the process may wait on a modal box (false for scheduled-task runs).
+bool CanAskUser();
+void SetCanAskUser(bool AValue);
+
+// TILLBAY_AUTOCLOSE_MS when it is set and positive, else 0.
+int UnattendedCloseMs();

@@ -1,0 +1,41 @@
+#pragma once
+// The shop product's core: the base core plus the shop's string constants,
+// the reference lists of the sub-core, and the shop-version reading after
+// each reconnect. Main thread.
+
+#include "app/CartSettingsThread.h"
+#include "app/TbCore.h"
+
+class TdmStringConstants;
+
+class TOCCore : public TTbCore {
+    Q_OBJECT
+
+public:
+    TOCCore();
+    ~TOCCore() override;
+
+    // The shop's version as its own files say (empty until read).
+    QString CartVersionFromFiles() const { return FCartVersionFromFiles; }
+    // Takes a version read for a connection; one read for an older
+    // connection than the current one is dropped.
+    void DeliverCartVersion(int AConnectionGeneration, const QString& AVersion);
+    // How the shop's files are fetched (the file-transfer subsystem sets it).
+    void SetCartFileDownloader(TCartFileDownloader ADownloader)
+    {
+        FCartFileDownloader = std::move(ADownloader);
+    }
+
+protected:
+    bool Initialize() override;
+    void BeforeReconnect() override;
+    void AfterReconnect() override;
+    void Finallize() override;
+
+private:
+    void StartCartSettingsWorker();
+
+    std::unique_ptr<TdmStringConstants> FStringConstants;
+    QString FCartVersionFromFiles;
+    TCartFileDownloader FCartFileDownloader;
+};

@@ -1,0 +1,268 @@
+#include "app/TbCore.h"
+
+#include "app/AppSettings.h"
+#include "app/ComponentUtils.h"
+#include "app/Constants.h"
+#include "app/CoreDialogs.h"
+#include "app/PreferencesHook.h"
+#include "app/ServiceContainers.h"
+#include "app/ShopCore.h"
+#include "app/SingleInstance.h"
+#include "app/TaskCommandLine.h"
+#include "app/UnixSignalWatcher.h"
+#include "foundation/DataFolder.h"
+#include "foundation/Log.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ServiceInterfaces.h"
+#include "foundation/TbEnvironment.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiArea>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+TTbCore* gCore = nullptr;
+
+// How long a scheduled-task run keeps trying to reach the running instance.
+constexpr int kHandOverTimeoutMs = 15000;
+
+const QString kInitialize = QStringLiteral("TTbCore.Initialize");
+
+QString UncleanExitQuestion()
+{
+    return QStringLiteral("Last program session was closed incorrectly.\n"
+                          "Do you want to change connection settings?\n"
+                          "Press \"Yes\" to open Preferences window and configure connection.\n"
+                          "Press \"No\" to continue with current connection.");
+}
+
+}  // namespace
+
+TTbCore* TbCore()
+{
+    return gCore;
+}
+
+TTbCore::TTbCore() : FBeforeReconnect(new TObservable(qApp)), FAfterReconnect(new TObservable(qApp))
+{
+    setObjectName(QStringLiteral("TbCore"));
+}
+
+TTbCore::~TTbCore()
+{
+    delete FBeforeReconnect;
+    delete FAfterReconnect;
+}
+
+void TTbCore::LogStep(const QString& AText)
+{
+    WriteLog(AText, kInitialize);
+}
+
+int TTbCore::Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate)
+{
+    std::unique_ptr<TTbCore> core = ACreate();
+    gCore = core.get();
+    struct Clear {
+        ~Clear() { gCore = nullptr; }
+    } clear;
+    if (!core->Initialize())
+        return core->ExitCode();
+    core->ReconnectMainConnection({});
+    core->BeforeRun();
+    QApplication::exec();
+    core->Finallize();
+    return core->ExitCode();
+}
+
+void TTbCore::Terminate(int AExitCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(AExitCode);
+}
+
+bool TTbCore::AcceptHandOver(const QStringList& AArguments)
+{
+    const TTaskCommandLine line = TTaskCommandLine::Parse(AArguments);
+    for (const QString& ignored : line.Ignored)
+        WriteLog(QStringLiteral("Ignored argument of a handed-over command line: ") + ignored,
+            QStringLiteral("TTbCore.AcceptHandOver"));
+    if (!line.AutoTask) {
+        WriteLog(QStringLiteral("Refused a handed-over command line without a scheduled task"),
+            QStringLiteral("TTbCore.AcceptHandOver"));
+        return false;
+    }
+    const QString text = line.Text(GetAppExePath());
+    FQueuedTasks << text;
+    WriteLog(
+        QStringLiteral("Scheduled task queued: ") + text, QStringLiteral("TTbCore.AcceptHandOver"));
+    emit TaskQueued(text);
+    return true;
+}
+
+bool TTbCore::CheckSingleInstance()
+{
+    const QString name = SingleInstanceName(Constants().GetMutexName(), GetWindowsUserName());
+    FSingleInstance = std::make_unique<TSingleInstance>(name);
+    if (FSingleInstance->TryAcquire()) {
+        FSingleInstance->SetReceiver(
+            [this](const QStringList& AArguments) { return AcceptHandOver(AArguments); });
+        QString error;
+        if (!FSingleInstance->Listen(&error))
+            LogStep(QStringLiteral("Hand-over socket not available: ") + error);
+        return true;
+    }
+    const QString displayName = Constants().GetDisplayProjectName();
+    if (FAutomatedTask) {
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeFirst();
+        QString error;
+        if (FSingleInstance->HandOver(arguments, kHandOverTimeoutMs, &error)) {
+            LogStep(QStringLiteral("Scheduled task handed over to the running instance"));
+            SetExitCode(TbExit::Normal);
+        } else {
+            const QString text =
+                QStringLiteral("Scheduled task could not be handed over to the running instance: ")
+                + error;
+            LogStep(text);
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            SetExitCode(TbExit::HandOverFailed);
+        }
+        return false;
+    }
+    const QString text =
+        QStringLiteral("An instance of ") + displayName + QStringLiteral(" already running");
+    LogStep(text);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    CoreInformation(displayName, text);
+    SetExitCode(TbExit::Normal);
+    return false;
+}
+
+void TTbCore::SetAppTermNorm(bool AValue)
+{
+    ManagerSettings().SetBooleanSettings(QStringLiteral("AppTermNorm"), AValue);
+    ManagerSettings().SaveToRegistry();
+}
+
+void TTbCore::AskAfterUncleanExit()
+{
+    if (FAutomatedTask)
+        return;
+    if (ManagerSettings().GetBooleanSettings(QStringLiteral("AppTermNorm")))
+        return;
+    LogStep(QStringLiteral("Last program session was closed incorrectly."));
+    enum { Yes = 1, No = 2 };
+    const int answer = CoreQuestion(Constants().GetDisplayProjectName(), UncleanExitQuestion(),
+        {{QStringLiteral("Yes"), Yes}, {QStringLiteral("No"), No}}, No, No, 30);
+    if (answer == Yes)
+        ShowPreferencesDialog({});
+}
+
+std::unique_ptr<QMainWindow> TTbCore::CreateMainForm()
+{
+    auto window = std::make_unique<QMainWindow>();
+    window->setObjectName(QStringLiteral("fmMain"));
+    window->setWindowTitle(Constants().GetDisplayProjectName());
+    auto* area = new QMdiArea(window.get());
+    area->setObjectName(QStringLiteral("MDIClient"));
+    window->setCentralWidget(area);
+    window->resize(1024, 700);
+    SetMainMdiArea(area);
+    return window;
+}
+
+bool TTbCore::Initialize()
+{
+    FAutomatedTask = IsAutomatedTaskArguments(QCoreApplication::arguments());
+    SetCanAskUser(!FAutomatedTask);
+    LogStep(QStringLiteral("Starting ") + Constants().GetDisplayProjectName()
+        + (FAutomatedTask ? QStringLiteral(" (scheduled task)") : QString()));
+
+    if (!CheckSingleInstance())
+        return false;
+    LogStep(QStringLiteral("Single instance lock taken"));
+
+    const QString dataDir = GetUserDataDir(true);
+    QDir::setCurrent(dataDir);
+    LogStep(QStringLiteral("Data folder: ") + dataDir);
+
+    QApplication::setApplicationName(Constants().GetDisplayProjectName());
+    QApplication::setApplicationDisplayName(Constants().GetDisplayProjectName());
+
+    // Settings are read here for the first time.
+    const bool firstRun = ManagerSettings().IsFirstAppRun();
+    LogStep(QStringLiteral("Settings read; first run: ")
+        + (firstRun ? QStringLiteral("yes") : QStringLiteral("no")));
+
+    FMainWindowOwner = CreateMainForm();
+    FMainForm = FMainWindowOwner.get();
+    LogStep(QStringLiteral("Main window created"));
+
+    AskAfterUncleanExit();
+    SetAppTermNorm(false);
+    LogStep(QStringLiteral("AppTermNorm cleared"));
+
+    FSignals = std::make_unique<TUnixSignalWatcher>([this](int ASignal) {
+        WriteLog(QStringLiteral("Signal %1: closing down").arg(ASignal),
+            QStringLiteral("TTbCore.OnSignal"));
+        if (FMainForm)
+            FMainForm->close();
+        else
+            QCoreApplication::quit();
+    });
+
+    FMainForm->show();
+    if (const int closeMs = UnattendedCloseMs())
+        QTimer::singleShot(closeMs, FMainForm.data(), &QMainWindow::close);
+    LogStep(QStringLiteral("Start-up finished"));
+    return true;
+}
+
+void TTbCore::BeforeReconnect()
+{
+    FBeforeReconnect->ExecuteAllEvents(this);
+}
+
+void TTbCore::AfterReconnect()
+{
+    FAfterReconnect->ExecuteAllEvents(this);
+}
+
+
+void TTbCore::Finallize()
+{
+    try {
+        SetAppTermNorm(true);
+        WriteLog(QStringLiteral("AppTermNorm set"), QStringLiteral("TTbCore.Finallize"));
+        FSignals.reset();
+        SetMainMdiArea(nullptr);
+        FMainForm.clear();
+        FMainWindowOwner.reset();
+        FSingleInstance.reset();
+        WriteLog(QStringLiteral("Closed normally"), QStringLiteral("TTbCore.Finallize"));
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TTbCore.Finallize()"));
+    }
+}
+
+int TbAppMain(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    RegisterAppManagerSettings();
+    TConstantsBase::Register([] { return std::make_unique<TConstants>(); });
+    RegisterServiceContainers();
+    int code = TTbCore::Run([] { return std::make_unique<TOCCore>(); });
+    FreeLogs();
+    ClearServiceGlobals();
+    FreeManagerSettings();
+    FreeConstants();
+    return code;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The application core: the process's start-up and shut-down sequences, the
+// single-instance guard with the hand-over of a scheduled-task command line,
+// the main window, and the two observer lists that bracket every reconnect
+// of the main connection. Exactly one core exists per process (TbCore()).
+//
+// Main thread only.
+
+#include "app/ConnectionLoss.h"
+#include "app/MainConnection.h"
+#include "foundation/Observable.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtWidgets/QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class TSingleInstance;
+class TUnixSignalWatcher;
+
+// Exit codes of the process.
+namespace TbExit {
+constexpr int Normal = 0;
+// A scheduled-task run could not give its command line to the running instance.
+constexpr int HandOverFailed = 2;
+// A scheduled-task run met a question it may not wait on.
+constexpr int NeedsUser = 3;
+}  // namespace TbExit
+
+class TTbCore : public QObject {
+    Q_OBJECT
+
+public:
+    TTbCore();
+    ~TTbCore() override;
+
+    // Creates the core, stores it as TbCore(), runs Initialize, the first
+    // connect, BeforeRun, the event loop and Finallize; returns the exit code.
+    static int Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate);
+
+    TObservable* AfterReconnectActions() const { return FAfterReconnect; }
+    TObservable* BeforeReconnectActions() const { return FBeforeReconnect; }
+    QMainWindow* MainForm() const { return FMainForm.data(); }
+    bool IsAutomatedTask() const { return FAutomatedTask; }
+    // Command lines of scheduled tasks handed over by later instances, oldest first.
+    QStringList QueuedTasks() const { return FQueuedTasks; }
+    int ExitCode() const { return FExitCode; }
+
+    // Connects the main connection to the profile (the current one when
+    // blank). Returns only once a connection works: a failed attempt goes
+    // to the connect-failure handler, which may change the settings and
+    // have it tried again, or end the process.
+    virtual void ReconnectMainConnection(const QString& AConfigItemName);
+    // The main connection, created on first use; null while the program has
+    // no store connection class.
+    IMainConnection* GetMainConnection();
+    // Reads on the main connection: repeated after a lost connection.
+    // Writes: after a lost connection the caller gets an error, no repeat.
+    void RunRead(const std::function<void()>& ARead);
+    void RunWrite(const std::function<void()>& AWrite);
+    TConnectionLossHandler& ConnectionLoss() { return *FLoss; }
+
+    // Decides what happens after a failed connect attempt (the error text
+    // is logged already): true tries again with the current profile; it
+    // may also end the process. The default asks the user.
+    using TConnectFailureHandler = std::function<bool(const QString& AError)>;
+    void SetConnectFailureHandler(TConnectFailureHandler AHandler)
+    {
+        FConnectFailure = std::move(AHandler);
+    }
+    // Counts every reconnect; a result computed for an older connection
+    // compares its number with this one and is dropped.
+    int ConnectionGeneration() const { return FConnectionGeneration; }
+    // The percentage and status of the reconnect under way, for the log
+    // and the connecting caption.
+    QString ProgressStatus() const { return FProgressStatus; }
+
+    // Ends the process at once, without the shut-down sequence.
+    [[noreturn]] static void Terminate(int AExitCode = 0);
+
+signals:
+    void TaskQueued(const QString& ACommandLine);
+
+protected:
+    virtual void BeforeReconnect();
+    virtual void AfterReconnect();
+    virtual void AfterConnected() { }
+    // False: the process ends now with ExitCode() (a second instance).
+    virtual bool Initialize();
+    virtual void BeforeRun() { }
+    virtual void Finallize();
+    // The main window; the core owns it.
+    virtual std::unique_ptr<QMainWindow> CreateMainForm();
+    virtual std::unique_ptr<IMainConnection> CreateMainConnection() { return nullptr; }
+
+    void SetExitCode(int ACode) { FExitCode = ACode; }
+    static void LogStep(const QString& AText);
+
+private:
+    bool CheckSingleInstance();
+    bool AcceptHandOver(const QStringList& AArguments);
+    void AskAfterUncleanExit();
+    void SetAppTermNorm(bool AValue);
+    bool AskAfterConnectFailure(const QString& AError);
+    TConnectionLossUi LossUi();
+    void ProgressStep();
+
+    TObservable* FBeforeReconnect;
+    TObservable* FAfterReconnect;
+    std::unique_ptr<QMainWindow> FMainWindowOwner;
+    QPointer<QMainWindow> FMainForm;
+    std::unique_ptr<TSingleInstance> FSingleInstance;
+    std::unique_ptr<TUnixSignalWatcher> FSignals;
+    std::unique_ptr<IMainConnection> FMainConnection;
+    std::unique_ptr<TConnectionLossHandler> FLoss;
+    TConnectFailureHandler FConnectFailure;
+    int FConnectionGeneration = 0;
+    int FProgressMax = 0;
+    int FProgressPosition = 0;
+    QString FProgressStatus;
+    QStringList FQueuedTasks;
+    bool FAutomatedTask = false;
+    int FExitCode = TbExit::Normal;
+};
+
+// The running core; null before Run and after it.
+TTbCore* TbCore();
+
+// The main block of the program: the application object, the product's
+// classes, the core. main() calls it.
+int TbAppMain(int argc, char* argv[]);

@@ -1,0 +1,181 @@
+// The core's main connection: every connect goes through
+// ReconnectMainConnection, every break of the link through the loss handler.
+#include "app/TbCore.h"
+
+#include "app/Constants.h"
+#include "app/CoreDialogs.h"
+#include "app/PreferencesHook.h"
+#include "app/ReconnectHandlers.h"
+#include "foundation/Exception.h"
+#include "foundation/Log.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QTimer>
+
+namespace {
+
+const QString kReconnect = QStringLiteral("TTbCore.ReconnectMainConnection()");
+
+QString NotShopDataText()
+{
+    return QStringLiteral("Database connection established but it does not seem to be valid "
+                          "shopping cart data storage.\nMake sure you have specified correct "
+                          "database name\n");
+}
+
+QString ConnectionErrorText()
+{
+    return QStringLiteral("Unable to connect to database.\n"
+                          "If you are using bridge connection - you can try to open Preferences "
+                          "window \nand perform Get Data from Web manually to resolve this issue");
+}
+
+}  // namespace
+
+IMainConnection* TTbCore::GetMainConnection()
+{
+    if (!FMainConnection)
+        FMainConnection = CreateMainConnection();
+    return FMainConnection.get();
+}
+
+void TTbCore::ProgressStep()
+{
+    ++FProgressPosition;
+    if (FProgressMax > 0)
+        LogDebug(QStringLiteral("%1 %2%")
+                     .arg(FProgressStatus)
+                     .arg(qint64(FProgressPosition) * 100 / FProgressMax),
+            kReconnect);
+}
+
+bool TTbCore::AskAfterConnectFailure(const QString&)
+{
+    if (!CanAskUser()) {
+        WriteLog(
+            QStringLiteral("A scheduled task cannot ask for other connection settings: ending"),
+            kReconnect);
+        Terminate(TbExit::NeedsUser);
+    }
+    enum { OpenPreferences = 1, CloseProgram = 2 };
+    while (!ShowPreferencesDialog({})) {
+        const int answer = CoreQuestion(Constants().GetDisplayProjectName(), ConnectionErrorText(),
+            {{QStringLiteral("Open Preferences"), OpenPreferences},
+                {QStringLiteral("Close Program"), CloseProgram}},
+            OpenPreferences, CloseProgram, 0);
+        if (answer == CloseProgram) {
+            WriteLog(QStringLiteral("Closed by the user: no working connection"), kReconnect);
+            Terminate(0);
+        }
+        // Without a preferences dialog in this build, "Open Preferences"
+        // tries the connection again.
+        if (!PreferencesDialogAvailable())
+            return true;
+    }
+    return true;
+}
+
+void TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
+{
+    IMainConnection* connection = GetMainConnection();
+    if (!connection) {
+        WriteLog(QStringLiteral("No store connection in this build"), kReconnect);
+        return;
+    }
+    connection->BeginReconnect();
+    struct End {
+        IMainConnection* c;
+        ~End() { c->EndReconnect(); }
+    } end{connection};
+
+    TCustomManagerSettings& settings = ManagerSettings();
+    QString name =
+        AConfigItemName.trimmed().isEmpty() ? settings.CurrentConfigName() : AConfigItemName;
+    for (;;) {
+        FProgressMax = ReconnectHandlerCount() + 3;
+        FProgressPosition = 0;
+        FProgressStatus = QStringLiteral("Connecting to \"") + name + u'"';
+        WriteLog(FProgressStatus, kReconnect);
+        try {
+            ++FConnectionGeneration;
+            BeforeReconnect();
+            ProgressStep();
+            if (name != settings.CurrentConfigName())
+                settings.SetCurrentConfigName(name);
+            settings.SaveToRegistry();
+            connection->ReinitFromConfigItem(settings.CurrentConfigName());
+            connection->Disconnect();
+            connection->Connect();
+            ProgressStep();
+            if (!connection->CorrectPrefixIfNeed())
+                throw tb::Exception(NotShopDataText());
+            AfterReconnect();
+            ProgressStep();
+            RunReconnectHandlers([this] { ProgressStep(); });
+            FProgressStatus.clear();
+            break;
+        } catch (const std::exception& E) {
+            FProgressStatus.clear();
+            const auto* own = dynamic_cast<const tb::Exception*>(&E);
+            const QString text = own ? own->message() : QString::fromUtf8(E.what());
+            WriteLog(text, kReconnect);
+            FConnectFailure(text);
+            name = settings.CurrentConfigName();
+        }
+    }
+    WriteLog(QStringLiteral("Connected to \"") + settings.CurrentConfigName() + u'"', kReconnect);
+    AfterConnected();
+}
+
+void TTbCore::RunRead(const std::function<void()>& ARead)
+{
+    IMainConnection* connection = GetMainConnection();
+    RunWithReconnect(
+        *FLoss, connection ? connection->ComponentName() : QString(), true,
+        [connection] {
+            connection->Disconnect();
+            connection->Connect();
+        },
+        ARead);
+}
+
+void TTbCore::RunWrite(const std::function<void()>& AWrite)
+{
+    IMainConnection* connection = GetMainConnection();
+    RunWithReconnect(
+        *FLoss, connection ? connection->ComponentName() : QString(), false,
+        [connection] {
+            connection->Disconnect();
+            connection->Connect();
+        },
+        AWrite);
+}
+
+TConnectionLossUi TTbCore::LossUi()
+{
+    TConnectionLossUi ui;
+    ui.ShowCaption = [](const QString&) {};
+    ui.UpdateCaption = [](const QString&) {};
+    ui.HideCaption = [] {};
+    ui.AskLostConnection = [] {
+        enum { OpenPreferences = 1, TryReconnect = 2, CloseProgram = 3 };
+        const int answer = CoreQuestion(Constants().GetDisplayProjectName(),
+            QStringLiteral("Lost connection to MySQL server"),
+            {{QStringLiteral("Open Preferences"), OpenPreferences},
+                {QStringLiteral("Try Reconnect"), TryReconnect},
+                {QStringLiteral("Close Program"), CloseProgram}},
+            OpenPreferences, CloseProgram, 60, TryReconnect, true);
+        if (answer == OpenPreferences)
+            return TLostConnectionAnswer::OpenPreferences;
+        if (answer == CloseProgram)
+            return TLostConnectionAnswer::CloseProgram;
+        return TLostConnectionAnswer::TryReconnect;
+    };
+    ui.PreferencesChangedDatabase = [] {
+        return ShowPreferencesDialog({}) && PreferencesChangedDatabaseSettings();
+    };
+    ui.ScheduleReconnect = [this] {
+        QTimer::singleShot(100, this, [this] { ReconnectMainConnection({}); });
+    };
+    return ui;
+}

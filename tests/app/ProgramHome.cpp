@@ -1,0 +1,83 @@
+#include "ProgramHome.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+ProgramHome::ProgramHome()
+{
+    for (const char* sub : {"home", "config", "data", "cache", "runtime"})
+        QDir().mkpath(dir_.path() + u'/' + QString::fromLatin1(sub));
+    QFile::setPermissions(
+        runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString ProgramHome::dataDir() const
+{
+    return dir_.path() + QStringLiteral("/data/Vantrope Tillbay for OpenCart/");
+}
+
+QProcessEnvironment ProgramHome::environment(int autoCloseMs) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir_.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (autoCloseMs > 0)
+        env.insert(QStringLiteral("TILLBAY_AUTOCLOSE_MS"), QString::number(autoCloseMs));
+    else
+        env.remove(QStringLiteral("TILLBAY_AUTOCLOSE_MS"));
+    return env;
+}
+
+std::unique_ptr<QProcess> ProgramHome::start(const QStringList& arguments, int autoCloseMs) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment(autoCloseMs));
+    process->setProgram(QStringLiteral(TB_APP_PATH));
+    process->setArguments(arguments);
+    process->start();
+    EXPECT_TRUE(process->waitForStarted(30000)) << process->errorString().toStdString();
+    return process;
+}
+
+QString ProgramHome::log() const
+{
+    QString text;
+    QDirIterator it(dataDir() + QStringLiteral("Logs"), {QStringLiteral("*.log")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+bool ProgramHome::waitForLog(const QString& text, int timeoutMs) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (log().contains(text))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+int finish(QProcess& process, int timeoutMs)
+{
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}

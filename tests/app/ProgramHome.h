@@ -1,0 +1,34 @@
+#pragma once
+// A private home for runs of the real program: its own HOME and XDG folders,
+// so that settings, logs, the data folder and the single-instance lock of a
+// test never meet the user's or another test's.
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+class ProgramHome {
+public:
+    ProgramHome();
+
+    QString runtimeDir() const { return dir_.path() + QStringLiteral("/runtime"); }
+    QString dataDir() const;  // the program's data folder, with "/"
+    QProcessEnvironment environment(int autoCloseMs = 0) const;
+
+    // Starts the program with the arguments; autoCloseMs > 0 closes its
+    // windows (and answers its questions) after that time.
+    std::unique_ptr<QProcess> start(const QStringList& arguments = {}, int autoCloseMs = 0) const;
+    // Everything the program's main logs hold so far.
+    QString log() const;
+    // Waits until the logs hold the text; false after timeoutMs.
+    bool waitForLog(const QString& text, int timeoutMs = 60000) const;
+    int countInLog(const QString& text) const { return int(log().count(text)); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Waits for the process to end; its exit code, or -1 when it did not end
+// normally within timeoutMs (it is killed then).
+int finish(QProcess& process, int timeoutMs = 60000);

@@ -1,0 +1,99 @@
+// The program as a real process in a private home: the start-up sequence in
+// the log, one instance per user with the scheduled-task hand-over, the
+// clean-exit flag across a normal close, SIGTERM and kill -9.
+#include "ProgramHome.h"
+
+#include "app/SingleInstance.h"
+#include "foundation/TbEnvironment.h"
+
+#include <QtCore/QLockFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kStarted = QStringLiteral("Start-up finished");
+const QString kUncleanExit = QStringLiteral("Last program session was closed incorrectly.");
+
+QString lockName()
+{
+    return SingleInstanceName(QStringLiteral("TILLBAYAPP_APPMUTEX"), GetWindowsUserName());
+}
+
+QString stderrOf(QProcess& process)
+{
+    return QString::fromLocal8Bit(process.readAllStandardError());
+}
+
+}  // namespace
+
+TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
+{
+    ProgramHome home;
+    auto first = home.start();
+    ASSERT_TRUE(home.waitForLog(kStarted)) << home.log().toStdString();
+    const QString log = home.log();
+    for (const char* step : {"Single instance lock taken", "Data folder: ",
+             "Settings read; first run", "Main window created", "AppTermNorm cleared"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(step))) << step;
+    EXPECT_LT(log.indexOf(QStringLiteral("Single instance lock taken")),
+        log.indexOf(QStringLiteral("Main window created")));
+
+    // An interactive second start says so and ends without taking over.
+    auto second = home.start({}, 300);
+    EXPECT_EQ(finish(*second), 0);
+    EXPECT_TRUE(stderrOf(*second).contains(
+        QStringLiteral("An instance of Vantrope Tillbay for OpenCart already running")));
+
+    // A scheduled-task start gives its command line to the first instance,
+    // which keeps only the known switches.
+    auto task = home.start({QStringLiteral("/auto_task=\"42\""), QStringLiteral("/config=\"7\""),
+        QStringLiteral("/get_from_bridge"), QStringLiteral("/unknown=`rm -rf ~`")});
+    EXPECT_EQ(finish(*task), 0) << stderrOf(*task).toStdString();
+    ASSERT_TRUE(home.waitForLog(QStringLiteral("Scheduled task queued: "), 10000));
+    const QString queued = home.log();
+    EXPECT_TRUE(queued.contains(QStringLiteral("/auto_task=\"42\" /config=\"7\" /get_from_bridge")))
+        << queued.toStdString();
+    EXPECT_TRUE(queued.contains(QStringLiteral("Ignored argument of a handed-over command line: "
+                                               "/unknown=`rm -rf ~`")));
+
+    // SIGTERM takes the normal way out.
+    ::kill(pid_t(first->processId()), SIGTERM);
+    EXPECT_EQ(finish(*first), 0);
+    EXPECT_TRUE(home.log().contains(QStringLiteral("Closed normally")));
+    EXPECT_EQ(home.countInLog(kUncleanExit), 0);
+}
+
+TEST(Program, KillNineLeavesTheCleanExitFlagFalseForTheNextStart)
+{
+    ProgramHome home;
+    auto first = home.start();
+    ASSERT_TRUE(home.waitForLog(kStarted));
+    first->kill();  // SIGKILL: no shut-down sequence runs
+    first->waitForFinished(10000);
+
+    // The next start notices; its question answers itself with "No".
+    auto second = home.start({}, 1500);
+    EXPECT_EQ(finish(*second), 0);
+    EXPECT_EQ(home.countInLog(kUncleanExit), 1);
+
+    // That start closed normally: the one after it does not ask again.
+    auto third = home.start({}, 500);
+    EXPECT_EQ(finish(*third), 0);
+    EXPECT_EQ(home.countInLog(kUncleanExit), 1);
+    EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 2);
+}
+
+TEST(Program, ScheduledTaskThatCannotHandOverEndsWithAnError)
+{
+    ProgramHome home;
+    // A live process (this test) holds the lock but never answers on the socket.
+    QLockFile lock(home.runtimeDir() + u'/' + lockName() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+
+    auto task = home.start({QStringLiteral("/auto_task=\"1\"")});
+    EXPECT_EQ(finish(*task, 90000), 2);
+    EXPECT_TRUE(stderrOf(*task).contains(QStringLiteral("could not be handed over")));
+}

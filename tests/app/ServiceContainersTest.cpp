@@ -1,0 +1,100 @@
+// The application services as the shared code reaches them: price formats on
+// nested objects, cached save dialogs, report macros, silent mode, and the
+// operations that are not supported yet saying so.
+#include "app/ServiceContainers.h"
+
+#include "app/TaskCommandLine.h"
+
+#include <QtCore/QObject>
+
+#include <gtest/gtest.h>
+
+TEST(ServiceContainers, PriceFormatsFollowTheDigitCount)
+{
+    struct Case {
+        int digits;
+        const char* expected;
+    };
+    for (const Case& c : {Case{3, "0.000;-0.000"}, Case{2, "0.00;-0.00"}, Case{0, "0.;-0."}}) {
+        QObject form;
+        auto* frame = new QObject(&form);
+        auto* edit = new QObject(frame);
+        auto* properties = new QObject(edit);
+        properties->setProperty("DisplayFormat", QStringLiteral(" 0.00;-0.00 "));
+        edit->setProperty("Properties", QVariant::fromValue<QObject*>(properties));
+        auto* plain = new QObject(&form);
+        plain->setProperty("DisplayFormat", QStringLiteral("#"));
+        ApplyPriceDisplayFormats(&form, c.digits);
+        if (c.digits == 2)
+            EXPECT_EQ(
+                properties->property("DisplayFormat").toString(), QStringLiteral(" 0.00;-0.00 "));
+        else
+            EXPECT_EQ(
+                properties->property("DisplayFormat").toString(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(plain->property("DisplayFormat").toString(), QStringLiteral("#"));
+    }
+}
+
+TEST(ServiceContainers, CommonServices)
+{
+    TCommonUtilsMethodsContainer common;
+    QObject* xls = common.GetCommonSaveDialog(QStringLiteral("XLS"));
+    ASSERT_NE(xls, nullptr);
+    EXPECT_EQ(common.GetCommonSaveDialog(QStringLiteral("xls")), xls);
+    EXPECT_EQ(common.GetCommonSaveDialog(QStringLiteral(".xls")), xls);
+    EXPECT_NE(common.GetCommonSaveDialog(QStringLiteral(".xml")), xls);
+    EXPECT_EQ(common.GetCommonSaveDialog(QStringLiteral(".csv")), nullptr);
+
+    EXPECT_EQ(common.GetCustomReportsMacroValue(QStringLiteral("/*PRODUCTS_ID_LIST*/")),
+        QStringLiteral(" <> -1 "));
+    EXPECT_EQ(common.GetCustomReportsMacroList().split(QStringLiteral("\r\n")).size(), 5);
+
+    common.EnableSilentMode();
+    common.DisableSilentMode();
+    common.DisableSilentMode();
+    EXPECT_FALSE(common.IsSilentMode());
+    common.EnableSilentMode();
+    EXPECT_TRUE(common.IsSilentMode());
+
+    // No fake answers from services that do not exist yet.
+    EXPECT_EQ(common.GetFirstFreeLocalPort(3306, QStringLiteral("db")), -1);
+    QString errors;
+    EXPECT_FALSE(common.GetDataFromWeb(errors));
+    EXPECT_EQ(errors, QStringLiteral("Bridge Not Enabled"));
+    EXPECT_FALSE(common.PostChangesToWeb(errors));
+    EXPECT_EQ(errors, QStringLiteral("Bridge not enabled"));
+    EXPECT_FALSE(common.ShowPreferencesTab(3));
+}
+
+TEST(TaskCommandLine, OnlyKnownSwitchesAreRead)
+{
+    const TTaskCommandLine line = TTaskCommandLine::Parse({QStringLiteral("/AUTO_TASK=\"9\""),
+        QStringLiteral("/connect=\"My \"&quot;shop&quot;\""), QStringLiteral("/post_to_bridge"),
+        QStringLiteral("/send_email=\"a@b.example;c@d.example\""), QStringLiteral("/exec=sh"),
+        QStringLiteral("plain")});
+    EXPECT_TRUE(line.AutoTask);
+    EXPECT_EQ(line.TaskId, QStringLiteral("9"));
+    EXPECT_EQ(line.Connect, QStringLiteral("My \"\"shop\""));
+    EXPECT_TRUE(line.PostToBridge);
+    EXPECT_FALSE(line.GetFromBridge);
+    EXPECT_EQ(line.SendEmail, QStringLiteral("a@b.example;c@d.example"));
+    EXPECT_EQ(line.Ignored, (QStringList{QStringLiteral("/exec=sh"), QStringLiteral("plain")}));
+    EXPECT_TRUE(IsAutomatedTaskArguments({QStringLiteral("prog"), QStringLiteral("x/auto_taskY")}));
+    EXPECT_FALSE(IsAutomatedTaskArguments({QStringLiteral("/auto_task")}));  // the program path
+}
+
+#include "app/SingleInstance.h"
+
+TEST(SingleInstance, LockNameIsPerUserAndFileSafe)
+{
+    const QString a =
+        SingleInstanceName(QStringLiteral("TILLBAYAPP_APPMUTEX"), QStringLiteral("anna"));
+    const QString b =
+        SingleInstanceName(QStringLiteral("TILLBAYAPP_APPMUTEX"), QStringLiteral("ben"));
+    EXPECT_NE(a, b);
+    const QString longName = SingleInstanceName(QString(100, u'M'), QStringLiteral("user"));
+    for (const QString& name : {a, b, longName}) {
+        EXPECT_FALSE(name.contains(u'/'));
+        EXPECT_FALSE(name.contains(u'\n'));
+    }
+}

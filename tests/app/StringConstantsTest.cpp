@@ -1,0 +1,50 @@
+// The string-constants module: the field captions by the naming rule and
+// its exceptions, lookups with defaults, and a change of language.
+#include "app/StringConstants.h"
+
+#include <gtest/gtest.h>
+
+TEST(StringConstants, FieldCaptionsFollowTheRuleAndItsExceptions)
+{
+    TdmStringConstants module;
+    const TConstantStorage* fields = module.csFieldsCaptions();
+    EXPECT_EQ(fields->ConstantList().size(), 816);
+    struct Case {
+        const char* key;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"cv|address|customer_id", "Customer ID"},
+             Case{"cv|order|payment_firstname", "Payment First Name"},
+             Case{"cv|customer|email", "E-mail"}, Case{"cv|product|tax_class_id", "Tax Class"},
+             Case{"cv|category|column", "Columns"}, Case{"cv|seo_url|seo_url_id", "ID"},
+             Case{"cvImages", "Images"}, Case{"DF_Address", "Is Default"}}) {
+        EXPECT_EQ(fields->CV(QString::fromLatin1(c.key)), QString::fromLatin1(c.caption)) << c.key;
+    }
+}
+
+TEST(StringConstants, LookupsFallBackToTheDefaultAndFollowTheLanguage)
+{
+    EXPECT_EQ(GetOptionTypeCaption(QStringLiteral("datetime"), QStringLiteral("d")),
+        QStringLiteral("d"));  // no module yet
+    {
+        TdmStringConstants module;
+        EXPECT_EQ(dmStringConstants(), &module);
+        EXPECT_EQ(
+            GetOptionTypeCaption(QStringLiteral("datetime")), QStringLiteral("Date and Time"));
+        EXPECT_EQ(GetOptionTypeCaption(QStringLiteral("color"), QStringLiteral("Colour")),
+            QStringLiteral("Colour"));
+        EXPECT_EQ(GetDynamicCaption(QStringLiteral("cvDelProdActionText")).split(u'\n').size(), 4);
+        EXPECT_EQ(GetPluginsConstant(QStringLiteral("cvOrderAdded")),
+            QStringLiteral("Order was created: ID %d"));
+
+        TTranslationSections sections;
+        sections[module.csOptionType()->SectionName()].insert(10, QStringLiteral("Datum und Zeit"));
+        module.ApplyTranslation(sections);
+        EXPECT_EQ(
+            GetOptionTypeCaption(QStringLiteral("datetime")), QStringLiteral("Datum und Zeit"));
+        module.ApplyTranslation({});
+        EXPECT_EQ(
+            GetOptionTypeCaption(QStringLiteral("datetime")), QStringLiteral("Date and Time"));
+    }
+    EXPECT_EQ(dmStringConstants(), nullptr);
+}
