@@ -22,6 +22,8 @@ public:
     TBaseEditSQLBuilder& operator=(const TBaseEditSQLBuilder&) = delete;
 
     const QString& TableName() const { return FTableName; }
+    // For a builder reused for the statements of several tables.
+    void SetTableName(const QString& value) { FTableName = value; }
     const QString& Prefix() const { return FTablePrefix; }
     // True once a field was added, while the table name is not empty.
     bool CanGetSQL() const { return FCanGetSQL && !FTableName.isEmpty(); }
