@@ -39,7 +39,6 @@ TBalloonHint::TBalloonHint()
     });
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &QWidget::close);
-    connect(this, &QObject::destroyed, this, &TBalloonHint::Finished);
 }
 
 void TBalloonHint::ShowHint(const QRect& AAnchor, const QString& AHeader, const QString& AText,

@@ -30,9 +30,6 @@ public:
     QString Header() const;
     QString Text() const;
 
-signals:
-    void Finished();
-
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
 

@@ -402,7 +402,8 @@ void TfmDialogBase::FitToDesktop()
         return;
     const QRect desk = screen->availableVirtualGeometry();
     if (width() > desk.width() || height() > desk.height()) {
-        setGeometry(0, 0, desk.width(), desk.height());
+        resize(desk.width(), desk.height());
+        move(0, 0);
         return;
     }
     if (x() > desk.width())

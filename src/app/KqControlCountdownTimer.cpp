@@ -14,8 +14,10 @@ TKqControlCountdownTimer::TKqControlCountdownTimer(QAbstractButton* AOwner)
 
 TKqControlCountdownTimer::~TKqControlCountdownTimer()
 {
-    if (FOwner)
-        FOwner->setText(FOldText);
+    // While the button itself is being destroyed it is no button any more
+    // (the cast fails) and its caption does not matter.
+    if (auto* owner = qobject_cast<QAbstractButton*>(parent()))
+        owner->setText(FOldText);
 }
 
 TKqControlCountdownTimer* TKqControlCountdownTimer::Run(QAbstractButton* AControl, int ATimeout)

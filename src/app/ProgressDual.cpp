@@ -115,6 +115,7 @@ TfmProgressDual::TfmProgressDual(QWidget* AOwner)
     connect(FCancelBtn, &QPushButton::clicked, this, &TfmProgressDual::CancelBtnClick);
     for (int i = 0; i < 2; ++i)
         SetMax(i, 0);
+    PlaceBottom();
 
     // FormCreate
     FCanCloseDialog = true;
@@ -557,6 +558,13 @@ void TfmProgressDual::closeEvent(QCloseEvent* AEvent)
 void TfmProgressDual::resizeEvent(QResizeEvent* AEvent)
 {
     QDialog::resizeEvent(AEvent);
+    PlaceBottom();
+}
+
+void TfmProgressDual::PlaceBottom()
+{
+    // The panel fills the form and Cancel keeps its distance to the bottom;
+    // done here too because a hidden window gets its resize events late.
     FPanel->setGeometry(rect());
     FCancelBtn->move(FCancelBtn->x(), height() - kBottomReserve);
 }
@@ -578,6 +586,7 @@ void TfmProgressDual::SetHeightDialog()
 {
     try {
         resize(width(), CalcDialogHeight());
+        PlaceBottom();
         ProcessMessages();
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TfmProgressDual.SetHeightDialog()"));

@@ -178,6 +178,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
+    void PlaceBottom();
     bool AllowUpdate(int ABar);
     bool AllowProcess(int ABar);
     // Processes pending events; false when the dialog was freed meanwhile.

@@ -44,7 +44,8 @@ QString EncodeHelpTopicTag(const QString& ATag)
         else if (u == ' ')
             result += QLatin1Char('+');
         else
-            result += QStringLiteral("%%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+            result +=
+                QLatin1Char('%') + QStringLiteral("%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
     }
     return result;
 }

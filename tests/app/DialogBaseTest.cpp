@@ -161,7 +161,8 @@ TEST_F(DialogBaseTest, PlacementIsFittedToTheDesktop)
         TfmProbeDialog big;
         big.resize(desk.width() + 300, desk.height() + 100);
         big.show();
-        EXPECT_EQ(big.geometry(), QRect(0, 0, desk.width(), desk.height()));
+        EXPECT_EQ(big.pos(), QPoint(0, 0));
+        EXPECT_EQ(big.size(), desk.size());
     }
     {
         TfmProbeDialog off;
