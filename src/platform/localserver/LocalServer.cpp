@@ -185,8 +185,12 @@ void TLocalServer::runTool(
 void TLocalServer::install()
 {
     makePrivateFolder(dataDir());
+    // A private temporary folder: the bootstrap's temporary tables must not
+    // meet those of other servers in the shared /tmp.
+    makePrivateFolder(folder() + QStringLiteral("/tmp"));
     const QString user = osUserName();
     QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + dataDir(),
+        QStringLiteral("--tmpdir=") + folder() + QStringLiteral("/tmp"),
         QStringLiteral("--auth-root-authentication-method=socket"),
         QStringLiteral("--auth-root-socket-user=") + user, QStringLiteral("--skip-test-db"),
         QStringLiteral("--skip-name-resolve")};
