@@ -3,6 +3,7 @@
 // touch every field's bytes), as a ratio in one run.
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
+#include "ShopBenchMain.h"
 #include "SqlLink.h"
 #include "db/TbQuery.h"
 #include "platform/dataset/DataSetModel.h"
@@ -134,17 +135,5 @@ BENCHMARK(BM_DataSetVsBareRead)
 
 int main(int argc, char** argv)
 {
-    try {
-        ServerLogin::fromTestEnvironment();
-        openCartFixture(QStringLiteral("3038"));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_dataset: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return failed ? 1 : 0;
+    return RunShopBenchmarks("bench_dataset", argc, argv, failed);
 }

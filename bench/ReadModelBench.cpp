@@ -7,6 +7,7 @@
 // would cost on top).
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
+#include "ShopBenchMain.h"
 #include "SqlLink.h"
 
 #include "db/DatabaseInfo.h"
@@ -230,17 +231,5 @@ BENCHMARK(BM_CountVsBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMill
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        ServerLogin::fromTestEnvironment();
-        openCartFixture(QStringLiteral("3038"));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_readmodel: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return failed ? 1 : 0;
+    return RunShopBenchmarks("bench_readmodel", argc, argv, failed);
 }
