@@ -82,13 +82,13 @@ std::unique_ptr<TTbConnection> TConnectionController::CreateStoreDBConnection(
 
 void TConnectionController::AddIgnoreSQLConnection(const TMySqlConnection* AConnection)
 {
-    QMutexLocker lock(&fLock);
+    QMutexLocker lock(&CaptureLock());
     fIgnoreSQLConnectionsList.append(AConnection);
 }
 
 void TConnectionController::RemoveIgnoreSQLConnection(const TMySqlConnection* AConnection)
 {
-    QMutexLocker lock(&fLock);
+    QMutexLocker lock(&CaptureLock());
     fIgnoreSQLConnectionsList.removeOne(AConnection);
 }
 
@@ -103,7 +103,7 @@ void TConnectionController::SQLMonitorSQL(const TMySqlStatement& AStatement)
     if (!connection)
         return;
 
-    QMutexLocker lock(&fLock);
+    QMutexLocker lock(&CaptureLock());
     if (fIgnoreSQLConnectionsList.contains(connection))
         return;
     if (TTbConnection* owner = fStoreDBConnectionList.ItemByConnection(connection))

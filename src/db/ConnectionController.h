@@ -15,10 +15,14 @@
 //  - a connection in the ignore list, or one no store connection owns,
 //    has no effect.
 //
-// Thread: any. One recursive lock (CaptureLock) guards the registry, the
-// ignore list and every capture hook, so a store connection cannot leave
-// the registry while a worker thread is handing it a statement.
+// Thread: any. One recursive lock (CaptureLock, the same lock as
+// SqlCaptureLock()) guards the registry, the ignore list, every capture
+// hook and the sync controllers' queues, so a store connection cannot leave
+// the registry while a worker thread is handing it a statement, and a
+// capture that writes to the local copy never waits on a second lock held
+// by a thread that waits on this one.
 
+#include "db/SqlCaptureLock.h"
 #include "db/TbConnection.h"
 
 #include <QtCore/QList>
@@ -69,11 +73,10 @@ public:
     // The monitor's handler (public for the hook and for tests).
     void SQLMonitorSQL(const TMySqlStatement& AStatement);
 
-    QRecursiveMutex& CaptureLock() { return fLock; }
+    QRecursiveMutex& CaptureLock() { return SqlCaptureLock(); }
 
 private:
-    QRecursiveMutex fLock;
-    TStoreDBConnectionList fStoreDBConnectionList{&fLock};
+    TStoreDBConnectionList fStoreDBConnectionList{&SqlCaptureLock()};
     QList<const TMySqlConnection*> fIgnoreSQLConnectionsList;
 };
 

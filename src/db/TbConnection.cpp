@@ -3,6 +3,7 @@
 #include "db/ConnectionController.h"
 #include "db/ConnectionSetup.h"
 #include "db/DBUtils.h"
+#include "db/SqlCaptureLock.h"
 #include "db/StorePrefix.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Log.h"
@@ -410,7 +411,7 @@ void TTbConnection::SQLCaught(const QString& ASQL)
     if (fWriteSqlToLog)
         WriteSqlLog(ASQL);
     {
-        QMutexLocker lock(&fLastSqlLock);
+        QMutexLocker lock(&SqlCaptureLock());
         fLastSqlList.append(ASQL);
         while (fLastSqlList.size() > 5)
             fLastSqlList.removeFirst();
@@ -422,7 +423,7 @@ void TTbConnection::SQLCaught(const QString& ASQL)
 
 QStringList TTbConnection::LastSQLs() const
 {
-    QMutexLocker lock(&fLastSqlLock);
+    QMutexLocker lock(&SqlCaptureLock());
     return fLastSqlList;
 }
 

@@ -14,8 +14,9 @@
 // a profile fails at once (ETbConnectionError); the profile keeps its keys.
 //
 // Thread: the thread that created it (its keep-alive timer lives there).
-// SQLCaught may run on any thread (statements of worker threads); it is
-// serialised by the connection controller's capture lock.
+// SQLCaught may run on any thread (statements of worker threads); it and
+// the last-statement list are serialised by the one capture lock
+// (SqlCaptureLock(), which is the connection controller's CaptureLock()).
 
 #include "db/DatabaseInfo.h"
 #include "db/MyQuery.h"
@@ -23,7 +24,6 @@
 #include "foundation/Exception.h"
 #include "platform/mysql/MySqlConnection.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -157,6 +157,10 @@ public:
     bool CreateDatabaseAndConnect() override;
     bool IsDatabaseExist();
     void RetrieveDatabaseList(QStringList& AList);
+    // Creates the profile's database when missing, connects to it and
+    // restores the built-in sample shop into it (not captured). False with
+    // the reasons in LastConnectionError, one per line.
+    bool RestoreSampleData();
 
     // --- Capture -----------------------------------------------------------
     void IncIgnoreSQLMonitor() override;
@@ -201,8 +205,12 @@ private:
     QString FCharsetDetectionTableName;
     QString fConfigurationItemName;
     int fSaveSubscription = 0;
-    mutable QMutex fLastSqlLock;
     QStringList fLastSqlList;  // oldest first, at most five
 };
+
+// A store connection for the current profile restores the sample shop into
+// its database and is freed again (the first run). False with the reasons
+// in AError.
+bool RestoreSampleDataForCurrentProfile(QString* AError = nullptr);
 
 }  // namespace tb

@@ -2,12 +2,15 @@
 // the schema metadata, creating the profile's database, its existence test
 // and the list of a server's databases.
 
+#include "db/ConnectionController.h"
 #include "db/DBUtils.h"
+#include "db/SampleDatabase.h"
 #include "db/SqlText.h"
 #include "db/StorePrefix.h"
 #include "db/TbConnection.h"
 #include "foundation/LogFacade.h"
 #include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
 
 namespace tb {
 
@@ -126,6 +129,49 @@ void TTbConnection::RetrieveDatabaseList(QStringList& AList)
             continue;
         AList.append(name);
     }
+}
+
+bool TTbConnection::RestoreSampleData()
+{
+    if (!CreateDatabaseAndConnect())
+        return false;
+    bool restored = false;
+    QStringList errors;
+    if (const auto restorer = SampleDatabaseRestorer()) {
+        // The restore is the copy's starting point, never a change to post.
+        IncIgnoreSQLMonitor();
+        try {
+            restored = restorer->RestoreSample(*fConnection, errors);
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+        }
+        DecIgnoreSQLMonitor();
+    } else {
+        errors << QStringLiteral("The sample database cannot be restored: no restorer is registered");
+    }
+    if (!restored) {
+        if (errors.isEmpty())
+            errors << QStringLiteral("The sample database restore failed");
+        fLastConnectionError.clear();
+        for (const QString& e : std::as_const(errors))
+            fLastConnectionError += e + QStringLiteral("\r\n");
+    }
+    try {
+        RefreshDatabaseInfo(true);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TTbConnection.RestoreSampleData()"));
+    }
+    return restored;
+}
+
+bool RestoreSampleDataForCurrentProfile(QString* AError)
+{
+    std::unique_ptr<TTbConnection> connection =
+        ConnectionController().CreateStoreDBConnection(ManagerSettings().CurrentConfigName());
+    const bool restored = connection->RestoreSampleData();
+    if (AError)
+        *AError = restored ? QString() : connection->LastConnectionError();
+    return restored;
 }
 
 }  // namespace tb

@@ -1,0 +1,239 @@
+// The store connection on the program's private local server: a bridge
+// profile starts a real mariadbd in a temporary data folder, restores the
+// sample shop, captures its changes into tb_batch_data through the wired
+// TBridgeController, keeps them across a restart and across a SIGKILL of the
+// process that ran them, and posts them through the real bridge file.
+#include "automation/SampleDatabaseRestorer.h"
+#include "db/LocalCopyHooks.h"
+#include "db/SqlCaptureLock.h"
+#include "platform/localserver/LocalServer.h"
+
+#include "support/BridgeTestEnv.h"
+#include "support/StoreConnectionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+using namespace tb;
+
+namespace {
+
+class LocalCopyConnection : public StoreConnectionTest {
+protected:
+    void SetUp() override
+    {
+        StoreConnectionTest::SetUp();
+        ASSERT_TRUE(base_.isValid());
+        RegisterSampleDatabaseRestorer();
+        startServer();
+    }
+    void TearDown() override
+    {
+        RegisterLocalCopyHooks(nullptr);
+        hook_.reset();
+        server_.reset();
+        SetSampleDatabaseRestorer(nullptr);
+        StoreConnectionTest::TearDown();
+    }
+
+    void startServer()
+    {
+        TLocalServerOptions o;
+        o.baseFolder = base_.path();
+        server_ = std::make_unique<TLocalServer>(o);
+        hook_ = std::make_unique<TLocalServerHook>(*server_);
+        RegisterLocalCopyHooks(hook_.get());
+    }
+    void stopServer()
+    {
+        RegisterLocalCopyHooks(nullptr);
+        hook_.reset();
+        server_->stop();
+        server_.reset();
+    }
+
+    // A bridge profile whose local copy is the database ADatabase.
+    TConfigItem* bridgeProfile(const QString& ADatabase)
+    {
+        TConfigItem* item =
+            profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
+        item->SetSettings(QStringLiteral("BridgeDatabaseName"), ADatabase);
+        return item;
+    }
+
+    // What the local copy holds, read on a session of its own.
+    QVariant localScalar(const QString& ADatabase, const QString& ASql)
+    {
+        TMySqlConnection c;
+        c.connect(server_->connectOptions(ADatabase));
+        auto r = c.query(ASql);
+        return r->rowCount() > 0 ? r->value(0, 0) : QVariant();
+    }
+    QStringList pending(const QString& ADatabase)
+    {
+        TMySqlConnection c;
+        c.connect(server_->connectOptions(ADatabase));
+        auto r = c.query(QStringLiteral(
+            "SELECT batch_data_sql FROM tb_batch_data ORDER BY batch_data_id"));
+        QStringList out;
+        for (qsizetype i = 0; i < r->rowCount(); ++i)
+            out << r->text(i, 0);
+        return out;
+    }
+
+    QTemporaryDir base_;
+    std::unique_ptr<TLocalServer> server_;
+    std::unique_ptr<TLocalServerHook> hook_;
+};
+
+const QString kCopy = QStringLiteral("tb_local_copy");
+
+}  // namespace
+
+TEST_F(LocalCopyConnection, ABridgeProfileRunsOnTheLocalServerAndCapturesOnlyItsChanges)
+{
+    bridgeProfile(kCopy);
+    auto connection = connectionFor(QStringLiteral("bridge"));
+    EXPECT_FALSE(server_->isRunning());
+    ASSERT_TRUE(connection->RestoreSampleData()) << connection->LastConnectionError().toStdString();
+    EXPECT_TRUE(server_->isRunning());
+    ASSERT_TRUE(connection->Connected());
+    ASSERT_TRUE(connection->IsBridgeEnabled());
+    ASSERT_NE(BridgeControllerOf(*connection), nullptr);
+    EXPECT_EQ(connection->Prefix(), QStringLiteral("oc_"));
+    EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"))
+                  .toInt(),
+        10);
+    // The restore is the copy's starting point: nothing of it is pending.
+    EXPECT_EQ(BridgeControllerOf(*connection)->BatchDataRecordsCount(), 0);
+
+    const QString update =
+        QStringLiteral("UPDATE oc_product SET quantity = 41 WHERE product_id = 2");
+    connection->ExecuteSQL(QStringLiteral("UPDATE /*PREFIX*/product SET quantity = 41 WHERE "
+                                          "product_id = 2"));
+    connection->ExecuteSQL(QStringLiteral("SELECT quantity FROM /*PREFIX*/product"));
+    auto ignored = connection->CreateNewQuery(
+        QStringLiteral("UPDATE /*PREFIX*/product SET quantity = 0 WHERE product_id = 3"), true);
+    ignored->ExecSQL();
+    connection->IncIgnoreSQLMonitor();
+    connection->ExecuteSQL(QStringLiteral("DELETE FROM /*PREFIX*/product_to_store WHERE 1 = 0"));
+    connection->DecIgnoreSQLMonitor();
+    // On disk at once, seen from another session.
+    EXPECT_EQ(pending(kCopy), QStringList{update + u';'});
+    EXPECT_EQ(localScalar(kCopy,
+                  QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 3"))
+                  .toInt(),
+        0);
+    connection.reset();
+
+    // The next start of the program reuses the folder: the copy and its
+    // pending change are there, nothing is restored again.
+    stopServer();
+    startServer();
+    EXPECT_EQ(server_->checkDataFolder(), TLocalServer::TDataState::Ready);
+    connection = connectionFor(QStringLiteral("bridge"));
+    connection->Connect();
+    EXPECT_EQ(connection
+                  ->GetSQLResult(QStringLiteral(
+                      "SELECT quantity FROM /*PREFIX*/product WHERE product_id = 2"))
+                  .toInt(),
+        41);
+    EXPECT_EQ(BridgeControllerOf(*connection)->BatchDataRecordsCount(), 1);
+}
+
+TEST_F(LocalCopyConnection, AChangeIsKeptWhenTheProcessThatRanItIsKilledRightAfter)
+{
+    bridgeProfile(kCopy);
+    {
+        auto connection = connectionFor(QStringLiteral("bridge"));
+        ASSERT_TRUE(connection->RestoreSampleData())
+            << connection->LastConnectionError().toStdString();
+    }
+    // The child process opens its own store connection, runs the UPDATE and
+    // is killed the moment ExecuteSQL returns: no flush, no disconnect, no
+    // destructor runs.
+    EXPECT_EXIT(
+        {
+            auto connection = connectionFor(QStringLiteral("bridge"));
+            connection->Connect();
+            connection->ExecuteSQL(
+                QStringLiteral("UPDATE /*PREFIX*/product SET price = 12.5 WHERE product_id = 7"));
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(pending(kCopy),
+        QStringList{QStringLiteral("UPDATE oc_product SET price = 12.5 WHERE product_id = 7;")});
+}
+
+TEST_F(LocalCopyConnection, CaptureOnAWorkerThreadAndCountsOnTheMainThreadShareOneLock)
+{
+    // The connection controller's lock and the local copy's are one: with
+    // two, a worker capturing (controller lock, then the queue's) and the
+    // main thread writing the queue (its lock, then the controller's, for
+    // the monitor of its own statement) would wait on each other forever.
+    EXPECT_EQ(&ConnectionController().CaptureLock(), &SqlCaptureLock());
+
+    bridgeProfile(kCopy);
+    auto connection = connectionFor(QStringLiteral("bridge"));
+    ASSERT_TRUE(connection->CreateDatabaseAndConnect())
+        << connection->LastConnectionError().toStdString();
+    connection->ExecuteSQL(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v INT)"));
+    connection->ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (1, 0)"));
+    TBridgeController* controller = BridgeControllerOf(*connection);
+    ASSERT_NE(controller, nullptr);
+    controller->ClearBatchData();
+
+    constexpr int kUpdates = 300;
+    std::thread worker([&connection] {
+        for (int i = 1; i <= kUpdates; ++i)
+            connection->ExecuteSQL(QStringLiteral("UPDATE t SET v = %1 WHERE id = 1").arg(i));
+    });
+    int seen = 0;
+    const QDeadlineTimer deadline(120000);
+    while (seen < kUpdates && !deadline.hasExpired())
+        seen = controller->BatchDataRecordsCount();
+    worker.join();
+    EXPECT_EQ(controller->BatchDataRecordsCount(), kUpdates);
+    const QStringList rows = pending(kCopy);
+    ASSERT_EQ(rows.size(), kUpdates);
+    EXPECT_EQ(rows.last(), QStringLiteral("UPDATE t SET v = %1 WHERE id = 1;").arg(kUpdates));
+}
+
+TEST_F(LocalCopyConnection, TheWiredControllerPostsWithTheProfilesBridgeSettings)
+{
+    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    // The shop behind the bridge holds the same catalogue under the same
+    // database name as the local copy, so the qualified change runs on both.
+    tbtest::ScratchDatabase shop(QStringLiteral("shop"));
+    {
+        TMySqlConnection c;
+        TMySqlConnectOptions o;
+        const tbtest::ServerAddress a = tbtest::testServer();
+        o.unixSocket = a.socket;
+        o.user = a.user;
+        o.password = a.password;
+        o.database = shop.name();
+        QString error;
+        ASSERT_TRUE(RestoreSampleData(c, o, error)) << error.toStdString();
+    }
+    TConfigItem* item = bridgeProfile(shop.name());
+    item->SetSettings(QStringLiteral("BridgeAddress"), env.url);
+    item->SetSettings(QStringLiteral("BridgeLogin"), env.login);
+    item->SetSettings(QStringLiteral("BridgePassword"), env.password);
+    item->SetSettings(QStringLiteral("BridgeAuthHash"), QStringLiteral("SHA256"));
+    auto connection = connectionFor(QStringLiteral("bridge"));
+    ASSERT_TRUE(connection->RestoreSampleData()) << connection->LastConnectionError().toStdString();
+    connection->ExecuteSQL(
+        QStringLiteral("UPDATE `%1`.oc_product SET quantity = 99 WHERE product_id = 4")
+            .arg(shop.name()));
+    TBridgeController* controller = BridgeControllerOf(*connection);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->PostBridgeData()) << controller->LastResultStr().toStdString();
+    EXPECT_EQ(
+        shop.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 4")).toInt(),
+        99);
+    EXPECT_EQ(controller->BatchDataRecordsCount(), 0);
+    EXPECT_FALSE(item->GetSettings(QStringLiteral("LastBridgeWriteOperation")).isEmpty());
+}
