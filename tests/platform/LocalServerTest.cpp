@@ -212,3 +212,17 @@ TEST(LocalServer, AMissingServerProgramIsAClearError)
         EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/mariadbd"))) << e.what();
     }
 }
+
+TEST(LocalServer, AFolderWithBlanksInItsNameIsMadeAndStarted)
+{
+    // The program's own data folder has blanks in its name.
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString spaced = base.path() + QStringLiteral("/Shop Data Folder");
+    TLocalServer server(optionsFor(spaced));
+    server.start();
+    EXPECT_EQ(server.checkDataFolder(), TLocalServer::TDataState::Ready);
+    EXPECT_EQ(scalar(server, QStringLiteral("SELECT 1")).toInt(), 1);
+    EXPECT_TRUE(QFileInfo(spaced + QStringLiteral("/LocalMySQLData/data/mysql")).isDir());
+    server.stop();
+}

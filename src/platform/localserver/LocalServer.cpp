@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
 #include <pwd.h>
@@ -189,8 +190,20 @@ void TLocalServer::install()
     // meet those of other servers in the shared /tmp.
     makePrivateFolder(folder() + QStringLiteral("/tmp"));
     const QString user = osUserName();
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + dataDir(),
-        QStringLiteral("--tmpdir=") + folder() + QStringLiteral("/tmp"),
+    // The install script splits a folder name with blanks in it (the data
+    // folder's own name has some), so it is given a link without blanks.
+    QString toolFolder = folder();
+    QTemporaryDir linkDir(QDir::tempPath() + QStringLiteral("/tb-localserver-XXXXXX"));
+    if (toolFolder.contains(QRegularExpression(QStringLiteral("\\s")))) {
+        const QString link = linkDir.path() + QStringLiteral("/folder");
+        if (!linkDir.isValid() || !QFile::link(folder(), link))
+            throw TLocalServerError(
+                QStringLiteral("The folder %1 cannot be linked for the install").arg(folder()));
+        toolFolder = link;
+    }
+    QStringList args{QStringLiteral("--no-defaults"),
+        QStringLiteral("--datadir=") + toolFolder + QStringLiteral("/data"),
+        QStringLiteral("--tmpdir=") + toolFolder + QStringLiteral("/tmp"),
         QStringLiteral("--auth-root-authentication-method=socket"),
         QStringLiteral("--auth-root-socket-user=") + user, QStringLiteral("--skip-test-db"),
         QStringLiteral("--skip-name-resolve")};
