@@ -1,7 +1,11 @@
 // The program's entry: everything it does lives in the application core.
+// Higher subsystems that lower ones call through an interface register
+// their implementations here, before the core starts.
 #include "app/TbCore.h"
+#include "automation/SampleDatabaseRestorer.h"
 
 int main(int argc, char* argv[])
 {
+    tb::RegisterSampleDatabaseRestorer();
     return TbAppMain(argc, argv);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // What the core needs of its main store connection: the reconnect bracket,
 // binding to a profile, connect and disconnect, the shop-table check, reads
-// with "/*PREFIX*/" expanded, and a name for the log when it breaks.
-// The store connection's adapter implements it. Main thread.
+// with "/*PREFIX*/" expanded, the connection as the model layer sees it, and
+// a name for the log when it breaks. TTbMainConnection implements it over
+// the store connection. Main thread.
 
 #include <QtCore/QString>
 
 #include <memory>
 
 namespace tb {
+class IStoreConnection;
 class TMySqlResult;
 }
 
@@ -26,7 +28,7 @@ public:
     virtual bool CorrectPrefixIfNeed() = 0;
     virtual std::unique_ptr<tb::TMySqlResult> Query(const QString& ASql) = 0;
     virtual qint64 Execute(const QString& ASql) = 0;
-    // The shop's version number (30000 = 3.0.0.0).
-    virtual int StoreVersion() = 0;
+    // The open connection for the shop's connection information and models.
+    virtual tb::IStoreConnection& StoreConnection() = 0;
     virtual QString ComponentName() const = 0;
 };

@@ -8,6 +8,10 @@
 
 class TdmStringConstants;
 
+namespace tb {
+class TOCConnectionInfo;
+}
+
 class TOCCore : public TTbCore {
     Q_OBJECT
 
@@ -27,7 +31,11 @@ public:
     }
 
 protected:
+    // The shop's objects that exist before the base start-up sequence: the
+    // string constants, the connection information and the sub-core.
+    void CreateShopObjects();
     bool Initialize() override;
+    std::unique_ptr<IMainConnection> CreateMainConnection() override;
     void BeforeReconnect() override;
     void AfterReconnect() override;
     void Finallize() override;
@@ -36,6 +44,7 @@ private:
     void StartCartSettingsWorker();
 
     std::unique_ptr<TdmStringConstants> FStringConstants;
+    std::unique_ptr<tb::TOCConnectionInfo> FConnectionInfo;
     QString FCartVersionFromFiles;
     TCartFileDownloader FCartFileDownloader;
 };

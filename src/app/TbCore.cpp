@@ -8,16 +8,25 @@
 #include "app/ServiceContainers.h"
 #include "app/ShopCore.h"
 #include "app/SingleInstance.h"
+#include "app/Splash.h"
+#include "app/SplashOpenCart.h"
 #include "app/TaskCommandLine.h"
 #include "app/UnixSignalWatcher.h"
+#include "db/ConnectionController.h"
+#include "db/LocalCopyHooks.h"
+#include "db/SettingsBridgeProfiles.h"
+#include "db/TbConnection.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/TbEnvironment.h"
+#include "platform/localserver/LocalServer.h"
+#include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -53,12 +62,75 @@ TTbCore* TbCore()
 TTbCore::TTbCore() : FBeforeReconnect(new TObservable(qApp)), FAfterReconnect(new TObservable(qApp))
 {
     setObjectName(QStringLiteral("TbCore"));
+    FLoss = std::make_unique<TConnectionLossHandler>(LossUi());
+    FConnectFailure = [this](const QString& AError) { return AskAfterConnectFailure(AError); };
 }
 
 TTbCore::~TTbCore()
 {
+    ReleaseConnectionAndLocalServer();
     delete FBeforeReconnect;
     delete FAfterReconnect;
+}
+
+void TTbCore::ReleaseConnectionAndLocalServer()
+{
+    FMainConnection.reset();
+    if (!FLocalServer)
+        return;
+    tb::RegisterLocalCopyHooks(nullptr);
+    FLocalServerHook.reset();
+    try {
+        FLocalServer->stop();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TTbCore.StopLocalServer()"));
+    }
+    FLocalServer.reset();
+}
+
+void TTbCore::PrepareLocalServer()
+{
+    if (FLocalServer)
+        return;
+    tb::TLocalServerOptions options;
+    options.baseFolder = GetUserDataDir(true);
+    FLocalServer = std::make_unique<tb::TLocalServer>(options);
+    FLocalServerHook = std::make_unique<tb::TLocalServerHook>(*FLocalServer);
+    tb::RegisterLocalCopyHooks(FLocalServerHook.get());
+    const char* state = "ready";
+    switch (FLocalServer->checkDataFolder()) {
+    case tb::TLocalServer::TDataState::Missing:
+        state = "not made yet";
+        break;
+    case tb::TLocalServer::TDataState::OtherVersion:
+        state = "made by another server version";
+        break;
+    case tb::TLocalServer::TDataState::Ready:
+        break;
+    }
+    LogStep(QStringLiteral("Local server folder %1: %2")
+                .arg(FLocalServer->folder(), QString::fromLatin1(state)));
+}
+
+void TTbCore::RestoreSampleDataIfNeeded(bool AFirstRun)
+{
+    TCustomManagerSettings& settings = ManagerSettings();
+    bool restore = AFirstRun;
+    const TConfigItem* current = settings.CurrentConfigItem();
+    if (!restore && current && current->IsSandbox() && FLocalServer) {
+        // Only a database that is not there at all is made again (the
+        // server keeps one folder per database): a sample shop the user has
+        // changed is never restored over.
+        restore = !QFileInfo(FLocalServer->dataDir() + u'/' + current->Database()).isDir();
+    }
+    if (!restore)
+        return;
+    LogStep(QStringLiteral("Restoring the sample shop into \"%1\"").arg(settings.CurrentConfigName()));
+    QString error;
+    if (tb::RestoreSampleDataForCurrentProfile(&error))
+        LogStep(QStringLiteral("Sample shop restored"));
+    else
+        LogStep(QStringLiteral("The sample shop could not be restored: ") + error.trimmed());
 }
 
 void TTbCore::LogStep(const QString& AText)
@@ -196,11 +268,15 @@ bool TTbCore::Initialize()
 
     QApplication::setApplicationName(Constants().GetDisplayProjectName());
     QApplication::setApplicationDisplayName(Constants().GetDisplayProjectName());
+    TfmSplash::ShowSplash(-1, false);
 
     // Settings are read here for the first time.
     const bool firstRun = ManagerSettings().IsFirstAppRun();
     LogStep(QStringLiteral("Settings read; first run: ")
         + (firstRun ? QStringLiteral("yes") : QStringLiteral("no")));
+
+    PrepareLocalServer();
+    RestoreSampleDataIfNeeded(firstRun);
 
     FMainWindowOwner = CreateMainForm();
     FMainForm = FMainWindowOwner.get();
@@ -220,6 +296,7 @@ bool TTbCore::Initialize()
     });
 
     FMainForm->show();
+    TfmSplash::HideSplash(false, -1);
     if (const int closeMs = UnattendedCloseMs())
         QTimer::singleShot(closeMs, FMainForm.data(), &QMainWindow::close);
     LogStep(QStringLiteral("Start-up finished"));
@@ -246,6 +323,9 @@ void TTbCore::Finallize()
         SetMainMdiArea(nullptr);
         FMainForm.clear();
         FMainWindowOwner.reset();
+        ReleaseConnectionAndLocalServer();
+        WriteLog(QStringLiteral("Main connection closed, local server stopped"),
+            QStringLiteral("TTbCore.Finallize"));
         FSingleInstance.reset();
         WriteLog(QStringLiteral("Closed normally"), QStringLiteral("TTbCore.Finallize"));
     } catch (const std::exception& E) {
@@ -259,7 +339,10 @@ int TbAppMain(int argc, char* argv[])
     RegisterAppManagerSettings();
     TConstantsBase::Register([] { return std::make_unique<TConstants>(); });
     RegisterServiceContainers();
+    tb::RegisterSettingsBridgeProfiles();
+    TfmSplashOpenCart::Register();
     int code = TTbCore::Run([] { return std::make_unique<TOCCore>(); });
+    tb::FreeConnectionController();
     FreeLogs();
     ClearServiceGlobals();
     FreeManagerSettings();

@@ -21,6 +21,11 @@
 class TSingleInstance;
 class TUnixSignalWatcher;
 
+namespace tb {
+class TLocalServer;
+class TLocalServerHook;
+}
+
 // Exit codes of the process.
 namespace TbExit {
 constexpr int Normal = 0;
@@ -64,8 +69,9 @@ public:
     TConnectionLossHandler& ConnectionLoss() { return *FLoss; }
 
     // Decides what happens after a failed connect attempt (the error text
-    // is logged already): true tries again with the current profile; it
-    // may also end the process. The default asks the user.
+    // is logged already): true tries again with the current profile, false
+    // passes the attempt's error to the caller; it may also end the process.
+    // The default asks the user (and never returns false).
     using TConnectFailureHandler = std::function<bool(const QString& AError)>;
     void SetConnectFailureHandler(TConnectFailureHandler AHandler)
     {
@@ -95,6 +101,13 @@ protected:
     // The main window; the core owns it.
     virtual std::unique_ptr<QMainWindow> CreateMainForm();
     virtual std::unique_ptr<IMainConnection> CreateMainConnection() { return nullptr; }
+    // The program's private local server (in the data folder), made and
+    // plugged into the store connection; started when a profile needs it.
+    void PrepareLocalServer();
+    tb::TLocalServer* LocalServer() const { return FLocalServer.get(); }
+    // The first run (or a sample profile whose database is gone): the
+    // sample shop is restored into the current profile's database.
+    void RestoreSampleDataIfNeeded(bool AFirstRun);
 
     void SetExitCode(int ACode) { FExitCode = ACode; }
     static void LogStep(const QString& AText);
@@ -107,6 +120,8 @@ private:
     bool AskAfterConnectFailure(const QString& AError);
     TConnectionLossUi LossUi();
     void ProgressStep();
+    // The main connection goes first, then the local server it may use.
+    void ReleaseConnectionAndLocalServer();
 
     TObservable* FBeforeReconnect;
     TObservable* FAfterReconnect;
@@ -114,10 +129,13 @@ private:
     QPointer<QMainWindow> FMainForm;
     std::unique_ptr<TSingleInstance> FSingleInstance;
     std::unique_ptr<TUnixSignalWatcher> FSignals;
+    std::unique_ptr<tb::TLocalServer> FLocalServer;
+    std::unique_ptr<tb::TLocalServerHook> FLocalServerHook;
     std::unique_ptr<IMainConnection> FMainConnection;
     std::unique_ptr<TConnectionLossHandler> FLoss;
     TConnectFailureHandler FConnectFailure;
     int FConnectionGeneration = 0;
+    int FUnattendedConnectTries = 0;
     int FProgressMax = 0;
     int FProgressPosition = 0;
     QString FProgressStatus;

@@ -2,6 +2,7 @@
 // ReconnectMainConnection, every break of the link through the loss handler.
 #include "app/TbCore.h"
 
+#include "app/ConnectionSplash.h"
 #include "app/Constants.h"
 #include "app/CoreDialogs.h"
 #include "app/PreferencesHook.h"
@@ -10,11 +11,15 @@
 #include "foundation/Log.h"
 #include "settings/ManagerSettings.h"
 
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 namespace {
 
 const QString kReconnect = QStringLiteral("TTbCore.ReconnectMainConnection()");
+
+// Connect attempts an unattended run makes after the first one fails.
+constexpr int kUnattendedConnectTries = 5;
 
 QString NotShopDataText()
 {
@@ -42,11 +47,11 @@ IMainConnection* TTbCore::GetMainConnection()
 void TTbCore::ProgressStep()
 {
     ++FProgressPosition;
-    if (FProgressMax > 0)
-        LogDebug(QStringLiteral("%1 %2%")
-                     .arg(FProgressStatus)
-                     .arg(qint64(FProgressPosition) * 100 / FProgressMax),
-            kReconnect);
+    if (FProgressMax > 0) {
+        const int percent = int(qint64(FProgressPosition) * 100 / FProgressMax);
+        LogDebug(QStringLiteral("%1 %2%").arg(FProgressStatus).arg(percent), kReconnect);
+        TfmConnectionSplash::UpdateProgress(FProgressStatus, percent);
+    }
 }
 
 bool TTbCore::AskAfterConnectFailure(const QString&)
@@ -55,6 +60,17 @@ bool TTbCore::AskAfterConnectFailure(const QString&)
         WriteLog(
             QStringLiteral("A scheduled task cannot ask for other connection settings: ending"),
             kReconnect);
+        Terminate(TbExit::NeedsUser);
+    }
+    if (UnattendedCloseMs() > 0) {
+        // Nobody can change the settings of an unattended run: a few more
+        // tries (a local server of a killed run may still be going down),
+        // then the run ends.
+        if (++FUnattendedConnectTries <= kUnattendedConnectTries) {
+            QThread::msleep(1000);
+            return true;
+        }
+        WriteLog(QStringLiteral("No working connection in an unattended run: ending"), kReconnect);
         Terminate(TbExit::NeedsUser);
     }
     enum { OpenPreferences = 1, CloseProgram = 2 };
@@ -96,6 +112,7 @@ void TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
         FProgressPosition = 0;
         FProgressStatus = QStringLiteral("Connecting to \"") + name + u'"';
         WriteLog(FProgressStatus, kReconnect);
+        TfmConnectionSplash::ShowSplash(FProgressStatus);
         try {
             ++FConnectionGeneration;
             BeforeReconnect();
@@ -113,14 +130,18 @@ void TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
             ProgressStep();
             RunReconnectHandlers([this] { ProgressStep(); });
             FProgressStatus.clear();
+            TfmConnectionSplash::HideSplash();
             break;
         } catch (const std::exception& E) {
             FProgressStatus.clear();
             const auto* own = dynamic_cast<const tb::Exception*>(&E);
             const QString text = own ? own->message() : QString::fromUtf8(E.what());
             WriteLog(text, kReconnect);
-            FConnectFailure(text);
+            TfmConnectionSplash::HideSplash();
+            if (!FConnectFailure || !FConnectFailure(text))
+                throw;
             name = settings.CurrentConfigName();
+            continue;
         }
     }
     WriteLog(QStringLiteral("Connected to \"") + settings.CurrentConfigName() + u'"', kReconnect);
@@ -154,9 +175,9 @@ void TTbCore::RunWrite(const std::function<void()>& AWrite)
 TConnectionLossUi TTbCore::LossUi()
 {
     TConnectionLossUi ui;
-    ui.ShowCaption = [](const QString&) {};
-    ui.UpdateCaption = [](const QString&) {};
-    ui.HideCaption = [] {};
+    ui.ShowCaption = [](const QString& ACaption) { TfmConnectionSplash::ShowSplash(ACaption); };
+    ui.UpdateCaption = [](const QString& ACaption) { TfmConnectionSplash::UpdateCaption(ACaption); };
+    ui.HideCaption = [] { TfmConnectionSplash::HideSplash(); };
     ui.AskLostConnection = [] {
         enum { OpenPreferences = 1, TryReconnect = 2, CloseProgram = 3 };
         const int answer = CoreQuestion(Constants().GetDisplayProjectName(),

@@ -24,7 +24,16 @@ TMySqlConnectOptions TLocalServerHook::LocalServerOptions(const TConfigItem&)
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
         throw TLocalServerError(QStringLiteral("The local server is not running"));
-    FServer.start();
+    try {
+        FServer.start();
+    } catch (const TLocalServerError&) {
+        // A server left by a run that was killed goes down by itself; one
+        // taken over in that moment stops under our hands. Then it is
+        // started afresh, once.
+        if (FServer.isRunning())
+            throw;
+        FServer.start();
+    }
     WriteLog(QStringLiteral("Local server started: ") + FServer.folder(),
         QStringLiteral("TLocalServer.Start"));
     return FServer.connectOptions();

@@ -6,15 +6,18 @@
 #include "app/SingleInstance.h"
 #include "foundation/TbEnvironment.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
 
 const QString kStarted = QStringLiteral("Start-up finished");
+const QString kConnectedToSample = QStringLiteral("Connected to \"Sandbox (Sample Data)\"");
 const QString kUncleanExit = QStringLiteral("Last program session was closed incorrectly.");
 
 QString lockName()
@@ -33,13 +36,23 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
 {
     ProgramHome home;
     auto first = home.start();
-    ASSERT_TRUE(home.waitForLog(kStarted)) << home.log().toStdString();
+    ASSERT_TRUE(home.waitForLog(kConnectedToSample)) << home.log().toStdString();
     const QString log = home.log();
-    for (const char* step : {"Single instance lock taken", "Data folder: ",
-             "Settings read; first run", "Main window created", "AppTermNorm cleared"})
-        EXPECT_TRUE(log.contains(QString::fromLatin1(step))) << step;
-    EXPECT_LT(log.indexOf(QStringLiteral("Single instance lock taken")),
-        log.indexOf(QStringLiteral("Main window created")));
+    // An empty home comes up on its own sample shop: the sandbox profile on
+    // the private local server, the sample restored before the main window.
+    const char* steps[] = {"Single instance lock taken", "Data folder: ",
+        "Settings read; first run: yes", "Local server folder ", "Restoring the sample shop into",
+        "Local server started: ", "Sample shop restored", "Main window created",
+        "AppTermNorm cleared", "Start-up finished", "Connecting to \"Sandbox (Sample Data)\"",
+        "Connected to \"Sandbox (Sample Data)\""};
+    qsizetype at = -1;
+    for (const char* step : steps) {
+        const qsizetype next = log.indexOf(QString::fromLatin1(step));
+        EXPECT_GT(next, at) << step;
+        at = std::max(at, next);
+    }
+    EXPECT_TRUE(QFileInfo(home.dataDir() + QStringLiteral("LocalMySQLData/data/tb_sandbox")).isDir());
+    EXPECT_FALSE(log.contains(QStringLiteral("could not be restored")));
 
     // An interactive second start says so and ends without taking over.
     auto second = home.start({}, 300);
@@ -64,13 +77,16 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
     EXPECT_EQ(finish(*first), 0);
     EXPECT_TRUE(home.log().contains(QStringLiteral("Closed normally")));
     EXPECT_EQ(home.countInLog(kUncleanExit), 0);
+    // The local server went with the program.
+    EXPECT_TRUE(home.log().contains(QStringLiteral("local server stopped")));
+    EXPECT_FALSE(QFileInfo::exists(home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
 }
 
 TEST(Program, KillNineLeavesTheCleanExitFlagFalseForTheNextStart)
 {
     ProgramHome home;
     auto first = home.start();
-    ASSERT_TRUE(home.waitForLog(kStarted));
+    ASSERT_TRUE(home.waitForLog(kConnectedToSample));
     first->kill();  // SIGKILL: no shut-down sequence runs
     first->waitForFinished(10000);
 
@@ -84,6 +100,9 @@ TEST(Program, KillNineLeavesTheCleanExitFlagFalseForTheNextStart)
     EXPECT_EQ(finish(*third), 0);
     EXPECT_EQ(home.countInLog(kUncleanExit), 1);
     EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 2);
+    // Later starts reuse the local server's folder and the sample shop.
+    EXPECT_EQ(home.countInLog(QStringLiteral("Restoring the sample shop")), 1);
+    EXPECT_EQ(home.countInLog(kConnectedToSample), 3);
 }
 
 TEST(Program, ScheduledTaskThatCannotHandOverEndsWithAnError)

@@ -1,0 +1,216 @@
+// The shop core's main connection on the test MariaDB server (both OpenCart
+// fixtures, a direct profile): the order of one reconnect, the reference
+// lists it loads, a database without shop tables, and a connection killed
+// on the server: five silent retries, then the three-button question (a
+// scheduled-task run ends instead).
+#include "AppTestSupport.h"
+
+#include "app/ConnectionSplash.h"
+#include "app/CoreDialogs.h"
+#include "app/ReconnectHandlers.h"
+#include "app/ShopCore.h"
+#include "app/SubCore.h"
+#include "app/TbMainConnection.h"
+#include "db/TbConnection.h"
+#include "model/OCConnectionInfo.h"
+#include "platform/mysql/MySqlResult.h"
+#include "settings/ConfigItem.h"
+#include "settings/ConnectionConversions.h"
+#include "support/TestServer.h"
+
+#include <QtCore/QDirIterator>
+#include <QtWidgets/QAbstractButton>
+
+using namespace tbtest;
+
+namespace {
+
+class TestCore : public TOCCore {
+public:
+    TestCore() { CreateShopObjects(); }
+    TTbMainConnection& Main() { return static_cast<TTbMainConnection&>(*GetMainConnection()); }
+};
+
+class MainConnectionTest : public AppTest, public ::testing::WithParamInterface<OpenCart> {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        Shop.loadOpenCart(GetParam());
+        const ServerAddress a = testServer();
+        TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
+        item->SetSettings(QStringLiteral("DatabaseConnectionType"),
+            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+        item->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+        item->SetSettings(QStringLiteral("DatabaseUrl"), a.host);
+        item->SetIntegerSettings(QStringLiteral("DatabasePort"), a.port);
+        item->SetSettings(QStringLiteral("DatabaseUserName"), a.user);
+        item->SetSettings(QStringLiteral("DatabasePassword"), a.password);
+        item->SetSettings(QStringLiteral("DatabaseName"), Shop.name());
+        ManagerSettings().SetCurrentConfigName(item->Name());
+        Profile = item;
+    }
+    void TearDown() override
+    {
+        TReconnectHandlers::Clear();
+        SetCanAskUser(true);
+        AppTest::TearDown();
+    }
+
+    // Ends the main connection's session on the server side.
+    void KillMainSession(TestCore& ACore)
+    {
+        RawConnection root;
+        root.exec(QStringLiteral("KILL %1").arg(ACore.Main().Connection().Connection().threadId()));
+    }
+    int ProductCount(TestCore& ACore)
+    {
+        int count = -1;
+        ACore.RunRead([&] {
+            count = ACore.GetMainConnection()
+                        ->Query(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"))
+                        ->value(0, 0)
+                        .toInt();
+        });
+        return count;
+    }
+    QString MainLog() const
+    {
+        QString text;
+        QDirIterator it(
+            Dir.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    ScratchDatabase Shop{QStringLiteral("main")};
+    TConfigItem* Profile = nullptr;
+};
+
+}  // namespace
+
+TEST_P(MainConnectionTest, AReconnectRunsItsStepsInOrderAndLoadsTheReferenceLists)
+{
+    TestCore core;
+    QStringList order;
+    auto step = [&](const QString& AName) {
+        return TNotifyEvent::FromFunction(nullptr, [&order, &core, AName](QObject*) {
+            order << AName
+                    + (core.GetMainConnection()->Connected() ? QStringLiteral(":connected")
+                                                              : QStringLiteral(":closed"));
+        });
+    };
+    core.BeforeReconnectActions()->AddEvent(step(QStringLiteral("before")));
+    core.AfterReconnectActions()->AddEvent(step(QStringLiteral("after")));
+    SubCore()->OnReconnectActions()->AddEvent(step(QStringLiteral("sub-core")));
+    TReconnectHandlers::RegisterEvent(step(QStringLiteral("handler")));
+
+    core.ReconnectMainConnection({});
+    EXPECT_EQ(order,
+        (QStringList{QStringLiteral("before:closed"), QStringLiteral("sub-core:connected"),
+            QStringLiteral("after:connected"), QStringLiteral("handler:connected")}));
+    EXPECT_EQ(core.Main().Connection().Prefix(), QStringLiteral("oc_"));
+    EXPECT_EQ(tb::GetOCConnectionInfo()->StoreVersion(), GetParam() == OpenCart::V2302 ? 20110 : 30000);
+
+    TSubCore& lists = *SubCore();
+    for (TReferenceList* list : {&lists.WeightClass(), &lists.LengthClass(), &lists.TaxClass(),
+             &lists.OutOfStockStatus(), &lists.Country(), &lists.Languages(),
+             &lists.CustomerGroups(), &lists.AttributeGroups(), &lists.LayOuts(),
+             &lists.Currencies()})
+        EXPECT_GT(list->RecordCount(), 0) << list->Statement().toStdString();
+    EXPECT_EQ(lists.Languages().Locate(1), 0);
+    EXPECT_EQ(lists.LayOuts().Value(lists.LayOuts().RecordCount() - 1, QStringLiteral("layout_id"))
+                  .toInt(),
+        -1);
+
+    // A second reconnect closes the session only after the before-observers.
+    order.clear();
+    core.ReconnectMainConnection({});
+    EXPECT_EQ(order.value(0), QStringLiteral("before:connected"));
+    EXPECT_EQ(lists.Languages().LoadCount(), 2);
+    EXPECT_FALSE(core.Main().IsReconnecting());
+}
+
+TEST_P(MainConnectionTest, ADatabaseWithoutShopTablesFailsTheAttemptWithTheShopDataText)
+{
+    ScratchDatabase empty(QStringLiteral("noshop"));
+    empty.exec(QStringLiteral("CREATE TABLE notes (id INT)"));
+    Profile->SetSettings(QStringLiteral("DatabaseName"), empty.name());
+    TestCore core;
+    QStringList failures;
+    core.SetConnectFailureHandler([&](const QString& AError) {
+        failures << AError;
+        // The user picks the shop's database in the preferences.
+        Profile->SetSettings(QStringLiteral("DatabaseName"), Shop.name());
+        return true;
+    });
+    core.ReconnectMainConnection({});
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.first(),
+        QStringLiteral("Database connection established but it does not seem to be valid shopping "
+                       "cart data storage.\nMake sure you have specified correct database name\n"));
+    EXPECT_TRUE(core.GetMainConnection()->Connected());
+    EXPECT_GT(SubCore()->Languages().RecordCount(), 0);
+}
+
+TEST_P(MainConnectionTest, AKilledSessionIsRetriedSilentlyFiveTimesThenTheUserIsAsked)
+{
+    TestCore core;
+    core.ReconnectMainConnection({});
+    const int products = ProductCount(core);
+    ASSERT_GT(products, 0);
+    for (int loss = 1; loss <= 5; ++loss) {
+        KillMainSession(core);
+        EXPECT_EQ(ProductCount(core), products) << loss;
+        EXPECT_EQ(core.ConnectionLoss().SilentReconnectTry(), loss);
+        ASSERT_NE(TfmConnectionSplash::Form(), nullptr);
+        const QString caption = TfmConnectionSplash::Form()->Caption();
+        EXPECT_TRUE(caption.endsWith(QStringLiteral("(%1)").arg(loss))) << caption.toStdString();
+    }
+
+    QStringList buttons;
+    WhenModal([&buttons](QWidget* AModal) {
+        QAbstractButton* tryAgain = nullptr;
+        for (QAbstractButton* b : AModal->findChildren<QAbstractButton*>()) {
+            buttons << b->text().section(QStringLiteral(" ("), 0, 0);
+            if (b->text().startsWith(QStringLiteral("Try Reconnect")))
+                tryAgain = b;
+        }
+        ASSERT_NE(tryAgain, nullptr);
+        tryAgain->click();
+    });
+    KillMainSession(core);
+    EXPECT_EQ(ProductCount(core), products);
+    buttons.sort();
+    EXPECT_EQ(buttons,
+        (QStringList{QStringLiteral("Close Program"), QStringLiteral("Open Preferences"),
+            QStringLiteral("Try Reconnect")}));
+    EXPECT_EQ(core.ConnectionLoss().SilentReconnectTry(), 0);
+}
+
+TEST_P(MainConnectionTest, AScheduledTaskThatLosesItsConnectionSixTimesLogsAndEnds)
+{
+    TestCore core;
+    core.ReconnectMainConnection({});
+    SetCanAskUser(false);
+    EXPECT_EXIT(
+        {
+            for (int loss = 1; loss <= 6; ++loss) {
+                KillMainSession(core);
+                ProductCount(core);
+            }
+        },
+        ::testing::ExitedWithCode(TbExit::NeedsUser), "");
+    EXPECT_TRUE(MainLog().contains(QStringLiteral(
+        "Lost connection to MySQL server; a scheduled task cannot ask what to do and ends")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFixtures, MainConnectionTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
+    });
