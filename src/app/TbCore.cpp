@@ -97,19 +97,24 @@ void TTbCore::PrepareLocalServer()
     FLocalServer = std::make_unique<tb::TLocalServer>(options);
     FLocalServerHook = std::make_unique<tb::TLocalServerHook>(*FLocalServer);
     tb::RegisterLocalCopyHooks(FLocalServerHook.get());
-    const char* state = "ready";
-    switch (FLocalServer->checkDataFolder()) {
-    case tb::TLocalServer::TDataState::Missing:
-        state = "not made yet";
-        break;
-    case tb::TLocalServer::TDataState::OtherVersion:
-        state = "made by another server version";
-        break;
-    case tb::TLocalServer::TDataState::Ready:
-        break;
+    QString state = QStringLiteral("ready");
+    try {
+        switch (FLocalServer->checkDataFolder()) {
+        case tb::TLocalServer::TDataState::Missing:
+            state = QStringLiteral("not made yet");
+            break;
+        case tb::TLocalServer::TDataState::OtherVersion:
+            state = QStringLiteral("made by another server version");
+            break;
+        case tb::TLocalServer::TDataState::Ready:
+            break;
+        }
+    } catch (const tb::TLocalServerError& E) {
+        // Profiles on other servers still work; the local ones say why not
+        // when they connect.
+        state = E.message();
     }
-    LogStep(QStringLiteral("Local server folder %1: %2")
-                .arg(FLocalServer->folder(), QString::fromLatin1(state)));
+    LogStep(QStringLiteral("Local server folder %1: %2").arg(FLocalServer->folder(), state));
 }
 
 void TTbCore::RestoreSampleDataIfNeeded(bool AFirstRun)
