@@ -29,8 +29,9 @@ void TConnectionLossHandler::OnMainConnectionLost(const QString& ASuspect)
         kContext);
     if (FSilentReconectTry > 4) {
         FSilentReconectTry = 0;
-        if (FUi.HideCaption)
+        if (FCaptionShown && FUi.HideCaption)
             FUi.HideCaption();
+        FCaptionShown = false;
         if (!CanAskUser()) {
             WriteLog(QStringLiteral("Lost connection to MySQL server; a scheduled task cannot ask "
                                     "what to do and ends"),
@@ -58,12 +59,22 @@ void TConnectionLossHandler::OnMainConnectionLost(const QString& ASuspect)
     ++FSilentReconectTry;
     const QString caption = LostConnectionCaption(FSilentReconectTry);
     WriteLog(caption, kContext);
-    if (FSilentReconectTry == 1) {
+    if (!FCaptionShown) {
+        FCaptionShown = true;
         if (FUi.ShowCaption)
             FUi.ShowCaption(caption);
     } else if (FUi.UpdateCaption) {
         FUi.UpdateCaption(caption);
     }
+}
+
+void TConnectionLossHandler::ReconnectSucceeded()
+{
+    if (!FCaptionShown)
+        return;
+    FCaptionShown = false;
+    if (FUi.HideCaption)
+        FUi.HideCaption();
 }
 
 void RunWithReconnect(TConnectionLossHandler& AHandler, const QString& ASuspect, bool AIsRead,
@@ -84,6 +95,7 @@ void RunWithReconnect(TConnectionLossHandler& AHandler, const QString& ASuspect,
                     throw;
                 continue;  // still down: counts as the next loss
             }
+            AHandler.ReconnectSucceeded();
             if (!AIsRead)
                 throw EConnectionLostDuringWrite(
                     QStringLiteral("The connection to the MySQL server was lost while a change was "

@@ -52,11 +52,16 @@ public:
     // process; a run that may not ask (scheduled task) logs and ends with a
     // non-zero exit code.
     void OnMainConnectionLost(const QString& ASuspect);
+    // The link is back after a silent try: the connecting caption goes (a
+    // wait window left on screen would hide that the program works again);
+    // the count of tries stays.
+    void ReconnectSucceeded();
     int SilentReconnectTry() const { return FSilentReconectTry; }
 
 private:
     TConnectionLossUi FUi;
     int FSilentReconectTry = 0;
+    bool FCaptionShown = false;
 };
 
 // The caption of silent try ACount.

@@ -12,7 +12,7 @@
 namespace tb {
 class IStoreConnection;
 class TMySqlResult;
-}
+}  // namespace tb
 
 class IMainConnection {
 public:

@@ -130,7 +130,8 @@ void TTbCore::RestoreSampleDataIfNeeded(bool AFirstRun)
     }
     if (!restore)
         return;
-    LogStep(QStringLiteral("Restoring the sample shop into \"%1\"").arg(settings.CurrentConfigName()));
+    LogStep(
+        QStringLiteral("Restoring the sample shop into \"%1\"").arg(settings.CurrentConfigName()));
     QString error;
     if (tb::RestoreSampleDataForCurrentProfile(&error))
         LogStep(QStringLiteral("Sample shop restored"));
@@ -317,7 +318,6 @@ void TTbCore::AfterReconnect()
 {
     FAfterReconnect->ExecuteAllEvents(this);
 }
-
 
 void TTbCore::Finallize()
 {

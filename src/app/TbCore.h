@@ -24,7 +24,7 @@ class TUnixSignalWatcher;
 namespace tb {
 class TLocalServer;
 class TLocalServerHook;
-}
+}  // namespace tb
 
 // Exit codes of the process.
 namespace TbExit {

@@ -176,7 +176,9 @@ TConnectionLossUi TTbCore::LossUi()
 {
     TConnectionLossUi ui;
     ui.ShowCaption = [](const QString& ACaption) { TfmConnectionSplash::ShowSplash(ACaption); };
-    ui.UpdateCaption = [](const QString& ACaption) { TfmConnectionSplash::UpdateCaption(ACaption); };
+    ui.UpdateCaption = [](const QString& ACaption) {
+        TfmConnectionSplash::UpdateCaption(ACaption);
+    };
     ui.HideCaption = [] { TfmConnectionSplash::HideSplash(); };
     ui.AskLostConnection = [] {
         enum { OpenPreferences = 1, TryReconnect = 2, CloseProgram = 3 };

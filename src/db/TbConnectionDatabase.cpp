@@ -147,7 +147,8 @@ bool TTbConnection::RestoreSampleData()
         }
         DecIgnoreSQLMonitor();
     } else {
-        errors << QStringLiteral("The sample database cannot be restored: no restorer is registered");
+        errors << QStringLiteral(
+            "The sample database cannot be restored: no restorer is registered");
     }
     if (!restored) {
         if (errors.isEmpty())

@@ -62,6 +62,30 @@ TEST(ConnectionLoss, FiveSilentTriesThenTheQuestionAndTheCountStartsAgain)
     EXPECT_EQ(r.asked, 1);
 }
 
+TEST(ConnectionLoss, TheCaptionGoesOnceTheLinkIsBackAndTheCountCarriesOn)
+{
+    Recorder r;
+    TConnectionLossHandler handler(r.ui());
+    int reads = 0;
+    auto readLosingOnce = [&reads] {
+        if (++reads % 2 == 1)
+            throw lost();
+    };
+    RunWithReconnect(
+        handler, {}, true, [] {}, readLosingOnce);
+    RunWithReconnect(
+        handler, {}, true, [] {}, readLosingOnce);
+    EXPECT_EQ(r.captions,
+        (QStringList{
+            QStringLiteral("show:Lost connection to MySQL server. Trying to reconnect  (1)"),
+            QStringLiteral("show:Lost connection to MySQL server. Trying to reconnect  (2)")}));
+    EXPECT_EQ(r.hidden, 2);
+    EXPECT_EQ(handler.SilentReconnectTry(), 2);
+    // A success hides nothing that is not shown.
+    handler.ReconnectSucceeded();
+    EXPECT_EQ(r.hidden, 2);
+}
+
 TEST(ConnectionLoss, PreferencesWithChangedDatabaseDropTheOperation)
 {
     struct Case {

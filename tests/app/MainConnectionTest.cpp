@@ -101,7 +101,7 @@ TEST_P(MainConnectionTest, AReconnectRunsItsStepsInOrderAndLoadsTheReferenceList
         return TNotifyEvent::FromFunction(nullptr, [&order, &core, AName](QObject*) {
             order << AName
                     + (core.GetMainConnection()->Connected() ? QStringLiteral(":connected")
-                                                              : QStringLiteral(":closed"));
+                                                             : QStringLiteral(":closed"));
         });
     };
     core.BeforeReconnectActions()->AddEvent(step(QStringLiteral("before")));
@@ -114,16 +114,18 @@ TEST_P(MainConnectionTest, AReconnectRunsItsStepsInOrderAndLoadsTheReferenceList
         (QStringList{QStringLiteral("before:closed"), QStringLiteral("sub-core:connected"),
             QStringLiteral("after:connected"), QStringLiteral("handler:connected")}));
     EXPECT_EQ(core.Main().Connection().Prefix(), QStringLiteral("oc_"));
-    EXPECT_EQ(tb::GetOCConnectionInfo()->StoreVersion(), GetParam() == OpenCart::V2302 ? 20110 : 30000);
+    EXPECT_EQ(
+        tb::GetOCConnectionInfo()->StoreVersion(), GetParam() == OpenCart::V2302 ? 20110 : 30000);
 
     TSubCore& lists = *SubCore();
-    for (TReferenceList* list : {&lists.WeightClass(), &lists.LengthClass(), &lists.TaxClass(),
-             &lists.OutOfStockStatus(), &lists.Country(), &lists.Languages(),
-             &lists.CustomerGroups(), &lists.AttributeGroups(), &lists.LayOuts(),
-             &lists.Currencies()})
+    for (TReferenceList* list :
+        {&lists.WeightClass(), &lists.LengthClass(), &lists.TaxClass(), &lists.OutOfStockStatus(),
+            &lists.Country(), &lists.Languages(), &lists.CustomerGroups(), &lists.AttributeGroups(),
+            &lists.LayOuts(), &lists.Currencies()})
         EXPECT_GT(list->RecordCount(), 0) << list->Statement().toStdString();
     EXPECT_EQ(lists.Languages().Locate(1), 0);
-    EXPECT_EQ(lists.LayOuts().Value(lists.LayOuts().RecordCount() - 1, QStringLiteral("layout_id"))
+    EXPECT_EQ(lists.LayOuts()
+                  .Value(lists.LayOuts().RecordCount() - 1, QStringLiteral("layout_id"))
                   .toInt(),
         -1);
 
@@ -167,9 +169,11 @@ TEST_P(MainConnectionTest, AKilledSessionIsRetriedSilentlyFiveTimesThenTheUserIs
         KillMainSession(core);
         EXPECT_EQ(ProductCount(core), products) << loss;
         EXPECT_EQ(core.ConnectionLoss().SilentReconnectTry(), loss);
-        ASSERT_NE(TfmConnectionSplash::Form(), nullptr);
-        const QString caption = TfmConnectionSplash::Form()->Caption();
-        EXPECT_TRUE(caption.endsWith(QStringLiteral("(%1)").arg(loss))) << caption.toStdString();
+        // The caption counted the try and went once the link was back.
+        EXPECT_TRUE(MainLog().contains(
+            QStringLiteral("Lost connection to MySQL server. Trying to reconnect  (%1)")
+                .arg(loss)));
+        EXPECT_EQ(TfmConnectionSplash::CaptionCount(), 0);
     }
 
     QStringList buttons;

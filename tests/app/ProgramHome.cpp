@@ -34,6 +34,7 @@ QProcessEnvironment ProgramHome::environment(int autoCloseMs) const
         env.insert(QStringLiteral("TILLBAY_AUTOCLOSE_MS"), QString::number(autoCloseMs));
     else
         env.remove(QStringLiteral("TILLBAY_AUTOCLOSE_MS"));
+    env.insert(variables_);
     return env;
 }
 

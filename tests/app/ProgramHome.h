@@ -15,6 +15,8 @@ public:
     QString runtimeDir() const { return dir_.path() + QStringLiteral("/runtime"); }
     QString dataDir() const;  // the program's data folder, with "/"
     QProcessEnvironment environment(int autoCloseMs = 0) const;
+    // A variable the program's runs get in place of this process's value.
+    void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
 
     // Starts the program with the arguments; autoCloseMs > 0 closes its
     // windows (and answers its questions) after that time.
@@ -27,6 +29,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QProcessEnvironment variables_;
 };
 
 // Waits for the process to end; its exit code, or -1 when it did not end

@@ -40,18 +40,19 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
     const QString log = home.log();
     // An empty home comes up on its own sample shop: the sandbox profile on
     // the private local server, the sample restored before the main window.
-    const char* steps[] = {"Single instance lock taken", "Data folder: ",
-        "Settings read; first run: yes", "Local server folder ", "Restoring the sample shop into",
-        "Local server started: ", "Sample shop restored", "Main window created",
-        "AppTermNorm cleared", "Start-up finished", "Connecting to \"Sandbox (Sample Data)\"",
-        "Connected to \"Sandbox (Sample Data)\""};
+    const char* steps[] = {"Single instance lock taken",
+        "Data folder: ", "Settings read; first run: yes", "Local server folder ",
+        "Restoring the sample shop into", "Local server started: ", "Sample shop restored",
+        "Main window created", "AppTermNorm cleared", "Start-up finished",
+        "Connecting to \"Sandbox (Sample Data)\"", "Connected to \"Sandbox (Sample Data)\""};
     qsizetype at = -1;
     for (const char* step : steps) {
         const qsizetype next = log.indexOf(QString::fromLatin1(step));
         EXPECT_GT(next, at) << step;
         at = std::max(at, next);
     }
-    EXPECT_TRUE(QFileInfo(home.dataDir() + QStringLiteral("LocalMySQLData/data/tb_sandbox")).isDir());
+    EXPECT_TRUE(
+        QFileInfo(home.dataDir() + QStringLiteral("LocalMySQLData/data/tb_sandbox")).isDir());
     EXPECT_FALSE(log.contains(QStringLiteral("could not be restored")));
 
     // An interactive second start says so and ends without taking over.
@@ -115,4 +116,19 @@ TEST(Program, ScheduledTaskThatCannotHandOverEndsWithAnError)
     auto task = home.start({QStringLiteral("/auto_task=\"1\"")});
     EXPECT_EQ(finish(*task, 90000), 2);
     EXPECT_TRUE(stderrOf(*task).contains(QStringLiteral("could not be handed over")));
+}
+
+TEST(Program, AnUnattendedRunWithoutAWorkingConnectionEndsAfterItsTries)
+{
+    ProgramHome home;
+    // No server program on the path: the sample shop's local server cannot run.
+    home.setVariable(QStringLiteral("PATH"), home.runtimeDir());
+    auto run = home.start({}, 500);
+    EXPECT_EQ(finish(*run, 120000), 3);
+    const QString log = home.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("The sample shop could not be restored: ")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("No working connection in an unattended run: ending")));
+    EXPECT_EQ(home.countInLog(QStringLiteral("Connecting to \"Sandbox (Sample Data)\"")), 6);
+    EXPECT_EQ(home.countInLog(kConnectedToSample), 0);
 }

@@ -75,8 +75,8 @@ protected:
     {
         TMySqlConnection c;
         c.connect(server_->connectOptions(ADatabase));
-        auto r = c.query(QStringLiteral(
-            "SELECT batch_data_sql FROM tb_batch_data ORDER BY batch_data_id"));
+        auto r = c.query(
+            QStringLiteral("SELECT batch_data_sql FROM tb_batch_data ORDER BY batch_data_id"));
         QStringList out;
         for (qsizetype i = 0; i < r->rowCount(); ++i)
             out << r->text(i, 0);
@@ -103,8 +103,8 @@ TEST_F(LocalCopyConnection, ABridgeProfileRunsOnTheLocalServerAndCapturesOnlyIts
     ASSERT_TRUE(connection->IsBridgeEnabled());
     ASSERT_NE(BridgeControllerOf(*connection), nullptr);
     EXPECT_EQ(connection->Prefix(), QStringLiteral("oc_"));
-    EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"))
-                  .toInt(),
+    EXPECT_EQ(
+        connection->GetSQLResult(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product")).toInt(),
         10);
     // The restore is the copy's starting point: nothing of it is pending.
     EXPECT_EQ(BridgeControllerOf(*connection)->BatchDataRecordsCount(), 0);
@@ -122,9 +122,9 @@ TEST_F(LocalCopyConnection, ABridgeProfileRunsOnTheLocalServerAndCapturesOnlyIts
     connection->DecIgnoreSQLMonitor();
     // On disk at once, seen from another session.
     EXPECT_EQ(pending(kCopy), QStringList{update + u';'});
-    EXPECT_EQ(localScalar(kCopy,
-                  QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 3"))
-                  .toInt(),
+    EXPECT_EQ(
+        localScalar(kCopy, QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 3"))
+            .toInt(),
         0);
     connection.reset();
 
@@ -136,8 +136,8 @@ TEST_F(LocalCopyConnection, ABridgeProfileRunsOnTheLocalServerAndCapturesOnlyIts
     connection = connectionFor(QStringLiteral("bridge"));
     connection->Connect();
     EXPECT_EQ(connection
-                  ->GetSQLResult(QStringLiteral(
-                      "SELECT quantity FROM /*PREFIX*/product WHERE product_id = 2"))
+                  ->GetSQLResult(
+                      QStringLiteral("SELECT quantity FROM /*PREFIX*/product WHERE product_id = 2"))
                   .toInt(),
         41);
     EXPECT_EQ(BridgeControllerOf(*connection)->BatchDataRecordsCount(), 1);
