@@ -28,6 +28,8 @@ public:
     virtual bool CorrectPrefixIfNeed() = 0;
     virtual std::unique_ptr<tb::TMySqlResult> Query(const QString& ASql) = 0;
     virtual qint64 Execute(const QString& ASql) = 0;
+    // The profile's bridge or cloud client settings read again (no reconnect).
+    virtual void UpdateBridgeSettingsFromConfig() { }
     // The open connection for the shop's connection information and models.
     virtual tb::IStoreConnection& StoreConnection() = 0;
     virtual QString ComponentName() const = 0;

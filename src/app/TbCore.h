@@ -59,6 +59,10 @@ public:
     // to the connect-failure handler, which may change the settings and
     // have it tried again, or end the process.
     virtual void ReconnectMainConnection(const QString& AConfigItemName);
+    // The current profile's bridge or cloud client settings handed to the
+    // main connection again, without a reconnect (preferences that changed
+    // no database setting).
+    void ReinitMainConnectionSettings();
     // The main connection, created on first use; null while the program has
     // no store connection class.
     IMainConnection* GetMainConnection();

@@ -148,6 +148,12 @@ void TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
     AfterConnected();
 }
 
+void TTbCore::ReinitMainConnectionSettings()
+{
+    if (IMainConnection* connection = GetMainConnection())
+        connection->UpdateBridgeSettingsFromConfig();
+}
+
 void TTbCore::RunRead(const std::function<void()>& ARead)
 {
     IMainConnection* connection = GetMainConnection();

@@ -79,3 +79,8 @@ qint64 TTbMainConnection::Execute(const QString& ASql)
 {
     return FConnection->ExecuteSQL(ASql);
 }
+
+void TTbMainConnection::UpdateBridgeSettingsFromConfig()
+{
+    FConnection->UpdateBridgeSettingsFromConfig();
+}

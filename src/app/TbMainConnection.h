@@ -27,6 +27,7 @@ public:
     bool CorrectPrefixIfNeed() override;
     std::unique_ptr<tb::TMySqlResult> Query(const QString& ASql) override;
     qint64 Execute(const QString& ASql) override;
+    void UpdateBridgeSettingsFromConfig() override;
     tb::IStoreConnection& StoreConnection() override { return *FStore; }
     QString ComponentName() const override { return QStringLiteral("TbCore.MainConnection"); }
 

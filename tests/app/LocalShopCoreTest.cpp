@@ -1,0 +1,93 @@
+// The shop core on its own private local server (a real mariadbd in the
+// test's data folder): a bridge profile's local copy restored as on a first
+// run, the main connection opened on it with the reference lists read from
+// it, its changes waiting in tb_batch_data, the bridge client settings
+// re-read without a reconnect, and the server gone with the core.
+#include "AppTestSupport.h"
+
+#include "app/ShopCore.h"
+#include "app/SubCore.h"
+#include "app/TbMainConnection.h"
+#include "automation/SampleDatabaseRestorer.h"
+#include "db/LocalCopyHooks.h"
+#include "db/TbConnection.h"
+#include "platform/localserver/LocalServer.h"
+#include "settings/ConfigItem.h"
+#include "settings/ConnectionConversions.h"
+
+#include <QtCore/QFileInfo>
+
+namespace {
+
+class TestCore : public TOCCore {
+public:
+    TestCore() { CreateShopObjects(); }
+    using TOCCore::LocalServer;
+    using TOCCore::PrepareLocalServer;
+    using TOCCore::RestoreSampleDataIfNeeded;
+    TTbMainConnection& Main() { return static_cast<TTbMainConnection&>(*GetMainConnection()); }
+};
+
+class LocalShopCoreTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        tb::RegisterSampleDatabaseRestorer();
+        Profile = ManagerSettings().AddConfigItem(QStringLiteral("bridge"));
+        Profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
+            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctBridge));
+        Profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctBridge);
+        Profile->SetSettings(QStringLiteral("BridgeDatabaseName"), QStringLiteral("tb_copy"));
+        Profile->SetSettings(
+            QStringLiteral("BridgeAddress"), QStringLiteral("http://127.0.0.1:9/"));
+        Profile->SetSettings(QStringLiteral("BridgeLogin"), QStringLiteral("first"));
+        ManagerSettings().SetCurrentConfigName(Profile->Name());
+    }
+    void TearDown() override
+    {
+        tb::SetSampleDatabaseRestorer(nullptr);
+        AppTest::TearDown();
+    }
+
+    TConfigItem* Profile = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LocalShopCoreTest, ABridgeProfileWorksOnTheCoresLocalServerAndKeepsItsChanges)
+{
+    auto core = std::make_unique<TestCore>();
+    core->PrepareLocalServer();
+    core->RestoreSampleDataIfNeeded(true);
+    tb::TLocalServer* server = core->LocalServer();
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->isRunning());
+    EXPECT_TRUE(QFileInfo(server->dataDir() + QStringLiteral("/tb_copy")).isDir());
+
+    core->ReconnectMainConnection({});
+    tb::TTbConnection& connection = core->Main().Connection();
+    ASSERT_TRUE(connection.IsBridgeEnabled());
+    EXPECT_EQ(connection.Prefix(), QStringLiteral("oc_"));
+    EXPECT_GT(SubCore()->Manufacturers().RecordCount(), 0);
+    tb::TBridgeController* bridge = tb::BridgeControllerOf(connection);
+    ASSERT_NE(bridge, nullptr);
+    // Neither the restore nor the reads of the reconnect wait for the shop.
+    EXPECT_EQ(bridge->BatchDataRecordsCount(), 0);
+
+    core->GetMainConnection()->Execute(
+        QStringLiteral("UPDATE /*PREFIX*/product SET quantity = 5 WHERE product_id = 1"));
+    EXPECT_EQ(bridge->BatchDataRecordsCount(), 1);
+
+    // Changed client settings reach the controller without a reconnect.
+    const QString hash = bridge->GetHash();
+    Profile->SetSettings(QStringLiteral("BridgeLogin"), QStringLiteral("second"));
+    core->ReinitMainConnectionSettings();
+    EXPECT_NE(bridge->GetHash(), hash);
+    EXPECT_EQ(tb::BridgeControllerOf(connection), bridge);
+
+    const QString pidFile = server->pidFile();
+    EXPECT_TRUE(QFileInfo::exists(pidFile));
+    core.reset();
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+}
