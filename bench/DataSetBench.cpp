@@ -5,6 +5,7 @@
 #include "ScratchShop.h"
 #include "ShopBenchMain.h"
 #include "SqlLink.h"
+#include "db/TbConnection.h"
 #include "db/TbQuery.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -59,7 +60,7 @@ qint64 bareRead(tb::TMySqlConnection& c)
 
 // The dataset: opened, walked with the cursor, every field read as text
 // (the conversion a grid or an export does).
-qint64 dataSetRead(tb::TMySqlConnection& c)
+qint64 dataSetRead(tb::TTbConnection& c)
 {
     tb::TTbQuery q(&c);
     q.Open(QString::fromLatin1(kSql));
@@ -72,7 +73,7 @@ qint64 dataSetRead(tb::TMySqlConnection& c)
 }
 
 // The grid's way: the item model asks for the cells of each page of rows.
-qint64 modelRead(tb::TMySqlConnection& c)
+qint64 modelRead(tb::TTbConnection& c)
 {
     tb::TTbQuery q(&c);
     q.Open(QString::fromLatin1(kSql));
@@ -96,13 +97,16 @@ void BM_DataSetVsBareRead(benchmark::State& state)
             options.products = state.range(0);
             options.seed = 42;
             shop.generate(options);
-            tb::TMySqlConnection c;
-            c.connect(optionsFor(shop.name()));
+            // The query runs on a store connection (no profile), the bare
+            // read on that connection's own session.
+            tb::TTbConnection c;
+            c.ConnectOptions() = optionsFor(shop.name());
+            c.Connect();
 
-            bareRead(c);  // warm the server's caches for both
+            bareRead(c.Connection());  // warm the server's caches for both
             QElapsedTimer t;
             t.start();
-            benchmark::DoNotOptimize(bareRead(c));
+            benchmark::DoNotOptimize(bareRead(c.Connection()));
             const double bare = static_cast<double>(t.nsecsElapsed()) / 1e9;
             t.restart();
             benchmark::DoNotOptimize(dataSetRead(c));
