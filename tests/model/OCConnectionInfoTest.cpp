@@ -403,3 +403,51 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
         EXPECT_EQ(ci.StoreVersion(), c.version);
     }
 }
+
+namespace {
+
+// Utilities that only record how they were made (the real ones belong to
+// the catalogue).
+class RecordingDBUtils : public QObject,
+                         public IDBUtils,
+                         public IDBUtilsCategories,
+                         public IDBUtilsProducts {
+public:
+    explicit RecordingDBUtils(TOCConnectionInfo& AOwner) : owner(&AOwner) { ++made; }
+    QString GetDeleteSql(const QString&, const QString&) override { return {}; }
+    IDBUtilsCategories& GetCategories() override { return *this; }
+    IDBUtilsProducts& GetProducts() override { return *this; }
+    void RemoveParenthood(const TIdList&) override { }
+    void Delete(const TIdList&) override { }
+    void Rebuild(const TIdList&) override { }
+    void DeleteAssigned(const TIdList&) override { }
+    TOCConnectionInfo* owner;
+    static int made;
+};
+int RecordingDBUtils::made = 0;
+
+}  // namespace
+
+TEST(OCConnectionInfo, TheShopUtilitiesAreMadeOnceFromTheRegisteredClass)
+{
+    Shop shop(OpenCart::V3038);
+    EXPECT_EQ(shop.ci.dbu(), nullptr);  // nothing registered
+
+    SetDBUtilsClass([](TOCConnectionInfo& AOwner) -> std::unique_ptr<QObject> {
+        return std::make_unique<RecordingDBUtils>(AOwner);
+    });
+    RecordingDBUtils::made = 0;
+    shop.Reinitialize();
+    ASSERT_NE(shop.ci.dbu(), nullptr);
+    EXPECT_EQ(dynamic_cast<RecordingDBUtils*>(shop.ci.dbu())->owner, &shop.ci);
+    IDBUtils* first = shop.ci.dbu();
+    shop.Reinitialize();  // a reconnect keeps them
+    EXPECT_EQ(shop.ci.dbu(), first);
+    EXPECT_EQ(RecordingDBUtils::made, 1);
+
+    // A class that does not offer the utilities is a programming error.
+    SetDBUtilsClass([](TOCConnectionInfo&) { return std::make_unique<QObject>(); });
+    TOCConnectionInfo other;
+    EXPECT_THROW(other.Initialize(shop.store), std::logic_error);
+    SetDBUtilsClass({});
+}
