@@ -48,7 +48,9 @@ void TTbQueryBase::SetSQL(const QString& ASQL)
 
 void TTbQueryBase::SetMacro(const QString& AName, const QString& AValue)
 {
-    CheckSqlFragment(AValue);
+    CheckSqlFragment(AValue,
+        !FConnection || !FConnection->Connected()
+            || SessionHasBackslashEscapes(FConnection->Connection()));
     for (auto& m : FMacros) {
         if (m.first.compare(AName, Qt::CaseInsensitive) == 0) {
             m.second = AValue;

@@ -162,3 +162,46 @@ TEST_F(TbQueryStoreTest, BridgeCaptureSeesQueryStatementsButNotMonitorIgnoredOne
     SetLocalServer(nullptr);
     SetSyncControllerFactory({});
 }
+
+// Under NO_BACKSLASH_ESCAPES a backslash ends nothing: "'a\'" is a whole
+// literal there, so what follows it would be live SQL. The fragment check
+// of macros and conditions follows the session's mode.
+TEST_F(TbQueryStoreTest, FragmentChecksFollowTheSessionsBackslashMode)
+{
+    const QString hostile = QStringLiteral("name = 'a\\'; DROP TABLE shop_item; -- '");
+    const QString plain = QStringLiteral("name = 'it\\'s'");  // one literal with backslash escapes
+    struct Mode {
+        const char* sqlMode;
+        bool hostileRefused;
+        bool plainRefused;
+    };
+    for (const Mode m : {Mode{"", false, false}, Mode{"NO_BACKSLASH_ESCAPES", true, true}}) {
+        SCOPED_TRACE(m.sqlMode);
+        connection_->Connection().execute(
+            QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(m.sqlMode)));
+        TTbQuery q(connection_.get());
+        q.SetSQL(QStringLiteral("SELECT id FROM /*PREFIX*/item WHERE &cond"));
+        if (m.hostileRefused) {
+            EXPECT_THROW(q.SetMacro(QStringLiteral("cond"), hostile), ESqlBuilderError);
+            EXPECT_THROW(connection_->ExecuteSQLMacro(
+                             QStringLiteral("DELETE FROM /*PREFIX*/item WHERE &cond"), hostile),
+                ESqlBuilderError);
+            EXPECT_THROW(connection_->GetSQLResultColumn(
+                             QStringLiteral("id"), QStringLiteral("item"), hostile),
+                ESqlBuilderError);
+        } else {
+            // one quoted text: harmless, and it matches no row
+            q.SetMacro(QStringLiteral("cond"), hostile);
+            q.Open();
+            EXPECT_EQ(q.recordCount(), 0);
+        }
+        if (m.plainRefused) {
+            EXPECT_THROW(q.SetMacro(QStringLiteral("cond"), plain), ESqlBuilderError);
+        } else {
+            q.SetMacro(QStringLiteral("cond"), plain);
+            q.Open();
+            EXPECT_EQ(q.recordCount(), 0);
+        }
+        EXPECT_EQ(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM shop_item")).toInt(), 2);
+    }
+}
