@@ -1,6 +1,7 @@
 // Opening and walking a 100k-product query dataset, against the bare
 // Connector/C read of the same rows (store the result, fetch every row,
-// touch every field's bytes), as a ratio in one run.
+// touch every field's bytes) and against that read decoding every cell to
+// text, as ratios in one run.
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
 #include "ShopBenchMain.h"
@@ -58,6 +59,28 @@ qint64 bareRead(tb::TMySqlConnection& c)
     return bytes;
 }
 
+// The bare read plus the UTF-16 text every shown cell needs: the floor of
+// any read that hands out texts.
+qint64 bareTextRead(tb::TMySqlConnection& c)
+{
+    st_mysql* m = c.handle();
+    if (mysql_real_query(m, kSql, static_cast<unsigned long>(std::strlen(kSql))) != 0)
+        throw std::runtime_error(mysql_error(m));
+    MYSQL_RES* res = mysql_store_result(m);
+    if (!res)
+        throw std::runtime_error(mysql_error(m));
+    const unsigned fields = mysql_num_fields(res);
+    qint64 chars = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < fields; ++i)
+            if (row[i])
+                chars += QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i])).size();
+    }
+    mysql_free_result(res);
+    return chars;
+}
+
 // The dataset: opened, walked with the cursor, every field read as text
 // (the conversion a grid or an export does).
 qint64 dataSetRead(tb::TTbConnection& c)
@@ -109,6 +132,9 @@ void BM_DataSetVsBareRead(benchmark::State& state)
             benchmark::DoNotOptimize(bareRead(c.Connection()));
             const double bare = static_cast<double>(t.nsecsElapsed()) / 1e9;
             t.restart();
+            benchmark::DoNotOptimize(bareTextRead(c.Connection()));
+            const double bareText = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            t.restart();
             benchmark::DoNotOptimize(dataSetRead(c));
             const double dataset = static_cast<double>(t.nsecsElapsed()) / 1e9;
             t.restart();
@@ -118,7 +144,9 @@ void BM_DataSetVsBareRead(benchmark::State& state)
             state.counters["bare_s"] = bare;
             state.counters["dataset_s"] = dataset;
             state.counters["model_s"] = model;
+            state.counters["bare_text_s"] = bareText;
             state.counters["dataset_vs_bare"] = dataset / bare;
+            state.counters["dataset_vs_bare_text"] = dataset / bareText;
             state.counters["model_vs_bare"] = model / bare;
         } catch (const std::exception& e) {
             failed = true;
