@@ -87,8 +87,10 @@ TEST_F(DataOperatorTest, ActivateOpensWithThePrefixAndAlwaysRunsTheObservers)
     EXPECT_EQ(after.runs, 1);
     EXPECT_EQ(after.sender, &op);
 
-    // blank: nothing opened (the old result is left alone), observers run
+    // blank: the text replaces the old one (closing it), nothing is opened,
+    // the observers still run
     op.Activate(QStringLiteral("   "));
+    EXPECT_FALSE(op.DataSet().isOpen());
     EXPECT_EQ(before.runs, 2);
     EXPECT_EQ(after.runs, 2);
 
