@@ -1,10 +1,12 @@
 // Opening and walking a 100k-product query dataset, against the bare
 // Connector/C read of the same rows (store the result, fetch every row,
-// touch every field's bytes), as a ratio in one run.
+// touch every field's bytes) and against that read decoding every cell to
+// text, as ratios in one run.
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
 #include "ShopBenchMain.h"
 #include "SqlLink.h"
+#include "db/TbConnection.h"
 #include "db/TbQuery.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -57,9 +59,31 @@ qint64 bareRead(tb::TMySqlConnection& c)
     return bytes;
 }
 
+// The bare read plus the UTF-16 text every shown cell needs: the floor of
+// any read that hands out texts.
+qint64 bareTextRead(tb::TMySqlConnection& c)
+{
+    st_mysql* m = c.handle();
+    if (mysql_real_query(m, kSql, static_cast<unsigned long>(std::strlen(kSql))) != 0)
+        throw std::runtime_error(mysql_error(m));
+    MYSQL_RES* res = mysql_store_result(m);
+    if (!res)
+        throw std::runtime_error(mysql_error(m));
+    const unsigned fields = mysql_num_fields(res);
+    qint64 chars = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < fields; ++i)
+            if (row[i])
+                chars += QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i])).size();
+    }
+    mysql_free_result(res);
+    return chars;
+}
+
 // The dataset: opened, walked with the cursor, every field read as text
 // (the conversion a grid or an export does).
-qint64 dataSetRead(tb::TMySqlConnection& c)
+qint64 dataSetRead(tb::TTbConnection& c)
 {
     tb::TTbQuery q(&c);
     q.Open(QString::fromLatin1(kSql));
@@ -72,7 +96,7 @@ qint64 dataSetRead(tb::TMySqlConnection& c)
 }
 
 // The grid's way: the item model asks for the cells of each page of rows.
-qint64 modelRead(tb::TMySqlConnection& c)
+qint64 modelRead(tb::TTbConnection& c)
 {
     tb::TTbQuery q(&c);
     q.Open(QString::fromLatin1(kSql));
@@ -96,14 +120,20 @@ void BM_DataSetVsBareRead(benchmark::State& state)
             options.products = state.range(0);
             options.seed = 42;
             shop.generate(options);
-            tb::TMySqlConnection c;
-            c.connect(optionsFor(shop.name()));
+            // The query runs on a store connection (no profile), the bare
+            // read on that connection's own session.
+            tb::TTbConnection c;
+            c.ConnectOptions() = optionsFor(shop.name());
+            c.Connect();
 
-            bareRead(c);  // warm the server's caches for both
+            bareRead(c.Connection());  // warm the server's caches for both
             QElapsedTimer t;
             t.start();
-            benchmark::DoNotOptimize(bareRead(c));
+            benchmark::DoNotOptimize(bareRead(c.Connection()));
             const double bare = static_cast<double>(t.nsecsElapsed()) / 1e9;
+            t.restart();
+            benchmark::DoNotOptimize(bareTextRead(c.Connection()));
+            const double bareText = static_cast<double>(t.nsecsElapsed()) / 1e9;
             t.restart();
             benchmark::DoNotOptimize(dataSetRead(c));
             const double dataset = static_cast<double>(t.nsecsElapsed()) / 1e9;
@@ -114,7 +144,9 @@ void BM_DataSetVsBareRead(benchmark::State& state)
             state.counters["bare_s"] = bare;
             state.counters["dataset_s"] = dataset;
             state.counters["model_s"] = model;
+            state.counters["bare_text_s"] = bareText;
             state.counters["dataset_vs_bare"] = dataset / bare;
+            state.counters["dataset_vs_bare_text"] = dataset / bareText;
             state.counters["model_vs_bare"] = model / bare;
         } catch (const std::exception& e) {
             failed = true;

@@ -1,6 +1,6 @@
 // A product list read model on a generated 1M-product shop: the first page
 // and a page near the end through the model against running the model's own
-// statement bare on the client connection, and the model's record count
+// statement bare on the store connection's session, and the model's record count
 // against a bare COUNT(*). Each pair runs in turns in the same run; the
 // counters are the ratios. The first page must not pay for the count: a
 // refresh runs no count (the "first_vs_count" counter shows how much a count
@@ -10,12 +10,13 @@
 #include "ShopBenchMain.h"
 #include "SqlLink.h"
 
-#include "db/DatabaseInfo.h"
+#include "db/ConnectionController.h"
 #include "db/SelectSQLBuilder.h"
+#include "db/TbConnection.h"
 #include "model/OCModelGetDataBase.h"
-#include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "settings/ConfigItem.h"
+#include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -72,21 +73,25 @@ struct Bench {
         options.seed = 42;
         stats = shop.generate(options);
 
+        // The program's own path: a profile, its store connection (with the
+        // SQL monitor) and the connection information bound to it.
         const ServerLogin login = ServerLogin::fromTestEnvironment();
-        tb::TMySqlConnectOptions o;
-        o.unixSocket = login.socket;
-        o.host = login.host;
-        o.port = static_cast<unsigned>(login.port);
-        o.user = login.user;
-        o.password = login.password;
-        o.database = QString::fromUtf8(shop.name());
-        connection.connect(o);
-        const QString prefix = QString::fromUtf8(shop.prefix());
-        dbi.RefreshDatabaseInfoFromSchema(connection, prefix);
         settings = TCustomManagerSettings::Create<TManagerSettings>();
         profile = settings->AddConfigItem(QStringLiteral("Bench"));
-        profile->SetSettings(QStringLiteral("CommonTablePrefix"), prefix);
-        store = std::make_unique<tb::TPlainStoreConnection>(connection, dbi, profile);
+        profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
+            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+        profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+        profile->SetSettings(
+            QStringLiteral("DatabaseUrl"), login.socket.isEmpty() ? login.host : login.socket);
+        profile->SetIntegerSettings(QStringLiteral("DatabasePort"), login.port);
+        profile->SetSettings(QStringLiteral("DatabaseUserName"), login.user);
+        profile->SetSettings(QStringLiteral("DatabasePassword"), login.password);
+        profile->SetSettings(QStringLiteral("DatabaseName"), QString::fromUtf8(shop.name()));
+        profile->SetSettings(
+            QStringLiteral("CommonTablePrefix"), QString::fromUtf8(shop.prefix()));
+        store = tb::ConnectionController().CreateStoreDBConnection(
+            QStringLiteral("Bench"), settings.get());
+        store->Connect();
         ci.Initialize(*store);
         products = static_cast<int>(
             shop.link().scalarInt("SELECT COUNT(*) FROM " + shop.prefix() + "product"));
@@ -95,11 +100,9 @@ struct Bench {
     QTemporaryDir dir;
     ScratchShop shop{QStringLiteral("3038")};
     CatalogStats stats;
-    tb::TMySqlConnection connection;
-    tb::TDatabaseInfo dbi;
     std::unique_ptr<TManagerSettings> settings;
     TConfigItem* profile = nullptr;
-    std::unique_ptr<tb::TPlainStoreConnection> store;
+    std::unique_ptr<tb::TTbConnection> store;
     tb::TOCConnectionInfo ci;
     int products = 0;
 };
@@ -152,7 +155,7 @@ void PageVsBare(benchmark::State& state)
         benchmark::DoNotOptimize(Touch(model));
         const double m = Seconds(t);
         t.restart();
-        benchmark::DoNotOptimize(Touch(*b.connection.query(sql)));
+        benchmark::DoNotOptimize(Touch(*b.store->Connection().query(sql)));
         bareSeconds += Seconds(t);
         modelSeconds += m;
         state.SetIterationTime(m);

@@ -9,6 +9,10 @@ namespace tb {
 
 class TMySqlConnection;
 
+// Whether a backslash escapes inside quoted texts on this session (false
+// once the session runs with NO_BACKSLASH_ESCAPES; true when not connected).
+bool SessionHasBackslashEscapes(const TMySqlConnection& connection);
+
 class TConnectionLiteralRenderer final : public ISqlLiteralRenderer {
 public:
     explicit TConnectionLiteralRenderer(const TMySqlConnection& connection)

@@ -83,20 +83,31 @@ QString TDataSetNavigationBase::CurrentKey() const
     return GetKey(values);
 }
 
+bool TDataSetNavigationBase::CanReadRecords() const
+{
+    if (!FDataSet || !FDataSet->isOpen())
+        return false;
+    return std::all_of(FFields.begin(), FFields.end(),
+        [this](const QString& f) { return FDataSet->findField(f) != nullptr; });
+}
+
 void TDataSetNavigationBase::ReBuild()
 {
     ClearKeys();
-    WalkRecords(FDataSet, [this] { AddKey(CurrentKey()); });
+    if (CanReadRecords())
+        WalkRecords(FDataSet, [this] { AddKey(CurrentKey()); });
 }
 
 void TDataSetNavigationBase::AddCurrentRecord()
 {
-    AddKey(CurrentKey());
+    if (CanReadRecords())
+        AddKey(CurrentKey());
 }
 
 void TDataSetNavigationBase::DeleteCurrentRecord()
 {
-    RemoveKey(CurrentKey());
+    if (CanReadRecords())
+        RemoveKey(CurrentKey());
 }
 
 // --- TInstantLocate --------------------------------------------------------------
@@ -158,6 +169,11 @@ void TInstantLocateValue::AddKey(const QString& AKey)
         FHash.insert(AKey, DataSet()->fieldByName(FField).value());
 }
 
+bool TInstantLocateValue::CanReadRecords() const
+{
+    return TInstantLocateBase::CanReadRecords() && DataSet()->findField(FField) != nullptr;
+}
+
 QVariant TInstantLocateValue::InstantLocateValue(const QStringList& AValues) const
 {
     return FHash.value(GetKey(AValues), FDefValue);
@@ -184,6 +200,12 @@ TInstantLocateMultiValue::TInstantLocateMultiValue(
     : TDataSetNavigationBase(ADataSet, AFields), FIntValueField(AIntField)
 {
     BuildIf(ABuild);
+}
+
+bool TInstantLocateMultiValue::CanReadRecords() const
+{
+    return TDataSetNavigationBase::CanReadRecords()
+        && (HoldsRecordNumbers() || DataSet()->findField(FIntValueField.trimmed()) != nullptr);
 }
 
 qint32 TInstantLocateMultiValue::CurrentInt() const

@@ -31,8 +31,15 @@ public:
     const QStringList& Fields() const { return FFields; }
 
     void ReBuild();  // ClearKeys, then every record
+    // Both do nothing while the record cannot be read (see CanReadRecords).
     void AddCurrentRecord();
     void DeleteCurrentRecord();
+    // The dataset is open and has every field the lookup reads; a lookup
+    // over fields a result lacks stays empty instead of failing the walk.
+    virtual bool CanReadRecords() const;
+    // What the lookup stores are record numbers, which inserts and deletes
+    // of other records shift: such a lookup is rebuilt after them.
+    virtual bool HoldsRecordNumbers() const { return false; }
     // The key of the given values: each further value after "|" unless the
     // text so far is blank; trimmed and lower-cased.
     static QString GetKey(const QStringList& AValues);
@@ -76,6 +83,7 @@ public:
     bool InstantLocate(const QStringList& AValues, bool AGoToRecord);
     bool InstantLocateEx(const QVariantList& AValues, bool AGoToRecord);
     void AddKey(const QString& AKey) override;
+    bool HoldsRecordNumbers() const override { return true; }
 };
 
 class TInstantLocateValue : public TInstantLocateBase {
@@ -93,6 +101,7 @@ public:
     void SetDefValue(const QVariant& AValue) { FDefValue = AValue; }
     const QVariant& DefValue() const { return FDefValue; }
     void AddKey(const QString& AKey) override;
+    bool CanReadRecords() const override;
 
 private:
     QString FField;
@@ -107,6 +116,8 @@ public:
     QList<qint32> GetValues(const QStringList& AValues) const;
     QList<qint32> GetValuesEx(const QVariantList& AValues) const;
     const QString& IntValueField() const { return FIntValueField; }
+    bool CanReadRecords() const override;
+    bool HoldsRecordNumbers() const override { return FIntValueField.trimmed().isEmpty(); }
     void ClearKeys() override { FHash.clear(); }
     void AddKey(const QString& AKey) override;
     void RemoveKey(const QString& AKey) override;

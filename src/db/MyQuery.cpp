@@ -70,7 +70,7 @@ void TMyQuery::SetParamByName(const QString& AName, const QVariant& AValue)
 void TMyQuery::SetMacroValue(int AIndex, const QString& AValue)
 {
     TPlace& m = FMacros[AIndex];
-    m.value = CheckSqlFragment(AValue);
+    m.value = CheckSqlFragment(AValue, !FConnection || SessionHasBackslashEscapes(*FConnection));
     m.assigned = true;
 }
 

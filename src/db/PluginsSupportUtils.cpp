@@ -3,6 +3,7 @@
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/ConnectionSetup.h"
 #include "db/DatabaseInfo.h"
+#include "db/TbConnection.h"
 #include "db/TbQuery.h"
 #include "foundation/Log.h"
 #include "platform/dataset/DataPacketXml.h"
@@ -74,8 +75,9 @@ QHash<QString, QString> FieldMap(const QString& AText)
 }  // namespace
 
 TTillbayPluginsSupportUtils::TTillbayPluginsSupportUtils(
-    TMySqlConnection& AConnection, const TDatabaseInfo* ASchema, QString APrefix)
-    : FConnection(AConnection), FSchema(ASchema), FPrefix(std::move(APrefix))
+    TTbConnection& AConnection, const TDatabaseInfo* ASchema, QString APrefix)
+    : FStore(AConnection), FConnection(AConnection.Connection()), FSchema(ASchema),
+      FPrefix(std::move(APrefix))
 {
 }
 
@@ -117,7 +119,7 @@ QString TTillbayPluginsSupportUtils::GetDataFromDataBase(
     const QString& ASQL, bool AWidenMemo, const TSetupEvent& ASetup)
 {
     try {
-        TTbQuery q(&FConnection);
+        TTbQuery q(&FStore);
         q.Open(ExpandPrefixMacro(ASQL, FPrefix));
         auto cds = GetCDSfromDataSet(q, AWidenMemo);
         if (ASetup)
@@ -175,7 +177,7 @@ bool TTillbayPluginsSupportUtils::ApplyXMLDataToTable(const QString& ATableName,
     if (tableName.isEmpty())
         return false;
     const QString table = TMySqlConnection::quoteIdentifier(tableName);
-    TTbQuery columns(&FConnection);
+    TTbQuery columns(&FStore);
     try {
         columns.Open(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(table));
     } catch (const std::exception& e) {

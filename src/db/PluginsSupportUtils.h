@@ -20,6 +20,7 @@ namespace tb {
 
 class TMySqlConnection;
 class TDatabaseInfo;
+class TTbConnection;
 
 class TTillbayPluginsSupportUtils {
 public:
@@ -27,7 +28,7 @@ public:
     // names an add-on passes are checked there; without it they are checked
     // against the server's information_schema). APrefix expands "/*PREFIX*/".
     TTillbayPluginsSupportUtils(
-        TMySqlConnection& AConnection, const TDatabaseInfo* ASchema, QString APrefix);
+        TTbConnection& AConnection, const TDatabaseInfo* ASchema, QString APrefix);
 
     using TSetupEvent = std::function<void(TMemDataSet&)>;
     // The query's rows as a packet; errors are logged and thrown again.
@@ -47,7 +48,8 @@ private:
     QString CheckedTable(const QString& ATableName) const;  // empty when unknown
     bool HasTransactions(const QString& ATableName) const;
 
-    TMySqlConnection& FConnection;
+    TTbConnection& FStore;
+    TMySqlConnection& FConnection;  // the store connection's session
     const TDatabaseInfo* FSchema;
     QString FPrefix;
 };

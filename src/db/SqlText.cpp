@@ -30,7 +30,7 @@ const QString& CheckSqlAlias(const QString& alias)
     return alias;
 }
 
-const QString& CheckSqlFragment(const QString& fragment)
+const QString& CheckSqlFragment(const QString& fragment, bool backslashEscapes)
 {
     auto refuse = [&fragment](const char* why) {
         throw ESqlBuilderError(
@@ -52,7 +52,7 @@ const QString& CheckSqlFragment(const QString& fragment)
                 const QChar d = fragment.at(j);
                 if (d.isNull())
                     refuse("NUL character");
-                if (d == u'\\' && c != u'`') {
+                if (d == u'\\' && c != u'`' && backslashEscapes) {
                     j += 2;
                     continue;
                 }

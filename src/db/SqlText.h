@@ -27,7 +27,10 @@ const QString& CheckSqlAlias(const QString& alias);
 // The fragment unchanged when it is one piece of a single statement: no NUL,
 // no ";" and no comment outside quoted texts, every quote closed and every
 // parenthesis balanced. ESqlBuilderError naming the fault otherwise.
-const QString& CheckSqlFragment(const QString& fragment);
+// backslashEscapes: whether a backslash escapes the next character inside a
+// quoted text, as it does unless the session runs with NO_BACKSLASH_ESCAPES
+// (there "'a\'" is a whole literal and what follows it is live SQL).
+const QString& CheckSqlFragment(const QString& fragment, bool backslashEscapes = true);
 
 // alias "." quoted field, or the quoted field alone for an empty alias.
 QString QualifiedField(const QString& alias, const QString& fieldName);

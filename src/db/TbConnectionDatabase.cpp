@@ -25,6 +25,10 @@ bool TTbConnection::DetectStorePrefix(QString& AStorePrefix)
 
 bool TTbConnection::CorrectPrefixIfNeed()
 {
+    // Without a profile there is no stored prefix to correct (a session set
+    // up by hand would otherwise fail to connect to any shop database).
+    if (!ConfigItem())
+        return false;
     QString prefix = Prefix();
     if (!DetectStorePrefix(prefix))
         return false;

@@ -1,6 +1,7 @@
 // The statement helpers of the store connection: one statement executed, or
 // one value, row or column read, each through a captured query of its own.
 
+#include "db/ConnectionLiteralRenderer.h"
 #include "db/SqlText.h"
 #include "db/TbConnection.h"
 #include "foundation/LogFacade.h"
@@ -121,10 +122,11 @@ QVariantList TTbConnection::GetSQLResultColumn(const QString& ASQLText)
 QVariantList TTbConnection::GetSQLResultColumn(
     const QString& AField, const QString& ATable, const QString& AWhereCondition)
 {
-    QString sql = QStringLiteral("SELECT ") + CheckSqlFragment(AField) + QStringLiteral(" FROM ")
+    const bool escapes = SessionHasBackslashEscapes(*fConnection);
+    QString sql = QStringLiteral("SELECT ") + CheckSqlFragment(AField, escapes) + QStringLiteral(" FROM ")
         + QuoteMySQLIdentifier(Prefix() + ATable);
     if (!AWhereCondition.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE (") + CheckSqlFragment(AWhereCondition) + QLatin1Char(')');
+        sql += QStringLiteral(" WHERE (") + CheckSqlFragment(AWhereCondition, escapes) + QLatin1Char(')');
     return GetSQLResultColumn(sql);
 }
 

@@ -1,6 +1,8 @@
 #include "db/TbQuery.h"
 
 #include "db/ConnectionLiteralRenderer.h"
+#include "db/SqlText.h"
+#include "db/TbConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlDataSet.h"
 
@@ -8,22 +10,32 @@ namespace tb {
 
 // --- TTbQueryBase -----------------------------------------------------------
 
-TTbQueryBase::TTbQueryBase(TMySqlConnection* AConnection) : FConnection(AConnection) { }
+TTbQueryBase::TTbQueryBase(TTbConnection* AConnection) : FConnection(AConnection) { }
 
 TTbQueryBase::~TTbQueryBase() = default;
 
-std::unique_ptr<TTbQueryBase> TTbQueryBase::CreateAndSet(TMySqlConnection* AConnection)
+std::unique_ptr<TTbQueryBase> TTbQueryBase::CreateAndSet(TTbConnection* AConnection)
 {
     auto q = std::make_unique<TTbQueryBase>();
     q->SetConnection(AConnection ? AConnection : q->GetDefaultConnection());
     return q;
 }
 
-TMySqlConnection& TTbQueryBase::RequireConnection() const
+TTbConnection& TTbQueryBase::RequireStoreConnection() const
 {
     if (!FConnection)
         throw TDataSetError(QStringLiteral("The query has no connection"));
     return *FConnection;
+}
+
+TMySqlConnection& TTbQueryBase::RequireConnection() const
+{
+    return RequireStoreConnection().Connection();
+}
+
+qint64 TTbQueryBase::ExecuteOwn(const QString& ASQL)
+{
+    return RequireConnection().execute(ASQL, this);
 }
 
 void TTbQueryBase::SetSQL(const QString& ASQL)
@@ -36,6 +48,9 @@ void TTbQueryBase::SetSQL(const QString& ASQL)
 
 void TTbQueryBase::SetMacro(const QString& AName, const QString& AValue)
 {
+    CheckSqlFragment(AValue,
+        !FConnection || !FConnection->Connected()
+            || SessionHasBackslashEscapes(FConnection->Connection()));
     for (auto& m : FMacros) {
         if (m.first.compare(AName, Qt::CaseInsensitive) == 0) {
             m.second = AValue;
@@ -47,13 +62,15 @@ void TTbQueryBase::SetMacro(const QString& AName, const QString& AValue)
 
 QString TTbQueryBase::FinalSQL() const
 {
-    const QString text = expandSqlMacros(FSQL, FMacros);
+    QString text = expandSqlMacros(FSQL, FMacros);
+    if (FConnection)
+        text = FConnection->NormalizeSQLTableNames(text);
     if (FParams.count() == 0)
         return text;
     const ISqlLiteralRenderer* renderer = &TStandardLiteralRenderer::Instance();
     std::unique_ptr<TConnectionLiteralRenderer> own;
-    if (FConnection && FConnection->isConnected()) {
-        own = std::make_unique<TConnectionLiteralRenderer>(*FConnection);
+    if (FConnection && FConnection->Connected()) {
+        own = std::make_unique<TConnectionLiteralRenderer>(FConnection->Connection());
         renderer = own.get();
     }
     auto& params = const_cast<TSqlParams&>(FParams);
@@ -68,7 +85,7 @@ void TTbQueryBase::Open()
     TMySqlConnection& c = RequireConnection();
     if (isOpen())
         close();
-    std::unique_ptr<TMySqlResult> result = c.query(FinalSQL());
+    std::unique_ptr<TMySqlResult> result = c.query(FinalSQL(), this);
     if (!result->hasResultSet())
         throw TDataSetError(QStringLiteral("The statement returned no result set"));
     QList<TDataFieldDef> defs = mySqlFieldDefs(result->fields());
@@ -91,7 +108,7 @@ void TTbQueryBase::Open(const QString& ASQL)
 
 qint64 TTbQueryBase::Execute()
 {
-    return RequireConnection().execute(FinalSQL());
+    return RequireConnection().execute(FinalSQL(), this);
 }
 
 qint64 TTbQueryBase::ExecuteSQL(const QString& ASQL)
@@ -107,7 +124,7 @@ void TTbQueryBase::Refresh()
         return;
     }
     const qsizetype at = recNo();
-    std::unique_ptr<TMySqlResult> result = RequireConnection().query(FinalSQL());
+    std::unique_ptr<TMySqlResult> result = RequireConnection().query(FinalSQL(), this);
     if (!result->hasResultSet())
         throw TDataSetError(QStringLiteral("The statement returned no result set"));
     OpenCursor(result->rowCount());
@@ -117,7 +134,7 @@ void TTbQueryBase::Refresh()
 
 // --- TTbQuery -----------------------------------------------------------------
 
-TTbQuery::TTbQuery(TMySqlConnection* AConnection) : TTbQueryBase(AConnection)
+TTbQuery::TTbQuery(TTbConnection* AConnection) : TTbQueryBase(AConnection)
 {
     FOnBindedDataEvent = [this](TDataEvent e, qintptr i) { BindedQueryEdit(e, i); };
     setCheckRequired(false);
@@ -229,6 +246,13 @@ void TTbQuery::doAfterOpen()
         FUpdatingTable = database.isEmpty() ? TMySqlConnection::quoteIdentifier(table)
                                             : TMySqlConnection::quoteIdentifier(database)
                 + QLatin1Char('.') + TMySqlConnection::quoteIdentifier(table);
+}
+
+void TTbQuery::SetUpdatingTable(const QString& ATable)
+{
+    const QString name = FConnection ? FConnection->NormalizeSQLTableNames(ATable) : ATable;
+    FUpdatingTable = name.isEmpty() ? QString() : QuoteMySQLIdentifier(name);
+    FUpdatingTableSet = true;
 }
 
 void TTbQuery::doAfterClose()
@@ -440,7 +464,8 @@ void TTbQuery::internalPost(bool inserting)
     if (inserting) {
         c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(FUpdatingTable, columns.join(QLatin1Char(',')),
-                          values.join(QLatin1Char(','))));
+                          values.join(QLatin1Char(','))),
+            this);
         if (FAutoSetIdentityField) {
             for (int i = 0; i < dataFieldCount(); ++i)
                 if (field(i).def().autoIncrement)
@@ -451,7 +476,8 @@ void TTbQuery::internalPost(bool inserting)
         for (int i = 0; i < columns.size(); ++i)
             sets.append(columns[i] + QStringLiteral(" = ") + values[i]);
         c.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 LIMIT 1")
-                      .arg(FUpdatingTable, sets.join(QStringLiteral(", ")), KeyCondition(true)));
+                      .arg(FUpdatingTable, sets.join(QStringLiteral(", ")), KeyCondition(true)),
+            this);
     }
     TTbQueryBase::internalPost(inserting);
 }
@@ -459,8 +485,8 @@ void TTbQuery::internalPost(bool inserting)
 void TTbQuery::internalDelete()
 {
     if (!FUpdatingTable.isEmpty())
-        RequireConnection().execute(QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT 1")
-                                        .arg(FUpdatingTable, KeyCondition(false)));
+        ExecuteOwn(QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT 1")
+                       .arg(FUpdatingTable, KeyCondition(false)));
     TTbQueryBase::internalDelete();
 }
 
@@ -482,7 +508,8 @@ void TTbQuery::RefreshRecord()
     }
     auto result = RequireConnection().query(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
-            .arg(columns.join(QLatin1Char(',')), FUpdatingTable, KeyCondition(false)));
+            .arg(columns.join(QLatin1Char(',')), FUpdatingTable, KeyCondition(false)),
+        this);
     if (result->rowCount() == 0)
         throw TDataSetError(QStringLiteral("Record not found"));
     QList<QVariant> values = recordValues(recNo() - 1);

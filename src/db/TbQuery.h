@@ -1,8 +1,10 @@
 #pragma once
-// The query datasets. TTbQueryBase runs SQL on a MySQL connection (with
-// ":param" values rendered by the connection's escaping and "&macro" texts
-// expanded) and opens a dataset on the stored result, which stays the
-// dataset's row store. TTbQuery adds calculated columns whose values are
+// The query datasets. TTbQueryBase runs SQL on a store connection (with
+// "&macro" texts expanded and checked as fragments, the table-prefix macro
+// expanded by the connection and ":param" values rendered by its escaping)
+// and opens a dataset on the stored result, which stays the dataset's row
+// store. Every statement goes out with the query as its sender, so the SQL
+// monitor and capture of the store connection see it like any other. TTbQuery adds calculated columns whose values are
 // computed once per record and then served from a per-record cache, saving
 // and restoring the position by record number or key, a data-event
 // callback, pairs of bound queries that copy field edits into each other,
@@ -13,6 +15,7 @@
 #include "db/CalcFieldsCache.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/SqlParams.h"
+#include "platform/mysql/MySqlMonitor.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -23,19 +26,25 @@
 namespace tb {
 
 class TMySqlConnection;
+class TTbConnection;
 
-class TTbQueryBase : public TDataSet {
+class TTbQueryBase : public TDataSet, public TMySqlStatementSender {
 public:
-    explicit TTbQueryBase(TMySqlConnection* AConnection = nullptr);
+    explicit TTbQueryBase(TTbConnection* AConnection = nullptr);
     ~TTbQueryBase() override;
 
     // The connection to use when none is given; the base has none.
-    virtual TMySqlConnection* GetDefaultConnection() const { return nullptr; }
+    virtual TTbConnection* GetDefaultConnection() const { return nullptr; }
     // AConnection, or the default connection when AConnection is none.
-    static std::unique_ptr<TTbQueryBase> CreateAndSet(TMySqlConnection* AConnection);
+    static std::unique_ptr<TTbQueryBase> CreateAndSet(TTbConnection* AConnection);
 
-    TMySqlConnection* Connection() const { return FConnection; }
-    void SetConnection(TMySqlConnection* AConnection) { FConnection = AConnection; }
+    TTbConnection* Connection() const { return FConnection; }
+    void SetConnection(TTbConnection* AConnection) { FConnection = AConnection; }
+
+    // The query's statements are seen by the monitor but never captured
+    // (the program's own bookkeeping).
+    void SetMonitorIgnored(bool AOn) { FMonitorIgnored = AOn; }
+    bool isMonitorIgnored() const override { return FMonitorIgnored; }
 
     // The SQL text as it stands (no macro expansion here); parameters are
     // taken from it, keeping the values of those that keep their names.
@@ -43,8 +52,10 @@ public:
     const QString& SQL() const { return FSQL; }
     TSqlParams& Params() { return FParams; }
     TSqlParam& ParamByName(const QString& AName) { return FParams.paramByName(AName); }
+    // AValue must be one safe SQL fragment (ESqlBuilderError otherwise).
     void SetMacro(const QString& AName, const QString& AValue);
-    // The text the server receives: macros expanded, parameters rendered.
+    // The text the server receives: macros expanded, then the table-prefix
+    // macro, then parameters rendered (a value never becomes a macro).
     QString FinalSQL() const;
 
     void Open();
@@ -55,13 +66,18 @@ public:
     void Refresh();
 
 protected:
+    TTbConnection& RequireStoreConnection() const;
+    // The client connection of the store connection.
     TMySqlConnection& RequireConnection() const;
+    // Runs a statement of the query's own (write-back, refresh) as its sender.
+    qint64 ExecuteOwn(const QString& ASQL);
     // Called with the record count of a new result before the fields are made.
     virtual void OpenCursor(qsizetype) { }
     virtual void OpenFailed() { }
-    TMySqlConnection* FConnection = nullptr;
+    TTbConnection* FConnection = nullptr;
 
 private:
+    bool FMonitorIgnored = false;
     QString FSQL;
     TSqlParams FParams;
     QList<QPair<QString, QString>> FMacros;
@@ -71,7 +87,7 @@ class TTbQuery : public TTbQueryBase {
 public:
     using TDataEventNotification = std::function<void(TDataEvent Event, qintptr Info)>;
 
-    explicit TTbQuery(TMySqlConnection* AConnection = nullptr);
+    explicit TTbQuery(TTbConnection* AConnection = nullptr);
     ~TTbQuery() override;
 
     // Calculated columns: take effect when the query is next opened.
@@ -115,13 +131,12 @@ public:
 
     // The table posts and deletes are written to: the one table every data
     // field comes from, when the result has its primary key; empty when the
-    // query is read-only. SetUpdatingTable overrides what was detected.
+    // query is read-only. The text is the back-quoted name, ready for SQL.
     const QString& UpdatingTable() const { return FUpdatingTable; }
-    void SetUpdatingTable(const QString& ATable)
-    {
-        FUpdatingTable = ATable;
-        FUpdatingTableSet = true;
-    }
+    // Overrides what was detected: ATable is a table name (the prefix macro
+    // expanded), quoted here as one identifier; empty makes the query
+    // read-only. Never SQL text.
+    void SetUpdatingTable(const QString& ATable);
     // After an insert, the auto-increment field gets the new id (off by default).
     void SetAutoSetIdentityField(bool AOn) { FAutoSetIdentityField = AOn; }
 

@@ -60,6 +60,14 @@ TConnectionInfoBase::~TConnectionInfoBase()
     Fsl.reset();
 }
 
+void TConnectionInfoBase::Initialize(TTbConnection& AStoreDBConnection)
+{
+    // The old adapter goes only after the new one is bound.
+    auto old = std::move(FOwnStoreConnection);
+    FOwnStoreConnection = std::make_unique<TTbStoreConnection>(AStoreDBConnection);
+    Initialize(*FOwnStoreConnection);
+}
+
 void TConnectionInfoBase::Initialize(IStoreConnection& AStoreDBConnection)
 {
     Fsmc = &AStoreDBConnection;

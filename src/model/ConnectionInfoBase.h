@@ -26,6 +26,8 @@ namespace tb {
 
 class IStoreConnection;
 class TConnectionInfoBase;
+class TTbConnection;
+class TTbStoreConnection;
 class TDatabaseInfo;
 class TTableInfos;
 
@@ -47,6 +49,10 @@ public:
     // re-reads everything: prefix, version, dictionary, languages; frees
     // every registered component.
     void Initialize(IStoreConnection& AStoreDBConnection);
+    // The same over a store connection of the database layer (not owned; it
+    // must outlive its use here): statements run on its session, the prefix
+    // and URL come from its own profile.
+    void Initialize(TTbConnection& AStoreDBConnection);
 
     IStoreConnection* smc() const { return Fsmc; }
     TDatabaseInfo* dbi() const { return Fdbi; }
@@ -99,6 +105,7 @@ private:
     void FreeComponents();
 
     IStoreConnection* Fsmc = nullptr;
+    std::unique_ptr<TTbStoreConnection> FOwnStoreConnection;  // the adapter of Initialize(TTbConnection&)
     TDatabaseInfo* Fdbi = nullptr;
     QString FPrefix;
     std::unique_ptr<IStoreLanguages> Fsl;

@@ -92,9 +92,42 @@ int TOCConnectionInfo::DetectStoreVersion()
     return 15131;
 }
 
+namespace {
+
+TDBUtilsClass& RegisteredDBUtilsClass()
+{
+    static TDBUtilsClass registered;
+    return registered;
+}
+
+}  // namespace
+
+void SetDBUtilsClass(TDBUtilsClass AClass)
+{
+    RegisteredDBUtilsClass() = std::move(AClass);
+}
+
+const TDBUtilsClass& DBUtilsClass()
+{
+    return RegisteredDBUtilsClass();
+}
+
+void TOCConnectionInfo::CreateDBUtils()
+{
+    if (FdbuObject || !DBUtilsClass())
+        return;
+    std::unique_ptr<QObject> made = DBUtilsClass()(*this);
+    auto* utils = dynamic_cast<IDBUtils*>(made.get());
+    if (!utils)
+        throw std::logic_error("the registered shop SQL utility class does not offer IDBUtils");
+    FdbuObject = std::move(made);
+    Fdbu = utils;
+}
+
 void TOCConnectionInfo::FillSchema()
 {
     FActiveStoreId = -1;
+    CreateDBUtils();
     // Ids cached for other tables would be handed out as new ids here.
     const QString identity = ConnectionIdentity();
     if (identity != FMaxIdIdentity) {

@@ -15,6 +15,7 @@
 // read from the shop's files (SetCartVersionFromXml) from its own thread.
 
 #include "model/ConnectionInfoBase.h"
+#include "model/OCDBUtilsInterfaces.h"
 #include "model/OCSchemaNames.h"
 
 #include <QtCore/QHash>
@@ -88,6 +89,10 @@ public:
     void SetActiveStoreId(int AValue);
 
     TDbValues dbv() const { return {}; }
+    // The shop's SQL utilities, made on the first schema fill from the
+    // registered class and kept across reconnects; null while no class is
+    // registered.
+    IDBUtils* dbu() const { return Fdbu; }
 
     // The field-captions store of the string constants; without one every
     // caption key reads as "Not found constant "<key>"".
@@ -100,6 +105,10 @@ protected:
     std::unique_ptr<IStoreLanguages> CreateStoreLanguages() override;
 
 private:
+    void CreateDBUtils();
+
+    IDBUtils* Fdbu = nullptr;  // owned as the child object FdbuObject
+    std::unique_ptr<QObject> FdbuObject;
     mutable QMutex FCartVersionLock;
     QString FCartVersionfromXML;
     QHash<QString, int> FMaxIdForTables;

@@ -17,12 +17,10 @@ TOCModelGetDataBase::TOCModelGetDataBase(QObject* AOwner)
 
 bool TOCModelGetDataBase::InstantLocateById(const QVariant& AId, bool AGoToRecord)
 {
-    if (!FInstantLocateById) {
-        FInstantLocateById = std::make_unique<TLocateIndex>();
-        FInstantLocateById->fields = QStringList{GetIdFieldName()};
-        RebuildIndex(*FInstantLocateById);
-    }
-    return Locate(*FInstantLocateById, KeyText({AId.toString()}), AGoToRecord);
+    if (!FInstantLocateById)
+        Register(FInstantLocateById,
+            std::make_unique<TInstantLocate>(&DataSet().Data(), false, QStringList{GetIdFieldName()}));
+    return FInstantLocateById->InstantLocateEx({AId}, AGoToRecord);
 }
 
 QString TOCModelGetDataBase::AddLanguageFieldJoin(TSelectSQLBuilder& ABuilder,

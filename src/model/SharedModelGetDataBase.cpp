@@ -20,7 +20,8 @@ QString ValueText(const QVariant& AValue)
 }  // namespace
 
 TSharedModelGetDataBase::TSharedModelGetDataBase(QObject* AOwner)
-    : QObject(AOwner), FDataSet(std::make_unique<TTbModelQuery>())
+    : QObject(AOwner), FDataSet(std::make_unique<TTbModelQuery>()),
+      FHashFiller(std::make_unique<THashFiller>(&FDataSet->Data()))
 {
 }
 
@@ -159,7 +160,7 @@ void TSharedModelGetDataBase::RefreshQuery()
     FDataSet->SetSQL(BuildSQL(bstMainSQL));
     FDataSet->SetRefreshSQL(BuildSQL(bstRefreshSQL));
     OpenQuery(*FDataSet);
-    RebuildIndexes();
+    FHashFiller->ReBuild();
     AfterQueryOpened();
     AfterRefreshQuery();
 }
@@ -181,10 +182,7 @@ void TSharedModelGetDataBase::RefreshQueryWithExternalId(const QVariant& AId)
 void TSharedModelGetDataBase::CloseQuery()
 {
     FDataSet->Close();
-    for (TLocateIndex* index : {FInstantLocate.get(), FInstantLocateById.get()}) {
-        if (index)
-            index->rows.clear();
-    }
+    FHashFiller->ClearHash();
 }
 
 int TSharedModelGetDataBase::AllPagesRecordCount()
@@ -212,8 +210,10 @@ void TSharedModelGetDataBase::RefreshRecord()
     sql.replace(
         QStringLiteral(" = :") + idField, QStringLiteral(" = ") + renderer.Literal(GetId()));
     const auto result = RunQuery(sql);
-    if (FDataSet->ReplaceRow(data.recNo() - 1, *result))
-        RebuildIndexes();
+    // The row's keys may change: it leaves the lookups and comes back.
+    FHashFiller->DeleteCurrentRecord();
+    FDataSet->ReplaceRow(data.recNo() - 1, *result);
+    FHashFiller->AddCurrentRecord();
     AfterRecordRefreshed();
 }
 
@@ -307,65 +307,140 @@ QDateTime TSharedModelGetDataBase::FieldAsDateTimeDef(
     return value.isValid() ? value : ADefault;
 }
 
-void TSharedModelGetDataBase::RebuildIndex(TLocateIndex& AIndex) const
+// --- local edits -------------------------------------------------------------
+
+void TSharedModelGetDataBase::Append()
 {
-    AIndex.rows.clear();
-    const TDataSet& data = FDataSet->Data();
-    if (!data.isOpen())
+    FDataSet->Data().append();
+}
+
+void TSharedModelGetDataBase::Insert()
+{
+    FDataSet->Data().insert();
+}
+
+void TSharedModelGetDataBase::Edit()
+{
+    TDataSet& data = FDataSet->Data();
+    if (!data.isEditing())
+        data.edit();
+}
+
+void TSharedModelGetDataBase::Post()
+{
+    TDataSet& data = FDataSet->Data();
+    const bool inserting = data.state() == dsInsert;
+    data.post();
+    if (!inserting)
         return;
-    QList<int> columns;
-    for (const QString& f : AIndex.fields) {
-        const TDataField* field = data.findField(f);
-        if (field == nullptr)
-            return;
-        columns.append(field->index());
-    }
-    AIndex.rows.reserve(data.recordCount());
-    for (qsizetype row = 0; row < data.recordCount(); ++row) {
-        QStringList values;
-        for (int c : columns)
-            values.append(ValueText(data.value(row, c)));
-        AIndex.rows.insert(KeyText(values), row);  // the last of equal keys wins
+    // A row that went in before others moves their record numbers.
+    const bool last = data.recNo() == data.recordCount();
+    for (TDataSetNavigationBase* l : OwnLookups()) {
+        if (l->HoldsRecordNumbers() && !last)
+            l->ReBuild();
+        else
+            l->AddCurrentRecord();
     }
 }
 
-void TSharedModelGetDataBase::RebuildIndexes()
+void TSharedModelGetDataBase::Cancel()
 {
-    for (TLocateIndex* index : {FInstantLocate.get(), FInstantLocateById.get()}) {
-        if (index)
-            RebuildIndex(*index);
-    }
+    FDataSet->Data().cancel();
 }
 
-bool TSharedModelGetDataBase::Locate(
-    const TLocateIndex& AIndex, const QString& AKey, bool AGoToRecord)
+void TSharedModelGetDataBase::Delete()
 {
-    const auto it = AIndex.rows.constFind(AKey);
-    if (it == AIndex.rows.cend())
-        return false;
-    if (AGoToRecord)
-        FDataSet->Data().setRecNo(it.value() + 1);
-    return true;
+    TDataSet& data = FDataSet->Data();
+    if (!data.isOpen() || data.isEmpty())
+        return;
+    const QList<TDataSetNavigationBase*> lookups = OwnLookups();
+    for (TDataSetNavigationBase* l : lookups)
+        l->DeleteCurrentRecord();
+    const bool last = data.recNo() == data.recordCount();
+    data.deleteRecord();
+    for (TDataSetNavigationBase* l : lookups)
+        if (l->HoldsRecordNumbers() && !last)
+            l->ReBuild();
+}
+
+// --- lookups ------------------------------------------------------------------
+
+QList<TDataSetNavigationBase*> TSharedModelGetDataBase::OwnLookups() const
+{
+    QList<TDataSetNavigationBase*> r;
+    for (TDataSetNavigationBase* l : std::initializer_list<TDataSetNavigationBase*>{
+             FInstantLocate.get(), FInstantLocateById.get(), FInstantLocateValue.get(),
+             FInstantLocateMultiValue.get()})
+        if (l)
+            r.append(l);
+    return r;
 }
 
 void TSharedModelGetDataBase::EnableInstantLocate(const QStringList& AFields)
 {
-    FInstantLocate = std::make_unique<TLocateIndex>();
-    FInstantLocate->fields = AFields;
-    RebuildIndex(*FInstantLocate);
+    FInstantLocate.reset();
+    Register(FInstantLocate, std::make_unique<TInstantLocate>(&FDataSet->Data(), false, AFields));
 }
 
 bool TSharedModelGetDataBase::InstantLocate(const QStringList& AValues, bool AGoToRecord)
 {
-    return FInstantLocate && Locate(*FInstantLocate, KeyText(AValues), AGoToRecord);
+    return FInstantLocate && FInstantLocate->InstantLocate(AValues, AGoToRecord);
 }
 
 bool TSharedModelGetDataBase::InstantLocateEx(const QVariantList& AValues, bool AGoToRecord)
 {
-    QStringList texts;
-    for (const QVariant& v : AValues)
-        texts.append(ValueText(v));
-    return InstantLocate(texts, AGoToRecord);
+    return FInstantLocate && FInstantLocate->InstantLocateEx(AValues, AGoToRecord);
+}
+
+void TSharedModelGetDataBase::EnableInstantLocateValue(
+    const QStringList& AFields, const QString& AField, const QVariant& ADefValue)
+{
+    FInstantLocateValue.reset();
+    auto lookup = std::make_unique<TInstantLocateValue>(&FDataSet->Data(), AField, AFields, false);
+    lookup->SetDefValue(ADefValue);
+    Register(FInstantLocateValue, std::move(lookup));
+}
+
+QVariant TSharedModelGetDataBase::InstantLocateValue(const QStringList& AValues) const
+{
+    return FInstantLocateValue ? FInstantLocateValue->InstantLocateValue(AValues) : QVariant();
+}
+
+QVariant TSharedModelGetDataBase::InstantLocateValueEx(const QVariantList& AValues) const
+{
+    return InstantLocateValue(VarRecToStrings(AValues));
+}
+
+bool TSharedModelGetDataBase::AddToInstantLocateValue(
+    const QStringList& AIdents, const QVariant& AValue)
+{
+    return FInstantLocateValue && FInstantLocateValue->AddValueToHash(AIdents, AValue);
+}
+
+void TSharedModelGetDataBase::DeleteValueLocateValue(const QStringList& AIdents)
+{
+    if (FInstantLocateValue)
+        FInstantLocateValue->DeleteValueFromHash(AIdents);
+}
+
+void TSharedModelGetDataBase::EnableInstantLocateMultiValue(
+    const QStringList& AFields, const QString& AIntField)
+{
+    FInstantLocateMultiValue.reset();
+    Register(FInstantLocateMultiValue,
+        std::make_unique<TInstantLocateMultiValue>(&FDataSet->Data(), AIntField, AFields, false));
+}
+
+QList<qint32> TSharedModelGetDataBase::GetInstantLocateMultiValues(const QStringList& AValues) const
+{
+    return FInstantLocateMultiValue ? FInstantLocateMultiValue->GetValues(AValues)
+                                    : QList<qint32>();
+}
+
+QList<qint32> TSharedModelGetDataBase::GetInstantLocateMultiValuesEx(
+    const QVariantList& AValues) const
+{
+    return GetInstantLocateMultiValues(VarRecToStrings(AValues));
 }
 
 void TSharedModelGetDataBase::SubscribeForChanges(const TEntityChanges& AEntityChanges)

@@ -6,9 +6,11 @@
 // record-count form and the one-row refresh form, opens them, keeps lookup
 // indexes over the loaded rows and refreshes itself on the entity-change
 // notices it subscribed to. Only RefreshQuery, AllPagesRecordCount and
-// RefreshRecord run SQL; edits of loaded values stay in memory.
+// RefreshRecord run SQL; edits of loaded rows (values, appended, inserted
+// and deleted rows) stay in memory.
 // Thread: main thread.
 
+#include "db/InstantLocate.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/ModelInterfaces.h"
 #include "model/SharedModelGetDataBaseFilters.h"
@@ -103,11 +105,36 @@ public:
     virtual double FieldAsFloatDef(const QString& AFieldName, double ADefault) const;
     QDateTime FieldAsDateTimeDef(const QString& AFieldName, const QDateTime& ADefault) const;
 
-    // Lookups by key columns over the loaded rows, rebuilt at every refresh.
+    // Local edits of the loaded rows, never written to the database. A
+    // posted insertion enters the lookups; a deleted row leaves them first.
+    void Append();
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+
+    // Lookups by key columns over the loaded rows (keys trimmed and case
+    // folded), built when enabled and rebuilt at every refresh. Each Enable
+    // replaces the lookup of its kind; one never enabled answers false,
+    // Null or an empty list.
+    THashFiller& HashFiller() { return *FHashFiller; }
     void EnableInstantLocate(const QStringList& AFields);
     void EnableInstantLocate() { EnableInstantLocate({GetIdFieldName()}); }
     bool InstantLocate(const QStringList& AValues, bool AGoToRecord);
     bool InstantLocateEx(const QVariantList& AValues, bool AGoToRecord);
+    // Key columns to the value of AField; ADefValue for a missing key.
+    void EnableInstantLocateValue(
+        const QStringList& AFields, const QString& AField, const QVariant& ADefValue);
+    QVariant InstantLocateValue(const QStringList& AValues) const;
+    QVariant InstantLocateValueEx(const QVariantList& AValues) const;
+    // False when the key is there already (or nothing is enabled).
+    bool AddToInstantLocateValue(const QStringList& AIdents, const QVariant& AValue);
+    void DeleteValueLocateValue(const QStringList& AIdents);
+    // Key columns to the integers of AIntField (record numbers when blank).
+    void EnableInstantLocateMultiValue(const QStringList& AFields, const QString& AIntField);
+    QList<qint32> GetInstantLocateMultiValues(const QStringList& AValues) const;
+    QList<qint32> GetInstantLocateMultiValuesEx(const QVariantList& AValues) const;
 
     // Entity-change notices of these kinds refresh the model.
     void SubscribeForChanges(const TEntityChanges& AEntityChanges);
@@ -137,20 +164,21 @@ protected:
     // Runs a statement on the model's connection (no macro expansion: the
     // model's statements carry the real prefix).
     std::unique_ptr<TMySqlResult> RunQuery(const QString& ASQL);
-    // The lookup index of these key columns, built now when asked for.
-    struct TLocateIndex {
-        QStringList fields;
-        QHash<QString, qsizetype> rows;  // key text -> 0-based row
-    };
-    void RebuildIndex(TLocateIndex& AIndex) const;
-    bool Locate(const TLocateIndex& AIndex, const QString& AKey, bool AGoToRecord);
-    static QString KeyText(const QStringList& AValues) { return AValues.join(QChar(0x1f)); }
+    // A lookup over the loaded rows, built now and kept in step from now on.
+    template <class T> void Register(std::unique_ptr<T>& ASlot, std::unique_ptr<T> ALookup)
+    {
+        ASlot = std::move(ALookup);
+        ASlot->ReBuild();
+        FHashFiller->Add(ASlot.get());
+    }
 
 private:
-    void RebuildIndexes();
+    // The model's own lookups, for the edits that shift record numbers.
+    QList<TDataSetNavigationBase*> OwnLookups() const;
     void OnEntityChanged(TEntityChanges& AEntityChanges) { EntityChanged(AEntityChanges); }
 
     std::unique_ptr<TTbModelQuery> FDataSet;
+    std::unique_ptr<THashFiller> FHashFiller;  // before the lookups: they leave it when freed
     TBeforeBuildSQLEvent FOnBeforeBuildSQL;
     TUniqueStringList FDataFields;
     int FRowsPerPage = 0;
@@ -164,10 +192,12 @@ private:
     TFilterById FFilterByExternalIds;
     TUniqueStringList FInternalDataFields;
     TEntityChanges FEntityChanges;
-    std::unique_ptr<TLocateIndex> FInstantLocate;
+    std::unique_ptr<TInstantLocate> FInstantLocate;
+    std::unique_ptr<TInstantLocateValue> FInstantLocateValue;
+    std::unique_ptr<TInstantLocateMultiValue> FInstantLocateMultiValue;
 
 protected:
-    std::unique_ptr<TLocateIndex> FInstantLocateById;
+    std::unique_ptr<TInstantLocate> FInstantLocateById;
 };
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "model/StoreConnection.h"
 
 #include "db/DatabaseInfo.h"
+#include "db/TbConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlDataSet.h"
 #include "platform/mysql/MySqlResult.h"
@@ -25,6 +26,26 @@ int NextIdFromServer(
         + TMySqlConnection::quoteIdentifier(AFullTableName));
     const bool none = result->rowCount() == 0 || result->isNull(0, 0);
     return none ? 1 : result->text(0, 0).toInt() + 1;
+}
+
+TMySqlConnection& TTbStoreConnection::Connection()
+{
+    return FConnection.Connection();
+}
+
+TDatabaseInfo& TTbStoreConnection::DatabaseInfo()
+{
+    return FConnection.DatabaseInfo();
+}
+
+TConfigItem* TTbStoreConnection::Profile() const
+{
+    return FConnection.ConfigItem();
+}
+
+bool TTbStoreConnection::IsReconnecting() const
+{
+    return FConnection.IsReconnecting();
 }
 
 }  // namespace tb

@@ -18,6 +18,7 @@ namespace tb {
 class TDatabaseInfo;
 class TMySqlConnection;
 class TMySqlResult;
+class TTbConnection;
 
 class IStoreConnection {
 public:
@@ -59,6 +60,24 @@ private:
     TMySqlConnection& FConnection;
     TDatabaseInfo& FDatabaseInfo;
     TConfigItem* FProfile;
+};
+
+// A store connection of the database layer as the models see it: its
+// session, its schema metadata and its own profile (looked up by name each
+// time, so a profile freed meanwhile gives null). Statements go out on the
+// store connection's session, so its monitor and capture see them. Not
+// owned; it must outlive the adapter.
+class TTbStoreConnection final : public IStoreConnection {
+public:
+    explicit TTbStoreConnection(TTbConnection& AConnection) : FConnection(AConnection) { }
+    TMySqlConnection& Connection() override;
+    TDatabaseInfo& DatabaseInfo() override;
+    TConfigItem* Profile() const override;
+    bool IsReconnecting() const override;
+    TTbConnection& StoreConnection() const { return FConnection; }
+
+private:
+    TTbConnection& FConnection;
 };
 
 }  // namespace tb

@@ -66,6 +66,9 @@ private:
 TTbModelQuery::TTbModelQuery(const QVariant& ALanguage)
     : FLanguage(ALanguage), FDataSet(std::make_unique<TDataSet>())
 {
+    // Rows added in memory are the model's own business, as on every query
+    // dataset: no required-field check.
+    FDataSet->setCheckRequired(false);
 }
 
 TTbModelQuery::~TTbModelQuery() = default;
@@ -75,7 +78,8 @@ void TTbModelQuery::Open(std::unique_ptr<TMySqlResult> AResult)
     Close();
     const QList<TDataFieldDef> defs = mySqlFieldDefs(AResult->fields());
     FRows = std::make_shared<TModelRows>(std::move(AResult), FReplaceHtmlCodes);
-    FDataSet = std::make_unique<TDataSet>(FRows, defs);
+    // The same dataset object reopened: lookups and links keep pointing at it.
+    FDataSet->open(FRows, defs);
 }
 
 void TTbModelQuery::Close()

@@ -12,18 +12,6 @@ using namespace tb;
 
 namespace {
 
-// The sync controller of a bridge profile records what it is handed (the
-// real one belongs to the local copy).
-class RecordingSync : public ITbSyncController {
-public:
-    explicit RecordingSync(QStringList& AOut) : out(AOut) { }
-    void AddSQL(const QString& ASQL) override { out.append(ASQL); }
-    void BatchDataContinue() override { }
-    void WriteBatchDataToDB() override { }
-    void BatchDataSuspend() override { }
-    QStringList& out;
-};
-
 class ForeignSender : public TMySqlStatementSender {
 public:
     bool isMonitorIgnored() const override { return ignored; }

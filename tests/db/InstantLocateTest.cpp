@@ -32,7 +32,7 @@ protected:
             "SELECT * FROM oc_product_description ORDER BY product_id, language_id"));
     }
     ScratchDatabase db;
-    std::unique_ptr<TMySqlConnection> c;
+    std::unique_ptr<TTbConnection> c;
     std::unique_ptr<TTbQuery> q;
 };
 

@@ -41,7 +41,7 @@ protected:
                                                    "oc_manufacturer ORDER BY manufacturer_id"));
     }
     ScratchDatabase db;
-    std::unique_ptr<TMySqlConnection> c;
+    std::unique_ptr<TTbConnection> c;
     std::unique_ptr<TTillbayPluginsSupportUtils> utils;
 };
 
@@ -139,7 +139,7 @@ TEST_F(PluginsSupportUtilsTest, UnusablePacketsAndNamesChangeNothing)
 TEST_F(PluginsSupportUtilsTest, AFailingRowRollsBackATransactionalTable)
 {
     db.exec(QStringLiteral("ALTER TABLE oc_manufacturer ENGINE = InnoDB"));
-    c->execute(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
+    c->Connection().execute(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
     const QString tooLong(100, QLatin1Char('x'));  // name is varchar(64)
     const QString xml = packet({{1, QStringLiteral("changed"), 1}, {8, tooLong, 1}});
     const auto before = rows();

@@ -1,20 +1,22 @@
 #pragma once
-// A connection of the program's own to a scratch shop database.
+// A store connection of the program's own to a scratch shop database: no
+// profile (so no prefix macro), the session options pointing at the test
+// server.
 
-#include "platform/mysql/MySqlConnection.h"
+#include "db/TbConnection.h"
 #include "support/TestServer.h"
 
 #include <memory>
 
-inline std::unique_ptr<tb::TMySqlConnection> connectTo(const QString& database)
+inline std::unique_ptr<tb::TTbConnection> connectTo(const QString& database)
 {
     const tbtest::ServerAddress a = tbtest::testServer();
-    tb::TMySqlConnectOptions o;
+    auto c = std::make_unique<tb::TTbConnection>();
+    tb::TMySqlConnectOptions& o = c->ConnectOptions();
     o.unixSocket = a.socket;
     o.user = a.user;
     o.password = a.password;
     o.database = database;
-    auto c = std::make_unique<tb::TMySqlConnection>();
-    c->connect(o);
+    c->Connect();
     return c;
 }

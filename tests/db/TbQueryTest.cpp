@@ -16,7 +16,7 @@ namespace {
 
 // A query over n numbered records with the calculated column "twice".
 struct CountedQuery {
-    explicit CountedQuery(TMySqlConnection& c, int n = 5) : q(&c)
+    explicit CountedQuery(TTbConnection& c, int n = 5) : q(&c)
     {
         q.AddCalcFieldInfo(QStringLiteral("twice"), ftInteger);
         q.setOnCalcFields([this](TDataSet& ds) {
@@ -211,7 +211,7 @@ TEST(TbQuery, PostsAndDeletesGoBackToTheTable)
     ScratchDatabase db;
     db.loadOpenCart(OpenCart::V3038);
     auto c = connectTo(db.name());
-    c->execute(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
+    c->Connection().execute(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
     TTbQuery q(c.get());
     q.SetAutoSetIdentityField(true);
     q.Open(QStringLiteral("SELECT * FROM oc_product LIMIT 0"));

@@ -2,13 +2,19 @@
 // schema dictionary, compatibility log lines, captions and the next-id cache.
 
 #include "ModelTestSupport.h"
+#include "ProductTestModel.h"
 
 #include "foundation/ConstantStorage.h"
 #include "model/OCModelGetDataBase.h"
 #include "model/OCStoreLanguages.h"
+#include "db/ConnectionController.h"
+#include "db/TbConnection.h"
 #include "platform/mysql/MySqlMonitor.h"
+#include "settings/ConnectionConversions.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tb;
 using tbmodel::Shop;
@@ -314,4 +320,134 @@ TEST(OCConnectionInfo, EachInitializeForgetsTheStoreAndTheComponents)
     EXPECT_THROW(
         shop.ci.SetComponent(typeid(QObject), std::make_unique<QObject>());
         shop.ci.SetComponent(typeid(QObject), std::make_unique<QObject>()), std::logic_error);
+}
+
+// The connection information bound to a store connection of the database
+// layer: the same version, URL-alias table and compatibility lines as on a
+// bare session, the prefix and URL from the store connection's own profile,
+// and the statements of the information and of a read model built on it go
+// out on that connection (its monitor lists them).
+TEST(OCConnectionInfo, InitializeOverAStoreConnection)
+{
+    struct Case {
+        OpenCart fixture;
+        QString prefix;
+        int version;
+        QString urlAliasTable;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {OpenCart::V2302, QStringLiteral("oc_"), 20110, QStringLiteral("url_alias"),
+            Expected(kMissingIn2302, std::size(kMissingIn2302), QStringLiteral("oc_"))},
+        {OpenCart::V3038, QStringLiteral("oc_"), 30000, QStringLiteral("seo_url"),
+            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("oc_"))},
+        {OpenCart::V3038, QStringLiteral("shop9_"), 30000, QStringLiteral("seo_url"),
+            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("shop9_"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString() + std::to_string(c.version));
+        tbtest::ScratchDatabase db(QStringLiteral("ci"));
+        db.loadOpenCart(c.fixture, c.prefix);
+        const tbtest::ServerAddress a = tbtest::testServer();
+        const QString name = QStringLiteral("Store %1").arg(c.prefix);
+        TConfigItem* item = tbmodel::TestProfile(name);
+        item->SetSettings(QStringLiteral("DatabaseConnectionType"),
+            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+        item->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+        item->SetSettings(QStringLiteral("DatabaseUrl"), a.host);
+        item->SetIntegerSettings(QStringLiteral("DatabasePort"), a.port);
+        item->SetSettings(QStringLiteral("DatabaseUserName"), a.user);
+        item->SetSettings(QStringLiteral("DatabasePassword"), a.password);
+        item->SetSettings(QStringLiteral("DatabaseName"), db.name());
+        item->SetSettings(QStringLiteral("CommonTablePrefix"), c.prefix);
+        item->SetSettings(QStringLiteral("StoreUrl"), QStringLiteral("https://shop.example/"));
+        auto store = ConnectionController().CreateStoreDBConnection(name, &tbmodel::TestSettings());
+        store->Connect();
+
+        TOCConnectionInfo ci;
+        EXPECT_TRUE(ci.IsReconnecting());  // nothing bound yet
+        tbmodel::LogCapture capture;
+        ci.Initialize(*store);
+        EXPECT_EQ(capture.Lines(kCheck), c.lines);
+        EXPECT_EQ(ci.StoreVersion(), c.version);
+        EXPECT_EQ(ci.UrlAliasTable(), c.urlAliasTable);
+        EXPECT_EQ(ci.Prefix(), c.prefix);
+        EXPECT_EQ(ci.StoreUrl(), item->StoreUrl());
+        EXPECT_EQ(ci.dbi(), &store->DatabaseInfo());
+        EXPECT_FALSE(ci.IsReconnecting());
+        store->BeginReconnect();
+        EXPECT_TRUE(ci.IsReconnecting());
+        store->EndReconnect();
+
+        tbmodel::ProductTestModel model(&ci);
+        model.SetRowsPerPage(2);
+        model.SetPageNumber(1);
+        model.SetOrderByField(QStringLiteral("product_id"));
+        model.RefreshQuery();
+        ASSERT_EQ(model.RecordCount(), 2);
+        model.First();
+        EXPECT_EQ(model.GetId().toString(), db.scalar(QStringLiteral(
+            "SELECT MIN(product_id) FROM %1product").arg(c.prefix)).toString());
+        EXPECT_EQ(model.AllPagesRecordCount(),
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1product").arg(c.prefix)).toInt());
+        const QStringList seen = store->LastSQLs();
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& s) {
+            return s.startsWith(QStringLiteral("SELECT t.`product_id`")) &&
+                s.contains(QStringLiteral("FROM `%1product` AS t").arg(c.prefix));
+        })) << seen.join(u'\n').toStdString();
+
+        // A second initialisation (a reconnect) replaces the binding.
+        store->Disconnect();
+        store->Connect();
+        ci.Initialize(*store);
+        EXPECT_EQ(ci.StoreVersion(), c.version);
+    }
+}
+
+namespace {
+
+// Utilities that only record how they were made (the real ones belong to
+// the catalogue).
+class RecordingDBUtils : public QObject,
+                         public IDBUtils,
+                         public IDBUtilsCategories,
+                         public IDBUtilsProducts {
+public:
+    explicit RecordingDBUtils(TOCConnectionInfo& AOwner) : owner(&AOwner) { ++made; }
+    QString GetDeleteSql(const QString&, const QString&) override { return {}; }
+    IDBUtilsCategories& GetCategories() override { return *this; }
+    IDBUtilsProducts& GetProducts() override { return *this; }
+    void RemoveParenthood(const TIdList&) override { }
+    void Delete(const TIdList&) override { }
+    void Rebuild(const TIdList&) override { }
+    void DeleteAssigned(const TIdList&) override { }
+    TOCConnectionInfo* owner;
+    static int made;
+};
+int RecordingDBUtils::made = 0;
+
+}  // namespace
+
+TEST(OCConnectionInfo, TheShopUtilitiesAreMadeOnceFromTheRegisteredClass)
+{
+    Shop shop(OpenCart::V3038);
+    EXPECT_EQ(shop.ci.dbu(), nullptr);  // nothing registered
+
+    SetDBUtilsClass([](TOCConnectionInfo& AOwner) -> std::unique_ptr<QObject> {
+        return std::make_unique<RecordingDBUtils>(AOwner);
+    });
+    RecordingDBUtils::made = 0;
+    shop.Reinitialize();
+    ASSERT_NE(shop.ci.dbu(), nullptr);
+    EXPECT_EQ(dynamic_cast<RecordingDBUtils*>(shop.ci.dbu())->owner, &shop.ci);
+    IDBUtils* first = shop.ci.dbu();
+    shop.Reinitialize();  // a reconnect keeps them
+    EXPECT_EQ(shop.ci.dbu(), first);
+    EXPECT_EQ(RecordingDBUtils::made, 1);
+
+    // A class that does not offer the utilities is a programming error.
+    SetDBUtilsClass([](TOCConnectionInfo&) { return std::make_unique<QObject>(); });
+    TOCConnectionInfo other;
+    EXPECT_THROW(other.Initialize(shop.store), std::logic_error);
+    SetDBUtilsClass({});
 }

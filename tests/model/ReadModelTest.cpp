@@ -294,3 +294,106 @@ TEST(FilterBySearch, SavedTextRestoresEveryProperty)
     unnamed.SetSearchText(QStringLiteral("x"));
     EXPECT_FALSE(bad.LoadFromString(unnamed.SaveToString()));
 }
+
+// Rows appended, inserted and deleted in memory: the server never sees
+// them, and every lookup still finds each row at its place, also the rows
+// whose record numbers an insertion or deletion moved.
+TEST_F(ReadModelTest, LocalEditsKeepEveryLookupInStep)
+{
+    ProductTestModel model(&shop->ci);
+    model.SetRowsPerPage(5);
+    model.SetPageNumber(1);
+    model.SetOrderByField(QStringLiteral("product_id"));
+    EXPECT_TRUE(model.InstantLocateValue({QStringLiteral("1")}).isNull());  // never enabled
+    EXPECT_FALSE(model.AddToInstantLocateValue({QStringLiteral("1")}, 1));
+    EXPECT_TRUE(model.GetInstantLocateMultiValues({QStringLiteral("m1")}).isEmpty());
+    model.EnableInstantLocate({QStringLiteral("model")});  // before the rows are there
+    model.RefreshQuery();
+    model.EnableInstantLocateValue(
+        {QStringLiteral("product_id")}, QStringLiteral("model"), QStringLiteral("none"));
+    model.EnableInstantLocateMultiValue({QStringLiteral("name")}, QString());  // record numbers
+    EXPECT_TRUE(model.InstantLocate({QStringLiteral(" m3 ")}, true));  // trimmed, case folded
+    EXPECT_EQ(model.GetId().toInt(), 3);
+
+    auto add = [&](int AId) {
+        model.GetField(QStringLiteral("product_id"))->setValue(AId);
+        model.GetField(QStringLiteral("model"))->setValue(QStringLiteral("M%1").arg(AId));
+        model.GetField(QStringLiteral("name"))->setValue(QStringLiteral("Product %1").arg(AId));
+        model.Post();
+    };
+    ASSERT_TRUE(model.GoToRecNo(3));
+    model.Insert();  // before product 3
+    add(900);
+    model.Append();
+    add(901);
+    ASSERT_EQ(model.RecordCount(), 7);
+
+    const struct {
+        const char* model;
+        int id;
+        int recNo;
+    } found[] = {{"M1", 1, 1}, {"M900", 900, 3}, {"M3", 3, 4}, {"M5", 5, 6}, {"M901", 901, 7}};
+    for (const auto& f : found) {
+        SCOPED_TRACE(f.model);
+        ASSERT_TRUE(model.InstantLocate({QString::fromLatin1(f.model)}, true));
+        EXPECT_EQ(model.GetId().toInt(), f.id);
+        EXPECT_EQ(model.DataSet().Data().recNo(), f.recNo);
+        EXPECT_EQ(model.InstantLocateValueEx({f.id}).toString(), QString::fromLatin1(f.model));
+        EXPECT_EQ(model.GetInstantLocateMultiValues({QStringLiteral("product %1").arg(f.id)}),
+            QList<qint32>{f.recNo});
+        model.First();
+        ASSERT_TRUE(model.InstantLocateById(f.id, true));
+        EXPECT_EQ(model.DataSet().Data().recNo(), f.recNo);
+    }
+
+    ASSERT_TRUE(model.InstantLocate({QStringLiteral("M2")}, true));
+    model.Delete();
+    EXPECT_FALSE(model.InstantLocate({QStringLiteral("M2")}, false));
+    EXPECT_FALSE(model.InstantLocateById(2, false));
+    EXPECT_EQ(model.InstantLocateValue({QStringLiteral("2")}).toString(), QStringLiteral("none"));
+    ASSERT_TRUE(model.InstantLocate({QStringLiteral("M3")}, true));
+    EXPECT_EQ(model.DataSet().Data().recNo(), 3);
+    EXPECT_EQ(model.GetInstantLocateMultiValues({QStringLiteral("Product 901")}),
+        QList<qint32>{6});
+
+    // An insertion cancelled leaves nothing behind.
+    model.Insert();
+    model.GetField(QStringLiteral("model"))->setValue(QStringLiteral("M999"));
+    model.Cancel();
+    EXPECT_EQ(model.RecordCount(), 6);
+    EXPECT_FALSE(model.InstantLocate({QStringLiteral("M999")}, false));
+
+    // Values added by hand, once per key.
+    EXPECT_TRUE(model.AddToInstantLocateValue({QStringLiteral("77")}, QStringLiteral("x")));
+    EXPECT_FALSE(model.AddToInstantLocateValue({QStringLiteral("77")}, QStringLiteral("y")));
+    EXPECT_EQ(model.InstantLocateValue({QStringLiteral("77")}).toString(), QStringLiteral("x"));
+    model.DeleteValueLocateValue({QStringLiteral("77")});
+    EXPECT_EQ(model.InstantLocateValue({QStringLiteral("77")}).toString(), QStringLiteral("none"));
+
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), 230);
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id "
+                                             "IN (900, 901) OR model = 'M2'"))
+                  .toInt(),
+        1);
+    // A refresh gives the server's rows and rebuilds every lookup on them.
+    model.RefreshQuery();
+    EXPECT_FALSE(model.InstantLocate({QStringLiteral("M900")}, false));
+    EXPECT_TRUE(model.InstantLocate({QStringLiteral("M2")}, false));
+    EXPECT_EQ(model.GetInstantLocateMultiValues({QStringLiteral("Product 3")}), QList<qint32>{3});
+}
+
+TEST_F(ReadModelTest, ALookupOverAMissingColumnFindsNothingAndBreaksNoRefresh)
+{
+    ProductTestModel model(&shop->ci);
+    model.SetRowsPerPage(5);
+    model.EnableInstantLocate({QStringLiteral("no_such_column")});
+    model.EnableInstantLocateValue(
+        {QStringLiteral("product_id")}, QStringLiteral("no_such_column"), -1);
+    EXPECT_NO_THROW(model.RefreshQuery());
+    EXPECT_EQ(model.RecordCount(), 5);
+    EXPECT_FALSE(model.InstantLocate({QString()}, false));
+    EXPECT_EQ(model.InstantLocateValue({QStringLiteral("1")}).toInt(), -1);
+    model.Append();
+    model.GetField(QStringLiteral("product_id"))->setValue(500);
+    EXPECT_NO_THROW(model.Post());
+}

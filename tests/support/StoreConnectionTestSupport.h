@@ -37,6 +37,18 @@ public:
     int calls = 0;
 };
 
+// The sync controller of a bridge profile, recording what it is handed (the
+// real one belongs to the local copy).
+class RecordingSync : public tb::ITbSyncController {
+public:
+    explicit RecordingSync(QStringList& AOut) : out(AOut) { }
+    void AddSQL(const QString& ASQL) override { out.append(ASQL); }
+    void BatchDataContinue() override { }
+    void WriteBatchDataToDB() override { }
+    void BatchDataSuspend() override { }
+    QStringList& out;
+};
+
 class StoreConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
