@@ -1,34 +1,23 @@
 #include "app/TbMainConnection.h"
 
 #include "db/ConnectionController.h"
+#include "db/DataOperator.h"
 #include "db/TbConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
-namespace {
-
-// The store connection as the model layer reads it; the profile is looked
-// up by name each time, so a rebind or a deleted profile is never stale.
-class TMainStoreConnection final : public tb::IStoreConnection {
-public:
-    explicit TMainStoreConnection(tb::TTbConnection& AConnection) : FConnection(AConnection) { }
-    tb::TMySqlConnection& Connection() override { return FConnection.Connection(); }
-    tb::TDatabaseInfo& DatabaseInfo() override { return FConnection.DatabaseInfo(); }
-    TConfigItem* Profile() const override { return FConnection.ConfigItem(); }
-    bool IsReconnecting() const override { return FConnection.IsReconnecting(); }
-
-private:
-    tb::TTbConnection& FConnection;
-};
-
-}  // namespace
-
 TTbMainConnection::TTbMainConnection()
     : FConnection(tb::ConnectionController().CreateStoreDBConnection({})),
-      FStore(std::make_unique<TMainStoreConnection>(*FConnection))
+      FStore(std::make_unique<tb::TTbStoreConnection>(*FConnection))
 {
+    // Data operators without a connection of their own run on the main one.
+    tb::TDataOperator::SetConnection(FConnection.get());
 }
 
-TTbMainConnection::~TTbMainConnection() = default;
+TTbMainConnection::~TTbMainConnection()
+{
+    if (tb::TDataOperator::GetConnection() == FConnection.get())
+        tb::TDataOperator::SetConnection(nullptr);
+}
 
 void TTbMainConnection::BeginReconnect()
 {

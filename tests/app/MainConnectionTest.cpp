@@ -11,6 +11,8 @@
 #include "app/ShopCore.h"
 #include "app/SubCore.h"
 #include "app/TbMainConnection.h"
+#include "db/DataOperator.h"
+#include "db/SimpleSQLProcessor.h"
 #include "db/TbConnection.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/mysql/MySqlResult.h"
@@ -128,6 +130,13 @@ TEST_P(MainConnectionTest, AReconnectRunsItsStepsInOrderAndLoadsTheReferenceList
                   .Value(lists.LayOuts().RecordCount() - 1, QStringLiteral("layout_id"))
                   .toInt(),
         -1);
+
+    // Data operators without a connection of their own read the main one.
+    EXPECT_EQ(tb::TDataOperator::GetConnection(), &core.Main().Connection());
+    tb::TSimpleSQLProcessor processor;
+    EXPECT_EQ(processor.GetSQLResultAsInteger(
+                  QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/language"), -1),
+        lists.Languages().RecordCount());
 
     // A second reconnect closes the session only after the before-observers.
     order.clear();
