@@ -2,6 +2,7 @@
 
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/sql/SqlScriptSplitter.h"
+#include "platform/sql/SqlTokenizer.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -39,6 +40,24 @@ QStringList SplitChangeScript(const QString& AScript)
             statements.append(statement.text);
     }
     return statements;
+}
+
+QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix)
+{
+    static const QString macro = QStringLiteral("/*PREFIX*/");
+    if (!ASQL.contains(macro))
+        return ASQL;
+    QString out;
+    out.reserve(ASQL.size());
+    TSqlTokenizer tokenizer(ASQL);
+    TSqlToken token;
+    while (tokenizer.next(token)) {
+        if (token.kind == TSqlTokenKind::String || !token.text.contains(macro))
+            out += token.text;
+        else
+            out += token.text.toString().replace(macro, APrefix);
+    }
+    return out;
 }
 
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables)

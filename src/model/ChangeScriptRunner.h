@@ -56,6 +56,10 @@ QString ExceptionText(const std::exception& AError);
 // The statements of a script, without their ";" (blank ones dropped).
 QStringList SplitChangeScript(const QString& AScript);
 
+// "/*PREFIX*/" replaced by APrefix everywhere but inside string literals,
+// so a value that happens to hold the macro's text is written as typed.
+QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix);
+
 // The tables the statements write ("DELETE FROM `t`", "INSERT INTO `t`",
 // "UPDATE `t`"), each once; false when a statement has another form.
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables);

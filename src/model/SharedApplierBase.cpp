@@ -97,7 +97,8 @@ IStoreConnection& TSharedApplierBase::RequireConnection() const
 
 QStringList TSharedApplierBase::ExpandedStatements(const QString& ASQL) const
 {
-    return SplitChangeScript(RequireConnection().DatabaseInfo().ExpandPrefix(ASQL));
+    return SplitChangeScript(
+        ExpandPrefixOutsideStrings(ASQL, RequireConnection().DatabaseInfo().Prefix()));
 }
 
 bool TSharedApplierBase::TransactionsAllowed() const
@@ -148,7 +149,8 @@ void TSharedApplierBase::ExecuteSQLInThread(
     };
     try {
         thread = std::make_unique<TTbThreadQuery>(connection);
-        thread->Query().SetSQL(connection.DatabaseInfo().ExpandPrefix(ASQL));
+        thread->Query().SetSQL(
+            ExpandPrefixOutsideStrings(ASQL, connection.DatabaseInfo().Prefix()));
         thread->SetRunOnce(true);
         thread->SetQueryAction(qaExecute);
         thread->SetAllowTransaction(TransactionsAllowed());
