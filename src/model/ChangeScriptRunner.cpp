@@ -144,8 +144,8 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
             text += QStringLiteral("\nThe %1 statement(s) before it were applied.").arg(index - 1);
         else
             text += QStringLiteral("\nNothing was changed.");
-        throw ESqlScriptError(text, index, static_cast<int>(AStatements.size()), rolledBack,
-            e.code(), e.message());
+        throw ESqlScriptError(
+            text, index, static_cast<int>(AStatements.size()), rolledBack, e.code(), e.message());
     }
     return rows;
 }

@@ -28,9 +28,8 @@ class ESqlScriptError : public Exception {
 public:
     ESqlScriptError(const QString& AMessage, int AFailedStatement, int AStatementCount,
         bool ARolledBack, unsigned AServerCode, const QString& AServerMessage)
-        : Exception(AMessage), FFailedStatement(AFailedStatement),
-          FStatementCount(AStatementCount), FRolledBack(ARolledBack), FServerCode(AServerCode),
-          FServerMessage(AServerMessage)
+        : Exception(AMessage), FFailedStatement(AFailedStatement), FStatementCount(AStatementCount),
+          FRolledBack(ARolledBack), FServerCode(AServerCode), FServerMessage(AServerMessage)
     {
     }
     // 1-based; 0 when the script failed before its first statement.

@@ -53,9 +53,15 @@ public:
     const QString& OldValueAsString() const { return FObjectsInfo.OldValue; }
     const QString& NewValueAsString() const { return FObjectsInfo.NewValue; }
     QStringList OldValueAsArray() const { return ConvertValueToArray(FObjectsInfo.OldValue); }
-    void SetOldValueAsArray(const QStringList& A) { FObjectsInfo.OldValue = ConvertArrayToValue(A); }
+    void SetOldValueAsArray(const QStringList& A)
+    {
+        FObjectsInfo.OldValue = ConvertArrayToValue(A);
+    }
     QStringList NewValueAsArray() const { return ConvertValueToArray(FObjectsInfo.NewValue); }
-    void SetNewValueAsArray(const QStringList& A) { FObjectsInfo.NewValue = ConvertArrayToValue(A); }
+    void SetNewValueAsArray(const QStringList& A)
+    {
+        FObjectsInfo.NewValue = ConvertArrayToValue(A);
+    }
     const QString& Table() const { return FObjectsInfo.Table; }
     void SetTable(const QString& A) { FObjectsInfo.Table = A; }
     int Language() const { return FObjectsInfo.LanguageID; }

@@ -62,10 +62,7 @@ public:
     // rows affected. A failing statement throws ESqlScriptError.
     qint64 ExecuteSQL(const QString& ASQL);
     qint64 Apply(const QList<TDataChangeItem>& AChanges) { return ExecuteSQL(GetSQL(AChanges)); }
-    qint64 Apply(const TChangesManager::TChanges& AChanges)
-    {
-        return ExecuteSQL(GetSQL(AChanges));
-    }
+    qint64 Apply(const TChangesManager::TChanges& AChanges) { return ExecuteSQL(GetSQL(AChanges)); }
 
     // The same on a worker thread. A blank script runs nothing and calls
     // nothing. ACompleteProc receives the error text (empty on success) and
@@ -87,13 +84,13 @@ public:
     {
         ExecuteSQLInThread(GetSQL(AChanges), ACompleteProc, AWaitProc);
     }
-    qint64 ApplyInThread(const QList<TDataChangeItem>& AChanges, QString& AError,
-        const TWaitProc& AWaitProc = {})
+    qint64 ApplyInThread(
+        const QList<TDataChangeItem>& AChanges, QString& AError, const TWaitProc& AWaitProc = {})
     {
         return ExecuteSQLInThread(GetSQL(AChanges), AError, AWaitProc);
     }
-    qint64 ApplyInThread(const TChangesManager::TChanges& AChanges, QString& AError,
-        const TWaitProc& AWaitProc = {})
+    qint64 ApplyInThread(
+        const TChangesManager::TChanges& AChanges, QString& AError, const TWaitProc& AWaitProc = {})
     {
         return ExecuteSQLInThread(GetSQL(AChanges), AError, AWaitProc);
     }

@@ -119,8 +119,8 @@ void TSharedModelEditDataBase::AddKeyCondition(TSelectSQLBuilder& ABuilder)
         return;
     }
     // Several or no ids load no row: "= NULL" is never true.
-    const QVariant key =
-        FActiveIds.size() == 1 ? QVariant(FActiveIds.first()) : QVariant(QMetaType::fromType<int>());
+    const QVariant key = FActiveIds.size() == 1 ? QVariant(FActiveIds.first())
+                                                : QVariant(QMetaType::fromType<int>());
     ABuilder.AddWhereCondition(QStringLiteral("t"), KeyColumn(), key);
 }
 
@@ -521,8 +521,8 @@ void TSharedModelEditDataBase::RefreshInsertId()
     if (!IsRoot() || !FIdFromServer || FIsIdle || !IsInserting() || !IsSingleEditMode())
         return;
     const int current = FIdList->first();
-    const int fresh = NextIdFromServer(Store().Connection(), Fci->Prefix() + FMainTableName,
-        FIdFieldName);
+    const int fresh =
+        NextIdFromServer(Store().Connection(), Fci->Prefix() + FMainTableName, FIdFieldName);
     if (fresh <= current)
         return;
     *FIdList = {fresh};

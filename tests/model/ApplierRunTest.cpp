@@ -24,7 +24,8 @@ using tbtest::OpenCart;
 
 namespace {
 
-const QString kGood1 = QStringLiteral("UPDATE `/*PREFIX*/product` SET model = 'A' WHERE product_id = 1");
+const QString kGood1 =
+    QStringLiteral("UPDATE `/*PREFIX*/product` SET model = 'A' WHERE product_id = 1");
 const QString kBad = QStringLiteral("UPDATE `/*PREFIX*/product` SET no_such_column = 1");
 const QString kGood2 =
     QStringLiteral("UPDATE `/*PREFIX*/product_description` SET name = 'B' WHERE product_id = 1");
@@ -39,9 +40,10 @@ protected:
         db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
         db.exec(QStringLiteral("DELETE FROM oc_product"));
         db.exec(QStringLiteral("DELETE FROM oc_product_description"));
-        db.exec(QStringLiteral("INSERT INTO oc_product (product_id, model) VALUES (1, 'M1'), (2, 'M2')"));
         db.exec(QStringLiteral(
-            "INSERT INTO oc_product_description (product_id, language_id, name) VALUES (1, 1, 'N1')"));
+            "INSERT INTO oc_product (product_id, model) VALUES (1, 'M1'), (2, 'M2')"));
+        db.exec(QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, name) "
+                               "VALUES (1, 1, 'N1')"));
         FixSQLModeIfNeed(shop->connection, true);
         applier = std::make_unique<TSharedApplierBase>(shop->store, QStringLiteral("oc_"));
     }
@@ -52,8 +54,8 @@ protected:
 
     QString Rows()
     {
-        return shop->db.scalar(QStringLiteral(
-                                   "SELECT CONCAT((SELECT GROUP_CONCAT(model ORDER BY product_id) "
+        return shop->db
+            .scalar(QStringLiteral("SELECT CONCAT((SELECT GROUP_CONCAT(model ORDER BY product_id) "
                                    "FROM oc_product), '|', (SELECT GROUP_CONCAT(name) FROM "
                                    "oc_product_description))"))
             .toString();
@@ -114,8 +116,10 @@ TEST_P(ApplierRunTest, ScriptsThatSucceedReportTheirRows)
 {
     SetEngine("oc_product", "InnoDB");
     EXPECT_EQ(applier->ExecuteSQL(QStringLiteral("  \n ")), -1);
-    EXPECT_EQ(applier->ExecuteSQL(Script({kGood1, QStringLiteral(
-        "UPDATE `/*PREFIX*/product` SET model = 'C' WHERE product_id IN (1, 2)")})), 3);
+    EXPECT_EQ(applier->ExecuteSQL(Script({kGood1,
+                  QStringLiteral(
+                      "UPDATE `/*PREFIX*/product` SET model = 'C' WHERE product_id IN (1, 2)")})),
+        3);
     EXPECT_EQ(Rows(), QStringLiteral("C,C|N1"));
     // A value that reads like the prefix macro stays as typed.
     const QString typed = QStringLiteral("it's /*PREFIX*/ ; here");
@@ -145,7 +149,8 @@ TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
     EXPECT_EQ(rows, 1);
     EXPECT_GE(ticks, 5);
     const QString worker =
-        shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 1")).toString();
+        shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 1"))
+            .toString();
     EXPECT_NE(worker, QString::number(shop->connection.threadId()));
     EXPECT_NE(worker, QStringLiteral("M1"));
 
@@ -155,8 +160,8 @@ TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
     qint64 completeRows = -5;
     applier->ApplyInThread(
         QList<TDataChangeItem>{{TUpdateKind::ukModify, QStringLiteral("product"),
-            {TDataChangeID::Create(QStringLiteral("product_id"), QStringLiteral("1,2"),
-                IdListCondition())},
+            {TDataChangeID::Create(
+                QStringLiteral("product_id"), QStringLiteral("1,2"), IdListCondition())},
             {TFieldChange::Create(QStringLiteral("model"), QVariant(), QStringLiteral("T"))}}},
         [&](const QString& AError, qint64 ARows) {
             completeError = AError;
@@ -219,8 +224,7 @@ TEST_P(ApplierRunTest, TheErrorTextIsClearedOnEntryAndABlankScriptRunsNothing)
     EXPECT_EQ(applier->ExecuteSQLInThread(QStringLiteral("   "), error), 0);
     EXPECT_EQ(error, QString());
     bool called = false;
-    applier->ExecuteSQLInThread(
-        QString(), [&](const QString&, qint64) { called = true; }, {});
+    applier->ExecuteSQLInThread(QString(), [&](const QString&, qint64) { called = true; }, {});
     EXPECT_FALSE(called);
 }
 
@@ -237,8 +241,8 @@ TEST_P(ApplierRunTest, AKindAWorkerCannotReproduceRunsOnTheCallersConnection)
                   error),
         1);
     EXPECT_EQ(error, QString());
-    EXPECT_EQ(
-        shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 1")).toString(),
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 1"))
+                  .toString(),
         QString::number(shop->connection.threadId()));
 }
 

@@ -68,7 +68,8 @@ TEST(ChangesInspector, ScanningMarksAndUnmarksModifiedThingsAndFiresEachTime)
     ASSERT_EQ(changes.size(), 3);
     EXPECT_EQ(changes[0].Name, QStringLiteral("model"));
     EXPECT_EQ(changes[1].Name, QStringLiteral("price"));
-    EXPECT_EQ(tables, (QStringList{QStringLiteral("product"), QStringLiteral("product_description")}));
+    EXPECT_EQ(
+        tables, (QStringList{QStringLiteral("product"), QStringLiteral("product_description")}));
 
     inspector.RemoveControl(&model, false);
     EXPECT_FALSE(inspector.ControlWasModified(&model));
@@ -107,14 +108,14 @@ TEST(ObjectInfo, ListValuesReportTheirChangedPairs)
             {"price"}, {"text", "b"}},
         {"force-changed wins over force-ignored", row, list({"price", "11", "text", "a"}),
             {"price"}, {"price"}, {"price", "11"}},
-        {"pairs whose names differ are not reported", row, list({"cost", "11", "text", "a"}),
-            none, none, {}},
+        {"pairs whose names differ are not reported", row, list({"cost", "11", "text", "a"}), none,
+            none, {}},
         {"an old value of one element reports nothing", QStringLiteral("x"), QStringLiteral("y"),
             none, none, {}},
     };
     for (const Case& c : cases) {
-        TObjectInfoOperator op(TObjectInfo{QStringLiteral("-1"), c.oldValue, c.newValue,
-            QStringLiteral("product_special"), -1});
+        TObjectInfoOperator op(TObjectInfo{
+            QStringLiteral("-1"), c.oldValue, c.newValue, QStringLiteral("product_special"), -1});
         for (const QString& f : c.forceChanged)
             op.AddForceChangedField(f);
         for (const QString& f : c.forceIgnored)

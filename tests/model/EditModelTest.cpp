@@ -100,13 +100,27 @@ TEST_P(EditModelTest, SingleEditWritesTheChangedColumnsOfTheRootAndOneLanguage)
     EXPECT_FALSE(model->GetModified());
     EXPECT_EQ(Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 7")),
         QStringLiteral("it's \\ new"));
-    EXPECT_EQ(Text(QStringLiteral(
-                  "SELECT name FROM oc_product_description WHERE product_id = 7 AND language_id = 4")),
+    EXPECT_EQ(
+        Text(QStringLiteral(
+            "SELECT name FROM oc_product_description WHERE product_id = 7 AND language_id = 4")),
         QStringLiteral("Neu"));
-    EXPECT_EQ(Text(QStringLiteral(
-                  "SELECT name FROM oc_product_description WHERE product_id = 7 AND language_id = 1")),
+    EXPECT_EQ(
+        Text(QStringLiteral(
+            "SELECT name FROM oc_product_description WHERE product_id = 7 AND language_id = 1")),
         QStringLiteral("P7-1"));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model LIKE 'M%'")), 19);
+}
+
+TEST_P(EditModelTest, TheSameIdsLoadOnceUnlessForced)
+{
+    model->StartEditing(3, false);
+    shop->db.exec(QStringLiteral("UPDATE oc_product SET model = 'ELSEWHERE' WHERE product_id = 3"));
+    model->StartEditing(3, false);
+    EXPECT_EQ(model->GetFieldValue(QStringLiteral("model")), QVariant(QStringLiteral("M3")));
+    model->StartEditing(3, true);
+    EXPECT_EQ(model->GetFieldValue(QStringLiteral("model")), QVariant(QStringLiteral("ELSEWHERE")));
+    EXPECT_EQ(
+        Description(4)->GetFieldValue(QStringLiteral("name")), QVariant(QStringLiteral("P3-4")));
 }
 
 TEST_P(EditModelTest, MassEditOfThreeIdsWritesOneUpdatePerId)
@@ -146,8 +160,9 @@ TEST_P(EditModelTest, InsertWithANegativeIdTakesTheLargestIdPlusOne)
     EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT(model, '|', date_added) FROM oc_product "
                                   "WHERE product_id = 21")),
         QStringLiteral("NEW|2024-01-02 03:04:05"));
-    EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(language_id, ':', name ORDER BY "
-                                  "language_id) FROM oc_product_description WHERE product_id = 21")),
+    EXPECT_EQ(
+        Text(QStringLiteral("SELECT GROUP_CONCAT(language_id, ':', name ORDER BY "
+                            "language_id) FROM oc_product_description WHERE product_id = 21")),
         QStringLiteral("1:New one,4:Neues"));
 
     // With no change at all the new record is still written.
@@ -163,6 +178,14 @@ TEST_P(EditModelTest, InsertWithANegativeIdTakesTheLargestIdPlusOne)
     shop->db.exec(QStringLiteral("INSERT INTO oc_product (product_id, model) VALUES (50, 'x')"));
     model->Insert(-1);
     EXPECT_EQ(model->Id(), QVariant(24));
+    // Writing Null counts in batch mode, even over a Null.
+    model->SetFieldValue(QStringLiteral("location"), QVariant());
+    bool nullWritten = false;
+    for (const TDataChangeItem& item : model->GetChanges())
+        for (const TFieldChange& change : item.Changes)
+            nullWritten = nullWritten
+                || (change.Field == QStringLiteral("location") && change.NewValue.isNull());
+    EXPECT_TRUE(nullWritten);
 }
 
 TEST_P(EditModelTest, ANewIdTakenMeanwhileIsReadAgainWhenTheInsertIsPosted)
@@ -172,14 +195,16 @@ TEST_P(EditModelTest, ANewIdTakenMeanwhileIsReadAgainWhenTheInsertIsPosted)
     model->SetFieldValue(QStringLiteral("model"), QStringLiteral("MINE"));
     Description(1)->SetFieldValue(QStringLiteral("name"), QStringLiteral("Mine"));
     // Another session takes the id before the post.
-    shop->db.exec(QStringLiteral("INSERT INTO oc_product (product_id, model) VALUES (21, 'THEIRS')"));
+    shop->db.exec(
+        QStringLiteral("INSERT INTO oc_product (product_id, model) VALUES (21, 'THEIRS')"));
     model->Post();
     EXPECT_EQ(Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 21")),
         QStringLiteral("THEIRS"));
     EXPECT_EQ(Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 22")),
         QStringLiteral("MINE"));
-    EXPECT_EQ(Text(QStringLiteral(
-                  "SELECT GROUP_CONCAT(product_id) FROM oc_product_description WHERE name = 'Mine'")),
+    EXPECT_EQ(
+        Text(QStringLiteral(
+            "SELECT GROUP_CONCAT(product_id) FROM oc_product_description WHERE name = 'Mine'")),
         QStringLiteral("22"));
 }
 
@@ -188,8 +213,8 @@ TEST_P(EditModelTest, ADuplicateKeyReachesTheCallerAndTheChangesStayPending)
     model->Insert(-1);
     ASSERT_EQ(model->Id(), QVariant(21));
     // Another session writes a description row under the key the new one needs.
-    shop->db.exec(QStringLiteral(
-        "INSERT INTO oc_product_description (product_id, language_id, name) VALUES (21, 4, 'old')"));
+    shop->db.exec(QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, "
+                                 "name) VALUES (21, 4, 'old')"));
     model->SetFieldValue(QStringLiteral("model"), QStringLiteral("NEW"));
     Description(4)->SetFieldValue(QStringLiteral("name"), QStringLiteral("Neu"));
     try {
@@ -208,8 +233,9 @@ TEST_P(EditModelTest, ADuplicateKeyReachesTheCallerAndTheChangesStayPending)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id = 21")), 0);
     EXPECT_TRUE(model->GetModified());
     EXPECT_EQ(model->GetChanges().size(), 2);
-    EXPECT_EQ(Text(QStringLiteral(
-                  "SELECT name FROM oc_product_description WHERE product_id = 21 AND language_id = 4")),
+    EXPECT_EQ(
+        Text(QStringLiteral(
+            "SELECT name FROM oc_product_description WHERE product_id = 21 AND language_id = 4")),
         QStringLiteral("old"));
 }
 
@@ -219,9 +245,10 @@ TEST_P(EditModelTest, DeletingA1001IdsRunsThreeChunksWithAnEventEach)
         "INSERT INTO oc_product (product_id, model) "
         "WITH RECURSIVE s(n) AS (SELECT 1000 UNION ALL SELECT n + 1 FROM s WHERE n < 2000) "
         "SELECT n, 'DEL' FROM s"));
-    shop->db.exec(QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, name) "
-                                 "SELECT product_id, l.language_id, 'DEL' FROM oc_product "
-                                 "JOIN oc_language l WHERE model = 'DEL'"));
+    shop->db.exec(
+        QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, name) "
+                       "SELECT product_id, l.language_id, 'DEL' FROM oc_product "
+                       "JOIN oc_language l WHERE model = 'DEL'"));
     QList<int> ids;
     for (int id = 1000; id <= 2000; ++id)
         ids.append(id);
@@ -229,16 +256,15 @@ TEST_P(EditModelTest, DeletingA1001IdsRunsThreeChunksWithAnEventEach)
     QList<int> chunkSizes;
     model->SetOnPostChangesEvent([&](TSharedModelEditDataBase& m) {
         ++posts;
-        chunkSizes.append(m.Applier().LastChanges().first().IDs.first().Value.toString().count(
-                              u',')
-            + 1);
+        chunkSizes.append(
+            m.Applier().LastChanges().first().IDs.first().Value.toString().count(u',') + 1);
     });
     EXPECT_TRUE(model->Delete());
     EXPECT_EQ(posts, 3);
     EXPECT_EQ(chunkSizes, (QList<int>{500, 500, 1}));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'DEL'")), 0);
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product_description WHERE name = 'DEL'")),
-        0);
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_product_description WHERE name = 'DEL'")), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product")), 20);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product_description")), 40);
 }

@@ -34,7 +34,8 @@ TEST_F(ThreadQuerySshTest, TheWorkerSessionGoesThroughTheStoreConnectionsTunnel)
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40))"));
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'before')"));
     const tbtest::SshServer s = tbtest::sshServer();
-    TConfigItem* item = profile(QStringLiteral("sshworker"), db.name(), TDatabaseConnectionType::dctSsh);
+    TConfigItem* item =
+        profile(QStringLiteral("sshworker"), db.name(), TDatabaseConnectionType::dctSsh);
     item->SetSettings(QStringLiteral("DatabaseUrl"), QString());
     item->SetSettings(QStringLiteral("SSHHost"), s.host);
     item->SetIntegerSettings(QStringLiteral("SSHPort"), s.port);
