@@ -1,6 +1,7 @@
 #include "model/ChangeScriptRunner.h"
 
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
 #include "platform/sql/SqlScriptSplitter.h"
 #include "platform/sql/SqlTokenizer.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 // The longest part of a failing statement quoted in the error text.
 constexpr qsizetype kQuotedStatementLength = 300;
+// The most text sent in one batch (well below the server's packet limit).
+constexpr qsizetype kBatchLength = 1 << 20;
+// The column of the marker query that follows each statement of a batch.
+const QString kDoneMarker = QStringLiteral("tb_statement_done");
 
 QString Shortened(const QString& AStatement)
 {
@@ -63,14 +68,15 @@ QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix)
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables)
 {
     static const QRegularExpression head(
-        QStringLiteral("^\\s*(?:DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+`((?:[^`]|``)+)`"),
+        QStringLiteral("^\\s*(?:DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
+                       "(?:`((?:[^`]|``)+)`(?!\\.)|([0-9A-Za-z_$]+)(?![0-9A-Za-z_$.`]))"),
         QRegularExpression::CaseInsensitiveOption);
     ATables.clear();
     for (const QString& statement : AStatements) {
         const QRegularExpressionMatch m = head.match(statement);
         if (!m.hasMatch())
             return false;
-        QString table = m.captured(1);
+        QString table = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
         table.replace(QStringLiteral("``"), QStringLiteral("`"));
         if (!ATables.contains(table))
             ATables.append(table);
@@ -101,25 +107,47 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
     if (AStatements.isEmpty())
         return 0;
     QStringList tables;
-    const bool transaction = AOptions.allowTransaction && ChangedTables(AStatements, tables)
+    const bool transaction = !AOptions.captured && ChangedTables(AStatements, tables)
         && AllTablesTransactional(AConnection, tables);
+    const qsizetype count = AStatements.size();
+    const int perBatch = AOptions.captured ? 1 : qMax(1, AOptions.statementsPerBatch);
     if (transaction)
         AConnection.execute(QStringLiteral("START TRANSACTION"), AOptions.sender);
     qint64 rows = 0;
-    int index = 0;
+    qsizetype done = 0;  // statements known to have run
     bool committing = false;
     try {
-        for (const QString& statement : AStatements) {
-            ++index;
-            const qint64 n = AConnection.execute(statement, AOptions.sender);
-            if (n > 0)
-                rows += n;
+        while (done < count) {
+            if (perBatch == 1) {
+                const qint64 n = AConnection.execute(AStatements.at(done), AOptions.sender);
+                if (n > 0)
+                    rows += n;
+                ++done;
+                continue;
+            }
+            QString batch;
+            qsizetype end = done;
+            while (end < count && end - done < perBatch
+                && (end == done || batch.size() + AStatements.at(end).size() < kBatchLength)) {
+                batch += AStatements.at(end)
+                    + QStringLiteral(";\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
+                ++end;
+            }
+            const TMySqlScriptResult result = AConnection.executeScript(
+                batch, AOptions.sender, [&done](const TMySqlResult& AResult) {
+                    if (AResult.columnCount() == 1 && AResult.rowCount() == 1
+                        && AResult.fields().at(0).name == kDoneMarker)
+                        done = AResult.text(0, 0).toLongLong();
+                });
+            rows += result.affectedRows;
+            done = end;
         }
         if (transaction) {
             committing = true;
             AConnection.execute(QStringLiteral("COMMIT"), AOptions.sender);
         }
     } catch (const TMySqlError& e) {
+        const int index = static_cast<int>(qMin(done + 1, count));
         bool rolledBack = false;
         if (transaction) {
             try {
@@ -134,7 +162,7 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
             ? QStringLiteral("The changes could not be committed: %1").arg(e.message())
             : QStringLiteral("Statement %1 of %2 failed: %3\n%4")
                   .arg(index)
-                  .arg(AStatements.size())
+                  .arg(count)
                   .arg(e.message(), Shortened(AStatements.at(index - 1)));
         if (committing && !rolledBack)
             text += QStringLiteral("\nThe server did not confirm the commit: check the data.");
@@ -145,7 +173,7 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
         else
             text += QStringLiteral("\nNothing was changed.");
         throw ESqlScriptError(
-            text, index, static_cast<int>(AStatements.size()), rolledBack, e.code(), e.message());
+            text, index, static_cast<int>(count), rolledBack, e.code(), e.message());
     }
     return rows;
 }

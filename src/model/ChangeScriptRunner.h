@@ -1,7 +1,8 @@
 #pragma once
 // Running a change script (the deletes, inserts and updates the applier
-// wrote) on one connection: statement by statement, so that a failure names
-// the statement that failed, inside one transaction when every table the
+// wrote) on one connection: in batches of statements, each followed by a
+// marker query whose result says that the statement before it is done, so
+// that a failure names the statement that failed; inside one transaction when every table the
 // script touches has a transactional engine (the failure then rolls back
 // all of it). Without a transaction the statements before the failing one
 // stay applied, and the error says so.
@@ -59,8 +60,9 @@ QStringList SplitChangeScript(const QString& AScript);
 // so a value that happens to hold the macro's text is written as typed.
 QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix);
 
-// The tables the statements write ("DELETE FROM `t`", "INSERT INTO `t`",
-// "UPDATE `t`"), each once; false when a statement has another form.
+// The tables the statements write ("DELETE FROM t", "INSERT INTO t",
+// "UPDATE t", the name plain or back-quoted), each once; false when a
+// statement has another form (another database's table among them).
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables);
 
 // Every one of the tables (full names) exists in the session's database
@@ -68,8 +70,13 @@ bool ChangedTables(const QStringList& AStatements, QStringList& ATables);
 bool AllTablesTransactional(TMySqlConnection& AConnection, const QStringList& ATables);
 
 struct TChangeScriptOptions {
-    // A transaction may be used (the connection's statements are not captured).
-    bool allowTransaction = true;
+    // The connection's statements are captured for a bridge or cloud shop:
+    // no transaction, and each statement is sent by itself (the capture
+    // records what is sent, as it is sent).
+    bool captured = false;
+    // Statements sent together in one round trip (at most about 1 MiB of
+    // text); 1 sends each by itself.
+    int statementsPerBatch = 500;
     // The sender the statements are reported with (capture, monitor).
     const TMySqlStatementSender* sender = nullptr;
 };

@@ -101,12 +101,10 @@ QStringList TSharedApplierBase::ExpandedStatements(const QString& ASQL) const
         ExpandPrefixOutsideStrings(ASQL, RequireConnection().DatabaseInfo().Prefix()));
 }
 
-bool TSharedApplierBase::TransactionsAllowed() const
+bool TSharedApplierBase::StatementsCaptured() const
 {
-    // The capture of a bridge or cloud profile would post the statements of
-    // a rolled-back transaction all the same.
     const TConfigItem* profile = RequireConnection().Profile();
-    return !profile || !(profile->IsBridge() || profile->IsCloud());
+    return profile && (profile->IsBridge() || profile->IsCloud());
 }
 
 qint64 TSharedApplierBase::ExecuteSQL(const QString& ASQL)
@@ -114,7 +112,7 @@ qint64 TSharedApplierBase::ExecuteSQL(const QString& ASQL)
     if (ASQL.trimmed().isEmpty())
         return -1;
     TChangeScriptOptions options;
-    options.allowTransaction = TransactionsAllowed();
+    options.captured = StatementsCaptured();
     return RunChangeScript(RequireConnection().Connection(), ExpandedStatements(ASQL), options);
 }
 
@@ -153,7 +151,7 @@ void TSharedApplierBase::ExecuteSQLInThread(
             ExpandPrefixOutsideStrings(ASQL, connection.DatabaseInfo().Prefix()));
         thread->SetRunOnce(true);
         thread->SetQueryAction(qaExecute);
-        thread->SetAllowTransaction(TransactionsAllowed());
+        thread->SetStatementsCaptured(StatementsCaptured());
         thread->start();
         while (!thread->isFinished()) {
             if (AWaitProc) {

@@ -10,8 +10,9 @@
 // session while the caller's event loop keeps turning (ApplyInThread,
 // ExecuteSQLInThread). A store connection whose session a worker cannot
 // reproduce runs the script itself, in the calling thread. Either way the
-// script runs statement by statement, in one transaction when every table
-// it writes is transactional; a failing statement is named in the error.
+// script runs in batches, in one transaction when every table it writes is
+// transactional; a failing statement is named in the error
+// (ChangeScriptRunner.h).
 //
 // Threads: main thread (like the change items it writes).
 
@@ -100,7 +101,8 @@ public:
 private:
     IStoreConnection& RequireConnection() const;
     QStringList ExpandedStatements(const QString& ASQL) const;
-    bool TransactionsAllowed() const;
+    // A bridge or cloud profile's capture records what is sent.
+    bool StatementsCaptured() const;
     void Begin();
     void AddItemSQL(const TDataChangeItem& AItem);
     void AddDeleteSQL();

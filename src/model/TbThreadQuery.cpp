@@ -91,7 +91,7 @@ void TTbThreadQuery::RunQueryAction()
         return;
     }
     TChangeScriptOptions options;
-    options.allowTransaction = FAllowTransaction;
+    options.captured = FStatementsCaptured;
     options.sender = FQ.get();
     FRowsAffected = RunChangeScript(*FC, SplitChangeScript(FQ->SQL()), options);
 }

@@ -53,8 +53,9 @@ public:
     void SetRunOnce(bool A) { FRunOnce = A; }
     TQueryAction QueryAction() const { return FQueryAction; }
     void SetQueryAction(TQueryAction A) { FQueryAction = A; }
-    // A script run by qaExecute may use a transaction.
-    void SetAllowTransaction(bool A) { FAllowTransaction = A; }
+    // The statements of a script run by qaExecute are captured for a bridge
+    // or cloud shop (see TChangeScriptOptions).
+    void SetStatementsCaptured(bool A) { FStatementsCaptured = A; }
 
     // The message of the error that ended the thread; empty while none.
     QString Error() const;
@@ -77,7 +78,7 @@ private:
     bool FPostponedStart = false;
     bool FRunOnce = false;
     TQueryAction FQueryAction = qaOpen;
-    bool FAllowTransaction = true;
+    bool FStatementsCaptured = false;
     mutable QMutex FErrorLock;
     QString FError;
     std::atomic<qint64> FRowsAffected{0};

@@ -112,6 +112,52 @@ TEST_P(ApplierRunTest, AFailingStatementIsNamedAndTransactionalTablesRollBack)
     }
 }
 
+TEST_P(ApplierRunTest, TheFailingStatementIsFoundAcrossBatches)
+{
+    const QString plusOne =
+        QStringLiteral("UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1");
+    QStringList statements;
+    for (int i = 0; i < 10; ++i)
+        statements.append(i == 6 ? QStringLiteral("UPDATE oc_product SET nothing = 1") : plusOne);
+    struct Case {
+        const char* engine;
+        int perBatch;
+        bool captured;
+        int quantity;  // what stays
+    } cases[] = {
+        {"MyISAM", 4, false, 6}, {"MyISAM", 500, false, 6}, {"InnoDB", 4, false, 0},
+        {"InnoDB", 3, true, 6},  // captured: each by itself, no transaction
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + " " + std::to_string(c.perBatch));
+        SetEngine("oc_product", c.engine);
+        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
+        TChangeScriptOptions options;
+        options.statementsPerBatch = c.perBatch;
+        options.captured = c.captured;
+        try {
+            RunChangeScript(shop->connection, statements, options);
+            ADD_FAILURE() << "the script ran";
+        } catch (const ESqlScriptError& e) {
+            EXPECT_EQ(e.FailedStatement(), 7);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nothing")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(
+            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
+                .toInt(),
+            c.quantity);
+        statements[6] = plusOne;
+        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
+        EXPECT_EQ(RunChangeScript(shop->connection, statements, options), 10);
+        EXPECT_EQ(
+            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
+                .toInt(),
+            10);
+        statements[6] = QStringLiteral("UPDATE oc_product SET nothing = 1");
+    }
+}
+
 TEST_P(ApplierRunTest, ScriptsThatSucceedReportTheirRows)
 {
     SetEngine("oc_product", "InnoDB");
@@ -285,3 +331,34 @@ INSTANTIATE_TEST_SUITE_P(BothFixtures, ApplierRunTest,
     });
 
 }  // namespace
+
+TEST(ChangeScript, TheWrittenTablesAreReadFromTheStatementHeads)
+{
+    struct Case {
+        QStringList statements;
+        bool known;
+        QStringList tables;
+    } cases[] = {
+        {{QStringLiteral("DELETE FROM `oc_a` WHERE (x)"),
+             QStringLiteral("insert into oc_b (a) values (1)"),
+             QStringLiteral("UPDATE `oc_a` SET a=1"), QStringLiteral("UPDATE `we``ird` SET a=1")},
+            true, {QStringLiteral("oc_a"), QStringLiteral("oc_b"), QStringLiteral("we`ird")}},
+        {{QStringLiteral("UPDATE `other`.`oc_a` SET a=1")}, false, {}},
+        {{QStringLiteral("UPDATE other.oc_a SET a=1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a SET a=1"), QStringLiteral("SELECT 1")}, false, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList tables;
+        EXPECT_EQ(ChangedTables(c.statements, tables), c.known)
+            << c.statements.join(u';').toStdString();
+        if (c.known)
+            EXPECT_EQ(tables, c.tables);
+    }
+    EXPECT_EQ(SplitChangeScript(QStringLiteral("UPDATE a SET b = 'x;y';\n;UPDATE c SET d = 1;")),
+        (QStringList{
+            QStringLiteral("UPDATE a SET b = 'x;y'"), QStringLiteral("UPDATE c SET d = 1")}));
+    EXPECT_EQ(ExpandPrefixOutsideStrings(
+                  QStringLiteral("DELETE FROM `/*PREFIX*/p` WHERE n = '/*PREFIX*/'"),
+                  QStringLiteral("oc_")),
+        QStringLiteral("DELETE FROM `oc_p` WHERE n = '/*PREFIX*/'"));
+}
