@@ -1,15 +1,15 @@
 #pragma once
 // Running a change script (the deletes, inserts and updates the applier
-// wrote) on one connection: in batches of statements, each followed by a
-// marker query whose result says that the statement before it is done, so
-// that a failure names the statement that failed; inside one transaction when every table the
-// script touches has a transactional engine (the failure then rolls back
-// all of it). Without a transaction the statements before the failing one
-// stay applied, and the error says so.
+// wrote) on one connection: in batches of statements (one round trip
+// each), every statement followed by a marker query whose result says it is
+// done, so that a failure names the statement that failed. The script runs
+// in one transaction when every table it touches has a transactional engine
+// (a failure then rolls back all of it); otherwise the statements before
+// the failing one stay applied, and the error says so.
 //
-// No transaction is opened on a connection whose statements are captured
-// for a bridge or cloud shop: the capture would post the statements of a
-// rolled-back transaction all the same.
+// A connection whose statements are captured for a bridge or cloud shop
+// gets no transaction (the capture would post the statements of a
+// rolled-back transaction all the same) and each statement by itself.
 //
 // Thread: the thread that owns the connection.
 
