@@ -71,6 +71,47 @@ QString VariantToDbString(const QVariant& AValue)
     }
 }
 
+TFieldType VariantToFieldType(const QVariant& AValue)
+{
+    if (AValue.isNull())
+        return ftUnknown;
+    switch (AValue.metaType().id()) {
+    case QMetaType::SChar:
+        return ftShortint;
+    case QMetaType::UChar:
+        return ftByte;
+    case QMetaType::Short:
+        return ftSmallint;
+    case QMetaType::UShort:
+        return ftWord;
+    case QMetaType::Int:
+        return ftInteger;
+    case QMetaType::UInt:
+        return ftLongWord;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ftLargeint;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return ftFloat;
+    case QMetaType::Bool:
+        return ftBoolean;
+    case QMetaType::QDate:
+        return ftDate;
+    case QMetaType::QTime:
+        return ftTime;
+    case QMetaType::QDateTime:
+        return ftDateTime;
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return ftWideString;
+    case QMetaType::QByteArray:
+        return ftBlob;
+    default:
+        return ftUnknown;
+    }
+}
+
 TSharedApplierBase::TSharedApplierBase(
     const QString& tablePrefix, const ISqlLiteralRenderer& renderer)
     : FRenderer(renderer), FInsertSQLBuilder(QString(), tablePrefix, renderer),

@@ -19,6 +19,7 @@
 #include "db/EditSQLBuilder.h"
 #include "db/SqlLiteralRenderer.h"
 #include "model/ChangesManager.h"
+#include "platform/dataset/FieldType.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -127,5 +128,10 @@ private:
 // "yyyy-MM-dd" at midnight and "yyyy-MM-dd hh:mm:ss" else ("0000-00-00
 // 00:00:00" for an empty date), everything else as its plain text.
 QString VariantToDbString(const QVariant& AValue);
+
+// The field type of a value's type (small integer, integer, float, date and
+// time, wide string, boolean, large integer...); ftUnknown for null and for
+// types without one.
+TFieldType VariantToFieldType(const QVariant& AValue);
 
 }  // namespace tb

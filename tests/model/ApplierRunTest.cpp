@@ -362,3 +362,31 @@ TEST(ChangeScript, TheWrittenTablesAreReadFromTheStatementHeads)
                   QStringLiteral("oc_")),
         QStringLiteral("DELETE FROM `oc_p` WHERE n = '/*PREFIX*/'"));
 }
+
+TEST(ChangeScript, ValuesHaveTheFieldTypeOfTheirType)
+{
+    struct Case {
+        QVariant value;
+        TFieldType type;
+    } cases[] = {
+        {QVariant(), ftUnknown},
+        {QVariant(QMetaType::fromType<int>()), ftUnknown},  // a null of a type
+        {QVariant::fromValue<short>(3), ftSmallint},
+        {QVariant::fromValue<signed char>(3), ftShortint},
+        {QVariant::fromValue<uchar>(3), ftByte},
+        {QVariant::fromValue<ushort>(3), ftWord},
+        {3, ftInteger},
+        {3u, ftLongWord},
+        {qlonglong(3), ftLargeint},
+        {2.5, ftFloat},
+        {true, ftBoolean},
+        {QDate(2024, 1, 2), ftDate},
+        {QTime(1, 2, 3), ftTime},
+        {QDateTime(QDate(2024, 1, 2), QTime(1, 2)), ftDateTime},
+        {QStringLiteral("x"), ftWideString},
+        {QByteArray("x"), ftBlob},
+        {QVariant::fromValue(QStringList{QStringLiteral("x")}), ftUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VariantToFieldType(c.value), c.type) << c.value.typeName();
+}

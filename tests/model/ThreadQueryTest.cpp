@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace tb;
 using tbmodel::Shop;
 using tbtest::OpenCart;
@@ -33,7 +35,50 @@ protected:
     std::unique_ptr<Shop> shop;
 };
 
+// A store connection that is being re-established until told otherwise.
+class ReconnectingStore final : public IStoreConnection {
+public:
+    explicit ReconnectingStore(IStoreConnection& AStore) : FStore(AStore) { }
+    TMySqlConnection& Connection() override { return FStore.Connection(); }
+    TDatabaseInfo& DatabaseInfo() override { return FStore.DatabaseInfo(); }
+    TConfigItem* Profile() const override { return FStore.Profile(); }
+    bool IsReconnecting() const override { return reconnecting.load(); }
+    std::atomic<bool> reconnecting{true};
+
+private:
+    IStoreConnection& FStore;
+};
+
 }  // namespace
+
+TEST_F(ThreadQueryTest, TheWorkerWaitsWhileTheStoreConnectionReconnects)
+{
+    ReconnectingStore store(shop->store);
+    TTbThreadQuery thread(store);
+    thread.Query().SetSQL(
+        QStringLiteral("UPDATE oc_product SET quantity = 5 WHERE product_id = 1"));
+    thread.SetQueryAction(qaExecute);
+    thread.SetRunOnce(true);
+    thread.SetInterval(10);
+    thread.start();
+    QThread::msleep(200);
+    EXPECT_FALSE(thread.isFinished());
+    EXPECT_EQ(Quantity(), 0);
+    store.reconnecting = false;
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(10000)));
+    EXPECT_EQ(Quantity(), 5);
+
+    // Terminated while waiting: nothing runs.
+    ReconnectingStore stuck(shop->store);
+    TTbThreadQuery ended(stuck);
+    ended.Query().SetSQL(QStringLiteral("UPDATE oc_product SET quantity = 9"));
+    ended.SetQueryAction(qaExecute);
+    ended.start();
+    QThread::msleep(100);
+    ended.Terminate();
+    EXPECT_TRUE(ended.wait(QDeadlineTimer(2000)));
+    EXPECT_EQ(Quantity(), 5);
+}
 
 TEST_F(ThreadQueryTest, AnOpenedQueryKeepsItsRowsForTheCaller)
 {
