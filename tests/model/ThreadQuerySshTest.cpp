@@ -7,24 +7,9 @@
 #include "platform/ssh/SshTunnel.h"
 #include "support/StoreConnectionTestSupport.h"
 
+#include "TbStoreConnection.h"
+
 using namespace tb;
-
-namespace {
-
-// The store connection as the model layer sees it.
-class TbStore final : public IStoreConnection {
-public:
-    explicit TbStore(TTbConnection& AConnection) : FConnection(AConnection) { }
-    TMySqlConnection& Connection() override { return FConnection.Connection(); }
-    TDatabaseInfo& DatabaseInfo() override { return FConnection.DatabaseInfo(); }
-    TConfigItem* Profile() const override { return FConnection.ConfigItem(); }
-    bool IsReconnecting() const override { return FConnection.IsReconnecting(); }
-
-private:
-    TTbConnection& FConnection;
-};
-
-}  // namespace
 
 class ThreadQuerySshTest : public StoreConnectionTest { };
 
@@ -45,7 +30,7 @@ TEST_F(ThreadQuerySshTest, TheWorkerSessionGoesThroughTheStoreConnectionsTunnel)
     auto connection = connectionFor(QStringLiteral("sshworker"));
     connection->Connect();
     ASSERT_NE(connection->SSHTunel(), nullptr);
-    TbStore store(*connection);
+    tbmodel::TbStoreConnection store(*connection);
 
     TTbThreadQuery thread(store);
     thread.Query().SetSQL(QStringLiteral("UPDATE t SET v = CONNECTION_ID() WHERE id = 1"));
