@@ -518,7 +518,8 @@ void TSharedModelEditDataBase::RefreshInsertId()
 {
     // The id a new record got when editing began may have been taken since:
     // read the largest id again and move the record past it.
-    if (!IsRoot() || !FIdFromServer || FIsIdle || !IsInserting() || !IsSingleEditMode())
+    if (!IsRoot() || FIsIdle || !IsInserting() || !IsSingleEditMode()
+        || FIdList->first() != FIdFromServer)
         return;
     const int current = FIdList->first();
     const int fresh =
@@ -526,6 +527,7 @@ void TSharedModelEditDataBase::RefreshInsertId()
     if (fresh <= current)
         return;
     *FIdList = {fresh};
+    FIdFromServer = fresh;
     SetActiveIdsInTree(*FIdList);
 }
 
@@ -570,7 +572,7 @@ void TSharedModelEditDataBase::ResetEditing(bool ACancel)
         cm().Clear();
     FActiveIds.clear();
     FCurrentUK = TUpdateKind::ukModify;
-    FIdFromServer = false;
+    FIdFromServer = 0;
     for (TSharedModelEditDataBase* child : FChildren)
         child->ResetEditing(ACancel);
 }
@@ -599,8 +601,8 @@ int TSharedModelEditDataBase::GetIdForInsert()
 
 void TSharedModelEditDataBase::Insert(int AId)
 {
-    FIdFromServer = AId < 0;
     *FIdList = {AId < 0 ? GetIdForInsert() : AId};
+    FIdFromServer = AId < 0 ? FIdList->first() : 0;
     FInsertCalled = true;
     try {
         StartEditing(FIsIdle);

@@ -235,7 +235,7 @@ private:
     QString FSelectFieldsOnlySQL;
     bool FIsIdle = false;
     bool FInsertCalled = false;
-    bool FIdFromServer = false;
+    int FIdFromServer = 0;  // the new id Insert took from the server; 0 = none
     bool FApplyInThread = false;
     bool FBuildingWithParam = true;
     int FIdForInsert = 0;

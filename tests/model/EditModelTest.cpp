@@ -206,6 +206,16 @@ TEST_P(EditModelTest, ANewIdTakenMeanwhileIsReadAgainWhenTheInsertIsPosted)
         Text(QStringLiteral(
             "SELECT GROUP_CONCAT(product_id) FROM oc_product_description WHERE name = 'Mine'")),
         QStringLiteral("22"));
+
+    // An id the caller chose stays what it is, even below the largest.
+    shop->db.exec(QStringLiteral("DELETE FROM oc_product WHERE product_id = 5"));
+    model->Insert(-1);
+    model->StartEditing(5, false);
+    ASSERT_TRUE(model->IsInserting());
+    model->SetFieldValue(QStringLiteral("model"), QStringLiteral("CHOSEN"));
+    model->Post();
+    EXPECT_EQ(Text(QStringLiteral("SELECT product_id FROM oc_product WHERE model = 'CHOSEN'")),
+        QStringLiteral("5"));
 }
 
 TEST_P(EditModelTest, ADuplicateKeyReachesTheCallerAndTheChangesStayPending)
