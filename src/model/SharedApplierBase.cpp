@@ -1,10 +1,22 @@
 #include "model/SharedApplierBase.h"
 
+#include "db/ConnectionLiteralRenderer.h"
+#include "db/DatabaseInfo.h"
 #include "db/SqlText.h"
+#include "foundation/Log.h"
+#include "foundation/LogFacade.h"
 #include "foundation/TextHelpers.h"
+#include "model/ChangeScriptRunner.h"
+#include "model/StoreConnection.h"
+#include "model/TbThreadQuery.h"
+#include "settings/ConfigItem.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QRegularExpression>
+
+#include <stdexcept>
 
 namespace tb {
 
@@ -59,11 +71,162 @@ QString VariantToDbString(const QVariant& AValue)
     }
 }
 
+TFieldType VariantToFieldType(const QVariant& AValue)
+{
+    if (AValue.isNull())
+        return ftUnknown;
+    switch (AValue.metaType().id()) {
+    case QMetaType::SChar:
+        return ftShortint;
+    case QMetaType::UChar:
+        return ftByte;
+    case QMetaType::Short:
+        return ftSmallint;
+    case QMetaType::UShort:
+        return ftWord;
+    case QMetaType::Int:
+        return ftInteger;
+    case QMetaType::UInt:
+        return ftLongWord;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ftLargeint;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return ftFloat;
+    case QMetaType::Bool:
+        return ftBoolean;
+    case QMetaType::QDate:
+        return ftDate;
+    case QMetaType::QTime:
+        return ftTime;
+    case QMetaType::QDateTime:
+        return ftDateTime;
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return ftWideString;
+    case QMetaType::QByteArray:
+        return ftBlob;
+    default:
+        return ftUnknown;
+    }
+}
+
 TSharedApplierBase::TSharedApplierBase(
     const QString& tablePrefix, const ISqlLiteralRenderer& renderer)
     : FRenderer(renderer), FInsertSQLBuilder(QString(), tablePrefix, renderer),
       FUpdateSQLBuilder(QString(), tablePrefix, renderer)
 {
+}
+
+TSharedApplierBase::TSharedApplierBase(IStoreConnection& AConnection, const QString& tablePrefix)
+    : FConnection(&AConnection),
+      FOwnRenderer(std::make_unique<TConnectionLiteralRenderer>(AConnection.Connection())),
+      FRenderer(*FOwnRenderer), FInsertSQLBuilder(QString(), tablePrefix, FRenderer),
+      FUpdateSQLBuilder(QString(), tablePrefix, FRenderer)
+{
+}
+
+TSharedApplierBase::~TSharedApplierBase() = default;
+
+IStoreConnection& TSharedApplierBase::RequireConnection() const
+{
+    if (!FConnection)
+        throw std::logic_error("this applier writes scripts only: it has no store connection");
+    return *FConnection;
+}
+
+QStringList TSharedApplierBase::ExpandedStatements(const QString& ASQL) const
+{
+    return SplitChangeScript(
+        ExpandPrefixOutsideStrings(ASQL, RequireConnection().DatabaseInfo().Prefix()));
+}
+
+bool TSharedApplierBase::StatementsCaptured() const
+{
+    const TConfigItem* profile = RequireConnection().Profile();
+    return profile && (profile->IsBridge() || profile->IsCloud());
+}
+
+qint64 TSharedApplierBase::ExecuteSQL(const QString& ASQL)
+{
+    if (ASQL.trimmed().isEmpty())
+        return -1;
+    TChangeScriptOptions options;
+    options.captured = StatementsCaptured();
+    return RunChangeScript(RequireConnection().Connection(), ExpandedStatements(ASQL), options);
+}
+
+void TSharedApplierBase::ExecuteSQLInThread(
+    const QString& ASQL, const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc)
+{
+    if (ASQL.trimmed().isEmpty())
+        return;
+    IStoreConnection& connection = RequireConnection();
+    QString reason;
+    if (!TTbThreadQuery::CanCloneConnection(connection, &reason)) {
+        // What a worker cannot reproduce runs here, on the store connection.
+        WriteLog(QStringLiteral("The script runs on the store connection: %1").arg(reason),
+            QStringLiteral("TSharedApplierBase.ExecuteSQLInThread"));
+        QString error;
+        qint64 rows = 0;
+        try {
+            rows = ExecuteSQL(ASQL);
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TSharedApplierBase.ExecuteSQLInThread"));
+            error = ExceptionText(e);
+        }
+        if (ACompleteProc)
+            ACompleteProc(error, rows);
+        return;
+    }
+    std::unique_ptr<TTbThreadQuery> thread;
+    auto complete = [&] {
+        if (ACompleteProc)
+            ACompleteProc(thread->Error(), thread->RowsAffected());
+        thread.reset();
+    };
+    try {
+        thread = std::make_unique<TTbThreadQuery>(connection);
+        thread->Query().SetSQL(
+            ExpandPrefixOutsideStrings(ASQL, connection.DatabaseInfo().Prefix()));
+        thread->SetRunOnce(true);
+        thread->SetQueryAction(qaExecute);
+        thread->SetStatementsCaptured(StatementsCaptured());
+        thread->start();
+        while (!thread->isFinished()) {
+            if (AWaitProc) {
+                AWaitProc(*thread);
+            } else {
+                thread->wait(QDeadlineTimer(50));
+                QCoreApplication::processEvents();
+            }
+        }
+    } catch (...) {
+        if (thread) {
+            thread->Terminate();
+            thread->wait();
+            complete();
+        }
+        throw;
+    }
+    complete();
+}
+
+qint64 TSharedApplierBase::ExecuteSQLInThread(
+    const QString& ASQL, QString& AError, const TWaitProc& AWaitProc)
+{
+    // A caller that reuses its error text must not see an old error as new.
+    AError.clear();
+    qint64 result = 0;
+    ExecuteSQLInThread(
+        ASQL,
+        [&](const QString& AText, qint64 ARows) {
+            AError = AText;
+            result = ARows;
+        },
+        AWaitProc);
+    return result;
 }
 
 QString TSharedApplierBase::ExpandIdTemplate(const TDataChangeID& AID) const

@@ -5,22 +5,47 @@
 // run on; key values are put into their condition templates the same way,
 // and a key value outside quotes must be a number or a list of whole numbers.
 //
+// Bound to a store connection the applier also runs its scripts there:
+// in the calling thread (Apply, ExecuteSQL), or on a worker thread's own
+// session while the caller's event loop keeps turning (ApplyInThread,
+// ExecuteSQLInThread). A store connection whose session a worker cannot
+// reproduce runs the script itself, in the calling thread. Either way the
+// script runs in batches, in one transaction when every table it writes is
+// transactional; a failing statement is named in the error
+// (ChangeScriptRunner.h).
+//
 // Threads: main thread (like the change items it writes).
 
 #include "db/EditSQLBuilder.h"
 #include "db/SqlLiteralRenderer.h"
 #include "model/ChangesManager.h"
+#include "platform/dataset/FieldType.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <functional>
+#include <memory>
+
 namespace tb {
+
+class IStoreConnection;
+class TTbThreadQuery;
 
 class TSharedApplierBase {
 public:
+    // (error text, empty on success; rows affected)
+    using TCompleteProc = std::function<void(const QString&, qint64)>;
+    // Called again and again while the worker runs.
+    using TWaitProc = std::function<void(TTbThreadQuery&)>;
+
     // The INSERT and UPDATE statements carry tablePrefix; the DELETE
     // statements the prefix macro "/*PREFIX*/", expanded by the connection.
+    // An applier made this way only writes scripts.
     TSharedApplierBase(const QString& tablePrefix, const ISqlLiteralRenderer& renderer);
+    // Writes with the connection's escaping and runs on it.
+    TSharedApplierBase(IStoreConnection& AConnection, const QString& tablePrefix);
+    ~TSharedApplierBase();
 
     // The private operator each item is copied into while it is written.
     TDataChangeOperator& dco() { return FDataChangeOperator; }
@@ -35,7 +60,50 @@ public:
     // outside quotes and is not a number or a list of whole numbers.
     QString ExpandIdTemplate(const TDataChangeID& AID) const;
 
+    // Runs a script on the store connection; -1 for a blank script, else the
+    // rows affected. A failing statement throws ESqlScriptError.
+    qint64 ExecuteSQL(const QString& ASQL);
+    qint64 Apply(const QList<TDataChangeItem>& AChanges) { return ExecuteSQL(GetSQL(AChanges)); }
+    qint64 Apply(const TChangesManager::TChanges& AChanges) { return ExecuteSQL(GetSQL(AChanges)); }
+
+    // The same on a worker thread. A blank script runs nothing and calls
+    // nothing. ACompleteProc receives the error text (empty on success) and
+    // the rows affected; an exception of AWaitProc or of an event handled
+    // meanwhile still calls it, then passes on.
+    void ExecuteSQLInThread(
+        const QString& ASQL, const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc = {});
+    // AError is cleared first and receives the error text; returns the rows
+    // affected (0 for a blank script).
+    qint64 ExecuteSQLInThread(
+        const QString& ASQL, QString& AError, const TWaitProc& AWaitProc = {});
+    void ApplyInThread(const QList<TDataChangeItem>& AChanges, const TCompleteProc& ACompleteProc,
+        const TWaitProc& AWaitProc = {})
+    {
+        ExecuteSQLInThread(GetSQL(AChanges), ACompleteProc, AWaitProc);
+    }
+    void ApplyInThread(const TChangesManager::TChanges& AChanges,
+        const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc = {})
+    {
+        ExecuteSQLInThread(GetSQL(AChanges), ACompleteProc, AWaitProc);
+    }
+    qint64 ApplyInThread(
+        const QList<TDataChangeItem>& AChanges, QString& AError, const TWaitProc& AWaitProc = {})
+    {
+        return ExecuteSQLInThread(GetSQL(AChanges), AError, AWaitProc);
+    }
+    qint64 ApplyInThread(
+        const TChangesManager::TChanges& AChanges, QString& AError, const TWaitProc& AWaitProc = {})
+    {
+        return ExecuteSQLInThread(GetSQL(AChanges), AError, AWaitProc);
+    }
+
+    IStoreConnection* StoreConnection() const { return FConnection; }
+
 private:
+    IStoreConnection& RequireConnection() const;
+    QStringList ExpandedStatements(const QString& ASQL) const;
+    // A bridge or cloud profile's capture records what is sent.
+    bool StatementsCaptured() const;
     void Begin();
     void AddItemSQL(const TDataChangeItem& AItem);
     void AddDeleteSQL();
@@ -43,6 +111,8 @@ private:
     void AddUpdateSQL();
     QString Finish() const;
 
+    IStoreConnection* FConnection = nullptr;
+    std::unique_ptr<ISqlLiteralRenderer> FOwnRenderer;
     const ISqlLiteralRenderer& FRenderer;
     TDataChangeOperator FDataChangeOperator;
     TInsertSQLBuilder FInsertSQLBuilder;
@@ -58,5 +128,10 @@ private:
 // "yyyy-MM-dd" at midnight and "yyyy-MM-dd hh:mm:ss" else ("0000-00-00
 // 00:00:00" for an empty date), everything else as its plain text.
 QString VariantToDbString(const QVariant& AValue);
+
+// The field type of a value's type (small integer, integer, float, date and
+// time, wide string, boolean, large integer...); ftUnknown for null and for
+// types without one.
+TFieldType VariantToFieldType(const QVariant& AValue);
 
 }  // namespace tb

@@ -1,0 +1,181 @@
+#include "model/ChangeScriptRunner.h"
+
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
+#include "platform/sql/SqlScriptSplitter.h"
+#include "platform/sql/SqlTokenizer.h"
+
+#include <QtCore/QRegularExpression>
+
+namespace tb {
+
+namespace {
+
+// The longest part of a failing statement quoted in the error text.
+constexpr qsizetype kQuotedStatementLength = 300;
+// The most text sent in one batch (well below the server's packet limit).
+constexpr qsizetype kBatchLength = 1 << 20;
+// The column of the marker query that follows each statement of a batch.
+const QString kDoneMarker = QStringLiteral("tb_statement_done");
+
+QString Shortened(const QString& AStatement)
+{
+    if (AStatement.size() <= kQuotedStatementLength)
+        return AStatement;
+    return AStatement.left(kQuotedStatementLength) + QStringLiteral("...");
+}
+
+}  // namespace
+
+QString ExceptionText(const std::exception& AError)
+{
+    const auto* own = dynamic_cast<const Exception*>(&AError);
+    return own ? own->message() : QString::fromUtf8(AError.what());
+}
+
+QStringList SplitChangeScript(const QString& AScript)
+{
+    TSqlScriptSplitter splitter;
+    splitter.feed(AScript);
+    splitter.finish();
+    QStringList statements;
+    TSqlStatement statement;
+    while (splitter.next(statement)) {
+        if (!statement.text.trimmed().isEmpty())
+            statements.append(statement.text);
+    }
+    return statements;
+}
+
+QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix)
+{
+    static const QString macro = QStringLiteral("/*PREFIX*/");
+    if (!ASQL.contains(macro))
+        return ASQL;
+    QString out;
+    out.reserve(ASQL.size());
+    TSqlTokenizer tokenizer(ASQL);
+    TSqlToken token;
+    while (tokenizer.next(token)) {
+        if (token.kind == TSqlTokenKind::String || !token.text.contains(macro))
+            out += token.text;
+        else
+            out += token.text.toString().replace(macro, APrefix);
+    }
+    return out;
+}
+
+bool ChangedTables(const QStringList& AStatements, QStringList& ATables)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(?:DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
+                       "(?:`((?:[^`]|``)+)`(?!\\.)|([0-9A-Za-z_$]+)(?![0-9A-Za-z_$.`]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    ATables.clear();
+    for (const QString& statement : AStatements) {
+        const QRegularExpressionMatch m = head.match(statement);
+        if (!m.hasMatch())
+            return false;
+        QString table = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+        table.replace(QStringLiteral("``"), QStringLiteral("`"));
+        if (!ATables.contains(table))
+            ATables.append(table);
+    }
+    return true;
+}
+
+bool AllTablesTransactional(TMySqlConnection& AConnection, const QStringList& ATables)
+{
+    if (ATables.isEmpty())
+        return false;
+    QStringList names;
+    for (const QString& table : ATables)
+        names.append(AConnection.quoteString(table));
+    // BINARY: the names compare exactly, as the server's table names do.
+    const auto result = AConnection.query(
+        QStringLiteral("SELECT COUNT(DISTINCT t.TABLE_NAME) FROM information_schema.TABLES t"
+                       " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
+                       " WHERE t.TABLE_SCHEMA = DATABASE() AND e.TRANSACTIONS = 'YES'"
+                       " AND BINARY t.TABLE_NAME IN (")
+        + names.join(u',') + u')');
+    return result->rowCount() == 1 && result->text(0, 0).toLongLong() == ATables.size();
+}
+
+qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatements,
+    const TChangeScriptOptions& AOptions)
+{
+    if (AStatements.isEmpty())
+        return 0;
+    QStringList tables;
+    const bool transaction = !AOptions.captured && ChangedTables(AStatements, tables)
+        && AllTablesTransactional(AConnection, tables);
+    const qsizetype count = AStatements.size();
+    const int perBatch = AOptions.captured ? 1 : qMax(1, AOptions.statementsPerBatch);
+    if (transaction)
+        AConnection.execute(QStringLiteral("START TRANSACTION"), AOptions.sender);
+    qint64 rows = 0;
+    qsizetype done = 0;  // statements known to have run
+    bool committing = false;
+    try {
+        while (done < count) {
+            if (perBatch == 1) {
+                const qint64 n = AConnection.execute(AStatements.at(done), AOptions.sender);
+                if (n > 0)
+                    rows += n;
+                ++done;
+                continue;
+            }
+            QString batch;
+            qsizetype end = done;
+            while (end < count && end - done < perBatch
+                && (end == done || batch.size() + AStatements.at(end).size() < kBatchLength)) {
+                batch += AStatements.at(end)
+                    + QStringLiteral(";\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
+                ++end;
+            }
+            const TMySqlScriptResult result = AConnection.executeScript(
+                batch, AOptions.sender, [&done](const TMySqlResult& AResult) {
+                    if (AResult.columnCount() == 1 && AResult.rowCount() == 1
+                        && AResult.fields().at(0).name == kDoneMarker)
+                        done = AResult.text(0, 0).toLongLong();
+                });
+            rows += result.affectedRows;
+            done = end;
+        }
+        if (transaction) {
+            committing = true;
+            AConnection.execute(QStringLiteral("COMMIT"), AOptions.sender);
+        }
+    } catch (const TMySqlError& e) {
+        const int index = static_cast<int>(qMin(done + 1, count));
+        bool rolledBack = false;
+        if (transaction) {
+            try {
+                AConnection.execute(QStringLiteral("ROLLBACK"), AOptions.sender);
+                rolledBack = true;
+            } catch (const TMySqlError&) {
+                // A lost session ends its transaction on the server: nothing stays.
+                rolledBack = e.isConnectionLost();
+            }
+        }
+        QString text = committing
+            ? QStringLiteral("The changes could not be committed: %1").arg(e.message())
+            : QStringLiteral("Statement %1 of %2 failed: %3\n%4")
+                  .arg(index)
+                  .arg(count)
+                  .arg(e.message(), Shortened(AStatements.at(index - 1)));
+        if (committing && !rolledBack)
+            text += QStringLiteral("\nThe server did not confirm the commit: check the data.");
+        else if (rolledBack)
+            text += QStringLiteral("\nNothing was changed: the whole script was rolled back.");
+        else if (index > 1)
+            text += QStringLiteral("\nThe %1 statement(s) before it were applied.").arg(index - 1);
+        else
+            text += QStringLiteral("\nNothing was changed.");
+        throw ESqlScriptError(
+            text, index, static_cast<int>(count), rolledBack, e.code(), e.message());
+    }
+    return rows;
+}
+
+}  // namespace tb

@@ -1,0 +1,666 @@
+#include "model/SharedModelEditDataBase.h"
+
+#include "db/DatabaseInfo.h"
+#include "db/SelectSQLBuilder.h"
+#include "foundation/LogFacade.h"
+#include "model/ChangeScriptRunner.h"
+#include "model/StoreConnection.h"
+#include "platform/dataset/DataField.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tb {
+
+namespace {
+
+// The text an old value of a Null written in batch mode is recorded with,
+// so that writing the Null is never dropped as no change.
+const QString kBatchNullOldValue = QStringLiteral("'NULL'");
+
+QString IdListText(const QList<int>& AIds)
+{
+    QStringList parts;
+    parts.reserve(AIds.size());
+    for (int id : AIds)
+        parts.append(QString::number(id));
+    return parts.join(u',');
+}
+
+}  // namespace
+
+TSharedModelEditDataBase::TSharedModelEditDataBase(QObject* AOwner, const QVariant& ALanguage)
+    : TConnectionInfoComponent(AOwner), FLanguage(ALanguage)
+{
+    if (Fci == nullptr)
+        throw std::logic_error("an edit model needs a connection information");
+    if (auto* parent = dynamic_cast<TSharedModelEditDataBase*>(AOwner)) {
+        FParent = parent;
+        FRoot = parent->FRoot;
+        FChangesManager = parent->FChangesManager;
+        FIdList = parent->FIdList;
+        FApplier = parent->FApplier;
+        parent->FChildren.append(this);
+    } else {
+        FRoot = this;
+        FOwnChangesManager = std::make_unique<TChangesManager>();
+        FChangesManager = FOwnChangesManager.get();
+        FIdList = std::make_shared<QList<int>>();
+        FOwnApplier = std::make_unique<TSharedApplierBase>(Store(), Fci->Prefix());
+        FApplier = FOwnApplier.get();
+    }
+    FDataSet = std::make_unique<TTbModelQuery>(ALanguage);
+    // The rows are edited, never shown as HTML: keep the stored text exact.
+    FDataSet->SetReplaceHtmlCodes(false);
+}
+
+void TSharedModelEditDataBase::AfterConstruction()
+{
+    FIdFieldName = GetIdFieldName();
+    FMainTableName = GetMainTableName();
+    RebuildSql();
+    CreateChildModels();
+}
+
+TSharedModelEditDataBase::~TSharedModelEditDataBase()
+{
+    cm().StopMonitoring();
+    BeforeFreeChildren();
+    while (!FChildren.isEmpty())
+        delete FChildren.last();  // each leaves the list itself
+    if (FParent) {
+        FParent->FChildren.removeOne(this);
+        cm().ResumeMonitoring();
+    }
+}
+
+IStoreConnection& TSharedModelEditDataBase::Store() const
+{
+    if (Fci->smc() == nullptr)
+        throw std::logic_error("the connection information has no store connection");
+    return *Fci->smc();
+}
+
+QVariant TSharedModelEditDataBase::Id() const
+{
+    if (FIdList->size() != 1 || FIdList->first() == 0)
+        return {};
+    return FIdList->first();
+}
+
+void TSharedModelEditDataBase::SetIsIdle(bool AValue)
+{
+    if (FIsIdle == AValue)
+        return;
+    FIsIdle = AValue;
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->SetIsIdle(AValue);
+}
+
+// --- SQL ------------------------------------------------------------------------
+
+QString TSharedModelEditDataBase::KeyColumn() const
+{
+    return FParent ? FParent->FIdFieldName : FIdFieldName;
+}
+
+void TSharedModelEditDataBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    ABuilder.AddSelectAllFields(QStringLiteral("t"));
+    AddKeyCondition(ABuilder);
+}
+
+void TSharedModelEditDataBase::AddKeyCondition(TSelectSQLBuilder& ABuilder)
+{
+    if (FBuildingWithParam) {
+        ABuilder.AddWhereConditionWithParam(QStringLiteral("t"), KeyColumn());
+        return;
+    }
+    // Several or no ids load no row: "= NULL" is never true.
+    const QVariant key = FActiveIds.size() == 1 ? QVariant(FActiveIds.first())
+                                                : QVariant(QMetaType::fromType<int>());
+    ABuilder.AddWhereCondition(QStringLiteral("t"), KeyColumn(), key);
+}
+
+QString TSharedModelEditDataBase::BuildSql(bool AWithParam)
+{
+    FBuildingWithParam = AWithParam;
+    TSelectSQLBuilder builder(FMainTableName, Fci->Prefix(), QStringLiteral("t"));
+    BuildSelectSQL(builder);
+    FBuildingWithParam = true;
+    return builder.ToString();
+}
+
+void TSharedModelEditDataBase::RebuildSql()
+{
+    FDataSet->SetSQL(BuildSql(true));
+    TSelectSQLBuilder builder(FMainTableName, Fci->Prefix(), QStringLiteral("t"));
+    builder.AddSelectAllFields(QStringLiteral("t"));
+    builder.SetLimit(0);
+    FSelectFieldsOnlySQL = builder.ToString();
+    FFieldsNames.clear();
+}
+
+const QStringList& TSharedModelEditDataBase::GetFieldNames()
+{
+    if (FFieldsNames.isEmpty()) {
+        const auto result = Store().Connection().query(FSelectFieldsOnlySQL);
+        for (int i = 0; i < result->columnCount(); ++i)
+            if (!FFieldsNames.contains(result->fields().at(i).name))
+                FFieldsNames.append(result->fields().at(i).name);
+        const TDataSet& data = FDataSet->Data();
+        for (int i = data.dataFieldCount(); i < data.fieldCount(); ++i)
+            if (!FFieldsNames.contains(data.field(i).fieldName()))
+                FFieldsNames.append(data.field(i).fieldName());
+    }
+    return FFieldsNames;
+}
+
+bool TSharedModelEditDataBase::HasField(const QString& AFieldName)
+{
+    return GetFieldNames().contains(AFieldName, Qt::CaseInsensitive);
+}
+
+// --- Loading -------------------------------------------------------------------------
+
+void TSharedModelEditDataBase::StartEditing(bool AForce)
+{
+    std::sort(FIdList->begin(), FIdList->end());
+    if (AForce || *FIdList != FActiveIds || FIsIdle) {
+        ResetEditState();
+        LoadData();
+        PrepareEditRecord();
+    }
+}
+
+void TSharedModelEditDataBase::StartEditing(int AID, bool AForce)
+{
+    *FIdList = {AID};
+    StartEditing(AForce);
+}
+
+void TSharedModelEditDataBase::ResetEditState()
+{
+    FCurrentUK = TUpdateKind::ukModify;
+    FActiveIds = *FIdList;
+    FOldValues.clear();
+}
+
+void TSharedModelEditDataBase::LoadData()
+{
+    cm().StopMonitoring();
+    try {
+        if (FIsIdle && FDataSet->Active())
+            LoadIdle();
+        else
+            LoadRecords();
+    } catch (...) {
+        cm().ResumeMonitoring();
+        throw;
+    }
+    cm().ResumeMonitoring();
+}
+
+void TSharedModelEditDataBase::LoadIdle()
+{
+    TDataSet& data = FDataSet->Data();
+    while (!data.isEmpty()) {
+        data.first();
+        data.deleteRecord();
+    }
+    if (!FRoot->FInsertCalled) {
+        data.append();
+        if (TDataField* key = data.findField(KeyColumn()))
+            key->setValue(Id());
+        data.post();
+    }
+}
+
+void TSharedModelEditDataBase::LoadRecords()
+{
+    FDataSet->Open(Store().Connection().query(BuildSql(false)));
+    AttachFields();
+}
+
+void TSharedModelEditDataBase::AttachFields()
+{
+    TDataSet& data = FDataSet->Data();
+    data.setCheckRequired(false);
+    for (int i = 0; i < data.dataFieldCount(); ++i)
+        data.field(i).setOnChange([this](TDataField& AField) { FieldChanged(AField); });
+}
+
+void TSharedModelEditDataBase::PrepareEditRecord()
+{
+    TDataSet& data = FDataSet->Data();
+    if (data.isEmpty()) {
+        data.append();
+        cm().StopMonitoring();
+        if (TDataField* key = data.findField(KeyColumn()))
+            key->setValue(Id());
+        cm().ResumeMonitoring();
+        if (IsSingleEditMode()) {
+            FCurrentUK = TUpdateKind::ukInsert;
+            if (IsRoot()) {
+                // The new record is written even when no column changes.
+                TDataChangeOperator& dco = cm().dco();
+                dco.New(this);
+                if (InitDataChange(dco))
+                    CommitCurrentChange();
+            }
+            InitNewRecord();
+        }
+        data.post();
+    }
+    // The children follow the same ids (in mass editing with a template row).
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->StartEditing(false);
+}
+
+// --- Recording -------------------------------------------------------------------------
+
+void TSharedModelEditDataBase::FieldChanged(TDataField& AField)
+{
+    if (cm().IsActive())
+        Check(AField.fieldName());
+}
+
+QString TSharedModelEditDataBase::OldValueKey(const QString& AFieldName) const
+{
+    const TDataField* key = FDataSet->Data().isOpen() ? GetField(KeyColumn()) : nullptr;
+    return (key ? key->asString() : QString()) + u'|' + AFieldName;
+}
+
+QVariant TSharedModelEditDataBase::GetOldValue(const QString& AFieldName)
+{
+    const QString key = OldValueKey(AFieldName);
+    const auto it = FOldValues.constFind(key);
+    if (it != FOldValues.cend())
+        return it.value();
+    const TDataField* field = GetField(AFieldName);
+    const QVariant value = field ? field->oldValue() : QVariant();
+    FOldValues.insert(key, value);
+    return value;
+}
+
+void TSharedModelEditDataBase::SetOldValue(const QString& AFieldName, const QVariant& AValue)
+{
+    FOldValues.insert(OldValueKey(AFieldName), AValue);
+}
+
+void TSharedModelEditDataBase::Check(const QString& AFieldName)
+{
+    const TDataField* field = GetField(AFieldName);
+    if (!field)
+        return;
+    const QVariant newValue = field->value();
+    QVariant oldValue = GetOldValue(AFieldName);
+    if (FIsIdle && newValue.isNull())
+        oldValue = kBatchNullOldValue;
+    Check(AFieldName, oldValue, newValue);
+}
+
+void TSharedModelEditDataBase::Check(
+    const QString& AFieldName, const QVariant& AOldValue, const QVariant& ANewValue)
+{
+    TDataChangeOperator& dco = cm().dco();
+    dco.New(this);
+    dco.AddChange(AFieldName, AOldValue, ANewValue);
+    if (InitDataChange(dco))
+        CommitCurrentChange();
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->OnParentCheck(AFieldName, AOldValue, ANewValue);
+}
+
+bool TSharedModelEditDataBase::InitDataChange(TDataChangeOperator& AChange)
+{
+    AChange.SetKind(FCurrentUK);
+    AChange.SetTable(FMainTableName);
+    AChange.AddID(FIdFieldName, CurrentIdPlaceholder(), OneIdCondition());
+    return true;
+}
+
+void TSharedModelEditDataBase::OnParentCheck(const QString&, const QVariant&, const QVariant&) { }
+
+QString TSharedModelEditDataBase::GetChangeKey(const QString& AFieldName) const
+{
+    auto* self = const_cast<TSharedModelEditDataBase*>(this);
+    const TDataField* field = GetField(AFieldName);
+    TDataChangeOperator dco;
+    dco.New(this);
+    dco.AddChange(AFieldName, self->GetOldValue(AFieldName), field ? field->value() : QVariant());
+    if (!self->InitDataChange(dco))
+        return {};
+    return dco.Key();
+}
+
+bool TSharedModelEditDataBase::FieldIsChanged(const QString& AFieldName) const
+{
+    const QString key = GetChangeKey(AFieldName);
+    if (key.isEmpty())
+        return false;
+    const auto it = cm().Changes().find(key);
+    if (it == cm().Changes().end())
+        return false;
+    return std::any_of(it->second.Changes.cbegin(), it->second.Changes.cend(),
+        [&](const TFieldChange& c) { return c.Field == AFieldName; });
+}
+
+void TSharedModelEditDataBase::SetValueForAllRecords(
+    const QString& AFieldName, const QVariant& AValue)
+{
+    TDataSet& data = FDataSet->Data();
+    TDataField* field = GetField(AFieldName);
+    if (!field)
+        return;
+    data.disableControls();
+    const qsizetype position = data.recNo();
+    try {
+        for (data.first(); !data.eof(); data.next()) {
+            data.edit();
+            field->setValue(AValue);
+            data.post();
+        }
+    } catch (...) {
+        data.setRecNo(position);
+        data.enableControls();
+        throw;
+    }
+    data.setRecNo(position);
+    data.enableControls();
+}
+
+// --- Values ------------------------------------------------------------------------------
+
+TDataField* TSharedModelEditDataBase::GetField(const QString& AFieldName) const
+{
+    const TDataSet& data = FDataSet->Data();
+    return data.isOpen() ? data.findField(AFieldName) : nullptr;
+}
+
+QVariant TSharedModelEditDataBase::GetFieldValue(const QString& AFieldName) const
+{
+    const TDataField* field = GetField(AFieldName);
+    return field ? field->value() : QVariant();
+}
+
+void TSharedModelEditDataBase::SetFieldValue(const QString& AFieldName, const QVariant& AValue)
+{
+    TDataSet& data = FDataSet->Data();
+    TDataField* field = GetField(AFieldName);
+    // Only on a current row (a new one being appended counts).
+    if (!field || (data.isEmpty() && !data.isEditing()))
+        return;
+    const bool wasEditing = data.isEditing();
+    if (!wasEditing)
+        data.edit();
+    field->setValue(AValue);
+    if (!wasEditing)
+        data.post();
+}
+
+bool TSharedModelEditDataBase::IdIsActive(const QVariant& AId) const
+{
+    bool ok = false;
+    const int id = AId.toString().toInt(&ok);
+    return FIdList->contains(ok ? id : -1);
+}
+
+QString TSharedModelEditDataBase::FieldValueAsString(
+    const QString& AFieldName, const QString& ADefault) const
+{
+    const TDataField* field = GetField(AFieldName);
+    return field ? field->asString() : ADefault;
+}
+
+double TSharedModelEditDataBase::FieldAsFloatDef(const QString& AFieldName, double ADefault) const
+{
+    const QVariant value = GetFieldValue(AFieldName);
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    return value.isNull() || !ok ? ADefault : d;
+}
+
+QString TSharedModelEditDataBase::GetRecordCaption() const
+{
+    const QString captionField = GetCaptionFieldName();
+    const TDataField* field = FDataSet->Data().isEmpty() ? nullptr : GetField(captionField);
+    if (!field)
+        return QStringLiteral("Selected Record");
+    if (captionField.compare(FIdFieldName, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Record With ID :") + field->asString();
+    return field->asString();
+}
+
+QString TSharedModelEditDataBase::GetLanguageFieldName(const QString& AFieldName) const
+{
+    if (FLanguage.isNull() || !Fci->sl())
+        return AFieldName;
+    QString base = AFieldName;
+    QVariant language;
+    if (!Fci->sl()->ExtractFieldName(base, language))
+        return AFieldName;
+    return language.toString() == FLanguage.toString() ? base : QString();
+}
+
+QList<QVariant> TSharedModelEditDataBase::LanguagesForChildren(bool ASkipCurrent) const
+{
+    QList<QVariant> languages;
+    IStoreLanguages* sl = Fci->sl();
+    if (!sl)
+        return languages;
+    const QString current = sl->GetCurrentLanguage().toString();
+    for (sl->First(); !sl->GetEof(); sl->Next()) {
+        const QVariant language = sl->GetId();
+        if (!(ASkipCurrent && language.toString() == current))
+            languages.append(language);
+    }
+    sl->First();
+    return languages;
+}
+
+// --- Posting --------------------------------------------------------------------------------
+
+void TSharedModelEditDataBase::BeforeCollectChanges()
+{
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->BeforeCollectChanges();
+}
+
+void TSharedModelEditDataBase::BeforeApply()
+{
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->BeforeApply();
+}
+
+void TSharedModelEditDataBase::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    for (TSharedModelEditDataBase* child : FChildren) {
+        child->PrepareChangeForPost(AChange, AId, AHandled);
+        if (AHandled)
+            return;
+    }
+}
+
+QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges()
+{
+    BeforeCollectChanges();
+    TChangesManager collected;
+    TDataChangeOperator& dco = collected.dco();
+    for (int id : *FIdList) {
+        for (const auto& [key, pending] : cm().Changes()) {
+            dco.New();
+            dco.CopyFrom(pending, CurrentIdPlaceholder(), id);
+            bool handled = false;
+            PrepareChangeForPost(dco, id, handled);
+            if (!handled)
+                collected.Commit();
+        }
+    }
+    QList<TDataChangeItem> items;
+    items.reserve(static_cast<qsizetype>(collected.Changes().size()));
+    for (const auto& [key, item] : collected.Changes())
+        items.append(item);
+    return items;
+}
+
+void TSharedModelEditDataBase::SetActiveIdsInTree(const QList<int>& AIds)
+{
+    FActiveIds = AIds;
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->SetActiveIdsInTree(AIds);
+}
+
+void TSharedModelEditDataBase::RefreshInsertId()
+{
+    // The id a new record got when editing began may have been taken since:
+    // read the largest id again and move the record past it.
+    if (!IsRoot() || FIsIdle || !IsInserting() || !IsSingleEditMode()
+        || FIdList->first() != FIdFromServer)
+        return;
+    const int current = FIdList->first();
+    const int fresh =
+        NextIdFromServer(Store().Connection(), Fci->Prefix() + FMainTableName, FIdFieldName);
+    if (fresh <= current)
+        return;
+    *FIdList = {fresh};
+    FIdFromServer = fresh;
+    SetActiveIdsInTree(*FIdList);
+}
+
+void TSharedModelEditDataBase::Post()
+{
+    BeforeApply();
+    RefreshInsertId();
+    ApplyChanges(GetChanges());
+}
+
+void TSharedModelEditDataBase::ApplyChanges(const QList<TDataChangeItem>& AChanges)
+{
+    TSharedApplierBase& applier = Applier();
+    qint64 result = -1;
+    if (FRoot->FApplyInThread) {
+        const QString script = applier.GetSQL(AChanges);
+        if (!script.trimmed().isEmpty()) {
+            QString error;
+            result = applier.ExecuteSQLInThread(script, error);
+            if (!error.isEmpty())
+                throw Exception(error);
+        }
+    } else {
+        result = applier.Apply(AChanges);
+    }
+    if (result >= 0)
+        ChangesPosted(applier.LastChanges());
+    if (FOnPostChangesEvent)
+        FOnPostChangesEvent(*this);
+    ResetEditing(false);
+}
+
+void TSharedModelEditDataBase::ChangesPosted(const QList<TDataChangeItem>& AChanges)
+{
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->ChangesPosted(AChanges);
+}
+
+void TSharedModelEditDataBase::ResetEditing(bool ACancel)
+{
+    if (IsRoot())
+        cm().Clear();
+    FActiveIds.clear();
+    FCurrentUK = TUpdateKind::ukModify;
+    FIdFromServer = 0;
+    for (TSharedModelEditDataBase* child : FChildren)
+        child->ResetEditing(ACancel);
+}
+
+void TSharedModelEditDataBase::DiscardChanges()
+{
+    QStringList keys;
+    for (const auto& [key, item] : cm().Changes())
+        if (item.Sender == this)
+            keys.append(key);
+    for (const QString& key : keys)
+        cm().RemoveChange(key);
+    StartEditing(true);
+}
+
+// --- Inserting and deleting --------------------------------------------------------------------
+
+int TSharedModelEditDataBase::GetIdForInsert()
+{
+    if (FIsIdle && FIdForInsert > 0)
+        return ++FIdForInsert;
+    FIdForInsert =
+        NextIdFromServer(Store().Connection(), Fci->Prefix() + FMainTableName, FIdFieldName);
+    return FIdForInsert;
+}
+
+void TSharedModelEditDataBase::Insert(int AId)
+{
+    *FIdList = {AId < 0 ? GetIdForInsert() : AId};
+    FIdFromServer = AId < 0 ? FIdList->first() : 0;
+    FInsertCalled = true;
+    try {
+        StartEditing(FIsIdle);
+    } catch (...) {
+        FInsertCalled = false;
+        throw;
+    }
+    FInsertCalled = false;
+}
+
+void TSharedModelEditDataBase::DoBeforeDeleteRecord()
+{
+    if (FOnBeforeDeleteRecord)
+        FOnBeforeDeleteRecord(*this);
+}
+
+bool TSharedModelEditDataBase::AddDeleteChanges(const QList<int>& AIds)
+{
+    TDataChangeOperator& dco = cm().dco();
+    dco.New(this);
+    dco.SetKind(TUpdateKind::ukDelete);
+    dco.SetTable(FMainTableName);
+    dco.AddID(FRoot->FIdFieldName, IdListText(AIds), IdListCondition());
+    CommitCurrentChange();
+    for (TSharedModelEditDataBase* child : FChildren)
+        if (!child->AddDeleteChanges(AIds))
+            return false;
+    return true;
+}
+
+bool TSharedModelEditDataBase::Delete()
+{
+    FLastError.clear();
+    try {
+        BeforeApply();
+        cm().Clear();
+        QList<int> chunk;
+        const QList<int> ids = *FIdList;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            chunk.append(ids.at(i));
+            if (chunk.size() < kDeleteChunkSize && i + 1 < ids.size())
+                continue;
+            if (AddDeleteChanges(chunk)) {
+                QList<TDataChangeItem> items;
+                for (const auto& [key, item] : cm().Changes())
+                    items.append(item);
+                ApplyChanges(items);
+            } else {
+                cm().Clear();
+            }
+            chunk.clear();
+        }
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TSharedModelEditDataBase.Delete"));
+        FLastError = ExceptionText(e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tb

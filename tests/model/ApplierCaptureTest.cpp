@@ -1,0 +1,71 @@
+// Scripts of a bridge profile's store connection, on the caller's session
+// and on a worker's: every statement reaches the capture of that connection
+// by itself, and no transaction is opened whose rollback the capture could
+// not follow.
+
+#include "model/SharedApplierBase.h"
+#include "support/StoreConnectionTestSupport.h"
+
+#include "TbStoreConnection.h"
+
+using namespace tb;
+
+namespace {
+
+class CaptureSink : public ITbSyncController {
+public:
+    explicit CaptureSink(QStringList& AOut) : out(AOut) { }
+    void AddSQL(const QString& ASQL) override { out.append(ASQL); }
+    void BatchDataContinue() override { }
+    void WriteBatchDataToDB() override { }
+    void BatchDataSuspend() override { }
+    QStringList& out;
+};
+
+}  // namespace
+
+class ApplierCaptureTest : public StoreConnectionTest { };
+
+TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutATransaction)
+{
+    tbtest::ScratchDatabase db(QStringLiteral("capture"));
+    db.exec(QStringLiteral("CREATE TABLE oc_t (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB"));
+    QStringList captured;
+    SetSyncControllerFactory([&](TTbConnection&, const TConfigItem&) {
+        return std::make_unique<CaptureSink>(captured);
+    });
+    TestLocalServer local;
+    SetLocalServer(&local);
+    TConfigItem* bridge =
+        profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
+    bridge->SetSettings(QStringLiteral("BridgeDatabaseName"), db.name());
+    auto connection = connectionFor(bridge->Name());
+    connection->Connect();
+    ASSERT_TRUE(connection->IsBridgeEnabled());
+    tbmodel::TbStoreConnection store(*connection);
+    TSharedApplierBase applier(store, QString());
+
+    const QString one = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (1,'a')");
+    const QString two = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (2,'b')");
+    captured.clear();
+    QString error;
+    EXPECT_EQ(applier.ExecuteSQLInThread(one + u';' + two, error), 2);
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(captured, (QStringList{one, two}));
+
+    // A failing script: what ran is captured, what did not is not, and the
+    // local copy keeps what the shop will get.
+    const QString three = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (3,'c')");
+    const QString again = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (1,'dup')");
+    captured.clear();
+    EXPECT_THROW(applier.ExecuteSQL(three + u';' + again + u';' + two), Exception);
+    EXPECT_TRUE(captured.startsWith(three));
+    EXPECT_FALSE(captured.contains(two));
+    EXPECT_FALSE(captured.join(u'\n').contains(QStringLiteral("TRANSACTION")));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM oc_t")).toString(),
+        QStringLiteral("1,2,3"));
+
+    connection.reset();
+    SetLocalServer(nullptr);
+    SetSyncControllerFactory({});
+}

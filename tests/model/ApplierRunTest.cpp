@@ -1,0 +1,392 @@
+// Change scripts run on the test server: on the caller's connection and on a
+// worker thread's own session, a failing statement named with what stayed,
+// transactions where every written table supports them, and the failures of
+// the worker reaching the caller as text.
+#include "ModelTestSupport.h"
+#include "ProductEditTestModels.h"
+
+#include "db/ConnectionSetup.h"
+#include "model/ChangeScriptRunner.h"
+#include "model/SharedApplierBase.h"
+#include "model/TbThreadQuery.h"
+#include "settings/ConnectionConversions.h"
+
+#include <QtCore/QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace tb;
+using tbmodel::Shop;
+using tbtest::OpenCart;
+
+namespace {
+
+const QString kGood1 =
+    QStringLiteral("UPDATE `/*PREFIX*/product` SET model = 'A' WHERE product_id = 1");
+const QString kBad = QStringLiteral("UPDATE `/*PREFIX*/product` SET no_such_column = 1");
+const QString kGood2 =
+    QStringLiteral("UPDATE `/*PREFIX*/product_description` SET name = 'B' WHERE product_id = 1");
+
+class ApplierRunTest : public ::testing::TestWithParam<OpenCart> {
+protected:
+    void SetUp() override
+    {
+        shop = std::make_unique<Shop>(GetParam(), QStringLiteral("oc_"), QStringLiteral("Applier"));
+        shop->profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+        auto& db = shop->db;
+        db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+        db.exec(QStringLiteral("DELETE FROM oc_product"));
+        db.exec(QStringLiteral("DELETE FROM oc_product_description"));
+        db.exec(QStringLiteral(
+            "INSERT INTO oc_product (product_id, model) VALUES (1, 'M1'), (2, 'M2')"));
+        db.exec(QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, name) "
+                               "VALUES (1, 1, 'N1')"));
+        FixSQLModeIfNeed(shop->connection, true);
+        applier = std::make_unique<TSharedApplierBase>(shop->store, QStringLiteral("oc_"));
+    }
+    void TearDown() override
+    {
+        shop->profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+    }
+
+    QString Rows()
+    {
+        return shop->db
+            .scalar(QStringLiteral("SELECT CONCAT((SELECT GROUP_CONCAT(model ORDER BY product_id) "
+                                   "FROM oc_product), '|', (SELECT GROUP_CONCAT(name) FROM "
+                                   "oc_product_description))"))
+            .toString();
+    }
+    void SetEngine(const char* ATable, const char* AEngine)
+    {
+        shop->db.exec(QStringLiteral("ALTER TABLE %1 ENGINE=%2")
+                          .arg(QLatin1String(ATable), QLatin1String(AEngine)));
+    }
+    static QString Script(const QStringList& AStatements) { return AStatements.join(u';'); }
+
+    std::unique_ptr<Shop> shop;
+    std::unique_ptr<TSharedApplierBase> applier;
+};
+
+TEST_P(ApplierRunTest, AFailingStatementIsNamedAndTransactionalTablesRollBack)
+{
+    struct Case {
+        const char* productEngine;
+        const char* descriptionEngine;
+        bool bridgeProfile;
+        bool rolledBack;
+    } cases[] = {
+        {"MyISAM", "MyISAM", false, false},  // the fixtures' engine: no transaction
+        {"InnoDB", "MyISAM", false, false},  // one table without transactions
+        {"InnoDB", "InnoDB", false, true},
+        // Captured statements would reach the shop even after a rollback.
+        {"InnoDB", "InnoDB", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.productEngine) + "/" + c.descriptionEngine
+            + (c.bridgeProfile ? " bridge" : ""));
+        SetUp();
+        SetEngine("oc_product", c.productEngine);
+        SetEngine("oc_product_description", c.descriptionEngine);
+        if (c.bridgeProfile)
+            shop->profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctBridge);
+        try {
+            applier->ExecuteSQL(Script({kGood1, kGood2, kBad}));
+            ADD_FAILURE() << "the script ran";
+        } catch (const ESqlScriptError& e) {
+            EXPECT_EQ(e.FailedStatement(), 3);
+            EXPECT_EQ(e.StatementCount(), 3);
+            EXPECT_EQ(e.RolledBack(), c.rolledBack);
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Statement 3 of 3 failed: ")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_column")));
+            EXPECT_TRUE(e.message().contains(c.rolledBack
+                    ? QStringLiteral("rolled back")
+                    : QStringLiteral("The 2 statement(s) before it were applied")));
+        }
+        EXPECT_EQ(Rows(), c.rolledBack ? QStringLiteral("M1,M2|N1") : QStringLiteral("A,M2|B"));
+        TearDown();
+    }
+}
+
+TEST_P(ApplierRunTest, TheFailingStatementIsFoundAcrossBatches)
+{
+    const QString plusOne =
+        QStringLiteral("UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1");
+    QStringList statements;
+    for (int i = 0; i < 10; ++i)
+        statements.append(i == 6 ? QStringLiteral("UPDATE oc_product SET nothing = 1") : plusOne);
+    struct Case {
+        const char* engine;
+        int perBatch;
+        bool captured;
+        int quantity;  // what stays
+    } cases[] = {
+        {"MyISAM", 4, false, 6}, {"MyISAM", 500, false, 6}, {"InnoDB", 4, false, 0},
+        {"InnoDB", 3, true, 6},  // captured: each by itself, no transaction
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + " " + std::to_string(c.perBatch));
+        SetEngine("oc_product", c.engine);
+        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
+        TChangeScriptOptions options;
+        options.statementsPerBatch = c.perBatch;
+        options.captured = c.captured;
+        try {
+            RunChangeScript(shop->connection, statements, options);
+            ADD_FAILURE() << "the script ran";
+        } catch (const ESqlScriptError& e) {
+            EXPECT_EQ(e.FailedStatement(), 7);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nothing")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(
+            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
+                .toInt(),
+            c.quantity);
+        statements[6] = plusOne;
+        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
+        EXPECT_EQ(RunChangeScript(shop->connection, statements, options), 10);
+        EXPECT_EQ(
+            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
+                .toInt(),
+            10);
+        statements[6] = QStringLiteral("UPDATE oc_product SET nothing = 1");
+    }
+}
+
+TEST_P(ApplierRunTest, ScriptsThatSucceedReportTheirRows)
+{
+    SetEngine("oc_product", "InnoDB");
+    EXPECT_EQ(applier->ExecuteSQL(QStringLiteral("  \n ")), -1);
+    EXPECT_EQ(applier->ExecuteSQL(Script({kGood1,
+                  QStringLiteral(
+                      "UPDATE `/*PREFIX*/product` SET model = 'C' WHERE product_id IN (1, 2)")})),
+        3);
+    EXPECT_EQ(Rows(), QStringLiteral("C,C|N1"));
+    // A value that reads like the prefix macro stays as typed.
+    const QString typed = QStringLiteral("it's /*PREFIX*/ ; here");
+    EXPECT_EQ(applier->Apply({TDataChangeItem{TUpdateKind::ukModify, QStringLiteral("product"),
+                  {TDataChangeID::Create(QStringLiteral("product_id"), 2, OneIdCondition())},
+                  {TFieldChange::Create(QStringLiteral("model"), QStringLiteral("C"), typed)}}}),
+        1);
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 2")),
+        QVariant(typed));
+}
+
+TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
+{
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    // The worker's own session writes its id; the sleep keeps it busy a while.
+    const QString script = QStringLiteral(
+        "UPDATE `/*PREFIX*/product` SET model = CONNECTION_ID() WHERE product_id = 1 "
+        "AND SLEEP(0.4) = 0");
+    QString error = QStringLiteral("stale");
+    const qint64 rows = applier->ExecuteSQLInThread(script, error);
+    timer.stop();
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(rows, 1);
+    EXPECT_GE(ticks, 5);
+    const QString worker =
+        shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 1"))
+            .toString();
+    EXPECT_NE(worker, QString::number(shop->connection.threadId()));
+    EXPECT_NE(worker, QStringLiteral("M1"));
+
+    // The item form, with a completion procedure and a wait procedure.
+    int waits = 0;
+    QString completeError = QStringLiteral("not called");
+    qint64 completeRows = -5;
+    applier->ApplyInThread(
+        QList<TDataChangeItem>{{TUpdateKind::ukModify, QStringLiteral("product"),
+            {TDataChangeID::Create(
+                QStringLiteral("product_id"), QStringLiteral("1,2"), IdListCondition())},
+            {TFieldChange::Create(QStringLiteral("model"), QVariant(), QStringLiteral("T"))}}},
+        [&](const QString& AError, qint64 ARows) {
+            completeError = AError;
+            completeRows = ARows;
+        },
+        [&](TTbThreadQuery& AThread) {
+            ++waits;
+            AThread.wait(10);
+        });
+    EXPECT_EQ(completeError, QString());
+    EXPECT_EQ(completeRows, 2);
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(Rows(), QStringLiteral("T,T|N1"));
+}
+
+TEST_P(ApplierRunTest, ABrokenConnectionGivesAnErrorTextAndChangesNothing)
+{
+    // A failing statement of the worker.
+    QString error;
+    EXPECT_EQ(applier->ExecuteSQLInThread(Script({kGood1, kBad}), error), 0);
+    EXPECT_TRUE(error.contains(QStringLiteral("Statement 2 of 2 failed"))) << error.toStdString();
+
+    // The worker cannot log in: the account's password changed meanwhile.
+    SetUp();
+    const QString user = QStringLiteral("tb_applier_%1").arg(static_cast<int>(GetParam()));
+    shop->db.exec(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(user));
+    shop->db.exec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'first'").arg(user));
+    shop->db.exec(
+        QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(shop->db.name(), user));
+    TMySqlConnection own;
+    TMySqlConnectOptions o = tbmodel::OptionsFor(shop->db.name());
+    o.user = user;
+    o.password = QStringLiteral("first");
+    own.connect(o);
+    TPlainStoreConnection ownStore(own, shop->dbi, shop->profile);
+    TSharedApplierBase ownApplier(ownStore, QStringLiteral("oc_"));
+    shop->db.exec(QStringLiteral("ALTER USER '%1'@'localhost' IDENTIFIED BY 'second'").arg(user));
+    error.clear();
+    EXPECT_EQ(ownApplier.ExecuteSQLInThread(kGood1, error), 0);
+    EXPECT_TRUE(error.contains(QStringLiteral("Access denied"))) << error.toStdString();
+    EXPECT_EQ(Rows(), QStringLiteral("M1,M2|N1"));
+
+    // A closed store connection has no session to copy: the script runs on
+    // it, and its error comes back as text too.
+    own.close();
+    bool called = false;
+    ownApplier.ExecuteSQLInThread(kGood1, [&](const QString& AError, qint64 ARows) {
+        called = true;
+        EXPECT_FALSE(AError.isEmpty());
+        EXPECT_EQ(ARows, 0);
+    });
+    EXPECT_TRUE(called);
+    EXPECT_EQ(Rows(), QStringLiteral("M1,M2|N1"));
+    shop->db.exec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user));
+}
+
+TEST_P(ApplierRunTest, TheErrorTextIsClearedOnEntryAndABlankScriptRunsNothing)
+{
+    QString error = QStringLiteral("an old error");
+    EXPECT_EQ(applier->ExecuteSQLInThread(QStringLiteral("   "), error), 0);
+    EXPECT_EQ(error, QString());
+    bool called = false;
+    applier->ExecuteSQLInThread(QString(), [&](const QString&, qint64) { called = true; }, {});
+    EXPECT_FALSE(called);
+}
+
+TEST_P(ApplierRunTest, AKindAWorkerCannotReproduceRunsOnTheCallersConnection)
+{
+    shop->profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctTunnel);
+    QString reason;
+    EXPECT_FALSE(TTbThreadQuery::CanCloneConnection(shop->store, &reason));
+    EXPECT_EQ(reason, QStringLiteral("the profile uses an HTTP tunnel"));
+    QString error;
+    EXPECT_EQ(applier->ExecuteSQLInThread(
+                  QStringLiteral("UPDATE `/*PREFIX*/product` SET model = CONNECTION_ID() "
+                                 "WHERE product_id = 1"),
+                  error),
+        1);
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 1"))
+                  .toString(),
+        QString::number(shop->connection.threadId()));
+}
+
+TEST_P(ApplierRunTest, AWaitProcedureThatThrowsStillCompletesAndFreesTheWorker)
+{
+    bool completed = false;
+    EXPECT_THROW(applier->ExecuteSQLInThread(
+                     kGood1, [&](const QString&, qint64) { completed = true; },
+                     [](TTbThreadQuery&) { throw std::runtime_error("cancelled"); }),
+        std::runtime_error);
+    EXPECT_TRUE(completed);
+}
+
+TEST_P(ApplierRunTest, AnEditModelPostsOnAWorkerThread)
+{
+    auto model = std::unique_ptr<tbmodel::ProductEditModel>(
+        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci));
+    model->SetApplyInThread(true);
+    model->SetIdList({1, 2});
+    model->StartEditing(false);
+    model->SetFieldValue(QStringLiteral("model"), QStringLiteral("W"));
+    model->Post();
+    EXPECT_EQ(Rows(), QStringLiteral("W,W|N1"));
+
+    model->StartEditing(1, false);
+    model->SetFieldValue(QStringLiteral("no_such"), 1);  // no such column: nothing recorded
+    model->cm().dco().New(model.get());
+    model->cm().dco().SetTable(QStringLiteral("no_such_table"));
+    model->cm().dco().AddID(QStringLiteral("product_id"), 1, OneIdCondition());
+    model->cm().dco().AddChange(QStringLiteral("x"), 1, 2);
+    model->cm().Commit();
+    EXPECT_THROW(model->Post(), Exception);
+    EXPECT_TRUE(model->GetModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFixtures, ApplierRunTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return AInfo.param == OpenCart::V2302 ? std::string("OC2302") : std::string("OC3038");
+    });
+
+}  // namespace
+
+TEST(ChangeScript, TheWrittenTablesAreReadFromTheStatementHeads)
+{
+    struct Case {
+        QStringList statements;
+        bool known;
+        QStringList tables;
+    } cases[] = {
+        {{QStringLiteral("DELETE FROM `oc_a` WHERE (x)"),
+             QStringLiteral("insert into oc_b (a) values (1)"),
+             QStringLiteral("UPDATE `oc_a` SET a=1"), QStringLiteral("UPDATE `we``ird` SET a=1")},
+            true, {QStringLiteral("oc_a"), QStringLiteral("oc_b"), QStringLiteral("we`ird")}},
+        {{QStringLiteral("UPDATE `other`.`oc_a` SET a=1")}, false, {}},
+        {{QStringLiteral("UPDATE other.oc_a SET a=1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a SET a=1"), QStringLiteral("SELECT 1")}, false, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList tables;
+        EXPECT_EQ(ChangedTables(c.statements, tables), c.known)
+            << c.statements.join(u';').toStdString();
+        if (c.known)
+            EXPECT_EQ(tables, c.tables);
+    }
+    EXPECT_EQ(SplitChangeScript(QStringLiteral("UPDATE a SET b = 'x;y';\n;UPDATE c SET d = 1;")),
+        (QStringList{
+            QStringLiteral("UPDATE a SET b = 'x;y'"), QStringLiteral("UPDATE c SET d = 1")}));
+    EXPECT_EQ(ExpandPrefixOutsideStrings(
+                  QStringLiteral("DELETE FROM `/*PREFIX*/p` WHERE n = '/*PREFIX*/'"),
+                  QStringLiteral("oc_")),
+        QStringLiteral("DELETE FROM `oc_p` WHERE n = '/*PREFIX*/'"));
+}
+
+TEST(ChangeScript, ValuesHaveTheFieldTypeOfTheirType)
+{
+    struct Case {
+        QVariant value;
+        TFieldType type;
+    } cases[] = {
+        {QVariant(), ftUnknown},
+        {QVariant(QMetaType::fromType<int>()), ftUnknown},  // a null of a type
+        {QVariant::fromValue<short>(3), ftSmallint},
+        {QVariant::fromValue<signed char>(3), ftShortint},
+        {QVariant::fromValue<uchar>(3), ftByte},
+        {QVariant::fromValue<ushort>(3), ftWord},
+        {3, ftInteger},
+        {3u, ftLongWord},
+        {qlonglong(3), ftLargeint},
+        {2.5, ftFloat},
+        {true, ftBoolean},
+        {QDate(2024, 1, 2), ftDate},
+        {QTime(1, 2, 3), ftTime},
+        {QDateTime(QDate(2024, 1, 2), QTime(1, 2)), ftDateTime},
+        {QStringLiteral("x"), ftWideString},
+        {QByteArray("x"), ftBlob},
+        {QVariant::fromValue(QStringList{QStringLiteral("x")}), ftUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VariantToFieldType(c.value), c.type) << c.value.typeName();
+}
