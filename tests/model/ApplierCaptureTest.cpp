@@ -4,9 +4,8 @@
 // not follow.
 
 #include "model/SharedApplierBase.h"
+#include "model/StoreConnection.h"
 #include "support/StoreConnectionTestSupport.h"
-
-#include "TbStoreConnection.h"
 
 using namespace tb;
 
@@ -42,7 +41,7 @@ TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutAT
     auto connection = connectionFor(bridge->Name());
     connection->Connect();
     ASSERT_TRUE(connection->IsBridgeEnabled());
-    tbmodel::TbStoreConnection store(*connection);
+    tb::TTbStoreConnection store(*connection);
     TSharedApplierBase applier(store, QString());
 
     const QString one = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (1,'a')");

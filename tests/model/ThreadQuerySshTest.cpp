@@ -7,8 +7,6 @@
 #include "platform/ssh/SshTunnel.h"
 #include "support/StoreConnectionTestSupport.h"
 
-#include "TbStoreConnection.h"
-
 using namespace tb;
 
 class ThreadQuerySshTest : public StoreConnectionTest { };
@@ -30,7 +28,7 @@ TEST_F(ThreadQuerySshTest, TheWorkerSessionGoesThroughTheStoreConnectionsTunnel)
     auto connection = connectionFor(QStringLiteral("sshworker"));
     connection->Connect();
     ASSERT_NE(connection->SSHTunel(), nullptr);
-    tbmodel::TbStoreConnection store(*connection);
+    tb::TTbStoreConnection store(*connection);
 
     TTbThreadQuery thread(store);
     thread.Query().SetSQL(QStringLiteral("UPDATE t SET v = CONNECTION_ID() WHERE id = 1"));
