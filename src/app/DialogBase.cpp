@@ -1,5 +1,6 @@
 #include "app/DialogBase.h"
 
+#include "app/BalloonHint.h"
 #include "app/ConnectionSplash.h"
 #include "app/FormPlacement.h"
 #include "app/HighlightControl.h"
@@ -337,6 +338,7 @@ void TfmDialogBase::CloseMod()
         if (FSavedFocus)
             FSavedFocus->setFocus();
         setEnabled(true);
+        THintController::Instance().ModalEnded();
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TfmDialogBase.CloseMod()"));
     }

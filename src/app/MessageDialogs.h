@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QAction;
 class QWidget;
 
 using THelpHandler = std::function<void()>;
@@ -53,6 +54,12 @@ QStringList DialogCheckedStateLines();
 void SetDialogCheckedStateLines(const QStringList& ALines);
 
 void ShowHintCustom(QWidget* AControl, const QString& AHeader, const QString& AText,
+    TJvDesktopAlertIcon AIcon, bool AHighlight = false, int ASeconds = 5,
+    const std::function<void()>& ACloseBtnClick = {}, bool AFocus = false);
+// The same pointing at a toolbar item: the button that shows AItem on a
+// toolbar (the first one found); the highlight frames that button on its
+// toolbar.
+void ShowHintCustom(QAction* AItem, const QString& AHeader, const QString& AText,
     TJvDesktopAlertIcon AIcon, bool AHighlight = false, int ASeconds = 5,
     const std::function<void()>& ACloseBtnClick = {}, bool AFocus = false);
 void ShowHintInformation(QWidget* AControl, const QString& AHeader, const QString& AText,
