@@ -451,4 +451,5 @@ void TranslateVclDialogTexts(const QString& ADisplayProjectName)
     if (ADisplayProjectName.trimmed().isEmpty())
         return;
     TKqMessageDialog::SetMessageBoxTitles(ADisplayProjectName);
+    TranslateMsgDlgBtnCaptions();
 }

@@ -85,5 +85,7 @@ TJvDesktopAlertEx* ShowDesktopAlertWarning(const QString& AText, const QString& 
 TJvDesktopAlertEx* ShowDesktopAlertError(const QString& AText, const QString& AHeader = {},
     int ASeconds = 5, const TAlertClickHandler& AClick = {});
 
-// The box titles take the display project name (once, at start-up).
+// The box titles take the display project name and the standard button
+// captions the shared texts of the current language (at start-up, and
+// again after a change of language); nothing for a blank name.
 void TranslateVclDialogTexts(const QString& ADisplayProjectName);

@@ -8,6 +8,8 @@
 #include "app/KqControlCountdownTimer.h"
 #include "app/MessageDialogEx.h"
 #include "app/MessageDialogs.h"
+#include "foundation/ConstantStorage.h"
+#include "foundation/SharedTexts.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
@@ -274,6 +276,7 @@ TEST_F(MessageDialogsTest, AlertSizeIsCappedAndHeaderDefaults)
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(clickable->Closed());
     EXPECT_FALSE(TJvDesktopAlertEx::ShownAlerts().contains(clickable));
+    delete guard.data();  // its own free comes a second later
 }
 
 TEST_F(MessageDialogsTest, HighlightDrawsOnOddTicksErasesOnEvenAndFreesItselfOnTheSeventh)
@@ -319,6 +322,62 @@ TEST_F(MessageDialogsTest, ButtonSetCaptionsGoInKindOrder)
                 | MsgDlgButton(TMsgDlgBtn::mbYes),
             {QStringLiteral("Keep"), QStringLiteral("Drop")}),
         mrNo);
+}
+
+TEST_F(MessageDialogsTest, StandardCaptionsAndTitlesComeFromTheSharedTextsOfTheLanguage)
+{
+    TConstantStorage* shared = SharedStringConstantsData().SharedConstants;
+    // A language file for the shared texts: the button captions in German.
+    const QHash<QString, QString> german = {
+        {QStringLiteral("App_SMsgDlgYes"), QStringLiteral("&Ja")},
+        {QStringLiteral("App_SMsgDlgNo"), QStringLiteral("&Nein")},
+        {QStringLiteral("App_SMsgDlgCancel"), QStringLiteral("Abbrechen")},
+        {QStringLiteral("App_SMsgDlgClose"), QStringLiteral("&Schlie\u00dfen")}};
+    QString file = QLatin1Char('[') + shared->SectionName() + QStringLiteral("]\n");
+    for (const QString& line : shared->LanguageSourceLines()) {
+        // "name=00000012,text": the entry's name and its translation id.
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        if (!german.contains(name))
+            continue;
+        const int id = line.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0).toInt();
+        file += QStringLiteral("%1=%2\n").arg(id).arg(german.value(name));
+    }
+    auto box = [] {
+        return CreateMessageDialogEx(QStringLiteral("Delete the product?"),
+            TMsgDlgType::mtConfirmation,
+            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbClose});
+    };
+    auto captions = [](const TKqMessageDialog& ABox) {
+        return QStringList{ABox.Button(TMsgDlgBtn::mbYes)->text(),
+            ABox.Button(TMsgDlgBtn::mbNo)->text(), ABox.Button(TMsgDlgBtn::mbCancel)->text(),
+            ABox.Button(TMsgDlgBtn::mbClose)->text()};
+    };
+    const QStringList english = {QStringLiteral("&Yes"), QStringLiteral("&No"),
+        QStringLiteral("Cancel"), QStringLiteral("&Close")};
+
+    shared->ApplyTranslation(ParseTranslationSections(file));
+    EXPECT_EQ(captions(*box()), english) << "built-in texts until they are translated";
+    EXPECT_EQ(box()->windowTitle(), QStringLiteral("Confirm"));
+    TranslateVclDialogTexts(QStringLiteral("  "));
+    EXPECT_EQ(captions(*box()), english) << "a blank program name changes nothing";
+
+    TranslateVclDialogTexts(QStringLiteral("Tillbay"));
+    EXPECT_EQ(captions(*box()),
+        (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen"),
+            QStringLiteral("&Schlie\u00dfen")}));
+    EXPECT_EQ(box()->windowTitle(), QStringLiteral("Tillbay"));
+    EXPECT_EQ(CreateMessageDialogEx(QStringLiteral("x"), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK})
+                  ->windowTitle(),
+        QStringLiteral("Tillbay"));
+    EXPECT_EQ(MsgDlgBtnCaption(TMsgDlgBtn::mbOK), QStringLiteral("OK")) << "untranslated entry";
+
+    // Back to English: the next translation puts the texts back.
+    shared->ApplyTranslation(nullptr);
+    TranslateVclDialogTexts(QStringLiteral("Tillbay"));
+    EXPECT_EQ(captions(*box()), english);
+
+    TResourceStrings::Restore();
+    EXPECT_EQ(box()->windowTitle(), QStringLiteral("Confirm"));
 }
 
 }  // namespace
