@@ -101,6 +101,10 @@ TfmSplash::TfmSplash(const QSize& APictureSize)
 TfmSplash::~TfmSplash()
 {
     TfmConnectionSplash::UnregisterStartSplash(this);
+    // A game still running goes first, while the panel and the timer its
+    // end hands back are still there.
+    FTimerWasActive = false;
+    delete FSnake.data();
 }
 
 void TfmSplash::FormCreate()

@@ -390,6 +390,21 @@ TEST_F(SnakeTest, CtrlSOnTheSplashStartsTheGameAndEscapeGivesThePanelBack)
     Spin(30);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TfmSplash::Instance(), nullptr);
+
+    // The splash closing in the middle of a game takes the game with it.
+    ASSERT_TRUE(TfmSplash::ShowSplash(-1, false));
+    splash = TfmSplash::Instance();
+    splash->StartSnakeGame();
+    QPointer<TSnake> game = splash->Snake();
+    ASSERT_FALSE(game.isNull());
+    Clock->Advance(200);
+    ASSERT_TRUE(TfmSplash::HideSplash(true, -1));
+    splash->tSplash.setInterval(0);
+    splash->tSplash.start();
+    Spin(30);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TfmSplash::Instance(), nullptr);
+    EXPECT_TRUE(game.isNull());
 }
 
 }  // namespace
