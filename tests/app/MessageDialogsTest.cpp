@@ -3,11 +3,13 @@
 
 #include "AppTestSupport.h"
 
+#include "app/HTMLMessageDialog.h"
 #include "app/HighlightControl.h"
 #include "app/JvDesktopAlertEx.h"
 #include "app/KqControlCountdownTimer.h"
 #include "app/MessageDialogEx.h"
 #include "app/MessageDialogs.h"
+#include "app/ServiceContainers.h"
 #include "foundation/ConstantStorage.h"
 #include "foundation/SharedTexts.h"
 
@@ -378,6 +380,58 @@ TEST_F(MessageDialogsTest, StandardCaptionsAndTitlesComeFromTheSharedTextsOfTheL
 
     TResourceStrings::Restore();
     EXPECT_EQ(box()->windowTitle(), QStringLiteral("Confirm"));
+}
+
+TEST_F(MessageDialogsTest, ServiceContainerMessagesGoThroughTheMessageRoutines)
+{
+    TCommonUtilsMethodsContainer common;
+    struct AlertCase {
+        quint16 Milliseconds;
+        int DisplayTime;
+    };
+    for (const AlertCase& c : {AlertCase{2500, 2000}, AlertCase{999, 0}}) {
+        SCOPED_TRACE(c.Milliseconds);
+        for (TJvDesktopAlertEx* alert : TJvDesktopAlertEx::ShownAlerts())
+            delete alert;
+        common.ShowAlertMessage(QStringLiteral("Backup done"), c.Milliseconds);
+        const auto alerts = TJvDesktopAlertEx::ShownAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts.first()->DisplayTime(), c.DisplayTime) << "whole seconds";
+        EXPECT_EQ(alerts.first()->Header(), QStringLiteral("Tillbay Notification"));
+    }
+
+    const TMsgDlgButtons yesNo = MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo);
+    SetDialogCheckedStateLines({QStringLiteral("17=6|")});
+    EXPECT_EQ(common.MessageDlgWithCB(17, QStringLiteral("Post the changes?"), QStringLiteral("x"),
+                  QString(), yesNo, TMsgDlgBtn::mbNo, TMsgDlgType::mtWarning, -1, nullptr),
+        mrYes)
+        << "a remembered answer, without a box";
+
+    auto title = std::make_shared<QString>();
+    WhenModal([title](QWidget* modal) {
+        *title = modal->windowTitle();
+        auto* remember = modal->findChild<QCheckBox*>(QStringLiteral("cbSaveDialogState"));
+        ASSERT_NE(remember, nullptr);
+        remember->setChecked(true);
+        ButtonOf(modal, "No")->click();
+    });
+    EXPECT_EQ(common.MessageDlgWithCB(18, QStringLiteral("Post the changes?"), QStringLiteral("x"),
+                  QStringLiteral("PostChanges"), yesNo, TMsgDlgBtn::mbNo, TMsgDlgType::mtWarning,
+                  -1, nullptr),
+        mrNo);
+    EXPECT_EQ(*title, QStringLiteral("Confirm")) << "always a confirmation box";
+    EXPECT_TRUE(DialogCheckedStateLines().contains(QStringLiteral("18=7|PostChanges")));
+
+    auto shown = std::make_shared<QString>();
+    WhenModal([shown](QWidget* modal) {
+        auto* dialog = qobject_cast<TfmHTMLMessageDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "the HTML message dialog, not a plain box";
+        *shown = dialog->windowTitle();
+        dialog->bbOk()->click();
+    });
+    common.ShowHTMLMessage(QStringLiteral("<b>Bridge</b> refused"), QStringLiteral("Bridge reply"),
+        QStringLiteral("Reply"), QString(), nullptr);
+    EXPECT_EQ(*shown, QStringLiteral("Bridge reply"));
 }
 
 }  // namespace
