@@ -4,6 +4,8 @@
 #include "app/ControlHelpers.h"
 #include "app/HighlightControl.h"
 #include "app/MessageDialogEx.h"
+#include "foundation/ConstantStorage.h"
+#include "foundation/FormatConverter.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/SharedTexts.h"
@@ -451,5 +453,17 @@ void TranslateVclDialogTexts(const QString& ADisplayProjectName)
     if (ADisplayProjectName.trimmed().isEmpty())
         return;
     TKqMessageDialog::SetMessageBoxTitles(ADisplayProjectName);
+    // The conversion errors, in the language's words.
+    const std::pair<const TResourceString*, const char*> conversions[] = {
+        {&tb::SInvalidTime, "cvTryConvertToTime"},
+        {&tb::SInvalidDate, "cvTryConvertToDateTime"},
+        {&tb::SInvalidDateTime, "cvTryConvertToDateTime"},
+        {&tb::SInvalidInteger, "cvTryConvertToInteger"},
+        {&tb::SInvalidFloat, "cvTryConvertToFloat"},
+        {&tb::SInvalidCurrency, "cvTryConvertToFloat"},
+    };
+    for (const auto& [text, name] : conversions)
+        TResourceStrings::Translate(
+            text, SharedCV(QLatin1String(name), QString::fromUtf8(text->Default)));
     TranslateMsgDlgBtnCaptions();
 }

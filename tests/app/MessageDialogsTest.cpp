@@ -11,6 +11,7 @@
 #include "app/MessageDialogs.h"
 #include "app/ServiceContainers.h"
 #include "foundation/ConstantStorage.h"
+#include "foundation/FormatConverter.h"
 #include "foundation/SharedTexts.h"
 
 #include <QtWidgets/QCheckBox>
@@ -372,6 +373,21 @@ TEST_F(MessageDialogsTest, StandardCaptionsAndTitlesComeFromTheSharedTextsOfTheL
                   ->windowTitle(),
         QStringLiteral("Tillbay"));
     EXPECT_EQ(MsgDlgBtnCaption(TMsgDlgBtn::mbOK), QStringLiteral("OK")) << "untranslated entry";
+    auto conversionError = [](const std::function<void()>& AConvert) {
+        try {
+            AConvert();
+        } catch (const tb::EFormatConverter& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const tb::TInvariantConvertion& invariant = tb::TInvariantConvertion::Instance();
+    EXPECT_EQ(conversionError([&] { invariant.StrToInt(QStringLiteral("x")); }),
+        QStringLiteral("Cannot convert \"x\" to integer"));
+    EXPECT_EQ(conversionError([&] { invariant.StrToCurr(QStringLiteral("y")); }),
+        QStringLiteral("Cannot convert \"y\" to float"));
+    EXPECT_EQ(conversionError([&] { invariant.StrToDate(QStringLiteral("z")); }),
+        QStringLiteral("Cannot convert \"z\" to date/datetime"));
 
     // Back to English: the next translation puts the texts back.
     shared->ApplyTranslation(nullptr);
@@ -380,6 +396,8 @@ TEST_F(MessageDialogsTest, StandardCaptionsAndTitlesComeFromTheSharedTextsOfTheL
 
     TResourceStrings::Restore();
     EXPECT_EQ(box()->windowTitle(), QStringLiteral("Confirm"));
+    EXPECT_EQ(conversionError([&] { invariant.StrToInt(QStringLiteral("x")); }),
+        QStringLiteral("'x' is not a valid integer value"));
 }
 
 TEST_F(MessageDialogsTest, ServiceContainerMessagesGoThroughTheMessageRoutines)
