@@ -133,6 +133,13 @@ QList<TBalloonHint*> THintController::OpenHints() const
 bool THintController::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     switch (AEvent->type()) {
+    case QEvent::Hide: {
+        // The end of a modal window.
+        auto* widget = qobject_cast<QWidget*>(AWatched);
+        if (widget && widget->isWindow() && widget->isModal() && !FHintList.isEmpty())
+            CloseAll();
+        break;
+    }
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::ApplicationDeactivate: {

@@ -2,8 +2,8 @@
 // Balloon hints pointing at a control: a popup of our own with an icon, a
 // header, the text and a close button, that closes by itself after its
 // time. THintController keeps the open ones and closes them all on any key
-// or mouse press in the application and when the application loses the
-// focus. GUI thread.
+// or mouse press in the application, when the application loses the focus
+// and when a modal window ends. GUI thread.
 
 #include "app/JvDesktopAlertEx.h"
 
@@ -48,6 +48,9 @@ public:
 
     TBalloonHint* NewHint();
     void CloseAll();
+    // A modal run that is not a Qt modal window (a dialog kept on screen by
+    // its caller) tells of its end here.
+    void ModalEnded() { CloseAll(); }
     QList<TBalloonHint*> OpenHints() const;
 
 protected:

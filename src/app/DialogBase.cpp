@@ -1,5 +1,6 @@
 #include "app/DialogBase.h"
 
+#include "app/BalloonHint.h"
 #include "app/ConnectionSplash.h"
 #include "app/FormPlacement.h"
 #include "app/HighlightControl.h"
@@ -281,6 +282,30 @@ void TfmDialogBase::EnableOtherWindows()
     FWindowList.clear();
 }
 
+namespace {
+
+// Tells when the application is asked to quit.
+class TQuitWatch : public QObject {
+public:
+    explicit TQuitWatch(std::function<void()> AOnQuit) : FOnQuit(std::move(AOnQuit)) { }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Quit && AWatched == QCoreApplication::instance() && FOnQuit) {
+            auto onQuit = std::move(FOnQuit);
+            FOnQuit = nullptr;
+            onQuit();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FOnQuit;
+};
+
+}  // namespace
+
 bool TfmDialogBase::ExecuteModWithoutClose()
 {
     if (!Initialize())
@@ -304,10 +329,23 @@ bool TfmDialogBase::ExecuteModWithoutClose()
     QPointer<TfmDialogBase> self(this);
     QEventLoop loop;
     FModalLoop = &loop;
+    // The application quitting closes its windows first, and would give up
+    // when this one (which only hides on CloseMod) stays: so it goes now,
+    // and the quit goes on.
+    bool quitting = false;
+    TQuitWatch watch([this, &quitting, &loop] {
+        quitting = true;
+        FModalResult = mrCancel;
+        CloseMod();
+        loop.quit();
+    });
+    qApp->installEventFilter(&watch);
     loop.exec();
     if (!self)
         return false;  // freed while it waited
     FModalLoop = nullptr;
+    if (quitting)
+        return false;
     if (FModalResult == mrNone) {
         // The event loop was told to end: the application is closing.
         FModalResult = mrCancel;
@@ -337,6 +375,7 @@ void TfmDialogBase::CloseMod()
         if (FSavedFocus)
             FSavedFocus->setFocus();
         setEnabled(true);
+        THintController::Instance().ModalEnded();
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TfmDialogBase.CloseMod()"));
     }

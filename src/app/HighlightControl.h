@@ -25,6 +25,7 @@ public:
     int TimerCounter() const { return FTimerCounter; }
     bool FrameShown() const;
     QWidget* Control() const { return FControl; }
+    QRect Rect() const { return FRect; }
 
 private:
     QPointer<QWidget> FControl;

@@ -1,6 +1,7 @@
 #include "app/MessageDialogEx.h"
 
 #include "app/KqControlCountdownTimer.h"
+#include "foundation/ConstantStorage.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFontMetrics>
@@ -22,11 +23,11 @@ constexpr int kButtonSpacing = 6;
 constexpr int kIconSize = 32;
 constexpr int kMaxTextWidth = 420;
 
-QString& CustomTitle()
-{
-    static QString title;
-    return title;
-}
+// The class library's own titles of the four box types.
+const TResourceString kWarningTitle = {"SMsgDlgWarning", "Warning"};
+const TResourceString kErrorTitle = {"SMsgDlgError", "Error"};
+const TResourceString kInformationTitle = {"SMsgDlgInformation", "Information"};
+const TResourceString kConfirmTitle = {"SMsgDlgConfirm", "Confirm"};
 
 QStyle::StandardPixmap IconOf(TMsgDlgType AType)
 {
@@ -49,17 +50,15 @@ QStyle::StandardPixmap IconOf(TMsgDlgType AType)
 
 QString TKqMessageDialog::Title(TMsgDlgType ADlgType)
 {
-    if (!CustomTitle().isEmpty())
-        return CustomTitle();
     switch (ADlgType) {
     case TMsgDlgType::mtWarning:
-        return QStringLiteral("Warning");
+        return TResourceStrings::Text(&kWarningTitle);
     case TMsgDlgType::mtError:
-        return QStringLiteral("Error");
+        return TResourceStrings::Text(&kErrorTitle);
     case TMsgDlgType::mtInformation:
-        return QStringLiteral("Information");
+        return TResourceStrings::Text(&kInformationTitle);
     case TMsgDlgType::mtConfirmation:
-        return QStringLiteral("Confirm");
+        return TResourceStrings::Text(&kConfirmTitle);
     case TMsgDlgType::mtCustom:
         break;
     }
@@ -68,7 +67,9 @@ QString TKqMessageDialog::Title(TMsgDlgType ADlgType)
 
 void TKqMessageDialog::SetMessageBoxTitles(const QString& ATitle)
 {
-    CustomTitle() = ATitle;
+    for (const TResourceString* title :
+        {&kWarningTitle, &kErrorTitle, &kInformationTitle, &kConfirmTitle})
+        TResourceStrings::Translate(title, ATitle);
 }
 
 TKqMessageDialog::TKqMessageDialog(const QString& AMessage, TMsgDlgType ADlgType,

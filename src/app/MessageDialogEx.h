@@ -35,6 +35,7 @@ public:
     // The standard titles ("Warning", "Error", "Information", "Confirm");
     // TranslateVclDialogTexts replaces them.
     static QString Title(TMsgDlgType ADlgType);
+    // All four titles become ATitle; an empty one gives the built-in back.
     static void SetMessageBoxTitles(const QString& ATitle);
 
     void done(int AResult) override;

@@ -4,6 +4,8 @@
 #include "app/ControlHelpers.h"
 #include "app/HighlightControl.h"
 #include "app/MessageDialogEx.h"
+#include "foundation/ConstantStorage.h"
+#include "foundation/FormatConverter.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/SharedTexts.h"
@@ -11,10 +13,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
 
 namespace {
 
@@ -298,28 +302,79 @@ int MessageDlgCheckedState(int ADialogId, const QString& AText, const QString& A
         ADialogId, AText, ADialogName, buttons, ADefaultButton, AType, ASaveOnlyResult);
 }
 
+namespace {
+
+// Where a toolbar item is drawn: its first button on a toolbar.
+QWidget* ToolbarItemControl(QAction* AItem)
+{
+    if (!AItem)
+        return nullptr;
+    for (QObject* object : AItem->associatedObjects()) {
+        if (auto* bar = qobject_cast<QToolBar*>(object)) {
+            if (QWidget* button = bar->widgetForAction(AItem))
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+// The balloon itself, at AAnchor (screen coordinates; empty: none).
+void ShowBalloon(const QRect& AAnchor, const QString& AHeader, const QString& AText,
+    TJvDesktopAlertIcon AIcon, int ASeconds, const std::function<void()>& ACloseBtnClick)
+{
+    TBalloonHint* hint = THintController::Instance().NewHint();
+    hint->OnCloseBtnClick = ACloseBtnClick;
+    hint->ShowHint(AAnchor, AHeader, AText, AIcon, ASeconds * 1000);
+}
+
+// In silent mode a hint is a log line and an alert instead; true then.
+bool SilentHint(const QString& AHeader, const QString& AText, TJvDesktopAlertIcon AIcon)
+{
+    if (!IsSilentMode())
+        return false;
+    LogStr(QStringLiteral("Silent ") + IconKindToText(AIcon) + QStringLiteral(" Message: ") + AText,
+        QStringLiteral("ShowMessageCustom"));
+    ShowAlertCustom(AText, AIcon, AHeader, {}, 5);
+    return true;
+}
+
+}  // namespace
+
 void ShowHintCustom(QWidget* AControl, const QString& AHeader, const QString& AText,
     TJvDesktopAlertIcon AIcon, bool AHighlight, int ASeconds,
     const std::function<void()>& ACloseBtnClick, bool AFocus)
 {
     try {
-        if (IsSilentMode()) {
-            LogStr(QStringLiteral("Silent ") + IconKindToText(AIcon) + QStringLiteral(" Message: ")
-                    + AText,
-                QStringLiteral("ShowMessageCustom"));
-            ShowAlertCustom(AText, AIcon, AHeader, {}, 5);
+        if (SilentHint(AHeader, AText, AIcon))
             return;
-        }
         QRect anchor;
         if (AControl)
             anchor = QRect(AControl->mapToGlobal(QPoint(0, 0)), AControl->size());
-        TBalloonHint* hint = THintController::Instance().NewHint();
-        hint->OnCloseBtnClick = ACloseBtnClick;
-        hint->ShowHint(anchor, AHeader, AText, AIcon, ASeconds * 1000);
+        ShowBalloon(anchor, AHeader, AText, AIcon, ASeconds, ACloseBtnClick);
         if (AHighlight && AControl)
             HighlightControl(AControl, 3, 100, Qt::red);
         if (AFocus && AControl)
             TrySetFocus(AControl);
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowHintCustom()"));
+    }
+}
+
+void ShowHintCustom(QAction* AItem, const QString& AHeader, const QString& AText,
+    TJvDesktopAlertIcon AIcon, bool AHighlight, int ASeconds,
+    const std::function<void()>& ACloseBtnClick, bool)
+{
+    try {
+        if (SilentHint(AHeader, AText, AIcon))
+            return;
+        // A toolbar item is no window of its own: nothing to focus.
+        QWidget* button = ToolbarItemControl(AItem);
+        QRect anchor;
+        if (button)
+            anchor = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        ShowBalloon(anchor, AHeader, AText, AIcon, ASeconds, ACloseBtnClick);
+        if (AHighlight && button && button->parentWidget())
+            HighlightControlRect(button->parentWidget(), button->geometry(), 3, 100, Qt::red);
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("ShowHintCustom()"));
     }
@@ -398,4 +453,17 @@ void TranslateVclDialogTexts(const QString& ADisplayProjectName)
     if (ADisplayProjectName.trimmed().isEmpty())
         return;
     TKqMessageDialog::SetMessageBoxTitles(ADisplayProjectName);
+    // The conversion errors, in the language's words.
+    const std::pair<const TResourceString*, const char*> conversions[] = {
+        {&tb::SInvalidTime, "cvTryConvertToTime"},
+        {&tb::SInvalidDate, "cvTryConvertToDateTime"},
+        {&tb::SInvalidDateTime, "cvTryConvertToDateTime"},
+        {&tb::SInvalidInteger, "cvTryConvertToInteger"},
+        {&tb::SInvalidFloat, "cvTryConvertToFloat"},
+        {&tb::SInvalidCurrency, "cvTryConvertToFloat"},
+    };
+    for (const auto& [text, name] : conversions)
+        TResourceStrings::Translate(
+            text, SharedCV(QLatin1String(name), QString::fromUtf8(text->Default)));
+    TranslateMsgDlgBtnCaptions();
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QAction;
 class QWidget;
 
 using THelpHandler = std::function<void()>;
@@ -55,6 +56,12 @@ void SetDialogCheckedStateLines(const QStringList& ALines);
 void ShowHintCustom(QWidget* AControl, const QString& AHeader, const QString& AText,
     TJvDesktopAlertIcon AIcon, bool AHighlight = false, int ASeconds = 5,
     const std::function<void()>& ACloseBtnClick = {}, bool AFocus = false);
+// The same pointing at a toolbar item: the button that shows AItem on a
+// toolbar (the first one found); the highlight frames that button on its
+// toolbar.
+void ShowHintCustom(QAction* AItem, const QString& AHeader, const QString& AText,
+    TJvDesktopAlertIcon AIcon, bool AHighlight = false, int ASeconds = 5,
+    const std::function<void()>& ACloseBtnClick = {}, bool AFocus = false);
 void ShowHintInformation(QWidget* AControl, const QString& AHeader, const QString& AText,
     bool AHighlight = false, int ASeconds = 5, const std::function<void()>& ACloseBtnClick = {},
     bool AFocus = false);
@@ -78,5 +85,7 @@ TJvDesktopAlertEx* ShowDesktopAlertWarning(const QString& AText, const QString& 
 TJvDesktopAlertEx* ShowDesktopAlertError(const QString& AText, const QString& AHeader = {},
     int ASeconds = 5, const TAlertClickHandler& AClick = {});
 
-// The box titles take the display project name (once, at start-up).
+// The box titles take the display project name and the standard button
+// captions the shared texts of the current language (at start-up, and
+// again after a change of language); nothing for a blank name.
 void TranslateVclDialogTexts(const QString& ADisplayProjectName);

@@ -1,6 +1,9 @@
 #include "app/MsgDlgBtnEx.h"
 
+#include "foundation/ConstantStorage.h"
 #include "foundation/SharedTexts.h"
+
+#include <iterator>
 
 TMsgDlgButtons ArrayToSet(const TMsgDlgBtnExArray& AButtons)
 {
@@ -19,24 +22,48 @@ QString MsgDlgBtnName(TMsgDlgBtn AButton)
     return QLatin1String(names[int(AButton)]);
 }
 
+namespace {
+
+// The class library's own captions, one per button kind, and the shared
+// texts that translate them.
+struct TButtonText {
+    TResourceString BuiltIn;
+    const char* SharedName;
+};
+
+const TButtonText kButtonTexts[] = {
+    {{"SMsgDlgYes", "&Yes"}, "App_SMsgDlgYes"},
+    {{"SMsgDlgNo", "&No"}, "App_SMsgDlgNo"},
+    {{"SMsgDlgOK", "OK"}, "App_SMsgDlgOK"},
+    {{"SMsgDlgCancel", "Cancel"}, "App_SMsgDlgCancel"},
+    {{"SMsgDlgAbort", "&Abort"}, "App_SMsgDlgAbort"},
+    {{"SMsgDlgRetry", "&Retry"}, "App_SMsgDlgRetry"},
+    {{"SMsgDlgIgnore", "&Ignore"}, "App_SMsgDlgIgnore"},
+    {{"SMsgDlgAll", "&All"}, "App_SMsgDlgAll"},
+    {{"SMsgDlgNoToAll", "N&o to All"}, "App_SMsgDlgNoToAll"},
+    {{"SMsgDlgYesToAll", "Yes to &All"}, "App_SMsgDlgYesToAll"},
+    {{"SMsgDlgHelp", "&Help"}, "App_SMsgDlgHelp"},
+    {{"SMsgDlgClose", "&Close"}, "App_SMsgDlgClose"},
+};
+
+}  // namespace
+
 QString MsgDlgBtnCaption(TMsgDlgBtn AButton)
 {
-    static const std::pair<const char*, const char*> texts[] = {
-        {"App_SMsgDlgYes", "&Yes"},
-        {"App_SMsgDlgNo", "&No"},
-        {"App_SMsgDlgOK", "OK"},
-        {"App_SMsgDlgCancel", "Cancel"},
-        {"App_SMsgDlgAbort", "&Abort"},
-        {"App_SMsgDlgRetry", "&Retry"},
-        {"App_SMsgDlgIgnore", "&Ignore"},
-        {"App_SMsgDlgAll", "&All"},
-        {"App_SMsgDlgNoToAll", "N&o to All"},
-        {"App_SMsgDlgYesToAll", "Yes to &All"},
-        {"App_SMsgDlgHelp", "&Help"},
-        {"App_SMsgDlgClose", "&Close"},
-    };
-    const auto& [name, english] = texts[int(AButton)];
-    return SharedCV(QLatin1String(name), QLatin1String(english));
+    const auto index = std::size_t(AButton);
+    if (index >= std::size(kButtonTexts))
+        return {};
+    return TResourceStrings::Text(&kButtonTexts[index].BuiltIn);
+}
+
+void TranslateMsgDlgBtnCaptions(bool ARestore)
+{
+    for (const TButtonText& text : kButtonTexts) {
+        TResourceStrings::Translate(&text.BuiltIn,
+            ARestore ? QString()
+                     : SharedCV(
+                         QLatin1String(text.SharedName), QString::fromUtf8(text.BuiltIn.Default)));
+    }
 }
 
 int MsgDlgBtnModalResult(TMsgDlgBtn AButton)

@@ -63,7 +63,11 @@ TMsgDlgButtons ArrayToSet(const TMsgDlgBtnExArray& AButtons);
 // "Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore", "All", "NoToAll",
 // "YesToAll", "Help", "Close": the object name of each kind's button.
 QString MsgDlgBtnName(TMsgDlgBtn AButton);
-// The standard caption ("&Yes", "OK", ...) in the current language.
+// The standard caption ("&Yes", "OK", ...): the built-in text, or the
+// translation TranslateMsgDlgBtnCaptions put in.
 QString MsgDlgBtnCaption(TMsgDlgBtn AButton);
+// The standard captions take the shared texts "App_SMsgDlgYes" ... (the
+// current language); ARestore gives the built-in texts back.
+void TranslateMsgDlgBtnCaptions(bool ARestore = false);
 // The modal result a button of that kind ends a box with (mrNone for Help).
 int MsgDlgBtnModalResult(TMsgDlgBtn AButton);

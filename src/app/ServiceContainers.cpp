@@ -2,6 +2,8 @@
 
 #include "app/Constants.h"
 #include "app/CoreDialogs.h"
+#include "app/HTMLMessageDialog.h"
+#include "app/MessageDialogs.h"
 #include "app/PreferencesHook.h"
 #include "app/ReconnectHandlers.h"
 #include "app/TbCore.h"
@@ -17,9 +19,7 @@
 #include <QtCore/QVariant>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QMessageBox>
 
 namespace {
 
@@ -163,42 +163,24 @@ const void* TCommonUtilsMethodsContainer::AddAfterRestoreEventToList(
 
 void TCommonUtilsMethodsContainer::ShowStdMessage_1(const QString& MessageStr, quint32)
 {
-    if (IsSilentMode() || !CanAskUser()) {
+    if (!CanAskUser()) {
         WriteLog(MessageStr, QStringLiteral("ShowMessageInformation"));
         return;
     }
-    CoreInformation(Constants().GetDisplayProjectName(), MessageStr);
+    ShowMessageInformation(MessageStr);
 }
 
-int TCommonUtilsMethodsContainer::MessageDlgWithCB(int, const QString& MsgText, const QString&,
-    const QString& DialogName, TMsgDlgButtons Buttons, TMsgDlgBtn DefButton, TMsgDlgType, int,
-    QObject*)
+int TCommonUtilsMethodsContainer::MessageDlgWithCB(int DlgId, const QString& MsgText,
+    const QString&, const QString& DialogName, TMsgDlgButtons Buttons, TMsgDlgBtn DefButton,
+    TMsgDlgType, int SaveOnlyForDialogResult, QObject*)
 {
-    static const QList<std::pair<TMsgDlgBtn, QMessageBox::StandardButton>> kButtons{
-        {TMsgDlgBtn::mbYes, QMessageBox::Yes}, {TMsgDlgBtn::mbNo, QMessageBox::No},
-        {TMsgDlgBtn::mbOK, QMessageBox::Ok}, {TMsgDlgBtn::mbCancel, QMessageBox::Cancel},
-        {TMsgDlgBtn::mbAbort, QMessageBox::Abort}, {TMsgDlgBtn::mbRetry, QMessageBox::Retry},
-        {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore}, {TMsgDlgBtn::mbAll, QMessageBox::YesToAll},
-        {TMsgDlgBtn::mbNoToAll, QMessageBox::NoToAll},
-        {TMsgDlgBtn::mbYesToAll, QMessageBox::YesToAll}, {TMsgDlgBtn::mbHelp, QMessageBox::Help},
-        {TMsgDlgBtn::mbClose, QMessageBox::Close}};
     if (!CanAskUser()) {
         WriteLog(MsgText, DialogName);
-        return int(DefButton);
+        return MsgDlgBtnModalResult(DefButton);
     }
-    QMessageBox box(QMessageBox::Question, Constants().GetDisplayProjectName(), MsgText);
-    for (const auto& [button, standard] : kButtons)
-        if (Buttons & MsgDlgButton(button))
-            box.addButton(standard);
-    for (const auto& [button, standard] : kButtons)
-        if (button == DefButton)
-            box.setDefaultButton(standard);
-    box.setCheckBox(new QCheckBox(QStringLiteral("Don't ask me again")));
-    const int pressed = box.exec();
-    for (const auto& [button, standard] : kButtons)
-        if (standard == pressed)
-            return int(button);
-    return int(TMsgDlgBtn::mbCancel);
+    // Always a confirmation box; its answer may be remembered.
+    return MessageDlgCheckedState(DlgId, MsgText, DialogName, Buttons, DefButton,
+        TMsgDlgType::mtConfirmation, SaveOnlyForDialogResult);
 }
 
 QObject* TCommonUtilsMethodsContainer::GetCommonSaveDialog(const QString& Ext)
@@ -230,9 +212,7 @@ QObject* TCommonUtilsMethodsContainer::GetCommonSaveDialog(const QString& Ext)
 
 void TCommonUtilsMethodsContainer::ShowAlertMessage(const QString& MessageStr, quint16 ViewDuration)
 {
-    // Desktop alerts come with the message dialogs; until then the main log.
-    WriteLog(MessageStr + QStringLiteral(" (alert, %1 s)").arg(ViewDuration / 1000),
-        QStringLiteral("ShowDesktopAlert"));
+    ShowDesktopAlert(MessageStr, {}, ViewDuration / 1000);
 }
 
 QString TCommonUtilsMethodsContainer::GetStoreBaseURL()
@@ -241,16 +221,17 @@ QString TCommonUtilsMethodsContainer::GetStoreBaseURL()
 }
 
 void TCommonUtilsMethodsContainer::ShowHTMLMessage(const QString& AErrorMessage,
-    const QString& AFormCaption, const QString& AHeaderLabel, const QString&, QObject*)
+    const QString& AFormCaption, const QString& AHeaderLabel, const QString& AHeaderLabelDetails,
+    QObject* AParentForm)
 {
     if (IsSilentMode() || !CanAskUser()) {
         WriteLog(AHeaderLabel + u' ' + AErrorMessage, QStringLiteral("ShowHTMLMessage"));
         return;
     }
-    QMessageBox box(QMessageBox::Warning, AFormCaption, AHeaderLabel);
-    box.setInformativeText(AErrorMessage);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    // The message dialog that runs no scripts and loads nothing remote:
+    // the text may come from the shop's server.
+    ::ShowHTMLMessage(AErrorMessage, AFormCaption, AHeaderLabel, AHeaderLabelDetails,
+        qobject_cast<QWidget*>(AParentForm));
 }
 
 void TCommonUtilsMethodsContainer::RunSSHClient(

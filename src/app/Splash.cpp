@@ -1,6 +1,7 @@
 #include "app/Splash.h"
 
 #include "app/ConnectionSplash.h"
+#include "app/Snake.h"
 #include "app/UiClock.h"
 #include "foundation/DataFolder.h"
 #include "foundation/InternetUtils.h"
@@ -100,6 +101,10 @@ TfmSplash::TfmSplash(const QSize& APictureSize)
 TfmSplash::~TfmSplash()
 {
     TfmConnectionSplash::UnregisterStartSplash(this);
+    // A game still running goes first, while the panel and the timer its
+    // end hands back are still there.
+    FTimerWasActive = false;
+    delete FSnake.data();
 }
 
 void TfmSplash::FormCreate()
@@ -242,8 +247,31 @@ void TfmSplash::CloseByUser()
         HideSplash(true, -1);
 }
 
+void TfmSplash::StartSnakeGame()
+{
+    if (FSnake || !FPanel)
+        return;
+    FPanel->hide();
+    FTimerWasActive = tSplash.isActive();
+    tSplash.stop();
+    FSnake = new TSnake(
+        this, nullptr, SnakeSmallImages(),
+        [this] {
+            FSnake = nullptr;
+            FPanel->show();
+            // The close that was on its way before the game comes again.
+            if (FTimerWasActive)
+                tSplash.start();
+        },
+        41, 28, 48);
+}
+
 void TfmSplash::keyPressEvent(QKeyEvent* AEvent)
 {
+    if (AEvent->key() == Qt::Key_S && AEvent->modifiers() == Qt::ControlModifier) {
+        StartSnakeGame();
+        return;
+    }
     if (AEvent->key() == Qt::Key_Escape || AEvent->key() == Qt::Key_Return
         || AEvent->key() == Qt::Key_Enter) {
         CloseByUser();

@@ -6,9 +6,11 @@
 // connecting splash passes its captions and progress to it (ISplash). It
 // closes from its own timer once its minimum time is over. GUI thread.
 
+#include "app/Snake.h"
 #include "app/SplashInterface.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
@@ -58,6 +60,9 @@ public:
     QLabel* lbVersion() const { return FVersion; }
     QLabel* lSiteLink() const { return FSiteLink; }
     QWidget* Panel1() const { return FPanel; }
+    // The game started by Ctrl+S, null when none runs.
+    TSnake* Snake() const { return FSnake; }
+    void StartSnakeGame();
 
 protected:
     explicit TfmSplash(const QSize& APictureSize = QSize(500, 304));
@@ -81,4 +86,6 @@ private:
     QLabel* FVersion = nullptr;
     QLabel* FSiteLink = nullptr;
     QLabel* FLinkToComp = nullptr;
+    QPointer<TSnake> FSnake;
+    bool FTimerWasActive = false;
 };

@@ -1,6 +1,7 @@
 #include "app/StringDialog.h"
 
 #include "app/MessageDialogs.h"
+#include "foundation/ConstantStorage.h"
 #include "platform/widgets/GradientPanel.h"
 
 #include <QtWidgets/QCheckBox>
@@ -13,6 +14,12 @@ TfmStringDialog::TfmStringDialog(QWidget* AOwner)
     : TfmDialogBase(AOwner, QStringLiteral("Enter value"))
 {
     setObjectName(QStringLiteral("fmStringDialog"));
+    FTexts = new TConstantStorage(this);
+    FTexts->setObjectName(QStringLiteral("csEditStringDialog"));
+    FTexts->SetConstantList(
+        {QStringLiteral("cvPleaseEnterRequiredValue=Please enter required value"),
+            QStringLiteral("cvPleaseEnterValueForField=Please enter value for field \"%s\"."),
+            QStringLiteral("cvShowCharacters=Show characters")});
     resize(460, 170);
     SetFormDescription(QStringLiteral("Please enter value"));
     auto* layout = new QVBoxLayout(ContentPanel());
@@ -58,7 +65,7 @@ void TfmStringDialog::SetPasswordMode()
     if (FShowCharacters)
         return;
     FEdit->setEchoMode(QLineEdit::Password);
-    FShowCharacters = new QCheckBox(QStringLiteral("Show characters"), ContentPanel());
+    FShowCharacters = new QCheckBox(FTexts->CV(QStringLiteral("cvShowCharacters")), ContentPanel());
     FShowCharacters->setObjectName(QStringLiteral("cbShowCharacters"));
     FShowCharacters->setChecked(false);
     static_cast<QVBoxLayout*>(ContentPanel()->layout())->insertWidget(2, FShowCharacters);
@@ -76,8 +83,9 @@ bool TfmStringDialog::CanClose(int AResult)
         return true;
     const QString value = FEdit->text();
     if (value.trimmed().isEmpty()) {
-        ShowHintWarning(FEdit, QStringLiteral("Please enter required value"),
-            QStringLiteral("Please enter value for field \"%1\".").arg(FCaption->text()));
+        QString text = FTexts->CV(QStringLiteral("cvPleaseEnterValueForField"));
+        text.replace(QLatin1String("%s"), FCaption->text());
+        ShowHintWarning(FEdit, FTexts->CV(QStringLiteral("cvPleaseEnterRequiredValue")), text);
         return false;
     }
     if (OnValueValidation) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCheckBox;
+class TConstantStorage;
 class QLabel;
 class QLineEdit;
 
@@ -35,6 +36,9 @@ public:
     TValueValidation OnValueValidation;
 
     QLineEdit* FieldNameTE() const { return FEdit; }
+    // The dialog's own texts ("cvPleaseEnterRequiredValue" ...), translated
+    // with the dialog.
+    TConstantStorage* csEditStringDialog() const { return FTexts; }
     QLabel* lciEditValue() const { return FCaption; }
     QCheckBox* ShowCharacters() const { return FShowCharacters; }
 
@@ -43,6 +47,7 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
 
 private:
+    TConstantStorage* FTexts;
     QLineEdit* FEdit;
     QLabel* FCaption;
     QCheckBox* FShowCharacters = nullptr;

@@ -1,18 +1,27 @@
 #include "foundation/FormatConverter.h"
 
+#include "foundation/ConstantStorage.h"
+
 #include <cmath>
 #include <limits>
 
 namespace tb {
 
+const TResourceString SInvalidDate = {"SInvalidDate", "'%s' is not a valid date"};
+const TResourceString SInvalidDateTime = {"SInvalidDateTime", "'%s' is not a valid date and time"};
+const TResourceString SInvalidTime = {"SInvalidTime", "'%s' is not a valid time"};
+const TResourceString SInvalidFloat = {"SInvalidFloat", "'%s' is not a valid floating point value"};
+const TResourceString SInvalidCurrency = {"SInvalidCurrency", "'%s' is not a valid currency value"};
+const TResourceString SInvalidInteger = {"SInvalidInteger", "'%s' is not a valid integer value"};
+
 namespace {
 
-const char* const kDateMessage = "'%s' is not a valid date";
-const char* const kDateTimeMessage = "'%s' is not a valid date and time";
-const char* const kTimeMessage = "'%s' is not a valid time";
-const char* const kFloatMessage = "'%s' is not a valid floating point value";
-const char* const kCurrMessage = "'%s' is not a valid currency value";
-const char* const kIntMessage = "'%s' is not a valid integer value";
+const TResourceString* const kDateMessage = &SInvalidDate;
+const TResourceString* const kDateTimeMessage = &SInvalidDateTime;
+const TResourceString* const kTimeMessage = &SInvalidTime;
+const TResourceString* const kFloatMessage = &SInvalidFloat;
+const TResourceString* const kCurrMessage = &SInvalidCurrency;
+const TResourceString* const kIntMessage = &SInvalidInteger;
 
 Currency roundCurrency(double v)
 {
@@ -175,7 +184,7 @@ bool TFormatConverter::TryStrToInt64(const QString& s, qint64& value) const
     {                                                                                              \
         Type v{};                                                                                  \
         if (!Try(s, v))                                                                            \
-            RaiseError(QString::fromLatin1(Message), s);                                           \
+            RaiseError(TResourceStrings::Text(Message), s);                                        \
         return v;                                                                                  \
     }
 #define TB_DEFAULTED(Type, Name, Try)                                                              \
@@ -202,7 +211,7 @@ Currency TFormatConverter::StrToCurr(const QString& s) const
 {
     Currency v = 0;
     if (!TryStrToCurr(s, v))
-        RaiseError(QString::fromLatin1(kCurrMessage), s);
+        RaiseError(TResourceStrings::Text(kCurrMessage), s);
     return v;
 }
 

@@ -8,7 +8,18 @@
 
 #include <QtCore/QString>
 
+struct TResourceString;
+
 namespace tb {
+
+// The built-in texts of the conversion errors ("'%s' is not a valid
+// integer value" ...); the program may replace them with translations.
+extern const TResourceString SInvalidDate;
+extern const TResourceString SInvalidDateTime;
+extern const TResourceString SInvalidTime;
+extern const TResourceString SInvalidFloat;
+extern const TResourceString SInvalidCurrency;
+extern const TResourceString SInvalidInteger;
 
 // A text that does not convert to the requested type.
 class EConvertError : public Exception {

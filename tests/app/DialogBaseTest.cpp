@@ -7,6 +7,7 @@
 #include "app/FormPlacement.h"
 #include "app/UserActionLog.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -226,10 +227,33 @@ TEST_F(DialogBaseTest, EventLoopEndingDuringExecuteModWithoutCloseRestoresWindow
     QWidget main;
     main.show();
     TfmProbeDialog dialog;
-    QTimer::singleShot(30, [] { QCoreApplication::exit(0); });
-    EXPECT_FALSE(dialog.ExecuteModWithoutClose());
+    bool ran = false;
+    bool result = true;
+    // As in the program: the dialog waits inside the application's loop,
+    // and the application is told to quit while it waits; quitting closes
+    // the windows first. (An exit asked for outside that loop would stay
+    // pending until the next one starts, and every wait until then would
+    // end at once.)
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(30, [] { QCoreApplication::quit(); });
+        result = dialog.ExecuteModWithoutClose();
+        ran = true;
+    });
+    // Should the quit be lost, the test still ends (and fails).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit went through";
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(result);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(main.isEnabled());
+
+    QElapsedTimer waited;
+    waited.start();
+    Spin(50);
+    EXPECT_GE(waited.elapsed(), 40) << "later waits wait again";
 }
 
 TEST_F(DialogBaseTest, DialogFreedWhileItWaitsEndsTheWaitSafely)

@@ -3,11 +3,16 @@
 
 #include "AppTestSupport.h"
 
+#include "app/HTMLMessageDialog.h"
 #include "app/HighlightControl.h"
 #include "app/JvDesktopAlertEx.h"
 #include "app/KqControlCountdownTimer.h"
 #include "app/MessageDialogEx.h"
 #include "app/MessageDialogs.h"
+#include "app/ServiceContainers.h"
+#include "foundation/ConstantStorage.h"
+#include "foundation/FormatConverter.h"
+#include "foundation/SharedTexts.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
@@ -274,6 +279,7 @@ TEST_F(MessageDialogsTest, AlertSizeIsCappedAndHeaderDefaults)
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(clickable->Closed());
     EXPECT_FALSE(TJvDesktopAlertEx::ShownAlerts().contains(clickable));
+    delete guard.data();  // its own free comes a second later
 }
 
 TEST_F(MessageDialogsTest, HighlightDrawsOnOddTicksErasesOnEvenAndFreesItselfOnTheSeventh)
@@ -319,6 +325,131 @@ TEST_F(MessageDialogsTest, ButtonSetCaptionsGoInKindOrder)
                 | MsgDlgButton(TMsgDlgBtn::mbYes),
             {QStringLiteral("Keep"), QStringLiteral("Drop")}),
         mrNo);
+}
+
+TEST_F(MessageDialogsTest, StandardCaptionsAndTitlesComeFromTheSharedTextsOfTheLanguage)
+{
+    TConstantStorage* shared = SharedStringConstantsData().SharedConstants;
+    // A language file for the shared texts: the button captions in German.
+    const QHash<QString, QString> german = {
+        {QStringLiteral("App_SMsgDlgYes"), QStringLiteral("&Ja")},
+        {QStringLiteral("App_SMsgDlgNo"), QStringLiteral("&Nein")},
+        {QStringLiteral("App_SMsgDlgCancel"), QStringLiteral("Abbrechen")},
+        {QStringLiteral("App_SMsgDlgClose"), QStringLiteral("&Schlie\u00dfen")}};
+    QString file = QLatin1Char('[') + shared->SectionName() + QStringLiteral("]\n");
+    for (const QString& line : shared->LanguageSourceLines()) {
+        // "name=00000012,text": the entry's name and its translation id.
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        if (!german.contains(name))
+            continue;
+        const int id = line.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0).toInt();
+        file += QStringLiteral("%1=%2\n").arg(id).arg(german.value(name));
+    }
+    auto box = [] {
+        return CreateMessageDialogEx(QStringLiteral("Delete the product?"),
+            TMsgDlgType::mtConfirmation,
+            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbClose});
+    };
+    auto captions = [](const TKqMessageDialog& ABox) {
+        return QStringList{ABox.Button(TMsgDlgBtn::mbYes)->text(),
+            ABox.Button(TMsgDlgBtn::mbNo)->text(), ABox.Button(TMsgDlgBtn::mbCancel)->text(),
+            ABox.Button(TMsgDlgBtn::mbClose)->text()};
+    };
+    const QStringList english = {QStringLiteral("&Yes"), QStringLiteral("&No"),
+        QStringLiteral("Cancel"), QStringLiteral("&Close")};
+
+    shared->ApplyTranslation(ParseTranslationSections(file));
+    EXPECT_EQ(captions(*box()), english) << "built-in texts until they are translated";
+    EXPECT_EQ(box()->windowTitle(), QStringLiteral("Confirm"));
+    TranslateVclDialogTexts(QStringLiteral("  "));
+    EXPECT_EQ(captions(*box()), english) << "a blank program name changes nothing";
+
+    TranslateVclDialogTexts(QStringLiteral("Tillbay"));
+    EXPECT_EQ(captions(*box()),
+        (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen"),
+            QStringLiteral("&Schlie\u00dfen")}));
+    EXPECT_EQ(box()->windowTitle(), QStringLiteral("Tillbay"));
+    EXPECT_EQ(CreateMessageDialogEx(QStringLiteral("x"), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK})
+                  ->windowTitle(),
+        QStringLiteral("Tillbay"));
+    EXPECT_EQ(MsgDlgBtnCaption(TMsgDlgBtn::mbOK), QStringLiteral("OK")) << "untranslated entry";
+    auto conversionError = [](const std::function<void()>& AConvert) {
+        try {
+            AConvert();
+        } catch (const tb::EFormatConverter& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const tb::TInvariantConvertion& invariant = tb::TInvariantConvertion::Instance();
+    EXPECT_EQ(conversionError([&] { invariant.StrToInt(QStringLiteral("x")); }),
+        QStringLiteral("Cannot convert \"x\" to integer"));
+    EXPECT_EQ(conversionError([&] { invariant.StrToCurr(QStringLiteral("y")); }),
+        QStringLiteral("Cannot convert \"y\" to float"));
+    EXPECT_EQ(conversionError([&] { invariant.StrToDate(QStringLiteral("z")); }),
+        QStringLiteral("Cannot convert \"z\" to date/datetime"));
+
+    // Back to English: the next translation puts the texts back.
+    shared->ApplyTranslation(nullptr);
+    TranslateVclDialogTexts(QStringLiteral("Tillbay"));
+    EXPECT_EQ(captions(*box()), english);
+
+    TResourceStrings::Restore();
+    EXPECT_EQ(box()->windowTitle(), QStringLiteral("Confirm"));
+    EXPECT_EQ(conversionError([&] { invariant.StrToInt(QStringLiteral("x")); }),
+        QStringLiteral("'x' is not a valid integer value"));
+}
+
+TEST_F(MessageDialogsTest, ServiceContainerMessagesGoThroughTheMessageRoutines)
+{
+    TCommonUtilsMethodsContainer common;
+    struct AlertCase {
+        quint16 Milliseconds;
+        int DisplayTime;
+    };
+    for (const AlertCase& c : {AlertCase{2500, 2000}, AlertCase{999, 0}}) {
+        SCOPED_TRACE(c.Milliseconds);
+        for (TJvDesktopAlertEx* alert : TJvDesktopAlertEx::ShownAlerts())
+            delete alert;
+        common.ShowAlertMessage(QStringLiteral("Backup done"), c.Milliseconds);
+        const auto alerts = TJvDesktopAlertEx::ShownAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts.first()->DisplayTime(), c.DisplayTime) << "whole seconds";
+        EXPECT_EQ(alerts.first()->Header(), QStringLiteral("Tillbay Notification"));
+    }
+
+    const TMsgDlgButtons yesNo = MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo);
+    SetDialogCheckedStateLines({QStringLiteral("17=6|")});
+    EXPECT_EQ(common.MessageDlgWithCB(17, QStringLiteral("Post the changes?"), QStringLiteral("x"),
+                  QString(), yesNo, TMsgDlgBtn::mbNo, TMsgDlgType::mtWarning, -1, nullptr),
+        mrYes)
+        << "a remembered answer, without a box";
+
+    auto title = std::make_shared<QString>();
+    WhenModal([title](QWidget* modal) {
+        *title = modal->windowTitle();
+        auto* remember = modal->findChild<QCheckBox*>(QStringLiteral("cbSaveDialogState"));
+        ASSERT_NE(remember, nullptr);
+        remember->setChecked(true);
+        ButtonOf(modal, "No")->click();
+    });
+    EXPECT_EQ(common.MessageDlgWithCB(18, QStringLiteral("Post the changes?"), QStringLiteral("x"),
+                  QStringLiteral("PostChanges"), yesNo, TMsgDlgBtn::mbNo, TMsgDlgType::mtWarning,
+                  -1, nullptr),
+        mrNo);
+    EXPECT_EQ(*title, QStringLiteral("Confirm")) << "always a confirmation box";
+    EXPECT_TRUE(DialogCheckedStateLines().contains(QStringLiteral("18=7|PostChanges")));
+
+    auto shown = std::make_shared<QString>();
+    WhenModal([shown](QWidget* modal) {
+        auto* dialog = qobject_cast<TfmHTMLMessageDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "the HTML message dialog, not a plain box";
+        *shown = dialog->windowTitle();
+        dialog->bbOk()->click();
+    });
+    common.ShowHTMLMessage(QStringLiteral("<b>Bridge</b> refused"), QStringLiteral("Bridge reply"),
+        QStringLiteral("Reply"), QString(), nullptr);
+    EXPECT_EQ(*shown, QStringLiteral("Bridge reply"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/StringDialog.h"
 #include "app/UiClock.h"
 #include "app/WaitForSheduledTaskForm.h"
+#include "foundation/ConstantStorage.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
@@ -46,6 +47,27 @@ TEST_F(SmallDialogsTest, BlankValueKeepsTheDialogOpenWithARequiredValueWarning)
     EXPECT_EQ(*balloons,
         (QStringList{QStringLiteral("Please enter required value"),
             QStringLiteral("Please enter value for field \"Profile name\".")}));
+}
+
+TEST_F(SmallDialogsTest, RequiredValueWarningIsTranslatedWithTheDialog)
+{
+    TfmStringDialog dialog;
+    dialog.SetFieldCaption(QStringLiteral("Profilname"));
+    TConstantStorage* texts = dialog.csEditStringDialog();
+    EXPECT_EQ(texts->SectionName(), QStringLiteral("fmStringDialog_csEditStringDialog"));
+    TTranslationSections sections = ParseTranslationSections(QStringLiteral(
+        "[fmStringDialog_csEditStringDialog]\n"
+        "1=Bitte einen Wert eingeben\n2=Bitte einen Wert f\u00fcr \"%s\" eingeben.\n"));
+    texts->ApplyTranslation(sections);
+    dialog.FieldNameTE()->setText(QStringLiteral(" "));
+    dialog.show();
+    dialog.bbOk()->click();
+    const auto hints = THintController::Instance().OpenHints();
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints.first()->Header(), QStringLiteral("Bitte einen Wert eingeben"));
+    EXPECT_EQ(hints.first()->Text(),
+        QStringLiteral("Bitte einen Wert f\u00fcr \"Profilname\" eingeben."));
+    THintController::Instance().CloseAll();
 }
 
 TEST_F(SmallDialogsTest, ValidatorRefusalsShowItsTextsAndCancelKeepsTheValue)
