@@ -4,6 +4,7 @@
 #include "app/ComponentUtils.h"
 #include "app/Constants.h"
 #include "app/CoreDialogs.h"
+#include "app/MessageDialogs.h"
 #include "app/PreferencesHook.h"
 #include "app/ServiceContainers.h"
 #include "app/ShopCore.h"
@@ -274,6 +275,8 @@ bool TTbCore::Initialize()
 
     QApplication::setApplicationName(Constants().GetDisplayProjectName());
     QApplication::setApplicationDisplayName(Constants().GetDisplayProjectName());
+    // Message boxes take the program's name and the current language's captions.
+    TranslateVclDialogTexts(Constants().GetDisplayProjectName());
     TfmSplash::ShowSplash(-1, false);
 
     // Settings are read here for the first time.
