@@ -6,28 +6,7 @@
 #include "app/ServiceContainers.h"
 #include "foundation/Log.h"
 
-#include <QtCore/QDirIterator>
-
-namespace {
-
-class ServiceStubsTest : public AppTest {
-protected:
-    QString MainLog() const
-    {
-        CloseLogStreams();
-        QString text;
-        QDirIterator it(
-            Dir.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
-};
-
-}  // namespace
+using ServiceStubsTest = AppTest;
 
 TEST_F(ServiceStubsTest, ServicesNotBuiltYetSaySoInsteadOfFakingSuccess)
 {
@@ -39,6 +18,7 @@ TEST_F(ServiceStubsTest, ServicesNotBuiltYetSaySoInsteadOfFakingSuccess)
     common.StopSSHClient(13306, 3306, QStringLiteral("db.shop.example"));
     EXPECT_EQ(common.GetFirstFreeLocalPort(3306, QStringLiteral("db.shop.example")), -1);
 
+    CloseLogStreams();
     const QString log = MainLog();
     for (const char* line :
         {"E-mail \"Nightly import\" to owner@shop.example was not sent: sending e-mail is not "
