@@ -145,6 +145,9 @@ const TNamedText kDynamicCaptionTexts[] = {
         "to delete them? "},
     {"cvEditOrderActionText",
         "Edit\\nEdit (%d)\\nEdit selected order\\nEdit %d selected orders in bulk"},
+    {"cvDeleteOrdersConfirmation",
+        "Are you sure you want to delete selected order ?\\nAre you sure you want to delete %d "
+        "selected orders ?"},
     {"cvDelOrderActionText",
         "Delete\\nDelete (%d)\\nDelete selected order\\nDelete %d selected orders"},
     {"cvDeleteCustomerGroupConfirmation",
@@ -153,6 +156,10 @@ const TNamedText kDynamicCaptionTexts[] = {
     {"cvDeleteCustomersConfirmation",
         "Are you sure you want to delete selected customer?\\nAre you sure you want to delete %d "
         "selected customers?"},
+    {"AreYouSureYouWantToDeleteSelectedOrderDialog",
+        "Are you sure you want to delete selected order ?\\nAre you sure you want to delete %d "
+        "selected orders ?\\nYes and return quantity to stock\\nYes and do not change product "
+        "stock\\nCancel"},
     {"cvEditAttributeGroupActionText",
         "Edit\\nEdit (%d)\\nEdit selected attribute group\\nEdit %d selected attribute groups in "
         "bulk"},
