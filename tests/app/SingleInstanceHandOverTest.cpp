@@ -1,7 +1,8 @@
 // The hand-over socket of the running instance takes command lines from
 // processes of the same user only: its file is the user's alone, and a peer
 // of another user that gets through anyway (here: one whose file-system
-// identity is still root's) is dropped before anything it sent is read.
+// identity is still root's) is dropped before anything it sent is read; a
+// frame that is too long or not a frame at all never reaches the receiver.
 // The peers are forked children that speak the socket's frame directly.
 #include "app/SingleInstance.h"
 
@@ -83,7 +84,7 @@ QByteArray frameOf(const QStringList& AArguments)
 
 }  // namespace
 
-TEST(SingleInstanceHandOver, OnlyTheSameUserCanHandOverACommandLine)
+TEST(SingleInstanceHandOver, OnlyWellFormedCommandLinesOfTheSameUserAreTaken)
 {
     ASSERT_EQ(geteuid(), 0u) << "the other user's peer needs root to take another identity";
     QTemporaryDir dir;
@@ -105,14 +106,22 @@ TEST(SingleInstanceHandOver, OnlyTheSameUserCanHandOverACommandLine)
         return true;
     });
 
+    // A frame that can never be right is refused without reaching the
+    // receiver, as is any peer of another user.
+    QByteArray oversized("TBHO");
+    oversized += QByteArray::fromHex("00100000");  // 1 MiB announced
+    oversized += QByteArray(4096, '[');
     struct Case {
         const char* name;
         Peer peer;
         PeerResult result;
+        QByteArray raw;  // empty: a well-formed frame
     } cases[] = {
-        {"same user", Peer::SameUser, Accepted},
-        {"another user", Peer::OtherUser, ConnectRefused},
-        {"another user past the file mode", Peer::OtherUserWithRootFiles, Dropped},
+        {"same user", Peer::SameUser, Accepted, {}},
+        {"another user", Peer::OtherUser, ConnectRefused, {}},
+        {"another user past the file mode", Peer::OtherUserWithRootFiles, Dropped, {}},
+        {"same user, oversized frame", Peer::SameUser, Dropped, oversized},
+        {"same user, not a frame", Peer::SameUser, Dropped, QByteArray("rm -rf ~; echo done\n")},
     };
     const QByteArray path = QFile::encodeName(first.SocketName());
     for (const Case& c : cases) {
@@ -120,7 +129,7 @@ TEST(SingleInstanceHandOver, OnlyTheSameUserCanHandOverACommandLine)
         received.clear();
         const QStringList arguments{
             QStringLiteral("/auto_task=\"7\""), QString::fromLatin1(c.name)};
-        const QByteArray frame = frameOf(arguments);
+        const QByteArray frame = c.raw.isEmpty() ? frameOf(arguments) : c.raw;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
