@@ -52,6 +52,6 @@ void StartCartSettingsThread(const QString& AStoreDir, int AGeneration,
                 receiver.data(), [=] { ADeliver(AGeneration, version); }, Qt::QueuedConnection);
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->setPriority(QThread::HighPriority);
-    thread->start();
+    // A priority set before the start would be dropped (the thread does not run yet).
+    thread->start(QThread::HighPriority);
 }

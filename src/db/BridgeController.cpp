@@ -4,6 +4,7 @@
 #include "db/BridgeLog.h"
 #include "db/BridgeUrlBase.h"
 #include "db/CapturedStatements.h"
+#include "db/SettingsBridgeProfiles.h"
 #include "foundation/InternetUtils.h"
 #include "foundation/LogFacade.h"
 #include "settings/ConfigItem.h"
@@ -276,6 +277,14 @@ bool TBridgeController::PostBridgeData(IBridgePostProgress* progress)
         try {
             BridgeLog(
                 kPostContext, QStringLiteral("Post Changes to Web. Detecting bridge version..."));
+            // The cloud's session key and TLS choices may have changed in
+            // the profile since the connection was made (a check elsewhere
+            // renews the key): the post goes out with what the profile holds now.
+            if (isCloud_) {
+                if (const TConfigItem* profile = host_.Profile())
+                    InitializeClient(profile->CloudSettings(),
+                        TSettingsBridgeProfiles::ProfileOf(*profile).HTTPSettings);
+            }
             const QString version = GetBridgeVersion(isCloud_, false);
             if (version.isEmpty())
                 BridgeLog(kPostContext,

@@ -8,7 +8,9 @@
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -99,6 +101,19 @@ protected:
         qputenv("XDG_DATA_HOME", OldData);
     }
     QString DataDir() const { return Dir.path() + QStringLiteral("/appdata"); }
+    // Every log file this test wrote, one after the other.
+    QString MainLog() const
+    {
+        QString text;
+        QDirIterator it(
+            Dir.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
 
     static void CloseTopLevels()
     {

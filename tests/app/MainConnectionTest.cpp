@@ -20,7 +20,6 @@
 #include "settings/ConnectionConversions.h"
 #include "support/TestServer.h"
 
-#include <QtCore/QDirIterator>
 #include <QtWidgets/QAbstractButton>
 
 using namespace tbtest;
@@ -75,18 +74,6 @@ protected:
                         .toInt();
         });
         return count;
-    }
-    QString MainLog() const
-    {
-        QString text;
-        QDirIterator it(
-            Dir.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
     }
 
     ScratchDatabase Shop{QStringLiteral("main")};

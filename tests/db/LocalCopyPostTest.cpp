@@ -156,14 +156,17 @@ TEST(LocalCopyPost, BatchLimits)
 
 TEST(LocalCopyPost, RepliesThatConfirmNothingKeepEveryRow)
 {
+    // posts: how often the batch went out; a reply that may have come
+    // after a part of the batch ran is never answered by sending it again.
     struct Case {
         const char* reply;
         const char* result;
+        int posts;
     } cases[] = {
-        {"21|Checksum mismatch", "Checksum mismatch"},
-        {"5|odd", "The bridge answered with the unknown code 5 3 times: odd"},
-        {"<html>Internal error</html>", "<html>Internal error</html>"},
-        {"22|two", "Incorrect bridge response 1"},
+        {"21|Checksum mismatch", "Checksum mismatch", 3},
+        {"5|odd", "The bridge answered with the unknown code 5 3 times: odd", 3},
+        {"<html>Internal error</html>", "<html>Internal error</html>", 1},
+        {"22|two", "Incorrect bridge response 1", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -181,8 +184,10 @@ TEST(LocalCopyPost, RepliesThatConfirmNothingKeepEveryRow)
         controller.InitializeClient(s, THTTPClientSettings());
         controller.AddSQL(QStringLiteral("UPDATE a SET b = 1"));
         controller.AddSQL(QStringLiteral("UPDATE a SET b = 2"));
-        EXPECT_FALSE(controller.PostBridgeData());
+        Progress progress;
+        EXPECT_FALSE(controller.PostBridgeData(&progress));
         EXPECT_EQ(controller.LastResultStr().trimmed(), QString::fromUtf8(c.result));
+        EXPECT_EQ(progress.uploads.size(), c.posts);
         EXPECT_EQ(controller.BatchDataRecordsCount(), 2);
         EXPECT_TRUE(controller.LastPostBridgeDataDate().isEmpty());
     }

@@ -1,0 +1,29 @@
+// The end of the user's session (the terminal or session leader going away
+// sends SIGHUP) closes the real program the normal way: the clean-exit flag
+// is set, so the next start does not report an unclean end, and the local
+// server goes with it.
+#include "ProgramHome.h"
+
+#include <QtCore/QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+TEST(ProgramHangUp, TheEndOfTheSessionClosesTheProgramNormally)
+{
+    ProgramHome home;
+    auto first = home.start();
+    ASSERT_TRUE(home.waitForLog(QStringLiteral("Connected to \"Sandbox (Sample Data)\"")))
+        << home.log().toStdString();
+    ::kill(pid_t(first->processId()), SIGHUP);
+    EXPECT_EQ(finish(*first), 0);
+    EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 1);
+    EXPECT_TRUE(home.log().contains(QStringLiteral("local server stopped")));
+    EXPECT_FALSE(QFileInfo::exists(home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
+
+    auto next = home.start({}, 500);
+    EXPECT_EQ(finish(*next), 0);
+    EXPECT_EQ(home.countInLog(QStringLiteral("Last program session was closed incorrectly.")), 0);
+    EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 2);
+}
