@@ -190,10 +190,15 @@ TKqHttpSetup TGetPostPhp::Setup() const
 
 void TGetPostPhp::SetupHTTPClient(TKqHttpThread& worker) const
 {
+    ApplyProxy(worker.Http());
+}
+
+void TGetPostPhp::ApplyProxy(TKqHTTP& http) const
+{
     if (FSetHTTPProxyParamsProc)
-        FSetHTTPProxyParamsProc(worker.Http());
+        FSetHTTPProxyParamsProc(http);
     else
-        worker.Http().AssignProxy(Setup().Proxy);
+        http.AssignProxy(Setup().Proxy);
 }
 
 void TGetPostPhp::RunAndWait(TKqHttpThread& worker, IBridgeTransferProgress* progress)
