@@ -578,10 +578,11 @@ bool UnZipFile(const QString& archive, const QString& target)
             break;
         ok = out.write(buffer.constData(), n) == n;
     }
-    // A truncated archive reads to its end without an error from gzread.
+    // A truncated archive ends its reads quietly; zlib notes it as a buffer
+    // error ("unexpected end of file").
     int code = Z_OK;
     gzerror(in, &code);
-    if (code != Z_OK && code != Z_BUF_ERROR)
+    if (code != Z_OK)
         ok = false;
     gzclose(in);
     out.close();
