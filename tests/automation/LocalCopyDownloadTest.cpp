@@ -308,6 +308,36 @@ TEST(LocalCopyDownload, PendingChangesAreNeverDroppedUnasked)
     d.expectSameTables();
 }
 
+// With the speed option on, only the listed tables come: names the shop
+// does not have (or that try to be more than a name) are left out.
+TEST(LocalCopyDownload, OnlyTheListedTablesAreFetched)
+{
+    Download d(OpenCart::V3038);
+    TBridgeSettings s = tbtest::bridgeSettings(d.env);
+    s.BridgeURL = d.bridge->url();
+    s.Prefix = QStringLiteral("oc_");
+    s.IsOptimizeSpeed = true;
+    d.controller->InitializeClient(s, THTTPClientSettings());
+    d.controller->DownloadOptions().IncludeTables =
+        QStringLiteral("/*PREFIX*/product\r\n/*PREFIX*/category\n/*PREFIX*/no_such_table\n"
+                       "setting`; DROP TABLE oc_product; --");
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    tbtest::RawConnection c;
+    const auto want = checksums(c, d.shop.name());
+    const auto got = checksums(c, d.local.name());
+    EXPECT_EQ(QStringList(got.keys()),
+        (QStringList{QStringLiteral("oc_category"), QStringLiteral("oc_product")}));
+    EXPECT_EQ(got.value(QStringLiteral("oc_product")), want.value(QStringLiteral("oc_product")));
+    EXPECT_EQ(got.value(QStringLiteral("oc_category")), want.value(QStringLiteral("oc_category")));
+    EXPECT_TRUE(want.contains(QStringLiteral("oc_product")));
+
+    // Without the option the list is not used: the whole shop comes.
+    s.IsOptimizeSpeed = false;
+    d.controller->InitializeClient(s, THTTPClientSettings());
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    d.expectSameTables();
+}
+
 // A cloud connector that refuses the stored session key: the key is renewed
 // once and the second attempt brings the data.
 TEST(LocalCopyDownload, RefusedCloudKeyIsRenewedOnce)

@@ -4,9 +4,8 @@
 // progress and cancel of parallel tests never meet), its own shop database
 // (config file of its own) and its own settings at the top of the file
 // (dump program, compression, reported version...). Removed again with the
-// object. Header only.
-
-#include "support/BridgeTestEnv.h"
+// object. Header only, needing nothing but the TB_TEST_BRIDGE_* variables
+// (the benchmarks use it too).
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -14,6 +13,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 
 #include <stdexcept>
 
@@ -60,8 +60,9 @@ public:
                 QStringLiteral("'$Revision: %1 $'").arg(revision));
         file_ = www.filePath(tag + QStringLiteral(".php"));
         write(file_, php);
-        const BridgeEnv env = bridgeEnv();
-        url_ = env.serverRoot() + tag + QStringLiteral(".php");
+        const QUrl shared(QString::fromLocal8Bit(qgetenv("TB_TEST_BRIDGE_URL")));
+        url_ = QStringLiteral("http://%1:%2/").arg(shared.host()).arg(shared.port()) + tag
+            + QStringLiteral(".php");
     }
     ~PrivateBridge()
     {
