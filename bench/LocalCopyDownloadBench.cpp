@@ -6,6 +6,7 @@
 // and TB_TEST_BRIDGE_* (scripts/dev-services).
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
+#include "ServerClients.h"
 #include "ShopBenchMain.h"
 #include "SqlLink.h"
 
@@ -35,44 +36,6 @@ QString env(const char* name)
     return v;
 }
 
-class Host : public tb::IBridgeControllerHost {
-public:
-    explicit Host(tb::TMySqlConnectOptions o) : o_(std::move(o)) { }
-    tb::TMySqlConnectOptions LocalCopyOptions() override { return o_; }
-    TConfigItem* Profile() override { return nullptr; }
-
-private:
-    tb::TMySqlConnectOptions o_;
-};
-
-tb::TMySqlConnectOptions localOptions(const QByteArray& database)
-{
-    const ServerLogin login = ServerLogin::fromTestEnvironment();
-    tb::TMySqlConnectOptions o;
-    o.unixSocket = login.socket;
-    o.host = login.host;
-    o.port = unsigned(login.port);
-    o.user = login.user;
-    o.password = login.password;
-    o.database = QString::fromUtf8(database);
-    return o;
-}
-
-QStringList serverArgs()
-{
-    const ServerLogin login = ServerLogin::fromTestEnvironment();
-    QStringList all;
-    if (!login.socket.isEmpty())
-        all << QStringLiteral("--socket=") + login.socket;
-    else
-        all << QStringLiteral("--host=") + login.host
-            << QStringLiteral("--port=%1").arg(login.port);
-    all << QStringLiteral("--user=") + login.user;
-    if (!login.password.isEmpty())
-        all << QStringLiteral("--password=") + login.password;
-    return all;
-}
-
 // mariadb-dump | mariadb; seconds.
 double pipe(const QByteArray& from, const QByteArray& to)
 {
@@ -81,10 +44,10 @@ double pipe(const QByteArray& from, const QByteArray& to)
     QElapsedTimer timer;
     timer.start();
     load.start(QStandardPaths::findExecutable(QStringLiteral("mariadb")),
-        serverArgs() << QString::fromUtf8(to));
+        clientServerArgs() << QString::fromUtf8(to));
     dump.start(QStandardPaths::findExecutable(QStringLiteral("mariadb-dump")),
-        serverArgs() << QStringLiteral("--hex-blob") << QStringLiteral("--single-transaction")
-                     << QString::fromUtf8(from));
+        clientServerArgs() << QStringLiteral("--hex-blob") << QStringLiteral("--single-transaction")
+                           << QString::fromUtf8(from));
     if (!dump.waitForFinished(-1) || dump.exitCode() != 0)
         throw std::runtime_error(
             "mariadb-dump failed: " + dump.readAllStandardError().toStdString());
@@ -121,7 +84,7 @@ void BM_DownloadIntoLocalCopy(benchmark::State& state)
                 return pipe(s.shop.name(), target.name());
             }();
             ScratchDatabase local;
-            Host host(localOptions(local.name()));
+            LocalCopyHost host(serverOptions(local.name()));
             tb::TBridgeController controller(host);
             TBridgeSettings settings;
             settings.BridgeURL = bridge.url();
