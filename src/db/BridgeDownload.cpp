@@ -414,6 +414,23 @@ private:
     std::vector<std::unique_ptr<TGetSQLThread>> FRestarts;
 };
 
+// The bridge's own "no" to a generation request; empty when the request
+// merely broke off (the bridge may still be generating then).
+QString generationRefusal(const TGetSQLThread& generation)
+{
+    if (generation.FErrorCode >= 400)
+        return generation.ExceptionStr
+            + (generation.FErrorMessage.trimmed().isEmpty()
+                    ? QString()
+                    : QStringLiteral("\r\n") + generation.FErrorMessage.trimmed());
+    if (!generation.ExceptionStr.isEmpty())
+        return {};
+    QString text = QString::fromUtf8(generation.RetScript.left(8192));
+    text.remove(QStringLiteral("{2C6ADA679885438688E6C9329B347146}"));
+    text = text.trimmed();
+    return text.isEmpty() || text.startsWith(QLatin1Char('0')) ? QString() : text;
+}
+
 // Shows which table the bridge is dumping and how far it has got.
 class TBridgeProgressThread : public TAdvThread {
 public:
@@ -841,7 +858,14 @@ bool TBridgeDownload::GetDataFromBridge(
             generation.Http().Abort();
         }
     }
-    if (parts && !cancelled_) {
+    // A generation the bridge refused outright (an error status, or a reply
+    // that is no header) is not restarted: its answer is the error.
+    const QString refused = partsMode && !cancelled_ ? generationRefusal(generation) : QString();
+    if (!refused.isEmpty()) {
+        parts->Stop();
+        error = refused;
+    }
+    if (parts && !cancelled_ && refused.isEmpty()) {
         parts->CallNow();
         while (!parts->wait(QDeadlineTimer(50))) {
             handOver();

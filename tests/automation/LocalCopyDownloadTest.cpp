@@ -351,3 +351,24 @@ TEST(LocalCopyDownload, RefusedCloudKeyIsRenewedOnce)
     d.expectSameTables();
     d.expectNothingLeft();
 }
+
+// A bridge that cannot dump (its shop database is not there) says so at
+// once; the download ends with its words, not with a poll's.
+TEST(LocalCopyDownload, ABridgeThatCannotDumpSaysWhy)
+{
+    Download d(OpenCart::V2302);
+    tbtest::PrivateBridge broken(QStringLiteral("tb_no_such_shop_db"));
+    TBridgeSettings s = tbtest::bridgeSettings(d.env);
+    s.BridgeURL = broken.url();
+    d.controller->InitializeClient(s, THTTPClientSettings());
+    d.controller->DownloadOptions().PartPollIntervalSeconds = 60;  // as shipped
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_EQ(d.controller->LastDownloadAttempts(), 4);
+    EXPECT_TRUE(
+        d.controller->LastResultStr().contains(QLatin1String("Cannot connect to the database")))
+        << d.controller->LastResultStr().toStdString();
+    EXPECT_TRUE(broken.dumpFiles().isEmpty());
+}
