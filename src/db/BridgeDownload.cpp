@@ -857,6 +857,10 @@ bool TBridgeDownload::GetDataFromBridge(
             noteCancel();
             generation.Http().Abort();
         }
+        // The part thread gave up while the bridge still generates: the
+        // download is over, there is nothing to wait for.
+        if (parts && !parts->isRunning() && !parts->LastError().isEmpty())
+            generation.Http().Abort();
     }
     // A generation the bridge refused outright (an error status, or a reply
     // that is no header) is not restarted: its answer is the error.

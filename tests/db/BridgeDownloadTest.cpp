@@ -104,8 +104,9 @@ TEST(BridgeFileHeader, ReadsTheReplyForms)
         EXPECT_EQ(h.DBCharset, c.charset);
         EXPECT_EQ(h.FragmentedArhiveName, c.name);
         EXPECT_EQ(h.FragmentedHashArhiveName, c.second);
-        if (!c.fragmented)
+        if (!c.fragmented) {
             EXPECT_EQ(h.InlineContentOffset, c.inlineAt);
+        }
     }
     // A status line beyond the first eleven lines is not looked for.
     TRetFileInfoRec h;
@@ -361,4 +362,62 @@ TEST(RequestsManager, ActionsGetThePayloadOfSuccessfulRepliesOnly)
     }));
     EXPECT_EQ(values, (QStringList{QStringLiteral("payload"), QString()}));
     EXPECT_FALSE(onMain.load());
+}
+
+namespace {
+
+struct PartsDownload {
+    QTemporaryDir dir;
+    TGetPostPhp client;
+    TBridgeOneFileRetrive consumer;
+    TBridgeDownloadRequest request;
+    QString file, error;
+    PartsDownload(const tbtest::LoopbackPeer& generation, const tbtest::LoopbackPeer& partInfo)
+    {
+        client.RetrieveBridgeVersion(QStringLiteral("7.59"));
+        client.HttpOptions().TimeoutSeconds = 60;
+        request.GetLink = generation.url(QStringLiteral("/b.php?task=get_sql"));
+        request.PartInfoLink = partInfo.url(QStringLiteral("/b.php?task=get_sql_file_part_info"));
+        request.FragmentLinkTemplate = partInfo.url(QStringLiteral("/b.php?f=%s&p=%d"));
+        request.Consumer = &consumer;
+        request.TempDir = dir.path();
+        request.PartPollIntervalSeconds = 1;
+        request.RestartPauseMs = 50;
+    }
+    bool run()
+    {
+        TBridgeDownload download(client);
+        return download.GetDataFromBridge(request, file, error);
+    }
+};
+
+}  // namespace
+
+// Once the bridge has ended its generation request, a failing part poll
+// restarts the generation (only_continue=1); the third failure in a row
+// ends the download with that poll's answer.
+TEST(BridgeParts, ThreeFailedPollsAfterGenerationEndTheDownload)
+{
+    tbtest::LoopbackPeer generation(tbtest::LoopbackPeer::Mode::Reply, httpReply("0\n"));
+    tbtest::LoopbackPeer partInfo(tbtest::LoopbackPeer::Mode::Reply, httpReply("1\nNo part"));
+    PartsDownload d(generation, partInfo);
+    EXPECT_FALSE(d.run());
+    EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nNo part"));
+    EXPECT_TRUE(generation.lastRequestHead().contains("get_dump_parts=1&only_continue=1"))
+        << generation.lastRequestHead().toStdString();
+    EXPECT_TRUE(QDir(d.dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A failing poll while the bridge still generates ends the download at
+// once, without waiting for the generation request.
+TEST(BridgeParts, AFailedPollDuringGenerationEndsTheDownloadAtOnce)
+{
+    tbtest::LoopbackPeer generation(tbtest::LoopbackPeer::Mode::Silent);
+    tbtest::LoopbackPeer partInfo(tbtest::LoopbackPeer::Mode::Reply, httpReply("1\nBroken"));
+    PartsDownload d(generation, partInfo);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(d.run());
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nBroken"));
 }
