@@ -12,6 +12,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,16 @@ public:
         texts << text;
         position_ = position;
         max_ = maximum;
+        // The download's own folder, while it is there: the user's alone.
+        if (!dataFolder.isEmpty()) {
+            for (const QFileInfo& f : QDir(dataFolder)
+                                          .entryInfoList({QStringLiteral("BridgeDownload-*")},
+                                              QDir::Dirs | QDir::NoDotAndDotDot))
+                folderPermissions.insert(f.permissions()
+                    & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther
+                        | QFileDevice::ExeOther));
+        }
     }
     qint64 Position() const override { return position_; }
     void SetCancelEnabled(bool enabled) override { cancelEnabled = enabled; }
@@ -71,6 +82,8 @@ public:
     qint64 position_ = 0, max_ = 0;
     bool cancelEnabled = false;
     int cancelAfterTexts = 0;
+    QString dataFolder;
+    QSet<int> folderPermissions;
 };
 
 class Prompt : public IUnpostedChangesPrompt {
@@ -197,7 +210,13 @@ TEST(LocalCopyDownload, PartsAreRestoredWhileTheBridgeStillGenerates)
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
             {QStringLiteral("dump_part_pause_ms"), QStringLiteral("600")}});
+    Progress progress;
+    d.controller->DownloadOptions().Progress = &progress;
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    // The display showed which table the bridge was dumping.
+    const QStringList tables =
+        progress.texts.filter(QStringLiteral("Bridge is generating data from table \"oc_"));
+    EXPECT_GE(tables.size(), 1) << progress.texts.join(u'|').toStdString();
     const TBridgeDownloadStats& s = d.controller->LastDownloadStats();
     EXPECT_GE(s.PartsReceived, 3);
     EXPECT_GE(s.PartsProcessedDuringGeneration, 1);
