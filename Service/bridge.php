@@ -16,7 +16,7 @@ $connector_mode = 'bridge'; // 'bridge', or 'cloud' for a cloud connector
 $shop_config = __DIR__ . '/config.php'; // OpenCart's database settings
 $dump_program = 'auto'; // 'auto': mariadb-dump (or mysqldump) where PHP may run it; '': always the own writer
 $compress_dumps = true; // gzip a generated dump when the client asks (compress=1) and zlib is there
-$dump_part_pause_ms = 0; // pause after each finished dump part (to pace slow servers)
+$dump_table_pause_ms = 0; // pause after each dumped table (spares a busy shop server)
 
 define('TB_BRIDGE_REVISION', '$Revision: 7.59 $');
 define('TB_MODULE_VERSION', '7.59');
@@ -298,8 +298,10 @@ function tb_task_put_sql()
 // answers with the header of a generated file: the dump inline when it fits
 // into one package, else the fragment count and the file name for
 // get_sql_file. With get_dump_parts=1 the dump is cut into parts while it is
-// written; get_sql_file_part_info hands each finished part out (it waits
-// for one) and marks the last with part_last=1.
+// written: get_sql_file_part_info waits for a part, and the writer ends the
+// part it is writing as soon as a request waits (or the part has grown
+// large), so each poll gets what was written since the one before; the last
+// part is marked with part_last=1.
 //
 // One dump runs at a time per temporary folder: a new get_sql supersedes
 // the one before, and get_sql_cancel stops the running one. A generated file
@@ -350,16 +352,18 @@ function tb_dump_progress($dir, $table, $percent)
     rename($tmp, $file);
 }
 
-// The output of one dump: one file, or parts of about $part_size bytes cut
-// at statement ends, each gzip-compressed on its own when asked.
+// The output of one dump: one file, or parts cut at statement ends (when a
+// poll waits and the part holds at least $part_min bytes, or at $part_max),
+// each gzip-compressed on its own when asked.
 class TbDumpOutput
 {
     public $dir;
     public $id;
     public $parts;
     public $compress;
-    public $part_size;
-    public $pause_ms;
+    public $part_min;
+    public $part_max;
+    public $wanted = false;
     public $index = 0;
     public $written = 0;
     public $handle = null;
@@ -369,14 +373,14 @@ class TbDumpOutput
     public $last_keepalive = 0;
     public $keepalives = 0;
 
-    function __construct($dir, $id, $parts, $compress, $part_size, $pause_ms)
+    function __construct($dir, $id, $parts, $compress, $part_min, $part_max)
     {
         $this->dir = $dir;
         $this->id = $id;
         $this->parts = $parts;
         $this->compress = $compress;
-        $this->part_size = $part_size;
-        $this->pause_ms = $pause_ms;
+        $this->part_min = $part_min;
+        $this->part_max = $part_max;
     }
 
     function name($index)
@@ -413,7 +417,8 @@ class TbDumpOutput
     // A whole statement (or several): a part ends only between statements.
     function write($text)
     {
-        if ($this->parts && $this->handle !== null && $this->written >= $this->part_size) {
+        if ($this->parts && $this->handle !== null && ($this->written >= $this->part_max
+            || ($this->wanted && $this->written >= $this->part_min))) {
             $this->close_part();
             $this->index++;
         }
@@ -436,12 +441,11 @@ class TbDumpOutput
         tb_dump_state($this->dir, function ($s) use ($id, $index) {
             if ($s !== null && $s['id'] === $id) {
                 $s['closed'] = $index + 1;
+                $s['wanted'] = false;
             }
             return $s;
         });
-        if ($this->pause_ms > 0) {
-            usleep($this->pause_ms * 1000);
-        }
+        $this->wanted = false;
     }
 
     // Stops when the client cancelled or a newer dump took over.
@@ -469,6 +473,7 @@ class TbDumpOutput
         if (!empty($state['cancelled'])) {
             throw new Exception('Operation aborted by the client');
         }
+        $this->wanted = !empty($state['wanted']);
     }
 
     function remove_files()
@@ -539,6 +544,7 @@ function tb_dump_tables($db, $prefix, $include)
 
 function tb_write_dump_own($db, $out, $tables)
 {
+    global $dump_table_pause_ms;
     $out->write("SET NAMES utf8mb4;\nSET FOREIGN_KEY_CHECKS = 0;\nSET SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n");
     foreach ($tables as $index => $table) {
         $out->check_stop(true);
@@ -580,6 +586,9 @@ function tb_write_dump_own($db, $out, $tables)
         if ($batch) {
             $out->write('INSERT INTO ' . $quoted . ' VALUES ' . implode(",\n", $batch) . ";\n");
         }
+        if ($dump_table_pause_ms > 0) {
+            usleep((int)$dump_table_pause_ms * 1000);
+        }
     }
     $out->write("SET FOREIGN_KEY_CHECKS = 1;\n");
 }
@@ -611,6 +620,7 @@ function tb_dump_program()
 // private option file, never on the command line.
 function tb_write_dump_program($program, $db, $out, $tables)
 {
+    global $dump_table_pause_ms;
     if (!$tables) {
         $out->write("SET NAMES utf8mb4;\n");
         return;
@@ -652,6 +662,9 @@ function tb_write_dump_program($program, $db, $out, $tables)
                 tb_dump_progress($out->dir, $name, 100 * $seen / max(1, $count));
                 $seen++;
                 $out->check_stop(true);
+                if ($dump_table_pause_ms > 0 && $seen > 1) {
+                    usleep((int)$dump_table_pause_ms * 1000);
+                }
             }
             $pending .= $line;
             // Statements end with ";" at a line end; values never hold a raw line break.
@@ -710,7 +723,7 @@ function tb_file_header($path, $compressed, $package, $charset)
 
 function tb_task_get_sql()
 {
-    global $compress_dumps, $dump_part_pause_ms;
+    global $compress_dumps;
     $dir = tb_temp_dir();
     if ($dir === null) {
         echo "1\nThe temporary folder is not writable";
@@ -747,8 +760,8 @@ function tb_task_get_sql()
             'given' => 0, 'done' => false, 'error' => '', 'cancelled' => false);
     });
     tb_dump_progress($dir, '', 0);
-    $out = new TbDumpOutput($dir, $id, $parts, $compress, max(65536, 8 * $package),
-        (int)$dump_part_pause_ms);
+    $out = new TbDumpOutput($dir, $id, $parts, $compress, max(8192, $package),
+        max(16 * 1024 * 1024, 16 * $package));
     $out->keepalive = true;
     try {
         $tables = tb_dump_tables($db, (string)tb_param('db_prefix'), (string)tb_param('include_tables'));
@@ -827,6 +840,9 @@ function tb_task_get_sql_file_part_info()
                     @unlink($f);
                 }
                 return null;
+            }
+            if ($s['given'] >= $s['closed'] && !$s['done']) {
+                $s['wanted'] = true; // the writer ends its part for us
             }
             if ($s['given'] < $s['closed']) {
                 $index = $s['given'];

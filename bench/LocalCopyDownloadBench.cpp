@@ -69,13 +69,21 @@ struct Shop {
     }
 };
 
+// Made once for both poll intervals.
+Shop& shop()
+{
+    static Shop s;
+    return s;
+}
+
 bool failed = false;
 
+// Argument: the seconds between part polls (60 as shipped).
 void BM_DownloadIntoLocalCopy(benchmark::State& state)
 {
     try {
         tb::RegisterLocalCopyRestorer();
-        Shop s;
+        Shop& s = shop();
         tbtest::PrivateBridge bridge(QString::fromUtf8(s.shop.name()));
         QTemporaryDir data;
         for (auto _ : state) {
@@ -93,7 +101,7 @@ void BM_DownloadIntoLocalCopy(benchmark::State& state)
             settings.PackageSize = 1024;
             controller.InitializeClient(settings, THTTPClientSettings());
             controller.DownloadOptions().DataFolder = data.path();
-            controller.DownloadOptions().PartPollIntervalSeconds = 1;
+            controller.DownloadOptions().PartPollIntervalSeconds = int(state.range(0));
             QElapsedTimer timer;
             timer.start();
             if (!controller.GetBridgeData(false))
@@ -116,7 +124,12 @@ void BM_DownloadIntoLocalCopy(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_DownloadIntoLocalCopy)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadIntoLocalCopy)
+    ->Arg(1)
+    ->Arg(60)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -136,7 +136,6 @@ protected:
     virtual bool DoReturnData(bool forceCreateDataBase);
 
 private:
-    friend class TBridgeFileRetrive;
     struct TDownloadLinks {
         QString fragmentTemplate, cancel, get, partInfo, progress, includeTables;
     };

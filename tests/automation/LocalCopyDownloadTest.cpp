@@ -209,7 +209,7 @@ TEST(LocalCopyDownload, PartsAreRestoredWhileTheBridgeStillGenerates)
 {
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
-            {QStringLiteral("dump_part_pause_ms"), QStringLiteral("600")}});
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
     Progress progress;
     d.controller->DownloadOptions().Progress = &progress;
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
@@ -238,7 +238,7 @@ TEST(LocalCopyDownload, CancelStopsTheBridgeAndEndsWithOperationAborted)
 {
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
-            {QStringLiteral("dump_part_pause_ms"), QStringLiteral("400")}});
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
     Progress progress;
     progress.cancelAfterTexts = 1;  // as soon as the generation is shown
     d.controller->DownloadOptions().Progress = &progress;
