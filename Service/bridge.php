@@ -299,9 +299,8 @@ function tb_task_put_sql()
 // into one package, else the fragment count and the file name for
 // get_sql_file. With get_dump_parts=1 the dump is cut into parts while it is
 // written: get_sql_file_part_info waits for a part, and the writer ends the
-// part it is writing as soon as a request waits (or the part has grown
-// large), so each poll gets what was written since the one before; the last
-// part is marked with part_last=1.
+// part it is writing as soon as a request waits, so each poll gets what was
+// written since the one before; the last part is marked with part_last=1.
 //
 // One dump runs at a time per temporary folder: a new get_sql supersedes
 // the one before, and get_sql_cancel stops the running one. A generated file
@@ -760,8 +759,9 @@ function tb_task_get_sql()
             'given' => 0, 'done' => false, 'error' => '', 'cancelled' => false);
     });
     tb_dump_progress($dir, '', 0);
-    $out = new TbDumpOutput($dir, $id, $parts, $compress, max(8192, $package),
-        max(16 * 1024 * 1024, 16 * $package));
+    // A part ends only when a poll asks for one: a client polling seldom
+    // gets few large parts rather than many waiting ones.
+    $out = new TbDumpOutput($dir, $id, $parts, $compress, max(8192, $package), PHP_INT_MAX);
     $out->keepalive = true;
     try {
         $tables = tb_dump_tables($db, (string)tb_param('db_prefix'), (string)tb_param('include_tables'));

@@ -371,6 +371,10 @@ protected:
                         QStringLiteral("get_sql_file_part_info - LAST PART"));
                     return;
                 }
+                // Once the bridge has finished generating, the parts it
+                // still holds are ready: no reason to wait between them.
+                if (!FGetSQLThread.isRunning())
+                    FCallNow.store(true);
                 continue;
             }
             BridgeLog(QStringLiteral("TSQLPartInfoThread.Execute"), response.ToString());

@@ -222,6 +222,18 @@ TEST(LocalCopyDownload, PartsAreRestoredWhileTheBridgeStillGenerates)
     EXPECT_GE(s.PartsProcessedDuringGeneration, 1);
     d.expectSameTables();
     d.expectNothingLeft();
+
+    // With the shipped poll interval a quick dump is one part, fetched as
+    // soon as the bridge has written it.
+    Download quick(OpenCart::V3038);
+    quick.controller->DownloadOptions().PartPollIntervalSeconds = 60;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(quick.controller->GetBridgeData(false))
+        << quick.controller->LastResultStr().toStdString();
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_EQ(quick.controller->LastDownloadStats().PartsReceived, 1);
+    quick.expectSameTables();
 }
 
 // An older bridge sends the dump as one file in fragments.
