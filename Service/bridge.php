@@ -14,6 +14,9 @@ $password = '';
 $temporary_dir = "./tmp"; // on some systems if you get output with 0 size, try to use some local temporary folder
 $connector_mode = 'bridge'; // 'bridge', or 'cloud' for a cloud connector
 $shop_config = __DIR__ . '/config.php'; // OpenCart's database settings
+$dump_program = 'auto'; // 'auto': mariadb-dump (or mysqldump) where PHP may run it; '': always the own writer
+$compress_dumps = true; // gzip a generated dump when the client asks (compress=1) and zlib is there
+$dump_table_pause_ms = 0; // pause after each dumped table (spares a busy shop server)
 
 define('TB_BRIDGE_REVISION', '$Revision: 7.59 $');
 define('TB_MODULE_VERSION', '7.59');
@@ -291,20 +294,194 @@ function tb_task_put_sql()
 }
 
 // ------------------------------------------------------------- SQL dumps
-// get_sql writes a dump of the shop database into the temporary folder under
-// a name made here, and answers with the header of a generated file: the
-// dump inline when it fits into one package, else the fragment count and the
-// file name for get_sql_file.
+// get_sql writes a dump of the shop database into the temporary folder and
+// answers with the header of a generated file: the dump inline when it fits
+// into one package, else the fragment count and the file name for
+// get_sql_file. With get_dump_parts=1 the dump is cut into parts while it is
+// written: get_sql_file_part_info waits for a part, and the writer ends the
+// part it is writing as soon as a request waits, so each poll gets what was
+// written since the one before; the last part is marked with part_last=1.
+//
+// One dump runs at a time per temporary folder: a new get_sql supersedes
+// the one before, and get_sql_cancel stops the running one. A generated file
+// is deleted once its last fragment has been sent.
+
+define('TB_DUMP_NAME_RE', '/^tb_dump_[0-9a-f]{16}(_p[0-9]{1,6})?\.sql(\.gz)?$/');
+
+function tb_dump_state_file($dir)
+{
+    return $dir . '/tb_generation.json';
+}
+
+// Read-modify-write of the dump state under one lock file.
+function tb_dump_state($dir, $change = null)
+{
+    $lock = fopen($dir . '/tb_generation.lock', 'c');
+    if ($lock === false) {
+        return null;
+    }
+    flock($lock, LOCK_EX);
+    $file = tb_dump_state_file($dir);
+    $state = is_file($file) ? json_decode((string)file_get_contents($file), true) : null;
+    if (!is_array($state)) {
+        $state = null;
+    }
+    if ($change !== null) {
+        $state = $change($state);
+        if ($state === null) {
+            @unlink($file);
+        } else {
+            $tmp = $file . '.' . bin2hex(random_bytes(4));
+            file_put_contents($tmp, json_encode($state));
+            @chmod($tmp, 0600);
+            rename($tmp, $file);
+        }
+    }
+    flock($lock, LOCK_UN);
+    fclose($lock);
+    return $state;
+}
 
 function tb_dump_progress($dir, $table, $percent)
 {
-    @file_put_contents($dir . '/tb_progress.json', json_encode(array('table' => $table,
-        'percent' => (int)$percent)), LOCK_EX);
+    $file = $dir . '/tb_progress.json';
+    $tmp = $file . '.' . bin2hex(random_bytes(4));
+    // Table first, per cent second: the client reads the members by position.
+    file_put_contents($tmp, json_encode(array('table' => $table, 'percent' => (int)$percent)));
+    rename($tmp, $file);
 }
 
-function tb_dump_cancelled($dir)
+// The output of one dump: one file, or parts cut at statement ends (when a
+// poll waits and the part holds at least $part_min bytes, or at $part_max),
+// each gzip-compressed on its own when asked.
+class TbDumpOutput
 {
-    return file_exists($dir . '/tb_cancel.flag');
+    public $dir;
+    public $id;
+    public $parts;
+    public $compress;
+    public $part_min;
+    public $part_max;
+    public $wanted = false;
+    public $index = 0;
+    public $written = 0;
+    public $handle = null;
+    public $files = array();
+    public $last_check = 0;
+    public $keepalive = false;
+    public $last_keepalive = 0;
+    public $keepalives = 0;
+
+    function __construct($dir, $id, $parts, $compress, $part_min, $part_max)
+    {
+        $this->dir = $dir;
+        $this->id = $id;
+        $this->parts = $parts;
+        $this->compress = $compress;
+        $this->part_min = $part_min;
+        $this->part_max = $part_max;
+    }
+
+    function name($index)
+    {
+        return 'tb_dump_' . $this->id . ($this->parts ? sprintf('_p%d', $index) : '') . '.sql'
+            . ($this->compress ? '.gz' : '');
+    }
+
+    function open()
+    {
+        $path = $this->dir . '/' . $this->name($this->index);
+        $this->files[] = $path;
+        $this->handle = $this->compress ? gzopen($path, 'wb6') : fopen($path, 'wb');
+        if ($this->handle === false) {
+            $this->handle = null;
+            throw new Exception('Cannot create the dump file');
+        }
+        @chmod($path, 0600);
+        $this->written = 0;
+    }
+
+    function write_raw($text)
+    {
+        if ($this->handle === null) {
+            $this->open();
+        }
+        $ok = $this->compress ? gzwrite($this->handle, $text) : fwrite($this->handle, $text);
+        if ($ok === false || $ok < strlen($text)) {
+            throw new Exception('Cannot write the dump file (disk full?)');
+        }
+        $this->written += strlen($text);
+    }
+
+    // A whole statement (or several): a part ends only between statements.
+    function write($text)
+    {
+        if ($this->parts && $this->handle !== null && ($this->written >= $this->part_max
+            || ($this->wanted && $this->written >= $this->part_min))) {
+            $this->close_part();
+            $this->index++;
+        }
+        $this->write_raw($text);
+    }
+
+    function close_file()
+    {
+        if ($this->handle !== null) {
+            $this->compress ? gzclose($this->handle) : fclose($this->handle);
+            $this->handle = null;
+        }
+    }
+
+    function close_part()
+    {
+        $this->close_file();
+        $id = $this->id;
+        $index = $this->index;
+        tb_dump_state($this->dir, function ($s) use ($id, $index) {
+            if ($s !== null && $s['id'] === $id) {
+                $s['closed'] = $index + 1;
+                $s['wanted'] = false;
+            }
+            return $s;
+        });
+        $this->wanted = false;
+    }
+
+    // Stops when the client cancelled or a newer dump took over.
+    function check_stop($force = false)
+    {
+        $now = microtime(true);
+        if (!$force && $now - $this->last_check < 0.2) {
+            return;
+        }
+        $this->last_check = $now;
+        // A long dump: the marker (which the client drops from the header)
+        // keeps the generation request from timing out.
+        if ($this->keepalive && $now - $this->last_keepalive > 15 && $this->keepalives < 200) {
+            if ($this->last_keepalive > 0) {
+                echo '{2C6ADA679885438688E6C9329B347146}';
+                flush();
+                $this->keepalives++;
+            }
+            $this->last_keepalive = $now;
+        }
+        $state = tb_dump_state($this->dir);
+        if ($state === null || $state['id'] !== $this->id) {
+            throw new Exception('The dump was superseded by a newer one');
+        }
+        if (!empty($state['cancelled'])) {
+            throw new Exception('Operation aborted by the client');
+        }
+        $this->wanted = !empty($state['wanted']);
+    }
+
+    function remove_files()
+    {
+        $this->close_file();
+        foreach ($this->files as $f) {
+            @unlink($f);
+        }
+    }
 }
 
 function tb_sql_value($db, $value, $field)
@@ -324,43 +501,67 @@ function tb_sql_value($db, $value, $field)
     return "'" . $db->real_escape_string($value) . "'";
 }
 
-function tb_write_dump($db, $dir, $file, $prefix)
+function tb_quote_name($name)
 {
-    $tables = array();
+    return '`' . str_replace('`', '``', $name) . '`';
+}
+
+// The base tables to dump: the given names (without prefix) that exist with
+// the prefix, else every table of the prefix, else all.
+function tb_dump_tables($db, $prefix, $include)
+{
     $result = $db->query('SHOW FULL TABLES');
     if ($result === false) {
-        return 'Cannot list the tables: ' . $db->error;
+        throw new Exception('Cannot list the tables: ' . $db->error);
     }
+    $all = array();
     while ($row = $result->fetch_row()) {
-        if ($row[1] === 'BASE TABLE' && ($prefix === '' || strncmp($row[0], $prefix, strlen($prefix)) === 0)) {
-            $tables[] = $row[0];
+        if ($row[1] === 'BASE TABLE') {
+            $all[$row[0]] = true;
         }
     }
     $result->free();
-    $out = fopen($file, 'wb');
-    if ($out === false) {
-        return 'Cannot create the dump file';
-    }
-    fwrite($out, "SET NAMES utf8mb4;\nSET FOREIGN_KEY_CHECKS = 0;\nSET SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n");
-    foreach ($tables as $index => $table) {
-        if (tb_dump_cancelled($dir)) {
-            fclose($out);
-            return 'The dump was cancelled';
+    $tables = array();
+    if ($include !== '') {
+        foreach (explode(';', $include) as $name) {
+            $name = trim($name);
+            if ($name !== '' && isset($all[$prefix . $name])) {
+                $tables[$prefix . $name] = true;
+            }
         }
-        tb_dump_progress($dir, $table, 100 * $index / max(1, count($tables)));
-        $quoted = '`' . str_replace('`', '``', $table) . '`';
+        $tables = array_keys($tables);
+    } else {
+        foreach (array_keys($all) as $name) {
+            if ($prefix === '' || strncmp($name, $prefix, strlen($prefix)) === 0) {
+                $tables[] = (string)$name;
+            }
+        }
+    }
+    sort($tables, SORT_STRING);
+    return $tables;
+}
+
+function tb_write_dump_own($db, $out, $tables)
+{
+    global $dump_table_pause_ms;
+    $out->write("SET NAMES utf8mb4;\nSET FOREIGN_KEY_CHECKS = 0;\nSET SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\n");
+    foreach ($tables as $index => $table) {
+        $out->check_stop(true);
+        tb_dump_progress($out->dir, $table, 100 * $index / max(1, count($tables)));
+        $quoted = tb_quote_name($table);
         $create = $db->query('SHOW CREATE TABLE ' . $quoted);
         if ($create === false) {
-            fclose($out);
-            return 'Cannot read the table ' . $table . ': ' . $db->error;
+            if ($db->errno == 1146) {
+                continue; // dropped since the list was read
+            }
+            throw new Exception('Cannot read the table ' . $table . ': ' . $db->error);
         }
         $row = $create->fetch_row();
         $create->free();
-        fwrite($out, "\nDROP TABLE IF EXISTS " . $quoted . ";\n" . $row[1] . ";\n");
+        $out->write("\nDROP TABLE IF EXISTS " . $quoted . ";\n" . $row[1] . ";\n");
         $rows = $db->query('SELECT * FROM ' . $quoted, MYSQLI_USE_RESULT);
         if ($rows === false) {
-            fclose($out);
-            return 'Cannot read the table ' . $table . ': ' . $db->error;
+            throw new Exception('Cannot read the table ' . $table . ': ' . $db->error);
         }
         $fields = $rows->fetch_fields();
         $batch = array();
@@ -374,24 +575,154 @@ function tb_write_dump($db, $dir, $file, $prefix)
             $batch[] = $line;
             $batch_size += strlen($line);
             if (count($batch) >= 500 || $batch_size > 512 * 1024) {
-                fwrite($out, 'INSERT INTO ' . $quoted . ' VALUES ' . implode(",\n", $batch) . ";\n");
+                $out->write('INSERT INTO ' . $quoted . ' VALUES ' . implode(",\n", $batch) . ";\n");
                 $batch = array();
                 $batch_size = 0;
+                $out->check_stop();
             }
         }
         $rows->free();
         if ($batch) {
-            fwrite($out, 'INSERT INTO ' . $quoted . ' VALUES ' . implode(",\n", $batch) . ";\n");
+            $out->write('INSERT INTO ' . $quoted . ' VALUES ' . implode(",\n", $batch) . ";\n");
+        }
+        if ($dump_table_pause_ms > 0) {
+            usleep((int)$dump_table_pause_ms * 1000);
         }
     }
-    fwrite($out, "SET FOREIGN_KEY_CHECKS = 1;\n");
-    fclose($out);
-    tb_dump_progress($dir, '', 100);
+    $out->write("SET FOREIGN_KEY_CHECKS = 1;\n");
+}
+
+// The dump program when this server lets PHP start programs and has one.
+function tb_dump_program()
+{
+    global $dump_program;
+    if ($dump_program !== 'auto' || !function_exists('proc_open')) {
+        return null;
+    }
+    $disabled = array_map('trim', explode(',', (string)ini_get('disable_functions')));
+    if (in_array('proc_open', $disabled, true)) {
+        return null;
+    }
+    $dirs = array_merge(explode(PATH_SEPARATOR, (string)getenv('PATH')), array('/usr/bin', '/usr/local/bin'));
+    foreach (array('mariadb-dump', 'mysqldump') as $name) {
+        foreach ($dirs as $d) {
+            if ($d !== '' && @is_executable($d . '/' . $name)) {
+                return $d . '/' . $name;
+            }
+        }
+    }
     return null;
+}
+
+// mariadb-dump's output goes through the same output as the own writer, so
+// parts, compression and cancel work alike. The password travels in a
+// private option file, never on the command line.
+function tb_write_dump_program($program, $db, $out, $tables)
+{
+    global $dump_table_pause_ms;
+    if (!$tables) {
+        $out->write("SET NAMES utf8mb4;\n");
+        return;
+    }
+    $options = $out->dir . '/tb_dump_' . $out->id . '.cnf';
+    $port = defined('DB_PORT') ? (int)DB_PORT : 3306;
+    $quote = function ($v) {
+        return '"' . addcslashes((string)$v, "\"\\") . '"';
+    };
+    $cnf = "[client]\nuser=" . $quote(DB_USERNAME) . "\npassword="
+        . $quote(defined('DB_PASSWORD') ? DB_PASSWORD : '') . "\nhost=" . $quote(DB_HOSTNAME)
+        . "\nport=" . $port . "\n";
+    $old = umask(077);
+    $ok = file_put_contents($options, $cnf);
+    umask($old);
+    if ($ok === false) {
+        throw new Exception('Cannot write the option file of the dump program');
+    }
+    $args = array($program, '--defaults-extra-file=' . $options, '--single-transaction', '--quick',
+        '--skip-lock-tables', '--skip-add-locks', '--hex-blob', '--default-character-set=utf8mb4',
+        '--no-tablespaces', '--skip-triggers', '--skip-comments', '--skip-dump-date',
+        '--net-buffer-length=524288', '--', DB_DATABASE);
+    foreach ($tables as $t) {
+        $args[] = $t;
+    }
+    $pipes = array();
+    $proc = proc_open($args, array(1 => array('pipe', 'w'), 2 => array('file', $options . '.err', 'w')), $pipes);
+    if (!is_resource($proc)) {
+        @unlink($options);
+        throw new Exception('Cannot start the dump program');
+    }
+    $count = count($tables);
+    $seen = 0;
+    $pending = '';
+    try {
+        while (($line = fgets($pipes[1])) !== false) {
+            if (strncmp($line, 'DROP TABLE IF EXISTS `', 22) === 0) {
+                $name = str_replace('``', '`', substr(rtrim($line), 22, -2));
+                tb_dump_progress($out->dir, $name, 100 * $seen / max(1, $count));
+                $seen++;
+                $out->check_stop(true);
+                if ($dump_table_pause_ms > 0 && $seen > 1) {
+                    usleep((int)$dump_table_pause_ms * 1000);
+                }
+            }
+            $pending .= $line;
+            // Statements end with ";" at a line end; values never hold a raw line break.
+            if (substr($line, -2) === ";\n") {
+                $out->write($pending);
+                $pending = '';
+                $out->check_stop();
+            }
+        }
+        if ($pending !== '') {
+            $out->write($pending);
+        }
+    } catch (Exception $e) {
+        proc_terminate($proc);
+        fclose($pipes[1]);
+        proc_close($proc);
+        @unlink($options);
+        @unlink($options . '.err');
+        throw $e;
+    }
+    fclose($pipes[1]);
+    $status = proc_close($proc);
+    $errors = trim((string)@file_get_contents($options . '.err'));
+    @unlink($options);
+    @unlink($options . '.err');
+    if ($status !== 0) {
+        throw new Exception('The dump program failed: ' . $errors);
+    }
+}
+
+function tb_database_charset($db)
+{
+    $charset = 'utf8mb4';
+    $result = $db->query('SELECT @@character_set_database');
+    if ($result !== false) {
+        $charset = strtolower((string)$result->fetch_row()[0]);
+        $result->free();
+    }
+    return $charset;
+}
+
+function tb_package_size()
+{
+    $package = (int)tb_param('package_size');
+    return $package < 1024 ? 1024 * 1024 : $package;
+}
+
+// The header of a fragmented file: compressed|count|size|charset, then the name.
+function tb_file_header($path, $compressed, $package, $charset)
+{
+    $size = filesize($path);
+    $count = max(1, (int)ceil($size / $package));
+    return "0\n" . ($compressed ? '1' : '0') . '|' . $count . '|' . $size . '|' . $charset . "\n"
+        . basename($path) . '|' . basename($path) . "\n";
 }
 
 function tb_task_get_sql()
 {
+    global $compress_dumps;
     $dir = tb_temp_dir();
     if ($dir === null) {
         echo "1\nThe temporary folder is not writable";
@@ -402,42 +733,149 @@ function tb_task_get_sql()
         echo "1\n" . $db;
         return;
     }
+    $parts = tb_param('get_dump_parts') === '1';
+    if ($parts && tb_param('only_continue') === '1') {
+        // A restart of the generation request: go on with the running dump.
+        $state = tb_dump_state($dir);
+        if ($state !== null && empty($state['cancelled'])) {
+            echo "0\n";
+            return;
+        }
+    }
     // Dumps of earlier days are of no use any more.
-    foreach (glob($dir . '/tb_dump_*.sql') ?: array() as $old) {
+    foreach (glob($dir . '/tb_dump_*') ?: array() as $old) {
         if (filemtime($old) < time() - 86400) {
             @unlink($old);
         }
     }
-    @unlink($dir . '/tb_cancel.flag');
-    $package = (int)tb_param('package_size');
-    if ($package < 1024) {
-        $package = 1024 * 1024;
-    }
-    $prefix = (string)tb_param('db_prefix');
-    $name = 'tb_dump_' . bin2hex(random_bytes(8)) . '.sql';
-    $file = $dir . '/' . $name;
-    $error = tb_write_dump($db, $dir, $file, $prefix);
-    if ($error !== null) {
-        @unlink($file);
-        echo "1\n" . $error;
+    @ignore_user_abort(true);
+    @set_time_limit(0);
+    $package = tb_package_size();
+    // Compressed when the client asks for it and zlib is there.
+    $compress = $compress_dumps && tb_param('compress') === '1' && function_exists('gzopen');
+    $id = bin2hex(random_bytes(8));
+    tb_dump_state($dir, function ($s) use ($id, $parts, $compress, $package) {
+        return array('id' => $id, 'parts' => $parts, 'compress' => $compress, 'package' => $package, 'closed' => 0,
+            'given' => 0, 'done' => false, 'error' => '', 'cancelled' => false);
+    });
+    tb_dump_progress($dir, '', 0);
+    // A part ends only when a poll asks for one: a client polling seldom
+    // gets few large parts rather than many waiting ones.
+    $out = new TbDumpOutput($dir, $id, $parts, $compress, max(8192, $package), PHP_INT_MAX);
+    $out->keepalive = true;
+    try {
+        $tables = tb_dump_tables($db, (string)tb_param('db_prefix'), (string)tb_param('include_tables'));
+        $program = tb_dump_program();
+        if ($program !== null) {
+            tb_write_dump_program($program, $db, $out, $tables);
+        } else {
+            tb_write_dump_own($db, $out, $tables);
+        }
+        if ($out->handle === null) {
+            $out->open();
+        }
+        $out->close_file();
+        $out->check_stop(true);
+    } catch (Exception $e) {
+        $out->remove_files();
+        $message = $e->getMessage();
+        tb_dump_state($dir, function ($s) use ($id, $message) {
+            if ($s !== null && $s['id'] === $id) {
+                $s['error'] = $message;
+                $s['done'] = true;
+            }
+            return $s;
+        });
+        echo "1\n" . $message;
         return;
     }
-    @chmod($file, 0600);
-    $size = filesize($file);
-    $charset = 'utf8mb4';
-    $result = $db->query('SELECT @@character_set_database');
-    if ($result !== false) {
-        $charset = strtolower((string)$result->fetch_row()[0]);
-        $result->free();
-    }
-    if ($size <= $package) {
-        echo "0\n0\n";
-        readfile($file);
-        @unlink($file);
+    tb_dump_progress($dir, '', 100);
+    $charset = tb_database_charset($db);
+    $closed = $out->index + 1;
+    tb_dump_state($dir, function ($s) use ($id, $closed, $charset) {
+        if ($s !== null && $s['id'] === $id) {
+            $s['closed'] = $closed;
+            $s['done'] = true;
+            $s['charset'] = $charset;
+        }
+        return $s;
+    });
+    if ($parts) {
+        echo "0\n";
         return;
     }
-    $count = (int)ceil($size / $package);
-    echo "0\n0|" . $count . '|' . $size . '|' . $charset . "\n" . $name . '|' . $name . "\n";
+    tb_dump_state($dir, function ($s) use ($id) {
+        return ($s !== null && $s['id'] === $id) ? null : $s;
+    });
+    $path = $out->files[0];
+    if (filesize($path) <= $package) {
+        echo "0\n" . ($compress ? '1' : '0') . "\n";
+        readfile($path);
+        @unlink($path);
+        return;
+    }
+    echo tb_file_header($path, $compress, $package, $charset);
+}
+
+// The next finished part of the running dump; waits up to 30 s for one.
+function tb_task_get_sql_file_part_info()
+{
+    $dir = tb_temp_dir();
+    if ($dir === null) {
+        echo "1\nThe temporary folder is not writable";
+        return;
+    }
+    $deadline = microtime(true) + 30;
+    while (true) {
+        $reply = null;
+        $state = tb_dump_state($dir, function ($s) use (&$reply, $dir) {
+            if ($s === null || empty($s['parts'])) {
+                $reply = "1\nNo dump is being generated";
+                return $s;
+            }
+            if ($s['error'] !== '') {
+                $reply = "1\n" . $s['error'];
+                // Parts not handed out are of no use now.
+                foreach (glob($dir . '/tb_dump_' . $s['id'] . '_p*') ?: array() as $f) {
+                    @unlink($f);
+                }
+                return null;
+            }
+            if ($s['given'] >= $s['closed'] && !$s['done']) {
+                $s['wanted'] = true; // the writer ends its part for us
+            }
+            if ($s['given'] < $s['closed']) {
+                $index = $s['given'];
+                $s['given']++;
+                $last = $s['done'] && $s['given'] >= $s['closed'];
+                $reply = array($index, $last, $s['compress'], isset($s['charset']) ? $s['charset'] : '',
+                    $s['id'], $s['package']);
+                return $last ? null : $s;
+            }
+            return $s;
+        });
+        if (is_string($reply)) {
+            echo $reply;
+            return;
+        }
+        if (is_array($reply)) {
+            // Fragments of the package size the dump was asked with.
+            list($index, $last, $compress, $charset, $id, $package) = $reply;
+            $path = $dir . '/tb_dump_' . $id . sprintf('_p%d', $index) . '.sql' . ($compress ? '.gz' : '');
+            if (!is_file($path)) {
+                echo "1\nThe dump part is missing";
+                return;
+            }
+            echo tb_file_header($path, $compress, $package, $charset)
+                . ($last ? "part_last=1\n" : '');
+            return;
+        }
+        if (microtime(true) > $deadline) {
+            echo "1\nNo dump part arrived in time";
+            return;
+        }
+        usleep(100000);
+    }
 }
 
 // Names come only from get_sql: anything else is refused.
@@ -445,24 +883,28 @@ function tb_task_get_sql_file()
 {
     $name = (string)tb_param('filename');
     $dir = tb_temp_dir();
-    if ($dir === null || !preg_match('/^tb_dump_[0-9a-f]{16}\.sql$/', $name) || !is_file($dir . '/' . $name)) {
+    if ($dir === null || !preg_match(TB_DUMP_NAME_RE, $name) || !is_file($dir . '/' . $name)) {
         tb_fail(404, 'No such generated file');
     }
     $position = (int)tb_param('position');
-    $package = (int)tb_param('package_size');
-    if ($package < 1024) {
-        $package = 1024 * 1024;
-    }
+    $package = tb_package_size();
     if ($position < 0) {
         tb_fail(400, 'Bad position');
     }
-    $data = file_get_contents($dir . '/' . $name, false, null, $position * $package, $package);
+    $path = $dir . '/' . $name;
+    $size = filesize($path);
+    $data = file_get_contents($path, false, null, $position * $package, $package);
     if ($data === false) {
         $data = '';
     }
     header('Content-Type: application/octet-stream');
     header('Content-Length-Alternative: ' . strlen($data));
     echo $data;
+    flush();
+    // Sent to its end: the file is of no further use here.
+    if (($position + 1) * $package >= $size && connection_status() === CONNECTION_NORMAL) {
+        @unlink($path);
+    }
 }
 
 function tb_task_get_sql_progress()
@@ -476,7 +918,16 @@ function tb_task_get_sql_cancel()
 {
     $dir = tb_temp_dir();
     if ($dir !== null) {
-        @touch($dir . '/tb_cancel.flag');
+        // The running dump stops (it finds no state of its own any more),
+        // and what it generated is not served any more.
+        tb_dump_state($dir, function ($s) use ($dir) {
+            if ($s !== null) {
+                foreach (glob($dir . '/tb_dump_' . $s['id'] . '*') ?: array() as $f) {
+                    @unlink($f);
+                }
+            }
+            return null;
+        });
     }
     echo '1|';
 }
@@ -522,6 +973,9 @@ switch ($task) {
         break;
     case 'get_sql_file':
         tb_task_get_sql_file();
+        break;
+    case 'get_sql_file_part_info':
+        tb_task_get_sql_file_part_info();
         break;
     case 'get_sql_progress':
         tb_task_get_sql_progress();

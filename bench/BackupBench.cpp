@@ -5,6 +5,7 @@
 // means faster than the peer.
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
+#include "ServerClients.h"
 #include "ShopBenchMain.h"
 #include "SqlLink.h"
 
@@ -29,16 +30,8 @@ namespace {
 
 std::unique_ptr<tb::TMySqlConnection> connectTo(const QByteArray& database)
 {
-    const ServerLogin login = ServerLogin::fromTestEnvironment();
-    tb::TMySqlConnectOptions o;
-    o.unixSocket = login.socket;
-    o.host = login.host;
-    o.port = unsigned(login.port);
-    o.user = login.user;
-    o.password = login.password;
-    o.database = QString::fromUtf8(database);
     auto c = std::make_unique<tb::TMySqlConnection>();
-    c->connect(o);
+    c->connect(serverOptions(database));
     return c;
 }
 
@@ -49,16 +42,7 @@ double runClient(
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         throw std::runtime_error(program.toStdString() + " is missing");
-    const ServerLogin login = ServerLogin::fromTestEnvironment();
-    QStringList all;
-    if (!login.socket.isEmpty())
-        all << QStringLiteral("--socket=") + login.socket;
-    else
-        all << QStringLiteral("--host=") + login.host
-            << QStringLiteral("--port=%1").arg(login.port);
-    all << QStringLiteral("--user=") + login.user;
-    if (!login.password.isEmpty())
-        all << QStringLiteral("--password=") + login.password;
+    QStringList all = clientServerArgs();
     all << args;
     QProcess p;
     if (!in.isEmpty())

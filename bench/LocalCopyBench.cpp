@@ -3,6 +3,7 @@
 // server), against running the same statements directly on the shop server
 // over TCP, in the same run. The ratio (bridge / direct) is the figure to
 // watch. Needs TB_TEST_MYSQL_* and TB_TEST_BRIDGE_* (scripts/dev-services).
+#include "ServerClients.h"
 #include "SqlLink.h"
 
 #include "db/BridgeController.h"
@@ -29,32 +30,6 @@ QString env(const char* name)
         throw std::runtime_error(std::string(name) + " is not set: start scripts/dev-services");
     return v;
 }
-
-tb::TMySqlConnectOptions options(const QByteArray& database, bool tcp)
-{
-    const ServerLogin login = ServerLogin::fromTestEnvironment();
-    tb::TMySqlConnectOptions o;
-    if (tcp) {
-        o.host = login.host;
-        o.port = unsigned(login.port);
-    } else {
-        o.unixSocket = login.socket;
-    }
-    o.user = login.user;
-    o.password = login.password;
-    o.database = QString::fromUtf8(database);
-    return o;
-}
-
-class Host : public tb::IBridgeControllerHost {
-public:
-    explicit Host(tb::TMySqlConnectOptions o) : o_(std::move(o)) { }
-    tb::TMySqlConnectOptions LocalCopyOptions() override { return o_; }
-    TConfigItem* Profile() override { return nullptr; }
-
-private:
-    tb::TMySqlConnectOptions o_;
-};
 
 QByteArray name(const char* tag)
 {
@@ -96,14 +71,14 @@ void BM_PostCapturedChanges(benchmark::State& state)
 
             // Directly on the shop server, one statement at a time.
             tb::TMySqlConnection direct;
-            direct.connect(options(shop, true));
+            direct.connect(serverOptions(shop, true));
             QElapsedTimer timer;
             timer.start();
             for (int i = 1; i <= kStatements; ++i)
                 direct.execute(statement(shop, i));
             const double directSeconds = double(timer.nsecsElapsed()) / 1e9;
 
-            Host host(options(local, false));
+            LocalCopyHost host(serverOptions(local));
             tb::TBridgeController controller(host);
             TBridgeSettings s;
             s.BridgeURL = env("TB_TEST_BRIDGE_URL");

@@ -2,10 +2,12 @@
 // Higher subsystems that lower ones call through an interface register
 // their implementations here, before the core starts.
 #include "app/TbCore.h"
+#include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 
 int main(int argc, char* argv[])
 {
     tb::RegisterSampleDatabaseRestorer();
+    tb::RegisterLocalCopyRestorer();
     return TbAppMain(argc, argv);
 }

@@ -15,6 +15,7 @@
 // AddSQL may be called from any thread (the capture is locked).
 
 #include "db/BatchDataStore.h"
+#include "db/LocalCopyDownload.h"
 #include "db/PHPBridge.h"
 #include "foundation/IdList.h"
 #include "settings/SettingsTypes.h"
@@ -112,6 +113,14 @@ public:
 
     // --- transfers
     bool PostBridgeData(IBridgePostProgress* progress = nullptr);
+    // Download and restore of the local copy (LocalCopyDownload.cpp).
+    TLocalCopyDownloadOptions& DownloadOptions() { return downloadOptions_; }
+    bool GetBridgeData(bool forceCreateDataBase, bool forceInitFromManagerSettings = false);
+    bool ReturnData(bool forceCreateDataBase) { return DoReturnData(forceCreateDataBase); }
+    int LastDownloadAttempts() const { return downloadAttempts_; }
+    const TBridgeDownloadStats& LastDownloadStats() const { return downloadStats_; }
+    // The session options of the local copy (for the restore).
+    TMySqlConnectOptions LocalCopyOptions() { return host_.LocalCopyOptions(); }
 
     // --- checks (BridgeChecks.cpp)
     bool TestBridgeConnection(bool showSplash, bool showMessage);
@@ -123,7 +132,16 @@ public:
     // Whether requests to the address get a TLS layer.
     static bool NeedsTls(const QString& url);
 
+protected:
+    virtual bool DoReturnData(bool forceCreateDataBase);
+
 private:
+    struct TDownloadLinks {
+        QString fragmentTemplate, cancel, get, partInfo, progress, includeTables;
+    };
+    TDownloadLinks PrepareDownloadLinks() const;
+    bool ConfirmDroppingPendingChanges();
+
     struct TBatch {
         QString body;
         // Rows of the batch in reading order; `inBody` false for a row whose
@@ -158,6 +176,9 @@ private:
     TBridgeVersionResponse versionResponse_;
     QString lastResultStr_;
     IBridgeCheckDisplay* display_ = nullptr;
+    TLocalCopyDownloadOptions downloadOptions_;
+    int downloadAttempts_ = 0;
+    TBridgeDownloadStats downloadStats_;
 };
 
 }  // namespace tb

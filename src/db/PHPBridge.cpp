@@ -99,7 +99,11 @@ TKqHttpThread::TKqHttpThread(const TKqHttpSetup& setup, const TBridgeHttpOptions
     FHTTP->SetUserAgent(ProgramUserAgent());
     FHTTP->Setup(&setup);
     FHTTP->SetProtocolVersion(TKqHttpVersion::Http1_1);
-    setPriority(QThread::HighPriority);
+    // A priority set before the thread runs is dropped by Qt; "started" is
+    // sent from the new thread itself, before run().
+    connect(
+        this, &QThread::started, this, [this] { setPriority(QThread::HighPriority); },
+        Qt::DirectConnection);
 }
 
 void TKqHttpThread::ApplyBridgeHttpOptions()
@@ -190,10 +194,15 @@ TKqHttpSetup TGetPostPhp::Setup() const
 
 void TGetPostPhp::SetupHTTPClient(TKqHttpThread& worker) const
 {
+    ApplyProxy(worker.Http());
+}
+
+void TGetPostPhp::ApplyProxy(TKqHTTP& http) const
+{
     if (FSetHTTPProxyParamsProc)
-        FSetHTTPProxyParamsProc(worker.Http());
+        FSetHTTPProxyParamsProc(http);
     else
-        worker.Http().AssignProxy(Setup().Proxy);
+        http.AssignProxy(Setup().Proxy);
 }
 
 void TGetPostPhp::RunAndWait(TKqHttpThread& worker, IBridgeTransferProgress* progress)

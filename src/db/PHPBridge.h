@@ -128,6 +128,13 @@ public:
     // Cancels the running transfer (any thread); the waiting call then ends
     // with ETbBridgeAbort.
     void Cancel() { FCancelRequested.store(true); }
+    bool CancelRequested() const { return FCancelRequested.load(); }
+    void ClearCancel() { FCancelRequested.store(false); }
+    const QString& CaFile() const { return FCaFile; }
+    // What each request's HTTP client gets: the settings and CA file, then
+    // the caller's proxy choice (ApplyProxy).
+    TKqHttpSetup HttpSetup() const { return Setup(); }
+    void ApplyProxy(TKqHTTP& http) const;
 
     TBridgeFullResponse DoGet(const QString& link, bool inThread = true);
 

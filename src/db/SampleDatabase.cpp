@@ -1,26 +1,23 @@
 #include "db/SampleDatabase.h"
 
-#include <QtCore/QMutex>
+#include "db/RegisteredService.h"
 
 namespace tb {
 
 namespace {
 
-QMutex gLock;
-std::shared_ptr<ISampleDatabaseRestorer> gRestorer;
+TRegisteredService<ISampleDatabaseRestorer> gRestorer;
 
 }  // namespace
 
 void SetSampleDatabaseRestorer(std::shared_ptr<ISampleDatabaseRestorer> restorer)
 {
-    QMutexLocker lock(&gLock);
-    gRestorer = std::move(restorer);
+    gRestorer.Set(std::move(restorer));
 }
 
 std::shared_ptr<ISampleDatabaseRestorer> SampleDatabaseRestorer()
 {
-    QMutexLocker lock(&gLock);
-    return gRestorer;
+    return gRestorer.Get();
 }
 
 bool RestoreSampleData(

@@ -1,0 +1,56 @@
+#pragma once
+// The TB_TEST_MYSQL_* server as the benchmarks reach it: session options of
+// our MySQL layer, the arguments of the MariaDB client programs, and a local
+// copy host over a database of it. Header only.
+
+#include "SqlLink.h"
+
+#include "db/BridgeController.h"
+#include "platform/mysql/MySqlConnection.h"
+
+#include <QtCore/QStringList>
+
+namespace tbbench {
+
+// Socket and host both given: our layer takes the socket when there is one.
+inline tb::TMySqlConnectOptions serverOptions(const QByteArray& database, bool tcpOnly = false)
+{
+    const ServerLogin login = ServerLogin::fromTestEnvironment();
+    tb::TMySqlConnectOptions o;
+    if (!tcpOnly)
+        o.unixSocket = login.socket;
+    o.host = login.host;
+    o.port = unsigned(login.port);
+    o.user = login.user;
+    o.password = login.password;
+    o.database = QString::fromUtf8(database);
+    return o;
+}
+
+// --socket (or --host/--port), --user and --password of mariadb and mariadb-dump.
+inline QStringList clientServerArgs()
+{
+    const ServerLogin login = ServerLogin::fromTestEnvironment();
+    QStringList all;
+    if (!login.socket.isEmpty())
+        all << QStringLiteral("--socket=") + login.socket;
+    else
+        all << QStringLiteral("--host=") + login.host
+            << QStringLiteral("--port=%1").arg(login.port);
+    all << QStringLiteral("--user=") + login.user;
+    if (!login.password.isEmpty())
+        all << QStringLiteral("--password=") + login.password;
+    return all;
+}
+
+class LocalCopyHost : public tb::IBridgeControllerHost {
+public:
+    explicit LocalCopyHost(tb::TMySqlConnectOptions o) : o_(std::move(o)) { }
+    tb::TMySqlConnectOptions LocalCopyOptions() override { return o_; }
+    TConfigItem* Profile() override { return nullptr; }
+
+private:
+    tb::TMySqlConnectOptions o_;
+};
+
+}  // namespace tbbench

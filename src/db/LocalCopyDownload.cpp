@@ -1,0 +1,311 @@
+#include "db/LocalCopyDownload.h"
+
+#include "db/BridgeCheckTexts.h"
+#include "db/BridgeController.h"
+#include "db/BridgeLog.h"
+#include "db/BridgeUrlBase.h"
+#include "db/LocalCopyRestorer.h"
+#include "foundation/DataFolder.h"
+#include "foundation/LogFacade.h"
+#include "foundation/SharedTexts.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QTemporaryDir>
+
+namespace tb {
+
+namespace {
+
+const QString kContext = QStringLiteral("TBridgeController.GetBridgeData()");
+const int kMaxAttempts = 4;
+
+QString operationAborted()
+{
+    return SharedCV(QStringLiteral("cvOperationAborted"), QStringLiteral("Operation aborted"));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- restore
+
+TBridgeFileRetrive::TBridgeFileRetrive(TBridgeController& controller, bool forceCreateDataBase)
+    : FBridgeController(controller), FForceCreateDataBase(forceCreateDataBase)
+{
+}
+
+TBridgeFileRetrive::~TBridgeFileRetrive()
+{
+    Finish();
+}
+
+void TBridgeFileRetrive::Init()
+{
+    restored_ = false;
+    files_ = 0;
+    const auto restorer = LocalCopyRestorer();
+    if (!restorer) {
+        error_ = QStringLiteral("The local copy cannot be restored: no restorer is registered");
+        StopError();
+        return;
+    }
+    const TMySqlConnectOptions options = FBridgeController.LocalCopyOptions();
+    try {
+        connection_ = std::make_unique<TMySqlConnection>();
+        if (FForceCreateDataBase) {
+            TMySqlConnectOptions server = options;
+            server.database.clear();
+            connection_->connect(server);
+            connection_->execute(
+                QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4")
+                    .arg(TMySqlConnection::quoteIdentifier(options.database)));
+            connection_->setDatabase(options.database);
+        } else {
+            connection_->connect(options);
+        }
+    } catch (const TMySqlError& e) {
+        error_ = e.message();
+        connection_.reset();
+        StopError();
+        return;
+    }
+    BridgeLog(kContext, QStringLiteral("Start Restore..."));
+    FBackupRestorer = restorer->Begin(*connection_);
+    restored_ = true;
+}
+
+void TBridgeFileRetrive::FileProcess(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName)) {
+        error_ = QStringLiteral("File with bridge data not found (") + fileName + QLatin1Char(')');
+        restored_ = false;
+        StopError();
+        return;
+    }
+    BridgeLog(kContext, QStringLiteral("Restore script ") + fileName);
+    QString error;
+    const bool ok = FBackupRestorer->RestoreFile(fileName, error);
+    QFile::remove(fileName);
+    if (!ok) {
+        error_ = error;
+        restored_ = false;
+        StopError();
+        return;
+    }
+    ++files_;
+}
+
+void TBridgeFileRetrive::Finalize()
+{
+    if (!FBackupRestorer)
+        return;
+    QString error;
+    if (!FBackupRestorer->End(error) && restored_) {
+        error_ = error;
+        restored_ = false;
+        StopError();
+    }
+    FBackupRestorer.reset();
+    connection_.reset();
+    BridgeLog(kContext, QStringLiteral("End Restore"));
+    // The captured changes belong to the copy that was replaced; a copy
+    // that was not fully replaced keeps them.
+    if (restored_ && !WasError())
+        FBridgeController.CreateBatchDataTable(true);
+}
+
+// ------------------------------------------------------------ controller
+
+TBridgeController::TDownloadLinks TBridgeController::PrepareDownloadLinks() const
+{
+    const int packageKb = downloadOptions_.PackageSize > 0
+        ? downloadOptions_.PackageSize
+        : (bridgeSettings_.PackageSize > 0 ? bridgeSettings_.PackageSize : 1024);
+    const QString packageSize = QString::number(qint64(packageKb) * 1024);
+    const QString hash = GetHash();
+    const auto base = [this] { return GetBridgeUrlBase().GenerateBridgeUrl(Address(), isCloud_); };
+    TDownloadLinks links;
+    // Letters only: the builder encodes values, the placeholders must stay as they are.
+    links.fragmentTemplate =
+        base()
+            .AddTaskParam(QStringLiteral("get_sql_file"))
+            .AddHashParam(isCloud_, hash)
+            .AddParam(QStringLiteral("filename"), QStringLiteral("TBFILENAMEMARK"))
+            .AddParam(QStringLiteral("position"), QStringLiteral("TBPOSITIONMARK"))
+            .AddParam(QStringLiteral("package_size"), packageSize)
+            .AddRandomParam()
+            .GetUrl()
+            .replace(QStringLiteral("TBFILENAMEMARK"), QStringLiteral("%s"))
+            .replace(QStringLiteral("TBPOSITIONMARK"), QStringLiteral("%d"));
+    links.cancel = base()
+                       .AddTaskParam(QStringLiteral("get_sql_cancel"))
+                       .AddHashParam(isCloud_, hash)
+                       .AddRandomParam()
+                       .GetUrl();
+    links.progress = base()
+                         .AddTaskParam(QStringLiteral("get_sql_progress"))
+                         .AddHashParam(isCloud_, hash)
+                         .AddRandomParam()
+                         .GetUrl();
+    links.partInfo = base()
+                         .AddTaskParam(QStringLiteral("get_sql_file_part_info"))
+                         .AddHashParam(isCloud_, hash)
+                         .AddRandomParam()
+                         .GetUrl();
+    const bool optimize =
+        isCloud_ ? cloudSettings_.FIsOptimizeSpeed : bridgeSettings_.IsOptimizeSpeed;
+    QString tables = downloadOptions_.IncludeTables;
+    if (!tables.trimmed().isEmpty()) {
+        tables.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
+        tables.replace(QLatin1Char('\n'), QLatin1Char(';'));
+        tables.replace(QLatin1Char('\r'), QLatin1Char(';'));
+        tables.remove(QStringLiteral("/*PREFIX*/"));
+    }
+    const bool useList = optimize && !tables.trimmed().isEmpty();
+    links.includeTables = useList ? tables : QString();
+    TBridgeUrlBase get = base();
+    get.AddTaskParam(QStringLiteral("get_sql"))
+        .AddParam(QStringLiteral("package_size"), packageSize)
+        .AddHashParam(isCloud_, hash)
+        .AddRandomParam();
+    const QString prefix = (isCloud_ ? cloudSettings_.FPrefix : bridgeSettings_.Prefix).trimmed();
+    if (useList && !prefix.isEmpty())
+        get.AddParam(QStringLiteral("db_prefix"), prefix);
+    links.get = get.GetUrl();
+    return links;
+}
+
+bool TBridgeController::ConfirmDroppingPendingChanges()
+{
+    const int pending = BatchDataRecordsCount();
+    if (pending < 1)
+        return true;
+    const QString refusal = QStringLiteral(
+        "The local copy holds %1 change(s) not yet posted to the shop. Post or clear "
+        "them before getting data from the shop.")
+                                .arg(pending);
+    if (downloadOptions_.Unattended || downloadOptions_.Prompt == nullptr) {
+        lastResultStr_ = refusal;
+        BridgeLog(kContext, refusal);
+        return false;
+    }
+    switch (downloadOptions_.Prompt->AskUnpostedChanges(pending)) {
+    case IUnpostedChangesPrompt::TChoice::Discard:
+        return true;
+    case IUnpostedChangesPrompt::TChoice::PostFirst:
+        if (!PostBridgeData())
+            return false;  // the post's own result text stands
+        return BatchDataRecordsCount() < 1 || (lastResultStr_ = refusal, false);
+    case IUnpostedChangesPrompt::TChoice::Cancel:
+        break;
+    }
+    lastResultStr_ = operationAborted();
+    return false;
+}
+
+bool TBridgeController::GetBridgeData(bool forceCreateDataBase, bool forceInitFromManagerSettings)
+{
+    Q_UNUSED(forceInitFromManagerSettings);  // the controller's settings are kept current by its
+                                             // connection
+    return ReturnData(forceCreateDataBase);
+}
+
+bool TBridgeController::DoReturnData(bool forceCreateDataBase)
+{
+    BridgeLog(kContext, QStringLiteral("Start Get Data from Web..."));
+    downloadAttempts_ = 0;
+    downloadStats_ = {};
+    if (!ConfirmDroppingPendingChanges()) {
+        BridgeLog(kContext, QStringLiteral("Finish Get Data from Web..."));
+        return false;
+    }
+    const QString parent =
+        downloadOptions_.DataFolder.isEmpty() ? GetUserDataDir(true) : downloadOptions_.DataFolder;
+    QDir().mkpath(parent);
+    // QTemporaryDir makes the folder for the user only and removes it with
+    // everything in it on every way out of here.
+    QTemporaryDir folder(QDir(parent).filePath(QStringLiteral("BridgeDownload-XXXXXX")));
+    if (!folder.isValid()) {
+        lastResultStr_ = QStringLiteral("Cannot create a temporary folder in %1: %2")
+                             .arg(parent, folder.errorString());
+        return false;
+    }
+    bool result = false;
+    bool newBridge = isCloud_;
+    try {
+        TGetPostPhp client;
+        client.SetIsCloud(isCloud_);
+        client.HTTPSettings() = httpSettings_;
+        client.SetCaFile(caFile_);
+        for (int n = 1;; ++n) {
+            downloadAttempts_ = n;
+            const TDownloadLinks links = PrepareDownloadLinks();
+            if (!isCloud_) {
+                client.RetrieveBridgeVersion(GetBridgeVersion(false, false));
+                newBridge = client.BridgeVersion() >= TVersion(7, 49, 0, 0);
+            }
+            TBridgeDownloadRequest request;
+            request.GetLink = links.get;
+            request.FragmentLinkTemplate = links.fragmentTemplate;
+            request.PartInfoLink = links.partInfo;
+            request.CancelLink = links.cancel;
+            request.ProgressLink = links.progress;
+            request.IncludeTables = links.includeTables;
+            request.NeedUnzip = true;
+            request.AskCompressed = downloadOptions_.AskCompressed;
+            request.Progress = downloadOptions_.Progress;
+            request.TempDir = folder.path();
+            request.PartPollIntervalSeconds = downloadOptions_.PartPollIntervalSeconds;
+            request.FragmentRetryPauseMs = downloadOptions_.FragmentRetryPauseMs;
+            request.RestartPauseMs = downloadOptions_.RestartPauseMs;
+            request.ProgressDelayMs = downloadOptions_.ProgressDelayMs;
+            TBridgeFileRetrive retriever(*this, forceCreateDataBase);
+            request.Consumer = &retriever;
+            lastResultStr_.clear();
+            TBridgeDownload download(client);
+            QString fileName, error;
+            const bool ok = download.GetDataFromBridge(request, fileName, error);
+            retriever.Finish();
+            downloadStats_ = download.Stats();
+            result = ok && retriever.RestoreSucceeded() && !retriever.WasError();
+            lastResultStr_ = retriever.ErrorText().isEmpty() ? error : retriever.ErrorText();
+            if (result && retriever.FilesRestored() == 0) {
+                result = false;
+                lastResultStr_ = QStringLiteral("The bridge sent no data");
+            }
+            if (result || download.CancelButtonPressed())
+                break;
+            if (!isCloud_ && !newBridge)
+                break;  // older bridges get one attempt
+            BridgeLog(kContext,
+                QStringLiteral("Get Data from Web: attempt %1 failed! Last error message: %2")
+                    .arg(n)
+                    .arg(lastResultStr_));
+            if (n == 1
+                && TGetPostPhp::ParseBridgeVersion(lastResultStr_).FResponseCode
+                    == BridgeCode::SessionKeyRejected) {
+                BridgeLog(kContext, QStringLiteral("Attempt to get SecureKey of Bridge Connector"));
+                if (TestBridgeConnection(false, false))
+                    BridgeLog(kContext, QStringLiteral("Key successfully received"));
+            }
+            if (n >= kMaxAttempts || lastResultStr_ == operationAborted())
+                break;
+        }
+        if (result && (isCloud_ || newBridge))
+            BridgeLog(kContext,
+                QStringLiteral("Get Data from Web: success after %1 attempt(s)")
+                    .arg(downloadAttempts_));
+    } catch (const std::exception& e) {
+        LogException(e, kContext);
+        lastResultStr_ = QString::fromUtf8(e.what());
+        result = false;
+    }
+    if (result)
+        WriteProfileSetting(QStringLiteral("LastBridgeReadOperation"),
+            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    BridgeLog(kContext, QStringLiteral("Finish Get Data from Web..."));
+    return result;
+}
+
+}  // namespace tb

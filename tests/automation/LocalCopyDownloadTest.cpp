@@ -1,0 +1,405 @@
+// Getting the shop's data into the local copy: the real bridge file (PHP's
+// web server) dumps a fixture shop on the test server, the controller
+// fetches it in fragments or parts and the backup engine restores it into
+// another database, which then holds the same tables row for row.
+#include "automation/LocalCopyScriptRestorer.h"
+#include "db/BridgeController.h"
+#include "db/BridgeProfile.h"
+
+#include "db/LocalCopySupport.h"
+#include "support/PrivateBridge.h"
+#include "support/TestServer.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSet>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+using namespace tb;
+using tbtest::OpenCart;
+
+namespace {
+
+// CHECKSUM TABLE of every base table of a database, by table name.
+QMap<QString, QString> checksums(tbtest::RawConnection& c, const QString& database)
+{
+    QMap<QString, QString> out;
+    for (const QStringList& row : c.rows(QStringLiteral(
+             "SELECT table_name FROM information_schema.tables WHERE table_schema = '%1' AND "
+             "table_type = 'BASE TABLE' AND table_name NOT IN ('tb_batch_data', 'mine')")
+                                             .arg(database))) {
+        const QList<QStringList> sum =
+            c.rows(QStringLiteral("CHECKSUM TABLE `%1`.`%2`").arg(database, row.at(0)));
+        out.insert(row.at(0), sum.isEmpty() ? QString() : sum.at(0).value(1));
+    }
+    return out;
+}
+
+// Files the download may have left: the private folders under the data
+// folder and anything in them.
+QStringList leftovers(const QString& dataFolder)
+{
+    QStringList out;
+    QDirIterator it(dataFolder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("BridgeDownload")) || path.endsWith(QLatin1String(".sql"))
+            || path.endsWith(QLatin1String(".gz")) || path.endsWith(QLatin1String(".txt")))
+            out << path;
+    }
+    return out;
+}
+
+class Progress : public IBridgeDownloadProgress {
+public:
+    void SetBar(const QString& text, qint64 position, qint64 maximum) override
+    {
+        texts << text;
+        position_ = position;
+        max_ = maximum;
+        // The download's own folder, while it is there: the user's alone.
+        if (!dataFolder.isEmpty()) {
+            for (const QFileInfo& f : QDir(dataFolder)
+                                          .entryInfoList({QStringLiteral("BridgeDownload-*")},
+                                              QDir::Dirs | QDir::NoDotAndDotDot))
+                folderPermissions.insert(f.permissions()
+                    & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther
+                        | QFileDevice::ExeOther));
+        }
+    }
+    qint64 Position() const override { return position_; }
+    void SetCancelEnabled(bool enabled) override { cancelEnabled = enabled; }
+    bool CancelPressed() override
+    {
+        return cancelAfterTexts > 0 && texts.size() >= cancelAfterTexts;
+    }
+
+    QStringList texts;
+    qint64 position_ = 0, max_ = 0;
+    bool cancelEnabled = false;
+    int cancelAfterTexts = 0;
+    QString dataFolder;
+    QSet<int> folderPermissions;
+};
+
+class Prompt : public IUnpostedChangesPrompt {
+public:
+    explicit Prompt(TChoice c) : choice(c) { }
+    TChoice AskUnpostedChanges(int pendingCount) override
+    {
+        asked = pendingCount;
+        return choice;
+    }
+    TChoice choice;
+    int asked = 0;
+};
+
+struct Download {
+    tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    tbtest::ScratchDatabase shop{QStringLiteral("dlshop")};
+    tbtest::ScratchDatabase local{QStringLiteral("dlcopy")};
+    QTemporaryDir data;
+    std::unique_ptr<tbtest::PrivateBridge> bridge;
+    std::unique_ptr<tbtest::LocalCopyHost> host;
+    std::unique_ptr<TBridgeController> controller;
+
+    explicit Download(OpenCart version, const QMap<QString, QString>& bridgeSettings = {},
+        const QString& revision = {}, bool cloud = false)
+    {
+        RegisterLocalCopyRestorer();
+        shop.loadOpenCart(version);
+        bridge =
+            std::make_unique<tbtest::PrivateBridge>(shop.name(), bridgeSettings, cloud, revision);
+        host = std::make_unique<tbtest::LocalCopyHost>(tbtest::localCopyOptions(local.name()));
+        controller = std::make_unique<TBridgeController>(*host);
+        if (cloud) {
+            TCloudSettings s = tbtest::cloudSettings(env);
+            s.FCloudURL = bridge->url();
+            s.FSessionKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+            controller->InitializeClient(s, THTTPClientSettings());
+        } else {
+            TBridgeSettings s = tbtest::bridgeSettings(env);
+            s.BridgeURL = bridge->url();
+            s.PackageSize = 16;  // many fragments
+            controller->InitializeClient(s, THTTPClientSettings());
+        }
+        auto& o = controller->DownloadOptions();
+        o.DataFolder = data.path();
+        o.PartPollIntervalSeconds = 1;
+        o.FragmentRetryPauseMs = 50;
+        o.RestartPauseMs = 200;
+        o.ProgressDelayMs = 200;
+    }
+    void expectSameTables()
+    {
+        tbtest::RawConnection c;
+        const auto want = checksums(c, shop.name());
+        const auto got = checksums(c, local.name());
+        ASSERT_GT(want.size(), 70);
+        EXPECT_EQ(QStringList(got.keys()).join(u' ').toStdString(),
+            QStringList(want.keys()).join(u' ').toStdString());
+        for (auto it = want.cbegin(); it != want.cend(); ++it)
+            EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    QStringList pending()
+    {
+        QStringList out;
+        for (const QStringList& r : local.connection().rows(
+                 QStringLiteral("SELECT batch_data_sql FROM tb_batch_data ORDER BY batch_data_id")))
+            out << r.at(0);
+        return out;
+    }
+    void expectNothingLeft()
+    {
+        EXPECT_TRUE(leftovers(data.path()).isEmpty())
+            << leftovers(data.path()).join(u' ').toStdString();
+        // The bridge deletes what it generated once it has been fetched.
+        QElapsedTimer t;
+        t.start();
+        while (!bridge->dumpFiles().isEmpty() && t.elapsed() < 5000)
+            QThread::msleep(50);
+        EXPECT_TRUE(bridge->dumpFiles().isEmpty()) << bridge->dumpFiles().join(u' ').toStdString();
+    }
+};
+
+}  // namespace
+
+// Both fixtures, through mariadb-dump and through the bridge's own writer,
+// compressed and not: every table arrives with the same checksum.
+TEST(LocalCopyDownload, EachFixtureShopArrivesTableForTable)
+{
+    struct Case {
+        OpenCart version;
+        QString dumpProgram;
+        bool compressed;
+    };
+    for (const Case& c : {Case{OpenCart::V3038, QStringLiteral("'auto'"), true},
+             Case{OpenCart::V2302, QStringLiteral("''"), false},
+             Case{OpenCart::V3038, QStringLiteral("''"), true},
+             Case{OpenCart::V2302, QStringLiteral("'auto'"), false}}) {
+        SCOPED_TRACE(QStringLiteral("%1 program=%2 compressed=%3")
+                         .arg(c.version == OpenCart::V3038 ? QStringLiteral("3.0.3.8")
+                                                           : QStringLiteral("2.3.0.2"))
+                         .arg(c.dumpProgram)
+                         .arg(c.compressed)
+                         .toStdString());
+        Download d(c.version, {{QStringLiteral("dump_program"), c.dumpProgram}});
+        d.controller->DownloadOptions().AskCompressed = c.compressed;
+        Progress progress;
+        d.controller->DownloadOptions().Progress = &progress;
+        ASSERT_TRUE(d.controller->GetBridgeData(false))
+            << d.controller->LastResultStr().toStdString();
+        d.expectSameTables();
+        EXPECT_EQ(d.controller->LastDownloadAttempts(), 1);
+        EXPECT_FALSE(d.controller->LastGetBridgeDataDate().isEmpty());
+        EXPECT_TRUE(d.pending().isEmpty());
+        EXPECT_TRUE(
+            progress.texts.contains(QStringLiteral("Generating bridge data: \u0421ompleted")));
+        d.expectNothingLeft();
+    }
+}
+
+// A 7.59 bridge cuts the dump into parts; the first are restored while the
+// bridge is still writing the rest.
+TEST(LocalCopyDownload, PartsAreRestoredWhileTheBridgeStillGenerates)
+{
+    Download d(OpenCart::V3038,
+        {{QStringLiteral("dump_program"), QStringLiteral("''")},
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+    Progress progress;
+    d.controller->DownloadOptions().Progress = &progress;
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    // The display showed which table the bridge was dumping.
+    const QStringList tables =
+        progress.texts.filter(QStringLiteral("Bridge is generating data from table \"oc_"));
+    EXPECT_GE(tables.size(), 1) << progress.texts.join(u'|').toStdString();
+    const TBridgeDownloadStats& s = d.controller->LastDownloadStats();
+    EXPECT_GE(s.PartsReceived, 3);
+    EXPECT_GE(s.PartsProcessedDuringGeneration, 1);
+    d.expectSameTables();
+    d.expectNothingLeft();
+
+    // With the shipped poll interval a quick dump is one part, fetched as
+    // soon as the bridge has written it.
+    Download quick(OpenCart::V3038);
+    quick.controller->DownloadOptions().PartPollIntervalSeconds = 60;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(quick.controller->GetBridgeData(false))
+        << quick.controller->LastResultStr().toStdString();
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_EQ(quick.controller->LastDownloadStats().PartsReceived, 1);
+    quick.expectSameTables();
+}
+
+// An older bridge sends the dump as one file in fragments.
+TEST(LocalCopyDownload, OlderBridgeSendsOneFragmentedFile)
+{
+    Download d(OpenCart::V2302, {}, QStringLiteral("7.50"));
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    EXPECT_EQ(d.controller->LastDownloadStats().PartsReceived, 0);
+    d.expectSameTables();
+    d.expectNothingLeft();
+}
+
+TEST(LocalCopyDownload, CancelStopsTheBridgeAndEndsWithOperationAborted)
+{
+    Download d(OpenCart::V3038,
+        {{QStringLiteral("dump_program"), QStringLiteral("''")},
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+    Progress progress;
+    progress.cancelAfterTexts = 1;  // as soon as the generation is shown
+    d.controller->DownloadOptions().Progress = &progress;
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_EQ(d.controller->LastResultStr(), QStringLiteral("Operation aborted"));
+    EXPECT_EQ(d.controller->LastDownloadAttempts(), 1);
+    EXPECT_TRUE(d.controller->LastDownloadStats().CancelSent);
+    EXPECT_TRUE(d.controller->LastGetBridgeDataDate().isEmpty());
+    d.expectNothingLeft();
+}
+
+// A restore that cannot run fails each attempt: a 7.49 bridge or later is
+// tried four times, an older one once.
+TEST(LocalCopyDownload, FailedDownloadIsTriedAsOftenAsTheBridgeAllows)
+{
+    for (const auto& [revision, attempts] : {std::pair{QStringLiteral("7.59"), 4},
+             std::pair{QStringLiteral("7.49"), 4}, std::pair{QStringLiteral("7.40"), 1}}) {
+        SCOPED_TRACE(revision.toStdString());
+        Download d(
+            OpenCart::V2302, {{QStringLiteral("dump_program"), QStringLiteral("''")}}, revision);
+        d.host->setOptions(tbtest::localCopyOptions(QStringLiteral("tb_no_such_database_dl")));
+        EXPECT_FALSE(d.controller->GetBridgeData(false));
+        EXPECT_EQ(d.controller->LastDownloadAttempts(), attempts);
+        EXPECT_TRUE(d.controller->LastResultStr().contains(QLatin1String("tb_no_such_database_dl")))
+            << d.controller->LastResultStr().toStdString();
+        d.expectNothingLeft();
+    }
+}
+
+TEST(LocalCopyDownload, ForcedCreationMakesTheLocalDatabase)
+{
+    Download d(OpenCart::V2302);
+    const QString name = d.local.name() + QStringLiteral("_new");
+    d.host->setOptions(tbtest::localCopyOptions(name));
+    const bool ok = d.controller->GetBridgeData(true);
+    tbtest::RawConnection c;
+    const int tables = c.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                               "WHERE table_schema = '%1'")
+                                    .arg(name))
+                           .toInt();
+    c.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
+    ASSERT_TRUE(ok) << d.controller->LastResultStr().toStdString();
+    EXPECT_GT(tables, 70);
+}
+
+// Changes not yet posted are dropped only when the user says so, and only
+// by a download that succeeded.
+TEST(LocalCopyDownload, PendingChangesAreNeverDroppedUnasked)
+{
+    Download d(OpenCart::V2302);
+    d.local.exec(QStringLiteral("CREATE TABLE mine (id INT)"));
+    d.controller->AddSQL(QStringLiteral("INSERT INTO mine VALUES (1)"));
+    ASSERT_EQ(d.pending().size(), 1);
+    auto& o = d.controller->DownloadOptions();
+
+    o.Unattended = true;  // a scheduled task never asks
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_TRUE(d.controller->LastResultStr().contains(QLatin1String("not yet posted")));
+    EXPECT_EQ(d.pending().size(), 1);
+    EXPECT_EQ(d.controller->LastDownloadAttempts(), 0);
+
+    o.Unattended = false;  // nobody to ask: the same
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_EQ(d.pending().size(), 1);
+
+    Prompt cancel(IUnpostedChangesPrompt::TChoice::Cancel);
+    o.Prompt = &cancel;
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_EQ(cancel.asked, 1);
+    EXPECT_EQ(d.pending().size(), 1);
+
+    // Discarded, but the download fails: the change stays.
+    Prompt discard(IUnpostedChangesPrompt::TChoice::Discard);
+    o.Prompt = &discard;
+    TBridgeSettings broken = tbtest::bridgeSettings(d.env);
+    broken.BridgeURL = d.bridge->url() + QStringLiteral("-missing.php");
+    d.controller->InitializeClient(broken, THTTPClientSettings());
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_EQ(d.pending().size(), 1);
+
+    TBridgeSettings good = tbtest::bridgeSettings(d.env);
+    good.BridgeURL = d.bridge->url();
+    d.controller->InitializeClient(good, THTTPClientSettings());
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    EXPECT_TRUE(d.pending().isEmpty());
+    d.expectSameTables();
+}
+
+// With the speed option on, only the listed tables come: names the shop
+// does not have (or that try to be more than a name) are left out.
+TEST(LocalCopyDownload, OnlyTheListedTablesAreFetched)
+{
+    Download d(OpenCart::V3038);
+    TBridgeSettings s = tbtest::bridgeSettings(d.env);
+    s.BridgeURL = d.bridge->url();
+    s.Prefix = QStringLiteral("oc_");
+    s.IsOptimizeSpeed = true;
+    d.controller->InitializeClient(s, THTTPClientSettings());
+    d.controller->DownloadOptions().IncludeTables =
+        QStringLiteral("/*PREFIX*/product\r\n/*PREFIX*/category\n/*PREFIX*/no_such_table\n"
+                       "setting`; DROP TABLE oc_product; --");
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    tbtest::RawConnection c;
+    const auto want = checksums(c, d.shop.name());
+    const auto got = checksums(c, d.local.name());
+    EXPECT_EQ(QStringList(got.keys()),
+        (QStringList{QStringLiteral("oc_category"), QStringLiteral("oc_product")}));
+    EXPECT_EQ(got.value(QStringLiteral("oc_product")), want.value(QStringLiteral("oc_product")));
+    EXPECT_EQ(got.value(QStringLiteral("oc_category")), want.value(QStringLiteral("oc_category")));
+    EXPECT_TRUE(want.contains(QStringLiteral("oc_product")));
+
+    // Without the option the list is not used: the whole shop comes.
+    s.IsOptimizeSpeed = false;
+    d.controller->InitializeClient(s, THTTPClientSettings());
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    d.expectSameTables();
+}
+
+// A cloud connector that refuses the stored session key: the key is renewed
+// once and the second attempt brings the data.
+TEST(LocalCopyDownload, RefusedCloudKeyIsRenewedOnce)
+{
+    Download d(OpenCart::V3038, {}, {}, true);
+    const QString stale = d.controller->CloudSessionKey();
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    EXPECT_EQ(d.controller->LastDownloadAttempts(), 2);
+    EXPECT_NE(d.controller->CloudSessionKey(), stale);
+    EXPECT_FALSE(d.controller->CloudSessionKey().isEmpty());
+    d.expectSameTables();
+    d.expectNothingLeft();
+}
+
+// A bridge that cannot dump (its shop database is not there) says so at
+// once; the download ends with its words, not with a poll's.
+TEST(LocalCopyDownload, ABridgeThatCannotDumpSaysWhy)
+{
+    Download d(OpenCart::V2302);
+    tbtest::PrivateBridge broken(QStringLiteral("tb_no_such_shop_db"));
+    TBridgeSettings s = tbtest::bridgeSettings(d.env);
+    s.BridgeURL = broken.url();
+    d.controller->InitializeClient(s, THTTPClientSettings());
+    d.controller->DownloadOptions().PartPollIntervalSeconds = 60;  // as shipped
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_EQ(d.controller->LastDownloadAttempts(), 4);
+    EXPECT_TRUE(
+        d.controller->LastResultStr().contains(QLatin1String("Cannot connect to the database")))
+        << d.controller->LastResultStr().toStdString();
+    EXPECT_TRUE(broken.dumpFiles().isEmpty());
+}

@@ -1,0 +1,423 @@
+// The client side of generated files: the header of the bridge's reply,
+// fragments checked against their announced length, byte-order marks, the
+// result record of GetDataFromBridgeToFile, cancel, and the progress poller.
+#include "db/BridgeDownload.h"
+#include "db/BridgeUrlBase.h"
+#include "db/RequestsManager.h"
+
+#include "support/BridgeTestEnv.h"
+#include "support/TestServer.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+using namespace tb;
+
+namespace {
+
+QByteArray httpReply(const QByteArray& body, const QByteArray& extraHeaders = {})
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+        + extraHeaders + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray fileOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Fetch {
+    QTemporaryDir dir;
+    TBridgeDownloadRequest request;
+    TBridgeHttpOptions options;
+    std::atomic<int> retries{0};
+    QString error, file;
+    explicit Fetch(const tbtest::LoopbackPeer& peer)
+    {
+        request.TempDir = dir.path();
+        request.FragmentLinkTemplate = peer.url(QStringLiteral("/f?name=%s&position=%d"));
+        request.FragmentRetryPauseMs = 10;
+        request.NeedUnzip = false;
+        options.TimeoutSeconds = 5;
+    }
+    bool run(const QByteArray& header)
+    {
+        return RetrieveScriptFromResponse(
+            header, request, options, {}, true, {}, error, file, &retries);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+};
+
+}  // namespace
+
+TEST(BridgeFileHeader, ReadsTheReplyForms)
+{
+    struct Case {
+        QByteArray reply;
+        bool ok;
+        bool fragmented, compressed;
+        int count;
+        qint64 size;
+        QString charset, name, second, error;
+        qsizetype inlineAt;
+    };
+    const QList<Case> cases = {
+        {"0\n0|3|5000|UTF8MB4\ntb_x.sql|tb_y.sql\n", true, true, false, 3, 5000,
+            QStringLiteral("utf8mb4"), QStringLiteral("tb_x.sql"), QStringLiteral("tb_y.sql"), {},
+            0},
+        {"0\n1|2\nonly.gz\nsecond\n", true, true, true, 2, 0, {}, QStringLiteral("only.gz"),
+            QStringLiteral("second"), {}, 0},
+        {"0\nx|2|10\nn\n", true, true, true, 2, 10, {}, QStringLiteral("n"), {}, {}, 0},
+        {"-1\n0\n1\nGZDATA", true, false, true, 0, 0, {}, {}, {}, {}, 7},
+        {"{2C6ADA679885438688E6C9329B347146}0\r\n0\r\nSELECT 1;", true, false, false, 0, 0, {}, {},
+            {}, {}, 40},
+        {"", false, false, false, 0, 0, {}, {}, {}, QStringLiteral("Empty resultset"), 0},
+        {"{\"response_code\":26}", false, false, false, 0, 0, {}, {}, {},
+            QStringLiteral("{\"response_code\":26}"), 0},
+        {"1\nCannot connect<br>to the database", false, false, false, 0, 0, {}, {}, {},
+            QStringLiteral("1\r\nCannot connect\r\nto the database\r\n"), 0},
+        {"0\n0|many|10|utf8\nname|name\n", false, true, false, 0, 0, {}, {}, {},
+            QStringLiteral("Incorrect header data\r\n'many' is not a valid integer value"), 0},
+        {"0\n0|2|10|utf8\n", false, true, false, 2, 0, {}, {}, {},
+            QStringLiteral("Incorrect header data\r\nthe file name is missing"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        TRetFileInfoRec h;
+        QString error;
+        ASSERT_EQ(h.Parse(c.reply, error), c.ok) << error.toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        EXPECT_EQ(h.FragmentedScriptArchive, c.fragmented);
+        EXPECT_EQ(h.CompressedAttr, c.compressed);
+        EXPECT_EQ(h.CountFragments, c.count);
+        EXPECT_EQ(h.FullArchiveSize, c.size);
+        EXPECT_EQ(h.DBCharset, c.charset);
+        EXPECT_EQ(h.FragmentedArhiveName, c.name);
+        EXPECT_EQ(h.FragmentedHashArhiveName, c.second);
+        if (!c.fragmented) {
+            EXPECT_EQ(h.InlineContentOffset, c.inlineAt);
+        }
+    }
+    // A status line beyond the first eleven lines is not looked for.
+    TRetFileInfoRec h;
+    QString error;
+    EXPECT_FALSE(h.Parse(QByteArray("x\n").repeated(11) + "0\n0\nabc", error));
+}
+
+// A fragment shorter or longer than its reply says is fetched again, and
+// after the last try the retrieval fails with nothing kept.
+TEST(BridgeFragments, AFragmentOfTheWrongLengthIsFetchedAgainNotKept)
+{
+    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+        httpReply("abcdef", "Content-Length-Alternative: 10\r\n"));
+    Fetch f(peer);
+    EXPECT_FALSE(f.run("0\n0|1|10|utf8\nname.sql|name.sql\n"));
+    EXPECT_TRUE(f.error.contains(QLatin1String("10"))) << f.error.toStdString();
+    EXPECT_EQ(f.retries.load(), 3);  // four tries in all
+    EXPECT_TRUE(f.file.isEmpty());
+    EXPECT_TRUE(f.files().isEmpty()) << f.files().join(u' ').toStdString();
+}
+
+// Byte-order marks that a server put in front of a text fragment are
+// dropped; compressed bytes are kept exactly, also when they begin with
+// the same three bytes.
+TEST(BridgeFragments, ByteOrderMarksLeaveTextOnlyAndNeverCompressedBytes)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct Case {
+        QByteArray body;
+        int announced;
+        bool compressed;
+        QByteArray kept;
+    };
+    for (const Case& c :
+        {Case{bom + bom + "SELECT 1;", 9, false, "SELECT 1;"}, Case{bom + "X", -1, false, "X"},
+            Case{bom, -1, false, ""}, Case{bom + "SELECT 1;", 12, false, bom + "SELECT 1;"},
+            Case{bom + QByteArray("\x1f\x8b\x08", 3), 6, true,
+                bom + QByteArray("\x1f\x8b\x08", 3)}}) {
+        SCOPED_TRACE(c.body.toHex().toStdString());
+        tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+            httpReply(c.body,
+                c.announced < 0
+                    ? QByteArray()
+                    : "Content-Length-Alternative: " + QByteArray::number(c.announced) + "\r\n"));
+        Fetch f(peer);
+        const QByteArray header =
+            QByteArray("0\n") + (c.compressed ? "1" : "0") + "|1|0|utf8\nn|n\n";
+        ASSERT_TRUE(f.run(header)) << f.error.toStdString();
+        EXPECT_EQ(fileOf(f.file).toHex(), c.kept.toHex());
+        EXPECT_EQ(f.file.endsWith(QLatin1String(".txt.gz")), c.compressed);
+    }
+    // A compressed fragment with marks in front of the announced bytes
+    // does not lose them: its length is wrong, so it is refused.
+    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+        httpReply(bom + "abc", "Content-Length-Alternative: 3\r\n"));
+    Fetch f(peer);
+    EXPECT_FALSE(f.run("0\n1|1|3|utf8\nn|n\n"));
+    EXPECT_TRUE(f.files().isEmpty());
+}
+
+TEST(BridgeFragments, InlineCompressedContentIsUnpacked)
+{
+    QTemporaryDir dir;
+    TBridgeDownloadRequest request;
+    request.TempDir = dir.path();
+    // gzip of "SELECT 1;\n".
+    const QByteArray gz =
+        QByteArray::fromHex("1f8b08000000000002030b76f571750e5130b4e602007fa90e500a000000");
+    QString error, file;
+    ASSERT_TRUE(RetrieveScriptFromResponse(
+        QByteArray("0\n1\n") + gz, request, {}, {}, false, {}, error, file))
+        << error.toStdString();
+    EXPECT_EQ(fileOf(file), QByteArray("SELECT 1;\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    // Damaged archive bytes: a clear error and nothing left.
+    QString error2, file2;
+    EXPECT_FALSE(RetrieveScriptFromResponse(
+        QByteArray("0\n1\n") + gz.left(12), request, {}, {}, false, {}, error2, file2));
+    EXPECT_TRUE(error2.startsWith(QLatin1String("Could not unzip the file: ")))
+        << error2.toStdString();
+    QFile::remove(file);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The result record: the local file on success, the text on failure, never
+// one standing for the other.
+TEST(BridgeDownloadToFile, GivesSuccessPathOrError)
+{
+    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    const QString prefix = QStringLiteral("tbf%1_").arg(
+        QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    tbtest::RawConnection shop(env.database);
+    shop.exec(QStringLiteral("CREATE TABLE `%1t` (id INT PRIMARY KEY, txt TEXT)").arg(prefix));
+    shop.exec(QStringLiteral("INSERT INTO `%1t` VALUES (1, 'Grüße')").arg(prefix));
+    QTemporaryDir dir;
+    const auto link = [&](const QString& hash) {
+        return GetBridgeUrlBase()
+            .GenerateBridgeUrl(env.url, false)
+            .AddTaskParam(QStringLiteral("get_sql"))
+            .AddParam(QStringLiteral("package_size"), QStringLiteral("1048576"))
+            .AddHashParam(false, hash)
+            .AddParam(QStringLiteral("db_prefix"), prefix)
+            .GetUrl();
+    };
+    TGetPostPhp client;
+    const TBridgeFileResult ok = TBridgeDownload::GetDataFromBridgeToFile(client,
+        link(TBridgeUrlBase::GenerateBridgeHash(env.login, env.password, TTbAuthHash::MD5)), {},
+        dir.path(), nullptr, true);
+    shop.exec(QStringLiteral("DROP TABLE `%1t`").arg(prefix));
+    ASSERT_TRUE(ok.Success) << ok.Error.toStdString();
+    EXPECT_TRUE(ok.Error.isEmpty());
+    EXPECT_TRUE(fileOf(ok.Path).contains("Grüße"));
+    QFile::remove(ok.Path);
+
+    const TBridgeFileResult refused = TBridgeDownload::GetDataFromBridgeToFile(
+        client, link(QStringLiteral("0badc0de")), {}, dir.path(), nullptr, true);
+    EXPECT_FALSE(refused.Success);
+    EXPECT_TRUE(refused.Path.isEmpty());
+    EXPECT_TRUE(refused.Error.contains(QLatin1String("403"))) << refused.Error.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+class CancelAfter : public IBridgeDownloadProgress {
+public:
+    void SetBar(const QString&, qint64 position, qint64) override { position_ = position; }
+    qint64 Position() const override { return position_; }
+    void SetCancelEnabled(bool) override { }
+    bool CancelPressed() override { return timer.isValid() && timer.elapsed() > 300; }
+    QElapsedTimer timer;
+    qint64 position_ = 0;
+};
+
+}  // namespace
+
+// A generation that takes long is cancelled: the worker is stopped, the
+// cancel link gets its empty form, and the outcome is "Operation aborted".
+TEST(BridgeDownloadCancel, CancelPostsToTheCancelLink)
+{
+    tbtest::LoopbackPeer silent(tbtest::LoopbackPeer::Mode::Silent);
+    tbtest::LoopbackPeer cancel(tbtest::LoopbackPeer::Mode::Reply, httpReply("1|"));
+    QTemporaryDir dir;
+    TGetPostPhp client;
+    CancelAfter progress;
+    progress.timer.start();
+    TBridgeDownloadRequest request;
+    request.GetLink = silent.url(QStringLiteral("/b.php?task=get_sql"));
+    request.CancelLink = cancel.url(QStringLiteral("/b.php?task=get_sql_cancel"));
+    request.Progress = &progress;
+    request.TempDir = dir.path();
+    TBridgeDownload download(client);
+    QString file, error;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(download.GetDataFromBridge(request, file, error));
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_EQ(error, QStringLiteral("Operation aborted"));
+    EXPECT_TRUE(download.CancelButtonPressed());
+    EXPECT_TRUE(download.Stats().CancelSent);
+    EXPECT_TRUE(cancel.lastRequestHead().startsWith("POST /b.php?task=get_sql_cancel"))
+        << cancel.lastRequestHead().toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QThread::msleep(20);
+    return done();
+}
+
+}  // namespace
+
+TEST(BridgeProgressPoller, KeepsTheTableAndPercentOfValidReplies)
+{
+    struct Case {
+        QByteArray reply;
+        QString table;
+        int percent;
+        bool accessible;
+    };
+    for (const Case& c : {Case{"1|{\"table\":\"oc_product\",\"percent\":42}",
+                              QStringLiteral("oc_product"), 42, true},
+             Case{"1|{\"table\":\"oc_order\",\"percent\":101}", QStringLiteral("oc_order"), 101,
+                 false},
+             Case{"1|{\"table\":\"  \",\"percent\":5}", QStringLiteral("  "), 5, false},
+             Case{"0|{\"table\":\"oc_x\",\"percent\":5}", {}, 0, false},
+             Case{"1|{\"table\":\"oc_x\"}", {}, 0, false}}) {
+        SCOPED_TRACE(c.reply.toStdString());
+        tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply, httpReply(c.reply));
+        TBridgeGetProgressRetriever poller(peer.url(QStringLiteral("/p?dm=")), 100);
+        poller.CallRequest();
+        waitFor([&] { return !peer.lastRequestHead().isEmpty(); });
+        // The action runs after the reply, on its own thread's next round.
+        if (!waitFor(
+                [&] {
+                    return poller.CurrentProgress() == c.percent
+                        && poller.CurrentTable() == c.table;
+                },
+                3000)
+            || c.percent == 0)
+            QThread::msleep(1000);
+        EXPECT_EQ(poller.CurrentTable(), c.table);
+        EXPECT_EQ(poller.CurrentProgress(), c.percent);
+        EXPECT_EQ(poller.IsAccesible(), c.accessible);
+    }
+    // While the display holds the lock a reply is dropped.
+    TBridgeGetProgressRetriever poller(QStringLiteral("http://127.0.0.1:1/p?dm="), 100);
+    poller.Lock();
+    poller.OnProgressResponse(QStringLiteral("{\"table\":\"oc_a\",\"percent\":7}"));
+    EXPECT_EQ(poller.CurrentProgress(), 0);
+    poller.UnLock();
+    poller.UnLock();  // never below zero
+    poller.OnProgressResponse(QStringLiteral("{\"table\":\"oc_a\",\"percent\":7}"));
+    EXPECT_EQ(poller.CurrentProgress(), 7);
+    EXPECT_TRUE(poller.IsAccesible());
+}
+
+TEST(RequestsManager, ActionsGetThePayloadOfSuccessfulRepliesOnly)
+{
+    tbtest::LoopbackPeer good(tbtest::LoopbackPeer::Mode::Reply, httpReply("1|payload"));
+    tbtest::LoopbackPeer bad(tbtest::LoopbackPeer::Mode::Reply, httpReply("0|no"));
+    TBridgeResponse r;
+    EXPECT_TRUE(TRequestsManagerBase::RequestIsSuccessed(good.url(), r));
+    EXPECT_EQ(r.FResponseMessage, QStringLiteral("payload"));
+    EXPECT_FALSE(TRequestsManagerBase::RequestIsSuccessed(bad.url(), r));
+    EXPECT_FALSE(TRequestsManagerBase::RequestIsSuccessed(QStringLiteral("http://127.0.0.1:1/")));
+
+    TRequestsManagerBase manager(false);
+    std::mutex lock;
+    QStringList values;
+    std::atomic<bool> onMain{false};
+    const auto record = [&](const QString& v) {
+        onMain.store(
+            onMain.load() || QThread::currentThread() == QCoreApplication::instance()->thread());
+        std::lock_guard g(lock);
+        values << v;
+    };
+    manager.AddRequest(good.url(), record);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard g(lock);
+        return values.size() == 1;
+    }));
+    manager.AddRequest(bad.url(), record);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard g(lock);
+        return values.size() == 2;
+    }));
+    EXPECT_EQ(values, (QStringList{QStringLiteral("payload"), QString()}));
+    EXPECT_FALSE(onMain.load());
+}
+
+namespace {
+
+struct PartsDownload {
+    QTemporaryDir dir;
+    TGetPostPhp client;
+    TBridgeOneFileRetrive consumer;
+    TBridgeDownloadRequest request;
+    QString file, error;
+    PartsDownload(const tbtest::LoopbackPeer& generation, const tbtest::LoopbackPeer& partInfo)
+    {
+        client.RetrieveBridgeVersion(QStringLiteral("7.59"));
+        client.HttpOptions().TimeoutSeconds = 60;
+        request.GetLink = generation.url(QStringLiteral("/b.php?task=get_sql"));
+        request.PartInfoLink = partInfo.url(QStringLiteral("/b.php?task=get_sql_file_part_info"));
+        request.FragmentLinkTemplate = partInfo.url(QStringLiteral("/b.php?f=%s&p=%d"));
+        request.Consumer = &consumer;
+        request.TempDir = dir.path();
+        request.PartPollIntervalSeconds = 1;
+        request.RestartPauseMs = 50;
+    }
+    bool run()
+    {
+        TBridgeDownload download(client);
+        return download.GetDataFromBridge(request, file, error);
+    }
+};
+
+}  // namespace
+
+// Once the bridge has ended its generation request, a failing part poll
+// restarts the generation (only_continue=1); the third failure in a row
+// ends the download with that poll's answer.
+TEST(BridgeParts, ThreeFailedPollsAfterGenerationEndTheDownload)
+{
+    tbtest::LoopbackPeer generation(tbtest::LoopbackPeer::Mode::Reply, httpReply("0\n"));
+    tbtest::LoopbackPeer partInfo(tbtest::LoopbackPeer::Mode::Reply, httpReply("1\nNo part"));
+    PartsDownload d(generation, partInfo);
+    EXPECT_FALSE(d.run());
+    EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nNo part"));
+    EXPECT_TRUE(generation.lastRequestHead().contains("get_dump_parts=1&only_continue=1"))
+        << generation.lastRequestHead().toStdString();
+    EXPECT_TRUE(QDir(d.dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A failing poll while the bridge still generates ends the download at
+// once, without waiting for the generation request.
+TEST(BridgeParts, AFailedPollDuringGenerationEndsTheDownloadAtOnce)
+{
+    tbtest::LoopbackPeer generation(tbtest::LoopbackPeer::Mode::Silent);
+    tbtest::LoopbackPeer partInfo(tbtest::LoopbackPeer::Mode::Reply, httpReply("1\nBroken"));
+    PartsDownload d(generation, partInfo);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(d.run());
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nBroken"));
+}
