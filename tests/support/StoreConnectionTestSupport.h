@@ -6,6 +6,7 @@
 
 #include "db/ConnectionController.h"
 #include "db/TbConnection.h"
+#include "platform/PlatformTestSupport.h"
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
@@ -46,13 +47,8 @@ class TestLocalServer : public tb::ITbLocalServer {
 public:
     tb::TMySqlConnectOptions LocalServerOptions(const TConfigItem&) override
     {
-        const tbtest::ServerAddress a = tbtest::testServer();
-        tb::TMySqlConnectOptions o;
-        o.unixSocket = a.socket;
-        o.user = a.user;
-        o.password = a.password;
         ++calls;
-        return o;
+        return tbtest::mysqlOptions();
     }
     int calls = 0;
 };
