@@ -6,6 +6,7 @@
 
 #include "db/ConnectionController.h"
 #include "db/TbConnection.h"
+#include "db/TbConnectionHooks.h"
 #include "platform/PlatformTestSupport.h"
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
@@ -65,6 +66,31 @@ public:
     QStringList& out;
 };
 
+// The hooks a bridge profile of a test connects through: a sync controller
+// that records what it is handed, and the test server as the local copy's
+// server. Both are taken down when this goes, also when an assertion ends
+// the test early.
+class RecordingBridgeHooks {
+public:
+    RecordingBridgeHooks()
+    {
+        tb::SetSyncControllerFactory([this](tb::TTbConnection&, const TConfigItem&) {
+            return std::make_unique<RecordingSync>(handed);
+        });
+        tb::SetLocalServer(&local);
+    }
+    ~RecordingBridgeHooks()
+    {
+        tb::SetLocalServer(nullptr);
+        tb::SetSyncControllerFactory({});
+    }
+    RecordingBridgeHooks(const RecordingBridgeHooks&) = delete;
+    RecordingBridgeHooks& operator=(const RecordingBridgeHooks&) = delete;
+
+    QStringList handed;
+    TestLocalServer local;
+};
+
 class StoreConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,6 +106,15 @@ protected:
     {
         TConfigItem* item = settings_->AddConfigItem(AName);
         tbtest::PointAtTestServer(item, ADatabase, AKind);
+        return item;
+    }
+
+    // A bridge profile ("bridge") on a database of the test server.
+    TConfigItem* bridgeProfile(const QString& ADatabase)
+    {
+        TConfigItem* item =
+            profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
+        item->SetSettings(QStringLiteral("BridgeDatabaseName"), ADatabase);
         return item;
     }
 
