@@ -37,7 +37,8 @@ const Named kProducts[] = {
     {12, "A-12", "Shoe"},
     {13, "A-13", "Red shoe; DROP TABLE oc_product; --"},
     {14, "A-14", "pipe|line"},
-    {15, "E-15", "Party \U0001F389 hat"},  // outside the BMP
+    // A name with a character outside the BMP.
+    {15, "E-15", "Party \U0001F389 hat"},
 };
 
 struct SearchCase {
