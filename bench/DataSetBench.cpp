@@ -2,10 +2,8 @@
 // Connector/C read of the same rows (store the result, fetch every row,
 // touch every field's bytes) and against that read decoding every cell to
 // text, as ratios in one run.
-#include "CatalogGenerator.h"
-#include "ScratchShop.h"
+#include "BenchShop.h"
 #include "ShopBenchMain.h"
-#include "SqlLink.h"
 #include "db/TbConnection.h"
 #include "db/TbQuery.h"
 #include "platform/dataset/DataSetModel.h"
@@ -26,21 +24,9 @@ namespace {
 
 const char* const kSql = "SELECT * FROM oc_product";
 
-tb::TMySqlConnectOptions optionsFor(const QByteArray& database)
-{
-    const ServerLogin login = ServerLogin::fromTestEnvironment();
-    tb::TMySqlConnectOptions o;
-    o.unixSocket = login.socket;
-    o.host = login.host;
-    o.port = static_cast<unsigned>(login.port);
-    o.user = login.user;
-    o.password = login.password;
-    o.database = QString::fromUtf8(database);
-    return o;
-}
-
-// The bare read: every row fetched, every field's length summed.
-qint64 bareRead(tb::TMySqlConnection& c)
+// The bare read: the result stored, every row fetched, each field that is
+// not NULL handed to the cell step; the sum of what the steps give.
+template <typename Cell> qint64 bareWalk(tb::TMySqlConnection& c, Cell ACell)
 {
     st_mysql* m = c.handle();
     if (mysql_real_query(m, kSql, static_cast<unsigned long>(std::strlen(kSql))) != 0)
@@ -49,36 +35,30 @@ qint64 bareRead(tb::TMySqlConnection& c)
     if (!res)
         throw std::runtime_error(mysql_error(m));
     const unsigned fields = mysql_num_fields(res);
-    qint64 bytes = 0;
+    qint64 sum = 0;
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long* lengths = mysql_fetch_lengths(res);
         for (unsigned i = 0; i < fields; ++i)
-            bytes += row[i] ? static_cast<qint64>(lengths[i]) : 0;
+            if (row[i])
+                sum += ACell(row[i], lengths[i]);
     }
     mysql_free_result(res);
-    return bytes;
+    return sum;
+}
+
+// Every field's bytes.
+qint64 bareRead(tb::TMySqlConnection& c)
+{
+    return bareWalk(c, [](const char*, unsigned long length) { return qint64(length); });
 }
 
 // The bare read plus the UTF-16 text every shown cell needs: the floor of
 // any read that hands out texts.
 qint64 bareTextRead(tb::TMySqlConnection& c)
 {
-    st_mysql* m = c.handle();
-    if (mysql_real_query(m, kSql, static_cast<unsigned long>(std::strlen(kSql))) != 0)
-        throw std::runtime_error(mysql_error(m));
-    MYSQL_RES* res = mysql_store_result(m);
-    if (!res)
-        throw std::runtime_error(mysql_error(m));
-    const unsigned fields = mysql_num_fields(res);
-    qint64 chars = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        for (unsigned i = 0; i < fields; ++i)
-            if (row[i])
-                chars += QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i])).size();
-    }
-    mysql_free_result(res);
-    return chars;
+    return bareWalk(c, [](const char* text, unsigned long length) {
+        return qint64(QString::fromUtf8(text, static_cast<qsizetype>(length)).size());
+    });
 }
 
 // The dataset: opened, walked with the cursor, every field read as text
@@ -115,15 +95,11 @@ void BM_DataSetVsBareRead(benchmark::State& state)
 {
     for (auto _ : state) {
         try {
-            ScratchShop shop(QStringLiteral("3038"));
-            CatalogOptions options;
-            options.products = state.range(0);
-            options.seed = 42;
-            shop.generate(options);
+            const BenchShop generated(state.range(0), 42);
             // The query runs on a store connection (no profile), the bare
             // read on that connection's own session.
             tb::TTbConnection c;
-            c.ConnectOptions() = optionsFor(shop.name());
+            c.ConnectOptions() = ConnectOptionsFor(generated.shop.name());
             c.Connect();
 
             bareRead(c.Connection());  // warm the server's caches for both

@@ -1,64 +1,75 @@
 #pragma once
-// A generated shop with the model layer on it, for the model benchmarks:
-// the client connection with the program's session settings, its schema
-// metadata, a profile of a private settings store and the shop connection
-// information initialised on them. Made once per benchmark program.
+// A generated shop with the model layer on it, for the model benchmarks: a
+// profile of a private settings store and the shop connection information
+// initialised over one of two paths. The bare path: a client connection with
+// the program's session settings and its schema metadata. The program's own
+// path: the profile reaches the test server and the connection information
+// is bound to that profile's store connection (with its SQL monitor). Made
+// once per benchmark program.
 
-#include "CatalogGenerator.h"
-#include "ScratchShop.h"
-#include "SqlLink.h"
+#include "BenchShop.h"
 
+#include "db/ConnectionController.h"
 #include "db/ConnectionSetup.h"
 #include "db/DatabaseInfo.h"
+#include "db/TbConnection.h"
 #include "model/OCConnectionInfo.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "settings/ConfigItem.h"
+#include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
-
-#include <QtCore/QTemporaryDir>
 
 #include <memory>
 
 namespace tbbench {
 
-struct ModelBenchShop {
-    ModelBenchShop(qint64 AProducts, quint64 ASeed)
-    {
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
-        CatalogOptions options;
-        options.products = AProducts;
-        options.seed = ASeed;
-        stats = shop.generate(options);
+enum class BenchPath { BareSession, StoreConnection };
 
-        const ServerLogin login = ServerLogin::fromTestEnvironment();
-        tb::TMySqlConnectOptions o;
-        o.unixSocket = login.socket;
-        o.host = login.host;
-        o.port = static_cast<unsigned>(login.port);
-        o.user = login.user;
-        o.password = login.password;
-        o.database = QString::fromUtf8(shop.name());
-        connection.connect(o);
-        tb::FixSQLModeIfNeed(connection, true);
+struct ModelBenchShop : BenchShop {
+    ModelBenchShop(qint64 AProducts, quint64 ASeed, BenchPath APath = BenchPath::BareSession)
+        : BenchShop(AProducts, ASeed)
+    {
         const QString prefix = QString::fromUtf8(shop.prefix());
-        dbi.RefreshDatabaseInfoFromSchema(connection, prefix);
         settings = TCustomManagerSettings::Create<TManagerSettings>();
         profile = settings->AddConfigItem(QStringLiteral("Bench"));
         profile->SetSettings(QStringLiteral("CommonTablePrefix"), prefix);
+        if (APath == BenchPath::StoreConnection) {
+            const ServerLogin login = ServerLogin::fromTestEnvironment();
+            profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
+                DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+            profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+            profile->SetSettings(
+                QStringLiteral("DatabaseUrl"), login.socket.isEmpty() ? login.host : login.socket);
+            profile->SetIntegerSettings(QStringLiteral("DatabasePort"), login.port);
+            profile->SetSettings(QStringLiteral("DatabaseUserName"), login.user);
+            profile->SetSettings(QStringLiteral("DatabasePassword"), login.password);
+            profile->SetSettings(QStringLiteral("DatabaseName"), QString::fromUtf8(shop.name()));
+            storeConnection = tb::ConnectionController().CreateStoreDBConnection(
+                QStringLiteral("Bench"), settings.get());
+            storeConnection->Connect();
+            ci.Initialize(*storeConnection);
+            return;
+        }
+        connection.connect(ConnectOptionsFor(shop.name()));
+        tb::FixSQLModeIfNeed(connection, true);
+        dbi.RefreshDatabaseInfoFromSchema(connection, prefix);
         store = std::make_unique<tb::TPlainStoreConnection>(connection, dbi, profile);
         ci.Initialize(*store);
     }
 
-    QTemporaryDir dir;
-    ScratchShop shop{QStringLiteral("3038")};
-    CatalogStats stats;
+    // The session the models' statements go out on.
+    tb::TMySqlConnection& Session()
+    {
+        return storeConnection ? storeConnection->Connection() : connection;
+    }
+
     tb::TMySqlConnection connection;
     tb::TDatabaseInfo dbi;
     std::unique_ptr<TManagerSettings> settings;
     TConfigItem* profile = nullptr;
     std::unique_ptr<tb::TPlainStoreConnection> store;
+    std::unique_ptr<tb::TTbConnection> storeConnection;
     tb::TOCConnectionInfo ci;
 };
 

@@ -5,25 +5,16 @@
 // counters are the ratios. The first page must not pay for the count: a
 // refresh runs no count (the "first_vs_count" counter shows how much a count
 // would cost on top).
-#include "CatalogGenerator.h"
-#include "ScratchShop.h"
+#include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
-#include "SqlLink.h"
 
-#include "db/ConnectionController.h"
 #include "db/SelectSQLBuilder.h"
-#include "db/TbConnection.h"
 #include "model/OCModelGetDataBase.h"
-#include "platform/mysql/MySqlConnection.h"
-#include "settings/ConfigItem.h"
-#include "settings/ConnectionConversions.h"
-#include "settings/ManagerSettings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 
 #include <cstdio>
 #include <stdexcept>
@@ -62,48 +53,15 @@ protected:
     }
 };
 
-// The generated shop and the model layer on it, made once for the run.
-struct Bench {
-    Bench()
+// The generated shop and the model layer on it, made once for the run, on
+// the program's own path.
+struct Bench : ModelBenchShop {
+    Bench() : ModelBenchShop(kProducts, 42, BenchPath::StoreConnection)
     {
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
-        CatalogOptions options;
-        options.products = kProducts;
-        options.seed = 42;
-        stats = shop.generate(options);
-
-        // The program's own path: a profile, its store connection (with the
-        // SQL monitor) and the connection information bound to it.
-        const ServerLogin login = ServerLogin::fromTestEnvironment();
-        settings = TCustomManagerSettings::Create<TManagerSettings>();
-        profile = settings->AddConfigItem(QStringLiteral("Bench"));
-        profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
-            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
-        profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
-        profile->SetSettings(
-            QStringLiteral("DatabaseUrl"), login.socket.isEmpty() ? login.host : login.socket);
-        profile->SetIntegerSettings(QStringLiteral("DatabasePort"), login.port);
-        profile->SetSettings(QStringLiteral("DatabaseUserName"), login.user);
-        profile->SetSettings(QStringLiteral("DatabasePassword"), login.password);
-        profile->SetSettings(QStringLiteral("DatabaseName"), QString::fromUtf8(shop.name()));
-        profile->SetSettings(
-            QStringLiteral("CommonTablePrefix"), QString::fromUtf8(shop.prefix()));
-        store = tb::ConnectionController().CreateStoreDBConnection(
-            QStringLiteral("Bench"), settings.get());
-        store->Connect();
-        ci.Initialize(*store);
         products = static_cast<int>(
             shop.link().scalarInt("SELECT COUNT(*) FROM " + shop.prefix() + "product"));
     }
 
-    QTemporaryDir dir;
-    ScratchShop shop{QStringLiteral("3038")};
-    CatalogStats stats;
-    std::unique_ptr<TManagerSettings> settings;
-    TConfigItem* profile = nullptr;
-    std::unique_ptr<tb::TTbConnection> store;
-    tb::TOCConnectionInfo ci;
     int products = 0;
 };
 
@@ -155,7 +113,7 @@ void PageVsBare(benchmark::State& state)
         benchmark::DoNotOptimize(Touch(model));
         const double m = Seconds(t);
         t.restart();
-        benchmark::DoNotOptimize(Touch(*b.store->Connection().query(sql)));
+        benchmark::DoNotOptimize(Touch(*b.Session().query(sql)));
         bareSeconds += Seconds(t);
         modelSeconds += m;
         state.SetIterationTime(m);

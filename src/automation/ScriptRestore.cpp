@@ -468,8 +468,7 @@ void TCustomBackupRestorer::executeStatement(QString statement)
 void TCustomBackupRestorer::logStatementError(const TSqlError& error, const QString& statement)
 {
     ++statementErrors_;
-    const QString errorStatement =
-        QStringLiteral("Error statement: \"%1\"").arg(statement);
+    const QString errorStatement = QStringLiteral("Error statement: \"%1\"").arg(statement);
     if (!noSaveExecuteLog_) {
         executeLog_ << error.message;
         executeLogChars_ += error.message.size();

@@ -110,6 +110,21 @@ void TDataSetNavigationBase::DeleteCurrentRecord()
         RemoveKey(CurrentKey());
 }
 
+// --- TInstantLocateBase ----------------------------------------------------------
+
+void TInstantLocateBase::AddKey(const QString& AKey)
+{
+    if (!FHash.contains(AKey))
+        FHash.insert(AKey, CurrentValue());
+}
+
+void TInstantLocateBase::RemoveKey(const QString& AKey)
+{
+    const auto it = FHash.find(AKey);
+    if (it != FHash.end() && *it == CurrentValue())
+        FHash.erase(it);
+}
+
 // --- TInstantLocate --------------------------------------------------------------
 
 TInstantLocate::TInstantLocate(TDataSet* ADataSet, bool ABuild, const QStringList& AFields)
@@ -118,10 +133,9 @@ TInstantLocate::TInstantLocate(TDataSet* ADataSet, bool ABuild, const QStringLis
     BuildIf(ABuild);
 }
 
-void TInstantLocate::AddKey(const QString& AKey)
+QVariant TInstantLocate::CurrentValue() const
 {
-    if (!FHash.contains(AKey))
-        FHash.insert(AKey, QVariant(static_cast<qlonglong>(DataSet()->recNo())));
+    return QVariant(static_cast<qlonglong>(DataSet()->recNo()));
 }
 
 bool TInstantLocate::InstantLocate(const QStringList& AValues, bool AGoToRecord)
@@ -163,10 +177,9 @@ std::unique_ptr<TInstantLocateValue> TInstantLocateValue::CreateInstantLocateVal
     return std::make_unique<TInstantLocateValue>(ADataSet, AField, AFields, false);
 }
 
-void TInstantLocateValue::AddKey(const QString& AKey)
+QVariant TInstantLocateValue::CurrentValue() const
 {
-    if (!FHash.contains(AKey))
-        FHash.insert(AKey, DataSet()->fieldByName(FField).value());
+    return DataSet()->fieldByName(FField).value();
 }
 
 bool TInstantLocateValue::CanReadRecords() const
@@ -225,7 +238,8 @@ void TInstantLocateMultiValue::RemoveKey(const QString& AKey)
     auto it = FHash.find(AKey);
     if (it == FHash.end())
         return;
-    it->removeAll(CurrentInt());
+    // One entry per record: a twin record with the same integer keeps its own.
+    it->removeOne(CurrentInt());
     if (it->isEmpty())
         FHash.erase(it);
 }

@@ -68,10 +68,16 @@ class TInstantLocateBase : public TDataSetNavigationBase {
 public:
     using TDataSetNavigationBase::TDataSetNavigationBase;
     void ClearKeys() override { FHash.clear(); }
-    void RemoveKey(const QString& AKey) override { FHash.remove(AKey); }
+    // The first record seen with a key holds it.
+    void AddKey(const QString& AKey) override;
+    // Only the record the key holds gives it up: another record with the
+    // same key keeps its entry.
+    void RemoveKey(const QString& AKey) override;
     qsizetype Count() const { return FHash.size(); }
 
 protected:
+    // What the current record stores under its key.
+    virtual QVariant CurrentValue() const = 0;
     QHash<QString, QVariant> FHash;
 };
 
@@ -82,8 +88,10 @@ public:
     // the record first seen with the key.
     bool InstantLocate(const QStringList& AValues, bool AGoToRecord);
     bool InstantLocateEx(const QVariantList& AValues, bool AGoToRecord);
-    void AddKey(const QString& AKey) override;
     bool HoldsRecordNumbers() const override { return true; }
+
+protected:
+    QVariant CurrentValue() const override;
 };
 
 class TInstantLocateValue : public TInstantLocateBase {
@@ -100,8 +108,10 @@ public:
     void DeleteValueFromHash(const QStringList& AIDs);
     void SetDefValue(const QVariant& AValue) { FDefValue = AValue; }
     const QVariant& DefValue() const { return FDefValue; }
-    void AddKey(const QString& AKey) override;
     bool CanReadRecords() const override;
+
+protected:
+    QVariant CurrentValue() const override;
 
 private:
     QString FField;

@@ -20,4 +20,11 @@ private:
     QString m_message;
 };
 
+// The message of an exception: ours keep it as text, others give what().
+inline QString ExceptionText(const std::exception& e)
+{
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    return own ? own->message() : QString::fromUtf8(e.what());
+}
+
 }  // namespace tb

@@ -25,8 +25,7 @@ void ShowExceptionMessage(const std::exception& e)
         hook()(e);
         return;
     }
-    const auto* own = dynamic_cast<const Exception*>(&e);
-    qCritical().noquote() << (own ? own->message() : QString::fromUtf8(e.what()));
+    qCritical().noquote() << ExceptionText(e);
 }
 
 }  // namespace tb

@@ -27,12 +27,6 @@ QString Shortened(const QString& AStatement)
 
 }  // namespace
 
-QString ExceptionText(const std::exception& AError)
-{
-    const auto* own = dynamic_cast<const Exception*>(&AError);
-    return own ? own->message() : QString::fromUtf8(AError.what());
-}
-
 QStringList SplitChangeScript(const QString& AScript)
 {
     TSqlScriptSplitter splitter;

@@ -18,8 +18,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <exception>
-
 namespace tb {
 
 class TMySqlConnection;
@@ -49,9 +47,6 @@ private:
     unsigned FServerCode;
     QString FServerMessage;
 };
-
-// The message of an exception: ours keep it as text, others give what().
-QString ExceptionText(const std::exception& AError);
 
 // The statements of a script, without their ";" (blank ones dropped).
 QStringList SplitChangeScript(const QString& AScript);

@@ -3,6 +3,7 @@
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/DatabaseInfo.h"
 #include "db/SqlText.h"
+#include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/TextHelpers.h"

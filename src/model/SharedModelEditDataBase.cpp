@@ -2,8 +2,8 @@
 
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"
+#include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
-#include "model/ChangeScriptRunner.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"

@@ -184,7 +184,7 @@ QString SearchCondition(const QStringList& AExpressions, const TFilterBySearch& 
         QStringList comparisons;
         for (const QString& p : patterns)
             comparisons.append(
-                QStringLiteral("CONVERT(") + e + QStringLiteral(" USING utf8) LIKE ") + p);
+                QStringLiteral("CONVERT(") + e + QStringLiteral(" USING utf8mb4) LIKE ") + p);
         perColumn.append(QLatin1Char('(') + comparisons.join(wordJoiner) + QStringLiteral(") "));
     }
     return perColumn.join(columnJoiner);

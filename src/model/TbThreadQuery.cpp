@@ -1,6 +1,7 @@
 #include "model/TbThreadQuery.h"
 
 #include "db/ConnectionSetup.h"
+#include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "model/ChangeScriptRunner.h"
 #include "model/StoreConnection.h"

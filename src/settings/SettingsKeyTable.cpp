@@ -205,7 +205,8 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         key("SaveLastDBAccessRememberPassword", DT::cvdtBoolean, CT::cvtConfigList, false),
         key("SaveLastDBAccessLogin", DT::cvdtString, CT::cvtConfigList, QStringLiteral("admin")),
         key("SaveLastDBAccessPassword", DT::cvdtCodeString, CT::cvtConfigList, QString()),
-        key("LastManagerVersion", DT::cvdtInteger, CT::cvtIniFile, -1),
+        // A version text ("1.14.2.7"): an integer key would store -1 for it.
+        key("LastManagerVersion", DT::cvdtString, CT::cvtIniFile, QStringLiteral("-1")),
         key("StartPageShowLastPage", DT::cvdtBoolean, CT::cvtRegistry, false),
         key("StartPageLastPageName", DT::cvdtString, CT::cvtRegistry, QString()),
         key("StartPageStartPageName", DT::cvdtString, CT::cvtRegistry,

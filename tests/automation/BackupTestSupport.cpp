@@ -1,5 +1,7 @@
 #include "BackupTestSupport.h"
 
+#include "platform/PlatformTestSupport.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -13,14 +15,8 @@ namespace backuptest {
 
 std::unique_ptr<TMySqlConnection> connectTo(const QString& database)
 {
-    const tbtest::ServerAddress a = tbtest::testServer();
-    TMySqlConnectOptions o;
-    o.unixSocket = a.socket;
-    o.user = a.user;
-    o.password = a.password;
-    o.database = database;
     auto c = std::make_unique<TMySqlConnection>();
-    c->connect(o);
+    c->connect(tbtest::mysqlOptions(false, database));
     return c;
 }
 

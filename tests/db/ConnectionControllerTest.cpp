@@ -119,15 +119,9 @@ TEST_F(ControllerTest, ParametersAreCapturedWithTheirValuesWrittenIn)
 
 TEST_F(ControllerTest, TheIgnoreCounterKeepsStatementsFromTheSyncController)
 {
-    QStringList handed;
-    SetSyncControllerFactory([&](TTbConnection&, const TConfigItem&) {
-        return std::make_unique<RecordingSync>(handed);
-    });
-    TestLocalServer local;
-    SetLocalServer(&local);
-    TConfigItem* bridge =
-        profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
-    bridge->SetSettings(QStringLiteral("BridgeDatabaseName"), db_->name());
+    RecordingBridgeHooks hooks;
+    const QStringList& handed = hooks.handed;
+    TConfigItem* bridge = bridgeProfile(db_->name());
     auto connection = connectionFor(bridge->Name());
     connection->Connect();
     ASSERT_TRUE(connection->IsBridgeEnabled());
@@ -142,10 +136,6 @@ TEST_F(ControllerTest, TheIgnoreCounterKeepsStatementsFromTheSyncController)
     EXPECT_TRUE(handed.contains(QStringLiteral("INSERT INTO t VALUES (2)")));
     // listed either way
     EXPECT_TRUE(connection->LastSQLs().contains(QStringLiteral("INSERT INTO t VALUES (1)")));
-
-    connection.reset();
-    SetLocalServer(nullptr);
-    SetSyncControllerFactory({});
 }
 
 TEST_F(ControllerTest, RegistryLookups)

@@ -1,6 +1,7 @@
 // Session setup of a new store connection against the test server.
 
 #include "db/ConnectionSetup.h"
+#include "platform/PlatformTestSupport.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "support/TestServer.h"
 
@@ -12,13 +13,8 @@ namespace {
 
 std::unique_ptr<TMySqlConnection> openSession()
 {
-    const tbtest::ServerAddress a = tbtest::testServer();
-    TMySqlConnectOptions o;
-    o.unixSocket = a.socket;
-    o.user = a.user;
-    o.password = a.password;
     auto c = std::make_unique<TMySqlConnection>();
-    c->connect(o);
+    c->connect(tbtest::mysqlOptions());
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseInfo.h"
 #include "db/StorePrefix.h"
+#include "platform/PlatformTestSupport.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlDataSet.h"
 #include "support/TestServer.h"
@@ -11,17 +12,6 @@
 using namespace tb;
 
 namespace {
-
-TMySqlConnectOptions optionsFor(const QString& database)
-{
-    const tbtest::ServerAddress a = tbtest::testServer();
-    TMySqlConnectOptions o;
-    o.unixSocket = a.socket;
-    o.user = a.user;
-    o.password = a.password;
-    o.database = database;
-    return o;
-}
 
 QStringList tablesOf(TMySqlConnection& c)
 {
@@ -65,7 +55,7 @@ TEST(DatabaseInfo, BothFixturesLoadEveryTableAndColumnInOnePass)
         tbtest::ScratchDatabase db;
         db.loadOpenCart(version);
         TMySqlConnection c;
-        c.connect(optionsFor(db.name()));
+        c.connect(tbtest::mysqlOptions(false, db.name()));
         int statements = 0;
         setMySqlMonitorHook([&](const TMySqlStatement&) { ++statements; });
         TDatabaseInfo info;
@@ -101,7 +91,7 @@ TEST(DatabaseInfo, TheDescribeFallbackGivesTheSameColumns)
     tbtest::ScratchDatabase db;
     db.loadOpenCart(tbtest::OpenCart::V3038);
     TMySqlConnection c;
-    c.connect(optionsFor(db.name()));
+    c.connect(tbtest::mysqlOptions(false, db.name()));
     TDatabaseInfo reference;
     reference.RefreshDatabaseInfoFromSchema(c, QStringLiteral("oc_"));
 
@@ -126,7 +116,7 @@ TEST(DatabaseInfo, APrefixWithUnderscoreMatchesOnlyItself)
     db.exec(QStringLiteral("CREATE TABLE a_b (x INT)"));
     db.exec(QStringLiteral("CREATE TABLE aXb (y INT)"));  // would match a LIKE 'a_%'
     TMySqlConnection c;
-    c.connect(optionsFor(db.name()));
+    c.connect(tbtest::mysqlOptions(false, db.name()));
     TDatabaseInfo info;
     info.RefreshDatabaseInfoFromSchema(c, QStringLiteral("a_"));
     QStringList names;
@@ -140,7 +130,7 @@ TEST(DatabaseInfo, TableInfoIsReloadedByExactName)
     db.exec(QStringLiteral("CREATE TABLE oc_x (a INT)"));
     db.exec(QStringLiteral("CREATE TABLE ocXx (b INT)"));
     TMySqlConnection c;
-    c.connect(optionsFor(db.name()));
+    c.connect(tbtest::mysqlOptions(false, db.name()));
     TDatabaseInfo info;
     info.RefreshDatabaseInfoFromSchema(c, QString());
     db.exec(QStringLiteral("ALTER TABLE oc_x ADD COLUMN c VARCHAR(10)"));
@@ -205,7 +195,7 @@ TEST(StorePrefix, DetectionFindsTheShopsPrefix)
     db.loadOpenCart(tbtest::OpenCart::V3038, QStringLiteral("shop_"));
     db.exec(QStringLiteral("CREATE TABLE address (a INT)"));  // a stray table without prefix
     TMySqlConnection c;
-    c.connect(optionsFor(db.name()));
+    c.connect(tbtest::mysqlOptions(false, db.name()));
     const QStringList tables = tablesOf(c);
 
     QString prefix = QStringLiteral("oc_");  // wrong
@@ -220,7 +210,7 @@ TEST(StorePrefix, DetectionFindsTheShopsPrefix)
     plain.exec(QStringLiteral("CREATE TABLE customers (id INT)"));
     plain.exec(QStringLiteral("CREATE TABLE wp_address (id INT)"));
     TMySqlConnection p;
-    p.connect(optionsFor(plain.name()));
+    p.connect(tbtest::mysqlOptions(false, plain.name()));
     prefix = QStringLiteral("oc_");
     EXPECT_FALSE(DetectStorePrefix(tablesOf(p), prefix));
     EXPECT_EQ(prefix, QStringLiteral("oc_"));  // unchanged: no shop there

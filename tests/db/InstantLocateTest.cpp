@@ -90,6 +90,37 @@ TEST_F(InstantLocateTest, RecordsAreFoundByCaseFoldedKeys)
     EXPECT_EQ(names->InstantLocateValue({QStringLiteral("9")}).toString(), QStringLiteral("new"));
 }
 
+// Records 1 and 3 share the key "abc"; records 3 and 4 share product 3.
+TEST_F(InstantLocateTest, ARecordLeavingTakesOnlyItsOwnEntry)
+{
+    THashFiller filler(q.get());
+    TInstantLocate byName(q.get(), true, {QStringLiteral("name")});
+    auto ids = TInstantLocateValue::CreateInstantLocateValue(
+        q.get(), QStringLiteral("product_id"), {QStringLiteral("name")});
+    TInstantLocateMultiValue twins(
+        q.get(), QStringLiteral("product_id"), {QStringLiteral("product_id")});
+    filler.Add(&byName);
+    filler.Add(ids.get());
+    filler.Add(&twins);
+
+    q->setRecNo(3);  // the second "abc", and the first record of product 3
+    filler.DeleteCurrentRecord();
+    EXPECT_TRUE(byName.InstantLocate({QStringLiteral("abc")}, true));
+    EXPECT_EQ(q->recNo(), 1);
+    EXPECT_EQ(ids->InstantLocateValue({QStringLiteral("abc")}).toInt(), 1);
+    EXPECT_EQ(twins.GetValues({QStringLiteral("3")}), QList<qint32>{3});
+
+    // The record the key points at does give it up.
+    filler.DeleteCurrentRecord();
+    EXPECT_FALSE(byName.InstantLocate({QStringLiteral("abc")}, false));
+    EXPECT_TRUE(ids->InstantLocateValue({QStringLiteral("abc")}).isNull());
+
+    // A value put in by hand belongs to no record.
+    EXPECT_TRUE(ids->AddValueToHash({QStringLiteral("abc")}, 7));
+    filler.DeleteCurrentRecord();
+    EXPECT_EQ(ids->InstantLocateValue({QStringLiteral("abc")}).toInt(), 7);
+}
+
 TEST_F(InstantLocateTest, TheFillerKeepsItsLookupsInStep)
 {
     THashFiller filler(q.get());

@@ -4,19 +4,14 @@
 // server.
 
 #include "db/TbConnection.h"
-#include "support/TestServer.h"
+#include "platform/PlatformTestSupport.h"
 
 #include <memory>
 
 inline std::unique_ptr<tb::TTbConnection> connectTo(const QString& database)
 {
-    const tbtest::ServerAddress a = tbtest::testServer();
     auto c = std::make_unique<tb::TTbConnection>();
-    tb::TMySqlConnectOptions& o = c->ConnectOptions();
-    o.unixSocket = a.socket;
-    o.user = a.user;
-    o.password = a.password;
-    o.database = database;
+    c->ConnectOptions() = tbtest::mysqlOptions(false, database);
     c->Connect();
     return c;
 }

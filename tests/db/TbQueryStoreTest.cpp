@@ -127,15 +127,9 @@ TEST_F(TbQueryStoreTest, MacrosMustBeSafeFragments)
 
 TEST_F(TbQueryStoreTest, BridgeCaptureSeesQueryStatementsButNotMonitorIgnoredOnes)
 {
-    QStringList handed;
-    SetSyncControllerFactory([&](TTbConnection&, const TConfigItem&) {
-        return std::make_unique<RecordingSync>(handed);
-    });
-    TestLocalServer local;
-    SetLocalServer(&local);
-    TConfigItem* bridge =
-        profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
-    bridge->SetSettings(QStringLiteral("BridgeDatabaseName"), db_->name());
+    RecordingBridgeHooks hooks;
+    const QStringList& handed = hooks.handed;
+    TConfigItem* bridge = bridgeProfile(db_->name());
     bridge->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("shop_"));
     {
         auto connection = connectionFor(bridge->Name());
@@ -155,12 +149,10 @@ TEST_F(TbQueryStoreTest, BridgeCaptureSeesQueryStatementsButNotMonitorIgnoredOne
         TTbQuery own(connection.get());
         own.SetMonitorIgnored(true);
         own.ExecuteSQL(QStringLiteral("UPDATE /*PREFIX*/item SET name = 'own' WHERE id = 1"));
-        EXPECT_FALSE(handed.contains(
-            QStringLiteral("UPDATE shop_item SET name = 'own' WHERE id = 1")));
+        EXPECT_FALSE(
+            handed.contains(QStringLiteral("UPDATE shop_item SET name = 'own' WHERE id = 1")));
         EXPECT_EQ(nameOf(1), QStringLiteral("own"));
     }
-    SetLocalServer(nullptr);
-    SetSyncControllerFactory({});
 }
 
 // Under NO_BACKSLASH_ESCAPES a backslash ends nothing: "'a\'" is a whole

@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "foundation/Log.h"
+#include "platform/PlatformTestSupport.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -10,13 +11,7 @@ namespace tbmodel {
 
 tb::TMySqlConnectOptions OptionsFor(const QString& ADatabase)
 {
-    const tbtest::ServerAddress a = tbtest::testServer();
-    tb::TMySqlConnectOptions o;
-    o.unixSocket = a.socket;
-    o.user = a.user;
-    o.password = a.password;
-    o.database = ADatabase;
-    return o;
+    return tbtest::mysqlOptions(false, ADatabase);
 }
 
 TCustomManagerSettings& TestSettings()

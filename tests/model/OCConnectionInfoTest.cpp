@@ -4,13 +4,13 @@
 #include "ModelTestSupport.h"
 #include "ProductTestModel.h"
 
+#include "db/ConnectionController.h"
+#include "db/TbConnection.h"
 #include "foundation/ConstantStorage.h"
 #include "model/OCModelGetDataBase.h"
 #include "model/OCStoreLanguages.h"
-#include "db/ConnectionController.h"
-#include "db/TbConnection.h"
 #include "platform/mysql/MySqlMonitor.h"
-#include "settings/ConnectionConversions.h"
+#include "support/StoreConnectionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,86 +34,58 @@ QStringList CompatibilityLines(Shop& shop)
 }  // namespace
 
 // What the fixtures lack of the known schema (older and newer versions'
-// tables and columns), one line each; "%1" is the prefix.
-const char* const kMissingIn2302[] = {
-    "Table [%1address] required field not found: company_id",
-    "Table [%1address] required field not found: tax_id",
-    "Required table not found: %1banner_image_description",
-    "Table [%1custom_field] required field not found: required",
-    "Table [%1custom_field] required field not found: position",
-    "Required table not found: %1custom_field_to_customer_group",
-    "Table [%1customer_activity] required field not found: activity_id",
-    "Required table not found: %1customer_ban_ip",
-    "Required table not found: %1customer_field",
-    "Table [%1customer_group] required field not found: company_id_display",
-    "Table [%1customer_group] required field not found: company_id_required",
-    "Table [%1customer_group] required field not found: tax_id_display",
-    "Table [%1customer_group] required field not found: tax_id_required",
-    "Table [%1download] required field not found: remaining",
-    "Table [%1language] required field not found: filename",
-    "Table [%1order] required field not found: payment_company_id",
-    "Table [%1order] required field not found: payment_tax_id",
-    "Required table not found: %1order_download",
-    "Required table not found: %1order_field",
-    "Required table not found: %1order_fraud",
-    "Table [%1order_recurring] required field not found: created",
-    "Table [%1order_recurring] required field not found: profile_id",
-    "Table [%1order_recurring] required field not found: profile_name",
-    "Table [%1order_recurring] required field not found: profile_description",
-    "Table [%1order_recurring] required field not found: profile_reference",
-    "Table [%1order_recurring_transaction] required field not found: created",
-    "Table [%1order_total] required field not found: text",
-    "Required table not found: %1product_profile",
-    "Table [%1product_recurring] required field not found: store_id",
-    "Required table not found: %1profile",
-    "Required table not found: %1profile_description",
-    "Table [%1setting] required field not found: group",
+// tables and columns), one line each in the order of the check; "%1" is
+// the prefix. The 3.0 fixture lacks them all, the 2.3 one those marked.
+struct MissingLine {
+    const char* line;
+    bool in2302;
 };
 
-const char* const kMissingIn3038[] = {
-    "Table [%1address] required field not found: company_id",
-    "Table [%1address] required field not found: tax_id",
-    "Required table not found: %1affiliate",
-    "Required table not found: %1affiliate_transaction",
-    "Required table not found: %1banner_image_description",
-    "Table [%1custom_field] required field not found: required",
-    "Table [%1custom_field] required field not found: position",
-    "Required table not found: %1custom_field_to_customer_group",
-    "Table [%1customer] required field not found: approved",
-    "Table [%1customer_activity] required field not found: activity_id",
-    "Required table not found: %1customer_ban_ip",
-    "Required table not found: %1customer_field",
-    "Table [%1customer_group] required field not found: company_id_display",
-    "Table [%1customer_group] required field not found: company_id_required",
-    "Table [%1customer_group] required field not found: tax_id_display",
-    "Table [%1customer_group] required field not found: tax_id_required",
-    "Table [%1download] required field not found: remaining",
-    "Table [%1language] required field not found: filename",
-    "Table [%1order] required field not found: payment_company_id",
-    "Table [%1order] required field not found: payment_tax_id",
-    "Required table not found: %1order_download",
-    "Required table not found: %1order_field",
-    "Required table not found: %1order_custom_field",
-    "Required table not found: %1order_fraud",
-    "Table [%1order_recurring] required field not found: created",
-    "Table [%1order_recurring] required field not found: profile_id",
-    "Table [%1order_recurring] required field not found: profile_name",
-    "Table [%1order_recurring] required field not found: profile_description",
-    "Table [%1order_recurring] required field not found: profile_reference",
-    "Table [%1order_recurring_transaction] required field not found: created",
-    "Table [%1order_total] required field not found: text",
-    "Required table not found: %1product_profile",
-    "Table [%1product_recurring] required field not found: store_id",
-    "Required table not found: %1profile",
-    "Required table not found: %1profile_description",
-    "Table [%1setting] required field not found: group",
+const MissingLine kMissing[] = {
+    {"Table [%1address] required field not found: company_id", true},
+    {"Table [%1address] required field not found: tax_id", true},
+    {"Required table not found: %1affiliate", false},
+    {"Required table not found: %1affiliate_transaction", false},
+    {"Required table not found: %1banner_image_description", true},
+    {"Table [%1custom_field] required field not found: required", true},
+    {"Table [%1custom_field] required field not found: position", true},
+    {"Required table not found: %1custom_field_to_customer_group", true},
+    {"Table [%1customer] required field not found: approved", false},
+    {"Table [%1customer_activity] required field not found: activity_id", true},
+    {"Required table not found: %1customer_ban_ip", true},
+    {"Required table not found: %1customer_field", true},
+    {"Table [%1customer_group] required field not found: company_id_display", true},
+    {"Table [%1customer_group] required field not found: company_id_required", true},
+    {"Table [%1customer_group] required field not found: tax_id_display", true},
+    {"Table [%1customer_group] required field not found: tax_id_required", true},
+    {"Table [%1download] required field not found: remaining", true},
+    {"Table [%1language] required field not found: filename", true},
+    {"Table [%1order] required field not found: payment_company_id", true},
+    {"Table [%1order] required field not found: payment_tax_id", true},
+    {"Required table not found: %1order_download", true},
+    {"Required table not found: %1order_field", true},
+    {"Required table not found: %1order_custom_field", false},
+    {"Required table not found: %1order_fraud", true},
+    {"Table [%1order_recurring] required field not found: created", true},
+    {"Table [%1order_recurring] required field not found: profile_id", true},
+    {"Table [%1order_recurring] required field not found: profile_name", true},
+    {"Table [%1order_recurring] required field not found: profile_description", true},
+    {"Table [%1order_recurring] required field not found: profile_reference", true},
+    {"Table [%1order_recurring_transaction] required field not found: created", true},
+    {"Table [%1order_total] required field not found: text", true},
+    {"Required table not found: %1product_profile", true},
+    {"Table [%1product_recurring] required field not found: store_id", true},
+    {"Required table not found: %1profile", true},
+    {"Required table not found: %1profile_description", true},
+    {"Table [%1setting] required field not found: group", true},
 };
 
-QStringList Expected(const char* const* ALines, std::size_t ACount, const QString& APrefix)
+QStringList Expected(OpenCart AFixture, const QString& APrefix)
 {
     QStringList lines;
-    for (std::size_t i = 0; i < ACount; ++i)
-        lines.append(QString::fromUtf8(ALines[i]).arg(APrefix));
+    for (const MissingLine& m : kMissing)
+        if (AFixture != OpenCart::V2302 || m.in2302)
+            lines.append(QString::fromUtf8(m.line).arg(APrefix));
     return lines;
 }
 
@@ -122,20 +94,16 @@ TEST(OCConnectionInfo, CompatibilityLinesListWhatEachFixtureLacks)
     struct Case {
         OpenCart fixture;
         QString prefix;
-        QStringList lines;
     };
     const Case cases[] = {
-        {OpenCart::V2302, QStringLiteral("oc_"),
-            Expected(kMissingIn2302, std::size(kMissingIn2302), QStringLiteral("oc_"))},
-        {OpenCart::V3038, QStringLiteral("oc_"),
-            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("oc_"))},
-        {OpenCart::V3038, QStringLiteral("tb$2_"),
-            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("tb$2_"))},
+        {OpenCart::V2302, QStringLiteral("oc_")},
+        {OpenCart::V3038, QStringLiteral("oc_")},
+        {OpenCart::V3038, QStringLiteral("tb$2_")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix.toStdString());
         Shop shop(c.fixture, c.prefix);
-        EXPECT_EQ(CompatibilityLines(shop), c.lines);
+        EXPECT_EQ(CompatibilityLines(shop), Expected(c.fixture, c.prefix));
     }
 }
 
@@ -334,31 +302,19 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
         QString prefix;
         int version;
         QString urlAliasTable;
-        QStringList lines;
     };
     const Case cases[] = {
-        {OpenCart::V2302, QStringLiteral("oc_"), 20110, QStringLiteral("url_alias"),
-            Expected(kMissingIn2302, std::size(kMissingIn2302), QStringLiteral("oc_"))},
-        {OpenCart::V3038, QStringLiteral("oc_"), 30000, QStringLiteral("seo_url"),
-            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("oc_"))},
-        {OpenCart::V3038, QStringLiteral("shop9_"), 30000, QStringLiteral("seo_url"),
-            Expected(kMissingIn3038, std::size(kMissingIn3038), QStringLiteral("shop9_"))},
+        {OpenCart::V2302, QStringLiteral("oc_"), 20110, QStringLiteral("url_alias")},
+        {OpenCart::V3038, QStringLiteral("oc_"), 30000, QStringLiteral("seo_url")},
+        {OpenCart::V3038, QStringLiteral("shop9_"), 30000, QStringLiteral("seo_url")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix.toStdString() + std::to_string(c.version));
         tbtest::ScratchDatabase db(QStringLiteral("ci"));
         db.loadOpenCart(c.fixture, c.prefix);
-        const tbtest::ServerAddress a = tbtest::testServer();
         const QString name = QStringLiteral("Store %1").arg(c.prefix);
         TConfigItem* item = tbmodel::TestProfile(name);
-        item->SetSettings(QStringLiteral("DatabaseConnectionType"),
-            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
-        item->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
-        item->SetSettings(QStringLiteral("DatabaseUrl"), a.host);
-        item->SetIntegerSettings(QStringLiteral("DatabasePort"), a.port);
-        item->SetSettings(QStringLiteral("DatabaseUserName"), a.user);
-        item->SetSettings(QStringLiteral("DatabasePassword"), a.password);
-        item->SetSettings(QStringLiteral("DatabaseName"), db.name());
+        tbtest::PointAtTestServer(item, db.name());
         item->SetSettings(QStringLiteral("CommonTablePrefix"), c.prefix);
         item->SetSettings(QStringLiteral("StoreUrl"), QStringLiteral("https://shop.example/"));
         auto store = ConnectionController().CreateStoreDBConnection(name, &tbmodel::TestSettings());
@@ -368,7 +324,7 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
         EXPECT_TRUE(ci.IsReconnecting());  // nothing bound yet
         tbmodel::LogCapture capture;
         ci.Initialize(*store);
-        EXPECT_EQ(capture.Lines(kCheck), c.lines);
+        EXPECT_EQ(capture.Lines(kCheck), Expected(c.fixture, c.prefix));
         EXPECT_EQ(ci.StoreVersion(), c.version);
         EXPECT_EQ(ci.UrlAliasTable(), c.urlAliasTable);
         EXPECT_EQ(ci.Prefix(), c.prefix);
@@ -386,14 +342,15 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
         model.RefreshQuery();
         ASSERT_EQ(model.RecordCount(), 2);
         model.First();
-        EXPECT_EQ(model.GetId().toString(), db.scalar(QStringLiteral(
-            "SELECT MIN(product_id) FROM %1product").arg(c.prefix)).toString());
+        EXPECT_EQ(model.GetId().toString(),
+            db.scalar(QStringLiteral("SELECT MIN(product_id) FROM %1product").arg(c.prefix))
+                .toString());
         EXPECT_EQ(model.AllPagesRecordCount(),
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1product").arg(c.prefix)).toInt());
         const QStringList seen = store->LastSQLs();
         EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const QString& s) {
-            return s.startsWith(QStringLiteral("SELECT t.`product_id`")) &&
-                s.contains(QStringLiteral("FROM `%1product` AS t").arg(c.prefix));
+            return s.startsWith(QStringLiteral("SELECT t.`product_id`"))
+                && s.contains(QStringLiteral("FROM `%1product` AS t").arg(c.prefix));
         })) << seen.join(u'\n').toStdString();
 
         // A second initialisation (a reconnect) replaces the binding.

@@ -37,6 +37,8 @@ const Named kProducts[] = {
     {12, "A-12", "Shoe"},
     {13, "A-13", "Red shoe; DROP TABLE oc_product; --"},
     {14, "A-14", "pipe|line"},
+    // A name with a character outside the BMP.
+    {15, "E-15", "Party \U0001F389 hat"},
 };
 
 struct SearchCase {
@@ -48,8 +50,8 @@ struct SearchCase {
 };
 
 const SearchCase kCases[] = {
-    {"*", wsmAnyWord, false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
-    {"  *  ", wsmAllWords, false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    {"*", wsmAnyWord, false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    {"  *  ", wsmAllWords, false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     {"RED", wsmAnyWord, false, false, {1, 3, 13}},
     {"red shoe", wsmAnyWord, false, false, {1, 2, 3, 4, 12, 13}},
     {"red shoe red", wsmAllWords, false, false, {1, 13}},
@@ -75,6 +77,8 @@ const SearchCase kCases[] = {
     {"e|l", wsmAnyWord, false, false, {14}},  // the statements' own escape character
     {"|", wsmAnyWord, false, false, {14}},
     {"pipe|line", wsmExactMatch, false, false, {14}},
+    {"\U0001F389", wsmAnyWord, false, false, {15}},
+    {"party \U0001F389 hat", wsmExactMatch, false, false, {15}},
 };
 
 class SearchTest : public ::testing::Test {
@@ -86,6 +90,9 @@ protected:
         raw.exec(QStringLiteral("SET SESSION sql_mode = ''"));
         raw.exec(QStringLiteral("DELETE FROM oc_product"));
         raw.exec(QStringLiteral("DELETE FROM oc_product_description"));
+        // Names in four-byte UTF-8, as a shop converted to utf8mb4 holds them.
+        raw.exec(QStringLiteral("ALTER TABLE oc_product_description MODIFY name varchar(255) "
+                                "CHARACTER SET utf8mb4 NOT NULL"));
         for (const Named& p : kProducts) {
             const QString model = shop->connection.quoteString(QString::fromUtf8(p.model));
             const QString name = shop->connection.quoteString(QString::fromUtf8(p.name));

@@ -44,14 +44,36 @@ TEST_F(SettingsStoreTest, TheKeyTableHasEveryKeyOnce)
     EXPECT_EQ(kinds[int(TConfigValueType::cvtConfigList)], 99);
     EXPECT_EQ(kinds[int(TConfigValueType::cvtIniFile)], 50);
     EXPECT_EQ(kinds[int(TConfigValueType::cvtRegistry)], 8);
-    EXPECT_EQ(types[int(TCongifValueDataType::cvdtString)], 96);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtString)], 97);
     EXPECT_EQ(types[int(TCongifValueDataType::cvdtCodeString)], 11);
     EXPECT_EQ(types[int(TCongifValueDataType::cvdtBoolean)], 48);
-    EXPECT_EQ(types[int(TCongifValueDataType::cvdtInteger)], 38);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtInteger)], 37);
     // A second declaration of a name in another letter case is refused.
     EXPECT_THROW(
         manager->RegValueString(QStringLiteral("databaseurl"), TConfigValueType::cvtIniFile, {}),
         ESettingsError);
+}
+
+// The version that ran last is a text of up to four parts; what an older
+// build stored (a bare number, or -1 for none) still reads.
+TEST_F(SettingsStoreTest, TheLastVersionKeepsItsText)
+{
+    const QString key = QStringLiteral("LastManagerVersion");
+    EXPECT_EQ(newManager()->GetSettings(key), QStringLiteral("-1"));
+    for (const char* stored : {"-1", "114"}) {
+        {
+            TSettingsRegistry registry(RegistryRootKey() + QStringLiteral("\\Settings"));
+            registry.WriteString(key.toLower(), QString::fromLatin1(stored));
+            ASSERT_TRUE(registry.Flush());
+        }
+        auto old = loadedManager();
+        EXPECT_EQ(old->GetSettings(key), QString::fromLatin1(stored));
+        EXPECT_EQ(old->GetIntegerSettings(key), QString::fromLatin1(stored).toInt());
+    }
+    auto manager = loadedManager();
+    manager->SetSettings(key, QStringLiteral("1.14.2.7"));
+    ASSERT_TRUE(manager->SaveToRegistry());
+    EXPECT_EQ(loadedManager()->GetSettings(key), QStringLiteral("1.14.2.7"));
 }
 
 namespace {

@@ -230,6 +230,65 @@ TEST_F(SettingsStoreTest, RecordsOfAProfile)
     EXPECT_TRUE(item.FTPClientSettings().Equals(ftp));
 }
 
+namespace {
+
+// The plain fields of a record: the key each lives in, what is written to
+// it, the text the key then holds and what reading the record gives.
+template <typename R> struct TextField {
+    QString R::*member;
+    const char* key;
+    const char* written;
+    const char* stored;
+    const char* read;
+};
+template <typename R> struct NumberField {
+    int R::*member;
+    const char* key;
+    int value;
+};
+template <typename R> struct FlagField {
+    bool R::*member;
+    const char* key;
+    bool value;
+};
+template <typename R> struct RecordFields {
+    std::vector<TextField<R>> texts;
+    std::vector<NumberField<R>> numbers;
+    std::vector<FlagField<R>> flags;
+};
+
+// Writes the fields into the record and the record into the profile,
+// checks every key and the record read back; returns that for the fields
+// the table leaves out.
+template <typename R>
+R RoundTrip(TConfigItem& AItem, R& ARecord, const RecordFields<R>& AFields,
+    void (TConfigItem::*AWrite)(const R&), R (TConfigItem::*ARead)() const)
+{
+    for (const auto& f : AFields.texts)
+        ARecord.*f.member = QString::fromLatin1(f.written);
+    for (const auto& f : AFields.numbers)
+        ARecord.*f.member = f.value;
+    for (const auto& f : AFields.flags)
+        ARecord.*f.member = f.value;
+    (AItem.*AWrite)(ARecord);
+    const R read = (AItem.*ARead)();
+    for (const auto& f : AFields.texts) {
+        EXPECT_EQ(AItem.GetSettings(QLatin1String(f.key)), QLatin1String(f.stored)) << f.key;
+        EXPECT_EQ(read.*f.member, QLatin1String(f.read)) << f.key;
+    }
+    for (const auto& f : AFields.numbers) {
+        EXPECT_EQ(AItem.GetSettings(QLatin1String(f.key)), QString::number(f.value)) << f.key;
+        EXPECT_EQ(read.*f.member, f.value) << f.key;
+    }
+    for (const auto& f : AFields.flags) {
+        EXPECT_EQ(AItem.GetBooleanSettings(QLatin1String(f.key)), f.value) << f.key;
+        EXPECT_EQ(read.*f.member, f.value) << f.key;
+    }
+    return read;
+}
+
+}  // namespace
+
 // Every key a record reads and writes, with the text it holds after the
 // record was written; reading the keys back gives the record again (texts
 // trimmed where the record trims them on reading).
@@ -245,16 +304,6 @@ TEST_F(SettingsStoreTest, RecordFieldsLiveInTheirKeys)
     TConfigItem item(QStringLiteral("P"), manager.get());
     item.SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("ssh"));
     TMySQLSettings mysql;
-    mysql.Server = QStringLiteral(" db.example.com ");
-    mysql.Port = 3310;
-    mysql.Username = QStringLiteral(" shopuser ");
-    mysql.Password = QStringLiteral(" pw ");
-    mysql.Database = QStringLiteral(" shop ");
-    mysql.Prefix = QStringLiteral(" oc_ ");
-    mysql.IsEmbedded = true;
-    mysql.Compress = false;
-    mysql.ConnectionTimeout = 33;
-    mysql.DatabaseCharset = QStringLiteral("utf8mb4");
     mysql.SSHSettings = {true, QStringLiteral(" ssh.example.com "), 2200, QStringLiteral("sshuser"),
         TAuthType::atByKeyFile, QStringLiteral("sshpw"), QStringLiteral("KEY"), false, 3400, 3500,
         777};
@@ -262,33 +311,27 @@ TEST_F(SettingsStoreTest, RecordFieldsLiveInTheirKeys)
     mysql.HTTPTunnelSettings.URL = QStringLiteral("http://shop.example.com/tunnel.php");
     mysql.HTTPTunnelSettings.Proxy = {
         true, QStringLiteral("proxy"), QStringLiteral("pu"), QStringLiteral("pp"), 3128};
-    item.SetMySQLSettings(mysql);
+    using M = TMySQLSettings;
+    const TMySQLSettings readMySql = RoundTrip<M>(item, mysql,
+        {{{&M::Server, "DatabaseUrl", " db.example.com ", " db.example.com ", "db.example.com"},
+             {&M::Username, "DatabaseUserName", " shopuser ", " shopuser ", "shopuser"},
+             {&M::Password, "DatabasePassword", " pw ", " pw ", " pw "},
+             {&M::Database, "DatabaseName", " shop ", " shop ", "shop"},
+             {&M::Prefix, "CommonTablePrefix", " oc_ ", " oc_ ", "oc_"},
+             {&M::DatabaseCharset, "DatabaseCharset", "utf8mb4", "utf8mb4", "utf8mb4"}},
+            {{&M::Port, "DatabasePort", 3310}, {&M::ConnectionTimeout, "ConnectionTimeout", 33}},
+            {{&M::IsEmbedded, "UseEmbeddedServer", true},
+                {&M::Compress, "DatabaseCompressed", false}}},
+        &TConfigItem::SetMySQLSettings, &TConfigItem::MySQLSettings);
     expectKeys(item,
-        {{"DatabaseUrl", " db.example.com "}, {"DatabasePort", "3310"},
-            {"DatabaseUserName", " shopuser "}, {"DatabasePassword", " pw "},
-            {"DatabaseName", " shop "}, {"CommonTablePrefix", " oc_ "},
-            {"DatabaseCharset", "utf8mb4"}, {"ConnectionTimeout", "33"},
-            {"SSHHost", " ssh.example.com "}, {"SSHPort", "2200"}, {"SSHUser", "sshuser"},
+        {{"SSHHost", " ssh.example.com "}, {"SSHPort", "2200"}, {"SSHUser", "sshuser"},
             {"SSHAuthType", "ByKeyFile"}, {"SSHPassword", "sshpw"}, {"SSHPrivateKey", "KEY"},
             {"LocalTunnelPort", "3400"}, {"RemoteTunnelPort", "3500"}, {"SSHTimeOut", "777"},
             {"HTTP_Tunnel_URL", "http://shop.example.com/tunnel.php"},
             {"UseWWWProxyServerName", "proxy"}, {"UseWWWProxyServerPort", "3128"},
             {"UseWWWProxyUserName", "pu"}, {"UseWWWProxyUserPassword", "pp"}});
-    EXPECT_TRUE(item.GetBooleanSettings(QStringLiteral("UseEmbeddedServer")));
-    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("DatabaseCompressed")));
     EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("SSHHostSameAsDBHost")));
     EXPECT_TRUE(item.GetBooleanSettings(QStringLiteral("Use_HTTP_Tunnel")));
-    const TMySQLSettings readMySql = item.MySQLSettings();
-    EXPECT_EQ(readMySql.Server, QStringLiteral("db.example.com"));
-    EXPECT_EQ(readMySql.Username, QStringLiteral("shopuser"));
-    EXPECT_EQ(readMySql.Password, QStringLiteral(" pw "));
-    EXPECT_EQ(readMySql.Database, QStringLiteral("shop"));
-    EXPECT_EQ(readMySql.Prefix, QStringLiteral("oc_"));
-    EXPECT_EQ(readMySql.Port, 3310);
-    EXPECT_TRUE(readMySql.IsEmbedded);
-    EXPECT_FALSE(readMySql.Compress);
-    EXPECT_EQ(readMySql.ConnectionTimeout, 33);
-    EXPECT_EQ(readMySql.DatabaseCharset, QStringLiteral("utf8mb4"));
     EXPECT_TRUE(readMySql.SSHSettings.IsEqual(mysql.SSHSettings));
     EXPECT_EQ(readMySql.SSHSettings.Host, mysql.SSHSettings.Host);
     EXPECT_EQ(readMySql.SSHSettings.WaitTime, 777);
@@ -300,89 +343,58 @@ TEST_F(SettingsStoreTest, RecordFieldsLiveInTheirKeys)
     ftp.FileProtocol = TFileProtocol::fpFTPES;
     ftp.FSslVersion = TSSLVersion::TLSv1_2;
     ftp.FSftpCiphers = TSftpCiphers::scAES256_ctr;
-    ftp.Server = QStringLiteral(" ftp.example.com ");
-    ftp.Port = 2121;
-    ftp.Username = QStringLiteral("fu");
     ftp.AuthType = TAuthType::atByKeyFile;
-    ftp.Password = QStringLiteral("fp");
-    ftp.PrivateKey = QStringLiteral("FK");
-    ftp.PassiveMode = false;
-    ftp.ConnectTimeout = 44;
-    ftp.FolderPermissions = QStringLiteral("750");
-    ftp.FilePermissions = QStringLiteral("640");
-    item.SetFTPClientSettings(ftp);
-    expectKeys(item,
-        {{"FTPAddress", " ftp.example.com "}, {"FTPPort", "2121"}, {"FTPUserName", "fu"},
-            {"FTPAuthType", "ByKeyFile"}, {"FTPUserPassword", "fp"}, {"FTPUserPrivateKey", "FK"},
-            {"FTPConnectTimeOut", "44"}, {"FTPFolderPermissions", "750"},
-            {"FTPFilePermissions", "640"}});
-    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("FTPPassiveMode")));
-    EXPECT_TRUE(item.FTPClientSettings().Equals(ftp));
-    EXPECT_EQ(item.FTPClientSettings().Server, ftp.Server);
+    using F = TFTPClientSettings;
+    const TFTPClientSettings readFtp = RoundTrip<F>(item, ftp,
+        {{{&F::Server, "FTPAddress", " ftp.example.com ", " ftp.example.com ", " ftp.example.com "},
+             {&F::Username, "FTPUserName", "fu", "fu", "fu"},
+             {&F::Password, "FTPUserPassword", "fp", "fp", "fp"},
+             {&F::PrivateKey, "FTPUserPrivateKey", "FK", "FK", "FK"},
+             {&F::FolderPermissions, "FTPFolderPermissions", "750", "750", "750"},
+             {&F::FilePermissions, "FTPFilePermissions", "640", "640", "640"}},
+            {{&F::Port, "FTPPort", 2121}, {&F::ConnectTimeout, "FTPConnectTimeOut", 44}},
+            {{&F::PassiveMode, "FTPPassiveMode", false}}},
+        &TConfigItem::SetFTPClientSettings, &TConfigItem::FTPClientSettings);
+    expectKeys(item, {{"FTPAuthType", "ByKeyFile"}});
+    EXPECT_TRUE(readFtp.Equals(ftp));
 
     item.SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("bridge"));
     TBridgeSettings bridge;
-    bridge.BridgeURL = QStringLiteral(" https://shop.example.com/bridge.php ");
-    bridge.Login = QStringLiteral(" bl ");
-    bridge.Password = QStringLiteral(" bp ");
-    bridge.BlockSize = 256;
-    bridge.PackageSize = 2048;
-    bridge.IsOptimizeSpeed = false;
-    bridge.Database = QStringLiteral(" bdb ");
-    bridge.Prefix = QStringLiteral(" bx_ ");
-    bridge.DatabaseCharset = QStringLiteral("latin1");
     bridge.AuthHash = TTbAuthHash::SHA256;
-    item.SetBridgeSettings(bridge);
-    expectKeys(item,
-        {{"BridgeAddress", "https://shop.example.com/bridge.php"}, {"BridgeLogin", "bl"},
-            {"BridgePassword", " bp "}, {"MaxSendBridgeBlockSize", "256"}, {"PackageSize", "2048"},
-            {"BridgeDatabaseName", " bdb "}, {"CommonTablePrefix", " bx_ "},
-            {"DatabaseCharset", "latin1"}, {"BridgeAuthHash", "SHA256"}});
-    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("BridgeOptimizeSpeed")));
-    const TBridgeSettings readBridge = item.BridgeSettings();
-    EXPECT_EQ(readBridge.BridgeURL, QStringLiteral("https://shop.example.com/bridge.php"));
-    EXPECT_EQ(readBridge.Login, QStringLiteral("bl"));
-    EXPECT_EQ(readBridge.Password, QStringLiteral(" bp "));
-    EXPECT_EQ(readBridge.Database, QStringLiteral("bdb"));
-    EXPECT_EQ(readBridge.Prefix, QStringLiteral("bx_"));
-    EXPECT_EQ(readBridge.BlockSize, 256);
-    EXPECT_EQ(readBridge.PackageSize, 2048);
-    EXPECT_FALSE(readBridge.IsOptimizeSpeed);
-    EXPECT_EQ(readBridge.DatabaseCharset, QStringLiteral("latin1"));
+    using B = TBridgeSettings;
+    const TBridgeSettings readBridge = RoundTrip<B>(item, bridge,
+        {{{&B::BridgeURL, "BridgeAddress", " https://shop.example.com/bridge.php ",
+              "https://shop.example.com/bridge.php", "https://shop.example.com/bridge.php"},
+             {&B::Login, "BridgeLogin", " bl ", "bl", "bl"},
+             {&B::Password, "BridgePassword", " bp ", " bp ", " bp "},
+             {&B::Database, "BridgeDatabaseName", " bdb ", " bdb ", "bdb"},
+             {&B::Prefix, "CommonTablePrefix", " bx_ ", " bx_ ", "bx_"},
+             {&B::DatabaseCharset, "DatabaseCharset", "latin1", "latin1", "latin1"}},
+            {{&B::BlockSize, "MaxSendBridgeBlockSize", 256},
+                {&B::PackageSize, "PackageSize", 2048}},
+            {{&B::IsOptimizeSpeed, "BridgeOptimizeSpeed", false}}},
+        &TConfigItem::SetBridgeSettings, &TConfigItem::BridgeSettings);
+    expectKeys(item, {{"BridgeAuthHash", "SHA256"}});
     EXPECT_EQ(readBridge.AuthHash, TTbAuthHash::SHA256);
 
     item.SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("cloud"));
     TCloudSettings cloud;
-    cloud.FCloudURL = QStringLiteral(" cloud.example.com ");
-    cloud.FLogin = QStringLiteral(" cl ");
-    cloud.FPassword = QStringLiteral(" cp ");
-    cloud.FBlockSize = 4096;
-    cloud.FIsOptimizeSpeed = false;
-    cloud.FCloudUsingFTP = false;
-    cloud.FMaxGetDumpBlockSize = 150;
-    cloud.Database = QStringLiteral(" cdb ");
-    cloud.FSessionKey = QStringLiteral(" sk ");
-    cloud.FPrefix = QStringLiteral(" cx_ ");
     cloud.FAuthHash = TTbAuthHash::SHA256;
-    item.SetCloudSettings(cloud);
-    expectKeys(item,
-        {{"CloudHost", "cloud.example.com"}, {"CloudUser", "cl"}, {"CloudPassword", " cp "},
-            {"MaxSendCloudBlockSize", "4096"}, {"CloudMaxGetDumpBlockSize", "150"},
-            {"CloudDatabaseName", " cdb "}, {"CloudSessionKey", " sk "},
-            {"CommonTablePrefix", " cx_ "}, {"CloudAuthHash", "SHA256"}});
-    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("CloudOptimizeSpeed")));
-    EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("CloudUsingFTP")));
-    const TCloudSettings readCloud = item.CloudSettings();
-    EXPECT_EQ(readCloud.FCloudURL, QStringLiteral("cloud.example.com"));
-    EXPECT_EQ(readCloud.FLogin, QStringLiteral("cl"));
-    EXPECT_EQ(readCloud.FPassword, QStringLiteral(" cp "));
-    EXPECT_EQ(readCloud.Database, QStringLiteral("cdb"));
-    EXPECT_EQ(readCloud.FSessionKey, QStringLiteral("sk"));
-    EXPECT_EQ(readCloud.FPrefix, QStringLiteral("cx_"));
-    EXPECT_EQ(readCloud.FBlockSize, 4096);
-    EXPECT_EQ(readCloud.FMaxGetDumpBlockSize, 150);
-    EXPECT_FALSE(readCloud.FIsOptimizeSpeed);
-    EXPECT_FALSE(readCloud.FCloudUsingFTP);
+    using C = TCloudSettings;
+    const TCloudSettings readCloud = RoundTrip<C>(item, cloud,
+        {{{&C::FCloudURL, "CloudHost", " cloud.example.com ", "cloud.example.com",
+              "cloud.example.com"},
+             {&C::FLogin, "CloudUser", " cl ", "cl", "cl"},
+             {&C::FPassword, "CloudPassword", " cp ", " cp ", " cp "},
+             {&C::Database, "CloudDatabaseName", " cdb ", " cdb ", "cdb"},
+             {&C::FSessionKey, "CloudSessionKey", " sk ", " sk ", "sk"},
+             {&C::FPrefix, "CommonTablePrefix", " cx_ ", " cx_ ", "cx_"}},
+            {{&C::FBlockSize, "MaxSendCloudBlockSize", 4096},
+                {&C::FMaxGetDumpBlockSize, "CloudMaxGetDumpBlockSize", 150}},
+            {{&C::FIsOptimizeSpeed, "CloudOptimizeSpeed", false},
+                {&C::FCloudUsingFTP, "CloudUsingFTP", false}}},
+        &TConfigItem::SetCloudSettings, &TConfigItem::CloudSettings);
+    expectKeys(item, {{"CloudAuthHash", "SHA256"}});
     EXPECT_EQ(readCloud.FAuthHash, TTbAuthHash::SHA256);
 }
 

@@ -6,19 +6,41 @@
 
 #include "db/ConnectionController.h"
 #include "db/TbConnection.h"
+#include "db/TbConnectionHooks.h"
+#include "platform/PlatformTestSupport.h"
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
+#include "support/PrivateSettingsHome.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
-#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+namespace tbtest {
+
+// Points a profile at a database of the test server, reached by TCP as the
+// given kind of connection.
+inline void PointAtTestServer(TConfigItem* AItem, const QString& ADatabase,
+    TDatabaseConnectionType AKind = TDatabaseConnectionType::dctDirect)
+{
+    const ServerAddress a = testServer();
+    AItem->SetSettings(
+        QStringLiteral("DatabaseConnectionType"), DatabaseConnectionTypeToStr(AKind));
+    AItem->SetDatabaseConnectionType(AKind);
+    AItem->SetSettings(QStringLiteral("DatabaseUrl"), a.host);
+    AItem->SetIntegerSettings(QStringLiteral("DatabasePort"), a.port);
+    AItem->SetSettings(QStringLiteral("DatabaseUserName"), a.user);
+    AItem->SetSettings(QStringLiteral("DatabasePassword"), a.password);
+    AItem->SetSettings(QStringLiteral("DatabaseName"), ADatabase);
+}
+
+}  // namespace tbtest
 
 // The local server of the local copy, stood in for by the test server: what
 // the hook hands out are real session options.
@@ -26,13 +48,8 @@ class TestLocalServer : public tb::ITbLocalServer {
 public:
     tb::TMySqlConnectOptions LocalServerOptions(const TConfigItem&) override
     {
-        const tbtest::ServerAddress a = tbtest::testServer();
-        tb::TMySqlConnectOptions o;
-        o.unixSocket = a.socket;
-        o.user = a.user;
-        o.password = a.password;
         ++calls;
-        return o;
+        return tbtest::mysqlOptions();
     }
     int calls = 0;
 };
@@ -49,38 +66,55 @@ public:
     QStringList& out;
 };
 
+// The hooks a bridge profile of a test connects through: a sync controller
+// that records what it is handed, and the test server as the local copy's
+// server. Both are taken down when this goes, also when an assertion ends
+// the test early.
+class RecordingBridgeHooks {
+public:
+    RecordingBridgeHooks()
+    {
+        tb::SetSyncControllerFactory([this](tb::TTbConnection&, const TConfigItem&) {
+            return std::make_unique<RecordingSync>(handed);
+        });
+        tb::SetLocalServer(&local);
+    }
+    ~RecordingBridgeHooks()
+    {
+        tb::SetLocalServer(nullptr);
+        tb::SetSyncControllerFactory({});
+    }
+    RecordingBridgeHooks(const RecordingBridgeHooks&) = delete;
+    RecordingBridgeHooks& operator=(const RecordingBridgeHooks&) = delete;
+
+    QStringList handed;
+    TestLocalServer local;
+};
+
 class StoreConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        oldData_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/data")).toUtf8());
         settings_ = TCustomManagerSettings::Create<TManagerSettings>();
     }
-    void TearDown() override
-    {
-        settings_.reset();
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
-        qputenv("XDG_DATA_HOME", oldData_);
-    }
+    void TearDown() override { settings_.reset(); }
 
     // A profile of the given kind that reaches the test server by TCP.
     TConfigItem* profile(const QString& AName, const QString& ADatabase,
         TDatabaseConnectionType AKind = TDatabaseConnectionType::dctDirect)
     {
-        const tbtest::ServerAddress a = tbtest::testServer();
         TConfigItem* item = settings_->AddConfigItem(AName);
-        item->SetSettings(
-            QStringLiteral("DatabaseConnectionType"), DatabaseConnectionTypeToStr(AKind));
-        item->SetDatabaseConnectionType(AKind);
-        item->SetSettings(QStringLiteral("DatabaseUrl"), a.host);
-        item->SetIntegerSettings(QStringLiteral("DatabasePort"), a.port);
-        item->SetSettings(QStringLiteral("DatabaseUserName"), a.user);
-        item->SetSettings(QStringLiteral("DatabasePassword"), a.password);
-        item->SetSettings(QStringLiteral("DatabaseName"), ADatabase);
+        tbtest::PointAtTestServer(item, ADatabase, AKind);
+        return item;
+    }
+
+    // A bridge profile ("bridge") on a database of the test server.
+    TConfigItem* bridgeProfile(const QString& ADatabase)
+    {
+        TConfigItem* item =
+            profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
+        item->SetSettings(QStringLiteral("BridgeDatabaseName"), ADatabase);
         return item;
     }
 
@@ -105,10 +139,8 @@ protected:
         waitFor([] { return false; }, AMilliseconds);
     }
 
-    QTemporaryDir dir_;
+    // The registry and data folder of the test (the old places come back
+    // when the fixture goes).
+    tbtest::PrivateSettingsHome dir_;
     std::unique_ptr<TManagerSettings> settings_;
-
-private:
-    QByteArray oldConfig_;
-    QByteArray oldData_;
 };
