@@ -134,8 +134,7 @@ void TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
             break;
         } catch (const std::exception& E) {
             FProgressStatus.clear();
-            const auto* own = dynamic_cast<const tb::Exception*>(&E);
-            const QString text = own ? own->message() : QString::fromUtf8(E.what());
+            const QString text = tb::ExceptionText(E);
             WriteLog(text, kReconnect);
             TfmConnectionSplash::HideSplash();
             if (!FConnectFailure || !FConnectFailure(text))
