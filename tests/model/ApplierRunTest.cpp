@@ -351,8 +351,9 @@ TEST(ChangeScript, TheWrittenTablesAreReadFromTheStatementHeads)
         QStringList tables;
         EXPECT_EQ(ChangedTables(c.statements, tables), c.known)
             << c.statements.join(u';').toStdString();
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(tables, c.tables);
+        }
     }
     EXPECT_EQ(SplitChangeScript(QStringLiteral("UPDATE a SET b = 'x;y';\n;UPDATE c SET d = 1;")),
         (QStringList{
