@@ -53,6 +53,8 @@ public:
     ~TBridgeSyncController() override;
 
     void AddSQL(const QString& ASQL) override;
+    void AddStatementSQL(const QString& ASQL, quint64 AStatement) override;
+    void StatementDone(quint64 AStatement, const TMySqlStatementOutcome& AOutcome) override;
     void BatchDataContinue() override;
     void WriteBatchDataToDB() override;
     void BatchDataSuspend() override;
