@@ -79,6 +79,14 @@ TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutAT
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM oc_t")).toString(),
         QStringLiteral("1,2,3"));
 
+    // The same on a worker's session: its statements are captured for the
+    // store connection, and so is the failure that takes one back.
+    const QString four = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (4,'d')");
+    captured.clear();
+    applier.ExecuteSQLInThread(four + u';' + again, error);
+    EXPECT_NE(error, QString());
+    EXPECT_EQ(captured, QStringList{four});
+
     connection.reset();
     SetLocalServer(nullptr);
     SetSyncControllerFactory({});
