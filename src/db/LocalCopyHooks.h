@@ -45,7 +45,9 @@ private:
     QMutex FStartLock;
 };
 
-// The sync controller of one bridge or cloud store connection.
+// The sync controller of one bridge or cloud store connection. A statement
+// is captured before it runs on the copy; when the copy refuses it, its
+// capture is withdrawn again (a statement whose outcome is unknown stays).
 class TBridgeSyncController final : public ITbSyncController, private IBridgeControllerHost {
 public:
     TBridgeSyncController(
