@@ -6,12 +6,21 @@
 // before the program can lose it; one that could not be written stays
 // queued for the next write.
 //
+// A capture is made before its statement runs. When the statement then
+// fails on the local copy, its capture is withdrawn (Withdraw): from the
+// queue, or its rows are deleted from the table, so that the shop never
+// gets a change the copy did not make. Until its outcome is known such a
+// capture is open: a post reads the rows before the first open one only,
+// and a delete that failed is tried again before the next write.
+//
 // The store talks to the local server through a connection of its own (its
 // statements are never captured). Thread: any; every operation holds
 // SqlCaptureLock().
 
+#include "db/CapturedStatements.h"
 #include "platform/mysql/MySqlConnection.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QQueue>
 #include <QtCore/QString>
@@ -49,6 +58,18 @@ public:
     // Queues the statements and writes the queue; a failed write is left
     // for the next one (logged, not raised).
     void Capture(const QStringList& statements);
+    // The same for the statements of one text about to run, whose outcome
+    // follows: AStatement (non-zero, unique) names the capture for Keep or
+    // Withdraw.
+    void Capture(const QList<TCapturedStatement>& statements, quint64 AStatement);
+    // The text ran: its capture stays.
+    void Keep(quint64 AStatement);
+    // The text failed after its statements before AFrom ran: the capture of
+    // every statement from index AFrom on is withdrawn. A delete that fails
+    // is logged and tried again before the next write.
+    void Withdraw(quint64 AStatement, int AFrom);
+    // Captures whose outcome is still open.
+    qsizetype OpenCount() const;
     // Writes the queue into the table; throws TMySqlError when a write
     // fails (what was not written stays queued). Nothing without a local
     // database or while disabled.
@@ -58,7 +79,8 @@ public:
 
     // Rows in the table after a flush; throws on failure.
     qint64 Count();
-    // The rows in id order, `limit` from `offset`.
+    // The rows in id order, `limit` from `offset`, up to the first row of an
+    // open capture (which may yet be withdrawn).
     QList<TBatchDataRow> ReadPage(int limit, int offset);
     void DeleteIds(const QList<qint64>& ids);
     void Clear();  // table rows and queue
@@ -70,10 +92,26 @@ private:
     TMySqlConnection& connection();  // opens it when needed
     template <class F> auto withConnection(F&& f);
     void writeQueue();
+    void deleteWithdrawn(TMySqlConnection& c);
+    void forgetOpen();
+
+    struct TQueued {
+        QString sql;
+        quint64 statement = 0;  // 0: not open
+        int index = 0;
+    };
+    struct TWrittenRow {
+        qint64 id;
+        int index;
+    };
 
     std::function<TMySqlConnectOptions()> localOptions_;
     std::unique_ptr<TMySqlConnection> connection_;
-    QQueue<QString> queue_;
+    QQueue<TQueued> queue_;
+    // Open captures and their rows already written.
+    QHash<quint64, QList<TWrittenRow>> open_;
+    QList<qint64> withdrawn_;  // rows of failed statements still to delete
+    qint64 idStep_ = 0;  // the session's auto_increment_increment
     bool enabled_ = true;
     bool tableChecked_ = false;
 };

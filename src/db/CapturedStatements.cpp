@@ -48,9 +48,9 @@ bool IsCapturedStatement(QStringView statement)
     return false;
 }
 
-QStringList CapturedStatements(const QString& sqlText)
+QList<TCapturedStatement> CapturedStatementList(const QString& sqlText)
 {
-    QStringList out;
+    QList<TCapturedStatement> out;
     QList<QString> statements;
     try {
         statements = TSqlScriptSplitter::split(sqlText);
@@ -58,13 +58,22 @@ QStringList CapturedStatements(const QString& sqlText)
         // A text the splitter cannot read still ran as one statement.
         statements = {sqlText.trimmed()};
     }
-    for (QString& s : statements) {
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        QString& s = statements[i];
         if (!IsCapturedStatement(s))
             continue;
         if (!s.endsWith(QLatin1Char(';')))
             s += QLatin1Char(';');
-        out << s;
+        out.append({std::move(s), static_cast<int>(i)});
     }
+    return out;
+}
+
+QStringList CapturedStatements(const QString& sqlText)
+{
+    QStringList out;
+    for (TCapturedStatement& s : CapturedStatementList(sqlText))
+        out << std::move(s.sql);
     return out;
 }
 

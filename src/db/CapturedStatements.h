@@ -12,9 +12,17 @@
 
 namespace tb {
 
+struct TCapturedStatement {
+    QString sql;  // ending with ";"
+    int index = 0;  // its place among all statements of the text, from 0
+};
+
 // True when the statement (without leading comments) is a modifying one.
 bool IsCapturedStatement(QStringView statement);
 // The modifying statements of the text, in order, each ending with ";".
 QStringList CapturedStatements(const QString& sqlText);
+// The same with their places in the text, which a failure of the text part
+// way names (the statements before the failing one ran).
+QList<TCapturedStatement> CapturedStatementList(const QString& sqlText);
 
 }  // namespace tb

@@ -1,5 +1,7 @@
 #include "db/ConnectionController.h"
 
+#include "foundation/LogFacade.h"
+
 #include <mutex>
 
 namespace tb {
@@ -61,13 +63,35 @@ TTbConnection* TStoreDBConnectionList::ItemByConnection(const TMySqlConnection* 
     return nullptr;
 }
 
+// What the monitor's hooks reach: a statement sent before the controller
+// went still has its outcome reported through them, and then finds none.
+struct TConnectionController::THookTarget {
+    TConnectionController* controller;  // under the capture lock
+};
+
 TConnectionController::TConnectionController()
+    : fHookTarget(std::make_shared<THookTarget>(THookTarget{this}))
 {
-    setMySqlMonitorHook([this](const TMySqlStatement& s) { SQLMonitorSQL(s); });
+    const std::shared_ptr<THookTarget> target = fHookTarget;
+    setMySqlMonitorHook(
+        [target](const TMySqlStatement& s) {
+            QMutexLocker lock(&SqlCaptureLock());
+            if (target->controller)
+                target->controller->SQLMonitorSQL(s);
+        },
+        [target](const TMySqlStatement& s, const TMySqlStatementOutcome& o) {
+            QMutexLocker lock(&SqlCaptureLock());
+            if (target->controller)
+                target->controller->SQLMonitorOutcome(s, o);
+        });
 }
 
 TConnectionController::~TConnectionController()
 {
+    {
+        QMutexLocker lock(&SqlCaptureLock());
+        fHookTarget->controller = nullptr;
+    }
     setMySqlMonitorHook({});
 }
 
@@ -92,22 +116,38 @@ void TConnectionController::RemoveIgnoreSQLConnection(const TMySqlConnection* AC
     fIgnoreSQLConnectionsList.removeOne(AConnection);
 }
 
-void TConnectionController::SQLMonitorSQL(const TMySqlStatement& AStatement)
+TTbConnection* TConnectionController::OwnerOf(const TMySqlStatement& AStatement) const
 {
     const TMySqlStatementSender* sender = AStatement.sender();
     if (sender && sender->isMonitorIgnored())
-        return;
+        return nullptr;
     const TMySqlConnection* connection = &AStatement.connection();
     if (const auto* separate = dynamic_cast<const TSeparateThreadQuery*>(sender))
         connection = separate->MainThreadConnection();
-    if (!connection)
-        return;
+    if (!connection || fIgnoreSQLConnectionsList.contains(connection))
+        return nullptr;
+    return fStoreDBConnectionList.ItemByConnection(connection);
+}
 
+void TConnectionController::SQLMonitorSQL(const TMySqlStatement& AStatement)
+{
     QMutexLocker lock(&CaptureLock());
-    if (fIgnoreSQLConnectionsList.contains(connection))
-        return;
-    if (TTbConnection* owner = fStoreDBConnectionList.ItemByConnection(connection))
-        owner->SQLCaught(AStatement.sql());
+    if (TTbConnection* owner = OwnerOf(AStatement))
+        owner->SQLCaught(AStatement.sql(), AStatement.serial());
+}
+
+void TConnectionController::SQLMonitorOutcome(
+    const TMySqlStatement& AStatement, const TMySqlStatementOutcome& AOutcome)
+{
+    // Runs while the statement's own error is on its way to the caller:
+    // nothing of the capture's may replace it.
+    try {
+        QMutexLocker lock(&CaptureLock());
+        if (TTbConnection* owner = OwnerOf(AStatement))
+            owner->SQLOutcome(AStatement.serial(), AOutcome);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TConnectionController.SQLMonitorOutcome()"));
+    }
 }
 
 TConnectionController& ConnectionController()

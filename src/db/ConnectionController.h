@@ -2,7 +2,9 @@
 // The process-wide registry of store connections and the SQL monitor. Every
 // statement a MySQL connection sends passes the monitor hook; the controller
 // finds the store connection that owns the statement's connection and hands
-// the text to its capture hook (TTbConnection::SQLCaught).
+// the text to its capture hook (TTbConnection::SQLCaught), and then the
+// statement's outcome (TTbConnection::SQLOutcome), so that a statement that
+// failed is not posted to the shop.
 //
 // Routing of one statement:
 //  - the sender is monitor-ignored (TMyQuerySQLMonitorIgnore, a restore's
@@ -70,12 +72,22 @@ public:
     void AddIgnoreSQLConnection(const TMySqlConnection* AConnection);
     void RemoveIgnoreSQLConnection(const TMySqlConnection* AConnection);
 
-    // The monitor's handler (public for the hook and for tests).
+    // The monitor's handlers (public for the hook and for tests): the
+    // statement before it runs, and its outcome, routed alike.
     void SQLMonitorSQL(const TMySqlStatement& AStatement);
+    void SQLMonitorOutcome(
+        const TMySqlStatement& AStatement, const TMySqlStatementOutcome& AOutcome);
 
     QRecursiveMutex& CaptureLock() { return SqlCaptureLock(); }
 
 private:
+    // The store connection a statement is captured for, or null; under
+    // the capture lock.
+    TTbConnection* OwnerOf(const TMySqlStatement& AStatement) const;
+
+    struct THookTarget;
+    std::shared_ptr<THookTarget> fHookTarget;
+
     TStoreDBConnectionList fStoreDBConnectionList{&SqlCaptureLock()};
     QList<const TMySqlConnection*> fIgnoreSQLConnectionsList;
 };

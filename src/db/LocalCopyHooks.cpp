@@ -1,5 +1,6 @@
 #include "db/LocalCopyHooks.h"
 
+#include "db/CapturedStatements.h"
 #include "db/SettingsBridgeProfiles.h"
 #include "db/TbConnection.h"
 #include "platform/localserver/LocalServer.h"
@@ -71,6 +72,22 @@ TBridgeSyncController::~TBridgeSyncController() = default;
 void TBridgeSyncController::AddSQL(const QString& ASQL)
 {
     FController->AddSQL(ASQL);
+}
+
+void TBridgeSyncController::AddStatementSQL(const QString& ASQL, quint64 AStatement)
+{
+    FController->Store().Capture(CapturedStatementList(ASQL), AStatement);
+}
+
+void TBridgeSyncController::StatementDone(
+    quint64 AStatement, const TMySqlStatementOutcome& AOutcome)
+{
+    // A statement that may have run (outcome unknown) is kept: the shop
+    // must not miss a change the copy may hold.
+    if (AOutcome.failed())
+        FController->Store().Withdraw(AStatement, AOutcome.completedStatements);
+    else
+        FController->Store().Keep(AStatement);
 }
 
 void TBridgeSyncController::BatchDataContinue()

@@ -45,7 +45,9 @@ private:
     QMutex FStartLock;
 };
 
-// The sync controller of one bridge or cloud store connection.
+// The sync controller of one bridge or cloud store connection. A statement
+// is captured before it runs on the copy; when the copy refuses it, its
+// capture is withdrawn again (a statement whose outcome is unknown stays).
 class TBridgeSyncController final : public ITbSyncController, private IBridgeControllerHost {
 public:
     TBridgeSyncController(
@@ -53,6 +55,8 @@ public:
     ~TBridgeSyncController() override;
 
     void AddSQL(const QString& ASQL) override;
+    void AddStatementSQL(const QString& ASQL, quint64 AStatement) override;
+    void StatementDone(quint64 AStatement, const TMySqlStatementOutcome& AOutcome) override;
     void BatchDataContinue() override;
     void WriteBatchDataToDB() override;
     void BatchDataSuspend() override;

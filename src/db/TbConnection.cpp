@@ -406,7 +406,7 @@ void TTbConnection::DecIgnoreSQLMonitor()
     while (v > 0 && !fIgnoreSQLMonitor.compare_exchange_weak(v, v - 1)) { }
 }
 
-void TTbConnection::SQLCaught(const QString& ASQL)
+void TTbConnection::SQLCaught(const QString& ASQL, quint64 AStatement)
 {
     if (fWriteSqlToLog)
         WriteSqlLog(ASQL);
@@ -417,8 +417,19 @@ void TTbConnection::SQLCaught(const QString& ASQL)
             fLastSqlList.removeFirst();
     }
     RestartKeepAlive();
-    if (FBridgeController && fIgnoreSQLMonitor.load() <= 0)
+    if (!FBridgeController || fIgnoreSQLMonitor.load() > 0)
+        return;
+    if (AStatement != 0)
+        FBridgeController->AddStatementSQL(ASQL, AStatement);
+    else
         FBridgeController->AddSQL(ASQL);
+}
+
+void TTbConnection::SQLOutcome(quint64 AStatement, const TMySqlStatementOutcome& AOutcome)
+{
+    QMutexLocker lock(&SqlCaptureLock());
+    if (FBridgeController)
+        FBridgeController->StatementDone(AStatement, AOutcome);
 }
 
 QStringList TTbConnection::LastSQLs() const

@@ -167,8 +167,12 @@ public:
     void DecIgnoreSQLMonitor() override;
     int IgnoreSQLMonitorCount() const { return fIgnoreSQLMonitor.load(); }
     // Called by the connection controller for every statement of this
-    // connection (under its capture lock, on the statement's thread).
-    void SQLCaught(const QString& ASQL);
+    // connection (under its capture lock, on the statement's thread), before
+    // it runs; AStatement: the monitor's serial of it when its outcome
+    // follows through SQLOutcome, else 0.
+    void SQLCaught(const QString& ASQL, quint64 AStatement = 0);
+    // How that statement ended: a failed one is not posted to the shop.
+    void SQLOutcome(quint64 AStatement, const TMySqlStatementOutcome& AOutcome);
 
 protected:
     // The last step of every connect: the SQL-mode fix of direct profiles.

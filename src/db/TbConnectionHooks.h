@@ -12,9 +12,9 @@
 // clear message; without a sync-controller factory nothing is captured.
 //
 // Thread: register on the main thread before the first connection.
-// ITbSyncController::AddSQL is called on the thread that ran the statement
-// (worker threads included), always under the connection controller's
-// capture lock (TConnectionController::CaptureLock()).
+// ITbSyncController::AddSQL, AddStatementSQL and StatementDone are called on
+// the thread that ran the statement (worker threads included), always under
+// the connection controller's capture lock (TConnectionController::CaptureLock()).
 
 #include "platform/mysql/MySqlConnection.h"
 
@@ -42,6 +42,20 @@ public:
     virtual ~ITbSyncController() = default;
     // A statement the monitor reported for the connection (capture on).
     virtual void AddSQL(const QString& ASQL) = 0;
+    // The same, reported before it runs: AStatement (the monitor's serial)
+    // names it again in StatementDone, which follows on the same thread.
+    virtual void AddStatementSQL(const QString& ASQL, quint64 AStatement)
+    {
+        (void)AStatement;
+        AddSQL(ASQL);
+    }
+    // The outcome of a statement given to AddStatementSQL: on a failure the
+    // capture of what did not run is withdrawn, otherwise it stays.
+    virtual void StatementDone(quint64 AStatement, const TMySqlStatementOutcome& AOutcome)
+    {
+        (void)AStatement;
+        (void)AOutcome;
+    }
     // After every connect with a database: capture resumes.
     virtual void BatchDataContinue() = 0;
     // Before a disconnect with a database: queued statements are stored.

@@ -3,13 +3,8 @@
 // sample shop, captures its changes into tb_batch_data through the wired
 // TBridgeController, keeps them across a restart and across a SIGKILL of the
 // process that ran them, and posts them through the real bridge file.
-#include "automation/SampleDatabaseRestorer.h"
-#include "db/LocalCopyHooks.h"
+#include "LocalServerFixture.h"
 #include "db/SqlCaptureLock.h"
-#include "platform/localserver/LocalServer.h"
-
-#include "support/BridgeTestEnv.h"
-#include "support/StoreConnectionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,80 +12,7 @@
 #include <thread>
 
 using namespace tb;
-
-namespace {
-
-class LocalCopyConnection : public StoreConnectionTest {
-protected:
-    void SetUp() override
-    {
-        StoreConnectionTest::SetUp();
-        ASSERT_TRUE(base_.isValid());
-        RegisterSampleDatabaseRestorer();
-        startServer();
-    }
-    void TearDown() override
-    {
-        RegisterLocalCopyHooks(nullptr);
-        hook_.reset();
-        server_.reset();
-        SetSampleDatabaseRestorer(nullptr);
-        StoreConnectionTest::TearDown();
-    }
-
-    void startServer()
-    {
-        TLocalServerOptions o;
-        o.baseFolder = base_.path();
-        server_ = std::make_unique<TLocalServer>(o);
-        hook_ = std::make_unique<TLocalServerHook>(*server_);
-        RegisterLocalCopyHooks(hook_.get());
-    }
-    void stopServer()
-    {
-        RegisterLocalCopyHooks(nullptr);
-        hook_.reset();
-        server_->stop();
-        server_.reset();
-    }
-
-    // A bridge profile whose local copy is the database ADatabase.
-    TConfigItem* bridgeProfile(const QString& ADatabase)
-    {
-        TConfigItem* item =
-            profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
-        item->SetSettings(QStringLiteral("BridgeDatabaseName"), ADatabase);
-        return item;
-    }
-
-    // What the local copy holds, read on a session of its own.
-    QVariant localScalar(const QString& ADatabase, const QString& ASql)
-    {
-        TMySqlConnection c;
-        c.connect(server_->connectOptions(ADatabase));
-        auto r = c.query(ASql);
-        return r->rowCount() > 0 ? r->value(0, 0) : QVariant();
-    }
-    QStringList pending(const QString& ADatabase)
-    {
-        TMySqlConnection c;
-        c.connect(server_->connectOptions(ADatabase));
-        auto r = c.query(
-            QStringLiteral("SELECT batch_data_sql FROM tb_batch_data ORDER BY batch_data_id"));
-        QStringList out;
-        for (qsizetype i = 0; i < r->rowCount(); ++i)
-            out << r->text(i, 0);
-        return out;
-    }
-
-    QTemporaryDir base_;
-    std::unique_ptr<TLocalServer> server_;
-    std::unique_ptr<TLocalServerHook> hook_;
-};
-
-const QString kCopy = QStringLiteral("tb_local_copy");
-
-}  // namespace
+using tbtest::kCopy;
 
 TEST_F(LocalCopyConnection, ABridgeProfileRunsOnTheLocalServerAndCapturesOnlyItsChanges)
 {
@@ -203,26 +125,11 @@ TEST_F(LocalCopyConnection, CaptureOnAWorkerThreadAndCountsOnTheMainThreadShareO
 
 TEST_F(LocalCopyConnection, TheWiredControllerPostsWithTheProfilesBridgeSettings)
 {
-    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
     // The shop behind the bridge holds the same catalogue under the same
     // database name as the local copy, so the qualified change runs on both.
     tbtest::ScratchDatabase shop(QStringLiteral("shop"));
-    {
-        TMySqlConnection c;
-        TMySqlConnectOptions o;
-        const tbtest::ServerAddress a = tbtest::testServer();
-        o.unixSocket = a.socket;
-        o.user = a.user;
-        o.password = a.password;
-        o.database = shop.name();
-        QString error;
-        ASSERT_TRUE(RestoreSampleData(c, o, error)) << error.toStdString();
-    }
-    TConfigItem* item = bridgeProfile(shop.name());
-    item->SetSettings(QStringLiteral("BridgeAddress"), env.url);
-    item->SetSettings(QStringLiteral("BridgeLogin"), env.login);
-    item->SetSettings(QStringLiteral("BridgePassword"), env.password);
-    item->SetSettings(QStringLiteral("BridgeAuthHash"), QStringLiteral("SHA256"));
+    TConfigItem* item = shopBehindBridge(shop);
+    ASSERT_FALSE(HasFailure());
     auto connection = connectionFor(QStringLiteral("bridge"));
     ASSERT_TRUE(connection->RestoreSampleData()) << connection->LastConnectionError().toStdString();
     connection->ExecuteSQL(

@@ -11,14 +11,28 @@ using namespace tb;
 
 namespace {
 
+// Keeps what the connection hands over, and takes back a statement whose
+// failure follows (the applier sends one statement at a time).
 class CaptureSink : public ITbSyncController {
 public:
     explicit CaptureSink(QStringList& AOut) : out(AOut) { }
     void AddSQL(const QString& ASQL) override { out.append(ASQL); }
+    void AddStatementSQL(const QString& ASQL, quint64 AStatement) override
+    {
+        AddSQL(ASQL);
+        last = AStatement;
+    }
+    void StatementDone(quint64 AStatement, const TMySqlStatementOutcome& AOutcome) override
+    {
+        if (AOutcome.failed() && AStatement == last && !out.isEmpty())
+            out.removeLast();
+        last = 0;
+    }
     void BatchDataContinue() override { }
     void WriteBatchDataToDB() override { }
     void BatchDataSuspend() override { }
     QStringList& out;
+    quint64 last = 0;
 };
 
 }  // namespace
@@ -52,17 +66,26 @@ TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutAT
     EXPECT_EQ(error, QString());
     EXPECT_EQ(captured, (QStringList{one, two}));
 
-    // A failing script: what ran is captured, what did not is not, and the
-    // local copy keeps what the shop will get.
+    // A failing script: what ran is captured, the statement that failed and
+    // what did not run are not, and the local copy keeps what the shop will
+    // get.
     const QString three = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (3,'c')");
     const QString again = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (1,'dup')");
     captured.clear();
     EXPECT_THROW(applier.ExecuteSQL(three + u';' + again + u';' + two), Exception);
-    EXPECT_TRUE(captured.startsWith(three));
+    EXPECT_EQ(captured, QStringList{three});
     EXPECT_FALSE(captured.contains(two));
     EXPECT_FALSE(captured.join(u'\n').contains(QStringLiteral("TRANSACTION")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM oc_t")).toString(),
         QStringLiteral("1,2,3"));
+
+    // The same on a worker's session: its statements are captured for the
+    // store connection, and so is the failure that takes one back.
+    const QString four = QStringLiteral("INSERT INTO `oc_t` (`id`,`v`) VALUES (4,'d')");
+    captured.clear();
+    applier.ExecuteSQLInThread(four + u';' + again, error);
+    EXPECT_NE(error, QString());
+    EXPECT_EQ(captured, QStringList{four});
 
     connection.reset();
     SetLocalServer(nullptr);

@@ -4,11 +4,14 @@
 #include "PlatformTestSupport.h"
 #include "platform/mysql/MySqlConnection.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QMutex>
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace tb;
 
@@ -119,4 +122,159 @@ TEST(MySqlMonitor, RemovingTheHookStopsReports)
     }
     c.execute(QStringLiteral("SELECT 2"));  // no hook: nothing to call
     EXPECT_EQ(seen.size(), 1);
+}
+
+namespace {
+
+struct Outcome {
+    QString sql;
+    quint64 sentSerial = 0;  // the serial the statement had when it was sent
+    TMySqlStatementOutcome::TResult result = TMySqlStatementOutcome::TResult::Unknown;
+    unsigned code = 0;
+    int completed = -1;
+};
+
+// Records each statement's outcome next to the serial it was sent with.
+class OutcomeRecorder {
+public:
+    OutcomeRecorder()
+    {
+        setMySqlMonitorHook(
+            [this](const TMySqlStatement& s) {
+                QMutexLocker lock(&mutex_);
+                sent_.insert(s.serial(), s.sql());
+            },
+            [this](const TMySqlStatement& s, const TMySqlStatementOutcome& o) {
+                QMutexLocker lock(&mutex_);
+                Outcome r;
+                r.sql = sent_.take(s.serial());
+                r.sentSerial = r.sql.isNull() ? 0 : s.serial();
+                r.result = o.result;
+                r.code = o.error ? o.error->code() : 0;
+                r.completed = o.completedStatements;
+                outcomes_.append(r);
+            });
+    }
+    ~OutcomeRecorder() { setMySqlMonitorHook({}); }
+    QList<Outcome> take()
+    {
+        QMutexLocker lock(&mutex_);
+        return std::exchange(outcomes_, {});
+    }
+
+private:
+    QMutex mutex_;
+    QHash<quint64, QString> sent_;
+    QList<Outcome> outcomes_;
+};
+
+using TResult = TMySqlStatementOutcome::TResult;
+
+}  // namespace
+
+TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
+{
+    tbtest::ScratchDatabase db(QStringLiteral("outcome"));
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    db.exec(QStringLiteral("CREATE PROCEDURE two_rows() BEGIN SELECT 1; SELECT 2; END"));
+    TMySqlConnection c;
+    c.connect(tbtest::mysqlOptions(false, db.name()));
+    OutcomeRecorder recorder;
+
+    struct Case {
+        const char* sql;
+        bool script;
+        TResult result;
+        unsigned code;  // 0: none
+        int completed;  // of a failed text
+    } cases[] = {
+        {"INSERT INTO t VALUES (1)", false, TResult::Succeeded, 0, 0},
+        {"INSERT INTO t VALUES (1)", false, TResult::Failed, 1062, 0},  // duplicate key
+        {"UPDATE t SET id = WHERE id = 1", false, TResult::Failed, 1064, 0},  // syntax
+        {"DELETE FROM no_such_table", false, TResult::Failed, 1146, 0},
+        {"SELECT id FROM t", false, TResult::Succeeded, 0, 0},
+        {"INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", true, TResult::Succeeded, 0, 0},
+        // The first two ran, the third failed, the fourth never ran.
+        {"INSERT INTO t VALUES (4); INSERT INTO t VALUES (5); INSERT INTO t VALUES (4); "
+         "INSERT INTO t VALUES (6)",
+            true, TResult::Failed, 1062, 2},
+        {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (7)", true, TResult::Failed, 1062, 0},
+        // A CALL gives its procedure's result sets and a status of its own:
+        // still one statement.
+        {"CALL two_rows(); SELECT 3; INSERT INTO t VALUES (8); UPDATE t SET id = 1 WHERE id = 8",
+            true, TResult::Failed, 1062, 3},
+        // Comments and an empty statement count as the server reads them.
+        {"/* a */ INSERT INTO t VALUES (9);; INSERT INTO t VALUES (10)", true, TResult::Failed,
+            1064, 1},
+    };
+    for (const Case& k : cases) {
+        const QString sql = QString::fromUtf8(k.sql);
+        try {
+            if (k.script)
+                c.executeScript(sql);
+            else
+                c.query(sql);
+        } catch (const TMySqlError&) {
+        }
+        const QList<Outcome> seen = recorder.take();
+        ASSERT_EQ(seen.size(), 1) << k.sql;
+        EXPECT_EQ(seen[0].sql, sql) << "the outcome carries the serial it was sent with";
+        EXPECT_NE(seen[0].sentSerial, 0u);
+        EXPECT_EQ(seen[0].result, k.result) << k.sql;
+        EXPECT_EQ(seen[0].code, k.code) << k.sql;
+        if (k.result == TResult::Failed) {
+            EXPECT_EQ(seen[0].completed, k.completed) << k.sql;
+        }
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")).toString(),
+        QStringLiteral("1,2,3,4,5,8,9"));
+
+    // Every way in: execute, stream, script bytes.
+    c.execute(QStringLiteral("UPDATE t SET id = id"));
+    c.stream(QStringLiteral("SELECT id FROM t")).reset();
+    EXPECT_THROW(c.executeScriptBytes("INSERT INTO t VALUES (20); INSERT INTO t VALUES (20)"),
+        TMySqlError);
+    const QList<Outcome> rest = recorder.take();
+    ASSERT_EQ(rest.size(), 3);
+    EXPECT_EQ(rest[0].result, TResult::Succeeded);
+    EXPECT_EQ(rest[1].result, TResult::Succeeded);
+    EXPECT_EQ(rest[2].result, TResult::Failed);
+    EXPECT_EQ(rest[2].completed, 1);
+}
+
+TEST(MySqlMonitor, AStatementThatMayHaveRunHasAnUnknownOutcome)
+{
+    // The link breaks while the server works: whether it ran is not known.
+    tb::TMySqlConnectOptions options = tbtest::mysqlOptions();
+    options.readTimeout = 1;
+    TMySqlConnection c;
+    c.connect(options);
+    OutcomeRecorder recorder;
+    try {
+        c.execute(QStringLiteral("DO SLEEP(4)"));
+        ADD_FAILURE() << "the read timeout did not end the statement";
+    } catch (const TMySqlError& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.what();
+    }
+    const QList<Outcome> seen = recorder.take();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].result, TResult::Unknown);
+    EXPECT_EQ(seen[0].code, 2013u);
+}
+
+TEST(MySqlMonitor, AStatementIsNotSentWhenTheFirstHookThrows)
+{
+    tbtest::ScratchDatabase db(QStringLiteral("outcome"));
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    TMySqlConnection c;
+    c.connect(tbtest::mysqlOptions(false, db.name()));
+    QList<TResult> outcomes;
+    setMySqlMonitorHook([](const TMySqlStatement&) { throw std::runtime_error("no capture"); },
+        [&](const TMySqlStatement&, const TMySqlStatementOutcome& o) {
+            outcomes.append(o.result);
+        });
+    EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO t VALUES (1)")), std::runtime_error);
+    setMySqlMonitorHook({});
+    EXPECT_EQ(outcomes, QList<TResult>{TResult::Failed});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
 }

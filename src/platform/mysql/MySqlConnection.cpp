@@ -1,5 +1,7 @@
 #include "platform/mysql/MySqlConnection.h"
 
+#include "platform/sql/SqlScriptSplitter.h"
+
 #include <mutex>
 #include <mysql.h>
 
@@ -22,6 +24,41 @@ QByteArray local8(const QString& s)
 [[noreturn]] void throwUsage(const QString& message)
 {
     throw TMySqlError(2014, QStringLiteral("HY000"), message);  // CR_COMMANDS_OUT_OF_SYNC
+}
+
+bool isCall(QStringView statement)
+{
+    if (statement.size() < 4 || statement.left(4).compare(u"CALL", Qt::CaseInsensitive) != 0)
+        return false;
+    return statement.size() == 4
+        || !(statement.at(4).isLetterOrNumber() || statement.at(4) == QLatin1Char('_'));
+}
+
+// How many statements of a script ran completely, given the kinds of the
+// results the server returned before it reported an error: every statement
+// gives one result, except a CALL, which gives the result sets of its
+// procedure and then one status.
+int completedStatements(const QString& script, const QList<bool>& resultSets)
+{
+    QList<QString> statements;
+    try {
+        statements = TSqlScriptSplitter::split(script);
+    } catch (const TSqlScriptError&) {
+        return static_cast<int>(resultSets.size());  // one result each, as most give
+    }
+    int done = 0;
+    qsizetype r = 0;
+    for (const QString& s : std::as_const(statements)) {
+        if (isCall(s)) {
+            while (r < resultSets.size() && resultSets[r])
+                ++r;
+        }
+        if (r >= resultSets.size())
+            break;
+        ++r;
+        ++done;
+    }
+    return done;
 }
 
 }  // namespace
@@ -174,30 +211,35 @@ MYSQL* TMySqlConnection::requireOpen() const
 
 void TMySqlConnection::throwError() const
 {
-    throw TMySqlError(mysql_errno(mysql_), QString::fromUtf8(mysql_sqlstate(mysql_)),
+    throw lastError();
+}
+
+TMySqlError TMySqlConnection::lastError() const
+{
+    return TMySqlError(mysql_errno(mysql_), QString::fromUtf8(mysql_sqlstate(mysql_)),
         QString::fromUtf8(mysql_error(mysql_)));
 }
 
-void TMySqlConnection::send(
-    const QString* text, QByteArrayView bytes, const TMySqlStatementSender* sender)
+void TMySqlConnection::failStatement(TMySqlStatementReport& report, int completedStatements) const
 {
-    MYSQL* m = requireOpen();
-    reportMySqlStatement(TMySqlStatement(*this, sender, text, bytes));
-    if (mysql_real_query(m, bytes.data(), static_cast<unsigned long>(bytes.size())) != 0)
-        throwError();
+    const TMySqlError error = lastError();
+    report.failed(error, completedStatements);
+    throw error;
 }
 
-void TMySqlConnection::sendText(const QString& sql, const TMySqlStatementSender* sender)
+void TMySqlConnection::send(TMySqlStatementReport& report, QByteArrayView bytes)
 {
-    const QByteArray bytes = codec_.encode(sql);
-    send(&sql, bytes, sender);
+    if (mysql_real_query(mysql_, bytes.data(), static_cast<unsigned long>(bytes.size())) != 0)
+        failStatement(report);
 }
 
-void TMySqlConnection::drainResults()
+void TMySqlConnection::drainResults(TMySqlStatementReport* report)
 {
     // Results of a CALL or of a script that the caller does not want
     while (mysql_more_results(mysql_)) {
         const int status = mysql_next_result(mysql_);
+        if (status > 0 && report)
+            failStatement(*report);
         if (status > 0)
             throwError();
         if (status < 0)
@@ -208,51 +250,64 @@ void TMySqlConnection::drainResults()
 
 qint64 TMySqlConnection::execute(const QString& sql, const TMySqlStatementSender* sender)
 {
-    sendText(sql, sender);
+    requireOpen();
+    const QByteArray bytes = codec_.encode(sql);
+    TMySqlStatementReport report(*this, sender, &sql, bytes);
+    send(report, bytes);
     qint64 affected = -1;
     if (MYSQL_RES* res = mysql_store_result(mysql_)) {
         mysql_free_result(res);
     } else if (mysql_field_count(mysql_) != 0) {
-        throwError();
+        failStatement(report);
     } else {
         affected = static_cast<qint64>(mysql_affected_rows(mysql_));
         lastInsertId_ = mysql_insert_id(mysql_);
     }
     affectedRows_ = affected;
-    drainResults();
+    drainResults(&report);
+    report.succeeded();
     return affected;
 }
 
 std::unique_ptr<TMySqlResult> TMySqlConnection::query(
     const QString& sql, const TMySqlStatementSender* sender)
 {
-    sendText(sql, sender);
+    requireOpen();
+    const QByteArray bytes = codec_.encode(sql);
+    TMySqlStatementReport report(*this, sender, &sql, bytes);
+    send(report, bytes);
     std::unique_ptr<TMySqlResult> result;
     if (MYSQL_RES* res = mysql_store_result(mysql_)) {
         result = std::make_unique<TMySqlResult>(TMySqlNativeResult(res), codec_);
         affectedRows_ = -1;
     } else if (mysql_field_count(mysql_) != 0) {
-        throwError();
+        failStatement(report);
     } else {
         affectedRows_ = static_cast<qint64>(mysql_affected_rows(mysql_));
         lastInsertId_ = mysql_insert_id(mysql_);
         result = std::make_unique<TMySqlResult>(affectedRows_, lastInsertId_);
     }
-    drainResults();
+    drainResults(&report);
+    report.succeeded();
     return result;
 }
 
 std::unique_ptr<TMySqlStream> TMySqlConnection::stream(
     const QString& sql, const TMySqlStatementSender* sender)
 {
-    sendText(sql, sender);
+    requireOpen();
+    const QByteArray bytes = codec_.encode(sql);
+    TMySqlStatementReport report(*this, sender, &sql, bytes);
+    send(report, bytes);
     MYSQL_RES* res = mysql_use_result(mysql_);
     if (!res) {
         if (mysql_field_count(mysql_) != 0)
-            throwError();
+            failStatement(report);
+        report.succeeded();  // it ran; only there is nothing to stream
         throwUsage(
             QStringLiteral("The statement returned no result set to stream: ") + sql.left(200));
     }
+    report.succeeded();
     return std::make_unique<TMySqlStream>(*this, TMySqlNativeResult(res));
 }
 
@@ -268,7 +323,7 @@ void TMySqlConnection::endStream(TMySqlStream* stream)
     stream_ = nullptr;
     if (mysql_ && mysql_more_results(mysql_)) {
         try {
-            drainResults();
+            drainResults(nullptr);
         } catch (const TMySqlError&) {
             // a destructor must not throw; the next statement reports the state
         }
@@ -307,26 +362,34 @@ TMySqlScriptResult TMySqlConnection::runScript(const QString* text, QByteArrayVi
     } multiOff{m};
 
     TMySqlScriptResult total;
-    send(text, bytes, sender);
+    TMySqlStatementReport report(*this, sender, text, bytes);
+    QList<bool> results;  // per result so far: a result set (true) or a status
+    const auto fail = [&] {
+        failStatement(report, completedStatements(report.statement().sql(), results));
+    };
+    send(report, bytes);
     for (;;) {
         ++total.statements;
         if (MYSQL_RES* res = mysql_store_result(m)) {
+            results.append(true);
             const TMySqlResult result(TMySqlNativeResult(res), codec_);
             if (onResult)
                 onResult(result);
         } else if (mysql_field_count(m) != 0) {
-            throwError();
+            fail();
         } else {
+            results.append(false);
             affectedRows_ = static_cast<qint64>(mysql_affected_rows(m));
             lastInsertId_ = mysql_insert_id(m);
             total.affectedRows += affectedRows_;
         }
         const int status = mysql_next_result(m);
         if (status > 0)
-            throwError();
+            fail();
         if (status < 0)
             break;
     }
+    report.succeeded();
     return total;
 }
 

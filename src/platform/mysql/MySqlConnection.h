@@ -3,7 +3,7 @@
 // Connector/C: TCP, Unix socket or TLS; text statements, stored and streamed
 // results, multi-statement scripts, escaping through the connection, ping
 // and reconnect. Every statement passes the monitor hook (MySqlMonitor.h)
-// before it is sent. Failures throw TMySqlError.
+// before it is sent, and again with its outcome. Failures throw TMySqlError.
 //
 // Safe defaults: LOAD DATA LOCAL is off, multi-statement mode is switched on
 // only for the length of executeScript (a single statement can never stack a
@@ -115,10 +115,13 @@ private:
     void checkStreamEnd();
 
     st_mysql* requireOpen() const;
+    TMySqlError lastError() const;
     [[noreturn]] void throwError() const;
-    void send(const QString* text, QByteArrayView bytes, const TMySqlStatementSender* sender);
-    void sendText(const QString& sql, const TMySqlStatementSender* sender);
-    void drainResults();
+    // Tells the report that the statement failed, then throws the error.
+    [[noreturn]] void failStatement(
+        TMySqlStatementReport& report, int completedStatements = 0) const;
+    void send(TMySqlStatementReport& report, QByteArrayView bytes);
+    void drainResults(TMySqlStatementReport* report);  // null: already reported
     TMySqlScriptResult runScript(const QString* text, QByteArrayView bytes,
         const TMySqlStatementSender* sender, const TResultHandler& onResult);
 

@@ -19,4 +19,10 @@ bool TMySqlError::isConnectionLostCode(unsigned code)
     return code == 2006 || code == 2013 || code == 2055 || code == 4031;
 }
 
+bool TMySqlError::isServerError() const
+{
+    const bool server = (code_ >= 1000 && code_ < 2000) || (code_ >= 3000 && code_ < 5000);
+    return server && !isConnectionLost();
+}
+
 }  // namespace tb

@@ -21,6 +21,9 @@ public:
     // the owner may reconnect and repeat the statement.
     bool isConnectionLost() const;
     static bool isConnectionLostCode(unsigned code);
+    // The server refused the statement (its own error codes, not the client
+    // library's 2000-2999 and 5000-5999), with the link intact.
+    bool isServerError() const;
 
 private:
     unsigned code_;
