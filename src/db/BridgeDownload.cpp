@@ -63,6 +63,10 @@ QString newTempFile(const QString& dir, const QString& prefix, const QString& ex
         if (!QFileInfo(dir).isDir())
             throw ETbBridgeError(
                 0, QStringLiteral("The temporary folder %1 does not exist").arg(dir));
+        // Only a name already taken is worth another try; a folder that
+        // takes no file (rights, a full disk) would be tried for ever.
+        if (!QFileInfo::exists(path))
+            throw ETbBridgeError(0, QStringLiteral("Cannot create %1: %2").arg(path, f.errorString()));
     }
 }
 

@@ -191,6 +191,22 @@ TEST(BridgeFragments, InlineCompressedContentIsUnpacked)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// A temporary folder that takes no file gives a clear error at once, never
+// an endless search for a free name.
+TEST(BridgeFragments, AFolderThatTakesNoFileFailsAtOnce)
+{
+    TBridgeDownloadRequest request;
+    request.TempDir = QStringLiteral("/proc");  // exists, and no one may create files in it
+    for (const QByteArray& reply :
+        {QByteArray("0\n0\nSELECT 1;"), QByteArray("0\n0|1|9|utf8\nname.sql|name.sql\n")}) {
+        SCOPED_TRACE(reply.toStdString());
+        QString error, file;
+        EXPECT_FALSE(RetrieveScriptFromResponse(reply, request, {}, {}, true, {}, error, file));
+        EXPECT_TRUE(error.startsWith(QLatin1String("Cannot create /proc/"))) << error.toStdString();
+        EXPECT_TRUE(file.isEmpty());
+    }
+}
+
 // The result record: the local file on success, the text on failure, never
 // one standing for the other.
 TEST(BridgeDownloadToFile, GivesSuccessPathOrError)
