@@ -66,7 +66,8 @@ QString newTempFile(const QString& dir, const QString& prefix, const QString& ex
         // Only a name already taken is worth another try; a folder that
         // takes no file (rights, a full disk) would be tried for ever.
         if (!QFileInfo::exists(path))
-            throw ETbBridgeError(0, QStringLiteral("Cannot create %1: %2").arg(path, f.errorString()));
+            throw ETbBridgeError(
+                0, QStringLiteral("Cannot create %1: %2").arg(path, f.errorString()));
     }
 }
 
