@@ -301,6 +301,29 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
 
 }  // namespace
 
+// A reply being read while the poller goes is read into a poller that
+// still lives (the sanitizer sees any use of its members after they went).
+TEST(BridgeProgressPoller, AReplyReadWhileThePollerGoesFindsItAlive)
+{
+    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+        httpReply("1|{\"table\":\"oc_product_to_category_of_a_long_name\",\"percent\":42}"));
+    auto poller =
+        std::make_unique<TBridgeGetProgressRetriever>(peer.url(QStringLiteral("/p?dm=")), 100);
+    poller->OnProgressResponse(
+        QStringLiteral("{\"table\":\"oc_order_history_of_a_long_name\",\"percent\":7}"));
+    TBridgeGetProgressRetriever* raw = poller.get();
+    std::atomic<bool> reading{false}, read{false};
+    poller->AddRequest(peer.url(QStringLiteral("/p?dm=x")), [&, raw](const QString& value) {
+        reading = true;
+        QThread::msleep(300);
+        raw->OnProgressResponse(value);
+        read = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return reading.load(); }));
+    poller.reset();
+    EXPECT_TRUE(read.load());
+}
+
 TEST(BridgeProgressPoller, KeepsTheTableAndPercentOfValidReplies)
 {
     struct Case {
