@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 #include <zlib.h>
 
@@ -62,6 +63,11 @@ QString newTempFile(const QString& dir, const QString& prefix, const QString& ex
         if (!QFileInfo(dir).isDir())
             throw ETbBridgeError(
                 0, QStringLiteral("The temporary folder %1 does not exist").arg(dir));
+        // Only a name already taken is worth another try; a folder that
+        // takes no file (rights, a full disk) would be tried for ever.
+        if (!QFileInfo::exists(path))
+            throw ETbBridgeError(
+                0, QStringLiteral("Cannot create %1: %2").arg(path, f.errorString()));
     }
 }
 
@@ -348,6 +354,14 @@ protected:
             if (response.IsSuccessfulResponse() && left.startsWith(QLatin1Char('0'))) {
                 failures = 0;
                 BridgeLog(QStringLiteral("get_sql_file_part_info"), escapedC(response.ToString()));
+                // The bridge hands each part out once: a reply that never
+                // arrived leaves a gap that must not pass as a whole dump.
+                QString gap;
+                if (!acceptPart(bytes, gap)) {
+                    setError(gap);
+                    BridgeLog(QStringLiteral("TSQLPartInfoThread.Execute"), gap);
+                    return;
+                }
                 QString error, file;
                 const bool ok = RetrieveScriptFromResponse(
                     bytes, FRequest, FOptions, FSetup, true, [this] { return Terminated(); }, error,
@@ -403,6 +417,37 @@ private:
         QMutexLocker lock(&FCS);
         FLastError = text;
     }
+    // Parts of one dump come in their order; a new dump (after a restart
+    // found none running) may begin again with its first part. Names of
+    // another form are not checked.
+    bool acceptPart(const QByteArray& reply, QString& error)
+    {
+        static const QRegularExpression partName(
+            QStringLiteral("^tb_dump_([0-9a-f]{16})_p([0-9]{1,6})\\.sql(\\.gz)?$"));
+        TRetFileInfoRec header;
+        QString headerError;
+        if (!header.Parse(reply, headerError))
+            return true;  // the retrieval reports it
+        const QRegularExpressionMatch m = partName.match(header.FragmentedArhiveName);
+        if (!m.hasMatch())
+            return true;
+        const QString dump = m.captured(1);
+        const int index = m.captured(2).toInt();
+        if (index == 0 && dump != FPartDump) {
+            FPartDump = dump;
+            FNextPart = 1;
+            return true;
+        }
+        if (dump == FPartDump && index == FNextPart) {
+            ++FNextPart;
+            return true;
+        }
+        error = QStringLiteral("The bridge sent the dump part %1 where part %2 was due: a part "
+                               "was lost on the way")
+                    .arg(index)
+                    .arg(dump == FPartDump ? FNextPart : 0);
+        return false;
+    }
 
     TBridgeDownloadRequest FRequest;
     TBridgeHttpOptions FOptions;
@@ -416,6 +461,8 @@ private:
     QQueue<QString> FQueue;
     QString FLastError;
     std::vector<std::unique_ptr<TGetSQLThread>> FRestarts;
+    QString FPartDump;  // the id of the dump whose parts arrive
+    int FNextPart = 0;
 };
 
 // The bridge's own "no" to a generation request; empty when the request

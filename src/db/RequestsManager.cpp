@@ -142,6 +142,11 @@ TRequestsManagerBase::TRequestsManagerBase(
 
 TRequestsManagerBase::~TRequestsManagerBase()
 {
+    StopThreads();
+}
+
+void TRequestsManagerBase::StopThreads()
+{
     FRequestThread.reset();
     FActionThread.reset();
 }
@@ -192,7 +197,12 @@ TBridgeGetProgressRetriever::TBridgeGetProgressRetriever(
 {
 }
 
-TBridgeGetProgressRetriever::~TBridgeGetProgressRetriever() = default;
+// The poll replies are read into this object's members: no reply may be
+// read once they are gone.
+TBridgeGetProgressRetriever::~TBridgeGetProgressRetriever()
+{
+    StopThreads();
+}
 
 void TBridgeGetProgressRetriever::CallRequest()
 {

@@ -123,6 +123,10 @@ protected:
     TRequestsManagerBase(bool isJSONResponse, const TKqHttpSetup& setup, bool start);
     int QueuedCount() const;
     std::recursive_mutex& SharedLock() { return FCriticalSection; }
+    // Ends both threads, waiting for an action in flight. A class whose
+    // actions reach its own members calls it first in its destructor, while
+    // those members still live.
+    void StopThreads();
 
 private:
     bool FIsJSONResponse;

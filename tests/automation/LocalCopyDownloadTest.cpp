@@ -4,6 +4,8 @@
 // another database, which then holds the same tables row for row.
 #include "automation/LocalCopyScriptRestorer.h"
 #include "db/BridgeController.h"
+#include "db/BridgeDownload.h"
+#include "db/BridgeUrlBase.h"
 #include "db/BridgeProfile.h"
 
 #include "db/LocalCopySupport.h"
@@ -14,6 +16,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QSet>
 #include <QtCore/QThread>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +238,67 @@ TEST(LocalCopyDownload, PartsAreRestoredWhileTheBridgeStillGenerates)
     EXPECT_LT(t.elapsed(), 30000);
     EXPECT_EQ(quick.controller->LastDownloadStats().PartsReceived, 1);
     quick.expectSameTables();
+}
+
+// The bridge hands each dump part out once. When the reply with a part
+// never reaches the client (here another caller takes it first), the parts
+// after it must not pass for the whole dump.
+TEST(LocalCopyDownload, APartThatNeverArrivedFailsTheDownload)
+{
+    Download d(OpenCart::V3038,
+        {{QStringLiteral("dump_program"), QStringLiteral("''")},
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+    const QString hash = TBridgeUrlBase::GenerateBridgeHash(
+        d.env.login, d.env.password, TTbAuthHash::SHA256);
+    const auto link = [&](const QString& task) {
+        return GetBridgeUrlBase()
+            .GenerateBridgeUrl(d.bridge->url(), false)
+            .AddTaskParam(task)
+            .AddParam(QStringLiteral("package_size"), QStringLiteral("16384"))
+            .AddHashParam(false, hash);
+    };
+    TBridgeDownloadRequest request;
+    request.GetLink = link(QStringLiteral("get_sql")).AddRandomParam().GetUrl();
+    request.PartInfoLink =
+        link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl();
+    request.FragmentLinkTemplate = link(QStringLiteral("get_sql_file"))
+                                       .AddParam(QStringLiteral("filename"), QStringLiteral("FNX"))
+                                       .AddParam(QStringLiteral("position"), QStringLiteral("PSX"))
+                                       .GetUrl()
+                                       .replace(QStringLiteral("FNX"), QStringLiteral("%s"))
+                                       .replace(QStringLiteral("PSX"), QStringLiteral("%d"));
+    request.CancelLink = link(QStringLiteral("get_sql_cancel")).GetUrl();
+    request.TempDir = d.data.path();
+    request.PartPollIntervalSeconds = 3;  // the first part goes to the other caller
+    request.FragmentRetryPauseMs = 50;
+    request.RestartPauseMs = 200;
+    TBridgeOneFileRetrive consumer;
+    request.Consumer = &consumer;
+
+    QByteArray taken;
+    std::thread other([&] {
+        QThread::msleep(300);
+        TKqHTTP http;
+        http.SetReadTimeout(40000);
+        try {
+            taken = http.Get(request.PartInfoLink);
+        } catch (const std::exception& e) {
+            taken = e.what();
+        }
+    });
+    TGetPostPhp client;
+    client.RetrieveBridgeVersion(QStringLiteral("7.59"));
+    TBridgeDownload download(client);
+    QString file, error;
+    const bool ok = download.GetDataFromBridge(request, file, error);
+    other.join();
+    consumer.Finish();
+    if (!consumer.FileName().isEmpty())
+        QFile::remove(consumer.FileName());
+    ASSERT_TRUE(taken.startsWith("0\n") && taken.contains("_p0.sql"))
+        << taken.left(300).toStdString();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QLatin1String("part 0 was due"))) << error.toStdString();
 }
 
 // An older bridge sends the dump as one file in fragments.

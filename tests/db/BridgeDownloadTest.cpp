@@ -191,6 +191,22 @@ TEST(BridgeFragments, InlineCompressedContentIsUnpacked)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// A temporary folder that takes no file gives a clear error at once, never
+// an endless search for a free name.
+TEST(BridgeFragments, AFolderThatTakesNoFileFailsAtOnce)
+{
+    TBridgeDownloadRequest request;
+    request.TempDir = QStringLiteral("/proc");  // exists, and no one may create files in it
+    for (const QByteArray& reply :
+        {QByteArray("0\n0\nSELECT 1;"), QByteArray("0\n0|1|9|utf8\nname.sql|name.sql\n")}) {
+        SCOPED_TRACE(reply.toStdString());
+        QString error, file;
+        EXPECT_FALSE(RetrieveScriptFromResponse(reply, request, {}, {}, true, {}, error, file));
+        EXPECT_TRUE(error.startsWith(QLatin1String("Cannot create /proc/"))) << error.toStdString();
+        EXPECT_TRUE(file.isEmpty());
+    }
+}
+
 // The result record: the local file on success, the text on failure, never
 // one standing for the other.
 TEST(BridgeDownloadToFile, GivesSuccessPathOrError)
@@ -284,6 +300,29 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
 }
 
 }  // namespace
+
+// A reply being read while the poller goes is read into a poller that
+// still lives (the sanitizer sees any use of its members after they went).
+TEST(BridgeProgressPoller, AReplyReadWhileThePollerGoesFindsItAlive)
+{
+    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+        httpReply("1|{\"table\":\"oc_product_to_category_of_a_long_name\",\"percent\":42}"));
+    auto poller =
+        std::make_unique<TBridgeGetProgressRetriever>(peer.url(QStringLiteral("/p?dm=")), 100);
+    poller->OnProgressResponse(
+        QStringLiteral("{\"table\":\"oc_order_history_of_a_long_name\",\"percent\":7}"));
+    TBridgeGetProgressRetriever* raw = poller.get();
+    std::atomic<bool> reading{false}, read{false};
+    poller->AddRequest(peer.url(QStringLiteral("/p?dm=x")), [&, raw](const QString& value) {
+        reading = true;
+        QThread::msleep(300);
+        raw->OnProgressResponse(value);
+        read = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return reading.load(); }));
+    poller.reset();
+    EXPECT_TRUE(read.load());
+}
 
 TEST(BridgeProgressPoller, KeepsTheTableAndPercentOfValidReplies)
 {

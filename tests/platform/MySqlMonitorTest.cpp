@@ -177,6 +177,8 @@ TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
     tbtest::ScratchDatabase db(QStringLiteral("outcome"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     db.exec(QStringLiteral("CREATE PROCEDURE two_rows() BEGIN SELECT 1; SELECT 2; END"));
+    db.exec(QStringLiteral("CREATE PROCEDURE twice(v INT) BEGIN INSERT INTO t VALUES (v); "
+                           "INSERT INTO t VALUES (v); END"));
     TMySqlConnection c;
     c.connect(tbtest::mysqlOptions(false, db.name()));
     OutcomeRecorder recorder;
@@ -203,6 +205,11 @@ TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
         // still one statement.
         {"CALL two_rows(); SELECT 3; INSERT INTO t VALUES (8); UPDATE t SET id = 1 WHERE id = 8",
             true, TResult::Failed, 1062, 3},
+        // A CALL that fails may have changed rows first (its first INSERT
+        // stays): it counts as run, what follows it did not run.
+        {"CALL twice(30)", false, TResult::Failed, 1062, 1},
+        {"INSERT INTO t VALUES (31); CALL twice(32); INSERT INTO t VALUES (33)", true,
+            TResult::Failed, 1062, 2},
         // Comments and an empty statement count as the server reads them.
         {"/* a */ INSERT INTO t VALUES (9);; INSERT INTO t VALUES (10)", true, TResult::Failed,
             1064, 1},
@@ -227,7 +234,7 @@ TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
         }
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")).toString(),
-        QStringLiteral("1,2,3,4,5,8,9"));
+        QStringLiteral("1,2,3,4,5,8,9,30,31,32"));
 
     // Every way in: execute, stream, script bytes.
     c.execute(QStringLiteral("UPDATE t SET id = id"));

@@ -61,6 +61,20 @@ int completedStatements(const QString& script, const QList<bool>& resultSets)
     return done;
 }
 
+// Whether the statement at index of the text is a CALL: its procedure runs
+// statement by statement, so an error it ends with may follow changes made.
+bool statementIsCall(const QString& script, int index)
+{
+    QList<QString> statements;
+    try {
+        statements = TSqlScriptSplitter::split(script);
+    } catch (const TSqlScriptError&) {
+        statements = {script};
+    }
+    return index >= 0 && index < statements.size()
+        && isCall(QStringView(statements.at(index)).trimmed());
+}
+
 }  // namespace
 
 TMySqlConnection::TMySqlConnection()
@@ -223,6 +237,9 @@ TMySqlError TMySqlConnection::lastError() const
 void TMySqlConnection::failStatement(TMySqlStatementReport& report, int completedStatements) const
 {
     const TMySqlError error = lastError();
+    // A failing CALL counts as run: what its procedure changed stays.
+    if (statementIsCall(report.statement().sql(), completedStatements))
+        ++completedStatements;
     report.failed(error, completedStatements);
     throw error;
 }

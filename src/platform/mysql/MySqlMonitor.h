@@ -69,7 +69,9 @@ struct TMySqlStatementOutcome {
     TResult result = TResult::Unknown;
     const TMySqlError* error = nullptr;  // the error, when one was raised
     // Failed: the statements of the text that ran before the failing one,
-    // counted as TSqlScriptSplitter splits the text (0 for one statement).
+    // counted as TSqlScriptSplitter splits the text (0 for one statement);
+    // a failing CALL counts among them, as its procedure may have made
+    // changes before the error.
     int completedStatements = 0;
 
     bool failed() const { return result == TResult::Failed; }
