@@ -123,8 +123,10 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
             qsizetype end = done;
             while (end < count && end - done < perBatch
                 && (end == done || batch.size() + AStatements.at(end).size() < kBatchLength)) {
+                // The line break ends a "--" or "#" comment the statement may
+                // close with, which would otherwise swallow the ";" and the marker.
                 batch += AStatements.at(end)
-                    + QStringLiteral(";\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
+                    + QStringLiteral("\n;\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
                 ++end;
             }
             const TMySqlScriptResult result = AConnection.executeScript(

@@ -177,6 +177,27 @@ TEST_P(ApplierRunTest, ScriptsThatSucceedReportTheirRows)
         QVariant(typed));
 }
 
+TEST_P(ApplierRunTest, AStatementThatEndsInALineCommentRunsInABatch)
+{
+    // The splitter keeps a comment that stands before the ";": the batch must
+    // not let the comment swallow what follows the statement.
+    const QStringList statements = SplitChangeScript(QStringLiteral(
+        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- one more\n;\n"
+        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 # and again\n;\n"
+        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- the last"));
+    ASSERT_EQ(statements.size(), 3);
+    for (const char* engine : {"MyISAM", "InnoDB"}) {
+        SCOPED_TRACE(engine);
+        SetEngine("oc_product", engine);
+        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
+        EXPECT_EQ(RunChangeScript(shop->connection, statements), 3);
+        EXPECT_EQ(
+            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
+                .toInt(),
+            3);
+    }
+}
+
 TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
 {
     int ticks = 0;
