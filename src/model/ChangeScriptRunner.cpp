@@ -62,15 +62,28 @@ QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix)
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables)
 {
     static const QRegularExpression head(
-        QStringLiteral("^\\s*(?:DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
+        QStringLiteral("^\\s*(DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
                        "(?:`((?:[^`]|``)+)`(?!\\.)|([0-9A-Za-z_$]+)(?![0-9A-Za-z_$.`]))"),
         QRegularExpression::CaseInsensitiveOption);
+    // What follows the table of a one-table UPDATE: an optional alias, then
+    // SET. A join or a list of tables writes tables the head does not name.
+    static const QRegularExpression oneTableUpdate(
+        QStringLiteral("^(?:\\s+(?:AS\\s+)?(?:`(?:[^`]|``)+`|[0-9A-Za-z_$]+))?\\s+SET\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    // "DELETE FROM a, b USING ..." deletes from every table of the list.
+    static const QRegularExpression tableList(QStringLiteral("^\\s*,"));
     ATables.clear();
     for (const QString& statement : AStatements) {
         const QRegularExpressionMatch m = head.match(statement);
         if (!m.hasMatch())
             return false;
-        QString table = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+        const QStringView rest = QStringView(statement).mid(m.capturedEnd());
+        const QChar kind = m.capturedView(1).at(0).toUpper();
+        if (kind == u'U' && !oneTableUpdate.match(rest).hasMatch())
+            return false;
+        if (kind == u'D' && tableList.match(rest).hasMatch())
+            return false;
+        QString table = m.hasCaptured(2) ? m.captured(2) : m.captured(3);
         table.replace(QStringLiteral("``"), QStringLiteral("`"));
         if (!ATables.contains(table))
             ATables.append(table);

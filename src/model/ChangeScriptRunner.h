@@ -57,7 +57,8 @@ QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix);
 
 // The tables the statements write ("DELETE FROM t", "INSERT INTO t",
 // "UPDATE t", the name plain or back-quoted), each once; false when a
-// statement has another form (another database's table among them).
+// statement has another form (another database's table among them, or an
+// UPDATE or DELETE over several tables: a join or a list).
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables);
 
 // Every one of the tables (full names) exists in the session's database

@@ -198,6 +198,51 @@ TEST_P(ApplierRunTest, AStatementThatEndsInALineCommentRunsInABatch)
     }
 }
 
+TEST_P(ApplierRunTest, AStatementThatWritesTwoTablesIsNoReasonToTrustARollback)
+{
+    // The product table rolls back, the description table does not: a
+    // statement that writes both must keep the script out of a transaction,
+    // or the error would say nothing stayed while the description changed.
+    const QStringList twoTables = {
+        QStringLiteral("UPDATE oc_product p JOIN oc_product_description d ON d.product_id = "
+                       "p.product_id SET p.model = 'A', d.name = 'B'"),
+        QStringLiteral("UPDATE oc_product, oc_product_description SET oc_product.model = 'A', "
+                       "oc_product_description.name = 'B' WHERE oc_product.product_id = 1 AND "
+                       "oc_product_description.product_id = 1"),
+        QStringLiteral("UPDATE oc_product LEFT JOIN oc_product_description d USING (product_id) "
+                       "SET oc_product.model = 'A', d.name = 'B' WHERE oc_product.product_id = 1"),
+    };
+    for (const QString& statement : twoTables) {
+        SCOPED_TRACE(statement.toStdString());
+        SetUp();
+        SetEngine("oc_product", "InnoDB");
+        SetEngine("oc_product_description", "MyISAM");
+        try {
+            applier->ExecuteSQL(Script({statement, kBad}));
+            ADD_FAILURE() << "the script ran";
+        } catch (const ESqlScriptError& e) {
+            EXPECT_EQ(e.FailedStatement(), 2);
+            EXPECT_FALSE(e.RolledBack());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("The 1 statement(s) before it were applied")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(Rows(), QStringLiteral("A,M2|B"));
+        TearDown();
+    }
+    // One table under an alias is still one table.
+    SetUp();
+    SetEngine("oc_product", "InnoDB");
+    try {
+        applier->ExecuteSQL(Script(
+            {QStringLiteral("UPDATE oc_product AS p SET p.model = 'A' WHERE p.product_id = 1"),
+                kBad}));
+        ADD_FAILURE() << "the script ran";
+    } catch (const ESqlScriptError& e) {
+        EXPECT_TRUE(e.RolledBack());
+    }
+    EXPECT_EQ(Rows(), QStringLiteral("M1,M2|N1"));
+}
+
 TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
 {
     int ticks = 0;
@@ -367,6 +412,13 @@ TEST(ChangeScript, TheWrittenTablesAreReadFromTheStatementHeads)
         {{QStringLiteral("UPDATE `other`.`oc_a` SET a=1")}, false, {}},
         {{QStringLiteral("UPDATE other.oc_a SET a=1")}, false, {}},
         {{QStringLiteral("UPDATE oc_a SET a=1"), QStringLiteral("SELECT 1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a a SET a.x=1"), QStringLiteral("UPDATE `oc_b` AS `b` SET x=1"),
+             QStringLiteral("DELETE FROM oc_a USING oc_a JOIN oc_b WHERE 1")},
+            true, {QStringLiteral("oc_a"), QStringLiteral("oc_b")}},
+        {{QStringLiteral("UPDATE oc_a JOIN oc_b ON 1 SET oc_b.x=1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a, oc_b SET oc_b.x=1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a a INNER JOIN oc_b b ON 1 SET b.x=1")}, false, {}},
+        {{QStringLiteral("DELETE FROM oc_a, oc_b USING oc_a JOIN oc_b")}, false, {}},
     };
     for (const Case& c : cases) {
         QStringList tables;
