@@ -166,6 +166,10 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
                 // A lost session ends its transaction on the server: nothing stays.
                 rolledBack = e.isConnectionLost();
             }
+            // A link that broke while COMMIT was on its way says nothing of
+            // whether the server committed: a rollback after it proves nothing.
+            if (committing && e.isConnectionLost())
+                rolledBack = false;
         }
         QString text = committing
             ? QStringLiteral("The changes could not be committed: %1").arg(e.message())

@@ -9,6 +9,7 @@
 #include "model/ChangeScriptRunner.h"
 #include "model/SharedApplierBase.h"
 #include "model/TbThreadQuery.h"
+#include "platform/mysql/MySqlMonitor.h"
 #include "settings/ConnectionConversions.h"
 
 #include <QtCore/QTimer>
@@ -241,6 +242,39 @@ TEST_P(ApplierRunTest, AStatementThatWritesTwoTablesIsNoReasonToTrustARollback)
         EXPECT_TRUE(e.RolledBack());
     }
     EXPECT_EQ(Rows(), QStringLiteral("M1,M2|N1"));
+}
+
+TEST_P(ApplierRunTest, ALinkLostAtTheCommitIsNoProofThatNothingStayed)
+{
+    // The session is killed just as its COMMIT goes out: whether the server
+    // committed before the link broke cannot be known here.
+    SetEngine("oc_product", "InnoDB");
+    const unsigned long session = shop->connection.threadId();
+    bool killed = false;
+    setMySqlMonitorHook([&](const TMySqlStatement& AStatement) {
+        if (!killed && &AStatement.connection() == &shop->connection
+            && AStatement.sql() == QStringLiteral("COMMIT")) {
+            killed = true;
+            shop->db.exec(QStringLiteral("KILL CONNECTION %1").arg(session));
+        }
+    });
+    struct HookOff {
+        ~HookOff() { setMySqlMonitorHook({}); }
+    } hookOff;
+    try {
+        RunChangeScript(shop->connection,
+            {QStringLiteral("UPDATE oc_product SET model = 'A' WHERE product_id = 1")});
+        ADD_FAILURE() << "the commit went through";
+    } catch (const ESqlScriptError& e) {
+        EXPECT_FALSE(e.RolledBack());
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The changes could not be committed")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("did not confirm the commit")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Nothing was changed")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(killed);
 }
 
 TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
