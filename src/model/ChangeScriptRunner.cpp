@@ -13,8 +13,10 @@ namespace {
 
 // The longest part of a failing statement quoted in the error text.
 constexpr qsizetype kQuotedStatementLength = 300;
-// The most text sent in one batch (well below the server's packet limit).
-constexpr qsizetype kBatchLength = 1 << 20;
+// The most bytes sent in one batch, and at most half the server's packet
+// limit: a batch refused as too large would fail a script whose statements
+// each fit.
+constexpr qint64 kBatchLength = 1 << 20;
 // The column of the marker query that follows each statement of a batch.
 const QString kDoneMarker = QStringLiteral("tb_statement_done");
 
@@ -23,6 +25,25 @@ QString Shortened(const QString& AStatement)
     if (AStatement.size() <= kQuotedStatementLength)
         return AStatement;
     return AStatement.left(kQuotedStatementLength) + QStringLiteral("...");
+}
+
+// The bytes of the text in UTF-8, the widest encoding a session uses here.
+qint64 Utf8Length(QStringView AText)
+{
+    qint64 n = 0;
+    for (const QChar c : AText) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return n;
+}
+
+qint64 BatchBudget(TMySqlConnection& AConnection)
+{
+    const auto result = AConnection.query(QStringLiteral("SELECT @@max_allowed_packet"));
+    bool ok = false;
+    const qint64 packet = result->rowCount() == 1 ? result->text(0, 0).toLongLong(&ok) : 0;
+    return ok && packet > 0 ? qMin(kBatchLength, packet / 2) : kBatchLength;
 }
 
 }  // namespace
@@ -124,6 +145,7 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
     qsizetype done = 0;  // statements known to have run
     bool committing = false;
     try {
+        const qint64 budget = perBatch == 1 ? 0 : BatchBudget(AConnection);
         while (done < count) {
             if (perBatch == 1) {
                 const qint64 n = AConnection.execute(AStatements.at(done), AOptions.sender);
@@ -133,13 +155,18 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
                 continue;
             }
             QString batch;
+            qint64 bytes = 0;
             qsizetype end = done;
-            while (end < count && end - done < perBatch
-                && (end == done || batch.size() + AStatements.at(end).size() < kBatchLength)) {
+            while (end < count && end - done < perBatch) {
                 // The line break ends a "--" or "#" comment the statement may
                 // close with, which would otherwise swallow the ";" and the marker.
-                batch += AStatements.at(end)
+                const QString part = AStatements.at(end)
                     + QStringLiteral("\n;\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
+                const qint64 size = Utf8Length(part);
+                if (end > done && bytes + size > budget)
+                    break;
+                batch += part;
+                bytes += size;
                 ++end;
             }
             const TMySqlScriptResult result = AConnection.executeScript(

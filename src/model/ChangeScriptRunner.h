@@ -70,8 +70,8 @@ struct TChangeScriptOptions {
     // no transaction, and each statement is sent by itself (the capture
     // records what is sent, as it is sent).
     bool captured = false;
-    // Statements sent together in one round trip (at most about 1 MiB of
-    // text); 1 sends each by itself.
+    // Statements sent together in one round trip (at most 1 MiB, and at
+    // most half the server's packet limit, in bytes); 1 sends each by itself.
     int statementsPerBatch = 500;
     // The sender the statements are reported with (capture, monitor).
     const TMySqlStatementSender* sender = nullptr;

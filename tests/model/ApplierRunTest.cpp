@@ -277,6 +277,43 @@ TEST_P(ApplierRunTest, ALinkLostAtTheCommitIsNoProofThatNothingStayed)
     EXPECT_TRUE(killed);
 }
 
+TEST_P(ApplierRunTest, BatchesStayWithinTheServersPacketLimit)
+{
+    // A server that takes packets of 1 MiB at most (the old default): the
+    // statements fit one by one, so they must fit in their batches too, in
+    // bytes, whatever the characters.
+    const qlonglong packet = shop->db.scalar(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet"))
+                                 .toLongLong();
+    shop->db.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576"));
+    struct Restore {
+        std::unique_ptr<Shop>& shop;
+        qlonglong packet;
+        ~Restore()
+        {
+            shop->db.exec(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(packet));
+        }
+    } restore{shop, packet};
+    SetUp();  // a session that sees the limit
+    ASSERT_EQ(shop->connection.query(QStringLiteral("SELECT @@SESSION.max_allowed_packet"))
+                  ->text(0, 0),
+        QStringLiteral("1048576"));
+    for (const QString& letter : {QStringLiteral("a"), QString(QChar(0x6F22))}) {
+        SCOPED_TRACE(letter.toStdString());
+        QStringList statements;
+        for (int i = 0; i < 120; ++i)
+            statements.append(
+                QStringLiteral("UPDATE oc_product SET quantity = quantity + 1 "
+                               "WHERE product_id = 1 AND '%1' <> ''")
+                    .arg(letter.repeated(i % 2 ? 20000 : 10)));
+        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
+        EXPECT_EQ(RunChangeScript(shop->connection, statements), 120);
+        EXPECT_EQ(
+            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
+                .toInt(),
+            120);
+    }
+}
+
 TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
 {
     int ticks = 0;
