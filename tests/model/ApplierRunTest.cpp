@@ -9,9 +9,11 @@
 #include "model/ChangeScriptRunner.h"
 #include "model/SharedApplierBase.h"
 #include "model/TbThreadQuery.h"
+#include "platform/localserver/LocalServer.h"
 #include "platform/mysql/MySqlMonitor.h"
 #include "settings/ConnectionConversions.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
@@ -277,43 +279,6 @@ TEST_P(ApplierRunTest, ALinkLostAtTheCommitIsNoProofThatNothingStayed)
     EXPECT_TRUE(killed);
 }
 
-TEST_P(ApplierRunTest, BatchesStayWithinTheServersPacketLimit)
-{
-    // A server that takes packets of 1 MiB at most (the old default): the
-    // statements fit one by one, so they must fit in their batches too, in
-    // bytes, whatever the characters.
-    const qlonglong packet = shop->db.scalar(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet"))
-                                 .toLongLong();
-    shop->db.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576"));
-    struct Restore {
-        std::unique_ptr<Shop>& shop;
-        qlonglong packet;
-        ~Restore()
-        {
-            shop->db.exec(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(packet));
-        }
-    } restore{shop, packet};
-    SetUp();  // a session that sees the limit
-    ASSERT_EQ(shop->connection.query(QStringLiteral("SELECT @@SESSION.max_allowed_packet"))
-                  ->text(0, 0),
-        QStringLiteral("1048576"));
-    for (const QString& letter : {QStringLiteral("a"), QString(QChar(0x6F22))}) {
-        SCOPED_TRACE(letter.toStdString());
-        QStringList statements;
-        for (int i = 0; i < 120; ++i)
-            statements.append(
-                QStringLiteral("UPDATE oc_product SET quantity = quantity + 1 "
-                               "WHERE product_id = 1 AND '%1' <> ''")
-                    .arg(letter.repeated(i % 2 ? 20000 : 10)));
-        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
-        EXPECT_EQ(RunChangeScript(shop->connection, statements), 120);
-        EXPECT_EQ(
-            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
-                .toInt(),
-            120);
-    }
-}
-
 TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
 {
     int ticks = 0;
@@ -534,4 +499,38 @@ TEST(ChangeScript, ValuesHaveTheFieldTypeOfTheirType)
     };
     for (const Case& c : cases)
         EXPECT_EQ(VariantToFieldType(c.value), c.type) << c.value.typeName();
+}
+
+TEST(ChangeScript, BatchesStayWithinTheServersPacketLimit)
+{
+    // A private server that takes packets of 1 MiB at most (the old
+    // default): statements that fit one by one must fit in their batches
+    // too, counted in bytes, whatever the characters.
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    TLocalServerOptions o;
+    o.baseFolder = base.path();
+    o.extraArguments = {QStringLiteral("--max-allowed-packet=1M")};
+    TLocalServer server(o);
+    server.start();
+    TMySqlConnection c;
+    c.connect(server.connectOptions());
+    c.execute(QStringLiteral("CREATE DATABASE tb_packet"));
+    c.execute(QStringLiteral("USE tb_packet"));
+    c.execute(QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, quantity INT) ENGINE=MyISAM"));
+    c.execute(QStringLiteral("INSERT INTO p VALUES (1, 0)"));
+    ASSERT_EQ(c.query(QStringLiteral("SELECT @@max_allowed_packet"))->text(0, 0),
+        QStringLiteral("1048576"));
+    for (const QString& letter : {QStringLiteral("a"), QString(QChar(0x6F22))}) {
+        SCOPED_TRACE(letter.toStdString());
+        QStringList statements;
+        for (int i = 0; i < 120; ++i)
+            statements.append(
+                QStringLiteral("UPDATE p SET quantity = quantity + 1 WHERE id = 1 AND '%1' <> ''")
+                    .arg(letter.repeated(i % 2 ? 20000 : 10)));
+        c.execute(QStringLiteral("UPDATE p SET quantity = 0"));
+        EXPECT_EQ(RunChangeScript(c, statements), 120);
+        EXPECT_EQ(c.query(QStringLiteral("SELECT quantity FROM p"))->text(0, 0),
+            QStringLiteral("120"));
+    }
 }
