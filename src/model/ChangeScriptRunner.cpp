@@ -139,13 +139,14 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
         && AllTablesTransactional(AConnection, tables);
     const qsizetype count = AStatements.size();
     const int perBatch = AOptions.captured ? 1 : qMax(1, AOptions.statementsPerBatch);
+    // One statement goes by itself anyway: no need to ask for the limit.
+    const qint64 budget = perBatch == 1 || count == 1 ? 0 : BatchBudget(AConnection);
     if (transaction)
         AConnection.execute(QStringLiteral("START TRANSACTION"), AOptions.sender);
     qint64 rows = 0;
     qsizetype done = 0;  // statements known to have run
     bool committing = false;
     try {
-        const qint64 budget = perBatch == 1 ? 0 : BatchBudget(AConnection);
         while (done < count) {
             if (perBatch == 1) {
                 const qint64 n = AConnection.execute(AStatements.at(done), AOptions.sender);
