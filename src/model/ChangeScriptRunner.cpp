@@ -13,8 +13,10 @@ namespace {
 
 // The longest part of a failing statement quoted in the error text.
 constexpr qsizetype kQuotedStatementLength = 300;
-// The most text sent in one batch (well below the server's packet limit).
-constexpr qsizetype kBatchLength = 1 << 20;
+// The most bytes sent in one batch, and at most half the server's packet
+// limit: a batch refused as too large would fail a script whose statements
+// each fit.
+constexpr qint64 kBatchLength = 1 << 20;
 // The column of the marker query that follows each statement of a batch.
 const QString kDoneMarker = QStringLiteral("tb_statement_done");
 
@@ -23,6 +25,25 @@ QString Shortened(const QString& AStatement)
     if (AStatement.size() <= kQuotedStatementLength)
         return AStatement;
     return AStatement.left(kQuotedStatementLength) + QStringLiteral("...");
+}
+
+// The bytes of the text in UTF-8, the widest encoding a session uses here.
+qint64 Utf8Length(QStringView AText)
+{
+    qint64 n = 0;
+    for (const QChar c : AText) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return n;
+}
+
+qint64 BatchBudget(TMySqlConnection& AConnection)
+{
+    const auto result = AConnection.query(QStringLiteral("SELECT @@max_allowed_packet"));
+    bool ok = false;
+    const qint64 packet = result->rowCount() == 1 ? result->text(0, 0).toLongLong(&ok) : 0;
+    return ok && packet > 0 ? qMin(kBatchLength, packet / 2) : kBatchLength;
 }
 
 }  // namespace
@@ -62,15 +83,28 @@ QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix)
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables)
 {
     static const QRegularExpression head(
-        QStringLiteral("^\\s*(?:DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
+        QStringLiteral("^\\s*(DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
                        "(?:`((?:[^`]|``)+)`(?!\\.)|([0-9A-Za-z_$]+)(?![0-9A-Za-z_$.`]))"),
         QRegularExpression::CaseInsensitiveOption);
+    // What follows the table of a one-table UPDATE: an optional alias, then
+    // SET. A join or a list of tables writes tables the head does not name.
+    static const QRegularExpression oneTableUpdate(
+        QStringLiteral("^(?:\\s+(?:AS\\s+)?(?:`(?:[^`]|``)+`|[0-9A-Za-z_$]+))?\\s+SET\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    // "DELETE FROM a, b USING ..." deletes from every table of the list.
+    static const QRegularExpression tableList(QStringLiteral("^\\s*,"));
     ATables.clear();
     for (const QString& statement : AStatements) {
         const QRegularExpressionMatch m = head.match(statement);
         if (!m.hasMatch())
             return false;
-        QString table = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+        const QStringView rest = QStringView(statement).mid(m.capturedEnd());
+        const QChar kind = m.capturedView(1).at(0).toUpper();
+        if (kind == u'U' && !oneTableUpdate.match(rest).hasMatch())
+            return false;
+        if (kind == u'D' && tableList.match(rest).hasMatch())
+            return false;
+        QString table = m.hasCaptured(2) ? m.captured(2) : m.captured(3);
         table.replace(QStringLiteral("``"), QStringLiteral("`"));
         if (!ATables.contains(table))
             ATables.append(table);
@@ -105,6 +139,8 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
         && AllTablesTransactional(AConnection, tables);
     const qsizetype count = AStatements.size();
     const int perBatch = AOptions.captured ? 1 : qMax(1, AOptions.statementsPerBatch);
+    // One statement goes by itself anyway: no need to ask for the limit.
+    const qint64 budget = perBatch == 1 || count == 1 ? 0 : BatchBudget(AConnection);
     if (transaction)
         AConnection.execute(QStringLiteral("START TRANSACTION"), AOptions.sender);
     qint64 rows = 0;
@@ -120,11 +156,18 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
                 continue;
             }
             QString batch;
+            qint64 bytes = 0;
             qsizetype end = done;
-            while (end < count && end - done < perBatch
-                && (end == done || batch.size() + AStatements.at(end).size() < kBatchLength)) {
-                batch += AStatements.at(end)
-                    + QStringLiteral(";\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
+            while (end < count && end - done < perBatch) {
+                // The line break ends a "--" or "#" comment the statement may
+                // close with, which would otherwise swallow the ";" and the marker.
+                const QString part = AStatements.at(end)
+                    + QStringLiteral("\n;\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
+                const qint64 size = Utf8Length(part);
+                if (end > done && bytes + size > budget)
+                    break;
+                batch += part;
+                bytes += size;
                 ++end;
             }
             const TMySqlScriptResult result = AConnection.executeScript(
@@ -151,6 +194,10 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
                 // A lost session ends its transaction on the server: nothing stays.
                 rolledBack = e.isConnectionLost();
             }
+            // A link that broke while COMMIT was on its way says nothing of
+            // whether the server committed: a rollback after it proves nothing.
+            if (committing && e.isConnectionLost())
+                rolledBack = false;
         }
         QString text = committing
             ? QStringLiteral("The changes could not be committed: %1").arg(e.message())

@@ -57,7 +57,8 @@ QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix);
 
 // The tables the statements write ("DELETE FROM t", "INSERT INTO t",
 // "UPDATE t", the name plain or back-quoted), each once; false when a
-// statement has another form (another database's table among them).
+// statement has another form (another database's table among them, or an
+// UPDATE or DELETE over several tables: a join or a list).
 bool ChangedTables(const QStringList& AStatements, QStringList& ATables);
 
 // Every one of the tables (full names) exists in the session's database
@@ -69,8 +70,8 @@ struct TChangeScriptOptions {
     // no transaction, and each statement is sent by itself (the capture
     // records what is sent, as it is sent).
     bool captured = false;
-    // Statements sent together in one round trip (at most about 1 MiB of
-    // text); 1 sends each by itself.
+    // Statements sent together in one round trip (at most 1 MiB, and at
+    // most half the server's packet limit, in bytes); 1 sends each by itself.
     int statementsPerBatch = 500;
     // The sender the statements are reported with (capture, monitor).
     const TMySqlStatementSender* sender = nullptr;

@@ -212,7 +212,7 @@ void TSharedModelGetDataBase::RefreshRecord()
     const auto result = RunQuery(sql);
     // The row's keys may change: it leaves the lookups and comes back.
     FHashFiller->DeleteCurrentRecord();
-    FDataSet->ReplaceRow(data.recNo() - 1, *result);
+    FDataSet->ReplaceCurrentRow(*result);
     FHashFiller->AddCurrentRecord();
     AfterRecordRefreshed();
 }
@@ -262,7 +262,7 @@ void TSharedModelGetDataBase::SetFieldValue(const QString& AFieldName, const QVa
     const TDataSet& data = FDataSet->Data();
     if (field == nullptr || data.isEmpty() || data.eof())
         return;
-    FDataSet->SetValue(data.recNo() - 1, field->index(), AValue);
+    FDataSet->SetCurrentValue(field->index(), AValue);
 }
 
 bool TSharedModelGetDataBase::IdIsActive(const QVariant& AId) const

@@ -16,7 +16,7 @@ bool IsTextField(TFieldType AType)
 
 }  // namespace
 
-// The query result with the cells set in memory on top. Text cells are
+// The query result as the dataset reads it. Text cells are
 // decoded when read: a page is decoded only as far as it is looked at.
 class TModelRows final : public TDataRows {
 public:
@@ -32,9 +32,6 @@ public:
     int columnCount() const override { return FResult->columnCount(); }
     QVariant value(qsizetype row, int column) const override
     {
-        const auto it = FSet.constFind(Key(row, column));
-        if (it != FSet.cend())
-            return it.value();
         if (!FDecode || !FTextColumn.value(column) || FResult->isNull(row, column))
             return FResult->value(row, column);
         const QString text = FResult->text(row, column);
@@ -42,29 +39,28 @@ public:
     }
     bool isNull(qsizetype row, int column) const override
     {
-        const auto it = FSet.constFind(Key(row, column));
-        if (it != FSet.cend())
-            return it.value().isNull();
         return FResult->isNull(row, column);
     }
 
     const TMySqlResult& Result() const { return *FResult; }
-    void Set(qsizetype row, int column, const QVariant& value)
-    {
-        FSet.insert(Key(row, column), value);
-    }
 
 private:
-    static qint64 Key(qsizetype row, int column) { return (qint64(row) << 16) | qint64(column); }
-
     std::unique_ptr<TMySqlResult> FResult;
     bool FDecode;
     QList<bool> FTextColumn;
-    QHash<qint64, QVariant> FSet;
+};
+
+// Values set in memory go to the record the cursor is on, through the
+// dataset's own overlay: after rows were inserted, deleted or edited here a
+// record number no longer names a row of the result.
+class TModelDataSet final : public TDataSet {
+public:
+    QList<QVariant> CurrentValues() const { return recordValues(recNo() - 1); }
+    void ReplaceCurrent(const QList<QVariant>& AValues) { replaceCurrentRecord(AValues); }
 };
 
 TTbModelQuery::TTbModelQuery(const QVariant& ALanguage)
-    : FLanguage(ALanguage), FDataSet(std::make_unique<TDataSet>())
+    : FLanguage(ALanguage), FDataSet(std::make_unique<TModelDataSet>())
 {
     // Rows added in memory are the model's own business, as on every query
     // dataset: no required-field check.
@@ -88,28 +84,43 @@ void TTbModelQuery::Close()
     FRows.reset();
 }
 
-void TTbModelQuery::SetValue(qsizetype ARow, int AColumn, const QVariant& AValue)
+bool TTbModelQuery::HasCurrentRecord() const
 {
-    if (FRows && ARow >= 0 && ARow < FRows->rowCount() && AColumn >= 0
-        && AColumn < FRows->columnCount())
-        FRows->Set(ARow, AColumn, AValue);
+    return FRows && FDataSet->isOpen() && !FDataSet->isEmpty() && !FDataSet->eof();
 }
 
-bool TTbModelQuery::ReplaceRow(qsizetype ARow, const TMySqlResult& AResult)
+void TTbModelQuery::SetCurrentValue(int AColumn, const QVariant& AValue)
 {
-    if (!FRows || AResult.rowCount() == 0)
+    if (!HasCurrentRecord() || AColumn < 0 || AColumn >= FDataSet->dataFieldCount())
+        return;
+    if (FDataSet->isEditing()) {
+        // A record being edited or inserted holds its values in the edit buffer.
+        FDataSet->field(AColumn).setValue(AValue);
+        return;
+    }
+    auto& data = static_cast<TModelDataSet&>(*FDataSet);
+    QList<QVariant> values = data.CurrentValues();
+    values[AColumn] = AValue;
+    data.ReplaceCurrent(values);
+}
+
+bool TTbModelQuery::ReplaceCurrentRow(const TMySqlResult& AResult)
+{
+    if (!HasCurrentRecord() || AResult.rowCount() == 0)
         return false;
-    for (int c = 0; c < FDataSet->fieldCount(); ++c) {
+    auto& data = static_cast<TModelDataSet&>(*FDataSet);
+    QList<QVariant> values = data.CurrentValues();
+    for (int c = 0; c < FDataSet->dataFieldCount(); ++c) {
         const int source = AResult.fieldIndex(FDataSet->field(c).fieldName());
         if (source < 0)
             continue;
         const QString text = AResult.text(0, source);
-        const QVariant v = AResult.isNull(0, source) ? QVariant()
+        values[c] = AResult.isNull(0, source) ? QVariant()
             : FReplaceHtmlCodes && IsTextField(FDataSet->field(c).dataType())
             ? QVariant(DecodeHtmlEntities(text))
             : AResult.value(0, source);
-        SetValue(ARow, c, v);
     }
+    data.ReplaceCurrent(values);
     return true;
 }
 

@@ -44,13 +44,16 @@ public:
     TDataSet& Data() { return *FDataSet; }
     const TDataSet& Data() const { return *FDataSet; }
 
-    // The value of a loaded cell changed in memory only.
-    void SetValue(qsizetype ARow, int AColumn, const QVariant& AValue);
-    // Every column of a loaded row replaced by the first row of AResult
-    // (matched by column name); false when AResult has no row.
-    bool ReplaceRow(qsizetype ARow, const TMySqlResult& AResult);
+    // A column of the current record changed in memory only.
+    void SetCurrentValue(int AColumn, const QVariant& AValue);
+    // Every column of the current record replaced by the first row of
+    // AResult (matched by column name), in memory; false when AResult has
+    // no row or there is no current record.
+    bool ReplaceCurrentRow(const TMySqlResult& AResult);
 
 private:
+    bool HasCurrentRecord() const;
+
     QVariant FLanguage;
     bool FReplaceHtmlCodes = true;
     QString FSQL;

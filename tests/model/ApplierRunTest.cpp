@@ -9,8 +9,11 @@
 #include "model/ChangeScriptRunner.h"
 #include "model/SharedApplierBase.h"
 #include "model/TbThreadQuery.h"
+#include "platform/localserver/LocalServer.h"
+#include "platform/mysql/MySqlMonitor.h"
 #include "settings/ConnectionConversions.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
@@ -175,6 +178,105 @@ TEST_P(ApplierRunTest, ScriptsThatSucceedReportTheirRows)
         1);
     EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 2")),
         QVariant(typed));
+}
+
+TEST_P(ApplierRunTest, AStatementThatEndsInALineCommentRunsInABatch)
+{
+    // The splitter keeps a comment that stands before the ";": the batch must
+    // not let the comment swallow what follows the statement.
+    const QStringList statements = SplitChangeScript(QStringLiteral(
+        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- one more\n;\n"
+        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 # and again\n;\n"
+        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- the last"));
+    ASSERT_EQ(statements.size(), 3);
+    for (const char* engine : {"MyISAM", "InnoDB"}) {
+        SCOPED_TRACE(engine);
+        SetEngine("oc_product", engine);
+        shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
+        EXPECT_EQ(RunChangeScript(shop->connection, statements), 3);
+        EXPECT_EQ(
+            shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
+                .toInt(),
+            3);
+    }
+}
+
+TEST_P(ApplierRunTest, AStatementThatWritesTwoTablesIsNoReasonToTrustARollback)
+{
+    // The product table rolls back, the description table does not: a
+    // statement that writes both must keep the script out of a transaction,
+    // or the error would say nothing stayed while the description changed.
+    const QStringList twoTables = {
+        QStringLiteral("UPDATE oc_product p JOIN oc_product_description d ON d.product_id = "
+                       "p.product_id SET p.model = 'A', d.name = 'B'"),
+        QStringLiteral("UPDATE oc_product, oc_product_description SET oc_product.model = 'A', "
+                       "oc_product_description.name = 'B' WHERE oc_product.product_id = 1 AND "
+                       "oc_product_description.product_id = 1"),
+        QStringLiteral("UPDATE oc_product LEFT JOIN oc_product_description d USING (product_id) "
+                       "SET oc_product.model = 'A', d.name = 'B' WHERE oc_product.product_id = 1"),
+    };
+    for (const QString& statement : twoTables) {
+        SCOPED_TRACE(statement.toStdString());
+        SetUp();
+        SetEngine("oc_product", "InnoDB");
+        SetEngine("oc_product_description", "MyISAM");
+        try {
+            applier->ExecuteSQL(Script({statement, kBad}));
+            ADD_FAILURE() << "the script ran";
+        } catch (const ESqlScriptError& e) {
+            EXPECT_EQ(e.FailedStatement(), 2);
+            EXPECT_FALSE(e.RolledBack());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("The 1 statement(s) before it were applied")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(Rows(), QStringLiteral("A,M2|B"));
+        TearDown();
+    }
+    // One table under an alias is still one table.
+    SetUp();
+    SetEngine("oc_product", "InnoDB");
+    try {
+        applier->ExecuteSQL(Script(
+            {QStringLiteral("UPDATE oc_product AS p SET p.model = 'A' WHERE p.product_id = 1"),
+                kBad}));
+        ADD_FAILURE() << "the script ran";
+    } catch (const ESqlScriptError& e) {
+        EXPECT_TRUE(e.RolledBack());
+    }
+    EXPECT_EQ(Rows(), QStringLiteral("M1,M2|N1"));
+}
+
+TEST_P(ApplierRunTest, ALinkLostAtTheCommitIsNoProofThatNothingStayed)
+{
+    // The session is killed just as its COMMIT goes out: whether the server
+    // committed before the link broke cannot be known here.
+    SetEngine("oc_product", "InnoDB");
+    const unsigned long session = shop->connection.threadId();
+    bool killed = false;
+    setMySqlMonitorHook([&](const TMySqlStatement& AStatement) {
+        if (!killed && &AStatement.connection() == &shop->connection
+            && AStatement.sql() == QStringLiteral("COMMIT")) {
+            killed = true;
+            shop->db.exec(QStringLiteral("KILL CONNECTION %1").arg(session));
+        }
+    });
+    struct HookOff {
+        ~HookOff() { setMySqlMonitorHook({}); }
+    } hookOff;
+    try {
+        RunChangeScript(shop->connection,
+            {QStringLiteral("UPDATE oc_product SET model = 'A' WHERE product_id = 1")});
+        ADD_FAILURE() << "the commit went through";
+    } catch (const ESqlScriptError& e) {
+        EXPECT_FALSE(e.RolledBack());
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The changes could not be committed")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("did not confirm the commit")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Nothing was changed")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(killed);
 }
 
 TEST_P(ApplierRunTest, ApplyInThreadRunsOnASecondSessionWhileEventsKeepComing)
@@ -346,6 +448,13 @@ TEST(ChangeScript, TheWrittenTablesAreReadFromTheStatementHeads)
         {{QStringLiteral("UPDATE `other`.`oc_a` SET a=1")}, false, {}},
         {{QStringLiteral("UPDATE other.oc_a SET a=1")}, false, {}},
         {{QStringLiteral("UPDATE oc_a SET a=1"), QStringLiteral("SELECT 1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a a SET a.x=1"), QStringLiteral("UPDATE `oc_b` AS `b` SET x=1"),
+             QStringLiteral("DELETE FROM oc_a USING oc_a JOIN oc_b WHERE 1")},
+            true, {QStringLiteral("oc_a"), QStringLiteral("oc_b")}},
+        {{QStringLiteral("UPDATE oc_a JOIN oc_b ON 1 SET oc_b.x=1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a, oc_b SET oc_b.x=1")}, false, {}},
+        {{QStringLiteral("UPDATE oc_a a INNER JOIN oc_b b ON 1 SET b.x=1")}, false, {}},
+        {{QStringLiteral("DELETE FROM oc_a, oc_b USING oc_a JOIN oc_b")}, false, {}},
     };
     for (const Case& c : cases) {
         QStringList tables;
@@ -390,4 +499,38 @@ TEST(ChangeScript, ValuesHaveTheFieldTypeOfTheirType)
     };
     for (const Case& c : cases)
         EXPECT_EQ(VariantToFieldType(c.value), c.type) << c.value.typeName();
+}
+
+TEST(ChangeScript, BatchesStayWithinTheServersPacketLimit)
+{
+    // A private server that takes packets of 1 MiB at most (the old
+    // default): statements that fit one by one must fit in their batches
+    // too, counted in bytes, whatever the characters.
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    TLocalServerOptions o;
+    o.baseFolder = base.path();
+    o.extraArguments = {QStringLiteral("--max-allowed-packet=1M")};
+    TLocalServer server(o);
+    server.start();
+    TMySqlConnection c;
+    c.connect(server.connectOptions());
+    c.execute(QStringLiteral("CREATE DATABASE tb_packet"));
+    c.execute(QStringLiteral("USE tb_packet"));
+    c.execute(QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, quantity INT) ENGINE=MyISAM"));
+    c.execute(QStringLiteral("INSERT INTO p VALUES (1, 0)"));
+    ASSERT_EQ(c.query(QStringLiteral("SELECT @@max_allowed_packet"))->text(0, 0),
+        QStringLiteral("1048576"));
+    for (const QString& letter : {QStringLiteral("a"), QString(QChar(0x6F22))}) {
+        SCOPED_TRACE(letter.toStdString());
+        QStringList statements;
+        for (int i = 0; i < 120; ++i)
+            statements.append(
+                QStringLiteral("UPDATE p SET quantity = quantity + 1 WHERE id = 1 AND '%1' <> ''")
+                    .arg(letter.repeated(i % 2 ? 20000 : 10)));
+        c.execute(QStringLiteral("UPDATE p SET quantity = 0"));
+        EXPECT_EQ(RunChangeScript(c, statements), 120);
+        EXPECT_EQ(c.query(QStringLiteral("SELECT quantity FROM p"))->text(0, 0),
+            QStringLiteral("120"));
+    }
 }

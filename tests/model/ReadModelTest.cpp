@@ -382,6 +382,77 @@ TEST_F(ReadModelTest, LocalEditsKeepEveryLookupInStep)
     EXPECT_EQ(model.GetInstantLocateMultiValues({QStringLiteral("Product 3")}), QList<qint32>{3});
 }
 
+TEST_F(ReadModelTest, AValueSetOrReadAgainLandsOnTheCurrentRecordAfterLocalInsertsAndDeletes)
+{
+    ProductTestModel model(&shop->ci);
+    model.SetRowsPerPage(5);
+    model.SetPageNumber(1);
+    model.SetOrderByField(QStringLiteral("product_id"));
+    model.RefreshQuery();
+    auto modelOf = [&](int AId) {
+        const qsizetype position = model.DataSet().Data().recNo();
+        QString text;
+        for (model.First(); !model.Eof(); model.Next())
+            if (model.GetId().toInt() == AId)
+                text = model.FieldAsString(QStringLiteral("model"));
+        model.DataSet().Data().setRecNo(position);
+        return text;
+    };
+    auto goTo = [&](int AId) {
+        for (model.First(); !model.Eof(); model.Next())
+            if (model.GetId().toInt() == AId)
+                return true;
+        return false;
+    };
+
+    // A local row before product 3 and one after the last: the record
+    // numbers no longer match the rows as they were read.
+    ASSERT_TRUE(model.GoToRecNo(3));
+    model.Insert();
+    model.GetField(QStringLiteral("product_id"))->setValue(900);
+    model.GetField(QStringLiteral("model"))->setValue(QStringLiteral("M900"));
+    model.Post();
+    model.Append();
+    model.GetField(QStringLiteral("product_id"))->setValue(901);
+    model.GetField(QStringLiteral("model"))->setValue(QStringLiteral("M901"));
+    model.Post();
+
+    ASSERT_TRUE(goTo(4));
+    model.SetFieldValue(QStringLiteral("model"), QStringLiteral("set here"));
+    EXPECT_EQ(modelOf(4), QStringLiteral("set here"));
+    EXPECT_EQ(modelOf(3), QStringLiteral("M3"));
+    EXPECT_EQ(modelOf(5), QStringLiteral("M5"));
+
+    // Product 1 deleted here as well.
+    ASSERT_TRUE(goTo(1));
+    model.Delete();
+
+    shop->db.exec(QStringLiteral("UPDATE oc_product SET model = 'read again' WHERE product_id = 2"));
+    ASSERT_TRUE(goTo(2));
+    model.RefreshRecord();
+    EXPECT_EQ(model.GetId().toInt(), 2);
+    EXPECT_EQ(modelOf(2), QStringLiteral("read again"));
+    EXPECT_EQ(modelOf(3), QStringLiteral("M3"));
+    EXPECT_EQ(modelOf(900), QStringLiteral("M900"));
+    EXPECT_TRUE(model.InstantLocateById(2, false));
+
+    // A row edited here and a row added here take the values as well.
+    ASSERT_TRUE(goTo(5));
+    model.Edit();
+    model.GetField(QStringLiteral("model"))->setValue(QStringLiteral("edited"));
+    model.Post();
+    shop->db.exec(QStringLiteral("UPDATE oc_product SET model = 'server 5' WHERE product_id = 5"));
+    model.RefreshRecord();
+    EXPECT_EQ(modelOf(5), QStringLiteral("server 5"));
+    ASSERT_TRUE(goTo(901));
+    model.SetFieldValue(QStringLiteral("model"), QStringLiteral("local 901"));
+    EXPECT_EQ(modelOf(901), QStringLiteral("local 901"));
+    EXPECT_EQ(modelOf(4), QStringLiteral("set here"));
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 4"))
+                  .toString(),
+        QStringLiteral("M4"));
+}
+
 TEST_F(ReadModelTest, ALookupOverAMissingColumnFindsNothingAndBreaksNoRefresh)
 {
     ProductTestModel model(&shop->ci);
