@@ -121,16 +121,26 @@ void TTbCore::PrepareLocalServer()
 void TTbCore::RestoreSampleDataIfNeeded(bool AFirstRun)
 {
     TCustomManagerSettings& settings = ManagerSettings();
-    bool restore = AFirstRun;
     const TConfigItem* current = settings.CurrentConfigItem();
-    if (!restore && current && current->IsSandbox() && FLocalServer) {
-        // Only a database that is not there at all is made again (the
-        // server keeps one folder per database): a sample shop the user has
-        // changed is never restored over.
-        restore = !QFileInfo(FLocalServer->dataDir() + u'/' + current->Database()).isDir();
+    if (!AFirstRun) {
+        if (!current || !current->IsSandbox() || !FLocalServer)
+            return;
+        // Only a database the server says is not there is made again: a
+        // sample shop the user has changed is never restored over, nor one
+        // that could not be looked up.
+        const auto probe =
+            tb::ConnectionController().CreateStoreDBConnection(settings.CurrentConfigName());
+        switch (probe->FindDatabase()) {
+        case tb::TTbConnection::TDatabasePresence::Present:
+            return;
+        case tb::TTbConnection::TDatabasePresence::Unknown:
+            LogStep(QStringLiteral("The sample shop's database could not be looked up: ")
+                + probe->LastConnectionError().trimmed());
+            return;
+        case tb::TTbConnection::TDatabasePresence::Missing:
+            break;
+        }
     }
-    if (!restore)
-        return;
     LogStep(
         QStringLiteral("Restoring the sample shop into \"%1\"").arg(settings.CurrentConfigName()));
     QString error;

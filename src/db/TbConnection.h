@@ -156,6 +156,10 @@ public:
     TDatabaseInfo& DatabaseInfo() { return *fDatabaseInfo; }
     bool CreateDatabaseAndConnect() override;
     bool IsDatabaseExist();
+    // Whether the server holds the profile's database; Unknown when it
+    // could not be asked (the reason in LastConnectionError).
+    enum class TDatabasePresence { Present, Missing, Unknown };
+    TDatabasePresence FindDatabase();
     void RetrieveDatabaseList(QStringList& AList);
     // Creates the profile's database when missing, connects to it and
     // restores the built-in sample shop into it (not captured). False with

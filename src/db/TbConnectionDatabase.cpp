@@ -79,12 +79,17 @@ bool TTbConnection::CreateDatabaseAndConnect()
 
 bool TTbConnection::IsDatabaseExist()
 {
+    return FindDatabase() == TDatabasePresence::Present;
+}
+
+TTbConnection::TDatabasePresence TTbConnection::FindDatabase()
+{
     const TConfigItem* item = ConfigItem();
     const QString database = item ? item->Database() : QString();
     if (database.isEmpty())
-        return false;
+        return TDatabasePresence::Missing;
     const bool wasConnected = Connected();
-    bool found = false;
+    TDatabasePresence presence = TDatabasePresence::Missing;
     try {
         if (!wasConnected) {
             Disconnect();
@@ -98,10 +103,13 @@ bool TTbConnection::IsDatabaseExist()
         q.SetParamValue(0, database);
         q.Open();
         const TDataSet& d = q.DataSet();
-        for (qsizetype r = 0; r < d.recordCount() && !found; ++r)
-            found = d.value(r, 0).toString() == database;
-    } catch (const std::exception&) {
-        found = false;
+        for (qsizetype r = 0; r < d.recordCount(); ++r) {
+            if (d.value(r, 0).toString() == database)
+                presence = TDatabasePresence::Present;
+        }
+    } catch (const std::exception& e) {
+        fLastConnectionError = QString::fromUtf8(e.what());
+        presence = TDatabasePresence::Unknown;
     }
     if (!wasConnected) {
         try {
@@ -110,7 +118,7 @@ bool TTbConnection::IsDatabaseExist()
         }
         SetDatabaseName(database);
     }
-    return found;
+    return presence;
 }
 
 void TTbConnection::RetrieveDatabaseList(QStringList& AList)

@@ -91,3 +91,40 @@ TEST_F(LocalShopCoreTest, ABridgeProfileWorksOnTheCoresLocalServerAndKeepsItsCha
     core.reset();
     EXPECT_FALSE(QFileInfo::exists(pidFile));
 }
+
+// Later starts make the sample shop again only when the server has no such
+// database: a name the server keeps under an encoded folder ("tb-sample" is
+// "tb@002dsample" on disk) is still found, so the user's changes stay.
+TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone)
+{
+    TConfigItem* sandbox = ManagerSettings().CreateSandboxConfigItem();
+    sandbox->SetSettings(QStringLiteral("DatabaseName"), QStringLiteral("tb-sample"));
+    ManagerSettings().SetCurrentConfigName(sandbox->Name());
+
+    auto core = std::make_unique<TestCore>();
+    core->PrepareLocalServer();
+    core->RestoreSampleDataIfNeeded(true);
+    core->ReconnectMainConnection({});
+    IMainConnection& main = *core->GetMainConnection();
+    auto quantity = [&main] {
+        return main.Query(QStringLiteral(
+                              "SELECT quantity FROM /*PREFIX*/product ORDER BY product_id LIMIT 1"))
+            ->value(0, 0)
+            .toInt();
+    };
+    main.Execute(QStringLiteral("UPDATE /*PREFIX*/product SET quantity = 4321"));
+    ASSERT_EQ(quantity(), 4321);
+
+    core->RestoreSampleDataIfNeeded(false);
+    EXPECT_EQ(quantity(), 4321) << "a later start restored the sample over the user's changes";
+
+    main.Execute(QStringLiteral("DROP DATABASE `tb-sample`"));
+    core->RestoreSampleDataIfNeeded(false);
+    core->ReconnectMainConnection({});
+    EXPECT_GT(core->GetMainConnection()
+                  ->Query(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"))
+                  ->value(0, 0)
+                  .toInt(),
+        0);
+    EXPECT_NE(quantity(), 4321);
+}
