@@ -87,13 +87,17 @@ void RunWithReconnect(TConnectionLossHandler& AHandler, const QString& ASuspect,
         } catch (const tb::TMySqlError& E) {
             if (!IsConnectionLostError(E.code()))
                 throw;
-            AHandler.OnMainConnectionLost(ASuspect);
-            try {
-                AReconnect();
-            } catch (const tb::TMySqlError& R) {
-                if (!IsConnectionLostError(R.code()))
-                    throw;
-                continue;  // still down: counts as the next loss
+            // Reconnect until the link is back (a failed try counts as the
+            // next loss); the operation runs again only then, and only a read.
+            for (;;) {
+                AHandler.OnMainConnectionLost(ASuspect);
+                try {
+                    AReconnect();
+                    break;
+                } catch (const tb::TMySqlError& R) {
+                    if (!IsConnectionLostError(R.code()))
+                        throw;
+                }
             }
             AHandler.ReconnectSucceeded();
             if (!AIsRead)

@@ -135,6 +135,24 @@ TEST(ConnectionLoss, ReadsAreRepeatedWritesAreReported)
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(reconnects, 3);  // the connection is back for what follows
 
+    // A reconnect that fails first is tried again; the write that was lost
+    // is still not run a second time.
+    int tries = 0;
+    writes = 0;
+    EXPECT_THROW(RunWithReconnect(
+                     handler, {}, false,
+                     [&tries] {
+                         if (++tries < 3)
+                             throw lost();
+                     },
+                     [&writes] {
+                         ++writes;
+                         throw lost();
+                     }),
+        EConnectionLostDuringWrite);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(tries, 3);
+
     // Other errors are the caller's.
     EXPECT_THROW(
         RunWithReconnect(handler, {}, true, reconnect,
