@@ -3,6 +3,7 @@
 // the same database, our restorer against the mariadb client restoring the
 // same script. The ratios (ours / peer) are the figures to watch; below 1
 // means faster than the peer.
+#include "BenchShop.h"
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
 #include "ServerClients.h"
@@ -66,12 +67,7 @@ struct Shop {
     QString ourScript = dir.filePath(QStringLiteral("ours.sql"));
     Shop()
     {
-        CatalogOptions options;
-        options.products = 100000;
-        options.customers = 10000;
-        options.ordersPerCustomer = 2;
-        options.seed = 42;
-        shop.generate(options);
+        shop.generate(StandardShopOptions());
     }
 };
 

@@ -1,30 +1,27 @@
 #pragma once
 // A generated shop for a benchmark, made after the settings home of the
 // program (XDG_CONFIG_HOME, XDG_DATA_HOME) was pointed into a temporary
-// folder, so that a run never touches the real ~/.config; and the client
-// options that reach a database of the test server.
+// folder, so that a run never touches the real ~/.config; and the options
+// of the standard generated shop.
 
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
-#include "SqlLink.h"
-
-#include "platform/mysql/MySqlConnection.h"
+#include "ServerClients.h"
 
 #include <QtCore/QTemporaryDir>
 
 namespace tbbench {
 
-inline tb::TMySqlConnectOptions ConnectOptionsFor(const QByteArray& ADatabase)
+// The shop of the backup and download benchmarks: 100k products and 10k
+// customers with two orders each, always the same rows.
+inline CatalogOptions StandardShopOptions()
 {
-    const ServerLogin login = ServerLogin::fromTestEnvironment();
-    tb::TMySqlConnectOptions o;
-    o.unixSocket = login.socket;
-    o.host = login.host;
-    o.port = static_cast<unsigned>(login.port);
-    o.user = login.user;
-    o.password = login.password;
-    o.database = QString::fromUtf8(ADatabase);
-    return o;
+    CatalogOptions options;
+    options.products = 100000;
+    options.customers = 10000;
+    options.ordersPerCustomer = 2;
+    options.seed = 42;
+    return options;
 }
 
 struct BenchShop {

@@ -99,7 +99,7 @@ void BM_DataSetVsBareRead(benchmark::State& state)
             // The query runs on a store connection (no profile), the bare
             // read on that connection's own session.
             tb::TTbConnection c;
-            c.ConnectOptions() = ConnectOptionsFor(generated.shop.name());
+            c.ConnectOptions() = serverOptions(generated.shop.name());
             c.Connect();
 
             bareRead(c.Connection());  // warm the server's caches for both

@@ -4,6 +4,7 @@
 // against `mariadb-dump | mariadb` of the same database in the same run.
 // The ratio (bridge / pipe) is the figure to watch. Needs TB_TEST_MYSQL_*
 // and TB_TEST_BRIDGE_* (scripts/dev-services).
+#include "BenchShop.h"
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
 #include "ServerClients.h"
@@ -60,12 +61,7 @@ struct Shop {
     ScratchShop shop{QStringLiteral("3038")};
     Shop()
     {
-        CatalogOptions options;
-        options.products = 100000;
-        options.customers = 10000;
-        options.ordersPerCustomer = 2;
-        options.seed = 42;
-        shop.generate(options);
+        shop.generate(StandardShopOptions());
     }
 };
 

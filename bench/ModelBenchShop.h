@@ -51,7 +51,7 @@ struct ModelBenchShop : BenchShop {
             ci.Initialize(*storeConnection);
             return;
         }
-        connection.connect(ConnectOptionsFor(shop.name()));
+        connection.connect(serverOptions(shop.name()));
         tb::FixSQLModeIfNeed(connection, true);
         dbi.RefreshDatabaseInfoFromSchema(connection, prefix);
         store = std::make_unique<tb::TPlainStoreConnection>(connection, dbi, profile);
