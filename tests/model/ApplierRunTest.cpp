@@ -3,6 +3,7 @@
 // transactions where every written table supports them, and the failures of
 // the worker reaching the caller as text.
 #include "ModelTestSupport.h"
+#include "platform/PlatformTestSupport.h"
 #include "ProductEditTestModels.h"
 
 #include "db/ConnectionSetup.h"
@@ -340,7 +341,7 @@ TEST_P(ApplierRunTest, ABrokenConnectionGivesAnErrorTextAndChangesNothing)
     shop->db.exec(
         QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(shop->db.name(), user));
     TMySqlConnection own;
-    TMySqlConnectOptions o = tbmodel::OptionsFor(shop->db.name());
+    TMySqlConnectOptions o = tbtest::mysqlOptions(false, shop->db.name());
     o.user = user;
     o.password = QStringLiteral("first");
     own.connect(o);

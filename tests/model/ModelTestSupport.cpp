@@ -9,11 +9,6 @@
 
 namespace tbmodel {
 
-tb::TMySqlConnectOptions OptionsFor(const QString& ADatabase)
-{
-    return tbtest::mysqlOptions(false, ADatabase);
-}
-
 TCustomManagerSettings& TestSettings()
 {
     static QTemporaryDir dir;
@@ -61,7 +56,7 @@ Shop::Shop(tbtest::OpenCart AVersion, const QString& APrefix, const QString& APr
     : prefix(APrefix), profile(TestProfile(AProfile)), store(connection, dbi, profile)
 {
     db.loadOpenCart(AVersion, APrefix);
-    connection.connect(OptionsFor(db.name()));
+    connection.connect(tbtest::mysqlOptions(false, db.name()));
     profile->SetSettings(QStringLiteral("CommonTablePrefix"), APrefix);
     Reinitialize();
 }
@@ -78,7 +73,7 @@ void Shop::SwitchTo(tbtest::ScratchDatabase& ADatabase, const QString& APrefix)
 {
     prefix = APrefix;
     connection.close();
-    connection.connect(OptionsFor(ADatabase.name()));
+    connection.connect(tbtest::mysqlOptions(false, ADatabase.name()));
     Reinitialize();
 }
 

@@ -26,8 +26,6 @@ QT_END_NAMESPACE
 
 namespace tbmodel {
 
-tb::TMySqlConnectOptions OptionsFor(const QString& ADatabase);
-
 // The program's settings manager, its registry and data folder in a
 // private temporary folder.
 TCustomManagerSettings& TestSettings();

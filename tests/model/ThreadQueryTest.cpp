@@ -2,6 +2,7 @@
 // until terminated, a postponed start, and a private session made with
 // every option of the store connection's.
 #include "ModelTestSupport.h"
+#include "platform/PlatformTestSupport.h"
 
 #include "model/TbThreadQuery.h"
 
@@ -128,7 +129,7 @@ TEST_F(ThreadQueryTest, ThePrivateSessionHasEveryOptionOfTheStoreConnection)
 {
     // TLS settings travel with the other options (the test server has no
     // certificate, so they are carried here without being switched on).
-    TMySqlConnectOptions o = tbmodel::OptionsFor(shop->db.name());
+    TMySqlConnectOptions o = tbtest::mysqlOptions(false, shop->db.name());
     o.charset = QStringLiteral("latin1");
     o.connectTimeout = 7;
     o.readTimeout = 30;
