@@ -3,8 +3,8 @@
 // transactions where every written table supports them, and the failures of
 // the worker reaching the caller as text.
 #include "ModelTestSupport.h"
-#include "platform/PlatformTestSupport.h"
 #include "ProductEditTestModels.h"
+#include "platform/PlatformTestSupport.h"
 
 #include "db/ConnectionSetup.h"
 #include "model/ChangeScriptRunner.h"
@@ -227,7 +227,8 @@ TEST_P(ApplierRunTest, AStatementThatWritesTwoTablesIsNoReasonToTrustARollback)
         } catch (const ESqlScriptError& e) {
             EXPECT_EQ(e.FailedStatement(), 2);
             EXPECT_FALSE(e.RolledBack());
-            EXPECT_TRUE(e.message().contains(QStringLiteral("The 1 statement(s) before it were applied")))
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("The 1 statement(s) before it were applied")))
                 << e.message().toStdString();
         }
         EXPECT_EQ(Rows(), QStringLiteral("A,M2|B"));
@@ -531,7 +532,7 @@ TEST(ChangeScript, BatchesStayWithinTheServersPacketLimit)
                     .arg(letter.repeated(i % 2 ? 20000 : 10)));
         c.execute(QStringLiteral("UPDATE p SET quantity = 0"));
         EXPECT_EQ(RunChangeScript(c, statements), 120);
-        EXPECT_EQ(c.query(QStringLiteral("SELECT quantity FROM p"))->text(0, 0),
-            QStringLiteral("120"));
+        EXPECT_EQ(
+            c.query(QStringLiteral("SELECT quantity FROM p"))->text(0, 0), QStringLiteral("120"));
     }
 }
