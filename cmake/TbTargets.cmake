@@ -15,7 +15,7 @@ set(TB_WARNINGS -Wall -Wextra -Wpedantic)
 set(TB_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer)
 
-# Qt headers nearly every file includes; precompiled once per target.
+# Qt headers nearly every file includes; precompiled once for all targets.
 set(TB_PCH_CORE <QtCore/QString> <QtCore/QByteArray> <QtCore/QVariant>
   <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QStringList>
   <QtCore/QDateTime> <QtCore/QObject> <QtCore/QFile> <QtCore/QDir>
@@ -47,12 +47,40 @@ function(_tb_existing_deps out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Two small targets own the precompiled headers; every other target reuses
+# theirs. A Debug precompiled header of these Qt headers is ~160 MB, so one per
+# target would cost gigabytes of disk for the same bytes over and over. The
+# owners get the same flags as every target (_tb_common); the Qt module
+# definitions that differ between targets are not tested in these headers.
+function(_tb_pch_owner name widgets)
+  set(stub ${PROJECT_BINARY_DIR}/CMakeFiles/${name}.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// owns the shared precompiled header\n")
+  endif()
+  add_library(${name} OBJECT ${stub})
+  _tb_common(${name})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  if(widgets)
+    target_precompile_headers(${name} PRIVATE ${TB_PCH_WIDGETS})
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  else()
+    target_precompile_headers(${name} PRIVATE ${TB_PCH_CORE})
+    target_link_libraries(${name} PRIVATE Qt6::Core)
+  endif()
+endfunction()
+
 function(_tb_pch target widgets)
   if(widgets)
-    target_precompile_headers(${target} PRIVATE ${TB_PCH_WIDGETS})
+    set(owner tb_pch_widgets)
   else()
-    target_precompile_headers(${target} PRIVATE ${TB_PCH_CORE})
+    set(owner tb_pch_core)
   endif()
+  if(NOT TARGET ${owner})
+    _tb_pch_owner(${owner} "${widgets}")
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  # A header the compiler cannot use would silently cost the whole saving.
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 # AUTOMOC's step reruns only when moc or a file it scanned last time changes,
