@@ -65,6 +65,28 @@ tb_ports_open() {  # true when every loopback port given accepts a connection
   done
 }
 
+# Makes (once per run) a test CA and a server certificate for "localhost"
+# only, so that a TLS connection to 127.0.0.1 is a host-name mismatch; prints
+# the folder that holds ca.pem, server.pem and server.key.
+tb_services_pki() {
+  tb_services_dir
+  local pki="$TB_SERVICES_DIR/pki"
+  if [ ! -f "$pki/server.pem" ]; then
+    mkdir -p "$pki"
+    {
+      openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+        -keyout "$pki/ca.key" -out "$pki/ca.pem" -days 2 -subj "/CN=Tillbay Test CA" &&
+      openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+        -keyout "$pki/server.key" -out "$pki/server.csr" -subj "/CN=localhost" &&
+      printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+        >"$pki/server.ext" &&
+      openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" \
+        -CAcreateserial -out "$pki/server.pem" -days 2 -extfile "$pki/server.ext"
+    } >"$pki/openssl.log" 2>&1 || { cat "$pki/openssl.log" >&2; return 1; }
+  fi
+  echo "$pki"
+}
+
 # Starts a private MariaDB server and exports TB_TEST_MYSQL_*.
 tb_start_mariadb() {
   tb_services_dir
@@ -75,6 +97,7 @@ tb_start_mariadb() {
   mariadb-install-db --no-defaults --datadir="$dir/data" "${user_args[@]}" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
       cat "$dir/install.log" >&2; echo "mariadb-install-db failed" >&2; return 1; }
+  local pki; pki=$(tb_services_pki) || return 1
   local port; port=$(tb_free_port)
   tb_start_daemon "the test MariaDB server" "$dir/launcher.pid" 60 /dev/null "$dir/error.log" \
     mariadb-admin --no-defaults --socket="$dir/mysqld.sock" -uroot ping -- \
@@ -84,12 +107,15 @@ tb_start_mariadb() {
     --skip-name-resolve --skip-log-bin --max-connections=1000 \
     --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=0 \
     --innodb-doublewrite=0 --sync-frm=0 --character-set-server=utf8mb4 \
-    --collation-server=utf8mb4_general_ci --max-allowed-packet=256M || return 1
+    --collation-server=utf8mb4_general_ci --max-allowed-packet=256M \
+    --ssl-ca="$pki/ca.pem" --ssl-cert="$pki/server.pem" --ssl-key="$pki/server.key" || return 1
   export TB_TEST_MYSQL_SOCKET="$dir/mysqld.sock"
   export TB_TEST_MYSQL_HOST=127.0.0.1
   export TB_TEST_MYSQL_PORT="$port"
   export TB_TEST_MYSQL_USER=root
   export TB_TEST_MYSQL_PASSWORD=
+  # TLS is offered (never required): the CA that signed its "localhost" certificate.
+  export TB_TEST_CA_FILE="$pki/ca.pem"
 }
 
 tb_stop_mariadb() {
@@ -246,20 +272,7 @@ PHP
     -d display_errors=0 -d log_errors=1 -d error_log="$dir/php-errors.log" \
     -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 || return 1
 
-  # Test CA and a server certificate for "localhost" only, so that a request
-  # to 127.0.0.1 over TLS is a host-name mismatch.
-  local pki="$dir/pki"
-  mkdir -p "$pki"
-  {
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-      -keyout "$pki/ca.key" -out "$pki/ca.pem" -days 2 -subj "/CN=Tillbay Test CA" &&
-    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-      -keyout "$pki/server.key" -out "$pki/server.csr" -subj "/CN=localhost" &&
-    printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
-      >"$pki/server.ext" &&
-    openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" \
-      -CAcreateserial -out "$pki/server.pem" -days 2 -extfile "$pki/server.ext"
-  } >"$pki/openssl.log" 2>&1 || { cat "$pki/openssl.log" >&2; return 1; }
+  local pki; pki=$(tb_services_pki) || return 1
   local tls_port; tls_port=$(tb_free_port)
   cat >"$dir/stunnel.conf" <<CONF
 foreground = yes

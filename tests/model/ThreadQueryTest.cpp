@@ -127,37 +127,43 @@ TEST_F(ThreadQueryTest, WithoutRunOnceTheActionRepeatsUntilTerminated)
 
 TEST_F(ThreadQueryTest, ThePrivateSessionHasEveryOptionOfTheStoreConnection)
 {
-    // TLS settings travel with the other options (the test server has no
-    // certificate, so they are carried here without being switched on).
-    TMySqlConnectOptions o = tbtest::mysqlOptions(false, shop->db.name());
+    // A verified TLS session over TCP: the worker's own session must be one too.
+    TMySqlConnectOptions o = tbtest::mysqlOptions(true, shop->db.name());
+    o.host = QStringLiteral("localhost");  // the name the test certificate carries
     o.charset = QStringLiteral("latin1");
     o.connectTimeout = 7;
     o.readTimeout = 30;
     o.compress = true;
+    o.tls.enabled = true;
     o.tls.verifyServerCert = true;
-    o.tls.ca = QStringLiteral("/etc/ssl/certs/shop-ca.pem");
-    o.tls.cipher = QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384");
-    o.tls.versions = QStringLiteral("TLSv1.3");
+    o.tls.ca = tbtest::testCaFile();
+    o.tls.versions = QStringLiteral("TLSv1.2,TLSv1.3");
     TMySqlConnection own;
     own.connect(o);
     TPlainStoreConnection store(own, shop->dbi, shop->profile);
     TTbThreadQuery thread(store);
-    thread.Query().SetSQL(QStringLiteral("SELECT @@character_set_client"));
+    thread.Query().SetSQL(QStringLiteral(
+        "SELECT @@character_set_client, (SELECT VARIABLE_VALUE FROM "
+        "information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'Ssl_cipher')"));
     thread.SetRunOnce(true);
     thread.start();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(10000)));
     ASSERT_EQ(thread.Error(), QString());
     const TMySqlConnectOptions& copy = thread.PrivateConnection().options();
-    EXPECT_EQ(copy.unixSocket, o.unixSocket);
+    EXPECT_EQ(copy.host, o.host);
+    EXPECT_EQ(copy.port, o.port);
     EXPECT_EQ(copy.user, o.user);
     EXPECT_EQ(copy.password, o.password);
     EXPECT_EQ(copy.database, o.database);
     EXPECT_EQ(copy.connectTimeout, 7u);
     EXPECT_EQ(copy.readTimeout, 30u);
     EXPECT_TRUE(copy.compress);
-    EXPECT_EQ(copy.tls.verifyServerCert, true);
+    EXPECT_TRUE(copy.tls.enabled);
+    EXPECT_TRUE(copy.tls.verifyServerCert);
     EXPECT_EQ(copy.tls.ca, o.tls.ca);
-    EXPECT_EQ(copy.tls.cipher, o.tls.cipher);
     EXPECT_EQ(copy.tls.versions, o.tls.versions);
     EXPECT_EQ(thread.Query().DataSet().field(0).asString(), QStringLiteral("latin1"));
+    EXPECT_FALSE(thread.Query().DataSet().field(1).asString().isEmpty())
+        << "the worker's session is not encrypted";
+    EXPECT_EQ(thread.PrivateConnection().sslCipher(), thread.Query().DataSet().field(1).asString());
 }

@@ -75,6 +75,15 @@ TEST(LocalServer, FirstStartMakesAPrivateSocketOnlyServerThatTheNextStartReuses)
                  "NO_ZERO_IN_DATE", "ONLY_FULL_GROUP_BY", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES"})
             EXPECT_FALSE(mode.contains(QLatin1String(strict)))
                 << strict << " in " << mode.toStdString();
+        {
+            // This server has no certificate: a session that asks for TLS is
+            // refused, never carried on in plain text.
+            TMySqlConnectOptions o = server.connectOptions();
+            o.tls.enabled = true;
+            TMySqlConnection c;
+            EXPECT_THROW(c.connect(o), TMySqlError);
+            EXPECT_FALSE(c.isConnected());
+        }
         // A partial insert as the entity models write it works as on the shop.
         exec(server, QStringLiteral("CREATE DATABASE shop"));
         exec(server,

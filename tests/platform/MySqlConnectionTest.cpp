@@ -53,15 +53,53 @@ TEST(MySqlConnection, WrongPasswordIsRefusedWithTheServersError)
     EXPECT_FALSE(c.isConnected());
 }
 
-TEST(MySqlConnection, RequiredTlsFailsInsteadOfFallingBackToPlainText)
+TEST(MySqlConnection, TlsSessionsAreVerifiedAsAsked)
 {
-    // The test server has no certificate: asking for TLS must not silently
-    // give an unencrypted session.
-    TMySqlConnectOptions o = tbtest::mysqlOptions(true);
-    o.tls.enabled = true;
-    TMySqlConnection c;
-    EXPECT_THROW(c.connect(o), TMySqlError);
-    EXPECT_FALSE(c.isConnected());
+    // The test server offers TLS with a certificate for "localhost" signed by
+    // the run's own CA (a server without one: LocalServer's tests).
+    const QString testCa = tbtest::testCaFile();
+    const QString otherCa = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+    struct Case {
+        const char* name;
+        QString host;
+        QString ca;
+        bool verify;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"verified by its CA", QStringLiteral("localhost"), testCa, true, true},
+        {"another host name than the certificate's", QStringLiteral("127.0.0.1"), testCa, true,
+            false},
+        {"a CA that did not sign it", QStringLiteral("localhost"), otherCa, true, false},
+        {"encrypted without a check when none is asked", QStringLiteral("127.0.0.1"), QString(),
+            false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMySqlConnectOptions o = tbtest::mysqlOptions(true);
+        o.host = c.host;
+        o.tls.enabled = true;
+        o.tls.ca = c.ca;
+        o.tls.verifyServerCert = c.verify;
+        TMySqlConnection conn;
+        if (!c.connects) {
+            EXPECT_THROW(conn.connect(o), TMySqlError);
+            EXPECT_FALSE(conn.isConnected());
+            continue;
+        }
+        ASSERT_NO_THROW(conn.connect(o));
+        EXPECT_FALSE(conn.sslCipher().isEmpty());
+        // the server's side of the same session
+        EXPECT_EQ(scalar(conn, QStringLiteral("SELECT VARIABLE_VALUE FROM "
+                                              "information_schema.SESSION_STATUS "
+                                              "WHERE VARIABLE_NAME = 'Ssl_cipher'"))
+                      .toString(),
+            conn.sslCipher());
+    }
+    // Without TLS asked the session stays as it was: plain over TCP.
+    TMySqlConnection plain;
+    plain.connect(tbtest::mysqlOptions(true));
+    EXPECT_TRUE(plain.sslCipher().isEmpty());
 }
 
 TEST(MySqlConnection, ValuesComeBackTyped)

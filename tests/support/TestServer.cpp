@@ -46,6 +46,16 @@ ServerAddress testServer()
     return a;
 }
 
+QString testCaFile()
+{
+    const QString file = env("TB_TEST_CA_FILE");
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        fail(QStringLiteral("The test CA file is missing (TB_TEST_CA_FILE='%1'). Run the tests "
+                            "with scripts/test, which makes it.")
+                 .arg(file));
+    return file;
+}
+
 QString fixturesDir()
 {
     QString dir = env("TB_FIXTURES_DIR");

@@ -27,6 +27,10 @@ struct ServerAddress {
 // The test server from TB_TEST_MYSQL_* variables; throws when unset.
 ServerAddress testServer();
 
+// The CA file that signed the test servers' "localhost" certificate
+// (TB_TEST_CA_FILE); throws when unset.
+QString testCaFile();
+
 // Folder of the shared test data (../shared/fixtures from the source tree,
 // or TB_FIXTURES_DIR); throws when it does not exist.
 QString fixturesDir();
