@@ -17,6 +17,7 @@ $shop_config = __DIR__ . '/config.php'; // OpenCart's database settings
 $dump_program = 'auto'; // 'auto': mariadb-dump (or mysqldump) where PHP may run it; '': always the own writer
 $compress_dumps = true; // gzip a generated dump when the client asks (compress=1) and zlib is there
 $dump_table_pause_ms = 0; // pause after each dumped table (spares a busy shop server)
+$part_wait_seconds = 30; // how long one poll for a dump part waits (keep it below the web server's time-out)
 
 define('TB_BRIDGE_REVISION', '$Revision: 7.59 $');
 define('TB_MODULE_VERSION', '7.59');
@@ -301,10 +302,15 @@ function tb_task_put_sql()
 // written: get_sql_file_part_info waits for a part, and the writer ends the
 // part it is writing as soon as a request waits, so each poll gets what was
 // written since the one before; the last part is marked with part_last=1.
+// A poll that finds no part in time while the dump goes on answers
+// "2\ngenerating|<progress>" (the progress count grows while the writer
+// works), so that the client can tell a slow dump from a stalled one.
 //
 // One dump runs at a time per temporary folder: a new get_sql supersedes
 // the one before, and get_sql_cancel stops the running one. A generated file
-// is deleted once its last fragment has been sent.
+// stays until the client has it: it is deleted when the client releases it
+// (get_sql_file with release=1), when the client asks for the next part, on
+// cancel, and by age.
 
 define('TB_DUMP_NAME_RE', '/^tb_dump_[0-9a-f]{16}(_p[0-9]{1,6})?\.sql(\.gz)?$/');
 
@@ -371,6 +377,8 @@ class TbDumpOutput
     public $keepalive = false;
     public $last_keepalive = 0;
     public $keepalives = 0;
+    public $progress = 0;
+    public $last_beat = 0;
 
     function __construct($dir, $id, $parts, $compress, $part_min, $part_max)
     {
@@ -422,6 +430,7 @@ class TbDumpOutput
             $this->index++;
         }
         $this->write_raw($text);
+        $this->progress++;
     }
 
     function close_file()
@@ -465,7 +474,21 @@ class TbDumpOutput
             }
             $this->last_keepalive = $now;
         }
-        $state = tb_dump_state($this->dir);
+        // The progress count goes into the state about once a second, for
+        // the polls to report.
+        if ($now - $this->last_beat >= 1) {
+            $this->last_beat = $now;
+            $id = $this->id;
+            $progress = $this->progress;
+            $state = tb_dump_state($this->dir, function ($s) use ($id, $progress) {
+                if ($s !== null && $s['id'] === $id) {
+                    $s['progress'] = $progress;
+                }
+                return $s;
+            });
+        } else {
+            $state = tb_dump_state($this->dir);
+        }
         if ($state === null || $state['id'] !== $this->id) {
             throw new Exception('The dump was superseded by a newer one');
         }
@@ -473,6 +496,18 @@ class TbDumpOutput
             throw new Exception('Operation aborted by the client');
         }
         $this->wanted = !empty($state['wanted']);
+    }
+
+    // A deliberate pause is work too: it counts as progress, and a cancel
+    // still stops the dump during it.
+    function pause($ms)
+    {
+        $end = microtime(true) + $ms / 1000;
+        while (($left = $end - microtime(true)) > 0) {
+            usleep((int)(min(0.2, $left) * 1000000));
+            $this->progress++;
+            $this->check_stop();
+        }
     }
 
     function remove_files()
@@ -586,7 +621,7 @@ function tb_write_dump_own($db, $out, $tables)
             $out->write('INSERT INTO ' . $quoted . ' VALUES ' . implode(",\n", $batch) . ";\n");
         }
         if ($dump_table_pause_ms > 0) {
-            usleep((int)$dump_table_pause_ms * 1000);
+            $out->pause((int)$dump_table_pause_ms);
         }
     }
     $out->write("SET FOREIGN_KEY_CHECKS = 1;\n");
@@ -662,7 +697,7 @@ function tb_write_dump_program($program, $db, $out, $tables)
                 $seen++;
                 $out->check_stop(true);
                 if ($dump_table_pause_ms > 0 && $seen > 1) {
-                    usleep((int)$dump_table_pause_ms * 1000);
+                    $out->pause((int)$dump_table_pause_ms);
                 }
             }
             $pending .= $line;
@@ -705,6 +740,17 @@ function tb_database_charset($db)
     return $charset;
 }
 
+// Dumps of earlier days are of no use any more (a client that never
+// released its files, a dump that was given up).
+function tb_dump_cleanup($dir)
+{
+    foreach (glob($dir . '/tb_dump_*') ?: array() as $old) {
+        if (@filemtime($old) < time() - 86400) {
+            @unlink($old);
+        }
+    }
+}
+
 function tb_package_size()
 {
     $package = (int)tb_param('package_size');
@@ -734,20 +780,19 @@ function tb_task_get_sql()
         return;
     }
     $parts = tb_param('get_dump_parts') === '1';
-    if ($parts && tb_param('only_continue') === '1') {
-        // A restart of the generation request: go on with the running dump.
+    if (tb_param('only_continue') === '1') {
+        // A restart of the generation request goes on with the running
+        // dump; a new dump would hand out parts that do not follow the ones
+        // the client already has.
         $state = tb_dump_state($dir);
         if ($state !== null && empty($state['cancelled'])) {
             echo "0\n";
-            return;
+        } else {
+            echo "1\nThere is no dump to continue: it ended or was cancelled";
         }
+        return;
     }
-    // Dumps of earlier days are of no use any more.
-    foreach (glob($dir . '/tb_dump_*') ?: array() as $old) {
-        if (filemtime($old) < time() - 86400) {
-            @unlink($old);
-        }
-    }
+    tb_dump_cleanup($dir);
     @ignore_user_abort(true);
     @set_time_limit(0);
     $package = tb_package_size();
@@ -817,15 +862,27 @@ function tb_task_get_sql()
     echo tb_file_header($path, $compress, $package, $charset);
 }
 
-// The next finished part of the running dump; waits up to 30 s for one.
+// The next finished part of the running dump; waits up to $part_wait_seconds for one.
 function tb_task_get_sql_file_part_info()
 {
+    global $part_wait_seconds;
     $dir = tb_temp_dir();
     if ($dir === null) {
         echo "1\nThe temporary folder is not writable";
         return;
     }
-    $deadline = microtime(true) + 30;
+    tb_dump_cleanup($dir);
+    // The client asks for the next part only once it has the ones before.
+    tb_dump_state($dir, function ($s) use ($dir) {
+        if ($s !== null && !empty($s['parts'])) {
+            for ($i = 0; $i < $s['given']; $i++) {
+                @unlink($dir . '/tb_dump_' . $s['id'] . sprintf('_p%d', $i) . '.sql'
+                    . ($s['compress'] ? '.gz' : ''));
+            }
+        }
+        return $s;
+    });
+    $deadline = microtime(true) + max(1, (int)$part_wait_seconds);
     while (true) {
         $reply = null;
         $state = tb_dump_state($dir, function ($s) use (&$reply, $dir) {
@@ -871,7 +928,9 @@ function tb_task_get_sql_file_part_info()
             return;
         }
         if (microtime(true) > $deadline) {
-            echo "1\nNo dump part arrived in time";
+            // Still being written: the progress count tells the client
+            // whether the dump moves on.
+            echo "2\ngenerating|" . (isset($state['progress']) ? (int)$state['progress'] : 0) . "\n";
             return;
         }
         usleep(100000);
@@ -892,7 +951,13 @@ function tb_task_get_sql_file()
         tb_fail(400, 'Bad position');
     }
     $path = $dir . '/' . $name;
-    $size = filesize($path);
+    if (tb_param('release') === '1') {
+        // The client has the whole file.
+        @unlink($path);
+        tb_dump_cleanup($dir);
+        echo '0';
+        return;
+    }
     $data = file_get_contents($path, false, null, $position * $package, $package);
     if ($data === false) {
         $data = '';
@@ -900,11 +965,6 @@ function tb_task_get_sql_file()
     header('Content-Type: application/octet-stream');
     header('Content-Length-Alternative: ' . strlen($data));
     echo $data;
-    flush();
-    // Sent to its end: the file is of no further use here.
-    if (($position + 1) * $package >= $size && connection_status() === CONNECTION_NORMAL) {
-        @unlink($path);
-    }
 }
 
 function tb_task_get_sql_progress()

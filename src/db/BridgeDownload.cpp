@@ -185,6 +185,31 @@ bool fetchFragments(TKqHTTP& http, const TRetFileInfoRec& header, const QString&
     return true;
 }
 
+void setUpFragmentHttp(TKqHTTP& http, const TKqHttpSetup& setup, const TBridgeHttpOptions& options)
+{
+    http.SetUserAgent(ProgramUserAgent());
+    http.Setup(&setup);
+    http.SetReadTimeout(options.TimeoutSeconds * 1000);
+    http.SetIgnoreContentLength(
+        !options.IgnoreHTTPContentLength.has_value() || *options.IgnoreHTTPContentLength);
+}
+
+// The bridge keeps a generated file until the client has it all, so that a
+// fragment whose reply broke can be fetched again; this tells it the file
+// may go. A release that fails leaves the file to the bridge's age clean-up.
+void releaseFile(const QString& linkTemplate, const QString& name, const TKqHttpSetup& setup,
+    const TBridgeHttpOptions& options)
+{
+    try {
+        TKqHTTP http;
+        setUpFragmentHttp(http, setup, options);
+        http.Get(FormatFragmentLink(linkTemplate, name, 0) + QStringLiteral("&release=1"));
+    } catch (const std::exception& e) {
+        BridgeLog(
+            QStringLiteral("TGetPostPHP.ReleaseFile"), MaskUrlSecrets(QString::fromUtf8(e.what())));
+    }
+}
+
 // --------------------------------------------------------------- workers
 
 // The generation request: GET, or a POST when a table list goes along.
@@ -321,6 +346,9 @@ protected:
         QElapsedTimer since;
         since.start();
         int failures = 0;
+        // Since when the bridge's progress count has stood still.
+        QElapsedTimer stalled;
+        qint64 progress = -1;
         while (!Terminated()) {
             while (!FCallNow.load()
                 && since.elapsed() < qint64(FRequest.PartPollIntervalSeconds) * 1000) {
@@ -351,8 +379,29 @@ protected:
             QString left = response.FResponseStr;
             while (!left.isEmpty() && left.at(0).isSpace())
                 left.remove(0, 1);
+            qint64 count = 0;
+            if (response.IsSuccessfulResponse() && generatingProgress(left, count)) {
+                // No part yet, but the dump goes on: a slow shop is waited
+                // for as long as its count moves.
+                failures = 0;
+                if (count != progress || !stalled.isValid()) {
+                    progress = count;
+                    stalled.start();
+                } else if (stalled.elapsed() >= qint64(FRequest.PartStallSeconds) * 1000) {
+                    const QString text =
+                        QStringLiteral("The bridge has made no progress with the dump for %1 "
+                                       "seconds")
+                            .arg(stalled.elapsed() / 1000);
+                    setError(text);
+                    BridgeLog(QStringLiteral("TSQLPartInfoThread.Execute"), text);
+                    return;
+                }
+                BridgeLog(QStringLiteral("get_sql_file_part_info"), escapedC(response.ToString()));
+                continue;
+            }
             if (response.IsSuccessfulResponse() && left.startsWith(QLatin1Char('0'))) {
                 failures = 0;
+                stalled.invalidate();
                 BridgeLog(QStringLiteral("get_sql_file_part_info"), escapedC(response.ToString()));
                 // The bridge hands each part out once: a reply that never
                 // arrived leaves a gap that must not pass as a whole dump.
@@ -416,6 +465,18 @@ private:
     {
         QMutexLocker lock(&FCS);
         FLastError = text;
+    }
+    // "2" and "generating|<count>": the bridge found no part in time and
+    // still writes the dump.
+    static bool generatingProgress(const QString& reply, qint64& count)
+    {
+        static const QRegularExpression form(
+            QStringLiteral("^2\\r?\\ngenerating\\|([0-9]{1,18})\\s*$"));
+        const QRegularExpressionMatch m = form.match(reply);
+        if (!m.hasMatch())
+            return false;
+        count = m.captured(1).toLongLong();
+        return true;
     }
     // Parts of one dump come in their order; a new dump (after a restart
     // found none running) may begin again with its first part. Names of
@@ -720,11 +781,7 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
             QString fetchError;
             if (inThread) {
                 TKqHTTP http;
-                http.SetUserAgent(ProgramUserAgent());
-                http.Setup(&setup);
-                http.SetReadTimeout(options.TimeoutSeconds * 1000);
-                http.SetIgnoreContentLength(!options.IgnoreHTTPContentLength.has_value()
-                    || *options.IgnoreHTTPContentLength);
+                setUpFragmentHttp(http, setup, options);
                 ok = fetchFragments(http, header, request.FragmentLinkTemplate, file, options,
                     request.FragmentRetryPauseMs, cancelled, nullptr, retries, fetchError);
             } else {
@@ -769,6 +826,7 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
                                 .arg(header.FragmentedArhiveName)
                                 .arg(received)
                                 .arg(header.FullArchiveSize));
+            releaseFile(request.FragmentLinkTemplate, header.FragmentedArhiveName, setup, options);
             if (compressed && request.NeedUnzip)
                 return unpack(path);
             fileName = path;

@@ -89,6 +89,8 @@ struct TBridgeDownloadRequest {
     TPhpFileRetrive* Consumer = nullptr;
     QString TempDir;  // where local files are made (must exist)
     int PartPollIntervalSeconds = 60;
+    // A dump whose bridge reports no progress for this long has stalled.
+    int PartStallSeconds = 300;
     int FragmentRetryPauseMs = 5000;
     int RestartPauseMs = 10000;
     int ProgressDelayMs = 5000;

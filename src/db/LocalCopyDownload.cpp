@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
 namespace tb {
@@ -26,6 +27,15 @@ QString operationAborted()
     return SharedCV(QStringLiteral("cvOperationAborted"), QStringLiteral("Operation aborted"));
 }
 
+// A database next to the local copy, named after it (64 characters at most).
+QString besideName(const QString& database, const QString& suffix)
+{
+    return database.left(64 - suffix.size()) + suffix;
+}
+
+const QString kIncoming = QStringLiteral("__download");
+const QString kReplaced = QStringLiteral("__replaced");
+
 }  // namespace
 
 // ------------------------------------------------------------- restore
@@ -38,6 +48,75 @@ TBridgeFileRetrive::TBridgeFileRetrive(TBridgeController& controller, bool force
 TBridgeFileRetrive::~TBridgeFileRetrive()
 {
     Finish();
+    Discard();
+}
+
+void TBridgeFileRetrive::Discard()
+{
+    if (!connection_ || incoming_.isEmpty())
+        return;
+    try {
+        connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1")
+                                 .arg(TMySqlConnection::quoteIdentifier(incoming_)));
+    } catch (const TMySqlError& e) {
+        BridgeLog(kContext, e.message());
+    }
+    incoming_.clear();
+}
+
+bool TBridgeFileRetrive::Commit(QString& error)
+{
+    if (!connection_ || incoming_.isEmpty() || !restored_ || WasError()) {
+        error = error_.isEmpty() ? QStringLiteral("The download did not arrive whole") : error_;
+        return false;
+    }
+    const QString local = FBridgeController.LocalCopyOptions().database;
+    const QString replaced = besideName(local, kReplaced);
+    const auto q = [](const QString& name) { return TMySqlConnection::quoteIdentifier(name); };
+    try {
+        const auto tablesOf = [&](const QString& database) {
+            QSet<QString> out;
+            const auto r = connection_->query(
+                QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                               "table_schema = %1")
+                    .arg(connection_->quoteString(database)));
+            for (qsizetype i = 0; i < r->rowCount(); ++i)
+                out.insert(r->text(i, 0));
+            return out;
+        };
+        const QSet<QString> present = tablesOf(local);
+        QStringList incoming = QStringList(tablesOf(incoming_).values());
+        incoming.sort();
+        connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(q(replaced)));
+        connection_->execute(
+            QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(replaced)));
+        // One statement: the server swaps every table or none. Tables of the
+        // local copy alone (the captured changes among them) stay.
+        QStringList moves;
+        for (const QString& t : incoming) {
+            if (present.contains(t))
+                moves << QStringLiteral("%1.%2 TO %3.%2").arg(q(local), q(t), q(replaced));
+            moves << QStringLiteral("%1.%2 TO %3.%2").arg(q(incoming_), q(t), q(local));
+        }
+        if (!moves.isEmpty())
+            connection_->execute(
+                QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", ")));
+        connection_->execute(QStringLiteral("DROP DATABASE %1").arg(q(replaced)));
+    } catch (const TMySqlError& e) {
+        error = QStringLiteral("The downloaded tables could not replace the local copy: ")
+            + e.message();
+        BridgeLog(kContext, error);
+        try {
+            connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(q(replaced)));
+        } catch (const TMySqlError&) {
+        }
+        Discard();
+        return false;
+    }
+    Discard();
+    // The captured changes belonged to the copy that was replaced.
+    FBridgeController.CreateBatchDataTable(true);
+    return true;
 }
 
 void TBridgeFileRetrive::Init()
@@ -66,6 +145,24 @@ void TBridgeFileRetrive::Init()
         }
     } catch (const TMySqlError& e) {
         error_ = e.message();
+        connection_.reset();
+        StopError();
+        return;
+    }
+    // The download goes into a database of its own; the local copy is
+    // changed only once every part has arrived (Commit), so a download that
+    // fails leaves it as it was.
+    try {
+        const QString incoming = besideName(options.database, kIncoming);
+        connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1")
+                                 .arg(TMySqlConnection::quoteIdentifier(incoming)));
+        connection_->execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4")
+                                 .arg(TMySqlConnection::quoteIdentifier(incoming)));
+        incoming_ = incoming;
+        connection_->setDatabase(incoming);
+    } catch (const TMySqlError& e) {
+        error_ = QStringLiteral("Cannot make the database for the download: ") + e.message();
+        Discard();
         connection_.reset();
         StopError();
         return;
@@ -107,12 +204,7 @@ void TBridgeFileRetrive::Finalize()
         StopError();
     }
     FBackupRestorer.reset();
-    connection_.reset();
     BridgeLog(kContext, QStringLiteral("End Restore"));
-    // The captured changes belong to the copy that was replaced; a copy
-    // that was not fully replaced keeps them.
-    if (restored_ && !WasError())
-        FBridgeController.CreateBatchDataTable(true);
 }
 
 // ------------------------------------------------------------ controller
@@ -274,6 +366,8 @@ bool TBridgeController::DoReturnData(bool forceCreateDataBase)
                 result = false;
                 lastResultStr_ = QStringLiteral("The bridge sent no data");
             }
+            if (result && !retriever.Commit(lastResultStr_))
+                result = false;
             if (result || download.CancelButtonPressed())
                 break;
             if (!isCloud_ && !newBridge)

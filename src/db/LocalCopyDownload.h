@@ -6,9 +6,13 @@
 //
 // Pending changes are never dropped unasked: when tb_batch_data holds
 // changes not yet posted, the user is asked first (post them, or discard
-// them); an unattended run, or one without anybody to ask, refuses. The
-// batch table is re-created only after a restore that succeeded, so a failed
-// download keeps every captured change.
+// them); an unattended run, or one without anybody to ask, refuses.
+//
+// The files are restored into a database of their own next to the local
+// copy; only when the whole download has arrived do its tables replace
+// those of the local copy, in one step, and the batch table is re-created.
+// A download that fails leaves the local copy and every captured change as
+// they were.
 //
 // The downloaded files live in a private folder (user-only) under the data
 // folder, removed with everything in it when the download ends, whatever
@@ -65,6 +69,9 @@ public:
     // True when every file was restored and the restore ended cleanly.
     bool RestoreSucceeded() const { return restored_; }
     int FilesRestored() const { return files_; }
+    // The whole download arrived: its tables replace those of the local
+    // copy and the captured changes go. False (copy unchanged) with error.
+    bool Commit(QString& error);
 
 protected:
     void Init() override;
@@ -72,10 +79,13 @@ protected:
     void Finalize() override;
 
 private:
+    void Discard();  // drops the download's own database
+
     TBridgeController& FBridgeController;
     bool FForceCreateDataBase;
     std::unique_ptr<TMySqlConnection> connection_;
     std::unique_ptr<ILocalCopyRestoreSession> FBackupRestorer;
+    QString incoming_;  // the download's own database while it exists
     QString error_;
     bool restored_ = false;
     int files_ = 0;

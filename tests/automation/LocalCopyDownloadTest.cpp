@@ -5,8 +5,8 @@
 #include "automation/LocalCopyScriptRestorer.h"
 #include "db/BridgeController.h"
 #include "db/BridgeDownload.h"
-#include "db/BridgeUrlBase.h"
 #include "db/BridgeProfile.h"
+#include "db/BridgeUrlBase.h"
 
 #include "db/LocalCopySupport.h"
 #include "support/PrivateBridge.h"
@@ -248,26 +248,9 @@ TEST(LocalCopyDownload, APartThatNeverArrivedFailsTheDownload)
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
             {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
-    const QString hash = TBridgeUrlBase::GenerateBridgeHash(
-        d.env.login, d.env.password, TTbAuthHash::SHA256);
-    const auto link = [&](const QString& task) {
-        return GetBridgeUrlBase()
-            .GenerateBridgeUrl(d.bridge->url(), false)
-            .AddTaskParam(task)
-            .AddParam(QStringLiteral("package_size"), QStringLiteral("16384"))
-            .AddHashParam(false, hash);
-    };
-    TBridgeDownloadRequest request;
-    request.GetLink = link(QStringLiteral("get_sql")).AddRandomParam().GetUrl();
-    request.PartInfoLink =
-        link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl();
-    request.FragmentLinkTemplate = link(QStringLiteral("get_sql_file"))
-                                       .AddParam(QStringLiteral("filename"), QStringLiteral("FNX"))
-                                       .AddParam(QStringLiteral("position"), QStringLiteral("PSX"))
-                                       .GetUrl()
-                                       .replace(QStringLiteral("FNX"), QStringLiteral("%s"))
-                                       .replace(QStringLiteral("PSX"), QStringLiteral("%d"));
-    request.CancelLink = link(QStringLiteral("get_sql_cancel")).GetUrl();
+    const QString hash =
+        TBridgeUrlBase::GenerateBridgeHash(d.env.login, d.env.password, TTbAuthHash::SHA256);
+    TBridgeDownloadRequest request = tbtest::partsRequest(d.bridge->url(), hash, 16384);
     request.TempDir = d.data.path();
     request.PartPollIntervalSeconds = 3;  // the first part goes to the other caller
     request.FragmentRetryPauseMs = 50;
@@ -467,4 +450,51 @@ TEST(LocalCopyDownload, ABridgeThatCannotDumpSaysWhy)
         d.controller->LastResultStr().contains(QLatin1String("Cannot connect to the database")))
         << d.controller->LastResultStr().toStdString();
     EXPECT_TRUE(broken.dumpFiles().isEmpty());
+}
+
+// A download whose dump breaks off after some parts were restored, on
+// every attempt, leaves the local copy as it was before: no table half
+// new, half old, nothing new added, and the changes not yet posted kept.
+TEST(LocalCopyDownload, ADownloadThatFailsPartWayLeavesTheLocalCopyAsItWas)
+{
+    Download d(OpenCart::V3038,
+        {{QStringLiteral("dump_program"), QStringLiteral("''")},
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    tbtest::RawConnection c;
+    const auto before = checksums(c, d.local.name());
+    d.local.exec(QStringLiteral("CREATE TABLE mine (id INT)"));
+    d.controller->AddSQL(QStringLiteral("INSERT INTO mine VALUES (1)"));
+    ASSERT_EQ(d.pending().size(), 1);
+
+    // The shop changes, and the last table of the dump cannot be read.
+    d.shop.exec(QStringLiteral("UPDATE oc_country SET name = 'Changed'"));
+    d.shop.exec(QStringLiteral("CREATE TABLE oc_aaa_new (id INT)"));
+    d.shop.exec(
+        QStringLiteral("CREATE TABLE zz_broken (id INT) ENGINE=MRG_MyISAM UNION=(zz_missing)"));
+    Prompt discard(IUnpostedChangesPrompt::TChoice::Discard);
+    d.controller->DownloadOptions().Prompt = &discard;
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_TRUE(d.controller->LastResultStr().contains(QLatin1String("zz_broken")))
+        << d.controller->LastResultStr().toStdString();
+    EXPECT_EQ(d.controller->LastDownloadAttempts(), 4);
+    EXPECT_GE(d.controller->LastDownloadStats().PartsReceived, 1);  // some were restored
+
+    EXPECT_EQ(checksums(c, d.local.name()), before);
+    EXPECT_EQ(d.pending().size(), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE "
+                                      "schema_name LIKE '%1\\_\\_%'")
+                           .arg(d.local.name()))
+                  .toInt(),
+        0);  // nothing of the attempt is left on the server
+    d.expectNothingLeft();
+
+    // Once the shop can be read again, the download replaces the copy.
+    d.shop.exec(QStringLiteral("DROP TABLE zz_broken"));
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    d.expectSameTables();
+    EXPECT_TRUE(d.pending().isEmpty());
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.mine").arg(d.local.name())).toInt(),
+        0);  // tables of the local copy alone stay
 }

@@ -5,7 +5,9 @@
 #include "db/BridgeUrlBase.h"
 #include "db/RequestsManager.h"
 
+#include "db/LocalCopySupport.h"
 #include "support/BridgeTestEnv.h"
+#include "support/PrivateBridge.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QCoreApplication>
@@ -459,4 +461,84 @@ TEST(BridgeParts, AFailedPollDuringGenerationEndsTheDownloadAtOnce)
     EXPECT_FALSE(d.run());
     EXPECT_LT(t.elapsed(), 15000);
     EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nBroken"));
+}
+
+namespace {
+
+// A download in parts from a bridge file of its own, on a shop of a few
+// small tables.
+struct SlowShop {
+    tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    tbtest::ScratchDatabase shop{QStringLiteral("slow")};
+    std::unique_ptr<tbtest::PrivateBridge> bridge;
+    QTemporaryDir dir;
+    TGetPostPhp client;
+    TBridgeOneFileRetrive consumer;
+    TBridgeDownloadRequest request;
+    QString file, error;
+    SlowShop(int tables, const QMap<QString, QString>& settings)
+    {
+        for (int i = 0; i < tables; ++i) {
+            shop.exec(QStringLiteral("CREATE TABLE t%1 (id INT PRIMARY KEY, txt TEXT)").arg(i));
+            shop.exec(QStringLiteral("INSERT INTO t%1 VALUES (1, 'row of t%1')").arg(i));
+        }
+        QMap<QString, QString> all = settings;
+        all.insert(QStringLiteral("dump_program"), QStringLiteral("''"));
+        bridge = std::make_unique<tbtest::PrivateBridge>(shop.name(), all);
+        client.RetrieveBridgeVersion(QStringLiteral("7.59"));
+        client.HttpOptions().TimeoutSeconds = 60;
+        request = tbtest::partsRequest(bridge->url(),
+            TBridgeUrlBase::GenerateBridgeHash(env.login, env.password, TTbAuthHash::MD5), 1048576);
+        request.Consumer = &consumer;
+        request.TempDir = dir.path();
+        request.PartPollIntervalSeconds = 1;
+        request.RestartPauseMs = 200;
+        request.FragmentRetryPauseMs = 50;
+    }
+    bool run()
+    {
+        TBridgeDownload download(client);
+        const bool ok = download.GetDataFromBridge(request, file, error);
+        consumer.Finish();
+        return ok;
+    }
+};
+
+}  // namespace
+
+// A bridge that writes slowly (a pause after each table, polls that wait
+// one second) hands out no part for many polls; the download waits as long
+// as the bridge reports that the dump goes on.
+TEST(BridgeParts, ASlowDumpIsWaitedForWhileItMakesProgress)
+{
+    SlowShop s(4,
+        {{QStringLiteral("dump_table_pause_ms"), QStringLiteral("1500")},
+            {QStringLiteral("part_wait_seconds"), QStringLiteral("1")}});
+    s.request.PartStallSeconds = 4;  // shorter than the dump, longer than any pause
+    ASSERT_TRUE(s.run()) << s.error.toStdString();
+    const QByteArray dump = fileOf(s.consumer.FileName());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(dump.contains(QStringLiteral("row of t%1").arg(i).toUtf8())) << i;
+    QFile::remove(s.consumer.FileName());
+}
+
+// A dump that stops making progress (a table it cannot read for a lock)
+// ends the download with a clear error once the stall lasts, not at the
+// first poll and not never.
+TEST(BridgeParts, AStalledDumpEndsTheDownload)
+{
+    SlowShop s(2, {{QStringLiteral("part_wait_seconds"), QStringLiteral("1")}});
+    s.request.PartStallSeconds = 4;
+    tbtest::RawConnection locker(s.shop.name());
+    locker.exec(QStringLiteral("LOCK TABLES t1 WRITE"));
+    QElapsedTimer t;
+    t.start();
+    const bool ok = s.run();
+    const qint64 took = t.elapsed();
+    locker.exec(QStringLiteral("UNLOCK TABLES"));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(s.error.contains(QLatin1String("no progress"))) << s.error.toStdString();
+    EXPECT_GE(took, 4000);
+    EXPECT_LT(took, 30000);
+    EXPECT_TRUE(s.file.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "foundation/KqHTTP.h"
 
 #include "support/BridgeTestEnv.h"
+#include "support/PrivateBridge.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QRandomGenerator>
@@ -149,4 +150,109 @@ TEST(BridgeDump, SmallDumpComesInline)
                                   .AddRandomParam()
                                   .GetUrl();
     EXPECT_THROW(http.Get(anonymous), EKqHttpProtocolError);
+}
+
+namespace {
+
+// A bridge file of its own on a small shop, so that the files it leaves in
+// its temporary folder can be looked at.
+struct OwnBridge {
+    tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    tbtest::ScratchDatabase shop{QStringLiteral("own")};
+    std::unique_ptr<tbtest::PrivateBridge> bridge;
+    TKqHTTP http;
+    explicit OwnBridge(const QMap<QString, QString>& settings = {})
+    {
+        shop.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, txt VARCHAR(200))"));
+        for (int i = 0; i < 60; ++i)
+            shop.exec(QStringLiteral("INSERT INTO t VALUES (%1, REPEAT('x', 150))").arg(i));
+        QMap<QString, QString> all = settings;
+        all.insert(QStringLiteral("dump_program"), QStringLiteral("''"));
+        bridge = std::make_unique<tbtest::PrivateBridge>(shop.name(), all);
+    }
+    TBridgeUrlBase link(const QString& task) const
+    {
+        return GetBridgeUrlBase()
+            .GenerateBridgeUrl(bridge->url(), false)
+            .AddTaskParam(task)
+            .AddHashParam(false,
+                TBridgeUrlBase::GenerateBridgeHash(env.login, env.password, TTbAuthHash::MD5));
+    }
+    QString fragment(const QString& name, int position)
+    {
+        return link(QStringLiteral("get_sql_file"))
+            .AddParam(QStringLiteral("filename"), name)
+            .AddParam(QStringLiteral("position"), QString::number(position))
+            .AddParam(QStringLiteral("package_size"), QStringLiteral("2048"))
+            .AddRandomParam()
+            .GetUrl();
+    }
+};
+
+}  // namespace
+
+// A reply that broke on the way is fetched again: the file stays on the
+// bridge until the client says it has it, and is gone after that.
+TEST(BridgeDump, AFileStaysUntilTheClientReleasesIt)
+{
+    OwnBridge b;
+    const QString header = QString::fromUtf8(
+        b.http.Get(b.link(QStringLiteral("get_sql"))
+                       .AddParam(QStringLiteral("package_size"), QStringLiteral("2048"))
+                       .AddRandomParam()
+                       .GetUrl()));
+    const QStringList lines = header.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << header.toStdString();
+    const int count = lines.at(1).section(QLatin1Char('|'), 1, 1).toInt();
+    ASSERT_GT(count, 1) << header.toStdString();
+    const QString name = lines.at(2).section(QLatin1Char('|'), 0, 0);
+    QByteArray last;
+    for (int position = 0; position < count; ++position)
+        last = b.http.Get(b.fragment(name, position));
+    // The last fragment again, as after a short read.
+    QByteArray again;
+    EXPECT_NO_THROW(again = b.http.Get(b.fragment(name, count - 1)));
+    EXPECT_EQ(again, last);
+    EXPECT_EQ(b.bridge->dumpFiles(), QStringList{name});
+
+    EXPECT_EQ(b.http.Get(b.fragment(name, 0) + QStringLiteral("&release=1")), QByteArray("0"));
+    EXPECT_TRUE(b.bridge->dumpFiles().isEmpty()) << b.bridge->dumpFiles().join(u' ').toStdString();
+    EXPECT_THROW(b.http.Get(b.fragment(name, 0)), EKqHttpProtocolError);
+    // Only names the bridge makes are released.
+    QFile config(b.bridge->tempDir() + QStringLiteral("/tb_session_keys.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.close();
+    EXPECT_THROW(b.http.Get(b.fragment(QStringLiteral("tb_session_keys.json"), 0)
+                     + QStringLiteral("&release=1")),
+        EKqHttpProtocolError);
+    EXPECT_TRUE(config.exists());
+}
+
+// A restart of the generation request goes on with the dump that runs; when
+// there is none, it says so and starts nothing.
+TEST(BridgeDump, ContinuingWithoutARunningDumpStartsNone)
+{
+    OwnBridge b;
+    const auto get = [&](bool continuing) {
+        TBridgeUrlBase l = b.link(QStringLiteral("get_sql"));
+        l.AddParam(QStringLiteral("package_size"), QStringLiteral("2048")).AddRandomParam();
+        QString url = l.GetUrl() + QStringLiteral("&get_dump_parts=1");
+        if (continuing)
+            url += QStringLiteral("&only_continue=1");
+        return b.http.Get(url);
+    };
+    const QByteArray refused = get(true);
+    EXPECT_TRUE(refused.startsWith("1\n")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("no dump to continue")) << refused.toStdString();
+    EXPECT_TRUE(b.bridge->dumpFiles().isEmpty()) << b.bridge->dumpFiles().join(u' ').toStdString();
+    const QByteArray none =
+        b.http.Get(b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
+    EXPECT_EQ(none, QByteArray("1\nNo dump is being generated"));
+
+    // A dump that is there (its parts not yet fetched) is continued.
+    ASSERT_EQ(get(false), QByteArray("0\n"));
+    EXPECT_EQ(get(true), QByteArray("0\n"));
+    const QByteArray part =
+        b.http.Get(b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
+    EXPECT_TRUE(part.startsWith("0\n") && part.contains("_p0.sql")) << part.toStdString();
 }

@@ -5,7 +5,9 @@
 // last-transfer dates.
 
 #include "db/BridgeController.h"
+#include "db/BridgeDownload.h"
 #include "db/BridgeProfile.h"
+#include "db/BridgeUrlBase.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 
@@ -17,6 +19,32 @@
 #include <memory>
 
 namespace tbtest {
+
+// The links of a download in parts from the bridge file at url, made as
+// the controller makes them; packageSize in bytes.
+inline tb::TBridgeDownloadRequest partsRequest(
+    const QString& url, const QString& hash, int packageSize)
+{
+    using tb::TBridgeUrlBase;
+    const auto link = [&](const QString& task) {
+        return tb::GetBridgeUrlBase()
+            .GenerateBridgeUrl(url, false)
+            .AddTaskParam(task)
+            .AddParam(QStringLiteral("package_size"), QString::number(packageSize))
+            .AddHashParam(false, hash);
+    };
+    tb::TBridgeDownloadRequest request;
+    request.GetLink = link(QStringLiteral("get_sql")).AddRandomParam().GetUrl();
+    request.PartInfoLink = link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl();
+    request.FragmentLinkTemplate = link(QStringLiteral("get_sql_file"))
+                                       .AddParam(QStringLiteral("filename"), QStringLiteral("FNX"))
+                                       .AddParam(QStringLiteral("position"), QStringLiteral("PSX"))
+                                       .GetUrl()
+                                       .replace(QStringLiteral("FNX"), QStringLiteral("%s"))
+                                       .replace(QStringLiteral("PSX"), QStringLiteral("%d"));
+    request.CancelLink = link(QStringLiteral("get_sql_cancel")).GetUrl();
+    return request;
+}
 
 inline tb::TMySqlConnectOptions localCopyOptions(const QString& database)
 {
