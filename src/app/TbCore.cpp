@@ -179,6 +179,7 @@ int TTbCore::Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate)
         return core->ExitCode();
     core->ReconnectMainConnection({});
     core->BeforeRun();
+    core->FMainLoopRunning = true;
     QApplication::exec();
     core->Finallize();
     return core->ExitCode();
@@ -353,6 +354,12 @@ bool TTbCore::Initialize()
     FSignals = std::make_unique<TUnixSignalWatcher>([this](int ASignal) {
         WriteLog(QStringLiteral("Signal %1: closing down").arg(ASignal),
             QStringLiteral("TTbCore.OnSignal"));
+        if (!FMainLoopRunning) {
+            // The first connect is still waiting (on the user, or on a
+            // server): no window close would end it, so the program ends
+            // here, as "Close Program" ends it.
+            Terminate(TbExit::Normal);
+        }
         if (FMainForm)
             FMainForm->close();
         else

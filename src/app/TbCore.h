@@ -153,6 +153,7 @@ private:
     QString FProgressStatus;
     QStringList FQueuedTasks;
     bool FAutomatedTask = false;
+    bool FMainLoopRunning = false;
     int FExitCode = TbExit::Normal;
 };
 
