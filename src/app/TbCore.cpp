@@ -325,6 +325,23 @@ bool TTbCore::Initialize()
         return false;
     LogStep(QStringLiteral("Single instance lock taken"));
 
+    // From here on a termination request waits until events run (the first
+    // connect or the main loop) instead of killing a start-up under way.
+    FSignals = std::make_unique<TUnixSignalWatcher>([this](int ASignal) {
+        WriteLog(QStringLiteral("Signal %1: closing down").arg(ASignal),
+            QStringLiteral("TTbCore.OnSignal"));
+        if (!FMainLoopRunning) {
+            // The first connect is still waiting (on the user, or on a
+            // server): no window close would end it, so the program ends
+            // here, as "Close Program" ends it.
+            Terminate(TbExit::Normal);
+        }
+        if (FMainForm)
+            FMainForm->close();
+        else
+            QCoreApplication::quit();
+    });
+
     const QString dataDir = GetUserDataDir(true);
     QDir::setCurrent(dataDir);
     LogStep(QStringLiteral("Data folder: ") + dataDir);
@@ -350,21 +367,6 @@ bool TTbCore::Initialize()
     AskAfterUncleanExit();
     SetAppTermNorm(false);
     LogStep(QStringLiteral("AppTermNorm cleared"));
-
-    FSignals = std::make_unique<TUnixSignalWatcher>([this](int ASignal) {
-        WriteLog(QStringLiteral("Signal %1: closing down").arg(ASignal),
-            QStringLiteral("TTbCore.OnSignal"));
-        if (!FMainLoopRunning) {
-            // The first connect is still waiting (on the user, or on a
-            // server): no window close would end it, so the program ends
-            // here, as "Close Program" ends it.
-            Terminate(TbExit::Normal);
-        }
-        if (FMainForm)
-            FMainForm->close();
-        else
-            QCoreApplication::quit();
-    });
 
     FMainForm->show();
     TfmSplash::HideSplash(false, -1);

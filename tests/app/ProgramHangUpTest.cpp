@@ -44,3 +44,16 @@ TEST(ProgramHangUp, ASignalWhileTheFirstConnectWaitsOnTheUserEndsTheProgram)
     EXPECT_EQ(finish(*run, 30000), 0) << home.log().toStdString();
     EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 0);
 }
+
+TEST(ProgramHangUp, ASignalDuringTheStartUpEndsTheProgramOnceItCanAct)
+{
+    ProgramHome home;
+    auto run = home.start();
+    // The first start is making its local server and sample shop.
+    ASSERT_TRUE(home.waitForLog(QStringLiteral("Local server folder ")))
+        << home.log().toStdString();
+    ::kill(pid_t(run->processId()), SIGTERM);
+    EXPECT_EQ(finish(*run), 0) << home.log().toStdString();
+    EXPECT_EQ(home.countInLog(QStringLiteral("Signal 15: closing down")), 1);
+    EXPECT_FALSE(QFileInfo::exists(home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
+}
