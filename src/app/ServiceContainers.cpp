@@ -12,6 +12,7 @@
 #include "foundation/KqHTTP.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/SharedTexts.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QBuffer>
@@ -234,10 +235,17 @@ void TCommonUtilsMethodsContainer::ShowHTMLMessage(const QString& AErrorMessage,
         qobject_cast<QWidget*>(AParentForm));
 }
 
-void TCommonUtilsMethodsContainer::RunSSHClient(
-    const QString&, const QString&, int, int, const QString&, quint32, int, const QString&, bool)
+void TCommonUtilsMethodsContainer::RunSSHClient(const QString&, const QString&, int LocalPort, int,
+    const QString& RemoteHost, quint32, int, const QString&, bool)
 {
     LogNotSupported(QStringLiteral("RunSSHClient"));
+    // The caller goes on to use the local port: without a tunnel there it
+    // would meet a bare connection error, or whatever else listens there.
+    throw tb::Exception(SharedCVFmt(QStringLiteral("SSHTunnelCannotCreate"),
+        {QStringLiteral("this version opens no tunnel to %1 on local port %2 for a connection "
+                        "check")
+                .arg(RemoteHost)
+                .arg(LocalPort)}));
 }
 
 void TCommonUtilsMethodsContainer::StopSSHClient(quint16, quint16, const QString&)

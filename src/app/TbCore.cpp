@@ -18,6 +18,7 @@
 #include "db/SettingsBridgeProfiles.h"
 #include "db/TbConnection.h"
 #include "foundation/DataFolder.h"
+#include "foundation/KqThread.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
@@ -28,11 +29,13 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiArea>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,6 +54,16 @@ QString UncleanExitQuestion()
                           "Do you want to change connection settings?\n"
                           "Press \"Yes\" to open Preferences window and configure connection.\n"
                           "Press \"No\" to continue with current connection.");
+}
+
+// The process-wide services, freed after the core on every end.
+void FreeProcessServices()
+{
+    tb::FreeConnectionController();
+    FreeLogs();
+    ClearServiceGlobals();
+    FreeManagerSettings();
+    FreeConstants();
 }
 
 }  // namespace
@@ -166,6 +179,7 @@ int TTbCore::Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate)
         return core->ExitCode();
     core->ReconnectMainConnection({});
     core->BeforeRun();
+    core->FMainLoopRunning = true;
     QApplication::exec();
     core->Finallize();
     return core->ExitCode();
@@ -173,8 +187,40 @@ int TTbCore::Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate)
 
 void TTbCore::Terminate(int AExitCode)
 {
+    // A second call (from a step of the first one) only ends the process.
+    static std::atomic<bool> ending{false};
+    if (!ending.exchange(true)) {
+        WriteLog(QStringLiteral("Ending with exit code %1").arg(AExitCode),
+            QStringLiteral("TTbCore.Terminate"));
+        // Objects of the main thread cannot be stopped from another one;
+        // the local server started here still dies with the process.
+        if (gCore && QThread::currentThread() == gCore->thread())
+            gCore->ReleaseForTerminate();
+        FreeProcessServices();
+    }
     std::fflush(nullptr);
+    // No stack unwinding: this may run deep inside an event handler or a
+    // modal dialog, where neither an exception nor a return may go.
     std::_Exit(AExitCode);
+}
+
+void TTbCore::ReleaseForTerminate()
+{
+    try {
+        FSignals.reset();
+        // The workers may still use the connection that goes next.
+        ShutdownThreads();
+        ReleaseConnectionAndLocalServer();
+        WriteLog(QStringLiteral("Main connection closed, local server stopped"),
+            QStringLiteral("TTbCore.Terminate"));
+        FSingleInstance.reset();
+        // Whatever was set since the last save, with the clean-exit flag
+        // as it stands (false since the start-up).
+        if (ManagerSettingsAssigned())
+            ManagerSettings().SaveToRegistry();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TTbCore.Terminate()"));
+    }
 }
 
 bool TTbCore::AcceptHandOver(const QStringList& AArguments)
@@ -279,6 +325,23 @@ bool TTbCore::Initialize()
         return false;
     LogStep(QStringLiteral("Single instance lock taken"));
 
+    // From here on a termination request waits until events run (the first
+    // connect or the main loop) instead of killing a start-up under way.
+    FSignals = std::make_unique<TUnixSignalWatcher>([this](int ASignal) {
+        WriteLog(QStringLiteral("Signal %1: closing down").arg(ASignal),
+            QStringLiteral("TTbCore.OnSignal"));
+        if (!FMainLoopRunning) {
+            // The first connect is still waiting (on the user, or on a
+            // server): no window close would end it, so the program ends
+            // here, as "Close Program" ends it.
+            Terminate(TbExit::Normal);
+        }
+        if (FMainForm)
+            FMainForm->close();
+        else
+            QCoreApplication::quit();
+    });
+
     const QString dataDir = GetUserDataDir(true);
     QDir::setCurrent(dataDir);
     LogStep(QStringLiteral("Data folder: ") + dataDir);
@@ -304,15 +367,6 @@ bool TTbCore::Initialize()
     AskAfterUncleanExit();
     SetAppTermNorm(false);
     LogStep(QStringLiteral("AppTermNorm cleared"));
-
-    FSignals = std::make_unique<TUnixSignalWatcher>([this](int ASignal) {
-        WriteLog(QStringLiteral("Signal %1: closing down").arg(ASignal),
-            QStringLiteral("TTbCore.OnSignal"));
-        if (FMainForm)
-            FMainForm->close();
-        else
-            QCoreApplication::quit();
-    });
 
     FMainForm->show();
     TfmSplash::HideSplash(false, -1);
@@ -360,10 +414,6 @@ int TbAppMain(int argc, char* argv[])
     tb::RegisterSettingsBridgeProfiles();
     TfmSplashOpenCart::Register();
     int code = TTbCore::Run([] { return std::make_unique<TOCCore>(); });
-    tb::FreeConnectionController();
-    FreeLogs();
-    ClearServiceGlobals();
-    FreeManagerSettings();
-    FreeConstants();
+    FreeProcessServices();
     return code;
 }

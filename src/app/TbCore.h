@@ -88,7 +88,12 @@ public:
     // and the connecting caption.
     QString ProgressStatus() const { return FProgressStatus; }
 
-    // Ends the process at once, without the shut-down sequence.
+    // Ends the process now with the exit code, without the shut-down
+    // sequence: the clean-exit flag keeps its value, so the next start asks
+    // about the unclean end. What every end owes still happens: worker
+    // threads stopped, the main connection closed, the local server stopped
+    // (also one taken over from an earlier run, which nothing else would
+    // stop), the instance lock released, the settings and logs written.
     [[noreturn]] static void Terminate(int AExitCode = 0);
 
 signals:
@@ -126,6 +131,9 @@ private:
     void ProgressStep();
     // The main connection goes first, then the local server it may use.
     void ReleaseConnectionAndLocalServer();
+    // Terminate's share of the shut-down: no window is touched, since it may
+    // be called from inside a dialog.
+    void ReleaseForTerminate();
 
     TObservable* FBeforeReconnect;
     TObservable* FAfterReconnect;
@@ -145,6 +153,7 @@ private:
     QString FProgressStatus;
     QStringList FQueuedTasks;
     bool FAutomatedTask = false;
+    bool FMainLoopRunning = false;
     int FExitCode = TbExit::Normal;
 };
 

@@ -89,6 +89,8 @@ public:
     virtual QString GetStoreBaseURL() = 0;
     virtual void ShowHTMLMessage(const QString& AErrorMessage, const QString& AFormCaption,
         const QString& AHeaderLabel, const QString& AHeaderLabelDetails, QObject* AParentForm) = 0;
+    // Opens a tunnel from LocalPort to RemoteHost:RemotePort; throws with the
+    // reason when none could be made.
     virtual void RunSSHClient(const QString& UserName, const QString& Password, int LocalPort,
         int RemotePort, const QString& RemoteHost, quint32 WaitTime, int RemoteTunnelPort,
         const QString& ASSHHost, bool ASSHHostSameAsDBHost) = 0;

@@ -1,10 +1,12 @@
 // The end of the user's session (the terminal or session leader going away
 // sends SIGHUP) closes the real program the normal way: the clean-exit flag
 // is set, so the next start does not report an unclean end, and the local
-// server goes with it.
+// server goes with it. A signal while the first connect still waits on the
+// user ends the program too.
 #include "ProgramHome.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
@@ -26,4 +28,32 @@ TEST(ProgramHangUp, TheEndOfTheSessionClosesTheProgramNormally)
     EXPECT_EQ(finish(*next), 0);
     EXPECT_EQ(home.countInLog(QStringLiteral("Last program session was closed incorrectly.")), 0);
     EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 2);
+}
+
+TEST(ProgramHangUp, ASignalWhileTheFirstConnectWaitsOnTheUserEndsTheProgram)
+{
+    ProgramHome home;
+    // No server program on the path: the first connect fails and the
+    // program asks the user what to do.
+    home.setVariable(QStringLiteral("PATH"), home.runtimeDir());
+    auto run = home.start();
+    ASSERT_TRUE(home.waitForLog(QStringLiteral("TTbCore.ReconnectMainConnection()")))
+        << home.log().toStdString();
+    QThread::msleep(500);  // the question is up
+    ::kill(pid_t(run->processId()), SIGTERM);
+    EXPECT_EQ(finish(*run, 30000), 0) << home.log().toStdString();
+    EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 0);
+}
+
+TEST(ProgramHangUp, ASignalDuringTheStartUpEndsTheProgramOnceItCanAct)
+{
+    ProgramHome home;
+    auto run = home.start();
+    // The first start is making its local server and sample shop.
+    ASSERT_TRUE(home.waitForLog(QStringLiteral("Local server folder ")))
+        << home.log().toStdString();
+    ::kill(pid_t(run->processId()), SIGTERM);
+    EXPECT_EQ(finish(*run), 0) << home.log().toStdString();
+    EXPECT_EQ(home.countInLog(QStringLiteral("Signal 15: closing down")), 1);
+    EXPECT_FALSE(QFileInfo::exists(home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
 }

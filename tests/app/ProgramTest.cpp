@@ -1,10 +1,13 @@
 // The program as a real process in a private home: the start-up sequence in
 // the log, one instance per user with the scheduled-task hand-over, the
-// clean-exit flag across a normal close, SIGTERM and kill -9.
+// clean-exit flag across a normal close, SIGTERM and kill -9, and an end
+// without a connection that still stops the local server it used.
 #include "ProgramHome.h"
 
 #include "app/SingleInstance.h"
 #include "foundation/TbEnvironment.h"
+#include "platform/localserver/LocalServer.h"
+#include "platform/mysql/MySqlConnection.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
@@ -131,4 +134,43 @@ TEST(Program, AnUnattendedRunWithoutAWorkingConnectionEndsAfterItsTries)
     EXPECT_TRUE(log.contains(QStringLiteral("No working connection in an unattended run: ending")));
     EXPECT_EQ(home.countInLog(QStringLiteral("Connecting to \"Sandbox (Sample Data)\"")), 6);
     EXPECT_EQ(home.countInLog(kConnectedToSample), 0);
+}
+
+TEST(Program, EndingWithoutAConnectionStopsALocalServerTakenOverFromAnEarlierRun)
+{
+    ProgramHome home;
+    auto first = home.start({}, 500);
+    ASSERT_EQ(finish(*first, 120000), 0) << home.log().toStdString();
+
+    // A server left running on the program's folder (started here, not by
+    // the program) whose sample database has lost its shop tables.
+    tb::TLocalServerOptions options;
+    options.baseFolder = home.dataDir();
+    tb::TLocalServer earlier(options);
+    earlier.start();
+    {
+        tb::TMySqlConnection db;
+        db.connect(earlier.connectOptions());
+        db.execute(QStringLiteral("DROP DATABASE `tb_sandbox`"));
+        db.execute(QStringLiteral("CREATE DATABASE `tb_sandbox`"));
+    }
+
+    // Every connect fails, so the unattended run ends by Terminate.
+    auto second = home.start({}, 500);
+    EXPECT_EQ(finish(*second, 120000), 3);
+    const QString log = home.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("No working connection in an unattended run: ending")))
+        << log.toStdString();
+    EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 1);
+    // The server it took over went with it, and so did the instance lock.
+    EXPECT_FALSE(QFileInfo::exists(earlier.pidFile()));
+    EXPECT_FALSE(
+        QFileInfo::exists(home.runtimeDir() + u'/' + lockName() + QStringLiteral(".lock")));
+    tb::TMySqlConnection probe;
+    EXPECT_ANY_THROW(probe.connect(earlier.connectOptions()));
+
+    // Not a clean end: the next start asks.
+    auto third = home.start({}, 1500);
+    EXPECT_EQ(finish(*third, 120000), 3);
+    EXPECT_EQ(home.countInLog(kUncleanExit), 1);
 }

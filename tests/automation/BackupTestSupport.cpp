@@ -2,10 +2,10 @@
 
 #include "platform/PlatformTestSupport.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 
 #include <stdexcept>
 
@@ -102,13 +102,12 @@ void addEdgeTables(tbtest::ScratchDatabase& db)
 
 QString tempPath(const QString& name)
 {
-    static const QString dir = [] {
-        QString d = QDir::temp().absoluteFilePath(
-            QStringLiteral("tb-backup-test-%1").arg(QCoreApplication::applicationPid()));
-        QDir().mkpath(d);
-        return d;
-    }();
-    return QDir(dir).absoluteFilePath(name);
+    // One folder for the whole test program, removed when the program ends.
+    static QTemporaryDir dir(
+        QDir::temp().absoluteFilePath(QStringLiteral("tb-backup-test-XXXXXX")));
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder for the backup files");
+    return QDir(dir.path()).absoluteFilePath(name);
 }
 
 }  // namespace backuptest

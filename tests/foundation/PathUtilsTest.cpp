@@ -106,8 +106,10 @@ TEST(PathUtils, Files)
     EXPECT_TRUE(QFile::exists(temp));
     EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(QLatin1String("pic")));
     EXPECT_EQ(QFileInfo(temp).size(), 0);
-    EXPECT_NE(CreateTempFileName(QStringLiteral("pic")), temp);
+    const QString other = CreateTempFileName(QStringLiteral("pic"));
+    EXPECT_NE(other, temp);
     QFile::remove(temp);
+    QFile::remove(other);
 }
 
 TEST(PathUtils, ReadTextFileByByteOrderMark)

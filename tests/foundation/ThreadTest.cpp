@@ -214,6 +214,9 @@ TEST(KqThreadShutdown, StopsAndJoinsRegisteredWorkers)
             const bool whole = read && text.endsWith("\r\n") && text.count("\r\n") > 4;
             const bool ok = allRunning && left == 0 && stopped && whole && ThreadsShuttingDown()
                 && RunningAdvThreadCount() == 0;
+            // _Exit runs no destructor: the folder goes by hand.
+            file.close();
+            dir.remove();
             std::fflush(nullptr);
             std::_Exit(ok ? 0 : 1);
         },

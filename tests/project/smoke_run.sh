@@ -1,0 +1,22 @@
+#!/bin/bash
+# Runs the program once, as on a fresh machine: an empty home of its own
+# (settings, data folder with the local server, instance lock), removed
+# afterwards whatever the outcome, so that no run leaves anything behind.
+# Usage: smoke_run.sh PROGRAM
+set -u
+program=$1
+home=$(mktemp -d "${TMPDIR:-/tmp}/tb-smoke-XXXXXX") || exit 1
+trap 'rm -rf "$home"' EXIT
+trap 'exit 143' TERM INT
+mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
+chmod 700 "$home/runtime"
+env QT_QPA_PLATFORM=offscreen TILLBAY_AUTOCLOSE_MS=500 HOME="$home" \
+    XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" "$program"
+code=$?
+# A fresh home means a first run: the sample shop must have come up.
+if [ "$code" -eq 0 ] && ! grep -rqs --include='*.log' 'Connected to "Sandbox (Sample Data)"' "$home/data"/*/Logs; then
+    echo "the program did not connect to its sample shop" >&2
+    code=1
+fi
+exit "$code"
