@@ -114,15 +114,51 @@ void TDataSetNavigationBase::DeleteCurrentRecord()
 
 void TInstantLocateBase::AddKey(const QString& AKey)
 {
-    if (!FHash.contains(AKey))
-        FHash.insert(AKey, CurrentValue());
+    const TBookmark record = DataSet()->bookmark();
+    const auto it = FHash.find(AKey);
+    if (it == FHash.end()) {
+        FHash.insert(AKey, TEntry{CurrentValue(), record});
+        return;
+    }
+    if (record == kNoBookmark || it->record == record)
+        return;
+    QList<TEntry>& twins = FTwins[AKey];
+    for (const TEntry& t : twins)
+        if (t.record == record)
+            return;
+    twins.append(TEntry{CurrentValue(), record});
+}
+
+void TInstantLocateBase::DropHolder(QHash<QString, TEntry>::iterator AIt)
+{
+    const auto twins = FTwins.find(AIt.key());
+    if (twins == FTwins.end()) {
+        FHash.erase(AIt);
+        return;
+    }
+    *AIt = twins->takeFirst();
+    if (twins->isEmpty())
+        FTwins.erase(twins);
 }
 
 void TInstantLocateBase::RemoveKey(const QString& AKey)
 {
+    const TBookmark record = DataSet()->bookmark();
+    if (record == kNoBookmark)
+        return;
     const auto it = FHash.find(AKey);
-    if (it != FHash.end() && *it == CurrentValue())
-        FHash.erase(it);
+    if (it == FHash.end())
+        return;
+    if (it->record == record) {
+        DropHolder(it);
+        return;
+    }
+    const auto twins = FTwins.find(AKey);
+    if (twins == FTwins.end())
+        return;
+    twins->removeIf([record](const TEntry& t) { return t.record == record; });
+    if (twins->isEmpty())
+        FTwins.erase(twins);
 }
 
 // --- TInstantLocate --------------------------------------------------------------
@@ -138,16 +174,43 @@ QVariant TInstantLocate::CurrentValue() const
     return QVariant(static_cast<qlonglong>(DataSet()->recNo()));
 }
 
+qsizetype TInstantLocate::ResolveRecNo(const QString& AKey)
+{
+    const auto it = FHash.find(AKey);
+    if (it == FHash.end())
+        return 0;
+    const TDataSet* data = DataSet();
+    // Usually the record is still where it was stored: no search.
+    const auto resolve = [data](TEntry& AEntry) -> qsizetype {
+        bool ok = false;
+        const qsizetype stored = AEntry.value.toString().toLongLong(&ok);
+        if (AEntry.record == kNoBookmark)
+            return ok ? stored : 0;
+        if (ok && data->bookmarkAt(stored) == AEntry.record)
+            return stored;
+        // Records before it came or went since it was stored.
+        const qsizetype recNo = data->recNoOf(AEntry.record);
+        if (recNo > 0)
+            AEntry.value = QVariant(static_cast<qlonglong>(recNo));
+        return recNo;
+    };
+    if (const qsizetype recNo = resolve(*it); recNo > 0)
+        return recNo;
+    const auto twins = FTwins.find(AKey);
+    if (twins != FTwins.end())
+        for (TEntry& t : *twins)
+            if (const qsizetype recNo = resolve(t); recNo > 0)
+                return recNo;
+    return 0;
+}
+
 bool TInstantLocate::InstantLocate(const QStringList& AValues, bool AGoToRecord)
 {
-    const auto it = FHash.constFind(GetKey(AValues));
-    if (it == FHash.constEnd())
+    const qsizetype recNo = ResolveRecNo(GetKey(AValues));
+    if (recNo <= 0)
         return false;
-    if (AGoToRecord) {
-        bool ok = false;
-        const qlonglong n = it->toString().toLongLong(&ok);
-        DataSet()->setRecNo(ok ? n : -1);
-    }
+    if (AGoToRecord)
+        DataSet()->setRecNo(recNo);
     return true;
 }
 
@@ -189,7 +252,8 @@ bool TInstantLocateValue::CanReadRecords() const
 
 QVariant TInstantLocateValue::InstantLocateValue(const QStringList& AValues) const
 {
-    return FHash.value(GetKey(AValues), FDefValue);
+    const auto it = FHash.constFind(GetKey(AValues));
+    return it == FHash.constEnd() ? FDefValue : it->value;
 }
 
 bool TInstantLocateValue::AddValueToHash(const QStringList& AIDs, const QVariant& AValue)
@@ -197,13 +261,15 @@ bool TInstantLocateValue::AddValueToHash(const QStringList& AIDs, const QVariant
     const QString key = GetKey(AIDs);
     if (FHash.contains(key))
         return false;
-    FHash.insert(key, AValue);
+    FHash.insert(key, TEntry{AValue, kNoBookmark});
     return true;
 }
 
 void TInstantLocateValue::DeleteValueFromHash(const QStringList& AIDs)
 {
-    FHash.remove(GetKey(AIDs));
+    const QString key = GetKey(AIDs);
+    FHash.remove(key);
+    FTwins.remove(key);
 }
 
 // --- TInstantLocateMultiValue ---------------------------------------------------------
