@@ -120,9 +120,26 @@ TSharedApplierBase::TSharedApplierBase(
 {
 }
 
+namespace {
+
+// Escapes on the session the store connection has now: an adapter of the
+// connection information may be led to another connection after a reconnect.
+class TStoreLiteralRenderer final : public ISqlLiteralRenderer {
+public:
+    explicit TStoreLiteralRenderer(IStoreConnection& AConnection) : FConnection(AConnection) { }
+    QString EscapeString(const QString& text) const override
+    {
+        return TConnectionLiteralRenderer(FConnection.Connection()).EscapeString(text);
+    }
+
+private:
+    IStoreConnection& FConnection;
+};
+
+}  // namespace
+
 TSharedApplierBase::TSharedApplierBase(IStoreConnection& AConnection, const QString& tablePrefix)
-    : FConnection(&AConnection),
-      FOwnRenderer(std::make_unique<TConnectionLiteralRenderer>(AConnection.Connection())),
+    : FConnection(&AConnection), FOwnRenderer(std::make_unique<TStoreLiteralRenderer>(AConnection)),
       FRenderer(*FOwnRenderer), FInsertSQLBuilder(QString(), tablePrefix, FRenderer),
       FUpdateSQLBuilder(QString(), tablePrefix, FRenderer)
 {
