@@ -112,21 +112,38 @@ void TDataSetNavigationBase::DeleteCurrentRecord()
 
 // --- TInstantLocateBase ----------------------------------------------------------
 
+qsizetype TInstantLocateBase::RecNoOf(TEntry& AEntry) const
+{
+    if (AEntry.record == kNoBookmark)
+        return 0;
+    // Usually the record is still where it was seen: no search.
+    if (DataSet()->bookmarkAt(AEntry.recNo) != AEntry.record)
+        AEntry.recNo = DataSet()->recNoOf(AEntry.record);
+    return AEntry.recNo;
+}
+
 void TInstantLocateBase::AddKey(const QString& AKey)
 {
-    const TBookmark record = DataSet()->bookmark();
+    const TEntry entry{CurrentValue(), DataSet()->bookmark(), DataSet()->recNo()};
     const auto it = FHash.find(AKey);
     if (it == FHash.end()) {
-        FHash.insert(AKey, TEntry{CurrentValue(), record});
+        FHash.insert(AKey, entry);
         return;
     }
-    if (record == kNoBookmark || it->record == record)
+    if (entry.record == kNoBookmark || it->record == entry.record)
+        return;
+    if (FTwinRecords.contains(entry.record))
         return;
     QList<TEntry>& twins = FTwins[AKey];
-    for (const TEntry& t : twins)
-        if (t.record == record)
-            return;
-    twins.append(TEntry{CurrentValue(), record});
+    const qsizetype holderAt = RecNoOf(*it);
+    if (it->record != kNoBookmark && (holderAt == 0 || entry.recNo < holderAt)) {
+        FTwinRecords.insert(it->record);
+        twins.prepend(*it);
+        *it = entry;
+    } else {
+        FTwinRecords.insert(entry.record);
+        twins.append(entry);
+    }
 }
 
 void TInstantLocateBase::DropHolder(QHash<QString, TEntry>::iterator AIt)
@@ -137,6 +154,7 @@ void TInstantLocateBase::DropHolder(QHash<QString, TEntry>::iterator AIt)
         return;
     }
     *AIt = twins->takeFirst();
+    FTwinRecords.remove(AIt->record);
     if (twins->isEmpty())
         FTwins.erase(twins);
 }
@@ -153,10 +171,13 @@ void TInstantLocateBase::RemoveKey(const QString& AKey)
         DropHolder(it);
         return;
     }
-    const auto twins = FTwins.find(AKey);
-    if (twins == FTwins.end())
+    if (!FTwinRecords.contains(record))
         return;
-    twins->removeIf([record](const TEntry& t) { return t.record == record; });
+    const auto twins = FTwins.find(AKey);
+    if (twins == FTwins.end()
+        || twins->removeIf([record](const TEntry& t) { return t.record == record; }) == 0)
+        return;
+    FTwinRecords.remove(record);
     if (twins->isEmpty())
         FTwins.erase(twins);
 }
@@ -179,27 +200,17 @@ qsizetype TInstantLocate::ResolveRecNo(const QString& AKey)
     const auto it = FHash.find(AKey);
     if (it == FHash.end())
         return 0;
-    const TDataSet* data = DataSet();
-    // Usually the record is still where it was stored: no search.
-    const auto resolve = [data](TEntry& AEntry) -> qsizetype {
+    if (it->record == kNoBookmark) {
         bool ok = false;
-        const qsizetype stored = AEntry.value.toString().toLongLong(&ok);
-        if (AEntry.record == kNoBookmark)
-            return ok ? stored : 0;
-        if (ok && data->bookmarkAt(stored) == AEntry.record)
-            return stored;
-        // Records before it came or went since it was stored.
-        const qsizetype recNo = data->recNoOf(AEntry.record);
-        if (recNo > 0)
-            AEntry.value = QVariant(static_cast<qlonglong>(recNo));
-        return recNo;
-    };
-    if (const qsizetype recNo = resolve(*it); recNo > 0)
+        const qsizetype stored = it->value.toString().toLongLong(&ok);
+        return ok ? stored : 0;
+    }
+    if (const qsizetype recNo = RecNoOf(*it); recNo > 0)
         return recNo;
     const auto twins = FTwins.find(AKey);
     if (twins != FTwins.end())
         for (TEntry& t : *twins)
-            if (const qsizetype recNo = resolve(t); recNo > 0)
+            if (const qsizetype recNo = RecNoOf(t); recNo > 0)
                 return recNo;
     return 0;
 }
@@ -261,7 +272,7 @@ bool TInstantLocateValue::AddValueToHash(const QStringList& AIDs, const QVariant
     const QString key = GetKey(AIDs);
     if (FHash.contains(key))
         return false;
-    FHash.insert(key, TEntry{AValue, kNoBookmark});
+    FHash.insert(key, TEntry{AValue, kNoBookmark, 0});
     return true;
 }
 
@@ -269,7 +280,8 @@ void TInstantLocateValue::DeleteValueFromHash(const QStringList& AIDs)
 {
     const QString key = GetKey(AIDs);
     FHash.remove(key);
-    FTwins.remove(key);
+    for (const TEntry& t : FTwins.take(key))
+        FTwinRecords.remove(t.record);
 }
 
 // --- TInstantLocateMultiValue ---------------------------------------------------------

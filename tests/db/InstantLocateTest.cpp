@@ -239,6 +239,12 @@ TEST(InstantLocateShifts, TheNextRecordWithAKeyTakesItOver)
 
     ASSERT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
     EXPECT_EQ(t->recNo(), 2);
+    // Leaving and coming back (a refresh of the record) keeps it the holder.
+    byName.DeleteCurrentRecord();
+    byName.AddCurrentRecord();
+    t->last();
+    ASSERT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
+    EXPECT_EQ(t->recNo(), 2);
     deleteCurrent(*t, {&byName, idOf.get()});  // the holder goes
     ASSERT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
     EXPECT_EQ(t->fieldByName(u"id").asInteger(), 4);
