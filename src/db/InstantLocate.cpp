@@ -112,17 +112,74 @@ void TDataSetNavigationBase::DeleteCurrentRecord()
 
 // --- TInstantLocateBase ----------------------------------------------------------
 
+qsizetype TInstantLocateBase::RecNoOf(TEntry& AEntry) const
+{
+    if (AEntry.record == kNoBookmark)
+        return 0;
+    // Usually the record is still where it was seen: no search.
+    if (DataSet()->bookmarkAt(AEntry.recNo) != AEntry.record)
+        AEntry.recNo = DataSet()->recNoOf(AEntry.record);
+    return AEntry.recNo;
+}
+
 void TInstantLocateBase::AddKey(const QString& AKey)
 {
-    if (!FHash.contains(AKey))
-        FHash.insert(AKey, CurrentValue());
+    const TEntry entry{CurrentValue(), DataSet()->bookmark(), DataSet()->recNo()};
+    const auto it = FHash.find(AKey);
+    if (it == FHash.end()) {
+        FHash.insert(AKey, entry);
+        return;
+    }
+    if (entry.record == kNoBookmark || it->record == entry.record)
+        return;
+    if (FTwinRecords.contains(entry.record))
+        return;
+    QList<TEntry>& twins = FTwins[AKey];
+    const qsizetype holderAt = RecNoOf(*it);
+    if (it->record != kNoBookmark && (holderAt == 0 || entry.recNo < holderAt)) {
+        FTwinRecords.insert(it->record);
+        twins.prepend(*it);
+        *it = entry;
+    } else {
+        FTwinRecords.insert(entry.record);
+        twins.append(entry);
+    }
+}
+
+void TInstantLocateBase::DropHolder(QHash<QString, TEntry>::iterator AIt)
+{
+    const auto twins = FTwins.find(AIt.key());
+    if (twins == FTwins.end()) {
+        FHash.erase(AIt);
+        return;
+    }
+    *AIt = twins->takeFirst();
+    FTwinRecords.remove(AIt->record);
+    if (twins->isEmpty())
+        FTwins.erase(twins);
 }
 
 void TInstantLocateBase::RemoveKey(const QString& AKey)
 {
+    const TBookmark record = DataSet()->bookmark();
+    if (record == kNoBookmark)
+        return;
     const auto it = FHash.find(AKey);
-    if (it != FHash.end() && *it == CurrentValue())
-        FHash.erase(it);
+    if (it == FHash.end())
+        return;
+    if (it->record == record) {
+        DropHolder(it);
+        return;
+    }
+    if (!FTwinRecords.contains(record))
+        return;
+    const auto twins = FTwins.find(AKey);
+    if (twins == FTwins.end()
+        || twins->removeIf([record](const TEntry& t) { return t.record == record; }) == 0)
+        return;
+    FTwinRecords.remove(record);
+    if (twins->isEmpty())
+        FTwins.erase(twins);
 }
 
 // --- TInstantLocate --------------------------------------------------------------
@@ -138,16 +195,33 @@ QVariant TInstantLocate::CurrentValue() const
     return QVariant(static_cast<qlonglong>(DataSet()->recNo()));
 }
 
+qsizetype TInstantLocate::ResolveRecNo(const QString& AKey)
+{
+    const auto it = FHash.find(AKey);
+    if (it == FHash.end())
+        return 0;
+    if (it->record == kNoBookmark) {
+        bool ok = false;
+        const qsizetype stored = it->value.toString().toLongLong(&ok);
+        return ok ? stored : 0;
+    }
+    if (const qsizetype recNo = RecNoOf(*it); recNo > 0)
+        return recNo;
+    const auto twins = FTwins.find(AKey);
+    if (twins != FTwins.end())
+        for (TEntry& t : *twins)
+            if (const qsizetype recNo = RecNoOf(t); recNo > 0)
+                return recNo;
+    return 0;
+}
+
 bool TInstantLocate::InstantLocate(const QStringList& AValues, bool AGoToRecord)
 {
-    const auto it = FHash.constFind(GetKey(AValues));
-    if (it == FHash.constEnd())
+    const qsizetype recNo = ResolveRecNo(GetKey(AValues));
+    if (recNo <= 0)
         return false;
-    if (AGoToRecord) {
-        bool ok = false;
-        const qlonglong n = it->toString().toLongLong(&ok);
-        DataSet()->setRecNo(ok ? n : -1);
-    }
+    if (AGoToRecord)
+        DataSet()->setRecNo(recNo);
     return true;
 }
 
@@ -189,7 +263,8 @@ bool TInstantLocateValue::CanReadRecords() const
 
 QVariant TInstantLocateValue::InstantLocateValue(const QStringList& AValues) const
 {
-    return FHash.value(GetKey(AValues), FDefValue);
+    const auto it = FHash.constFind(GetKey(AValues));
+    return it == FHash.constEnd() ? FDefValue : it->value;
 }
 
 bool TInstantLocateValue::AddValueToHash(const QStringList& AIDs, const QVariant& AValue)
@@ -197,13 +272,16 @@ bool TInstantLocateValue::AddValueToHash(const QStringList& AIDs, const QVariant
     const QString key = GetKey(AIDs);
     if (FHash.contains(key))
         return false;
-    FHash.insert(key, AValue);
+    FHash.insert(key, TEntry{AValue, kNoBookmark, 0});
     return true;
 }
 
 void TInstantLocateValue::DeleteValueFromHash(const QStringList& AIDs)
 {
-    FHash.remove(GetKey(AIDs));
+    const QString key = GetKey(AIDs);
+    FHash.remove(key);
+    for (const TEntry& t : FTwins.take(key))
+        FTwinRecords.remove(t.record);
 }
 
 // --- TInstantLocateMultiValue ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/dataset/DataSet.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
@@ -67,18 +68,40 @@ private:
 class TInstantLocateBase : public TDataSetNavigationBase {
 public:
     using TDataSetNavigationBase::TDataSetNavigationBase;
-    void ClearKeys() override { FHash.clear(); }
-    // The first record seen with a key holds it.
+    void ClearKeys() override
+    {
+        FHash.clear();
+        FTwins.clear();
+        FTwinRecords.clear();
+    }
+    // The first record with a key holds it; later records with the same key
+    // wait behind it in record order (a record put back before the holder,
+    // as after a refresh, holds it again).
     void AddKey(const QString& AKey) override;
-    // Only the record the key holds gives it up: another record with the
-    // same key keeps its entry.
+    // The current record gives up what it holds under the key, found by its
+    // bookmark (record numbers move when other records come and go); when it
+    // held the key, the next record with that key takes it over.
     void RemoveKey(const QString& AKey) override;
     qsizetype Count() const { return FHash.size(); }
 
 protected:
+    struct TEntry {
+        QVariant value;  // what the record stores (see CurrentValue)
+        TBookmark record = kNoBookmark;  // none for a value put in by hand
+        qsizetype recNo = 0;  // where the record was last seen
+    };
     // What the current record stores under its key.
     virtual QVariant CurrentValue() const = 0;
-    QHash<QString, QVariant> FHash;
+    // The record number of the entry's record now, found by its bookmark
+    // when others moved it (and noted again); 0 when it is not among the
+    // records, or for a value put in by hand.
+    qsizetype RecNoOf(TEntry& AEntry) const;
+    // The entry leaves; the first record waiting behind it takes the key.
+    void DropHolder(QHash<QString, TEntry>::iterator AIt);
+    QHash<QString, TEntry> FHash;
+    // Records with a key another record holds (filled only for duplicates).
+    QHash<QString, QList<TEntry>> FTwins;
+    QSet<TBookmark> FTwinRecords;  // the records of FTwins
 };
 
 class TInstantLocate : public TInstantLocateBase {
@@ -92,6 +115,12 @@ public:
 
 protected:
     QVariant CurrentValue() const override;
+
+private:
+    // The record number of the record that holds the key; a holder that is
+    // not among the records passes to the next record with the key. 0 when
+    // none is there.
+    qsizetype ResolveRecNo(const QString& AKey);
 };
 
 class TInstantLocateValue : public TInstantLocateBase {

@@ -62,9 +62,12 @@ TConnectionInfoBase::~TConnectionInfoBase()
 
 void TConnectionInfoBase::Initialize(TTbConnection& AStoreDBConnection)
 {
-    // The old adapter goes only after the new one is bound.
-    auto old = std::move(FOwnStoreConnection);
-    FOwnStoreConnection = std::make_unique<TTbStoreConnection>(AStoreDBConnection);
+    // One adapter for the life of this object: models and appliers made
+    // before hold it, and it now leads them to the new connection.
+    if (FOwnStoreConnection)
+        FOwnStoreConnection->Rebind(AStoreDBConnection);
+    else
+        FOwnStoreConnection = std::make_unique<TTbStoreConnection>(AStoreDBConnection);
     Initialize(*FOwnStoreConnection);
 }
 

@@ -51,7 +51,8 @@ public:
     void Initialize(IStoreConnection& AStoreDBConnection);
     // The same over a store connection of the database layer (not owned; it
     // must outlive its use here): statements run on its session, the prefix
-    // and URL come from its own profile.
+    // and URL come from its own profile. Models made after an earlier call
+    // follow to the connection of the later one.
     void Initialize(TTbConnection& AStoreDBConnection);
 
     IStoreConnection* smc() const { return Fsmc; }

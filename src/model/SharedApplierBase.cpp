@@ -120,15 +120,56 @@ TSharedApplierBase::TSharedApplierBase(
 {
 }
 
+namespace {
+
+// Escapes on the session the store connection has now: an adapter of the
+// connection information may be led to another connection after a reconnect.
+class TStoreLiteralRenderer final : public ISqlLiteralRenderer {
+public:
+    explicit TStoreLiteralRenderer(IStoreConnection& AConnection) : FConnection(AConnection) { }
+    QString EscapeString(const QString& text) const override
+    {
+        return TConnectionLiteralRenderer(FConnection.Connection()).EscapeString(text);
+    }
+
+private:
+    IStoreConnection& FConnection;
+};
+
+}  // namespace
+
 TSharedApplierBase::TSharedApplierBase(IStoreConnection& AConnection, const QString& tablePrefix)
-    : FConnection(&AConnection),
-      FOwnRenderer(std::make_unique<TConnectionLiteralRenderer>(AConnection.Connection())),
+    : FConnection(&AConnection), FOwnRenderer(std::make_unique<TStoreLiteralRenderer>(AConnection)),
       FRenderer(*FOwnRenderer), FInsertSQLBuilder(QString(), tablePrefix, FRenderer),
       FUpdateSQLBuilder(QString(), tablePrefix, FRenderer)
 {
 }
 
-TSharedApplierBase::~TSharedApplierBase() = default;
+TSharedApplierBase::~TSharedApplierBase()
+{
+    *FAlive = false;
+}
+
+EApplierBusy::EApplierBusy()
+    : Exception(QStringLiteral("The changes are still being written; try again when that is done."))
+{
+}
+
+EApplierGone::EApplierGone(const QString& AScriptError)
+    : Exception(AScriptError.isEmpty()
+            ? QStringLiteral("The window was closed while its changes were being written; "
+                             "they were written.")
+            : QStringLiteral("The window was closed while its changes were being written; "
+                             "writing them failed: %1")
+                  .arg(AScriptError))
+{
+}
+
+void TSharedApplierBase::RefuseWhileRunning() const
+{
+    if (FRunning)
+        throw EApplierBusy();
+}
 
 IStoreConnection& TSharedApplierBase::RequireConnection() const
 {
@@ -153,38 +194,63 @@ qint64 TSharedApplierBase::ExecuteSQL(const QString& ASQL)
 {
     if (ASQL.trimmed().isEmpty())
         return -1;
+    RefuseWhileRunning();
+    return RunScript(ASQL);
+}
+
+qint64 TSharedApplierBase::RunScript(const QString& ASQL)
+{
     TChangeScriptOptions options;
     options.captured = StatementsCaptured();
     return RunChangeScript(RequireConnection().Connection(), ExpandedStatements(ASQL), options);
 }
 
-void TSharedApplierBase::ExecuteSQLInThread(
-    const QString& ASQL, const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc)
+bool TSharedApplierBase::RunInThread(
+    const QString& ASQL, const TOutcomeProc& AComplete, const TWaitProc& AWaitProc)
 {
+    static const QString context = QStringLiteral("TSharedApplierBase.ExecuteSQLInThread");
     if (ASQL.trimmed().isEmpty())
-        return;
+        return false;
+    RefuseWhileRunning();
     IStoreConnection& connection = RequireConnection();
     QString reason;
     if (!TTbThreadQuery::CanCloneConnection(connection, &reason)) {
         // What a worker cannot reproduce runs here, on the store connection.
-        WriteLog(QStringLiteral("The script runs on the store connection: %1").arg(reason),
-            QStringLiteral("TSharedApplierBase.ExecuteSQLInThread"));
-        QString error;
-        qint64 rows = 0;
+        WriteLog(
+            QStringLiteral("The script runs on the store connection: %1").arg(reason), context);
+        TScriptOutcome outcome;
         try {
-            rows = ExecuteSQL(ASQL);
+            outcome.rows = RunScript(ASQL);
         } catch (const std::exception& e) {
-            LogException(e, QStringLiteral("TSharedApplierBase.ExecuteSQLInThread"));
-            error = ExceptionText(e);
+            LogException(e, context);
+            outcome.error = ExceptionText(e);
+            outcome.failure = std::current_exception();
         }
-        if (ACompleteProc)
-            ACompleteProc(error, rows);
-        return;
+        AComplete(outcome);
+        return true;
     }
+
+    // While the worker runs, events are handled: one may ask for another
+    // script (refused while FRunning) or free this applier (then only the
+    // locals below are used).
+    const std::shared_ptr<bool> alive = FAlive;
+    FRunning = true;
+    struct TRunning {
+        bool& flag;
+        const std::shared_ptr<bool>& alive;
+        ~TRunning()
+        {
+            if (*alive)
+                flag = false;
+        }
+    } running{FRunning, alive};
+
     std::unique_ptr<TTbThreadQuery> thread;
-    auto complete = [&] {
-        if (ACompleteProc)
-            ACompleteProc(thread->Error(), thread->RowsAffected());
+    TScriptOutcome outcome;
+    const auto finish = [&] {
+        outcome.error = thread->Error();
+        outcome.rows = thread->RowsAffected();
+        outcome.failure = thread->ErrorObject();
         thread.reset();
     };
     try {
@@ -195,7 +261,7 @@ void TSharedApplierBase::ExecuteSQLInThread(
         thread->SetQueryAction(qaExecute);
         thread->SetStatementsCaptured(StatementsCaptured());
         thread->start();
-        while (!thread->isFinished()) {
+        while (!thread->isFinished() && *alive) {
             if (AWaitProc) {
                 AWaitProc(*thread);
             } else {
@@ -207,11 +273,35 @@ void TSharedApplierBase::ExecuteSQLInThread(
         if (thread) {
             thread->Terminate();
             thread->wait();
-            complete();
+            finish();
+            if (*alive)
+                AComplete(outcome);
         }
         throw;
     }
-    complete();
+    if (!*alive) {
+        // Freed meanwhile: the script still ends, and only the caller learns how.
+        thread->wait();
+        finish();
+        const EApplierGone gone(outcome.error);
+        WriteLog(gone.message(), context);
+        throw gone;
+    }
+    finish();
+    AComplete(outcome);
+    return true;
+}
+
+void TSharedApplierBase::ExecuteSQLInThread(
+    const QString& ASQL, const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc)
+{
+    RunInThread(
+        ASQL,
+        [&](const TScriptOutcome& AOutcome) {
+            if (ACompleteProc)
+                ACompleteProc(AOutcome.error, AOutcome.rows);
+        },
+        AWaitProc);
 }
 
 qint64 TSharedApplierBase::ExecuteSQLInThread(
@@ -220,14 +310,28 @@ qint64 TSharedApplierBase::ExecuteSQLInThread(
     // A caller that reuses its error text must not see an old error as new.
     AError.clear();
     qint64 result = 0;
-    ExecuteSQLInThread(
+    RunInThread(
         ASQL,
-        [&](const QString& AText, qint64 ARows) {
-            AError = AText;
-            result = ARows;
+        [&](const TScriptOutcome& AOutcome) {
+            AError = AOutcome.error;
+            result = AOutcome.rows;
         },
         AWaitProc);
     return result;
+}
+
+qint64 TSharedApplierBase::ExecuteSQLInThreadOrThrow(
+    const QString& ASQL, const TWaitProc& AWaitProc)
+{
+    TScriptOutcome outcome;
+    if (!RunInThread(
+            ASQL, [&](const TScriptOutcome& AOutcome) { outcome = AOutcome; }, AWaitProc))
+        return -1;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    if (!outcome.error.isEmpty())
+        throw Exception(outcome.error);
+    return outcome.rows;
 }
 
 QString TSharedApplierBase::ExpandIdTemplate(const TDataChangeID& AID) const
@@ -281,6 +385,8 @@ QString TSharedApplierBase::Finish() const
 
 QString TSharedApplierBase::GetSQL(const QList<TDataChangeItem>& AChanges)
 {
+    // LastChanges belong to the script under way until it is done.
+    RefuseWhileRunning();
     Begin();
     for (const TDataChangeItem& item : AChanges)
         AddItemSQL(item);
@@ -289,6 +395,7 @@ QString TSharedApplierBase::GetSQL(const QList<TDataChangeItem>& AChanges)
 
 QString TSharedApplierBase::GetSQL(const TChangesManager::TChanges& AChanges)
 {
+    RefuseWhileRunning();
     Begin();
     for (const auto& [key, item] : AChanges)
         AddItemSQL(item);

@@ -18,12 +18,14 @@
 
 #include "db/EditSQLBuilder.h"
 #include "db/SqlLiteralRenderer.h"
+#include "foundation/Exception.h"
 #include "model/ChangesManager.h"
 #include "platform/dataset/FieldType.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -31,6 +33,21 @@ namespace tb {
 
 class IStoreConnection;
 class TTbThreadQuery;
+
+// A script asked of an applier that is still running one (from an event
+// handled while it waits for its worker): the same changes would go twice.
+class EApplierBusy : public Exception {
+public:
+    EApplierBusy();
+};
+
+// The applier, or the model that waited on it, was freed while its worker
+// ran the script (an event handled during the wait closed the window); what
+// became of the script is in the message.
+class EApplierGone : public Exception {
+public:
+    explicit EApplierGone(const QString& AScriptError);
+};
 
 class TSharedApplierBase {
 public:
@@ -76,6 +93,16 @@ public:
     // affected (0 for a blank script).
     qint64 ExecuteSQLInThread(
         const QString& ASQL, QString& AError, const TWaitProc& AWaitProc = {});
+    // The same, failing as ExecuteSQL fails: -1 for a blank script, else the
+    // rows affected; the error the worker met is thrown as it was
+    // (ESqlScriptError with the failed statement, rollback and server code).
+    qint64 ExecuteSQLInThreadOrThrow(const QString& ASQL, const TWaitProc& AWaitProc = {});
+    // A worker runs a script of this applier now; while it does, every
+    // request for another script throws EApplierBusy. If the applier is
+    // freed meanwhile, the wait ends with EApplierGone once the worker is
+    // done, and nothing of the freed applier or the caller's procedures is
+    // touched any more.
+    bool IsRunning() const { return FRunning; }
     void ApplyInThread(const QList<TDataChangeItem>& AChanges, const TCompleteProc& ACompleteProc,
         const TWaitProc& AWaitProc = {})
     {
@@ -100,6 +127,17 @@ public:
     IStoreConnection* StoreConnection() const { return FConnection; }
 
 private:
+    struct TScriptOutcome {
+        QString error;
+        qint64 rows = 0;
+        std::exception_ptr failure;
+    };
+    using TOutcomeProc = std::function<void(const TScriptOutcome&)>;
+    // False for a blank script (nothing ran, AComplete not called).
+    bool RunInThread(
+        const QString& ASQL, const TOutcomeProc& AComplete, const TWaitProc& AWaitProc);
+    qint64 RunScript(const QString& ASQL);
+    void RefuseWhileRunning() const;
     IStoreConnection& RequireConnection() const;
     QStringList ExpandedStatements(const QString& ASQL) const;
     // A bridge or cloud profile's capture records what is sent.
@@ -121,6 +159,9 @@ private:
     QString FDeletes;
     QString FInserts;
     QString FUpdates;
+    bool FRunning = false;
+    // False once the applier is freed; a wait under way holds a copy.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The text of a value in a key condition: null as "null", flags and booleans

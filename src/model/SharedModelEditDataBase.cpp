@@ -9,6 +9,8 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <QtCore/QPointer>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -533,6 +535,10 @@ void TSharedModelEditDataBase::RefreshInsertId()
 
 void TSharedModelEditDataBase::Post()
 {
+    // A post from an event handled while an earlier one waits for its
+    // worker would send the same pending changes again.
+    if (Applier().IsRunning())
+        throw EApplierBusy();
     BeforeApply();
     RefreshInsertId();
     ApplyChanges(GetChanges());
@@ -541,18 +547,13 @@ void TSharedModelEditDataBase::Post()
 void TSharedModelEditDataBase::ApplyChanges(const QList<TDataChangeItem>& AChanges)
 {
     TSharedApplierBase& applier = Applier();
-    qint64 result = -1;
-    if (FRoot->FApplyInThread) {
-        const QString script = applier.GetSQL(AChanges);
-        if (!script.trimmed().isEmpty()) {
-            QString error;
-            result = applier.ExecuteSQLInThread(script, error);
-            if (!error.isEmpty())
-                throw Exception(error);
-        }
-    } else {
-        result = applier.Apply(AChanges);
-    }
+    // The worker's wait handles events, and one may free this model.
+    const QPointer<TSharedModelEditDataBase> self(this);
+    const qint64 result = FRoot->FApplyInThread
+        ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
+        : applier.Apply(AChanges);
+    if (!self)
+        throw EApplierGone(QString());
     if (result >= 0)
         ChangesPosted(applier.LastChanges());
     if (FOnPostChangesEvent)
@@ -635,7 +636,14 @@ bool TSharedModelEditDataBase::AddDeleteChanges(const QList<int>& AIds)
 
 bool TSharedModelEditDataBase::Delete()
 {
+    if (Applier().IsRunning()) {
+        const EApplierBusy busy;
+        LogException(busy, QStringLiteral("TSharedModelEditDataBase.Delete"));
+        FLastError = busy.message();
+        return false;
+    }
     FLastError.clear();
+    const QPointer<TSharedModelEditDataBase> self(this);
     try {
         BeforeApply();
         cm().Clear();
@@ -656,10 +664,13 @@ bool TSharedModelEditDataBase::Delete()
             chunk.clear();
         }
     } catch (const std::exception& e) {
+        if (!self)
+            throw;  // freed while a chunk was written: nothing here to report to
         LogException(e, QStringLiteral("TSharedModelEditDataBase.Delete"));
         FLastError = ExceptionText(e);
         return false;
     }
+    FLastError.clear();  // a refusal of a delete asked for meanwhile is not this one's
     return true;
 }
 

@@ -120,7 +120,8 @@ public:
     virtual void Insert(int AId);
     virtual void Edit() { }
     // Writes the pending changes. Errors of the script reach the caller
-    // (ESqlScriptError) and the changes stay pending.
+    // (ESqlScriptError, also from the worker) and the changes stay pending.
+    // While an earlier post still waits for its worker, EApplierBusy.
     void Post();
     void Cancel() { ResetEditing(true); }
     // Deletes every id of the list, in scripts of at most 500 ids, each with

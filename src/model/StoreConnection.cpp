@@ -30,22 +30,22 @@ int NextIdFromServer(
 
 TMySqlConnection& TTbStoreConnection::Connection()
 {
-    return FConnection.Connection();
+    return FConnection->Connection();
 }
 
 TDatabaseInfo& TTbStoreConnection::DatabaseInfo()
 {
-    return FConnection.DatabaseInfo();
+    return FConnection->DatabaseInfo();
 }
 
 TConfigItem* TTbStoreConnection::Profile() const
 {
-    return FConnection.ConfigItem();
+    return FConnection->ConfigItem();
 }
 
 bool TTbStoreConnection::IsReconnecting() const
 {
-    return FConnection.IsReconnecting();
+    return FConnection->IsReconnecting();
 }
 
 }  // namespace tb

@@ -66,18 +66,20 @@ private:
 // session, its schema metadata and its own profile (looked up by name each
 // time, so a profile freed meanwhile gives null). Statements go out on the
 // store connection's session, so its monitor and capture see them. Not
-// owned; it must outlive the adapter.
+// owned; it must outlive its use through the adapter. Rebind points those
+// who hold the adapter at another store connection.
 class TTbStoreConnection final : public IStoreConnection {
 public:
-    explicit TTbStoreConnection(TTbConnection& AConnection) : FConnection(AConnection) { }
+    explicit TTbStoreConnection(TTbConnection& AConnection) : FConnection(&AConnection) { }
     TMySqlConnection& Connection() override;
     TDatabaseInfo& DatabaseInfo() override;
     TConfigItem* Profile() const override;
     bool IsReconnecting() const override;
-    TTbConnection& StoreConnection() const { return FConnection; }
+    TTbConnection& StoreConnection() const { return *FConnection; }
+    void Rebind(TTbConnection& AConnection) { FConnection = &AConnection; }
 
 private:
-    TTbConnection& FConnection;
+    TTbConnection* FConnection;
 };
 
 }  // namespace tb

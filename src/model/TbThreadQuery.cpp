@@ -54,10 +54,17 @@ QString TTbThreadQuery::Error() const
     return FError;
 }
 
-void TTbThreadQuery::SetError(const QString& AError)
+std::exception_ptr TTbThreadQuery::ErrorObject() const
+{
+    QMutexLocker lock(&FErrorLock);
+    return FErrorObject;
+}
+
+void TTbThreadQuery::SetError(const QString& AError, std::exception_ptr AObject)
 {
     QMutexLocker lock(&FErrorLock);
     FError = AError;
+    FErrorObject = std::move(AObject);
 }
 
 void TTbThreadQuery::run()
@@ -80,7 +87,7 @@ void TTbThreadQuery::run()
         }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TTbThreadQuery.Execute"));
-        SetError(ExceptionText(e));
+        SetError(ExceptionText(e), std::current_exception());
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 
 namespace tb {
@@ -59,6 +60,9 @@ public:
 
     // The message of the error that ended the thread; empty while none.
     QString Error() const;
+    // That error itself (an ESqlScriptError keeps which statement failed and
+    // whether the script was rolled back); null while none.
+    std::exception_ptr ErrorObject() const;
     // The rows the last executed script affected.
     qint64 RowsAffected() const { return FRowsAffected.load(); }
 
@@ -67,7 +71,7 @@ protected:
     virtual void RunQueryAction();
 
 private:
-    void SetError(const QString& AError);
+    void SetError(const QString& AError, std::exception_ptr AObject);
 
     IStoreConnection& FConnection;
     std::unique_ptr<TMySqlConnection> FC;
@@ -81,6 +85,7 @@ private:
     bool FStatementsCaptured = false;
     mutable QMutex FErrorLock;
     QString FError;
+    std::exception_ptr FErrorObject;
     std::atomic<qint64> FRowsAffected{0};
 };
 

@@ -136,10 +136,13 @@ TEST_F(InstantLocateTest, TheFillerKeepsItsLookupsInStep)
     filler.ReBuild();
     EXPECT_TRUE(byName.InstantLocate({QStringLiteral("abc")}, true));
     filler.DeleteCurrentRecord();  // "ABC " of product 1
-    EXPECT_FALSE(byName.InstantLocate({QStringLiteral("abc")}, false));
+    // Record 3 still has the key and takes it over.
+    EXPECT_TRUE(byName.InstantLocate({QStringLiteral("abc")}, true));
+    EXPECT_EQ(q->recNo(), 3);
     EXPECT_EQ(ids.GetValues({QStringLiteral("abc")}), QList<qint32>{3});
-    q->setRecNo(3);
-    filler.AddCurrentRecord();
+    filler.AddCurrentRecord();  // already there: nothing changes
+    q->setRecNo(1);
+    filler.DeleteCurrentRecord();  // held no entry any more
     EXPECT_TRUE(byName.InstantLocate({QStringLiteral("abc")}, true));
     EXPECT_EQ(q->recNo(), 3);
     {
@@ -154,4 +157,116 @@ TEST_F(InstantLocateTest, TheFillerKeepsItsLookupsInStep)
     TMemDataSet empty({fieldDef(QStringLiteral("name"), ftWideString)});
     TInstantLocate none(&empty, true, {QStringLiteral("name")});
     EXPECT_EQ(none.Count(), 0);
+}
+
+namespace {
+
+std::unique_ptr<TMemDataSet> names(const QStringList& ANames)
+{
+    auto t = std::make_unique<TMemDataSet>(QList<TDataFieldDef>{
+        fieldDef(QStringLiteral("id"), ftInteger), fieldDef(QStringLiteral("name"), ftWideString)});
+    int id = 0;
+    for (const QString& n : ANames)
+        t->appendRecord({++id, n});
+    t->first();
+    return t;
+}
+
+// Deletes the current record the way an owner that keeps the lookups but
+// does not rebuild them does: the record leaves the lookups, then goes.
+void deleteCurrent(TDataSet& AData, std::initializer_list<TDataSetNavigationBase*> ALookups)
+{
+    for (TDataSetNavigationBase* l : ALookups)
+        l->DeleteCurrentRecord();
+    AData.deleteRecord();
+}
+
+}  // namespace
+
+// Records that come and go before a record move its record number; what the
+// lookups give stays that record, and a record that leaves takes its own
+// entry, wherever it stands now.
+TEST(InstantLocateShifts, LookupsFollowRecordsAcrossDeletesAndInserts)
+{
+    auto t =
+        names({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    TInstantLocate byName(t.get(), true, {QStringLiteral("name")});
+    auto idOf = TInstantLocateValue::CreateInstantLocateValue(
+        t.get(), QStringLiteral("id"), {QStringLiteral("name")});
+    const auto at = [&](const char* AName) {
+        return byName.InstantLocate({QString::fromLatin1(AName)}, true)
+            ? t->fieldByName(u"name").asString()
+            : QString();
+    };
+
+    t->first();
+    deleteCurrent(*t, {&byName, idOf.get()});  // "a": b, c, d move up by one
+    EXPECT_EQ(at("c"), QStringLiteral("c"));
+    EXPECT_EQ(t->recNo(), 2);
+    EXPECT_EQ(at("d"), QStringLiteral("d"));
+
+    // "c" now stands at 2, not where it was first seen (3).
+    ASSERT_TRUE(byName.InstantLocate({QStringLiteral("c")}, true));
+    deleteCurrent(*t, {&byName, idOf.get()});
+    EXPECT_FALSE(byName.InstantLocate({QStringLiteral("c")}, false));
+    EXPECT_TRUE(idOf->InstantLocateValue({QStringLiteral("c")}).isNull());
+    EXPECT_EQ(at("d"), QStringLiteral("d"));
+    EXPECT_EQ(t->recNo(), 2);
+
+    // A record put in before the others moves them down.
+    t->first();
+    t->insert();
+    t->fieldByName(u"id").setValue(9);
+    t->fieldByName(u"name").setValue(QStringLiteral("z"));
+    t->post();
+    byName.AddCurrentRecord();
+    EXPECT_EQ(at("b"), QStringLiteral("b"));
+    EXPECT_EQ(t->recNo(), 2);
+    EXPECT_EQ(at("z"), QStringLiteral("z"));
+    EXPECT_EQ(at("d"), QStringLiteral("d"));
+    EXPECT_FALSE(byName.InstantLocate({QStringLiteral("a")}, false));
+}
+
+// Several records with one key: the first holds it, and when it leaves the
+// next takes it over, with its own record and value.
+TEST(InstantLocateShifts, TheNextRecordWithAKeyTakesItOver)
+{
+    auto t = names({QStringLiteral("x"), QStringLiteral("k"), QStringLiteral("y"),
+        QStringLiteral("K "), QStringLiteral("k")});
+    TInstantLocate byName(t.get(), true, {QStringLiteral("name")});
+    auto idOf = TInstantLocateValue::CreateInstantLocateValue(
+        t.get(), QStringLiteral("id"), {QStringLiteral("name")});
+
+    ASSERT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
+    EXPECT_EQ(t->recNo(), 2);
+    // Leaving and coming back (a refresh of the record) keeps it the holder.
+    byName.DeleteCurrentRecord();
+    byName.AddCurrentRecord();
+    t->last();
+    ASSERT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
+    EXPECT_EQ(t->recNo(), 2);
+    deleteCurrent(*t, {&byName, idOf.get()});  // the holder goes
+    ASSERT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
+    EXPECT_EQ(t->fieldByName(u"id").asInteger(), 4);
+    EXPECT_EQ(idOf->InstantLocateValue({QStringLiteral("k")}).toInt(), 4);
+
+    t->last();  // the third "k" (id 5) leaves: the holder stays
+    deleteCurrent(*t, {&byName, idOf.get()});
+    ASSERT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
+    EXPECT_EQ(t->fieldByName(u"id").asInteger(), 4);
+    deleteCurrent(*t, {&byName, idOf.get()});  // the last one with the key
+    EXPECT_FALSE(byName.InstantLocate({QStringLiteral("k")}, false));
+    EXPECT_TRUE(idOf->InstantLocateValue({QStringLiteral("k")}).isNull());
+    EXPECT_EQ(byName.Count(), 2);
+
+    // A record that went without leaving the lookup is not found; the next
+    // one with its key is.
+    auto u = names({QStringLiteral("m"), QStringLiteral("m")});
+    TInstantLocate stale(u.get(), true, {QStringLiteral("name")});
+    u->first();
+    u->deleteRecord();
+    ASSERT_TRUE(stale.InstantLocate({QStringLiteral("m")}, true));
+    EXPECT_EQ(u->fieldByName(u"id").asInteger(), 2);
+    u->deleteRecord();
+    EXPECT_FALSE(stale.InstantLocate({QStringLiteral("m")}, true));
 }

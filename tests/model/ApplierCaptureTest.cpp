@@ -9,49 +9,15 @@
 
 using namespace tb;
 
-namespace {
-
-// Keeps what the connection hands over, and takes back a statement whose
-// failure follows (the applier sends one statement at a time).
-class CaptureSink : public ITbSyncController {
-public:
-    explicit CaptureSink(QStringList& AOut) : out(AOut) { }
-    void AddSQL(const QString& ASQL) override { out.append(ASQL); }
-    void AddStatementSQL(const QString& ASQL, quint64 AStatement) override
-    {
-        AddSQL(ASQL);
-        last = AStatement;
-    }
-    void StatementDone(quint64 AStatement, const TMySqlStatementOutcome& AOutcome) override
-    {
-        if (AOutcome.failed() && AStatement == last && !out.isEmpty())
-            out.removeLast();
-        last = 0;
-    }
-    void BatchDataContinue() override { }
-    void WriteBatchDataToDB() override { }
-    void BatchDataSuspend() override { }
-    QStringList& out;
-    quint64 last = 0;
-};
-
-}  // namespace
-
 class ApplierCaptureTest : public StoreConnectionTest { };
 
 TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutATransaction)
 {
     tbtest::ScratchDatabase db(QStringLiteral("capture"));
     db.exec(QStringLiteral("CREATE TABLE oc_t (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB"));
-    QStringList captured;
-    SetSyncControllerFactory([&](TTbConnection&, const TConfigItem&) {
-        return std::make_unique<CaptureSink>(captured);
-    });
-    TestLocalServer local;
-    SetLocalServer(&local);
-    TConfigItem* bridge =
-        profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
-    bridge->SetSettings(QStringLiteral("BridgeDatabaseName"), db.name());
+    RecordingBridgeHooks hooks;
+    QStringList& captured = hooks.handed;
+    TConfigItem* bridge = bridgeProfile(db.name());
     auto connection = connectionFor(bridge->Name());
     connection->Connect();
     ASSERT_TRUE(connection->IsBridgeEnabled());
@@ -88,6 +54,4 @@ TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutAT
     EXPECT_EQ(captured, QStringList{four});
 
     connection.reset();
-    SetLocalServer(nullptr);
-    SetSyncControllerFactory({});
 }

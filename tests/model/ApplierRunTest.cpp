@@ -428,6 +428,165 @@ TEST_P(ApplierRunTest, AnEditModelPostsOnAWorkerThread)
     EXPECT_TRUE(model->GetModified());
 }
 
+// What a failing script tells its caller, the same on both paths.
+struct ScriptFailure {
+    QString message;
+    int failed = -1;
+    int count = -1;
+    bool rolledBack = false;
+    bool duplicateKey = false;
+    bool operator==(const ScriptFailure&) const = default;
+};
+void PrintTo(const ScriptFailure& AF, std::ostream* AOut)
+{
+    *AOut << AF.message.toStdString() << " [statement " << AF.failed << " of " << AF.count
+          << (AF.rolledBack ? ", rolled back" : "") << (AF.duplicateKey ? ", duplicate key" : "")
+          << "]";
+}
+
+TEST_P(ApplierRunTest, AWorkerGivesTheCallerTheErrorTheDirectPathGives)
+{
+    const auto postFailing = [&](bool AInThread) {
+        shop->db.exec(QStringLiteral("INSERT IGNORE INTO oc_product_description (product_id, "
+                                     "language_id, name) VALUES (1, 1, 'N1')"));
+        auto model = std::unique_ptr<tbmodel::ProductEditModel>(
+            TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci));
+        model->SetApplyInThread(AInThread);
+        model->StartEditing(1, false);
+        TDataChangeOperator& dco = model->cm().dco();
+        // The delete runs first, then the insert of a key that exists.
+        dco.New(model.get());
+        dco.SetKind(TUpdateKind::ukDelete);
+        dco.SetTable(QStringLiteral("product_description"));
+        dco.AddID(QStringLiteral("product_id"), 1, OneIdCondition());
+        model->cm().Commit();
+        dco.New(model.get());
+        dco.SetKind(TUpdateKind::ukInsert);
+        dco.SetTable(QStringLiteral("product"));
+        dco.AddID(QStringLiteral("product_id"), 1, OneIdCondition());
+        dco.AddChange(QStringLiteral("model"), QVariant(), QStringLiteral("dup"));
+        model->cm().Commit();
+        ScriptFailure f;
+        try {
+            model->Post();
+        } catch (const ESqlScriptError& e) {
+            f = {e.message(), e.FailedStatement(), e.StatementCount(), e.RolledBack(),
+                e.IsDuplicateKey()};
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not a script error: " << e.what();
+        }
+        EXPECT_TRUE(model->GetModified());  // the changes stay pending
+        return f;
+    };
+    const ScriptFailure direct = postFailing(false);
+    EXPECT_EQ(direct.failed, 2);
+    EXPECT_EQ(direct.count, 2);
+    EXPECT_TRUE(direct.duplicateKey);
+    const ScriptFailure worker = postFailing(true);
+    EXPECT_EQ(worker, direct) << worker.message.toStdString();
+
+    // The applier's own form throws it as well, and a blank script is -1.
+    EXPECT_THROW(applier->ExecuteSQLInThreadOrThrow(Script({kGood1, kBad})), ESqlScriptError);
+    EXPECT_EQ(applier->ExecuteSQLInThreadOrThrow(QStringLiteral(" ")), -1);
+    EXPECT_EQ(applier->ExecuteSQLInThreadOrThrow(QStringLiteral(
+                  "UPDATE `/*PREFIX*/product` SET model = 'Z' WHERE product_id = 2")),
+        1);
+}
+
+// Every update of a product is counted, and each one keeps the worker busy
+// for a while, so that events are handled while it runs.
+void CountSlowUpdates(tbtest::ScratchDatabase& ADb)
+{
+    ADb.exec(QStringLiteral("CREATE TABLE tb_hits (product_id INT)"));
+    ADb.exec(QStringLiteral("CREATE TRIGGER tb_hit AFTER UPDATE ON oc_product FOR EACH ROW BEGIN "
+                            "INSERT INTO tb_hits VALUES (NEW.product_id); DO SLEEP(0.3); END"));
+}
+
+TEST_P(ApplierRunTest, WhileAWorkerWritesThePostsChangesNothingElseIsSent)
+{
+    CountSlowUpdates(shop->db);
+    auto model = std::unique_ptr<tbmodel::ProductEditModel>(
+        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci));
+    model->SetApplyInThread(true);
+    model->StartEditing(1, false);
+    model->SetFieldValue(QStringLiteral("model"), QStringLiteral("R"));
+    QString postRefused, scriptRefused;
+    bool deleted = true, ran = false;
+    QTimer::singleShot(50, [&] {
+        ran = true;
+        try {
+            model->Post();
+        } catch (const EApplierBusy& e) {
+            postRefused = e.message();
+        }
+        deleted = model->Delete();
+        try {
+            // Another applier is not held up.
+            applier->ExecuteSQL(
+                QStringLiteral("UPDATE `/*PREFIX*/product` SET model = 'O' WHERE product_id = 2"));
+            model->Applier().ExecuteSQL(kGood1);
+        } catch (const EApplierBusy& e) {
+            scriptRefused = e.message();
+        }
+    });
+    model->Post();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(postRefused,
+        QStringLiteral("The changes are still being written; try again when that is done."));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(model->LastError(), postRefused);
+    EXPECT_EQ(scriptRefused, postRefused);
+    EXPECT_EQ(shop->db
+                  .scalar(QStringLiteral(
+                      "SELECT GROUP_CONCAT(product_id ORDER BY product_id) FROM tb_hits"))
+                  .toString(),
+        QStringLiteral("1,2"));  // the post once, and the other applier's script
+    EXPECT_EQ(Rows(), QStringLiteral("R,O|N1"));
+    EXPECT_FALSE(model->GetModified());
+
+    // Done: the next post runs.
+    model->StartEditing(2, false);
+    model->SetFieldValue(QStringLiteral("model"), QStringLiteral("S"));
+    model->Post();
+    EXPECT_EQ(Rows(), QStringLiteral("R,S|N1"));
+}
+
+TEST_P(ApplierRunTest, AModelFreedWhileItsWorkerWritesIsNotTouchedAgain)
+{
+    CountSlowUpdates(shop->db);
+    const auto post = [&](bool AFreeRoot) {
+        auto* model = TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci);
+        std::unique_ptr<tbmodel::ProductEditModel> owner(model);
+        model->SetApplyInThread(true);
+        model->StartEditing(1, false);
+        model->SetFieldValue(
+            QStringLiteral("model"), AFreeRoot ? QStringLiteral("G1") : QStringLiteral("G2"));
+        TSharedModelEditDataBase* poster = model;
+        if (!AFreeRoot) {
+            // The post goes through a child; only the child is freed.
+            ASSERT_FALSE(model->Children().isEmpty());
+            poster = model->Children().first();
+        }
+        QTimer::singleShot(50, [&] {
+            if (AFreeRoot)
+                owner.reset();
+            else
+                delete poster;
+        });
+        try {
+            poster->Post();
+            ADD_FAILURE() << "the post went on as if nothing happened";
+        } catch (const EApplierGone& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("they were written")))
+                << e.message().toStdString();
+        }
+    };
+    post(true);
+    EXPECT_EQ(Rows(), QStringLiteral("G1,M2|N1"));
+    post(false);
+    EXPECT_EQ(Rows(), QStringLiteral("G2,M2|N1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ApplierRunTest,
     ::testing::Values(OpenCart::V2302, OpenCart::V3038),
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {

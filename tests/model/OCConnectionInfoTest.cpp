@@ -2,6 +2,7 @@
 // schema dictionary, compatibility log lines, captions and the next-id cache.
 
 #include "ModelTestSupport.h"
+#include "ProductEditTestModels.h"
 #include "ProductTestModel.h"
 
 #include "db/ConnectionController.h"
@@ -359,6 +360,47 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
         ci.Initialize(*store);
         EXPECT_EQ(ci.StoreVersion(), c.version);
     }
+}
+
+// A reconnect over a new store connection object: edit models made before
+// write through the new one, and the old one may go.
+TEST(OCConnectionInfo, ModelsMadeBeforeAnotherInitializeFollowTheNewConnection)
+{
+    tbtest::ScratchDatabase db(QStringLiteral("ci"));
+    db.loadOpenCart(OpenCart::V3038);
+    db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+    db.exec(QStringLiteral("INSERT INTO oc_product (product_id, model) VALUES (7, 'before')"));
+    const QString name = QStringLiteral("Rebound");
+    TConfigItem* item = tbmodel::TestProfile(name);
+    tbtest::PointAtTestServer(item, db.name());
+    item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+
+    auto first = ConnectionController().CreateStoreDBConnection(name, &tbmodel::TestSettings());
+    first->Connect();
+    TOCConnectionInfo ci;
+    ci.Initialize(*first);
+    IStoreConnection* adapter = ci.smc();
+    auto model = std::unique_ptr<tbmodel::ProductEditModel>(
+        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&ci));
+
+    auto second = ConnectionController().CreateStoreDBConnection(name, &tbmodel::TestSettings());
+    second->Connect();
+    ci.Initialize(*second);
+    EXPECT_EQ(ci.smc(), adapter);  // one adapter, now over the second connection
+    EXPECT_EQ(&ci.smc()->Connection(), &second->Connection());
+    first.reset();
+
+    model->StartEditing(7, false);
+    EXPECT_EQ(model->FieldValueAsString(QStringLiteral("model"), {}), QStringLiteral("before"));
+    model->SetFieldValue(QStringLiteral("model"), QStringLiteral("it's after"));
+    model->Post();
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 7")).toString(),
+        QStringLiteral("it's after"));
+    const QStringList seen = second->LastSQLs();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& s) {
+        return s.startsWith(QStringLiteral("UPDATE `oc_product`"));
+    })) << seen.join(u'\n').toStdString();
 }
 
 namespace {

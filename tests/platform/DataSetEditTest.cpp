@@ -113,12 +113,20 @@ TEST(DataSetEdit, InsertAppendAndDeleteKeepRecordOrderAndBookmarks)
     t->post();
     EXPECT_EQ(t->recNo(), 6);
     EXPECT_EQ(ids(*t), (QList<int>{1, 10, 2, 3, 4, 20}));
+    // Record numbers moved, the bookmarks stayed with their records.
+    EXPECT_EQ(t->bookmarkAt(4), third);
+    EXPECT_EQ(t->bookmarkAt(5), fourth);
+    EXPECT_EQ(t->recNo(), 6);  // asking moved nothing
+    EXPECT_EQ(t->bookmarkAt(0), kNoBookmark);
+    EXPECT_EQ(t->bookmarkAt(7), kNoBookmark);
+    EXPECT_EQ(t->recNoOf(fourth), 5);
 
     t->gotoBookmark(third);
     EXPECT_EQ(t->fieldByName(u"id").asInteger(), 3);
     t->deleteRecord();
     EXPECT_EQ(t->fieldByName(u"id").asInteger(), 4);  // the next record becomes current
     EXPECT_FALSE(t->bookmarkValid(third));
+    EXPECT_EQ(t->recNoOf(third), 0);
     EXPECT_THROW(t->gotoBookmark(third), TDataSetError);
     EXPECT_TRUE(t->bookmarkValid(fourth));
     t->last();

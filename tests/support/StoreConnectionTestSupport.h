@@ -8,6 +8,7 @@
 #include "db/TbConnection.h"
 #include "db/TbConnectionHooks.h"
 #include "platform/PlatformTestSupport.h"
+#include "platform/mysql/MySqlMonitor.h"
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
@@ -55,15 +56,28 @@ public:
 };
 
 // The sync controller of a bridge profile, recording what it is handed (the
-// real one belongs to the local copy).
+// real one belongs to the local copy); like the real one it takes back a
+// statement whose failure follows (statements captured one at a time).
 class RecordingSync : public tb::ITbSyncController {
 public:
     explicit RecordingSync(QStringList& AOut) : out(AOut) { }
     void AddSQL(const QString& ASQL) override { out.append(ASQL); }
+    void AddStatementSQL(const QString& ASQL, quint64 AStatement) override
+    {
+        AddSQL(ASQL);
+        last = AStatement;
+    }
+    void StatementDone(quint64 AStatement, const tb::TMySqlStatementOutcome& AOutcome) override
+    {
+        if (AOutcome.failed() && AStatement == last && !out.isEmpty())
+            out.removeLast();
+        last = 0;
+    }
     void BatchDataContinue() override { }
     void WriteBatchDataToDB() override { }
     void BatchDataSuspend() override { }
     QStringList& out;
+    quint64 last = 0;
 };
 
 // The hooks a bridge profile of a test connects through: a sync controller

@@ -112,6 +112,12 @@ public:
 
     // Bookmarks: stable record ids.
     TBookmark bookmark() const;
+    // The bookmark of record number recNo (1-based), without moving the
+    // cursor; kNoBookmark when there is no such record.
+    TBookmark bookmarkAt(qsizetype recNo) const;
+    // The record number of a bookmark's record; 0 when it is not among the
+    // records (deleted, or filtered out).
+    qsizetype recNoOf(TBookmark bookmark) const;
     bool bookmarkValid(TBookmark bookmark) const;
     void gotoBookmark(TBookmark bookmark);  // throws when the record is gone
 

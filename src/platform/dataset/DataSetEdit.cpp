@@ -207,6 +207,18 @@ TBookmark TDataSet::bookmark() const
     return idAt(pos_);
 }
 
+TBookmark TDataSet::bookmarkAt(qsizetype recNo) const
+{
+    if (!isOpen())
+        return kNoBookmark;
+    return idAt(recNo - 1);
+}
+
+qsizetype TDataSet::recNoOf(TBookmark bookmark) const
+{
+    return isOpen() ? positionOf(bookmark) + 1 : 0;
+}
+
 bool TDataSet::bookmarkValid(TBookmark bookmark) const
 {
     return isOpen() && positionOf(bookmark) >= 0;
