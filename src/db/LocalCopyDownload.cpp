@@ -85,8 +85,64 @@ bool TBridgeFileRetrive::Commit(QString& error)
             return out;
         };
         const QSet<QString> present = tablesOf(local);
-        QStringList incoming = QStringList(tablesOf(incoming_).values());
+        const QSet<QString> arrived = tablesOf(incoming_);
+        QStringList incoming = QStringList(arrived.values());
         incoming.sort();
+        // Foreign keys of tables that stay onto tables that are replaced:
+        // the server would carry them over to the replaced tables (which
+        // then cannot be dropped). They come off for the swap and go back on
+        // afterwards, onto the new tables, as a restore into the copy itself
+        // leaves them.
+        struct TKey {
+            QString table, name, clause;
+        };
+        QList<TKey> keys;
+        {
+            const auto r = connection_->query(
+                QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME FROM "
+                               "information_schema.REFERENTIAL_CONSTRAINTS WHERE "
+                               "CONSTRAINT_SCHEMA = %1 AND UNIQUE_CONSTRAINT_SCHEMA = %1 "
+                               "ORDER BY TABLE_NAME, CONSTRAINT_NAME")
+                    .arg(connection_->quoteString(local)));
+            for (qsizetype i = 0; i < r->rowCount(); ++i) {
+                const QString table = r->text(i, 0);
+                if (arrived.contains(table) || !arrived.contains(r->text(i, 2)))
+                    continue;
+                const QString name = r->text(i, 1);
+                const auto create = connection_->query(
+                    QStringLiteral("SHOW CREATE TABLE %1.%2").arg(q(local), q(table)));
+                const QString prefix =
+                    QStringLiteral("CONSTRAINT %1 FOREIGN KEY ").arg(q(name));
+                for (const QString& line : create->text(0, 1).split(QLatin1Char('\n'))) {
+                    QString clause = line.trimmed();
+                    if (!clause.startsWith(prefix))
+                        continue;
+                    if (clause.endsWith(QLatin1Char(',')))
+                        clause.chop(1);
+                    keys.append({table, name, clause});
+                    break;
+                }
+            }
+        }
+        int dropped = 0;
+        // The clauses name their tables without the database: they are read
+        // and put back with the local copy as the current database.
+        const auto putBack = [&] {
+            connection_->setDatabase(local);
+            connection_->execute(
+                QStringLiteral("SET @tb_fk_checks = @@foreign_key_checks, foreign_key_checks = 0"));
+            for (int i = 0; i < dropped; ++i) {
+                try {
+                    connection_->execute(QStringLiteral("ALTER TABLE %1.%2 ADD %3")
+                                             .arg(q(local), q(keys[i].table), keys[i].clause));
+                } catch (const TMySqlError& e) {
+                    BridgeLog(kContext,
+                        QStringLiteral("The foreign key %1 of %2 could not be made again: %3")
+                            .arg(keys[i].name, keys[i].table, e.message()));
+                }
+            }
+            connection_->execute(QStringLiteral("SET foreign_key_checks = @tb_fk_checks"));
+        };
         connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(q(replaced)));
         connection_->execute(
             QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(replaced)));
@@ -98,9 +154,19 @@ bool TBridgeFileRetrive::Commit(QString& error)
                 moves << QStringLiteral("%1.%2 TO %3.%2").arg(q(local), q(t), q(replaced));
             moves << QStringLiteral("%1.%2 TO %3.%2").arg(q(incoming_), q(t), q(local));
         }
-        if (!moves.isEmpty())
-            connection_->execute(
-                QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", ")));
+        try {
+            for (; dropped < keys.size(); ++dropped)
+                connection_->execute(QStringLiteral("ALTER TABLE %1.%2 DROP FOREIGN KEY %3")
+                                         .arg(q(local), q(keys[dropped].table),
+                                             q(keys[dropped].name)));
+            if (!moves.isEmpty())
+                connection_->execute(
+                    QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", ")));
+        } catch (const TMySqlError&) {
+            putBack();  // onto the tables of the copy, which are still there
+            throw;
+        }
+        putBack();
         connection_->execute(QStringLiteral("DROP DATABASE %1").arg(q(replaced)));
     } catch (const TMySqlError& e) {
         error = QStringLiteral("The downloaded tables could not replace the local copy: ")

@@ -498,3 +498,60 @@ TEST(LocalCopyDownload, ADownloadThatFailsPartWayLeavesTheLocalCopyAsItWas)
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.mine").arg(d.local.name())).toInt(),
         0);  // tables of the local copy alone stay
 }
+
+// A table of the local copy alone may hold a foreign key to a table of the
+// shop. The download replaces that table; the key then refers to the new
+// one, as it did when the restore went into the copy itself, and nothing of
+// the swap is left on the server.
+TEST(LocalCopyDownload, AKeyOfATableOfTheCopyAloneFollowsTheReplacedTable)
+{
+    Download d(OpenCart::V3038, {{QStringLiteral("dump_program"), QStringLiteral("''")}});
+    d.shop.exec(QStringLiteral("CREATE TABLE oc_parent (id INT PRIMARY KEY) ENGINE=InnoDB"));
+    d.shop.exec(QStringLiteral("INSERT INTO oc_parent VALUES (1), (2)"));
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    d.local.exec(QStringLiteral(
+        "CREATE TABLE mine (id INT PRIMARY KEY, parent_id INT, CONSTRAINT mine_parent FOREIGN "
+        "KEY (parent_id) REFERENCES oc_parent (id) ON DELETE CASCADE) ENGINE=InnoDB"));
+    d.local.exec(QStringLiteral("INSERT INTO mine VALUES (10, 1), (20, 2)"));
+    tbtest::RawConnection c;
+    const QString keys = QStringLiteral(
+        "SELECT CONSTRAINT_NAME, UNIQUE_CONSTRAINT_SCHEMA, REFERENCED_TABLE_NAME, DELETE_RULE "
+        "FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '%1' AND "
+        "TABLE_NAME = 'mine'")
+                             .arg(d.local.name());
+    const QList<QStringList> key{{QStringLiteral("mine_parent"), d.local.name(),
+        QStringLiteral("oc_parent"), QStringLiteral("CASCADE")}};
+    const QString leftSchemata = QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata "
+                                                "WHERE schema_name LIKE '%1\\_\\_%'")
+                                     .arg(d.local.name());
+
+    // A swap the server refuses (a view cannot move to another database)
+    // leaves the key where it was.
+    d.shop.exec(QStringLiteral("INSERT INTO oc_parent VALUES (3)"));
+    d.shop.exec(QStringLiteral("CREATE TABLE oc_v (id INT)"));
+    d.local.exec(QStringLiteral("CREATE VIEW oc_v AS SELECT 1 AS id"));
+    EXPECT_FALSE(d.controller->GetBridgeData(false));
+    EXPECT_TRUE(d.controller->LastResultStr().contains(QLatin1String("could not replace")))
+        << d.controller->LastResultStr().toStdString();
+    EXPECT_EQ(c.rows(keys), key);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.oc_parent").arg(d.local.name()))
+                  .toInt(),
+        2);
+    EXPECT_EQ(c.scalar(leftSchemata).toInt(), 0);
+    d.local.exec(QStringLiteral("DROP VIEW oc_v"));
+
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    d.expectSameTables();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.oc_parent").arg(d.local.name()))
+                  .toInt(),
+        3);
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.mine").arg(d.local.name())).toInt(), 2);
+    // The key is there once, on the new table of the copy, with its rule.
+    EXPECT_EQ(c.rows(keys), key);
+    d.local.exec(QStringLiteral("DELETE FROM oc_parent WHERE id = 1"));
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.mine").arg(d.local.name())).toInt(), 1);
+    EXPECT_EQ(c.scalar(leftSchemata).toInt(), 0);
+    d.expectNothingLeft();
+}
