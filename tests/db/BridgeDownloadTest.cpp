@@ -217,12 +217,15 @@ TEST(BridgeDownloadToFile, GivesSuccessPathOrError)
     const QString prefix = QStringLiteral("tbf%1_").arg(
         QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     tbtest::RawConnection shop(env.database);
+    // Its own bridge file: a dump of a test running at the same time on the
+    // shared one would supersede this one.
+    const tbtest::PrivateBridge bridge(env.database);
     shop.exec(QStringLiteral("CREATE TABLE `%1t` (id INT PRIMARY KEY, txt TEXT)").arg(prefix));
     shop.exec(QStringLiteral("INSERT INTO `%1t` VALUES (1, 'Grüße')").arg(prefix));
     QTemporaryDir dir;
     const auto link = [&](const QString& hash) {
         return GetBridgeUrlBase()
-            .GenerateBridgeUrl(env.url, false)
+            .GenerateBridgeUrl(bridge.url(), false)
             .AddTaskParam(QStringLiteral("get_sql"))
             .AddParam(QStringLiteral("package_size"), QStringLiteral("1048576"))
             .AddHashParam(false, hash)

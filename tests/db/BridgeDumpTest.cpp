@@ -17,6 +17,9 @@ namespace {
 
 struct ShopTables {
     tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    // A bridge file of its own: a dump started by a test running at the
+    // same time on the shared one would supersede this test's dump.
+    tbtest::PrivateBridge bridge{env.database};
     QString prefix = QStringLiteral("tbd%1_").arg(
         QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     tbtest::RawConnection shop{env.database};
@@ -47,7 +50,7 @@ struct ShopTables {
     }
     QString url(const QString& task) const
     {
-        return GetBridgeUrlBase().GenerateBridgeUrl(env.url, false).AddTaskParam(task).GetUrl();
+        return GetBridgeUrlBase().GenerateBridgeUrl(bridge.url(), false).AddTaskParam(task).GetUrl();
     }
 };
 
@@ -62,7 +65,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
     ShopTables t;
     TKqHTTP http;
     const QString request = GetBridgeUrlBase()
-                                .GenerateBridgeUrl(t.env.url, false)
+                                .GenerateBridgeUrl(t.bridge.url(), false)
                                 .AddTaskParam(QStringLiteral("get_sql"))
                                 .AddParam(QStringLiteral("package_size"), QStringLiteral("2048"))
                                 .AddHashParam(false, t.hash())
@@ -84,7 +87,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
     for (int position = 0; position < count; ++position) {
         const QString fragment =
             GetBridgeUrlBase()
-                .GenerateBridgeUrl(t.env.url, false)
+                .GenerateBridgeUrl(t.bridge.url(), false)
                 .AddTaskParam(QStringLiteral("get_sql_file"))
                 .AddHashParam(false, t.hash())
                 .AddParam(QStringLiteral("filename"), name)
@@ -105,7 +108,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
 
     // Progress reports the end; only names the bridge made are served.
     const QString progress = GetBridgeUrlBase()
-                                 .GenerateBridgeUrl(t.env.url, false)
+                                 .GenerateBridgeUrl(t.bridge.url(), false)
                                  .AddTaskParam(QStringLiteral("get_sql_progress"))
                                  .AddHashParam(false, t.hash())
                                  .AddRandomParam()
@@ -115,7 +118,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
         {QStringLiteral("../config.php"), QStringLiteral("tb_dump_0000000000000000.sql"),
             QStringLiteral("tb_session_keys.json")}) {
         const QString link = GetBridgeUrlBase()
-                                 .GenerateBridgeUrl(t.env.url, false)
+                                 .GenerateBridgeUrl(t.bridge.url(), false)
                                  .AddTaskParam(QStringLiteral("get_sql_file"))
                                  .AddHashParam(false, t.hash())
                                  .AddParam(QStringLiteral("filename"), bad)
@@ -131,7 +134,7 @@ TEST(BridgeDump, SmallDumpComesInline)
     TKqHTTP http;
     const QString request =
         GetBridgeUrlBase()
-            .GenerateBridgeUrl(t.env.url, false)
+            .GenerateBridgeUrl(t.bridge.url(), false)
             .AddTaskParam(QStringLiteral("get_sql"))
             .AddParam(QStringLiteral("package_size"), QString::number(4096 * 1024))
             .AddHashParam(false, t.hash())
@@ -145,7 +148,7 @@ TEST(BridgeDump, SmallDumpComesInline)
     EXPECT_EQ(copy.scalar(kDigest.arg(t.prefix)), t.shop.scalar(kDigest.arg(t.prefix)));
     // Without authentication nothing is dumped.
     const QString anonymous = GetBridgeUrlBase()
-                                  .GenerateBridgeUrl(t.env.url, false)
+                                  .GenerateBridgeUrl(t.bridge.url(), false)
                                   .AddTaskParam(QStringLiteral("get_sql"))
                                   .AddRandomParam()
                                   .GetUrl();
