@@ -88,22 +88,31 @@ bool TBridgeFileRetrive::Commit(QString& error)
         const QSet<QString> arrived = tablesOf(incoming_);
         QStringList incoming = QStringList(arrived.values());
         incoming.sort();
-        // Foreign keys of tables that stay onto tables that are replaced:
-        // the server would carry them over to the replaced tables (which
-        // then cannot be dropped). They come off for the swap and go back on
-        // afterwards, onto the new tables, as a restore into the copy itself
-        // leaves them.
-        struct TKey {
-            QString table, name, clause;
+        // What the server will not carry over to the new tables comes off
+        // the copy for the swap and goes back on afterwards: onto the new
+        // tables, or onto the old ones when the swap fails.
+        // - Foreign keys of tables that stay onto tables that are replaced:
+        //   the server would take them along to the replaced tables (which
+        //   then cannot be dropped); back on, they refer to the new tables,
+        //   as after a restore into the copy itself.
+        // - Triggers of tables that are replaced: a table with triggers
+        //   cannot move to another database.
+        struct TTakenOff {
+            QString what, off, on;
+            bool withMode = false;
+            QString mode;  // the trigger's sql_mode
         };
-        QList<TKey> keys;
+        QList<TTakenOff> detach;
+        // "%1" in sql: the local copy's name as a string.
+        const auto aboutLocal = [&](const QString& sql) {
+            return connection_->query(sql.arg(connection_->quoteString(local)));
+        };
         {
-            const auto r = connection_->query(
+            const auto r = aboutLocal(
                 QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME FROM "
                                "information_schema.REFERENTIAL_CONSTRAINTS WHERE "
                                "CONSTRAINT_SCHEMA = %1 AND UNIQUE_CONSTRAINT_SCHEMA = %1 "
-                               "ORDER BY TABLE_NAME, CONSTRAINT_NAME")
-                    .arg(connection_->quoteString(local)));
+                               "ORDER BY TABLE_NAME, CONSTRAINT_NAME"));
             for (qsizetype i = 0; i < r->rowCount(); ++i) {
                 const QString table = r->text(i, 0);
                 if (arrived.contains(table) || !arrived.contains(r->text(i, 2)))
@@ -111,37 +120,61 @@ bool TBridgeFileRetrive::Commit(QString& error)
                 const QString name = r->text(i, 1);
                 const auto create = connection_->query(
                     QStringLiteral("SHOW CREATE TABLE %1.%2").arg(q(local), q(table)));
-                const QString prefix =
-                    QStringLiteral("CONSTRAINT %1 FOREIGN KEY ").arg(q(name));
+                const QString prefix = QStringLiteral("CONSTRAINT %1 FOREIGN KEY ").arg(q(name));
                 for (const QString& line : create->text(0, 1).split(QLatin1Char('\n'))) {
                     QString clause = line.trimmed();
                     if (!clause.startsWith(prefix))
                         continue;
                     if (clause.endsWith(QLatin1Char(',')))
                         clause.chop(1);
-                    keys.append({table, name, clause});
+                    const QString target = q(local) + QLatin1Char('.') + q(table);
+                    detach.append({QStringLiteral("the foreign key %1 of %2").arg(name, table),
+                        QStringLiteral("ALTER TABLE %1 DROP FOREIGN KEY %2").arg(target, q(name)),
+                        QStringLiteral("ALTER TABLE %1 ADD %2").arg(target, clause)});
                     break;
                 }
             }
         }
-        int dropped = 0;
-        // The clauses name their tables without the database: they are read
-        // and put back with the local copy as the current database.
+        {
+            const auto r = aboutLocal(
+                QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
+                               "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 ORDER BY "
+                               "EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, "
+                               "ACTION_ORDER"));
+            for (qsizetype i = 0; i < r->rowCount(); ++i) {
+                if (!present.contains(r->text(i, 1)) || !arrived.contains(r->text(i, 1)))
+                    continue;
+                const QString name = r->text(i, 0);
+                const QString target = q(local) + QLatin1Char('.') + q(name);
+                const auto create =
+                    connection_->query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(target));
+                detach.append({QStringLiteral("the trigger %1").arg(name),
+                    QStringLiteral("DROP TRIGGER %1").arg(target), create->text(0, 2), true,
+                    create->text(0, 1)});
+            }
+        }
+        qsizetype taken = 0;
+        // Clauses and triggers name their tables without the database: they
+        // go back with the local copy as the current database.
         const auto putBack = [&] {
             connection_->setDatabase(local);
-            connection_->execute(
-                QStringLiteral("SET @tb_fk_checks = @@foreign_key_checks, foreign_key_checks = 0"));
-            for (int i = 0; i < dropped; ++i) {
+            connection_->execute(QStringLiteral("SET @tb_fk_checks = @@foreign_key_checks, "
+                                                "@tb_sql_mode = @@sql_mode, "
+                                                "foreign_key_checks = 0"));
+            for (qsizetype i = 0; i < taken; ++i) {
+                const TTakenOff& t = detach.at(i);
                 try {
-                    connection_->execute(QStringLiteral("ALTER TABLE %1.%2 ADD %3")
-                                             .arg(q(local), q(keys[i].table), keys[i].clause));
+                    if (t.withMode)
+                        connection_->execute(QStringLiteral("SET sql_mode = %1")
+                                                 .arg(connection_->quoteString(t.mode)));
+                    connection_->execute(t.on);
                 } catch (const TMySqlError& e) {
                     BridgeLog(kContext,
-                        QStringLiteral("The foreign key %1 of %2 could not be made again: %3")
-                            .arg(keys[i].name, keys[i].table, e.message()));
+                        QStringLiteral("%1 could not be made again: %2").arg(t.what, e.message()));
                 }
             }
-            connection_->execute(QStringLiteral("SET foreign_key_checks = @tb_fk_checks"));
+            connection_->execute(QStringLiteral(
+                "SET foreign_key_checks = @tb_fk_checks, sql_mode = @tb_sql_mode"));
         };
         connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(q(replaced)));
         connection_->execute(
@@ -155,10 +188,8 @@ bool TBridgeFileRetrive::Commit(QString& error)
             moves << QStringLiteral("%1.%2 TO %3.%2").arg(q(incoming_), q(t), q(local));
         }
         try {
-            for (; dropped < keys.size(); ++dropped)
-                connection_->execute(QStringLiteral("ALTER TABLE %1.%2 DROP FOREIGN KEY %3")
-                                         .arg(q(local), q(keys[dropped].table),
-                                             q(keys[dropped].name)));
+            for (; taken < detach.size(); ++taken)
+                connection_->execute(detach.at(taken).off);
             if (!moves.isEmpty())
                 connection_->execute(
                     QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", ")));

@@ -555,3 +555,31 @@ TEST(LocalCopyDownload, AKeyOfATableOfTheCopyAloneFollowsTheReplacedTable)
     EXPECT_EQ(c.scalar(leftSchemata).toInt(), 0);
     d.expectNothingLeft();
 }
+
+// A trigger of the local copy on a table of the shop (one the user made
+// there) does not stop the download, and works on the new table after it.
+TEST(LocalCopyDownload, ATriggerOfTheCopyStaysOnTheReplacedTable)
+{
+    Download d(OpenCart::V3038, {{QStringLiteral("dump_program"), QStringLiteral("''")}});
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    d.local.exec(QStringLiteral("CREATE TABLE mine (id INT)"));
+    d.local.exec(QStringLiteral("CREATE TRIGGER mine_log AFTER UPDATE ON oc_country FOR EACH ROW "
+                                "INSERT INTO mine VALUES (NEW.country_id)"));
+    d.shop.exec(QStringLiteral("UPDATE oc_country SET name = 'Changed' WHERE country_id = 1"));
+    ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
+    d.expectSameTables();
+    tbtest::RawConnection c;
+    EXPECT_EQ(c.rows(QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
+                                    "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1'")
+                         .arg(d.local.name())),
+        (QList<QStringList>{{QStringLiteral("mine_log"), QStringLiteral("oc_country")}}));
+    d.local.exec(QStringLiteral("UPDATE oc_country SET iso_code_2 = 'ZZ' WHERE country_id = 2"));
+    EXPECT_EQ(c.rows(QStringLiteral("SELECT id FROM `%1`.mine").arg(d.local.name())),
+        (QList<QStringList>{{QStringLiteral("2")}}));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE "
+                                      "schema_name LIKE '%1\\_\\_%'")
+                           .arg(d.local.name()))
+                  .toInt(),
+        0);
+    d.expectNothingLeft();
+}
