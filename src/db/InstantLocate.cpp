@@ -142,7 +142,12 @@ void TInstantLocateBase::AddKey(const QString& AKey)
         *it = entry;
     } else {
         FTwinRecords.insert(entry.record);
-        twins.append(entry);
+        // In record order, as a rebuild has them: a record put in between or
+        // refreshed is not the last. A rebuild adds at the end (one step).
+        qsizetype at = twins.size();
+        while (at > 0 && RecNoOf(twins[at - 1]) > entry.recNo)
+            --at;
+        twins.insert(at, entry);
     }
 }
 

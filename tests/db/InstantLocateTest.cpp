@@ -270,3 +270,43 @@ TEST(InstantLocateShifts, TheNextRecordWithAKeyTakesItOver)
     u->deleteRecord();
     EXPECT_FALSE(stale.InstantLocate({QStringLiteral("m")}, true));
 }
+
+// Records that join a key later (put in between, or refreshed) wait behind
+// its holder in record order, as a rebuild would have them, not in the order
+// they happened to join.
+TEST(InstantLocateShifts, RecordsJoiningLaterWaitInRecordOrder)
+{
+    auto t = names({QStringLiteral("k"), QStringLiteral("a"), QStringLiteral("k"),
+        QStringLiteral("b"), QStringLiteral("k")});
+    auto idOf = TInstantLocateValue::CreateInstantLocateValue(
+        t.get(), QStringLiteral("id"), {QStringLiteral("name")});
+    TInstantLocate byName(t.get(), true, {QStringLiteral("name")});
+
+    // A "k" put in before "a" (between the holder and the next "k").
+    t->setRecNo(2);
+    t->insert();
+    t->fieldByName(u"id").setValue(9);
+    t->fieldByName(u"name").setValue(QStringLiteral("k"));
+    t->post();
+    idOf->AddCurrentRecord();
+    byName.AddCurrentRecord();
+    // The last "k" (id 5) leaves and comes back, as a refresh of it does.
+    t->last();
+    idOf->DeleteCurrentRecord();
+    byName.DeleteCurrentRecord();
+    idOf->AddCurrentRecord();
+    byName.AddCurrentRecord();
+    // The record order is now k(1) k(9) a k(3) b k(5).
+
+    const auto holder = [&] {
+        EXPECT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
+        EXPECT_EQ(idOf->InstantLocateValue({QStringLiteral("k")}).toInt(),
+            t->fieldByName(u"id").asInteger());
+        return t->fieldByName(u"id").asInteger();
+    };
+    EXPECT_EQ(holder(), 1);
+    for (const int next : {9, 3, 5}) {
+        deleteCurrent(*t, {&byName, idOf.get()});
+        EXPECT_EQ(holder(), next);
+    }
+}
