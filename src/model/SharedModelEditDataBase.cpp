@@ -644,15 +644,17 @@ bool TSharedModelEditDataBase::Delete()
     }
     FLastError.clear();
     const QPointer<TSharedModelEditDataBase> self(this);
+    const QList<int> ids = *FIdList;
+    qsizetype done = 0;  // ids of the scripts written, and of the one under way
     try {
         BeforeApply();
         cm().Clear();
         QList<int> chunk;
-        const QList<int> ids = *FIdList;
         for (qsizetype i = 0; i < ids.size(); ++i) {
             chunk.append(ids.at(i));
             if (chunk.size() < kDeleteChunkSize && i + 1 < ids.size())
                 continue;
+            done = i + 1;
             if (AddDeleteChanges(chunk)) {
                 QList<TDataChangeItem> items;
                 for (const auto& [key, item] : cm().Changes())
@@ -664,8 +666,18 @@ bool TSharedModelEditDataBase::Delete()
             chunk.clear();
         }
     } catch (const std::exception& e) {
-        if (!self)
-            throw;  // freed while a chunk was written: nothing here to report to
+        if (!self) {
+            // Freed while a chunk was written: nothing here to report to, and
+            // the chunks after it are not written.
+            const auto* gone = dynamic_cast<const EApplierGone*>(&e);
+            if (gone && gone->Written() && done < ids.size())
+                throw EApplierGone(
+                    QStringLiteral("%1 of the %2 records were deleted; the other %3 were not")
+                        .arg(done)
+                        .arg(ids.size())
+                        .arg(ids.size() - done));
+            throw;
+        }
         LogException(e, QStringLiteral("TSharedModelEditDataBase.Delete"));
         FLastError = ExceptionText(e);
         return false;

@@ -587,6 +587,38 @@ TEST_P(ApplierRunTest, AModelFreedWhileItsWorkerWritesIsNotTouchedAgain)
     EXPECT_EQ(Rows(), QStringLiteral("G2,M2|N1"));
 }
 
+// A delete of more ids than one script takes, freed while its first script
+// runs: the rest is not deleted, and the caller is not told it all was.
+TEST_P(ApplierRunTest, ADeleteFreedBetweenItsScriptsSaysWhatWasNotDeleted)
+{
+    shop->db.exec(QStringLiteral("INSERT INTO oc_product (product_id, model) "
+                                 "WITH RECURSIVE s(n) AS (SELECT 1000 UNION ALL SELECT n + 1 "
+                                 "FROM s WHERE n < 1600) SELECT n, 'DEL' FROM s"));
+    shop->db.exec(QStringLiteral("CREATE TRIGGER tb_slow_delete BEFORE DELETE ON oc_product "
+                                 "FOR EACH ROW BEGIN IF OLD.product_id = 1000 THEN DO SLEEP(0.5); "
+                                 "END IF; END"));
+    auto* model = TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci);
+    std::unique_ptr<tbmodel::ProductEditModel> owner(model);
+    model->SetApplyInThread(true);
+    QList<int> ids;
+    for (int id = 1000; id <= 1600; ++id)
+        ids.append(id);
+    model->SetIdList(ids);
+    QTimer::singleShot(50, [&] { owner.reset(); });
+    try {
+        model->Delete();
+        ADD_FAILURE() << "the delete went on as if nothing happened";
+    } catch (const EApplierGone& e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("they were written")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("101"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(owner);
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'DEL'"))
+                  .toInt(),
+        101);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ApplierRunTest,
     ::testing::Values(OpenCart::V2302, OpenCart::V3038),
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
