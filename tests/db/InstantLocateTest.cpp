@@ -309,4 +309,37 @@ TEST(InstantLocateShifts, RecordsJoiningLaterWaitInRecordOrder)
         deleteCurrent(*t, {&byName, idOf.get()});
         EXPECT_EQ(holder(), next);
     }
+
+    // Many records with the key, and records put in among them at several
+    // places: the key passes along them in record order.
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(i % 3 == 0 ? QStringLiteral("x") : QStringLiteral("k"));
+    auto m = names(many);
+    auto valueOf = TInstantLocateValue::CreateInstantLocateValue(
+        m.get(), QStringLiteral("id"), {QStringLiteral("name")});
+    int newId = 100;
+    for (const int at : {2, 30, 17, 5, 41, 9}) {
+        m->setRecNo(at);
+        m->insert();
+        m->fieldByName(u"id").setValue(++newId);
+        m->fieldByName(u"name").setValue(QStringLiteral("k"));
+        m->post();
+        valueOf->AddCurrentRecord();
+    }
+    QList<int> inOrder, handedOn;
+    for (m->first(); !m->eof(); m->next())
+        if (m->fieldByName(u"name").asString() == QStringLiteral("k"))
+            inOrder.append(m->fieldByName(u"id").asInteger());
+    while (m->recordCount() > 0) {
+        const QVariant v = valueOf->InstantLocateValue({QStringLiteral("k")});
+        if (v.isNull())
+            break;
+        handedOn.append(v.toInt());
+        m->first();
+        while (m->fieldByName(u"id").asInteger() != v.toInt())
+            m->next();
+        deleteCurrent(*m, {valueOf.get()});
+    }
+    EXPECT_EQ(handedOn, inOrder);
 }
