@@ -654,11 +654,11 @@ bool TSharedModelEditDataBase::Delete()
             chunk.append(ids.at(i));
             if (chunk.size() < kDeleteChunkSize && i + 1 < ids.size())
                 continue;
-            done = i + 1;
             if (AddDeleteChanges(chunk)) {
                 QList<TDataChangeItem> items;
                 for (const auto& [key, item] : cm().Changes())
                     items.append(item);
+                done += chunk.size();
                 ApplyChanges(items);
             } else {
                 cm().Clear();
