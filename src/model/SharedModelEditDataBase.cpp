@@ -547,18 +547,35 @@ void TSharedModelEditDataBase::Post()
 void TSharedModelEditDataBase::ApplyChanges(const QList<TDataChangeItem>& AChanges)
 {
     TSharedApplierBase& applier = Applier();
-    // The worker's wait handles events, and one may free this model.
+    // The worker's wait handles events, and one may free this model, or
+    // record further changes: those were not written and stay pending.
     const QPointer<TSharedModelEditDataBase> self(this);
-    const qint64 result = FRoot->FApplyInThread
-        ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
-        : applier.Apply(AChanges);
-    if (!self)
+    const QPointer<TSharedModelEditDataBase> root(FRoot);  // it owns the changes
+    TChangesManager& changes = cm();
+    changes.Hold();
+    qint64 result = -1;
+    try {
+        result = FRoot->FApplyInThread
+            ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
+            : applier.Apply(AChanges);
+    } catch (...) {
+        if (root)
+            changes.TakeHeld();  // nothing is cleared: they are among the pending ones
+        throw;
+    }
+    if (!self) {
+        if (root)
+            changes.TakeHeld();
         throw EApplierGone(QString());
+    }
+    const QList<TDataChangeItem> late = changes.TakeHeld();
     if (result >= 0)
         ChangesPosted(applier.LastChanges());
     if (FOnPostChangesEvent)
         FOnPostChangesEvent(*this);
     ResetEditing(false);
+    for (const TDataChangeItem& item : late)
+        changes.Commit(item);
 }
 
 void TSharedModelEditDataBase::ChangesPosted(const QList<TDataChangeItem>& AChanges)

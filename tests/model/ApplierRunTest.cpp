@@ -502,14 +502,22 @@ void CountSlowUpdates(tbtest::ScratchDatabase& ADb)
                             "INSERT INTO tb_hits VALUES (NEW.product_id); DO SLEEP(0.3); END"));
 }
 
-TEST_P(ApplierRunTest, WhileAWorkerWritesThePostsChangesNothingElseIsSent)
+// Slow updates, and a model that posts on a worker with product 1's model
+// changed to AModel.
+std::unique_ptr<tbmodel::ProductEditModel> SlowPostOfProduct1(Shop& AShop, const QString& AModel)
 {
-    CountSlowUpdates(shop->db);
+    CountSlowUpdates(AShop.db);
     auto model = std::unique_ptr<tbmodel::ProductEditModel>(
-        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci));
+        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&AShop.ci));
     model->SetApplyInThread(true);
     model->StartEditing(1, false);
-    model->SetFieldValue(QStringLiteral("model"), QStringLiteral("R"));
+    model->SetFieldValue(QStringLiteral("model"), AModel);
+    return model;
+}
+
+TEST_P(ApplierRunTest, WhileAWorkerWritesThePostsChangesNothingElseIsSent)
+{
+    auto model = SlowPostOfProduct1(*shop, QStringLiteral("R"));
     QString postRefused, scriptRefused;
     bool deleted = true, ran = false;
     QTimer::singleShot(50, [&] {
@@ -585,6 +593,27 @@ TEST_P(ApplierRunTest, AModelFreedWhileItsWorkerWritesIsNotTouchedAgain)
     EXPECT_EQ(Rows(), QStringLiteral("G1,M2|N1"));
     post(false);
     EXPECT_EQ(Rows(), QStringLiteral("G2,M2|N1"));
+}
+
+// A change made while a worker writes the earlier ones is not among them:
+// it stays pending for the next post instead of being cleared with them.
+TEST_P(ApplierRunTest, AChangeMadeWhileAWorkerWritesStaysPending)
+{
+    auto model = SlowPostOfProduct1(*shop, QStringLiteral("R"));
+    QTimer::singleShot(
+        50, [&] { model->SetFieldValue(QStringLiteral("sku"), QStringLiteral("LATE")); });
+    const auto sku = [&] {
+        return shop->db.scalar(QStringLiteral("SELECT sku FROM oc_product WHERE product_id = 1"))
+            .toString();
+    };
+    model->Post();
+    EXPECT_EQ(Rows(), QStringLiteral("R,M2|N1"));
+    EXPECT_NE(sku(), QStringLiteral("LATE"));
+    EXPECT_TRUE(model->GetModified());
+    model->Post();
+    EXPECT_EQ(sku(), QStringLiteral("LATE"));
+    EXPECT_EQ(Rows(), QStringLiteral("R,M2|N1"));
+    EXPECT_FALSE(model->GetModified());
 }
 
 // A delete of more ids than one script takes, freed while its first script
