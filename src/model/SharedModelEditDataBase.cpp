@@ -541,10 +541,11 @@ void TSharedModelEditDataBase::Post()
         throw EApplierBusy();
     BeforeApply();
     RefreshInsertId();
-    ApplyChanges(GetChanges());
+    ApplyChanges(GetChanges(), true);
 }
 
-void TSharedModelEditDataBase::ApplyChanges(const QList<TDataChangeItem>& AChanges)
+void TSharedModelEditDataBase::ApplyChanges(
+    const QList<TDataChangeItem>& AChanges, bool AKeepLateChanges)
 {
     TSharedApplierBase& applier = Applier();
     // The worker's wait handles events, and one may free this model, or
@@ -552,7 +553,8 @@ void TSharedModelEditDataBase::ApplyChanges(const QList<TDataChangeItem>& AChang
     const QPointer<TSharedModelEditDataBase> self(this);
     const QPointer<TSharedModelEditDataBase> root(FRoot);  // it owns the changes
     TChangesManager& changes = cm();
-    changes.Hold();
+    if (AKeepLateChanges)
+        changes.Hold();
     qint64 result = -1;
     try {
         result = FRoot->FApplyInThread
@@ -676,7 +678,7 @@ bool TSharedModelEditDataBase::Delete()
                 for (const auto& [key, item] : cm().Changes())
                     items.append(item);
                 done += chunk.size();
-                ApplyChanges(items);
+                ApplyChanges(items, false);
             } else {
                 cm().Clear();
             }
