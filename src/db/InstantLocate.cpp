@@ -142,7 +142,23 @@ void TInstantLocateBase::AddKey(const QString& AKey)
         *it = entry;
     } else {
         FTwinRecords.insert(entry.record);
-        twins.append(entry);
+        // In record order, as a rebuild has them: a record put in between or
+        // refreshed is not the last. Inserts and deletes keep the twins'
+        // order, so a binary search finds the place; finding a moved record
+        // is a walk over the dataset, so few of them are looked at.
+        qsizetype at = twins.size();
+        if (at > 0 && RecNoOf(twins[at - 1]) > entry.recNo) {
+            qsizetype low = 0;
+            --at;
+            while (low < at) {
+                const qsizetype mid = low + (at - low) / 2;
+                if (RecNoOf(twins[mid]) > entry.recNo)
+                    at = mid;
+                else
+                    low = mid + 1;
+            }
+        }
+        twins.insert(at, entry);
     }
 }
 

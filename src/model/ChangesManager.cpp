@@ -271,6 +271,8 @@ void TChangesManager::CommitItem(const TDataChangeItem& AItem)
     FCommitDCO->Item = AItem;
     if (!FCommitDCO->IsValid())
         return;
+    if (FHolding)
+        FHeld.append(AItem);
     const QString key = FCommitDCO->Key();
     if (FChanges.find(key) == FChanges.end())
         StoreItem(*FCommitDCO);

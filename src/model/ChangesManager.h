@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <unordered_map>
 
 namespace tb {
@@ -182,6 +183,20 @@ public:
     bool IsStopped() const { return FStopMonitoring > 0; }
     bool ChangesDetected() const { return !FChanges.empty(); }
 
+    // From Hold to TakeHeld, each commit is also kept as it came, so that
+    // what was recorded while the pending changes were being written can be
+    // recorded again once those are cleared.
+    void Hold()
+    {
+        FHeld.clear();
+        FHolding = true;
+    }
+    QList<TDataChangeItem> TakeHeld()
+    {
+        FHolding = false;
+        return std::exchange(FHeld, {});
+    }
+
 private:
     void CommitItem(const TDataChangeItem& AItem);
     void StoreItem(TDataChangeOperator& AOperator);
@@ -196,6 +211,8 @@ private:
     std::unordered_map<const void*, std::unique_ptr<TDataChangeOperator>> FHelperDCOMap;
     QList<TDataChangeItem> FLastFindResult;
     qsizetype FLastFindIndex = -1;
+    bool FHolding = false;
+    QList<TDataChangeItem> FHeld;
 };
 
 }  // namespace tb

@@ -161,7 +161,8 @@ EApplierGone::EApplierGone(const QString& AScriptError)
                              "they were written.")
             : QStringLiteral("The window was closed while its changes were being written; "
                              "writing them failed: %1")
-                  .arg(AScriptError))
+                  .arg(AScriptError)),
+      FWritten(AScriptError.isEmpty())
 {
 }
 

@@ -47,6 +47,11 @@ public:
 class EApplierGone : public Exception {
 public:
     explicit EApplierGone(const QString& AScriptError);
+    // The script ran to its end (no error met).
+    bool Written() const { return FWritten; }
+
+private:
+    bool FWritten;
 };
 
 class TSharedApplierBase {

@@ -541,24 +541,43 @@ void TSharedModelEditDataBase::Post()
         throw EApplierBusy();
     BeforeApply();
     RefreshInsertId();
-    ApplyChanges(GetChanges());
+    ApplyChanges(GetChanges(), true);
 }
 
-void TSharedModelEditDataBase::ApplyChanges(const QList<TDataChangeItem>& AChanges)
+void TSharedModelEditDataBase::ApplyChanges(
+    const QList<TDataChangeItem>& AChanges, bool AKeepLateChanges)
 {
     TSharedApplierBase& applier = Applier();
-    // The worker's wait handles events, and one may free this model.
+    // The worker's wait handles events, and one may free this model, or
+    // record further changes: those were not written and stay pending.
     const QPointer<TSharedModelEditDataBase> self(this);
-    const qint64 result = FRoot->FApplyInThread
-        ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
-        : applier.Apply(AChanges);
-    if (!self)
+    const QPointer<TSharedModelEditDataBase> root(FRoot);  // it owns the changes
+    TChangesManager& changes = cm();
+    if (AKeepLateChanges)
+        changes.Hold();
+    qint64 result = -1;
+    try {
+        result = FRoot->FApplyInThread
+            ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
+            : applier.Apply(AChanges);
+    } catch (...) {
+        if (root)
+            changes.TakeHeld();  // nothing is cleared: they are among the pending ones
+        throw;
+    }
+    if (!self) {
+        if (root)
+            changes.TakeHeld();
         throw EApplierGone(QString());
+    }
+    const QList<TDataChangeItem> late = changes.TakeHeld();
     if (result >= 0)
         ChangesPosted(applier.LastChanges());
     if (FOnPostChangesEvent)
         FOnPostChangesEvent(*this);
     ResetEditing(false);
+    for (const TDataChangeItem& item : late)
+        changes.Commit(item);
 }
 
 void TSharedModelEditDataBase::ChangesPosted(const QList<TDataChangeItem>& AChanges)
@@ -644,11 +663,12 @@ bool TSharedModelEditDataBase::Delete()
     }
     FLastError.clear();
     const QPointer<TSharedModelEditDataBase> self(this);
+    const QList<int> ids = *FIdList;
+    qsizetype done = 0;  // ids of the scripts written, and of the one under way
     try {
         BeforeApply();
         cm().Clear();
         QList<int> chunk;
-        const QList<int> ids = *FIdList;
         for (qsizetype i = 0; i < ids.size(); ++i) {
             chunk.append(ids.at(i));
             if (chunk.size() < kDeleteChunkSize && i + 1 < ids.size())
@@ -657,15 +677,26 @@ bool TSharedModelEditDataBase::Delete()
                 QList<TDataChangeItem> items;
                 for (const auto& [key, item] : cm().Changes())
                     items.append(item);
-                ApplyChanges(items);
+                done += chunk.size();
+                ApplyChanges(items, false);
             } else {
                 cm().Clear();
             }
             chunk.clear();
         }
     } catch (const std::exception& e) {
-        if (!self)
-            throw;  // freed while a chunk was written: nothing here to report to
+        if (!self) {
+            // Freed while a chunk was written: nothing here to report to, and
+            // the chunks after it are not written.
+            const auto* gone = dynamic_cast<const EApplierGone*>(&e);
+            if (gone && gone->Written() && done < ids.size())
+                throw EApplierGone(
+                    QStringLiteral("%1 of the %2 records were deleted; the other %3 were not")
+                        .arg(done)
+                        .arg(ids.size())
+                        .arg(ids.size() - done));
+            throw;
+        }
         LogException(e, QStringLiteral("TSharedModelEditDataBase.Delete"));
         FLastError = ExceptionText(e);
         return false;

@@ -199,7 +199,9 @@ protected:
             made.append(CreateModel<T>(this, language));
         return made;
     }
-    void ApplyChanges(const QList<TDataChangeItem>& AChanges);
+    // AKeepLateChanges: changes recorded while they are written stay pending
+    // (a delete drops them: their rows go).
+    void ApplyChanges(const QList<TDataChangeItem>& AChanges, bool AKeepLateChanges);
     void CommitCurrentChange() { cm().Commit(); }
     void RebuildSql();
     IStoreConnection& Store() const;

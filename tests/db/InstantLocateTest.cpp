@@ -270,3 +270,76 @@ TEST(InstantLocateShifts, TheNextRecordWithAKeyTakesItOver)
     u->deleteRecord();
     EXPECT_FALSE(stale.InstantLocate({QStringLiteral("m")}, true));
 }
+
+// Records that join a key later (put in between, or refreshed) wait behind
+// its holder in record order, as a rebuild would have them, not in the order
+// they happened to join.
+TEST(InstantLocateShifts, RecordsJoiningLaterWaitInRecordOrder)
+{
+    auto t = names({QStringLiteral("k"), QStringLiteral("a"), QStringLiteral("k"),
+        QStringLiteral("b"), QStringLiteral("k")});
+    auto idOf = TInstantLocateValue::CreateInstantLocateValue(
+        t.get(), QStringLiteral("id"), {QStringLiteral("name")});
+    TInstantLocate byName(t.get(), true, {QStringLiteral("name")});
+
+    // A "k" put in before "a" (between the holder and the next "k").
+    t->setRecNo(2);
+    t->insert();
+    t->fieldByName(u"id").setValue(9);
+    t->fieldByName(u"name").setValue(QStringLiteral("k"));
+    t->post();
+    idOf->AddCurrentRecord();
+    byName.AddCurrentRecord();
+    // The last "k" (id 5) leaves and comes back, as a refresh of it does.
+    t->last();
+    idOf->DeleteCurrentRecord();
+    byName.DeleteCurrentRecord();
+    idOf->AddCurrentRecord();
+    byName.AddCurrentRecord();
+    // The record order is now k(1) k(9) a k(3) b k(5).
+
+    const auto holder = [&] {
+        EXPECT_TRUE(byName.InstantLocate({QStringLiteral("k")}, true));
+        EXPECT_EQ(idOf->InstantLocateValue({QStringLiteral("k")}).toInt(),
+            t->fieldByName(u"id").asInteger());
+        return t->fieldByName(u"id").asInteger();
+    };
+    EXPECT_EQ(holder(), 1);
+    for (const int next : {9, 3, 5}) {
+        deleteCurrent(*t, {&byName, idOf.get()});
+        EXPECT_EQ(holder(), next);
+    }
+
+    // Many records with the key, and records put in among them at several
+    // places: the key passes along them in record order.
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(i % 3 == 0 ? QStringLiteral("x") : QStringLiteral("k"));
+    auto m = names(many);
+    auto valueOf = TInstantLocateValue::CreateInstantLocateValue(
+        m.get(), QStringLiteral("id"), {QStringLiteral("name")});
+    int newId = 100;
+    for (const int at : {2, 30, 17, 5, 41, 9}) {
+        m->setRecNo(at);
+        m->insert();
+        m->fieldByName(u"id").setValue(++newId);
+        m->fieldByName(u"name").setValue(QStringLiteral("k"));
+        m->post();
+        valueOf->AddCurrentRecord();
+    }
+    QList<int> inOrder, handedOn;
+    for (m->first(); !m->eof(); m->next())
+        if (m->fieldByName(u"name").asString() == QStringLiteral("k"))
+            inOrder.append(m->fieldByName(u"id").asInteger());
+    while (m->recordCount() > 0) {
+        const QVariant v = valueOf->InstantLocateValue({QStringLiteral("k")});
+        if (v.isNull())
+            break;
+        handedOn.append(v.toInt());
+        m->first();
+        while (m->fieldByName(u"id").asInteger() != v.toInt())
+            m->next();
+        deleteCurrent(*m, {valueOf.get()});
+    }
+    EXPECT_EQ(handedOn, inOrder);
+}

@@ -502,14 +502,22 @@ void CountSlowUpdates(tbtest::ScratchDatabase& ADb)
                             "INSERT INTO tb_hits VALUES (NEW.product_id); DO SLEEP(0.3); END"));
 }
 
-TEST_P(ApplierRunTest, WhileAWorkerWritesThePostsChangesNothingElseIsSent)
+// Slow updates, and a model that posts on a worker with product 1's model
+// changed to AModel.
+std::unique_ptr<tbmodel::ProductEditModel> SlowPostOfProduct1(Shop& AShop, const QString& AModel)
 {
-    CountSlowUpdates(shop->db);
+    CountSlowUpdates(AShop.db);
     auto model = std::unique_ptr<tbmodel::ProductEditModel>(
-        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci));
+        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&AShop.ci));
     model->SetApplyInThread(true);
     model->StartEditing(1, false);
-    model->SetFieldValue(QStringLiteral("model"), QStringLiteral("R"));
+    model->SetFieldValue(QStringLiteral("model"), AModel);
+    return model;
+}
+
+TEST_P(ApplierRunTest, WhileAWorkerWritesThePostsChangesNothingElseIsSent)
+{
+    auto model = SlowPostOfProduct1(*shop, QStringLiteral("R"));
     QString postRefused, scriptRefused;
     bool deleted = true, ran = false;
     QTimer::singleShot(50, [&] {
@@ -585,6 +593,59 @@ TEST_P(ApplierRunTest, AModelFreedWhileItsWorkerWritesIsNotTouchedAgain)
     EXPECT_EQ(Rows(), QStringLiteral("G1,M2|N1"));
     post(false);
     EXPECT_EQ(Rows(), QStringLiteral("G2,M2|N1"));
+}
+
+// A change made while a worker writes the earlier ones is not among them:
+// it stays pending for the next post instead of being cleared with them.
+TEST_P(ApplierRunTest, AChangeMadeWhileAWorkerWritesStaysPending)
+{
+    auto model = SlowPostOfProduct1(*shop, QStringLiteral("R"));
+    QTimer::singleShot(
+        50, [&] { model->SetFieldValue(QStringLiteral("sku"), QStringLiteral("LATE")); });
+    const auto sku = [&] {
+        return shop->db.scalar(QStringLiteral("SELECT sku FROM oc_product WHERE product_id = 1"))
+            .toString();
+    };
+    model->Post();
+    EXPECT_EQ(Rows(), QStringLiteral("R,M2|N1"));
+    EXPECT_NE(sku(), QStringLiteral("LATE"));
+    EXPECT_TRUE(model->GetModified());
+    model->Post();
+    EXPECT_EQ(sku(), QStringLiteral("LATE"));
+    EXPECT_EQ(Rows(), QStringLiteral("R,M2|N1"));
+    EXPECT_FALSE(model->GetModified());
+}
+
+// A delete of more ids than one script takes, freed while its first script
+// runs: the rest is not deleted, and the caller is not told it all was.
+TEST_P(ApplierRunTest, ADeleteFreedBetweenItsScriptsSaysWhatWasNotDeleted)
+{
+    shop->db.exec(QStringLiteral("INSERT INTO oc_product (product_id, model) "
+                                 "WITH RECURSIVE s(n) AS (SELECT 1000 UNION ALL SELECT n + 1 "
+                                 "FROM s WHERE n < 1600) SELECT n, 'DEL' FROM s"));
+    shop->db.exec(QStringLiteral("CREATE TRIGGER tb_slow_delete BEFORE DELETE ON oc_product "
+                                 "FOR EACH ROW BEGIN IF OLD.product_id = 1000 THEN DO SLEEP(0.5); "
+                                 "END IF; END"));
+    auto* model = TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci);
+    std::unique_ptr<tbmodel::ProductEditModel> owner(model);
+    model->SetApplyInThread(true);
+    QList<int> ids;
+    for (int id = 1000; id <= 1600; ++id)
+        ids.append(id);
+    model->SetIdList(ids);
+    QTimer::singleShot(50, [&] { owner.reset(); });
+    try {
+        model->Delete();
+        ADD_FAILURE() << "the delete went on as if nothing happened";
+    } catch (const EApplierGone& e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("they were written")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("101"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(owner);
+    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'DEL'"))
+                  .toInt(),
+        101);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ApplierRunTest,

@@ -6,7 +6,24 @@
 set -u
 program=$1
 home=$(mktemp -d "${TMPDIR:-/tmp}/tb-smoke-XXXXXX") || exit 1
-trap 'rm -rf "$home"' EXIT
+# A local server the program left running (it crashed or was killed) must
+# not outlive its folder: what a pid file there names, run from there, goes.
+cleanup() {
+    local pidfile pid
+    while IFS= read -r -d '' pidfile; do
+        pid=$(head -n 1 "$pidfile" 2>/dev/null)
+        [[ "$pid" =~ ^[0-9]+$ ]] || continue
+        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$home" || continue
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null
+    done < <(find "$home" -name '*.pid' -print0 2>/dev/null)
+    rm -rf "$home"
+}
+trap cleanup EXIT
 trap 'exit 143' TERM INT
 mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
