@@ -130,7 +130,8 @@ bool TBridgeFileRetrive::Commit(QString& error)
                     const QString target = q(local) + QLatin1Char('.') + q(table);
                     detach.append({QStringLiteral("the foreign key %1 of %2").arg(name, table),
                         QStringLiteral("ALTER TABLE %1 DROP FOREIGN KEY %2").arg(target, q(name)),
-                        QStringLiteral("ALTER TABLE %1 ADD %2").arg(target, clause)});
+                        QStringLiteral("ALTER TABLE %1 ADD %2").arg(target, clause), false,
+                        QString()});
                     break;
                 }
             }
@@ -173,8 +174,8 @@ bool TBridgeFileRetrive::Commit(QString& error)
                         QStringLiteral("%1 could not be made again: %2").arg(t.what, e.message()));
                 }
             }
-            connection_->execute(QStringLiteral(
-                "SET foreign_key_checks = @tb_fk_checks, sql_mode = @tb_sql_mode"));
+            connection_->execute(
+                QStringLiteral("SET foreign_key_checks = @tb_fk_checks, sql_mode = @tb_sql_mode"));
         };
         connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(q(replaced)));
         connection_->execute(

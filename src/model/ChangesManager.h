@@ -14,8 +14,8 @@
 
 #include <map>
 #include <memory>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace tb {
 

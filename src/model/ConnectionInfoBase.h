@@ -106,7 +106,8 @@ private:
     void FreeComponents();
 
     IStoreConnection* Fsmc = nullptr;
-    std::unique_ptr<TTbStoreConnection> FOwnStoreConnection;  // the adapter of Initialize(TTbConnection&)
+    std::unique_ptr<TTbStoreConnection>
+        FOwnStoreConnection;  // the adapter of Initialize(TTbConnection&)
     TDatabaseInfo* Fdbi = nullptr;
     QString FPrefix;
     std::unique_ptr<IStoreLanguages> Fsl;

@@ -557,9 +557,8 @@ void TSharedModelEditDataBase::ApplyChanges(
         changes.Hold();
     qint64 result = -1;
     try {
-        result = FRoot->FApplyInThread
-            ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
-            : applier.Apply(AChanges);
+        result = FRoot->FApplyInThread ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
+                                       : applier.Apply(AChanges);
     } catch (...) {
         if (root)
             changes.TakeHeld();  // nothing is cleared: they are among the pending ones

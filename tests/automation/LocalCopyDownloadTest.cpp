@@ -534,16 +534,16 @@ TEST(LocalCopyDownload, AKeyOfATableOfTheCopyAloneFollowsTheReplacedTable)
     EXPECT_TRUE(d.controller->LastResultStr().contains(QLatin1String("could not replace")))
         << d.controller->LastResultStr().toStdString();
     EXPECT_EQ(c.rows(keys), key);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.oc_parent").arg(d.local.name()))
-                  .toInt(),
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.oc_parent").arg(d.local.name())).toInt(),
         2);
     EXPECT_EQ(c.scalar(leftSchemata).toInt(), 0);
     d.local.exec(QStringLiteral("DROP VIEW oc_v"));
 
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
     d.expectSameTables();
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.oc_parent").arg(d.local.name()))
-                  .toInt(),
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.oc_parent").arg(d.local.name())).toInt(),
         3);
     EXPECT_EQ(
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.mine").arg(d.local.name())).toInt(), 2);

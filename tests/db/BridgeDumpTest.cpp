@@ -50,7 +50,10 @@ struct ShopTables {
     }
     QString url(const QString& task) const
     {
-        return GetBridgeUrlBase().GenerateBridgeUrl(bridge.url(), false).AddTaskParam(task).GetUrl();
+        return GetBridgeUrlBase()
+            .GenerateBridgeUrl(bridge.url(), false)
+            .AddTaskParam(task)
+            .GetUrl();
     }
 };
 

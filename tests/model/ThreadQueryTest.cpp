@@ -142,9 +142,9 @@ TEST_F(ThreadQueryTest, ThePrivateSessionHasEveryOptionOfTheStoreConnection)
     own.connect(o);
     TPlainStoreConnection store(own, shop->dbi, shop->profile);
     TTbThreadQuery thread(store);
-    thread.Query().SetSQL(QStringLiteral(
-        "SELECT @@character_set_client, (SELECT VARIABLE_VALUE FROM "
-        "information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'Ssl_cipher')"));
+    thread.Query().SetSQL(
+        QStringLiteral("SELECT @@character_set_client, (SELECT VARIABLE_VALUE FROM "
+                       "information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'Ssl_cipher')"));
     thread.SetRunOnce(true);
     thread.start();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(10000)));

@@ -90,9 +90,10 @@ TEST(MySqlConnection, TlsSessionsAreVerifiedAsAsked)
         ASSERT_NO_THROW(conn.connect(o));
         EXPECT_FALSE(conn.sslCipher().isEmpty());
         // the server's side of the same session
-        EXPECT_EQ(scalar(conn, QStringLiteral("SELECT VARIABLE_VALUE FROM "
-                                              "information_schema.SESSION_STATUS "
-                                              "WHERE VARIABLE_NAME = 'Ssl_cipher'"))
+        EXPECT_EQ(scalar(conn,
+                      QStringLiteral("SELECT VARIABLE_VALUE FROM "
+                                     "information_schema.SESSION_STATUS "
+                                     "WHERE VARIABLE_NAME = 'Ssl_cipher'"))
                       .toString(),
             conn.sslCipher());
     }
