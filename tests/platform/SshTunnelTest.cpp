@@ -217,6 +217,36 @@ TEST(SshTunnel, TwoTunnelsGetTwoPorts)
     EXPECT_EQ(queryThrough(b), 42);
 }
 
+TEST(SshTunnel, APreferredLocalPortIsUsedWhenFreeElseAnother)
+{
+    // Every tunnel of the program asks for one port first, so two that open
+    // at once must not both fail for it: the second gets another port.
+    QTemporaryDir folder;
+    TSshTunnelOptions o = options(folder.path(), TSshAuthType::Password);
+    o.preferredLocalPort = 0;
+    int preferred = 0;
+    {
+        TSshTunnel probe(o);  // a port that is free now, chosen by the system
+        probe.connect();
+        preferred = probe.localPort();
+    }
+    o.preferredLocalPort = preferred;
+    TSshTunnel first(o);
+    first.connect();
+    EXPECT_EQ(first.localPort(), preferred);
+    TSshTunnel second(o);
+    ASSERT_NO_THROW(second.connect());
+    EXPECT_NE(second.localPort(), preferred);
+    EXPECT_EQ(queryThrough(first), 42);  // leaves the port in TIME_WAIT
+    EXPECT_EQ(queryThrough(second), 42);
+    // Once the first is gone its port can be had again at once.
+    first.disconnect();
+    TSshTunnel third(o);
+    ASSERT_NO_THROW(third.connect());
+    EXPECT_EQ(third.localPort(), preferred);
+    EXPECT_EQ(queryThrough(third), 42);
+}
+
 TEST(SshKey, StoredTextRoundTripsAndNamesItsFile)
 {
     const tbtest::SshServer s = tbtest::sshServer();
