@@ -59,16 +59,11 @@ double runClient(
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The generated shop, made once for both benchmarks.
+// The generated shop and the script file both benchmarks share.
 struct Shop {
-    ScratchShop shop{QStringLiteral("3038")};
-    const QByteArray& name = shop.name();
+    const QByteArray& name = StandardShop().name();
     QTemporaryDir dir;
     QString ourScript = dir.filePath(QStringLiteral("ours.sql"));
-    Shop()
-    {
-        shop.generate(StandardShopOptions());
-    }
 };
 
 Shop& shop()

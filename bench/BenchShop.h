@@ -24,6 +24,18 @@ inline CatalogOptions StandardShopOptions()
     return options;
 }
 
+// The standard generated shop (OpenCart 3.0.3.8 tables), made once per
+// program however many benchmarks use it.
+inline ScratchShop& StandardShop()
+{
+    struct Made {
+        ScratchShop shop{QStringLiteral("3038")};
+        Made() { shop.generate(StandardShopOptions()); }
+    };
+    static Made made;
+    return made.shop;
+}
+
 struct BenchShop {
     BenchShop(qint64 AProducts, quint64 ASeed)
     {

@@ -57,21 +57,6 @@ double pipe(const QByteArray& from, const QByteArray& to)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-struct Shop {
-    ScratchShop shop{QStringLiteral("3038")};
-    Shop()
-    {
-        shop.generate(StandardShopOptions());
-    }
-};
-
-// Made once for both poll intervals.
-Shop& shop()
-{
-    static Shop s;
-    return s;
-}
-
 bool failed = false;
 
 // Argument: the seconds between part polls (60 as shipped).
@@ -79,13 +64,13 @@ void BM_DownloadIntoLocalCopy(benchmark::State& state)
 {
     try {
         tb::RegisterLocalCopyRestorer();
-        Shop& s = shop();
-        tbtest::PrivateBridge bridge(QString::fromUtf8(s.shop.name()));
+        ScratchShop& shop = StandardShop();
+        tbtest::PrivateBridge bridge(QString::fromUtf8(shop.name()));
         QTemporaryDir data;
         for (auto _ : state) {
             const double peer1 = [&] {
                 ScratchDatabase target;
-                return pipe(s.shop.name(), target.name());
+                return pipe(shop.name(), target.name());
             }();
             ScratchDatabase local;
             LocalCopyHost host(serverOptions(local.name()));
@@ -105,7 +90,7 @@ void BM_DownloadIntoLocalCopy(benchmark::State& state)
             const double ours = double(timer.nsecsElapsed()) / 1e9;
             const double peer2 = [&] {
                 ScratchDatabase target;
-                return pipe(s.shop.name(), target.name());
+                return pipe(shop.name(), target.name());
             }();
             const double peer = std::min(peer1, peer2);
             state.SetIterationTime(ours);

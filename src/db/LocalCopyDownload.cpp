@@ -15,6 +15,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
+
 namespace tb {
 
 namespace {
@@ -35,6 +37,102 @@ QString besideName(const QString& database, const QString& suffix)
 
 const QString kIncoming = QStringLiteral("__download");
 const QString kReplaced = QStringLiteral("__replaced");
+
+// What the server will not carry over to the new tables comes off the copy
+// for the swap and goes back on afterwards: onto the new tables, or onto the
+// old ones when the swap fails.
+struct TTakenOff {
+    QString what, off, on;
+    std::optional<QString> mode;  // a trigger's sql_mode
+};
+
+QString inLocal(const QString& local, const QString& name)
+{
+    return TMySqlConnection::quoteIdentifier(local) + QLatin1Char('.')
+        + TMySqlConnection::quoteIdentifier(name);
+}
+
+// Foreign keys of tables that stay onto tables that are replaced: the server
+// would take them along to the replaced tables (which then cannot be
+// dropped); back on, they refer to the new tables, as after a restore into
+// the copy itself.
+QList<TTakenOff> foreignKeysOntoReplaced(
+    TMySqlConnection& c, const QString& local, const QSet<QString>& arrived)
+{
+    QList<TTakenOff> out;
+    const auto r =
+        c.query(QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME FROM "
+                               "information_schema.REFERENTIAL_CONSTRAINTS WHERE "
+                               "CONSTRAINT_SCHEMA = %1 AND UNIQUE_CONSTRAINT_SCHEMA = %1 "
+                               "ORDER BY TABLE_NAME, CONSTRAINT_NAME")
+                    .arg(c.quoteString(local)));
+    for (qsizetype i = 0; i < r->rowCount(); ++i) {
+        const QString table = r->text(i, 0);
+        if (arrived.contains(table) || !arrived.contains(r->text(i, 2)))
+            continue;
+        const QString name = r->text(i, 1);
+        const QString target = inLocal(local, table);
+        const auto create = c.query(QStringLiteral("SHOW CREATE TABLE %1").arg(target));
+        const QString prefix = QStringLiteral("CONSTRAINT %1 FOREIGN KEY ")
+                                   .arg(TMySqlConnection::quoteIdentifier(name));
+        for (const QString& line : create->text(0, 1).split(QLatin1Char('\n'))) {
+            QString clause = line.trimmed();
+            if (!clause.startsWith(prefix))
+                continue;
+            if (clause.endsWith(QLatin1Char(',')))
+                clause.chop(1);
+            out.append({QStringLiteral("the foreign key %1 of %2").arg(name, table),
+                QStringLiteral("ALTER TABLE %1 DROP FOREIGN KEY %2")
+                    .arg(target, TMySqlConnection::quoteIdentifier(name)),
+                QStringLiteral("ALTER TABLE %1 ADD %2").arg(target, clause), std::nullopt});
+            break;
+        }
+    }
+    return out;
+}
+
+// Triggers of tables that are replaced: a table with triggers cannot move to
+// another database.
+QList<TTakenOff> triggersOfReplaced(
+    TMySqlConnection& c, const QString& local, const QSet<QString>& arrived)
+{
+    QList<TTakenOff> out;
+    const auto r = c.query(
+        QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
+                       "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 ORDER BY "
+                       "EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER")
+            .arg(c.quoteString(local)));
+    for (qsizetype i = 0; i < r->rowCount(); ++i) {
+        if (!arrived.contains(r->text(i, 1)))
+            continue;
+        const QString name = r->text(i, 0);
+        const QString target = inLocal(local, name);
+        const auto create = c.query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(target));
+        out.append({QStringLiteral("the trigger %1").arg(name),
+            QStringLiteral("DROP TRIGGER %1").arg(target), create->text(0, 2), create->text(0, 1)});
+    }
+    return out;
+}
+
+// Clauses and triggers name their tables without the database: they go back
+// with the local copy as the current database. One that cannot is logged.
+void PutBack(TMySqlConnection& c, const QString& local, const QList<TTakenOff>& taken)
+{
+    c.setDatabase(local);
+    c.execute(QStringLiteral("SET @tb_fk_checks = @@foreign_key_checks, "
+                             "@tb_sql_mode = @@sql_mode, foreign_key_checks = 0"));
+    for (const TTakenOff& t : taken) {
+        try {
+            if (t.mode)
+                c.execute(QStringLiteral("SET sql_mode = %1").arg(c.quoteString(*t.mode)));
+            c.execute(t.on);
+        } catch (const TMySqlError& e) {
+            BridgeLog(kContext,
+                QStringLiteral("%1 could not be made again: %2").arg(t.what, e.message()));
+        }
+    }
+    c.execute(QStringLiteral("SET foreign_key_checks = @tb_fk_checks, sql_mode = @tb_sql_mode"));
+}
 
 }  // namespace
 
@@ -88,95 +186,10 @@ bool TBridgeFileRetrive::Commit(QString& error)
         const QSet<QString> arrived = tablesOf(incoming_);
         QStringList incoming = QStringList(arrived.values());
         incoming.sort();
-        // What the server will not carry over to the new tables comes off
-        // the copy for the swap and goes back on afterwards: onto the new
-        // tables, or onto the old ones when the swap fails.
-        // - Foreign keys of tables that stay onto tables that are replaced:
-        //   the server would take them along to the replaced tables (which
-        //   then cannot be dropped); back on, they refer to the new tables,
-        //   as after a restore into the copy itself.
-        // - Triggers of tables that are replaced: a table with triggers
-        //   cannot move to another database.
-        struct TTakenOff {
-            QString what, off, on;
-            bool withMode = false;
-            QString mode;  // the trigger's sql_mode
-        };
-        QList<TTakenOff> detach;
-        // "%1" in sql: the local copy's name as a string.
-        const auto aboutLocal = [&](const QString& sql) {
-            return connection_->query(sql.arg(connection_->quoteString(local)));
-        };
-        {
-            const auto r = aboutLocal(
-                QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME FROM "
-                               "information_schema.REFERENTIAL_CONSTRAINTS WHERE "
-                               "CONSTRAINT_SCHEMA = %1 AND UNIQUE_CONSTRAINT_SCHEMA = %1 "
-                               "ORDER BY TABLE_NAME, CONSTRAINT_NAME"));
-            for (qsizetype i = 0; i < r->rowCount(); ++i) {
-                const QString table = r->text(i, 0);
-                if (arrived.contains(table) || !arrived.contains(r->text(i, 2)))
-                    continue;
-                const QString name = r->text(i, 1);
-                const auto create = connection_->query(
-                    QStringLiteral("SHOW CREATE TABLE %1.%2").arg(q(local), q(table)));
-                const QString prefix = QStringLiteral("CONSTRAINT %1 FOREIGN KEY ").arg(q(name));
-                for (const QString& line : create->text(0, 1).split(QLatin1Char('\n'))) {
-                    QString clause = line.trimmed();
-                    if (!clause.startsWith(prefix))
-                        continue;
-                    if (clause.endsWith(QLatin1Char(',')))
-                        clause.chop(1);
-                    const QString target = q(local) + QLatin1Char('.') + q(table);
-                    detach.append({QStringLiteral("the foreign key %1 of %2").arg(name, table),
-                        QStringLiteral("ALTER TABLE %1 DROP FOREIGN KEY %2").arg(target, q(name)),
-                        QStringLiteral("ALTER TABLE %1 ADD %2").arg(target, clause), false,
-                        QString()});
-                    break;
-                }
-            }
-        }
-        {
-            const auto r = aboutLocal(
-                QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
-                               "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 ORDER BY "
-                               "EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, "
-                               "ACTION_ORDER"));
-            for (qsizetype i = 0; i < r->rowCount(); ++i) {
-                if (!present.contains(r->text(i, 1)) || !arrived.contains(r->text(i, 1)))
-                    continue;
-                const QString name = r->text(i, 0);
-                const QString target = q(local) + QLatin1Char('.') + q(name);
-                const auto create =
-                    connection_->query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(target));
-                detach.append({QStringLiteral("the trigger %1").arg(name),
-                    QStringLiteral("DROP TRIGGER %1").arg(target), create->text(0, 2), true,
-                    create->text(0, 1)});
-            }
-        }
+        const QList<TTakenOff> detach = foreignKeysOntoReplaced(*connection_, local, arrived)
+            + triggersOfReplaced(*connection_, local, arrived);
         qsizetype taken = 0;
-        // Clauses and triggers name their tables without the database: they
-        // go back with the local copy as the current database.
-        const auto putBack = [&] {
-            connection_->setDatabase(local);
-            connection_->execute(QStringLiteral("SET @tb_fk_checks = @@foreign_key_checks, "
-                                                "@tb_sql_mode = @@sql_mode, "
-                                                "foreign_key_checks = 0"));
-            for (qsizetype i = 0; i < taken; ++i) {
-                const TTakenOff& t = detach.at(i);
-                try {
-                    if (t.withMode)
-                        connection_->execute(QStringLiteral("SET sql_mode = %1")
-                                                 .arg(connection_->quoteString(t.mode)));
-                    connection_->execute(t.on);
-                } catch (const TMySqlError& e) {
-                    BridgeLog(kContext,
-                        QStringLiteral("%1 could not be made again: %2").arg(t.what, e.message()));
-                }
-            }
-            connection_->execute(
-                QStringLiteral("SET foreign_key_checks = @tb_fk_checks, sql_mode = @tb_sql_mode"));
-        };
+        const auto putBack = [&] { PutBack(*connection_, local, detach.first(taken)); };
         connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(q(replaced)));
         connection_->execute(
             QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(replaced)));
