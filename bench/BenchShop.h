@@ -10,7 +10,7 @@
 
 #include <QtCore/QTemporaryDir>
 
-namespace tbbench {
+namespace tb::bench {
 
 // The shop of the backup and download benchmarks: 100k products and 10k
 // customers with two orders each, always the same rows.
@@ -52,4 +52,4 @@ struct BenchShop {
     CatalogStats stats;
 };
 
-}  // namespace tbbench
+}  // namespace tb::bench

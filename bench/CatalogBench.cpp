@@ -12,7 +12,9 @@
 
 #include <stdexcept>
 
-using namespace tbbench;
+namespace tb {
+
+using namespace tb::bench;
 
 namespace {
 
@@ -103,7 +105,10 @@ BENCHMARK(BM_GenerateShop)
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     return RunShopBenchmarks("bench_catalog", argc, argv, failed);
 }

@@ -18,7 +18,9 @@
 #include <cstring>
 #include <stdexcept>
 
-using namespace tbbench;
+namespace tb {
+
+using namespace tb::bench;
 
 namespace {
 
@@ -141,7 +143,10 @@ BENCHMARK(BM_DataSetVsBareRead)
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     return RunShopBenchmarks("bench_dataset", argc, argv, failed);
 }

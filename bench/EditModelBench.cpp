@@ -15,7 +15,9 @@
 
 #include <stdexcept>
 
-using namespace tbbench;
+namespace tb {
+
+using namespace tb::bench;
 
 namespace {
 
@@ -133,8 +135,11 @@ BENCHMARK(BM_MassEditVsBare)->UseManualTime()->Iterations(3)->Unit(benchmark::kM
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     QCoreApplication app(argc, argv);
     return RunShopBenchmarks("bench_editmodel", argc, argv, failed);
 }

@@ -17,7 +17,9 @@
 #include <stdexcept>
 #include <unistd.h>
 
-using namespace tbbench;
+namespace tb {
+
+using namespace tb::bench;
 
 namespace {
 
@@ -118,8 +120,11 @@ BENCHMARK(BM_PostCapturedChanges)->UseManualTime()->Iterations(1)->Unit(benchmar
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     QCoreApplication app(argc, argv);
     try {
         ServerLogin::fromTestEnvironment();

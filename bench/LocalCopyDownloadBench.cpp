@@ -25,7 +25,9 @@
 
 #include <stdexcept>
 
-using namespace tbbench;
+namespace tb {
+
+using namespace tb::bench;
 
 namespace {
 
@@ -65,7 +67,7 @@ void BM_DownloadIntoLocalCopy(benchmark::State& state)
     try {
         tb::RegisterLocalCopyRestorer();
         ScratchShop& shop = StandardShop();
-        tbtest::PrivateBridge bridge(QString::fromUtf8(shop.name()));
+        tb::test::PrivateBridge bridge(QString::fromUtf8(shop.name()));
         QTemporaryDir data;
         for (auto _ : state) {
             const double peer1 = [&] {
@@ -114,8 +116,11 @@ BENCHMARK(BM_DownloadIntoLocalCopy)
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     try {
         env("TB_TEST_BRIDGE_URL");
         env("TB_TEST_BRIDGE_TEMP_DIR");

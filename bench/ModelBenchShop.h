@@ -22,7 +22,7 @@
 
 #include <memory>
 
-namespace tbbench {
+namespace tb::bench {
 
 enum class BenchPath { BareSession, StoreConnection };
 
@@ -73,4 +73,4 @@ struct ModelBenchShop : BenchShop {
     tb::TOCConnectionInfo ci;
 };
 
-}  // namespace tbbench
+}  // namespace tb::bench

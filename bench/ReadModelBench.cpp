@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-using namespace tbbench;
+namespace tb {
+
+using namespace tb::bench;
 
 namespace {
 
@@ -189,8 +191,11 @@ BENCHMARK(BM_CountVsBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMill
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     QCoreApplication app(argc, argv);
     return RunShopBenchmarks("bench_readmodel", argc, argv, failed);
 }

@@ -10,7 +10,7 @@
 
 #include <QtCore/QStringList>
 
-namespace tbbench {
+namespace tb::bench {
 
 // Socket and host both given: our layer takes the socket when there is one.
 inline tb::TMySqlConnectOptions serverOptions(const QByteArray& database, bool tcpOnly = false)
@@ -53,4 +53,4 @@ private:
     tb::TMySqlConnectOptions o_;
 };
 
-}  // namespace tbbench
+}  // namespace tb::bench

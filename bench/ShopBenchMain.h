@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <exception>
 
-namespace tbbench {
+namespace tb::bench {
 
 inline int RunShopBenchmarks(const char* program, int argc, char** argv, const bool& failed)
 {
@@ -31,4 +31,4 @@ inline int RunShopBenchmarks(const char* program, int argc, char** argv, const b
     return failed ? 1 : 0;
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

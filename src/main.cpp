@@ -9,5 +9,5 @@ int main(int argc, char* argv[])
 {
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
-    return TbAppMain(argc, argv);
+    return tb::TbAppMain(argc, argv);
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace tbbench {
+namespace tb::bench {
 
 qint64 CatalogStats::totalRows() const
 {
@@ -100,4 +100,4 @@ void loadOpenCartScript(SqlLink& link, const QString& scriptPath, const QByteArr
         link.exec(statement);
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

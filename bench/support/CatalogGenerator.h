@@ -18,7 +18,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QMap>
 
-namespace tbbench {
+namespace tb::bench {
 
 struct CatalogOptions {
     QByteArray prefix;  // empty: the database's one OpenCart prefix
@@ -66,4 +66,4 @@ private:
 // statement per ';' at a line's end), with `oc_` renamed to prefix.
 void loadOpenCartScript(SqlLink& link, const QString& scriptPath, const QByteArray& prefix);
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-using namespace tbbench;
+namespace tb {
+
+using namespace tb::bench;
 
 namespace {
 
@@ -122,8 +124,11 @@ int run(const QCoreApplication& app)
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tb-catgen"));
     try {

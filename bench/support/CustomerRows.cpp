@@ -8,7 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace tbbench {
+namespace tb::bench {
 
 namespace {
 
@@ -380,4 +380,4 @@ void generateCustomersAndOrders(GeneratorContext& c)
     c.stats.lastOrderId = firstId + orders - 1;
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -6,7 +6,7 @@
 #include "ShopReference.h"
 #include "ShopText.h"
 
-namespace tbbench {
+namespace tb::bench {
 
 struct GeneratorContext {
     SqlLink& link;
@@ -34,4 +34,4 @@ constexpr qint64 kDay = 24 * 3600;
 void generateProducts(GeneratorContext& c);
 void generateCustomersAndOrders(GeneratorContext& c);
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace tbbench {
+namespace tb::bench {
 
 InsertBatch::InsertBatch(SqlLink& link, const QByteArray& table,
     std::initializer_list<const char*> columns, const BatchLimits& limits, Need need)
@@ -161,4 +161,4 @@ void InsertBatch::finish()
     flush();
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -16,7 +16,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace tbbench {
+namespace tb::bench {
 
 struct BatchLimits {
     qint64 bytes = 4 * 1024 * 1024;
@@ -70,4 +70,4 @@ private:
     int statements_ = 0;
 };
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tbbench {
+namespace tb::bench {
 
 namespace {
 
@@ -319,4 +319,4 @@ void generateProducts(GeneratorContext& c)
     c.stats.lastProductId = first + c.options.products - 1;
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

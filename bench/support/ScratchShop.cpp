@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace tbbench {
+namespace tb::bench {
 
 QString openCartFixture(const QString& release, const QString& folder)
 {
@@ -66,4 +66,4 @@ CatalogStats ScratchShop::generate(CatalogOptions options)
     return CatalogGenerator(db_.link(), options).run();
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace tbbench {
+namespace tb::bench {
 
 // The install script of an OpenCart release ("2302" or "3038") in folder,
 // else in TB_FIXTURES_DIR, else in ../shared/fixtures beside the source tree.
@@ -54,4 +54,4 @@ private:
     QByteArray prefix_;
 };
 
-}  // namespace tbbench
+}  // namespace tb::bench

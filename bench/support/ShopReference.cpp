@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace tbbench {
+namespace tb::bench {
 
 bool validTablePrefix(const QByteArray& prefix)
 {
@@ -171,4 +171,4 @@ ShopReference ShopReference::load(SqlLink& link, const QByteArray& prefix)
     return s;
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

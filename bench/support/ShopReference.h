@@ -11,7 +11,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 
-namespace tbbench {
+namespace tb::bench {
 
 struct ShopReference {
     struct Language {
@@ -68,4 +68,4 @@ struct ShopReference {
 // Letters, digits and underscores only: the prefix goes into table names.
 bool validTablePrefix(const QByteArray& prefix);
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -1,6 +1,6 @@
 #include "ShopText.h"
 
-namespace tbbench {
+namespace tb::bench {
 
 QByteArray ShopRandom::digits(int n)
 {
@@ -156,4 +156,4 @@ QByteArray slug(const QByteArray& text)
     return out;
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

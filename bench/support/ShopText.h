@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <random>
 
-namespace tbbench {
+namespace tb::bench {
 
 class ShopRandom {
 public:
@@ -61,4 +61,4 @@ const QList<QByteArray>& userAgents();
 // "Blue Linen Shirt" -> "blue-linen-shirt"
 QByteArray slug(const QByteArray& text);
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace tbbench {
+namespace tb::bench {
 
 ServerLogin ServerLogin::fromTestEnvironment()
 {
@@ -130,4 +130,4 @@ QByteArray SqlLink::quotedName(const QByteArray& identifier)
     return '`' + name + '`';
 }
 
-}  // namespace tbbench
+}  // namespace tb::bench

@@ -13,7 +13,7 @@
 
 struct st_mysql;
 
-namespace tbbench {
+namespace tb::bench {
 
 struct ServerLogin {
     QString socket;  // Unix socket; used when set, else host and port
@@ -56,4 +56,4 @@ private:
     qint64 maxPacket_ = 0;
 };
 
-}  // namespace tbbench
+}  // namespace tb::bench

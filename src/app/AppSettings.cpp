@@ -2,6 +2,8 @@
 
 #include <QtCore/QHash>
 
+namespace tb {
+
 namespace {
 
 const QHash<QString, QString>& ServiceDefaults()
@@ -40,3 +42,5 @@ QString ServiceSetting(const QString& AName)
     const QString value = ManagerSettings().StringSettingsDef(AName, fallback).trimmed();
     return value.isEmpty() ? fallback : value;
 }
+
+}  // namespace tb

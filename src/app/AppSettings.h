@@ -9,6 +9,8 @@
 
 #include "settings/ManagerSettings.h"
 
+namespace tb {
+
 class TAppManagerSettings : public TManagerSettings {
 public:
     void DeclareValues() override;
@@ -33,3 +35,5 @@ inline const QString BetaEasyApiKey = QStringLiteral("ServiceBetaEasyApiKey");
 inline const QString CrowdinProjectApiKey = QStringLiteral("ServiceCrowdinProjectApiKey");
 inline const QString GoogleAnalyticsTrackID = QStringLiteral("ServiceGoogleAnalyticsTrackID");
 }  // namespace ServiceKeys
+
+}  // namespace tb

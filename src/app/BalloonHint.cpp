@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 TBalloonHint::TBalloonHint()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
@@ -156,3 +158,5 @@ bool THintController::eventFilter(QObject* AWatched, QEvent* AEvent)
     }
     return QObject::eventFilter(AWatched, AEvent);
 }
+
+}  // namespace tb

@@ -16,6 +16,8 @@
 
 class QLabel;
 
+namespace tb {
+
 class TBalloonHint : public QWidget {
     Q_OBJECT
 
@@ -60,3 +62,5 @@ private:
     THintController();
     QList<QPointer<TBalloonHint>> FHintList;
 };
+
+}  // namespace tb

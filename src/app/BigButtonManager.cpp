@@ -5,6 +5,8 @@
 #include <QtCore/QFile>
 #include <QtGui/QAction>
 
+namespace tb {
+
 TcxBigButton::TcxBigButton(QWidget* AOwner, QAction* AAction) : TKqBigButton(AOwner)
 {
     // No skins here: the native face, flat until the mouse comes.
@@ -62,3 +64,5 @@ bool TTbBigButtonManager::CreateBigButton(const QString& ACaption, const QString
         return false;
     }
 }
+
+}  // namespace tb

@@ -16,6 +16,8 @@
 
 class QAction;
 
+namespace tb {
+
 class TcxBigButton : public TKqBigButton {
     Q_OBJECT
 
@@ -49,3 +51,5 @@ private:
     QList<QPixmap> FImageList;
     QPointer<TcxBigButton> FCurrentButton;
 };
+
+}  // namespace tb

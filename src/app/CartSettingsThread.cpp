@@ -10,6 +10,8 @@
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QThread>
 
+namespace tb {
+
 QString ParseCartVersion(const QStringList& ALines)
 {
     const QString marker = QStringLiteral("define('VERSION',");
@@ -55,3 +57,5 @@ void StartCartSettingsThread(const QString& AStoreDir, int AGeneration,
     // A priority set before the start would be dropped (the thread does not run yet).
     thread->start(QThread::HighPriority);
 }
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace tb {
+
 // Downloads the remote file into the local one; false when it could not.
 using TCartFileDownloader = std::function<bool(const QString& ARemote, const QString& ALocal)>;
 
@@ -24,3 +26,5 @@ QString ParseCartVersion(const QStringList& ALines);
 void StartCartSettingsThread(const QString& AStoreDir, int AGeneration,
     const TCartFileDownloader& ADownloader, QObject* AReceiver,
     std::function<void(int AGeneration, const QString& AVersion)> ADeliver);
+
+}  // namespace tb

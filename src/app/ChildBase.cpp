@@ -4,6 +4,7 @@
 #include "app/ReconnectHandlers.h"
 #include "app/TbDockingManager.h"
 #include "app/UserActionLog.h"
+#include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "platform/widgets/GradientPanel.h"
@@ -18,6 +19,8 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
+
+namespace tb {
 
 namespace {
 const QString kCreate = QStringLiteral("User \"%s\" is trying to create \"%s\" MDI Child form");
@@ -108,7 +111,7 @@ void TfmChildBase::ReinitChildForm()
 
 QString TfmChildBase::HelpTopic() const
 {
-    return HelpTopicTag(HelpStringName, QString::fromLatin1(metaObject()->className()));
+    return HelpTopicTag(HelpStringName, MetaClassName(this));
 }
 
 QMdiSubWindow* TfmChildBase::SubWindow() const
@@ -219,3 +222,5 @@ bool TfmChildBase::event(QEvent* AEvent)
         FormActivate();
     return QMainWindow::event(AEvent);
 }
+
+}  // namespace tb

@@ -16,6 +16,8 @@
 class QLabel;
 class QMdiSubWindow;
 class QToolButton;
+namespace tb {
+
 class TJDGradientPanel;
 
 class ITbChildBase {
@@ -107,3 +109,5 @@ private:
     QLabel* FCaption;
     QToolButton* FHelpButton;
 };
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+namespace tb {
+
 TCobranding::TCobranding(const QString& AFolder) : FFolder(AFolder)
 {
     const QString fileName = FFolder + QStringLiteral("Cobranding.xml");
@@ -131,3 +133,5 @@ const TCobranding& Cobranding()
     });
     return *instance;
 }
+
+}  // namespace tb

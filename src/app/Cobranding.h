@@ -8,6 +8,8 @@
 
 class QLabel;
 
+namespace tb {
+
 class TCobranding {
 public:
     // Reads <AFolder>/Cobranding.xml; AFolder ends with "/".
@@ -53,3 +55,5 @@ const TCobranding& Cobranding();
 // Boolean text as the co-branding file writes it: "true"/"false" in any
 // case or a number (0 false); anything else gives ADefault.
 bool CobrandingBoolean(const QString& AText, bool ADefault);
+
+}  // namespace tb

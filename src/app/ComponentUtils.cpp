@@ -1,5 +1,7 @@
 #include "app/ComponentUtils.h"
 
+#include "foundation/KqObject.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLocale>
@@ -11,6 +13,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+
+namespace tb {
 
 namespace {
 
@@ -129,9 +133,7 @@ QWidget* FindWindowByClassAndTitle(const QString& ATitlePart, const QString& ACl
 {
     const QString part = ATitlePart.trimmed().toLower();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (AClassName.compare(
-                QLatin1String(widget->metaObject()->className()), Qt::CaseInsensitive)
-            != 0)
+        if (AClassName.compare(MetaClassName(widget), Qt::CaseInsensitive) != 0)
             continue;
         if (widget->windowTitle().left(256).trimmed().toLower().contains(part))
             return widget;
@@ -204,7 +206,7 @@ QObject* FindComponentByClassNameDeep(const QObject* ARoot, const QString& AClas
 {
     const QString name = AClassName.trimmed().toLower();
     return FindDeep(ARoot, [&name](const QObject* AObject) {
-        return QString::fromLatin1(AObject->metaObject()->className()).trimmed().toLower() == name;
+        return MetaClassName(AObject).trimmed().toLower() == name;
     });
 }
 
@@ -350,3 +352,5 @@ QString JoinStringList(const QStringList& AList, bool AQuote)
     }
     return items.join(u',');
 }
+
+}  // namespace tb

@@ -16,6 +16,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
+namespace tb {
+
 // The MDI area of the main window; the core sets it with the main window.
 void SetMainMdiArea(QMdiArea* AArea);
 QMdiArea* MainMdiArea();
@@ -70,3 +72,5 @@ void SplitToStringList(const QString& AText, QStringList& AList, const QString& 
 QString JoinStringList(const QStringList& AList, bool AQuote);
 // Delphi-style name=value access on a list of lines.
 void SetListValue(QStringList& AList, const QString& AName, const QString& AValue);
+
+}  // namespace tb

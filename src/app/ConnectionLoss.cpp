@@ -5,6 +5,8 @@
 #include "foundation/Log.h"
 #include "platform/mysql/MySqlError.h"
 
+namespace tb {
+
 namespace {
 
 const QString kContext = QStringLiteral("TTbCore.OnMainConnectionLost");
@@ -110,3 +112,5 @@ void RunWithReconnect(TConnectionLossHandler& AHandler, const QString& ASuspect,
         }
     }
 }
+
+}  // namespace tb

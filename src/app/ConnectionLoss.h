@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace tb {
+
 class EConnectionLostDuringWrite : public tb::Exception {
 public:
     using tb::Exception::Exception;
@@ -73,3 +75,5 @@ bool IsConnectionLostError(unsigned ACode);
 // write raises EConnectionLostDuringWrite instead).
 void RunWithReconnect(TConnectionLossHandler& AHandler, const QString& ASuspect, bool AIsRead,
     const std::function<void()>& AReconnect, const std::function<void()>& AOperation);
+
+}  // namespace tb

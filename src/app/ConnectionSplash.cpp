@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <exception>
 
+namespace tb {
+
 int TKqThreadedStack::Push(const QString& AValue)
 {
     QMutexLocker lock(&FLock);
@@ -288,3 +290,5 @@ void TfmConnectionSplash::RunWithSplash(const QString& ACaption, const std::func
     if (failure)
         std::rethrow_exception(failure);
 }
+
+}  // namespace tb

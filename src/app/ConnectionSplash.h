@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace tb {
+
 class ISplash;
 
 // A stack of texts guarded by its own lock.
@@ -89,3 +91,5 @@ protected:
     static bool ShowStep();
     static bool HideStep();
 };
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
 
+namespace tb {
+
 namespace {
 
 QMutex gConstantsLock;
@@ -317,3 +319,5 @@ QString ProductsClipboardFormat()
 {
     return QStringLiteral("TILLBAYAPP_PRODUCTS");
 }
+
+}  // namespace tb

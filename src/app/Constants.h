@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace tb {
+
 class TConstantsBase {
 public:
     virtual ~TConstantsBase() = default;
@@ -158,3 +160,5 @@ void FreeConstants();
 
 // The clipboard format of copied products.
 QString ProductsClipboardFormat();
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
+namespace tb {
+
 bool TrySetFocus(QWidget* AControl)
 {
     try {
@@ -53,3 +55,5 @@ void FireTimer(QTimer* ATimer)
     if (ATimer)
         QMetaObject::invokeMethod(ATimer, "timeout", Qt::DirectConnection);
 }
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 class QTimer;
 class QWidget;
 
+namespace tb {
+
 // Focuses AControl when it can take the focus; false when it could not
 // (hidden, disabled, null) or on any error.
 bool TrySetFocus(QWidget* AControl);
@@ -22,3 +24,5 @@ void FireTimer(QTimer* ATimer);  // runs the timer's handlers now
 struct TKqHintHelper {
     static int AutoCalcHideTimeout(const QString& AHintStr) { return int(AHintStr.size()) * 200; }
 };
+
+}  // namespace tb

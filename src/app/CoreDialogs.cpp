@@ -5,6 +5,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+namespace tb {
+
 namespace {
 
 bool gCanAskUser = true;
@@ -73,3 +75,5 @@ void CoreInformation(const QString& ATitle, const QString& AText)
 {
     CoreQuestion(ATitle, AText, {{QStringLiteral("OK"), 1}}, 1, 1, 0);
 }
+
+}  // namespace tb

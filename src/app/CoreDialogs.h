@@ -12,6 +12,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace tb {
+
 struct TCoreButton {
     QString Caption;
     int Result;
@@ -30,3 +32,5 @@ void SetCanAskUser(bool AValue);
 
 // TILLBAY_AUTOCLOSE_MS when it is set and positive, else 0.
 int UnattendedCloseMs();
+
+}  // namespace tb

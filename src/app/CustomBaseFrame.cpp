@@ -1,5 +1,6 @@
 #include "app/CustomBaseFrame.h"
 
+#include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 
@@ -7,6 +8,8 @@
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QVBoxLayout>
+
+namespace tb {
 
 namespace {
 const QEvent::Type kCalculateEvent = QEvent::Type(QEvent::User + 25);
@@ -64,7 +67,7 @@ void TCustomBaseFrame::SetUpBaseFrame(QObject* AOwner, QWidget* AParent)
         AlignFrame();
         QString base = objectName();
         if (base.isEmpty()) {
-            base = QString::fromLatin1(metaObject()->className());
+            base = MetaClassName(this);
             if (base.startsWith(QLatin1Char('T')))
                 base.remove(0, 1);
         }
@@ -181,3 +184,5 @@ void TCustomBaseFrame::hideEvent(QHideEvent* AEvent)
     if (!AEvent->spontaneous())
         DoFrameHide();
 }
+
+}  // namespace tb

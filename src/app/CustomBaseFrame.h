@@ -11,6 +11,8 @@
 
 class QLayout;
 
+namespace tb {
+
 class TCustomBaseFrame : public QFrame {
     Q_OBJECT
 
@@ -65,3 +67,5 @@ private:
     bool FApplyLookAndFeel = false;
     bool FWasCalculate = false;
 };
+
+}  // namespace tb

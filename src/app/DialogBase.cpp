@@ -5,6 +5,7 @@
 #include "app/FormPlacement.h"
 #include "app/HighlightControl.h"
 #include "app/UserActionLog.h"
+#include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "platform/widgets/GradientPanel.h"
@@ -23,6 +24,8 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+
+namespace tb {
 
 using namespace tb::colors;
 
@@ -398,7 +401,7 @@ void TfmDialogBase::SetFormDescription(const QString& ADescription)
 
 QString TfmDialogBase::HelpTopic() const
 {
-    return HelpTopicTag(HelpStringName, QString::fromLatin1(metaObject()->className()));
+    return HelpTopicTag(HelpStringName, MetaClassName(this));
 }
 
 void TfmDialogBase::ApplyApplicationHint(const QString& AHint)
@@ -483,3 +486,5 @@ void TfmDialogBase::showEvent(QShowEvent* AEvent)
     QDialog::showEvent(AEvent);
     FormShow();
 }
+
+}  // namespace tb

@@ -20,6 +20,8 @@ class QEventLoop;
 class QLabel;
 class QPushButton;
 class QToolButton;
+namespace tb {
+
 class TFormPlacement;
 class TJDGradientPanel;
 
@@ -140,3 +142,5 @@ private:
     QPointer<QWidget> FLastActiveWindow;
     QPointer<QWidget> FSavedFocus;
 };
+
+}  // namespace tb

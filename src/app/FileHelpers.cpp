@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+namespace tb {
+
 namespace KqFiles {
 
 namespace {
@@ -157,3 +159,5 @@ bool ShellClearFolder(const QString& AFolder, bool AToRecycleBin)
 }
 
 }  // namespace KqFiles
+
+}  // namespace tb

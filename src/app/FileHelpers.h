@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace tb {
+
 namespace KqFiles {
 
 // Full paths of the files matching AMask ("*", "?") whose creation time, in
@@ -31,3 +33,5 @@ bool ShellDeleteFolder(const QString& AFolder);
 bool ShellClearFolder(const QString& AFolder, bool AToRecycleBin);
 
 }  // namespace KqFiles
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 #include <QtCore/QSettings>
 #include <QtWidgets/QWidget>
 
+namespace tb {
+
 TFormPlacement::TFormPlacement(QWidget* AForm, const QString& AIniFile)
     : FForm(AForm), FIniFile(AIniFile)
 {
@@ -64,3 +66,5 @@ void TFormPlacement::Save()
     ini.setValue(QStringLiteral("Height"), normal.height());
     ini.setValue(QStringLiteral("Maximized"), FForm->isMaximized());
 }
+
+}  // namespace tb

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace tb {
+
 class TFormPlacement {
 public:
     enum Option { fpState = 1, fpSize = 2, fpLocation = 4 };
@@ -29,3 +31,5 @@ private:
     QString FIniFile;
     int FOptions = fpState | fpSize | fpLocation;
 };
+
+}  // namespace tb

@@ -10,6 +10,8 @@
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QVBoxLayout>
 
+namespace tb {
+
 namespace {
 
 // Renders what it is given and nothing more: no images, style sheets or
@@ -97,3 +99,5 @@ bool ShowURLDialog(const QString& AUrl, const QString&, const QString&, QWidget*
         return false;
     return QDesktopServices::openUrl(url);
 }
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 class QTextBrowser;
 class QPlainTextEdit;
 
+namespace tb {
+
 class TfmHTMLMessageDialog : public TfmDialogBase {
     Q_OBJECT
 
@@ -35,3 +37,5 @@ void ShowTextMessage(const QString& AText, const QString& ACaption, const QStrin
 // Nothing for a blank or non-web address; otherwise the desktop's browser.
 bool ShowURLDialog(const QString& AUrl, const QString& ACaption = {}, const QString& AHeader = {},
     QWidget* AOwner = nullptr);
+
+}  // namespace tb

@@ -5,6 +5,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
+namespace tb {
+
 namespace {
 
 // A transparent overlay that paints a 3-pixel frame on its edges.
@@ -147,3 +149,5 @@ THighlightControl* HighlightControlRect(
     THighlightControlList::Instance().Add(item);
     return item;
 }
+
+}  // namespace tb

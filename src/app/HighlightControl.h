@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace tb {
+
 class THighlightControl : public QTimer {
     Q_OBJECT
 
@@ -56,3 +58,5 @@ THighlightControl* HighlightControl(
     QWidget* AControl, int AFlashes = 3, int AInterval = 100, const QColor& AColor = Qt::red);
 THighlightControl* HighlightControlRect(QWidget* AControl, const QRect& ARect, int AFlashes = 3,
     int AInterval = 100, const QColor& AColor = Qt::red);
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 constexpr int kMinWidth = 329;
 constexpr int kMinHeight = 76;
@@ -166,3 +168,5 @@ void TJvDesktopAlertEx::paintEvent(QPaintEvent*)
     painter.setPen(tb::colors::clBtnShadow);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 
 class QLabel;
 
+namespace tb {
+
 enum class TJvDesktopAlertIcon { Custom, None, Application, Error, Information, Question, Warning };
 
 // The icon of a kind: the application's icon, the standard message icons,
@@ -58,3 +60,5 @@ private:
     int FDisplayTime = 5000;
     bool FClosed = false;
 };
+
+}  // namespace tb

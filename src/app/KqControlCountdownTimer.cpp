@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QAbstractButton>
 
+namespace tb {
+
 TKqControlCountdownTimer::TKqControlCountdownTimer(QAbstractButton* AOwner)
     : QTimer(AOwner), FOwner(AOwner)
 {
@@ -59,3 +61,5 @@ void TKqControlCountdownTimer::Tick()
     if (self)
         deleteLater();
 }
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 
 class QAbstractButton;
 
+namespace tb {
+
 class TKqControlCountdownTimer : public QTimer {
     Q_OBJECT
 
@@ -40,3 +42,5 @@ private:
     int FTimeout = 0;
     bool FDone = false;
 };
+
+}  // namespace tb

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 
 constexpr int kMargin = 4;
@@ -268,3 +270,5 @@ void TKqHintPanel::changeEvent(QEvent* AEvent)
     if (AEvent->type() == QEvent::EnabledChange || AEvent->type() == QEvent::FontChange)
         UpdateLayout();
 }
+
+}  // namespace tb

@@ -15,6 +15,8 @@
 
 class QScrollArea;
 
+namespace tb {
+
 class TKqHintPanel : public QWidget {
     Q_OBJECT
 
@@ -82,3 +84,5 @@ private:
     bool FAutoSize = false;
     bool FInLayout = false;
 };
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
+namespace tb {
+
 namespace {
 
 void Down(int& ACounter)
@@ -179,3 +181,5 @@ TLockUnlock& LockUnlock()
     static TLockUnlock instance;
     return instance;
 }
+
+}  // namespace tb

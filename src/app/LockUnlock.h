@@ -13,6 +13,8 @@ class QMdiSubWindow;
 class QObject;
 class QWidget;
 
+namespace tb {
+
 // A dataset as the lock sees it.
 class ILockableDataSet {
 public:
@@ -65,3 +67,5 @@ private:
 };
 
 TLockUnlock& LockUnlock();
+
+}  // namespace tb

@@ -12,7 +12,6 @@
 namespace tb {
 class IStoreConnection;
 class TMySqlResult;
-}  // namespace tb
 
 class IMainConnection {
 public:
@@ -34,3 +33,5 @@ public:
     virtual tb::IStoreConnection& StoreConnection() = 0;
     virtual QString ComponentName() const = 0;
 };
+
+}  // namespace tb

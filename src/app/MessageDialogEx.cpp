@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 
 constexpr int kMargin = 10;
@@ -246,3 +248,5 @@ std::unique_ptr<TKqMessageDialog> CreateMessageDialogEx(const QString& AMsg, TMs
     }
     return box;
 }
+
+}  // namespace tb

@@ -15,6 +15,8 @@
 class QLabel;
 class QPushButton;
 
+namespace tb {
+
 class TKqMessageDialog : public QDialog {
     Q_OBJECT
 
@@ -60,3 +62,5 @@ struct TMessageMethodClass {
     // Starts every countdown timer owned by a button of the box.
     static void OnShowDialog(QWidget* ASender);
 };
+
+}  // namespace tb

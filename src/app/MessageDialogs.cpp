@@ -20,6 +20,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 
+namespace tb {
+
 namespace {
 
 const QString kCheckedStateKey = QStringLiteral("DialogCheckedState");
@@ -467,3 +469,5 @@ void TranslateVclDialogTexts(const QString& ADisplayProjectName)
             text, SharedCV(QLatin1String(name), QString::fromUtf8(text->Default)));
     TranslateMsgDlgBtnCaptions();
 }
+
+}  // namespace tb

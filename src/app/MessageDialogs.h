@@ -17,6 +17,8 @@
 class QAction;
 class QWidget;
 
+namespace tb {
+
 using THelpHandler = std::function<void()>;
 using TAlertClickHandler = std::function<void()>;
 
@@ -89,3 +91,5 @@ TJvDesktopAlertEx* ShowDesktopAlertError(const QString& AText, const QString& AH
 // captions the shared texts of the current language (at start-up, and
 // again after a change of language); nothing for a blank name.
 void TranslateVclDialogTexts(const QString& ADisplayProjectName);
+
+}  // namespace tb

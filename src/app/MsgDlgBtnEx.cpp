@@ -5,6 +5,8 @@
 
 #include <iterator>
 
+namespace tb {
+
 TMsgDlgButtons ArrayToSet(const TMsgDlgBtnExArray& AButtons)
 {
     TMsgDlgButtons set = 0;
@@ -72,3 +74,5 @@ int MsgDlgBtnModalResult(TMsgDlgBtn AButton)
         mrNoToAll, mrYesToAll, mrNone, mrClose};
     return results[int(AButton)];
 }
+
+}  // namespace tb

@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 
+namespace tb {
+
 // Modal results.
 constexpr int mrNone = 0;
 constexpr int mrOk = 1;
@@ -71,3 +73,5 @@ QString MsgDlgBtnCaption(TMsgDlgBtn AButton);
 void TranslateMsgDlgBtnCaptions(bool ARestore = false);
 // The modal result a button of that kind ends a box with (mrNone for Help).
 int MsgDlgBtnModalResult(TMsgDlgBtn AButton);
+
+}  // namespace tb

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QMenu>
 
+namespace tb {
+
 TdxPopupTrackState& TdxPopupTrackState::Instance()
 {
     static TdxPopupTrackState state;
@@ -57,3 +59,5 @@ int TdxPopupTrackState::ActivePopupCount()
 {
     return Instance().FCountActivePopups;
 }
+
+}  // namespace tb

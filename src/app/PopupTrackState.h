@@ -9,6 +9,8 @@
 
 class QMenu;
 
+namespace tb {
+
 class TdxPopupTrackState {
 public:
     // Hooks ATarget (a window or a menu) and the menus it holds.
@@ -22,3 +24,5 @@ private:
     int FCountActivePopups = 0;
     QHash<QMenu*, QList<QMetaObject::Connection>> FHooked;
 };
+
+}  // namespace tb

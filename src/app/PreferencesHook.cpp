@@ -2,6 +2,8 @@
 
 #include "foundation/Log.h"
 
+namespace tb {
+
 namespace {
 
 TPreferencesDialogHooks& Hooks()
@@ -41,3 +43,5 @@ bool PreferencesDialogAvailable()
 {
     return bool(Hooks().Show);
 }
+
+}  // namespace tb

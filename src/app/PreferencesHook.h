@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace tb {
+
 struct TPreferencesDialogHooks {
     // Shows the dialog; true when the user saved.
     std::function<bool(const QList<int>& APages)> Show;
@@ -21,3 +23,5 @@ bool ShowPreferencesDialog(const QList<int>& APages);
 bool PreferencesPageExists(int APage);
 bool PreferencesDialogAvailable();
 bool PreferencesChangedDatabaseSettings();
+
+}  // namespace tb

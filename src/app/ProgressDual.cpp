@@ -20,6 +20,8 @@
 #include <climits>
 #include <cmath>
 
+namespace tb {
+
 namespace {
 
 const QString cvTemplateDefaultHint = QStringLiteral("%d out of %d");
@@ -701,3 +703,5 @@ void TfmProgressDual::UpdateTimes()
             + GetRPSText(bar));
     }
 }
+
+}  // namespace tb

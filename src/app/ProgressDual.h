@@ -15,6 +15,8 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+namespace tb {
+
 class TJDGradientPanel;
 
 enum class TProgressBarNumbers { pbnFirst, pbnSecond };
@@ -206,3 +208,5 @@ private:
     bool FCancelButtonPressed = false;
     QList<QPointer<QWidget>> FDisabledWindows;
 };
+
+}  // namespace tb

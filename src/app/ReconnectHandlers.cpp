@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 TReconnectHandlers& TReconnectHandlers::Instance()
 {
     static TReconnectHandlers handlers;
@@ -35,11 +37,12 @@ const TReconnectHandlers::Entry* TReconnectHandlers::RegisterEvent(const TNotify
         return nullptr;
     QPointer<QObject> component = AHandler.Component();
     const bool hasComponent = AHandler.Component() != nullptr;
-    return Instance().Add(AHandler.Object(), AHandler.Method(), [AHandler, component, hasComponent] {
-        if (hasComponent && component.isNull())
-            return;
-        AHandler(nullptr);
-    });
+    return Instance().Add(
+        AHandler.Object(), AHandler.Method(), [AHandler, component, hasComponent] {
+            if (hasComponent && component.isNull())
+                return;
+            AHandler(nullptr);
+        });
 }
 
 void TReconnectHandlers::UnregisterEvent(const TNotifyEvent& AHandler)
@@ -87,3 +90,5 @@ void TReconnectHandlers::Run(const std::function<void()>& AStep)
             ++i;
     }
 }
+
+}  // namespace tb

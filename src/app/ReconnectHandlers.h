@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+namespace tb {
+
 class TReconnectHandlers {
 public:
     struct Entry {
@@ -74,3 +76,5 @@ inline void RunReconnectHandlers(const std::function<void()>& AStep = {})
 {
     TReconnectHandlers::Run(AStep);
 }
+
+}  // namespace tb

@@ -22,6 +22,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
+namespace tb {
+
 namespace {
 
 const QString kNotSupported = QStringLiteral(" is not supported in this version");
@@ -231,7 +233,7 @@ void TCommonUtilsMethodsContainer::ShowHTMLMessage(const QString& AErrorMessage,
     }
     // The message dialog that runs no scripts and loads nothing remote:
     // the text may come from the shop's server.
-    ::ShowHTMLMessage(AErrorMessage, AFormCaption, AHeaderLabel, AHeaderLabelDetails,
+    tb::ShowHTMLMessage(AErrorMessage, AFormCaption, AHeaderLabel, AHeaderLabelDetails,
         qobject_cast<QWidget*>(AParentForm));
 }
 
@@ -486,3 +488,5 @@ void RegisterServiceContainers()
     SetCommonUtilsMethods(std::make_shared<TCommonUtilsMethodsContainer>());
     SetRawTableEditorMethods(std::make_shared<TRawTableEditorMethodsContainer>());
 }
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 
 class QFileDialog;
 
+namespace tb {
+
 class TCommonUtilsMethodsContainer : public ICommonUtilsMethodsContainer {
 public:
     TCommonUtilsMethodsContainer();
@@ -141,3 +143,5 @@ void RegisterServiceContainers();
 QString PriceDisplayFormat(int ADigits);
 // ChangePriceEditMasks on any object tree with a given digit count.
 void ApplyPriceDisplayFormats(QObject* ARoot, int ADigits);
+
+}  // namespace tb

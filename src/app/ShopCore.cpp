@@ -10,6 +10,8 @@
 #include "platform/mysql/MySqlResult.h"
 #include "settings/ManagerSettings.h"
 
+namespace tb {
+
 TOCCore::TOCCore() = default;
 
 TOCCore::~TOCCore()
@@ -107,3 +109,5 @@ void TOCCore::Finallize()
     }
     TTbCore::Finallize();
 }
+
+}  // namespace tb

@@ -6,11 +6,14 @@
 #include "app/CartSettingsThread.h"
 #include "app/TbCore.h"
 
+namespace tb {
+
 class TdmStringConstants;
 
-namespace tb {
 class TOCConnectionInfo;
-}
+}  // namespace tb
+
+namespace tb {
 
 class TOCCore : public TTbCore {
     Q_OBJECT
@@ -48,3 +51,5 @@ private:
     QString FCartVersionFromFiles;
     TCartFileDownloader FCartFileDownloader;
 };
+
+}  // namespace tb

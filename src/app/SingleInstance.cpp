@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace tb {
+
 namespace {
 
 const QByteArray kMagic("TBHO");
@@ -212,3 +214,5 @@ bool TSingleInstance::HandOver(const QStringList& AArguments, int ATimeoutMs, QS
     } while (!deadline.hasExpired());
     return false;
 }
+
+}  // namespace tb

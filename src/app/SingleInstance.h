@@ -16,6 +16,8 @@
 class QLocalServer;
 class QLockFile;
 
+namespace tb {
+
 // The lock's name: Base64 of "<mutex name>_<user name>", made file-safe.
 QString SingleInstanceName(const QString& AMutexName, const QString& AUserName);
 
@@ -55,3 +57,5 @@ private:
     std::unique_ptr<QLocalServer> FServer;
     std::function<bool(const QStringList&)> FReceiver;
 };
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 
 constexpr int kBorderInterval = 20;
@@ -452,3 +454,5 @@ const QList<QPixmap>& SnakeSmallImages()
     }();
     return images;
 }
+
+}  // namespace tb

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace tb {
+
 // One grid cell with a picture.
 class TShape : public QLabel {
     Q_OBJECT
@@ -134,3 +136,5 @@ private:
 // The small icons the splash plays with, drawn here: 49 of 16 x 16, the
 // snake at 41, the end picture at 28 and the border at 48.
 const QList<QPixmap>& SnakeSmallImages();
+
+}  // namespace tb

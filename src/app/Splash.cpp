@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 
 struct SplashGlobals {
@@ -292,3 +294,5 @@ bool TfmSplash::eventFilter(QObject* AWatched, QEvent* AEvent)
     }
     return QWidget::eventFilter(AWatched, AEvent);
 }
+
+}  // namespace tb

@@ -18,6 +18,8 @@
 
 class QLabel;
 
+namespace tb {
+
 class TfmSplash : public QWidget, public ISplash {
     Q_OBJECT
 
@@ -89,3 +91,5 @@ private:
     QPointer<TSnake> FSnake;
     bool FTimerWasActive = false;
 };
+
+}  // namespace tb

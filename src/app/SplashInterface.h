@@ -4,6 +4,8 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 class ISplash {
 public:
     virtual ~ISplash() = default;
@@ -13,3 +15,5 @@ public:
     virtual void SetText(const QString& AText) = 0;
     virtual void SetProgress(int APercent) = 0;
 };
+
+}  // namespace tb

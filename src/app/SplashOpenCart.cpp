@@ -3,6 +3,8 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QLabel>
 
+namespace tb {
+
 TfmSplashOpenCart::TfmSplashOpenCart() : TfmSplash(QSize(499, 298))
 {
     setObjectName(QStringLiteral("fmSplashOpenCart"));
@@ -57,3 +59,5 @@ void TfmSplashOpenCart::SplashCreated()
     if (!host.isEmpty())
         lSiteLink()->setText(host);
 }
+
+}  // namespace tb

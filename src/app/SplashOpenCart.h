@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace tb {
+
 class TfmSplashOpenCart : public TfmSplash {
     Q_OBJECT
 
@@ -29,3 +31,5 @@ private:
     QString FText;
     int FPercent = 0;
 };
+
+}  // namespace tb

@@ -2,6 +2,8 @@
 
 #include "app/StringConstantsData.h"
 
+namespace tb {
+
 namespace {
 
 TdmStringConstants* gInstance = nullptr;
@@ -128,3 +130,5 @@ QString GetPluginsConstant(const QString& AName, const QString& ADefault)
 {
     return Lookup(&TdmStringConstants::csPlugins, AName, ADefault);
 }
+
+}  // namespace tb

@@ -7,6 +7,8 @@
 
 #include <QtCore/QObject>
 
+namespace tb {
+
 class TdmStringConstants : public QObject {
     Q_OBJECT
 
@@ -47,3 +49,5 @@ QString GetPluginsConstant(const QString& AName, const QString& ADefault = {});
 // capital first letter, "id" as "ID", "firstname" "First Name", "lastname"
 // "Last Name", "email" "E-mail".
 QString FieldCaptionFromColumn(const QString& AColumn);
+
+}  // namespace tb

@@ -1,6 +1,8 @@
 #pragma once
 // The built-in texts of the string-constants module. Read-only: any thread.
 
+namespace tb {
+
 struct TNamedText {
     const char* Name;
     const char* Text;  // UTF-8, stored form ("\n" for a line break)
@@ -21,3 +23,5 @@ extern const TNamedText kOptionTypeTexts[];
 extern const int kOptionTypeTextCount;
 extern const TNamedText kPluginTexts[];
 extern const int kPluginTextCount;
+
+}  // namespace tb

@@ -3,6 +3,8 @@
 // the column names (FieldCaptionFromColumn).
 #include "app/StringConstantsData.h"
 
+namespace tb {
+
 const char* const kFieldCaptionTables[] = {
     "address: customer_id firstname lastname company company_id tax_id address_1 address_2 city "
     "postcode country_id zone_id address_id",
@@ -261,3 +263,5 @@ const TNamedText kFieldCaptionOverrides[] = {
 };
 const int kFieldCaptionOverrideCount =
     int(sizeof(kFieldCaptionOverrides) / sizeof(kFieldCaptionOverrides[0]));
+
+}  // namespace tb

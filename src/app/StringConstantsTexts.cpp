@@ -1,5 +1,7 @@
 #include "app/StringConstantsData.h"
 
+namespace tb {
+
 // General texts of the shop windows (the windows that show them state them).
 const TNamedText kGeneralTexts[] = {
     {"cvDefaultSufix", "(Default)"},
@@ -212,3 +214,5 @@ const TNamedText kPluginTexts[] = {
     {"cvICECatProductsLimit", "The ICEcat add-on processes at most 30000 products."},
 };
 const int kPluginTextCount = int(sizeof(kPluginTexts) / sizeof(kPluginTexts[0]));
+
+}  // namespace tb

@@ -10,6 +10,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace tb {
+
 TfmStringDialog::TfmStringDialog(QWidget* AOwner)
     : TfmDialogBase(AOwner, QStringLiteral("Enter value"))
 {
@@ -138,3 +140,5 @@ bool ExecuteStringDialog(QString& AValue, const QString& AFieldCaption, const QI
     AValue = dialog.EditValue();
     return true;
 }
+
+}  // namespace tb

@@ -12,9 +12,15 @@
 #include <functional>
 
 class QCheckBox;
+namespace tb {
+
 class TConstantStorage;
+
+}  // namespace tb
 class QLabel;
 class QLineEdit;
+
+namespace tb {
 
 // AValid is true on entry; a callback that refuses sets it false and may
 // set the balloon's title (AErrorText) and text (AErrorCaption).
@@ -63,3 +69,5 @@ bool ExecuteStringDialog(QString& AValue, const QString& AFieldCaption, const QI
 void PrepareStringDialog(TfmStringDialog& ADialog, const QString& AValue,
     const QString& AFieldCaption, const QIcon& AIcon, bool APasswordMode, int AMaxLength,
     const QString& APrompt, const QString& AFormCaption, const TValueValidation& AValidation);
+
+}  // namespace tb

@@ -3,6 +3,8 @@
 #include "platform/mysql/MySqlResult.h"
 #include "settings/ManagerSettings.h"
 
+namespace tb {
+
 namespace {
 
 std::unique_ptr<TSubCore> gSubCore;
@@ -233,3 +235,5 @@ void TSubCore::OnEntityChange(TEntityChanges& AChanges)
     if (AChanges.Contains(113))
         RefreshAttributeGroups();
 }
+
+}  // namespace tb

@@ -18,6 +18,8 @@ namespace tb {
 class TMySqlResult;
 }
 
+namespace tb {
+
 // Runs one read statement on the main connection ("/*PREFIX*/" expanded).
 using TSubCoreQuery = std::function<std::unique_ptr<tb::TMySqlResult>(const QString& ASql)>;
 
@@ -106,3 +108,5 @@ private:
 
 // The sub-core the shop core created; null before and after.
 TSubCore* SubCore();
+
+}  // namespace tb

@@ -1,5 +1,7 @@
 #include "app/TaskCommandLine.h"
 
+namespace tb {
+
 namespace {
 
 QString Unquote(QString AValue)
@@ -74,3 +76,5 @@ bool IsAutomatedTaskArguments(const QStringList& AArgumentsWithProgram)
             return true;
     return false;
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace tb {
+
 struct TTaskCommandLine {
     bool AutoTask = false;  // "/auto_task" present: a scheduled run
     QString TaskId;
@@ -27,3 +29,5 @@ struct TTaskCommandLine {
 
 // True when any argument after the program path holds "/auto_task" (any case).
 bool IsAutomatedTaskArguments(const QStringList& AArgumentsWithProgram);
+
+}  // namespace tb

@@ -39,6 +39,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace tb {
+
 namespace {
 
 TTbCore* gCore = nullptr;
@@ -417,3 +419,5 @@ int TbAppMain(int argc, char* argv[])
     FreeProcessServices();
     return code;
 }
+
+}  // namespace tb

@@ -18,13 +18,13 @@
 #include <functional>
 #include <memory>
 
+namespace tb {
+
 class TSingleInstance;
 class TUnixSignalWatcher;
 
-namespace tb {
 class TLocalServer;
 class TLocalServerHook;
-}  // namespace tb
 
 // Exit codes of the process.
 namespace TbExit {
@@ -163,3 +163,5 @@ TTbCore* TbCore();
 // The main block of the program: the application object, the product's
 // classes, the core. main() calls it.
 int TbAppMain(int argc, char* argv[]);
+
+}  // namespace tb

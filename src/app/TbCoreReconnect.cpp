@@ -14,6 +14,8 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
+namespace tb {
+
 namespace {
 
 const QString kReconnect = QStringLiteral("TTbCore.ReconnectMainConnection()");
@@ -207,3 +209,5 @@ TConnectionLossUi TTbCore::LossUi()
     };
     return ui;
 }
+
+}  // namespace tb

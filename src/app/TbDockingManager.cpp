@@ -9,6 +9,8 @@
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMainWindow>
 
+namespace tb {
+
 namespace {
 QPointer<TTbDockingManager>& InstanceRef()
 {
@@ -135,3 +137,5 @@ bool TTbDockingManager::eventFilter(QObject* AWatched, QEvent* AEvent)
         FButtonOwner->ShowRestoreDefaultLayoutButton();
     return QObject::eventFilter(AWatched, AEvent);
 }
+
+}  // namespace tb

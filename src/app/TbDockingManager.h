@@ -14,6 +14,8 @@
 class QDockWidget;
 class QMainWindow;
 
+namespace tb {
+
 class IRestoreDefaultLayoutButtonOwner {
 public:
     virtual ~IRestoreDefaultLayoutButtonOwner() = default;
@@ -59,3 +61,5 @@ private:
     QHash<QMainWindow*, QByteArray> FForms;
     IRestoreDefaultLayoutButtonOwner* FButtonOwner = nullptr;
 };
+
+}  // namespace tb

@@ -5,6 +5,8 @@
 #include "db/TbConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
+namespace tb {
+
 TTbMainConnection::TTbMainConnection()
     : FConnection(tb::ConnectionController().CreateStoreDBConnection({})),
       FStore(std::make_unique<tb::TTbStoreConnection>(*FConnection))
@@ -73,3 +75,5 @@ void TTbMainConnection::UpdateBridgeSettingsFromConfig()
 {
     FConnection->UpdateBridgeSettingsFromConfig();
 }
+
+}  // namespace tb

@@ -12,6 +12,8 @@ namespace tb {
 class TTbConnection;
 }
 
+namespace tb {
+
 class TTbMainConnection final : public IMainConnection {
 public:
     TTbMainConnection();
@@ -37,3 +39,5 @@ private:
     std::unique_ptr<tb::TTbConnection> FConnection;
     std::unique_ptr<tb::IStoreConnection> FStore;
 };
+
+}  // namespace tb

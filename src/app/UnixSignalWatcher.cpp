@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace tb {
+
 namespace {
 
 int gPipe[2] = {-1, -1};
@@ -53,3 +55,5 @@ void TUnixSignalWatcher::OnReadable()
     if (::read(gPipe[1], &number, 1) == 1 && FOnSignal)
         FOnSignal(int(number));
 }
+
+}  // namespace tb

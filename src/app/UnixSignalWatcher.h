@@ -9,6 +9,8 @@
 
 class QSocketNotifier;
 
+namespace tb {
+
 class TUnixSignalWatcher : public QObject {
 public:
     explicit TUnixSignalWatcher(std::function<void(int)> AOnSignal, QObject* AParent = nullptr);
@@ -20,3 +22,5 @@ private:
     std::function<void(int)> FOnSignal;
     QSocketNotifier* FNotifier = nullptr;
 };
+
+}  // namespace tb

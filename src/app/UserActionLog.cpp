@@ -4,6 +4,8 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 
+namespace tb {
+
 namespace {
 QString (*gLinkBuilder)(const QString&) = nullptr;
 }
@@ -63,3 +65,5 @@ void SetFormDocumentationLinkBuilder(QString (*ABuilder)(const QString&))
 {
     gLinkBuilder = ABuilder;
 }
+
+}  // namespace tb

@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 // AFormat holds two "%s": the logged-in user's name and AWindowCaption.
 void LogUserAction(const QString& AFormat, const QString& AWindowCaption);
 
@@ -18,3 +20,5 @@ QString EncodeHelpTopicTag(const QString& ATag);
 // core registers (nothing while none is registered).
 void OpenHelpTopic(const QString& ATag);
 void SetFormDocumentationLinkBuilder(QString (*ABuilder)(const QString& AEncodedTag));
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace tb {
+
 TfmWaitForSheduledTaskForm::TfmWaitForSheduledTaskForm(QWidget* AOwner)
     : TfmDialogBase(AOwner, QStringLiteral("Automated Task"))
 {
@@ -80,3 +82,5 @@ void TfmWaitForSheduledTaskForm::StartTimerTimer()
         SetModalResult(mrOk);
     }
 }
+
+}  // namespace tb

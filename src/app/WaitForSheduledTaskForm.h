@@ -8,6 +8,8 @@
 class QLabel;
 class QPushButton;
 
+namespace tb {
+
 class TfmWaitForSheduledTaskForm : public TfmDialogBase {
     Q_OBJECT
 
@@ -37,3 +39,5 @@ private:
     quint64 FTimeToStartProcess = 30000;
     bool FIsAutomatedChoice = false;
 };
+
+}  // namespace tb

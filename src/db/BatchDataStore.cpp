@@ -106,7 +106,8 @@ void TBatchDataStore::Withdraw(quint64 AStatement, int AFrom)
         if (row.index >= AFrom)
             withdrawn_.append(row.id);
     open_.erase(it);
-    queue_.removeIf([&](const TQueued& q) { return q.statement == AStatement && q.index >= AFrom; });
+    queue_.removeIf(
+        [&](const TQueued& q) { return q.statement == AStatement && q.index >= AFrom; });
     if (withdrawn_.isEmpty())
         return;
     try {
@@ -257,9 +258,8 @@ QList<TBatchDataRow> TBatchDataStore::ReadPage(int limit, int offset)
         for (const TWrittenRow& row : rows)
             if (firstOpen < 0 || row.id < firstOpen)
                 firstOpen = row.id;
-    const QString bound = firstOpen < 0
-        ? QString()
-        : QStringLiteral(" WHERE batch_data_id < %1").arg(firstOpen);
+    const QString bound =
+        firstOpen < 0 ? QString() : QStringLiteral(" WHERE batch_data_id < %1").arg(firstOpen);
     return withConnection([&](TMySqlConnection& c) {
         auto r = c.query(QStringLiteral("SELECT batch_data_id, batch_data_sql FROM tb_batch_data"
                                         "%1 ORDER BY batch_data_id LIMIT %2 OFFSET %3")

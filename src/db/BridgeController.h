@@ -27,9 +27,9 @@
 #include <functional>
 #include <memory>
 
-class TConfigItem;
-
 namespace tb {
+
+class TConfigItem;
 
 // What the controller needs of its store connection.
 class IBridgeControllerHost {

@@ -32,9 +32,9 @@
 
 #include <memory>
 
-class TConfigItem;
-
 namespace tb {
+
+class TConfigItem;
 
 class TStoreDBConnectionList {
 public:

@@ -126,8 +126,7 @@ void TDataOperator::Activate(const QString& ASQL)
         TTbQuery& q = DataSet();
         // The prefix is the query's own connection's; without a profile the
         // macro stands for no prefix.
-        const QString sql =
-            q.Connection() ? q.Connection()->NormalizeSQLTableNames(ASQL) : ASQL;
+        const QString sql = q.Connection() ? q.Connection()->NormalizeSQLTableNames(ASQL) : ASQL;
         q.SetSQL(ExpandPrefixMacro(sql, QString()));
         OpenDataSet(q);
     } catch (...) {

@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
-class TObservable;
-
 namespace tb {
+
+class TObservable;
 
 class TInstantLocate;
 class TInstantLocateMultiValue;
@@ -31,8 +31,7 @@ class TTbConnection;
 
 // The identity of one record of one opening; other layers key their
 // per-record state by it.
-class TRecordObject {
-};
+class TRecordObject { };
 
 // One identity object per record number of a query; every object lives
 // until the store is cleared (each opening clears it).

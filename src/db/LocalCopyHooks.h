@@ -22,9 +22,9 @@
 
 #include <memory>
 
-class TConfigItem;
-
 namespace tb {
+
+class TConfigItem;
 
 class TLocalServer;
 class TTbConnection;

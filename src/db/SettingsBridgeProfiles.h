@@ -12,9 +12,9 @@
 
 #include "db/BridgeProfile.h"
 
-class TConfigItem;
-
 namespace tb {
+
+class TConfigItem;
 
 class TSettingsBridgeProfiles : public IBridgeProfiles {
 public:

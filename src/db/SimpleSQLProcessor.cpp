@@ -38,8 +38,8 @@ void TSimpleSQLProcessor::ExecuteSQL(const QString& ASQL, QString& AError)
         LogException(e, QStringLiteral("TSimpleSQLProcessor.ExecuteSQL -> ") + ASQL);
     } catch (...) {
         AError = QStringLiteral("non-standard exception");
-        LogException(std::current_exception(),
-            QStringLiteral("TSimpleSQLProcessor.ExecuteSQL -> ") + ASQL);
+        LogException(
+            std::current_exception(), QStringLiteral("TSimpleSQLProcessor.ExecuteSQL -> ") + ASQL);
     }
 }
 

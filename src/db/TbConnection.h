@@ -32,10 +32,10 @@
 #include <memory>
 
 class QTimer;
+namespace tb {
+
 class TConfigItem;
 class TCustomManagerSettings;
-
-namespace tb {
 
 class TSshTunnel;
 class TStoreDBConnectionList;

@@ -23,9 +23,9 @@
 #include <functional>
 #include <memory>
 
-class TConfigItem;
-
 namespace tb {
+
+class TConfigItem;
 
 class TTbConnection;
 

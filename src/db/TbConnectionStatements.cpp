@@ -123,10 +123,11 @@ QVariantList TTbConnection::GetSQLResultColumn(
     const QString& AField, const QString& ATable, const QString& AWhereCondition)
 {
     const bool escapes = SessionHasBackslashEscapes(*fConnection);
-    QString sql = QStringLiteral("SELECT ") + CheckSqlFragment(AField, escapes) + QStringLiteral(" FROM ")
-        + QuoteMySQLIdentifier(Prefix() + ATable);
+    QString sql = QStringLiteral("SELECT ") + CheckSqlFragment(AField, escapes)
+        + QStringLiteral(" FROM ") + QuoteMySQLIdentifier(Prefix() + ATable);
     if (!AWhereCondition.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE (") + CheckSqlFragment(AWhereCondition, escapes) + QLatin1Char(')');
+        sql += QStringLiteral(" WHERE (") + CheckSqlFragment(AWhereCondition, escapes)
+            + QLatin1Char(')');
     return GetSQLResultColumn(sql);
 }
 

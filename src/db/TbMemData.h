@@ -10,9 +10,9 @@
 
 #include <functional>
 
-class TIntList;
-
 namespace tb {
+
+class TIntList;
 
 class TTbMemData : public TMemDataSet {
 public:

@@ -462,9 +462,9 @@ void TTbQuery::internalPost(bool inserting)
         values.append(lit.Literal(v));
     }
     if (inserting) {
-        c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(FUpdatingTable, columns.join(QLatin1Char(',')),
-                          values.join(QLatin1Char(','))),
+        c.execute(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(FUpdatingTable, columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
             this);
         if (FAutoSetIdentityField) {
             for (int i = 0; i < dataFieldCount(); ++i)

@@ -4,8 +4,8 @@
 // expanded by the connection and ":param" values rendered by its escaping)
 // and opens a dataset on the stored result, which stays the dataset's row
 // store. Every statement goes out with the query as its sender, so the SQL
-// monitor and capture of the store connection see it like any other. TTbQuery adds calculated columns whose values are
-// computed once per record and then served from a per-record cache, saving
+// monitor and capture of the store connection see it like any other. TTbQuery adds calculated
+// columns whose values are computed once per record and then served from a per-record cache, saving
 // and restoring the position by record number or key, a data-event
 // callback, pairs of bound queries that copy field edits into each other,
 // and the write-back of posts and deletes to the one table the fields come

@@ -10,17 +10,17 @@ namespace tb {
 // The program's own path, found once by the data folder's rules.
 inline QString GetAppPath()
 {
-    return ::GetAppExePath();
+    return tb::GetAppExePath();
 }
 // Its file name alone.
 inline QString GetAppFileName()
 {
-    return ::GetAppExeName();
+    return tb::GetAppExeName();
 }
 // The folders below end with "/".
 inline QString GetAppDir()
 {
-    return ::GetAppExeDir();
+    return tb::GetAppExeDir();
 }
 QString GetTempDir();
 QString GetDocumentsDir();

@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace tb {
+
 namespace {
 
 constexpr std::array<quint8, 128> makeDecodeTable()
@@ -121,3 +123,5 @@ void Base64ToStream(QIODevice& stream, const QString& base64)
     if (stream.write(bytes) != bytes.size())
         throw tb::EInOutError(stream.errorString());
 }
+
+}  // namespace tb

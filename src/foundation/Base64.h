@@ -15,6 +15,8 @@
 
 class QIODevice;
 
+namespace tb {
+
 // The conversion error of the decoders that check the length of their input.
 class EBase64Error : public tb::EConvertError {
 public:
@@ -48,3 +50,5 @@ QString Base64ToUnicode(const QString& base64);
 // Appends the decoded bytes at the device's current position; throws
 // EBase64Error when the length is not a multiple of four.
 void Base64ToStream(QIODevice& stream, const QString& base64);
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+namespace tb {
+
 namespace {
 
 constexpr int kMaxFrames = 128;
@@ -138,3 +140,5 @@ ETracedError::ETracedError(const QString& AMessage)
     : tb::Exception(AMessage), FStack(TCallStack::Capture())
 {
 }
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tb {
+
 class TCallStack {
 public:
     TCallStack() = default;
@@ -42,3 +44,5 @@ public:
 private:
     TCallStack FStack;
 };
+
+}  // namespace tb

@@ -2,6 +2,8 @@
 
 #include <QtCore/QReadWriteLock>
 
+namespace tb {
+
 namespace {
 
 struct Values {
@@ -90,3 +92,5 @@ void reset()
 }
 
 }  // namespace CipherDefaults
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 namespace CipherDefaults {
 
 // Built-in values: what a fresh process starts with.
@@ -26,3 +28,5 @@ void setAesIv(const QString& iv);
 void reset();
 
 }  // namespace CipherDefaults
+
+}  // namespace tb

@@ -15,6 +15,8 @@
 #include <array>
 #include <string>
 
+namespace tb {
+
 namespace {
 
 using Botan::secure_vector;
@@ -286,3 +288,5 @@ int LastPosStr(const QString& sub, const QString& text, int last)
     const QString head = text.left(within);
     return static_cast<int>(head.lastIndexOf(sub, head.size() - sub.size()) + 1);
 }
+
+}  // namespace tb

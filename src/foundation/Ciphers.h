@@ -15,6 +15,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+namespace tb {
+
 // An empty passphrase means CipherDefaults::codeStringPassphrase().
 QString EncryptStr(const QString& text, const QString& passphrase = {});
 // There is no check value: a wrong passphrase or a text that is no code string
@@ -59,3 +61,5 @@ QString ReplaceAll(const QString& text, const QString& oldText, const QString& n
 // 1-based start of the last occurrence of sub lying wholly within the first
 // last - 1 characters of text; 0 when none, either text is empty or last < 2.
 int LastPosStr(const QString& sub, const QString& text, int last = 2147483647);
+
+}  // namespace tb

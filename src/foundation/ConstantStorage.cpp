@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+namespace tb {
+
 namespace {
 
 QString NameOf(const QString& ALine)
@@ -247,3 +249,5 @@ QString TResourceStrings::Text(const TResourceString* ARef)
     const auto it = table.replaced.constFind(ARef);
     return it != table.replaced.cend() ? *it : QString::fromUtf8(ARef->Default);
 }
+
+}  // namespace tb

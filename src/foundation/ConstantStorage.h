@@ -15,6 +15,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 
+namespace tb {
+
 // One language file's sections: section name -> (translation id -> text).
 using TTranslationSection = QHash<int, QString>;
 using TTranslationSections = QHash<QString, TTranslationSection>;
@@ -87,3 +89,5 @@ public:
     // The current text of ARef.
     static QString Text(const TResourceString* ARef);
 };
+
+}  // namespace tb

@@ -7,6 +7,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
+namespace tb {
+
 namespace {
 
 QString WithSlash(const QString& APath)
@@ -121,3 +123,5 @@ QString GetDocumentsWorkDir()
         return WithSlash(dir);
     return GetAppExeDir();
 }
+
+}  // namespace tb

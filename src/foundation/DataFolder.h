@@ -7,6 +7,8 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 // "Vantrope Tillbay for OpenCart": company name, a blank, short product name.
 QString GetInternalProjectName();
 
@@ -37,3 +39,5 @@ QString GetLanguagesDir();
 // The user's documents folder, created when missing; the program folder when
 // it cannot be created.
 QString GetDocumentsWorkDir();
+
+}  // namespace tb

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+namespace tb {
+
 bool DebugTraceEnabled()
 {
     static const bool enabled = [] {
@@ -25,3 +27,5 @@ void DebugTrace(const QString& AMessage)
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
+
+}  // namespace tb

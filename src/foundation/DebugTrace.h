@@ -6,7 +6,11 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 void DebugTrace(const QString& AMessage);
 
 // Whether DebugTrace writes anything (read once per process).
 bool DebugTraceEnabled();
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace tb {
+
 QDateTime FileCreationTime(const QString& APath)
 {
     struct statx info { };
@@ -36,3 +38,5 @@ int DeleteOldFiles(
     }
     return deleted;
 }
+
+}  // namespace tb

@@ -5,6 +5,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+namespace tb {
+
 // When the file was created: its birth time where the filesystem records it,
 // else its last modification time. Invalid for a missing file.
 QDateTime FileCreationTime(const QString& APath);
@@ -15,3 +17,5 @@ QDateTime FileCreationTime(const QString& APath);
 // subfolders are searched the same way. Returns how many files were deleted.
 int DeleteOldFiles(
     const QString& AMask, const QString& AFolder, bool ASearchSubfolders, const QDateTime& ABefore);
+
+}  // namespace tb

@@ -1,5 +1,7 @@
 #include "foundation/DestructionWatch.h"
 
+namespace tb {
+
 TDestructionWatch::TDestructionWatch(QObject* AContext, std::function<void(QObject*)> AOnDestroyed)
     : FContext(AContext), FOnDestroyed(std::move(AOnDestroyed))
 {
@@ -34,3 +36,5 @@ void TDestructionWatch::Unwatch(QObject* AObject)
     FConnections.removeAt(at);
     FWatched.removeAt(at);
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace tb {
+
 class TDestructionWatch {
 public:
     // AOnDestroyed runs (on the destroyed object's thread) while a watched
@@ -26,3 +28,5 @@ private:
     QList<QObject*> FWatched;
     QList<QMetaObject::Connection> FConnections;
 };
+
+}  // namespace tb

@@ -2,6 +2,8 @@
 
 #include "foundation/LogFacade.h"
 
+namespace tb {
+
 TExecuteWithDelay* TExecuteWithDelay::Execute(
     const TNotifyEvent& AEvent, int ADelayMSec, QObject* ASender)
 {
@@ -59,3 +61,5 @@ void TExecuteWithDelay::Tick()
     }
     deleteLater();
 }
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace tb {
+
 class TExecuteWithDelay : public QTimer {
     Q_OBJECT
 
@@ -38,3 +40,5 @@ private:
     QPointer<QObject> FSender;
     bool FDone = false;
 };
+
+}  // namespace tb

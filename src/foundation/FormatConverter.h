@@ -8,9 +8,9 @@
 
 #include <QtCore/QString>
 
-struct TResourceString;
-
 namespace tb {
+
+struct TResourceString;
 
 // The built-in texts of the conversion errors ("'%s' is not a valid
 // integer value" ...); the program may replace them with translations.

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+namespace tb {
+
 namespace {
 
 void RunFoundationShutdown()
@@ -22,3 +24,5 @@ void EnsureFoundationShutdown()
     static std::once_flag once;
     std::call_once(once, [] { qAddPostRoutine(RunFoundationShutdown); });
 }
+
+}  // namespace tb

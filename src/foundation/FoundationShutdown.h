@@ -3,4 +3,8 @@
 // first the registered worker threads are stopped and joined, then the log
 // files get their closing lines. Registered once, by the first thread or log.
 
+namespace tb {
+
 void EnsureFoundationShutdown();
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace tb {
+
 namespace {
 
 bool toId(const QVariant& value, qint32& id)
@@ -71,3 +73,5 @@ QString TIdList::ToString()
 {
     return ids_.ToString();
 }
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 
 #include <QtCore/QVariant>
 
+namespace tb {
+
 class TIdList {
 public:
     // Adds the id when it is not yet present and answers its index; -1 when the
@@ -21,3 +23,5 @@ public:
 private:
     TIntList ids_;
 };
+
+}  // namespace tb

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 void TIntList::Add(std::initializer_list<qint32> values)
 {
     append(QList<qint32>(values));
@@ -132,3 +134,5 @@ QString TIntList::ToWhereStringGrouped(
     result += ranges;
     return result.isEmpty() ? result : QLatin1Char('(') + result + QLatin1Char(')');
 }
+
+}  // namespace tb

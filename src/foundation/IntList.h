@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 
+namespace tb {
+
 struct TIdItem {
     qint32 Min = 0;
     qint32 Max = 0;
@@ -49,3 +51,5 @@ public:
     QString ToWhereStringGrouped(
         const QString& fieldName, bool positiveComparison = true, int minRunLength = 10) const;
 };
+
+}  // namespace tb

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace tb {
+
 namespace {
 
 bool isEmpty(const QVariant& v)
@@ -78,3 +80,5 @@ QObject* TKeyValueDic::GetValueAsObject(const QString& key) const
         throw EInvalidCast();
     return v.value<QObject*>();
 }
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+namespace tb {
+
 class EInvalidCast : public tb::Exception {
 public:
     EInvalidCast();
@@ -60,3 +62,5 @@ public:
 private:
     QHash<QString, QVariant> items_;
 };
+
+}  // namespace tb

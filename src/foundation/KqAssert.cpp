@@ -2,6 +2,8 @@
 
 #include "foundation/ServiceInterfaces.h"
 
+namespace tb {
+
 QString AssertionFailed(const QString& AMessage, const char* AFileName, int ALineNumber)
 {
     const QString text =
@@ -11,3 +13,5 @@ QString AssertionFailed(const QString& AMessage, const char* AFileName, int ALin
         service->AddLogStr(text, QString(), QStringLiteral(".log"), -1);
     return text;
 }
+
+}  // namespace tb

@@ -5,8 +5,12 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 // Logs a failed assertion; returns the text it logged.
 QString AssertionFailed(const QString& AMessage, const char* AFileName, int ALineNumber);
+
+}  // namespace tb
 
 #define KqAssert(condition, message)                                                               \
     do {                                                                                           \

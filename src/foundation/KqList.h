@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
+namespace tb {
+
 template <typename T> class TKqList : public QList<T> {
 public:
     using QList<T>::QList;
@@ -96,3 +98,5 @@ public:
 private:
     qsizetype currentIndex_ = 0;  // a new list starts at its first item
 };
+
+}  // namespace tb

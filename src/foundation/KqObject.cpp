@@ -2,9 +2,24 @@
 
 #include "foundation/DebugTrace.h"
 
+#include <QtCore/QObject>
+#include <QtCore/QRegularExpression>
+
 #include <cxxabi.h>
 
 #include <cstdlib>
+
+namespace tb {
+
+namespace {
+
+QString WithoutOwnNamespace(QString AName)
+{
+    static const QRegularExpression own(QStringLiteral("\\btb::"));
+    return AName.remove(own);
+}
+
+}  // namespace
 
 QString DemangledTypeName(const std::type_info& AType)
 {
@@ -12,7 +27,12 @@ QString DemangledTypeName(const std::type_info& AType)
     char* name = abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status);
     QString result = QString::fromLatin1(status == 0 && name ? name : AType.name());
     std::free(name);
-    return result;
+    return WithoutOwnNamespace(result);
+}
+
+QString MetaClassName(const QObject* AObject)
+{
+    return WithoutOwnNamespace(QString::fromLatin1(AObject->metaObject()->className()));
 }
 
 QString HLogText(const QString& AClassName, const QString& AMsg, const QString& AMethodName)
@@ -26,3 +46,5 @@ void TKqObject::HLog(const QString& AMsg, const QString& AMethodName) const
 {
     DebugTrace(HLogText(ClassName(), AMsg, AMethodName));
 }
+
+}  // namespace tb

@@ -7,8 +7,16 @@
 
 #include <typeinfo>
 
-// The readable (demangled) name of a C++ type.
+class QObject;
+
+namespace tb {
+
+// The readable (demangled) name of a C++ type; our own namespace is left
+// out, so that names read as the class names of the logs and help topics.
 QString DemangledTypeName(const std::type_info& AType);
+
+// The class name of a Qt object, without our own namespace ("TfmChildBase").
+QString MetaClassName(const QObject* AObject);
 
 class TKqObject {
 public:
@@ -26,3 +34,5 @@ public:
 
 // The text HLog writes, for any class name.
 QString HLogText(const QString& AClassName, const QString& AMsg, const QString& AMethodName);
+
+}  // namespace tb

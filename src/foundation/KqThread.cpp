@@ -2,6 +2,7 @@
 
 #include "foundation/DebugTrace.h"
 #include "foundation/FoundationShutdown.h"
+#include "foundation/KqObject.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+namespace tb {
 
 namespace {
 
@@ -246,10 +249,12 @@ int ShutdownThreads(std::chrono::milliseconds ATimeout)
         if (!thread->wait(deadline)) {
             ++stillRunning;
             DebugTrace(QStringLiteral("ShutdownThreads: a %1 did not stop in time")
-                           .arg(QString::fromLatin1(thread->metaObject()->className())));
+                           .arg(MetaClassName(thread)));
         }
     }
     list.threads.clear();
     list.closed = true;
     return stillRunning;
 }
+
+}  // namespace tb

@@ -18,6 +18,8 @@
 #include <functional>
 #include <mutex>
 
+namespace tb {
+
 class TKqThread : public QThread {
     Q_OBJECT
 
@@ -86,3 +88,5 @@ int RunningAdvThreadCount();
 int ShutdownThreads(std::chrono::milliseconds ATimeout = std::chrono::milliseconds(5000));
 // True once ShutdownThreads has begun.
 bool ThreadsShuttingDown();
+
+}  // namespace tb

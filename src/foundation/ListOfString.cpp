@@ -2,6 +2,8 @@
 
 #include "foundation/Base64.h"
 
+namespace tb {
+
 QString TTbListOfString::ToString()
 {
     QStringList lines;
@@ -58,3 +60,5 @@ QHash<QString, QString> StringListToDictionary(const tb::TStringList& list)
     }
     return dictionary;
 }
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+namespace tb {
+
 class TTbListOfString : public TTbList<QString> {
 public:
     using TTbList<QString>::TTbList;
@@ -32,3 +34,5 @@ public:
 // "=", with an empty name or an empty value are skipped; a repeated name throws
 // tb::Exception.
 QHash<QString, QString> StringListToDictionary(const tb::TStringList& list);
+
+}  // namespace tb

@@ -21,6 +21,8 @@
 #define TB_DIAGNOSTIC_SWITCH "bluekestrel"
 #endif
 
+namespace tb {
+
 namespace {
 
 constexpr int kKeepDays = 14;
@@ -415,3 +417,5 @@ bool DiagnosticLogEnabled()
     }();
     return enabled;
 }
+
+}  // namespace tb

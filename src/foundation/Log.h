@@ -23,6 +23,8 @@
 #include <memory>
 #include <mutex>
 
+namespace tb {
+
 // The clock of the log time stamps and of the daily file change. Tests set
 // their own; a null clock restores the system's local time.
 using TLogClock = std::function<QDateTime()>;
@@ -112,3 +114,5 @@ QStringList MainLogHeaderLines();
 bool ReadDiagnosticSwitch(const QStringList& AArguments, const QString& ASwitchWord);
 // The switch read from this process's command line, once.
 bool DiagnosticLogEnabled();
+
+}  // namespace tb

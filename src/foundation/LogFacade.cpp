@@ -6,6 +6,8 @@
 
 #include <QtCore/QCoreApplication>
 
+namespace tb {
+
 namespace {
 
 // Where the exception log takes its stack from: the error's own when it
@@ -85,3 +87,5 @@ void LogException(const std::exception_ptr& E, const QString& MethodName)
             nullptr, MethodName);
     }
 }
+
+}  // namespace tb

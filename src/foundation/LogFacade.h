@@ -12,6 +12,8 @@
 
 #include <exception>
 
+namespace tb {
+
 class TMutex;
 
 // Passes the four arguments to the service's AddLogStr and returns its
@@ -32,3 +34,5 @@ QString CallStackText(const QString& AMethodName, const QStringList& AFrameLines
 
 TMutex& GetLogStrMutex();
 TMutex& GetExceptionLogMutex();
+
+}  // namespace tb

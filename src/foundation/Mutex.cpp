@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace tb {
+
 TMutex::TMutex(const QString& AName) : FName(AName) { }
 
 bool TMutex::Lock(quint32 ATimeOut)
@@ -19,3 +21,5 @@ void TMutex::UnLock()
 {
     FMutex.unlock();
 }
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+namespace tb {
+
 class TMutex : public TKqObject {
 public:
     // The name is kept for the callers that give one; the mutex is local to
@@ -39,3 +41,5 @@ public:
 private:
     TMutex& FMutex;
 };
+
+}  // namespace tb

@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace tb {
+
 template <typename... Args> class TMethodEvent {
 public:
     TMethodEvent() = default;
@@ -74,3 +76,5 @@ private:
 
 // The classic event: a method taking the sender.
 using TNotifyEvent = TMethodEvent<QObject*>;
+
+}  // namespace tb

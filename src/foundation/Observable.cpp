@@ -1,5 +1,7 @@
 #include "foundation/Observable.h"
 
+namespace tb {
+
 TObservable::TObservable(QObject* AOwner)
     : QObject(AOwner), FWatch(this, [this](QObject* AObject) { RemoveOwnedEvents(AObject); })
 {
@@ -68,3 +70,5 @@ void TObservable::UnwatchIfUnused(QObject* AComponent)
     }
     FWatch.Unwatch(AComponent);
 }
+
+}  // namespace tb

@@ -14,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace tb {
+
 enum class TPriorityOfEvent { pLow = 0, pNormal = 1, pHigh = 2 };
 
 // Adding an event that is already listed.
@@ -53,3 +55,5 @@ private:
     QList<std::shared_ptr<Entry>> FListOfEvents;
     TDestructionWatch FWatch;
 };
+
+}  // namespace tb

@@ -4,6 +4,8 @@
 
 #include <QtCore/QCoreApplication>
 
+namespace tb {
+
 namespace {
 
 TPubSubEntityChange* gHub = nullptr;
@@ -155,3 +157,5 @@ TPubSubEntityChange* PubSubEntityChange()
     }
     return gHub;
 }
+
+}  // namespace tb

@@ -20,6 +20,8 @@
 #include <initializer_list>
 #include <memory>
 
+namespace tb {
+
 using TEntityChange = quint8;
 
 // A set of entity kinds (bit n stands for kind n).
@@ -116,3 +118,5 @@ private:
 // The process-wide hub, created on first use, freed when the application
 // object is destroyed.
 TPubSubEntityChange* PubSubEntityChange();
+
+}  // namespace tb

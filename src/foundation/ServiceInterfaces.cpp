@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace tb {
+
 namespace {
 
 std::mutex& GlobalsLock()
@@ -116,3 +118,5 @@ QString CustomReportsMacroList()
         "/*CURRENT_LANGUAGE_ID*/\r\n/*PRODUCTS_ID_LIST*/\r\n/*CUSTOMERS_ID_LIST*/\r\n"
         "/*ORDERS_ID_LIST*/\r\n/*MANUFACTURERS_ID_LIST*/");
 }
+
+}  // namespace tb

@@ -23,6 +23,8 @@
 
 class QObject;
 
+namespace tb {
+
 // Types owned by higher subsystems, known here by name only: the dataset
 // layer (datasets, queries, fields), the store connection and the HTTP client.
 class TDataSet;
@@ -220,3 +222,5 @@ public:
 private:
     int FCount = 0;
 };
+
+}  // namespace tb

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace tb {
+
 namespace {
 
 // The shared texts, one "name=text" line each, stored escaped ("\n" for a
@@ -546,3 +548,5 @@ bool SharedConstantExists(const QString& AConstantName)
 {
     return SharedStringConstantsData().SharedConstants->FoundConstantValue(AConstantName);
 }
+
+}  // namespace tb

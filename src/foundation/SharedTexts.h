@@ -9,6 +9,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QVariantList>
 
+namespace tb {
+
 class TdmSharedStringConstantsData : public QObject {
     Q_OBJECT
 
@@ -27,3 +29,5 @@ QString SharedCV(const QString& AConstantName, const QString& ADefValue = {});
 QString SharedCVFmt(
     const QString& AConstantName, const QVariantList& Args, const QString& ADefValue = {});
 bool SharedConstantExists(const QString& AConstantName);
+
+}  // namespace tb

@@ -1,5 +1,7 @@
 #include "foundation/Singleton.h"
 
+namespace tb {
+
 namespace {
 
 std::vector<std::unique_ptr<TSingleton>>& Registry()
@@ -49,3 +51,5 @@ void FreeAllSingletons()
     while (!taken.empty())
         taken.pop_back();
 }
+
+}  // namespace tb

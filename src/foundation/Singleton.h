@@ -12,6 +12,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace tb {
+
 class TSingleton : public TKqObject {
 public:
     ~TSingleton() override = default;
@@ -64,3 +66,5 @@ struct TSkipChange {
     }
     bool CanUpdate() const { return FSkipChange == 0; }
 };
+
+}  // namespace tb

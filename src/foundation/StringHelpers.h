@@ -24,7 +24,7 @@ bool MatchesStrInArray(const QString& text, const QStringList& array);
 // Writes to the debug output: the one debug trace of the program.
 inline void DebugOutput(const QString& text)
 {
-    ::DebugTrace(text);
+    tb::DebugTrace(text);
 }
 // count random letters "A" to "Z".
 QString RandomLetters(int count);

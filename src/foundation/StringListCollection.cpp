@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 
 QString normalised(const QString& name)
@@ -265,3 +267,5 @@ void TStringListCollection::LoadFromIniFile(const QString& fileName)
         offer(name, std::move(list));
     }
 }
+
+}  // namespace tb

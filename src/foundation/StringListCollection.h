@@ -24,6 +24,8 @@
 
 class QIODevice;
 
+namespace tb {
+
 // Strings of the collection stream. A length that cannot be read in full
 // counts as 0; data that ends early gives what is there.
 void WriteUnicodeStr(const QString& text, QIODevice& stream);
@@ -85,3 +87,5 @@ private:
     bool raiseErrorIfListNotExist_ = false;
     TOnValidateBeforeAdd onValidateBeforeAdd_;
 };
+
+}  // namespace tb

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+namespace tb {
+
 namespace {
 
 QByteArray ReadSmallFile(const QString& APath)
@@ -300,3 +302,5 @@ QString GetSystemReport()
     report += GetUptimeText() + crlf;
     return report;
 }
+
+}  // namespace tb

@@ -11,6 +11,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+namespace tb {
+
 struct TMemoryStatus {
     quint32 dwMemoryLoad = 0;  // percent of physical memory in use
     quint64 ullTotalPhys = 0;
@@ -70,3 +72,5 @@ QString GetSystemReport();
 
 // Carries HAssigned / HLog for the environment helpers' diagnostics.
 class TTbEnvironment : public TKqObject { };
+
+}  // namespace tb

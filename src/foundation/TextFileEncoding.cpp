@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+namespace tb {
+
 namespace {
 
 constexpr qint64 kSampleSize = 16384;
@@ -377,3 +379,5 @@ void WriteStreamTextUTF8(QIODevice* stream, const QString& text)
 {
     WriteStreamText(stream, text, tfeUTF8);
 }
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace tb {
+
 // Codes that callers keep as small integers; 0 and unknown codes read as ANSI.
 enum TTextFileEncoding : int {
     tfeAnsi = 1,
@@ -61,3 +63,5 @@ std::unique_ptr<QFile> CreateAnsiTextFile(const QString& fileName);
 // UTF-16LE code units. Nothing for a null stream or an empty text.
 void WriteStreamText(QIODevice* stream, const QString& text, int encoding);
 void WriteStreamTextUTF8(QIODevice* stream, const QString& text);
+
+}  // namespace tb

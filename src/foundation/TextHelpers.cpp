@@ -1,6 +1,7 @@
 #include "foundation/TextHelpers.h"
 
 #include "foundation/FormatSettings.h"
+#include "foundation/KqObject.h"
 #include "foundation/StringHelpers.h"
 #include "foundation/StringList.h"
 #include "foundation/VariantConv.h"
@@ -137,7 +138,7 @@ QString VarRecToString(const QVariant& value)
         return QString::fromUtf8(value.toByteArray());
     case QMetaType::QObjectStar: {
         const QObject* object = value.value<QObject*>();
-        return object ? QString::fromLatin1(object->metaObject()->className()) : QString();
+        return object ? MetaClassName(object) : QString();
     }
     default:
         return VarToTextDef(value, QString());

@@ -6,6 +6,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+namespace tb {
+
 inline QByteArray Utf16UnitsToBytes(const QString& text, bool bigEndian = false)
 {
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
@@ -27,3 +29,5 @@ inline QString Utf16UnitsFromBytes(const QByteArray& bytes, bool bigEndian = fal
     }
     return text;
 }
+
+}  // namespace tb

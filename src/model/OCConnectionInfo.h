@@ -21,9 +21,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 
-class TConstantStorage;
-
 namespace tb {
+
+class TConstantStorage;
 
 using TOCStoreVersion = int;
 

@@ -19,7 +19,8 @@ bool TOCModelGetDataBase::InstantLocateById(const QVariant& AId, bool AGoToRecor
 {
     if (!FInstantLocateById)
         Register(FInstantLocateById,
-            std::make_unique<TInstantLocate>(&DataSet().Data(), false, QStringList{GetIdFieldName()}));
+            std::make_unique<TInstantLocate>(
+                &DataSet().Data(), false, QStringList{GetIdFieldName()}));
     return FInstantLocateById->InstantLocateEx({AId}, AGoToRecord);
 }
 

@@ -368,9 +368,9 @@ void TSharedModelGetDataBase::Delete()
 QList<TDataSetNavigationBase*> TSharedModelGetDataBase::OwnLookups() const
 {
     QList<TDataSetNavigationBase*> r;
-    for (TDataSetNavigationBase* l : std::initializer_list<TDataSetNavigationBase*>{
-             FInstantLocate.get(), FInstantLocateById.get(), FInstantLocateValue.get(),
-             FInstantLocateMultiValue.get()})
+    for (TDataSetNavigationBase* l :
+        std::initializer_list<TDataSetNavigationBase*>{FInstantLocate.get(),
+            FInstantLocateById.get(), FInstantLocateValue.get(), FInstantLocateMultiValue.get()})
         if (l)
             r.append(l);
     return r;

@@ -7,9 +7,9 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-class TConfigItem;
-
 namespace tb {
+
+class TConfigItem;
 
 // "CurrentLanguage" of the profile when it holds a language id (above 0),
 // else 1 (no profile, the key absent or still at its unset -1).

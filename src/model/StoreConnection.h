@@ -11,9 +11,9 @@
 
 #include <memory>
 
-class TConfigItem;
-
 namespace tb {
+
+class TConfigItem;
 
 class TDatabaseInfo;
 class TMySqlConnection;

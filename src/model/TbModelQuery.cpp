@@ -37,10 +37,7 @@ public:
         const QString text = FResult->text(row, column);
         return text.contains(QLatin1Char('&')) ? DecodeHtmlEntities(text) : text;
     }
-    bool isNull(qsizetype row, int column) const override
-    {
-        return FResult->isNull(row, column);
-    }
+    bool isNull(qsizetype row, int column) const override { return FResult->isNull(row, column); }
 
     const TMySqlResult& Result() const { return *FResult; }
 

@@ -15,9 +15,9 @@
 #include <QtCore/QDate>
 #include <QtCore/QString>
 
-class TCustomManagerSettings;
-
 namespace tb {
+
+class TCustomManagerSettings;
 
 struct TVersionManagerPlaces {
     QString dataDir;  // the data folder (holds "Custom_Reports")

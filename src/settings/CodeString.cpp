@@ -2,6 +2,8 @@
 
 #include "foundation/Ciphers.h"
 
+namespace tb {
+
 // An empty passphrase selects the code-string passphrase setting.
 QString EncryptCodeString(const QString& AText)
 {
@@ -17,3 +19,5 @@ QString MaskSecret(const QString& ASecret)
 {
     return ASecret.isEmpty() ? QString() : QStringLiteral("***");
 }
+
+}  // namespace tb

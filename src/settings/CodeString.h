@@ -5,8 +5,12 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 QString EncryptCodeString(const QString& AText);
 QString DecryptCodeString(const QString& ACode);
 
 // A secret as it may appear in a log line or an error text.
 QString MaskSecret(const QString& ASecret);
+
+}  // namespace tb

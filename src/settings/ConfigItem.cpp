@@ -13,6 +13,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
 
+namespace tb {
+
 namespace {
 
 QString keyOf(const QString& AName)
@@ -460,3 +462,5 @@ QString TConfigItem::Database() const
         return TrimText(GetSettings(QStringLiteral("BridgeDatabaseName")));
     return TrimText(GetSettings(QStringLiteral("DatabaseName")));
 }
+
+}  // namespace tb

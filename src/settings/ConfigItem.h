@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+namespace tb {
+
 class TCustomManagerSettings;
 class TTbIniFile;
 
@@ -150,3 +152,5 @@ private:
     std::unique_ptr<QStringList> FCustomSettings;
     bool FDeleteLocalFiles = true;
 };
+
+}  // namespace tb

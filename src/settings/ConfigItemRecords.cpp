@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <variant>
 
+namespace tb {
+
 namespace {
 
 QString K(const char* name)
@@ -383,3 +385,5 @@ QString TConfigItem::AdminUrl() const
                                                      : QStringLiteral("admin");
     return finishUrl(StoreUrl() + QLatin1Char('/') + page);
 }
+
+}  // namespace tb

@@ -3,6 +3,8 @@
 #include "foundation/LogFacade.h"
 #include "settings/SettingsText.h"
 
+namespace tb {
+
 TDatabaseConnectionType StrToDatabaseConnectionType(const QString& AValue)
 {
     const QString text = TrimText(AValue).toLower();
@@ -177,3 +179,5 @@ TProxyType StrToProxyType(const QString& AValue)
     return TrimText(AValue).toUpper() == QLatin1String("FTP") ? TProxyType::ptFtp
                                                               : TProxyType::ptHttp;
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 #include <QtCore/QFlags>
 #include <QtCore/QString>
 
+namespace tb {
+
 enum class TDatabaseConnectionType {
     dctDirect = 0,
     dctTunnel = 1,
@@ -46,3 +48,5 @@ int SftpCiphersToInt(TSftpCiphers AValue);
 QString SftpCiphersToSshCipher(TSftpCiphers AValue);
 
 TProxyType StrToProxyType(const QString& AValue);
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 namespace {
 
 QMutex gPassphraseLock;
@@ -66,3 +68,5 @@ void TCryptIniFile::UpdateFile()
     WritePrivateFile(FileName(), Rc4Crypt(plain, FPassphrase));
     plain.fill('\0');
 }
+
+}  // namespace tb

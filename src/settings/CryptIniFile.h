@@ -8,6 +8,8 @@
 
 #include "settings/IniFile.h"
 
+namespace tb {
+
 // The passphrase setting every file is read and written with unless a caller
 // names another; it starts at the built-in value. Any thread.
 QString BuiltInCryptIniPassphrase();
@@ -32,3 +34,5 @@ public:
 private:
     QString FPassphrase;
 };
+
+}  // namespace tb

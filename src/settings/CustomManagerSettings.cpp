@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 
 QString keyOf(const QString& AName)
@@ -746,3 +748,5 @@ void TCustomManagerSettings::SetAutoSaveConfig(bool AValue)
     else
         fAutoSaveTimer->stop();
 }
+
+}  // namespace tb

@@ -24,6 +24,8 @@
 #include <vector>
 
 class QTimer;
+namespace tb {
+
 class TSettingsRegistry;
 
 class TCustomManagerSettings {
@@ -238,3 +240,5 @@ private:
     TSettingsNotification fAfterFillControlsFromSettingsNotification;
     TSettingsNotification fBeforeFillSettingsFromControlsNotification;
 };
+
+}  // namespace tb

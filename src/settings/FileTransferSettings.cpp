@@ -7,6 +7,8 @@
 #include "settings/ManagerSettings.h"
 #include "settings/SettingsText.h"
 
+namespace tb {
+
 void TFTPClientListItem::AssignFromSFTPFileInfo(const TSftpFileInfo& AFileInfo)
 {
     FileName = AFileInfo.Filename;
@@ -242,3 +244,5 @@ void FTPClientSettingsFromString(const QString& AText, TFTPClientSettings& ASett
         }
     }
 }
+
+}  // namespace tb

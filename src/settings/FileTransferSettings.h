@@ -13,6 +13,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace tb {
+
 class TCustomManagerSettings;
 
 enum class TFTPItemType {
@@ -99,3 +101,5 @@ void ReadFTPClientSettings(
 QString FTPClientSettingsToString(const TFTPClientSettings& ASettings);
 // Throws EBase64Error for a text that is not Base64.
 void FTPClientSettingsFromString(const QString& AText, TFTPClientSettings& ASettings);
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 namespace {
 
 QString nameOfLine(const QString& line)
@@ -251,3 +253,5 @@ void WritePrivateFile(const QString& AFileName, const QByteArray& ABytes)
     if (file.write(ABytes) != ABytes.size() || !file.commit())
         throw fileError(QStringLiteral("Cannot write"), AFileName, file.errorString());
 }
+
+}  // namespace tb

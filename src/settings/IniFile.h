@@ -12,6 +12,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace tb {
+
 enum class TIniEncoding { Ansi, Utf8Bom, Utf16LeBom };
 enum class TIniLayout { MemIni, WindowsProfile };
 
@@ -82,3 +84,5 @@ private:
 // Writes bytes atomically into a file readable by the user only (0600);
 // throws std::runtime_error with the file system's error.
 void WritePrivateFile(const QString& AFileName, const QByteArray& ABytes);
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
 
+namespace tb {
+
 QString TManagerSettings::GetRegistrySettingsListKey() const
 {
     return RegistryRootKey() + QStringLiteral("\\SettingsList");
@@ -74,3 +76,5 @@ void FreeManagerSettings()
     QMutexLocker lock(&gManagerLock);
     gManager.reset();
 }
+
+}  // namespace tb

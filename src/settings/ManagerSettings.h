@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace tb {
+
 class TManagerSettings : public TCustomManagerSettings {
 public:
     QString GetRegistrySettingsListKey() const override;
@@ -34,3 +36,5 @@ bool ManagerSettingsAssigned();
 void SetManagerSettingsClass(std::function<std::unique_ptr<TCustomManagerSettings>()> AFactory);
 // Frees the object (at shut-down; tests start afresh with it).
 void FreeManagerSettings();
+
+}  // namespace tb

@@ -7,6 +7,8 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsText.h"
 
+namespace tb {
+
 namespace {
 
 const QLatin1String kStoredBreak("/r/n");
@@ -252,3 +254,5 @@ void TSettingValue::LoadFromIniFile(const TTbIniFile& AIniFile, const QString& A
         // an undecodable text leaves the stream empty
     }
 }
+
+}  // namespace tb

@@ -10,6 +10,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+namespace tb {
+
 class TConfigItem;
 class TCustomManagerSettings;
 class TTbIniFile;
@@ -49,9 +51,9 @@ public:
     TCongifValueDataType fDataType;
     TConfigValueType fCongifType;
 
-    bool IsConfigListTypes() const { return ::IsConfigListTypes(fCongifType); }
-    bool IsDatabaseItemTypes() const { return ::IsDatabaseItemTypes(fCongifType); }
-    bool IsIniFileItemTypes() const { return ::IsIniFileItemTypes(fCongifType); }
+    bool IsConfigListTypes() const { return tb::IsConfigListTypes(fCongifType); }
+    bool IsDatabaseItemTypes() const { return tb::IsDatabaseItemTypes(fCongifType); }
+    bool IsIniFileItemTypes() const { return tb::IsIniFileItemTypes(fCongifType); }
 };
 
 // The section of a profile in an ini file: "[" and "]" become "(" and ")".
@@ -100,9 +102,9 @@ public:
     bool IsBoolean() const { return FDataType == TCongifValueDataType::cvdtBoolean; }
     bool IsInteger() const { return FDataType == TCongifValueDataType::cvdtInteger; }
     bool IsStream() const { return FDataType == TCongifValueDataType::cvdtStream; }
-    bool IsConfigListTypes() const { return ::IsConfigListTypes(FCongifType); }
-    bool IsDatabaseItemTypes() const { return ::IsDatabaseItemTypes(FCongifType); }
-    bool IsIniFileItemTypes() const { return ::IsIniFileItemTypes(FCongifType); }
+    bool IsConfigListTypes() const { return tb::IsConfigListTypes(FCongifType); }
+    bool IsDatabaseItemTypes() const { return tb::IsDatabaseItemTypes(FCongifType); }
+    bool IsIniFileItemTypes() const { return tb::IsIniFileItemTypes(FCongifType); }
 
     bool ValueEquals(const QVariant& AValue) const;
 
@@ -126,3 +128,5 @@ private:
     TConfigValueType FCongifType;
     QString FNameValue;
 };
+
+}  // namespace tb

@@ -4,6 +4,8 @@
 #include "foundation/FileNames.h"
 #include "foundation/ServiceInterfaces.h"
 
+namespace tb {
+
 QString SettingsDataFolder()
 {
     QString folder;
@@ -25,3 +27,5 @@ QString ProfileFolderName(const QString& AConfigItemName)
         return {};
     return name;
 }
+
+}  // namespace tb

@@ -6,9 +6,13 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 class ESettingsError : public std::runtime_error {
 public:
     explicit ESettingsError(const QString& AMessage)
         : std::runtime_error(AMessage.toStdString()) { }
     QString Message() const { return QString::fromStdString(what()); }
 };
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace tb {
+
 class TConfigItem;
 
 // A sub-menu of profile buttons.
@@ -39,3 +41,5 @@ public:
 
 // Progress of an export: true stops it.
 using TUpdateProgressHandlerObj = std::function<bool(int ACurrPos, int AMaxPos)>;
+
+}  // namespace tb

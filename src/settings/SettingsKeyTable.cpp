@@ -6,6 +6,8 @@
 
 #include "settings/SettingsTypes.h"
 
+namespace tb {
+
 namespace {
 
 using DT = TCongifValueDataType;
@@ -228,3 +230,5 @@ const QList<TSettingsKeyDeclaration>& ProductSettingsKeys()
     };
     return keys;
 }
+
+}  // namespace tb

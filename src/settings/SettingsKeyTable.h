@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+namespace tb {
+
 struct TSettingsKeyDeclaration {
     QString Name;
     TCongifValueDataType Type;
@@ -18,3 +20,5 @@ struct TSettingsKeyDeclaration {
 const QList<TSettingsKeyDeclaration>& BaseSettingsKeys();
 // Added by the product's settings manager after the base keys.
 const QList<TSettingsKeyDeclaration>& ProductSettingsKeys();
+
+}  // namespace tb

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+namespace tb {
+
 class TConfigItem;
 
 class TSettingsNotification {
@@ -26,3 +28,5 @@ private:
     std::map<int, Handler> FHandlers;
     int FLastId = 0;
 };
+
+}  // namespace tb

@@ -10,6 +10,8 @@
 
 #include <QtCore/QMutexLocker>
 
+namespace tb {
+
 namespace {
 
 const qsizetype kPieceSize = 102401;
@@ -297,3 +299,5 @@ QString TCustomManagerSettings::LoadFromIniFile(const QString& AFileName)
     }
     return imported.join(QLatin1String("\r\n"));
 }
+
+}  // namespace tb

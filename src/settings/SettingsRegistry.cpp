@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 QString InternalProjectName()
 {
     return QStringLiteral("Vantrope Tillbay for OpenCart");
@@ -136,3 +138,5 @@ bool TSettingsRegistry::Flush()
     QFile::setPermissions(FFileName, kFilePermissions);
     return FSettings->status() == QSettings::NoError;
 }
+
+}  // namespace tb

@@ -16,6 +16,8 @@
 
 class QSettings;
 
+namespace tb {
+
 // "Vantrope Tillbay for OpenCart": the company name, a blank, the short name.
 QString InternalProjectName();
 // "\Software\<internal project name>"
@@ -54,3 +56,5 @@ private:
     QString FGroup;
     std::unique_ptr<QSettings> FSettings;
 };
+
+}  // namespace tb

@@ -1,5 +1,7 @@
 #include "settings/SettingsText.h"
 
+namespace tb {
+
 QString TrimText(const QString& AText)
 {
     qsizetype first = 0;
@@ -89,3 +91,5 @@ QString NormaliseLineBreaks(const QString& AText)
     }
     return result;
 }
+
+}  // namespace tb

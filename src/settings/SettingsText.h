@@ -3,6 +3,8 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 // Removes leading and trailing blanks and control characters (code <= 32).
 QString TrimText(const QString& AText);
 
@@ -22,3 +24,5 @@ QString ToCrLf(const QString& AText, const QString& AFrom);
 
 // Every lone CR or LF becomes CR LF.
 QString NormaliseLineBreaks(const QString& AText);
+
+}  // namespace tb

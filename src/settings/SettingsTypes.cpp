@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 bool TProxySettings::Equals(const TProxySettings& AValue) const
 {
     return Using == AValue.Using && Server == AValue.Server && Username == AValue.Username
@@ -170,3 +172,5 @@ const QString& ProgramUserAgent()
         + QStringLiteral(" Chrome/51.0.2704.103 Safari/537.36");
     return agent;
 }
+
+}  // namespace tb

@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+namespace tb {
+
 using TPortNumber = int;
 
 enum class TProxyType { ptHttp = 0, ptFtp = 1 };
@@ -194,3 +196,5 @@ int SSLVersionToInt(TSSLVersion AValue);
 
 // The user-agent text the program's HTTP clients send; built once.
 const QString& ProgramUserAgent();
+
+}  // namespace tb

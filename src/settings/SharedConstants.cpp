@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 const QList<TDatabaseCharset>& DatabaseCharsets()
 {
     static const QList<TDatabaseCharset> table = [] {
@@ -112,3 +114,5 @@ bool IsSqlFunctionName(const QString& AWord)
 {
     return containsWord(GetSqlFunctionNames(), AWord);
 }
+
+}  // namespace tb

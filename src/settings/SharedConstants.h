@@ -7,6 +7,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace tb {
+
 struct TDatabaseCharset {
     QString Value;  // what DatabaseCharset stores
     QString Name;  // what is shown for it
@@ -26,3 +28,5 @@ const QStringList& GetReadOnlySqlCommands();
 const QStringList& GetSqlFunctionNames();
 bool IsReadOnlySqlCommand(const QString& AWord);
 bool IsSqlFunctionName(const QString& AWord);
+
+}  // namespace tb

@@ -32,6 +32,8 @@ inline void PrintTo(const QString& AText, std::ostream* AOut)
     *AOut << '"' << AText.toStdString() << '"';
 }
 
+namespace tb {
+
 struct TLoggedLine {
     QString Method;
     QString Text;
@@ -161,3 +163,5 @@ inline void SaveScreenshot(QWidget* AWidget, const QString& AName)
     const bool saved = AWidget->grab().save(QDir(dir).filePath(AName + QStringLiteral(".png")));
     EXPECT_TRUE(saved) << "screenshot " << AName.toStdString() << " not written";
 }
+
+}  // namespace tb

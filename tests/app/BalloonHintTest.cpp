@@ -16,6 +16,8 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 
+namespace tb {
+
 namespace {
 
 class BalloonHintTest : public AppTest {
@@ -154,3 +156,5 @@ TEST_F(BalloonHintTest, KeysMousePressesAndTheEndOfAModalWindowCloseAllHints)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 TEST(CartSettings, VersionLineOfTheShopFile)
 {
     struct Case {
@@ -62,3 +64,5 @@ TEST(CartSettings, ResultForAnOlderConnectionIsDropped)
     EXPECT_EQ(delivered, 2);
     EXPECT_EQ(got, QStringLiteral("3.0.3.8"));
 }
+
+}  // namespace tb

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 TEST(ComponentUtils, ValidAndUniqueNames)
 {
     EXPECT_EQ(MakeValidComponentName(QStringLiteral("3D Größe")), QStringLiteral("_3D_Gr__e"));
@@ -149,3 +151,5 @@ TEST(LockUnlock, DatasetLocksNestAndNeedAMainConnection)
     locks.EnableActionUpdate();
     EXPECT_TRUE(locks.IsActionEnabled());
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 namespace {
 
 struct Recorder {
@@ -160,3 +162,5 @@ TEST(ConnectionLoss, ReadsAreRepeatedWritesAreReported)
         tb::TMySqlError);
     EXPECT_EQ(reconnects, 3);
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 namespace {
 
 QStringList lines(const QString& AText)
@@ -116,3 +118,5 @@ TEST(Cobranding, ReadsTheFileAndKeepsDefaultsWhereItSaysNothing)
     EXPECT_FALSE(broken.Enabled());
     EXPECT_EQ(broken.CompanyName(), QStringLiteral("Acme"));
 }
+
+}  // namespace tb

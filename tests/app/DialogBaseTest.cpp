@@ -12,6 +12,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+namespace tb {
+
 namespace {
 
 class TfmProbeDialog : public TfmDialogBase {
@@ -273,3 +275,5 @@ TEST_F(DialogBaseTest, DialogFreedWhileItWaitsEndsTheWaitSafely)
 }
 
 }  // namespace
+
+}  // namespace tb

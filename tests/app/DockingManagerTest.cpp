@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace tb {
+
 namespace {
 
 std::unique_ptr<QMainWindow> NewWindow()
@@ -109,3 +111,5 @@ TEST_F(DockingManagerTest, ClosingAPanelShowsTheRestoreHintOfTheButtonOwner)
 }
 
 }  // namespace
+
+}  // namespace tb

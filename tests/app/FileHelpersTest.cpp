@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 using namespace KqFiles;
 
 namespace {
@@ -88,3 +90,5 @@ TEST(FileHelpers, CopyDeleteAndClear)
     EXPECT_TRUE(ShellDeleteFolder(tree.root() + QStringLiteral("/sub")));
     EXPECT_FALSE(QFileInfo::exists(tree.root() + QStringLiteral("/sub")));
 }
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
+namespace tb {
+
 namespace {
 
 class TFrameProbe : public TCustomBaseFrame {
@@ -252,5 +254,7 @@ TEST_F(FrameAndChildTest, ClosingAMaximisedChildMarksARestoreAndLogsTheFourEvent
 }
 
 }  // namespace
+
+}  // namespace tb
 
 #include "FrameAndChildTest.moc"

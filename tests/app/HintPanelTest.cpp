@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace tb {
+
 namespace {
 
 const QString kSampleText = QStringLiteral(
@@ -236,3 +238,5 @@ TEST_F(HintPanelTest, FixedHeightLabelFillsTheBoxAndAnAutoSizedPanelFollowsItsTe
 }
 
 }  // namespace
+
+}  // namespace tb

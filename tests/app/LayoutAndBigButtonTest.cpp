@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace tb {
+
 namespace {
 
 using H = TdxLayoutAlignHorz;
@@ -141,3 +143,5 @@ TEST_F(LayoutAndBigButtonTest, ManagerMakesButtonsOfActionsAndOfTheirOwnActions)
 }
 
 }  // namespace
+
+}  // namespace tb

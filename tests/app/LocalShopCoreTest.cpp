@@ -17,6 +17,8 @@
 
 #include <QtCore/QFileInfo>
 
+namespace tb {
+
 namespace {
 
 class TestCore : public TOCCore {
@@ -107,8 +109,9 @@ TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone
     core->ReconnectMainConnection({});
     IMainConnection& main = *core->GetMainConnection();
     auto quantity = [&main] {
-        return main.Query(QStringLiteral(
-                              "SELECT quantity FROM /*PREFIX*/product ORDER BY product_id LIMIT 1"))
+        return main
+            .Query(QStringLiteral(
+                "SELECT quantity FROM /*PREFIX*/product ORDER BY product_id LIMIT 1"))
             ->value(0, 0)
             .toInt();
     };
@@ -128,3 +131,5 @@ TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone
         0);
     EXPECT_NE(quantity(), 4321);
 }
+
+}  // namespace tb

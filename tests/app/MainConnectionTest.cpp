@@ -22,7 +22,9 @@
 
 #include <QtWidgets/QAbstractButton>
 
-using namespace tbtest;
+namespace tb {
+
+using namespace tb::test;
 
 namespace {
 
@@ -214,3 +216,5 @@ INSTANTIATE_TEST_SUITE_P(BothFixtures, MainConnectionTest,
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
         return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
     });
+
+}  // namespace tb

@@ -17,6 +17,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 
+namespace tb {
+
 namespace {
 
 class MessageDialogsTest : public AppTest {
@@ -453,3 +455,5 @@ TEST_F(MessageDialogsTest, ServiceContainerMessagesGoThroughTheMessageRoutines)
 }
 
 }  // namespace
+
+}  // namespace tb

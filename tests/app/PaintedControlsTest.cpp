@@ -14,6 +14,8 @@
 
 #include <QtGui/QImage>
 
+namespace tb {
+
 namespace {
 
 class PaintedControlsTest : public AppTest { };
@@ -286,3 +288,5 @@ TEST_F(PaintedControlsTest, BigButtonCaptionPlaceAndAction)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 
 #include <csignal>
 
+namespace tb {
+
 TEST(ProgramHangUp, TheEndOfTheSessionClosesTheProgramNormally)
 {
     ProgramHome home;
@@ -57,3 +59,5 @@ TEST(ProgramHangUp, ASignalDuringTheStartUpEndsTheProgramOnceItCanAct)
     EXPECT_EQ(home.countInLog(QStringLiteral("Signal 15: closing down")), 1);
     EXPECT_FALSE(QFileInfo::exists(home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 ProgramHome::ProgramHome()
 {
     for (const char* sub : {"home", "config", "data", "cache", "runtime"})
@@ -82,3 +84,5 @@ int finish(QProcess& process, int timeoutMs)
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace tb {
+
 class ProgramHome {
 public:
     ProgramHome();
@@ -35,3 +37,5 @@ private:
 // Waits for the process to end; its exit code, or -1 when it did not end
 // normally within timeoutMs (it is killed then).
 int finish(QProcess& process, int timeoutMs = 60000);
+
+}  // namespace tb

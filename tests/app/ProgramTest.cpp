@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <csignal>
 
+namespace tb {
+
 namespace {
 
 const QString kStarted = QStringLiteral("Start-up finished");
@@ -174,3 +176,5 @@ TEST(Program, EndingWithoutAConnectionStopsALocalServerTakenOverFromAnEarlierRun
     EXPECT_EQ(finish(*third, 120000), 3);
     EXPECT_EQ(home.countInLog(kUncleanExit), 1);
 }
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace tb {
+
 namespace {
 
 class ProgressDualTest : public AppTest {
@@ -217,3 +219,5 @@ TEST_F(ProgressDualTest, SecondLabelShowsBeforeItsBarStartsAndHeightFollowsTheBa
 }
 
 }  // namespace
+
+}  // namespace tb

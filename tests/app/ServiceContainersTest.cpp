@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 TEST(ServiceContainers, PriceFormatsFollowTheDigitCount)
 {
     struct Case {
@@ -83,7 +85,11 @@ TEST(TaskCommandLine, OnlyKnownSwitchesAreRead)
     EXPECT_FALSE(IsAutomatedTaskArguments({QStringLiteral("/auto_task")}));  // the program path
 }
 
+}  // namespace tb
+
 #include "app/SingleInstance.h"
+
+namespace tb {
 
 TEST(SingleInstance, LockNameIsPerUserAndFileSafe)
 {
@@ -98,3 +104,5 @@ TEST(SingleInstance, LockNameIsPerUserAndFileSafe)
         EXPECT_FALSE(name.contains(u'\n'));
     }
 }
+
+}  // namespace tb

@@ -7,6 +7,8 @@
 #include "app/AppSettings.h"
 #include "app/Constants.h"
 
+namespace tb {
+
 namespace {
 
 class ServiceSettingsTest : public AppTest {
@@ -76,3 +78,5 @@ TEST_F(ServiceSettingsTest, AnInstallationsOwnValuesReplaceTheShippedOnes)
     for (const TServiceValue& v : kValues)
         EXPECT_EQ(v.get(constants), shipped.at(i++)) << v.key->toStdString();
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 
+namespace tb {
+
 using ServiceStubsTest = AppTest;
 
 TEST_F(ServiceStubsTest, ServicesNotBuiltYetSaySoInsteadOfFakingSuccess)
@@ -39,3 +41,5 @@ TEST_F(ServiceStubsTest, ServicesNotBuiltYetSaySoInsteadOfFakingSuccess)
             "GetFirstFreeLocalPort is not supported in this version"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.toStdString();
 }
+
+}  // namespace tb

@@ -25,6 +25,8 @@
 
 #include <cstring>
 
+namespace tb {
+
 namespace {
 
 constexpr uid_t kOtherUser = 65534;  // nobody
@@ -156,3 +158,5 @@ TEST(SingleInstanceHandOver, OnlyWellFormedCommandLinesOfTheSameUserAreTaken)
             EXPECT_TRUE(received.isEmpty());
     }
 }
+
+}  // namespace tb

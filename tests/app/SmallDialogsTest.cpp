@@ -15,6 +15,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
 
+namespace tb {
+
 namespace {
 
 class SmallDialogsTest : public AppTest { };
@@ -195,3 +197,5 @@ TEST_F(SmallDialogsTest, ScheduledTaskStartsByItselfAfterThirtySeconds)
 }
 
 }  // namespace
+
+}  // namespace tb

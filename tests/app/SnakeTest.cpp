@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace tb {
+
 namespace {
 
 constexpr int kSnakeIcon = 41;
@@ -408,3 +410,5 @@ TEST_F(SnakeTest, CtrlSOnTheSplashStartsTheGameAndEscapeGivesThePanelBack)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+namespace tb {
+
 namespace {
 
 class SplashTest : public AppTest {
@@ -195,3 +197,5 @@ TEST_F(SplashTest, BlockingWorkRunsOnAWorkerWhileTheSplashTurnsTheEventLoop)
 }
 
 }  // namespace
+
+}  // namespace tb

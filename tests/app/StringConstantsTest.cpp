@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 TEST(StringConstants, FieldCaptionsFollowTheRuleAndItsExceptions)
 {
     TdmStringConstants module;
@@ -48,3 +50,5 @@ TEST(StringConstants, LookupsFallBackToTheDefaultAndFollowTheLanguage)
     }
     EXPECT_EQ(dmStringConstants(), nullptr);
 }
+
+}  // namespace tb

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace tbtest;
+namespace tb {
+
+using namespace tb::test;
 
 namespace {
 
@@ -143,3 +145,5 @@ TEST_P(SubCoreTest, EntityChangesReloadOnlyTheirLists)
 
 INSTANTIATE_TEST_SUITE_P(Shops, SubCoreTest,
     ::testing::Values(Shop{OpenCart::V2302, "oc_"}, Shop{OpenCart::V3038, "shop_"}));
+
+}  // namespace tb

@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using namespace backuptest;
-using tbtest::RawConnection;
-using tbtest::ScratchDatabase;
+namespace tb {
+
+using namespace tb::backuptest;
+using tb::test::RawConnection;
+using tb::test::ScratchDatabase;
 
 namespace {
 
@@ -140,3 +141,5 @@ TEST(EngineMemory, StatementParsing)
         EXPECT_EQ(engine, QString::fromUtf8(c.engine)) << c.statement;
     }
 }
+
+}  // namespace tb

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using namespace backuptest;
-using tbtest::OpenCart;
-using tbtest::ScratchDatabase;
+namespace tb {
+
+using namespace tb::backuptest;
+using tb::test::OpenCart;
+using tb::test::ScratchDatabase;
 
 namespace {
 
@@ -155,3 +156,5 @@ TEST(Backup, WithoutCreateStatementsTablesAreEmptiedNotDropped)
         EXPECT_EQ(a.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 2);
     }
 }
+
+}  // namespace tb

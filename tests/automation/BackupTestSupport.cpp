@@ -9,14 +9,12 @@
 
 #include <stdexcept>
 
-using namespace tb;
-
-namespace backuptest {
+namespace tb::backuptest {
 
 std::unique_ptr<TMySqlConnection> connectTo(const QString& database)
 {
     auto c = std::make_unique<TMySqlConnection>();
-    c->connect(tbtest::mysqlOptions(false, database));
+    c->connect(tb::test::mysqlOptions(false, database));
     return c;
 }
 
@@ -32,7 +30,7 @@ QByteArray runClient(const QString& program, const QStringList& args, const QStr
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         throw std::runtime_error(program.toStdString() + " is missing: install mariadb-client");
-    const tbtest::ServerAddress a = tbtest::testServer();
+    const tb::test::ServerAddress a = tb::test::testServer();
     QStringList all{QStringLiteral("--socket=") + a.socket, QStringLiteral("--user=") + a.user};
     if (!a.password.isEmpty())
         all << QStringLiteral("--password=") + a.password;
@@ -47,7 +45,7 @@ QByteArray runClient(const QString& program, const QStringList& args, const QStr
     return p.readAllStandardOutput();
 }
 
-QMap<QString, QString> tableChecksums(tbtest::RawConnection& db)
+QMap<QString, QString> tableChecksums(tb::test::RawConnection& db)
 {
     QMap<QString, QString> sums;
     for (const QStringList& row : db.rows(QStringLiteral("SHOW FULL TABLES"))) {
@@ -62,7 +60,7 @@ QMap<QString, QString> tableChecksums(tbtest::RawConnection& db)
     return sums;
 }
 
-void addEdgeTables(tbtest::ScratchDatabase& db)
+void addEdgeTables(tb::test::ScratchDatabase& db)
 {
     db.exec(QStringLiteral("CREATE TABLE `many` (`id` INT NOT NULL PRIMARY KEY, `name` VARCHAR(40))"
                            " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
@@ -110,4 +108,4 @@ QString tempPath(const QString& name)
     return QDir(dir.path()).absoluteFilePath(name);
 }
 
-}  // namespace backuptest
+}  // namespace tb::backuptest

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace backuptest {
+namespace tb::backuptest {
 
 std::unique_ptr<tb::TMySqlConnection> connectTo(const QString& database);
 
@@ -30,12 +30,12 @@ QByteArray runClient(
     const QString& program, const QStringList& args, const QString& inputFile = {});
 
 // Table name -> "rows/checksum" of every base table.
-QMap<QString, QString> tableChecksums(tbtest::RawConnection& db);
+QMap<QString, QString> tableChecksums(tb::test::RawConnection& db);
 
 // Extra tables beside the shop's: 1234 rows, every byte value in a BLOB,
 // hard text, NULLs and zero dates, and a view.
-void addEdgeTables(tbtest::ScratchDatabase& db);
+void addEdgeTables(tb::test::ScratchDatabase& db);
 
 QString tempPath(const QString& name);
 
-}  // namespace backuptest
+}  // namespace tb::backuptest

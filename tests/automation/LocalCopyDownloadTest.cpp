@@ -21,13 +21,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::test::OpenCart;
 
 namespace {
 
 // CHECKSUM TABLE of every base table of a database, by table name.
-QMap<QString, QString> checksums(tbtest::RawConnection& c, const QString& database)
+QMap<QString, QString> checksums(tb::test::RawConnection& c, const QString& database)
 {
     QMap<QString, QString> out;
     for (const QStringList& row : c.rows(QStringLiteral(
@@ -103,12 +104,12 @@ public:
 };
 
 struct Download {
-    tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase shop{QStringLiteral("dlshop")};
-    tbtest::ScratchDatabase local{QStringLiteral("dlcopy")};
+    tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase shop{QStringLiteral("dlshop")};
+    tb::test::ScratchDatabase local{QStringLiteral("dlcopy")};
     QTemporaryDir data;
-    std::unique_ptr<tbtest::PrivateBridge> bridge;
-    std::unique_ptr<tbtest::LocalCopyHost> host;
+    std::unique_ptr<tb::test::PrivateBridge> bridge;
+    std::unique_ptr<tb::test::LocalCopyHost> host;
     std::unique_ptr<TBridgeController> controller;
 
     explicit Download(OpenCart version, const QMap<QString, QString>& bridgeSettings = {},
@@ -117,16 +118,16 @@ struct Download {
         RegisterLocalCopyRestorer();
         shop.loadOpenCart(version);
         bridge =
-            std::make_unique<tbtest::PrivateBridge>(shop.name(), bridgeSettings, cloud, revision);
-        host = std::make_unique<tbtest::LocalCopyHost>(tbtest::localCopyOptions(local.name()));
+            std::make_unique<tb::test::PrivateBridge>(shop.name(), bridgeSettings, cloud, revision);
+        host = std::make_unique<tb::test::LocalCopyHost>(tb::test::localCopyOptions(local.name()));
         controller = std::make_unique<TBridgeController>(*host);
         if (cloud) {
-            TCloudSettings s = tbtest::cloudSettings(env);
+            TCloudSettings s = tb::test::cloudSettings(env);
             s.FCloudURL = bridge->url();
             s.FSessionKey = QStringLiteral("0123456789abcdef0123456789abcdef");
             controller->InitializeClient(s, THTTPClientSettings());
         } else {
-            TBridgeSettings s = tbtest::bridgeSettings(env);
+            TBridgeSettings s = tb::test::bridgeSettings(env);
             s.BridgeURL = bridge->url();
             s.PackageSize = 16;  // many fragments
             controller->InitializeClient(s, THTTPClientSettings());
@@ -140,7 +141,7 @@ struct Download {
     }
     void expectSameTables()
     {
-        tbtest::RawConnection c;
+        tb::test::RawConnection c;
         const auto want = checksums(c, shop.name());
         const auto got = checksums(c, local.name());
         ASSERT_GT(want.size(), 70);
@@ -250,7 +251,7 @@ TEST(LocalCopyDownload, APartThatNeverArrivedFailsTheDownload)
             {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
     const QString hash =
         TBridgeUrlBase::GenerateBridgeHash(d.env.login, d.env.password, TTbAuthHash::SHA256);
-    TBridgeDownloadRequest request = tbtest::partsRequest(d.bridge->url(), hash, 16384);
+    TBridgeDownloadRequest request = tb::test::partsRequest(d.bridge->url(), hash, 16384);
     request.TempDir = d.data.path();
     request.PartPollIntervalSeconds = 3;  // the first part goes to the other caller
     request.FragmentRetryPauseMs = 50;
@@ -319,7 +320,7 @@ TEST(LocalCopyDownload, FailedDownloadIsTriedAsOftenAsTheBridgeAllows)
         SCOPED_TRACE(revision.toStdString());
         Download d(
             OpenCart::V2302, {{QStringLiteral("dump_program"), QStringLiteral("''")}}, revision);
-        d.host->setOptions(tbtest::localCopyOptions(QStringLiteral("tb_no_such_database_dl")));
+        d.host->setOptions(tb::test::localCopyOptions(QStringLiteral("tb_no_such_database_dl")));
         EXPECT_FALSE(d.controller->GetBridgeData(false));
         EXPECT_EQ(d.controller->LastDownloadAttempts(), attempts);
         EXPECT_TRUE(d.controller->LastResultStr().contains(QLatin1String("tb_no_such_database_dl")))
@@ -332,9 +333,9 @@ TEST(LocalCopyDownload, ForcedCreationMakesTheLocalDatabase)
 {
     Download d(OpenCart::V2302);
     const QString name = d.local.name() + QStringLiteral("_new");
-    d.host->setOptions(tbtest::localCopyOptions(name));
+    d.host->setOptions(tb::test::localCopyOptions(name));
     const bool ok = d.controller->GetBridgeData(true);
-    tbtest::RawConnection c;
+    tb::test::RawConnection c;
     const int tables = c.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
                                                "WHERE table_schema = '%1'")
                                     .arg(name))
@@ -373,13 +374,13 @@ TEST(LocalCopyDownload, PendingChangesAreNeverDroppedUnasked)
     // Discarded, but the download fails: the change stays.
     Prompt discard(IUnpostedChangesPrompt::TChoice::Discard);
     o.Prompt = &discard;
-    TBridgeSettings broken = tbtest::bridgeSettings(d.env);
+    TBridgeSettings broken = tb::test::bridgeSettings(d.env);
     broken.BridgeURL = d.bridge->url() + QStringLiteral("-missing.php");
     d.controller->InitializeClient(broken, THTTPClientSettings());
     EXPECT_FALSE(d.controller->GetBridgeData(false));
     EXPECT_EQ(d.pending().size(), 1);
 
-    TBridgeSettings good = tbtest::bridgeSettings(d.env);
+    TBridgeSettings good = tb::test::bridgeSettings(d.env);
     good.BridgeURL = d.bridge->url();
     d.controller->InitializeClient(good, THTTPClientSettings());
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
@@ -392,7 +393,7 @@ TEST(LocalCopyDownload, PendingChangesAreNeverDroppedUnasked)
 TEST(LocalCopyDownload, OnlyTheListedTablesAreFetched)
 {
     Download d(OpenCart::V3038);
-    TBridgeSettings s = tbtest::bridgeSettings(d.env);
+    TBridgeSettings s = tb::test::bridgeSettings(d.env);
     s.BridgeURL = d.bridge->url();
     s.Prefix = QStringLiteral("oc_");
     s.IsOptimizeSpeed = true;
@@ -401,7 +402,7 @@ TEST(LocalCopyDownload, OnlyTheListedTablesAreFetched)
         QStringLiteral("/*PREFIX*/product\r\n/*PREFIX*/category\n/*PREFIX*/no_such_table\n"
                        "setting`; DROP TABLE oc_product; --");
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
-    tbtest::RawConnection c;
+    tb::test::RawConnection c;
     const auto want = checksums(c, d.shop.name());
     const auto got = checksums(c, d.local.name());
     EXPECT_EQ(QStringList(got.keys()),
@@ -436,8 +437,8 @@ TEST(LocalCopyDownload, RefusedCloudKeyIsRenewedOnce)
 TEST(LocalCopyDownload, ABridgeThatCannotDumpSaysWhy)
 {
     Download d(OpenCart::V2302);
-    tbtest::PrivateBridge broken(QStringLiteral("tb_no_such_shop_db"));
-    TBridgeSettings s = tbtest::bridgeSettings(d.env);
+    tb::test::PrivateBridge broken(QStringLiteral("tb_no_such_shop_db"));
+    TBridgeSettings s = tb::test::bridgeSettings(d.env);
     s.BridgeURL = broken.url();
     d.controller->InitializeClient(s, THTTPClientSettings());
     d.controller->DownloadOptions().PartPollIntervalSeconds = 60;  // as shipped
@@ -461,7 +462,7 @@ TEST(LocalCopyDownload, ADownloadThatFailsPartWayLeavesTheLocalCopyAsItWas)
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
             {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
-    tbtest::RawConnection c;
+    tb::test::RawConnection c;
     const auto before = checksums(c, d.local.name());
     d.local.exec(QStringLiteral("CREATE TABLE mine (id INT)"));
     d.controller->AddSQL(QStringLiteral("INSERT INTO mine VALUES (1)"));
@@ -513,7 +514,7 @@ TEST(LocalCopyDownload, AKeyOfATableOfTheCopyAloneFollowsTheReplacedTable)
         "CREATE TABLE mine (id INT PRIMARY KEY, parent_id INT, CONSTRAINT mine_parent FOREIGN "
         "KEY (parent_id) REFERENCES oc_parent (id) ON DELETE CASCADE) ENGINE=InnoDB"));
     d.local.exec(QStringLiteral("INSERT INTO mine VALUES (10, 1), (20, 2)"));
-    tbtest::RawConnection c;
+    tb::test::RawConnection c;
     const QString keys = QStringLiteral(
         "SELECT CONSTRAINT_NAME, UNIQUE_CONSTRAINT_SCHEMA, REFERENCED_TABLE_NAME, DELETE_RULE "
         "FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '%1' AND "
@@ -568,7 +569,7 @@ TEST(LocalCopyDownload, ATriggerOfTheCopyStaysOnTheReplacedTable)
     d.shop.exec(QStringLiteral("UPDATE oc_country SET name = 'Changed' WHERE country_id = 1"));
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
     d.expectSameTables();
-    tbtest::RawConnection c;
+    tb::test::RawConnection c;
     EXPECT_EQ(c.rows(QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
                                     "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1'")
                          .arg(d.local.name())),
@@ -583,3 +584,5 @@ TEST(LocalCopyDownload, ATriggerOfTheCopyStaysOnTheReplacedTable)
         0);
     d.expectNothingLeft();
 }
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 
 #include <QtCore/QTemporaryFile>
 
-using namespace tb;
+namespace tb {
 
 class OCBackupRestorerTest : public StoreConnectionTest { };
 
@@ -15,15 +15,15 @@ TEST_F(OCBackupRestorerTest, RelatedTablesAndStoreSummaryFollowTheConnectionsPre
 {
     struct Case {
         const char* name;
-        tbtest::OpenCart version;
+        tb::test::OpenCart version;
         const char* prefix;
     };
-    const Case cases[] = {{"2.3", tbtest::OpenCart::V2302, "oc_"},
-        {"3.0 re-prefixed", tbtest::OpenCart::V3038, "shop_"}};
+    const Case cases[] = {{"2.3", tb::test::OpenCart::V2302, "oc_"},
+        {"3.0 re-prefixed", tb::test::OpenCart::V3038, "shop_"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString prefix = QString::fromLatin1(c.prefix);
-        tbtest::ScratchDatabase db(QStringLiteral("ocrestorer"));
+        tb::test::ScratchDatabase db(QStringLiteral("ocrestorer"));
         db.loadOpenCart(c.version, prefix);
         profile(QString::fromLatin1(c.name), db.name());
         auto connection = connectionFor(QString::fromLatin1(c.name));
@@ -58,7 +58,7 @@ TEST_F(OCBackupRestorerTest, RelatedTablesAndStoreSummaryFollowTheConnectionsPre
 
 TEST_F(OCBackupRestorerTest, ARestoreWithTheMonitorOffIsNotCaptured)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("ocmonitor"));
+    tb::test::ScratchDatabase db(QStringLiteral("ocmonitor"));
     profile(QStringLiteral("p"), db.name());
     auto connection = connectionFor(QStringLiteral("p"));
     connection->Connect();
@@ -67,9 +67,9 @@ TEST_F(OCBackupRestorerTest, ARestoreWithTheMonitorOffIsNotCaptured)
         SCOPED_TRACE(ignore ? "monitor off" : "monitor on");
         const QString table = ignore ? QStringLiteral("quiet") : QStringLiteral("loud");
         engine.SetIgnoreSQLMonitor(ignore);
-        ASSERT_TRUE(engine.RestoreScript(QStringList{
-            QStringLiteral("CREATE TABLE %1 (id INT);").arg(table),
-            QStringLiteral("INSERT INTO %1 VALUES (1);").arg(table)}));
+        ASSERT_TRUE(
+            engine.RestoreScript(QStringList{QStringLiteral("CREATE TABLE %1 (id INT);").arg(table),
+                QStringLiteral("INSERT INTO %1 VALUES (1);").arg(table)}));
         bool seen = false;
         for (const QString& sql : connection->LastSQLs())
             seen = seen || sql.contains(table);
@@ -77,3 +77,5 @@ TEST_F(OCBackupRestorerTest, ARestoreWithTheMonitorOffIsNotCaptured)
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 1);
     }
 }
+
+}  // namespace tb

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -36,8 +36,8 @@ QVariant scalar(TMySqlConnection& c, const QString& sql)
 TEST(SampleShop, RestoresOurOwnCatalogueWithTheOpenCart30Tables)
 {
     RegisterSampleDatabaseRestorer();
-    tbtest::ScratchDatabase db(QStringLiteral("sample"));
-    const TMySqlConnectOptions o = tbtest::localCopyOptions(db.name());
+    tb::test::ScratchDatabase db(QStringLiteral("sample"));
+    const TMySqlConnectOptions o = tb::test::localCopyOptions(db.name());
     TMySqlConnection c;
     QString error;
     ASSERT_TRUE(RestoreSampleData(c, o, error)) << error.toStdString();
@@ -62,16 +62,16 @@ TEST(SampleShop, RestoresOurOwnCatalogueWithTheOpenCart30Tables)
 
 TEST(SampleShop, ABridgeProfileWorksOnItsLocalCopyAndPostsToTheShop)
 {
-    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    const tb::test::BridgeEnv env = tb::test::bridgeEnv();
     RegisterSampleDatabaseRestorer();
     // The shop behind the bridge holds the same catalogue; the local copy
     // has the shop's database name, so the qualified statements below run
     // on either.
-    tbtest::ScratchDatabase shop(QStringLiteral("shop"));
+    tb::test::ScratchDatabase shop(QStringLiteral("shop"));
     {
         TMySqlConnection c;
         QString error;
-        ASSERT_TRUE(RestoreSampleData(c, tbtest::localCopyOptions(shop.name()), error))
+        ASSERT_TRUE(RestoreSampleData(c, tb::test::localCopyOptions(shop.name()), error))
             << error.toStdString();
     }
     QTemporaryDir base;
@@ -85,9 +85,9 @@ TEST(SampleShop, ABridgeProfileWorksOnItsLocalCopyAndPostsToTheShop)
         QString error;
         ASSERT_TRUE(RestoreSampleData(local, server.connectOptions(shop.name()), error))
             << error.toStdString();
-        tbtest::LocalCopyHost host(server.connectOptions(shop.name()));
+        tb::test::LocalCopyHost host(server.connectOptions(shop.name()));
         TBridgeController controller(host);
-        controller.InitializeClient(tbtest::bridgeSettings(env), THTTPClientSettings());
+        controller.InitializeClient(tb::test::bridgeSettings(env), THTTPClientSettings());
         // The restore was not captured; the program's own change is.
         EXPECT_EQ(controller.BatchDataRecordsCount(), 0);
         local.execute(update);
@@ -98,9 +98,9 @@ TEST(SampleShop, ABridgeProfileWorksOnItsLocalCopyAndPostsToTheShop)
     TLocalServer server(serverIn(base.path()));
     EXPECT_EQ(server.checkDataFolder(), TLocalServer::TDataState::Ready);
     server.start();
-    tbtest::LocalCopyHost host(server.connectOptions(shop.name()));
+    tb::test::LocalCopyHost host(server.connectOptions(shop.name()));
     TBridgeController controller(host);
-    controller.InitializeClient(tbtest::bridgeSettings(env), THTTPClientSettings());
+    controller.InitializeClient(tb::test::bridgeSettings(env), THTTPClientSettings());
     EXPECT_EQ(controller.BatchDataRecordsCount(), 1);
     ASSERT_TRUE(controller.PostBridgeData()) << controller.LastResultStr().toStdString();
     EXPECT_EQ(
@@ -109,3 +109,5 @@ TEST(SampleShop, ABridgeProfileWorksOnItsLocalCopyAndPostsToTheShop)
     EXPECT_EQ(controller.BatchDataRecordsCount(), 0);
     EXPECT_FALSE(controller.LastPostBridgeDataDate().isEmpty());
 }
+
+}  // namespace tb

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -88,3 +88,5 @@ TEST(ScriptBlockReader, InvalidUtf8IsReported)
     readAll("", fcsAuto, nullptr, &bad);
     EXPECT_FALSE(bad);
 }
+
+}  // namespace tb

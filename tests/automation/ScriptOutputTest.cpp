@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -151,3 +151,5 @@ TEST(InsertBatching, LongRowsCloseTheStatementOnceItPasses524288Characters)
     const QByteArray wideScript = writeRows(w);
     EXPECT_EQ(wideScript.left(wideScript.indexOf(");\r\n")).count("\r\n"), 9);
 }
+
+}  // namespace tb

@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using namespace backuptest;
-using tbtest::RawConnection;
-using tbtest::ScratchDatabase;
+namespace tb {
+
+using namespace tb::backuptest;
+using tb::test::RawConnection;
+using tb::test::ScratchDatabase;
 
 namespace {
 
@@ -221,3 +222,5 @@ TEST(Restore, CompressedScripts)
         << on.engine->ErrorList().join(u'\n').toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `oc_product`")).toInt(), 10);
 }
+
+}  // namespace tb

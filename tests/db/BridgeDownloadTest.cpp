@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -41,7 +41,7 @@ struct Fetch {
     TBridgeHttpOptions options;
     std::atomic<int> retries{0};
     QString error, file;
-    explicit Fetch(const tbtest::LoopbackPeer& peer)
+    explicit Fetch(const tb::test::LoopbackPeer& peer)
     {
         request.TempDir = dir.path();
         request.FragmentLinkTemplate = peer.url(QStringLiteral("/f?name=%s&position=%d"));
@@ -120,7 +120,7 @@ TEST(BridgeFileHeader, ReadsTheReplyForms)
 // after the last try the retrieval fails with nothing kept.
 TEST(BridgeFragments, AFragmentOfTheWrongLengthIsFetchedAgainNotKept)
 {
-    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+    tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply,
         httpReply("abcdef", "Content-Length-Alternative: 10\r\n"));
     Fetch f(peer);
     EXPECT_FALSE(f.run("0\n0|1|10|utf8\nname.sql|name.sql\n"));
@@ -148,7 +148,7 @@ TEST(BridgeFragments, ByteOrderMarksLeaveTextOnlyAndNeverCompressedBytes)
             Case{bom + QByteArray("\x1f\x8b\x08", 3), 6, true,
                 bom + QByteArray("\x1f\x8b\x08", 3)}}) {
         SCOPED_TRACE(c.body.toHex().toStdString());
-        tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+        tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply,
             httpReply(c.body,
                 c.announced < 0
                     ? QByteArray()
@@ -162,7 +162,7 @@ TEST(BridgeFragments, ByteOrderMarksLeaveTextOnlyAndNeverCompressedBytes)
     }
     // A compressed fragment with marks in front of the announced bytes
     // does not lose them: its length is wrong, so it is refused.
-    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+    tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply,
         httpReply(bom + "abc", "Content-Length-Alternative: 3\r\n"));
     Fetch f(peer);
     EXPECT_FALSE(f.run("0\n1|1|3|utf8\nn|n\n"));
@@ -213,13 +213,13 @@ TEST(BridgeFragments, AFolderThatTakesNoFileFailsAtOnce)
 // one standing for the other.
 TEST(BridgeDownloadToFile, GivesSuccessPathOrError)
 {
-    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    const tb::test::BridgeEnv env = tb::test::bridgeEnv();
     const QString prefix = QStringLiteral("tbf%1_").arg(
         QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    tbtest::RawConnection shop(env.database);
+    tb::test::RawConnection shop(env.database);
     // Its own bridge file: a dump of a test running at the same time on the
     // shared one would supersede this one.
-    const tbtest::PrivateBridge bridge(env.database);
+    const tb::test::PrivateBridge bridge(env.database);
     shop.exec(QStringLiteral("CREATE TABLE `%1t` (id INT PRIMARY KEY, txt TEXT)").arg(prefix));
     shop.exec(QStringLiteral("INSERT INTO `%1t` VALUES (1, 'Grüße')").arg(prefix));
     QTemporaryDir dir;
@@ -268,8 +268,8 @@ public:
 // cancel link gets its empty form, and the outcome is "Operation aborted".
 TEST(BridgeDownloadCancel, CancelPostsToTheCancelLink)
 {
-    tbtest::LoopbackPeer silent(tbtest::LoopbackPeer::Mode::Silent);
-    tbtest::LoopbackPeer cancel(tbtest::LoopbackPeer::Mode::Reply, httpReply("1|"));
+    tb::test::LoopbackPeer silent(tb::test::LoopbackPeer::Mode::Silent);
+    tb::test::LoopbackPeer cancel(tb::test::LoopbackPeer::Mode::Reply, httpReply("1|"));
     QTemporaryDir dir;
     TGetPostPhp client;
     CancelAfter progress;
@@ -310,7 +310,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000)
 // still lives (the sanitizer sees any use of its members after they went).
 TEST(BridgeProgressPoller, AReplyReadWhileThePollerGoesFindsItAlive)
 {
-    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+    tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply,
         httpReply("1|{\"table\":\"oc_product_to_category_of_a_long_name\",\"percent\":42}"));
     auto poller =
         std::make_unique<TBridgeGetProgressRetriever>(peer.url(QStringLiteral("/p?dm=")), 100);
@@ -345,7 +345,7 @@ TEST(BridgeProgressPoller, KeepsTheTableAndPercentOfValidReplies)
              Case{"0|{\"table\":\"oc_x\",\"percent\":5}", {}, 0, false},
              Case{"1|{\"table\":\"oc_x\"}", {}, 0, false}}) {
         SCOPED_TRACE(c.reply.toStdString());
-        tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply, httpReply(c.reply));
+        tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply, httpReply(c.reply));
         TBridgeGetProgressRetriever poller(peer.url(QStringLiteral("/p?dm=")), 100);
         poller.CallRequest();
         waitFor([&] { return !peer.lastRequestHead().isEmpty(); });
@@ -376,8 +376,8 @@ TEST(BridgeProgressPoller, KeepsTheTableAndPercentOfValidReplies)
 
 TEST(RequestsManager, ActionsGetThePayloadOfSuccessfulRepliesOnly)
 {
-    tbtest::LoopbackPeer good(tbtest::LoopbackPeer::Mode::Reply, httpReply("1|payload"));
-    tbtest::LoopbackPeer bad(tbtest::LoopbackPeer::Mode::Reply, httpReply("0|no"));
+    tb::test::LoopbackPeer good(tb::test::LoopbackPeer::Mode::Reply, httpReply("1|payload"));
+    tb::test::LoopbackPeer bad(tb::test::LoopbackPeer::Mode::Reply, httpReply("0|no"));
     TBridgeResponse r;
     EXPECT_TRUE(TRequestsManagerBase::RequestIsSuccessed(good.url(), r));
     EXPECT_EQ(r.FResponseMessage, QStringLiteral("payload"));
@@ -416,7 +416,7 @@ struct PartsDownload {
     TBridgeOneFileRetrive consumer;
     TBridgeDownloadRequest request;
     QString file, error;
-    PartsDownload(const tbtest::LoopbackPeer& generation, const tbtest::LoopbackPeer& partInfo)
+    PartsDownload(const tb::test::LoopbackPeer& generation, const tb::test::LoopbackPeer& partInfo)
     {
         client.RetrieveBridgeVersion(QStringLiteral("7.59"));
         client.HttpOptions().TimeoutSeconds = 60;
@@ -442,8 +442,8 @@ struct PartsDownload {
 // ends the download with that poll's answer.
 TEST(BridgeParts, ThreeFailedPollsAfterGenerationEndTheDownload)
 {
-    tbtest::LoopbackPeer generation(tbtest::LoopbackPeer::Mode::Reply, httpReply("0\n"));
-    tbtest::LoopbackPeer partInfo(tbtest::LoopbackPeer::Mode::Reply, httpReply("1\nNo part"));
+    tb::test::LoopbackPeer generation(tb::test::LoopbackPeer::Mode::Reply, httpReply("0\n"));
+    tb::test::LoopbackPeer partInfo(tb::test::LoopbackPeer::Mode::Reply, httpReply("1\nNo part"));
     PartsDownload d(generation, partInfo);
     EXPECT_FALSE(d.run());
     EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nNo part"));
@@ -456,8 +456,8 @@ TEST(BridgeParts, ThreeFailedPollsAfterGenerationEndTheDownload)
 // once, without waiting for the generation request.
 TEST(BridgeParts, AFailedPollDuringGenerationEndsTheDownloadAtOnce)
 {
-    tbtest::LoopbackPeer generation(tbtest::LoopbackPeer::Mode::Silent);
-    tbtest::LoopbackPeer partInfo(tbtest::LoopbackPeer::Mode::Reply, httpReply("1\nBroken"));
+    tb::test::LoopbackPeer generation(tb::test::LoopbackPeer::Mode::Silent);
+    tb::test::LoopbackPeer partInfo(tb::test::LoopbackPeer::Mode::Reply, httpReply("1\nBroken"));
     PartsDownload d(generation, partInfo);
     QElapsedTimer t;
     t.start();
@@ -471,9 +471,9 @@ namespace {
 // A download in parts from a bridge file of its own, on a shop of a few
 // small tables.
 struct SlowShop {
-    tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase shop{QStringLiteral("slow")};
-    std::unique_ptr<tbtest::PrivateBridge> bridge;
+    tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase shop{QStringLiteral("slow")};
+    std::unique_ptr<tb::test::PrivateBridge> bridge;
     QTemporaryDir dir;
     TGetPostPhp client;
     TBridgeOneFileRetrive consumer;
@@ -487,10 +487,10 @@ struct SlowShop {
         }
         QMap<QString, QString> all = settings;
         all.insert(QStringLiteral("dump_program"), QStringLiteral("''"));
-        bridge = std::make_unique<tbtest::PrivateBridge>(shop.name(), all);
+        bridge = std::make_unique<tb::test::PrivateBridge>(shop.name(), all);
         client.RetrieveBridgeVersion(QStringLiteral("7.59"));
         client.HttpOptions().TimeoutSeconds = 60;
-        request = tbtest::partsRequest(bridge->url(),
+        request = tb::test::partsRequest(bridge->url(),
             TBridgeUrlBase::GenerateBridgeHash(env.login, env.password, TTbAuthHash::MD5), 1048576);
         request.Consumer = &consumer;
         request.TempDir = dir.path();
@@ -532,7 +532,7 @@ TEST(BridgeParts, AStalledDumpEndsTheDownload)
 {
     SlowShop s(2, {{QStringLiteral("part_wait_seconds"), QStringLiteral("1")}});
     s.request.PartStallSeconds = 4;
-    tbtest::RawConnection locker(s.shop.name());
+    tb::test::RawConnection locker(s.shop.name());
     locker.exec(QStringLiteral("LOCK TABLES t1 WRITE"));
     QElapsedTimer t;
     t.start();
@@ -545,3 +545,5 @@ TEST(BridgeParts, AStalledDumpEndsTheDownload)
     EXPECT_LT(took, 30000);
     EXPECT_TRUE(s.file.isEmpty());
 }
+
+}  // namespace tb

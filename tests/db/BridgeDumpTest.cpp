@@ -11,18 +11,18 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
 struct ShopTables {
-    tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    tb::test::BridgeEnv env = tb::test::bridgeEnv();
     // A bridge file of its own: a dump started by a test running at the
     // same time on the shared one would supersede this test's dump.
-    tbtest::PrivateBridge bridge{env.database};
+    tb::test::PrivateBridge bridge{env.database};
     QString prefix = QStringLiteral("tbd%1_").arg(
         QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    tbtest::RawConnection shop{env.database};
+    tb::test::RawConnection shop{env.database};
     ShopTables()
     {
         shop.exec(QStringLiteral("CREATE TABLE `%1product` (id INT PRIMARY KEY, name VARCHAR(100), "
@@ -103,7 +103,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
     }
     EXPECT_EQ(dump.size(), size);
 
-    tbtest::ScratchDatabase copy(QStringLiteral("dump"));
+    tb::test::ScratchDatabase copy(QStringLiteral("dump"));
     copy.connection().execScript(dump);
     EXPECT_EQ(copy.scalar(kDigest.arg(t.prefix)), t.shop.scalar(kDigest.arg(t.prefix)));
     EXPECT_EQ(
@@ -146,7 +146,7 @@ TEST(BridgeDump, SmallDumpComesInline)
             .GetUrl();
     const QByteArray reply = http.Get(request);
     ASSERT_TRUE(reply.startsWith("0\n0\n")) << reply.left(200).toStdString();
-    tbtest::ScratchDatabase copy(QStringLiteral("dump"));
+    tb::test::ScratchDatabase copy(QStringLiteral("dump"));
     copy.connection().execScript(reply.mid(4));
     EXPECT_EQ(copy.scalar(kDigest.arg(t.prefix)), t.shop.scalar(kDigest.arg(t.prefix)));
     // Without authentication nothing is dumped.
@@ -163,9 +163,9 @@ namespace {
 // A bridge file of its own on a small shop, so that the files it leaves in
 // its temporary folder can be looked at.
 struct OwnBridge {
-    tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase shop{QStringLiteral("own")};
-    std::unique_ptr<tbtest::PrivateBridge> bridge;
+    tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase shop{QStringLiteral("own")};
+    std::unique_ptr<tb::test::PrivateBridge> bridge;
     TKqHTTP http;
     explicit OwnBridge(const QMap<QString, QString>& settings = {})
     {
@@ -174,7 +174,7 @@ struct OwnBridge {
             shop.exec(QStringLiteral("INSERT INTO t VALUES (%1, REPEAT('x', 150))").arg(i));
         QMap<QString, QString> all = settings;
         all.insert(QStringLiteral("dump_program"), QStringLiteral("''"));
-        bridge = std::make_unique<tbtest::PrivateBridge>(shop.name(), all);
+        bridge = std::make_unique<tb::test::PrivateBridge>(shop.name(), all);
     }
     TBridgeUrlBase link(const QString& task) const
     {
@@ -262,3 +262,5 @@ TEST(BridgeDump, ContinuingWithoutARunningDumpStartsNone)
         b.http.Get(b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
     EXPECT_TRUE(part.startsWith("0\n") && part.contains("_p0.sql")) << part.toStdString();
 }
+
+}  // namespace tb

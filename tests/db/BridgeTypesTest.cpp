@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(BridgeResponse, PrefixedReplies)
 {
@@ -115,3 +115,5 @@ TEST(BridgeResponse, PutSqlReplies)
         EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.text;
     }
 }
+
+}  // namespace tb

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -118,3 +118,5 @@ TEST(BridgeUrlBase, HashesAndVersionUrl)
                     .match(TBridgeUrlBase::RandomLetters(16))
                     .hasMatch());
 }
+
+}  // namespace tb

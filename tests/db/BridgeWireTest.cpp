@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
-QString bridgeHash(const tbtest::BridgeEnv& env, TTbAuthHash kind = TTbAuthHash::MD5)
+QString bridgeHash(const tb::test::BridgeEnv& env, TTbAuthHash kind = TTbAuthHash::MD5)
 {
     return TBridgeUrlBase::GenerateBridgeHash(env.login, env.password, kind);
 }
@@ -61,8 +61,8 @@ TEST(BridgeWire, FramingOfTheMarkerAndChecksumVectors)
 
 TEST(BridgeWire, FramedAndPlainUtf8PostsArriveByteForByte)
 {
-    const auto env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase db(QStringLiteral("wire"));
+    const auto env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, txt TEXT) CHARACTER SET utf8mb4"));
     int id = 0;
     for (bool framed : {true, false}) {
@@ -87,8 +87,8 @@ TEST(BridgeWire, FramedAndPlainUtf8PostsArriveByteForByte)
 
 TEST(BridgeWire, ChecksumMismatchAsksForTheBatchAgain)
 {
-    const auto env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase db(QStringLiteral("wire"));
+    const auto env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
     const QByteArray field =
         FrameBridgeSql(QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name()));
@@ -107,8 +107,8 @@ TEST(BridgeWire, ChecksumMismatchAsksForTheBatchAgain)
 
 TEST(BridgeWire, FailingStatementIsNamedAndEarlierOnesRan)
 {
-    const auto env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase db(QStringLiteral("wire"));
+    const auto env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     QStringList statements;
     for (int i = 1; i <= 3; ++i)
@@ -126,7 +126,7 @@ TEST(BridgeWire, FailingStatementIsNamedAndEarlierOnesRan)
 
 TEST(BridgeWire, BothHashKindsAreAcceptedAndOthersRefused)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     // The test password holds letters outside ASCII, where the two kinds differ.
     ASSERT_NE(env.password.toLatin1(), env.password.toUtf8());
     for (TTbAuthHash kind : {TTbAuthHash::MD5, TTbAuthHash::SHA256}) {
@@ -140,7 +140,7 @@ TEST(BridgeWire, BothHashKindsAreAcceptedAndOthersRefused)
         env.url, env.login, env.password + QStringLiteral("x"), false, TTbAuthHash::MD5);
     EXPECT_THROW(http.Get(wrong), EKqHttpProtocolError);
     // SQL is only run for an authenticated post.
-    tbtest::ScratchDatabase db(QStringLiteral("wire"));
+    tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
     EXPECT_THROW(
         post(putSqlUrl(env.url), QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name()),
@@ -151,7 +151,7 @@ TEST(BridgeWire, BothHashKindsAreAcceptedAndOthersRefused)
 
 TEST(BridgeWire, CloudVersionHandsOutAKeyThatOtherTasksNeed)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     TKqHTTP http;
     const QString url = TBridgeUrlBase::GetVersionURL(
         env.cloudUrl, env.login, env.password, true, TTbAuthHash::SHA256);
@@ -161,7 +161,7 @@ TEST(BridgeWire, CloudVersionHandsOutAKeyThatOtherTasksNeed)
     const QString key = reply.value(QLatin1String("session_key")).toString();
     ASSERT_FALSE(key.isEmpty());
 
-    tbtest::ScratchDatabase db(QStringLiteral("wire"));
+    tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
     const QString sql = QStringLiteral("INSERT INTO `%1`.t VALUES (7);").arg(db.name());
     const QString cloudPost = putSqlUrl(env.cloudUrl);
@@ -179,3 +179,5 @@ TEST(BridgeWire, CloudVersionHandsOutAKeyThatOtherTasksNeed)
         TBridgeResponse::ParseFromString(QString::fromUtf8(http.Get(config)), 22).FResponseCode,
         26);
 }
+
+}  // namespace tb

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         StoreConnectionTest::SetUp();
-        db_ = std::make_unique<tbtest::ScratchDatabase>(QStringLiteral("monitor"));
+        db_ = std::make_unique<tb::test::ScratchDatabase>(QStringLiteral("monitor"));
         db_->exec(QStringLiteral("CREATE TABLE t (id INT)"));
         profile(QStringLiteral("main"), db_->name());
         connection_ = connectionFor(QStringLiteral("main"));
@@ -39,7 +39,7 @@ protected:
     }
     bool captured(const QString& ASQL) const { return connection_->LastSQLs().contains(ASQL); }
 
-    std::unique_ptr<tbtest::ScratchDatabase> db_;
+    std::unique_ptr<tb::test::ScratchDatabase> db_;
     std::unique_ptr<TTbConnection> connection_;
 };
 
@@ -149,3 +149,5 @@ TEST_F(ControllerTest, RegistryLookups)
     second.reset();
     EXPECT_EQ(list.Count(), count - 1);
 }
+
+}  // namespace tb

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(ConnectionErrorTexts, NumbersFromTexts)
 {
@@ -58,3 +58,5 @@ TEST(ConnectionErrorTexts, FullMessage)
         QStringLiteral("Cannot connect to FTP server") + crlf
             + QStringLiteral("Error # 9999 oddline"));
 }
+
+}  // namespace tb

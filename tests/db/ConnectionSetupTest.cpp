@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
 std::unique_ptr<TMySqlConnection> openSession()
 {
     auto c = std::make_unique<TMySqlConnection>();
-    c->connect(tbtest::mysqlOptions());
+    c->connect(tb::test::mysqlOptions());
     return c;
 }
 
@@ -99,3 +99,5 @@ TEST(ConnectionSetup, EscapedValuesStayValuesAndNeverBecomeTheMacro)
         EXPECT_EQ(c->query(ExpandPrefixMacro(sql, QStringLiteral("oc_")))->text(0, 0), v);
     }
 }
+
+}  // namespace tb

@@ -11,7 +11,7 @@
 
 #include <QtCore/QFile>
 
-using namespace tb;
+namespace tb {
 
 class DataOperatorTest : public StoreConnectionTest {
 protected:
@@ -19,12 +19,12 @@ protected:
     {
         StoreConnectionTest::SetUp();
         services_ = std::make_unique<ScopedFakeServices>(dir_.path() + QStringLiteral("/data"));
-        db_ = std::make_unique<tbtest::ScratchDatabase>(QStringLiteral("operator"));
+        db_ = std::make_unique<tb::test::ScratchDatabase>(QStringLiteral("operator"));
         db_->exec(QStringLiteral("CREATE TABLE shop_item (id INT PRIMARY KEY, name VARCHAR(40), "
                                  "price DECIMAL(8,2), added DATETIME)"));
-        db_->exec(QStringLiteral(
-            "INSERT INTO shop_item VALUES (1, 'Mug', 4.50, '2024-05-06 07:08:09'), "
-            "(2, 'Bowl', NULL, NULL), (3, 'mug', 2.00, NULL)"));
+        db_->exec(
+            QStringLiteral("INSERT INTO shop_item VALUES (1, 'Mug', 4.50, '2024-05-06 07:08:09'), "
+                           "(2, 'Bowl', NULL, NULL), (3, 'mug', 2.00, NULL)"));
         TConfigItem* item = profile(QStringLiteral("main"), db_->name());
         item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("shop_"));
         main_ = connectionFor(QStringLiteral("main"));
@@ -54,7 +54,7 @@ protected:
     }
 
     std::unique_ptr<ScopedFakeServices> services_;
-    std::unique_ptr<tbtest::ScratchDatabase> db_;
+    std::unique_ptr<tb::test::ScratchDatabase> db_;
     std::unique_ptr<TTbConnection> main_;
 };
 
@@ -123,7 +123,7 @@ TEST_F(DataOperatorTest, PositionSavingReopenKeepsTheRecord)
 
 TEST_F(DataOperatorTest, ChangedConnectionReachesOnlyNewOperators)
 {
-    tbtest::ScratchDatabase second(QStringLiteral("operator2"));
+    tb::test::ScratchDatabase second(QStringLiteral("operator2"));
     second.exec(QStringLiteral("CREATE TABLE other_item (id INT PRIMARY KEY, name VARCHAR(40))"));
     second.exec(QStringLiteral("INSERT INTO other_item VALUES (7, 'elsewhere')"));
     TConfigItem* item = profile(QStringLiteral("import"), second.name());
@@ -167,8 +167,8 @@ TEST_F(DataOperatorTest, RecordTextsByGrade)
     EXPECT_EQ(current[3], QStringLiteral("Big mug"));
     EXPECT_EQ(origin[7], QStringLiteral("2024-05-06 07:08:09"));
     EXPECT_EQ(current[7], QString());  // Null
-    EXPECT_EQ(TDataOperator::GetDataSetRecord(op.DataSet(), fvgCurrent)[3],
-        QStringLiteral("Big mug"));
+    EXPECT_EQ(
+        TDataOperator::GetDataSetRecord(op.DataSet(), fvgCurrent)[3], QStringLiteral("Big mug"));
     op.Post();
     EXPECT_EQ(db_->scalar(QStringLiteral("SELECT name FROM shop_item WHERE id = 1")).toString(),
         QStringLiteral("Big mug"));
@@ -237,8 +237,8 @@ TEST_F(DataOperatorTest, SimpleProcessorReturnsDefaultsOnlyForFailures)
     QString error = QStringLiteral("stale");
     p.ExecuteSQL(QStringLiteral("UPDATE /*PREFIX*/item SET name = 'Jug' WHERE id = 2"), error);
     EXPECT_EQ(error, QString());
-    EXPECT_EQ(p.GetSQLResultAsString(
-                  QStringLiteral("SELECT name FROM /*PREFIX*/item WHERE id = 2"), QStringLiteral("d")),
+    EXPECT_EQ(p.GetSQLResultAsString(QStringLiteral("SELECT name FROM /*PREFIX*/item WHERE id = 2"),
+                  QStringLiteral("d")),
         QStringLiteral("Jug"));
 
     p.ExecuteSQL(QStringLiteral("UPDATE /*PREFIX*/nothing SET x = 1"), error);
@@ -287,3 +287,5 @@ TEST_F(DataOperatorTest, SimpleProcessorRunsNothingForABlankText)
     }
     TDataOperator::ResetConnection();
 }
+
+}  // namespace tb

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(DataSetDefaults, DateTextsAreParsedLoosely)
 {
@@ -120,3 +120,5 @@ TEST(DataSetDefaults, NestedBookmarkSavesRestoreOnTheLast)
     EXPECT_FALSE(t.controlsDisabled());
     EXPECT_EQ(DataSetBookmarksHeld(), 0);
 }
+
+}  // namespace tb

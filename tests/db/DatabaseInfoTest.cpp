@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -51,11 +51,11 @@ QStringList infoColumns(const TDatabaseInfo& info)
 
 TEST(DatabaseInfo, BothFixturesLoadEveryTableAndColumnInOnePass)
 {
-    for (auto version : {tbtest::OpenCart::V2302, tbtest::OpenCart::V3038}) {
-        tbtest::ScratchDatabase db;
+    for (auto version : {tb::test::OpenCart::V2302, tb::test::OpenCart::V3038}) {
+        tb::test::ScratchDatabase db;
         db.loadOpenCart(version);
         TMySqlConnection c;
-        c.connect(tbtest::mysqlOptions(false, db.name()));
+        c.connect(tb::test::mysqlOptions(false, db.name()));
         int statements = 0;
         setMySqlMonitorHook([&](const TMySqlStatement&) { ++statements; });
         TDatabaseInfo info;
@@ -88,10 +88,10 @@ TEST(DatabaseInfo, BothFixturesLoadEveryTableAndColumnInOnePass)
 
 TEST(DatabaseInfo, TheDescribeFallbackGivesTheSameColumns)
 {
-    tbtest::ScratchDatabase db;
-    db.loadOpenCart(tbtest::OpenCart::V3038);
+    tb::test::ScratchDatabase db;
+    db.loadOpenCart(tb::test::OpenCart::V3038);
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     TDatabaseInfo reference;
     reference.RefreshDatabaseInfoFromSchema(c, QStringLiteral("oc_"));
 
@@ -112,11 +112,11 @@ TEST(DatabaseInfo, TheDescribeFallbackGivesTheSameColumns)
 
 TEST(DatabaseInfo, APrefixWithUnderscoreMatchesOnlyItself)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     db.exec(QStringLiteral("CREATE TABLE a_b (x INT)"));
     db.exec(QStringLiteral("CREATE TABLE aXb (y INT)"));  // would match a LIKE 'a_%'
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     TDatabaseInfo info;
     info.RefreshDatabaseInfoFromSchema(c, QStringLiteral("a_"));
     QStringList names;
@@ -126,11 +126,11 @@ TEST(DatabaseInfo, APrefixWithUnderscoreMatchesOnlyItself)
 
 TEST(DatabaseInfo, TableInfoIsReloadedByExactName)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     db.exec(QStringLiteral("CREATE TABLE oc_x (a INT)"));
     db.exec(QStringLiteral("CREATE TABLE ocXx (b INT)"));
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     TDatabaseInfo info;
     info.RefreshDatabaseInfoFromSchema(c, QString());
     db.exec(QStringLiteral("ALTER TABLE oc_x ADD COLUMN c VARCHAR(10)"));
@@ -191,11 +191,11 @@ TEST(FieldInfos, TypeTextsParseAndCompose)
 
 TEST(StorePrefix, DetectionFindsTheShopsPrefix)
 {
-    tbtest::ScratchDatabase db;
-    db.loadOpenCart(tbtest::OpenCart::V3038, QStringLiteral("shop_"));
+    tb::test::ScratchDatabase db;
+    db.loadOpenCart(tb::test::OpenCart::V3038, QStringLiteral("shop_"));
     db.exec(QStringLiteral("CREATE TABLE address (a INT)"));  // a stray table without prefix
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     const QStringList tables = tablesOf(c);
 
     QString prefix = QStringLiteral("oc_");  // wrong
@@ -206,11 +206,11 @@ TEST(StorePrefix, DetectionFindsTheShopsPrefix)
     EXPECT_TRUE(DetectStorePrefix(tables, prefix));
     EXPECT_EQ(prefix, QStringLiteral("shop_"));
 
-    tbtest::ScratchDatabase plain;
+    tb::test::ScratchDatabase plain;
     plain.exec(QStringLiteral("CREATE TABLE customers (id INT)"));
     plain.exec(QStringLiteral("CREATE TABLE wp_address (id INT)"));
     TMySqlConnection p;
-    p.connect(tbtest::mysqlOptions(false, plain.name()));
+    p.connect(tb::test::mysqlOptions(false, plain.name()));
     prefix = QStringLiteral("oc_");
     EXPECT_FALSE(DetectStorePrefix(tablesOf(p), prefix));
     EXPECT_EQ(prefix, QStringLiteral("oc_"));  // unchanged: no shop there
@@ -229,3 +229,5 @@ TEST(StorePrefix, PrefixesAreNames)
     QString prefix = QStringLiteral("oc_");
     EXPECT_FALSE(DetectStorePrefix(tables, prefix));
 }
+
+}  // namespace tb

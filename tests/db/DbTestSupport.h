@@ -14,6 +14,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 QT_END_NAMESPACE
 
+namespace tb {
+
 // A product with its options, their values and its descriptions: the root
 // `p`, joined `po` and two unaliased children.
 inline void addProductDeleteJoins(tb::TDeleteSQLTableBuilder& root)
@@ -26,3 +28,5 @@ inline void addProductDeleteJoins(tb::TDeleteSQLTableBuilder& root)
     option->AddJoin(QStringLiteral("product_option_value"), QStringLiteral("product_option_id"));
     root.AddJoin(QStringLiteral("product_description"), QStringLiteral("product_id"));
 }
+
+}  // namespace tb

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -49,3 +49,5 @@ TEST(DeleteSQLTableBuilder, UnsafeTextsAreRefused)
 }
 
 }  // namespace
+
+}  // namespace tb

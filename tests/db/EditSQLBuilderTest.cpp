@@ -10,7 +10,7 @@
 
 #include <functional>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -179,9 +179,9 @@ TEST(EditSQLBuilder, UnsafeWhereTextIsRefused)
 // Every generated edit statement runs; a SELECT shows what it changed.
 class EditOnFixture : public ::testing::Test {
 protected:
-    void SetUp() override { db.loadOpenCart(tbtest::OpenCart::V3038); }
+    void SetUp() override { db.loadOpenCart(tb::test::OpenCart::V3038); }
     QString text(const QString& sql) { return db.scalar(sql).toString(); }
-    tbtest::ScratchDatabase db{QStringLiteral("sqle")};
+    tb::test::ScratchDatabase db{QStringLiteral("sqle")};
 };
 
 TEST_F(EditOnFixture, InsertThenUpdateOnDuplicateKey)
@@ -258,3 +258,5 @@ TEST_F(EditOnFixture, UpdateWithoutConditionIsRejectedAndChangesNothing)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using tbtest::OpenCart;
-using tbtest::ScratchDatabase;
+namespace tb {
+
+using tb::test::OpenCart;
+using tb::test::ScratchDatabase;
 
 namespace {
 
@@ -343,3 +344,5 @@ TEST(InstantLocateShifts, RecordsJoiningLaterWaitInRecordOrder)
     }
     EXPECT_EQ(handedOn, inOrder);
 }
+
+}  // namespace tb

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-using namespace tb;
+namespace tb {
 
 TEST(LocalCopyCapture, OnlyModifyingStatementsAreCaptured)
 {
@@ -39,8 +39,8 @@ TEST(LocalCopyCapture, OnlyModifyingStatementsAreCaptured)
 
 TEST(LocalCopyCapture, AStatementIsOnDiskAsSoonAsItIsCaptured)
 {
-    tbtest::ScratchDatabase local(QStringLiteral("copy"));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(local.name()));
+    tb::test::ScratchDatabase local(QStringLiteral("copy"));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(local.name()));
     auto controller = std::make_unique<TBridgeController>(host);
     const QString text =
         QString::fromUtf8("UPDATE oc_product_description SET name = 'Zoë’s 𝄞 mug'");
@@ -58,10 +58,10 @@ TEST(LocalCopyCapture, AStatementIsOnDiskAsSoonAsItIsCaptured)
 
 TEST(LocalCopyCapture, AFailedWriteKeepsTheStatementQueuedForTheNextWrite)
 {
-    tbtest::RawConnection root;
+    tb::test::RawConnection root;
     const QString name = QStringLiteral("tb_copy_later_%1").arg(QCoreApplication::applicationPid());
     root.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(name));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(name));
     TBridgeController controller(host);
     controller.AddSQL(QStringLiteral("UPDATE a SET b = 1"));
     controller.AddSQL(QStringLiteral("UPDATE a SET b = 2"));
@@ -84,8 +84,8 @@ TEST(LocalCopyCapture, AFailedWriteKeepsTheStatementQueuedForTheNextWrite)
 
 TEST(LocalCopyCapture, WorkerThreadsCaptureWhileTheMainThreadCounts)
 {
-    tbtest::ScratchDatabase local(QStringLiteral("copy"));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(local.name()));
+    tb::test::ScratchDatabase local(QStringLiteral("copy"));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(local.name()));
     TBridgeController controller(host);
     constexpr int kThreads = 4, kEach = 150;
     std::vector<std::thread> workers;
@@ -116,8 +116,8 @@ TEST(LocalCopyCapture, WorkerThreadsCaptureWhileTheMainThreadCounts)
 
 TEST(LocalCopyCapture, RecreatingTheTableDropsPendingChanges)
 {
-    tbtest::ScratchDatabase local(QStringLiteral("copy"));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(local.name()));
+    tb::test::ScratchDatabase local(QStringLiteral("copy"));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(local.name()));
     TBridgeController controller(host);
     controller.AddSQL(QStringLiteral("DELETE FROM t"));
     controller.CreateBatchDataTable(true);
@@ -130,3 +130,5 @@ TEST(LocalCopyCapture, RecreatingTheTableDropsPendingChanges)
                   .left(7),
         QStringLiteral("utf8mb4"));
 }
+
+}  // namespace tb

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
-TConfigItem* cloudProfile(tbtest::LocalCopyHost& AHost)
+TConfigItem* cloudProfile(tb::test::LocalCopyHost& AHost)
 {
     TConfigItem* profile = AHost.Profile();
     profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
@@ -25,18 +25,18 @@ TConfigItem* cloudProfile(tbtest::LocalCopyHost& AHost)
 
 TEST(LocalCopyCloudPost, ThePostUsesTheProfilesCloudSettingsOfTheMoment)
 {
-    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase local(QStringLiteral("copy"));
-    tbtest::ScratchDatabase shop(QStringLiteral("shop"));
+    const tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase local(QStringLiteral("copy"));
+    tb::test::ScratchDatabase shop(QStringLiteral("shop"));
     shop.exec(
         QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, txt TEXT) CHARACTER SET utf8mb4"));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(local.name()));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(local.name()));
     TConfigItem* profile = cloudProfile(host);
 
     // The controller was set up with what the profile held back then: a
     // password changed since, and a proxy that now resets every connection.
-    tbtest::LoopbackPeer goneProxy(tbtest::LoopbackPeer::Mode::Reset);
-    TCloudSettings then = tbtest::cloudSettings(env);
+    tb::test::LoopbackPeer goneProxy(tb::test::LoopbackPeer::Mode::Reset);
+    TCloudSettings then = tb::test::cloudSettings(env);
     then.FPassword = QStringLiteral("the old password");
     THTTPClientSettings thenHttp;
     thenHttp.Proxy.Using = true;
@@ -47,7 +47,7 @@ TEST(LocalCopyCloudPost, ThePostUsesTheProfilesCloudSettingsOfTheMoment)
     ASSERT_FALSE(controller.CheckCloudConnection(false, false));
 
     // The profile now holds the right password and no proxy.
-    profile->SetCloudSettings(tbtest::cloudSettings(env));
+    profile->SetCloudSettings(tb::test::cloudSettings(env));
     const QString text = QString::fromUtf8("Zoë’s café 𝄞");
     for (int id = 1; id <= 3; ++id)
         controller.AddSQL(QStringLiteral("INSERT INTO `%1`.t VALUES (%2, '%3')")
@@ -69,18 +69,18 @@ TEST(LocalCopyCloudPost, AProfileThatNoLongerLogsInFailsThePostAndKeepsEveryRow)
     // The controller's own settings would still log in; the profile's,
     // read again for the post, no longer do: nothing reaches the shop and
     // nothing is lost.
-    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase local(QStringLiteral("copy"));
-    tbtest::ScratchDatabase shop(QStringLiteral("shop"));
+    const tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase local(QStringLiteral("copy"));
+    tb::test::ScratchDatabase shop(QStringLiteral("shop"));
     shop.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(local.name()));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(local.name()));
     TConfigItem* profile = cloudProfile(host);
-    TCloudSettings wrong = tbtest::cloudSettings(env);
+    TCloudSettings wrong = tb::test::cloudSettings(env);
     wrong.FPassword = QStringLiteral("changed on the shop's side");
     profile->SetCloudSettings(wrong);
 
     TBridgeController controller(host);
-    controller.InitializeClient(tbtest::cloudSettings(env), THTTPClientSettings());
+    controller.InitializeClient(tb::test::cloudSettings(env), THTTPClientSettings());
     for (int id = 1; id <= 2; ++id)
         controller.AddSQL(
             QStringLiteral("INSERT INTO `%1`.t VALUES (%2)").arg(shop.name()).arg(id));
@@ -91,3 +91,5 @@ TEST(LocalCopyCloudPost, AProfileThatNoLongerLogsInFailsThePostAndKeepsEveryRow)
     EXPECT_TRUE(controller.LastPostBridgeDataDate().isEmpty());
     GetBridgeSessionKey().Clear();
 }
+
+}  // namespace tb

@@ -11,8 +11,9 @@
 #include <csignal>
 #include <thread>
 
-using namespace tb;
-using tbtest::kCopy;
+namespace tb {
+
+using tb::test::kCopy;
 
 TEST_F(LocalCopyConnection, ABridgeProfileRunsOnTheLocalServerAndCapturesOnlyItsChanges)
 {
@@ -127,7 +128,7 @@ TEST_F(LocalCopyConnection, TheWiredControllerPostsWithTheProfilesBridgeSettings
 {
     // The shop behind the bridge holds the same catalogue under the same
     // database name as the local copy, so the qualified change runs on both.
-    tbtest::ScratchDatabase shop(QStringLiteral("shop"));
+    tb::test::ScratchDatabase shop(QStringLiteral("shop"));
     TConfigItem* item = shopBehindBridge(shop);
     ASSERT_FALSE(HasFailure());
     auto connection = connectionFor(QStringLiteral("bridge"));
@@ -144,3 +145,5 @@ TEST_F(LocalCopyConnection, TheWiredControllerPostsWithTheProfilesBridgeSettings
     EXPECT_EQ(controller->BatchDataRecordsCount(), 0);
     EXPECT_FALSE(item->GetSettings(QStringLiteral("LastBridgeWriteOperation")).isEmpty());
 }
+
+}  // namespace tb

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -29,17 +29,18 @@ public:
 };
 
 struct PostFixture {
-    tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::ScratchDatabase local{QStringLiteral("copy")};
-    tbtest::ScratchDatabase shop{QStringLiteral("shop")};
-    tbtest::LocalCopyHost host{tbtest::localCopyOptions(local.name())};
+    tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::ScratchDatabase local{QStringLiteral("copy")};
+    tb::test::ScratchDatabase shop{QStringLiteral("shop")};
+    tb::test::LocalCopyHost host{tb::test::localCopyOptions(local.name())};
     TBridgeController controller{host};
 
     PostFixture(int blockSize = 512)
     {
         shop.exec(
             QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, txt TEXT) CHARACTER SET utf8mb4"));
-        controller.InitializeClient(tbtest::bridgeSettings(env, blockSize), THTTPClientSettings());
+        controller.InitializeClient(
+            tb::test::bridgeSettings(env, blockSize), THTTPClientSettings());
     }
     QString insert(int id, const QString& text = QStringLiteral("x")) const
     {
@@ -139,7 +140,7 @@ TEST(LocalCopyPost, BatchesKeepToTheSizeLimit)
 
 TEST(LocalCopyPost, BatchLimits)
 {
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(QStringLiteral("unused")));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(QStringLiteral("unused")));
     TBridgeController c(host);
     TBridgeSettings b;
     b.BlockSize = 512;
@@ -170,11 +171,11 @@ TEST(LocalCopyPost, RepliesThatConfirmNothingKeepEveryRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        tbtest::ScratchDatabase local(QStringLiteral("copy"));
-        tbtest::LocalCopyHost host(tbtest::localCopyOptions(local.name()));
+        tb::test::ScratchDatabase local(QStringLiteral("copy"));
+        tb::test::LocalCopyHost host(tb::test::localCopyOptions(local.name()));
         TBridgeController controller(host);
         const QByteArray body(c.reply);
-        tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+        tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply,
             "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
                 + body);
         TBridgeSettings s;
@@ -224,10 +225,10 @@ TEST(LocalCopyPost, RowsOfOnlyEmptyTextsSendNoBatch)
 
 TEST(BridgeChecks, BridgeModeTexts)
 {
-    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(QStringLiteral("unused")));
+    const tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(QStringLiteral("unused")));
     TBridgeController c(host);
-    c.InitializeClient(tbtest::bridgeSettings(env), THTTPClientSettings());
+    c.InitializeClient(tb::test::bridgeSettings(env), THTTPClientSettings());
     ASSERT_TRUE(c.TestBridgeConnection(false, false)) << c.LastResultStr().toStdString();
     EXPECT_EQ(c.BridgeVersion(), QStringLiteral("$Revision: 7.59 $"));
     EXPECT_EQ(c.LastResultStr(),
@@ -238,7 +239,7 @@ TEST(BridgeChecks, BridgeModeTexts)
     EXPECT_TRUE(c.LastResultStr().contains(QStringLiteral("PHP version: ")))
         << c.LastResultStr().toStdString();
 
-    TBridgeSettings wrong = tbtest::bridgeSettings(env);
+    TBridgeSettings wrong = tb::test::bridgeSettings(env);
     wrong.Password = QStringLiteral("wrong");
     c.InitializeClient(wrong, THTTPClientSettings());
     EXPECT_FALSE(c.CheckBridgeConnection());
@@ -246,7 +247,7 @@ TEST(BridgeChecks, BridgeModeTexts)
         << c.LastResultStr().toStdString();
     EXPECT_EQ(c.GetBridgeVersion(false, false), QString());
 
-    TBridgeSettings missing = tbtest::bridgeSettings(env);
+    TBridgeSettings missing = tb::test::bridgeSettings(env);
     missing.BridgeURL = env.serverRoot() + QStringLiteral("no-such-bridge.php");
     c.InitializeClient(missing, THTTPClientSettings());
     EXPECT_FALSE(c.CheckBridgeConnection());
@@ -268,10 +269,10 @@ TEST(BridgeChecks, RepliesOfOtherServers)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.body);
         const QByteArray body(k.body);
-        tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+        tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply,
             "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
                 + body);
-        tbtest::LocalCopyHost host(tbtest::localCopyOptions(QStringLiteral("unused")));
+        tb::test::LocalCopyHost host(tb::test::localCopyOptions(QStringLiteral("unused")));
         TBridgeController c(host);
         TBridgeSettings s;
         s.BridgeURL = peer.url(QStringLiteral("/bridge.php"));
@@ -297,17 +298,17 @@ TEST(BridgeChecks, RepliesOfOtherServers)
 
 TEST(BridgeChecks, CloudModeTexts)
 {
-    const tbtest::BridgeEnv env = tbtest::bridgeEnv();
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(QStringLiteral("unused")));
+    const tb::test::BridgeEnv env = tb::test::bridgeEnv();
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(QStringLiteral("unused")));
     TBridgeController c(host);
-    c.InitializeClient(tbtest::cloudSettings(env), THTTPClientSettings());
+    c.InitializeClient(tb::test::cloudSettings(env), THTTPClientSettings());
     ASSERT_TRUE(c.TestBridgeConnection(false, false)) << c.LastResultStr().toStdString();
     EXPECT_EQ(c.BridgeVersion(), QStringLiteral("7.59"));
     EXPECT_FALSE(c.CloudSessionKey().isEmpty());
     EXPECT_EQ(c.LastResultStr(),
         QStringLiteral("Bridge connector test successful.\nCurrent version: \"7.59\""));
 
-    TCloudSettings wrong = tbtest::cloudSettings(env);
+    TCloudSettings wrong = tb::test::cloudSettings(env);
     wrong.FPassword = QStringLiteral("wrong");
     c.InitializeClient(wrong, THTTPClientSettings());
     EXPECT_FALSE(c.CheckCloudConnection(false, false));
@@ -316,3 +317,5 @@ TEST(BridgeChecks, CloudModeTexts)
         << c.LastResultStr().toStdString();
     GetBridgeSessionKey().Clear();
 }
+
+}  // namespace tb

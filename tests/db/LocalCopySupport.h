@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace tbtest {
+namespace tb::test {
 
 // The links of a download in parts from the bridge file at url, made as
 // the controller makes them; packageSize in bytes.
@@ -99,4 +99,4 @@ inline TCloudSettings cloudSettings(const BridgeEnv& env, int blockSize = 512)
     return s;
 }
 
-}  // namespace tbtest
+}  // namespace tb::test

@@ -13,18 +13,21 @@
 #include <atomic>
 #include <thread>
 
-using namespace tb;
-using tbtest::kCopy;
+namespace tb {
+
+using tb::test::kCopy;
 
 TEST_F(LocalCopyConnection, AStatementTheCopyRefusesIsNeverPostedToTheShop)
 {
-    tbtest::ScratchDatabase shop(QStringLiteral("shop"));
+    tb::test::ScratchDatabase shop(QStringLiteral("shop"));
     shopBehindBridge(shop);
     ASSERT_FALSE(HasFailure());
     auto connection = connectionFor(QStringLiteral("bridge"));
     ASSERT_TRUE(connection->RestoreSampleData()) << connection->LastConnectionError().toStdString();
     // Named with the database: the same text runs on the copy and the shop.
-    const auto onShop = [&](const char* AText) { return QString::fromUtf8(AText).arg(shop.name()); };
+    const auto onShop = [&](const char* AText) {
+        return QString::fromUtf8(AText).arg(shop.name());
+    };
     const auto quantity = [&](int AProduct) {
         return QStringLiteral("SELECT quantity FROM `%1`.oc_product WHERE product_id = %2")
             .arg(shop.name())
@@ -93,8 +96,9 @@ TEST_F(LocalCopyConnection, AWithdrawalTakesOnlyTheFailedStatementWhileOthersCap
     std::thread two([&] {
         for (int i = 1; i <= kEach; ++i) {
             try {
-                second->ExecuteSQL(i % 2 ? QStringLiteral("INSERT INTO t VALUES (1, %1)").arg(i)
-                                         : QStringLiteral("UPDATE t SET v = %1 WHERE id = 2").arg(i));
+                second->ExecuteSQL(i % 2
+                        ? QStringLiteral("INSERT INTO t VALUES (1, %1)").arg(i)
+                        : QStringLiteral("UPDATE t SET v = %1 WHERE id = 2").arg(i));
             } catch (const std::exception&) {
                 ++refused;
             }
@@ -123,8 +127,8 @@ TEST_F(LocalCopyConnection, AWithdrawalTakesOnlyTheFailedStatementWhileOthersCap
 // The store underneath, on the test server.
 TEST(LocalCopyWithdraw, OpenCapturesAreNotReadForAPostUntilTheirOutcomeIsKnown)
 {
-    tbtest::ScratchDatabase local(QStringLiteral("copy"));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(local.name()));
+    tb::test::ScratchDatabase local(QStringLiteral("copy"));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(local.name()));
     TBridgeController controller(host);
     TBatchDataStore& store = controller.Store();
     const QList<TCapturedStatement> pair =
@@ -160,11 +164,11 @@ TEST(LocalCopyWithdraw, OpenCapturesAreNotReadForAPostUntilTheirOutcomeIsKnown)
 
 TEST(LocalCopyWithdraw, AWithdrawalReachesTheQueueAndADeleteThatFailedIsTriedAgain)
 {
-    tbtest::RawConnection root;
+    tb::test::RawConnection root;
     const QString name =
         QStringLiteral("tb_copy_withdraw_%1").arg(QCoreApplication::applicationPid());
     root.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
-    tbtest::LocalCopyHost host(tbtest::localCopyOptions(name));
+    tb::test::LocalCopyHost host(tb::test::localCopyOptions(name));
     TBridgeController controller(host);
     TBatchDataStore& store = controller.Store();
 
@@ -188,12 +192,15 @@ TEST(LocalCopyWithdraw, AWithdrawalReachesTheQueueAndADeleteThatFailedIsTriedAga
     store.Capture(CapturedStatementList(QStringLiteral("UPDATE a SET b = 6")), 23);
     EXPECT_EQ(root.rows(table).size(), 2);
     const QVariant own = root.scalar(QStringLiteral("SELECT CONNECTION_ID()"));
-    for (const QStringList& id : root.rows(QStringLiteral("SELECT ID FROM information_schema."
-                                                          "PROCESSLIST WHERE DB = '%1' AND ID <> %2")
-                                               .arg(name, own.toString())))
+    for (const QStringList& id :
+        root.rows(QStringLiteral("SELECT ID FROM information_schema."
+                                 "PROCESSLIST WHERE DB = '%1' AND ID <> %2")
+                      .arg(name, own.toString())))
         root.exec(QStringLiteral("KILL CONNECTION %1").arg(id[0]));
     store.Withdraw(23, 0);
     EXPECT_EQ(store.Count(), 1);
     EXPECT_EQ(root.rows(table), QList<QStringList>{{QStringLiteral("UPDATE a SET b = 5;")}});
     root.exec(QStringLiteral("DROP DATABASE `%1`").arg(name));
 }
+
+}  // namespace tb

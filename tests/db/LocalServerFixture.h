@@ -14,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
-namespace tbtest {
+namespace tb::test {
 
 // The local copy's database of the tests.
 inline const QString kCopy = QStringLiteral("tb_local_copy");
 
-}  // namespace tbtest
+}  // namespace tb::test
+
+namespace tb {
 
 class LocalCopyConnection : public StoreConnectionTest {
 protected:
@@ -68,18 +70,18 @@ protected:
     // bridge profile whose local copy has the same name and which posts to
     // it through the bridge file: a change that names the database runs
     // alike on the copy and on the shop.
-    TConfigItem* shopBehindBridge(const tbtest::ScratchDatabase& AShop)
+    TConfigItem* shopBehindBridge(const tb::test::ScratchDatabase& AShop)
     {
         tb::TMySqlConnection c;
         tb::TMySqlConnectOptions o;
-        const tbtest::ServerAddress a = tbtest::testServer();
+        const tb::test::ServerAddress a = tb::test::testServer();
         o.unixSocket = a.socket;
         o.user = a.user;
         o.password = a.password;
         o.database = AShop.name();
         QString error;
         EXPECT_TRUE(tb::RestoreSampleData(c, o, error)) << error.toStdString();
-        const tbtest::BridgeEnv env = tbtest::bridgeEnv();
+        const tb::test::BridgeEnv env = tb::test::bridgeEnv();
         TConfigItem* item = bridgeProfile(AShop.name());
         item->SetSettings(QStringLiteral("BridgeAddress"), env.url);
         item->SetSettings(QStringLiteral("BridgeLogin"), env.login);
@@ -112,3 +114,5 @@ protected:
     std::unique_ptr<tb::TLocalServer> server_;
     std::unique_ptr<tb::TLocalServerHook> hook_;
 };
+
+}  // namespace tb

@@ -14,7 +14,7 @@
 
 #include <thread>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -61,7 +61,7 @@ private:
 };
 
 struct Fixture {
-    tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    tb::test::BridgeEnv env = tb::test::bridgeEnv();
     std::shared_ptr<Profiles> profiles = std::make_shared<Profiles>();
     Fixture() { SetBridgeProfiles(profiles); }
     ~Fixture()
@@ -264,7 +264,7 @@ TEST(BridgeClient, PostsArriveFramedAndPlain)
 {
     Fixture f;
     f.profiles->Add(f.bridge());
-    tbtest::ScratchDatabase db(QStringLiteral("post"));
+    tb::test::ScratchDatabase db(QStringLiteral("post"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, txt TEXT) CHARACTER SET utf8mb4"));
     const QString hash = TGetPostPhp::GetBridgeHash();
     for (const char* version : {"", "$Revision: 7.59 $"}) {
@@ -299,7 +299,7 @@ TEST(BridgeClient, FailedPostsRaiseWithTheirCode)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Authentication failed"))) << e.what();
     }
     EXPECT_FALSE(client.PostSuccesfull());
-    tbtest::LoopbackPeer reset(tbtest::LoopbackPeer::Mode::Reset);
+    tb::test::LoopbackPeer reset(tb::test::LoopbackPeer::Mode::Reset);
     try {
         client.PostDataToBridge(
             QStringLiteral("SELECT 1"), reset.url(), QStringLiteral("h"), nullptr, reply);
@@ -309,7 +309,7 @@ TEST(BridgeClient, FailedPostsRaiseWithTheirCode)
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Socket Error # 10054"))) << e.what();
     }
     // An empty reply is no success.
-    tbtest::LoopbackPeer empty(tbtest::LoopbackPeer::Mode::Reply,
+    tb::test::LoopbackPeer empty(tb::test::LoopbackPeer::Mode::Reply,
         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     EXPECT_THROW(client.PostDataToBridge(
                      QStringLiteral("SELECT 1"), empty.url(), QStringLiteral("h"), nullptr, reply),
@@ -321,15 +321,15 @@ TEST(BridgeClient, FailedTestPostFallsBackToHttp10)
 {
     Fixture f;
     f.profiles->Add(f.bridge());
-    tbtest::LoopbackPeer empty(tbtest::LoopbackPeer::Mode::Reply,
+    tb::test::LoopbackPeer empty(tb::test::LoopbackPeer::Mode::Reply,
         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     TGetPostPhp client;
     client.PostTestData(f.putSqlLink(f.env.url), TGetPostPhp::GetBridgeHash());
     EXPECT_EQ(client.HTTPVersion(), TKqHttpVersion::Http1_1);  // the real bridge answers
     client.PostTestData(empty.url(QStringLiteral("/b.php")), QStringLiteral("h"));
     EXPECT_EQ(client.HTTPVersion(), TKqHttpVersion::Http1_0);
-    tbtest::LoopbackPeer peer(
-        tbtest::LoopbackPeer::Mode::Reply, "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n0");
+    tb::test::LoopbackPeer peer(
+        tb::test::LoopbackPeer::Mode::Reply, "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n0");
     QString reply;
     client.PostDataToBridge(QStringLiteral("SELECT 2"), peer.url(QStringLiteral("/b.php")),
         QStringLiteral("h"), nullptr, reply);
@@ -400,15 +400,17 @@ TEST(BridgeClient, HttpsProxyAndConnectionErrorTexts)
                        "ip address instead."));
     int closedPort = 0;
     {
-        tbtest::LoopbackPeer probe(tbtest::LoopbackPeer::Mode::Reply);
+        tb::test::LoopbackPeer probe(tb::test::LoopbackPeer::Mode::Reply);
         closedPort = probe.port();
     }
     const TBridgeFullResponse refused =
         client.DoGet(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
     EXPECT_EQ(refused.FErrorCode, 10061);
     EXPECT_EQ(refused.FErrorMessage, QStringLiteral("Connection refused."));
-    tbtest::LoopbackPeer reset(tbtest::LoopbackPeer::Mode::Reset);
+    tb::test::LoopbackPeer reset(tb::test::LoopbackPeer::Mode::Reset);
     const TBridgeFullResponse byReset = client.DoGet(reset.url());
     EXPECT_EQ(byReset.FErrorCode, 10054);
     EXPECT_EQ(byReset.FErrorMessage, QStringLiteral("Connection reset by peer."));
 }
+
+}  // namespace tb

@@ -7,9 +7,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using tbtest::OpenCart;
-using tbtest::ScratchDatabase;
+namespace tb {
+
+using tb::test::OpenCart;
+using tb::test::ScratchDatabase;
 
 namespace {
 
@@ -166,3 +167,5 @@ TEST_F(PluginsSupportUtilsTest, ManyRowsReadEveryKeyOfTheTable)
             .toString(),
         QStringLiteral("m2"));
 }
+
+}  // namespace tb

@@ -8,10 +8,14 @@
 
 #include <memory>
 
+namespace tb {
+
 inline std::unique_ptr<tb::TTbConnection> connectTo(const QString& database)
 {
     auto c = std::make_unique<tb::TTbConnection>();
-    c->ConnectOptions() = tbtest::mysqlOptions(false, database);
+    c->ConnectOptions() = tb::test::mysqlOptions(false, database);
     c->Connect();
     return c;
 }
+
+}  // namespace tb

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -78,3 +78,5 @@ TEST(SQLBuilder, EdgeCases)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -269,3 +269,5 @@ TEST(SqlText, QuoteMySQLIdentifier)
 }
 
 }  // namespace
+
+}  // namespace tb

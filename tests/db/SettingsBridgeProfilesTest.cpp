@@ -16,7 +16,7 @@
 
 #include <thread>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -53,17 +53,17 @@ protected:
         return item;
     }
 
-    tbtest::BridgeEnv env = tbtest::bridgeEnv();
+    tb::test::BridgeEnv env = tb::test::bridgeEnv();
 
 private:
-    tbtest::PrivateSettingsHome home_;
+    tb::test::PrivateSettingsHome home_;
 };
 
 }  // namespace
 
 TEST_F(SettingsProfiles, StoredBridgeProfileDrivesAPost)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("profilepost"));
+    tb::test::ScratchDatabase db(QStringLiteral("profilepost"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, txt TEXT) CHARACTER SET utf8mb4"));
     const QString text = QString::fromUtf8("Grüße — ½");
 
@@ -188,3 +188,5 @@ TEST_F(SettingsProfiles, CloudSessionKeyIsStoredAndSaved)
     EXPECT_EQ(BridgeProfiles()->ByName(QStringLiteral("second"))->CloudSessionKey,
         QStringLiteral("from-worker"));
 }
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(SqlFieldValues, VariantToSQLValue)
 TEST(SqlFieldValues, ConnectionRendererEscapesThroughTheSession)
 {
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions());
+    c.connect(tb::test::mysqlOptions());
     const TConnectionLiteralRenderer r(c);
     const QString text = QString::fromUtf16(u"O'Neil \"\\\" \n\r\x1a \u00e9");
     EXPECT_EQ(r.EscapeString(text), TStandardLiteralRenderer::Instance().EscapeString(text));
@@ -66,3 +66,5 @@ TEST(SqlFieldValues, ConnectionRendererEscapesThroughTheSession)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -9,9 +9,10 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
-using namespace tb;
-using tbtest::OpenCart;
-using tbtest::ScratchDatabase;
+namespace tb {
+
+using tb::test::OpenCart;
+using tb::test::ScratchDatabase;
 
 namespace {
 
@@ -40,7 +41,7 @@ QString connectionEscape(st_mysql* mysql, const QString& text)
 
 TEST(SqlOnServer, StandardRendererEscapesAsTheConnectionDoes)
 {
-    tbtest::RawConnection conn;
+    tb::test::RawConnection conn;
     const auto& renderer = TStandardLiteralRenderer::Instance();
     for (const QString& text : kTrickyTexts) {
         EXPECT_EQ(renderer.EscapeString(text), connectionEscape(conn.handle(), text));
@@ -53,7 +54,7 @@ TEST(SqlOnServer, StandardRendererEscapesAsTheConnectionDoes)
 
 TEST(SqlOnServer, LiteralsReadBackAsTheirValues)
 {
-    tbtest::RawConnection conn;
+    tb::test::RawConnection conn;
     const auto& r = TStandardLiteralRenderer::Instance();
     struct Case {
         QVariant value;
@@ -151,3 +152,5 @@ TEST_F(SqlOnFixture, DeleteWithNestedJoinsRemovesTheRecordAndItsRows)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-using namespace tb;
+namespace tb {
 
 TEST(SqlUtils, FloatTextsAreLocaleFreeAndShort)
 {
@@ -51,9 +51,9 @@ TEST(SqlUtils, DateTextsAndLiteralsReadBackOnTheServer)
 
     TMySqlConnection c;
     TMySqlConnectOptions o;
-    o.unixSocket = tbtest::testServer().socket;
-    o.user = tbtest::testServer().user;
-    o.password = tbtest::testServer().password;
+    o.unixSocket = tb::test::testServer().socket;
+    o.user = tb::test::testServer().user;
+    o.password = tb::test::testServer().password;
     c.connect(o);
     for (bool escape : {true, false}) {
         const QString literal = VariantToSQLLiteral(tricky, escape);
@@ -164,15 +164,15 @@ TEST(SqlUtils, IdConditionsGroupRuns)
 
 TEST(DBUtils, CatalogueReadsMatchNamesExactly)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("catalogue"));
+    tb::test::ScratchDatabase db(QStringLiteral("catalogue"));
     db.exec(QStringLiteral("CREATE TABLE oc_a (Id INT, Name VARCHAR(5)) CHARACTER SET latin1"));
     db.exec(QStringLiteral("CREATE TABLE ocXa (id INT) CHARACTER SET utf8mb4"));
     db.exec(QStringLiteral("CREATE VIEW v_a AS SELECT Id FROM oc_a"));
     TMySqlConnection c;
     TMySqlConnectOptions o;
-    o.unixSocket = tbtest::testServer().socket;
-    o.user = tbtest::testServer().user;
-    o.password = tbtest::testServer().password;
+    o.unixSocket = tb::test::testServer().socket;
+    o.user = tb::test::testServer().user;
+    o.password = tb::test::testServer().password;
     o.database = db.name();
     c.connect(o);
 
@@ -193,3 +193,5 @@ TEST(DBUtils, CatalogueReadsMatchNamesExactly)
     c.execute(QStringLiteral("INSERT INTO oc_a VALUES (41, 'x')"));
     EXPECT_EQ(GetNextIdValue(c, QStringLiteral("oc_a"), QStringLiteral("Id")), 42);
 }
+
+}  // namespace tb

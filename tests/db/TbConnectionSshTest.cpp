@@ -9,7 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -26,7 +26,7 @@ class SshConnectionTest : public StoreConnectionTest {
 protected:
     TConfigItem* sshProfile(const QString& AName, const QString& ADatabase, const Login& ALogin)
     {
-        const tbtest::SshServer s = tbtest::sshServer();
+        const tb::test::SshServer s = tb::test::sshServer();
         TConfigItem* item = profile(AName, ADatabase, TDatabaseConnectionType::dctSsh);
         // the MySQL server as the SSH host sees it: the same machine
         item->SetSettings(QStringLiteral("DatabaseUrl"), QString());
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(SshConnectionTest, EachLoginKindReachesTheDatabaseServer)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("ssh"));
+    tb::test::ScratchDatabase db(QStringLiteral("ssh"));
     db.exec(QStringLiteral("CREATE TABLE t (v VARCHAR(10))"));
     db.exec(QStringLiteral("INSERT INTO t VALUES ('through')"));
     const Login logins[] = {
@@ -72,7 +72,7 @@ TEST_F(SshConnectionTest, EachLoginKindReachesTheDatabaseServer)
 
 TEST_F(SshConnectionTest, AChangedHostKeyIsRefused)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("sshkey"));
+    tb::test::ScratchDatabase db(QStringLiteral("sshkey"));
     const Login password{"password", "ByPassword", false, "password"};
     sshProfile(QStringLiteral("ssh"), db.name(), password);
     {
@@ -85,8 +85,8 @@ TEST_F(SshConnectionTest, AChangedHostKeyIsRefused)
     ASSERT_TRUE(known.open(QIODevice::ReadOnly));
     const QByteArray stored = known.readAll();
     known.close();
-    ASSERT_TRUE(stored.contains(tbtest::sshServerHostKey()));
-    const QByteArray forged = tbtest::withForeignHostKey(stored);
+    ASSERT_TRUE(stored.contains(tb::test::sshServerHostKey()));
+    const QByteArray forged = tb::test::withForeignHostKey(stored);
     ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
     known.write(forged);
     known.close();
@@ -103,8 +103,8 @@ TEST_F(SshConnectionTest, AChangedHostKeyIsRefused)
 
 TEST_F(SshConnectionTest, ADirectProfileWithUseSshKeepsItsServerName)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("usessh"));
-    const tbtest::SshServer s = tbtest::sshServer();
+    tb::test::ScratchDatabase db(QStringLiteral("usessh"));
+    const tb::test::SshServer s = tb::test::sshServer();
     TConfigItem* item = profile(QStringLiteral("direct over ssh"), db.name());
     item->SetBooleanSettings(QStringLiteral("UseSSH"), true);
     item->SetSettings(QStringLiteral("SSHHost"), s.host);
@@ -114,7 +114,9 @@ TEST_F(SshConnectionTest, ADirectProfileWithUseSshKeepsItsServerName)
     auto connection = connectionFor(item->Name());
     ASSERT_NE(connection->SSHTunel(), nullptr);
     // no 127.0.0.1 rule for a direct profile: the tunnel targets its own name
-    EXPECT_EQ(connection->ConnectOptions().host, tbtest::testServer().host);
+    EXPECT_EQ(connection->ConnectOptions().host, tb::test::testServer().host);
     connection->Connect();
     EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT DATABASE()")).toString(), db.name());
 }
+
+}  // namespace tb

@@ -3,14 +3,14 @@
 #include "db/SqlText.h"
 #include "support/StoreConnectionTestSupport.h"
 
-using namespace tb;
+namespace tb {
 
 class StatementsTest : public StoreConnectionTest {
 protected:
     void SetUp() override
     {
         StoreConnectionTest::SetUp();
-        db_ = std::make_unique<tbtest::ScratchDatabase>(QStringLiteral("helpers"));
+        db_ = std::make_unique<tb::test::ScratchDatabase>(QStringLiteral("helpers"));
         db_->exec(QStringLiteral(
             "CREATE TABLE oc_item (id INT PRIMARY KEY, name VARCHAR(20), price DECIMAL(8,2))"));
         db_->exec(QStringLiteral("CREATE TABLE oc_empty (id INT)"));
@@ -25,7 +25,7 @@ protected:
         db_.reset();
         StoreConnectionTest::TearDown();
     }
-    std::unique_ptr<tbtest::ScratchDatabase> db_;
+    std::unique_ptr<tb::test::ScratchDatabase> db_;
     std::unique_ptr<TTbConnection> connection_;
 };
 
@@ -124,3 +124,5 @@ TEST_F(StatementsTest, RefreshingKeepsThePositionWhenTheRowIsStillThere)
     EXPECT_THROW(connection_->RefreshQuery(*m, false), ETbConnectionError);
     EXPECT_TRUE(m->Active());
 }
+
+}  // namespace tb

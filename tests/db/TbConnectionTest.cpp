@@ -8,7 +8,7 @@
 
 #include <QtCore/QThread>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -25,18 +25,18 @@ TEST_F(StoreConnectionTest, AWrongOrForeignPrefixIsCorrectedOnConnect)
 {
     struct Case {
         const char* name;
-        tbtest::OpenCart version;
+        tb::test::OpenCart version;
         const char* loadedPrefix;
         const char* storedPrefix;
     };
     const Case cases[] = {
-        {"2.3 with a wrong stored prefix", tbtest::OpenCart::V2302, "oc_", "wrong_"},
-        {"3.0 re-prefixed shop_", tbtest::OpenCart::V3038, "shop_", "oc_"},
-        {"3.0 with the right prefix", tbtest::OpenCart::V3038, "oc_", "oc_"},
+        {"2.3 with a wrong stored prefix", tb::test::OpenCart::V2302, "oc_", "wrong_"},
+        {"3.0 re-prefixed shop_", tb::test::OpenCart::V3038, "shop_", "oc_"},
+        {"3.0 with the right prefix", tb::test::OpenCart::V3038, "oc_", "oc_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tbtest::ScratchDatabase db(QStringLiteral("prefix"));
+        tb::test::ScratchDatabase db(QStringLiteral("prefix"));
         db.loadOpenCart(c.version, QString::fromLatin1(c.loadedPrefix));
         TConfigItem* item = profile(QString::fromLatin1(c.name), db.name());
         item->SetSettings(QStringLiteral("CommonTablePrefix"), QString::fromLatin1(c.storedPrefix));
@@ -56,7 +56,7 @@ TEST_F(StoreConnectionTest, AWrongOrForeignPrefixIsCorrectedOnConnect)
 
 TEST_F(StoreConnectionTest, ADatabaseWithoutShopTablesIsToldApart)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("noshop"));
+    tb::test::ScratchDatabase db(QStringLiteral("noshop"));
     db.exec(QStringLiteral("CREATE TABLE oc_address (id INT)"));
     db.exec(QStringLiteral("CREATE TABLE notes (id INT)"));
     TConfigItem* item = profile(QStringLiteral("plain"), db.name());
@@ -83,9 +83,9 @@ TEST_F(StoreConnectionTest, TheAfterConnectionScriptBringsTheSessionSettings)
         {"script sets its own value", "SET group_concat_max_len = 2048", "2048", nullptr},
         {"prefix macro expanded", "SET @x = '/*PREFIX*/t'", "4096", "oc_t"},
     };
-    tbtest::ScratchDatabase db(QStringLiteral("setup"));
+    tb::test::ScratchDatabase db(QStringLiteral("setup"));
     const QString serverDefault =
-        tbtest::RawConnection()
+        tb::test::RawConnection()
             .scalar(QStringLiteral("SELECT @@GLOBAL.group_concat_max_len"))
             .toString();
     ASSERT_NE(serverDefault, QStringLiteral("4096"));
@@ -119,7 +119,7 @@ TEST_F(StoreConnectionTest, TheSqlModeFixFollowsTheConnectionsOwnProfile)
         "NO_ZERO_IN_DATE,ONLY_FULL_GROUP_BY,ANSI_QUOTES,NO_BACKSLASH_ESCAPES,PIPES_AS_CONCAT'");
     TestLocalServer local;
     SetLocalServer(&local);
-    tbtest::ScratchDatabase db(QStringLiteral("mode"));
+    tb::test::ScratchDatabase db(QStringLiteral("mode"));
     TConfigItem* direct = profile(QStringLiteral("direct"), db.name());
     TConfigItem* bridge =
         profile(QStringLiteral("bridge"), QString(), TDatabaseConnectionType::dctBridge);
@@ -175,7 +175,7 @@ TEST_F(StoreConnectionTest, KindsWithoutAClientFailAtOnceWithAClearMessage)
 
 TEST_F(StoreConnectionTest, APrefixThatIsNoNameIsRefused)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("badprefix"));
+    tb::test::ScratchDatabase db(QStringLiteral("badprefix"));
     TConfigItem* item = profile(QStringLiteral("p"), db.name());
     auto connection = connectionFor(item->Name());
     EXPECT_THROW(connection->SetPrefix(QStringLiteral("x`; DROP TABLE t; --")), ETbConnectionError);
@@ -209,7 +209,7 @@ TEST_F(StoreConnectionTest, ThePrefixMacroFollowsTheBoundProfileAsStored)
 
 TEST_F(StoreConnectionTest, AnIdleSessionIsPingedAndPingErrorsAreSwallowed)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("ping"));
+    tb::test::ScratchDatabase db(QStringLiteral("ping"));
     profile(QStringLiteral("remote"), db.name());
     auto connection = connectionFor(QStringLiteral("remote"));
     ASSERT_TRUE(connection->HasKeepAliveTimer());
@@ -226,7 +226,7 @@ TEST_F(StoreConnectionTest, AnIdleSessionIsPingedAndPingErrorsAreSwallowed)
     EXPECT_LE(connection->PingCount(), before + 1);
 
     // the session is killed on the server: pings fail quietly
-    tbtest::RawConnection admin;
+    tb::test::RawConnection admin;
     admin.exec(QStringLiteral("KILL %1").arg(connection->Connection().threadId()));
     const int afterKill = connection->PingCount();
     ASSERT_TRUE(waitFor([&] { return connection->PingCount() >= afterKill + 2; }));
@@ -261,7 +261,7 @@ TEST_F(StoreConnectionTest, OnlyRemoteProfilesWithKeepAliveGetTheTimer)
 
 TEST_F(StoreConnectionTest, DatabasesAreCreatedFoundExactlyAndListed)
 {
-    tbtest::ScratchDatabase near(QStringLiteral("exaXt"));
+    tb::test::ScratchDatabase near(QStringLiteral("exaXt"));
     QString wanted = near.name();
     wanted.replace(QStringLiteral("exaXt"), QStringLiteral("exa_t"));  // matches near as LIKE
     TConfigItem* item = profile(QStringLiteral("create"), wanted);
@@ -274,7 +274,7 @@ TEST_F(StoreConnectionTest, DatabasesAreCreatedFoundExactlyAndListed)
     EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT DATABASE()")).toString(), wanted);
     EXPECT_TRUE(connection->IsDatabaseExist());
 
-    tbtest::RawConnection admin;
+    tb::test::RawConnection admin;
     const QString skipped = QStringLiteral("AutoImport_DB_%1").arg(near.name());
     const QString kept = QStringLiteral("autoimport_db%1").arg(near.name());
     admin.exec(QStringLiteral("CREATE DATABASE `%1`").arg(skipped));
@@ -301,11 +301,13 @@ TEST_F(StoreConnectionTest, DatabasesAreCreatedFoundExactlyAndListed)
 
 TEST_F(StoreConnectionTest, AServerNameThatIsAPathConnectsThroughTheSocket)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("socket"));
+    tb::test::ScratchDatabase db(QStringLiteral("socket"));
     TConfigItem* item = profile(QStringLiteral("socket"), db.name());
-    item->SetSettings(QStringLiteral("DatabaseUrl"), tbtest::testServer().socket);
+    item->SetSettings(QStringLiteral("DatabaseUrl"), tb::test::testServer().socket);
     auto connection = connectionFor(item->Name());
     connection->Connect();
-    EXPECT_TRUE(connection->Connection().options().unixSocket == tbtest::testServer().socket);
+    EXPECT_TRUE(connection->Connection().options().unixSocket == tb::test::testServer().socket);
     EXPECT_EQ(connection->GetSQLResult(QStringLiteral("SELECT DATABASE()")).toString(), db.name());
 }
+
+}  // namespace tb

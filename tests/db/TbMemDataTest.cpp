@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(TbMemData, FieldsAreMadeByTypeAndName)
 {
@@ -100,3 +100,5 @@ TEST(TbMemData, IdListsFillFromAndEmptyByADataSet)
     EXPECT_EQ(QList<qint32>(ids), QList<qint32>{5});  // 3 went in the failed walk, 3 and 9 here
     EXPECT_TRUE(clean.eof());
 }
+
+}  // namespace tb

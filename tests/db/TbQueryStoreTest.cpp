@@ -8,14 +8,14 @@
 #include "db/TbQuery.h"
 #include "support/StoreConnectionTestSupport.h"
 
-using namespace tb;
+namespace tb {
 
 class TbQueryStoreTest : public StoreConnectionTest {
 protected:
     void SetUp() override
     {
         StoreConnectionTest::SetUp();
-        db_ = std::make_unique<tbtest::ScratchDatabase>(QStringLiteral("tbquery"));
+        db_ = std::make_unique<tb::test::ScratchDatabase>(QStringLiteral("tbquery"));
         db_->exec(QStringLiteral(
             "CREATE TABLE shop_item (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL DEFAULT '')"));
         db_->exec(QStringLiteral("INSERT INTO shop_item VALUES (1, 'one'), (2, 'two')"));
@@ -35,7 +35,7 @@ protected:
         return db_->scalar(QStringLiteral("SELECT name FROM shop_item WHERE id = %1").arg(AId))
             .toString();
     }
-    std::unique_ptr<tbtest::ScratchDatabase> db_;
+    std::unique_ptr<tb::test::ScratchDatabase> db_;
     std::unique_ptr<TTbConnection> connection_;
 };
 
@@ -197,3 +197,5 @@ TEST_F(TbQueryStoreTest, FragmentChecksFollowTheSessionsBackslashMode)
         EXPECT_EQ(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM shop_item")).toInt(), 2);
     }
 }
+
+}  // namespace tb

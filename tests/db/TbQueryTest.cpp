@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using tbtest::OpenCart;
-using tbtest::ScratchDatabase;
+namespace tb {
+
+using tb::test::OpenCart;
+using tb::test::ScratchDatabase;
 
 namespace {
 
@@ -254,3 +255,5 @@ TEST(TbQuery, PostsAndDeletesGoBackToTheTable)
         "USING (product_id) LIMIT 0"));
     EXPECT_TRUE(joined.UpdatingTable().isEmpty());
 }
+
+}  // namespace tb

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 namespace {
 
-using tbtest::runTool;
+using tb::test::runTool;
 
 QByteArray zeroPad(QByteArray bytes, int n)
 {
@@ -253,3 +255,5 @@ TEST(TextHelpersTest, LastPosStrAndReplaceAll)
 }
 
 }  // namespace
+
+}  // namespace tb

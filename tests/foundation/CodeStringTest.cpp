@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 namespace {
 
 // Blowfish and RC4 live in OpenSSL's legacy provider; it is loaded on first
@@ -225,3 +227,5 @@ TEST(CodeStringTest, DigestsAreTheStandardOnes)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace tb {
+
 TEST(DataFolder, PortableFolderWinsOverTheUserDataHome)
 {
     QTemporaryDir program;
@@ -214,3 +216,5 @@ TEST(DebugTrace, WritesToStandardErrorOnlyWithTheSwitch)
     EXPECT_TRUE(TKqObject::HAssigned(&environment));
     EXPECT_FALSE(TKqObject::HAssigned(nullptr));
 }
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+namespace tb {
+
 class FakeCommonUtils : public ICommonUtilsMethodsContainer {
 public:
     explicit FakeCommonUtils(const QString& ADataDir) : DataDir(ADataDir) { }
@@ -145,3 +147,5 @@ public:
     }
     std::shared_ptr<FakeCommonUtils> Service;
 };
+
+}  // namespace tb

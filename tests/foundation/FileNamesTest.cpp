@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(FileNames, MakeValidFileName)
 {
@@ -106,3 +106,5 @@ TEST(FileNames, Extensions)
     EXPECT_EQ(TFileExtension(QStringLiteral(".log")).WithoutDot(), QStringLiteral("log"));
     EXPECT_EQ(TFileExtension(QStringLiteral("log")).WithoutDot(), QStringLiteral("log"));
 }
+
+}  // namespace tb

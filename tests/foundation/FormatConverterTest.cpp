@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -297,3 +297,5 @@ TEST(FormatConverter, DateTimePatterns)
             FormatDateTimeFS(QString::fromLatin1(c.format), v, fs), QString::fromLatin1(c.text))
             << c.format;
 }
+
+}  // namespace tb

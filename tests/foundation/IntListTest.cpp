@@ -7,6 +7,8 @@
 
 #include <numeric>
 
+namespace tb {
+
 namespace {
 
 TIntList range(qint32 from, qint32 to)
@@ -183,3 +185,5 @@ TEST(IdListTest, DistinctIdsFromVariants)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -14,7 +14,7 @@
 #include <csignal>
 #include <sys/wait.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(UrlHelpers, NormalizeUrl)
 {
@@ -71,7 +71,7 @@ TEST(UrlHelpers, SecretsAreMasked)
 
 TEST(Downloads, ErrorStatusLeavesStreamAndFileUntouched)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     const QString missing = env.serverRoot() + QStringLiteral("no-such-file.txt");
 
     QBuffer buffer;
@@ -98,7 +98,7 @@ TEST(Downloads, ErrorStatusLeavesStreamAndFileUntouched)
 
 TEST(Downloads, SuccessfulDownloadWritesTheBody)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     const QString url = env.url + QStringLiteral("?task=self_test");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -173,3 +173,5 @@ TEST(Shell, OpenUrlOfEmptyTextOpensNothing)
     EXPECT_FALSE(OpenURL(QStringLiteral("   ")));
     EXPECT_THROW(ShellOpen(QString()), std::runtime_error);
 }
+
+}  // namespace tb

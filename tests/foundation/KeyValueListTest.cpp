@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 namespace {
 
 TEST(KeyValueDicTest, TypedGettersConvertOnlyWithoutLoss)
@@ -179,3 +181,5 @@ TEST(ListOfStringTest, StringListToDictionary)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -18,7 +18,7 @@ QString selfTest(const QString& bridgeUrl)
     return bridgeUrl + QStringLiteral("?task=self_test");
 }
 
-TKqHttpSetup withCa(const tbtest::BridgeEnv& env)
+TKqHttpSetup withCa(const tb::test::BridgeEnv& env)
 {
     TKqHttpSetup s;
     s.CaFile = env.caFile;
@@ -58,7 +58,7 @@ TEST(KqHTTP, ProxyRules)
 
 TEST(KqHTTP, HttpsWithTheTestCa)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     for (TKqTlsChoice tls : {TKqTlsChoice::Auto, TKqTlsChoice::TLSv1_2}) {
         TKqHTTP http;
         TKqHttpSetup setup = withCa(env);
@@ -70,7 +70,7 @@ TEST(KqHTTP, HttpsWithTheTestCa)
 
 TEST(KqHTTP, HttpsRefusesUnknownCaAndWrongHostName)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     {
         TKqHTTP http;  // system roots only: the test CA is unknown
         try {
@@ -103,7 +103,7 @@ TEST(KqHTTP, HttpsRefusesUnknownCaAndWrongHostName)
 
 TEST(KqHTTP, ThroughTheProxyWithBasicAuthentication)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     TKqHttpSetup setup = withCa(env);
     setup.Proxy = {true, env.proxyHost, env.proxyPort, env.proxyUser, env.proxyPassword};
     {
@@ -143,18 +143,18 @@ TEST(KqHTTP, SocketErrorNumbers)
     // A port nobody listens on: the peer closed again at once.
     int closedPort = 0;
     {
-        tbtest::LoopbackPeer probe(tbtest::LoopbackPeer::Mode::Reply);
+        tb::test::LoopbackPeer probe(tb::test::LoopbackPeer::Mode::Reply);
         closedPort = probe.port();
     }
     expectSocketError(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort), 10061);
     expectSocketError(QStringLiteral("http://no-such-host.invalid/"), 11004);
-    tbtest::LoopbackPeer reset(tbtest::LoopbackPeer::Mode::Reset);
+    tb::test::LoopbackPeer reset(tb::test::LoopbackPeer::Mode::Reset);
     expectSocketError(reset.url(), 10054);
 }
 
 TEST(KqHTTP, ProtocolErrorCarriesStatusAndBody)
 {
-    const auto env = tbtest::bridgeEnv();
+    const auto env = tb::test::bridgeEnv();
     TKqHTTP http;
     try {
         http.Get(env.url + QStringLiteral("?task=get_version&hash=wrong"));
@@ -167,7 +167,7 @@ TEST(KqHTTP, ProtocolErrorCarriesStatusAndBody)
 
 TEST(KqHTTP, MultipartFieldsArriveUnchanged)
 {
-    tbtest::LoopbackPeer peer(tbtest::LoopbackPeer::Mode::Reply,
+    tb::test::LoopbackPeer peer(tb::test::LoopbackPeer::Mode::Reply,
         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
     TKqMultipartForm form;
     const QByteArray value = QByteArray("line 1\r\n--not a boundary\r\n\xC3\xA4");
@@ -188,7 +188,7 @@ TEST(KqHTTP, MultipartFieldsArriveUnchanged)
 
 TEST(KqHTTP, AbortEndsABlockedRequestQuickly)
 {
-    tbtest::LoopbackPeer silent(tbtest::LoopbackPeer::Mode::Silent);
+    tb::test::LoopbackPeer silent(tb::test::LoopbackPeer::Mode::Silent);
     TKqHTTP http;
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -203,7 +203,7 @@ TEST(KqHTTP, AbortEndsABlockedRequestQuickly)
 
 TEST(KqHTTP, ReadTimeoutEndsASilentPeer)
 {
-    tbtest::LoopbackPeer silent(tbtest::LoopbackPeer::Mode::Silent);
+    tb::test::LoopbackPeer silent(tb::test::LoopbackPeer::Mode::Silent);
     TKqHTTP http;
     http.SetReadTimeout(400);
     try {
@@ -218,8 +218,8 @@ TEST(KqHTTP, ProtocolVersionIsSent)
 {
     for (auto [version, line] : {std::pair{TKqHttpVersion::Http1_0, "HTTP/1.0"},
              std::pair{TKqHttpVersion::Http1_1, "HTTP/1.1"}}) {
-        tbtest::LoopbackPeer peer(
-            tbtest::LoopbackPeer::Mode::Reply, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+        tb::test::LoopbackPeer peer(
+            tb::test::LoopbackPeer::Mode::Reply, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
         TKqHTTP http;
         http.SetProtocolVersion(version);
         http.Get(peer.url(QStringLiteral("/x")));
@@ -230,9 +230,9 @@ TEST(KqHTTP, ProtocolVersionIsSent)
 
 TEST(KqHTTP, RedirectsNeverDowngradeNorCarryCredentials)
 {
-    const auto env = tbtest::bridgeEnv();
-    tbtest::LoopbackPeer plain(
-        tbtest::LoopbackPeer::Mode::Reply, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno");
+    const auto env = tb::test::bridgeEnv();
+    tb::test::LoopbackPeer plain(
+        tb::test::LoopbackPeer::Mode::Reply, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno");
     const QString to = QString::fromLatin1(QUrl::toPercentEncoding(plain.url()));
     {
         TKqHTTP http;
@@ -254,3 +254,5 @@ TEST(KqHTTP, RedirectsNeverDowngradeNorCarryCredentials)
     EXPECT_FALSE(plain.lastRequestHead().isEmpty());
     EXPECT_FALSE(plain.lastRequestHead().contains("Authorization"));
 }
+
+}  // namespace tb

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace tb {
+
 namespace {
 
 QByteArray ReadAll(const QString& APath)
@@ -492,3 +494,5 @@ TEST(LogFacade, DiagnosticSwitchWord)
             << c.args.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(DiagnosticLogEnabled());  // the test program was not started with it
 }
+
+}  // namespace tb

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace tb {
+
 namespace {
 
 void Spin(int AMs)
@@ -287,3 +289,5 @@ TEST(Observable, DestroyedObjectsLoseTheirEvents)
     observable.RemoveOwnedEvents(&stays);
     EXPECT_EQ(observable.Count(), 1);  // the function event alone
 }
+
+}  // namespace tb

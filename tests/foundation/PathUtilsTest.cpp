@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(PathUtils, Slashes)
 {
@@ -176,3 +176,5 @@ TEST(ProgressInfo, StatusDisplay)
     info.Position = 9;
     EXPECT_EQ(info.StatusDisplay(), QStringLiteral("Item 10 of 10 (10)"));
 }
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(StringHelpers, FastStringReplace)
 {
@@ -234,3 +234,5 @@ TEST(DateTimeUtils, Iso8601)
     EXPECT_EQ(TDateTimePeriod().Start, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     EXPECT_EQ(TDateTimePeriod::Empty().Finish, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 namespace {
 
 QByteArray le32(qint32 v)
@@ -235,3 +237,5 @@ TEST(StringListCollectionTest, StreamStrings)
 }
 
 }  // namespace
+
+}  // namespace tb

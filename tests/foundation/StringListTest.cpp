@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 QStringList lines(const TStringList& l)
@@ -181,3 +181,5 @@ TEST(StringList, ObjectsTravelWithTheirLines)
     EXPECT_EQ(copy.Count(), 4);
     EXPECT_EQ(copy.Objects(3).toInt(), 1);
 }
+
+}  // namespace tb

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 namespace {
 
-using tbtest::runTool;
+using tb::test::runTool;
 
 QByteArray iconvTo(const char* target, const QString& text)
 {
@@ -276,3 +278,5 @@ TEST(TextFileEncodingTest, CreatingAndWriting)
 }
 
 }  // namespace
+
+}  // namespace tb

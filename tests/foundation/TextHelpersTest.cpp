@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(TextHelpers, ShortCutHints)
 {
@@ -96,3 +96,5 @@ TEST(TextHelpers, VarRecToString)
     EXPECT_EQ(VarRecToString(QVariant()), QString());
     EXPECT_FALSE(VarRecToString(2.5).isEmpty());
 }
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(TextUtils, BlankAndEmpty)
 {
@@ -181,3 +181,5 @@ TEST(TextUtils, CloudNamesAndClientId)
             QCryptographicHash::hash("unknownunknown", QCryptographicHash::Md5).toHex()));
     EXPECT_EQ(GetAnonymousClientId().size(), 32);
 }
+
+}  // namespace tb

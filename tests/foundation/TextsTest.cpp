@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tb {
+
 TEST(ConstantStorage, DecodesTheEscapes)
 {
     const struct {
@@ -282,3 +284,5 @@ TEST(ResourceStrings, TranslateAndRestore)
     TResourceStrings::Translate(nullptr, QStringLiteral("ignored"));
     EXPECT_EQ(TResourceStrings::Text(nullptr), QString());
 }
+
+}  // namespace tb

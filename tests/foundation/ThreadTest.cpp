@@ -21,6 +21,8 @@
 #include <memory>
 #include <thread>
 
+namespace tb {
+
 namespace {
 
 // Runs the main thread's event loop until APredicate holds or AMs pass.
@@ -417,3 +419,5 @@ TEST(KqAssert, FailedAssertionIsLoggedAndExecutionGoesOn)
     ClearServiceGlobals();
     KqAssert(false, QStringLiteral("no service: nothing happens"));
 }
+
+}  // namespace tb

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace tbtest {
+namespace tb::test {
 
 inline QByteArray runTool(const QString& program, const QStringList& args, const QByteArray& input)
 {
@@ -27,4 +27,4 @@ inline QByteArray runTool(const QString& program, const QStringList& args, const
     return p.readAllStandardOutput();
 }
 
-}  // namespace tbtest
+}  // namespace tb::test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 // SQL NULL as the dataset layer hands it out: a typed null.
@@ -113,3 +113,5 @@ TEST(VariantConv, StrToFloatAnySeparator)
             StrToFloatAnySeparator(QString::fromLatin1(c.text), -1, c.user), c.expected)
             << c.text;
 }
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(Version, ParsesText)
 {
@@ -86,3 +86,5 @@ TEST(Version, OfFileKnowsOnlyOurOwnProgram)
     EXPECT_TRUE(TVersion::OfFile(QStringLiteral("/no/such/file")).IsEmpty());
     EXPECT_TRUE(TVersion::OfFile(QString()).IsEmpty());
 }
+
+}  // namespace tb

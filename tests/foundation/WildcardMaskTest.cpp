@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(WildcardMask, ResultCodes)
 {
@@ -90,3 +90,5 @@ TEST(WildcardMask, ResultCodes)
     EXPECT_EQ(MatchAfterStar(QStringLiteral("*??"), QStringLiteral("a")), wmTextEnd);
     EXPECT_EQ(MatchAfterStar(QStringLiteral("**"), QStringLiteral("anything")), wmValid);
 }
+
+}  // namespace tb

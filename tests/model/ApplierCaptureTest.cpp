@@ -7,13 +7,13 @@
 #include "model/StoreConnection.h"
 #include "support/StoreConnectionTestSupport.h"
 
-using namespace tb;
+namespace tb {
 
 class ApplierCaptureTest : public StoreConnectionTest { };
 
 TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutATransaction)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("capture"));
+    tb::test::ScratchDatabase db(QStringLiteral("capture"));
     db.exec(QStringLiteral("CREATE TABLE oc_t (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB"));
     RecordingBridgeHooks hooks;
     QStringList& captured = hooks.handed;
@@ -55,3 +55,5 @@ TEST_F(ApplierCaptureTest, EachStatementIsCapturedForTheStoreConnectionWithoutAT
 
     connection.reset();
 }
+
+}  // namespace tb

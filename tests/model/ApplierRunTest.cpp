@@ -22,9 +22,10 @@
 #include <memory>
 #include <stdexcept>
 
-using namespace tb;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -342,7 +343,7 @@ TEST_P(ApplierRunTest, ABrokenConnectionGivesAnErrorTextAndChangesNothing)
     shop->db.exec(
         QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(shop->db.name(), user));
     TMySqlConnection own;
-    TMySqlConnectOptions o = tbtest::mysqlOptions(false, shop->db.name());
+    TMySqlConnectOptions o = tb::test::mysqlOptions(false, shop->db.name());
     o.user = user;
     o.password = QStringLiteral("first");
     own.connect(o);
@@ -408,8 +409,8 @@ TEST_P(ApplierRunTest, AWaitProcedureThatThrowsStillCompletesAndFreesTheWorker)
 
 TEST_P(ApplierRunTest, AnEditModelPostsOnAWorkerThread)
 {
-    auto model = std::unique_ptr<tbmodel::ProductEditModel>(
-        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci));
+    auto model = std::unique_ptr<tb::modeltest::ProductEditModel>(
+        TSharedModelEditDataBase::CreateModel<tb::modeltest::ProductEditModel>(&shop->ci));
     model->SetApplyInThread(true);
     model->SetIdList({1, 2});
     model->StartEditing(false);
@@ -449,8 +450,8 @@ TEST_P(ApplierRunTest, AWorkerGivesTheCallerTheErrorTheDirectPathGives)
     const auto postFailing = [&](bool AInThread) {
         shop->db.exec(QStringLiteral("INSERT IGNORE INTO oc_product_description (product_id, "
                                      "language_id, name) VALUES (1, 1, 'N1')"));
-        auto model = std::unique_ptr<tbmodel::ProductEditModel>(
-            TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci));
+        auto model = std::unique_ptr<tb::modeltest::ProductEditModel>(
+            TSharedModelEditDataBase::CreateModel<tb::modeltest::ProductEditModel>(&shop->ci));
         model->SetApplyInThread(AInThread);
         model->StartEditing(1, false);
         TDataChangeOperator& dco = model->cm().dco();
@@ -495,7 +496,7 @@ TEST_P(ApplierRunTest, AWorkerGivesTheCallerTheErrorTheDirectPathGives)
 
 // Every update of a product is counted, and each one keeps the worker busy
 // for a while, so that events are handled while it runs.
-void CountSlowUpdates(tbtest::ScratchDatabase& ADb)
+void CountSlowUpdates(tb::test::ScratchDatabase& ADb)
 {
     ADb.exec(QStringLiteral("CREATE TABLE tb_hits (product_id INT)"));
     ADb.exec(QStringLiteral("CREATE TRIGGER tb_hit AFTER UPDATE ON oc_product FOR EACH ROW BEGIN "
@@ -504,11 +505,12 @@ void CountSlowUpdates(tbtest::ScratchDatabase& ADb)
 
 // Slow updates, and a model that posts on a worker with product 1's model
 // changed to AModel.
-std::unique_ptr<tbmodel::ProductEditModel> SlowPostOfProduct1(Shop& AShop, const QString& AModel)
+std::unique_ptr<tb::modeltest::ProductEditModel> SlowPostOfProduct1(
+    Shop& AShop, const QString& AModel)
 {
     CountSlowUpdates(AShop.db);
-    auto model = std::unique_ptr<tbmodel::ProductEditModel>(
-        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&AShop.ci));
+    auto model = std::unique_ptr<tb::modeltest::ProductEditModel>(
+        TSharedModelEditDataBase::CreateModel<tb::modeltest::ProductEditModel>(&AShop.ci));
     model->SetApplyInThread(true);
     model->StartEditing(1, false);
     model->SetFieldValue(QStringLiteral("model"), AModel);
@@ -563,8 +565,9 @@ TEST_P(ApplierRunTest, AModelFreedWhileItsWorkerWritesIsNotTouchedAgain)
 {
     CountSlowUpdates(shop->db);
     const auto post = [&](bool AFreeRoot) {
-        auto* model = TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci);
-        std::unique_ptr<tbmodel::ProductEditModel> owner(model);
+        auto* model =
+            TSharedModelEditDataBase::CreateModel<tb::modeltest::ProductEditModel>(&shop->ci);
+        std::unique_ptr<tb::modeltest::ProductEditModel> owner(model);
         model->SetApplyInThread(true);
         model->StartEditing(1, false);
         model->SetFieldValue(
@@ -626,8 +629,8 @@ TEST_P(ApplierRunTest, ADeleteFreedBetweenItsScriptsSaysWhatWasNotDeleted)
     shop->db.exec(QStringLiteral("CREATE TRIGGER tb_slow_delete BEFORE DELETE ON oc_product "
                                  "FOR EACH ROW BEGIN IF OLD.product_id = 1000 THEN DO SLEEP(0.5); "
                                  "END IF; END"));
-    auto* model = TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&shop->ci);
-    std::unique_ptr<tbmodel::ProductEditModel> owner(model);
+    auto* model = TSharedModelEditDataBase::CreateModel<tb::modeltest::ProductEditModel>(&shop->ci);
+    std::unique_ptr<tb::modeltest::ProductEditModel> owner(model);
     model->SetApplyInThread(true);
     QList<int> ids;
     for (int id = 1000; id <= 1600; ++id)
@@ -756,3 +759,5 @@ TEST(ChangeScript, BatchesStayWithinTheServersPacketLimit)
             c.query(QStringLiteral("SELECT quantity FROM p"))->text(0, 0), QStringLiteral("120"));
     }
 }
+
+}  // namespace tb

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -155,3 +155,5 @@ TEST(ObjectInfo, NamesValuesAndArraysConvert)
     EXPECT_EQ(out.LanguageID, 2);
     EXPECT_EQ(out.NewValue, list({"a", "b"}));
 }
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -266,3 +266,5 @@ TEST(ChangesManager, FindsStopCounterAndHelpers)
     m.Clear();
     EXPECT_FALSE(m.ChangesDetected());
 }
+
+}  // namespace tb

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -97,3 +98,5 @@ TEST(DORefreshInfoOperator, EachOperatorLoadsOnceUntilReset)
     EXPECT_EQ(inspector.paused, inspector.resumed);
     EXPECT_FALSE(failing.Items().front().IsRefreshed);
 }
+
+}  // namespace tb

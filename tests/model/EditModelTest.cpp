@@ -12,11 +12,12 @@
 
 #include <memory>
 
-using namespace tb;
-using tbmodel::ProductDescriptionEditModel;
-using tbmodel::ProductEditModel;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::ProductDescriptionEditModel;
+using tb::modeltest::ProductEditModel;
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -318,3 +319,5 @@ INSTANTIATE_TEST_SUITE_P(BothFixtures, EditModelTest,
     });
 
 }  // namespace
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
-namespace tbmodel {
+namespace tb::modeltest {
 
 TCustomManagerSettings& TestSettings()
 {
@@ -52,11 +52,11 @@ QStringList LogCapture::Lines(const QString& AMethodName) const
     return lines;
 }
 
-Shop::Shop(tbtest::OpenCart AVersion, const QString& APrefix, const QString& AProfile)
+Shop::Shop(tb::test::OpenCart AVersion, const QString& APrefix, const QString& AProfile)
     : prefix(APrefix), profile(TestProfile(AProfile)), store(connection, dbi, profile)
 {
     db.loadOpenCart(AVersion, APrefix);
-    connection.connect(tbtest::mysqlOptions(false, db.name()));
+    connection.connect(tb::test::mysqlOptions(false, db.name()));
     profile->SetSettings(QStringLiteral("CommonTablePrefix"), APrefix);
     Reinitialize();
 }
@@ -69,12 +69,12 @@ void Shop::Reinitialize()
     ci.Initialize(store);
 }
 
-void Shop::SwitchTo(tbtest::ScratchDatabase& ADatabase, const QString& APrefix)
+void Shop::SwitchTo(tb::test::ScratchDatabase& ADatabase, const QString& APrefix)
 {
     prefix = APrefix;
     connection.close();
-    connection.connect(tbtest::mysqlOptions(false, ADatabase.name()));
+    connection.connect(tb::test::mysqlOptions(false, ADatabase.name()));
     Reinitialize();
 }
 
-}  // namespace tbmodel
+}  // namespace tb::modeltest

@@ -24,7 +24,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 QT_END_NAMESPACE
 
-namespace tbmodel {
+namespace tb::modeltest {
 
 // The program's settings manager, its registry and data folder in a
 // private temporary folder.
@@ -46,15 +46,15 @@ private:
 
 class Shop {
 public:
-    explicit Shop(tbtest::OpenCart AVersion, const QString& APrefix = QStringLiteral("oc_"),
+    explicit Shop(tb::test::OpenCart AVersion, const QString& APrefix = QStringLiteral("oc_"),
         const QString& AProfile = QStringLiteral("Shop"));
 
     // Reads the schema again (after changes to it) and re-initialises.
     void Reinitialize();
     // The client connection and metadata follow another database.
-    void SwitchTo(tbtest::ScratchDatabase& ADatabase, const QString& APrefix);
+    void SwitchTo(tb::test::ScratchDatabase& ADatabase, const QString& APrefix);
 
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     QString prefix;
     TConfigItem* profile;
     tb::TMySqlConnection connection;
@@ -63,4 +63,4 @@ public:
     tb::TOCConnectionInfo ci;
 };
 
-}  // namespace tbmodel
+}  // namespace tb::modeltest

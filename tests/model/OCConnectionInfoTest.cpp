@@ -17,9 +17,10 @@
 
 #include <algorithm>
 
-using namespace tb;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -27,7 +28,7 @@ const QString kCheck = QStringLiteral("Store Compatibility Check");
 
 QStringList CompatibilityLines(Shop& shop)
 {
-    tbmodel::LogCapture capture;
+    tb::modeltest::LogCapture capture;
     shop.Reinitialize();
     return capture.Lines(kCheck);
 }
@@ -169,7 +170,7 @@ TEST(OCConnectionInfo, VersionProbesRunInOrderAndOlderSchemasGetTheirColumnRules
     // Below 2.0: the option value column has its old name, and the columns
     // that came with 2.0 are not looked up even though this schema has them.
     shop.db.exec(QStringLiteral("ALTER TABLE oc_product_option CHANGE `value` option_value TEXT"));
-    tbmodel::LogCapture capture;
+    tb::modeltest::LogCapture capture;
     shop.Reinitialize();
     EXPECT_EQ(shop.ci.fnProductOption_OptionValue(), QStringLiteral("option_value"));
     EXPECT_EQ(shop.ci.fnCustomer_CustomField(), QString());
@@ -191,7 +192,7 @@ TEST(OCConnectionInfo, MissingTableIsOneLineAndItsColumnsStayEmpty)
 {
     Shop shop(OpenCart::V3038);
     shop.db.exec(QStringLiteral("DROP TABLE oc_product_to_download"));
-    tbmodel::LogCapture capture;
+    tb::modeltest::LogCapture capture;
     shop.Reinitialize();
     const QStringList lines = capture.Lines(kCheck);
     EXPECT_EQ(lines.filter(QStringLiteral("product_to_download")),
@@ -249,7 +250,7 @@ TEST(OCConnectionInfo, NextIdsCountUpLocallyAndAreForgottenForAnotherDatabase)
     EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 43);
 
     // Another database: its own ids, not the first one's.
-    tbtest::ScratchDatabase other;
+    tb::test::ScratchDatabase other;
     other.loadOpenCart(OpenCart::V3038);
     other.exec(QStringLiteral("SET SESSION sql_mode = ''"));
     other.exec(QStringLiteral("INSERT INTO oc_order (order_id, date_added, date_modified) "
@@ -259,7 +260,7 @@ TEST(OCConnectionInfo, NextIdsCountUpLocallyAndAreForgottenForAnotherDatabase)
 
     // Another profile on the same database starts afresh too.
     EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 9);
-    shop.store.SetProfile(tbmodel::TestProfile(QStringLiteral("Second shop")));
+    shop.store.SetProfile(tb::modeltest::TestProfile(QStringLiteral("Second shop")));
     shop.Reinitialize();
     EXPECT_EQ(shop.ci.GetMaxIdForTable(order, orderId), 8);
 
@@ -311,19 +312,20 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix.toStdString() + std::to_string(c.version));
-        tbtest::ScratchDatabase db(QStringLiteral("ci"));
+        tb::test::ScratchDatabase db(QStringLiteral("ci"));
         db.loadOpenCart(c.fixture, c.prefix);
         const QString name = QStringLiteral("Store %1").arg(c.prefix);
-        TConfigItem* item = tbmodel::TestProfile(name);
-        tbtest::PointAtTestServer(item, db.name());
+        TConfigItem* item = tb::modeltest::TestProfile(name);
+        tb::test::PointAtTestServer(item, db.name());
         item->SetSettings(QStringLiteral("CommonTablePrefix"), c.prefix);
         item->SetSettings(QStringLiteral("StoreUrl"), QStringLiteral("https://shop.example/"));
-        auto store = ConnectionController().CreateStoreDBConnection(name, &tbmodel::TestSettings());
+        auto store =
+            ConnectionController().CreateStoreDBConnection(name, &tb::modeltest::TestSettings());
         store->Connect();
 
         TOCConnectionInfo ci;
         EXPECT_TRUE(ci.IsReconnecting());  // nothing bound yet
-        tbmodel::LogCapture capture;
+        tb::modeltest::LogCapture capture;
         ci.Initialize(*store);
         EXPECT_EQ(capture.Lines(kCheck), Expected(c.fixture, c.prefix));
         EXPECT_EQ(ci.StoreVersion(), c.version);
@@ -336,7 +338,7 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
         EXPECT_TRUE(ci.IsReconnecting());
         store->EndReconnect();
 
-        tbmodel::ProductTestModel model(&ci);
+        tb::modeltest::ProductTestModel model(&ci);
         model.SetRowsPerPage(2);
         model.SetPageNumber(1);
         model.SetOrderByField(QStringLiteral("product_id"));
@@ -366,24 +368,26 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
 // write through the new one, and the old one may go.
 TEST(OCConnectionInfo, ModelsMadeBeforeAnotherInitializeFollowTheNewConnection)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("ci"));
+    tb::test::ScratchDatabase db(QStringLiteral("ci"));
     db.loadOpenCart(OpenCart::V3038);
     db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
     db.exec(QStringLiteral("INSERT INTO oc_product (product_id, model) VALUES (7, 'before')"));
     const QString name = QStringLiteral("Rebound");
-    TConfigItem* item = tbmodel::TestProfile(name);
-    tbtest::PointAtTestServer(item, db.name());
+    TConfigItem* item = tb::modeltest::TestProfile(name);
+    tb::test::PointAtTestServer(item, db.name());
     item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
 
-    auto first = ConnectionController().CreateStoreDBConnection(name, &tbmodel::TestSettings());
+    auto first =
+        ConnectionController().CreateStoreDBConnection(name, &tb::modeltest::TestSettings());
     first->Connect();
     TOCConnectionInfo ci;
     ci.Initialize(*first);
     IStoreConnection* adapter = ci.smc();
-    auto model = std::unique_ptr<tbmodel::ProductEditModel>(
-        TSharedModelEditDataBase::CreateModel<tbmodel::ProductEditModel>(&ci));
+    auto model = std::unique_ptr<tb::modeltest::ProductEditModel>(
+        TSharedModelEditDataBase::CreateModel<tb::modeltest::ProductEditModel>(&ci));
 
-    auto second = ConnectionController().CreateStoreDBConnection(name, &tbmodel::TestSettings());
+    auto second =
+        ConnectionController().CreateStoreDBConnection(name, &tb::modeltest::TestSettings());
     second->Connect();
     ci.Initialize(*second);
     EXPECT_EQ(ci.smc(), adapter);  // one adapter, now over the second connection
@@ -450,3 +454,5 @@ TEST(OCConnectionInfo, TheShopUtilitiesAreMadeOnceFromTheRegisteredClass)
     EXPECT_THROW(other.Initialize(shop.store), std::logic_error);
     SetDBUtilsClass({});
 }
+
+}  // namespace tb

@@ -8,7 +8,7 @@
 
 #include <QtCore/QDateTime>
 
-namespace tbmodel {
+namespace tb::modeltest {
 
 class ProductDescriptionEditModel : public tb::TSharedModelEditDataBase {
 public:
@@ -58,4 +58,4 @@ protected:
     }
 };
 
-}  // namespace tbmodel
+}  // namespace tb::modeltest

@@ -6,7 +6,7 @@
 #include "db/SelectSQLBuilder.h"
 #include "model/OCModelGetDataBase.h"
 
-namespace tbmodel {
+namespace tb::modeltest {
 
 class ProductTestModel : public tb::TOCModelGetDataBase {
 public:
@@ -34,4 +34,4 @@ protected:
     }
 };
 
-}  // namespace tbmodel
+}  // namespace tb::modeltest

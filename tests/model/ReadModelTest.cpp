@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using tbmodel::ProductTestModel;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::ProductTestModel;
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -353,8 +354,7 @@ TEST_F(ReadModelTest, LocalEditsKeepEveryLookupInStep)
     EXPECT_EQ(model.InstantLocateValue({QStringLiteral("2")}).toString(), QStringLiteral("none"));
     ASSERT_TRUE(model.InstantLocate({QStringLiteral("M3")}, true));
     EXPECT_EQ(model.DataSet().Data().recNo(), 3);
-    EXPECT_EQ(model.GetInstantLocateMultiValues({QStringLiteral("Product 901")}),
-        QList<qint32>{6});
+    EXPECT_EQ(model.GetInstantLocateMultiValues({QStringLiteral("Product 901")}), QList<qint32>{6});
 
     // An insertion cancelled leaves nothing behind.
     model.Insert();
@@ -371,8 +371,9 @@ TEST_F(ReadModelTest, LocalEditsKeepEveryLookupInStep)
     EXPECT_EQ(model.InstantLocateValue({QStringLiteral("77")}).toString(), QStringLiteral("none"));
 
     EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), 230);
-    EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id "
-                                             "IN (900, 901) OR model = 'M2'"))
+    EXPECT_EQ(shop->db
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id "
+                                         "IN (900, 901) OR model = 'M2'"))
                   .toInt(),
         1);
     // A refresh gives the server's rows and rebuilds every lookup on them.
@@ -427,7 +428,8 @@ TEST_F(ReadModelTest, AValueSetOrReadAgainLandsOnTheCurrentRecordAfterLocalInser
     ASSERT_TRUE(goTo(1));
     model.Delete();
 
-    shop->db.exec(QStringLiteral("UPDATE oc_product SET model = 'read again' WHERE product_id = 2"));
+    shop->db.exec(
+        QStringLiteral("UPDATE oc_product SET model = 'read again' WHERE product_id = 2"));
     ASSERT_TRUE(goTo(2));
     model.RefreshRecord();
     EXPECT_EQ(model.GetId().toInt(), 2);
@@ -468,3 +470,5 @@ TEST_F(ReadModelTest, ALookupOverAMissingColumnFindsNothingAndBreaksNoRefresh)
     model.GetField(QStringLiteral("product_id"))->setValue(500);
     EXPECT_NO_THROW(model.Post());
 }
+
+}  // namespace tb

@@ -9,10 +9,11 @@
 
 #include <algorithm>
 
-using namespace tb;
-using tbmodel::ProductTestModel;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::ProductTestModel;
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -174,3 +175,5 @@ TEST(SearchItems, WordModesSplitSortAndDropRepeats)
     EXPECT_EQ(SearchItems(QStringLiteral("x_y\\\\z\\w|5%"), wsmExactMatch, QChar(kLikeEscape)),
         QStringList{QStringLiteral("x|_y\\z\\w||5|%")});
 }
+
+}  // namespace tb

@@ -14,7 +14,7 @@
 
 #include <string>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(SharedApplier, KeyValuesInTheirTemplates)
 // escaping gets wrong, run on the server through the connection's escaping.
 TEST(SharedApplier, ScriptRunsOnTheServer)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("applier"));
+    tb::test::ScratchDatabase db(QStringLiteral("applier"));
     db.exec(QStringLiteral("CREATE TABLE oc_t (k VARCHAR(60) PRIMARY KEY, v INT, d DATETIME)"
                            " CHARACTER SET utf8mb4"));
     const QString keys[] = {QStringLiteral("it's"), QStringLiteral("back\\slash"),
@@ -149,7 +149,7 @@ TEST(SharedApplier, ScriptRunsOnTheServer)
                     .arg(TStandardLiteralRenderer::Instance().QuotedString(k)));
 
     TMySqlConnection connection;
-    connection.connect(tbtest::mysqlOptions(false, db.name()));
+    connection.connect(tb::test::mysqlOptions(false, db.name()));
     TConnectionLiteralRenderer renderer(connection);
     TSharedApplierBase applier(QStringLiteral("oc_"), renderer);
     const QDateTime when(QDate(2025, 1, 2), QTime(3, 4, 5));
@@ -182,3 +182,5 @@ TEST(SharedApplier, ScriptRunsOnTheServer)
     EXPECT_EQ(valueOf(keys[3]), 40);
     EXPECT_EQ(valueOf(QStringLiteral("new 'one'")), 50);
 }
+
+}  // namespace tb

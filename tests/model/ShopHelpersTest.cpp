@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(ShopHelpers, ImageAddressesJoinWithOneSlashEach)
 {
@@ -30,8 +30,8 @@ TEST(ShopHelpers, ImageAddressesJoinWithOneSlashEach)
 
 TEST(ShopHelpers, CurrentLanguageAndPrefixFollowTheCurrentProfile)
 {
-    TCustomManagerSettings& settings = tbmodel::TestSettings();
-    TConfigItem* profile = tbmodel::TestProfile(QStringLiteral("Helpers shop"));
+    TCustomManagerSettings& settings = tb::modeltest::TestSettings();
+    TConfigItem* profile = tb::modeltest::TestProfile(QStringLiteral("Helpers shop"));
     settings.SwitchToConfig(QStringLiteral("Helpers shop"));
     ASSERT_EQ(settings.CurrentConfigItem(), profile);
     profile->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral(" oc_ "));
@@ -43,3 +43,5 @@ TEST(ShopHelpers, CurrentLanguageAndPrefixFollowTheCurrentProfile)
     }
     EXPECT_EQ(CurrentLanguageOf(nullptr), 1);
 }
+
+}  // namespace tb

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(StoreLanguages, CurrentLanguageIsTheSettingAndFallsBackToTheSmallestId)
     shop.db.exec(QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, "
                                 "name) SELECT product_id, 4, CONCAT('DE ', name) FROM "
                                 "oc_product_description WHERE language_id = 1"));
-    tbmodel::ProductTestModel model(&shop.ci);
+    tb::modeltest::ProductTestModel model(&shop.ci);
     model.DataFields().Add(QStringLiteral("name__langfield_id_1"));
     model.RefreshQueryWithId(28);
     EXPECT_EQ(model.FieldAsString(QStringLiteral("name")), QStringLiteral("DE HTC Touch HD"));
@@ -112,3 +113,5 @@ TEST(StoreLanguages, CurrentLanguageIsTheSettingAndFallsBackToTheSmallestId)
     shop.profile->SetIntegerSettings(kCurrentLanguage, 0);
     EXPECT_EQ(sl.EnsureCurrentLanguage(), 4);
 }
+
+}  // namespace tb

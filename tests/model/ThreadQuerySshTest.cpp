@@ -7,16 +7,16 @@
 #include "platform/ssh/SshTunnel.h"
 #include "support/StoreConnectionTestSupport.h"
 
-using namespace tb;
+namespace tb {
 
 class ThreadQuerySshTest : public StoreConnectionTest { };
 
 TEST_F(ThreadQuerySshTest, TheWorkerSessionGoesThroughTheStoreConnectionsTunnel)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("sshworker"));
+    tb::test::ScratchDatabase db(QStringLiteral("sshworker"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(40))"));
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'before')"));
-    const tbtest::SshServer s = tbtest::sshServer();
+    const tb::test::SshServer s = tb::test::sshServer();
     TConfigItem* item =
         profile(QStringLiteral("sshworker"), db.name(), TDatabaseConnectionType::dctSsh);
     item->SetSettings(QStringLiteral("DatabaseUrl"), QString());
@@ -56,3 +56,5 @@ TEST_F(ThreadQuerySshTest, TheWorkerSessionGoesThroughTheStoreConnectionsTunnel)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t WHERE id = 1")).toString(),
         QStringLiteral("after"));
 }
+
+}  // namespace tb

@@ -10,9 +10,10 @@
 
 #include <atomic>
 
-using namespace tb;
-using tbmodel::Shop;
-using tbtest::OpenCart;
+namespace tb {
+
+using tb::modeltest::Shop;
+using tb::test::OpenCart;
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(ThreadQueryTest, WithoutRunOnceTheActionRepeatsUntilTerminated)
 TEST_F(ThreadQueryTest, ThePrivateSessionHasEveryOptionOfTheStoreConnection)
 {
     // A verified TLS session over TCP: the worker's own session must be one too.
-    TMySqlConnectOptions o = tbtest::mysqlOptions(true, shop->db.name());
+    TMySqlConnectOptions o = tb::test::mysqlOptions(true, shop->db.name());
     o.host = QStringLiteral("localhost");  // the name the test certificate carries
     o.charset = QStringLiteral("latin1");
     o.connectTimeout = 7;
@@ -136,7 +137,7 @@ TEST_F(ThreadQueryTest, ThePrivateSessionHasEveryOptionOfTheStoreConnection)
     o.compress = true;
     o.tls.enabled = true;
     o.tls.verifyServerCert = true;
-    o.tls.ca = tbtest::testCaFile();
+    o.tls.ca = tb::test::testCaFile();
     o.tls.versions = QStringLiteral("TLSv1.2,TLSv1.3");
     TMySqlConnection own;
     own.connect(o);
@@ -167,3 +168,5 @@ TEST_F(ThreadQueryTest, ThePrivateSessionHasEveryOptionOfTheStoreConnection)
         << "the worker's session is not encrypted";
     EXPECT_EQ(thread.PrivateConnection().sslCipher(), thread.Query().DataSet().field(1).asString());
 }
+
+}  // namespace tb

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -148,3 +148,5 @@ TEST_F(VersionManagerTest, LayoutsGoOnlyWhenTheUpgradeCrosses_1_13_1_15)
         EXPECT_TRUE(QFileInfo::exists(products));
     }
 }
+
+}  // namespace tb

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -87,3 +87,5 @@ TEST(DataPacketXml, TextThatIsNoPacket)
     EXPECT_EQ(t.recordCount(), 1);  // nothing loaded, nothing lost
     EXPECT_EQ(t.fieldNames(), QStringList{QStringLiteral("kept")});
 }
+
+}  // namespace tb

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -153,7 +153,7 @@ TEST(DataSetEdit, MovingWhileEditingPostsFirst)
 TEST(DataSetEdit, EditsOverlayARealQueryResult)
 {
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions());
+    c.connect(tb::test::mysqlOptions());
     auto ds = openMySqlDataSet(
         c, QStringLiteral("SELECT seq AS id, CONCAT('n', seq) AS name FROM mysql.seq_1_to_100000"));
     ASSERT_EQ(ds->recordCount(), 100000);
@@ -298,3 +298,5 @@ TEST(DataSetEvents, LinksHearChangesUnlessControlsAreDisabled)
     EXPECT_FALSE(t->controlsDisabled());
     t->removeDataLink(&link);
 }
+
+}  // namespace tb

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -66,3 +66,5 @@ TEST(DataSetModel, SetDataPostsOrRefusesWithoutKeepingAnything)
     m.setDataSet(nullptr);
     EXPECT_EQ(m.rowCount(), 0);
 }
+
+}  // namespace tb

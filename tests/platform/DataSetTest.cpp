@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
 std::unique_ptr<TDataSet> openRows(const QString& sql)
 {
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions());
+    c.connect(tb::test::mysqlOptions());
     return openMySqlDataSet(c, sql);  // outlives the connection
 }
 
@@ -65,10 +65,10 @@ TEST(DataSet, CursorWalksTheRecords)
 
 TEST(DataSet, AnEmptyResultHasFieldsButNoRecords)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (id INT NOT NULL, name VARCHAR(32))"));
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     auto ds = openMySqlDataSet(c, QStringLiteral("SELECT * FROM t"));
     EXPECT_EQ(ds->fieldCount(), 2);
     EXPECT_TRUE(ds->isEmpty());
@@ -81,3 +81,5 @@ TEST(DataSet, AnEmptyResultHasFieldsButNoRecords)
     EXPECT_FALSE(ds->fieldByName(u"name").def().required);
     EXPECT_EQ(ds->fieldByName(u"name").def().originTable, QStringLiteral("t"));
 }
+
+}  // namespace tb

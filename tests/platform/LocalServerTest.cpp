@@ -12,7 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -235,3 +235,5 @@ TEST(LocalServer, AFolderWithBlanksInItsNameIsMadeAndStarted)
     EXPECT_TRUE(QFileInfo(spaced + QStringLiteral("/LocalMySQLData/data/mysql")).isDir());
     server.stop();
 }
+
+}  // namespace tb

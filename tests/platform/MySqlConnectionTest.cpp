@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
 std::unique_ptr<TMySqlConnection> open(bool tcp = false, const QString& database = {})
 {
     auto c = std::make_unique<TMySqlConnection>();
-    c->connect(tbtest::mysqlOptions(tcp, database));
+    c->connect(tb::test::mysqlOptions(tcp, database));
     return c;
 }
 
@@ -40,7 +40,7 @@ TEST(MySqlConnection, ConnectsBySocketAndByTcp)
 
 TEST(MySqlConnection, WrongPasswordIsRefusedWithTheServersError)
 {
-    TMySqlConnectOptions o = tbtest::mysqlOptions(true);
+    TMySqlConnectOptions o = tb::test::mysqlOptions(true);
     o.password = QStringLiteral("not-the-password");
     TMySqlConnection c;
     try {
@@ -57,7 +57,7 @@ TEST(MySqlConnection, TlsSessionsAreVerifiedAsAsked)
 {
     // The test server offers TLS with a certificate for "localhost" signed by
     // the run's own CA (a server without one: LocalServer's tests).
-    const QString testCa = tbtest::testCaFile();
+    const QString testCa = tb::test::testCaFile();
     const QString otherCa = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
     struct Case {
         const char* name;
@@ -76,7 +76,7 @@ TEST(MySqlConnection, TlsSessionsAreVerifiedAsAsked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TMySqlConnectOptions o = tbtest::mysqlOptions(true);
+        TMySqlConnectOptions o = tb::test::mysqlOptions(true);
         o.host = c.host;
         o.tls.enabled = true;
         o.tls.ca = c.ca;
@@ -99,7 +99,7 @@ TEST(MySqlConnection, TlsSessionsAreVerifiedAsAsked)
     }
     // Without TLS asked the session stays as it was: plain over TCP.
     TMySqlConnection plain;
-    plain.connect(tbtest::mysqlOptions(true));
+    plain.connect(tb::test::mysqlOptions(true));
     EXPECT_TRUE(plain.sslCipher().isEmpty());
 }
 
@@ -135,7 +135,7 @@ TEST(MySqlConnection, ValuesComeBackTyped)
 
 TEST(MySqlConnection, ColumnTypesOfATableMapToFieldTypes)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     db.exec(QStringLiteral(
         "CREATE TABLE t (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, small SMALLINT, "
         "big BIGINT, price DECIMAL(15,4), day DATE, moment DATETIME, y YEAR, name VARCHAR(64), "
@@ -171,7 +171,7 @@ TEST(MySqlConnection, ColumnTypesOfATableMapToFieldTypes)
 
 TEST(MySqlConnection, AffectedRowsAndInsertIds)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
     auto c = open(false, db.name());
     EXPECT_EQ(c->execute(QStringLiteral("INSERT INTO t (v) VALUES (1), (2), (3)")), 3);
@@ -188,7 +188,7 @@ TEST(MySqlConnection, AffectedRowsAndInsertIds)
 
 TEST(MySqlConnection, EscapedValuesRoundTripExactly)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v LONGTEXT)"));
     auto c = open(false, db.name());
     const QString values[] = {
@@ -226,7 +226,7 @@ TEST(MySqlConnection, IdentifiersAreQuotedAndNulIsRefused)
     EXPECT_THROW(TMySqlConnection::quoteIdentifier(QStringLiteral("a") + QChar(0)), TMySqlError);
 
     // and the server reads the quoted name back as the name
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     auto c = open(false, db.name());
     const QString odd = QStringLiteral("we`ird; name");
     c->execute(
@@ -239,7 +239,7 @@ TEST(MySqlConnection, IdentifiersAreQuotedAndNulIsRefused)
 
 TEST(MySqlConnection, SingleStatementsCannotStackWhileScriptsRunWhole)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     auto c = open(false, db.name());
     // a second statement smuggled into one call is a syntax error
     EXPECT_THROW(
@@ -323,10 +323,10 @@ TEST(MySqlConnection, PingNoticesAKilledSessionAndReconnectRestoresIt)
 
 TEST(MySqlConnection, CharsetOfTheSessionIsHonoured)
 {
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (v VARCHAR(20)) CHARACTER SET utf8mb4"));
     db.exec(QStringLiteral("INSERT INTO t VALUES ('Größe €')"));
-    TMySqlConnectOptions o = tbtest::mysqlOptions(false, db.name());
+    TMySqlConnectOptions o = tb::test::mysqlOptions(false, db.name());
     o.charset = QStringLiteral("latin1");
     TMySqlConnection c;
     c.connect(o);
@@ -338,3 +338,5 @@ TEST(MySqlConnection, CharsetOfTheSessionIsHonoured)
     TMySqlConnection bad;
     EXPECT_THROW(bad.connect(o), TMySqlError);
 }
+
+}  // namespace tb

@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -52,7 +52,7 @@ class Query : public TMySqlStatementSender { };
 TEST(MySqlMonitor, EveryStatementPassesWithItsConnectionAndSender)
 {
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions());
+    c.connect(tb::test::mysqlOptions());
     Recorder recorder;
     Query query;
     c.execute(QStringLiteral("SET @a = 1"));
@@ -89,7 +89,7 @@ TEST(MySqlMonitor, StatementsOfWorkerThreadsAreReportedOnTheirThread)
         workers.emplace_back([w, &ids] {
             ids[static_cast<size_t>(w)] = std::this_thread::get_id();
             TMySqlConnection c;  // a connection belongs to its thread
-            c.connect(tbtest::mysqlOptions());
+            c.connect(tb::test::mysqlOptions());
             for (int i = 0; i < 25; ++i)
                 c.query(QStringLiteral("SELECT %1, %2").arg(w).arg(i));
         });
@@ -113,7 +113,7 @@ TEST(MySqlMonitor, StatementsOfWorkerThreadsAreReportedOnTheirThread)
 TEST(MySqlMonitor, RemovingTheHookStopsReports)
 {
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions());
+    c.connect(tb::test::mysqlOptions());
     QList<Seen> seen;
     {
         Recorder recorder;
@@ -174,13 +174,13 @@ using TResult = TMySqlStatementOutcome::TResult;
 
 TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("outcome"));
+    tb::test::ScratchDatabase db(QStringLiteral("outcome"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     db.exec(QStringLiteral("CREATE PROCEDURE two_rows() BEGIN SELECT 1; SELECT 2; END"));
     db.exec(QStringLiteral("CREATE PROCEDURE twice(v INT) BEGIN INSERT INTO t VALUES (v); "
                            "INSERT INTO t VALUES (v); END"));
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     OutcomeRecorder recorder;
 
     struct Case {
@@ -239,8 +239,8 @@ TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
     // Every way in: execute, stream, script bytes.
     c.execute(QStringLiteral("UPDATE t SET id = id"));
     c.stream(QStringLiteral("SELECT id FROM t")).reset();
-    EXPECT_THROW(c.executeScriptBytes("INSERT INTO t VALUES (20); INSERT INTO t VALUES (20)"),
-        TMySqlError);
+    EXPECT_THROW(
+        c.executeScriptBytes("INSERT INTO t VALUES (20); INSERT INTO t VALUES (20)"), TMySqlError);
     const QList<Outcome> rest = recorder.take();
     ASSERT_EQ(rest.size(), 3);
     EXPECT_EQ(rest[0].result, TResult::Succeeded);
@@ -252,7 +252,7 @@ TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
 TEST(MySqlMonitor, AStatementThatMayHaveRunHasAnUnknownOutcome)
 {
     // The link breaks while the server works: whether it ran is not known.
-    tb::TMySqlConnectOptions options = tbtest::mysqlOptions();
+    tb::TMySqlConnectOptions options = tb::test::mysqlOptions();
     options.readTimeout = 1;
     TMySqlConnection c;
     c.connect(options);
@@ -271,10 +271,10 @@ TEST(MySqlMonitor, AStatementThatMayHaveRunHasAnUnknownOutcome)
 
 TEST(MySqlMonitor, AStatementIsNotSentWhenTheFirstHookThrows)
 {
-    tbtest::ScratchDatabase db(QStringLiteral("outcome"));
+    tb::test::ScratchDatabase db(QStringLiteral("outcome"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     QList<TResult> outcomes;
     setMySqlMonitorHook([](const TMySqlStatement&) { throw std::runtime_error("no capture"); },
         [&](const TMySqlStatement&, const TMySqlStatementOutcome& o) {
@@ -285,3 +285,5 @@ TEST(MySqlMonitor, AStatementIsNotSentWhenTheFirstHookThrows)
     EXPECT_EQ(outcomes, QList<TResult>{TResult::Failed});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
 }
+
+}  // namespace tb

@@ -6,7 +6,7 @@
 
 #include <QtCore/QString>
 
-namespace tbtest {
+namespace tb::test {
 
 // Unix socket (tcp == false) or loopback TCP to the test MariaDB server.
 inline tb::TMySqlConnectOptions mysqlOptions(bool tcp = false, const QString& database = {})
@@ -25,4 +25,4 @@ inline tb::TMySqlConnectOptions mysqlOptions(bool tcp = false, const QString& da
     return o;
 }
 
-}  // namespace tbtest
+}  // namespace tb::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 TEST(SqlParams, ParametersOutsideStringsAndCommentsAreFoundAndBound)
 {
@@ -54,3 +54,5 @@ TEST(SqlParams, OnlyDefinedMacrosAreExpanded)
     EXPECT_EQ(expandSqlMacros(u"SELECT a & b, a && c, '&t', &unknown FROM &t", macros),
         QStringLiteral("SELECT a & b, a && c, '&t', &unknown FROM oc_product"));
 }
+
+}  // namespace tb

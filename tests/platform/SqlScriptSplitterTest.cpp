@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -216,13 +216,13 @@ TEST(SqlScriptSplitter, TheOpenCartInstallScriptRunsStatementByStatement)
 {
     // A real multi-hundred-statement script, fed in 4 KB blocks as a restore
     // reads it, builds the same tables as running it whole.
-    QFile file(tbtest::openCartScript(tbtest::OpenCart::V3038));
+    QFile file(tb::test::openCartScript(tb::test::OpenCart::V3038));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray script = file.readAll().replace("oc_", "spl_");
 
-    tbtest::ScratchDatabase db;
+    tb::test::ScratchDatabase db;
     TMySqlConnection c;
-    c.connect(tbtest::mysqlOptions(false, db.name()));
+    c.connect(tb::test::mysqlOptions(false, db.name()));
     c.execute(QStringLiteral("SET SESSION sql_mode = ''"));
     TSqlByteScriptSplitter splitter;
     TSqlByteStatement st;
@@ -248,3 +248,5 @@ TEST(SqlScriptSplitter, TheOpenCartInstallScriptRunsStatementByStatement)
     EXPECT_EQ(tables, creates);
     EXPECT_GT(tables, 100);
 }
+
+}  // namespace tb

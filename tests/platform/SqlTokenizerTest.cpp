@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -71,3 +71,5 @@ TEST(SqlTokenizer, SignificantTokensSkipBlanksAndComments)
     EXPECT_EQ(tokens[3].kind, TSqlTokenKind::QuotedIdentifier);
     EXPECT_TRUE(tokens[4].isSymbol(';'));
 }
+
+}  // namespace tb

@@ -17,20 +17,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
 QString storedKeyText()
 {
-    const tbtest::SshServer s = tbtest::sshServer();
+    const tb::test::SshServer s = tb::test::sshServer();
     return TSshKey::loadFromFile(s.keyFile).storedText(s.keyFile);
 }
 
 TSshTunnelOptions options(
     const QString& knownHostsFolder, TSshAuthType auth, bool kbdIntOnly = false)
 {
-    const tbtest::SshServer s = tbtest::sshServer();
+    const tb::test::SshServer s = tb::test::sshServer();
     TSshTunnelOptions o;
     o.host = s.host;
     o.port = kbdIntOnly ? s.kbdIntPort : s.port;
@@ -41,7 +41,7 @@ TSshTunnelOptions options(
         o.privateKey = storedKeyText();
     o.knownHostsFolder = knownHostsFolder;
     o.remoteHost = QStringLiteral("127.0.0.1");
-    o.remotePort = tbtest::testServer().port;
+    o.remotePort = tb::test::testServer().port;
     return o;
 }
 
@@ -49,7 +49,7 @@ TSshTunnelOptions options(
 // view of where the client comes from and a value computed there.
 int queryThrough(const TSshTunnel& tunnel)
 {
-    TMySqlConnectOptions o = tbtest::mysqlOptions(true);
+    TMySqlConnectOptions o = tb::test::mysqlOptions(true);
     o.host = tunnel.localHost();
     o.port = static_cast<unsigned>(tunnel.localPort());
     TMySqlConnection c;
@@ -113,7 +113,7 @@ TEST(SshTunnel, FirstContactStoresTheHostKeyAndAChangedKeyIsRefused)
     ASSERT_TRUE(known.open(QIODevice::ReadOnly));
     const QByteArray stored = known.readAll();
     known.close();
-    const QByteArray serverKey = tbtest::sshServerHostKey();
+    const QByteArray serverKey = tb::test::sshServerHostKey();
     EXPECT_TRUE(stored.contains(serverKey)) << stored.constData();
     EXPECT_EQ(known.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
@@ -124,7 +124,7 @@ TEST(SshTunnel, FirstContactStoresTheHostKeyAndAChangedKeyIsRefused)
     }
 
     // Another key stored for the same host: the server no longer matches it.
-    const QByteArray forged = tbtest::withForeignHostKey(stored);
+    const QByteArray forged = tb::test::withForeignHostKey(stored);
     ASSERT_TRUE(known.open(QIODevice::WriteOnly | QIODevice::Truncate));
     known.write(forged);
     known.close();
@@ -189,7 +189,7 @@ TEST(SshTunnel, TheLocalPortClosesWithTheTunnel)
     TSshTunnel tunnel(options(folder.path(), TSshAuthType::Password));
     tunnel.connect();
     const int port = tunnel.localPort();
-    TMySqlConnectOptions o = tbtest::mysqlOptions(true);
+    TMySqlConnectOptions o = tb::test::mysqlOptions(true);
     o.host = tunnel.localHost();
     o.port = static_cast<unsigned>(port);
     TMySqlConnection c;
@@ -249,7 +249,7 @@ TEST(SshTunnel, APreferredLocalPortIsUsedWhenFreeElseAnother)
 
 TEST(SshKey, StoredTextRoundTripsAndNamesItsFile)
 {
-    const tbtest::SshServer s = tbtest::sshServer();
+    const tb::test::SshServer s = tb::test::sshServer();
     const TSshKey key = TSshKey::loadFromFile(s.keyFile);
     const QString stored = key.storedText(s.keyFile);
     EXPECT_TRUE(stored.contains(QLatin1String("\r\n#KEYNAME:client_ed25519_key")));
@@ -259,3 +259,5 @@ TEST(SshKey, StoredTextRoundTripsAndNamesItsFile)
     EXPECT_EQ(ssh_key_cmp(key.handle(), back.handle(), SSH_KEY_CMP_PRIVATE), 0);
     EXPECT_THROW(TSshKey::loadFromFile(QStringLiteral("/nonexistent/key")), TSshError);
 }
+
+}  // namespace tb

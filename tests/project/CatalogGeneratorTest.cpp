@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace tbtest;
-using tbbench::CatalogGenerator;
-using tbbench::CatalogOptions;
-using tbbench::CatalogStats;
+namespace tb {
+
+using namespace tb::test;
+using tb::bench::CatalogGenerator;
+using tb::bench::CatalogOptions;
+using tb::bench::CatalogStats;
 
 namespace {
 
@@ -60,9 +62,9 @@ public:
 
     CatalogStats generate(CatalogOptions options)
     {
-        tbbench::ServerLogin login = tbbench::ServerLogin::fromTestEnvironment();
+        tb::bench::ServerLogin login = tb::bench::ServerLogin::fromTestEnvironment();
         login.database = db_.name();
-        tbbench::SqlLink link(login);
+        tb::bench::SqlLink link(login);
         return CatalogGenerator(link, options).run();
     }
 
@@ -316,9 +318,9 @@ TEST(CatalogGeneratorInput, RefusedBeforeAnythingIsWritten)
 TEST(CatalogGeneratorInput, DetectsTheOnePrefixOrRefuses)
 {
     ScratchDatabase empty(QStringLiteral("catgen_empty"));
-    tbbench::ServerLogin login = tbbench::ServerLogin::fromTestEnvironment();
+    tb::bench::ServerLogin login = tb::bench::ServerLogin::fromTestEnvironment();
     login.database = empty.name();
-    tbbench::SqlLink link(login);
+    tb::bench::SqlLink link(login);
     EXPECT_THROW(CatalogGenerator(link, small(1, 0, 0, 1)).run(), std::runtime_error);
 
     Fixture f(Shop{OpenCart::V2302, "shop_", false});
@@ -331,7 +333,7 @@ TEST(ScratchShop, LoadsFillsAndDropsItsDatabase)
 {
     QByteArray name;
     {
-        tbbench::ScratchShop shop(QStringLiteral("2302"), "shop_");
+        tb::bench::ScratchShop shop(QStringLiteral("2302"), "shop_");
         name = shop.name();
         const CatalogStats stats = shop.generate(small(5, 2, 1.0, 1));
         EXPECT_EQ(stats.rows.value("product"), 5);
@@ -343,7 +345,7 @@ TEST(ScratchShop, LoadsFillsAndDropsItsDatabase)
                                             "WHERE SCHEMA_NAME = '%1'")
                                  .arg(QString::fromUtf8(name)))
                      .isValid());
-    EXPECT_THROW(tbbench::openCartFixture(QStringLiteral("1999")), std::runtime_error);
+    EXPECT_THROW(tb::bench::openCartFixture(QStringLiteral("1999")), std::runtime_error);
 }
 
 // tb-catgen creates and loads a database, fills it, and never loads into a
@@ -385,3 +387,5 @@ TEST(CatalogGeneratorCommand, LoadsAFixtureAndFillsIt)
 }
 
 }  // namespace
+
+}  // namespace tb

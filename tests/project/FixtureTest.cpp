@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace tbtest;
+namespace tb {
+
+using namespace tb::test;
 
 namespace {
 
@@ -72,3 +74,5 @@ TEST(ScratchDatabase, IsDroppedAfterwards)
 }
 
 }  // namespace
+
+}  // namespace tb

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the layering check on small trees: a clean one must pass, and each
-# kind of bad include must be reported.
+# kind of bad include, and a declaration outside namespace tb, must be reported.
 set -u
 check="$1"
 tmp=$(mktemp -d)
@@ -12,6 +12,9 @@ make_tree() {
   echo '#include "foundation/Ok.h"' > "$tmp/src/db/Ok.h"
   echo '#include <QWidget>'        > "$tmp/src/app/Ok.h"
   echo '#include <QtWidgets/QWidget>' > "$tmp/src/platform/widgets/Grid.h"
+  printf '%s\n' '#include <QtCore/QString>' 'class QWidget;' 'namespace tb {' 'class TOk {};' \
+    'namespace { const char* text = "}"; }' '}  // namespace tb' 'int main() { return 0; }' \
+    > "$tmp/src/app/Ok.cpp"
 }
 
 fail=0
@@ -26,6 +29,9 @@ bad_cases=(
   'db/Bad.h|#include <qpainter.h>'
   'platform/Bad.h|#include "foundation/Ok.h"'
   'platform/Bad.h|#include <QDialog>'
+  'db/Bad.h|class TOutside { };'
+  'app/Bad.cpp|namespace { int outside = 0; }'
+  'foundation/Bad.h|namespace tb { } class QString; class TOwnForward;'
 )
 for c in "${bad_cases[@]}"; do
   make_tree

@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 namespace {
 
 // RC4 under the SHA-1 digest of the passphrase, computed with libcrypto.
@@ -119,3 +121,5 @@ TEST_F(SettingsStoreTest, EncipheredIniParsingAndOtherPassphrases)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("new.dat"))));
     EXPECT_EQ(readAll(path(QStringLiteral("new.dat"))).size(), 0);
 }
+
+}  // namespace tb

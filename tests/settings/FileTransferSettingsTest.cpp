@@ -5,6 +5,8 @@
 #include "foundation/Base64.h"
 #include "settings/FileTransferSettings.h"
 
+namespace tb {
+
 TEST(FileTransferPaths, RemotePathsUseSlashes)
 {
     EXPECT_EQ(NormalizeFtpDir(QStringLiteral(" images\\catalog\\\\x ")),
@@ -118,3 +120,5 @@ TEST_F(SettingsStoreTest, FileTransferSettingsReadFromTheManager)
     EXPECT_TRUE(s.Proxy.Using);
     EXPECT_EQ(s.Proxy.Port, 8021);
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 
+namespace tb {
+
 TEST_F(SettingsStoreTest, FirstStartGivesTheSandboxProfile)
 {
     auto manager = newManager();
@@ -139,3 +141,5 @@ TEST_F(SettingsStoreTest, EveryKeyRoundTripsWithItsTypeAndDefault)
     // Loading a profile never reads the tunnel switch: it keeps its default.
     EXPECT_FALSE(loaded->GetBooleanSettings(QStringLiteral("Use_HTTP_Tunnel")));
 }
+
+}  // namespace tb

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace tb {
+
 namespace {
 
 QString listKey()
@@ -365,3 +367,5 @@ TEST_F(SettingsStoreTest, ImportAsksBeforeReplacingAProfile)
         QStringList{QStringLiteral("File \"%1\" is incorrect.").arg(empty.fileName())});
     manager->SetDialogs(nullptr);
 }
+
+}  // namespace tb

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace tb {
+
 namespace {
 
 TRegValueInfo declaration(TCongifValueDataType type, const QVariant& def, const char* name = "Key")
@@ -511,3 +513,5 @@ TEST_F(SettingsStoreTest, ManagerPersistsThroughTheGlobalAccessor)
         ManagerSettings().GetSettings(QStringLiteral("FeedbackEmail")), QStringLiteral("a@b.c"));
     FreeManagerSettings();
 }
+
+}  // namespace tb

@@ -20,6 +20,8 @@ inline void PrintTo(const QString& AText, std::ostream* AOut)
     *AOut << '"' << AText.toStdString() << '"';
 }
 
+namespace tb {
+
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(home_->isValid()); }
@@ -46,6 +48,8 @@ protected:
         return TSettingsRegistry(RegistryRootKey() + QStringLiteral("\\Settings")).FileName();
     }
 
-    std::unique_ptr<tbtest::PrivateSettingsHome> home_ =
-        std::make_unique<tbtest::PrivateSettingsHome>();
+    std::unique_ptr<tb::test::PrivateSettingsHome> home_ =
+        std::make_unique<tb::test::PrivateSettingsHome>();
 };
+
+}  // namespace tb

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace tb {
+
 TEST(SettingsTypes, TextConversionsFallBackToTheZeroValue)
 {
     EXPECT_EQ(StrToAuthHash(QStringLiteral("sha256")), TTbAuthHash::SHA256);
@@ -173,3 +175,5 @@ TEST(SharedConstants, TablesAndKeywordLists)
     EXPECT_TRUE(IsSqlFunctionName(QStringLiteral("Concat_Ws")));
     EXPECT_EQ(&GetSqlFunctionNames(), &GetSqlFunctionNames());
 }
+
+}  // namespace tb

@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace tbtest {
+namespace tb::test {
 
 namespace {
 
@@ -139,4 +139,4 @@ void LoopbackPeer::serve()
     }
 }
 
-}  // namespace tbtest
+}  // namespace tb::test

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-namespace tbtest {
+namespace tb::test {
 
 struct BridgeEnv {
     QString url;  // bridge mode, plain HTTP
@@ -60,4 +60,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace tbtest
+}  // namespace tb::test

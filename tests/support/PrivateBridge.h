@@ -17,7 +17,7 @@
 
 #include <stdexcept>
 
-namespace tbtest {
+namespace tb::test {
 
 class PrivateBridge {
 public:
@@ -101,4 +101,4 @@ private:
     QString url_;
 };
 
-}  // namespace tbtest
+}  // namespace tb::test

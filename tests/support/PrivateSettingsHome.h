@@ -7,7 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
-namespace tbtest {
+namespace tb::test {
 
 class PrivateSettingsHome {
 public:
@@ -34,4 +34,4 @@ private:
     QByteArray oldData_;
 };
 
-}  // namespace tbtest
+}  // namespace tb::test

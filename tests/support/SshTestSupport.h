@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-namespace tbtest {
+namespace tb::test {
 
 // The base64 key text of the test server's host key.
 inline QByteArray sshServerHostKey()
@@ -41,4 +41,4 @@ inline QByteArray withForeignHostKey(const QByteArray& AStored)
     return forged;
 }
 
-}  // namespace tbtest
+}  // namespace tb::test

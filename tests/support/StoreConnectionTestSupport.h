@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-namespace tbtest {
+namespace tb::test {
 
 // Points a profile at a database of the test server, reached by TCP as the
 // given kind of connection.
@@ -41,7 +41,9 @@ inline void PointAtTestServer(TConfigItem* AItem, const QString& ADatabase,
     AItem->SetSettings(QStringLiteral("DatabaseName"), ADatabase);
 }
 
-}  // namespace tbtest
+}  // namespace tb::test
+
+namespace tb {
 
 // The local server of the local copy, stood in for by the test server: what
 // the hook hands out are real session options.
@@ -50,7 +52,7 @@ public:
     tb::TMySqlConnectOptions LocalServerOptions(const TConfigItem&) override
     {
         ++calls;
-        return tbtest::mysqlOptions();
+        return tb::test::mysqlOptions();
     }
     int calls = 0;
 };
@@ -119,7 +121,7 @@ protected:
         TDatabaseConnectionType AKind = TDatabaseConnectionType::dctDirect)
     {
         TConfigItem* item = settings_->AddConfigItem(AName);
-        tbtest::PointAtTestServer(item, ADatabase, AKind);
+        tb::test::PointAtTestServer(item, ADatabase, AKind);
         return item;
     }
 
@@ -155,6 +157,8 @@ protected:
 
     // The registry and data folder of the test (the old places come back
     // when the fixture goes).
-    tbtest::PrivateSettingsHome dir_;
+    tb::test::PrivateSettingsHome dir_;
     std::unique_ptr<TManagerSettings> settings_;
 };
+
+}  // namespace tb

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace tbtest {
+namespace tb::test {
 
 namespace {
 
@@ -262,4 +262,4 @@ SshServer sshServer()
     return s;
 }
 
-}  // namespace tbtest
+}  // namespace tb::test

@@ -14,7 +14,7 @@
 
 struct st_mysql;
 
-namespace tbtest {
+namespace tb::test {
 
 struct ServerAddress {
     QString socket;  // Unix socket of the server
@@ -102,4 +102,4 @@ SshServer sshServer();
 // The install script text with the table prefix replaced.
 QByteArray openCartScriptText(OpenCart version, const QString& prefix);
 
-}  // namespace tbtest
+}  // namespace tb::test

@@ -17,7 +17,7 @@
 
 #include <cstdio>
 
-using namespace tb;
+namespace tb {
 
 namespace {
 
@@ -31,8 +31,11 @@ QString readText(const QString& path)
 
 }  // namespace
 
+}  // namespace tb
+
 int main(int argc, char** argv)
 {
+    using namespace tb;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 namespace {
 
 enum Tag {
@@ -524,3 +526,5 @@ void TFormatLabel::mouseReleaseEvent(QMouseEvent* AEvent)
     if (AEvent->button() == Qt::LeftButton)
         ClickAt(AEvent->position().toPoint());
 }
+
+}  // namespace tb

@@ -19,6 +19,8 @@
 
 class QPainter;
 
+namespace tb {
+
 enum class TEllipsisType { etNone, etPath, etEnd };
 
 class TAnchorInfo {
@@ -107,3 +109,5 @@ private:
     std::vector<std::unique_ptr<TAnchorInfo>> FAnchorInfoList;
     std::unique_ptr<TAnchorInfo> FActAnchorInfo;
 };
+
+}  // namespace tb

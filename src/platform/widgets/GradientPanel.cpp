@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 TJDPanelBackGround::TJDPanelBackGround()
     : FBeginColor(tb::colors::clGrayText), FEndColor(tb::colors::clGrayText)
 {
@@ -276,3 +278,5 @@ void TJDGradientPanel::paintEvent(QPaintEvent*)
         h = Qt::AlignHCenter;
     painter.drawText(textRect, int(h | Qt::AlignVCenter | Qt::TextExpandTabs), FCaption);
 }
+
+}  // namespace tb

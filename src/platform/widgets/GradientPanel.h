@@ -12,6 +12,8 @@
 
 class QPainter;
 
+namespace tb {
+
 enum class TJDSideBarFillStyle { bfsNone = 0, bfsHorz = 1, bfsVert = 2 };
 enum class TBevelCut { bvNone, bvLowered, bvRaised };
 
@@ -106,3 +108,5 @@ class TGradientPanel : public TJDGradientPanel {
 public:
     using TJDGradientPanel::TJDGradientPanel;
 };
+
+}  // namespace tb

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace tb {
+
 TKqBigButton::TKqBigButton(QWidget* AParent) : QPushButton(AParent)
 {
     setToolTip(QString());
@@ -136,3 +138,5 @@ void TKqBigButton::paintEvent(QPaintEvent*)
         painter.drawText(DescriptionRect(), flags, DescriptionText());
     }
 }
+
+}  // namespace tb

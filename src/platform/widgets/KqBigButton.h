@@ -8,6 +8,8 @@
 
 class QAction;
 
+namespace tb {
+
 class TKqBigButton : public QPushButton {
     Q_OBJECT
 
@@ -43,3 +45,5 @@ private:
     bool FDrawDescription = true;
     QString FDescription;
 };
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tb {
+
 namespace {
 
 const QString kLinkScheme = QStringLiteral("kqlink:");
@@ -179,3 +181,5 @@ QString TKqLinkLabel::MarkupToRichText(
         *ALinks = links;
     return html;
 }
+
+}  // namespace tb

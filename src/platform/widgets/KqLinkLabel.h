@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace tb {
+
 class TKqLinkLabel : public QLabel {
     Q_OBJECT
 
@@ -55,3 +57,5 @@ private:
     int FMarginHeight = 2;
     TLayout FLayout = TLayout::tlTop;
 };
+
+}  // namespace tb

@@ -2,6 +2,8 @@
 
 #include <QtGui/QPainter>
 
+namespace tb {
+
 TKqWizardHeader::TKqWizardHeader(QWidget* AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("FormHeader"));
@@ -154,3 +156,5 @@ void TKqWizardHeader::paintEvent(QPaintEvent*)
         painter.drawText(detail, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, FDetail);
     }
 }
+
+}  // namespace tb

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace tb {
+
 class TKqWizardHeader : public QWidget {
     Q_OBJECT
 
@@ -47,3 +49,5 @@ private:
     int FTextFontSizeInc = 4;
     QPixmap FBackground;
 };
+
+}  // namespace tb

@@ -4,6 +4,8 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 
+namespace tb {
+
 namespace {
 
 constexpr int kSpacing = 6;
@@ -224,3 +226,5 @@ TdxLayoutControl::TdxLayoutControl(QWidget* AParent) : QWidget(AParent)
     FRoot->SetAlignVert(TdxLayoutAlignVert::avClient);
     layout->addWidget(FRoot);
 }
+
+}  // namespace tb

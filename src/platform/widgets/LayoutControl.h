@@ -11,6 +11,8 @@
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
+namespace tb {
+
 class TdxLayoutGroup;
 
 enum class TdxLayoutAlignHorz { ahLeft, ahCenter, ahRight, ahClient };
@@ -95,3 +97,5 @@ public:
 private:
     TdxLayoutGroup* FRoot;
 };
+
+}  // namespace tb

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QBoxLayout>
 
+namespace tb {
+
 TTbLayoutControl::TTbLayoutControl(QObject* AOwner, QWidget* AParent, bool ADoubleBuffered)
     : QObject(AOwner)
 {
@@ -62,3 +64,5 @@ void TTbLayoutControl::GoToRoot()
 {
     FCurrentGroup = Root();
 }
+
+}  // namespace tb

@@ -8,6 +8,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+namespace tb {
+
 class TTbLayoutControl : public QObject {
     Q_OBJECT
 
@@ -33,3 +35,5 @@ private:
     QPointer<TdxLayoutGroup> FCurrentGroup;
     QPointer<TdxLayoutItem> FCurrentItem;
 };
+
+}  // namespace tb
