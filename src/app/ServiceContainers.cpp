@@ -9,10 +9,10 @@
 #include "app/TbCore.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
-#include "foundation/KqHTTP.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/SharedTexts.h"
+#include "platform/curl/KqHTTP.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QBuffer>
