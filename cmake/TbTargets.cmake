@@ -159,7 +159,12 @@ function(tb_add_test folder)
   cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
-  set(target tests_${folder})
+  # A folder below a subsystem's (platform/grid) makes tests_platform_grid,
+  # labelled with the subsystem.
+  string(REPLACE "/" "_" target_suffix ${folder})
+  set(target tests_${target_suffix})
+  string(REGEX REPLACE "/.*" "" label ${folder})
+  string(REPLACE "/" "." test_prefix ${folder})
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(NOT cpp)
@@ -178,7 +183,7 @@ function(tb_add_test folder)
   _tb_existing_deps(deps ${ARG_DEPS})
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock)
   set(env QT_QPA_PLATFORM=offscreen
-    TB_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output/${folder}
+    TB_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output/${target_suffix}
     TB_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
   # Test discovery flattens a list-valued ENVIRONMENT property (every test
   # would get only the first variable), so the tests run under env(1).
@@ -186,8 +191,8 @@ function(tb_add_test folder)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder}
-    TEST_PREFIX "${folder}.")
+    PROPERTIES LABELS ${label}
+    TEST_PREFIX "${test_prefix}.")
 endfunction()
 
 # tb_add_benchmark(<name> SOURCES files... [DEPS targets...])

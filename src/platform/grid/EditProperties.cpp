@@ -1,0 +1,171 @@
+#include "platform/grid/EditProperties.h"
+
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolButton>
+
+#include <climits>
+
+namespace tb {
+
+namespace {
+
+QLineEdit* lineEditOf(QWidget* editor)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line;
+    return editor ? editor->findChild<QLineEdit*>() : nullptr;
+}
+
+}  // namespace
+
+QString TTbEditProperties::displayText(const QVariant& value) const
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+QWidget* TTbEditProperties::createEditor(QWidget* parent) const
+{
+    auto* line = new QLineEdit(parent);
+    line->setFrame(false);
+    return line;
+}
+
+void TTbEditProperties::setEditorValue(QWidget* editor, const QVariant& value) const
+{
+    if (QLineEdit* line = lineEditOf(editor))
+        line->setText(value.isNull() ? QString() : value.toString());
+}
+
+QVariant TTbEditProperties::editorValue(QWidget* editor) const
+{
+    QLineEdit* line = lineEditOf(editor);
+    return line ? QVariant(line->text()) : QVariant();
+}
+
+QWidget* TTbButtonEditProperties::createEditor(QWidget* parent) const
+{
+    auto* box = new QWidget(parent);
+    box->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* line = new QLineEdit(box);
+    line->setFrame(false);
+    layout->addWidget(line);
+    box->setFocusProxy(line);
+    for (const TButton& button : buttons()) {
+        auto* tool = new QToolButton(box);
+        tool->setText(button.caption);
+        QObject::connect(tool, &QToolButton::clicked, box, [box, handler = button.onClick] {
+            if (handler)
+                handler(box);
+        });
+        layout->addWidget(tool);
+    }
+    return box;
+}
+
+Qt::CheckState TTbCheckBoxPropertiesNumeric::checkState(const QVariant& value) const
+{
+    if (value.isNull())
+        return Qt::PartiallyChecked;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok && number != 0 ? Qt::Checked : Qt::Unchecked;
+}
+
+QVariant TTbCheckBoxPropertiesNumeric::checkedValue(Qt::CheckState state) const
+{
+    return state == Qt::Checked ? 1 : 0;
+}
+
+QWidget* TTbSpinEditIntegerPositiveOnlyProperties::createEditor(QWidget* parent) const
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(0, INT_MAX);
+    spin->setAlignment(Qt::AlignRight);
+    spin->setFrame(false);
+    return spin;
+}
+
+void TTbSpinEditIntegerPositiveOnlyProperties::setEditorValue(
+    QWidget* editor, const QVariant& value) const
+{
+    if (auto* spin = qobject_cast<QSpinBox*>(editor))
+        spin->setValue(std::max(0, value.toInt()));
+}
+
+QVariant TTbSpinEditIntegerPositiveOnlyProperties::editorValue(QWidget* editor) const
+{
+    auto* spin = qobject_cast<QSpinBox*>(editor);
+    return spin ? QVariant(spin->value()) : QVariant();
+}
+
+QString TTbPriceEditProperties::displayText(const QVariant& value) const
+{
+    if (value.isNull())
+        return {};
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? QString::number(number, 'f', 2) : value.toString();
+}
+
+QWidget* TTbPriceEditProperties::createEditor(QWidget* parent) const
+{
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setDecimals(2);
+    spin->setRange(-1e12, 1e12);
+    spin->setAlignment(Qt::AlignRight);
+    spin->setFrame(false);
+    return spin;
+}
+
+void TTbPriceEditProperties::setEditorValue(QWidget* editor, const QVariant& value) const
+{
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor))
+        spin->setValue(value.toDouble());
+}
+
+QVariant TTbPriceEditProperties::editorValue(QWidget* editor) const
+{
+    auto* spin = qobject_cast<QDoubleSpinBox*>(editor);
+    return spin ? QVariant(spin->value()) : QVariant();
+}
+
+TTbGridDelegate::TTbGridDelegate(TPropertiesOf propertiesOf, QObject* parent)
+    : QStyledItemDelegate(parent), propertiesOf_(std::move(propertiesOf))
+{
+}
+
+QWidget* TTbGridDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const TTbEditProperties* properties = propertiesOf_ ? propertiesOf_(index) : nullptr;
+    if (!properties)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    if (properties->isCheckBox())
+        return nullptr;
+    return properties->createEditor(parent);
+}
+
+void TTbGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const TTbEditProperties* properties = propertiesOf_ ? propertiesOf_(index) : nullptr;
+    if (!properties)
+        return QStyledItemDelegate::setEditorData(editor, index);
+    properties->setEditorValue(editor, index.data(Qt::EditRole));
+}
+
+void TTbGridDelegate::setModelData(
+    QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const TTbEditProperties* properties = propertiesOf_ ? propertiesOf_(index) : nullptr;
+    if (!properties)
+        return QStyledItemDelegate::setModelData(editor, model, index);
+    model->setData(index, properties->editorValue(editor), Qt::EditRole);
+}
+
+}  // namespace tb

@@ -1,0 +1,129 @@
+#pragma once
+// Edit properties: what a grid column (or a tree-list column, or a
+// vertical-grid row) shows and edits in its cells, and how. One object per
+// column; TTbGridDelegate asks the column's object to paint the text, to
+// make the in-place editor and to move values between cell and editor. A
+// column is given a properties *class* (a factory, null for plain text), as
+// the entity displayers name the class of each column.
+// Thread: main thread.
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tb {
+
+class TTbEditProperties {
+public:
+    struct TButton {
+        QString caption;
+        std::function<void(QWidget* editor)> onClick;
+    };
+
+    virtual ~TTbEditProperties() = default;
+
+    // The cell text of a value (a Null value is blank).
+    virtual QString displayText(const QVariant& value) const;
+    virtual Qt::Alignment alignment() const { return Qt::AlignLeft | Qt::AlignVCenter; }
+    // The in-place editor, and the values between it and the cell.
+    virtual QWidget* createEditor(QWidget* parent) const;
+    virtual void setEditorValue(QWidget* editor, const QVariant& value) const;
+    virtual QVariant editorValue(QWidget* editor) const;
+    // A check box cell: the cell is toggled, not edited in an editor.
+    virtual bool isCheckBox() const { return false; }
+    virtual Qt::CheckState checkState(const QVariant&) const { return Qt::Unchecked; }
+    virtual QVariant checkedValue(Qt::CheckState) const { return {}; }
+
+    // Edit buttons of a button edit; a read-only column has none.
+    QList<TButton>& buttons() { return buttons_; }
+    const QList<TButton>& buttons() const { return buttons_; }
+    void removeButtons() { buttons_.clear(); }
+
+    // Called after a value typed into a cell of this column was written.
+    void setOnChange(std::function<void()> handler) { onChange_ = std::move(handler); }
+    void changed() const
+    {
+        if (onChange_)
+            onChange_();
+    }
+
+private:
+    QList<TButton> buttons_;
+    std::function<void()> onChange_;
+};
+
+// The class of a column's edit properties: a factory; null means plain text.
+using TEditPropertiesClass = std::unique_ptr<TTbEditProperties> (*)();
+
+template <class T> TEditPropertiesClass EditPropertiesClass()
+{
+    return []() -> std::unique_ptr<TTbEditProperties> { return std::make_unique<T>(); };
+}
+
+// A text edit with buttons beside it.
+class TTbButtonEditProperties : public TTbEditProperties {
+public:
+    QWidget* createEditor(QWidget* parent) const override;
+};
+
+// A record id: shown right-aligned, never edited.
+class TTbIdEditProperties : public TTbEditProperties {
+public:
+    Qt::Alignment alignment() const override { return Qt::AlignRight | Qt::AlignVCenter; }
+    QWidget* createEditor(QWidget*) const override { return nullptr; }
+};
+
+// A check box that stores 1 when checked and 0 when not; Null shows grayed.
+class TTbCheckBoxPropertiesNumeric : public TTbEditProperties {
+public:
+    QString displayText(const QVariant&) const override { return {}; }
+    Qt::Alignment alignment() const override { return Qt::AlignCenter; }
+    QWidget* createEditor(QWidget*) const override { return nullptr; }
+    bool isCheckBox() const override { return true; }
+    Qt::CheckState checkState(const QVariant& value) const override;
+    QVariant checkedValue(Qt::CheckState state) const override;
+};
+
+// A right-aligned integer spin edit for 0 and above.
+class TTbSpinEditIntegerPositiveOnlyProperties : public TTbEditProperties {
+public:
+    Qt::Alignment alignment() const override { return Qt::AlignRight | Qt::AlignVCenter; }
+    QWidget* createEditor(QWidget* parent) const override;
+    void setEditorValue(QWidget* editor, const QVariant& value) const override;
+    QVariant editorValue(QWidget* editor) const override;
+};
+
+// A right-aligned price, shown with two decimals ("0.00").
+class TTbPriceEditProperties : public TTbEditProperties {
+public:
+    QString displayText(const QVariant& value) const override;
+    Qt::Alignment alignment() const override { return Qt::AlignRight | Qt::AlignVCenter; }
+    QWidget* createEditor(QWidget* parent) const override;
+    void setEditorValue(QWidget* editor, const QVariant& value) const override;
+    QVariant editorValue(QWidget* editor) const override;
+};
+
+// The delegate of grids, tree lists and vertical grids: each cell is
+// painted and edited by the edit properties its view names for it.
+class TTbGridDelegate : public QStyledItemDelegate {
+public:
+    using TPropertiesOf = std::function<const TTbEditProperties*(const QModelIndex&)>;
+    TTbGridDelegate(TPropertiesOf propertiesOf, QObject* parent);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(
+        QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    TPropertiesOf propertiesOf_;
+};
+
+}  // namespace tb

@@ -1,0 +1,49 @@
+#pragma once
+// The filter row of a grid: one text box above each column, kept in line
+// with the header's sections, in which the user types what the column's
+// values must contain. The grid only collects the texts; its owner turns
+// them into a filter of its rows (a read model writes them as escaped
+// literals of a LIKE condition), so a text never reaches SQL as SQL.
+// Thread: main thread.
+
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+class QLineEdit;
+
+namespace tb {
+
+class TTbGridDBTableView;
+
+class TTbGridFilterRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTbGridFilterRow(TTbGridDBTableView* view, QWidget* parent = nullptr);
+
+    // The non-empty texts by field name, in column order.
+    QList<QPair<QString, QString>> Texts() const;
+    void SetText(const QString& AFieldName, const QString& AText);
+    void Clear();
+    // Builds the boxes again after columns came or went.
+    void Rebuild();
+    // The wait after the last key before the change is reported.
+    void SetDelay(int AMilliseconds) { timer_.setInterval(AMilliseconds); }
+
+signals:
+    void filterChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutBoxes();
+    QLineEdit* boxOf(const QString& field) const;
+
+    TTbGridDBTableView* view_;
+    QList<QLineEdit*> boxes_;  // by model column
+    QTimer timer_;
+};
+
+}  // namespace tb

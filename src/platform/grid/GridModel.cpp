@@ -1,0 +1,473 @@
+#include "platform/grid/GridModel.h"
+
+#include <QtCore/QCollator>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+namespace tb {
+
+TTbGridModel::TTbGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    serveTimer_.setSingleShot(true);
+    serveTimer_.setInterval(0);
+    connect(&serveTimer_, &QTimer::timeout, this, &TTbGridModel::fetchPendingNow);
+}
+
+TTbGridModel::~TTbGridModel()
+{
+    if (source_)
+        source_->setOnChanged({});
+}
+
+void TTbGridModel::setSource(TGridRowSource* source)
+{
+    if (source_)
+        source_->setOnChanged({});
+    source_ = source;
+    if (source_)
+        source_->setOnChanged([this](bool reloadRows) { sourceChanged(reloadRows); });
+    reload();
+}
+
+void TTbGridModel::sourceChanged(bool reloadRows)
+{
+    if (reloadRows) {
+        reload();
+        return;
+    }
+    for (auto& block : blocks_)
+        block->overlay.clear();
+    if (rowCount_ > 0 && !columns_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+TTbGridColumn* TTbGridModel::addColumn(std::unique_ptr<TTbGridColumn> column)
+{
+    const int at = static_cast<int>(columns_.size());
+    beginInsertColumns({}, at, at);
+    column->setParent(nullptr);
+    columns_.push_back(std::move(column));
+    endInsertColumns();
+    return columns_.back().get();
+}
+
+void TTbGridModel::removeColumnAt(int index)
+{
+    if (index < 0 || index >= columnCount())
+        return;
+    beginRemoveColumns({}, index, index);
+    columns_.erase(columns_.begin() + index);
+    for (auto& block : blocks_)
+        block->overlay.clear();
+    endRemoveColumns();
+}
+
+void TTbGridModel::clearColumns()
+{
+    if (columns_.empty())
+        return;
+    beginRemoveColumns({}, 0, columnCount() - 1);
+    columns_.clear();
+    for (auto& block : blocks_)
+        block->overlay.clear();
+    endRemoveColumns();
+}
+
+TTbGridColumn* TTbGridModel::column(int index) const
+{
+    return index >= 0 && index < columnCount() ? columns_[static_cast<size_t>(index)].get()
+                                               : nullptr;
+}
+
+int TTbGridModel::columnIndex(const TTbGridColumn* column) const
+{
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].get() == column)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TTbGridModel::columnOfField(const QString& field, Qt::CaseSensitivity cs) const
+{
+    const QString wanted = cs == Qt::CaseInsensitive ? field.trimmed() : field;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i]->fieldName().compare(wanted, cs) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QList<TTbGridColumn*> TTbGridModel::columns() const
+{
+    QList<TTbGridColumn*> result;
+    for (const auto& column : columns_)
+        result.append(column.get());
+    return result;
+}
+
+void TTbGridModel::columnChanged(int index)
+{
+    if (index < 0 || index >= columnCount())
+        return;
+    emit headerDataChanged(Qt::Horizontal, index, index);
+    if (rowCount_ > 0)
+        emit dataChanged(this->index(0, index), this->index(rowCount() - 1, index));
+}
+
+void TTbGridModel::reload()
+{
+    beginResetModel();
+    serveTimer_.stop();
+    droppedAsks_ += static_cast<int>(asks_.size());
+    asks_.clear();
+    blocks_.clear();
+    localOrder_.clear();
+    qsizetype count = 0;
+    if (source_) {
+        try {
+            count = std::max<qsizetype>(0, source_->gridRowCount());
+        } catch (const std::exception& e) {
+            count = 0;
+            emit fetchFailed(QString::fromUtf8(e.what()));
+        }
+    }
+    rowCount_ = std::min<qsizetype>(count, INT_MAX);
+    endResetModel();
+}
+
+void TTbGridModel::setBlockSize(int rows)
+{
+    blockSize_ = std::max(1, rows);
+    reload();
+}
+
+qsizetype TTbGridModel::sourceRow(qsizetype row) const
+{
+    if (!localOrder_.empty() && row >= 0 && row < static_cast<qsizetype>(localOrder_.size()))
+        return localOrder_[static_cast<size_t>(row)];
+    return row;
+}
+
+const TTbGridModel::TBlock* TTbGridModel::findBlock(qsizetype block) const
+{
+    const auto found = blocks_.constFind(block);
+    if (found == blocks_.constEnd())
+        return nullptr;
+    (*found)->used = ++useTick_;
+    return found->get();
+}
+
+TTbGridModel::TBlock* TTbGridModel::loadBlock(qsizetype block)
+{
+    if (const auto found = blocks_.find(block); found != blocks_.end()) {
+        (*found)->used = ++useTick_;
+        return found->get();
+    }
+    if (!source_)
+        return nullptr;
+    auto loaded = std::make_shared<TBlock>();
+    try {
+        loaded->rows = source_->gridFetch(block * blockSize_, blockSize_);
+    } catch (const std::exception& e) {
+        emit fetchFailed(QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    ++fetchCount_;
+    if (!loaded->rows.rows)
+        return nullptr;
+    for (int i = 0; i < loaded->rows.fields.size(); ++i)
+        loaded->fieldIndex.insert(loaded->rows.fields.at(i).toLower(), i);
+    loaded->used = ++useTick_;
+    blocks_.insert(block, loaded);
+    evict();
+    return loaded.get();
+}
+
+void TTbGridModel::evict()
+{
+    while (blocks_.size() > cacheBlocks_) {
+        auto oldest = blocks_.begin();
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+            if ((*it)->used < (*oldest)->used)
+                oldest = it;
+        }
+        blocks_.erase(oldest);
+    }
+}
+
+void TTbGridModel::ask(qsizetype block) const
+{
+    const auto at = std::find(asks_.begin(), asks_.end(), block);
+    if (at != asks_.end())
+        asks_.erase(at);
+    asks_.push_back(block);
+    if (!serveTimer_.isActive())
+        serveTimer_.start();
+}
+
+void TTbGridModel::fetchPendingNow()
+{
+    serveTimer_.stop();
+    std::vector<qsizetype> asks;
+    asks.swap(asks_);
+    // The newest asks are the rows in view; older ones were scrolled past.
+    const size_t served = std::min<size_t>(asks.size(), kBlocksPerServe);
+    droppedAsks_ += static_cast<int>(asks.size() - served);
+    for (size_t i = asks.size() - served; i < asks.size(); ++i) {
+        const qsizetype block = asks[i];
+        if (blocks_.contains(block) || !loadBlock(block))
+            continue;
+        const qsizetype first = block * blockSize_;
+        const qsizetype last = std::min<qsizetype>(first + blockSize_, rowCount_) - 1;
+        if (last >= first && !columns_.empty())
+            emit dataChanged(index(static_cast<int>(first), 0),
+                index(static_cast<int>(last), columnCount() - 1));
+        emit rowsFetched(first, last);
+    }
+}
+
+bool TTbGridModel::isRowLoaded(qsizetype row) const
+{
+    return row >= 0 && row < rowCount_ && blocks_.contains(sourceRow(row) / blockSize_);
+}
+
+void TTbGridModel::ensureLoaded(qsizetype first, qsizetype last)
+{
+    first = std::max<qsizetype>(0, first);
+    last = std::min<qsizetype>(last, rowCount_ - 1);
+    if (last < first)
+        return;
+    if (!localOrder_.empty())
+        return;  // sorted here: every row is loaded
+    for (qsizetype block = first / blockSize_; block <= last / blockSize_; ++block) {
+        if (blocks_.contains(block))
+            continue;
+        if (loadBlock(block)) {
+            const qsizetype from = block * blockSize_;
+            emit rowsFetched(from, std::min<qsizetype>(from + blockSize_, rowCount_) - 1);
+        }
+    }
+}
+
+QVariant TTbGridModel::blockValue(
+    const TBlock& block, qsizetype rowInBlock, const QString& field) const
+{
+    const int column = columnOfField(field);
+    if (column >= 0)
+        return cellValue(block, rowInBlock, column);
+    const int at = block.fieldIndex.value(field.toLower(), -1);
+    if (at < 0 || rowInBlock >= block.rows.rows->rowCount())
+        return {};
+    return block.rows.rows->value(rowInBlock, at);
+}
+
+QVariant TTbGridModel::cellValue(const TBlock& block, qsizetype rowInBlock, int column) const
+{
+    const auto written = block.overlay.constFind((rowInBlock << 16) | column);
+    if (written != block.overlay.constEnd())
+        return *written;
+    const int at =
+        block.fieldIndex.value(columns_[static_cast<size_t>(column)]->fieldName().toLower(), -1);
+    if (at < 0 || rowInBlock >= block.rows.rows->rowCount())
+        return {};
+    return block.rows.rows->value(rowInBlock, at);
+}
+
+QVariant TTbGridModel::value(qsizetype row, const QString& field)
+{
+    if (row < 0 || row >= rowCount_)
+        return {};
+    const qsizetype src = sourceRow(row);
+    const TBlock* block = loadBlock(src / blockSize_);
+    return block ? blockValue(*block, src % blockSize_, field) : QVariant();
+}
+
+qsizetype TTbGridModel::findLoadedKey(const QVariant& key) const
+{
+    if (key.isNull() || keyFieldName_.isEmpty())
+        return -1;
+    const QString wanted = key.toString();
+    std::vector<qsizetype> order;
+    for (auto it = blocks_.constBegin(); it != blocks_.constEnd(); ++it)
+        order.push_back(it.key());
+    std::sort(order.begin(), order.end());
+    for (const qsizetype blockNo : order) {
+        const TBlock& block = *blocks_.value(blockNo);
+        const qsizetype rows = block.rows.rows->rowCount();
+        for (qsizetype i = 0; i < rows; ++i) {
+            if (blockValue(block, i, keyFieldName_).toString() != wanted)
+                continue;
+            const qsizetype src = blockNo * blockSize_ + i;
+            if (localOrder_.empty())
+                return src;
+            const auto at = std::find(localOrder_.begin(), localOrder_.end(), src);
+            return at == localOrder_.end() ? -1 : at - localOrder_.begin();
+        }
+    }
+    return -1;
+}
+
+bool TTbGridModel::setValue(
+    qsizetype row, const QString& field, const QVariant& value, QString* error)
+{
+    QString reason;
+    const int column = columnOfField(field);
+    if (!source_ || row < 0 || row >= rowCount_) {
+        reason = QStringLiteral("No such row");
+    } else if (source_->gridSetValue(sourceRow(row), field, value, reason)) {
+        const qsizetype src = sourceRow(row);
+        if (auto found = blocks_.find(src / blockSize_); found != blocks_.end() && column >= 0)
+            (*found)->overlay.insert(((src % blockSize_) << 16) | column, value);
+        if (column >= 0)
+            emit dataChanged(
+                index(static_cast<int>(row), column), index(static_cast<int>(row), column));
+        return true;
+    }
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool TTbGridModel::sortLocally(const QString& field, TGridSortOrder order)
+{
+    if (order == TGridSortOrder::None) {
+        clearLocalOrder();
+        return true;
+    }
+    if (rowCount_ > static_cast<qsizetype>(blockSize_) * cacheBlocks_)
+        return false;
+    localOrder_.clear();
+    ensureLoaded(0, rowCount_ - 1);
+    std::vector<std::pair<QVariant, qsizetype>> keyed;
+    keyed.reserve(static_cast<size_t>(rowCount_));
+    for (qsizetype row = 0; row < rowCount_; ++row)
+        keyed.emplace_back(value(row, field), row);
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto less = [&collator](const QVariant& a, const QVariant& b) {
+        if (a.isNull() || b.isNull())
+            return a.isNull() && !b.isNull();
+        bool okA = false;
+        bool okB = false;
+        const double na = a.toDouble(&okA);
+        const double nb = b.toDouble(&okB);
+        if (okA && okB)
+            return na < nb;
+        return collator.compare(a.toString(), b.toString()) < 0;
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+        return order == TGridSortOrder::Ascending ? less(x.first, y.first) : less(y.first, x.first);
+    });
+    beginResetModel();
+    for (const auto& entry : keyed)
+        localOrder_.push_back(entry.second);
+    endResetModel();
+    return true;
+}
+
+void TTbGridModel::clearLocalOrder()
+{
+    if (localOrder_.empty())
+        return;
+    beginResetModel();
+    localOrder_.clear();
+    endResetModel();
+}
+
+qsizetype TTbGridModel::cachedRows() const
+{
+    qsizetype rows = 0;
+    for (const auto& block : blocks_)
+        rows += block->rows.rows ? block->rows.rows->rowCount() : 0;
+    return rows;
+}
+
+int TTbGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rowCount_);
+}
+
+int TTbGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant TTbGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount_ || index.column() >= columnCount())
+        return {};
+    const TTbGridColumn& column = *columns_[static_cast<size_t>(index.column())];
+    const TTbEditProperties* properties = column.properties();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(
+            properties ? properties->alignment() : (Qt::AlignLeft | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
+        return {};
+    if (role == Qt::CheckStateRole && !(properties && properties->isCheckBox()))
+        return {};
+    const qsizetype src = sourceRow(index.row());
+    const TBlock* block = findBlock(src / blockSize_);
+    if (!block) {
+        ask(src / blockSize_);
+        return {};
+    }
+    const QVariant value = cellValue(*block, src % blockSize_, index.column());
+    if (role == Qt::EditRole)
+        return value;
+    if (role == Qt::CheckStateRole)
+        return static_cast<int>(properties->checkState(value));
+    if (properties)
+        return properties->displayText(value);
+    return value.isNull() ? QString() : value.toString();
+}
+
+QVariant TTbGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    const TTbGridColumn* col = column(section);
+    return col ? col->caption() : QVariant();
+}
+
+Qt::ItemFlags TTbGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid())
+        return f | Qt::ItemIsDropEnabled;
+    f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    const TTbGridColumn* col = column(index.column());
+    if (!col || readOnly_ || col->readOnly())
+        return f;
+    if (col->properties() && col->properties()->isCheckBox())
+        return f | Qt::ItemIsUserCheckable;
+    return f | Qt::ItemIsEditable;
+}
+
+bool TTbGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    const TTbGridColumn& col = *columns_[static_cast<size_t>(index.column())];
+    QVariant written = value;
+    if (role == Qt::CheckStateRole) {
+        if (!col.properties() || !col.properties()->isCheckBox())
+            return false;
+        written = col.properties()->checkedValue(static_cast<Qt::CheckState>(value.toInt()));
+    } else if (role != Qt::EditRole) {
+        return false;
+    }
+    if (!setValue(index.row(), col.fieldName(), written, nullptr))
+        return false;
+    if (col.properties())
+        col.properties()->changed();
+    emit cellWritten(index.row(), col.fieldName());
+    return true;
+}
+
+}  // namespace tb

@@ -1,0 +1,604 @@
+#include "platform/grid/GridView.h"
+
+#include "platform/grid/EditProperties.h"
+#include "platform/grid/MultiColumnDisplayControl.h"
+
+#include <QtCore/QSettings>
+#include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+
+#include <exception>
+
+namespace tb {
+
+namespace {
+
+QString& layoutIniFile()
+{
+    static QString file;
+    return file;
+}
+
+QString columnKey(const TTbGridColumn* column)
+{
+    return column->objectName().isEmpty() ? column->fieldName() : column->objectName();
+}
+
+bool integerOf(const QVariant& value, qint64& out)
+{
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    out = value.toString().trimmed().toLongLong(&ok);
+    return ok;
+}
+
+}  // namespace
+
+TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
+    : QTableView(parent), model_(new TTbGridModel(this))
+{
+    delegate_ = new TTbGridDelegate(
+        [this](const QModelIndex& index) -> const TTbEditProperties* {
+            const TTbGridColumn* column = model_->column(index.column());
+            return column ? column->properties() : nullptr;
+        },
+        this);
+    setItemDelegate(delegate_);
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed);
+    setShowGrid(true);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+    connect(
+        horizontalHeader(), &QHeaderView::sectionClicked, this, &TTbGridDBTableView::headerClicked);
+    connect(
+        horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (TTbGridColumn* column = model_->column(logical))
+                column->setWidthState(size);
+        });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { showSortIndicator(); });
+}
+
+TTbGridDBTableView::~TTbGridDBTableView()
+{
+    if (FStoreToIni) {
+        try {
+            StoreLayoutToIni();
+        } catch (const std::exception& e) {
+            GridErrorLog(QStringLiteral("TTbGridDBTableView.Destroy"), QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TTbGridDBTableView::SetLayoutIniFileName(const QString& AFileName)
+{
+    layoutIniFile() = AFileName;
+}
+
+QString TTbGridDBTableView::LayoutIniFileName()
+{
+    return layoutIniFile();
+}
+
+void TTbGridDBTableView::SetEditable(bool AOn)
+{
+    editable_ = AOn;
+    model_->setReadOnly(!AOn);
+}
+
+TTbGridColumn* TTbGridDBTableView::AddColumn(const QString& AFieldName)
+{
+    auto column = std::make_unique<TTbGridColumn>(AFieldName);
+    column->setCaption(AFieldName);
+    TTbGridColumn* added = model_->addColumn(std::move(column));
+    const int logical = model_->columnIndex(added);
+    horizontalHeader()->resizeSection(logical, added->width());
+    return added;
+}
+
+void TTbGridDBTableView::RemoveColumn(TTbGridColumn* AColumn)
+{
+    model_->removeColumnAt(model_->columnIndex(AColumn));
+}
+
+QList<TTbGridColumn*> TTbGridDBTableView::ColumnsInDisplayOrder() const
+{
+    QList<TTbGridColumn*> result;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        if (TTbGridColumn* column = model_->column(header->logicalIndex(visual)))
+            result.append(column);
+    }
+    return result;
+}
+
+void TTbGridDBTableView::SetColumnVisible(TTbGridColumn* AColumn, bool AVisible)
+{
+    const int logical = model_->columnIndex(AColumn);
+    if (logical < 0)
+        return;
+    AColumn->setVisibleState(AVisible);
+    setColumnHidden(logical, !AVisible);
+}
+
+void TTbGridDBTableView::SetColumnWidth(TTbGridColumn* AColumn, int AWidth)
+{
+    const int logical = model_->columnIndex(AColumn);
+    if (logical < 0)
+        return;
+    AColumn->setWidthState(AWidth);
+    horizontalHeader()->resizeSection(logical, AWidth);
+}
+
+void TTbGridDBTableView::MoveColumn(int AFrom, int AToIndex)
+{
+    QHeaderView* header = horizontalHeader();
+    if (AFrom < 0 || AFrom >= header->count() || AToIndex < 0 || AToIndex >= header->count())
+        return;
+    header->moveSection(AFrom, AToIndex);
+}
+
+int TTbGridDBTableView::GetColIdx(const QString& AFieldName) const
+{
+    return model_->columnOfField(AFieldName, Qt::CaseSensitive);
+}
+
+int TTbGridDBTableView::GetColumnIndexByDbFieldName(const QString& AFieldName) const
+{
+    return model_->columnOfField(AFieldName, Qt::CaseInsensitive);
+}
+
+void TTbGridDBTableView::HRemoveColumns(const std::function<bool(TTbGridColumn*)>& APredicate)
+{
+    for (int i = model_->columnCount() - 1; i >= 0; --i) {
+        if (APredicate(model_->column(i)))
+            model_->removeColumnAt(i);
+    }
+}
+
+void TTbGridDBTableView::SetSortOrder(TTbGridColumn* AColumn, TGridSortOrder AOrder)
+{
+    for (TTbGridColumn* column : model_->columns())
+        column->setSortOrder(column == AColumn ? AOrder : TGridSortOrder::None);
+    showSortIndicator();
+}
+
+TTbGridColumn* TTbGridDBTableView::SortedColumn() const
+{
+    for (TTbGridColumn* column : ColumnsInDisplayOrder()) {
+        if (column->sortOrder() != TGridSortOrder::None)
+            return column;
+    }
+    return nullptr;
+}
+
+void TTbGridDBTableView::showSortIndicator()
+{
+    QHeaderView* header = horizontalHeader();
+    const TTbGridColumn* sorted = SortedColumn();
+    if (!sorted) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(model_->columnIndex(sorted),
+        sorted->sortOrder() == TGridSortOrder::Descending ? Qt::DescendingOrder
+                                                          : Qt::AscendingOrder);
+}
+
+void TTbGridDBTableView::ClickHeader(int AColumnIndex)
+{
+    headerClicked(AColumnIndex);
+}
+
+void TTbGridDBTableView::headerClicked(int logicalIndex)
+{
+    TTbGridColumn* column = model_->column(logicalIndex);
+    if (!column || !columnSorting_) {
+        showSortIndicator();
+        return;
+    }
+    const TGridSortOrder next = column->sortOrder() == TGridSortOrder::Ascending
+        ? TGridSortOrder::Descending
+        : TGridSortOrder::Ascending;
+    SetSortOrder(column, next);
+    if (onHeaderClick_ && onHeaderClick_(column))
+        return;
+    if (!model_->sortLocally(column->fieldName(), next))
+        SetSortOrder(nullptr, TGridSortOrder::None);  // too many rows to sort here
+}
+
+int TTbGridDBTableView::FocusedRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TTbGridDBTableView::SetFocusedRow(int ARow)
+{
+    if (ARow < 0 || ARow >= model_->rowCount()) {
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (isColumnHidden(column))
+        column = horizontalHeader()->logicalIndexAt(0);
+    selectionModel()->setCurrentIndex(
+        model_->index(ARow, std::max(0, column)), QItemSelectionModel::NoUpdate);
+}
+
+QList<int> TTbGridDBTableView::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    return rows;
+}
+
+int TTbGridDBTableView::TopRowIndex() const
+{
+    const int row = rowAt(0);
+    return row < 0 ? 0 : row;
+}
+
+void TTbGridDBTableView::SetTopRowIndex(int ARow)
+{
+    if (ARow < 0 || ARow >= model_->rowCount())
+        return;
+    verticalScrollBar()->setValue(ARow);
+    scrollTo(model_->index(ARow, 0), QAbstractItemView::PositionAtTop);
+}
+
+void TTbGridDBTableView::SelectRow(int ARow, bool ASelected)
+{
+    if (ARow < 0 || ARow >= model_->rowCount() || model_->columnCount() == 0)
+        return;
+    const QItemSelection row(
+        model_->index(ARow, 0), model_->index(ARow, model_->columnCount() - 1));
+    selectionModel()->select(
+        row, ASelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void TTbGridDBTableView::MarkFocusedRowSelected()
+{
+    if (model_->rowCount() > 0)
+        SelectRow(FocusedRow(), true);
+}
+
+void TTbGridDBTableView::SelectFocusedRow()
+{
+    SelectFocusedRow(false);
+}
+
+void TTbGridDBTableView::SelectFocusedRow(bool ASetFocus)
+{
+    selectionModel()->clearSelection();
+    if (ASetFocus && isEnabled() && isVisible())
+        setFocus();
+    MarkFocusedRowSelected();
+}
+
+void TTbGridDBTableView::EnableIfFocused(QAction* AAction) const
+{
+    if (AAction)
+        AAction->setEnabled(model_->rowCount() > 0 && HasFocusedRow());
+}
+
+QVariant TTbGridDBTableView::rowValue(int row, const QString& field) const
+{
+    return model_->value(row, field);
+}
+
+QString TTbGridDBTableView::GetGridSelectedRecords(const QString& AKeyField) const
+{
+    QString result;
+    for (const int row : SelectedRows()) {
+        const QVariant value = rowValue(row, AKeyField);
+        if (!result.isEmpty())
+            result += QLatin1Char(',');
+        result += value.isNull() ? QString() : value.toString();
+    }
+    return result;
+}
+
+QList<qint64> TTbGridDBTableView::GetGridSelectedIds(const QString& AKeyField) const
+{
+    QList<qint64> ids;
+    for (const int row : SelectedRows()) {
+        qint64 id = -1;
+        if (integerOf(rowValue(row, AKeyField), id) && id >= 0)
+            ids.append(id);
+    }
+    return ids;
+}
+
+QStringList TTbGridDBTableView::GetGridSelectedTexts(const QString& AKeyField) const
+{
+    QStringList texts;
+    for (const int row : SelectedRows()) {
+        const QString text = rowValue(row, AKeyField).toString().trimmed();
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    return texts;
+}
+
+QList<QVariant> TTbGridDBTableView::SelectedValues(const QString& AFieldName) const
+{
+    QList<QVariant> values;
+    for (const int row : SelectedRows())
+        values.append(rowValue(row, AFieldName));
+    return values;
+}
+
+QList<qint64> TTbGridDBTableView::GetGridViewDataRecords(const QString& AKeyField) const
+{
+    QList<qint64> ids;
+    const int rows = model_->rowCount();
+    model_->ensureLoaded(0, rows - 1);
+    for (int row = 0; row < rows; ++row) {
+        qint64 id = -1;
+        if (integerOf(rowValue(row, AKeyField), id) && id >= 0)
+            ids.append(id);
+    }
+    return ids;
+}
+
+void TTbGridDBTableView::ApplyBestFit()
+{
+    if (!FCanApplyBestFit)
+        return;
+    try {
+        // Only the rows in view are measured: a list of a million rows is not read for it.
+        const int first = TopRowIndex();
+        model_->ensureLoaded(first, first + 20);
+        setUpdatesEnabled(false);
+        for (int i = 0; i < model_->columnCount(); ++i) {
+            if (isColumnHidden(i))
+                continue;
+            int width = horizontalHeader()->sectionSizeHint(i);
+            const int last = std::min(model_->rowCount(), first + 20);
+            for (int row = first; row < last; ++row)
+                width = std::max(width, sizeHintForIndex(model_->index(row, i)).width());
+            horizontalHeader()->resizeSection(i, std::min(width + 8, 600));
+            model_->column(i)->setWidthState(horizontalHeader()->sectionSize(i));
+        }
+        setUpdatesEnabled(true);
+    } catch (const std::exception& e) {
+        setUpdatesEnabled(true);
+        GridErrorLog(QStringLiteral("TcxCustomGridTableViewHelper.HApplyBestFit: ") + objectName(),
+            QString::fromUtf8(e.what()));
+    }
+}
+
+void TTbGridDBTableView::RestoreFromIni()
+{
+    if (!FStoreToIni || layoutIniFile().isEmpty() || objectName().isEmpty())
+        return;
+    QSettings ini(layoutIniFile(), QSettings::IniFormat);
+    ini.beginGroup(objectName());
+    const QStringList order = ini.value(QStringLiteral("ColumnOrder")).toStringList();
+    QHeaderView* header = horizontalHeader();
+    int visual = 0;
+    for (const QString& key : order) {
+        for (int logical = 0; logical < model_->columnCount(); ++logical) {
+            if (columnKey(model_->column(logical)) != key)
+                continue;
+            header->moveSection(header->visualIndex(logical), visual++);
+            break;
+        }
+    }
+    for (int logical = 0; logical < model_->columnCount(); ++logical) {
+        TTbGridColumn* column = model_->column(logical);
+        const QString key = columnKey(column);
+        const int width = ini.value(key + QStringLiteral(".Width"), -1).toInt();
+        if (width > 0)
+            SetColumnWidth(column, width);
+        const int sort = ini.value(key + QStringLiteral(".SortOrder"), 0).toInt();
+        column->setSortOrder(sort == 1 ? TGridSortOrder::Ascending
+                : sort == 2            ? TGridSortOrder::Descending
+                                       : TGridSortOrder::None);
+    }
+    ini.endGroup();
+    showSortIndicator();
+}
+
+void TTbGridDBTableView::StoreLayoutToIni() const
+{
+    if (!FStoreToIni || layoutIniFile().isEmpty() || objectName().isEmpty())
+        return;
+    QSettings ini(layoutIniFile(), QSettings::IniFormat);
+    ini.beginGroup(objectName());
+    ini.remove(QString());
+    QStringList order;
+    for (const TTbGridColumn* column : ColumnsInDisplayOrder())
+        order.append(columnKey(column));
+    ini.setValue(QStringLiteral("ColumnOrder"), order);
+    for (const TTbGridColumn* column : model_->columns()) {
+        const QString key = columnKey(column);
+        ini.setValue(key + QStringLiteral(".Width"), column->width());
+        const int sort = column->sortOrder() == TGridSortOrder::Ascending ? 1
+            : column->sortOrder() == TGridSortOrder::Descending           ? 2
+                                                                          : 0;
+        ini.setValue(key + QStringLiteral(".SortOrder"), sort);
+    }
+    ini.endGroup();
+    ini.sync();
+}
+
+void TTbGridDBTableView::EnableSortOrderDragAndDrop(
+    const QString& AIdFieldName, const QString& APosFieldName)
+{
+    FDragIdList.clear();
+    FIdFieldName = AIdFieldName;
+    FPosFieldName = APosFieldName;
+    dragReorder_ = true;
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDropIndicatorShown(true);
+    columnSorting_ = false;
+    const int posColumn = model_->columnOfField(APosFieldName);
+    SetSortOrder(model_->column(posColumn), TGridSortOrder::Ascending);
+    model_->sortLocally(APosFieldName, TGridSortOrder::Ascending);
+}
+
+void TTbGridDBTableView::DisableSortOrderDragAndDrop()
+{
+    FDragIdList.clear();
+    dragReorder_ = false;
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    columnSorting_ = true;
+}
+
+void TTbGridDBTableView::StartRowDrag()
+{
+    FDragIdList.clear();
+    for (const int row : SelectedRows()) {
+        qint64 id = -1;
+        if (integerOf(rowValue(row, FIdFieldName), id))
+            FDragIdList.append(id);
+    }
+    FMoveFromIndex = FocusedRow();
+}
+
+void TTbGridDBTableView::startDrag(Qt::DropActions supportedActions)
+{
+    if (!dragReorder_)
+        return;
+    StartRowDrag();
+    QTableView::startDrag(supportedActions);
+}
+
+void TTbGridDBTableView::dropEvent(QDropEvent* event)
+{
+    if (!dragReorder_ || event->source() != this) {
+        event->ignore();
+        return;
+    }
+    const int target = indexAt(event->position().toPoint()).row();
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    DropRowsAt(target);
+}
+
+QHash<qint64, int> SortOrderDropPositions(const QList<qint64>& AViewIds,
+    const QList<QVariant>& AViewPositions, const QList<qint64>& ADragIds, int ATargetIndex,
+    int AMoveFromIndex)
+{
+    QHash<qint64, int> positions;
+    if (ATargetIndex < 0 || ATargetIndex >= AViewIds.size() || AMoveFromIndex == -1)
+        return positions;
+    const QVariant targetPosition = AViewPositions.value(ATargetIndex);
+    const bool movingUp = ATargetIndex < AMoveFromIndex;
+    int counter = 0;
+    for (qsizetype i = 0; i < AViewIds.size(); ++i) {
+        const qint64 id = AViewIds.at(i);
+        const bool atTarget = AViewPositions.value(i) == targetPosition;
+        if (atTarget && movingUp) {
+            for (const qint64 dragged : ADragIds)
+                positions.insert(dragged, counter++);
+            positions.insert(id, counter++);
+        } else if (atTarget) {
+            positions.insert(id, counter++);
+            for (const qint64 dragged : ADragIds)
+                positions.insert(dragged, counter++);
+        } else if (!ADragIds.contains(id)) {
+            positions.insert(id, counter++);
+        }
+    }
+    return positions;
+}
+
+bool TTbGridDBTableView::DropRowsAt(int ATargetRow)
+{
+    if (!dragReorder_ || ATargetRow < 0 || FMoveFromIndex == -1 || FDragIdList.isEmpty())
+        return false;
+    const int rows = model_->rowCount();
+    model_->ensureLoaded(0, rows - 1);
+    QList<qint64> ids;
+    QList<QVariant> positions;
+    for (int row = 0; row < rows; ++row) {
+        qint64 id = -1;
+        integerOf(rowValue(row, FIdFieldName), id);
+        ids.append(id);
+        positions.append(rowValue(row, FPosFieldName));
+    }
+    const QHash<qint64, int> moved =
+        SortOrderDropPositions(ids, positions, FDragIdList, ATargetRow, FMoveFromIndex);
+    const QVariant focusedId =
+        FocusedRow() >= 0 ? rowValue(FocusedRow(), FIdFieldName) : QVariant();
+    const QList<qint64> dragged = FDragIdList;
+    for (int row = 0; row < ids.size(); ++row) {
+        const auto found = moved.constFind(ids.at(row));
+        if (found != moved.constEnd() && positions.at(row) != QVariant(*found))
+            model_->setValue(row, FPosFieldName, *found, nullptr);
+    }
+    // The source may have reloaded; sort by the new positions and select the moved rows again.
+    model_->sortLocally(FPosFieldName, TGridSortOrder::Ascending);
+    selectionModel()->clearSelection();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        qint64 id = -1;
+        if (!integerOf(rowValue(row, FIdFieldName), id))
+            continue;
+        if (dragged.contains(id))
+            SelectRow(row, true);
+        if (rowValue(row, FIdFieldName) == focusedId)
+            SetFocusedRow(row);
+    }
+    FMoveFromIndex = -1;
+    return true;
+}
+
+void TTbGridDBTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row())
+        emit focusedRowChanged(current.isValid() ? current.row() : -1);
+}
+
+void TTbGridDBTableView::selectionChanged(
+    const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    emit rowSelectionChanged();
+}
+
+void TTbGridDBTableView::keyPressEvent(QKeyEvent* event)
+{
+    emit keyPressed(event->key(), event->modifiers());
+    QTableView::keyPressEvent(event);
+}
+
+void TTbGridDBTableView::keyReleaseEvent(QKeyEvent* event)
+{
+    QTableView::keyReleaseEvent(event);
+    emit keyReleased(event->key(), event->modifiers());
+}
+
+void TTbGridDBTableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && skipRightButtonUp_) {
+        skipRightButtonUp_ = false;
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+}  // namespace tb

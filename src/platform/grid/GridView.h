@@ -1,0 +1,165 @@
+#pragma once
+// TTbGridDBTableView: a grid's table view over a TTbGridModel, with the
+// behaviour every list of the program shares: rows selected whole and many
+// at a time, a focused row, columns bound to fields by name with their edit
+// properties, header clicks that sort (handed to the owner first, so that a
+// paged list sorts on the server), best fit, reordering rows by dragging
+// where a position field allows it, and the layout (column order, widths,
+// sorting) stored in the ini file under the view's name.
+// Thread: main thread.
+
+#include "platform/grid/GridModel.h"
+
+#include <QtCore/QVariant>
+#include <QtWidgets/QTableView>
+
+#include <functional>
+
+class QAction;
+
+namespace tb {
+
+class TTbGridDelegate;
+
+class TTbGridDBTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TTbGridDBTableView(QWidget* parent = nullptr);
+    ~TTbGridDBTableView() override;
+
+    TTbGridModel& gridModel() const { return *model_; }
+    void setDataSource(TGridRowSource* source) { model_->setSource(source); }
+
+    // The ini file of every stored view layout ("settings.ini" of the data
+    // folder); empty stores nothing.
+    static void SetLayoutIniFileName(const QString& AFileName);
+    static QString LayoutIniFileName();
+
+    bool StoreToIni() const { return FStoreToIni; }
+    void SetStoreToIni(bool AOn) { FStoreToIni = AOn; }
+    bool CanApplyBestFit() const { return FCanApplyBestFit; }
+    void SetCanApplyBestFit(bool AOn) { FCanApplyBestFit = AOn; }
+    void SetEditable(bool AOn);
+    bool Editable() const { return editable_; }
+
+    // Columns.
+    TTbGridColumn* AddColumn(const QString& AFieldName);
+    void RemoveColumn(TTbGridColumn* AColumn);
+    int ColumnCount() const { return model_->columnCount(); }
+    TTbGridColumn* Column(int AIndex) const { return model_->column(AIndex); }
+    // The columns in display order.
+    QList<TTbGridColumn*> ColumnsInDisplayOrder() const;
+    void SetColumnVisible(TTbGridColumn* AColumn, bool AVisible);
+    void SetColumnWidth(TTbGridColumn* AColumn, int AWidth);
+    // Moves the column at display position AFrom to AToIndex.
+    void MoveColumn(int AFrom, int AToIndex);
+    // Index of the first column bound to the field: exact, case-sensitive;
+    // -1 when none.
+    int GetColIdx(const QString& AFieldName) const;
+    // The same with letter case and surrounding blanks ignored.
+    int GetColumnIndexByDbFieldName(const QString& AFieldName) const;
+    TTbGridColumn* HCreateColumn(const QString& AFieldName) { return AddColumn(AFieldName); }
+    void HRemoveColumns(const std::function<bool(TTbGridColumn*)>& APredicate);
+
+    // Sorting. A header click cycles the column's order (none, ascending,
+    // descending, ascending...) and clears the others; the handler decides
+    // first: true means it sorts (a re-query), false lets the view sort its
+    // rows itself, which it does only when they all fit into its cache.
+    void SetOnHeaderClick(std::function<bool(TTbGridColumn*)> AHandler)
+    {
+        onHeaderClick_ = std::move(AHandler);
+    }
+    void SetSortOrder(TTbGridColumn* AColumn, TGridSortOrder AOrder);
+    TTbGridColumn* SortedColumn() const;  // null when none
+    void SetColumnSorting(bool AOn) { columnSorting_ = AOn; }
+    void ClickHeader(int AColumnIndex);  // as a user's click
+
+    // Rows.
+    int FocusedRow() const;  // -1 when none
+    void SetFocusedRow(int ARow);
+    bool HasFocusedRow() const { return FocusedRow() >= 0; }
+    QList<int> SelectedRows() const;  // in selection order
+    int TopRowIndex() const;
+    void SetTopRowIndex(int ARow);
+    void SelectRow(int ARow, bool ASelected);
+    void SelectFocusedRow();
+    void SelectFocusedRow(bool ASetFocus);
+    void MarkFocusedRowSelected();
+    void EnableIfFocused(QAction* AAction) const;
+
+    // The key values of the selected rows: texts joined with "," (Null as
+    // empty); integers 0 and above; trimmed non-empty texts.
+    QString GetGridSelectedRecords(const QString& AKeyField) const;
+    QList<qint64> GetGridSelectedIds(const QString& AKeyField) const;
+    QStringList GetGridSelectedTexts(const QString& AKeyField) const;
+    QList<QVariant> SelectedValues(const QString& AFieldName) const;
+    // The integer key values (0 and above) of all rows of the list.
+    QList<qint64> GetGridViewDataRecords(const QString& AKeyField) const;
+
+    // Best fit of all columns over the rows in view, while allowed.
+    void ApplyBestFit();
+    void HApplyBestFit() { ApplyBestFit(); }
+
+    // Layout in the ini file under the view's name.
+    void RestoreFromIni();
+    void StoreLayoutToIni() const;
+
+    // Row reordering by drag and drop: the rows take new positions 0, 1, 2 ...
+    // in the position field, written through the row source.
+    void EnableSortOrderDragAndDrop(const QString& AIdFieldName, const QString& APosFieldName);
+    void DisableSortOrderDragAndDrop();
+    bool SortOrderDragAndDrop() const { return dragReorder_; }
+    const QList<qint64>& DragIdList() const { return FDragIdList; }
+    // A drag of the selected rows from the focused row, dropped onto a row:
+    // what a mouse drag does, callable by code.
+    void StartRowDrag();
+    bool DropRowsAt(int ATargetRow);
+
+    // The next right-button release is not handed on (a popup menu that a
+    // press opened already).
+    void SwitchOffMouseRightButtonUpMessage() { skipRightButtonUp_ = true; }
+
+signals:
+    void focusedRowChanged(int row);
+    void rowSelectionChanged();
+    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
+    void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(
+        const QItemSelection& selected, const QItemSelection& deselected) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void headerClicked(int logicalIndex);
+    void showSortIndicator();
+    QVariant rowValue(int row, const QString& field) const;
+
+    TTbGridModel* model_;
+    TTbGridDelegate* delegate_;
+    bool FStoreToIni = true;
+    bool FCanApplyBestFit = true;
+    bool editable_ = true;
+    bool columnSorting_ = true;
+    bool skipRightButtonUp_ = false;
+    std::function<bool(TTbGridColumn*)> onHeaderClick_;
+    bool dragReorder_ = false;
+    QList<qint64> FDragIdList;
+    int FMoveFromIndex = -1;
+    QString FIdFieldName;
+    QString FPosFieldName;
+};
+
+// The new positions of a drag reorder: the rows of the view in view order
+// (their ids and positions), the dragged ids in drag order, the view index
+// of the row dropped on and of the focused row when the drag began.
+QHash<qint64, int> SortOrderDropPositions(const QList<qint64>& AViewIds,
+    const QList<QVariant>& AViewPositions, const QList<qint64>& ADragIds, int ATargetIndex,
+    int AMoveFromIndex);
+
+}  // namespace tb
