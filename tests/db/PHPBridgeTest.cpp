@@ -313,11 +313,13 @@ TEST(BridgeClient, FailedPostsRaiseWithTheirCode)
     QString reply;
     try {
         client.PostDataToBridge(QStringLiteral("SELECT 1"), f.putSqlLink(f.env.url),
-            QStringLiteral("wrong"), nullptr, reply);
-        FAIL() << "a post with a wrong hash went through";
+            TBridgeUrlBase::GenerateBridgeHash(
+                f.env.login, QStringLiteral("wrong"), TTbAuthHash::MD5),
+            nullptr, reply);
+        FAIL() << "a post with a wrong password went through";
     } catch (const ETbBridgeError& e) {
         EXPECT_EQ(e.ErrorCode(), 403);
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Authentication failed"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("login or password"))) << e.what();
     }
     EXPECT_FALSE(client.PostSuccesfull());
     tb::test::LoopbackPeer reset(tb::test::LoopbackPeer::Mode::Reset);
