@@ -56,6 +56,8 @@ QString TBridgeController::GetBridgeErrorText(const QString& message)
 void TBridgeController::AddConnectionWarnings()
 {
     QStringList warnings;
+    if (!NeedsTls(Address()))
+        warnings << BridgeCheckText::PlainHttpWarning;
     if (BridgeAuthFormOf(Address()) == TBridgeAuthForm::Unsigned)
         warnings << BridgeReplayWarning();
     for (const QString& w : warnings)
