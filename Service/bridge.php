@@ -4,14 +4,28 @@
 // OpenCart's config.php); the connection wizard writes the login and the
 // password below.
 //
-// Every request must carry the authentication value: hash = MD5 or SHA-256
-// (lower-case hex) of login followed by password. In cloud mode the file
-// hands out session keys through get_version and expects key=<session key>
-// on every other request.
+// Every request is signed: the fields tb_time (Unix time), tb_nonce (32
+// random hex digits) and tb_signature (HMAC-SHA256, lower-case hex) in the
+// POST body. The key is HMAC-SHA256 of "tb-bridge-signing-1|" followed by the
+// login, keyed by the password; the signed text is, each on a line of its
+// own, "TB-SIGN-1", the task, tb_time, tb_nonce, and the digests of the query
+// parameters and of the POST fields (all but tb_signature). A digest is the
+// SHA-256 hex of the lines name=SHA-256 hex of the value, names
+// raw-URL-encoded and in byte order, joined by line feeds. A request is
+// refused when its signature is wrong, its time more than five minutes off,
+// or its nonce was seen before (nonces are kept in the temporary folder).
+// Every reply announces this in the header X-Tillbay-Signing.
+//
+// The older unsigned form, hash = MD5 or SHA-256 (lower-case hex) of login
+// followed by password, is taken only when $allow_unsigned is true: anyone
+// who sees one such request (a web server log, a proxy) can send it again.
+// In cloud mode the file hands out session keys through get_version and
+// expects key=<session key> (in the POST body) on every other request.
 
 $username = '';
 $password = '';
 $temporary_dir = "./tmp"; // on some systems if you get output with 0 size, try to use some local temporary folder
+$allow_unsigned = false; // true: also take unsigned requests (hash=) of older Tillbay versions, which can be replayed
 $connector_mode = 'bridge'; // 'bridge', or 'cloud' for a cloud connector
 $shop_config = __DIR__ . '/config.php'; // OpenCart's database settings
 $dump_program = 'auto'; // 'auto': mariadb-dump (or mysqldump) where PHP may run it; '': always the own writer
@@ -25,6 +39,13 @@ define('TB_CLOUD_REVISION', 759);
 define('TB_SESSION_KEY_LIFETIME', 3600);
 define('TB_SQL_DELIMITER', '/*DELIMITER*/');
 define('TB_FRAME_MARKER', 'YmFzZV82NF9lbmNvZGVkXw,,'); // "base_64_encoded_" in the framed alphabet
+define('TB_SIGNING', 'hmac-sha256');
+define('TB_SIGNATURE_WINDOW', 300); // seconds a signed request's time may differ from ours
+// Refusals of the authentication, with HTTP status 403.
+define('TB_REFUSED_UNSIGNED', 30);
+define('TB_REFUSED_SIGNATURE', 31);
+define('TB_REFUSED_TIME', 32);
+define('TB_REFUSED_REPLAY', 33);
 
 error_reporting(E_ALL);
 ini_set('display_errors', '0');
@@ -32,6 +53,7 @@ mysqli_report(MYSQLI_REPORT_OFF);
 header('Content-Type: text/plain; charset=utf-8');
 header('X-Content-Type-Options: nosniff');
 header('Cache-Control: no-store');
+header('X-Tillbay-Signing: ' . TB_SIGNING);
 
 // ---------------------------------------------------------------- helpers
 
@@ -75,6 +97,106 @@ function tb_credentials_valid($value)
     $ok_md5 = hash_equals($md5, $value);
     $ok_sha = hash_equals($sha, $value);
     return ($ok_md5 | $ok_sha) === 1;
+}
+
+// Digest of a set of request fields: the lines name=SHA-256 of the value, in
+// byte order of the names; null when a field is no plain text.
+function tb_fields_digest($fields, $skip)
+{
+    $lines = array();
+    foreach ($fields as $name => $value) {
+        $name = (string)$name;
+        if ($name === $skip) {
+            continue;
+        }
+        if (!is_string($value)) {
+            return null;
+        }
+        $lines[$name] = rawurlencode($name) . '=' . hash('sha256', $value);
+    }
+    ksort($lines, SORT_STRING);
+    return hash('sha256', implode("\n", $lines));
+}
+
+function tb_post_field($name)
+{
+    return isset($_POST[$name]) && is_string($_POST[$name]) ? $_POST[$name] : '';
+}
+
+// The refusal of a signed request (code and text), or null when it holds.
+function tb_signature_refusal($task)
+{
+    global $username, $password;
+    $time = tb_post_field('tb_time');
+    $nonce = tb_post_field('tb_nonce');
+    $signature = tb_post_field('tb_signature');
+    $bad = array(TB_REFUSED_SIGNATURE, 'The request signature is not valid');
+    if ($username === '' || $password === '' || !preg_match('/^[0-9]{1,12}$/', $time)
+        || !preg_match('/^[0-9a-f]{32}$/', $nonce) || !preg_match('/^[0-9a-f]{64}$/', $signature)
+        || !empty($_FILES)) {
+        return $bad;
+    }
+    $params = tb_fields_digest($_GET, null);
+    $body = tb_fields_digest($_POST, 'tb_signature');
+    if ($params === null || $body === null) {
+        return $bad;
+    }
+    $key = hash_hmac('sha256', 'tb-bridge-signing-1|' . $username, $password, true);
+    $text = "TB-SIGN-1\n" . $task . "\n" . $time . "\n" . $nonce . "\n" . $params . "\n" . $body;
+    if (!hash_equals(hash_hmac('sha256', $text, $key), $signature)) {
+        return $bad;
+    }
+    if (abs(time() - (int)$time) > TB_SIGNATURE_WINDOW) {
+        return array(TB_REFUSED_TIME, 'The request time differs from the server time by more than '
+            . (TB_SIGNATURE_WINDOW / 60) . ' minutes (server time ' . gmdate('Y-m-d H:i:s') . ' UTC)');
+    }
+    if (!tb_nonce_take($nonce)) {
+        return array(TB_REFUSED_REPLAY, 'The request was received before');
+    }
+    return null;
+}
+
+// Records the nonce; false when it was seen (or cannot be recorded: then no
+// request can be told from its replay). Nonces stay while a request with
+// them could still pass the time check.
+function tb_nonce_take($nonce)
+{
+    $dir = tb_temp_dir();
+    if ($dir === null) {
+        return false;
+    }
+    $nonces = $dir . '/tb_nonces';
+    if (!is_dir($nonces) && !@mkdir($nonces, 0700) && !is_dir($nonces)) {
+        return false;
+    }
+    $stamp = $nonces . '/.cleaned';
+    $now = time();
+    if (@filemtime($stamp) < $now - 60) {
+        @touch($stamp);
+        foreach (glob($nonces . '/n*') ?: array() as $old) {
+            if (@filemtime($old) < $now - 2 * TB_SIGNATURE_WINDOW - 60) {
+                @unlink($old);
+            }
+        }
+    }
+    // Exclusive creation: of two requests with one nonce only one wins.
+    $handle = @fopen($nonces . '/n' . $nonce, 'x');
+    if ($handle === false) {
+        return false;
+    }
+    fclose($handle);
+    return true;
+}
+
+function tb_refuse($cloud, $code, $text)
+{
+    http_response_code(403);
+    if ($cloud) {
+        tb_json($code, $text);
+    } else {
+        echo $code . '|' . $text;
+    }
+    exit;
 }
 
 function tb_temp_dir()
@@ -1004,7 +1126,16 @@ if ($task === 'self_test') {
 }
 
 if ($task === 'get_version' || !$cloud) {
-    if (!tb_credentials_valid(tb_param('hash'))) {
+    if (isset($_POST['tb_signature'])) {
+        $refusal = tb_signature_refusal($task);
+        if ($refusal !== null) {
+            tb_refuse($cloud, $refusal[0], $refusal[1]);
+        }
+    } elseif (!$allow_unsigned) {
+        // Not even the hash is looked at: it cannot be guessed through here.
+        tb_refuse($cloud, TB_REFUSED_UNSIGNED,
+            'This bridge takes only signed requests (unsigned ones are turned off by $allow_unsigned)');
+    } elseif (!tb_credentials_valid(tb_param('hash'))) {
         if ($cloud) {
             http_response_code(403);
             tb_json(25, 'Authentication failed');

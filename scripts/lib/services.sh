@@ -313,11 +313,43 @@ CONF
   export TB_TEST_BRIDGE_DATABASE="$db"
   export TB_TEST_BRIDGE_TEMP_DIR="$dir/tmp-bridge"
   export TB_TEST_BRIDGE_CLOUD_TEMP_DIR="$dir/tmp-cloud"
+  # PHP's web server writes one line per request (method and URL) here.
+  export TB_TEST_BRIDGE_ACCESS_LOG="$dir/php.log"
   export TB_TEST_CA_FILE="$pki/ca.pem"
   export TB_TEST_PROXY_HOST=127.0.0.1
   export TB_TEST_PROXY_PORT="$proxy_port"
   export TB_TEST_PROXY_USER="$proxy_user"
   export TB_TEST_PROXY_PASSWORD="$proxy_password"
+}
+
+# Fails when the PHP web server's access log holds a secret of the test
+# bridge: its password, either form of its credentials hash, or a session key
+# its cloud connector handed out. Web servers keep query strings in their
+# logs, so no secret may travel in a URL.
+tb_check_bridge_access_log() {
+  local log="${TB_TEST_BRIDGE_ACCESS_LOG:-}"
+  [ -n "$log" ] && [ -f "$log" ] || return 0
+  local secrets
+  secrets=$(php -r '
+    $login = getenv("TB_TEST_BRIDGE_LOGIN"); $password = getenv("TB_TEST_BRIDGE_PASSWORD");
+    $ascii = preg_replace("/[^\\x00-\\x7F]/u", "?", $login . $password);
+    $out = array($password, rawurlencode($password), urlencode($password),
+      md5($login . $password), hash("sha256", $ascii));
+    $keys = json_decode((string)@file_get_contents(getenv("TB_TEST_BRIDGE_CLOUD_TEMP_DIR")
+      . "/tb_session_keys.json"), true);
+    foreach (is_array($keys) ? array_keys($keys) : array() as $key) { $out[] = $key; }
+    echo implode("\n", $out), "\n";') || return 1
+  local found=0 secret
+  while IFS= read -r secret; do
+    [ -n "$secret" ] || continue
+    if grep -qiF -- "$secret" "$log"; then
+      found=1
+    fi
+  done <<<"$secrets"
+  if [ "$found" -ne 0 ]; then
+    echo "The bridge's access log ($log) holds a password, credentials hash or session key" >&2
+    return 1
+  fi
 }
 
 tb_stop_bridge() {

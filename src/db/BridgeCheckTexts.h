@@ -21,6 +21,10 @@ inline const QString CloudTestFailedError = QStringLiteral(
     "Please check at your back-end if your bridge connector module is properly configured and "
     "installed.");
 inline const QString CloudTestFailedResponse = QStringLiteral("Bridge connector response:\n\"%s\"");
+inline const QString PlainHttpWarning = QStringLiteral(
+    "Warning: the bridge address starts with http://, so the shop's data and the statements the "
+    "program sends travel unencrypted and can be read or changed on the way. Use https:// when "
+    "the shop's server offers it.");
 inline const QString OperationAborted = QStringLiteral("Operation aborted");
 inline const QString TerminatePostDataToWeb =
     QStringLiteral("Are you sure you want to terminate uploading data to web?");

@@ -4,6 +4,7 @@
 #include "db/BridgeCheckTexts.h"
 #include "db/BridgeController.h"
 #include "db/BridgeLog.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 #include "platform/curl/InternetUtils.h"
 #include "settings/ConfigItem.h"
@@ -52,6 +53,17 @@ QString TBridgeController::GetBridgeErrorText(const QString& message)
     return BridgeCheckText::Format(BridgeCheckText::TestFailedError, message);
 }
 
+void TBridgeController::AddConnectionWarnings()
+{
+    QStringList warnings;
+    if (!NeedsTls(Address()))
+        warnings << BridgeCheckText::PlainHttpWarning;
+    if (BridgeAuthFormOf(Address()) == TBridgeAuthForm::Unsigned)
+        warnings << BridgeReplayWarning();
+    for (const QString& w : warnings)
+        lastResultStr_ += QStringLiteral("\n") + w;
+}
+
 bool TBridgeController::TestBridgeConnection(bool showSplash, bool showMessage)
 {
     if (isCloud_)
@@ -90,6 +102,7 @@ bool TBridgeController::CheckBridgeConnection()
         }
         bridgeVersion_ = lines.isEmpty() ? QString() : lines.first().trimmed();
         lastResultStr_ = BridgeCheckText::Format(BridgeCheckText::TestSuccessful, rest);
+        AddConnectionWarnings();
         return true;
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
@@ -128,6 +141,7 @@ bool TBridgeController::CheckCloudConnection(bool showSplash, bool showMessage)
         TGetPostPhp::UpdateSessionKey(v.FSessionKey, profile ? profile->Name() : QString());
         lastResultStr_ =
             BridgeCheckText::Format(BridgeCheckText::CloudTestSuccessful, bridgeVersion_);
+        AddConnectionWarnings();
         if (showMessage && display_)
             display_->ShowInformation(lastResultStr_);
         return true;

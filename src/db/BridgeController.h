@@ -141,6 +141,8 @@ private:
     };
     TDownloadLinks PrepareDownloadLinks() const;
     bool ConfirmDroppingPendingChanges();
+    // Adds to a successful check's text what the connection lacks.
+    void AddConnectionWarnings();
 
     struct TBatch {
         QString body;

@@ -2,6 +2,7 @@
 
 #include "db/BridgeLog.h"
 #include "db/BridgeProfile.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 #include "db/RequestsManager.h"
 #include "foundation/SharedTexts.h"
@@ -116,7 +117,7 @@ bool fetchFragments(TKqHTTP& http, const TRetFileInfoRec& header, const QString&
             }
             QString problem;
             try {
-                const QByteArray fragment = http.Get(url);
+                const QByteArray fragment = BridgeSend(http, url);
                 qint64 expected = -1;
                 bool ok = false;
                 if (!ignoreLength) {
@@ -203,7 +204,7 @@ void releaseFile(const QString& linkTemplate, const QString& name, const TKqHttp
     try {
         TKqHTTP http;
         setUpFragmentHttp(http, setup, options);
-        http.Get(FormatFragmentLink(linkTemplate, name, 0) + QStringLiteral("&release=1"));
+        BridgeSend(http, FormatFragmentLink(linkTemplate, name, 0) + QStringLiteral("&release=1"));
     } catch (const std::exception& e) {
         BridgeLog(
             QStringLiteral("TGetPostPHP.ReleaseFile"), MaskUrlSecrets(QString::fromUtf8(e.what())));
@@ -235,9 +236,9 @@ protected:
                 TKqMultipartForm form;
                 form.AddFormField(QStringLiteral("include_tables"), FIncludeTables.toUtf8(),
                     QStringLiteral("text/xml"), QStringLiteral("utf-8"), QStringLiteral("Binary"));
-                RetScript = FHTTP->Post(FUrl, form);
+                RetScript = BridgeSend(*FHTTP, FUrl, &form);
             } else {
-                RetScript = FHTTP->Get(FUrl);
+                RetScript = BridgeSend(*FHTTP, FUrl);
             }
         } catch (...) {
             RecordError(QStringLiteral("TGetSQLThread.Execute"));
@@ -362,7 +363,7 @@ protected:
             QByteArray bytes;
             TBridgeFullResponse response;
             try {
-                bytes = FHTTP->Get(FRequest.PartInfoLink);
+                bytes = BridgeSend(*FHTTP, FRequest.PartInfoLink);
                 response = TBridgeFullResponse::Create(0, {}, {}, QString::fromUtf8(bytes));
             } catch (const EKqHttpProtocolError& e) {
                 response = TBridgeFullResponse::Create(e.ErrorCode(),
@@ -1003,8 +1004,9 @@ bool TBridgeDownload::GetDataFromBridge(
             http.SetUserAgent(ProgramUserAgent());
             http.Setup(&setup);
             client_.ApplyProxy(http);
-            http.Post(request.CancelLink, QByteArray(),
-                QStringLiteral("application/x-www-form-urlencoded"));
+            // An empty form: the cancel link's authentication value goes in it.
+            const TKqMultipartForm none;
+            BridgeSend(http, request.CancelLink, &none);
             stats_.CancelSent = true;
         } catch (const std::exception& e) {
             BridgeLogException(kContext, QString::fromUtf8(e.what()));

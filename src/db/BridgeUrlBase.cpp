@@ -1,6 +1,7 @@
 #include "db/BridgeUrlBase.h"
 
 #include "db/BridgeProfile.h"
+#include "db/BridgeRequest.h"
 #include "platform/botan/Ciphers.h"
 #include "platform/curl/InternetUtils.h"
 
@@ -104,7 +105,10 @@ QString TBridgeUrlBase::GenerateBridgeHash(
     const QString& login, const QString& password, TTbAuthHash kind)
 {
     const QString text = login + password;
-    return kind == TTbAuthHash::SHA256 ? Sha256Hex(text) : Md5HexOfText(text);
+    const QString hash = kind == TTbAuthHash::SHA256 ? Sha256Hex(text) : Md5HexOfText(text);
+    // Links carry the hash; the request is signed with the key it stands for.
+    RememberBridgeCredentials(hash, login, password);
+    return hash;
 }
 
 QString TBridgeUrlBase::GetBridgeHash()

@@ -3,12 +3,14 @@
 #include "db/BridgeLog.h"
 #include "db/BridgePost.h"
 #include "db/BridgeProfile.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeSessionKey.h"
 #include "db/ConnectionErrorTexts.h"
 #include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QIODevice>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
@@ -138,13 +140,14 @@ void TGetPostHttpThread::Execute()
     try {
         ApplyBridgeHttpOptions();
         if (FPostDataStream != nullptr) {
-            const QByteArray reply = FHTTP->Post(FPostDataUrl, *FPostDataStream);
+            const QByteArray reply = BridgeSend(*FHTTP, FPostDataUrl, FPostDataStream);
             if (GetResultText != nullptr)
                 *GetResultText = withoutLeadingBom(escapedLineBreaks(QString::fromUtf8(reply)));
         } else if (GetResultStream != nullptr) {
-            FHTTP->Get(FPostDataUrl, GetResultStream);
+            GetResultStream->write(BridgeSend(*FHTTP, FPostDataUrl));
         } else {
-            const QString text = withoutLeadingBom(QString::fromUtf8(FHTTP->Get(FPostDataUrl)));
+            const QString text =
+                withoutLeadingBom(QString::fromUtf8(BridgeSend(*FHTTP, FPostDataUrl)));
             if (GetResultText != nullptr)
                 *GetResultText = text;
         }
@@ -162,7 +165,7 @@ void TPostHttpThread::Execute()
                     .arg(GetResultText == nullptr ? QStringLiteral("reply text ") : QString(),
                         MultiPartFormDataStream == nullptr ? QStringLiteral("form") : QString()));
         ApplyBridgeHttpOptions();
-        const QByteArray reply = FHTTP->Post(FPostLink, *MultiPartFormDataStream);
+        const QByteArray reply = BridgeSend(*FHTTP, FPostLink, MultiPartFormDataStream);
         *GetResultText = escapedLineBreaks(streamToText(reply));
     } catch (const EKqHttpProtocolError&) {
         RecordError(QStringLiteral("TPostHttpThread.Execute"));

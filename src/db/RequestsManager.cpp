@@ -1,6 +1,7 @@
 #include "db/RequestsManager.h"
 
 #include "db/BridgeLog.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 #include "platform/curl/InternetUtils.h"
 
@@ -114,7 +115,7 @@ void TRequestThread::Stop()
 
 void TRequestThread::ProcessItem(TSingleAction& item)
 {
-    const QString reply = QString::fromUtf8(FHTTP->Get(item.Value));
+    const QString reply = QString::fromUtf8(BridgeSend(*FHTTP, item.Value));
     TBridgeResponse response;
     item.Value = response.Parse(reply) ? response.FResponseMessage : QString();
     std::lock_guard lock(FCriticalSection);
@@ -175,7 +176,7 @@ bool TRequestsManagerBase::RequestIsSuccessed(
     response = TBridgeResponse::Create(BridgeCode::NotRead, {});
     try {
         const auto idle = CreateIdle(isJSONResponse, setup);
-        const QString reply = QString::fromUtf8(idle->FRequestThread->Http().Get(url));
+        const QString reply = QString::fromUtf8(BridgeSend(idle->FRequestThread->Http(), url));
         response.Parse(reply);
         return response.FResponseCode == BridgeCode::Success;
     } catch (...) {

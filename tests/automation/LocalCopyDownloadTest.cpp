@@ -6,6 +6,7 @@
 #include "db/BridgeController.h"
 #include "db/BridgeDownload.h"
 #include "db/BridgeProfile.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 
 #include "db/LocalCopySupport.h"
@@ -265,7 +266,7 @@ TEST(LocalCopyDownload, APartThatNeverArrivedFailsTheDownload)
         TKqHTTP http;
         http.SetReadTimeout(40000);
         try {
-            taken = http.Get(request.PartInfoLink);
+            taken = BridgeSend(http, request.PartInfoLink);
         } catch (const std::exception& e) {
             taken = e.what();
         }

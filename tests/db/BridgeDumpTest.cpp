@@ -1,5 +1,6 @@
 // SQL dumps made by the bridge file: inline and in fragments, restored into
 // another database with the same rows.
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 #include "platform/curl/KqHTTP.h"
 
@@ -75,7 +76,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
                                 .AddRandomParam()
                                 .AddParam(QStringLiteral("db_prefix"), t.prefix)
                                 .GetUrl();
-    const QString header = QString::fromUtf8(http.Get(request));
+    const QString header = QString::fromUtf8(BridgeSend(http, request));
     const QStringList lines = header.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3) << header.toStdString();
     ASSERT_EQ(lines.at(0), QStringLiteral("0")) << header.toStdString();
@@ -98,7 +99,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
                 .AddParam(QStringLiteral("package_size"), QStringLiteral("2048"))
                 .AddRandomParam()
                 .GetUrl();
-        dump += http.Get(fragment);
+        dump += BridgeSend(http, fragment);
         EXPECT_FALSE(http.ResponseHeader(QStringLiteral("Content-Length-Alternative")).isEmpty());
     }
     EXPECT_EQ(dump.size(), size);
@@ -116,7 +117,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
                                  .AddHashParam(false, t.hash())
                                  .AddRandomParam()
                                  .GetUrl();
-    EXPECT_TRUE(QString::fromUtf8(http.Get(progress)).startsWith(QStringLiteral("1|{")));
+    EXPECT_TRUE(QString::fromUtf8(BridgeSend(http, progress)).startsWith(QStringLiteral("1|{")));
     for (const QString& bad :
         {QStringLiteral("../config.php"), QStringLiteral("tb_dump_0000000000000000.sql"),
             QStringLiteral("tb_session_keys.json")}) {
@@ -127,7 +128,7 @@ TEST(BridgeDump, FragmentedDumpRestoresTheSameRows)
                                  .AddParam(QStringLiteral("filename"), bad)
                                  .AddParam(QStringLiteral("position"), QStringLiteral("0"))
                                  .GetUrl();
-        EXPECT_THROW(http.Get(link), EKqHttpProtocolError) << bad.toStdString();
+        EXPECT_THROW(BridgeSend(http, link), EKqHttpProtocolError) << bad.toStdString();
     }
 }
 
@@ -144,7 +145,7 @@ TEST(BridgeDump, SmallDumpComesInline)
             .AddRandomParam()
             .AddParam(QStringLiteral("db_prefix"), t.prefix)
             .GetUrl();
-    const QByteArray reply = http.Get(request);
+    const QByteArray reply = BridgeSend(http, request);
     ASSERT_TRUE(reply.startsWith("0\n0\n")) << reply.left(200).toStdString();
     tb::test::ScratchDatabase copy(QStringLiteral("dump"));
     copy.connection().execScript(reply.mid(4));
@@ -155,7 +156,7 @@ TEST(BridgeDump, SmallDumpComesInline)
                                   .AddTaskParam(QStringLiteral("get_sql"))
                                   .AddRandomParam()
                                   .GetUrl();
-    EXPECT_THROW(http.Get(anonymous), EKqHttpProtocolError);
+    EXPECT_THROW(BridgeSend(http, anonymous), EKqHttpProtocolError);
 }
 
 namespace {
@@ -202,11 +203,11 @@ struct OwnBridge {
 TEST(BridgeDump, AFileStaysUntilTheClientReleasesIt)
 {
     OwnBridge b;
-    const QString header = QString::fromUtf8(
-        b.http.Get(b.link(QStringLiteral("get_sql"))
-                       .AddParam(QStringLiteral("package_size"), QStringLiteral("2048"))
-                       .AddRandomParam()
-                       .GetUrl()));
+    const QString header = QString::fromUtf8(BridgeSend(b.http,
+        b.link(QStringLiteral("get_sql"))
+            .AddParam(QStringLiteral("package_size"), QStringLiteral("2048"))
+            .AddRandomParam()
+            .GetUrl()));
     const QStringList lines = header.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3) << header.toStdString();
     const int count = lines.at(1).section(QLatin1Char('|'), 1, 1).toInt();
@@ -214,22 +215,24 @@ TEST(BridgeDump, AFileStaysUntilTheClientReleasesIt)
     const QString name = lines.at(2).section(QLatin1Char('|'), 0, 0);
     QByteArray last;
     for (int position = 0; position < count; ++position)
-        last = b.http.Get(b.fragment(name, position));
+        last = BridgeSend(b.http, b.fragment(name, position));
     // The last fragment again, as after a short read.
     QByteArray again;
-    EXPECT_NO_THROW(again = b.http.Get(b.fragment(name, count - 1)));
+    EXPECT_NO_THROW(again = BridgeSend(b.http, b.fragment(name, count - 1)));
     EXPECT_EQ(again, last);
     EXPECT_EQ(b.bridge->dumpFiles(), QStringList{name});
 
-    EXPECT_EQ(b.http.Get(b.fragment(name, 0) + QStringLiteral("&release=1")), QByteArray("0"));
+    EXPECT_EQ(
+        BridgeSend(b.http, b.fragment(name, 0) + QStringLiteral("&release=1")), QByteArray("0"));
     EXPECT_TRUE(b.bridge->dumpFiles().isEmpty()) << b.bridge->dumpFiles().join(u' ').toStdString();
-    EXPECT_THROW(b.http.Get(b.fragment(name, 0)), EKqHttpProtocolError);
+    EXPECT_THROW(BridgeSend(b.http, b.fragment(name, 0)), EKqHttpProtocolError);
     // Only names the bridge makes are released.
     QFile config(b.bridge->tempDir() + QStringLiteral("/tb_session_keys.json"));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.close();
-    EXPECT_THROW(b.http.Get(b.fragment(QStringLiteral("tb_session_keys.json"), 0)
-                     + QStringLiteral("&release=1")),
+    EXPECT_THROW(
+        BridgeSend(b.http,
+            b.fragment(QStringLiteral("tb_session_keys.json"), 0) + QStringLiteral("&release=1")),
         EKqHttpProtocolError);
     EXPECT_TRUE(config.exists());
 }
@@ -245,21 +248,21 @@ TEST(BridgeDump, ContinuingWithoutARunningDumpStartsNone)
         QString url = l.GetUrl() + QStringLiteral("&get_dump_parts=1");
         if (continuing)
             url += QStringLiteral("&only_continue=1");
-        return b.http.Get(url);
+        return BridgeSend(b.http, url);
     };
     const QByteArray refused = get(true);
     EXPECT_TRUE(refused.startsWith("1\n")) << refused.toStdString();
     EXPECT_TRUE(refused.contains("no dump to continue")) << refused.toStdString();
     EXPECT_TRUE(b.bridge->dumpFiles().isEmpty()) << b.bridge->dumpFiles().join(u' ').toStdString();
-    const QByteArray none =
-        b.http.Get(b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
+    const QByteArray none = BridgeSend(
+        b.http, b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
     EXPECT_EQ(none, QByteArray("1\nNo dump is being generated"));
 
     // A dump that is there (its parts not yet fetched) is continued.
     ASSERT_EQ(get(false), QByteArray("0\n"));
     EXPECT_EQ(get(true), QByteArray("0\n"));
-    const QByteArray part =
-        b.http.Get(b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
+    const QByteArray part = BridgeSend(
+        b.http, b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
     EXPECT_TRUE(part.startsWith("0\n") && part.contains("_p0.sql")) << part.toStdString();
 }
 

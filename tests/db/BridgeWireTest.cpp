@@ -1,5 +1,6 @@
 // The SQL post and the version request against the real bridge file.
 #include "db/BridgePost.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeTypes.h"
 #include "db/BridgeUrlBase.h"
 #include "platform/curl/KqHTTP.h"
@@ -36,7 +37,7 @@ QString post(
     TKqMultipartForm form;
     AddPostFields(form, sql, auth, cloud, framed);
     TKqHTTP http;
-    return QString::fromUtf8(http.Post(url, form));
+    return QString::fromUtf8(BridgeSend(http, url, &form));
 }
 
 // Text with two-, three- and four-byte UTF-8 characters and SQL quoting.
@@ -100,7 +101,7 @@ TEST(BridgeWire, ChecksumMismatchAsksForTheBatchAgain)
     form.AddFormField(QStringLiteral("sql"), field, {}, QStringLiteral("utf-8"));
     TKqHTTP http;
     const TPutSqlReply reply =
-        ReadPutSqlReply(QString::fromUtf8(http.Post(putSqlUrl(env.url), form)));
+        ReadPutSqlReply(QString::fromUtf8(BridgeSend(http, putSqlUrl(env.url), &form)));
     EXPECT_EQ(reply.kind, TPutSqlReply::RetryBatch);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
 }
@@ -133,12 +134,12 @@ TEST(BridgeWire, BothHashKindsAreAcceptedAndOthersRefused)
         TKqHTTP http;
         const QString url =
             TBridgeUrlBase::GetVersionURL(env.url, env.login, env.password, false, kind);
-        EXPECT_EQ(QString::fromUtf8(http.Get(url)), QStringLiteral("0\n$Revision: 7.59 $"));
+        EXPECT_EQ(QString::fromUtf8(BridgeSend(http, url)), QStringLiteral("0\n$Revision: 7.59 $"));
     }
     TKqHTTP http;
     const QString wrong = TBridgeUrlBase::GetVersionURL(
         env.url, env.login, env.password + QStringLiteral("x"), false, TTbAuthHash::MD5);
-    EXPECT_THROW(http.Get(wrong), EKqHttpProtocolError);
+    EXPECT_THROW(BridgeSend(http, wrong), EKqHttpProtocolError);
     // SQL is only run for an authenticated post.
     tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
@@ -155,7 +156,7 @@ TEST(BridgeWire, CloudVersionHandsOutAKeyThatOtherTasksNeed)
     TKqHTTP http;
     const QString url = TBridgeUrlBase::GetVersionURL(
         env.cloudUrl, env.login, env.password, true, TTbAuthHash::SHA256);
-    const QJsonObject reply = QJsonDocument::fromJson(http.Get(url)).object();
+    const QJsonObject reply = QJsonDocument::fromJson(BridgeSend(http, url)).object();
     EXPECT_EQ(reply.value(QLatin1String("response_code")).toInt(), 20);
     EXPECT_EQ(reply.value(QLatin1String("module_version")).toString(), QStringLiteral("7.59"));
     const QString key = reply.value(QLatin1String("session_key")).toString();
@@ -175,8 +176,8 @@ TEST(BridgeWire, CloudVersionHandsOutAKeyThatOtherTasksNeed)
                                .AddTaskParam(QStringLiteral("get_config"))
                                .AddHashParam(true, QStringLiteral("stale"))
                                .GetUrl();
-    EXPECT_EQ(
-        TBridgeResponse::ParseFromString(QString::fromUtf8(http.Get(config)), 22).FResponseCode,
+    EXPECT_EQ(TBridgeResponse::ParseFromString(QString::fromUtf8(BridgeSend(http, config)), 22)
+                  .FResponseCode,
         26);
 }
 

@@ -233,11 +233,23 @@ TEST(BridgeChecks, BridgeModeTexts)
     EXPECT_EQ(c.BridgeVersion(), QStringLiteral("$Revision: 7.59 $"));
     EXPECT_EQ(c.LastResultStr(),
         QStringLiteral(
-            "Bridge test is successful. Current PHP Bridge version: \"$Revision: 7.59 $\""));
+            "Bridge test is successful. Current PHP Bridge version: \"$Revision: 7.59 $\"\n")
+            + BridgeCheckText::PlainHttpWarning);
     EXPECT_EQ(c.GetBridgeVersion(false, true), QStringLiteral("7.59"));
     ASSERT_TRUE(c.BridgeSelfTest());
     EXPECT_TRUE(c.LastResultStr().contains(QStringLiteral("PHP version: ")))
         << c.LastResultStr().toStdString();
+
+    // Over https the check has nothing to warn of.
+    TBridgeSettings secure = tb::test::bridgeSettings(env);
+    secure.BridgeURL = env.httpsUrl;
+    c.SetCaFile(env.caFile);
+    c.InitializeClient(secure, THTTPClientSettings());
+    ASSERT_TRUE(c.TestBridgeConnection(false, false)) << c.LastResultStr().toStdString();
+    EXPECT_EQ(c.LastResultStr(),
+        QStringLiteral(
+            "Bridge test is successful. Current PHP Bridge version: \"$Revision: 7.59 $\""));
+    c.SetCaFile({});
 
     TBridgeSettings wrong = tb::test::bridgeSettings(env);
     wrong.Password = QStringLiteral("wrong");
@@ -279,7 +291,10 @@ TEST(BridgeChecks, RepliesOfOtherServers)
         c.InitializeClient(s, THTTPClientSettings());
         EXPECT_EQ(c.CheckBridgeConnection(), k.ok);
         EXPECT_EQ(c.BridgeVersion(), QString::fromUtf8(k.version));
-        EXPECT_EQ(c.LastResultStr(), QString::fromUtf8(k.text));
+        // The loopback peer is a plain http:// address.
+        EXPECT_EQ(c.LastResultStr(),
+            QString::fromUtf8(k.text)
+                + (k.ok ? QStringLiteral("\n") + BridgeCheckText::PlainHttpWarning : QString()));
     }
     EXPECT_EQ(TBridgeController::GetBridgeErrorText(QStringLiteral("HTTP/1.1 404 Not Found")),
         BridgeCheckText::UnableToResolveBridgeUrl);
@@ -306,7 +321,8 @@ TEST(BridgeChecks, CloudModeTexts)
     EXPECT_EQ(c.BridgeVersion(), QStringLiteral("7.59"));
     EXPECT_FALSE(c.CloudSessionKey().isEmpty());
     EXPECT_EQ(c.LastResultStr(),
-        QStringLiteral("Bridge connector test successful.\nCurrent version: \"7.59\""));
+        QStringLiteral("Bridge connector test successful.\nCurrent version: \"7.59\"\n")
+            + BridgeCheckText::PlainHttpWarning);
 
     TCloudSettings wrong = tb::test::cloudSettings(env);
     wrong.FPassword = QStringLiteral("wrong");

@@ -3,15 +3,19 @@
 #include "db/PHPBridge.h"
 #include "db/BridgeProfile.h"
 #include "db/BridgeSessionKey.h"
+#include "platform/curl/InternetUtils.h"
 
 #include "support/BridgeTestEnv.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QMutex>
+#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace tb {
@@ -104,6 +108,24 @@ struct Fixture {
 };
 
 const QString kText = QString::fromUtf8("Zoë’s café — 𝄞 ½");
+
+// The PHP web server's access log once it holds the marker (its lines are
+// written when a request ends, a moment after the reply).
+QByteArray accessLogWith(const QByteArray& marker)
+{
+    const QString path = qEnvironmentVariable("TB_TEST_BRIDGE_ACCESS_LOG");
+    if (path.isEmpty())
+        throw std::runtime_error("TB_TEST_BRIDGE_ACCESS_LOG is not set");
+    QByteArray log;
+    for (int i = 0; i < 50 && !log.contains(marker); ++i) {
+        if (i > 0)
+            QThread::msleep(100);
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            log = f.readAll();
+    }
+    return log;
+}
 
 }  // namespace
 
@@ -292,11 +314,13 @@ TEST(BridgeClient, FailedPostsRaiseWithTheirCode)
     QString reply;
     try {
         client.PostDataToBridge(QStringLiteral("SELECT 1"), f.putSqlLink(f.env.url),
-            QStringLiteral("wrong"), nullptr, reply);
-        FAIL() << "a post with a wrong hash went through";
+            TBridgeUrlBase::GenerateBridgeHash(
+                f.env.login, QStringLiteral("wrong"), TTbAuthHash::MD5),
+            nullptr, reply);
+        FAIL() << "a post with a wrong password went through";
     } catch (const ETbBridgeError& e) {
         EXPECT_EQ(e.ErrorCode(), 403);
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Authentication failed"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("login or password"))) << e.what();
     }
     EXPECT_FALSE(client.PostSuccesfull());
     tb::test::LoopbackPeer reset(tb::test::LoopbackPeer::Mode::Reset);
@@ -344,18 +368,25 @@ TEST(BridgeClient, CancelAbortsASlowPost)
     Fixture f;
     f.profiles->Add(f.bridge());
     TGetPostPhp client;
+    // A cancel that comes before the worker runs is cleared when it starts
+    // (a busy machine can take that long), so the canceller keeps pressing.
+    std::atomic<bool> ended{false};
+    QElapsedTimer sinceCancel;
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        client.Cancel();
+        sinceCancel.start();
+        while (!ended.load()) {
+            client.Cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     });
-    QElapsedTimer timer;
-    timer.start();
     QString reply;
     EXPECT_THROW(client.PostDataToBridge(QStringLiteral("SELECT SLEEP(20)"),
                      f.putSqlLink(f.env.url), TGetPostPhp::GetBridgeHash(), nullptr, reply),
         ETbBridgeAbort);
+    ended.store(true);
     canceller.join();
-    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_LT(sinceCancel.elapsed(), 1500);
     EXPECT_FALSE(client.PostSuccesfull());
     EXPECT_TRUE(client.CancelButtonPressed());
 }
@@ -411,6 +442,57 @@ TEST(BridgeClient, HttpsProxyAndConnectionErrorTexts)
     const TBridgeFullResponse byReset = client.DoGet(reset.url());
     EXPECT_EQ(byReset.FErrorCode, 10054);
     EXPECT_EQ(byReset.FErrorMessage, QStringLiteral("Connection reset by peer."));
+}
+
+TEST(BridgeAuth, AccessLogHoldsNoSecretAfterASession)
+{
+    Fixture f;
+    f.profiles->Add(f.bridge());
+    // Every request of the session carries the marker, so the log shows it got them.
+    const QString marker = QStringLiteral("session") + TBridgeUrlBase::RandomLetters(12);
+    const QString hash = TGetPostPhp::GetBridgeHash();
+    const QString md5 =
+        TBridgeUrlBase::GenerateBridgeHash(f.env.login, f.env.password, TTbAuthHash::MD5);
+    TGetPostPhp client;
+    TVersion version;
+    ASSERT_TRUE(client.GetPHPBridgeVersion(version));
+    QString reply;
+    client.PostDataToBridge(QStringLiteral("SELECT 1"),
+        f.putSqlLink(f.env.url) + QStringLiteral("&marker=") + marker, hash, nullptr, reply);
+    EXPECT_EQ(reply, QStringLiteral("0\r\n"));
+    // Read-only tasks: other tests share this bridge file.
+    for (const char* task : {"get_sql_progress", "get_config", "get_version"}) {
+        for (const QString& value : {hash, md5}) {
+            const TBridgeFullResponse r =
+                client.DoGet(GetBridgeUrlBase()
+                                 .GenerateBridgeUrl(f.env.url, false)
+                                 .AddTaskParam(QString::fromLatin1(task))
+                                 .AddHashParam(false, value)
+                                 .AddParam(QStringLiteral("marker"), marker)
+                                 .AddRandomParam()
+                                 .GetUrl());
+            EXPECT_TRUE(r.IsSuccessfulResponse()) << task << r.ToString().toStdString();
+        }
+    }
+    f.profiles->Add(f.cloud());
+    TGetPostPhp cloudClient;
+    ASSERT_TRUE(cloudClient.GetPHPBridgeVersion(version));
+    const QString key = f.profiles->Current().CloudSessionKey;
+    ASSERT_FALSE(key.isEmpty());
+    const TBridgeFullResponse config =
+        cloudClient.DoGet(GetBridgeUrlBase()
+                              .GenerateBridgeUrl(f.env.cloudUrl, true)
+                              .AddTaskParam(QStringLiteral("get_config"))
+                              .AddHashParam(QString())
+                              .AddParam(QStringLiteral("marker"), marker)
+                              .GetUrl());
+    EXPECT_TRUE(config.FResponseStr.startsWith(QStringLiteral("0\n")))
+        << config.ToString().toStdString();
+
+    const QByteArray log = accessLogWith(marker.toLatin1()).toLower();
+    EXPECT_GE(log.count(marker.toLower().toLatin1()), 8);
+    for (const QString& secret : {hash, md5, key, f.env.password, UrlEncodeValue(f.env.password)})
+        EXPECT_FALSE(log.contains(secret.toLower().toUtf8())) << secret.toStdString();
 }
 
 }  // namespace tb

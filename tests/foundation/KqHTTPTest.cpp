@@ -161,7 +161,8 @@ TEST(KqHTTP, ProtocolErrorCarriesStatusAndBody)
         FAIL() << "a wrong hash was accepted";
     } catch (const EKqHttpProtocolError& e) {
         EXPECT_EQ(e.ErrorCode(), 403);
-        EXPECT_EQ(e.ErrorBody(), QByteArray("Authentication failed"));
+        // The bridge takes only signed requests: code 30 and its text.
+        EXPECT_TRUE(e.ErrorBody().startsWith("30|")) << e.ErrorBody().toStdString();
     }
 }
 

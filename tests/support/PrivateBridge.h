@@ -73,6 +73,22 @@ public:
     PrivateBridge& operator=(const PrivateBridge&) = delete;
 
     const QString& url() const { return url_; }
+    // The bridge file's text, and a new one in its place (the web server
+    // reads it afresh with the next request).
+    QString text() const { return read(file_); }
+    void setText(const QString& php) { write(file_, php); }
+    // Makes the file one of before signed requests: it neither announces
+    // nor checks signatures, and takes the unsigned form when
+    // $allow_unsigned is on.
+    void withoutSigning()
+    {
+        QString php = text();
+        const QString announce = QStringLiteral("header('X-Tillbay-Signing: ' . TB_SIGNING);");
+        const QString check = QStringLiteral("isset($_POST['tb_signature'])");
+        if (!php.contains(announce) || !php.contains(check))
+            throw std::runtime_error("the bridge file no longer signs as PrivateBridge expects");
+        setText(php.remove(announce).replace(check, QStringLiteral("false")));
+    }
     QString tempDir() const { return temp_.path(); }
     // Generated dump files left in the bridge's temporary folder.
     QStringList dumpFiles() const

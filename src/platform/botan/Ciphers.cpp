@@ -7,6 +7,8 @@
 
 #include <botan/block_cipher.h>
 #include <botan/cipher_mode.h>
+#include <botan/hash.h>
+#include <botan/mac.h>
 #include <botan/mem_ops.h>
 #include <botan/secmem.h>
 #include <botan/stream_cipher.h>
@@ -253,6 +255,26 @@ QString Sha256Hex(const QString& text)
     for (const QChar c : text)
         ascii += c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?';
     return hexOf(QCryptographicHash::hash(ascii, QCryptographicHash::Sha256));
+}
+
+QByteArray Sha256Digest(const QByteArray& bytes)
+{
+    auto hash = Botan::HashFunction::create_or_throw("SHA-256");
+    hash->update(bytesOf(bytes), static_cast<size_t>(bytes.size()));
+    return toByteArray(hash->final());
+}
+
+QString Sha256HexOfBytes(const QByteArray& bytes)
+{
+    return QString::fromLatin1(Sha256Digest(bytes).toHex());
+}
+
+QByteArray HmacSha256(const QByteArray& key, const QByteArray& data)
+{
+    auto mac = Botan::MessageAuthenticationCode::create_or_throw("HMAC(SHA-256)");
+    mac->set_key(bytesOf(key), static_cast<size_t>(key.size()));
+    mac->update(bytesOf(data), static_cast<size_t>(data.size()));
+    return toByteArray(mac->final());
 }
 
 QString PercentEncodeUtf8(const QString& text)

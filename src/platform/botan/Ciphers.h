@@ -50,6 +50,11 @@ QString Md5Hex(const QByteArray& bytes);
 QString Md5HexOfText(const QString& text);
 // SHA-256 of the text as 7-bit ASCII: every code unit above U+007F counts as "?".
 QString Sha256Hex(const QString& text);
+// SHA-256 of the bytes, and its lower-case hexadecimal form.
+QByteArray Sha256Digest(const QByteArray& bytes);
+QString Sha256HexOfBytes(const QByteArray& bytes);
+// HMAC-SHA256 (RFC 2104) of the data under the key; 32 bytes.
+QByteArray HmacSha256(const QByteArray& key, const QByteArray& data);
 
 // The text's UTF-8 bytes with every byte outside ! $ % & ' ( ) * - . / 0-9 : = ?
 // @ A-Z _ a-z written as %XX; URL delimiters and "%" stay, so a whole URL passes.

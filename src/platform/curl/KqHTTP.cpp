@@ -412,6 +412,8 @@ QByteArray TKqHTTP::Perform(
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->constData());
+        if (keepPostOnRedirect_)
+            curl_easy_setopt(c, CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     }
 
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);

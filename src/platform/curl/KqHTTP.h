@@ -93,11 +93,14 @@ public:
     QString ContentType() const;
     bool IsEmpty() const { return fields_.isEmpty(); }
 
-private:
     struct Field {
         QString name, contentType, charset, transferEncoding;
         QByteArray value;
     };
+    // The fields in the order they were added.
+    const QList<Field>& Fields() const { return fields_; }
+
+private:
     void ChooseBoundary();
     QList<Field> fields_;
     QByteArray boundary_;
@@ -138,6 +141,10 @@ public:
     void SetProtocolVersion(TKqHttpVersion value) { version_ = value; }
     bool HandleRedirects() const { return followRedirects_; }
     void SetHandleRedirects(bool value) { followRedirects_ = value; }
+    // A POST stays a POST with its body across 301, 302 and 303 redirects
+    // (off: it turns into a GET without body there, as browsers do).
+    bool KeepPostOnRedirect() const { return keepPostOnRedirect_; }
+    void SetKeepPostOnRedirect(bool value) { keepPostOnRedirect_ = value; }
     QString Accept() const { return accept_; }
     void SetAccept(const QString& value) { accept_ = value; }
     QString UserAgent() const { return userAgent_; }
@@ -181,6 +188,7 @@ private:
     int readTimeoutMs_ = 60000;
     bool ignoreContentLength_ = false;
     bool followRedirects_ = true;
+    bool keepPostOnRedirect_ = false;
     TKqHttpVersion version_ = TKqHttpVersion::Http1_1;
     QString accept_;
     QString userAgent_;
