@@ -151,15 +151,26 @@ function(tb_add_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
 endfunction()
 
-# tb_add_test(<folder> [WIDGETS] [DEPS targets...] [ENVIRONMENT k=v...])
+# tb_add_test(<folder> [WIDGETS] [NAME name] [LABEL label] [DEPS targets...]
+#             [ENVIRONMENT k=v...])
 # (does nothing while tests/<folder>/ has no .cpp file)
 # Builds every *.cpp in tests/<folder>/ into one GoogleTest program
-# tests_<folder>; each test case becomes a ctest test labelled <folder>.
+# tests_<folder> (tests_<name>); each test case becomes a ctest test labelled
+# <folder> (or <label>). A folder below a subsystem's (platform/ribbon) gives
+# a name and its subsystem's label.
 function(tb_add_test folder)
-  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "NAME;LABEL" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
-  set(target tests_${folder})
+  set(name ${folder})
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
+  set(label ${folder})
+  if(ARG_LABEL)
+    set(label ${ARG_LABEL})
+  endif()
+  set(target tests_${name})
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(NOT cpp)
@@ -178,7 +189,7 @@ function(tb_add_test folder)
   _tb_existing_deps(deps ${ARG_DEPS})
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock)
   set(env QT_QPA_PLATFORM=offscreen
-    TB_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output/${folder}
+    TB_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output/${name}
     TB_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
   # Test discovery flattens a list-valued ENVIRONMENT property (every test
   # would get only the first variable), so the tests run under env(1).
@@ -186,8 +197,8 @@ function(tb_add_test folder)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder}
-    TEST_PREFIX "${folder}.")
+    PROPERTIES LABELS ${label}
+    TEST_PREFIX "${name}.")
 endfunction()
 
 # tb_add_benchmark(<name> SOURCES files... [DEPS targets...])
