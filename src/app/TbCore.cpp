@@ -4,6 +4,7 @@
 #include "app/ComponentUtils.h"
 #include "app/Constants.h"
 #include "app/CoreDialogs.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/PreferencesHook.h"
 #include "app/ServiceContainers.h"
@@ -23,6 +24,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/TbEnvironment.h"
+#include "foundation/UserAccess.h"
 #include "platform/localserver/LocalServer.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -305,15 +307,15 @@ void TTbCore::AskAfterUncleanExit()
 
 std::unique_ptr<QMainWindow> TTbCore::CreateMainForm()
 {
-    auto window = std::make_unique<QMainWindow>();
-    window->setObjectName(QStringLiteral("fmMain"));
-    window->setWindowTitle(Constants().GetDisplayProjectName());
-    auto* area = new QMdiArea(window.get());
-    area->setObjectName(QStringLiteral("MDIClient"));
-    window->setCentralWidget(area);
-    window->resize(1024, 700);
-    SetMainMdiArea(area);
-    return window;
+    return std::make_unique<TfmMain>(this);
+}
+
+void TTbCore::CloseMainFormWithoutQuestions()
+{
+    if (auto* main = qobject_cast<TfmMain*>(FMainForm.data()))
+        main->CloseWithoutQuestions();
+    else if (FMainForm)
+        FMainForm->close();
 }
 
 bool TTbCore::Initialize()
@@ -338,8 +340,9 @@ bool TTbCore::Initialize()
             // here, as "Close Program" ends it.
             Terminate(TbExit::Normal);
         }
+        // The same path as the end of a desktop session: no questions.
         if (FMainForm)
-            FMainForm->close();
+            CloseMainFormWithoutQuestions();
         else
             QCoreApplication::quit();
     });
@@ -373,7 +376,7 @@ bool TTbCore::Initialize()
     FMainForm->show();
     TfmSplash::HideSplash(false, -1);
     if (const int closeMs = UnattendedCloseMs())
-        QTimer::singleShot(closeMs, FMainForm.data(), &QMainWindow::close);
+        QTimer::singleShot(closeMs, this, &TTbCore::CloseMainFormWithoutQuestions);
     LogStep(QStringLiteral("Start-up finished"));
     return true;
 }
@@ -413,6 +416,8 @@ int TbAppMain(int argc, char* argv[])
     RegisterAppManagerSettings();
     TConstantsBase::Register([] { return std::make_unique<TConstants>(); });
     RegisterServiceContainers();
+    // Until the users and rights subsystem registers its own service.
+    RegisterAllowAllUserAccess();
     tb::RegisterSettingsBridgeProfiles();
     TfmSplashOpenCart::Register();
     int code = TTbCore::Run([] { return std::make_unique<TOCCore>(); });

@@ -109,6 +109,8 @@ protected:
     virtual void Finallize();
     // The main window; the core owns it.
     virtual std::unique_ptr<QMainWindow> CreateMainForm();
+    // Closes the main window as the end of a desktop session does.
+    void CloseMainFormWithoutQuestions();
     virtual std::unique_ptr<IMainConnection> CreateMainConnection() { return nullptr; }
     // The program's private local server (in the data folder), made and
     // plugged into the store connection; started when a profile needs it.

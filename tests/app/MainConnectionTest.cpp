@@ -4,6 +4,7 @@
 // on the server: five silent retries, then the three-button question (a
 // scheduled-task run ends instead).
 #include "AppTestSupport.h"
+#include "ShopProfile.h"
 
 #include "app/ConnectionSplash.h"
 #include "app/CoreDialogs.h"
@@ -40,17 +41,7 @@ protected:
     {
         AppTest::SetUp();
         Shop.loadOpenCart(GetParam());
-        const ServerAddress a = testServer();
-        TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
-        item->SetSettings(QStringLiteral("DatabaseConnectionType"),
-            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
-        item->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
-        item->SetSettings(QStringLiteral("DatabaseUrl"), a.host);
-        item->SetIntegerSettings(QStringLiteral("DatabasePort"), a.port);
-        item->SetSettings(QStringLiteral("DatabaseUserName"), a.user);
-        item->SetSettings(QStringLiteral("DatabasePassword"), a.password);
-        item->SetSettings(QStringLiteral("DatabaseName"), Shop.name());
-        ManagerSettings().SetCurrentConfigName(item->Name());
+        TConfigItem* item = AddDirectShopProfile(QStringLiteral("shop"), Shop.name());
         Profile = item;
     }
     void TearDown() override

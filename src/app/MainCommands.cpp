@@ -1,0 +1,42 @@
+#include "app/MainCommands.h"
+
+#include <QtCore/QHash>
+
+namespace tb {
+
+namespace {
+
+QHash<QString, TMainCommand>& Commands()
+{
+    static QHash<QString, TMainCommand> commands;
+    return commands;
+}
+
+}  // namespace
+
+void RegisterMainCommand(const QString& AActionName, TMainCommand ACommand)
+{
+    if (ACommand)
+        Commands().insert(AActionName, std::move(ACommand));
+    else
+        Commands().remove(AActionName);
+}
+
+TMainCommand MainCommand(const QString& AActionName)
+{
+    return Commands().value(AActionName);
+}
+
+bool MainCommandAvailable(const QString& AActionName)
+{
+    return Commands().contains(AActionName);
+}
+
+QStringList RegisteredMainCommands()
+{
+    QStringList names = Commands().keys();
+    names.sort();
+    return names;
+}
+
+}  // namespace tb

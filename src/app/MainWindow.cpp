@@ -1,0 +1,618 @@
+// The main window's structure: ribbon tabs and groups, quick-access bar,
+// application menu, status panels and tray icon; its show, close and lock.
+// The commands are in MainWindowCommands.cpp, the status display in
+// MainWindowStatus.cpp.
+#include "app/MainWindow.h"
+
+#include "app/CommandGlyph.h"
+#include "app/ComponentUtils.h"
+#include "app/Constants.h"
+#include "app/CoreDialogs.h"
+#include "app/HTMLMessageDialog.h"
+#include "app/KqHintPanel.h"
+#include "app/MainCommands.h"
+#include "app/MainWindowTexts.h"
+#include "app/ManagerActions.h"
+#include "app/MessageDialogs.h"
+#include "app/MsgDlgBtnEx.h"
+#include "app/ReconnectHandlers.h"
+#include "app/TbCore.h"
+#include "db/BridgeController.h"
+#include "foundation/Exception.h"
+#include "foundation/Log.h"
+#include "foundation/LogFacade.h"
+#include "foundation/UserAccess.h"
+#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonApplicationMenu.h"
+#include "platform/ribbon/RibbonGlyph.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QActionGroup>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QSystemTrayIcon>
+#include <QtWidgets/QToolButton>
+
+namespace tb {
+
+namespace {
+
+std::function<int()>& UploadCounter()
+{
+    static std::function<int()> counter;
+    return counter;
+}
+
+// "Customers && Orders" shows one "&" on a group caption, as on a button;
+// a single "&" marks an accelerator and does not show.
+QString GroupCaption(const QString& AText)
+{
+    QString text = AText;
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    return text.replace(QChar(1), u'&');
+}
+
+// The colour of a picture from its name, so that related commands look alike.
+QColor GlyphColor(const QString& AImageName)
+{
+    static const QList<std::pair<QString, QColor>> colors = {
+        {QStringLiteral("product"), QColor(0x2e, 0x7d, 0x32)},
+        {QStringLiteral("customer"), QColor(0x6a, 0x1b, 0x9a)},
+        {QStringLiteral("order"), QColor(0xad, 0x14, 0x57)},
+        {QStringLiteral("POS"), QColor(0xad, 0x14, 0x57)},
+        {QStringLiteral("sql"), QColor(0x15, 0x65, 0xc0)},
+        {QStringLiteral("raw_table"), QColor(0x15, 0x65, 0xc0)},
+        {QStringLiteral("report"), QColor(0x00, 0x83, 0x8f)},
+        {QStringLiteral("backup"), QColor(0x5d, 0x40, 0x37)},
+        {QStringLiteral("get"), QColor(0xef, 0x6c, 0x00)},
+        {QStringLiteral("post"), QColor(0xef, 0x6c, 0x00)},
+        {QStringLiteral("batch"), QColor(0xef, 0x6c, 0x00)},
+        {QStringLiteral("clear"), QColor(0xc6, 0x28, 0x28)},
+        {QStringLiteral("log"), QColor(0x54, 0x6e, 0x7a)},
+        {QStringLiteral("scheduled"), QColor(0x45, 0x5a, 0x64)},
+        {QStringLiteral("ftp"), QColor(0x00, 0x79, 0x6b)},
+    };
+    for (const auto& [part, color] : colors) {
+        if (AImageName.contains(part, Qt::CaseInsensitive))
+            return color;
+    }
+    return QColor(0x37, 0x5a, 0x8c);
+}
+
+}  // namespace
+
+QString GlyphLetters(const QString& ACaption)
+{
+    QString text = ACaption;
+    text.remove(u'&');
+    const QStringList words =
+        text.split(QRegularExpression(QStringLiteral("[\\s/()]+")), Qt::SkipEmptyParts);
+    QString letters;
+    for (const QString& word : words) {
+        if (letters.size() == 2)
+            break;
+        if (word.front().isLetterOrNumber())
+            letters += word.front().toUpper();
+    }
+    return letters;
+}
+
+QIcon CommandGlyph(const QString& ACaption, const QString& AImageName)
+{
+    return RibbonGlyph(GlyphLetters(ACaption), GlyphColor(AImageName));
+}
+
+TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent) : QMainWindow(AParent), FCore(ACore)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(Constants().GetDisplayProjectName());
+    FMdiArea = new QMdiArea(this);
+    FMdiArea->setObjectName(QStringLiteral("MDIClient"));
+    FMdiArea->setBackground(QColor(0xe8, 0xec, 0xf1));
+    setCentralWidget(FMdiArea);
+    SetMainMdiArea(FMdiArea);
+    resize(1180, 760);
+
+    CreateActions();
+    CreateRibbon();
+    CreateQuickAccess();
+    CreateApplicationMenu();
+    CreateStatusBar();
+    CreateTray();
+    WireCommands();
+    if (TTbDockingManager* docking = TTbDockingManager::Instance())
+        docking->SetRestoreDefaultLayoutButtonOwner(this);
+
+    FUpdateFtpUpload = new QTimer(this);
+    FUpdateFtpUpload->setInterval(1000);
+    connect(FUpdateFtpUpload, &QTimer::timeout, this, &TfmMain::RefreshUploadIndicator);
+    FUpdateBatchData = new QTimer(this);
+    FUpdateBatchData->setInterval(20000);
+    connect(FUpdateBatchData, &QTimer::timeout, this, &TfmMain::RefreshBatchIndicator);
+
+    // The shop's entity commands are placed by their own module.
+    FManagerActions = new TdmManagerActions(this);
+
+    TReconnectHandlers::Register(this, &TfmMain::RefreshConnectionStatus);
+    // A desktop session that ends closes the window without questions, as a
+    // scheduled task's end does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        QMetaObject::invokeMethod(this, &TfmMain::CloseWithoutQuestions, Qt::QueuedConnection);
+    });
+    RefreshConnectionStatus();
+}
+
+TfmMain::~TfmMain()
+{
+    // The children go after this destructor; what they signal on their way
+    // out must not reach the half-destroyed window.
+    FMdiArea->disconnect(this);
+    FRibbon->disconnect(this);
+    TReconnectHandlers::Unregister(this, &TfmMain::RefreshConnectionStatus);
+    if (TTbDockingManager* docking = TTbDockingManager::Instance();
+        docking && docking->RestoreDefaultLayoutButtonOwner() == this)
+        docking->SetRestoreDefaultLayoutButtonOwner(nullptr);
+    if (MainMdiArea() == FMdiArea)
+        SetMainMdiArea(nullptr);
+}
+
+TTbCore* TfmMain::Core() const
+{
+    return FCore ? FCore : TbCore();
+}
+
+QAction* TfmMain::Action(const QString& AName) const
+{
+    return FActions.value(AName);
+}
+
+QList<QWidget*> TfmMain::StatusPanels() const
+{
+    return {FConnectionPanel, FRestoreLayoutPanel, FBridgeButton, FSamplePanel, FUploadButton};
+}
+
+void TfmMain::CreateRibbon()
+{
+    FRibbon = new TRibbon(this);
+    setMenuWidget(FRibbon);
+    auto group = [this](TRibbonTab* ATab, const QString& AName, const QString& ACaption) {
+        TRibbonGroup* result = ATab->AddGroup(GroupCaption(ACaption));
+        result->setObjectName(AName);
+        FGroups.insert(AName, result);
+        return result;
+    };
+    auto large = [this](TRibbonGroup* AGroup, const QString& AAction) {
+        return AddButtonInToolBar(AGroup, Action(AAction), {}, {});
+    };
+    auto small = [this](TRibbonGroup* AGroup, const QString& AAction) {
+        TRibbonItem* item = AGroup->AddSmallButton(Action(AAction));
+        item->setObjectName(QStringLiteral("BarButton_") + AAction);
+        return item;
+    };
+
+    TRibbonTab* favorites =
+        FRibbon->AddTab(QStringLiteral("tabFavorites"), QStringLiteral("Favorites"));
+    TRibbonGroup* favoritesGroup =
+        group(favorites, QStringLiteral("gtFavorites"), QStringLiteral("Favorites"));
+    favoritesGroup->AddLabel(kFavoritesLabel)
+        ->setObjectName(QStringLiteral("biRibbonFavoritesLabel"));
+
+    TRibbonTab* store = FRibbon->AddTab(QStringLiteral("tabStore"), QStringLiteral("Store"));
+    group(store, QStringLiteral("gtCatalog"), QStringLiteral("Catalog"));
+    group(store, QStringLiteral("gtCustomersAndOrders"), QStringLiteral("Customers && Orders"));
+
+    TRibbonTab* reports = FRibbon->AddTab(QStringLiteral("tabReports"), QStringLiteral("Reports"));
+    large(group(reports, QStringLiteral("gtReports"), QStringLiteral("Reports")),
+        QStringLiteral("acShowCustomReports"));
+
+    TRibbonTab* tools = FRibbon->AddTab(QStringLiteral("tabTools"), QStringLiteral("Tools"));
+    large(group(tools, QStringLiteral("gtBackupRestore"), QStringLiteral("Backup && Restore")),
+        QStringLiteral("acRunBackupRestoreWizard"));
+    TRibbonGroup* advanced =
+        group(tools, QStringLiteral("gtAdvancedTools"), QStringLiteral("Advanced Tools"));
+    for (const char* name : {"acShowCustomSQL", "acShowRawTableEditor", "acShowFTPTasksQueue",
+             "acShowEmailTemplates", "acShowEmailTasksQueue"})
+        large(advanced, QString::fromLatin1(name));
+    TRibbonGroup* bridge =
+        group(tools, QStringLiteral("gtPhpMySqlBridge"), QStringLiteral("PHP MySQL &Bridge"));
+    large(bridge, QStringLiteral("acGetDataFromWeb"));
+    large(bridge, QStringLiteral("acPostChangesToWeb"));
+    bridge->BeginColumn();
+    small(bridge, QStringLiteral("acShowPendingData"));
+    small(bridge, QStringLiteral("acClearPendingData"));
+    TRibbonGroup* logs = group(tools, QStringLiteral("gtLog"), QStringLiteral("Logs"));
+    small(logs, QStringLiteral("acOpenLogFile"));
+    small(logs, QStringLiteral("acOpenSqlLogFile"));
+
+    TRibbonTab* addons = FRibbon->AddTab(QStringLiteral("tabAddons"), QStringLiteral("Addons"));
+    TRibbonGroup* tasks =
+        group(addons, QStringLiteral("gtTaskScheduler"), QStringLiteral("Scheduled Tasks"));
+    for (const char* name :
+        {"acShowTaskSchedulerManager", "acShowTaskSchedulerWindows", "acShowActiveSheduledTasks"})
+        large(tasks, QString::fromLatin1(name));
+    group(addons, QStringLiteral("gtAddons"), QStringLiteral("Addons"));
+
+    TRibbonTab* settings =
+        FRibbon->AddTab(QStringLiteral("tabSettings"), QStringLiteral("Settings"));
+    TRibbonGroup* preferences =
+        group(settings, QStringLiteral("gtPreferences"), QStringLiteral("Preferences"));
+    large(preferences, QStringLiteral("acShowConnectionWizard"));
+    large(preferences, QStringLiteral("acShowPreferences"));
+    TRibbonGroup* quick =
+        group(settings, QStringLiteral("gtSettings"), QStringLiteral("Quick Settings"));
+    large(quick, QStringLiteral("acRestoreDefaultLayout"));
+    large(quick, QStringLiteral("acReconnect"));
+    FSwitchMenu = new QMenu(QStringLiteral("Switch Connection"), this);
+    FSwitchMenu->setObjectName(QStringLiteral("SwitchConnectionMenu"));
+    connect(FSwitchMenu, &QMenu::aboutToShow, this, &TfmMain::RebuildSwitchConnectionMenu);
+    auto* switchAction = new QAction(QStringLiteral("Switch Connection"), this);
+    switchAction->setObjectName(QStringLiteral("dxBarSubItem6"));
+    switchAction->setIcon(
+        CommandGlyph(switchAction->text(), QStringLiteral("si_switchconnection")));
+    quick->AddDropDown(switchAction, FSwitchMenu, true)
+        ->setObjectName(QStringLiteral("bsiSwitchConnection"));
+    // One look is all this program has: the gallery offers it, so that the
+    // place stays where the users expect it.
+    auto* skins = new QActionGroup(nullptr);
+    skins->addAction(QStringLiteral("Native"))->setChecked(true);
+    TRibbonItem* gallery = quick->AddGallery(QStringLiteral("Skins"), skins, 2);
+    gallery->setObjectName(QStringLiteral("SkinChooser"));
+    gallery->setIcon(CommandGlyph(QStringLiteral("Skins"), QStringLiteral("si_skins")));
+    FLanguageMenu = new QMenu(this);
+    QAction* english = FLanguageMenu->addAction(QStringLiteral("English"));
+    english->setCheckable(true);
+    english->setChecked(true);
+    auto* languageAction = new QAction(QStringLiteral("Application Language\nEnglish"), this);
+    languageAction->setObjectName(QStringLiteral("bsiApplicationLanguage"));
+    languageAction->setIcon(CommandGlyph(QStringLiteral("EN"), QStringLiteral("si_flags")));
+    quick->AddDropDown(languageAction, FLanguageMenu, true)
+        ->setObjectName(QStringLiteral("bsiLanguages"));
+
+    FRibbon->SetCurrentTab(tools);
+}
+
+void TfmMain::CreateQuickAccess()
+{
+    FUserAccessMenu = new QMenu(QStringLiteral("User Access"), this);
+    auto* userAccess = new QAction(QStringLiteral("User Access"), this);
+    // Filled by the users and rights subsystem; until it is there the menu
+    // would be empty, so it does not show.
+    userAccess->setVisible(false);
+    FRibbon->AddQuickAccessItem(userAccess, FUserAccessMenu);
+
+    auto* switchAction = new QAction(QStringLiteral("Switch Connection"), this);
+    switchAction->setIcon(
+        CommandGlyph(switchAction->text(), QStringLiteral("si_switchconnection")));
+    FRibbon->AddQuickAccessItem(switchAction, FSwitchMenu);
+
+    FWindowMenu = new QMenu(QStringLiteral("&Window"), this);
+    for (const char* name : {"wthTileHorizontal", "wtvTileVertical", "wmaMinimizeAll", "wcCascade"})
+        FWindowMenu->addAction(Action(QString::fromLatin1(name)));
+    FWindowMenu->addSeparator();
+    FWindowMenu->addAction(Action(QStringLiteral("acShowHideRibbon")));
+    FWindowMenu->addAction(Action(QStringLiteral("acRestoreDefaultLayout")));
+    FWindowMenu->addSeparator();
+    FWindowMenu->addAction(Action(QStringLiteral("acCloseActiveChildWindow")));
+    connect(FWindowMenu, &QMenu::aboutToShow, this, &TfmMain::RebuildWindowMenu);
+    auto* window = new QAction(QStringLiteral("&Window"), this);
+    window->setObjectName(QStringLiteral("bsiWindow"));
+    FRibbon->AddQuickAccessItem(window, FWindowMenu);
+
+    FHelpMenu = new QMenu(QStringLiteral("&Help"), this);
+    FHelpMenu->addAction(Action(QStringLiteral("acGotoHelpPage")));
+    FContextHelpItem = Action(QStringLiteral("acGotoContextHelpPage"));
+    FHelpMenu->addAction(FContextHelpItem);
+    FHelpMenu->addAction(Action(QStringLiteral("acGotoFAQPage")));
+    FHelpMenu->addAction(Action(QStringLiteral("acGotoSupportForum")));
+    FHelpMenu->addAction(Action(QStringLiteral("acShowAbout")));
+    connect(FHelpMenu, &QMenu::aboutToShow, this, &TfmMain::UpdateHelpMenu);
+    auto* help = new QAction(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("bsiHelp"));
+    FRibbon->AddQuickAccessItem(help, FHelpMenu);
+
+    FRibbon->AddQuickAccessItem(Action(QStringLiteral("acGotoFaceBookPage")))
+        ->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FRibbon->AddQuickAccessItem(Action(QStringLiteral("acGotoTwitterPage")))
+        ->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FRibbon->AddQuickAccessItem(Action(QStringLiteral("acMoreSoftware")));
+}
+
+void TfmMain::CreateApplicationMenu()
+{
+    TRibbonApplicationMenu* menu = FRibbon->ApplicationMenu();
+    AddBarApplicationMenuButton(Action(QStringLiteral("acShowPreferences")),
+        QStringLiteral("Change the program's settings"), false);
+    AddBarApplicationMenuButton(Action(QStringLiteral("acShowConnectionWizard")),
+        QStringLiteral("Set up the connection to your store"), false);
+    AddBarApplicationMenuButton(Action(QStringLiteral("acRunBackupRestoreWizard")),
+        QStringLiteral("Database Backup and Restore"), true);
+    menu->AddFooterButton(Action(QStringLiteral("acClearRecentActions")));
+    menu->AddFooterButton(Action(QStringLiteral("acExit")));
+    menu->SetSidePaneHeader(QStringLiteral("Most Favorite Actions"));
+}
+
+TRibbonItem* TfmMain::AddButtonInToolBar(TRibbonGroup* ABar, QAction* AAction,
+    const QString& ALargeImageName, const QString& AImageResName)
+{
+    if (AAction->icon().isNull() || !AImageResName.isEmpty())
+        AAction->setIcon(CommandGlyph(
+            AAction->text(), AImageResName.isEmpty() ? ALargeImageName : AImageResName));
+    TRibbonItem* item = ABar->AddLargeButton(AAction);
+    item->setObjectName(QStringLiteral("BarButton_") + AAction->objectName());
+    return item;
+}
+
+QToolButton* TfmMain::AddBarApplicationMenuButton(
+    QAction* AAction, const QString& ADescription, bool ABeginGroup)
+{
+    QToolButton* button = FRibbon->ApplicationMenu()->AddItem(AAction, ADescription, ABeginGroup);
+    button->setObjectName(QStringLiteral("BarApplicationMenuButton_") + AAction->objectName());
+    return button;
+}
+
+void TfmMain::AddAdditionalActions(const QList<QAction*>& AActions)
+{
+    for (QAction* action : AActions) {
+        FActions.insert(action->objectName(), action);
+        FWatched.append(action);
+    }
+}
+
+void TfmMain::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stbMain"));
+    bar->setSizeGripEnabled(false);
+
+    FConnectionPanel = new QLabel(bar);
+    FConnectionPanel->setObjectName(QStringLiteral("stbMainPanel0"));
+    FConnectionPanel->setFixedWidth(400);
+    bar->addWidget(FConnectionPanel);
+
+    FRestoreLayoutPanel = new QWidget(bar);
+    FRestoreLayoutPanel->setObjectName(QStringLiteral("stbRestoreDefaultLayoutContainer"));
+    FRestoreLayoutPanel->setFixedWidth(150);
+    auto* restoreRow = new QHBoxLayout(FRestoreLayoutPanel);
+    restoreRow->setContentsMargins(0, 0, 0, 0);
+    FRestoreLayoutButton = new QToolButton(FRestoreLayoutPanel);
+    FRestoreLayoutButton->setObjectName(QStringLiteral("btnRestoreDefaultLayout"));
+    FRestoreLayoutButton->setText(QStringLiteral("Restore Default Layout"));
+    FRestoreLayoutButton->setAutoRaise(true);
+    restoreRow->addWidget(FRestoreLayoutButton);
+    connect(FRestoreLayoutButton, &QToolButton::clicked, this, [this] {
+        TTbDockingManager* docking = TTbDockingManager::Instance();
+        if (!docking)
+            return;
+        QMdiSubWindow* active = FMdiArea->activeSubWindow();
+        if (auto* child = active ? qobject_cast<QMainWindow*>(active->widget()) : nullptr)
+            docking->RestoreDefaultDockingLayout(child);
+        else
+            docking->RestoreDefaultDockingLayout(nullptr);
+    });
+    bar->addWidget(FRestoreLayoutPanel);
+
+    FBridgeButton = new QToolButton(bar);
+    FBridgeButton->setObjectName(QStringLiteral("bGotoBatchData"));
+    FBridgeButton->setAutoRaise(true);
+    FBridgeButton->setMinimumWidth(200);
+    connect(FBridgeButton, &QToolButton::clicked, Action(QStringLiteral("acShowPendingData")),
+        &QAction::trigger);
+    bar->addWidget(FBridgeButton);
+
+    FSamplePanel = new QWidget(bar);
+    FSamplePanel->setObjectName(QStringLiteral("stbMainSampleConnectionInfoContainer"));
+    auto* sampleRow = new QHBoxLayout(FSamplePanel);
+    sampleRow->setContentsMargins(0, 0, 0, 0);
+    FSampleHint = new TKqHintPanel(FSamplePanel);
+    FSampleHint->setObjectName(QStringLiteral("SampleDatabaseHint"));
+    FSampleHint->SetLabelText(kYouAreConnectedToSampleDatabase);
+    FSampleHint->OnLinkClick = [this](TKqHintPanel*, int, const QString&, const QString& AParam) {
+        OnSampleHintLink(AParam);
+    };
+    sampleRow->addWidget(FSampleHint);
+    bar->addWidget(FSamplePanel, 1);
+
+    FUploadButton = new QToolButton(bar);
+    FUploadButton->setObjectName(QStringLiteral("bFtpTaskQueue"));
+    FUploadButton->setAutoRaise(true);
+    FUploadButton->setFixedWidth(250);
+    connect(FUploadButton, &QToolButton::clicked, Action(QStringLiteral("acShowFTPTasksQueue")),
+        &QAction::trigger);
+    bar->addPermanentWidget(FUploadButton);
+}
+
+void TfmMain::CreateTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;  // minimising then leaves the window in the task bar
+    FTray = new QSystemTrayIcon(CommandGlyph(QStringLiteral("TB"), {}), this);
+    FTray->setObjectName(QStringLiteral("tiMainFormTrayIcon"));
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmMainFormTray"));
+    menu->addAction(Action(QStringLiteral("acShowAbout")));
+    menu->addAction(QStringLiteral("Restore"), this, &TfmMain::RestoreFromTray);
+    menu->addSeparator();
+    menu->addAction(Action(QStringLiteral("acExit")));
+    FTray->setContextMenu(menu);
+    connect(FTray, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason AReason) {
+            if (AReason == QSystemTrayIcon::Trigger)
+                RestoreFromTray();
+        });
+}
+
+void TfmMain::RestoreFromTray()
+{
+    if (FTray)
+        FTray->hide();
+    RestoreApplication();
+}
+
+void TfmMain::changeEvent(QEvent* AEvent)
+{
+    QMainWindow::changeEvent(AEvent);
+    if (AEvent->type() != QEvent::WindowStateChange || !isMinimized() || !FTray)
+        return;
+    TCustomManagerSettings& settings = ManagerSettings();
+    if (settings.ValuePresent(QStringLiteral("MinimizeToTray"))
+        && settings.GetBooleanSettings(QStringLiteral("MinimizeToTray"))) {
+        FTray->show();
+        QTimer::singleShot(0, this, &QWidget::hide);
+    }
+}
+
+void TfmMain::showEvent(QShowEvent* AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    setWindowTitle(Constants().GetDisplayProjectName());
+    RefreshConnectionStatus();
+    FUpdateFtpUpload->start();
+    RefreshUploadIndicator();
+    RefreshBatchIndicator();
+    QTimer::singleShot(100, this, &TfmMain::AfterFormShow);
+}
+
+void TfmMain::AfterFormShow()
+{
+    Action(QStringLiteral("acShowPreferences"))->setShortcut(QKeySequence(Qt::Key_F12));
+}
+
+void TfmMain::ShowRestoreDefaultLayoutButton()
+{
+    ShowHintInformation(
+        FRestoreLayoutButton, {}, QStringLiteral("Click here to restore default layout"));
+}
+
+void TfmMain::SetWaitingUploadsCounter(std::function<int()> ACounter)
+{
+    UploadCounter() = std::move(ACounter);
+}
+
+int TfmMain::WaitingUploads()
+{
+    return UploadCounter() ? UploadCounter()() : 0;
+}
+
+// --- requests of other windows
+
+void TfmMain::BringToFront()
+{
+    RestoreApplication();
+}
+
+void TfmMain::ShowScheduledTasks()
+{
+    Action(QStringLiteral("acShowTaskSchedulerManager"))->trigger();
+}
+
+void TfmMain::CloseWithoutQuestions()
+{
+    FSkipExitDialogs = true;
+    close();
+}
+
+// --- closing
+
+bool TfmMain::CanCloseNow()
+{
+    const QString context = QStringLiteral("TfmMain.FormCloseQuery()");
+    const int uploads = WaitingUploads();
+    TBridgeController* bridge = MainBridge();
+    const int chunks = bridge ? bridge->BatchDataRecordsCount() : 0;
+    if (!CanAskUser() || (Core() && Core()->IsAutomatedTask())) {
+        // A scheduled-task run has nobody to ask: what waits stays stored
+        // (uploads in their queue, bridge changes in the batch table).
+        WriteLog(QStringLiteral("Closing without questions (scheduled task): %1 upload(s) waiting, "
+                                "%2 bridge change(s) not posted")
+                     .arg(uploads)
+                     .arg(chunks),
+            context);
+        return true;
+    }
+    if (uploads > 0 && !ShowConfirmation(kImagesStillWaitingToBeUploaded.arg(uploads)))
+        return false;
+    if (MessageDlgCheckedState(1001, kAreYouSureToClose, kOnExitApplicationConfirmation,
+            MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
+            TMsgDlgType::mtConfirmation, mrYes)
+        != mrYes)
+        return false;
+    if (bridge && chunks > 0
+        && MessageDlgCheckedState(1002, kBridgeConnectionUsedPostChanges,
+               kOnExitApplicationPostChangesToWebConfirmation,
+               MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
+               TMsgDlgType::mtConfirmation, mrNo)
+            == mrYes) {
+        if (!bridge->PostBridgeData()) {
+            ShowHTMLMessage(bridge->LastResultStr(), kErrorPostingData, {}, {}, this);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfmMain::closeEvent(QCloseEvent* AEvent)
+{
+    bool close = true;
+    try {
+        if (!FSkipExitDialogs)
+            close = CanCloseNow();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TfmMain.FormCloseQuery()"));
+    }
+    if (!close) {
+        AEvent->ignore();
+        return;
+    }
+    if (isMinimized() || isHidden())
+        RestoreApplication();
+    if (FTray)
+        FTray->hide();
+    FUpdateFtpUpload->stop();
+    FUpdateBatchData->stop();
+    const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        delete *it;
+    AEvent->accept();
+    QMainWindow::closeEvent(AEvent);
+}
+
+// --- lock
+
+void TfmMain::SetUserAccessEnabled(bool AValue)
+{
+    if (FUserAccessEnabled == AValue)
+        return;
+    FUserAccessEnabled = AValue;
+    FWindowMenu->setEnabled(AValue);
+    FHelpMenu->setEnabled(AValue);
+    FRibbon->SetApplicationButtonVisible(AValue);
+    if (AValue) {
+        for (TRibbonTab* tab : FRibbon->Tabs())
+            tab->SetTabVisible(true);
+        auto* tab = qobject_cast<TRibbonTab*>(FActiveRibbonTabBeforeLock.data());
+        FRibbon->SetCurrentTab(tab ? tab : FRibbon->TabByName(QStringLiteral("tabStore")));
+        return;
+    }
+    FActiveRibbonTabBeforeLock = FRibbon->CurrentTab();
+    for (TRibbonTab* tab : FRibbon->Tabs())
+        tab->SetTabVisible(false);
+    const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        (*it)->close();
+}
+
+}  // namespace tb

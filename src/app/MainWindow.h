@@ -1,0 +1,181 @@
+#pragma once
+// The main window: the ribbon with its six tabs, the application menu, the
+// quick-access bar, the MDI area that holds every child window, the five
+// status panels, the tray icon, and the commands behind them. It refreshes
+// its connection status after every reconnect, asks before closing (never in
+// a scheduled-task run), and answers the requests other windows send it
+// (come to the front, show scheduled tasks, close without questions, add a
+// table favourite) through its slots.
+//
+// Main thread.
+
+#include "app/TbDockingManager.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWidgets/QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+
+namespace tb {
+
+class TConfigItem;
+class TTbCore;
+class TKqHintPanel;
+class TRibbon;
+class TRibbonGroup;
+class TRibbonItem;
+class TdmManagerActions;
+class TBridgeController;
+
+class TfmMain : public QMainWindow, public IRestoreDefaultLayoutButtonOwner {
+    Q_OBJECT
+
+public:
+    // ACore: the core whose main connection the window shows (the running
+    // core when null).
+    explicit TfmMain(TTbCore* ACore = nullptr, QWidget* AParent = nullptr);
+    ~TfmMain() override;
+
+    TRibbon* Ribbon() const { return FRibbon; }
+    QMdiArea* MdiArea() const { return FMdiArea; }
+    // An action of the window or of a list added to it, by object name.
+    QAction* Action(const QString& AName) const;
+    // The actions the recent-actions list watches, in their index order.
+    QList<QAction*> WatchedActions() const { return FWatched; }
+    // A ribbon group by its component name (gtCatalog, gtAdvancedTools ...).
+    TRibbonGroup* Group(const QString& AName) const { return FGroups.value(AName); }
+    QMenu* SwitchConnectionMenu() const { return FSwitchMenu; }
+    QMenu* WindowMenu() const { return FWindowMenu; }
+    QMenu* HelpMenu() const { return FHelpMenu; }
+    QSystemTrayIcon* TrayIcon() const { return FTray; }
+    TdmManagerActions* ManagerActions() const { return FManagerActions; }
+
+    // The status panels: connection text, restore-layout button, bridge
+    // indicator, sample-shop hint, upload indicator.
+    QLabel* ConnectionPanel() const { return FConnectionPanel; }
+    QToolButton* RestoreLayoutButton() const { return FRestoreLayoutButton; }
+    QToolButton* BridgeButton() const { return FBridgeButton; }
+    TKqHintPanel* SampleHint() const { return FSampleHint; }
+    QToolButton* UploadButton() const { return FUploadButton; }
+    QList<QWidget*> StatusPanels() const;
+
+    // A large button for the action on the group, named "BarButton_" and the
+    // action's name, with the pictures of the two image names.
+    TRibbonItem* AddButtonInToolBar(TRibbonGroup* ABar, QAction* AAction,
+        const QString& ALargeImageName, const QString& AImageResName);
+    QToolButton* AddBarApplicationMenuButton(
+        QAction* AAction, const QString& ADescription, bool ABeginGroup);
+    // Further actions that take part in the recent-actions list.
+    void AddAdditionalActions(const QList<QAction*>& AActions);
+
+    // The right an action follows (0: none); the rule that may disable it
+    // further (profile kind, open child ...).
+    void SetCommandRight(QAction* AAction, int ARight);
+    void SetCommandCondition(QAction* AAction, std::function<bool()> ACondition);
+    // The action runs the opener registered under ACommandName (MainCommands.h).
+    void SetCommandOpener(QAction* AAction, const QString& ACommandName);
+    // Enabled: the right granted, an opener registered where the command
+    // opens a later window, and its rule met. Runs at every status refresh.
+    void UpdateCommandStates();
+
+    // After every reconnect: rights, connection text, caption, bridge
+    // indicator and status-bar layout.
+    void RefreshConnectionStatus();
+    void RefreshBatchIndicator();
+    void RefreshUploadIndicator();
+    // "profile:Embedded:database" or "profile:server:database".
+    static QString ConnectionText(const TConfigItem& AProfile);
+    static QString BridgeIndicatorText(
+        int AChunks, const QString& ALastPost, const QString& ALastGet);
+
+    bool UserAccessEnabled() const { return FUserAccessEnabled; }
+    // False locks the window: menus off, tabs hidden, child windows closed.
+    void SetUserAccessEnabled(bool AValue);
+    bool SkipExitDialogs() const { return FSkipExitDialogs; }
+
+    // How many uploads wait (the file-transfer subsystem sets it).
+    static void SetWaitingUploadsCounter(std::function<int()> ACounter);
+    static int WaitingUploads();
+
+    void ShowRestoreDefaultLayoutButton() override;
+
+public slots:
+    void BringToFront();
+    void ShowScheduledTasks();
+    void CloseWithoutQuestions();
+    void AddTableToFavorites(const QString& ATableName);
+
+signals:
+    void connectionStatusRefreshed();
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+
+private:
+    void CreateActions();
+    void CreateRibbon();
+    void CreateQuickAccess();
+    void CreateApplicationMenu();
+    void CreateStatusBar();
+    void CreateTray();
+    void WireCommands();
+    void AfterFormShow();
+    bool CanCloseNow();
+    void ArrangeChildren(const std::function<void()>& AArrange);
+    void RebuildWindowMenu();
+    void UpdateHelpMenu();
+    void RebuildSwitchConnectionMenu();
+    void QuickChangeConnection(const QString& AProfileName);
+    void OnSampleHintLink(const QString& ALinkText);
+    void RestoreFromTray();
+    TBridgeController* MainBridge() const;
+    TTbCore* Core() const;
+
+    TTbCore* FCore = nullptr;
+    TRibbon* FRibbon = nullptr;
+    QMdiArea* FMdiArea = nullptr;
+    QHash<QString, QAction*> FActions;
+    QList<QAction*> FWatched;
+    QHash<QString, TRibbonGroup*> FGroups;
+    QHash<QAction*, int> FRights;
+    QHash<QAction*, std::function<bool()>> FConditions;
+    // Commands that open a window of a later subsystem: the action's name.
+    QHash<QAction*, QString> FOpeners;
+    QMenu* FSwitchMenu = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    QMenu* FHelpMenu = nullptr;
+    QMenu* FLanguageMenu = nullptr;
+    QMenu* FUserAccessMenu = nullptr;
+    QAction* FContextHelpItem = nullptr;
+    QLabel* FConnectionPanel = nullptr;
+    QToolButton* FRestoreLayoutButton = nullptr;
+    QToolButton* FBridgeButton = nullptr;
+    TKqHintPanel* FSampleHint = nullptr;
+    QToolButton* FUploadButton = nullptr;
+    QWidget* FRestoreLayoutPanel = nullptr;
+    QWidget* FSamplePanel = nullptr;
+    QSystemTrayIcon* FTray = nullptr;
+    QTimer* FUpdateFtpUpload = nullptr;
+    QTimer* FUpdateBatchData = nullptr;
+    TdmManagerActions* FManagerActions = nullptr;
+    QPointer<QWidget> FActiveRibbonTabBeforeLock;
+    QString FLastUploadText;
+    bool FSkipExitDialogs = false;
+    bool FUserAccessEnabled = true;
+    bool FShownOnce = false;
+    bool FTourStarted = false;
+};
+
+}  // namespace tb

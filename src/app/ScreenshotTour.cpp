@@ -1,0 +1,175 @@
+#include "app/ScreenshotTour.h"
+
+#include "app/MainWindow.h"
+#include "foundation/Log.h"
+#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonApplicationMenu.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QToolButton>
+
+#include <memory>
+#include <vector>
+
+namespace tb {
+
+namespace {
+
+// Time for a step's window to lay itself out and load before its picture.
+constexpr int kStepDelayMs = 700;
+
+struct TStep {
+    QString Name;
+    TScreenshotStep Show;
+};
+
+std::vector<TStep>& AddedSteps()
+{
+    static std::vector<TStep> steps;
+    return steps;
+}
+
+QString FileName(const QString& AText)
+{
+    QString name = AText.toLower();
+    name.replace(QStringLiteral("&&"), QStringLiteral("and"));
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber())
+            c = u'-';
+    }
+    return name;
+}
+
+std::vector<TStep> AllSteps(TfmMain& AMain)
+{
+    std::vector<TStep> steps;
+    steps.push_back({QStringLiteral("main-window"), [](TfmMain& AWindow) -> QWidget* {
+                         AWindow.Ribbon()->SetCurrentTab(
+                             AWindow.Ribbon()->TabByName(QStringLiteral("tabStore")));
+                         return nullptr;
+                     }});
+    for (TRibbonTab* tab : AMain.Ribbon()->Tabs()) {
+        const QString name = tab->objectName();
+        steps.push_back({QStringLiteral("tab-") + FileName(tab->Caption()),
+            [name](TfmMain& AWindow) -> QWidget* {
+                AWindow.Ribbon()->SetCurrentTab(AWindow.Ribbon()->TabByName(name));
+                return nullptr;
+            }});
+    }
+    steps.push_back({QStringLiteral("application-menu"), [](TfmMain& AWindow) -> QWidget* {
+                         AWindow.Ribbon()->ApplicationButton()->click();
+                         return AWindow.Ribbon()->ApplicationMenu();
+                     }});
+    for (const TStep& step : AddedSteps())
+        steps.push_back(step);
+    return steps;
+}
+
+// A popup is pictured on top of the main window where it opens.
+QImage Picture(TfmMain& AMain, QWidget* AShown)
+{
+    QImage image = AMain.grab().toImage();
+    if (AShown && AShown != &AMain && AShown->isWindow()) {
+        QPainter painter(&image);
+        const QPoint at = AMain.mapFromGlobal(AShown->mapToGlobal(QPoint(0, 0)));
+        painter.drawPixmap(at, AShown->grab());
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(QRect(at, AShown->size()).adjusted(0, 0, -1, -1));
+    }
+    return image;
+}
+
+class TTour : public QObject {
+public:
+    TTour(TfmMain& AMain, const QString& AFolder)
+        : QObject(&AMain), FMain(&AMain), FFolder(AFolder), FSteps(AllSteps(AMain))
+    {
+        QDir().mkpath(AFolder);
+    }
+    void Next()
+    {
+        if (!FMain)
+            return;
+        if (FShown) {
+            FShown->hide();
+            FShown.clear();
+        }
+        if (FIndex >= FSteps.size()) {
+            WriteLog(QStringLiteral("Screenshot tour finished: %1 picture(s) in %2")
+                         .arg(FSteps.size())
+                         .arg(FFolder),
+                QStringLiteral("TScreenshotTour"));
+            FMain->CloseWithoutQuestions();
+            return;
+        }
+        const TStep& step = FSteps[FIndex++];
+        QWidget* shown = nullptr;
+        try {
+            shown = step.Show(*FMain);
+        } catch (const std::exception& E) {
+            WriteLog(QStringLiteral("Step %1 failed: %2")
+                         .arg(step.Name, QString::fromLocal8Bit(E.what())),
+                QStringLiteral("TScreenshotTour"));
+        }
+        FShown = shown && shown->isWindow() ? shown : nullptr;
+        const QString file = QDir(FFolder).filePath(step.Name + QStringLiteral(".png"));
+        QTimer::singleShot(kStepDelayMs, this, [this, shown, file] {
+            if (!FMain)
+                return;
+            const bool saved = Picture(*FMain, shown).save(file);
+            WriteLog((saved ? QStringLiteral("Saved ") : QStringLiteral("Could not save ")) + file,
+                QStringLiteral("TScreenshotTour"));
+            Next();
+        });
+    }
+
+private:
+    QPointer<TfmMain> FMain;
+    QString FFolder;
+    std::vector<TStep> FSteps;
+    size_t FIndex = 0;
+    QPointer<QWidget> FShown;
+};
+
+}  // namespace
+
+void AddScreenshotStep(const QString& AName, TScreenshotStep AStep)
+{
+    AddedSteps().push_back({AName, std::move(AStep)});
+}
+
+void AddScreenshotCommandStep(const QString& AName, const QString& AActionName)
+{
+    AddScreenshotStep(AName, [AActionName](TfmMain& AMain) -> QWidget* {
+        if (QAction* action = AMain.Action(AActionName))
+            action->trigger();
+        return nullptr;
+    });
+}
+
+QStringList ScreenshotStepNames(TfmMain& AMain)
+{
+    QStringList names;
+    for (const TStep& step : AllSteps(AMain))
+        names << step.Name;
+    return names;
+}
+
+QString ScreenshotTourFolder()
+{
+    return qEnvironmentVariable("TILLBAY_SCREENSHOT_TOUR");
+}
+
+void RunScreenshotTour(TfmMain& AMain, const QString& AFolder)
+{
+    WriteLog(QStringLiteral("Screenshot tour into ") + AFolder, QStringLiteral("TScreenshotTour"));
+    auto* tour = new TTour(AMain, AFolder);
+    QTimer::singleShot(kStepDelayMs, tour, [tour] { tour->Next(); });
+}
+
+}  // namespace tb

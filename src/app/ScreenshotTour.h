@@ -1,0 +1,39 @@
+#pragma once
+// The screenshot tour: when the program starts with TILLBAY_SCREENSHOT_TOUR
+// set to a folder, it goes through its windows once it is connected, saves a
+// picture of each as <step>.png in that folder, logs "Screenshot tour
+// finished" and closes. The main window, each ribbon tab and the application
+// menu are built in; a window of a later subsystem adds itself with one
+// line, at start:
+//
+//     AddScreenshotCommandStep(QStringLiteral("orders"), QStringLiteral("acOrder"));
+//
+// Main thread.
+
+#include <QtCore/QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tb {
+
+class TfmMain;
+
+// A step prepares what it shows and returns the widget to picture (null:
+// the main window).
+using TScreenshotStep = std::function<QWidget*(TfmMain& AMain)>;
+
+void AddScreenshotStep(const QString& AName, TScreenshotStep AStep);
+// Runs the main window's command AActionName and pictures the main window
+// with the window it opened.
+void AddScreenshotCommandStep(const QString& AName, const QString& AActionName);
+// Names of the steps in tour order (the built-in ones first).
+QStringList ScreenshotStepNames(TfmMain& AMain);
+
+// The folder of the tour; empty when the program runs normally.
+QString ScreenshotTourFolder();
+// Starts the tour on the main window (each step a moment after the last).
+void RunScreenshotTour(TfmMain& AMain, const QString& AFolder);
+
+}  // namespace tb

@@ -1,0 +1,55 @@
+#include "foundation/UserAccess.h"
+
+#include "foundation/Exception.h"
+#include "foundation/Log.h"
+
+#include <mutex>
+
+namespace tb {
+
+namespace {
+
+std::mutex gLock;
+std::shared_ptr<IUserAccessService> gService;
+
+class TAllowAllUserAccess final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight >= 0 && ARight <= 255; }
+    bool LoggedIn() override { return false; }
+};
+
+}  // namespace
+
+void SetUserAccessService(std::shared_ptr<IUserAccessService> AService)
+{
+    std::lock_guard lock(gLock);
+    gService = std::move(AService);
+}
+
+std::shared_ptr<IUserAccessService> UserAccessService()
+{
+    std::lock_guard lock(gLock);
+    return gService;
+}
+
+bool AccessGranted(int ARight)
+{
+    const std::shared_ptr<IUserAccessService> service = UserAccessService();
+    if (!service || ARight < 0 || ARight > 255)
+        return false;
+    try {
+        return service->AccessGranted(ARight);
+    } catch (const std::exception& E) {
+        WriteLog(ExceptionText(E), QStringLiteral("uUserAccess.AccessGranted()"));
+        return false;
+    }
+}
+
+void RegisterAllowAllUserAccess()
+{
+    std::lock_guard lock(gLock);
+    if (!gService)
+        gService = std::make_shared<TAllowAllUserAccess>();
+}
+
+}  // namespace tb
