@@ -1,11 +1,13 @@
 #include "db/SampleShopReset.h"
 
+#include "db/ConnectionController.h"
 #include "db/SampleDatabase.h"
 #include "db/TbConnection.h"
 #include "foundation/DataFolder.h"
 #include "foundation/FileNames.h"
 #include "foundation/Log.h"
 #include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -105,6 +107,13 @@ TSampleShopReset ResetSampleShop(TTbConnection& AConnection)
                  .arg(result.BackupFile.isEmpty() ? folder : result.BackupFile),
         QStringLiteral("ResetSampleShop"));
     return result;
+}
+
+TSampleShopReset ResetSampleShopForCurrentProfile()
+{
+    std::unique_ptr<TTbConnection> connection =
+        ConnectionController().CreateStoreDBConnection(ManagerSettings().CurrentConfigName());
+    return ResetSampleShop(*connection);
 }
 
 }  // namespace tb

@@ -30,4 +30,9 @@ QString SampleShopBackupFolder();
 // information refreshed; the caller reconnects the windows.
 TSampleShopReset ResetSampleShop(TTbConnection& AConnection);
 
+// The same on a store connection of its own for the settings manager's
+// current profile (the main window's hint link and command; the core
+// reconnects the main connection afterwards).
+TSampleShopReset ResetSampleShopForCurrentProfile();
+
 }  // namespace tb
