@@ -9,6 +9,9 @@ namespace tb {
 class TSampleDatabaseRestorer : public ISampleDatabaseRestorer {
 public:
     bool RestoreSample(TMySqlConnection& connection, QStringList& errors) override;
+    bool RestoreSampleFiles(const QString& configName, QStringList& errors) override;
+    bool BackupDatabase(
+        TMySqlConnection& connection, const QString& fileName, QStringList& errors) override;
 };
 
 // Registers TSampleDatabaseRestorer (the application core at start).

@@ -1,6 +1,8 @@
 #include "db/SampleDatabase.h"
 
 #include "db/RegisteredService.h"
+#include "foundation/DataFolder.h"
+#include "foundation/FileNames.h"
 
 namespace tb {
 
@@ -9,6 +11,12 @@ namespace {
 TRegisteredService<ISampleDatabaseRestorer> gRestorer;
 
 }  // namespace
+
+QString ProfileImageCacheFolder(const QString& configName)
+{
+    return GetUserDataDir(true) + QStringLiteral("ImageCache/")
+        + MakeValidFileName(configName.trimmed()) + QLatin1Char('/');
+}
 
 void SetSampleDatabaseRestorer(std::shared_ptr<ISampleDatabaseRestorer> restorer)
 {

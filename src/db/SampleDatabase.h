@@ -22,7 +22,19 @@ public:
     // statements are not captured. False with the failed statements' texts
     // in errors.
     virtual bool RestoreSample(TMySqlConnection& connection, QStringList& errors) = 0;
+    // Puts the sample shop's pictures into the image cache folder of the
+    // profile configName (emptied first). False with the reason in errors.
+    virtual bool RestoreSampleFiles(const QString& configName, QStringList& errors) = 0;
+    // Writes the connection's current database as a backup script into
+    // fileName. False with the reasons in errors; no file is left then.
+    virtual bool BackupDatabase(
+        TMySqlConnection& connection, const QString& fileName, QStringList& errors) = 0;
 };
+
+// The profile's folder of the local image cache, where its pictures are
+// kept: the data folder + "ImageCache/" + the profile name made a valid file
+// name, ending with "/".
+QString ProfileImageCacheFolder(const QString& configName);
 
 void SetSampleDatabaseRestorer(std::shared_ptr<ISampleDatabaseRestorer> restorer);
 std::shared_ptr<ISampleDatabaseRestorer> SampleDatabaseRestorer();  // may be null

@@ -8,6 +8,7 @@
 #include "db/SqlText.h"
 #include "db/StorePrefix.h"
 #include "db/TbConnection.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -158,6 +159,12 @@ bool TTbConnection::RestoreSampleData()
             errors << QString::fromUtf8(e.what());
         }
         DecIgnoreSQLMonitor();
+        // The pictures follow the rows; a shop whose pictures could not be
+        // written still works, its thumbnails stay empty.
+        QStringList fileErrors;
+        if (restored && !restorer->RestoreSampleFiles(fConfigurationItemName, fileErrors))
+            for (const QString& e : std::as_const(fileErrors))
+                WriteLog(e, QStringLiteral("TTbConnection.RestoreSampleData()"));
     } else {
         errors << QStringLiteral(
             "The sample database cannot be restored: no restorer is registered");

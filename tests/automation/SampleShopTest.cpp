@@ -45,12 +45,13 @@ TEST(SampleShop, RestoresOurOwnCatalogueWithTheOpenCart30Tables)
                                        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE 'oc\\_%'"))
                   .toInt(),
         136);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), 10);
-    EXPECT_EQ(
-        db.scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = 10"))
-            .toString(),
-        QStringLiteral("Potter's Tool Kit"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_order")).toInt(), 3);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), 121);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE "
+                                       "language_id = 2 AND product_id = (SELECT product_id FROM "
+                                       "oc_product WHERE model = 'HL-TLS-01')"))
+                  .toString(),
+        QString::fromUtf8("Töpferwerkzeug-Set"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_order")).toInt(), 60);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT symbol_left FROM oc_currency WHERE code = 'GBP'"))
                   .toString(),
         QString::fromUtf8("£"));

@@ -220,7 +220,7 @@ TEST(Restore, CompressedScripts)
     // The sample shop the program carries restores without an error.
     EXPECT_TRUE(on.engine->RestoreScriptWithSampleData())
         << on.engine->ErrorList().join(u'\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `oc_product`")).toInt(), 10);
+    EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `oc_product`")).toInt(), 100);
 }
 
 }  // namespace tb

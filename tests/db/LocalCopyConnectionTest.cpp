@@ -26,9 +26,9 @@ TEST_F(LocalCopyConnection, ABridgeProfileRunsOnTheLocalServerAndCapturesOnlyIts
     ASSERT_TRUE(connection->IsBridgeEnabled());
     ASSERT_NE(BridgeControllerOf(*connection), nullptr);
     EXPECT_EQ(connection->Prefix(), QStringLiteral("oc_"));
-    EXPECT_EQ(
+    EXPECT_GE(
         connection->GetSQLResult(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product")).toInt(),
-        10);
+        100);
     // The restore is the copy's starting point: nothing of it is pending.
     EXPECT_EQ(BridgeControllerOf(*connection)->BatchDataRecordsCount(), 0);
 

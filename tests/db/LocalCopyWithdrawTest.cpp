@@ -34,6 +34,10 @@ TEST_F(LocalCopyConnection, AStatementTheCopyRefusesIsNeverPostedToTheShop)
             .arg(AProduct);
     };
 
+    const int sixth = localScalar(shop.name(), quantity(6)).toInt();
+    const int storeRows = localScalar(shop.name(),
+        QStringLiteral("SELECT COUNT(*) FROM `%1`.oc_product_to_store").arg(shop.name()))
+                              .toInt();
     const QString before = onShop("UPDATE `%1`.oc_product SET quantity = 51 WHERE product_id = 1");
     connection->ExecuteSQL(before);
     const char* refused[] = {
@@ -58,7 +62,7 @@ TEST_F(LocalCopyConnection, AStatementTheCopyRefusesIsNeverPostedToTheShop)
     };
     EXPECT_THROW(connection->ExecuteSQL(script.join(QStringLiteral(";\n"))), std::exception);
     EXPECT_EQ(localScalar(shop.name(), quantity(5)).toInt(), 55);
-    EXPECT_EQ(localScalar(shop.name(), quantity(6)).toInt(), 3);
+    EXPECT_EQ(localScalar(shop.name(), quantity(6)).toInt(), sixth);
     EXPECT_EQ(pending(shop.name()),
         (QStringList{before + u';', after + u';', script[0] + u';', script[1] + u';'}));
 
@@ -69,9 +73,11 @@ TEST_F(LocalCopyConnection, AStatementTheCopyRefusesIsNeverPostedToTheShop)
     ASSERT_TRUE(controller->PostBridgeData()) << controller->LastResultStr().toStdString();
     EXPECT_EQ(controller->BatchDataRecordsCount(), 0);
     EXPECT_EQ(pending(shop.name()), QStringList());
-    for (const auto& [product, expected] : {std::pair{1, 51}, {3, 53}, {4, 54}, {5, 55}, {6, 3}})
+    for (const auto& [product, expected] :
+        {std::pair{1, 51}, {3, 53}, {4, 54}, {5, 55}, {6, sixth}})
         EXPECT_EQ(shop.scalar(quantity(product)).toInt(), expected) << product;
-    EXPECT_EQ(shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product_to_store")).toInt(), 10);
+    EXPECT_EQ(
+        shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product_to_store")).toInt(), storeRows);
 }
 
 TEST_F(LocalCopyConnection, AWithdrawalTakesOnlyTheFailedStatementWhileOthersCapture)
