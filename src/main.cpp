@@ -4,9 +4,12 @@
 #include "app/TbCore.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "foundation/CallStack.h"
+#include "platform/libdw/CallStackSymbols.h"
 
 int main(int argc, char* argv[])
 {
+    tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     return tb::TbAppMain(argc, argv);

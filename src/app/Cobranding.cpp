@@ -1,7 +1,7 @@
 #include "app/Cobranding.h"
 
 #include "foundation/DataFolder.h"
-#include "foundation/InternetUtils.h"
+#include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

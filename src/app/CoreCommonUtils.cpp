@@ -7,10 +7,10 @@
 #include "app/ReconnectHandlers.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
-#include "foundation/KqHTTP.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/SharedTexts.h"
+#include "platform/curl/KqHTTP.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QSet>

@@ -1,6 +1,6 @@
 #include "app/KqHintPanel.h"
 
-#include "foundation/InternetUtils.h"
+#include "platform/curl/InternetUtils.h"
 #include "platform/widgets/FormatLabel.h"
 #include "platform/widgets/SystemColors.h"
 

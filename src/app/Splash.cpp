@@ -4,8 +4,8 @@
 #include "app/Snake.h"
 #include "app/UiClock.h"
 #include "foundation/DataFolder.h"
-#include "foundation/InternetUtils.h"
 #include "foundation/TbEnvironment.h"
+#include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>

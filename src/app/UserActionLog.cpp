@@ -1,8 +1,8 @@
 #include "app/UserActionLog.h"
 
-#include "foundation/InternetUtils.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
+#include "platform/curl/InternetUtils.h"
 
 namespace tb {
 

@@ -5,7 +5,7 @@
 #include "db/BridgeController.h"
 #include "db/BridgeLog.h"
 #include "db/BridgeUrlBase.h"
-#include "foundation/InternetUtils.h"
+#include "platform/curl/InternetUtils.h"
 #include "settings/ConfigItem.h"
 
 namespace tb {

@@ -5,8 +5,8 @@
 #include "db/BridgeUrlBase.h"
 #include "db/CapturedStatements.h"
 #include "db/SettingsBridgeProfiles.h"
-#include "foundation/InternetUtils.h"
 #include "foundation/LogFacade.h"
+#include "platform/curl/InternetUtils.h"
 #include "settings/ConfigItem.h"
 
 #include <QtCore/QLocale>

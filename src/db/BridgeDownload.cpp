@@ -4,8 +4,8 @@
 #include "db/BridgeProfile.h"
 #include "db/BridgeUrlBase.h"
 #include "db/RequestsManager.h"
-#include "foundation/InternetUtils.h"
 #include "foundation/SharedTexts.h"
+#include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>

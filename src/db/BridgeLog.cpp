@@ -1,7 +1,7 @@
 #include "db/BridgeLog.h"
 
-#include "foundation/InternetUtils.h"
 #include "foundation/LogFacade.h"
+#include "platform/curl/InternetUtils.h"
 
 namespace tb {
 

@@ -2,7 +2,7 @@
 // The body of a SQL post to the bridge: framing, checksum and the three form
 // fields. Plain functions: any thread.
 
-#include "foundation/KqHTTP.h"
+#include "platform/curl/KqHTTP.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

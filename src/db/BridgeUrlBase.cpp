@@ -1,8 +1,8 @@
 #include "db/BridgeUrlBase.h"
 
 #include "db/BridgeProfile.h"
-#include "foundation/Ciphers.h"
-#include "foundation/InternetUtils.h"
+#include "platform/botan/Ciphers.h"
+#include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>

@@ -5,7 +5,7 @@
 #include "db/BridgeProfile.h"
 #include "db/BridgeSessionKey.h"
 #include "db/ConnectionErrorTexts.h"
-#include "foundation/InternetUtils.h"
+#include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>

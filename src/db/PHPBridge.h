@@ -10,9 +10,9 @@
 
 #include "db/BridgeTypes.h"
 #include "db/BridgeUrlBase.h"
-#include "foundation/KqHTTP.h"
 #include "foundation/KqThread.h"
 #include "foundation/Version.h"
+#include "platform/curl/KqHTTP.h"
 #include "settings/SettingsTypes.h"
 
 #include <QtCore/QString>

@@ -2,7 +2,7 @@
 
 #include "db/BridgeLog.h"
 #include "db/BridgeUrlBase.h"
-#include "foundation/InternetUtils.h"
+#include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>

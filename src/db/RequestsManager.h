@@ -10,8 +10,8 @@
 // between Lock() and UnLock().
 
 #include "db/BridgeTypes.h"
-#include "foundation/KqHTTP.h"
 #include "foundation/KqThread.h"
+#include "platform/curl/KqHTTP.h"
 
 #include <QtCore/QQueue>
 #include <QtCore/QString>

@@ -1,8 +1,8 @@
 #pragma once
 // Call stacks for the exception log: the return addresses of the current
-// thread, turned into readable lines (module, offset, function, source line)
-// with elfutils' libdw. Capture is cheap; symbolising reads the ELF and DWARF
-// data of the loaded modules and is done only when a stack is written.
+// thread, turned into lines by the symboliser the program sets at start
+// (platform/libdw reads module, offset, function and source line). Capture is
+// cheap; symbolising is done only when a stack is written.
 // Any thread may capture and format its own TCallStack.
 
 #include "foundation/Exception.h"
@@ -14,6 +14,14 @@
 #include <vector>
 
 namespace tb {
+
+// Turns return addresses (innermost first) into one line per frame.
+using TCallStackSymbolizer = QStringList (*)(const std::vector<std::uintptr_t>& frames);
+
+// Sets the symboliser every TCallStack::Lines() uses from then on; nullptr
+// goes back to lines that give the addresses only ("#0 ??+0x... ?? [0x...]").
+// Set it at start, before other threads write stacks.
+void setCallStackSymbolizer(TCallStackSymbolizer symbolizer);
 
 class TCallStack {
 public:
@@ -28,6 +36,7 @@ public:
 
     // One line per frame, innermost first, e.g.
     // "#3 tests_foundation+0x1a2b3 TLog::Write(QString const&)+0x4c (Log.cpp:120) [0x55d0c01a2b3]"
+    // (see setCallStackSymbolizer).
     QStringList Lines() const;
 
 private:

@@ -1,6 +1,6 @@
 #include "settings/CodeString.h"
 
-#include "foundation/Ciphers.h"
+#include "platform/botan/Ciphers.h"
 
 namespace tb {
 

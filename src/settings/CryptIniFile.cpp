@@ -1,7 +1,7 @@
 #include "settings/CryptIniFile.h"
 
-#include "foundation/Ciphers.h"
 #include "foundation/LogFacade.h"
+#include "platform/botan/Ciphers.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>

@@ -1,7 +1,7 @@
 #include "settings/FileTransferSettings.h"
 
 #include "foundation/Base64.h"
-#include "foundation/Ciphers.h"
+#include "platform/botan/Ciphers.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/IniFile.h"
 #include "settings/ManagerSettings.h"

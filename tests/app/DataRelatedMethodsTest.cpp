@@ -12,7 +12,7 @@
 #include "app/TbMainConnection.h"
 #include "db/MyQuery.h"
 #include "db/TbConnection.h"
-#include "foundation/KqHTTP.h"
+#include "platform/curl/KqHTTP.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "settings/ConfigItem.h"
 #include "support/StoreConnectionTestSupport.h"

@@ -1,7 +1,7 @@
 // SQL dumps made by the bridge file: inline and in fragments, restored into
 // another database with the same rows.
 #include "db/BridgeUrlBase.h"
-#include "foundation/KqHTTP.h"
+#include "platform/curl/KqHTTP.h"
 
 #include "support/BridgeTestEnv.h"
 #include "support/PrivateBridge.h"

@@ -1,7 +1,7 @@
 #include "db/BridgeUrlBase.h"
 #include "db/BridgeProfile.h"
 
-#include "foundation/Ciphers.h"
+#include "platform/botan/Ciphers.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>

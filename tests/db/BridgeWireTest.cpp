@@ -2,7 +2,7 @@
 #include "db/BridgePost.h"
 #include "db/BridgeTypes.h"
 #include "db/BridgeUrlBase.h"
-#include "foundation/KqHTTP.h"
+#include "platform/curl/KqHTTP.h"
 
 #include "support/BridgeTestEnv.h"
 #include "support/TestServer.h"

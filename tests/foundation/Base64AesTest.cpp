@@ -4,8 +4,8 @@
 #include "ToolRunner.h"
 
 #include "foundation/Base64.h"
-#include "foundation/CipherDefaults.h"
-#include "foundation/Ciphers.h"
+#include "platform/botan/CipherDefaults.h"
+#include "platform/botan/Ciphers.h"
 
 #include <QtCore/QBuffer>
 

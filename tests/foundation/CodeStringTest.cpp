@@ -2,8 +2,8 @@
 // independent reference. OpenSSL has no 8-bit cipher feedback for Blowfish, so
 // the reference writes the feedback loop out over OpenSSL's Blowfish-ECB.
 
-#include "foundation/CipherDefaults.h"
-#include "foundation/Ciphers.h"
+#include "platform/botan/CipherDefaults.h"
+#include "platform/botan/Ciphers.h"
 
 #include <gtest/gtest.h>
 

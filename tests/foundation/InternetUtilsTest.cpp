@@ -1,4 +1,4 @@
-#include "foundation/InternetUtils.h"
+#include "platform/curl/InternetUtils.h"
 
 #include "support/BridgeTestEnv.h"
 

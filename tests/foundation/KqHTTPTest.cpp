@@ -1,4 +1,4 @@
-#include "foundation/KqHTTP.h"
+#include "platform/curl/KqHTTP.h"
 
 #include "support/BridgeTestEnv.h"
 

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Runs the layering check on small trees: a clean one must pass, and each
-# kind of bad include, and a declaration outside namespace tb, must be reported.
+# kind of bad include, a declaration outside namespace tb, and a foundation
+# linking more than Qt Core must be reported.
 set -u
 check="$1"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 make_tree() {
-  rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/app" "$tmp/src/platform/widgets"
+  rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/app" "$tmp/src/platform/widgets" \
+    "$tmp/src/platform/curl"
   echo '#include <QtCore/QString>' > "$tmp/src/foundation/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/db/Ok.h"
   echo '#include <QWidget>'        > "$tmp/src/app/Ok.h"
   echo '#include <QtWidgets/QWidget>' > "$tmp/src/platform/widgets/Grid.h"
+  echo '#include "foundation/Ok.h"' > "$tmp/src/platform/curl/Http.h"
+  echo '#include "platform/curl/Http.h"' > "$tmp/src/db/Http.h"
   printf '%s\n' '#include <QtCore/QString>' 'class QWidget;' 'namespace tb {' 'class TOk {};' \
     'namespace { const char* text = "}"; }' '}  // namespace tb' 'int main() { return 0; }' \
     > "$tmp/src/app/Ok.cpp"
@@ -32,6 +36,10 @@ bad_cases=(
   'db/Bad.h|class TOutside { };'
   'app/Bad.cpp|namespace { int outside = 0; }'
   'foundation/Bad.h|namespace tb { } class QString; class TOwnForward;'
+  'foundation/Bad.h|#include "platform/curl/Http.h"'
+  'platform/Bad.h|#include "platform/curl/Http.h"'
+  'platform/curl/Bad.h|#include "settings/Ok.h"'
+  'platform/curl/Bad.h|#include <QWidget>'
 )
 for c in "${bad_cases[@]}"; do
   make_tree
@@ -39,5 +47,26 @@ for c in "${bad_cases[@]}"; do
   echo "$text" > "$tmp/src/$file"
   if bash "$check" "$tmp/src" >/dev/null; then echo "not caught: $file: $text"; fail=1; fi
 done
-[ $fail -eq 0 ] && echo "all bad includes caught"
+links="$tmp/links.txt"
+link_ok() { bash "$check" --link-libraries "$links" "$tmp/src" >/dev/null; }
+make_tree
+printf '%s\n' 'tb_foundation: Qt6::Core' 'tb_db: Qt6::Core, tb_foundation, ZLIB::ZLIB' \
+  'tb_app: Qt6::Core, tb_db, Qt6::Widgets' > "$links"
+link_ok || { echo "clean link libraries were rejected"; fail=1; }
+bad_links=(
+  'tb_foundation: Qt6::Core, PkgConfig::CURL'
+  'tb_foundation: Qt6::Core, tb_platform'
+  'tb_foundation: '
+  'tb_db: Qt6::Core, tb_foundation, Qt6::Gui'
+)
+for l in "${bad_links[@]}"; do
+  printf '%s\n' 'tb_foundation: Qt6::Core' "$l" > "$links"
+  link_ok && { echo "not caught: $l"; fail=1; }
+done
+printf '%s\n' 'tb_db: Qt6::Core' > "$links"
+link_ok && { echo "not caught: no tb_foundation line"; fail=1; }
+rm -f "$links"
+link_ok && { echo "not caught: missing link libraries file"; fail=1; }
+
+[ $fail -eq 0 ] && echo "all bad includes and links caught"
 exit $fail

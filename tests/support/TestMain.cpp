@@ -1,5 +1,9 @@
 // GoogleTest main for the core tests: a QCoreApplication exists for the
-// whole run so that timers, threads and event loops work in tests.
+// whole run so that timers, threads and event loops work in tests, and call
+// stacks are symbolised as in the program.
+#include "foundation/CallStack.h"
+#include "platform/libdw/CallStackSymbols.h"
+
 #include <QtCore/QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
 #ifdef TB_TEST_WIDGETS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,7 +1,7 @@
-#include "foundation/Ciphers.h"
+#include "platform/botan/Ciphers.h"
 
 #include "foundation/Base64.h"
-#include "foundation/CipherDefaults.h"
+#include "platform/botan/CipherDefaults.h"
 
 #include <QtCore/QCryptographicHash>
 

@@ -1,6 +1,6 @@
-#include "foundation/InternetUtils.h"
+#include "platform/curl/InternetUtils.h"
 
-#include "foundation/KqHTTP.h"
+#include "platform/curl/KqHTTP.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>

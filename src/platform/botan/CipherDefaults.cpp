@@ -1,4 +1,4 @@
-#include "foundation/CipherDefaults.h"
+#include "platform/botan/CipherDefaults.h"
 
 #include <QtCore/QReadWriteLock>
 
