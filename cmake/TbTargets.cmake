@@ -105,12 +105,13 @@ function(_tb_autogen_follows_sources target)
   endif()
 endfunction()
 
-# tb_add_library(<folder> [WIDGETS] [NAME target] [EXCLUDE regex] [DEPS targets...]
-#                [LIBS libraries...])
-# Builds every .cpp under src/<folder>/ (less those matching EXCLUDE) into the
-# static library tb_<folder> (or NAME). Without WIDGETS it links Qt Core only.
+# tb_add_library(<folder> [WIDGETS] [NAME target] [EXCLUDE regex] [ONLY regex]
+#                [DEPS targets...] [LIBS libraries...])
+# Builds every .cpp under src/<folder>/ (less those matching EXCLUDE, only
+# those matching ONLY) into the static library tb_<folder> (or NAME).
+# Without WIDGETS it links Qt Core only.
 function(tb_add_library folder)
-  cmake_parse_arguments(ARG "WIDGETS" "NAME;EXCLUDE" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "NAME;EXCLUDE;ONLY" "DEPS;LIBS" ${ARGN})
   set(target tb_${folder})
   if(ARG_NAME)
     set(target ${ARG_NAME})
@@ -119,6 +120,9 @@ function(tb_add_library folder)
     ${TB_SRC_ROOT}/${folder}/*.cpp ${TB_SRC_ROOT}/${folder}/*.h ${TB_SRC_ROOT}/${folder}/*.qrc)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  if(ARG_ONLY)
+    list(FILTER sources INCLUDE REGEX "${ARG_ONLY}")
   endif()
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
@@ -141,14 +145,20 @@ function(tb_add_library folder)
   set_property(GLOBAL APPEND PROPERTY TB_LIBRARIES ${target})
 endfunction()
 
-# tb_add_program(<name> SOURCES files... [DEPS targets...])
+# tb_add_program(<name> [CORE] SOURCES files... [DEPS targets...])
+# CORE: a program of the core libraries, without Qt Widgets.
 function(tb_add_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   _tb_common(${name})
-  _tb_pch(${name} ON)
   target_include_directories(${name} PRIVATE ${TB_SRC_ROOT})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
+  if(ARG_CORE)
+    _tb_pch(${name} OFF)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  else()
+    _tb_pch(${name} ON)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
+  endif()
 endfunction()
 
 # tb_add_test(<folder> [WIDGETS] [DEPS targets...] [ENVIRONMENT k=v...])

@@ -6,8 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QXmlStreamReader>
-#include <QtGui/QPixmap>
-#include <QtWidgets/QLabel>
 
 #include <memory>
 #include <mutex>
@@ -93,29 +91,6 @@ void TCobranding::Load(const QString& AFileName)
     if (xml.hasError())
         FEnabled = false;  // what was read before the error stays
     FLogoExists = !FFullLogoPath.isEmpty() && QFileInfo(FFullLogoPath).isFile();
-}
-
-void TCobranding::SetLogo(QLabel* AImage) const
-{
-    if (!AImage)
-        return;
-    AImage->setVisible(FLogoExists);
-    if (!FLogoExists)
-        return;
-    const QPixmap logo(FFullLogoPath);
-    if (logo.isNull()) {
-        AImage->setVisible(false);
-        return;
-    }
-    AImage->setScaledContents(true);
-    AImage->setAttribute(Qt::WA_TranslucentBackground);
-    AImage->setPixmap(logo);
-    if (FLogoLeft >= 0 && FLogoTop >= 0 && FLogoWidth > 0 && FLogoHeight > 0)
-        AImage->setGeometry(FLogoLeft, FLogoTop, FLogoWidth, FLogoHeight);
-    if (!FCompanyUrl.trimmed().isEmpty())
-        AImage->setCursor(Qt::PointingHandCursor);
-    else
-        AImage->unsetCursor();
 }
 
 void TCobranding::CompanyUrlClick() const

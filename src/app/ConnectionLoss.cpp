@@ -45,7 +45,7 @@ void TConnectionLossHandler::OnMainConnectionLost(const QString& ASuspect)
         switch (answer) {
         case TLostConnectionAnswer::CloseProgram:
             WriteLog(QStringLiteral("Closed by the user after a lost connection"), kContext);
-            TTbCore::Terminate(0);
+            TTbCore::EndNormally(0);
         case TLostConnectionAnswer::OpenPreferences:
             if (FUi.PreferencesChangedDatabase && FUi.PreferencesChangedDatabase()) {
                 if (FUi.ScheduleReconnect)

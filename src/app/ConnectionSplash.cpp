@@ -163,10 +163,10 @@ bool TfmConnectionSplash::ShowSplash(const QString& ACaption)
     SplashState& s = State();
     if (s.Captions.Push(ACaption) == 1)
         return ShowStep();
-    if (s.Form) {
-        s.Form->SetCaption(ACaption);
+    // A nested caption reaches the start splash too.
+    UpdateCaption(ACaption);
+    if (s.Form)
         s.Form->BringToTop();
-    }
     return bool(s.Form);
 }
 

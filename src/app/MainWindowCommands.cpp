@@ -15,11 +15,11 @@
 #include "app/Splash.h"
 #include "app/TbCore.h"
 #include "db/BridgeController.h"
-#include "foundation/InternetUtils.h"
 #include "foundation/KqObject.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/UserAccess.h"
+#include "platform/curl/InternetUtils.h"
 #include "platform/ribbon/Ribbon.h"
 #include "settings/ManagerSettings.h"
 

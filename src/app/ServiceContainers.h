@@ -1,12 +1,16 @@
 #pragma once
 // The implementations of the three application services the foundation
-// declares. Each forwards to the service's real owner (the core, the
-// settings, the log, the dialogs); they keep almost no state of their own.
-// Operations whose subsystem is not part of the program yet report that
-// they are not supported instead of pretending to succeed.
+// declares, as the windowed program registers them: the common services of
+// a run without windows (CoreCommonUtils.h) with their message boxes,
+// alerts, save dialogs and the program logo shown for real, the data
+// services on the core's main connection (DataRelatedMethods.h), and the
+// access checks of the raw table editor. Each forwards to the service's
+// real owner; they keep almost no state of their own.
 //
 // Main thread, except the log operations (any thread).
 
+#include "app/CoreCommonUtils.h"
+#include "app/DataRelatedMethods.h"
 #include "foundation/ServiceInterfaces.h"
 
 #include <memory>
@@ -15,116 +19,26 @@ class QFileDialog;
 
 namespace tb {
 
-class TCommonUtilsMethodsContainer : public ICommonUtilsMethodsContainer {
+class TCommonUtilsMethodsContainer : public TCoreCommonUtilsMethods {
 public:
     TCommonUtilsMethodsContainer();
     ~TCommonUtilsMethodsContainer() override;
 
-    bool AddToLog(const QString& LogStr, const QString& MethodName) override;
-    bool AddLogStr(const QString& LogString, const QString& MethodName, const QString& LogFileExt,
-        int LogLevel) override;
-    QString GetIniFileName() override { return QStringLiteral("settings.ini"); }
-    QString GetUserAppDataDir() override;
-    void RunOnCreateDestroyObjectNotifyProc(QObject*, bool) override { }
-    void ChangePriceEditMasks(QObject* TargetForm, const QStringList& SkippedComponentMap) override;
-    void RefreshSplash() override { }
     QByteArray GetManagerLogo128x128() override;
-    void RestoreTableViewProperties(QObject*) override { }
-    void SaveTableViewProperties(QObject*) override { }
-    bool IsFirstAppRun() override;
-    QString GetActiveConnectionName() override;
-    void RemoveAfterRestoreEventFromList(const TNotifyEvent& AfterRestoreEvent) override;
-    const void* AddAfterRestoreEventToList(const TNotifyEvent& AfterRestoreEvent) override;
-    QString GetUseManagerRelatedTables() override { return {}; }
     void ShowStdMessage_1(const QString& MessageStr, quint32 AdditionalFlags) override;
     int MessageDlgWithCB(int DlgId, const QString& MsgText, const QString& Title,
         const QString& DialogName, TMsgDlgButtons Buttons, TMsgDlgBtn DefButton, TMsgDlgType Kind,
         int SaveOnlyForDialogResult, QObject* ParentForm) override;
     QObject* GetCommonSaveDialog(const QString& Ext) override;
-    QObject* GetCommonOpenPictureDialog() override { return nullptr; }
     void ShowAlertMessage(const QString& MessageStr, quint16 ViewDuration) override;
-    QString GetStoreBaseURL() override;
     void ShowHTMLMessage(const QString& AErrorMessage, const QString& AFormCaption,
         const QString& AHeaderLabel, const QString& AHeaderLabelDetails,
         QObject* AParentForm) override;
-    void RunSSHClient(const QString& UserName, const QString& Password, int LocalPort,
-        int RemotePort, const QString& RemoteHost, quint32 WaitTime, int RemoteTunnelPort,
-        const QString& ASSHHost, bool ASSHHostSameAsDBHost) override;
-    void StopSSHClient(quint16 LocalPort, quint16 RemotePort, const QString& TargetHost) override;
-    int GetFirstFreeLocalPort(quint16 RemotePort, const QString& RemoteHost) override;
-    bool UploadFileToFTPifPossible(
-        TField*, QString&, const QString&, int, bool, bool, bool) override
-    {
-        return false;
-    }
-    void ClearOnTerminateByAddressProc(const TNotifyEvent&) override { }
-    void CommonLoadPicture(QString& TestStr, const QString& FileName, QObject* DefaultImage,
-        QObject* TargetImage, const TNotifyEvent& OnTerminateEvent) override;
-    void CommonOnTerminateGetFTPImageThread(QObject*, const QString&, QObject*, bool) override { }
-    void CommonForceRefresh(const QString&, const TNotifyEvent&) override { }
-    bool ShowFtpSettingsTab() override;
-    bool ShowHTMLSettingsTab() override;
-    bool ShowEmailSettingsTab() override;
-    bool ShowScannerSettingsTab() override;
-    bool IsPreferencesTabExist(int ATab) override;
-    bool ShowPreferencesTab(int ATab) override;
-    QString Get_g_s_RegistrySettingsKey() override;
-    QString Get_g_s_RegistrySettingsListKey() override;
-    QString GetTbUserName() override;
-    QString GetManagerSettings_S(const QString& Index) override;
-    int GetManagerSettings_I(const QString& Index) override;
-    qint16 GetManagerSettings_B(const QString& Index) override;
-    void SetManagerSettings_S(const QString& Index, const QString& Value) override;
-    void SetManagerSettings_I(const QString& Index, int Value) override;
-    void SetManagerSettings_B(const QString& Index, qint16 Value) override;
-    qint16 GetManagerValuePresent(const QString& ValueName) override;
-    QString Get_g_s_ApplicationName() override;
-    void SetHttpProxyParams(THttpClient* aHTTP) override;
-    QString GetCustomReportsMacroList() override { return CustomReportsMacroList(); }
-    QString GetCustomReportsMacroValue(const QString& AMacroName) override;
-    void ExceptionLog(const std::exception& E, const QString& MetodName) override;
-    bool IsConnectionExists(const QString& AConnectionName) override;
-    bool ChangeConnectionTo(const QString& AConnectionName) override;
-    bool GetDataFromWeb(QString& AErrorsLog) override;
-    bool PostChangesToWeb(QString& AErrorsLog) override;
-    void SendSimpleEmail(const QString& ASendToSemicolonList, const QString& ASubject,
-        const QString& AText, const QString& ASendFrom, const QString& ACharset,
-        int ASendDelayInSec) override;
-    void EnableSilentMode() override { FSilentMode.Enable(); }
-    void DisableSilentMode() override { FSilentMode.Disable(); }
-    bool IsSilentMode() override { return FSilentMode.IsSilent(); }
-    bool IsAllFtpTasksIsDone() override { return true; }
-    bool IsAllEmailTasksIsDone() override { return true; }
-    QString GetStoreConfigEmail() override { return {}; }
-
-    void CommonPrepareForm(QObject*) { }
 
 private:
-    TSilentModeCounter FSilentMode;
     std::unique_ptr<QFileDialog> FXmlDialog;
     std::unique_ptr<QFileDialog> FHtmlDialog;
     std::unique_ptr<QFileDialog> FExcelDialog;
-};
-
-class TDataRelatedMethodsContainer : public IDataRelatedMethodsContainer {
-public:
-    TDatabaseConnection* GetMainDataConnection() override;
-    void SafeOpenDataSet(TDataSet* DataSet) override;
-    void SafeExecSQL(TDataSet* TargetQuery) override;
-    void SafeRefreshDataSet(TDataSet* DataSet) override;
-    bool RefreshQuery(
-        TDataSet* AQuery, QVariant& AParams, bool RestoreCursorPos, bool ForceRefresh) override;
-    int GetMaxID(
-        const QString& ATableName, const QString& AIDFieldName, const QString& ACondition) override;
-    int ExecCustomSQL(const QString& SQL_STR, TDatabaseConnection* ZConnection) override;
-    QVariant GetCustomSQLResult(const QString& SQL_STR, TDatabaseConnection* ZConnection) override;
-    void AddPostApplyUpdatesErrorHandler(QObject*) override { }
-    void RemovePostApplyUpdatesErrorHandler(QObject*) override { }
-    void OnExternalDBFormDestroy(QObject*) override { }
-    void CheckDataSourceAssignments(QObject*, const QStringList&) override { }
-    void ActivateMonitor() override;
-    void DeactivateMonitor() override;
-    QString GetLastSQLsString() override;
 };
 
 class TRawTableEditorMethodsContainer : public IRawTableEditorMethodsContainer {
@@ -135,13 +49,12 @@ public:
     bool ModifyAccessIsGranted() override;
 };
 
+// How the data services reach the core's main connection: reads go through
+// the core's handling of a lost connection.
+TMainConnectionAccess CoreMainConnectionAccess();
+
 // Creates the three containers and sets the foundation's globals, in the
 // order data, common, raw table editor.
 void RegisterServiceContainers();
-
-// The price display format for a number of decimal digits ("0." + zeros).
-QString PriceDisplayFormat(int ADigits);
-// ChangePriceEditMasks on any object tree with a given digit count.
-void ApplyPriceDisplayFormats(QObject* ARoot, int ADigits);
 
 }  // namespace tb

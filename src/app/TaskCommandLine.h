@@ -10,6 +10,18 @@
 
 namespace tb {
 
+// Exit codes of the process.
+namespace TbExit {
+constexpr int Normal = 0;
+// A scheduled-task run could not give its command line to the running instance.
+constexpr int HandOverFailed = 2;
+// A scheduled-task run met a question it may not wait on.
+constexpr int NeedsUser = 3;
+// A scheduled task ran and failed (a post the bridge refused, work this
+// program cannot do).
+constexpr int TaskFailed = 4;
+}  // namespace TbExit
+
 struct TTaskCommandLine {
     bool AutoTask = false;  // "/auto_task" present: a scheduled run
     QString TaskId;

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ComponentUtils.h"
+#include "app/ConnectionSplash.h"
 #include "app/Constants.h"
 #include "app/CoreDialogs.h"
 #include "app/MainWindow.h"
@@ -60,15 +61,19 @@ QString UncleanExitQuestion()
                           "Press \"No\" to continue with current connection.");
 }
 
-// The process-wide services, freed after the core on every end.
-void FreeProcessServices()
-{
-    tb::FreeConnectionController();
-    FreeLogs();
-    ClearServiceGlobals();
-    FreeManagerSettings();
-    FreeConstants();
-}
+// A caption on the splash for the length of one start-up step; the step
+// blocks the event loop, so the splash is painted at once.
+class TStepCaption {
+public:
+    explicit TStepCaption(const QString& ACaption)
+    {
+        TfmConnectionSplash::ShowSplash(ACaption);
+        TfmSplash::RefreshSplash();
+    }
+    ~TStepCaption() { TfmConnectionSplash::HideSplash(); }
+    TStepCaption(const TStepCaption&) = delete;
+    TStepCaption& operator=(const TStepCaption&) = delete;
+};
 
 }  // namespace
 
@@ -94,45 +99,12 @@ TTbCore::~TTbCore()
 void TTbCore::ReleaseConnectionAndLocalServer()
 {
     FMainConnection.reset();
-    if (!FLocalServer)
-        return;
-    tb::RegisterLocalCopyHooks(nullptr);
-    FLocalServerHook.reset();
-    try {
-        FLocalServer->stop();
-    } catch (const std::exception& E) {
-        LogException(E, QStringLiteral("TTbCore.StopLocalServer()"));
-    }
-    FLocalServer.reset();
+    FLocal.Release(QStringLiteral("TTbCore.StopLocalServer()"));
 }
 
 void TTbCore::PrepareLocalServer()
 {
-    if (FLocalServer)
-        return;
-    tb::TLocalServerOptions options;
-    options.baseFolder = GetUserDataDir(true);
-    FLocalServer = std::make_unique<tb::TLocalServer>(options);
-    FLocalServerHook = std::make_unique<tb::TLocalServerHook>(*FLocalServer);
-    tb::RegisterLocalCopyHooks(FLocalServerHook.get());
-    QString state = QStringLiteral("ready");
-    try {
-        switch (FLocalServer->checkDataFolder()) {
-        case tb::TLocalServer::TDataState::Missing:
-            state = QStringLiteral("not made yet");
-            break;
-        case tb::TLocalServer::TDataState::OtherVersion:
-            state = QStringLiteral("made by another server version");
-            break;
-        case tb::TLocalServer::TDataState::Ready:
-            break;
-        }
-    } catch (const tb::TLocalServerError& E) {
-        // Profiles on other servers still work; the local ones say why not
-        // when they connect.
-        state = E.message();
-    }
-    LogStep(QStringLiteral("Local server folder %1: %2").arg(FLocalServer->folder(), state));
+    FLocal.Prepare(kInitialize);
 }
 
 void TTbCore::RestoreSampleDataIfNeeded(bool AFirstRun)
@@ -140,7 +112,7 @@ void TTbCore::RestoreSampleDataIfNeeded(bool AFirstRun)
     TCustomManagerSettings& settings = ManagerSettings();
     const TConfigItem* current = settings.CurrentConfigItem();
     if (!AFirstRun) {
-        if (!current || !current->IsSandbox() || !FLocalServer)
+        if (!current || !current->IsSandbox() || !FLocal.Server())
             return;
         // Only a database the server says is not there is made again: a
         // sample shop the user has changed is never restored over, nor one
@@ -158,13 +130,35 @@ void TTbCore::RestoreSampleDataIfNeeded(bool AFirstRun)
             break;
         }
     }
-    LogStep(
-        QStringLiteral("Restoring the sample shop into \"%1\"").arg(settings.CurrentConfigName()));
+    const QString name = settings.CurrentConfigName();
+    LogStep(QStringLiteral("Restoring the sample shop into \"%1\"").arg(name));
+    // The first start of the local server makes its data folder: a step of
+    // its own on the splash.
+    if (FLocal.Hook() && current && (current->IsEmbedded() || current->IsCloud())
+        && !FLocal.Server()->isRunning()) {
+        TStepCaption caption(QStringLiteral("Starting the local database server..."));
+        try {
+            FLocal.Hook()->LocalServerOptions(*current);
+        } catch (const std::exception& E) {
+            LogStep(QStringLiteral("The local database server could not be started: ")
+                + tb::ExceptionText(E));
+        }
+    }
+    TStepCaption caption(QStringLiteral("Restoring the sample shop..."));
+    // Only into a database without tables: a start that merely lost its
+    // settings file keeps the shop the user already works on.
     QString error;
-    if (tb::RestoreSampleDataForCurrentProfile(&error))
+    switch (tb::RestoreSampleDataForCurrentProfile(&error)) {
+    case tb::TTbConnection::TSampleRestore::Restored:
         LogStep(QStringLiteral("Sample shop restored"));
-    else
+        break;
+    case tb::TTbConnection::TSampleRestore::KeptExisting:
+        LogStep(QStringLiteral("The database of \"%1\" is kept: ").arg(name) + error.trimmed());
+        break;
+    case tb::TTbConnection::TSampleRestore::Failed:
         LogStep(QStringLiteral("The sample shop could not be restored: ") + error.trimmed());
+        break;
+    }
 }
 
 void TTbCore::LogStep(const QString& AText)
@@ -206,6 +200,17 @@ void TTbCore::Terminate(int AExitCode)
     // No stack unwinding: this may run deep inside an event handler or a
     // modal dialog, where neither an exception nor a return may go.
     std::_Exit(AExitCode);
+}
+
+void TTbCore::EndNormally(int AExitCode)
+{
+    try {
+        if (ManagerSettingsAssigned())
+            ManagerSettings().SetBooleanSettings(QStringLiteral("AppTermNorm"), true);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TTbCore.EndNormally()"));
+    }
+    Terminate(AExitCode);
 }
 
 void TTbCore::ReleaseForTerminate()
@@ -338,7 +343,7 @@ bool TTbCore::Initialize()
             // The first connect is still waiting (on the user, or on a
             // server): no window close would end it, so the program ends
             // here, as "Close Program" ends it.
-            Terminate(TbExit::Normal);
+            EndNormally(TbExit::Normal);
         }
         // The same path as the end of a desktop session: no questions.
         if (FMainForm)
@@ -358,7 +363,10 @@ bool TTbCore::Initialize()
     TfmSplash::ShowSplash(-1, false);
 
     // Settings are read here for the first time.
-    const bool firstRun = ManagerSettings().IsFirstAppRun();
+    const bool firstRun = [] {
+        TStepCaption caption(QStringLiteral("Reading settings..."));
+        return ManagerSettings().IsFirstAppRun();
+    }();
     LogStep(QStringLiteral("Settings read; first run: ")
         + (firstRun ? QStringLiteral("yes") : QStringLiteral("no")));
 
@@ -413,12 +421,10 @@ void TTbCore::Finallize()
 int TbAppMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    RegisterAppManagerSettings();
-    TConstantsBase::Register([] { return std::make_unique<TConstants>(); });
+    RegisterCoreProcessServices();
     RegisterServiceContainers();
     // Until the users and rights subsystem registers its own service.
     RegisterAllowAllUserAccess();
-    tb::RegisterSettingsBridgeProfiles();
     TfmSplashOpenCart::Register();
     int code = TTbCore::Run([] { return std::make_unique<TOCCore>(); });
     FreeProcessServices();

@@ -7,7 +7,9 @@
 // Main thread only.
 
 #include "app/ConnectionLoss.h"
+#include "app/CoreStartup.h"
 #include "app/MainConnection.h"
+#include "app/TaskCommandLine.h"
 #include "foundation/Observable.h"
 
 #include <QtCore/QObject>
@@ -22,18 +24,6 @@ namespace tb {
 
 class TSingleInstance;
 class TUnixSignalWatcher;
-
-class TLocalServer;
-class TLocalServerHook;
-
-// Exit codes of the process.
-namespace TbExit {
-constexpr int Normal = 0;
-// A scheduled-task run could not give its command line to the running instance.
-constexpr int HandOverFailed = 2;
-// A scheduled-task run met a question it may not wait on.
-constexpr int NeedsUser = 3;
-}  // namespace TbExit
 
 class TTbCore : public QObject {
     Q_OBJECT
@@ -95,6 +85,10 @@ public:
     // (also one taken over from an earlier run, which nothing else would
     // stop), the instance lock released, the settings and logs written.
     [[noreturn]] static void Terminate(int AExitCode = 0);
+    // Terminate after the user chose to end the program (or asked it to end
+    // by a signal): a normal end, so the next start does not ask about an
+    // unclean one.
+    [[noreturn]] static void EndNormally(int AExitCode = 0);
 
 signals:
     void TaskQueued(const QString& ACommandLine);
@@ -115,10 +109,13 @@ protected:
     // The program's private local server (in the data folder), made and
     // plugged into the store connection; started when a profile needs it.
     void PrepareLocalServer();
-    tb::TLocalServer* LocalServer() const { return FLocalServer.get(); }
+    tb::TLocalServer* LocalServer() const { return FLocal.Server(); }
     // The first run (or a sample profile whose database is gone): the
     // sample shop is restored into the current profile's database.
+    // A database that holds tables is never restored over.
     void RestoreSampleDataIfNeeded(bool AFirstRun);
+    // The question after a failed connect: the cause in its own words.
+    QString ConnectFailureQuestionText(const QString& AError) const;
 
     void SetExitCode(int ACode) { FExitCode = ACode; }
     static void LogStep(const QString& AText);
@@ -143,8 +140,7 @@ private:
     QPointer<QMainWindow> FMainForm;
     std::unique_ptr<TSingleInstance> FSingleInstance;
     std::unique_ptr<TUnixSignalWatcher> FSignals;
-    std::unique_ptr<tb::TLocalServer> FLocalServer;
-    std::unique_ptr<tb::TLocalServerHook> FLocalServerHook;
+    TLocalServerSlot FLocal;
     std::unique_ptr<IMainConnection> FMainConnection;
     std::unique_ptr<TConnectionLossHandler> FLoss;
     TConnectFailureHandler FConnectFailure;

@@ -7,8 +7,11 @@
 #include "app/CoreDialogs.h"
 #include "app/PreferencesHook.h"
 #include "app/ReconnectHandlers.h"
+#include "app/StartupChecks.h"
+#include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
+#include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QThread>
@@ -30,13 +33,6 @@ QString NotShopDataText()
                           "database name\n");
 }
 
-QString ConnectionErrorText()
-{
-    return QStringLiteral("Unable to connect to database.\n"
-                          "If you are using bridge connection - you can try to open Preferences "
-                          "window \nand perform Get Data from Web manually to resolve this issue");
-}
-
 }  // namespace
 
 IMainConnection* TTbCore::GetMainConnection()
@@ -56,7 +52,15 @@ void TTbCore::ProgressStep()
     }
 }
 
-bool TTbCore::AskAfterConnectFailure(const QString&)
+QString TTbCore::ConnectFailureQuestionText(const QString& AError) const
+{
+    const TConfigItem* profile =
+        ManagerSettingsAssigned() ? ManagerSettings().CurrentConfigItem() : nullptr;
+    const bool bridge = profile && (profile->IsBridge() || profile->IsCloud());
+    return ConnectFailureText(AError, bridge, DataFolderState(GetUserDataDir(false)));
+}
+
+bool TTbCore::AskAfterConnectFailure(const QString& AError)
 {
     if (!CanAskUser()) {
         WriteLog(
@@ -76,14 +80,18 @@ bool TTbCore::AskAfterConnectFailure(const QString&)
         Terminate(TbExit::NeedsUser);
     }
     enum { OpenPreferences = 1, CloseProgram = 2 };
+    WriteLog(QStringLiteral("Asking the user after a failed connect: ")
+            + ConnectFailureCause(AError, DataFolderState(GetUserDataDir(false))),
+        kReconnect);
     while (!ShowPreferencesDialog({})) {
-        const int answer = CoreQuestion(Constants().GetDisplayProjectName(), ConnectionErrorText(),
-            {{QStringLiteral("Open Preferences"), OpenPreferences},
-                {QStringLiteral("Close Program"), CloseProgram}},
-            OpenPreferences, CloseProgram, 0);
+        const int answer =
+            CoreQuestion(Constants().GetDisplayProjectName(), ConnectFailureQuestionText(AError),
+                {{QStringLiteral("Open Preferences"), OpenPreferences},
+                    {QStringLiteral("Close Program"), CloseProgram}},
+                OpenPreferences, CloseProgram, 0);
         if (answer == CloseProgram) {
             WriteLog(QStringLiteral("Closed by the user: no working connection"), kReconnect);
-            Terminate(0);
+            EndNormally(0);
         }
         // Without a preferences dialog in this build, "Open Preferences"
         // tries the connection again.

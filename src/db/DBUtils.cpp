@@ -1,8 +1,12 @@
 #include "db/DBUtils.h"
 
+#include "db/ConnectionSetup.h"
+#include "db/MyQuery.h"
 #include "db/SqlText.h"
+#include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "settings/ManagerSettings.h"
 
 namespace tb {
 
@@ -99,6 +103,56 @@ bool IsEmbeddedServerHost(const QString& AHost)
 {
     const QString h = AHost.trimmed();
     return h.isEmpty() || h.toLower().contains(QLatin1String("embedded"));
+}
+
+QString DefaultPrefixTableName(const QString& ATableName, bool AIncludePrefix)
+{
+    const QString prefix = ManagerSettingsAssigned()
+        ? ManagerSettings().GetSettings(QStringLiteral("CommonTablePrefix")).trimmed()
+        : QString();
+    return ExpandPrefixMacro(
+        AIncludePrefix ? QStringLiteral("/*PREFIX*/") + ATableName.trimmed() : ATableName, prefix);
+}
+
+bool SetDefaultIdValue(TMyQuery& AQuery, const QString& AFieldName, const QString& ATableName,
+    bool AIncludePrefix, int AOffset)
+{
+    try {
+        TDataSet& data = AQuery.DataSet();
+        TDataField& field = data.fieldByName(AFieldName);
+        if (!(field.isNull() || data.state() == dsInsert))
+            return true;
+        if (!AQuery.Connection())
+            throw Exception(QStringLiteral("the query has no connection"));
+        field.setValue(AOffset
+            + GetNextIdValue(*AQuery.Connection(),
+                DefaultPrefixTableName(ATableName, AIncludePrefix), AFieldName));
+        return true;
+    } catch (const std::exception& e) {
+        LogStr(QStringLiteral("%1 FieldName:%2").arg(ExceptionText(e), AFieldName),
+            QStringLiteral("uDBUtils.SetDefaultIdValue()"));
+        return false;
+    }
+}
+
+int GetFontCharsetSetting()
+{
+    const QString key = QStringLiteral("FontCharset");
+    if (ManagerSettingsAssigned() && ManagerSettings().ValuePresent(key))
+        return ManagerSettings().GetIntegerSettings(key);
+    return 1;
+}
+
+QString NormalizeBridgePostStr(const QString& AText, const QString& ACharset)
+{
+    // The post carries the statements as UTF-8 whatever the shop's charset
+    // (the bridge file's session converts): re-reading the text's bytes in
+    // another code page would garble every character outside ASCII. Only a
+    // byte-order mark in front is dropped; ACharset no longer matters.
+    (void)ACharset;
+    if (AText.startsWith(QChar(0xFEFF)))
+        return AText.mid(1);
+    return AText;
 }
 
 }  // namespace tb

@@ -10,6 +10,7 @@
 
 namespace tb {
 
+class TMyQuery;
 class TMySqlConnection;
 
 // The tables of the current database ("SHOW TABLES"); false on an error
@@ -27,6 +28,21 @@ QString GetTableCharset(TMySqlConnection& AConnection, const QString& ATableName
 int GetNextIdValue(
     TMySqlConnection& AConnection, const QString& ATableName, const QString& AFieldName);
 void FlushTables(TMySqlConnection& AConnection);
+
+// The table name with "/*PREFIX*/" in front when AIncludePrefix, expanded
+// with the current profile's "CommonTablePrefix".
+QString DefaultPrefixTableName(const QString& ATableName, bool AIncludePrefix);
+// In a record being inserted, or one whose field is Null, the field gets
+// AOffset + the table's next id (read on the query's own connection).
+// False, with the reason logged, when that fails.
+bool SetDefaultIdValue(TMyQuery& AQuery, const QString& AFieldName, const QString& ATableName,
+    bool AIncludePrefix, int AOffset);
+// The setting "FontCharset", 1 when it is not set.
+int GetFontCharsetSetting();
+// A statement text made ready for a post to the bridge: a byte-order mark
+// in front is dropped. The post carries UTF-8 whatever the shop's charset
+// (ACharset), so the text is otherwise left as it is.
+QString NormalizeBridgePostStr(const QString& AText, const QString& ACharset);
 
 // True when the trimmed host is empty or names the embedded server.
 bool IsEmbeddedServerHost(const QString& AHost);

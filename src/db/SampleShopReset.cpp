@@ -97,7 +97,7 @@ TSampleShopReset ResetSampleShop(TTbConnection& AConnection)
         result.PicturesFolder = target;
     }
 
-    if (!AConnection.RestoreSampleData()) {
+    if (AConnection.RestoreSampleShop(true) != TTbConnection::TSampleRestore::Restored) {
         const QString reason = AConnection.LastConnectionError().trimmed();
         return failed(result,
             reason.isEmpty() ? QStringLiteral("The sample database restore failed") : reason);

@@ -162,9 +162,13 @@ public:
     TDatabasePresence FindDatabase();
     void RetrieveDatabaseList(QStringList& AList);
     // Creates the profile's database when missing, connects to it and
-    // restores the built-in sample shop into it (not captured). False with
+    // restores the built-in sample shop into it (not captured), but only
+    // into a database that holds no tables yet unless AOverExisting: a shop
+    // is never replaced by the sample unasked. Failed and KeptExisting give
     // the reasons in LastConnectionError, one per line.
-    bool RestoreSampleData();
+    enum class TSampleRestore { Restored, KeptExisting, Failed };
+    TSampleRestore RestoreSampleShop(bool AOverExisting);
+    bool RestoreSampleData() { return RestoreSampleShop(false) == TSampleRestore::Restored; }
 
     // --- Capture -----------------------------------------------------------
     void IncIgnoreSQLMonitor() override;
@@ -217,8 +221,8 @@ private:
 };
 
 // A store connection for the current profile restores the sample shop into
-// its database and is freed again (the first run). False with the reasons
-// in AError.
-bool RestoreSampleDataForCurrentProfile(QString* AError = nullptr);
+// its database when that holds no tables, and is freed again (the first
+// run). The reasons of Failed and KeptExisting in AError.
+TTbConnection::TSampleRestore RestoreSampleDataForCurrentProfile(QString* AError = nullptr);
 
 }  // namespace tb

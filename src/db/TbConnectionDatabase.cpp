@@ -144,10 +144,33 @@ void TTbConnection::RetrieveDatabaseList(QStringList& AList)
     }
 }
 
-bool TTbConnection::RestoreSampleData()
+TTbConnection::TSampleRestore TTbConnection::RestoreSampleShop(bool AOverExisting)
 {
     if (!CreateDatabaseAndConnect())
-        return false;
+        return TSampleRestore::Failed;
+    if (!AOverExisting) {
+        // The copy's own batch table says nothing about a shop being there.
+        int tables = 0;
+        try {
+            tables = fConnection
+                         ->query(QStringLiteral(
+                             "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA "
+                             "= DATABASE() AND TABLE_NAME <> 'tb_batch_data'"))
+                         ->value(0, 0)
+                         .toInt();
+        } catch (const TMySqlError& e) {
+            fLastConnectionError = e.message() + QStringLiteral("\r\n");
+            return TSampleRestore::Failed;
+        }
+        if (tables > 0) {
+            fLastConnectionError =
+                QStringLiteral("the database \"%1\" already holds %2 tables; the sample shop is "
+                               "not restored over them\r\n")
+                    .arg(DatabaseName())
+                    .arg(tables);
+            return TSampleRestore::KeptExisting;
+        }
+    }
     bool restored = false;
     QStringList errors;
     if (const auto restorer = SampleDatabaseRestorer()) {
@@ -181,17 +204,20 @@ bool TTbConnection::RestoreSampleData()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TTbConnection.RestoreSampleData()"));
     }
-    return restored;
+    return restored ? TSampleRestore::Restored : TSampleRestore::Failed;
 }
 
-bool RestoreSampleDataForCurrentProfile(QString* AError)
+TTbConnection::TSampleRestore RestoreSampleDataForCurrentProfile(QString* AError)
 {
     std::unique_ptr<TTbConnection> connection =
         ConnectionController().CreateStoreDBConnection(ManagerSettings().CurrentConfigName());
-    const bool restored = connection->RestoreSampleData();
-    if (AError)
-        *AError = restored ? QString() : connection->LastConnectionError();
-    return restored;
+    const TTbConnection::TSampleRestore result = connection->RestoreSampleShop(false);
+    if (AError) {
+        *AError = result == TTbConnection::TSampleRestore::Restored
+            ? QString()
+            : connection->LastConnectionError();
+    }
+    return result;
 }
 
 }  // namespace tb

@@ -25,12 +25,14 @@ class QObject;
 
 namespace tb {
 
-// Types owned by higher subsystems, known here by name only: the dataset
-// layer (datasets, queries, fields), the store connection and the HTTP client.
-class TDataSet;
-class TField;
-class TDatabaseConnection;
-class THttpClient;
+// The types that pass through the services, known here by name only: the
+// MySQL connection and the data fields of the platform layers, the program's
+// HTTP client, and the query of the database layer (its datasets are opened
+// and executed through a query).
+class TDataField;
+class TKqHTTP;
+class TMyQuery;
+class TMySqlConnection;
 
 // Message-dialog kinds and buttons used by MessageDlgWithCB.
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -99,7 +101,7 @@ public:
     virtual void StopSSHClient(
         quint16 LocalPort, quint16 RemotePort, const QString& TargetHost) = 0;
     virtual int GetFirstFreeLocalPort(quint16 RemotePort, const QString& RemoteHost) = 0;
-    virtual bool UploadFileToFTPifPossible(TField* TargetField, QString& TargetStr,
+    virtual bool UploadFileToFTPifPossible(TDataField* TargetField, QString& TargetStr,
         const QString& AltUploadDir, int ResizeRuleId, bool ImmediateUpload, bool MayBeURL,
         bool NotDefaultImageDir) = 0;
     virtual void ClearOnTerminateByAddressProc(const TNotifyEvent& AddressProc) = 0;
@@ -126,7 +128,7 @@ public:
     virtual void SetManagerSettings_B(const QString& Index, qint16 Value) = 0;  // non-zero is true
     virtual qint16 GetManagerValuePresent(const QString& ValueName) = 0;
     virtual QString Get_g_s_ApplicationName() = 0;
-    virtual void SetHttpProxyParams(THttpClient* aHTTP) = 0;
+    virtual void SetHttpProxyParams(TKqHTTP* aHTTP) = 0;
     virtual QString GetCustomReportsMacroList() = 0;
     virtual QString GetCustomReportsMacroValue(const QString& AMacroName) = 0;
     virtual void ExceptionLog(const std::exception& E, const QString& MetodName) = 0;
@@ -152,17 +154,18 @@ public:
     static constexpr const char* IID = "{31042AB8-CB4C-4A67-AC77-FF89A7B9B5E0}";
     virtual ~IDataRelatedMethodsContainer() = default;
 
-    virtual TDatabaseConnection* GetMainDataConnection() = 0;
-    virtual void SafeOpenDataSet(TDataSet* DataSet) = 0;
-    virtual void SafeExecSQL(TDataSet* TargetQuery) = 0;
-    virtual void SafeRefreshDataSet(TDataSet* DataSet) = 0;
+    // The main connection's MySQL connection; null while there is none.
+    virtual TMySqlConnection* GetMainDataConnection() = 0;
+    virtual void SafeOpenDataSet(TMyQuery* DataSet) = 0;
+    virtual void SafeExecSQL(TMyQuery* TargetQuery) = 0;
+    virtual void SafeRefreshDataSet(TMyQuery* DataSet) = 0;
     virtual bool RefreshQuery(
-        TDataSet* AQuery, QVariant& AParams, bool RestoreCursorPos, bool ForceRefresh) = 0;
+        TMyQuery* AQuery, QVariant& AParams, bool RestoreCursorPos, bool ForceRefresh) = 0;
     virtual int GetMaxID(
         const QString& ATableName, const QString& AIDFieldName, const QString& ACondition) = 0;
-    virtual int ExecCustomSQL(const QString& SQL_STR, TDatabaseConnection* ZConnection) = 0;
-    virtual QVariant GetCustomSQLResult(
-        const QString& SQL_STR, TDatabaseConnection* ZConnection) = 0;
+    // ZConnection null: the main connection.
+    virtual int ExecCustomSQL(const QString& SQL_STR, TMySqlConnection* ZConnection) = 0;
+    virtual QVariant GetCustomSQLResult(const QString& SQL_STR, TMySqlConnection* ZConnection) = 0;
     virtual void AddPostApplyUpdatesErrorHandler(QObject* TargetForm) = 0;
     virtual void RemovePostApplyUpdatesErrorHandler(QObject* TargetForm) = 0;
     virtual void OnExternalDBFormDestroy(QObject* TargetForm) = 0;

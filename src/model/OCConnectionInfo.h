@@ -90,9 +90,10 @@ public:
 
     TDbValues dbv() const { return {}; }
     // The shop's SQL utilities, made on the first schema fill from the
-    // registered class and kept across reconnects; null while no class is
-    // registered.
-    IDBUtils* dbu() const { return Fdbu; }
+    // registered class and kept across reconnects; while no class is
+    // registered, MissingDBUtils(), whose every call fails with a clear error.
+    IDBUtils* dbu() const { return Fdbu ? Fdbu : &MissingDBUtils(); }
+    bool HasDBUtils() const { return Fdbu != nullptr; }
 
     // The field-captions store of the string constants; without one every
     // caption key reads as "Not found constant "<key>"".

@@ -7,6 +7,7 @@
 // reach it through TOCConnectionInfo::dbu().
 // Thread: main thread.
 
+#include "foundation/Exception.h"
 #include "foundation/IdList.h"
 
 #include <QtCore/QObject>
@@ -45,6 +46,16 @@ public:
     virtual IDBUtilsCategories& GetCategories() = 0;
     virtual IDBUtilsProducts& GetProducts() = 0;
 };
+
+// What a call meets while no class is registered.
+class EDBUtilsNotRegistered : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The utilities that stand in while no class is registered: every
+// operation throws EDBUtilsNotRegistered naming what it could not do.
+IDBUtils& MissingDBUtils();
 
 // Makes the utilities component of a connection information (its owner);
 // the component must implement IDBUtils.

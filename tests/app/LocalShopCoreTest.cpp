@@ -5,7 +5,9 @@
 // re-read without a reconnect, and the server gone with the core.
 #include "AppTestSupport.h"
 
+#include "app/ConnectionSplash.h"
 #include "app/ShopCore.h"
+#include "app/SplashInterface.h"
 #include "app/SubCore.h"
 #include "app/TbMainConnection.h"
 #include "automation/SampleDatabaseRestorer.h"
@@ -28,6 +30,16 @@ public:
     using TOCCore::PrepareLocalServer;
     using TOCCore::RestoreSampleDataIfNeeded;
     TTbMainConnection& Main() { return static_cast<TTbMainConnection&>(*GetMainConnection()); }
+};
+
+class RecordingSplash : public ISplash {
+public:
+    void ShowStart() override { }
+    void HideStart() override { }
+    void ShowAbout() override { }
+    void SetText(const QString& AText) override { Texts << AText; }
+    void SetProgress(int) override { }
+    QStringList Texts;
 };
 
 class LocalShopCoreTest : public AppTest {
@@ -61,7 +73,16 @@ TEST_F(LocalShopCoreTest, ABridgeProfileWorksOnTheCoresLocalServerAndKeepsItsCha
 {
     auto core = std::make_unique<TestCore>();
     core->PrepareLocalServer();
+    // The long first-start steps name themselves on the start splash.
+    RecordingSplash splash;
+    TfmConnectionSplash::RegisterStartSplash(&splash);
     core->RestoreSampleDataIfNeeded(true);
+    TfmConnectionSplash::UnregisterStartSplash(&splash);
+    EXPECT_TRUE(splash.Texts.contains(QStringLiteral("Starting the local database server...")))
+        << splash.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(splash.Texts.contains(QStringLiteral("Restoring the sample shop...")))
+        << splash.Texts.join(u'|').toStdString();
+    EXPECT_EQ(TfmConnectionSplash::CaptionCount(), 0);
     tb::TLocalServer* server = core->LocalServer();
     ASSERT_NE(server, nullptr);
     EXPECT_TRUE(server->isRunning());
@@ -115,8 +136,22 @@ TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone
             ->value(0, 0)
             .toInt();
     };
+    auto products = [&core] {
+        return core->GetMainConnection()
+            ->Query(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"))
+            ->value(0, 0)
+            .toInt();
+    };
     main.Execute(QStringLiteral("UPDATE /*PREFIX*/product SET quantity = 4321"));
     ASSERT_EQ(quantity(), 4321);
+
+    // A start that lost its settings file counts as a first run: the shop
+    // the user works on stays, and the log says why.
+    core->RestoreSampleDataIfNeeded(true);
+    EXPECT_EQ(quantity(), 4321) << "a first run restored the sample over the user's changes";
+    EXPECT_TRUE(
+        MainLog().contains(QStringLiteral("The database of \"Sandbox (Sample Data)\" is kept: ")))
+        << MainLog().toStdString();
 
     core->RestoreSampleDataIfNeeded(false);
     EXPECT_EQ(quantity(), 4321) << "a later start restored the sample over the user's changes";
@@ -124,12 +159,15 @@ TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone
     main.Execute(QStringLiteral("DROP DATABASE `tb-sample`"));
     core->RestoreSampleDataIfNeeded(false);
     core->ReconnectMainConnection({});
-    EXPECT_GT(core->GetMainConnection()
-                  ->Query(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"))
-                  ->value(0, 0)
-                  .toInt(),
-        0);
+    EXPECT_GT(products(), 0);
     EXPECT_NE(quantity(), 4321);
+
+    // An empty database of that name is no shop: the sample goes into it.
+    main.Execute(QStringLiteral("DROP DATABASE `tb-sample`"));
+    main.Execute(QStringLiteral("CREATE DATABASE `tb-sample`"));
+    core->RestoreSampleDataIfNeeded(true);
+    core->ReconnectMainConnection({});
+    EXPECT_GT(products(), 0);
 }
 
 }  // namespace tb

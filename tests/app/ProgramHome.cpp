@@ -51,6 +51,20 @@ std::unique_ptr<QProcess> ProgramHome::start(const QStringList& arguments, int a
     return process;
 }
 
+std::unique_ptr<QProcess> ProgramHome::startTask(const QStringList& arguments) const
+{
+    QProcessEnvironment env = environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setProgram(QStringLiteral(TB_TASK_PATH));
+    process->setArguments(arguments);
+    process->start();
+    EXPECT_TRUE(process->waitForStarted(30000)) << process->errorString().toStdString();
+    return process;
+}
+
 QString ProgramHome::log() const
 {
     QString text;

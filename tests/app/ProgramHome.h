@@ -23,6 +23,10 @@ public:
     // Starts the program with the arguments; autoCloseMs > 0 closes its
     // windows (and answers its questions) after that time.
     std::unique_ptr<QProcess> start(const QStringList& arguments = {}, int autoCloseMs = 0) const;
+    // Starts the scheduled-task program with no display at all: DISPLAY,
+    // WAYLAND_DISPLAY and QT_QPA_PLATFORM unset.
+    std::unique_ptr<QProcess> startTask(const QStringList& arguments) const;
+    QString configDir() const { return dir_.path() + QStringLiteral("/config"); }
     // Everything the program's main logs hold so far.
     QString log() const;
     // Waits until the logs hold the text; false after timeoutMs.

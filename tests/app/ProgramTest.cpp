@@ -1,14 +1,18 @@
 // The program as a real process in a private home: the start-up sequence in
 // the log, one instance per user with the scheduled-task hand-over, the
-// clean-exit flag across a normal close, SIGTERM and kill -9, and an end
-// without a connection that still stops the local server it used.
+// clean-exit flag across a normal close, SIGTERM, kill -9 and the end chosen
+// at the connect-failure question, an end without a connection that still
+// stops the local server it used, and a start that lost its settings file.
 #include "ProgramHome.h"
 
 #include "app/SingleInstance.h"
 #include "foundation/TbEnvironment.h"
 #include "platform/localserver/LocalServer.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
 
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 
@@ -175,6 +179,82 @@ TEST(Program, EndingWithoutAConnectionStopsALocalServerTakenOverFromAnEarlierRun
     auto third = home.start({}, 1500);
     EXPECT_EQ(finish(*third, 120000), 3);
     EXPECT_EQ(home.countInLog(kUncleanExit), 1);
+}
+
+// A start whose settings file is gone or unreadable counts as a first run;
+// it must keep the sample shop the user has changed since, and say so.
+TEST(Program, AStartThatLostItsSettingsKeepsTheShopTheUserChanged)
+{
+    ProgramHome home;
+    auto first = home.start({}, 500);
+    ASSERT_EQ(finish(*first, 120000), 0) << home.log().toStdString();
+    tb::TLocalServerOptions options;
+    options.baseFolder = home.dataDir();
+    auto quantity = [&options](const QString& ASetTo = {}) {
+        tb::TLocalServer server(options);
+        server.start();
+        tb::TMySqlConnection db;
+        db.connect(server.connectOptions());
+        if (!ASetTo.isEmpty())
+            db.execute(QStringLiteral("UPDATE `tb_sandbox`.`oc_product` SET quantity = ") + ASetTo);
+        const int value =
+            db.query(QStringLiteral("SELECT MIN(quantity) FROM `tb_sandbox`.`oc_product`"))
+                ->value(0, 0)
+                .toInt();
+        db.close();
+        server.stop();
+        return value;
+    };
+    ASSERT_EQ(quantity(QStringLiteral("4321")), 4321);
+
+    const QString configDir = home.configDir();
+    auto settingsFiles = [&configDir] {
+        QStringList files;
+        QDirIterator it(
+            configDir, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    };
+    ASSERT_FALSE(settingsFiles().isEmpty());
+    for (const QByteArray& replacement : {QByteArray(), QByteArray("\x01\xff[[[=\n\x00junk", 12)}) {
+        for (const QString& file : settingsFiles()) {
+            if (replacement.isEmpty()) {
+                ASSERT_TRUE(QFile::remove(file));
+            } else {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(replacement);
+            }
+        }
+        auto run = home.start({}, 500);
+        EXPECT_EQ(finish(*run, 120000), 0) << home.log().toStdString();
+        EXPECT_EQ(quantity(), 4321) << "the sample shop was restored over the user's changes";
+    }
+    EXPECT_EQ(home.countInLog(QStringLiteral("Sample shop restored")), 1);
+    EXPECT_EQ(
+        home.countInLog(QStringLiteral("The database of \"Sandbox (Sample Data)\" is kept: ")), 2)
+        << home.log().toStdString();
+}
+
+// Ending from the failed first connect's question (here by SIGTERM, which
+// takes the "Close Program" way out) is a normal end: the next start does
+// not ask about an unclean one.
+TEST(Program, EndingAtTheConnectFailureQuestionIsANormalEnd)
+{
+    ProgramHome home;
+    // No server program on the path: the sample shop's local server cannot run.
+    home.setVariable(QStringLiteral("PATH"), home.runtimeDir());
+    auto run = home.start();
+    ASSERT_TRUE(home.waitForLog(QStringLiteral("Asking the user after a failed connect: "), 120000))
+        << home.log().toStdString();
+    ::kill(pid_t(run->processId()), SIGTERM);
+    EXPECT_EQ(finish(*run), 0);
+
+    home.setVariable(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    auto next = home.start({}, 1500);
+    EXPECT_EQ(finish(*next, 120000), 0) << home.log().toStdString();
+    EXPECT_EQ(home.countInLog(kUncleanExit), 0) << home.log().toStdString();
 }
 
 }  // namespace tb

@@ -110,13 +110,19 @@ TEST_F(SplashTest, StartSplashShowsTheConnectingStatusWithItsPercentage)
     TfmConnectionSplash::UpdateProgress(QStringLiteral("Reading settings"), 40);
     EXPECT_EQ(splash->ProgressLabel()->text(), QStringLiteral("Reading settings (40%)"));
     EXPECT_EQ(splash->ProgressLabel()->geometry(), QRect(5, 5, 499 - 10, 15));
+    // A nested caption reaches the start splash too; its hide gives the outer one back.
+    TfmConnectionSplash::ShowSplash(QStringLiteral("Restoring the sample shop..."));
+    EXPECT_EQ(
+        splash->ProgressLabel()->text(), QStringLiteral("Restoring the sample shop... (40%)"));
+    TfmConnectionSplash::HideSplash();
+    EXPECT_EQ(splash->ProgressLabel()->text(), QStringLiteral("Connecting to demo shop (40%)"));
     SaveScreenshot(splash, QStringLiteral("start-splash"));
     if (TfmConnectionSplashForm* form = TfmConnectionSplash::Form())
         SaveScreenshot(form, QStringLiteral("connecting-splash"));
 
     splash->hide();
     TfmConnectionSplash::UpdateCaption(QStringLiteral("After the splash"));
-    EXPECT_EQ(splash->ProgressLabel()->text(), QStringLiteral("Reading settings (40%)"))
+    EXPECT_EQ(splash->ProgressLabel()->text(), QStringLiteral("Connecting to demo shop (40%)"))
         << "a hidden start splash gets no more captions";
 }
 

@@ -68,7 +68,7 @@ public:
     void StopSSHClient(quint16, quint16, const QString&) override { }
     int GetFirstFreeLocalPort(quint16, const QString&) override { return 1511; }
     bool UploadFileToFTPifPossible(
-        TField*, QString&, const QString&, int, bool, bool, bool) override
+        TDataField*, QString&, const QString&, int, bool, bool, bool) override
     {
         return false;
     }
@@ -96,7 +96,7 @@ public:
     void SetManagerSettings_B(const QString&, qint16) override { }
     qint16 GetManagerValuePresent(const QString&) override { return 0; }
     QString Get_g_s_ApplicationName() override { return {}; }
-    void SetHttpProxyParams(THttpClient*) override { }
+    void SetHttpProxyParams(TKqHTTP*) override { }
     QString GetCustomReportsMacroList() override { return CustomReportsMacroList(); }
     QString GetCustomReportsMacroValue(const QString&) override { return {}; }
     void ExceptionLog(const std::exception& E, const QString& MetodName) override

@@ -434,14 +434,24 @@ int RecordingDBUtils::made = 0;
 TEST(OCConnectionInfo, TheShopUtilitiesAreMadeOnceFromTheRegisteredClass)
 {
     Shop shop(OpenCart::V3038);
-    EXPECT_EQ(shop.ci.dbu(), nullptr);  // nothing registered
+    // Nothing registered: a call says so instead of meeting a null object.
+    EXPECT_FALSE(shop.ci.HasDBUtils());
+    try {
+        shop.ci.dbu()->GetCategories().Delete(TIdList{});
+        ADD_FAILURE() << "no error";
+    } catch (const EDBUtilsNotRegistered& E) {
+        EXPECT_EQ(E.message(),
+            QStringLiteral("The shop's SQL utilities are not part of this program: cannot delete "
+                           "categories or products"));
+    }
+    EXPECT_THROW(shop.ci.dbu()->GetProducts().DeleteAssigned(TIdList{}), EDBUtilsNotRegistered);
 
     SetDBUtilsClass([](TOCConnectionInfo& AOwner) -> std::unique_ptr<QObject> {
         return std::make_unique<RecordingDBUtils>(AOwner);
     });
     RecordingDBUtils::made = 0;
     shop.Reinitialize();
-    ASSERT_NE(shop.ci.dbu(), nullptr);
+    ASSERT_TRUE(shop.ci.HasDBUtils());
     EXPECT_EQ(dynamic_cast<RecordingDBUtils*>(shop.ci.dbu())->owner, &shop.ci);
     IDBUtils* first = shop.ci.dbu();
     shop.Reinitialize();  // a reconnect keeps them

@@ -1,0 +1,32 @@
+#pragma once
+// A scheduled-task run without windows: the entry cron or a systemd timer
+// starts ("/auto_task=" on the command line), on QCoreApplication and the
+// core libraries only, so that it runs with no display and links no Qt
+// Widgets. It shares the start-up of the windowed program (CoreStartup.h):
+// the same settings, data folder, local server and service containers.
+//
+// When the program already runs for this user, the command line is handed
+// to that instance, as a windowed start would. Otherwise the run connects
+// the profile of "/connect=" (or the current one) and does the work of the
+// line's switches ("/get_from_bridge", "/post_to_bridge"). It never waits on
+// a question: where a windowed run would ask (no working connection, an
+// unknown profile) it logs why and ends with TbExit::NeedsUser; a task that
+// ran and failed ends with TbExit::TaskFailed.
+//
+// Main thread.
+
+#include <QtCore/QStringList>
+
+namespace tb {
+
+class TTaskRun {
+public:
+    // AArguments: the arguments after the program path. Returns the exit code.
+    int Exec(const QStringList& AArguments);
+};
+
+// The main block of the run without windows; main() of the task program
+// calls it.
+int TbTaskMain(int argc, char* argv[]);
+
+}  // namespace tb

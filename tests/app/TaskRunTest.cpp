@@ -1,0 +1,164 @@
+// The scheduled-task program as a real process with no display at all
+// (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset): "/post_to_bridge" on
+// a bridge profile posts the local copy's waiting change to the shop behind
+// the real bridge file and ends with 0; a task that a windowed run would
+// have to ask about (no working connection, an unknown profile) logs why
+// and ends with the needs-the-user code.
+#include "ProgramHome.h"
+
+#include "app/AppSettings.h"
+#include "app/CoreStartup.h"
+#include "app/TaskCommandLine.h"
+#include "automation/SampleDatabaseRestorer.h"
+#include "db/ConnectionController.h"
+#include "db/LocalCopyHooks.h"
+#include "db/SampleDatabase.h"
+#include "db/TbConnection.h"
+#include "foundation/Log.h"
+#include "settings/ConfigItem.h"
+#include "settings/ConnectionConversions.h"
+#include "settings/ManagerSettings.h"
+#include "support/BridgeTestEnv.h"
+#include "support/StoreConnectionTestSupport.h"
+#include "support/TestServer.h"
+
+#include <QtCore/QDir>
+
+#include <gtest/gtest.h>
+
+namespace tb {
+
+using namespace tb::test;
+
+namespace {
+
+// This process writes the settings the task program reads: both use the
+// home's folders.
+class TaskRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OldConfig = qgetenv("XDG_CONFIG_HOME");
+        OldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", Home.configDir().toUtf8());
+        qputenv(
+            "XDG_DATA_HOME", QDir(Home.dataDir()).absoluteFilePath(QStringLiteral("..")).toUtf8());
+        FreeManagerSettings();
+        FreeLogs();
+        RegisterAppManagerSettings();
+        RegisterSampleDatabaseRestorer();
+    }
+    void TearDown() override
+    {
+        SetSampleDatabaseRestorer(nullptr);
+        FreeLogs();
+        FreeManagerSettings();
+        qputenv("XDG_CONFIG_HOME", OldConfig);
+        qputenv("XDG_DATA_HOME", OldData);
+    }
+    static QString StderrOf(QProcess& AProcess)
+    {
+        return QString::fromLocal8Bit(AProcess.readAllStandardError());
+    }
+
+    ProgramHome Home;
+
+private:
+    QByteArray OldConfig;
+    QByteArray OldData;
+};
+
+}  // namespace
+
+TEST_F(TaskRunTest, PostToBridgePostsTheWaitingChangeWithoutADisplay)
+{
+    const BridgeEnv env = bridgeEnv();
+    // The shop on the test server; its local copy has the same name, so a
+    // change that names the database runs alike on both.
+    ScratchDatabase shop(QStringLiteral("taskshop"));
+    {
+        TMySqlConnection c;
+        TMySqlConnectOptions o = mysqlOptions();
+        o.database = shop.name();
+        QString error;
+        ASSERT_TRUE(RestoreSampleData(c, o, error)) << error.toStdString();
+    }
+    TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("Task bridge"));
+    PointAtTestServer(item, QString(), TDatabaseConnectionType::dctBridge);
+    item->SetSettings(QStringLiteral("BridgeDatabaseName"), shop.name());
+    item->SetSettings(QStringLiteral("BridgeAddress"), env.url);
+    item->SetSettings(QStringLiteral("BridgeLogin"), env.login);
+    item->SetSettings(QStringLiteral("BridgePassword"), env.password);
+    item->SetSettings(QStringLiteral("BridgeAuthHash"), QStringLiteral("SHA256"));
+
+    const int id = shop.scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product")).toInt();
+    {
+        // The change is made in the program's own local copy, in its data folder.
+        TLocalServerSlot local;
+        local.Prepare(QStringLiteral("TaskRunTest"));
+        auto copy = ConnectionController().CreateStoreDBConnection(item->Name());
+        ASSERT_TRUE(copy->RestoreSampleData()) << copy->LastConnectionError().toStdString();
+        copy->Connect();
+        copy->ExecuteSQL(
+            QStringLiteral("UPDATE `%1`.oc_product SET quantity = 777 WHERE product_id = %2")
+                .arg(shop.name())
+                .arg(id));
+        ASSERT_EQ(BridgeControllerOf(*copy)->BatchDataRecordsCount(), 1);
+        copy->Disconnect();
+        copy.reset();
+        local.Release();
+    }
+    ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+    ASSERT_NE(
+        shop.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(id))
+            .toInt(),
+        777);
+
+    auto task = Home.startTask({QStringLiteral("/auto_task=\"7\""),
+        QStringLiteral("/connect=\"Task bridge\""), QStringLiteral("/post_to_bridge")});
+    EXPECT_EQ(finish(*task, 180000), TbExit::Normal)
+        << StderrOf(*task).toStdString() << Home.log().toStdString();
+    EXPECT_EQ(
+        shop.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(id))
+            .toInt(),
+        777);
+    const QString log = Home.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Posting the changes to the bridge done: ")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Scheduled task finished")));
+    // The local server it started went with it.
+    EXPECT_FALSE(QFileInfo::exists(Home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
+}
+
+TEST_F(TaskRunTest, ATaskThatWouldHaveToAskLogsWhyAndEndsWithTheNeedsTheUserCode)
+{
+    TConfigItem* refused = ManagerSettings().AddConfigItem(QStringLiteral("refused"));
+    PointAtTestServer(refused, QStringLiteral("whatever"));
+    refused->SetIntegerSettings(QStringLiteral("DatabasePort"), 1);  // nothing listens there
+    ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+    struct Case {
+        QStringList arguments;
+        int code;
+        QString logged;
+    } cases[] = {
+        {{QStringLiteral("/auto_task=\"8\""), QStringLiteral("/connect=\"refused\""),
+             QStringLiteral("/post_to_bridge")},
+            TbExit::NeedsUser,
+            QStringLiteral("A scheduled task cannot ask for other connection settings: ending")},
+        {{QStringLiteral("/auto_task=\"9\""), QStringLiteral("/connect=\"nobody\""),
+             QStringLiteral("/get_from_bridge")},
+            TbExit::NeedsUser,
+            QStringLiteral("\"nobody\" does not exist; a scheduled task cannot ask")},
+        {{QStringLiteral("/config=\"1\"")}, TbExit::NeedsUser,
+            QStringLiteral("This program runs scheduled tasks only")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        auto task = Home.startTask(c.arguments);
+        EXPECT_EQ(finish(*task, 120000), c.code);
+        EXPECT_TRUE(StderrOf(*task).contains(c.logged.left(20)));
+        EXPECT_TRUE(Home.log().contains(c.logged)) << Home.log().toStdString();
+    }
+}
+
+}  // namespace tb
