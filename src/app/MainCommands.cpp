@@ -32,6 +32,22 @@ bool MainCommandAvailable(const QString& AActionName)
     return Commands().contains(AActionName);
 }
 
+static TTableOpener& TableOpenerSlot()
+{
+    static TTableOpener opener;
+    return opener;
+}
+
+void RegisterTableOpener(TTableOpener AOpener)
+{
+    TableOpenerSlot() = std::move(AOpener);
+}
+
+TTableOpener TableOpener()
+{
+    return TableOpenerSlot();
+}
+
 QStringList RegisteredMainCommands()
 {
     QStringList names = Commands().keys();

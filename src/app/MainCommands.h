@@ -25,4 +25,10 @@ TMainCommand MainCommand(const QString& AActionName);
 bool MainCommandAvailable(const QString& AActionName);
 QStringList RegisteredMainCommands();
 
+// What a table favourite opens: the raw table editor on that table. The
+// SQL tools register it; an empty one removes it.
+using TTableOpener = std::function<void(const QString& ATableName)>;
+void RegisterTableOpener(TTableOpener AOpener);
+TTableOpener TableOpener();
+
 }  // namespace tb

@@ -15,7 +15,10 @@
 #include "app/ManagerActions.h"
 #include "app/MessageDialogs.h"
 #include "app/MsgDlgBtnEx.h"
+#include "app/OcRibbonController.h"
+#include "app/RecentActions.h"
 #include "app/ReconnectHandlers.h"
+#include "app/StoreList.h"
 #include "app/TbCore.h"
 #include "db/BridgeController.h"
 #include "foundation/Exception.h"
@@ -159,6 +162,12 @@ TfmMain::~TfmMain()
     // out must not reach the half-destroyed window.
     FMdiArea->disconnect(this);
     FRibbon->disconnect(this);
+    try {
+        FRibbonController.reset();
+        FRecentActions.reset();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TfmMain.FormDestroy()"));
+    }
     TReconnectHandlers::Unregister(this, &TfmMain::RefreshConnectionStatus);
     if (TTbDockingManager* docking = TTbDockingManager::Instance();
         docking && docking->RestoreDefaultLayoutButtonOwner() == this)
@@ -361,6 +370,38 @@ QToolButton* TfmMain::AddBarApplicationMenuButton(
     return button;
 }
 
+void TfmMain::InitRecentActions()
+{
+    FRecentActions = std::make_unique<TRecentActions>(FWatched, FRibbon->ApplicationMenu(), 10);
+}
+
+void TfmMain::CreateRibbonController()
+{
+    auto loader = [this]() -> QList<TStoreRow> {
+        IMainConnection* connection = Core() ? Core()->GetMainConnection() : nullptr;
+        if (!connection || !connection->Connected())
+            return {};
+        return LoadStores(*connection);
+    };
+    FRibbonController = std::make_unique<TOcRibbonController>(FRibbon, loader);
+    FRibbonController->InitFavorites(Group(QStringLiteral("gtFavorites")),
+        Group(QStringLiteral("gtAddons")),
+        [this](const QString& ATable) { OpenTableFavorite(ATable); });
+    FRibbonController->RestoreFavorites();
+    FRibbonController->ShowHideFavoritesControls();
+    connect(Action(QStringLiteral("acAddLinkToFavorites")), &QAction::triggered,
+        FRibbonController.get(), &TRibbonController::acAddFavoritExecute);
+}
+
+void TfmMain::OpenTableFavorite(const QString& ATableName)
+{
+    // The raw table editor opens on the table once it exists.
+    if (const TTableOpener open = TableOpener())
+        open(ATableName);
+    else
+        ShowMessageInformation(kNotAvailableYet);
+}
+
 void TfmMain::AddAdditionalActions(const QList<QAction*>& AActions)
 {
     for (QAction* action : AActions) {
@@ -479,6 +520,8 @@ void TfmMain::showEvent(QShowEvent* AEvent)
         return;
     FShownOnce = true;
     setWindowTitle(Constants().GetDisplayProjectName());
+    if (!FRibbonController)
+        CreateRibbonController();
     RefreshConnectionStatus();
     FUpdateFtpUpload->start();
     RefreshUploadIndicator();

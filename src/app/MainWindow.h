@@ -35,6 +35,8 @@ class TRibbon;
 class TRibbonGroup;
 class TRibbonItem;
 class TdmManagerActions;
+class TRecentActions;
+class TOcRibbonController;
 class TBridgeController;
 
 class TfmMain : public QMainWindow, public IRestoreDefaultLayoutButtonOwner {
@@ -59,6 +61,9 @@ public:
     QMenu* HelpMenu() const { return FHelpMenu; }
     QSystemTrayIcon* TrayIcon() const { return FTray; }
     TdmManagerActions* ManagerActions() const { return FManagerActions; }
+    TRecentActions* RecentActions() const { return FRecentActions.get(); }
+    // The favourites and the store selector; made at the first show.
+    TOcRibbonController* RibbonController() const { return FRibbonController.get(); }
 
     // The status panels: connection text, restore-layout button, bridge
     // indicator, sample-shop hint, upload indicator.
@@ -77,6 +82,8 @@ public:
         QAction* AAction, const QString& ADescription, bool ABeginGroup);
     // Further actions that take part in the recent-actions list.
     void AddAdditionalActions(const QList<QAction*>& AActions);
+    // The recent-actions list over every action added so far.
+    void InitRecentActions();
 
     // The right an action follows (0: none); the rule that may disable it
     // further (profile kind, open child ...).
@@ -140,6 +147,8 @@ private:
     void QuickChangeConnection(const QString& AProfileName);
     void OnSampleHintLink(const QString& ALinkText);
     void RestoreFromTray();
+    void CreateRibbonController();
+    void OpenTableFavorite(const QString& ATableName);
     TBridgeController* MainBridge() const;
     TTbCore* Core() const;
 
@@ -170,6 +179,10 @@ private:
     QTimer* FUpdateFtpUpload = nullptr;
     QTimer* FUpdateBatchData = nullptr;
     TdmManagerActions* FManagerActions = nullptr;
+    // Freed in this order by the destructor: the favourites are saved into
+    // the settings first, then the recent actions save the settings.
+    std::unique_ptr<TRecentActions> FRecentActions;
+    std::unique_ptr<TOcRibbonController> FRibbonController;
     QPointer<QWidget> FActiveRibbonTabBeforeLock;
     QString FLastUploadText;
     bool FSkipExitDialogs = false;

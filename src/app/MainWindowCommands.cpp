@@ -11,7 +11,9 @@
 #include "app/MainWindowTexts.h"
 #include "app/MessageDialogs.h"
 #include "app/MsgDlgBtnEx.h"
+#include "app/OcRibbonController.h"
 #include "app/PreferencesHook.h"
+#include "app/RecentActions.h"
 #include "app/Splash.h"
 #include "app/TbCore.h"
 #include "db/BridgeController.h"
@@ -343,6 +345,10 @@ void TfmMain::WireCommands()
         TfmSplash::ShowSplash(60000, true);
         TfmSplash::HideSplash(false, -1);
     });
+    on("acClearRecentActions", [this] {
+        if (FRecentActions)
+            FRecentActions->ClearRecentList();
+    });
     on("acShowHideRibbon", [this] { FRibbon->SetShowTabGroups(!FRibbon->ShowTabGroups()); });
 }
 
@@ -450,7 +456,8 @@ void TfmMain::OnSampleHintLink(const QString& ALinkText)
 
 void TfmMain::AddTableToFavorites(const QString& ATableName)
 {
-    (void)ATableName;
+    if (FRibbonController)
+        FRibbonController->AddRibbonItemTable(ATableName);
 }
 
 }  // namespace tb

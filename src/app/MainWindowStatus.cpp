@@ -6,6 +6,7 @@
 #include "app/KqHintPanel.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowTexts.h"
+#include "app/OcRibbonController.h"
 #include "app/ScreenshotTour.h"
 #include "app/TbCore.h"
 #include "app/TbMainConnection.h"
@@ -90,6 +91,12 @@ void TfmMain::RefreshConnectionStatus()
             FUpdateBatchData->start(20000);
             RefreshBatchIndicator();
         }
+
+        // The stores of the connection now open (another profile may have
+        // other stores).
+        if (FRibbonController && Core() && Core()->GetMainConnection()
+            && Core()->GetMainConnection()->Connected())
+            FRibbonController->ReloadStores();
 
         const bool sample = profile && profile->IsSandbox();
         statusBar()->setFixedHeight(sample ? 50 : 23);

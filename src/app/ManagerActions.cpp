@@ -55,6 +55,8 @@ TdmManagerActions::TdmManagerActions(TfmMain* AOwner) : QObject(AOwner)
     Action(QStringLiteral("acPOS"))->setShortcut(QKeySequence(Qt::Key_F11));
     AddButtons(AOwner);
     AOwner->AddAdditionalActions(FActions);
+    // The recent-actions list sees the shop's actions too.
+    AOwner->InitRecentActions();
     for (const TEntityCommand& command : kCommands) {
         QAction* action = Action(QString::fromLatin1(command.Name));
         AOwner->SetCommandRight(action, command.Right);

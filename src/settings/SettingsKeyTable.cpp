@@ -142,6 +142,8 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         key("ShowBanner", DT::cvdtBoolean, CT::cvtIniFile, true),
         key("ShowTrickTips", DT::cvdtBoolean, CT::cvtIniFile, true),
         key("ShowFavorites", DT::cvdtBoolean, CT::cvtIniFile, true),
+        key("SideBarFavorites", DT::cvdtString, CT::cvtIniFile, QString()),
+        key("RecentActionsIndex", DT::cvdtString, CT::cvtIniFile, QString()),
         key("ShowLinks", DT::cvdtBoolean, CT::cvtIniFile, true),
         key("Statistic_Enabled", DT::cvdtBoolean, CT::cvtIniFile, true),
         key("NeedCheckNewVersion", DT::cvdtBoolean, CT::cvtIniFile, true),

@@ -76,8 +76,11 @@ QStringList TabCaptions(TRibbon* ARibbon)
 QStringList GroupCaptions(TRibbonTab* ATab)
 {
     QStringList captions;
-    for (TRibbonGroup* group : ATab->Groups())
-        captions << group->Caption();
+    // The store group stands first but shows only for a shop of several stores.
+    for (TRibbonGroup* group : ATab->Groups()) {
+        if (!group->isHidden())
+            captions << group->Caption();
+    }
     return captions;
 }
 
