@@ -2,17 +2,23 @@
 // posted through the bridge file (PHP's web server against the test
 // server), against running the same statements directly on the shop server
 // over TCP, in the same run. The ratio (bridge / direct) is the figure to
-// watch. Needs TB_TEST_MYSQL_* and TB_TEST_BRIDGE_* (scripts/dev-services).
+// watch. The same post goes once more in the older unsigned form (to a
+// bridge file of before signing): signed_vs_unsigned is what signing every
+// request costs. Needs TB_TEST_MYSQL_* and TB_TEST_BRIDGE_*
+// (scripts/dev-services).
 #include "ServerClients.h"
 #include "SqlLink.h"
 
+#include "../tests/support/PrivateBridge.h"
 #include "db/BridgeController.h"
+#include "db/BridgeRequest.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
@@ -24,6 +30,7 @@ using namespace tb::bench;
 namespace {
 
 constexpr int kStatements = 10000;
+constexpr int kRounds = 3;
 
 QString env(const char* name)
 {
@@ -58,6 +65,37 @@ QString statement(const QByteArray& shop, int i)
         .arg(i);
 }
 
+// Captures the statements in a fresh local copy and posts them through the
+// bridge file at url; the seconds of the post.
+double postThrough(const QString& url, const QByteArray& shop, const QByteArray& local,
+    double* captureSeconds = nullptr)
+{
+    recreateShop(shop);
+    SqlLink admin(ServerLogin::fromTestEnvironment());
+    admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(local));
+    admin.exec("CREATE DATABASE " + SqlLink::quotedName(local));
+    LocalCopyHost host(serverOptions(local));
+    tb::TBridgeController controller(host);
+    TBridgeSettings s;
+    s.BridgeURL = url;
+    s.Login = env("TB_TEST_BRIDGE_LOGIN");
+    s.Password = env("TB_TEST_BRIDGE_PASSWORD");
+    controller.InitializeClient(s, THTTPClientSettings());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1; i <= kStatements; ++i)
+        controller.AddSQL(statement(shop, i));
+    if (captureSeconds)
+        *captureSeconds = double(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
+    if (!controller.PostBridgeData())
+        throw std::runtime_error(controller.LastResultStr().toStdString());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (controller.BatchDataRecordsCount() != 0)
+        throw std::runtime_error("rows were left in tb_batch_data");
+    return seconds;
+}
+
 bool failed = false;
 
 void BM_PostCapturedChanges(benchmark::State& state)
@@ -80,29 +118,31 @@ void BM_PostCapturedChanges(benchmark::State& state)
                 direct.execute(statement(shop, i));
             const double directSeconds = double(timer.nsecsElapsed()) / 1e9;
 
-            LocalCopyHost host(serverOptions(local));
-            tb::TBridgeController controller(host);
-            TBridgeSettings s;
-            s.BridgeURL = env("TB_TEST_BRIDGE_URL");
-            s.Login = env("TB_TEST_BRIDGE_LOGIN");
-            s.Password = env("TB_TEST_BRIDGE_PASSWORD");
-            controller.InitializeClient(s, THTTPClientSettings());
-            timer.restart();
-            for (int i = 1; i <= kStatements; ++i)
-                controller.AddSQL(statement(shop, i));
-            const double captureSeconds = double(timer.nsecsElapsed()) / 1e9;
-            timer.restart();
-            if (!controller.PostBridgeData())
-                throw std::runtime_error(controller.LastResultStr().toStdString());
-            const double postSeconds = double(timer.nsecsElapsed()) / 1e9;
-            if (controller.BatchDataRecordsCount() != 0)
-                throw std::runtime_error("rows were left in tb_batch_data");
+            // Signed and unsigned posts alternate, best of three each: on a
+            // shared machine one post alone says little.
+            double captureSeconds = 0;
+            const QString signedUrl = env("TB_TEST_BRIDGE_URL");
+            tb::test::PrivateBridge older(env("TB_TEST_BRIDGE_DATABASE"),
+                {{QStringLiteral("allow_unsigned"), QStringLiteral("true")}});
+            older.withoutSigning();
+            double postSeconds = 1e9;
+            double unsignedSeconds = 1e9;
+            for (int round = 0; round < kRounds; ++round) {
+                postSeconds = std::min(postSeconds,
+                    postThrough(signedUrl, shop, local, round == 0 ? &captureSeconds : nullptr));
+                unsignedSeconds = std::min(unsignedSeconds, postThrough(older.url(), shop, local));
+            }
+            if (BridgeAuthFormOf(signedUrl) != TBridgeAuthForm::Signed
+                || BridgeAuthFormOf(older.url()) != TBridgeAuthForm::Unsigned)
+                throw std::runtime_error("the posts did not go in the signed and unsigned forms");
 
             state.SetIterationTime(postSeconds);
             state.counters["direct_s"] = directSeconds;
             state.counters["capture_s"] = captureSeconds;
             state.counters["post_s"] = postSeconds;
             state.counters["post_vs_direct"] = postSeconds / directSeconds;
+            state.counters["unsigned_post_s"] = unsignedSeconds;
+            state.counters["signed_vs_unsigned"] = postSeconds / unsignedSeconds;
         }
     } catch (const std::exception& e) {
         failed = true;
