@@ -5,6 +5,7 @@
 #include "app/ConnectionSplash.h"
 #include "app/Constants.h"
 #include "app/CoreDialogs.h"
+#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/PreferencesHook.h"
@@ -17,6 +18,7 @@
 #include "app/UnixSignalWatcher.h"
 #include "db/ConnectionController.h"
 #include "db/LocalCopyHooks.h"
+#include "db/SampleShopReset.h"
 #include "db/SettingsBridgeProfiles.h"
 #include "db/TbConnection.h"
 #include "foundation/DataFolder.h"
@@ -418,6 +420,26 @@ void TTbCore::Finallize()
     }
 }
 
+namespace {
+
+// The status bar's "restore the sample shop" link: the current shop is backed
+// up first, then the sample goes back to its first state and the main
+// connection reconnects to it.
+void RegisterSampleShopReset()
+{
+    RegisterMainCommand(QStringLiteral("RestoreSampleData"), [] {
+        const TSampleShopReset reset = ResetSampleShopForCurrentProfile();
+        if (!reset.Restored) {
+            ShowMessageError(reset.Error);
+            return;
+        }
+        if (TbCore())
+            TbCore()->ReconnectMainConnection({});
+    });
+}
+
+}  // namespace
+
 int TbAppMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -425,6 +447,7 @@ int TbAppMain(int argc, char* argv[])
     RegisterServiceContainers();
     // Until the users and rights subsystem registers its own service.
     RegisterAllowAllUserAccess();
+    RegisterSampleShopReset();
     TfmSplashOpenCart::Register();
     int code = TTbCore::Run([] { return std::make_unique<TOCCore>(); });
     FreeProcessServices();
