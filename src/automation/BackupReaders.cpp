@@ -127,8 +127,8 @@ void TBackupReaders::TShared::readTable(int reader, qsizetype index)
     writer.finish();
     e = rows->error();
     if (!e.ok())
-        throw Exception(QStringLiteral("Reading table %1 failed: %2")
-                            .arg(tables[index].name, e.message));
+        throw Exception(
+            QStringLiteral("Reading table %1 failed: %2").arg(tables[index].name, e.message));
     out.flush();
     std::lock_guard lock(mutex);
     text.rows = n;
@@ -242,7 +242,8 @@ bool TBackupReaders::open(QString* reason)
     for (size_t r = 0; r < s.connections.size(); ++r) {
         TBackupConnection* c = s.connections[r].get();
         if (s.kindOf[r] == 0) {
-            if (!check(c->execute(QStringLiteral("LOCK TABLES ") + names.join(QStringLiteral(", ")))))
+            if (!check(
+                    c->execute(QStringLiteral("LOCK TABLES ") + names.join(QStringLiteral(", ")))))
                 break;
         } else if (!check(c->execute(
                        QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ")))

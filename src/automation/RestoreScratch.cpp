@@ -33,8 +33,7 @@ QString TRestoreScratch::besideName(const QString& database, const QString& suff
 }
 
 TRestoreScratch::TRestoreScratch(TBackupConnection* connection)
-    : connection_(connection),
-      target_(connection->database()),
+    : connection_(connection), target_(connection->database()),
       scratch_(besideName(target_, QStringLiteral("__tb_restore"))),
       replaced_(besideName(target_, QStringLiteral("__tb_replaced")))
 {
@@ -81,8 +80,7 @@ bool TRestoreScratch::create(QString* reason)
     const bool ok = run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(scratch_))
         && run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(replaced_))
         && run(QStringLiteral("CREATE DATABASE ") + q(scratch_) + defaults)
-        && run(QStringLiteral("CREATE DATABASE ") + q(replaced_) + defaults)
-        && use(scratch_);
+        && run(QStringLiteral("CREATE DATABASE ") + q(replaced_) + defaults) && use(scratch_);
     if (!ok) {
         discard();
         return false;
@@ -96,7 +94,8 @@ void TRestoreScratch::discard()
         return;
     created_ = false;
     for (const QString& name : {scratch_, replaced_}) {
-        const TSqlError e = connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + q(name));
+        const TSqlError e =
+            connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + q(name));
         if (!e.ok())
             backupLogError(e.message, kTag);
     }
@@ -119,8 +118,8 @@ QString TRestoreScratch::dropOf(const TObject& o, const QString& database, bool 
 {
     static const char* const kinds[] = {"VIEW", "TRIGGER", "PROCEDURE", "FUNCTION", "EVENT"};
     return QStringLiteral("DROP %1 %2%3.%4")
-        .arg(QLatin1String(kinds[int(o.kind)]),
-            ifExists ? QStringLiteral("IF EXISTS ") : QString(), q(database), q(o.name));
+        .arg(QLatin1String(kinds[int(o.kind)]), ifExists ? QStringLiteral("IF EXISTS ") : QString(),
+            q(database), q(o.name));
 }
 
 QList<TRestoreScratch::TObject> TRestoreScratch::objectsOf(const QString& database, bool all)
@@ -145,13 +144,13 @@ QList<TRestoreScratch::TObject> TRestoreScratch::objectsOf(const QString& databa
     for (const QString& v :
         namesOf(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
                                "TABLE_SCHEMA = %1 AND TABLE_TYPE = 'VIEW' ORDER BY TABLE_NAME")
-                .arg(db)))
+                    .arg(db)))
         add(TKind::View, v, QStringLiteral("SHOW CREATE VIEW ") + q(v), -1, 1);
-    for (const QString& t : namesOf(
-             QStringLiteral("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE "
-                            "TRIGGER_SCHEMA = %1 ORDER BY EVENT_OBJECT_TABLE, "
-                            "EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER")
-                 .arg(db)))
+    for (const QString& t :
+        namesOf(QStringLiteral("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE "
+                               "TRIGGER_SCHEMA = %1 ORDER BY EVENT_OBJECT_TABLE, "
+                               "EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER")
+                    .arg(db)))
         add(TKind::Trigger, t, QStringLiteral("SHOW CREATE TRIGGER %1.%2").arg(q(database), q(t)),
             1, 2);
     if (!all)
@@ -168,7 +167,7 @@ QList<TRestoreScratch::TObject> TRestoreScratch::objectsOf(const QString& databa
     for (const QString& e :
         namesOf(QStringLiteral("SELECT EVENT_NAME FROM information_schema.EVENTS WHERE "
                                "EVENT_SCHEMA = %1 ORDER BY EVENT_NAME")
-                .arg(db)))
+                    .arg(db)))
         add(TKind::Event, e, QStringLiteral("SHOW CREATE EVENT %1.%2").arg(q(database), q(e)), 1,
             3);
     return out;
@@ -224,7 +223,7 @@ bool TRestoreScratch::swapIn(QString* reason, QStringList* notes)
             return namesOf(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
                                           "TABLE_SCHEMA = %1 AND TABLE_TYPE = 'BASE TABLE' ORDER "
                                           "BY TABLE_NAME")
-                    .arg(literal(database)));
+                               .arg(literal(database)));
         };
         const QStringList incoming = baseTables(scratch_);
         const QStringList present = baseTables(target_);
@@ -246,7 +245,8 @@ bool TRestoreScratch::swapIn(QString* reason, QStringList* notes)
         for (const QString& t : incoming)
             moves << QStringLiteral("%1.%2 TO %3.%2").arg(q(scratch_), q(t), q(target_));
         if (!moves.isEmpty()) {
-            const QString rename = QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", "));
+            const QString rename =
+                QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", "));
             check(connection_->execute(rename), QStringLiteral("RENAME TABLE"));
         }
         off = 0;  // the swap is done: the target's own objects stay off

@@ -25,7 +25,8 @@ bool scriptHasEndMarker(QIODevice* device, TFileCharset charset)
     constexpr qint64 tailBytes = 4096;
     device->seek(0);
     int bom = 0;
-    const TFileCharset marked = TScriptBlockReader::detectBom(QByteArrayView(device->peek(3)), &bom);
+    const TFileCharset marked =
+        TScriptBlockReader::detectBom(QByteArrayView(device->peek(3)), &bom);
     if (charset == fcsAuto || marked == fcsUnicode || marked == fcsUnicodeSwapped)
         charset = marked == fcsAuto ? fcsUtf8 : marked;
     const qint64 size = device->size();

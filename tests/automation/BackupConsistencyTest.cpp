@@ -95,8 +95,13 @@ TEST(BackupConsistency, AWriterDuringTheBackupNeverSplitsAChange)
         1000000);
     const int events = copy.scalar(QStringLiteral("SELECT COUNT(*) FROM `a_event`")).toInt();
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM `zz_event`")).toInt(), events);
-    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT `balance` FROM `zz_account`")).toLongLong(),
-        7LL * events);
+    // The writer makes its transfer, then its pair of events: one moment
+    // shows either as many transfers as pairs or the one transfer more
+    // whose pair came after it.
+    const qint64 moved =
+        copy.scalar(QStringLiteral("SELECT `balance` FROM `zz_account`")).toLongLong();
+    EXPECT_EQ(moved % 7, 0);
+    EXPECT_TRUE(moved / 7 == events || moved / 7 == events + 1) << moved << " " << events;
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM `m_bulk`")).toInt(), 30000);
 }
 

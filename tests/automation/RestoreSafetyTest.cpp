@@ -82,12 +82,15 @@ void fillTarget(ScratchDatabase& db)
         "UPPER(NEW.`note`)"));
 }
 
+// The helper databases of a restore into db (other tests may be restoring
+// into databases of their own at the same time).
 QStringList leftOverScratch(ScratchDatabase& db)
 {
     QStringList names;
-    for (const QStringList& row : db.connection().rows(QStringLiteral(
-             "SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME LIKE "
-             "'%__tb_restore' OR SCHEMA_NAME LIKE '%__tb_replaced'")))
+    for (const QStringList& row : db.connection().rows(
+             QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE "
+                            "SCHEMA_NAME IN ('%1__tb_restore', '%1__tb_replaced')")
+                 .arg(db.name())))
         names << row.value(0);
     return names;
 }
@@ -168,9 +171,10 @@ TEST_P(RestoreSafety, DamagedScriptsLeaveTheTargetAsItWas)
 {
     TSource source(GetParam());
     const QByteArray ours = readFile(source.ours);
-    ASSERT_GT(ours.lastIndexOf("'pad "), 2 * 2097152 + (1 << 20)) << "the damage must lie past the first read block";
-    ASSERT_TRUE(ours.trimmed().endsWith(QByteArray("# Backup completed on ")
-                                            .append(ours.trimmed().right(19))));
+    ASSERT_GT(ours.lastIndexOf("'pad "), 2 * 2097152 + (1 << 20))
+        << "the damage must lie past the first read block";
+    ASSERT_TRUE(ours.trimmed().endsWith(
+        QByteArray("# Backup completed on ").append(ours.trimmed().right(19))));
     for (const TDamage& d : damagedScripts(ours, readFile(source.dump))) {
         SCOPED_TRACE(d.name);
         ScratchDatabase target(QStringLiteral("rstgt"));
@@ -178,8 +182,8 @@ TEST_P(RestoreSafety, DamagedScriptsLeaveTheTargetAsItWas)
         const TState before = stateOf(target);
         TEngineOn on(target.name());
         ASSERT_TRUE(on.engine->RestoreSettings().ClearDatabase);
-        EXPECT_FALSE(on.engine->RestoreScript(writeFile(target.name() + QStringLiteral(".sql"),
-            d.script)));
+        EXPECT_FALSE(
+            on.engine->RestoreScript(writeFile(target.name() + QStringLiteral(".sql"), d.script)));
         EXPECT_FALSE(on.engine->IsSuccessful());
         EXPECT_EQ(stateOf(target), before);
         const QString errors = on.engine->ErrorList().join(u'\n');
@@ -218,8 +222,8 @@ TEST_P(RestoreSafety, GoodScriptsStillReplaceTheTargetExactly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shops, RestoreSafety,
-    ::testing::Values(OpenCart::V2302, OpenCart::V3038), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Shops, RestoreSafety, ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const auto& info) {
         return info.param == OpenCart::V2302 ? std::string("OC2302") : std::string("OC3038");
     });
 
@@ -232,7 +236,8 @@ TEST(RestoreSafety, AScriptWithoutEndMarkerIsPossiblyIncomplete)
         ScratchDatabase db(QStringLiteral("rsmark"));
         TEngineOn on(db.name());
         on.engine->RestoreSettings().ClearDatabase = false;
-        EXPECT_TRUE(on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)));
+        EXPECT_TRUE(
+            on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)));
         EXPECT_TRUE(on.engine->IsPossiblyIncomplete());
         EXPECT_EQ(on.engine->ResultText(),
             QStringLiteral(
@@ -247,8 +252,8 @@ TEST(RestoreSafety, AScriptWithoutEndMarkerIsPossiblyIncomplete)
         TEngineOn on(db.name());
         TAnswer answer(yes);
         on.engine->SetRestoreConfirmation(&answer);
-        EXPECT_EQ(on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)),
-            yes);
+        EXPECT_EQ(
+            on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)), yes);
         ASSERT_EQ(answer.questions.size(), 1);
         EXPECT_TRUE(answer.questions[0].contains(QLatin1String("no end marker")));
         if (yes) {
@@ -259,9 +264,8 @@ TEST(RestoreSafety, AScriptWithoutEndMarkerIsPossiblyIncomplete)
         }
     }
     // Marked scripts, ours and mariadb-dump's, need no question.
-    for (const QByteArray& marker :
-        {QByteArray("# Backup completed on 2026-01-01 10:00:00\r\n"),
-            QByteArray("-- Dump completed on 2026-01-01 10:00:00\n\n")}) {
+    for (const QByteArray& marker : {QByteArray("# Backup completed on 2026-01-01 10:00:00\r\n"),
+             QByteArray("-- Dump completed on 2026-01-01 10:00:00\n\n")}) {
         ScratchDatabase db(QStringLiteral("rsmark"));
         TEngineOn on(db.name());
         TAnswer answer(false);
@@ -297,8 +301,8 @@ TEST(RestoreSafety, WithoutScratchDatabaseTheScriptIsCheckedAndTheUserAsked)
                 .toHex()
                 .left(16));
     const QString password = QStringLiteral("narrow-pass-1");
-    target.exec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2'")
-                    .arg(user, password));
+    target.exec(
+        QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2'").arg(user, password));
     target.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(target.name(), user));
     struct TDropUser {
         ScratchDatabase& db;
