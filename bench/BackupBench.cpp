@@ -1,8 +1,13 @@
-// Backup and restore of a generated 100k-product shop, against the peers
-// doing the same work in the same run: our backup against mariadb-dump of
-// the same database, our restorer against the mariadb client restoring the
-// same script. The ratios (ours / peer) are the figures to watch; below 1
-// means faster than the peer.
+// Backup and restore of generated shops, against the standard tools doing
+// the same work in the same run: our backup against mariadb-dump
+// --single-transaction --quick of the same database; our restore (with
+// "clear database first": into a scratch database, then swapped in) against
+// the mariadb client restoring our script and mariadb-dump's own script.
+// The ratios are ours / peer: below 1 means faster than the peer. Peak
+// memory is our process's peak resident set during the operation.
+//
+// The 100k-product shop always; the 1M-product one (slow to generate) when
+// TB_BENCH_BACKUP_LARGE=1.
 #include "BenchShop.h"
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
@@ -23,6 +28,8 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace tb {
@@ -61,42 +68,95 @@ double runClient(
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The generated shop and the script file both benchmarks share.
+// Peak resident memory of this process since the last reset, in MB.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMemoryMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// A generated shop and its scripts, made once per size.
 struct Shop {
-    const QByteArray& name = StandardShop().name();
+    explicit Shop(qint64 products)
+    {
+        CatalogOptions options = StandardShopOptions();
+        options.products = products;
+        QElapsedTimer timer;
+        timer.start();
+        shop.generate(options);
+        generateSeconds = double(timer.nsecsElapsed()) / 1e9;
+    }
+    ScratchShop shop{QStringLiteral("3038")};
+    double generateSeconds = 0;
     QTemporaryDir dir;
     QString ourScript = dir.filePath(QStringLiteral("ours.sql"));
+    QString dumpScript = dir.filePath(QStringLiteral("dump.sql"));
 };
 
-Shop& shop()
+Shop& shop(qint64 products)
 {
-    static Shop s;
-    return s;
+    static std::map<qint64, std::unique_ptr<Shop>> shops;
+    auto& s = shops[products];
+    if (!s)
+        s = std::make_unique<Shop>(products);
+    return *s;
 }
 
 bool failed = false;
 
+double ourBackup(Shop& s)
+{
+    auto mysql = connectTo(s.shop.name());
+    tb::TPlatformBackupConnection connection(*mysql);
+    tb::TCustomBackupRestorer engine(&connection);
+    QElapsedTimer timer;
+    timer.start();
+    if (!engine.CreateBackup(s.ourScript))
+        throw std::runtime_error(engine.ErrorList().join(u'\n').toStdString());
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double dumpBackup(Shop& s)
+{
+    return runClient(QStringLiteral("mariadb-dump"),
+        {QStringLiteral("--single-transaction"), QStringLiteral("--quick"),
+            QStringLiteral("--hex-blob"), QString::fromUtf8(s.shop.name())},
+        {}, s.dumpScript);
+}
+
 void BM_Backup(benchmark::State& state)
 {
     try {
-        Shop& s = shop();
+        Shop& s = shop(state.range(0));
         for (auto _ : state) {
-            auto mysql = connectTo(s.name);
-            tb::TPlatformBackupConnection connection(*mysql);
-            tb::TCustomBackupRestorer engine(&connection);
-            QElapsedTimer timer;
-            timer.start();
-            if (!engine.CreateBackup(s.ourScript))
-                throw std::runtime_error(engine.ErrorList().join(u'\n').toStdString());
-            const double ours = double(timer.nsecsElapsed()) / 1e9;
-            const double peer = runClient(QStringLiteral("mariadb-dump"),
-                {QStringLiteral("--hex-blob"), QString::fromUtf8(s.name)}, {},
-                s.dir.filePath(QStringLiteral("dump.sql")));
+            const double peer1 = dumpBackup(s);
+            resetPeakMemory();
+            const double ours1 = ourBackup(s);
+            const double peak = peakMemoryMB();
+            const double ours2 = ourBackup(s);
+            const double peer2 = dumpBackup(s);
+            const double ours = std::min(ours1, ours2);
+            const double peer = std::min(peer1, peer2);
             state.SetIterationTime(ours);
             state.counters["ours_s"] = ours;
             state.counters["mariadb_dump_s"] = peer;
             state.counters["ours_vs_peer"] = ours / peer;
+            state.counters["peak_MB"] = peak;
             state.counters["script_MB"] = double(QFileInfo(s.ourScript).size()) / 1e6;
+            state.counters["generate_s"] = s.generateSeconds;
         }
     } catch (const std::exception& e) {
         failed = true;
@@ -107,43 +167,53 @@ void BM_Backup(benchmark::State& state)
 void BM_Restore(benchmark::State& state)
 {
     try {
-        Shop& s = shop();
-        if (!QFileInfo::exists(s.ourScript)) {
-            auto mysql = connectTo(s.name);
-            tb::TPlatformBackupConnection connection(*mysql);
-            tb::TCustomBackupRestorer engine(&connection);
-            if (!engine.CreateBackup(s.ourScript))
-                throw std::runtime_error(engine.ErrorList().join(u'\n').toStdString());
-        }
-        // Both restores twice, in turns, and the better time of each: the
-        // server's caches and the machine's load favour neither side.
+        Shop& s = shop(state.range(0));
+        if (!QFileInfo::exists(s.ourScript))
+            ourBackup(s);
+        if (!QFileInfo::exists(s.dumpScript))
+            dumpBackup(s);
+        // Into a database that holds a shop already: "clear database first"
+        // restores into a scratch database and swaps the tables in.
+        double peak = 0;
         auto ourRestore = [&] {
             ScratchDatabase target;
+            target.link().exec("CREATE TABLE `own` (`id` INT)");
             auto mysql = connectTo(target.name());
             tb::TPlatformBackupConnection connection(*mysql);
             tb::TCustomBackupRestorer engine(&connection);
+            resetPeakMemory();
             QElapsedTimer timer;
             timer.start();
             if (!engine.RestoreScript(s.ourScript))
-                throw std::runtime_error(engine.ExecuteLog().join(u'\n').left(2000).toStdString());
-            return double(timer.nsecsElapsed()) / 1e9;
+                throw std::runtime_error(engine.ErrorList().join(u'\n').left(2000).toStdString());
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            peak = std::max(peak, peakMemoryMB());
+            return seconds;
         };
-        auto peerRestore = [&] {
+        auto clientRestore = [&](const QString& script) {
             ScratchDatabase target;
             return runClient(
-                QStringLiteral("mariadb"), {QString::fromUtf8(target.name())}, s.ourScript, {});
+                QStringLiteral("mariadb"), {QString::fromUtf8(target.name())}, script, {});
         };
+        // Each restore twice, in turns, and the better time of each: the
+        // server's caches and the machine's load favour none.
         for (auto _ : state) {
-            const double peer1 = peerRestore();
+            const double peer1 = clientRestore(s.ourScript);
+            const double dump1 = clientRestore(s.dumpScript);
             const double ours1 = ourRestore();
             const double ours2 = ourRestore();
-            const double peer2 = peerRestore();
+            const double dump2 = clientRestore(s.dumpScript);
+            const double peer2 = clientRestore(s.ourScript);
             const double ours = std::min(ours1, ours2);
             const double peer = std::min(peer1, peer2);
+            const double dump = std::min(dump1, dump2);
             state.SetIterationTime(ours);
             state.counters["ours_s"] = ours;
             state.counters["mariadb_client_s"] = peer;
             state.counters["ours_vs_peer"] = ours / peer;
+            state.counters["client_on_dump_s"] = dump;
+            state.counters["ours_vs_client_on_dump"] = ours / dump;
+            state.counters["peak_MB"] = peak;
         }
     } catch (const std::exception& e) {
         failed = true;
@@ -151,8 +221,15 @@ void BM_Restore(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Backup)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Restore)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000);
+    if (qgetenv("TB_BENCH_BACKUP_LARGE") == "1")
+        b->Arg(1000000);
+}
+
+BENCHMARK(BM_Backup)->Apply(sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Restore)->Apply(sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -52,6 +52,8 @@ public:
     virtual bool isConnected() = 0;
     virtual TSqlError connect() = 0;  // (re)opens the connection
 
+    // Makes the database the session's current one, also for a reconnect.
+    virtual TSqlError useDatabase(const QString& database) = 0;
     // Runs one statement (several when the text holds several) and discards
     // any result.
     virtual TSqlError execute(const QString& sql) = 0;
@@ -62,6 +64,9 @@ public:
     virtual std::unique_ptr<TBackupRowReader> stream(const QString& sql, TSqlError* error) = 0;
     // Statements from now on are (not) seen by the SQL change capture.
     virtual void setMonitorIgnored(bool ignored) = 0;
+    // A new connection with the same server, login and database, for a
+    // reader of its own; null, with the reason, when it cannot be opened.
+    virtual std::unique_ptr<TBackupConnection> clone(TSqlError* error) = 0;
 };
 
 }  // namespace tb

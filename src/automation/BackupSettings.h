@@ -24,6 +24,11 @@ public:
     bool DisableProgressCancel = false;  // carried for callers
     TFileCharset FileCharset = fcsUtf8;
     bool ForceChangeEngineToMyIsam = false;
+    // A script must end with the end marker of a finished dump (ours or
+    // mariadb-dump's); one without is reported as possibly incomplete. Off
+    // for scripts whose completeness is proven otherwise (the local copy's
+    // download parts, the compressed sample script).
+    bool CheckEndMarker = true;
 };
 
 }  // namespace tb

@@ -1,8 +1,11 @@
 #include "automation/CustomBackupRestorer.h"
 
 #include "automation/BackupLog.h"
+#include "automation/BackupReaders.h"
 #include "automation/ProgressTicker.h"
+#include "automation/RestoreScratch.h"
 #include "automation/RestoreSplitter.h"
+#include "automation/ScriptEndMarker.h"
 #include "automation/ScriptOutput.h"
 
 #include "foundation/DataFolder.h"
@@ -27,6 +30,8 @@ namespace tb {
 namespace {
 
 const QString kTerminated = QStringLiteral("\"Script execution is terminated\"");
+// Connections that read a backup's rows at once.
+constexpr int kBackupReaders = 4;
 // "%d.%d.%d.%d" of the program's version.
 QString versionText()
 {
@@ -63,7 +68,13 @@ QString TCustomBackupRestorer::ResultText() const
     switch (result_) {
     case broSuccessful:
         if (restore && statementErrors_ > 0)
-            return QStringLiteral("Restore completed with %1 errors").arg(statementErrors_);
+            return QStringLiteral("Restore completed with %1 errors").arg(statementErrors_)
+                + (possiblyIncomplete_
+                        ? QStringLiteral("; the script has no end marker and may be incomplete")
+                        : QString());
+        if (restore && possiblyIncomplete_)
+            return QStringLiteral(
+                "Restore completed, but the script has no end marker and may be incomplete");
         return restore ? QStringLiteral("Restore completed successfully")
                        : QStringLiteral("Backup completed successfully");
     case broCancelled:
@@ -193,16 +204,41 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     out.line();
 
     const QList<TTableEntry> tables = selectTables();
+    // The rows of every table are read on connections of their own, under
+    // one view of the database: the backup shows the shop at one moment.
+    QList<TBackupReadTable> reads;
+    for (const TTableEntry& t : tables) {
+        if (!t.view && !s.CreateOnlyDDL)
+            reads << TBackupReadTable{t.name, t.transactional};
+    }
+    std::unique_ptr<TBackupReaders> readers;
+    if (!reads.isEmpty()) {
+        readers = std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders);
+        QString why;
+        if (!readers->open(&why)) {
+            backupLogWarning(QStringLiteral("The tables are read one by one: ") + why,
+                QStringLiteral("TCustomBackupRestorer.ExportDBDataToFile()"));
+            readers.reset();
+        }
+    }
+    qsizetype readIndex = 0;
     QByteArray views;
     views.reserve(262144);
     if (progress_)
         progress_->start(QStringLiteral("Generating backup script statements"), tables.size());
-    for (qsizetype i = 0; i < tables.size() && !cancelled; ++i)
-        writeTable(out, tables[i], int(i + 1), int(tables.size()), views, cancelled);
+    for (qsizetype i = 0; i < tables.size() && !cancelled; ++i) {
+        const bool read = !tables[i].view && !s.CreateOnlyDDL;
+        writeTable(out, tables[i], int(i + 1), int(tables.size()), views, cancelled, readers.get(),
+            read ? readIndex++ : -1);
+    }
     if (!views.isEmpty()) {
         out.write(QByteArrayView(views));
         out.line();
     }
+    // Only a backup that went through to the end says so: a restore takes a
+    // script without this line for one that may be incomplete.
+    if (!cancelled)
+        out.line(QByteArrayView(backupEndMarker(QDateTime::currentDateTime())));
 }
 
 QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
@@ -245,7 +281,7 @@ QList<TCustomBackupRestorer::TTableEntry> TCustomBackupRestorer::selectTables()
 }
 
 void TCustomBackupRestorer::writeTable(TScriptOutput& out, const TTableEntry& table, int index,
-    int count, QByteArray& views, bool& cancelled)
+    int count, QByteArray& views, bool& cancelled, TBackupReaders* readers, qsizetype readIndex)
 {
     const TBackupSettings& s = backupSettings_;
     const QByteArray quoted = quoteIdentifier(table.name);
@@ -304,7 +340,9 @@ void TCustomBackupRestorer::writeTable(TScriptOutput& out, const TTableEntry& ta
     out.write(QByteArrayView(prologue));
     out.write(QByteArrayView(createPart));
     if (!s.CreateOnlyDDL) {
-        if (!writeRows(out, table, progressText)) {
+        const bool done = readers ? readRows(out, *readers, readIndex, progressText)
+                                  : writeRows(out, table, progressText);
+        if (!done) {
             cancelled = true;
             return;
         }
@@ -423,6 +461,24 @@ bool TCustomBackupRestorer::writeRows(
             QStringLiteral("Reading table %1 failed: %2").arg(table.name, e.message).toStdString());
     }
     return true;
+}
+
+bool TCustomBackupRestorer::readRows(
+    TScriptOutput& out, TBackupReaders& readers, qsizetype index, const QString& progressText)
+{
+    TProgressTicker ticker(progress_);
+    const QLocale locale;
+    const bool done = readers.writeRows(index, out, [&](qint64 rows, qint64 total) {
+        if (!ticker.due())
+            return false;
+        progress_->setText(progressText);
+        progress_->setDetail(
+            QStringLiteral("Rows %1 out of %2").arg(locale.toString(rows), locale.toString(total)));
+        return ticker.tick();
+    });
+    if (!done)
+        setCancelled();
+    return done;
 }
 
 bool TCustomBackupRestorer::CreateBackup(const QString& fileName)

@@ -13,10 +13,12 @@
 #include "automation/BackupConnection.h"
 #include "automation/BackupProgress.h"
 #include "automation/BackupSettings.h"
+#include "automation/RestoreConfirmation.h"
 #include "automation/TableEngineHandler.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QIODevice>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <map>
@@ -25,6 +27,8 @@
 
 namespace tb {
 
+class TBackupReaders;
+class TRestoreScratch;
 class TRestoreSplitter;
 
 // Cache of the related-table sets by type.
@@ -55,6 +59,8 @@ public:
     bool IsRestorePerformed() const { return operation_ == wzrdRestorePerformed; }
     // Statements of the last restore that failed.
     int StatementErrorCount() const { return statementErrors_; }
+    // The last restore ran a script without end marker (see TRestoreSettings).
+    bool IsPossiblyIncomplete() const { return possiblyIncomplete_; }
     // One line for the user: "Restore completed with 3 errors", ...
     QString ResultText() const;
 
@@ -74,6 +80,12 @@ public:
     void SetProgressForm(TBackupProgress* progress) { progress_ = progress; }
     bool DisableProgressCancelBtn() const { return disableCancel_; }
     void SetDisableProgressCancelBtn(bool disable) { disableCancel_ = disable; }
+    // Who answers when a restore would go on at its own risk; without one
+    // (a scheduled run) it never does. Not owned.
+    void SetRestoreConfirmation(TRestoreConfirmation* confirmation)
+    {
+        confirmation_ = confirmation;
+    }
     virtual QString GetBackupFtpIgnoreDir() const { return QStringLiteral("/tmp"); }
     // The local server's engine memory (a connection to the local server);
     // used when the engine's connection is the local server.
@@ -100,6 +112,11 @@ public:
     virtual void AddStoreInfo(QStringList&) { }
 
     // --- restore
+    // With ClearDatabase the script runs into a scratch database beside the
+    // target, which gets the restored tables only when every statement ran
+    // (the first failure ends the restore, the target as it was). Where the
+    // account may not create a database, the whole script is checked first
+    // and the restore goes on only when confirmed.
     void RestoreBegin();
     void RestoreEnd();
     // False when the run did not complete or a statement failed.
@@ -129,7 +146,9 @@ private:
     void writeBackup(class TScriptOutput& out, bool& cancelled);
     QList<TTableEntry> selectTables();
     void writeTable(TScriptOutput& out, const TTableEntry& table, int index, int count,
-        QByteArray& views, bool& cancelled);
+        QByteArray& views, bool& cancelled, TBackupReaders* readers, qsizetype readIndex);
+    bool readRows(
+        TScriptOutput& out, TBackupReaders& readers, qsizetype index, const QString& progressText);
     bool writeRows(TScriptOutput& out, const TTableEntry& table, const QString& progressText);
     qint64 countRows(TScriptOutput& out, const QByteArray& quoted);
     void writeNotCompletedMarker(TScriptOutput& out);
@@ -139,9 +158,19 @@ private:
     void runConnectionSetup();
     bool ensureConnected();
     bool reopenConnection();
-    void executeStatement(QString statement);
+    // False when the statement failed (after its repairs); throws when the
+    // connection is lost for good.
+    bool executeStatement(QString statement);
     void logStatementError(const TSqlError& error, const QString& statement);
-    bool executeBatch(const QStringList& statements, qint64 position, qint64 size, int unit);
+    bool executeBatch(const QStringList& statements, const QList<qsizetype>& lines, qint64 position,
+        qint64 size, int unit);
+    bool runStatement(const QString& statement, qsizetype line);
+    void stopAt(qsizetype line, const QString& statement, const QString& why);
+    void finishRestore();
+    void maintainKeys(const QString& statement);
+    void enableKeys();
+    bool confirm(const QString& question);
+    QString targetText() const;
     void rememberSessionStatement(const QString& statement);
 
     TBackupConnection* connection_;
@@ -161,6 +190,7 @@ private:
     std::unique_ptr<TTableEngineHandler> engineHandler_;
     TBackupProgress* progress_ = nullptr;
     bool disableCancel_ = false;
+    TRestoreConfirmation* confirmation_ = nullptr;
 
     // restore working state, from the outermost RestoreBegin to its RestoreEnd
     int restoreLevel_ = 0;
@@ -168,6 +198,18 @@ private:
     bool setupDone_ = false;
     bool noSaveExecuteLog_ = false;
     bool clearPending_ = false;
+    enum class TClearMode { None, Scratch, Unprotected };
+    TClearMode clearMode_ = TClearMode::None;
+    QString unprotectedReason_;  // why no scratch database could be made
+    QString restoreTarget_;
+    std::unique_ptr<TRestoreScratch> scratch_;
+    qint64 statementsRun_ = 0;
+    qint64 statementNumber_ = 0;
+    bool lastScriptMarked_ = true;
+    bool possiblyIncomplete_ = false;
+    QString lastError_;  // the server's error of the last failed statement
+    QSet<QString> createdTables_;  // by this restore
+    QString keysTable_;  // a table whose rows load with its keys disabled
     QStringList sessionStatements_;  // replayed after a reconnect
     std::unique_ptr<TRestoreSplitter> splitter_;  // carries an unfinished statement across files
 };

@@ -16,6 +16,9 @@ public:
         // Only the shop's tables are replaced: the captured changes of the
         // local copy stay until the download has succeeded.
         engine_.RestoreSettings().ClearDatabase = false;
+        // The bridge's dump parts carry no end marker; the download knows
+        // from its parts whether the dump arrived whole.
+        engine_.RestoreSettings().CheckEndMarker = false;
         engine_.RestoreBegin();
     }
     ~TSession() override

@@ -60,6 +60,26 @@ TPlatformBackupConnection::TPlatformBackupConnection(TMySqlConnection& connectio
 {
 }
 
+TPlatformBackupConnection::TPlatformBackupConnection(
+    std::unique_ptr<TMySqlConnection> connection, bool localServer)
+    : owned_(std::move(connection)), connection_(*owned_), localServer_(localServer)
+{
+}
+
+std::unique_ptr<TBackupConnection> TPlatformBackupConnection::clone(TSqlError* error)
+{
+    auto mysql = std::make_unique<TMySqlConnection>();
+    try {
+        mysql->connect(connection_.options());
+    } catch (const TMySqlError& e) {
+        *error = toError(e);
+        return nullptr;
+    }
+    auto c = std::make_unique<TPlatformBackupConnection>(std::move(mysql), localServer_);
+    c->setMonitorIgnored(sender_.ignoredByCapture());
+    return c;
+}
+
 QString TPlatformBackupConnection::host() const
 {
     const TMySqlConnectOptions& o = connection_.options();
@@ -80,6 +100,16 @@ TSqlError TPlatformBackupConnection::connect()
 {
     try {
         connection_.reconnect();
+        return {};
+    } catch (const TMySqlError& e) {
+        return toError(e);
+    }
+}
+
+TSqlError TPlatformBackupConnection::useDatabase(const QString& database)
+{
+    try {
+        connection_.setDatabase(database);
         return {};
     } catch (const TMySqlError& e) {
         return toError(e);

@@ -25,6 +25,8 @@ class TPlatformBackupConnection : public TBackupConnection {
 public:
     // connection: not owned. localServer: the program's private local server.
     explicit TPlatformBackupConnection(TMySqlConnection& connection, bool localServer = false);
+    // Owns its connection.
+    TPlatformBackupConnection(std::unique_ptr<TMySqlConnection> connection, bool localServer);
 
     QString host() const override;
     int port() const override;
@@ -32,14 +34,17 @@ public:
     bool isLocalServer() const override { return localServer_; }
     bool isConnected() override { return connection_.isConnected(); }
     TSqlError connect() override;
+    TSqlError useDatabase(const QString& database) override;
     TSqlError execute(const QString& sql) override;
     TSqlError select(const QString& sql, TSqlRows* rows) override;
     std::unique_ptr<TBackupRowReader> stream(const QString& sql, TSqlError* error) override;
     void setMonitorIgnored(bool ignored) override { sender_.setIgnoredByCapture(ignored); }
+    std::unique_ptr<TBackupConnection> clone(TSqlError* error) override;
 
     const TBackupStatementSender& sender() const { return sender_; }
 
 private:
+    std::unique_ptr<TMySqlConnection> owned_;
     TMySqlConnection& connection_;
     bool localServer_;
     TBackupStatementSender sender_;

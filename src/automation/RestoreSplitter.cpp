@@ -12,21 +12,31 @@ TRestoreSplitter::TRestoreSplitter() : d_(std::make_unique<TImpl>()) { }
 
 TRestoreSplitter::~TRestoreSplitter() = default;
 
-void TRestoreSplitter::feed(QStringView text, QStringList& statements)
+void TRestoreSplitter::feed(QStringView text, QStringList& statements, QList<qsizetype>* lines)
 {
     d_->splitter.feed(text);
     TSqlStatement statement;
-    while (d_->splitter.next(statement))
+    while (d_->splitter.next(statement)) {
         statements << statement.text;
+        if (lines)
+            *lines << statement.line;
+    }
 }
 
-void TRestoreSplitter::finish(QStringList& statements)
+void TRestoreSplitter::finish(QStringList& statements, QList<qsizetype>* lines, bool* unclosed)
 {
     d_->splitter.finish();
     TSqlStatement statement;
+    if (unclosed)
+        *unclosed = false;
     while (d_->splitter.next(statement)) {
-        if (!statement.text.trimmed().isEmpty())
+        if (unclosed && statement.unclosed)
+            *unclosed = true;
+        if (!statement.text.trimmed().isEmpty()) {
             statements << statement.text;
+            if (lines)
+                *lines << statement.line;
+        }
     }
     d_ = std::make_unique<TImpl>();
 }

@@ -18,10 +18,14 @@ public:
     TRestoreSplitter(const TRestoreSplitter&) = delete;
     TRestoreSplitter& operator=(const TRestoreSplitter&) = delete;
 
-    // Appends the statements the text completes.
-    void feed(QStringView text, QStringList& statements);
-    // Appends what is left without a delimiter and starts afresh.
-    void finish(QStringList& statements);
+    // Appends the statements the text completes, and the line each begins
+    // on when lines is given.
+    void feed(QStringView text, QStringList& statements, QList<qsizetype>* lines = nullptr);
+    // Appends what is left without a delimiter and starts afresh. unclosed:
+    // that rest ends inside a string, a quoted name or a comment (a script
+    // cut inside a statement).
+    void finish(
+        QStringList& statements, QList<qsizetype>* lines = nullptr, bool* unclosed = nullptr);
 
 private:
     struct TImpl;

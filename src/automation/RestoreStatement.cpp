@@ -77,6 +77,11 @@ bool isSessionStatement(const QString& statement)
     return first == QLatin1String("SET") || first == QLatin1String("USE");
 }
 
+bool isUseStatement(const QString& statement)
+{
+    return leadingWords(statement, 1).value(0) == QLatin1String("USE");
+}
+
 bool isCreateOptionsError(const TSqlError& error)
 {
     switch (error.code) {

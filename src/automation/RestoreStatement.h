@@ -19,6 +19,9 @@ bool isCreateTableStatement(const QString& statement);
 // SET ... and USE ...: session state that a new connection must get again.
 bool isSessionStatement(const QString& statement);
 
+// USE db: switches the session to another database.
+bool isUseStatement(const QString& statement);
+
 // The error says the server lacks the table's engine, character set or
 // collation: the table may be created with the server's defaults instead.
 bool isCreateOptionsError(const TSqlError& error);

@@ -5,10 +5,16 @@
 #include "automation/BackupLog.h"
 #include "automation/CustomBackupRestorer.h"
 #include "automation/ProgressTicker.h"
+#include "automation/RestoreScratch.h"
 #include "automation/RestoreSplitter.h"
 #include "automation/RestoreStatement.h"
 #include "automation/ScriptBlockReader.h"
+#include "automation/ScriptEndMarker.h"
 #include "automation/ScriptOutput.h"
+#include "automation/ScriptPrecheck.h"
+
+#include "foundation/Exception.h"
+#include "foundation/ScopeGuard.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
@@ -31,6 +37,25 @@ namespace {
 
 constexpr qsizetype kExecuteLogLimit = 67108863;
 
+// The table a CREATE TABLE or an INSERT names, unquoted;
+// empty for other statements.
+QString tableOf(const QString& statement, bool insert)
+{
+    static const QRegularExpression insertInto(
+        QStringLiteral("^INSERT\\s+(?:IGNORE\\s+)?INTO\\s+(`(?:[^`]|``)+`|[\\w$]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createTable(
+        QStringLiteral("^CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(`(?:[^`]|``)+`|[\\w$]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = (insert ? insertInto : createTable).match(statement);
+    if (!m.hasMatch())
+        return {};
+    QString name = m.captured(1);
+    if (name.startsWith(u'`'))
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    return name;
+}
+
 bool startsWithInsert(const QString& statement)
 {
     static const QRegularExpression insertInto(
@@ -41,11 +66,25 @@ bool startsWithInsert(const QString& statement)
 // One block's statements, handed from the worker to the executing thread.
 struct TStatementBlock {
     QStringList statements;
+    QList<qsizetype> lines;  // where each statement begins
     qint64 begin = 0;
     qint64 end = 0;
     bool last = false;  // the script ended with this block
+    bool decodeError = false;  // bytes up to this block's end were not valid text
     QString error;
 };
+
+const QString kLost =
+    QStringLiteral("Lost connection to the MySQL server, and it could not be reopened");
+
+// The start of a statement on one line, for messages.
+QString statementHead(const QString& statement)
+{
+    QString head = statement.left(160).simplified();
+    if (statement.size() > 160)
+        head += QStringLiteral("...");
+    return head;
+}
 
 // The read-ahead worker: reads and splits the next block while the current
 // one executes. At most one finished block waits, so two blocks are held at
@@ -84,8 +123,9 @@ private:
             try {
                 const QString text = reader_.next(&block.begin, &block.end);
                 block.last = text.isEmpty();
+                block.decodeError = reader_.hadDecodeError();
                 if (!block.last)
-                    splitter_.feed(text, block.statements);
+                    splitter_.feed(text, block.statements, &block.lines);
             } catch (const std::exception& e) {
                 block.error = QString::fromStdString(e.what());
             }
@@ -133,29 +173,62 @@ void TCustomBackupRestorer::DoRestoreBegin()
     setupDone_ = false;
     noSaveExecuteLog_ = false;
     statementErrors_ = 0;
+    statementsRun_ = 0;
+    statementNumber_ = 0;
+    createdTables_.clear();
+    keysTable_.clear();
+    lastScriptMarked_ = true;
+    possiblyIncomplete_ = false;
     executeLog_.clear();
     executeLogChars_ = 0;
     sessionStatements_.clear();
     errorList_.clear();
     splitter_ = std::make_unique<TRestoreSplitter>();
-    // The database is cleared only once the script's first block has been
-    // read and split: a script that cannot be read must cost nothing.
-    clearPending_ = restoreSettings_.ClearDatabase;
+    clearPending_ = false;
+    clearMode_ = TClearMode::None;
+    unprotectedReason_.clear();
+    restoreTarget_ = connection_->database();
     try {
         connection_->setMonitorIgnored(ignoreSqlMonitor_);
         if (progress_)
             progress_->start(QStringLiteral("Executing restore script statements"), 0);
         if (connection_->isLocalServer() && engineMemory_) {
-            engineHandler_ =
-                std::make_unique<TTableEngineHandler>(engineMemory_, connection_->database());
+            engineHandler_ = std::make_unique<TTableEngineHandler>(engineMemory_, restoreTarget_);
             engineHandler_->BeginSaveEngine();
             if (ensureConnected())
                 connection_->execute(QStringLiteral("FLUSH TABLES"));
         }
+        if (restoreSettings_.ClearDatabase && !restoreTarget_.isEmpty()) {
+            if (!ensureConnected())
+                throw Exception(kLost);
+            scratch_ = std::make_unique<TRestoreScratch>(connection_);
+            if (scratch_->create(&unprotectedReason_)) {
+                clearMode_ = TClearMode::Scratch;
+            } else {
+                // The database is cleared only once the whole script has
+                // been checked, and the restore confirmed.
+                scratch_.reset();
+                clearMode_ = TClearMode::Unprotected;
+                clearPending_ = true;
+                backupLogWarning(
+                    QStringLiteral("No scratch database for the restore: ") + unprotectedReason_,
+                    QStringLiteral("TCustomBackupRestorer.RestoreBegin()"));
+            }
+        }
     } catch (const std::exception& e) {
-        AddErrorMsg(QString::fromStdString(e.what()));
+        AddErrorMsg(ExceptionText(e));
         backupLogError(errorList_.last(), QStringLiteral("TCustomBackupRestorer.RestoreBegin()"));
     }
+}
+
+QString TCustomBackupRestorer::targetText() const
+{
+    return QStringLiteral("The database \"%1\" was left as it was").arg(restoreTarget_);
+}
+
+bool TCustomBackupRestorer::confirm(const QString& question)
+{
+    return confirmation_ && confirmation_->confirmRestore(question);
 }
 
 void TCustomBackupRestorer::DoRestoreEnd()
@@ -164,26 +237,88 @@ void TCustomBackupRestorer::DoRestoreEnd()
     if (splitter_ && result_ != broCancelled && result_ != broWasError) {
         try {
             QStringList rest;
-            splitter_->finish(rest);
-            if (clearPending_ && !rest.isEmpty()) {
-                clearPending_ = false;
-                DeleteAllDatabaseTables();
+            QList<qsizetype> lines;
+            bool unclosed = false;
+            splitter_->finish(rest, &lines, &unclosed);
+            if (clearMode_ == TClearMode::Scratch && unclosed) {
+                stopAt(lines.value(0), rest.value(0),
+                    QStringLiteral("the script ends inside this statement: it was cut short"));
+            } else {
+                for (qsizetype i = 0; i < rest.size() && result_ != broWasError; ++i)
+                    runStatement(rest[i], lines.value(i));
             }
-            for (const QString& statement : std::as_const(rest))
-                executeStatement(statement);
         } catch (const std::exception& e) {
-            AddErrorMsg(QString::fromStdString(e.what()));
+            AddErrorMsg(ExceptionText(e));
             backupLogError(errorList_.last(),
                 QStringLiteral("TCustomBackupRestorer.DoRestoreEnd.RestoreExecSQL()"));
         }
     }
     splitter_.reset();
+    try {
+        enableKeys();
+    } catch (const std::exception& e) {
+        AddErrorMsg(ExceptionText(e));
+    }
+    finishRestore();
     if (engineHandler_)
         engineHandler_->EndSaveEngine();
     engineHandler_.reset();
     connection_->setMonitorIgnored(false);
     if (progress_)
         progress_->finish();
+}
+
+// The outcome of the whole restore: nothing run is a failure; a script
+// without end marker is possibly incomplete; with a scratch database the
+// target gets the restored tables now, or keeps its own.
+void TCustomBackupRestorer::finishRestore()
+{
+    const bool ran = result_ != broCancelled && result_ != broWasError;
+    if (ran && statementsRun_ == 0)
+        AddErrorMsg(QStringLiteral("Nothing to restore: the script holds no statement"));
+    const bool complete = result_ != broCancelled && result_ != broWasError;
+    if (complete && !lastScriptMarked_) {
+        const QString text = QStringLiteral("The script has no end marker: it may be incomplete");
+        if (clearMode_ != TClearMode::Scratch) {
+            possiblyIncomplete_ = true;
+            if (errorList_.size() < 100)
+                errorList_ << text;
+        } else if (confirm(text
+                       + QStringLiteral(" (cut short when it was written or copied). Replace "
+                                        "the tables of \"%1\" with what it holds?")
+                             .arg(restoreTarget_))) {
+            possiblyIncomplete_ = true;
+        } else {
+            AddErrorMsg(text);
+        }
+    }
+    if (!scratch_)
+        return;
+    if (result_ != broCancelled && result_ != broWasError) {
+        if (progress_)
+            progress_->setText(
+                QStringLiteral("Replacing the tables of \"%1\"").arg(restoreTarget_));
+        QString reason;
+        QStringList notes;
+        if (scratch_->swapIn(&reason, &notes)) {
+            for (const QString& note : std::as_const(notes)) {
+                ++statementErrors_;
+                executeLog_ << note;
+                if (errorList_.size() < 100)
+                    errorList_ << note;
+            }
+        } else {
+            AddErrorMsg(QStringLiteral("The restored tables could not replace those of the "
+                                       "database: ")
+                + reason);
+        }
+    }
+    scratch_->discard();
+    scratch_.reset();
+    if (result_ == broCancelled || result_ == broWasError) {
+        if (errorList_.size() < 100)
+            errorList_ << targetText();
+    }
 }
 
 bool TCustomBackupRestorer::RestoreScript(QIODevice* stream)
@@ -270,6 +405,10 @@ bool TCustomBackupRestorer::RestoreCompressedScript(const QByteArray& zlibData)
     }
     QBuffer buffer(&script);
     buffer.open(QIODevice::ReadOnly);
+    // A zlib stream that inflated to its end is whole: its checksum says so.
+    const bool checkMarker = restoreSettings_.CheckEndMarker;
+    restoreSettings_.CheckEndMarker = false;
+    const TScopeExit putBack([&] { restoreSettings_.CheckEndMarker = checkMarker; });
     RestoreScript(&buffer);
     return IsSuccessful();
 }
@@ -279,6 +418,35 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
     if (result_ == broCancelled || result_ == broWasError)
         return false;
     try {
+        lastScriptMarked_ = !restoreSettings_.CheckEndMarker
+            || scriptHasEndMarker(stream, restoreSettings_.FileCharset);
+        if (clearPending_) {
+            // No scratch database: the script must prove itself before the
+            // database is cleared, and the user must accept the risk.
+            const QString fault = precheckScript(
+                stream, restoreSettings_.FileCharset, restoreSettings_.CheckEndMarker);
+            if (!fault.isEmpty()) {
+                AddErrorMsg(fault);
+                AddErrorMsg(QStringLiteral("Nothing was changed in the database \"%1\"")
+                                .arg(restoreTarget_));
+                return false;
+            }
+            const QString risk =
+                QStringLiteral("The database \"%1\" cannot be protected during the restore: "
+                               "the account may not create a database on the server (%2). "
+                               "Its tables are dropped first, and a statement that fails "
+                               "later leaves it incomplete.")
+                    .arg(restoreTarget_, unprotectedReason_);
+            if (!confirm(risk
+                    + QStringLiteral(" The script was checked and looks complete. "
+                                     "Restore anyway?"))) {
+                AddErrorMsg(risk);
+                AddErrorMsg(QStringLiteral("The restore was not confirmed: nothing was changed"));
+                return false;
+            }
+            clearPending_ = false;
+            DeleteAllDatabaseTables();
+        }
         TScriptBlockReader reader(stream, restoreSettings_.FileCharset);
         if (!reader.isValid()) {
             AddErrorMsg(QStringLiteral("The script's encoding cannot be read"));
@@ -290,6 +458,8 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
         }
         if (!splitter_)
             splitter_ = std::make_unique<TRestoreSplitter>();
+        const bool protect = clearMode_ == TClearMode::Scratch;
+        bool decodeNoted = false;
         TReadAheadWorker worker(reader, *splitter_);
         for (;;) {
             TStatementBlock block = worker.take();
@@ -297,28 +467,28 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
                 AddErrorMsg(QStringLiteral("ParseSQLTextBlock - Error : %1").arg(block.error));
                 return false;
             }
-            if (clearPending_ && reader.hadDecodeError()) {
-                AddErrorMsg(QStringLiteral("The script is not valid %1 text")
-                                .arg(reader.isUtf16() ? QStringLiteral("UTF-16")
-                                                      : QStringLiteral("UTF-8")));
-                return false;
+            if (block.decodeError && !decodeNoted) {
+                const QString text =
+                    QStringLiteral("The script is not valid %1 text (between bytes %2 and %3)")
+                        .arg(reader.isUtf16() ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8"))
+                        .arg(block.begin)
+                        .arg(block.end);
+                if (protect) {
+                    AddErrorMsg(text);
+                    return false;
+                }
+                // In place, the statements before stay; the bad bytes were replaced.
+                decodeNoted = true;
+                ++statementErrors_;
+                executeLog_ << text;
+                if (errorList_.size() < 100)
+                    errorList_ << text;
             }
-            // The database is cleared just before the first statement runs:
-            // an empty or unreadable script costs nothing.
-            if (clearPending_ && !block.statements.isEmpty()) {
-                clearPending_ = false;
-                DeleteAllDatabaseTables();
-            }
-            if (!executeBatch(
-                    block.statements, block.begin, reader.size(), reader.isUtf16() ? 2 : 1))
+            if (!executeBatch(block.statements, block.lines, block.begin, reader.size(),
+                    reader.isUtf16() ? 2 : 1))
                 return false;
             if (block.last)
                 break;
-        }
-        if (reader.hadDecodeError()) {
-            ++statementErrors_;
-            executeLog_ << QStringLiteral(
-                "The script holds bytes that are not valid text; they were replaced");
         }
         if (progress_)
             progress_->setPosition(reader.size());
@@ -326,18 +496,19 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
             result_ = broSuccessful;
         return true;
     } catch (const std::exception& e) {
-        AddErrorMsg(QString::fromStdString(e.what()));
+        AddErrorMsg(ExceptionText(e));
         backupLogError(
             errorList_.last(), QStringLiteral("TCustomBackupRestorer.ImportDBDataFromFile)"));
         return false;
     }
 }
 
-bool TCustomBackupRestorer::executeBatch(
-    const QStringList& statements, qint64 position, qint64 size, int unit)
+bool TCustomBackupRestorer::executeBatch(const QStringList& statements,
+    const QList<qsizetype>& lines, qint64 position, qint64 size, int unit)
 {
     TProgressTicker ticker(progress_);
-    for (const QString& statement : statements) {
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const QString& statement = statements[i];
         position = std::min(size, position + statement.size() * unit);
         if (ticker.due()) {
             progress_->setPosition(position);
@@ -348,8 +519,81 @@ bool TCustomBackupRestorer::executeBatch(
                 return false;
             }
         }
-        executeStatement(statement);
+        if (!runStatement(statement, lines.value(i)))
+            return false;
     }
+    return true;
+}
+
+// A table this restore created loads its rows with its non-unique keys
+// disabled (MyISAM, Aria); they are built once, by sorting, when the next
+// statement is not one of its rows. Other engines ignore both statements.
+void TCustomBackupRestorer::maintainKeys(const QString& statement)
+{
+    const QString start = statement.left(256).trimmed();
+    const QString created = tableOf(start, false);
+    if (!created.isEmpty())
+        createdTables_.insert(created);
+    const QString into = tableOf(start, true);
+    if (into == keysTable_)
+        return;
+    enableKeys();
+    if (into.isEmpty() || !createdTables_.contains(into))
+        return;
+    if (ensureConnected()
+        && connection_
+               ->execute(QStringLiteral("ALTER TABLE %1 DISABLE KEYS")
+                             .arg(QString::fromUtf8(quoteIdentifier(into))))
+               .ok())
+        keysTable_ = into;
+}
+
+void TCustomBackupRestorer::enableKeys()
+{
+    if (keysTable_.isEmpty())
+        return;
+    const QString sql = QStringLiteral("ALTER TABLE %1 ENABLE KEYS")
+                            .arg(QString::fromUtf8(quoteIdentifier(keysTable_)));
+    keysTable_.clear();
+    if (!executeStatement(sql))
+        throw Exception(QStringLiteral("The keys of a table could not be built: ") + lastError_);
+}
+
+void TCustomBackupRestorer::stopAt(qsizetype line, const QString& statement, const QString& why)
+{
+    AddErrorMsg(QStringLiteral("The restore stopped at statement %1 (line %2): %3")
+                    .arg(statementNumber_)
+                    .arg(line)
+                    .arg(why));
+    AddErrorMsg(QStringLiteral("Error statement: \"%1\"").arg(statementHead(statement)));
+}
+
+// One statement of the script; false when the restore must stop here: a
+// failed statement with a scratch database (the target will not be
+// replaced, so there is no point going on), or a connection lost for good.
+bool TCustomBackupRestorer::runStatement(const QString& statement, qsizetype line)
+{
+    ++statementNumber_;
+    bool ok = false;
+    try {
+        maintainKeys(statement);
+        ok = executeStatement(statement);
+    } catch (const std::exception& e) {
+        stopAt(line, statement, ExceptionText(e));
+        return false;
+    }
+    if (ok)
+        return true;
+    if (clearMode_ == TClearMode::Scratch) {
+        stopAt(line, statement, lastError_);
+        return false;
+    }
+    // In place the restore goes on; the first failures are named.
+    if (statementErrors_ <= 10 && errorList_.size() < 100)
+        errorList_ << QStringLiteral("Statement %1 (line %2) failed: %3 - \"%4\"")
+                          .arg(statementNumber_)
+                          .arg(line)
+                          .arg(lastError_, statementHead(statement));
     return true;
 }
 
@@ -387,6 +631,10 @@ void TCustomBackupRestorer::runConnectionSetup()
                     e.message, QStringLiteral("TCustomBackupRestorer.EnsureConnected()"));
         }
     }
+    // Fresh tables of a dump in the scratch database: their unique keys
+    // need no check row by row (the dump's own header asks the same).
+    if (clearMode_ == TClearMode::Scratch)
+        connection_->execute(QStringLiteral("SET UNIQUE_CHECKS=0"));
     setupDone_ = true;
 }
 
@@ -396,11 +644,18 @@ void TCustomBackupRestorer::rememberSessionStatement(const QString& statement)
         sessionStatements_ << statement;
 }
 
-void TCustomBackupRestorer::executeStatement(QString statement)
+bool TCustomBackupRestorer::executeStatement(QString statement)
 {
     statement = stripStatementComments(statement);
     if (statement.isEmpty())
-        return;
+        return true;
+    ++statementsRun_;
+    if (clearMode_ == TClearMode::Scratch && isUseStatement(statement)) {
+        // The restore goes into the chosen database, never another one.
+        backupLogWarning(QStringLiteral("Not followed: ") + statement,
+            QStringLiteral("TCustomBackupRestorer.RestoreScriptFromFile()"));
+        return true;
+    }
     const bool isCreateTable = isCreateTableStatement(statement);
     if (engineHandler_ && isCreateTable)
         engineHandler_->SaveEngine(statement);
@@ -411,23 +666,21 @@ void TCustomBackupRestorer::executeStatement(QString statement)
     bool completing = false;
     for (;;) {
         if (!ensureConnected())
-            throw std::runtime_error(
-                "Lost connection to the MySQL server, and it could not be reopened");
+            throw Exception(kLost);
         if (!setupDone_)
             runConnectionSetup();
         const TSqlError e = connection_->execute(statement);
         if (e.ok()) {
             if (isSessionStatement(statement))
                 rememberSessionStatement(statement);
-            return;
+            return true;
         }
         if (e.isConnectionLost() && !reconnected) {
             // The connection went away (killed, timed out, server restarted):
             // open a new one and run the statement again.
             reconnected = true;
             if (!reopenConnection())
-                throw std::runtime_error(
-                    "Lost connection to the MySQL server, and it could not be reopened");
+                throw Exception(kLost);
             continue;
         }
         if (!repaired && e.message.contains(QLatin1String("Specified key was too long"))
@@ -459,9 +712,10 @@ void TCustomBackupRestorer::executeStatement(QString statement)
             continue;
         }
         if (e.code == 1065)  // the statement held only comments
-            return;
+            return true;
+        lastError_ = e.message;
         logStatementError(e, statement);
-        return;
+        return false;
     }
 }
 
@@ -489,8 +743,7 @@ void TCustomBackupRestorer::DeleteAllDatabaseTables()
 {
     const QString tag = QStringLiteral("TCustomBackupRestorer.DeleteAllDatabaseTables");
     if (!ensureConnected())
-        throw std::runtime_error(
-            "Lost connection to the MySQL server, and it could not be reopened");
+        throw Exception(kLost);
     runConnectionSetup();
     TSqlRows rows;
     const TSqlError listed = connection_->select(QStringLiteral("SHOW FULL TABLES"), &rows);

@@ -688,6 +688,17 @@ bool UnZipFile(const QString& archive, const QString& target)
 {
     BridgeLog(
         QStringLiteral("TKqUnZipper.UnZipFile"), QStringLiteral("Decompress file: ") + archive);
+    // zlib reads a file without the gzip signature as it stands: a reply
+    // marked compressed whose content is something else (an error page, a
+    // cut or plain script) must fail here, never pass for the dump.
+    {
+        QFile probe(archive);
+        if (!probe.open(QIODevice::ReadOnly) || !probe.read(2).startsWith("\x1f\x8b")) {
+            BridgeLog(QStringLiteral("TKqUnZipper.UnZipFile"),
+                QStringLiteral("Decompress failed: the file is not a gzip archive"));
+            return false;
+        }
+    }
     gzFile in = gzopen(QFile::encodeName(archive).constData(), "rb");
     if (in == nullptr) {
         BridgeLog(QStringLiteral("TKqUnZipper.UnZipFile"), QStringLiteral("Decompress failed"));
@@ -708,6 +719,8 @@ bool UnZipFile(const QString& archive, const QString& target)
             break;
         ok = out.write(buffer.constData(), n) == n;
     }
+    if (gzdirect(in) != 0)
+        ok = false;
     // A truncated archive ends its reads quietly; zlib notes it as a buffer
     // error ("unexpected end of file").
     int code = Z_OK;

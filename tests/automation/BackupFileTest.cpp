@@ -85,6 +85,7 @@ TEST(EngineMemory, EnginesOfTheScriptComeBackInTheLocalCopysBackup)
     const QStringList script{
         QStringLiteral("CREATE TABLE `inno` (`id` INT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"),
         QStringLiteral("CREATE TABLE `plain` (`id` INT);"),
+        QStringLiteral("# Backup completed on 2026-12-17 08:00:00"),
     };
     for (int run = 0; run < 2; ++run) {  // a second restore replaces the first one's memory
         TEngineOn on(local.name(), /*localServer*/ true);

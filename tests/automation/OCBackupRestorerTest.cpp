@@ -63,6 +63,7 @@ TEST_F(OCBackupRestorerTest, ARestoreWithTheMonitorOffIsNotCaptured)
     auto connection = connectionFor(QStringLiteral("p"));
     connection->Connect();
     TOCBackupRestorer engine(*connection);
+    engine.RestoreSettings().ClearDatabase = false;
     for (bool ignore : {true, false}) {
         SCOPED_TRACE(ignore ? "monitor off" : "monitor on");
         const QString table = ignore ? QStringLiteral("quiet") : QStringLiteral("loud");

@@ -34,6 +34,8 @@ const QByteArray kSmallScript =
     "('2', 'two; still in the string'),\r\n"
     "('3', 'three');\r\n";
 
+const QByteArray kEndMarker = "# Backup completed on 2026-12-17 08:00:00\r\n";
+
 }  // namespace
 
 TEST(Restore, StatementSplitAcrossTwoFilesRestoresWhole)
@@ -43,6 +45,9 @@ TEST(Restore, StatementSplitAcrossTwoFilesRestoresWhole)
     const QString first = writeFile(db.name() + QStringLiteral("-1.sql"), kSmallScript.left(cut));
     const QString second = writeFile(db.name() + QStringLiteral("-2.sql"), kSmallScript.mid(cut));
     TEngineOn on(db.name());
+    // As the local copy restores the bridge's dump parts.
+    on.engine->RestoreSettings().ClearDatabase = false;
+    on.engine->RestoreSettings().CheckEndMarker = false;
     on.engine->RestoreBegin();
     EXPECT_TRUE(on.engine->RestoreScript(first));
     EXPECT_TRUE(on.engine->RestoreScript(second));
@@ -58,6 +63,7 @@ TEST(Restore, LastStatementWithoutDelimiterRunsAtTheEnd)
 {
     ScratchDatabase db(QStringLiteral("rlast"));
     TEngineOn on(db.name());
+    on.engine->RestoreSettings().ClearDatabase = false;
     EXPECT_TRUE(on.engine->RestoreScript(QStringList{QStringLiteral("CREATE TABLE `t` (`id` INT);"),
         QStringLiteral("INSERT INTO `t` VALUES (7)")}));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT `id` FROM `t`")).toInt(), 7);
@@ -65,8 +71,10 @@ TEST(Restore, LastStatementWithoutDelimiterRunsAtTheEnd)
 
 TEST(Restore, Utf16ScriptsWithByteOrderMarkRestore)
 {
+    // With its end marker, read through the byte-order mark too.
     const QString text = QString::fromUtf8(kSmallScript)
-        + QStringLiteral("INSERT INTO `t` VALUES (4, '\u00e9t\u00e9 \u20ac \U0001F600');\r\n");
+        + QStringLiteral("INSERT INTO `t` VALUES (4, '\u00e9t\u00e9 \u20ac \U0001F600');\r\n")
+        + QString::fromUtf8(kEndMarker);
     for (const bool bigEndian : {false, true}) {
         ScratchDatabase db(QStringLiteral("rutf16"));
         QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
@@ -89,6 +97,9 @@ TEST(Restore, FailedStatementsAreCountedNeverPlainSuccess)
 {
     ScratchDatabase db(QStringLiteral("rerr"));
     TEngineOn on(db.name());
+    // In place, a failed statement does not stop the restore.
+    on.engine->RestoreSettings().ClearDatabase = false;
+    on.engine->RestoreSettings().CheckEndMarker = false;
     const QStringList script{QStringLiteral("CREATE TABLE `t` (`id` INT PRIMARY KEY);"),
         QStringLiteral("INSERT INTO `t` VALUES (1);"),
         QStringLiteral("INSERT INTO `t` VALUES (1);"),
@@ -100,6 +111,13 @@ TEST(Restore, FailedStatementsAreCountedNeverPlainSuccess)
     EXPECT_EQ(on.engine->StatementErrorCount(), 2);
     EXPECT_EQ(on.engine->ResultText(), QStringLiteral("Restore completed with 2 errors"));
     EXPECT_EQ(on.engine->ExecuteLog().size(), 4);  // message and statement of each
+    // The error list names the failed statements and the server's errors.
+    ASSERT_EQ(on.engine->ErrorList().size(), 2);
+    EXPECT_TRUE(
+        on.engine->ErrorList()[0].startsWith(QStringLiteral("Statement 3 (line 3) failed: ")))
+        << on.engine->ErrorList()[0].toStdString();
+    EXPECT_TRUE(on.engine->ErrorList()[0].contains(QLatin1String("Duplicate entry")));
+    EXPECT_TRUE(on.engine->ErrorList()[1].contains(QLatin1String("missing")));
     EXPECT_TRUE(on.engine->ExecuteLog().value(1).startsWith(
         QStringLiteral("Error statement: \"INSERT INTO `t`")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 2);
@@ -116,7 +134,7 @@ TEST(Restore, ClearDatabaseDropsNothingBeforeTheScriptHasBeenRead)
         {"empty file", QByteArray(), false},
         {"only comments", "-- nothing here\r\n# at all\r\n", false},
         {"not UTF-8 text", "\xFF\xD8\xFF\xE0 binary \xC3\x28 garbage;", false},
-        {"a real script", kSmallScript, true},
+        {"a real script", kSmallScript + kEndMarker, true},
     };
     for (const Case& c : cases) {
         ScratchDatabase db(QStringLiteral("rclear"));
@@ -144,7 +162,8 @@ TEST(Restore, StringLiteralsWithCommentLikeLinesSurvive)
     const QByteArray script =
         "-- a comment line\r\n# another\r\n"
         "CREATE TABLE `t` (`v` TEXT);\r\n"
-        "INSERT INTO `t` VALUES ('first\r\n-- not a comment\r\n# nor this\r\n\r\nlast');\r\n";
+        "INSERT INTO `t` VALUES ('first\r\n-- not a comment\r\n# nor this\r\n\r\nlast');\r\n"
+        + kEndMarker;
     TEngineOn on(db.name());
     EXPECT_TRUE(on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT `v` FROM `t`")).toString(),
@@ -155,6 +174,7 @@ TEST(Restore, CreateIsRepairedOnlyForMissingEnginesAndCollations)
 {
     ScratchDatabase db(QStringLiteral("rrep"));
     TEngineOn on(db.name());
+    on.engine->RestoreSettings().ClearDatabase = false;
     const QStringList script{
         QStringLiteral("CREATE TABLE `e` (`id` INT) ENGINE=NoSuchEngine DEFAULT CHARSET=utf8mb4;"),
         QStringLiteral(
@@ -167,45 +187,55 @@ TEST(Restore, CreateIsRepairedOnlyForMissingEnginesAndCollations)
     EXPECT_EQ(db.scalar(QStringLiteral("SHOW TABLES LIKE 'bad'")), QVariant());
 }
 
+// In place and into the scratch database of a restore that clears the
+// database first: the new connection goes on where the old one was.
 TEST(Restore, KilledConnectionIsReopenedAndTheRestoreGoesOn)
 {
-    ScratchDatabase db(QStringLiteral("rkill"));
-    QByteArray script = "SET NAMES utf8mb4;\r\nCREATE TABLE `t` (`id` INT PRIMARY KEY, `v` "
-                        "VARCHAR(20)) ENGINE=InnoDB;\r\n";
-    constexpr int statements = 400, rows = 250;
-    for (int s = 0; s < statements; ++s) {
-        script += "INSERT INTO `t` VALUES ";
-        for (int r = 0; r < rows; ++r)
-            script += (r ? ",(" : "(") + QByteArray::number(s * rows + r) + ", 'value')";
-        script += ";\r\n";
-    }
-    const QString file = writeFile(db.name() + QStringLiteral(".sql"), script);
-    TEngineOn on(db.name());
-    const unsigned long victim = on.mysql->threadId();
-    std::atomic<bool> killed{false};
-    std::thread killer([&] {
-        RawConnection watcher(db.name());
-        for (int i = 0; i < 3000 && !killed; ++i) {
-            int inserted = 0;
-            try {
-                inserted = watcher.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt();
-            } catch (const std::exception&) {
-                // the table does not exist yet
-            }
-            if (inserted > 0) {
-                watcher.exec(QStringLiteral("KILL CONNECTION %1").arg(victim));
-                killed = true;
-            } else {
-                QThread::msleep(5);
-            }
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "scratch database" : "in place");
+        ScratchDatabase db(QStringLiteral("rkill"));
+        QByteArray script = "SET NAMES utf8mb4;\r\nCREATE TABLE `t` (`id` INT PRIMARY KEY, `v` "
+                            "VARCHAR(20)) ENGINE=InnoDB;\r\n";
+        constexpr int statements = 400, rows = 250;
+        for (int s = 0; s < statements; ++s) {
+            script += "INSERT INTO `t` VALUES ";
+            for (int r = 0; r < rows; ++r)
+                script += (r ? ",(" : "(") + QByteArray::number(s * rows + r) + ", 'value')";
+            script += ";\r\n";
         }
-    });
-    const bool ok = on.engine->RestoreScript(file);
-    killer.join();
-    ASSERT_TRUE(killed) << "the restore ended before it could be killed";
-    EXPECT_NE(on.mysql->threadId(), victim);
-    EXPECT_TRUE(ok) << on.engine->ExecuteLog().join(u'\n').left(2000).toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), statements * rows);
+        script += kEndMarker;
+        const QString file = writeFile(db.name() + QStringLiteral(".sql"), script);
+        const QString watched = clear ? db.name() + QStringLiteral("__tb_restore") : db.name();
+        TEngineOn on(db.name());
+        on.engine->RestoreSettings().ClearDatabase = clear;
+        const unsigned long victim = on.mysql->threadId();
+        std::atomic<bool> killed{false};
+        std::thread killer([&] {
+            RawConnection watcher;
+            for (int i = 0; i < 3000 && !killed; ++i) {
+                int inserted = 0;
+                try {
+                    inserted =
+                        watcher.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.`t`").arg(watched))
+                            .toInt();
+                } catch (const std::exception&) {
+                    // the table does not exist yet
+                }
+                if (inserted > 0) {
+                    watcher.exec(QStringLiteral("KILL CONNECTION %1").arg(victim));
+                    killed = true;
+                } else {
+                    QThread::msleep(5);
+                }
+            }
+        });
+        const bool ok = on.engine->RestoreScript(file);
+        killer.join();
+        ASSERT_TRUE(killed) << "the restore ended before it could be killed";
+        EXPECT_NE(on.mysql->threadId(), victim);
+        EXPECT_TRUE(ok) << on.engine->ErrorList().join(u'\n').left(2000).toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), statements * rows);
+    }
 }
 
 TEST(Restore, CompressedScripts)

@@ -189,6 +189,18 @@ TEST(BridgeFragments, InlineCompressedContentIsUnpacked)
         QByteArray("0\n1\n") + gz.left(12), request, {}, {}, false, {}, error2, file2));
     EXPECT_TRUE(error2.startsWith(QLatin1String("Could not unzip the file: ")))
         << error2.toStdString();
+    // Content marked compressed that is no gzip at all (plain script text,
+    // an error page, a lone byte): an error, never taken as the dump.
+    for (const QByteArray& notGzip : {QByteArray("SELECT 1;\n"),
+             QByteArray("<html>Internal error</html>"), QByteArray("\x1f")}) {
+        QString error3, file3;
+        EXPECT_FALSE(RetrieveScriptFromResponse(
+            QByteArray("0\n1\n") + notGzip, request, {}, {}, false, {}, error3, file3))
+            << notGzip.toStdString();
+        EXPECT_TRUE(error3.startsWith(QLatin1String("Could not unzip the file: ")))
+            << error3.toStdString();
+        EXPECT_TRUE(file3.isEmpty());
+    }
     QFile::remove(file);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

@@ -1,0 +1,63 @@
+#pragma once
+// The rows of a backup read on several connections at once, all under one
+// consistent view of the database: while a brief global read lock holds
+// every writer back, each reader opens it: a consistent snapshot for the
+// transactional tables (InnoDB), a read lock on the others (MyISAM), which
+// holds until that reader is done. The script is still written in table
+// order: the writer takes each table's text as its reader makes it, and a
+// reader waits when the text it made and that is not written yet passes a
+// bound, so memory stays bounded whatever the tables' size.
+//
+// Made, opened and read on the engine's thread; the readers run threads of
+// their own, each with a connection of its own.
+
+#include "automation/BackupConnection.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+namespace tb {
+
+class TScriptOutput;
+
+struct TBackupReadTable {
+    QString name;
+    bool transactional = false;
+};
+
+class TBackupReaders {
+public:
+    // connection: the engine's (not owned); the readers are clones of it.
+    TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables, int readers);
+    ~TBackupReaders();
+    TBackupReaders(const TBackupReaders&) = delete;
+    TBackupReaders& operator=(const TBackupReaders&) = delete;
+
+    // Opens the readers under one view and starts them. False, with the
+    // reason, when no reader connection could be made (the caller reads on
+    // its own connection). Throws when the view cannot be opened.
+    bool open(QString* reason);
+    // Whether the view was taken under the global read lock; without the
+    // right to it, the readers open their views one right after another.
+    bool atOneMoment() const { return globalLock_; }
+
+    // Writes the rows of the table at index (in the order given) to out.
+    // tick(rows so far, rows in all) is called now and then; true from it
+    // cancels. False when cancelled; throws when the table's read failed.
+    bool writeRows(
+        qsizetype index, TScriptOutput& out, const std::function<bool(qint64, qint64)>& tick);
+    // Stops the readers (cancel or error); also done by the destructor.
+    void stop();
+
+    struct TShared;
+
+private:
+    TBackupConnection* connection_;
+    std::unique_ptr<TShared> d_;
+    int readers_;
+    bool globalLock_ = false;
+};
+
+}  // namespace tb
