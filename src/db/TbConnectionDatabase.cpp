@@ -4,6 +4,7 @@
 
 #include "db/ConnectionController.h"
 #include "db/DBUtils.h"
+#include "db/DatabaseSkipList.h"
 #include "db/SampleDatabase.h"
 #include "db/SqlText.h"
 #include "db/StorePrefix.h"
@@ -128,19 +129,14 @@ void TTbConnection::RetrieveDatabaseList(QStringList& AList)
         SetDatabaseName(QString());
         Connect();
     }
-    static const QStringList skipped{QStringLiteral("mysql"), QStringLiteral("mysqlhelp"),
-        QStringLiteral("information_schema"), QStringLiteral("batchupdatedb"),
-        QStringLiteral("errorlogdb"), QStringLiteral("batchupdatesdb"), QStringLiteral("icecat")};
     TMyQuerySQLMonitorIgnore q(fConnection.get());
     q.SetSQL(QStringLiteral("SHOW DATABASES;"));
     q.Open();
     const TDataSet& d = q.DataSet();
     for (qsizetype r = 0; r < d.recordCount(); ++r) {
         const QString name = d.value(r, 0).toString();
-        const QString lower = name.toLower();
-        if (skipped.contains(lower) || lower.left(14) == QLatin1String("autoimport_db_"))
-            continue;
-        AList.append(name);
+        if (!IsSkippedDatabase(name))
+            AList.append(name);
     }
 }
 

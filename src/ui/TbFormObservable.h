@@ -9,8 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-
-class QWidget;
+#include <QtWidgets/QWidget>
 
 namespace tb {
 

@@ -1,0 +1,55 @@
+#pragma once
+// A tab frame of plain text fields bound to columns of an edit model: each
+// field shows its column's value when the tab is loaded and writes every
+// change the user types into the model. A required field left empty fails
+// the editor's check and is highlighted. The simplest way for a window
+// class to put fields on a tab. GUI thread.
+
+#include "ui/SharedEditorBase.h"
+
+#include <QtWidgets/QWidget>
+
+class QFormLayout;
+class QLineEdit;
+
+namespace tb {
+
+class IModel;
+
+class TEditorFieldsFrame : public QWidget, public IFrameEditor {
+    Q_OBJECT
+
+public:
+    // AModel: the edit model whose current row the fields show (not owned).
+    TEditorFieldsFrame(IModel& AModel, QWidget* AParent = nullptr);
+
+    QLineEdit* AddField(const QString& AFieldName, const QString& ACaption, bool ARequired = false);
+    QLineEdit* Field(const QString& AFieldName) const;
+    bool IsHighlighted(const QString& AFieldName) const;
+
+    bool FieldsAreFilledCorrectly() override;
+    void ClearFieldErrorsHighLight() override;
+    void SetFocusInEditor(bool AGotoStart) override;
+    void SetFocusForFieldWithError(QString& AMessage) override;
+    void Edit(const QList<int>& AIdList) override;
+    void SaveControlStates() override;
+    void RestoreControlStates() override;
+
+private:
+    struct TField {
+        QString Name;
+        QString Caption;
+        bool Required = false;
+        QLineEdit* Edit = nullptr;
+        bool Wrong = false;
+    };
+    void Highlight(TField& AField, bool AWrong);
+
+    IModel& FModel;
+    QFormLayout* FLayout;
+    QList<TField> FFields;
+    bool FLoading = false;
+    QString FFocusedField;
+};
+
+}  // namespace tb

@@ -1,0 +1,257 @@
+#include "ui/SharedChild.h"
+
+#include "app/Splash.h"
+#include "app/TbCore.h"
+#include "foundation/KqObject.h"
+#include "foundation/LogFacade.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+namespace {
+// The splash of the loading page stays at least this long unless the
+// working page comes back; the user cannot click it away.
+constexpr int kLoadingSplashSeconds = 60;
+
+QPointer<TObservable> GBeforeReconnect;
+QPointer<TObservable> GAfterReconnect;
+
+TObservable* BeforeReconnectList()
+{
+    if (GBeforeReconnect)
+        return GBeforeReconnect.data();
+    return TbCore() ? TbCore()->BeforeReconnectActions() : nullptr;
+}
+
+TObservable* AfterReconnectList()
+{
+    if (GAfterReconnect)
+        return GAfterReconnect.data();
+    return TbCore() ? TbCore()->AfterReconnectActions() : nullptr;
+}
+
+void LeaveReconnectLists(QObject* AWindow)
+{
+    if (TObservable* before = BeforeReconnectList())
+        before->RemoveOwnedEvents(AWindow);
+    if (TObservable* after = AfterReconnectList())
+        after->RemoveOwnedEvents(AWindow);
+}
+}  // namespace
+
+void TfmSharedChild::SetReconnectLists(TObservable* ABefore, TObservable* AAfter)
+{
+    GBeforeReconnect = ABefore;
+    GAfterReconnect = AAfter;
+}
+
+TConnectionInfoMdiChild::TConnectionInfoMdiChild(QWidget* AOwner, const QString& ACaption)
+    : TfmChildBase(AOwner, ACaption), Fci(GetConnectionInfo(AOwner))
+{
+}
+
+TDockSite::TDockSite(QWidget* AParent) : QMainWindow(AParent)
+{
+    setObjectName(QStringLiteral("dksMain"));
+    setWindowFlags(Qt::Widget);
+    setDockNestingEnabled(true);
+}
+
+void TDockSite::SaveFormStorage(TFormStorage& AStorage)
+{
+    AStorage.WriteValue(
+        QStringLiteral("dksMain.State"), QString::fromLatin1(saveState().toBase64()));
+}
+
+void TDockSite::RestoreFormStorage(TFormStorage& AStorage)
+{
+    const QByteArray state = AStorage.ReadBytes(QStringLiteral("dksMain.State"));
+    if (!state.isEmpty())
+        restoreState(state);
+}
+
+TfmSharedChild::TfmSharedChild(QWidget* AOwner, const QString& ACaption)
+    : TConnectionInfoMdiChild(AOwner, ACaption)
+{
+    setObjectName(QStringLiteral("fmSharedChild"));
+    FMain = new QStackedWidget(this);
+    FMain->setObjectName(QStringLiteral("pcMain"));
+    FWork = new QWidget(FMain);
+    FWork->setObjectName(QStringLiteral("tsWork"));
+    auto* workLayout = new QVBoxLayout(FWork);
+    workLayout->setContentsMargins(0, 0, 0, 0);
+    FDockSite = new TDockSite(FWork);
+    workLayout->addWidget(FDockSite);
+    FLoad = new QWidget(FMain);
+    FLoad->setObjectName(QStringLiteral("tsLoad"));
+    FMain->addWidget(FWork);
+    FMain->addWidget(FLoad);
+    FMain->setCurrentWidget(FWork);
+    setCentralWidget(FMain);
+
+    FHintTimer.setInterval(1000);
+    connect(&FHintTimer, &QTimer::timeout, this, [this] { HintTimerTick(); });
+    FHintTimer.start();
+    OnShowHint = nullptr;
+}
+
+TfmSharedChild::~TfmSharedChild()
+{
+    // The subclass is gone by now: only the lists are left to leave.
+    LeaveReconnectLists(this);
+}
+
+void TfmSharedChild::ReinitChildForm()
+{
+    // The first run is the end of the window's creation, when the subclass
+    // exists: the window joins the reconnect lists and builds its content.
+    if (!FContentStarted) {
+        FContentStarted = true;
+        StartContent();
+    }
+    TConnectionInfoMdiChild::ReinitChildForm();
+}
+
+void TfmSharedChild::StartContent()
+{
+    if (TObservable* before = BeforeReconnectList())
+        before->AddEvent(
+            TNotifyEvent(this, &TfmSharedChild::ReleaseContent), TPriorityOfEvent::pNormal);
+    if (TObservable* after = AfterReconnectList())
+        after->AddEvent(
+            TNotifyEvent(this, &TfmSharedChild::LoadContent), TPriorityOfEvent::pNormal);
+    ReleaseContent(this);
+    LoadContent(this);
+}
+
+void TfmSharedChild::StopContent()
+{
+    if (FContentStopped)
+        return;
+    FContentStopped = true;
+    LeaveReconnectLists(this);
+    try {
+        FreeControllers();
+    } catch (...) {
+        LogException(
+            std::current_exception(), MetaClassName(this) + QStringLiteral(".FreeControllers"));
+    }
+}
+
+TFormStorage& TfmSharedChild::fsSharedChild()
+{
+    // Named after the window's own class, known once it is built.
+    if (!FFormStorage)
+        FFormStorage = std::make_unique<TFormStorage>(MetaClassName(this));
+    return *FFormStorage;
+}
+
+bool TfmSharedChild::IsLoading() const
+{
+    return FMain->currentWidget() == FLoad;
+}
+
+void TfmSharedChild::SetIsLoading(bool AValue)
+{
+    if (AValue == IsLoading())
+        return;
+    if (AValue) {
+        FMain->setCurrentWidget(FLoad);
+        TfmSplash::ShowSplash(kLoadingSplashSeconds, false);
+    } else {
+        FMain->setCurrentWidget(FWork);
+        TfmSplash::HideSplash(true, -1);
+    }
+}
+
+void TfmSharedChild::ReleaseContent(QObject*)
+{
+    SetIsLoading(true);
+    BroadcastFormStorage(this, fsSharedChild(), TFormStorageOperation::Save);
+    // The close handlers run (subscribers, the child base's log and window
+    // state); the window stays open whatever they answer.
+    QCloseEvent close;
+    close.ignore();
+    QCoreApplication::sendEvent(this, &close);
+    FreeControllers();
+}
+
+void TfmSharedChild::LoadContent(QObject*)
+{
+    CreateControllers();
+    BroadcastFormStorage(this, fsSharedChild(), TFormStorageOperation::Restore);
+    SetIsLoading(false);
+}
+
+QDockWidget* TfmSharedChild::AddDockPanel(
+    const QString& AName, const QString& ACaption, Qt::DockWidgetArea AArea)
+{
+    auto* panel = new QDockWidget(ACaption, FDockSite);
+    panel->setObjectName(AName);
+    panel->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* content = new QWidget(panel);
+    content->setObjectName(AName + QStringLiteral("Content"));
+    panel->setWidget(content);
+    FDockSite->addDockWidget(AArea, panel);
+    return panel;
+}
+
+void TfmSharedChild::fsSharedChildSavePlacement()
+{
+    BroadcastFormStorage(this, fsSharedChild(), TFormStorageOperation::Save);
+}
+
+void TfmSharedChild::fsSharedChildRestorePlacement()
+{
+    BroadcastFormStorage(this, fsSharedChild(), TFormStorageOperation::Restore);
+}
+
+void TfmSharedChild::showEvent(QShowEvent* AEvent)
+{
+    TConnectionInfoMdiChild::showEvent(AEvent);
+    if (!FPlacementRestored) {
+        FPlacementRestored = true;
+        fsSharedChildRestorePlacement();
+    }
+    if (OnShowHint)
+        FHintTimer.start();
+}
+
+bool TfmSharedChild::event(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::DeferredDelete) {
+        // Still whole: the subclass frees its controllers itself.
+        try {
+            fsSharedChildSavePlacement();
+        } catch (...) {
+            LogException(std::current_exception(), QStringLiteral("TfmSharedChild.Destroy"));
+        }
+        StopContent();
+    }
+    return TConnectionInfoMdiChild::event(AEvent);
+}
+
+void TfmSharedChild::HintTimerTick()
+{
+    TTbCore* core = TbCore();
+    QWidget* main = core ? core->MainForm() : nullptr;
+    if (!main || !main->isAncestorOf(this)) {
+        FHintTimer.stop();
+        return;
+    }
+    if (IsActiveChild()) {
+        FHintTimer.stop();
+        if (OnShowHint)
+            OnShowHint(this);
+        return;
+    }
+    FHintTimer.start();
+}
+
+}  // namespace tb

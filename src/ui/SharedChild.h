@@ -1,0 +1,120 @@
+#pragma once
+// The entity child window: the skeleton of every entity window (products,
+// manufacturers, customers, orders ...). It is bound to the shop connection
+// information, has a loading page and a working page with a docking site
+// for the window's list, editor and image panels, keeps the window's layout
+// in its form storage, and tears its controllers down before every
+// reconnect of the main connection and builds them again after it, on the
+// new connection, with the layout restored. A subclass only creates and
+// frees its controllers. GUI thread.
+//
+// Create windows with TfmChildBase::Create<T>(...). A window freed with
+// deleteLater (closing it does that) frees its controllers through the
+// subclass; one deleted directly frees the controllers it owns as children.
+
+#include "app/ChildBase.h"
+#include "foundation/Observable.h"
+#include "model/ConnectionInfoBase.h"
+#include "ui/FormStorage.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QDockWidget;
+class QStackedWidget;
+
+namespace tb {
+
+class TConnectionInfoMdiChild : public TfmChildBase, public ICiGetter {
+    Q_OBJECT
+
+public:
+    explicit TConnectionInfoMdiChild(
+        QWidget* AOwner = nullptr, const QString& ACaption = QStringLiteral("Child"));
+    TConnectionInfoBase* ConnectionInfo() const override { return Fci; }
+    TConnectionInfoBase* ci() const { return Fci; }
+
+private:
+    TConnectionInfoBase* Fci;
+};
+
+// The docking site of the working page; its arrangement is part of the
+// window's layout.
+class TDockSite : public QMainWindow, public IFormStorageClient {
+    Q_OBJECT
+
+public:
+    explicit TDockSite(QWidget* AParent = nullptr);
+    void SaveFormStorage(TFormStorage& AStorage) override;
+    void RestoreFormStorage(TFormStorage& AStorage) override;
+};
+
+class TfmSharedChild : public TConnectionInfoMdiChild {
+    Q_OBJECT
+
+public:
+    explicit TfmSharedChild(
+        QWidget* AOwner = nullptr, const QString& ACaption = QStringLiteral("Shared Child"));
+    ~TfmSharedChild() override;
+
+    bool UseSharedLookAndFeel() override { return false; }
+
+    bool IsLoading() const;
+    void SetIsLoading(bool AValue);
+
+    // Before every reconnect: loading page, layout saved, close handlers
+    // run (the window stays), controllers freed.
+    void ReleaseContent(QObject* ASender);
+    // After every reconnect: controllers created, layout restored, working page.
+    void LoadContent(QObject* ASender);
+
+    // A dock panel of the working page (owned by the docking site).
+    QDockWidget* AddDockPanel(const QString& AName, const QString& ACaption,
+        Qt::DockWidgetArea AArea = Qt::LeftDockWidgetArea);
+
+    QStackedWidget* pcMain() const { return FMain; }
+    QWidget* tsWork() const { return FWork; }
+    QWidget* tsLoad() const { return FLoad; }
+    TDockSite* dksMain() const { return FDockSite; }
+    TFormStorage& fsSharedChild();
+    QTimer* tmrHintTimer() { return &FHintTimer; }
+
+    std::function<void(TfmSharedChild* ASender)> OnShowHint;
+
+    void ReinitChildForm() override;
+
+    // The reconnect lists windows join: the running core's, unless others
+    // are set (a core that does not run the program, in tests).
+    static void SetReconnectLists(TObservable* ABefore, TObservable* AAfter);
+
+protected:
+    virtual void CreateControllers() = 0;
+    // Called before every reconnect, before the first CreateControllers and
+    // when the window goes: must accept that no controller exists.
+    virtual void FreeControllers() = 0;
+
+    void showEvent(QShowEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
+
+private:
+    void StartContent();
+    void StopContent();
+    void HintTimerTick();
+    void fsSharedChildSavePlacement();
+    void fsSharedChildRestorePlacement();
+
+    QStackedWidget* FMain;
+    QWidget* FWork;
+    QWidget* FLoad;
+    TDockSite* FDockSite;
+    std::unique_ptr<TFormStorage> FFormStorage;
+    QTimer FHintTimer;
+    bool FContentStarted = false;
+    bool FContentStopped = false;
+    bool FPlacementRestored = false;
+};
+
+}  // namespace tb

@@ -1,0 +1,820 @@
+#include "ui/SharedEditorBase.h"
+
+#include "app/HighlightControl.h"
+#include "app/MessageDialogs.h"
+#include "foundation/KqObject.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/SharedTexts.h"
+#include "model/SharedModelEditDataBase.h"
+#include "platform/widgets/SystemColors.h"
+#include "ui/FramePostChanges.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QFocusEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+namespace {
+
+TSharedEditorBase::TAccessCheck& AccessCheck()
+{
+    static TSharedEditorBase::TAccessCheck check;
+    return check;
+}
+
+QString JoinIds(const QList<int>& AIds)
+{
+    QStringList texts;
+    for (int id : AIds)
+        texts << QString::number(id);
+    return texts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+// --- TConnectionInfoFrame
+// ------------------------------------------------------
+
+TConnectionInfoFrame::TConnectionInfoFrame(QWidget* AParent)
+    : TCustomBaseFrame(AParent), Fci(FindConnectionInfo(AParent))
+{
+}
+
+// --- Errors
+// ------------------------------------------------------------------------
+
+EDeleteIncomplete::EDeleteIncomplete(
+    int ADeleted, int ARequested, QList<int> ANotDeleted, QStringList AReasons)
+    : Exception(QStringLiteral("%1 of the %2 records were deleted. These could not be deleted: "
+                               "%3.\n%4")
+                    .arg(ADeleted)
+                    .arg(ARequested)
+                    .arg(JoinIds(ANotDeleted), AReasons.join(QLatin1Char('\n')))),
+      FDeleted(ADeleted), FRequested(ARequested), FNotDeleted(std::move(ANotDeleted)),
+      FReasons(std::move(AReasons))
+{
+}
+
+EUserAccessDenied::EUserAccessDenied()
+    : Exception(SharedCV(QStringLiteral("cvAccessDeniedStr"), QStringLiteral("Access denied")))
+{
+}
+
+// --- TSharedModelEditor
+// -------------------------------------------------------------
+
+void TSharedModelEditor::Post()
+{
+    FModel->Post();
+    // The model forgets its rows after a post or a cancel: read them again,
+    // as the server has them now, so that editing goes on.
+    if (!FModel->IdList().isEmpty())
+        FModel->StartEditing();
+}
+
+void TSharedModelEditor::Cancel()
+{
+    FModel->Cancel();
+    if (!FModel->IdList().isEmpty())
+        FModel->StartEditing();
+}
+
+void TSharedModelEditor::Edit()
+{
+    FModel->StartEditing();
+    FModel->Edit();
+}
+
+void TSharedModelEditor::Insert(int AId)
+{
+    FModel->Insert(AId);
+}
+
+void TSharedModelEditor::Delete()
+{
+    const QList<int> ids = FModel->IdList();
+    QList<int> notDeleted;
+    QStringList reasons;
+    for (qsizetype start = 0; start < ids.size();
+         start += TSharedModelEditDataBase::kDeleteChunkSize) {
+        const QList<int> chunk = ids.mid(start, TSharedModelEditDataBase::kDeleteChunkSize);
+        FModel->SetIdList(chunk);
+        if (FModel->Delete())
+            continue;
+        // The chunk's script failed somewhere: one record at a time tells
+        // exactly which records cannot go (those gone already delete again
+        // as nothing).
+        for (int id : chunk) {
+            FModel->SetIdList({id});
+            if (!FModel->Delete()) {
+                notDeleted << id;
+                const QString reason = FModel->LastError();
+                if (!reasons.contains(reason))
+                    reasons << reason;
+            }
+        }
+    }
+    FModel->SetIdList(notDeleted);
+    if (!notDeleted.isEmpty())
+        throw EDeleteIncomplete(
+            int(ids.size() - notDeleted.size()), int(ids.size()), notDeleted, reasons);
+}
+
+bool TSharedModelEditor::GetModified() const
+{
+    return FModel->GetModified();
+}
+
+QList<int> TSharedModelEditor::GetIdList() const
+{
+    return FModel->IdList();
+}
+
+void TSharedModelEditor::SetIdList(const QList<int>& AIds)
+{
+    FModel->SetIdList(AIds);
+}
+
+QString TSharedModelEditor::GetIdFieldName() const
+{
+    return FModel->IdFieldName();
+}
+
+QString TSharedModelEditor::GetRecordCaption() const
+{
+    return FModel->GetRecordCaption();
+}
+
+bool TSharedModelEditor::GetIsInserting() const
+{
+    return FModel->IsInserting();
+}
+
+// --- TEditorTabSheet
+// -------------------------------------------------------------
+
+TEditorTabSheet::TEditorTabSheet(QWidget* AParent) : QWidget(AParent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+}
+
+TEditorTabSheet::~TEditorTabSheet()
+{
+    // The frames go with the sheet's widget part, after this part is gone.
+    for (QWidget* frame : std::as_const(FFrames))
+        disconnect(frame, nullptr, this, nullptr);
+    FFrames.clear();
+}
+
+void TEditorTabSheet::AddFrame(QWidget* AFrame)
+{
+    if (!AFrame || !dynamic_cast<IFrameEditor*>(AFrame) || FFrames.contains(AFrame))
+        return;
+    if (AFrame->parentWidget() != this)
+        AFrame->setParent(this);
+    layout()->addWidget(AFrame);
+    FFrames.append(AFrame);
+    if (!FMain)
+        FMain = AFrame;
+    connect(AFrame, &QObject::destroyed, this, [this](QObject* AGone) { FrameGone(AGone); });
+}
+
+void TEditorTabSheet::SetSubPageControl(TEditorPageControl* AControl)
+{
+    FSubPageControl = AControl;
+    AddFrame(AControl);
+}
+
+void TEditorTabSheet::childEvent(QChildEvent* AEvent)
+{
+    QWidget::childEvent(AEvent);
+    if (AEvent->type() == QEvent::ChildRemoved)
+        FrameGone(AEvent->child());
+}
+
+void TEditorTabSheet::FrameGone(QObject* AFrame)
+{
+    const qsizetype index = FFrames.indexOf(static_cast<QWidget*>(AFrame));
+    if (index < 0)
+        return;
+    FFrames.removeAt(index);
+    if (FMain == AFrame)
+        FMain = FFrames.isEmpty() ? nullptr : FFrames.first();
+    if (FWithError == AFrame)
+        FWithError = nullptr;
+    if (FSubPageControl == AFrame)
+        FSubPageControl = nullptr;
+}
+
+IFrameEditor* TEditorTabSheet::MainFrameEditor() const
+{
+    return dynamic_cast<IFrameEditor*>(FMain);
+}
+
+IFrameEditor* TEditorTabSheet::FrameEditorWithError() const
+{
+    return dynamic_cast<IFrameEditor*>(FWithError);
+}
+
+void TEditorTabSheet::Edit(const QList<int>& AIdList)
+{
+    FIsActivated = true;
+    for (QWidget* frame : QList<QWidget*>(FFrames))
+        dynamic_cast<IFrameEditor*>(frame)->Edit(AIdList);
+}
+
+void TEditorTabSheet::InitEdit(bool AIsInsert)
+{
+    FIsActivated = AIsInsert;
+    if (FSubPageControl)
+        FSubPageControl->InitEdit(AIsInsert);
+}
+
+bool TEditorTabSheet::FieldsAreFilledCorrectly()
+{
+    if (!FIsActivated)
+        return true;
+    FWithError = nullptr;
+    bool result = true;
+    for (QWidget* frame : QList<QWidget*>(FFrames)) {
+        if (!dynamic_cast<IFrameEditor*>(frame)->FieldsAreFilledCorrectly()) {
+            if (result)
+                FWithError = frame;
+            result = false;
+        }
+    }
+    return result;
+}
+
+void TEditorTabSheet::ClearFieldErrorsHighLight()
+{
+    for (QWidget* frame : QList<QWidget*>(FFrames))
+        dynamic_cast<IFrameEditor*>(frame)->ClearFieldErrorsHighLight();
+}
+
+void TEditorTabSheet::SaveControlStates()
+{
+    for (QWidget* frame : QList<QWidget*>(FFrames))
+        dynamic_cast<IFrameEditor*>(frame)->SaveControlStates();
+}
+
+void TEditorTabSheet::RestoreControlStates()
+{
+    for (QWidget* frame : QList<QWidget*>(FFrames))
+        dynamic_cast<IFrameEditor*>(frame)->RestoreControlStates();
+}
+
+void TEditorTabSheet::SetFocusForFieldWithError(QString& AMessage)
+{
+    AMessage.clear();
+    if (!FFrames.isEmpty() && FWithError)
+        FrameEditorWithError()->SetFocusForFieldWithError(AMessage);
+}
+
+void TEditorTabSheet::SetFocusInEditor(bool AGotoStart)
+{
+    if (IFrameEditor* main = MainFrameEditor())
+        main->SetFocusInEditor(AGotoStart);
+}
+
+// --- TEditorPageControl
+// -------------------------------------------------------------
+
+TEditorPageControl::TEditorPageControl(QWidget* AOwner, TPageChanging AOnPageChanging, bool AIsRoot)
+    : QTabWidget(AOwner), FOnPageChanging(std::move(AOnPageChanging)), FIsRoot(AIsRoot)
+{
+    setObjectName(AIsRoot ? QStringLiteral("PageControl") : QStringLiteral("SubPageControl"));
+    setDocumentMode(true);
+    // The tabs show only once there are two pages.
+    setTabBarAutoHide(true);
+    connect(this, &QTabWidget::currentChanged, this, [this](int AIndex) {
+        if (FQuiet == 0 && FOnPageChanging)
+            FOnPageChanging(this, widget(AIndex));
+    });
+}
+
+TEditorTabSheet* TEditorPageControl::Sheet(int AIndex) const
+{
+    return qobject_cast<TEditorTabSheet*>(widget(AIndex));
+}
+
+TEditorTabSheet* TEditorPageControl::ActiveSheet() const
+{
+    return qobject_cast<TEditorTabSheet*>(currentWidget());
+}
+
+void TEditorPageControl::ActivateQuietly(QWidget* APage)
+{
+    ++FQuiet;
+    const TScopeExit restore([this] { --FQuiet; });
+    setCurrentWidget(APage);
+}
+
+bool TEditorPageControl::FieldsAreFilledCorrectly()
+{
+    FLastErrorMessage.clear();
+    FTabSheetWithError = nullptr;
+    bool result = true;
+    // Every page is asked, so that each shown page highlights its errors.
+    for (int i = 0; i < count(); ++i) {
+        TEditorTabSheet* sheet = Sheet(i);
+        if (sheet && !sheet->FieldsAreFilledCorrectly() && result) {
+            result = false;
+            FTabSheetWithError = sheet;
+        }
+    }
+    if (!result && FIsRoot) {
+        ActivateQuietly(FTabSheetWithError);
+        FTabSheetWithError->SetFocusForFieldWithError(FLastErrorMessage);
+    }
+    return result;
+}
+
+void TEditorPageControl::ClearFieldErrorsHighLight()
+{
+    for (int i = 0; i < count(); ++i)
+        if (TEditorTabSheet* sheet = Sheet(i))
+            sheet->ClearFieldErrorsHighLight();
+}
+
+void TEditorPageControl::SetFocusInEditor(bool AGotoStart)
+{
+    if (AGotoStart && count() > 0)
+        setCurrentIndex(0);
+    if (TEditorTabSheet* sheet = ActiveSheet())
+        sheet->SetFocusInEditor(AGotoStart);
+}
+
+void TEditorPageControl::SetFocusForFieldWithError(QString& AMessage)
+{
+    AMessage.clear();
+    if (FTabSheetWithError) {
+        ActivateQuietly(FTabSheetWithError);
+        FTabSheetWithError->SetFocusForFieldWithError(AMessage);
+    }
+}
+
+void TEditorPageControl::Edit(const QList<int>& AIdList)
+{
+    if (TEditorTabSheet* sheet = ActiveSheet())
+        sheet->Edit(AIdList);
+}
+
+void TEditorPageControl::SaveControlStates()
+{
+    if (TEditorTabSheet* sheet = ActiveSheet())
+        sheet->SaveControlStates();
+}
+
+void TEditorPageControl::RestoreControlStates()
+{
+    if (TEditorTabSheet* sheet = ActiveSheet())
+        sheet->RestoreControlStates();
+}
+
+void TEditorPageControl::InitEdit(bool AIsInsert)
+{
+    for (int i = 0; i < count(); ++i)
+        if (TEditorTabSheet* sheet = Sheet(i))
+            sheet->InitEdit(AIsInsert);
+}
+
+bool TEditorPageControl::NextPage()
+{
+    return MovePage(1);
+}
+
+bool TEditorPageControl::PrevPage()
+{
+    return MovePage(-1);
+}
+
+bool TEditorPageControl::MovePage(int AStep)
+{
+    if (TEditorTabSheet* sheet = ActiveSheet(); sheet && sheet->SubPageControl()) {
+        if (AStep > 0 ? sheet->SubPageControl()->NextPage() : sheet->SubPageControl()->PrevPage())
+            return true;
+    }
+    const int pages = count();
+    if (pages == 0)
+        return false;
+    const int current = currentIndex();
+    for (int step = 1; step < pages || (step == pages && FIsRoot); ++step) {
+        int index = current + AStep * step;
+        if (!FIsRoot && (index < 0 || index >= pages))
+            return false;
+        index = ((index % pages) + pages) % pages;
+        if (index == current)
+            return false;
+        if (isTabVisible(index) && isTabEnabled(index)) {
+            setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- TSharedEditorBase
+// ------------------------------------------------------------------
+
+TSharedEditorBase::TSharedEditorBase(QWidget* AParent) : TConnectionInfoFrame(AParent)
+{
+    setMinimumSize(320, 240);
+}
+
+TSharedEditorBase::~TSharedEditorBase()
+{
+    FSharedModelEditor.reset();
+    TControllerShortCut::Instance().Unsubscribe(this);
+    delete FFramePostChanges;
+    FFramePostChanges = nullptr;
+}
+
+void TSharedEditorBase::SetAccessCheck(TAccessCheck ACheck)
+{
+    AccessCheck() = std::move(ACheck);
+}
+
+void TSharedEditorBase::DoFrameCreated()
+{
+    TConnectionInfoFrame::DoFrameCreated();
+    setMinimumSize(320, 240);
+}
+
+void TSharedEditorBase::SetUpEditor(bool ADialogMode, TImageLoadEvent AOnImageLoad)
+{
+    QString name = MetaClassName(this);
+    if (!name.isEmpty())
+        name.remove(0, 1);
+    setObjectName(name);
+    FSharedModelEditor = CreateModelEditor();
+
+    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
+    if (!layout) {
+        delete this->layout();
+        layout = new QVBoxLayout(this);
+    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!ADialogMode)
+        FFramePostChanges = TFramePostChanges::CreateFrame(
+            this, this, [this](bool AApply) { PostOrCancel(AApply); },
+            [this](bool& ACanPost) { CanPostChangesQuery(ACanPost); });
+
+    TControllerShortCut::Instance().Subscribe(
+        this, this, TShortCutType::sctPost | TShortCutType::sctPageNav);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colors::clBtnFace);
+    setPalette(colours);
+
+    DisablePageChange = 0;
+    FPageControl = new TEditorPageControl(
+        this, [this](TEditorPageControl* ASender, QWidget* APage) { PageChanging(ASender, APage); },
+        true);
+    layout->insertWidget(0, FPageControl, 1);
+    ShowNoData(true);
+
+    ShortCutCancelCallback = nullptr;
+    OnImageLoad = std::move(AOnImageLoad);
+    FAllowFocusing = true;
+}
+
+void TSharedEditorBase::ShowNoData(bool AShow)
+{
+    if (AShow) {
+        if (!FDisablePanel) {
+            FDisablePanel = new QLabel(SharedCV(QStringLiteral("cvNoDataToDisplay")), this);
+            FDisablePanel->setObjectName(QStringLiteral("DisablePanel"));
+            FDisablePanel->setAlignment(Qt::AlignCenter);
+            qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, FDisablePanel, 1);
+        }
+        FPageControl->hide();
+        FDisablePanel->show();
+    } else {
+        // The panel exists only while it is shown.
+        delete FDisablePanel;
+        FDisablePanel = nullptr;
+        FPageControl->show();
+    }
+}
+
+bool TSharedEditorBase::Modified() const
+{
+    return FSharedModelEditor && FSharedModelEditor->GetModified();
+}
+
+QList<int> TSharedEditorBase::IdList() const
+{
+    return FSharedModelEditor ? FSharedModelEditor->GetIdList() : QList<int>{};
+}
+
+QString TSharedEditorBase::IdFieldName() const
+{
+    return FSharedModelEditor ? FSharedModelEditor->GetIdFieldName() : QString();
+}
+
+bool TSharedEditorBase::IsUserAccessGranted(bool ARaiseException)
+{
+    const bool granted = !AccessCheck() || AccessCheck()(GetUserAccessPermissionId());
+    if (!granted && ARaiseException)
+        throw EUserAccessDenied();
+    return granted;
+}
+
+bool TSharedEditorBase::Edit(const QList<int>& AIdList)
+{
+    // The record being left keeps its changes unless they could be posted.
+    if (Modified() && !ApplyChanges())
+        return false;
+    FPageControl->ClearFieldErrorsHighLight();
+    FSharedModelEditor->SetIdList(AIdList);
+    DoEdit();
+    return true;
+}
+
+void TSharedEditorBase::Insert()
+{
+    FPageControl->ClearFieldErrorsHighLight();
+    DoInsert();
+}
+
+void TSharedEditorBase::DoEdit()
+{
+    if (!FSharedModelEditor->GetIdList().isEmpty()) {
+        FPageControl->InitEdit(false);
+        FSharedModelEditor->Edit();
+        ShowNoData(false);
+        RefreshActiveTab();
+    } else {
+        ShowNoData(true);
+    }
+    UpdateCaptionLater();
+}
+
+void TSharedEditorBase::DoInsert()
+{
+    // Every tab counts as shown: a new record is checked on all of them.
+    FPageControl->InitEdit(true);
+    FSharedModelEditor->Insert(-1);
+    ShowNoData(false);
+    RefreshActiveTab();
+    UpdateCaptionLater();
+}
+
+void TSharedEditorBase::DoDelete(bool, bool& AExecuted)
+{
+    AExecuted = false;
+    FSharedModelEditor->Delete();
+    AExecuted = true;
+}
+
+void TSharedEditorBase::Delete(bool AConfirmation, bool& AExecuted)
+{
+    AExecuted = false;
+    if (!FSharedModelEditor->GetIdList().isEmpty() && IsUserAccessGranted(true))
+        DoDelete(AConfirmation, AExecuted);
+}
+
+bool TSharedEditorBase::ApplyChanges()
+{
+    FPageControl->ClearFieldErrorsHighLight();
+    if (!Modified())
+        return true;
+    // A user without the right loses the changes.
+    return PostOrCancel(IsUserAccessGranted(false));
+}
+
+void TSharedEditorBase::CancelChanges()
+{
+    FPageControl->ClearFieldErrorsHighLight();
+    if (Modified())
+        PostOrCancel(false);
+}
+
+void TSharedEditorBase::ShowWarningBalloon(const QString& AText)
+{
+    FAllowFocusing = false;
+    const TScopeExit allow([this] { FAllowFocusing = true; });
+    ShowHintWarning(this, QString(), AText, false, 5);
+}
+
+bool TSharedEditorBase::PostOrCancel(bool AApply)
+{
+    if (!Modified())
+        return !AApply;
+    BeforeApplyChanges();
+    bool result = false;
+    {
+        const TScopeExit after([this] { AfterApplyChanges(); });
+        FPageControl->SaveControlStates();
+        const bool inserting = FSharedModelEditor->GetIsInserting();
+        if (AApply) {
+            if (FPageControl->FieldsAreFilledCorrectly()) {
+                FSharedModelEditor->Post();
+                result = true;
+            } else {
+                ShowDockPanel();
+                ShowWarningBalloon(FPageControl->LastErrorMessage());
+            }
+        } else {
+            FPageControl->ClearFieldErrorsHighLight();
+            FSharedModelEditor->Cancel();
+            result = true;
+        }
+        if (result) {
+            if (ChangesCallBack)
+                ChangesCallBack(AApply, inserting);
+            // The shown tab shows the record as it is now.
+            RefreshActiveTab();
+            FPageControl->RestoreControlStates();
+        }
+        if (FFramePostChanges)
+            FFramePostChanges->UpdateVisibility();
+        UpdateCaptionLater();
+    }
+    return result;
+}
+
+void TSharedEditorBase::CanPostChangesQuery(bool& ACanPost)
+{
+    if (Modified() && !IsUserAccessGranted(false))
+        CancelChanges();
+    ACanPost = Modified();
+}
+
+void TSharedEditorBase::ShowDockPanel()
+{
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* dock = qobject_cast<QDockWidget*>(up)) {
+            dock->show();
+            dock->raise();
+            return;
+        }
+    }
+}
+
+void TSharedEditorBase::ShowEditor(const QString& AHint)
+{
+    ShowDockPanel();
+    if (FPageControl->count() > 0)
+        FPageControl->setCurrentIndex(0);
+    SetFocusInEditor(true);
+    HighlightControl(this, 1, 300, Qt::red);
+    if (!AHint.trimmed().isEmpty())
+        ShowWarningBalloon(AHint);
+}
+
+void TSharedEditorBase::FocusTab(const QString& ATabName)
+{
+    for (int i = 0; i < FPageControl->count(); ++i) {
+        if (FPageControl->widget(i)->objectName() == ATabName) {
+            FPageControl->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TSharedEditorBase::SetFocusInEditor(bool AGotoStart)
+{
+    FPageControl->SetFocusInEditor(AGotoStart);
+}
+
+void TSharedEditorBase::SubscribeControlForEditorShortCuts(
+    QWidget* AWinControl, TShortCutTypes AShortCutTypes)
+{
+    TControllerShortCut::Instance().Subscribe(AWinControl, this, AShortCutTypes);
+}
+
+void TSharedEditorBase::LoadImage()
+{
+    if (!OnImageLoad || !LoadImages)
+        return;
+    if (FSharedModelEditor->GetIdList().size() == 1)
+        LoadImageOfSingleRecord();
+    else
+        OnImageLoad(QString(), QString());
+}
+
+TEditorTabSheet* TSharedEditorBase::AddTab(const QString& ACaption, const QString& AImageResName,
+    TEditorPageControl* APageControl, int APageIndex)
+{
+    TEditorPageControl* pages = APageControl ? APageControl : FPageControl;
+    ++DisablePageChange;
+    const TScopeExit allow([this] { --DisablePageChange; });
+    auto* sheet = new TEditorTabSheet(pages);
+    QIcon icon;
+    if (!AImageResName.isEmpty())
+        icon = QIcon(QStringLiteral(":/") + AImageResName);
+    if (APageIndex >= 0)
+        pages->insertTab(APageIndex, sheet, icon, ACaption);
+    else
+        pages->addTab(sheet, icon, ACaption);
+    if (pages->count() == 1)
+        pages->setCurrentIndex(0);
+    return sheet;
+}
+
+void TSharedEditorBase::PageChanging(TEditorPageControl*, QWidget* ANewPage)
+{
+    auto* sheet = qobject_cast<TEditorTabSheet*>(ANewPage);
+    if (DisablePageChange > 0 || !sheet)
+        return;
+    ++DisablePageChange;
+    const TScopeExit allow([this] { --DisablePageChange; });
+    EditTab(sheet);
+}
+
+void TSharedEditorBase::RefreshActiveTab()
+{
+    if (DisablePageChange > 0)
+        return;
+    if (TEditorTabSheet* sheet = FPageControl->ActiveSheet()) {
+        ++DisablePageChange;
+        const TScopeExit allow([this] { --DisablePageChange; });
+        EditTab(sheet);
+    }
+}
+
+void TSharedEditorBase::EditTab(TEditorTabSheet* ATabSheet)
+{
+    ATabSheet->Edit(FSharedModelEditor->GetIdList());
+}
+
+void TSharedEditorBase::UpdateCaptionLater()
+{
+    QTimer::singleShot(100, this, [this] { UpdateCaption(); });
+}
+
+void TSharedEditorBase::UpdateCaption()
+{
+    try {
+        FRecordCaption = FDisablePanel ? QString() : FSharedModelEditor->GetRecordCaption();
+        SetParentCaption(CaptionInfo(), FRecordCaption);
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("TSharedEditorBase.UpdateCaption"));
+    }
+}
+
+void TSharedEditorBase::ShortCutPost()
+{
+    if (!Modified() || !IsUserAccessGranted(false))
+        return;
+    FSavedFocus1 = QApplication::focusWidget();
+    FSavedFocus2 = FSavedFocus1 ? FSavedFocus1->parentWidget() : nullptr;
+    FSavedFocus3 = FSavedFocus2 ? FSavedFocus2->parentWidget() : nullptr;
+    if (FAllowFocusing && isVisible() && isEnabled())
+        setFocus();
+    if (PostOrCancel(true)) {
+        QTimer::singleShot(100, this, [this] {
+            for (const QPointer<QWidget>& target : {FSavedFocus1, FSavedFocus2, FSavedFocus3}) {
+                if (target && target->isVisible() && target->isEnabled()) {
+                    target->setFocus();
+                    if (target->hasFocus())
+                        return;
+                }
+            }
+        });
+    }
+}
+
+void TSharedEditorBase::ShortCutCancel()
+{
+    CancelChanges();
+    if (ShortCutCancelCallback)
+        ShortCutCancelCallback();
+}
+
+void TSharedEditorBase::ShortCutNextPage()
+{
+    FPageControl->NextPage();
+    SetFocusInEditor(false);
+}
+
+void TSharedEditorBase::ShortCutPrevPage()
+{
+    FPageControl->PrevPage();
+    SetFocusInEditor(false);
+}
+
+void TSharedEditorBase::SaveFormStorage(TFormStorage& AStorage)
+{
+    AStorage.WriteValue(objectName() + QStringLiteral(".ActivePage"), FPageControl->currentIndex());
+}
+
+void TSharedEditorBase::RestoreFormStorage(TFormStorage& AStorage)
+{
+    const int page = AStorage.ReadInteger(objectName() + QStringLiteral(".ActivePage"), -1);
+    if (page >= 0 && page < FPageControl->count())
+        FPageControl->setCurrentIndex(page);
+}
+
+}  // namespace tb
