@@ -2,8 +2,8 @@
 
 #include "app/BigButtonManager.h"
 #include "app/Constants.h"
-#include "foundation/InternetUtils.h"
 #include "foundation/LogFacade.h"
+#include "platform/curl/InternetUtils.h"
 #include "platform/widgets/GradientPanel.h"
 
 #include <QtGui/QAction>
