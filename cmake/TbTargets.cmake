@@ -12,6 +12,21 @@ set(TB_QT_DEFINITIONS
 
 set(TB_WARNINGS -Wall -Wextra -Wpedantic)
 
+# The subsystem folders of src/, lowest first (src/CMakeLists.txt adds those
+# that have code). The wrappers of third-party libraries (platform/libdw, curl,
+# botan) come after the foundation, which links Qt Core alone.
+set(TB_SUBSYSTEMS
+  platform foundation platform/libdw platform/curl platform/botan
+  settings db model app ui products catalog orders
+  importexport sources connsetup transfer access sqltools automation plugins)
+# The library names a dependency may give before their folder has code:
+# tb_<folder> of every subsystem, the widget stand-ins and the second program.
+set(TB_PLANNED_LIBRARIES tb_platform_widgets tb_panehost)
+foreach(folder IN LISTS TB_SUBSYSTEMS)
+  string(REPLACE "/" "_" name "tb_${folder}")
+  list(APPEND TB_PLANNED_LIBRARIES ${name})
+endforeach()
+
 set(TB_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer)
 
@@ -35,11 +50,25 @@ function(_tb_common target)
 endfunction()
 
 # Our own libraries (tb_*) join the build only once their folder has code:
-# a dependency on one that does not exist yet is dropped, not linked as -ltb_x.
+# a dependency on a planned library whose folder has no code yet is dropped,
+# not linked as -ltb_x. Any other tb_ name that is no target fails the
+# configure: a misspelling, or a library defined later (a higher one).
 function(_tb_existing_deps out)
   set(result)
   foreach(dep IN LISTS ARGN)
     if(dep MATCHES "^tb_" AND NOT TARGET ${dep})
+      if(NOT dep IN_LIST TB_PLANNED_LIBRARIES)
+        message(FATAL_ERROR "Dependency ${dep}: no library of that name (misspelt?)")
+      endif()
+      string(REGEX REPLACE "^tb_" "" folder ${dep})
+      if(NOT IS_DIRECTORY ${TB_SRC_ROOT}/${folder})
+        string(REPLACE "_" "/" folder ${folder})
+      endif()
+      file(GLOB_RECURSE code ${TB_SRC_ROOT}/${folder}/*.cpp)
+      if(code)
+        message(FATAL_ERROR
+          "Dependency ${dep}: its folder has code but no library yet (a higher library?)")
+      endif()
       continue()
     endif()
     list(APPEND result ${dep})

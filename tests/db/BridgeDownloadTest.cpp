@@ -9,6 +9,7 @@
 #include "support/BridgeTestEnv.h"
 #include "support/PrivateBridge.h"
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -307,13 +308,9 @@ TEST(BridgeDownloadCancel, CancelPostsToTheCancelLink)
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
+bool waitFor(const std::function<bool()>& done, int ms = test::kWaitMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QThread::msleep(20);
-    return done();
+    return test::WaitUntil(done, ms);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/BridgeTestEnv.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -147,10 +148,15 @@ TEST(Processes, TerminateChildProcessesEndsTheWholeTree)
 {
     QProcess parent;
     // A shell whose child shell runs a sleep: two levels below the parent.
+    // Each shell says so once its child is forked.
     parent.start(QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("sh -c 'sleep 60 & wait' & echo started; wait")});
-    ASSERT_TRUE(parent.waitForReadyRead(5000));
-    QThread::msleep(300);
+        {QStringLiteral("-c"),
+            QStringLiteral("sh -c 'sleep 60 & echo inner; wait' & echo started; wait")});
+    QByteArray said;
+    QDeadlineTimer deadline(30000);
+    while (!said.contains("inner") && !deadline.hasExpired() && parent.waitForReadyRead(1000))
+        said += parent.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("inner")) << said.toStdString();
     TerminateChildProcesses(parent.processId());
     EXPECT_TRUE(parent.waitForFinished(5000)) << "the shell still waits for its children";
 }

@@ -3,6 +3,7 @@
 
 #include "foundation/Observable.h"
 #include "foundation/PubSubEntityChange.h"
+#include "support/WaitUntil.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -20,11 +21,7 @@ namespace {
 
 void Spin(int AMs)
 {
-    QDeadlineTimer deadline(AMs);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test::SpinFor(AMs);
 }
 
 class Listener : public QObject {
@@ -63,7 +60,7 @@ TEST(PubSubEntityChange, QuickPublishesArriveOnceTogetherAfterTheLast)
     const qint64 last = clock.elapsed();
     Spin(150);
     EXPECT_TRUE(listener.Deliveries.isEmpty()) << "still gathering";
-    Spin(400);
+    test::SpinUntil([&] { return !listener.Deliveries.isEmpty(); });
     ASSERT_EQ(listener.Deliveries.size(), 1);
     EXPECT_EQ(listener.Deliveries[0], TEntityChanges({1, 2, 3}));
     EXPECT_GE(listener.At[0] - last, 200);
@@ -137,7 +134,7 @@ TEST(PubSubEntityChange, DestroyedSubscriberIsNeverCalled)
     hub.Publish({1});
     gone.reset();  // while a delivery is pending
     EXPECT_EQ(hub.SubscriberCount(), 1);
-    Spin(400);
+    test::SpinUntil([&] { return !stays.Deliveries.isEmpty(); });
     EXPECT_EQ(stays.Deliveries.size(), 1);
 
     // Destroyed by an earlier subscriber during the delivery itself.
@@ -163,7 +160,7 @@ TEST(PubSubEntityChange, ARaisingSubscriberStopsTheDeliveryAndThePendingSetIsCle
     EXPECT_TRUE(hub.PendingChanges().IsEmpty());
     // From the timer, the error is logged instead and does not escape.
     hub.Publish({1});
-    Spin(400);
+    test::SpinUntil([&] { return first.Deliveries.size() >= 2; });
     EXPECT_EQ(first.Deliveries.size(), 2);
     EXPECT_TRUE(hub.PendingChanges().IsEmpty());
 }

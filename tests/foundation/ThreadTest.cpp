@@ -3,6 +3,7 @@
 // delayed calls, singletons and the non-stopping assertion.
 
 #include "FakeServices.h"
+#include "support/WaitUntil.h"
 
 #include "foundation/ExecuteWithDelay.h"
 #include "foundation/KqAssert.h"
@@ -25,26 +26,9 @@ namespace tb {
 
 namespace {
 
-// Runs the main thread's event loop until APredicate holds or AMs pass.
-bool SpinUntil(const std::function<bool()>& APredicate, int AMs = 5000)
-{
-    QDeadlineTimer deadline(AMs);
-    while (!APredicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Objects freed with deleteLater outside any event loop, as a
-        // running program's loop would.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-void SpinFor(int AMs)
-{
-    SpinUntil([] { return false; }, AMs);
-}
+using test::SpinFor;
+using test::SpinUntil;
+using test::WaitUntil;
 
 // A worker whose body is a function of the thread itself.
 class LambdaThread : public TAdvThread {
@@ -68,8 +52,7 @@ TEST(KqThread, SleepEndsSoonAfterTerminate)
     QElapsedTimer clock;
     clock.start();
     thread.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(thread.IsWorking());
+    EXPECT_TRUE(WaitUntil([&] { return thread.IsWorking(); }));
     thread.Terminate();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(5000)));
     EXPECT_EQ(result, 0);
@@ -105,10 +88,17 @@ TEST(KqThread, SleepAndWaitResults)
 TEST(KqThread, WaitGivesUpWhenTerminated)
 {
     std::atomic<int> result{-1};
-    LambdaThread thread(
-        [&](LambdaThread& self) { result = self.HWait([] { return false; }) ? 1 : 0; });
+    std::atomic<bool> waiting{false};
+    LambdaThread thread([&](LambdaThread& self) {
+        result = self.HWait([&] {
+            waiting = true;
+            return false;
+        })
+            ? 1
+            : 0;
+    });
     thread.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
     thread.Terminate();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(5000)));
     EXPECT_EQ(result, 0);
@@ -150,8 +140,7 @@ TEST(KqThread, SynchronizeOfATerminatedWorkerDoesNotHangTheMainThread)
         result = self.HSynchronize([&] { ran = true; }) ? 1 : 0;
     });
     thread.start();
-    while (!waiting)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
     thread.Terminate();
     ASSERT_TRUE(thread.wait(QDeadlineTimer(5000)));
     EXPECT_EQ(result, 0);
@@ -195,16 +184,21 @@ TEST(KqThreadShutdown, StopsAndJoinsRegisteredWorkers)
             QTemporaryDir dir;
             TLog log(QStringLiteral(".log"), QString(), dir.path());
             std::vector<std::unique_ptr<LambdaThread>> workers;
+            std::atomic<int> written{0};
             for (int i = 0; i < 4; ++i) {
-                workers.push_back(std::make_unique<LambdaThread>([&log, i](LambdaThread& self) {
-                    int n = 0;
-                    while (self.HSleep(5))
-                        log.Write(QStringLiteral("worker %1 entry %2").arg(i).arg(n++));
-                }));
+                workers.push_back(
+                    std::make_unique<LambdaThread>([&log, &written, i](LambdaThread& self) {
+                        int n = 0;
+                        while (self.HSleep(5)) {
+                            log.Write(QStringLiteral("worker %1 entry %2").arg(i).arg(n++));
+                            ++written;
+                        }
+                    }));
                 workers.back()->start();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const bool allRunning = RunningAdvThreadCount() == 4;
+            // All four run and have written a few entries each.
+            const bool allRunning = WaitUntil([&] { return RunningAdvThreadCount() == 4; })
+                && WaitUntil([&] { return written.load() >= 12; });
             const int left = ShutdownThreads(std::chrono::milliseconds(3000));
             bool stopped = true;
             for (const auto& w : workers)
@@ -236,7 +230,7 @@ TEST(KqThreadShutdown, GivesUpOnAStubbornWorkerAfterTheTimeout)
             });
             polite.start();
             stubborn.start();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            WaitUntil([] { return RunningAdvThreadCount() == 2; });
             QElapsedTimer clock;
             clock.start();
             const int left = ShutdownThreads(std::chrono::milliseconds(200));

@@ -3,6 +3,7 @@
 // every option of the store connection's.
 #include "ModelTestSupport.h"
 #include "platform/PlatformTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "model/TbThreadQuery.h"
 
@@ -102,9 +103,7 @@ TEST_F(ThreadQueryTest, WithoutRunOnceTheActionRepeatsUntilTerminated)
     thread.SetQueryAction(qaExecute);
     thread.SetInterval(20);
     thread.start();
-    QDeadlineTimer deadline(10000);
-    while (Quantity() < 3 && !deadline.hasExpired())
-        QThread::msleep(10);
+    test::WaitUntil([&] { return Quantity() >= 3; });
     EXPECT_GE(Quantity(), 3);
     thread.Terminate();
     EXPECT_TRUE(thread.wait(QDeadlineTimer(2000)));
