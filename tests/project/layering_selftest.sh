@@ -7,11 +7,13 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 make_tree() {
-  rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/app" "$tmp/src/platform/widgets"
+  rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/app" "$tmp/src/ui" \
+    "$tmp/src/platform/widgets"
   echo '#include <QtCore/QString>' > "$tmp/src/foundation/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/db/Ok.h"
   echo '#include <QWidget>'        > "$tmp/src/app/Ok.h"
   echo '#include <QtWidgets/QWidget>' > "$tmp/src/platform/widgets/Grid.h"
+  printf '%s\n' '#include "app/Ok.h"' '#include <QtWidgets/QWidget>' > "$tmp/src/ui/Ok.h"
   printf '%s\n' '#include <QtCore/QString>' 'class QWidget;' 'namespace tb {' 'class TOk {};' \
     'namespace { const char* text = "}"; }' '}  // namespace tb' 'int main() { return 0; }' \
     > "$tmp/src/app/Ok.cpp"
@@ -24,6 +26,7 @@ if ! bash "$check" "$tmp/src" >/dev/null; then echo "clean tree was rejected"; f
 bad_cases=(
   'foundation/Bad.h|#include "db/Ok.h"'
   'db/Bad.cpp|#include "app/Ok.h"'
+  'app/Bad.h|#include "ui/Ok.h"'
   'db/Bad.h|#include <QWidget>'
   'foundation/Bad.h|#include <QtGui/QImage>'
   'db/Bad.h|#include <qpainter.h>'
