@@ -1,5 +1,7 @@
 #include "model/SharedModelGetDataBase.h"
 
+#include "model/FilterByTextOnField.h"
+
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"
@@ -95,6 +97,14 @@ void TSharedModelGetDataBase::AddFilterConditions(TSelectSQLBuilder& ABuilder)
         ABuilder.AddWhereCondition(
             FFilterByExternalIds.Condition(ABuilder.mtf(GetExternalIdFieldName())));
     for (const auto& filter : FFilters) {
+        const auto* text = dynamic_cast<const TFilterByTextOnField*>(filter.get());
+        // Only a column the model fetches is searched; its expression is the model's own.
+        if (text && text->CanApply() && FDataFields.contains(text->FieldName())) {
+            const QString expression = GetFieldExpression(ABuilder, text->FieldName());
+            if (!expression.isEmpty())
+                ABuilder.AddWhereCondition(text->Condition(expression, ABuilder.Renderer()));
+            continue;
+        }
         const auto* onField = dynamic_cast<const TFilterByIdOnField*>(filter.get());
         if (onField == nullptr || !onField->CanApply() || onField->FieldName().isEmpty())
             continue;

@@ -79,7 +79,6 @@ const MissingLine kMissing[] = {
     {"Table [%1product_recurring] required field not found: store_id", true},
     {"Required table not found: %1profile", true},
     {"Required table not found: %1profile_description", true},
-    {"Table [%1setting] required field not found: group", true},
 };
 
 QStringList Expected(OpenCart AFixture, const QString& APrefix)

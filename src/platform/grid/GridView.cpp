@@ -567,7 +567,19 @@ bool TTbGridDBTableView::DropRowsAt(int ATargetRow)
 
 void TTbGridDBTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    if (onCanFocusRecord_ && !refocusing_ && previous.isValid() && current.isValid()
+        && current.row() != previous.row() && !onCanFocusRecord_(previous.row(), current.row())) {
+        // Put the focus back on the row that may not be left.
+        QTableView::currentChanged(current, previous);
+        refocusing_ = true;
+        selectionModel()->setCurrentIndex(
+            previous, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        refocusing_ = false;
+        return;
+    }
     QTableView::currentChanged(current, previous);
+    if (refocusing_)
+        return;
     if (current.row() != previous.row())
         emit focusedRowChanged(current.isValid() ? current.row() : -1);
 }

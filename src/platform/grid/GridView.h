@@ -115,6 +115,12 @@ public:
     void StartRowDrag();
     bool DropRowsAt(int ATargetRow);
 
+    // Asked before the focus moves to another row; false keeps it where it is.
+    void SetOnCanFocusRecord(std::function<bool(int AFrom, int ATo)> AHandler)
+    {
+        onCanFocusRecord_ = std::move(AHandler);
+    }
+
     // The next right-button release is not handed on (a popup menu that a
     // press opened already).
     void SwitchOffMouseRightButtonUpMessage() { skipRightButtonUp_ = true; }
@@ -148,6 +154,8 @@ private:
     bool columnSorting_ = true;
     bool skipRightButtonUp_ = false;
     std::function<bool(TTbGridColumn*)> onHeaderClick_;
+    std::function<bool(int, int)> onCanFocusRecord_;
+    bool refocusing_ = false;
     bool dragReorder_ = false;
     QList<qint64> FDragIdList;
     int FMoveFromIndex = -1;

@@ -1,0 +1,309 @@
+// The grid of an entity list over the product read model of a generated
+// 1M-product shop, every row shown (the page size "ALL"): opening the list
+// (its count and first block), scrolling to the middle and jumping to the
+// last row, each against the bare statements of the same rows run on the
+// same session in the same run; the counters are the ratios. The memory the
+// process gains while the list is opened and scrolled end to end is measured
+// over 100k rows and over 1M rows of the same shop: it must stay flat,
+// since the grid keeps only a bounded cache of blocks.
+#include "ModelBenchShop.h"
+#include "ShopBenchMain.h"
+
+#include "db/SelectSQLBuilder.h"
+#include "model/OCModelGetDataBase.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+#include <stdexcept>
+
+namespace tb {
+
+using namespace tb::bench;
+
+namespace {
+
+// The catalogue's product list, optionally kept to the first AUpTo ids.
+class ProductList : public TOCModelGetDataBase {
+public:
+    explicit ProductList(QObject* AOwner) : TOCModelGetDataBase(AOwner) { }
+    static inline int UpTo = 0;
+
+protected:
+    QString GetMainTableName() const override { return ci().tnProduct(); }
+    QString GetIdFieldName() const override { return ci().fnProduct_ProductId(); }
+    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override
+    {
+        if (AField == ci().fnProductDescription_Name())
+            return AddLanguageFieldJoin(ABuilder, AField, ci().tnProductDescription(),
+                QStringLiteral("pd"), ci().fnProductDescription_ProductId(),
+                ci().fnProductDescription_LanguageId());
+        return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+    }
+    void AddFilterConditions(TSelectSQLBuilder& ABuilder) override
+    {
+        TOCModelGetDataBase::AddFilterConditions(ABuilder);
+        if (UpTo > 0)
+            ABuilder.AddWhereCondition(
+                ABuilder.mtf(GetIdFieldName()) + QStringLiteral(" <= ") + QString::number(UpTo));
+    }
+};
+
+class ProductDisplayer : public TOCDisplayerBaseGrid<ProductList> {
+public:
+    using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
+    QString ClassName() const override { return QStringLiteral("TBenchProductDisplayer"); }
+
+protected:
+    void InitializeColumns() override
+    {
+        TOCDisplayerBaseGrid::InitializeColumns();
+        const TOCConnectionInfo& shop = ModelGetData().ci();
+        const int flags = cfReadOnly | cfVisible | cfSearchable;
+        AddFieldColumn(EditPropertiesClass<TTbIdEditProperties>(), shop.fnProduct_ProductId(),
+            shop.tnProduct(), flags);
+        AddFieldColumn(nullptr, shop.fnProduct_Model(), shop.tnProduct(), flags);
+        AddFieldColumn(
+            nullptr, shop.fnProductDescription_Name(), shop.tnProductDescription(), flags);
+        AddFieldColumn(EditPropertiesClass<TTbPriceEditProperties>(), shop.fnProduct_Price(),
+            shop.tnProduct(), flags);
+        AddFieldColumn(nullptr, shop.fnProduct_Quantity(), shop.tnProduct(), flags);
+        AddFieldColumn(nullptr, shop.fnProduct_Status(), shop.tnProduct(), flags);
+    }
+};
+
+struct Host : QWidget, ICiGetter {
+    explicit Host(TOCConnectionInfo& ci) : ci_(ci)
+    {
+        setLayout(new QVBoxLayout);
+        resize(1000, 700);
+    }
+    TConnectionInfoBase* ConnectionInfo() const override { return &ci_; }
+    TOCConnectionInfo& ci_;
+};
+
+// The fixture shop on the program's own path, filled with 1M more products
+// (a row in product and in product_description each, ids after the
+// fixture's) straight on the server: the list reads nothing else.
+struct Bench : ModelBenchShop {
+    Bench() : ModelBenchShop(0, 42, BenchPath::StoreConnection)
+    {
+        SqlLink& link = shop.link();
+        const QByteArray p = shop.prefix();
+        link.exec("SET SESSION sql_mode = ''");
+        link.exec("CREATE TABLE tb_digits (n INT NOT NULL PRIMARY KEY)");
+        link.exec("INSERT INTO tb_digits VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)");
+        const QByteArray numbers =
+            "SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n"
+            " + 100000 * f.n AS n FROM tb_digits a, tb_digits b, tb_digits c,"
+            " tb_digits d, tb_digits e, tb_digits f";
+        link.exec("INSERT INTO " + p
+            + "product (product_id, model, quantity, price, status, date_added,"
+              " date_modified, stock_status_id, tax_class_id) SELECT "
+            + QByteArray::number(kFirstId)
+            + " + n,"
+              " CONCAT('BM-', n), n % 100, (n % 10000) / 10, 1, NOW(), NOW(), 7, 9 FROM ("
+            + numbers + ") s");
+        link.exec("INSERT INTO " + p + "product_description (product_id, language_id, name) SELECT "
+            + QByteArray::number(kFirstId) + " + n, 1, CONCAT('Bench product ', n) FROM (" + numbers
+            + ") s");
+        link.exec("DROP TABLE tb_digits");
+    }
+    static constexpr qint64 kFirstId = 100000;
+};
+
+Bench& bench()
+{
+    static Bench b;
+    return b;
+}
+
+double Seconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+qint64 RssKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = statm.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLongLong() * 4 : 0;
+}
+
+qint64 Touch(const TMySqlResult& r)
+{
+    qint64 n = 0;
+    for (qsizetype row = 0; row < r.rowCount(); ++row)
+        for (int c = 0; c < r.columnCount(); ++c)
+            n += r.text(row, c).size();
+    return n;
+}
+
+// Shows the rows from ATop as a user sees them: the view paints, asks for its
+// blocks, the event loop serves the asks.
+void ShowRowsAt(TTbGridDBTableView& view, int ATop, bool ABottom = false)
+{
+    QApplication::processEvents();  // the window is laid out and the view has its size
+    if (ABottom)
+        view.scrollToBottom();
+    else
+        view.SetTopRowIndex(ATop);
+    QApplication::processEvents();
+    view.viewport()->repaint();
+    view.gridModel().fetchPendingNow();
+    const int top = view.TopRowIndex();
+    if (!view.gridModel().isRowLoaded(top))
+        throw std::runtime_error("the rows in view were not read");
+}
+
+bool failed = false;
+
+// The bare statements of a window of the same list: the model's own SELECT limited to it.
+QString WindowSql(ProductList& model, int AOffset, int ABlock)
+{
+    model.SetRowsPerPage(ABlock);
+    model.SetPageNumber(AOffset / ABlock + 1);
+    const QString sql = model.GetMainSql();
+    model.SetRowsPerPage(0);
+    model.SetPageNumber(0);
+    return sql;
+}
+
+void GridVsBare(benchmark::State& state)
+{
+    Bench& b = bench();
+    ProductList::UpTo = 0;
+    Host host(b.ci);
+    host.show();
+    ProductList bare(&host);
+    for (const QString& f :
+        {b.ci.fnProduct_ProductId(), b.ci.fnProduct_Model(), b.ci.fnProductDescription_Name(),
+            b.ci.fnProduct_Price(), b.ci.fnProduct_Quantity(), b.ci.fnProduct_Status()})
+        bare.DataFields().Add(f);
+    const int block = TSharedDisplayerBaseGrid::kBlockRows;
+    const QString countSql = bare.BuildSQL(bstRecordCountSQL);
+    const int total = static_cast<int>(b.Session().query(countSql)->text(0, 0).toLongLong());
+    const QString firstSql = WindowSql(bare, 0, block);
+    const QString middleSql = WindowSql(bare, (total / 2) / block * block, block);
+    const QString lastSql = WindowSql(bare, (total - 1) / block * block, block);
+    double open = 0, middle = 0, last = 0, bareOpen = 0, bareMiddle = 0, bareLast = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<ProductDisplayer> displayer(
+            MakeDisplayer<ProductDisplayer>(&host, &host, QStringLiteral("BenchProducts")));
+        displayer->RefreshData();
+        TTbGridDBTableView& view = *displayer->TbGrid()->GridView();
+        ShowRowsAt(view, 0);
+        const double o = Seconds(t);
+        if (view.gridModel().rowCount() != total)
+            throw std::runtime_error("the list does not show every row");
+        t.restart();
+        ShowRowsAt(view, total / 2);
+        const double m = Seconds(t);
+        t.restart();
+        ShowRowsAt(view, 0, true);
+        const double l = Seconds(t);
+        open += o;
+        middle += m;
+        last += l;
+        state.SetIterationTime(o + m + l);
+        t.restart();
+        benchmark::DoNotOptimize(b.Session().query(countSql)->rowCount());
+        benchmark::DoNotOptimize(Touch(*b.Session().query(firstSql)));
+        bareOpen += Seconds(t);
+        t.restart();
+        benchmark::DoNotOptimize(Touch(*b.Session().query(middleSql)));
+        bareMiddle += Seconds(t);
+        t.restart();
+        benchmark::DoNotOptimize(Touch(*b.Session().query(lastSql)));
+        bareLast += Seconds(t);
+    }
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = 1000 * open / n;
+    state.counters["open_vs_bare"] = open / bareOpen;
+    state.counters["middle_ms"] = 1000 * middle / n;
+    state.counters["middle_vs_bare"] = middle / bareMiddle;
+    state.counters["last_ms"] = 1000 * last / n;
+    state.counters["last_vs_bare"] = last / bareLast;
+    state.counters["rows"] = total;
+}
+
+// The memory gained while a list of AUpTo rows (0: all) is opened and
+// scrolled through in 200 jumps, every row kind of the list touched.
+qint64 ScrollGrowthKb(int AUpTo)
+{
+    Bench& b = bench();
+    ProductList::UpTo = AUpTo;
+    Host host(b.ci);
+    host.show();
+    std::unique_ptr<ProductDisplayer> displayer(
+        MakeDisplayer<ProductDisplayer>(&host, &host, QStringLiteral("BenchProducts")));
+    displayer->RefreshData();
+    TTbGridDBTableView& view = *displayer->TbGrid()->GridView();
+    ShowRowsAt(view, 0);
+    const qint64 before = RssKb();
+    const int rows = view.gridModel().rowCount();
+    for (int i = 0; i < 200; ++i)
+        ShowRowsAt(view, int(qint64(rows - 1) * i / 199));
+    ShowRowsAt(view, 0, true);
+    const qint64 after = RssKb();
+    ProductList::UpTo = 0;
+    return after - before;
+}
+
+void MemoryFlat(benchmark::State& state)
+{
+    qint64 small = 0, large = 0;
+    for (auto _ : state) {
+        small = ScrollGrowthKb(int(Bench::kFirstId + 100000));
+        large = ScrollGrowthKb(0);
+        state.SetIterationTime(1);
+    }
+    state.counters["rss_growth_100k_kb"] = double(small);
+    state.counters["rss_growth_1m_kb"] = double(large);
+    state.counters["rss_kb"] = double(RssKb());
+}
+
+void Guarded(void (*AFunction)(benchmark::State&), benchmark::State& state)
+{
+    try {
+        AFunction(state);
+    } catch (const std::exception& e) {
+        failed = true;
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_GridVsBare(benchmark::State& state)
+{
+    Guarded(GridVsBare, state);
+}
+
+void BM_MemoryFlat(benchmark::State& state)
+{
+    Guarded(MemoryFlat, state);
+}
+
+BENCHMARK(BM_GridVsBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryFlat)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+}  // namespace tb
+
+int main(int argc, char** argv)
+{
+    using namespace tb;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RunShopBenchmarks("bench_grid", argc, argv, failed);
+}

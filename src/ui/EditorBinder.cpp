@@ -1,0 +1,183 @@
+#include "ui/EditorBinder.h"
+
+#include "foundation/IdList.h"
+#include "model/SharedModelGetDataBase.h"
+#include "platform/dataset/DataSet.h"
+#include "ui/EntityEditor.h"
+#include "ui/GridIdList.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+
+#include <stdexcept>
+
+namespace tb {
+
+TEditorBinderBase::TEditorBinderBase(
+    IEntityEditor& AEditor, TOnEdit AOnEdit, TSharedDisplayerBase& ADisplayer)
+    : QObject(nullptr), FEditor(AEditor), FDisplayer(ADisplayer), FOnEdit(std::move(AOnEdit)),
+      FMainIdFieldName(AEditor.GetIdFieldName())
+{
+    FEditor.SetChangesCallBack(
+        [this](bool posted, bool wasInserting) { OnEditorChanges(posted, wasInserting); });
+    FEditTimer.setInterval(kEditDelayMs);
+    FEditTimer.setSingleShot(true);
+    connect(&FEditTimer, &QTimer::timeout, this, [this] {
+        FEditTimer.stop();
+        try {
+            LoadEditor(false);
+        } catch (const std::exception&) {
+            // The next selection loads again; a timer has no caller to tell.
+        }
+    });
+}
+
+void TEditorBinderBase::DisableControls()
+{
+    ++FDisableControlsCounter;
+    FEditTimer.stop();
+}
+
+void TEditorBinderBase::EnableControls(bool ADoEditorEdit)
+{
+    if (FDisableControlsCounter > 0)
+        --FDisableControlsCounter;
+    if (FDisableControlsCounter == 0 && ADoEditorEdit)
+        LoadEditor(true);
+}
+
+void TEditorBinderBase::RestartEditTimer()
+{
+    FEditTimer.stop();
+    FEditTimer.start();
+}
+
+void TEditorBinderBase::LoadEditor(bool AReload)
+{
+    ++FLoadCount;
+    FillIdList();
+    if (AReload) {
+        FEditor.CancelChanges();
+        FEditor.CancelModel();
+        FEditor.Edit();
+    } else if (!FEditor.IsInserting()) {
+        FEditor.Edit();
+    }
+    if (FOnEdit)
+        FOnEdit(FEditor.EditorWidget());
+}
+
+void TEditorBinderBase::OnEditorChanges(bool, bool AWasInserting)
+{
+    TDataSet* data = GetBindedDataSet();
+    if (!data)
+        return;
+    if (FEditor.IdList().Count() == 1 && data->isOpen() && data->recordCount() > 1
+        && !AWasInserting)
+        FDisplayer.RefreshRecord();
+    else
+        FDisplayer.RefreshData();
+}
+
+void TEditorBinderBase::DoEditorInsert(const QString& AHint)
+{
+    if (!FEditor.ApplyChanges())
+        return;
+    TDataSet* data = GetBindedDataSet();
+    if (!data || !data->isOpen() || !data->findField(FMainIdFieldName))
+        throw std::logic_error("the binder's list has no id field to insert a record into");
+    DisableControls();
+    struct Enable {
+        TEditorBinderBase* b;
+        ~Enable() { b->EnableControls(false); }
+    } enable{this};
+    if (FIsAppendRecordOnBindedQuery)
+        data->append();
+    else
+        data->insert();
+    FEditor.Insert();
+    data->post();
+    FEditor.ShowEditor(AHint);
+}
+
+TEditorBinderGrid::TEditorBinderGrid(
+    IEntityEditor& AEditor, TOnEdit AOnEdit, TSharedDisplayerBase& ADisplayer)
+    : TEditorBinderBase(AEditor, std::move(AOnEdit), ADisplayer),
+      FGridDisplayer(dynamic_cast<TSharedDisplayerBaseGrid&>(ADisplayer))
+{
+    BindToView(FGridDisplayer.TbGrid()->GridView());
+}
+
+TEditorBinderGrid::~TEditorBinderGrid()
+{
+    UnbindView();
+}
+
+void TEditorBinderGrid::BindToView(TTbGridDBTableView* AView)
+{
+    if (!AView || AView == FBindedGridView)
+        return;
+    UnbindView();
+    FBindedGridView = AView;
+    FConnections.append(connect(AView, &TTbGridDBTableView::focusedRowChanged, this, [this] {
+        if (!IsControlsDisabled())
+            RestartEditTimer();
+    }));
+    FConnections.append(connect(AView, &TTbGridDBTableView::rowSelectionChanged, this, [this] {
+        if (FBindedGridView && FBindedGridView->gridModel().rowCount() > 0
+            && FBindedGridView->SelectedRows().isEmpty() && !IsControlsDisabled())
+            FBindedGridView->MarkFocusedRowSelected();
+        if (!IsControlsDisabled())
+            RestartEditTimer();
+    }));
+    AView->SetOnCanFocusRecord([this](int from, int to) { return CanFocusRecord(from, to); });
+    AView->MarkFocusedRowSelected();
+    if (TDataSet* data = GetBindedDataSet())
+        FEditor.BindWithQuery(data);
+    if (!IsControlsDisabled())
+        RestartEditTimer();
+}
+
+void TEditorBinderGrid::UnbindView()
+{
+    for (const auto& c : std::as_const(FConnections))
+        disconnect(c);
+    FConnections.clear();
+    if (FBindedGridView)
+        FBindedGridView->SetOnCanFocusRecord({});
+    FBindedGridView = nullptr;
+}
+
+bool TEditorBinderGrid::CanFocusRecord(int AFrom, int ATo)
+{
+    if (IsControlsDisabled() || AFrom == ATo || AFrom < 0)
+        return true;
+    return FEditor.ApplyChanges();
+}
+
+void TEditorBinderGrid::FillIdList()
+{
+    FEditor.IdList().Clear();
+    if (FBindedGridView)
+        AddFromGridViewSelected(FEditor.IdList(), *FBindedGridView, FMainIdFieldName);
+}
+
+TDataSet* TEditorBinderGrid::GetBindedDataSet()
+{
+    return &FGridDisplayer.ModelGetData().DataSet().Data();
+}
+
+void TEditorBinderGrid::DoEditorInsert(const QString& AHint)
+{
+    TEditorBinderBase::DoEditorInsert(AHint);
+    if (!FBindedGridView)
+        return;
+    // The placeholder row is the model's last loaded row: select exactly it.
+    TDataSet* data = GetBindedDataSet();
+    const int row = data && data->isOpen() ? int(data->recNo()) - 1 : -1;
+    FGridDisplayer.RowSource()->SetRows(FGridDisplayer.RowSource()->gridRowCount() + 1);
+    FBindedGridView->gridModel().reload();
+    FBindedGridView->selectionModel()->clearSelection();
+    FBindedGridView->SetFocusedRow(row);
+    FBindedGridView->MarkFocusedRowSelected();
+}
+
+}  // namespace tb

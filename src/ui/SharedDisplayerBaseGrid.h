@@ -1,0 +1,108 @@
+#pragma once
+// TSharedDisplayerBaseGrid: the displayer of every flat entity list: a grid
+// on the frame, an optional filter bar and page bar at the bottom; before
+// each refresh the filter, the page and the grid's sorting become settings
+// of the read model, and the grid's focus and selection are kept by key.
+//
+// Rows: a page is the model's own rows; with every row shown ("ALL", or no
+// page bar) the model loads the first block and the grid reads the rest
+// block by block as it scrolls, so no list is ever loaded whole. A header
+// click on a column the model fetches sorts on the server, from the first
+// page; the sort column reaches SQL only as a field the model fetches
+// (quoted as an identifier by the model). Texts typed into the filter row
+// reach SQL only as escaped LIKE literals (the model's text filters).
+// Thread: main thread.
+
+#include "ui/ConnectionInfoTbGrid.h"
+#include "ui/ModelGetDataRowSource.h"
+#include "ui/SharedDisplayerBase.h"
+
+class QToolBar;
+
+namespace tb {
+
+class TDisplayerFilterBase;
+class TDisplayerPagination;
+class TFilterByTextOnField;
+
+enum TDisplayerOption { doHidePagination = 1, doHideFilter = 2, doReadOnly = 4 };
+using TDisplayerOptions = int;
+
+class TSharedDisplayerBaseGrid : public TSharedDisplayerBase {
+public:
+    using TFilterFactory = std::function<TDisplayerFilterBase*(
+        QObject* AOwner, QToolBar* ABar, TTbBarManager* AManager)>;
+
+    TSharedDisplayerBaseGrid(
+        QObject* AOwner, QWidget* AParent, const QString& AName, TDisplayerOptions AOptions = 0);
+    ~TSharedDisplayerBaseGrid() override;
+
+    void CreateFrame() override;
+    QString ClassName() const override { return QStringLiteral("TSharedDisplayerBaseGrid"); }
+
+    TConnectionInfoTbGrid* TbGrid() const { return FTbGrid; }
+    TDisplayerPagination* Pagination() const { return FPagination; }
+    TDisplayerFilterBase* Filter() const { return FFilter; }
+    TModelGetDataRowSource* RowSource() const { return FRowSource.get(); }
+    TTbMultiColumnDisplayControl* MainDisplayControl() const override { return FTbGrid; }
+    // The rows of a block read past the model's loaded rows.
+    static constexpr int kBlockRows = 100;
+
+    void Link(TIdList* AIdList) override;
+    void LinkedDataChanged() override;
+    bool LocateRecordById(const QVariant& AID) override;
+    bool AddColumn(const QString& AFieldName, TEditPropertiesClass AEditPropertiesClass,
+        const QString& ACaption, int AFlags) override;
+    void ApplyColumnVisibility() override;
+    void OnColumnListSortColumn(int AFromIndex, int AToIndex) override;
+    TSearchDialogMode SearchDialogMode() const override;
+    virtual QString GetFieldCaptionForSearch(const QString& AFieldName) const;
+    void StoreFilterSettings();
+
+protected:
+    // The filter bar's class (none in the base).
+    virtual TFilterFactory DisplayerFilterClass() const { return {}; }
+    void DoRefreshData() override;
+    void DoRefreshRecord() override;
+
+private:
+    bool HeaderClick(TTbGridColumn* AColumn);
+    void ApplyFilterRow();
+
+    TDisplayerOptions FDisplayerOptions;
+    QString FClassName;  // the entity displayer's, kept for the destructor
+    TConnectionInfoTbGrid* FTbGrid = nullptr;
+    std::unique_ptr<TModelGetDataRowSource> FRowSource;
+    bool FRefreshDataWithResetPage = false;
+    TDisplayerPagination* FPagination = nullptr;
+    TDisplayerFilterBase* FFilter = nullptr;
+    bool FIsAvoidRefreshData = false;
+};
+
+// The shop layer: the read model of class M, the main bar fixed.
+template <class M> class TOCDisplayerBaseGrid : public TSharedDisplayerBaseGrid {
+public:
+    using TSharedDisplayerBaseGrid::TSharedDisplayerBaseGrid;
+    M& ModelGetData() const { return static_cast<M&>(TSharedDisplayerBase::ModelGetData()); }
+
+protected:
+    std::unique_ptr<TSharedModelGetDataBase> GetModelGetDataClass() override
+    {
+        return std::make_unique<M>(this);
+    }
+    bool AddCurrentLanguageColumn(TEditPropertiesClass AEditPropertiesClass,
+        const QString& AFieldName, const QString& ATableName, int AFlags) override
+    {
+        const int before = TbGrid()->GridView()->ColumnCount();
+        const bool added = TSharedDisplayerBaseGrid::AddCurrentLanguageColumn(
+            AEditPropertiesClass, AFieldName, ATableName, AFlags);
+        if (added && TbGrid()->GridView()->ColumnCount() > before) {
+            TTbGridColumn* column = TbGrid()->GridView()->Column(before);
+            column->setCaption(Fci->FieldCaption(AFieldName, ATableName));
+            TbGrid()->GridView()->gridModel().columnChanged(before);
+        }
+        return added;
+    }
+};
+
+}  // namespace tb
