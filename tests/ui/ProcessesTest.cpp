@@ -40,7 +40,13 @@ TEST(ProcessesTest, OurOwnProcessIsListedWithItsParentAndFoundByItsNameInCapital
     ASSERT_TRUE(TKqProcesses::RetrieveProcessList(&named, QStringLiteral("  ") + exe.toUpper()));
     EXPECT_TRUE(std::all_of(
         named.cbegin(), named.cend(), [&exe](const TProcessItem& A) { return A.FExeName == exe; }));
-    EXPECT_EQ(TKqProcesses::GetPIDByExeName(exe.toUpper()), OwnPid());
+    // Other copies of this test program may run beside it (ctest -j): the
+    // process found is one of the listed ones of that name, ours among them.
+    EXPECT_TRUE(std::any_of(named.cbegin(), named.cend(),
+        [](const TProcessItem& A) { return A.FProcessID == OwnPid(); }));
+    const quint32 found = TKqProcesses::GetPIDByExeName(exe.toUpper());
+    EXPECT_TRUE(std::any_of(named.cbegin(), named.cend(),
+        [found](const TProcessItem& A) { return A.FProcessID == found; }));
     EXPECT_EQ(TKqProcesses::GetPIDByExeName(QStringLiteral("no-such-program-here")), 0u);
     EXPECT_FALSE(TKqProcesses::RetrieveProcessList(nullptr));
 }
