@@ -391,6 +391,26 @@ TEST_P(OldGenerationModelTest, StoreListsAndDetailRowDeletion)
     EXPECT_EQ(w.inspector.GetChanges().size(), 1);
 }
 
+TEST_P(OldGenerationModelTest, PerLanguageDatasetsForEveryOtherShopLanguage)
+{
+    db_->exec(QStringLiteral("INSERT INTO oc_language (language_id, name, code, locale, image, "
+                             "directory, sort_order, status) VALUES (2, 'Deutsch', 'de-de', "
+                             "'de', 'de.png', 'german', 2, 1)"));
+    ci_->Initialize(*main_);
+    Window w(*ci_);
+    const auto& languages = w.model->AdditionalLanguagesData();
+    ASSERT_EQ(languages.size(), 1u);
+    ASSERT_EQ(languages.count(2), 1u);
+    TDataOperator& german = *languages.at(2);
+    german.Activate(QStringLiteral("SELECT 'Name' AS name"));
+    int language = 0;
+    EXPECT_TRUE(w.model->GetFieldLanguageId(german.DataSet().field(0), language));
+    EXPECT_EQ(language, 2);
+    w.model->Refresh();
+    EXPECT_FALSE(w.model->GetFieldLanguageId(w.model->MainDataSet().field(0), language));
+    EXPECT_EQ(language, -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothShops, OldGenerationModelTest,
     ::testing::Values(OpenCart::V2302, OpenCart::V3038),
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {

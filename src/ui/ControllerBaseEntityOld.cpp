@@ -1,0 +1,636 @@
+#include "ui/ControllerBaseEntityOld.h"
+
+#include "app/MessageDialogs.h"
+#include "app/StringConstants.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/UserAccess.h"
+#include "model/BaseModel.h"
+#include "model/ModelEditBase.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/grid/GridRowSource.h"
+#include "platform/grid/GridView.h"
+#include "platform/widgets/FormatLabel.h"
+#include "ui/DisplayerPagination.h"
+#include "ui/FrameBaseModelEditor.h"
+
+#include <QtGui/QAction>
+#include <QtGui/QCursor>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace tb {
+
+namespace {
+
+constexpr int kDeleteRight = 14;
+constexpr int kMultiEditDialogId = 1101;
+
+QString Formatted(QString APattern, int ACount)
+{
+    return APattern.replace(QStringLiteral("%d"), QString::number(ACount));
+}
+
+// The list model's page as grid rows. A local post of the current record
+// (every edit in the editor is one) repaints the rows instead of reloading
+// them, so that the grid keeps its focused row and selection; new fields or
+// another number of records reload.
+class TOldModelRowSource : public TGridRowSource, private TDataLink {
+public:
+    explicit TOldModelRowSource(TDataSet& ADataSet) : FDataSet(ADataSet), FRows(&ADataSet)
+    {
+        FDataSet.addDataLink(this);
+        FCount = Count();
+    }
+    ~TOldModelRowSource() override { FDataSet.removeDataLink(this); }
+    qsizetype gridRowCount() override { return FRows.gridRowCount(); }
+    TGridRows gridFetch(qsizetype AFirst, qsizetype ACount) override
+    {
+        return FRows.gridFetch(AFirst, ACount);
+    }
+
+private:
+    qsizetype Count() const { return FDataSet.isOpen() ? FDataSet.recordCount() : -1; }
+    void dataEvent(TDataEvent AEvent, qintptr) override
+    {
+        switch (AEvent) {
+        case deLayoutChange:
+            FCount = Count();
+            changed(true);
+            break;
+        case deDataSetChange: {
+            const qsizetype count = Count();
+            changed(count != FCount);
+            FCount = count;
+            break;
+        }
+        case deFieldChange:
+        case deRecordChange:
+            changed(false);
+            break;
+        default:
+            break;
+        }
+    }
+
+    TDataSet& FDataSet;
+    TDataSetRowSource FRows;  // reads the rows; its own change reports go nowhere
+    qsizetype FCount = -1;
+};
+
+}  // namespace
+
+// --- paging bar ----------------------------------------------------------------------------
+
+TFrameLimitQueryOC::TFrameLimitQueryOC(QWidget* AParent, std::function<void()> AOnChange)
+    : QWidget(AParent), FBar(new QToolBar(this))
+{
+    setObjectName(QStringLiteral("FrameLimitQueryOC"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FBar, 1);
+    FPagination = new TDisplayerPagination(this, FBar, nullptr);
+    FPagination->SetOnChange([AOnChange](QObject*) {
+        if (AOnChange)
+            AOnChange();
+    });
+    FCount = new TFormatLabel(this);
+    FCount->setObjectName(QStringLiteral("lblNumberofProducts"));
+    layout->addWidget(FCount);
+    SetCountOfSelected(0, 0);
+    if (AParent && AParent->layout())
+        AParent->layout()->addWidget(this);
+}
+
+int TFrameLimitQueryOC::RowsPerPage() const
+{
+    return FPagination->RowsPerPage();
+}
+
+int TFrameLimitQueryOC::CurrentPage() const
+{
+    return FPagination->CurrentPage();
+}
+
+void TFrameLimitQueryOC::SetCurrentPage(int APage)
+{
+    FPagination->SetCurrentPageSilently(APage);
+}
+
+int TFrameLimitQueryOC::PageCount() const
+{
+    return FPagination->PageCount();
+}
+
+void TFrameLimitQueryOC::SetTotal(int ATotal)
+{
+    FPagination->SetTotalRowCount(ATotal);
+}
+
+void TFrameLimitQueryOC::SetCountOfSelected(int ASelected, int ATotal)
+{
+    FCount->SetCaption(QStringLiteral("<b>%1</b> of <b>%2</b>").arg(ASelected).arg(ATotal));
+}
+
+QString TFrameLimitQueryOC::CountText() const
+{
+    return FCount->text();
+}
+
+// --- sorting -------------------------------------------------------------------------------
+
+TfmSortTypeDialog::TfmSortTypeDialog(QWidget* AParent) : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("fmSortTypeDialog"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    for (const bool numeric : {false, true}) {
+        auto* button = new QPushButton(
+            numeric ? QStringLiteral("Sort as numeric") : QStringLiteral("Sort as it is"), this);
+        button->setObjectName(
+            numeric ? QStringLiteral("bSortAsNumeric") : QStringLiteral("bSortAsItIs"));
+        button->setMinimumSize(500, 60);
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, this,
+            [this, numeric] { numeric ? accept() : reject(); });
+    }
+    move(QCursor::pos());
+}
+
+bool TfmSortTypeDialog::SortAsNumeric(QWidget* AParent)
+{
+    TfmSortTypeDialog dialog(AParent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+TSortTypeManager::TSortTypeManager(const QString& AFields, TTbGridDBTableView*)
+{
+    for (const QString& f : AFields.split(u',', Qt::SkipEmptyParts))
+        FFields.append(f.trimmed());
+}
+
+void TSortTypeManager::HeaderClicked(TTbGridColumn* AColumn)
+{
+    if (AColumn == nullptr || !FFields.contains(AColumn->fieldName()))
+        return;
+    FCurrent = AColumn;
+    FAsNumeric = TfmSortTypeDialog::SortAsNumeric();
+}
+
+// --- the controller ------------------------------------------------------------------------
+
+TControllerBaseEntityOld::TControllerBaseEntityOld(QObject* AOwner) : TOCComponent(AOwner)
+{
+    FRefreshTimer.setSingleShot(true);
+    QObject::connect(&FRefreshTimer, &QTimer::timeout, this, [this] {
+        if (!FCanRefresh) {
+            FRefreshTimer.start();
+            return;
+        }
+        Refresh(false, false);
+    });
+}
+
+TControllerBaseEntityOld::~TControllerBaseEntityOld()
+{
+    try {
+        DoneController();
+        if (FSubscribed)
+            PubSubEntityChange()->UnSubscribe(
+                TEntityChangeEvent(this, &TControllerBaseEntityOld::OnEntityChange),
+                GetEntityChanges());
+        if (FControllerInfo.GridView)
+            FControllerInfo.GridView->setDataSource(nullptr);
+        delete FPaginationButton.data();
+        delete FLimitQuery.data();
+        delete FEditor.data();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerBaseEntityOld.Destroy"));
+    }
+}
+
+void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
+{
+    FControllerInfo = AInfo;
+    FEditor = GetEditorFrameClass(AInfo.EditorParent);
+    if (FEditor && AInfo.EditorParent && AInfo.EditorParent->layout())
+        AInfo.EditorParent->layout()->addWidget(FEditor);
+    FPaginationEnabled = true;
+    InitController();
+    FModel->SuspendScrollMonitor();
+    {
+        const TScopeExit resume([this] { FModel->ResumeScrollMonitor(); });
+        FSource = std::make_unique<TOldModelRowSource>(FModel->MainDataSet());
+        if (AInfo.GridView)
+            AInfo.GridView->setDataSource(FSource.get());
+        if (AInfo.LimitParent)
+            FLimitQuery =
+                new TFrameLimitQueryOC(AInfo.LimitParent, [this] { Refresh(false, false); });
+        if (FEditor && !FEditor->ConnectToModel(FModel.get())) {
+            delete FEditor.data();
+            FEditor = nullptr;
+        }
+    }
+    if (FEditor) {
+        FEditor->SetOnPostClick([this] { ApplyChanges(); });
+        FEditor->SetOnCancelClick([this] { OnChangesPosted(QString()); });
+    }
+    if (TTbGridDBTableView* view = AInfo.GridView) {
+        // The current record moves only through the model (its automatic post).
+        view->SetEditable(false);
+        QObject::connect(view, &TTbGridDBTableView::rowSelectionChanged, this, [this] {
+            if (FDisableRefresh == 0)
+                UpdateSelectionInfo(false);
+        });
+        view->SetOnCanFocusRecord([this](int, int ATo) { return FModel->MoveTo(ATo + 1); });
+        QObject::connect(
+            view, &TTbGridDBTableView::focusedRowChanged, this, [this, view](int ARow) {
+                // A refused move puts the focus back on the model's record.
+                if (ARow >= 0 && !FModel->MoveTo(ARow + 1))
+                    view->SetFocusedRow(static_cast<int>(FModel->MainDataSet().recNo()) - 1);
+            });
+        view->SetOnHeaderClick([this](TTbGridColumn* AColumn) { return HeaderClick(AColumn); });
+    }
+    if (AInfo.Bar) {
+        FPaginationButton = AInfo.Bar->addAction(GetStringConstant(
+            QStringLiteral("cvShowHidePageFilter"), QStringLiteral("Show/Hide Page Filter")));
+        FPaginationButton->setObjectName(QStringLiteral("bbPagination"));
+        FPaginationButton->setCheckable(true);
+        FPaginationButton->setChecked(true);
+        QObject::connect(FPaginationButton, &QAction::toggled, this,
+            [this](bool AOn) { SetPaginationEnabled(AOn); });
+    }
+    FSortManager = std::make_unique<TSortTypeManager>(GetNumericSortFields(), AInfo.GridView);
+}
+
+void TControllerBaseEntityOld::InitController()
+{
+    FCanRefresh = true;
+    FCanPostChanges = true;
+    FMultiEditMode = false;
+    FChangesInspector.SetOnChangesCheckEvent([this] {
+        if (FEditor)
+            FEditor->UpdatePostPanel();
+    });
+    FModelEdit = GetModelEditClass();
+    FModel = GetModelClass();
+    FModel->SetChangesInspector(&FChangesInspector);
+    FModel->SetOnScrollAction([this] {
+        if (FEditor)
+            FEditor->ExecuteOnScrollActions();
+    });
+    FModel->SetBeforeScrollActions([this] { return AutoPost(); });
+    const TEntityChanges kinds = GetEntityChanges();
+    if (!kinds.IsEmpty()) {
+        PubSubEntityChange()->Subscribe(
+            TEntityChangeEvent(this, &TControllerBaseEntityOld::OnEntityChange), kinds);
+        FSubscribed = true;
+    }
+    SetEditAction();
+}
+
+void TControllerBaseEntityOld::DoneController()
+{
+    if (FControllerInfo.GridView)
+        QObject::disconnect(FControllerInfo.GridView, nullptr, this, nullptr);
+}
+
+void TControllerBaseEntityOld::SetEditAction()
+{
+    try {
+        const QStringList edit = GetEditActionText().split(QStringLiteral("\r\n"));
+        const QStringList del = GetDeleteActionText().split(QStringLiteral("\r\n"));
+        FEdit = {edit.value(0), edit.value(1), edit.value(0) + QStringLiteral(" (Ctrl+E)"),
+            edit.value(1) + QStringLiteral(" (Ctrl+E)"), FControllerInfo.EditAction};
+        FDelete = {del.value(0), del.value(1), del.value(0) + QStringLiteral(" (Delete)"),
+            del.value(1) + QStringLiteral(" (Delete)"), FControllerInfo.DeleteAction};
+        if (FEdit.Action)
+            QObject::connect(FEdit.Action.data(), &QAction::triggered, this, [this] { Edit(); });
+        if (FDelete.Action)
+            QObject::connect(
+                FDelete.Action.data(), &QAction::triggered, this, [this] { Delete(); });
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerBaseEntityOld.SetEditAction"));
+    }
+}
+
+void TControllerBaseEntityOld::UpdateAction(TActionInfo& AInfo, int ACount)
+{
+    if (!AInfo.Action)
+        return;
+    AInfo.Action->setEnabled(ACount > 0);
+    if (ACount == 1) {
+        AInfo.Action->setText(AInfo.CaptionSingle);
+        AInfo.Action->setToolTip(AInfo.HintSingle);
+    } else if (ACount > 1) {
+        AInfo.Action->setText(Formatted(AInfo.CaptionMulti, ACount));
+        AInfo.Action->setToolTip(Formatted(AInfo.HintMulti, ACount));
+    }
+}
+
+void TControllerBaseEntityOld::UpdateSelectionInfo(bool ASelectFocused)
+{
+    TTbGridDBTableView* view = FControllerInfo.GridView;
+    if (view == nullptr)
+        return;
+    if (ASelectFocused && view->HasFocusedRow() && view->SelectedRows().isEmpty())
+        view->SelectFocusedRow();
+    const int selected = static_cast<int>(view->SelectedRows().size());
+    const bool multi = selected > 1;
+    if (multi != FMultiEditMode) {
+        FMultiEditMode = multi;
+        FModel->SetMultiEditMode(multi);
+        if (FEditor) {
+            FEditor->SetMultiEditMode(multi);
+            FEditor->ExecuteOnScrollActions();
+        }
+    }
+    if (FLimitQuery)
+        FLimitQuery->SetCountOfSelected(selected, FLimitQuery->Pagination().TotalRowCount());
+    UpdateAction(FEdit, selected);
+    UpdateAction(FDelete, selected);
+    if (FDelete.Action && selected > 0)
+        FDelete.Action->setEnabled(AccessGranted(kDeleteRight));
+}
+
+void TControllerBaseEntityOld::SetPaginationEnabled(bool AValue)
+{
+    FPaginationEnabled = AValue;
+    if (FControllerInfo.LimitParent)
+        FControllerInfo.LimitParent->setVisible(AValue);
+    if (FPaginationButton && FPaginationButton->isChecked() != AValue)
+        FPaginationButton->setChecked(AValue);
+    Refresh(true, false);
+}
+
+bool TControllerBaseEntityOld::HeaderClick(TTbGridColumn* AColumn)
+{
+    if (FSortManager && AColumn)
+        FSortManager->HeaderClicked(AColumn);
+    // A paged list orders on the server; the whole list may sort itself.
+    if (FPaginationEnabled && FLimitQuery && FLimitQuery->RowsPerPage() > 1) {
+        Refresh(false, false);
+        return true;
+    }
+    return false;
+}
+
+// --- refreshing ----------------------------------------------------------------------------
+
+void TControllerBaseEntityOld::Refresh(bool AResetPage, bool AHardRefresh)
+{
+    if (FDisableRefresh > 0 || !FModel)
+        return;
+    DisableRefresh();
+    FChangesInspector.StopMonitoring();
+    FModel->SuspendScrollMonitor();
+    TTbGridDBTableView* view = FControllerInfo.GridView;
+    const int focused = view ? view->FocusedRow() : -1;
+    const TScopeExit done([this] {
+        FChangesInspector.ResumeMonitoring();
+        FModel->ResumeScrollMonitor();
+        EnableRefresh();
+        if (FEditor)
+            FEditor->SetShowNoSelectedRecordPage(FModel->IsEmpty());
+        AfterRefresh();
+    });
+    try {
+        if (FLimitQuery && FPaginationEnabled && FLimitQuery->RowsPerPage() > 1) {
+            const int total = FModel->GetAllPagesRecordCount();
+            const int rows = FLimitQuery->RowsPerPage();
+            FLimitQuery->SetTotal(qMax(0, total));
+            FModel->SetRowsPerPage(rows);
+            const int pages = FLimitQuery->PageCount();
+            int page = FLimitQuery->CurrentPage();
+            if (AResetPage || pages < page)
+                page = 1;
+            FModel->SetPageNumber(page);
+            FLimitQuery->SetCurrentPage(page);
+            FModel->SetOrderByField(QString());
+            FModel->SetOrderByDescending(false);
+            FModel->SetOrderAsNumeric(false);
+            if (view)
+                for (TTbGridColumn* column : view->ColumnsInDisplayOrder())
+                    if (column->sortOrder() != TGridSortOrder::None) {
+                        FModel->SetOrderByField(column->fieldName());
+                        FModel->SetOrderByDescending(
+                            column->sortOrder() == TGridSortOrder::Descending);
+                        FModel->SetOrderAsNumeric(FSortManager && FSortManager->AsNumeric(column));
+                        break;
+                    }
+        } else {
+            FModel->SetRowsPerPage(0);
+            FModel->SetPageNumber(0);
+            FModel->SetOrderByField(QString());
+            if (FLimitQuery)
+                FLimitQuery->SetTotal(FModel->GetAllPagesRecordCount());
+        }
+        if (AHardRefresh) {
+            FModel->HardRefresh();
+            if (FEditor)
+                FEditor->Refresh();
+            FCanRefresh = true;
+        } else {
+            FModel->Refresh();
+        }
+        if (view && !FModel->IsEmpty()) {
+            const int row =
+                qBound(0, focused, static_cast<int>(FModel->MainDataSet().recordCount()) - 1);
+            FModel->MoveTo(row + 1);
+            view->SetFocusedRow(row);
+        }
+        FModel->RefreshCurrentRecord();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerBaseEntityOld.Refresh"));
+    }
+}
+
+void TControllerBaseEntityOld::AfterRefresh()
+{
+    UpdateSelectionInfo(true);
+}
+
+void TControllerBaseEntityOld::RefreshWithDelay(int ADelay, bool ACanRefresh)
+{
+    FCanRefresh = ACanRefresh;
+    FRefreshTimer.setInterval(ADelay);
+    FRefreshTimer.start();
+}
+
+// --- editing -------------------------------------------------------------------------------
+
+void TControllerBaseEntityOld::AddNew()
+{
+    FModel->AddNew();
+    if (FEditor && !FModel->IsEmpty()) {
+        FEditor->SetShowNoSelectedRecordPage(false);
+        if (TTbGridDBTableView* view = FControllerInfo.GridView) {
+            FModel->SuspendScrollMonitor();
+            const TScopeExit resume([this] { FModel->ResumeScrollMonitor(); });
+            view->SetFocusedRow(static_cast<int>(FModel->MainDataSet().recNo()) - 1);
+            view->SelectFocusedRow();
+        }
+    }
+}
+
+void TControllerBaseEntityOld::Edit()
+{
+    if (FEditor)
+        FEditor->setFocus();
+}
+
+bool TControllerBaseEntityOld::AutoPost()
+{
+    if (!FChangesInspector.ModificationsDetected() || !FCanPostChanges || FMultiEditMode)
+        return true;
+    // A record with a required value missing is not left: the hint shows
+    // which, and the edits stay.
+    if (FEditor && !FEditor->GetCanSave())
+        return false;
+    return ApplyChanges();
+}
+
+bool TControllerBaseEntityOld::ApplyChanges()
+{
+    BeforeApplyChanges();
+    const TScopeExit after([this] { AfterApplyChanges(); });
+    if (FMultiEditMode) {
+        const int count = static_cast<int>(GetSelectedIDList().size());
+        const QString question =
+            Formatted(GetStringConstant(QStringLiteral("cvMultiEditConfirmDialogText"),
+                          QStringLiteral("Apply the changes to %d selected records?")),
+                count);
+        // Only a Yes is remembered: a remembered No would drop every later multi-edit.
+        if (MessageDlgCheckedState(kMultiEditDialogId, question,
+                QStringLiteral("cvMultiEditingConfirmation"),
+                MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
+                TMsgDlgType::mtConfirmation, mrYes)
+            != mrYes)
+            return false;
+        const TPostInfo post = FModel->GetPostInfo();
+        Post(post, QString());
+        OnChangesPosted(post.ChangedTables, true);
+        return true;
+    }
+    const TPostInfo post = FModel->GetPostInfo();
+    bool ok = false;
+    {
+        FModel->SuspendScrollMonitor();
+        const TScopeExit resume([this] { FModel->ResumeScrollMonitor(); });
+        ok = FModelEdit->PostChanges(post);
+        if (ok && post.IsNew)
+            FModel->SetNewRecordId(FModelEdit->CurrentID());
+    }
+    if (!ok) {
+        // The edits stay; what the server said is shown.
+        ShowMessageError(
+            QStringLiteral("The changes could not be saved:\n") + FModelEdit->Errors().join(u'\n'));
+        return false;
+    }
+    OnChangesPosted(post.ChangedTables);
+    return true;
+}
+
+void TControllerBaseEntityOld::OnChangesPosted(const QString& AChangedTables, bool AForceRefresh)
+{
+    FCanPostChanges = false;
+    const TScopeExit done([this] {
+        FChangesInspector.Clear();
+        FCanPostChanges = true;
+        if (FEditor)
+            FEditor->UpdatePostPanel();
+    });
+    if (FMultiEditMode)
+        FModel->RefreshMultiEdit();
+    if (AForceRefresh || FModel->IsNew())
+        RefreshWithDelay(100);
+    if (!FModel->IsNew())
+        FModel->RefreshCurrentRecord();
+    if (!AChangedTables.isEmpty())
+        AfterChangesPosted(AChangedTables);
+}
+
+QList<int> TControllerBaseEntityOld::Post(
+    const TPostInfo& APostInfo, const QString& ALogText, const QList<int>& AIdList)
+{
+    FPostLog.clear();
+    const QString okText = ALogText.trimmed().isEmpty() ? GetItemCaption()
+            + GetStringConstant(QStringLiteral("cvItemWithIDModified"),
+                QStringLiteral(" with id %d was successfully modified."))
+                                                        : ALogText;
+    const QString failText = GetItemCaption() + QStringLiteral(" with id %d was not modified: %s");
+    const QList<int> ids = AIdList.isEmpty() ? GetSelectedIDList() : AIdList;
+    QList<int> failed;
+    for (int id : ids) {
+        TPostInfo one = APostInfo;
+        one.ID = id;
+        one.IsNew = false;
+        if (FModelEdit->PostChanges(one)) {
+            FPostLog.append(Formatted(okText, id));
+        } else {
+            failed.append(id);
+            FPostLog.append(Formatted(failText, id)
+                                .replace(QStringLiteral("%s"), FModelEdit->Errors().value(0)));
+        }
+        LogStr(FPostLog.last(), QStringLiteral("TControllerBaseEntityOld.Post"));
+    }
+    if (!failed.isEmpty()) {
+        QStringList texts;
+        for (int id : failed)
+            texts.append(QString::number(id));
+        ShowMessageWarning(QStringLiteral("%1 of %2 records could not be modified (ids %3).")
+                               .arg(failed.size())
+                               .arg(ids.size())
+                               .arg(texts.join(QStringLiteral(", "))));
+    }
+    return failed;
+}
+
+QList<int> TControllerBaseEntityOld::GetSelectedIDList() const
+{
+    QList<int> ids;
+    if (FControllerInfo.GridView)
+        for (qint64 id : FControllerInfo.GridView->GetGridSelectedIds(FModel->IDFieldName()))
+            ids.append(static_cast<int>(id));
+    return ids;
+}
+
+QString TControllerBaseEntityOld::GetSelectedIDListAsString() const
+{
+    QStringList texts;
+    QList<int> ids = GetSelectedIDList();
+    std::sort(ids.begin(), ids.end());
+    for (int id : ids)
+        texts.append(QString::number(id));
+    return texts.isEmpty() ? QStringLiteral("Null") : texts.join(u',');
+}
+
+void TControllerBaseEntityOld::Delete()
+{
+    const QList<int> ids = GetSelectedIDList();
+    if (!ids.isEmpty()) {
+        const QStringList lines = GetDeleteConfirmationText().split(QStringLiteral("\r\n"));
+        const QString question = ids.size() == 1
+            ? lines.value(0)
+            : Formatted(lines.value(1), static_cast<int>(ids.size()));
+        if (ShowConfirmation(question))
+            DeleteIds(ids);
+    }
+    FChangesInspector.Clear();
+    Refresh(false, false);
+}
+
+void TControllerBaseEntityOld::DeleteIds(const QList<int>& AIdList)
+{
+    if (!FModelEdit->Delete(AIdList))
+        ShowMessageError(QStringLiteral("Not every record could be deleted:\n")
+            + FModelEdit->Errors().join(u'\n'));
+}
+
+}  // namespace tb

@@ -1,0 +1,208 @@
+#pragma once
+// TControllerBaseEntityOld runs one older entity window: a grid view over
+// the list model's page, the paging bar, the toolbar's edit and delete
+// actions, the list model, the edit model, the change inspector and the
+// editor frame. It pages and orders on the server, switches the editor to
+// multi-edit when several rows are selected (a save asks once and posts per
+// id, naming the ids that failed), saves a record's valid edits when the
+// user moves to another row (a record with a required value missing is not
+// left: the hint shows and the edits stay), and deletes in chunks. Entity
+// controllers name their model, edit-model and frame classes and the
+// delete texts. Companions: the paging bar TFrameLimitQueryOC and the sort
+// manager that asks whether a column sorts as text or as a number.
+// Thread: main thread.
+
+#include "foundation/PubSubEntityChange.h"
+#include "model/ChangesInspector.h"
+#include "model/ConnectionInfoComponent.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QToolBar;
+
+namespace tb {
+
+class TBaseModel;
+class TGridRowSource;
+class TDisplayerPagination;
+class TFormatLabel;
+class TFrameBaseModelEditor;
+class TModelEditBase;
+class TTbGridColumn;
+class TTbGridDBTableView;
+
+struct TControllerInfo {
+    QObject* Owner = nullptr;
+    QWidget* EditorParent = nullptr;
+    TTbGridDBTableView* GridView = nullptr;
+    QWidget* LimitParent = nullptr;
+    QToolBar* Bar = nullptr;
+    QAction* EditAction = nullptr;
+    QAction* DeleteAction = nullptr;
+};
+
+struct TActionInfo {
+    QString CaptionSingle;
+    QString CaptionMulti;
+    QString HintSingle;
+    QString HintMulti;
+    QPointer<QAction> Action;
+};
+
+// The paging bar: the page control and "<b>%d</b> of <b>%d</b>" selected rows.
+class TFrameLimitQueryOC : public QWidget {
+public:
+    TFrameLimitQueryOC(QWidget* AParent, std::function<void()> AOnChange);
+    TDisplayerPagination& Pagination() const { return *FPagination; }
+    int RowsPerPage() const;
+    int CurrentPage() const;
+    void SetCurrentPage(int APage);
+    int PageCount() const;
+    void SetTotal(int ATotal);
+    void SetCountOfSelected(int ASelected, int ATotal);
+    QString CountText() const;
+
+private:
+    QToolBar* FBar;
+    TDisplayerPagination* FPagination;
+    TFormatLabel* FCount;
+};
+
+// "Sort as it is" or "Sort as numeric", at the mouse.
+class TfmSortTypeDialog : public QDialog {
+public:
+    explicit TfmSortTypeDialog(QWidget* AParent = nullptr);
+    // True for "Sort as numeric".
+    static bool SortAsNumeric(QWidget* AParent = nullptr);
+};
+
+class TSortTypeManager {
+public:
+    // The columns of AFields (a comma list) ask how to sort.
+    TSortTypeManager(const QString& AFields, TTbGridDBTableView* AGridView);
+    bool IsNumericField(const QString& AField) const { return FFields.contains(AField); }
+    // After a header click on the column: asks for a numeric field.
+    void HeaderClicked(TTbGridColumn* AColumn);
+    bool AsNumeric(const TTbGridColumn* AColumn) const
+    {
+        return AColumn && AColumn == FCurrent && FAsNumeric;
+    }
+
+private:
+    QStringList FFields;
+    const TTbGridColumn* FCurrent = nullptr;
+    bool FAsNumeric = false;
+};
+
+class TControllerBaseEntityOld : public TOCComponent {
+public:
+    explicit TControllerBaseEntityOld(QObject* AOwner);
+    ~TControllerBaseEntityOld() override;
+
+    // The virtual construction: editor, models, grid binding, paging bar, actions.
+    virtual void CreateController(const TControllerInfo& AInfo);
+
+    TBaseModel* ControllerModel() const { return FModel.get(); }
+    TModelEditBase* ModelEdit() const { return FModelEdit.get(); }
+    TFrameBaseModelEditor* Editor() const { return FEditor; }
+    TChangesInspector& Inspector() { return FChangesInspector; }
+    TFrameLimitQueryOC* LimitQuery() const { return FLimitQuery; }
+    QAction* PaginationButton() const { return FPaginationButton; }
+    const TControllerInfo& Info() const { return FControllerInfo; }
+    bool MultiEditMode() const { return FMultiEditMode; }
+    bool PaginationEnabled() const { return FPaginationEnabled; }
+    void SetPaginationEnabled(bool AValue);
+    bool CanRefresh() const { return FCanRefresh; }
+    void SetCanRefresh(bool A) { FCanRefresh = A; }
+
+    void Refresh(bool AResetPage = false, bool AHardRefresh = false);
+    void RefreshWithDelay(int ADelay, bool ACanRefresh = true);
+    void DisableRefresh() { ++FDisableRefresh; }
+    void EnableRefresh()
+    {
+        if (FDisableRefresh > 0)
+            --FDisableRefresh;
+    }
+    void AddNew();
+    void Edit();
+    void Delete();
+    // Saves the edits of the current record (asks first in multi-edit);
+    // false when they could not be written (they stay).
+    bool ApplyChanges();
+    // Posts the changes for every id (the selected ones when AIdList is
+    // empty); the ids that failed, which the user is told of.
+    QList<int> Post(
+        const TPostInfo& APostInfo, const QString& ALogText, const QList<int>& AIdList = {});
+    QList<int> GetSelectedIDList() const;
+    QString GetSelectedIDListAsString() const;
+    // The log lines of the last multi-row post.
+    const QStringList& PostLog() const { return FPostLog; }
+
+protected:
+    virtual std::unique_ptr<TBaseModel> GetModelClass() = 0;
+    virtual std::unique_ptr<TModelEditBase> GetModelEditClass() = 0;
+    virtual TFrameBaseModelEditor* GetEditorFrameClass(QWidget* AParent) = 0;
+    virtual void InitController();
+    virtual void DoneController();
+    virtual void AfterRefresh();
+    virtual void BeforeApplyChanges() { }
+    virtual void AfterApplyChanges() { }
+    virtual void AfterChangesPosted(const QString&) { }
+    virtual void EntityChanged(TEntityChanges&) { RefreshWithDelay(100); }
+    virtual TEntityChanges GetEntityChanges() const { return {}; }
+    // Two lines: the question for one record, and for several with %d.
+    virtual QString GetDeleteConfirmationText() const
+    {
+        return QStringLiteral("Delete the selected record?\r\nDelete %d selected records?");
+    }
+    virtual QString GetItemCaption() const { return QStringLiteral("Item"); }
+    virtual QString GetEditActionText() const
+    {
+        return QStringLiteral("Edit Selected Record\r\nEdit %d Selected Records\r\n");
+    }
+    virtual QString GetDeleteActionText() const
+    {
+        return QStringLiteral("Delete Selected Record\r\nDelete %d Selected Records\r\n");
+    }
+    virtual QString GetNumericSortFields() const { return {}; }
+    virtual void DeleteIds(const QList<int>& AIdList);
+    void UpdateSelectionInfo(bool ASelectFocused);
+
+private:
+    bool AutoPost();
+    void OnChangesPosted(const QString& AChangedTables, bool AForceRefresh = false);
+    void SetEditAction();
+    void UpdateAction(TActionInfo& AInfo, int ACount);
+    void OnEntityChange(TEntityChanges& AEntityChanges) { EntityChanged(AEntityChanges); }
+    bool HeaderClick(TTbGridColumn* AColumn);
+    void SyncCurrentRecordToGrid();
+
+    TControllerInfo FControllerInfo;
+    TChangesInspector FChangesInspector;
+    std::unique_ptr<TBaseModel> FModel;
+    std::unique_ptr<TModelEditBase> FModelEdit;
+    QPointer<TFrameBaseModelEditor> FEditor;
+    std::unique_ptr<TGridRowSource> FSource;
+    QPointer<TFrameLimitQueryOC> FLimitQuery;
+    std::unique_ptr<TSortTypeManager> FSortManager;
+    QPointer<QAction> FPaginationButton;
+    QTimer FRefreshTimer;
+    TActionInfo FEdit;
+    TActionInfo FDelete;
+    QStringList FPostLog;
+    int FDisableRefresh = 0;
+    bool FCanPostChanges = true;
+    bool FMultiEditMode = false;
+    bool FPaginationEnabled = true;
+    bool FCanRefresh = true;
+    bool FSubscribed = false;
+};
+
+}  // namespace tb

@@ -1,0 +1,378 @@
+// An older-generation manufacturers window on both OpenCart fixtures, built
+// as the orders and customers windows will be: grid, paging bar, toolbar,
+// the older list and edit models, the editor frame with a required name, a
+// store assignment tab and the SEO keyword. Pages and server-side order,
+// saves through the post bar and by moving to another row, multi-record
+// edits that name the ids that failed, deletion in chunks, and two windows
+// adding records at once.
+
+#include "UiTestSupport.h"
+
+#include "model/OldManufacturerModels.h"
+#include "platform/grid/GridView.h"
+#include "ui/ControllerBaseEntityOld.h"
+#include "ui/DisplayerPagination.h"
+#include "ui/EditorFieldsFrame.h"
+#include "ui/FrameBaseModelEditor.h"
+#include "ui/FramePostChanges.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
+
+namespace tb::uitest {
+
+using oldgentest::TOldManufacturerEdit;
+using oldgentest::TOldManufacturerModel;
+
+namespace {
+
+class TOldManufacturerFrame : public TFrameBaseModelEditor {
+public:
+    using TFrameBaseModelEditor::TFrameBaseModelEditor;
+
+    TEditorFieldsFrame* General = nullptr;
+    TEditorFieldsFrame* Seo = nullptr;
+    TFrameStoresAssignment* Stores = nullptr;
+
+    bool ConnectToModel(TBaseModel* AModel) override
+    {
+        TFrameBaseModelEditor::ConnectToModel(AModel);
+        auto* model = static_cast<TOldManufacturerModel*>(AModel);
+        General = AddFieldsTab(QStringLiteral("General"));
+        General->AddField(QStringLiteral("name"), QStringLiteral("Name *"), true);
+        General->AddField(QStringLiteral("sort_order"), QStringLiteral("Sort order"));
+        FKeyword = std::make_unique<TDataSetFields>(
+            [model] { return static_cast<TDataSet*>(&model->Keyword()->DataSet()); },
+            [model] { return model->CurrentID(); });
+        Seo = AddFieldsTab(QStringLiteral("SEO"), FKeyword.get());
+        Seo->AddField(QStringLiteral("keyword"), QStringLiteral("SEO keyword"));
+        Stores = new TFrameStoresAssignment(PageControl(), *model->Stores());
+        PageControl()->addTab(Stores, QStringLiteral("Stores"));
+        return true;
+    }
+
+private:
+    std::unique_ptr<TDataSetFields> FKeyword;
+};
+
+class TOldManufacturerController : public TControllerBaseEntityOld {
+public:
+    using TControllerBaseEntityOld::TControllerBaseEntityOld;
+    TOldManufacturerModel& Model() const
+    {
+        return static_cast<TOldManufacturerModel&>(*ControllerModel());
+    }
+    TOldManufacturerEdit& EditModel() const
+    {
+        return static_cast<TOldManufacturerEdit&>(*ModelEdit());
+    }
+    TOldManufacturerFrame& Frame() const { return static_cast<TOldManufacturerFrame&>(*Editor()); }
+
+protected:
+    std::unique_ptr<TBaseModel> GetModelClass() override
+    {
+        auto model = MakeModel<TOldManufacturerModel>(this);
+        model->SetScrollInterval(0);
+        return model;
+    }
+    std::unique_ptr<TModelEditBase> GetModelEditClass() override
+    {
+        return std::make_unique<TOldManufacturerEdit>(this);
+    }
+    TFrameBaseModelEditor* GetEditorFrameClass(QWidget* AParent) override
+    {
+        return new TOldManufacturerFrame(AParent);
+    }
+    QString GetItemCaption() const override { return QStringLiteral("Manufacturer"); }
+    QString GetNumericSortFields() const override { return QStringLiteral("name"); }
+};
+
+// The window: toolbar, grid, paging bar and editor side by side.
+struct OldWindow {
+    OldWindow()
+    {
+        window.resize(1000, 600);
+        auto* layout = new QHBoxLayout(&window);
+        auto* left = new QWidget(&window);
+        auto* column = new QVBoxLayout(left);
+        bar = new QToolBar(left);
+        edit = bar->addAction(QStringLiteral("Edit"));
+        del = bar->addAction(QStringLiteral("Delete"));
+        column->addWidget(bar);
+        view = new TTbGridDBTableView(left);
+        view->setObjectName(QStringLiteral("gtvOldManufacturers"));
+        view->SetStoreToIni(false);
+        view->AddColumn(QStringLiteral("manufacturer_id"))->setCaption(QStringLiteral("ID"));
+        view->AddColumn(QStringLiteral("name"))->setCaption(QStringLiteral("Name"));
+        view->AddColumn(QStringLiteral("sort_order"))->setCaption(QStringLiteral("Sort order"));
+        column->addWidget(view, 1);
+        limit = new QWidget(left);
+        new QVBoxLayout(limit);
+        column->addWidget(limit);
+        editorPanel = new QWidget(&window);
+        new QVBoxLayout(editorPanel);
+        layout->addWidget(left, 3);
+        layout->addWidget(editorPanel, 2);
+        controller = std::make_unique<TOldManufacturerController>(nullptr);
+        controller->CreateController({&window, editorPanel, view, limit, bar, edit, del});
+        window.show();
+        controller->Refresh(true);
+    }
+    ~OldWindow() { controller.reset(); }
+
+    // Focuses the grid row of the manufacturer with the id (the model follows).
+    void focusId(int AId)
+    {
+        const QList<qint64> ids = view->GetGridViewDataRecords(QStringLiteral("manufacturer_id"));
+        const int row = static_cast<int>(ids.indexOf(AId));
+        ASSERT_GE(row, 0) << "no manufacturer " << AId;
+        view->SetFocusedRow(row);
+        view->SelectFocusedRow();
+        Spin(30);  // the model's after-record-changed handling
+    }
+    QLineEdit* nameEdit() { return controller->Frame().General->Field(QStringLiteral("name")); }
+    void type(QLineEdit* AEdit, const QString& AText)
+    {
+        AEdit->setFocus();
+        AEdit->selectAll();
+        QTest::keyClick(AEdit, Qt::Key_Delete);
+        QTest::keyClicks(AEdit, AText);
+    }
+
+    QWidget window;
+    QToolBar* bar = nullptr;
+    QAction* edit = nullptr;
+    QAction* del = nullptr;
+    TTbGridDBTableView* view = nullptr;
+    QWidget* limit = nullptr;
+    QWidget* editorPanel = nullptr;
+    std::unique_ptr<TOldManufacturerController> controller;
+};
+
+// Answers the modal boxes that come up one after the other: each gets the
+// button with the next text ("Yes", "OK"...), the texts of the boxes land in
+// ATexts.
+void AnswerModals(QStringList AButtons, QStringList* ATexts, int ATries = 500)
+{
+    QTimer::singleShot(10, [AButtons, ATexts, ATries]() mutable {
+        if (AButtons.isEmpty())
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (ATexts) {
+                QString text;
+                for (QLabel* label : modal->findChildren<QLabel*>())
+                    text += label->text() + u' ';
+                ATexts->append(text);
+            }
+            const QString wanted = AButtons.takeFirst();
+            bool pressed = false;
+            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+                if (button->text().remove(u'&') == wanted && button->isVisible()) {
+                    button->click();
+                    pressed = true;
+                    break;
+                }
+            if (!pressed)
+                modal->close();
+            AnswerModals(AButtons, ATexts, 500);
+            return;
+        }
+        if (ATries > 0)
+            AnswerModals(AButtons, ATexts, ATries - 1);
+    });
+}
+
+}  // namespace
+
+class OldGenerationWindowTest : public ShopTest {
+protected:
+    void fill(int ACount)
+    {
+        Shop.exec(QStringLiteral("DELETE FROM oc_manufacturer"));
+        Shop.exec(QStringLiteral("DELETE FROM oc_manufacturer_to_store"));
+        QStringList rows;
+        for (int i = 1; i <= ACount; ++i)
+            rows.append(QStringLiteral("(%1, '%1', '', 0)").arg(i));
+        Shop.exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
+                                 "sort_order) VALUES ")
+            + rows.join(u','));
+    }
+    QString nameOf(int AId)
+    {
+        return Shop
+            .scalar(QStringLiteral("SELECT name FROM oc_manufacturer WHERE manufacturer_id = %1")
+                        .arg(AId))
+            .toString();
+    }
+    QString aliasTable() const
+    {
+        return GetParam() == OpenCart::V3038 ? QStringLiteral("oc_seo_url")
+                                             : QStringLiteral("oc_url_alias");
+    }
+};
+
+TEST_P(OldGenerationWindowTest, PagesOnTheServerAndSortsNumbersAsNumbers)
+{
+    fill(120);
+    OldWindow w;
+    TFrameLimitQueryOC& bar = *w.controller->LimitQuery();
+    bar.Pagination().SetRowsPerPage(50);
+    bar.Pagination().RowsPerPageChanged();
+    EXPECT_EQ(bar.PageCount(), 3);
+    EXPECT_EQ(w.view->gridModel().rowCount(), 50);
+    bar.Pagination().SetCurrentPage(3);
+    EXPECT_EQ(w.view->gridModel().rowCount(), 20);
+    w.controller->Refresh();
+    EXPECT_EQ(bar.CurrentPage(), 3);
+    Spin(200);  // the grid serves its rows from a timer
+    SaveScreenshot(&w.window,
+        QStringLiteral("old-generation-manufacturers-%1")
+            .arg(GetParam() == OpenCart::V2302 ? 2302 : 3038));
+
+    // Fewer records than page 3 needs: back to page 1.
+    Shop.exec(QStringLiteral("DELETE FROM oc_manufacturer WHERE manufacturer_id > 60"));
+    w.controller->Refresh();
+    EXPECT_EQ(bar.CurrentPage(), 1);
+    EXPECT_EQ(bar.PageCount(), 2);
+
+    // The names are numbers: "Sort as numeric" orders 2 before 10 on the server.
+    AnswerModals({QStringLiteral("Sort as numeric")}, nullptr);
+    w.view->ClickHeader(w.view->GetColIdx(QStringLiteral("name")));
+    TTbQuery& rows = w.controller->ControllerModel()->MainDataSet();
+    const int name = rows.fieldByName(u"name").index();
+    EXPECT_EQ(rows.value(0, name).toString(), QStringLiteral("1"));
+    EXPECT_EQ(rows.value(1, name).toString(), QStringLiteral("2"));
+    EXPECT_TRUE(w.controller->ControllerModel()->OrderAsNumeric());
+    AnswerModals({QStringLiteral("Sort as it is")}, nullptr);
+    w.view->ClickHeader(w.view->GetColIdx(QStringLiteral("name")));  // descending, as text
+    EXPECT_EQ(rows.value(0, name).toString(), QStringLiteral("9"));
+}
+
+TEST_P(OldGenerationWindowTest, AppliesTheRowTheStoresAndAQuotedKeyword)
+{
+    fill(3);
+    OldWindow w;
+    w.focusId(2);
+    TOldManufacturerFrame& frame = w.controller->Frame();
+    EXPECT_FALSE(frame.PostPanelVisible());
+    w.type(w.nameEdit(), QStringLiteral("Acme's"));
+    EXPECT_TRUE(frame.PostPanelVisible());  // while typing, before the row is left
+    frame.Stores->SelectAll();
+    w.type(frame.Seo->Field(QStringLiteral("keyword")), QStringLiteral("acme's-tools"));
+    frame.PostBar()->bbPost()->click();
+    EXPECT_FALSE(frame.PostPanelVisible());
+    EXPECT_EQ(nameOf(2), QStringLiteral("Acme's"));
+    EXPECT_EQ(
+        Shop.scalar(QStringLiteral(
+                        "SELECT COUNT(*) FROM oc_manufacturer_to_store WHERE manufacturer_id = 2"))
+            .toInt(),
+        1);
+    EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT keyword FROM %1 WHERE query = 'manufacturer_id=2'")
+                              .arg(aliasTable()))
+                  .toString(),
+        QStringLiteral("acme's-tools"));
+    EXPECT_EQ(frame.Stores->GetListOfAssigned(), QStringLiteral("0"));
+    // "Cancel" drops an edit.
+    w.type(w.nameEdit(), QStringLiteral("Dropped"));
+    frame.PostBar()->bbCancel()->click();
+    EXPECT_EQ(w.nameEdit()->text(), QStringLiteral("Acme's"));
+    EXPECT_EQ(nameOf(2), QStringLiteral("Acme's"));
+}
+
+TEST_P(OldGenerationWindowTest, MovingToAnotherRowSavesButNeverLeavesAMissingRequiredValue)
+{
+    fill(3);
+    OldWindow w;
+    w.focusId(1);
+    w.type(w.nameEdit(), QStringLiteral("Moved away"));
+    w.focusId(2);
+    EXPECT_EQ(nameOf(1), QStringLiteral("Moved away"));
+    EXPECT_EQ(w.controller->ControllerModel()->CurrentID(), 2);
+
+    w.type(w.nameEdit(), QString());
+    w.focusId(3);
+    // Still on the record, the edit kept and not written.
+    EXPECT_EQ(w.controller->ControllerModel()->CurrentID(), 2);
+    EXPECT_EQ(w.view->FocusedRow(), 1);
+    EXPECT_TRUE(w.controller->Inspector().ModificationsDetected());
+    EXPECT_TRUE(w.controller->Frame().General->IsHighlighted(QStringLiteral("name")));
+    EXPECT_EQ(nameOf(2), QStringLiteral("2"));
+}
+
+TEST_P(OldGenerationWindowTest, MultiEditAsksOncePostsPerIdAndNamesTheFailures)
+{
+    fill(3);
+    // Manufacturer 3 refuses a sort order above 100.
+    Shop.exec(QStringLiteral("ALTER TABLE oc_manufacturer ADD CONSTRAINT only_small_for_3 CHECK "
+                             "(name <> '3' OR sort_order <= 100)"));
+    OldWindow w;
+    w.view->selectAll();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.controller->MultiEditMode());
+    EXPECT_EQ(w.edit->text(), QStringLiteral("Edit 3 Selected Records"));
+    QLineEdit* sort = w.controller->Frame().General->Field(QStringLiteral("sort_order"));
+    EXPECT_EQ(sort->placeholderText(), TFrameBaseModelEditor::MultiEditPlaceholder());
+    w.type(sort, QStringLiteral("500"));
+    QStringList texts;
+    AnswerModals({QStringLiteral("Yes"), QStringLiteral("OK")}, &texts);
+    w.controller->Frame().PostBar()->bbPost()->click();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts.at(0).contains(QStringLiteral("3 selected records")));
+    EXPECT_TRUE(texts.at(1).contains(QStringLiteral("ids 3"))) << texts.at(1).toStdString();
+    const QStringList& log = w.controller->PostLog();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log.filter(QStringLiteral("successfully modified")).size(), 2);
+    EXPECT_TRUE(log.filter(QStringLiteral("with id 3 was not modified")).size() == 1);
+    EXPECT_EQ(
+        Shop
+            .scalar(QStringLiteral(
+                "SELECT GROUP_CONCAT(sort_order ORDER BY manufacturer_id) FROM oc_manufacturer"))
+            .toString(),
+        QStringLiteral("500,500,0"));
+}
+
+TEST_P(OldGenerationWindowTest, DeletesTheSelectionInChunks)
+{
+    fill(2500);
+    OldWindow w;
+    w.view->selectAll();
+    QApplication::processEvents();
+    AnswerModals({QStringLiteral("Yes")}, nullptr);
+    w.controller->Delete();
+    EXPECT_EQ(w.controller->EditModel().Chunks, QList<int>({1000, 1000, 500}));
+    EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer")).toInt(), 0);
+    EXPECT_TRUE(w.controller->Editor()->ShowNoSelectedRecordPage());
+}
+
+TEST_P(OldGenerationWindowTest, TwoWindowsAddingAtOnceGetTwoIds)
+{
+    fill(3);
+    OldWindow first;
+    OldWindow second;
+    first.controller->AddNew();
+    second.controller->AddNew();
+    first.type(first.nameEdit(), QStringLiteral("From the first"));
+    second.type(second.nameEdit(), QStringLiteral("From the second"));
+    ASSERT_TRUE(first.controller->ApplyChanges());
+    ASSERT_TRUE(second.controller->ApplyChanges());
+    const int a = first.controller->ModelEdit()->CurrentID();
+    const int b = second.controller->ModelEdit()->CurrentID();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(nameOf(a), QStringLiteral("From the first"));
+    EXPECT_EQ(nameOf(b), QStringLiteral("From the second"));
+    EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer")).toInt(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothShops, OldGenerationWindowTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return AInfo.param == OpenCart::V2302 ? std::string("OpenCart2302")
+                                              : std::string("OpenCart3038");
+    });
+
+}  // namespace tb::uitest
