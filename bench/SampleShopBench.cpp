@@ -212,7 +212,6 @@ ProgramStart programStart()
     program.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    const QDateTime started = QDateTime::currentDateTime();
     program.start(QStringLiteral(TB_APP_PATH), {});
     if (!program.waitForStarted(30000))
         throw std::runtime_error("the program does not start");
@@ -232,7 +231,6 @@ ProgramStart programStart()
             result.localServer = double(restoring.msecsTo(serverUp)) / 1000.0;
             result.restore = double(serverUp.msecsTo(restored)) / 1000.0;
             result.connect = double(restored.msecsTo(done)) / 1000.0;
-            (void)started;
             break;
         }
         if (program.state() == QProcess::NotRunning)
@@ -258,10 +256,18 @@ QStringList userArgument()
     return {};
 }
 
+struct BareStart {
+    double total = 0;
+    double install = 0;  // mariadb-install-db
+    double start = 0;  // mariadbd until it answers
+    double restore = 0;  // the client on the sample script
+};
+
 // The same first start with the bare tools: a data folder, a server on a
 // socket, and the client restoring the sample script.
-double bareStart(const QString& script)
+BareStart bareStart(const QString& script)
 {
+    BareStart result;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tb-bench-XXXXXX"));
     const QString data = dir.filePath(QStringLiteral("data"));
     const QString socket = dir.filePath(QStringLiteral("s.sock"));
@@ -274,6 +280,7 @@ double bareStart(const QString& script)
             QStringLiteral("--auth-root-authentication-method=socket"),
             QStringLiteral("--skip-test-db"), QStringLiteral("--skip-name-resolve")}
             + userArgument());
+    result.install = seconds(timer);
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.setStandardOutputFile(dir.filePath(QStringLiteral("server.log")));
@@ -299,17 +306,19 @@ double bareStart(const QString& script)
             throw std::runtime_error("mariadbd does not answer");
         QThread::msleep(20);
     }
+    result.start = seconds(timer) - result.install;
     run(QStringLiteral("mariadb"),
         client
             + QStringList{QStringLiteral("-e"),
                 QStringLiteral("CREATE DATABASE sample CHARACTER SET utf8mb4")});
     run(QStringLiteral("mariadb"), client + QStringList{QStringLiteral("sample")}, script);
-    const double total = seconds(timer);
+    result.total = seconds(timer);
+    result.restore = result.total - result.install - result.start;
     server.terminate();
     if (!server.waitForFinished(60000))
         server.kill();
     server.waitForFinished(10000);
-    return total;
+    return result;
 }
 
 void BM_FirstStart(benchmark::State& state)
@@ -320,9 +329,12 @@ void BM_FirstStart(benchmark::State& state)
         for (auto _ : state) {
             ProgramStart ours;
             ours.total = 1e9;
-            double peer = 1e9;
+            BareStart peer;
+            peer.total = 1e9;
             for (int turn = 0; turn < kTurns; ++turn) {
-                peer = std::min(peer, bareStart(script));
+                const BareStart bare = bareStart(script);
+                if (bare.total < peer.total)
+                    peer = bare;
                 const ProgramStart start = programStart();
                 if (start.total < ours.total)
                     ours = start;
@@ -332,8 +344,11 @@ void BM_FirstStart(benchmark::State& state)
             state.counters["local_server_s"] = ours.localServer;
             state.counters["restore_s"] = ours.restore;
             state.counters["connect_s"] = ours.connect;
-            state.counters["bare_tools_s"] = peer;
-            state.counters["ours_vs_peer"] = ours.total / peer;
+            state.counters["bare_tools_s"] = peer.total;
+            state.counters["bare_install_s"] = peer.install;
+            state.counters["bare_start_s"] = peer.start;
+            state.counters["bare_restore_s"] = peer.restore;
+            state.counters["ours_vs_peer"] = ours.total / peer.total;
         }
     } catch (const std::exception& e) {
         failed = true;
