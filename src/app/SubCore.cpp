@@ -8,6 +8,7 @@ namespace tb {
 namespace {
 
 std::unique_ptr<TSubCore> gSubCore;
+TIconIndexLookup gIconIndexLookup;
 
 const QString kCurrentLanguage = QStringLiteral("CurrentLanguage");
 
@@ -51,6 +52,17 @@ int TReferenceList::Locate(const QVariant& AKey) const
     return FIndex.value(AKey.toString(), -1);
 }
 
+TAdditionalUnit::TAdditionalUnit(QObject* AOwner, const TIconIndexLookup& ALookup) : QObject(AOwner)
+{
+    setObjectName(QStringLiteral("AdditionalUnit"));
+    if (!ALookup)
+        return;
+    FIconsIndexes.Category = ALookup(QStringLiteral("si_folderopened_yellow_16_png"));
+    FIconsIndexes.TopCategory = ALookup(QStringLiteral("si_folderopened_orange_16_png"));
+    FIconsIndexes.EmptyTopCategory = ALookup(QStringLiteral("si_folderopened_yellow_empty_16_png"));
+    FIconsIndexes.EmptyCategory = ALookup(QStringLiteral("si_folderopened_yellow_empty_16_png"));
+}
+
 TSubCore* SubCore()
 {
     return gSubCore.get();
@@ -75,6 +87,12 @@ void TSubCore::CreateSubCore(QObject* AOwner)
     // The global owns it, so that DestroySubCore frees it while its owner lives on.
     gSubCore = std::make_unique<TSubCore>();
     (void)AOwner;
+    gSubCore->FAdditionalUnit = new TAdditionalUnit(gSubCore.get(), gIconIndexLookup);
+}
+
+void TSubCore::SetIconIndexLookup(TIconIndexLookup ALookup)
+{
+    gIconIndexLookup = std::move(ALookup);
 }
 
 void TSubCore::DestroySubCore()

@@ -45,6 +45,31 @@ private:
     int FLoadCount = 0;
 };
 
+// Indexes into the shared 16-pixel image list of the category tree's
+// folder pictures; -1 where the list has no such picture.
+struct TTbIconsIndexes {
+    int Category = -1;
+    int TopCategory = -1;
+    int EmptyTopCategory = -1;
+    int EmptyCategory = -1;
+};
+
+// The index of a picture of the shared 16-pixel list by its resource name
+// ("si_folderopened_yellow_16_png"); -1 when it has none.
+using TIconIndexLookup = std::function<int(const QString& AImageResName)>;
+
+// The category tree's folder pictures, looked up once when it is made.
+class TAdditionalUnit : public QObject {
+    Q_OBJECT
+
+public:
+    TAdditionalUnit(QObject* AOwner, const TIconIndexLookup& ALookup);
+    const TTbIconsIndexes& IconsIndexes() const { return FIconsIndexes; }
+
+private:
+    TTbIconsIndexes FIconsIndexes;
+};
+
 class TSubCore : public QObject {
     Q_OBJECT
 
@@ -54,6 +79,11 @@ public:
 
     static void CreateSubCore(QObject* AOwner);
     static void DestroySubCore();
+    // Where CreateSubCore's TAdditionalUnit finds its pictures: the program
+    // sets the shared image list's lookup at start (none: every index -1).
+    static void SetIconIndexLookup(TIconIndexLookup ALookup);
+
+    TAdditionalUnit* AdditionalUnit() const { return FAdditionalUnit; }
 
     TObservable* OnReconnectActions() const { return FOnReconnect; }
     TReferenceList& Languages() { return FLanguages; }
@@ -99,6 +129,7 @@ private:
     void OnEntityChange(TEntityChanges& AChanges);
 
     TObservable* FOnReconnect;
+    TAdditionalUnit* FAdditionalUnit = nullptr;  // a child, made by CreateSubCore
     TSubCoreQuery FQuery;
     int FStoreVersion = 30000;
     TReferenceList FLanguages, FCurrencies, FWeightClass, FLengthClass, FTaxClass,

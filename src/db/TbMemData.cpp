@@ -183,34 +183,62 @@ void HSetAll(TDataField& AField, const QVariant& AValue)
         true, true);
 }
 
-void AddFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName)
+namespace {
+
+TDataField* FieldAt(TDataSet& ADataSet, int AFieldIndex)
 {
-    TDataField* f = ADataSet.findField(AFieldName);
-    if (!f)
+    return AFieldIndex >= 0 && AFieldIndex < ADataSet.fieldCount() ? &ADataSet.field(AFieldIndex)
+                                                                   : nullptr;
+}
+
+void AddFromField(TIntList& AList, TDataSet& ADataSet, TDataField* AField)
+{
+    if (!AField)
         return;
     HIterate(
         ADataSet,
         [&](TDataSet&) {
-            if (!f->isNull())
-                AList.Add(static_cast<qint32>(f->asInteger()));
+            if (!AField->isNull())
+                AList.Add(static_cast<qint32>(AField->asInteger()));
             return false;
         },
         true, true);
 }
 
-void RemoveFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName)
+void RemoveByField(TIntList& AList, TDataSet& ADataSet, TDataField* AField)
 {
-    TDataField* f = ADataSet.findField(AFieldName);
-    if (!f || !ADataSet.isOpen())
+    if (!AField || !ADataSet.isOpen())
         return;
     for (ADataSet.first(); !ADataSet.eof(); ADataSet.next()) {
-        if (f->isNull())
+        if (AField->isNull())
             throw TDataSetError(
-                QStringLiteral("Field '%1' holds no integer value").arg(f->fieldName()));
-        const qsizetype at = AList.indexOf(static_cast<qint32>(f->asInteger()));
+                QStringLiteral("Field '%1' holds no integer value").arg(AField->fieldName()));
+        const qsizetype at = AList.indexOf(static_cast<qint32>(AField->asInteger()));
         if (at >= 0)
             AList.removeAt(at);
     }
+}
+
+}  // namespace
+
+void AddFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName)
+{
+    AddFromField(AList, ADataSet, ADataSet.findField(AFieldName));
+}
+
+void AddFromDataSet(TIntList& AList, TDataSet& ADataSet, int AFieldIndex)
+{
+    AddFromField(AList, ADataSet, FieldAt(ADataSet, AFieldIndex));
+}
+
+void RemoveFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName)
+{
+    RemoveByField(AList, ADataSet, ADataSet.findField(AFieldName));
+}
+
+void RemoveFromDataSet(TIntList& AList, TDataSet& ADataSet, int AFieldIndex)
+{
+    RemoveByField(AList, ADataSet, FieldAt(ADataSet, AFieldIndex));
 }
 
 }  // namespace tb

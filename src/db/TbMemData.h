@@ -66,8 +66,11 @@ void HSetAll(TDataField& AField, const QVariant& AValue);
 // The field's non-Null values as 32-bit ids, every record from the first;
 // position and controls restored. Nothing for an unknown field.
 void AddFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName);
+// The same by the field's position; nothing for a position outside the fields.
+void AddFromDataSet(TIntList& AList, TDataSet& ADataSet, int AFieldIndex);
 // Removes the first occurrence of each record's id; the dataset is left
 // after its last record. A Null value throws.
 void RemoveFromDataSet(TIntList& AList, TDataSet& ADataSet, const QString& AFieldName);
+void RemoveFromDataSet(TIntList& AList, TDataSet& ADataSet, int AFieldIndex);
 
 }  // namespace tb

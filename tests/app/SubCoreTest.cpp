@@ -143,6 +143,31 @@ TEST_P(SubCoreTest, EntityChangesReloadOnlyTheirLists)
     }
 }
 
+TEST(SubCoreIcons, TheCategoryTreesFolderPicturesComeFromTheImageList)
+{
+    QStringList asked;
+    TSubCore::SetIconIndexLookup([&asked](const QString& AName) {
+        asked << AName;
+        return AName == QLatin1String("si_folderopened_orange_16_png") ? 7 : int(asked.size());
+    });
+    TSubCore::CreateSubCore(nullptr);
+    ASSERT_NE(SubCore()->AdditionalUnit(), nullptr);
+    const TTbIconsIndexes icons = SubCore()->AdditionalUnit()->IconsIndexes();
+    EXPECT_EQ(icons.Category, 1);
+    EXPECT_EQ(icons.TopCategory, 7);
+    EXPECT_EQ(icons.EmptyTopCategory, 3);
+    EXPECT_EQ(icons.EmptyCategory, 4);
+    EXPECT_EQ(asked.mid(2),
+        (QStringList{QStringLiteral("si_folderopened_yellow_empty_16_png"),
+            QStringLiteral("si_folderopened_yellow_empty_16_png")}));
+    TSubCore::DestroySubCore();
+
+    TSubCore::SetIconIndexLookup({});
+    TSubCore::CreateSubCore(nullptr);
+    EXPECT_EQ(SubCore()->AdditionalUnit()->IconsIndexes().Category, -1) << "no image list";
+    TSubCore::DestroySubCore();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shops, SubCoreTest,
     ::testing::Values(Shop{OpenCart::V2302, "oc_"}, Shop{OpenCart::V3038, "shop_"}));
 

@@ -76,20 +76,9 @@ TEST_F(TaskRunTest, PostToBridgePostsTheWaitingChangeWithoutADisplay)
     // The shop on the test server; its local copy has the same name, so a
     // change that names the database runs alike on both.
     ScratchDatabase shop(QStringLiteral("taskshop"));
-    {
-        TMySqlConnection c;
-        TMySqlConnectOptions o = mysqlOptions();
-        o.database = shop.name();
-        QString error;
-        ASSERT_TRUE(RestoreSampleData(c, o, error)) << error.toStdString();
-    }
+    ASSERT_TRUE(RestoreSampleShopOnTestServer(shop.name()));
     TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("Task bridge"));
-    PointAtTestServer(item, QString(), TDatabaseConnectionType::dctBridge);
-    item->SetSettings(QStringLiteral("BridgeDatabaseName"), shop.name());
-    item->SetSettings(QStringLiteral("BridgeAddress"), env.url);
-    item->SetSettings(QStringLiteral("BridgeLogin"), env.login);
-    item->SetSettings(QStringLiteral("BridgePassword"), env.password);
-    item->SetSettings(QStringLiteral("BridgeAuthHash"), QStringLiteral("SHA256"));
+    PointAtTestBridge(item, shop.name(), env);
 
     const int id = shop.scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product")).toInt();
     {

@@ -99,6 +99,26 @@ TEST(TbMemData, IdListsFillFromAndEmptyByADataSet)
     RemoveFromDataSet(ids, clean, QStringLiteral("id"));
     EXPECT_EQ(QList<qint32>(ids), QList<qint32>{5});  // 3 went in the failed walk, 3 and 9 here
     EXPECT_TRUE(clean.eof());
+
+    // By position: the second field; a position outside the fields does nothing.
+    TTbMemData two({ftString, ftInteger}, {QStringLiteral("name"), QStringLiteral("id")});
+    two.appendRecord({QStringLiteral("a"), 7});
+    two.appendRecord({QStringLiteral("b"), QVariant()});
+    two.appendRecord({QStringLiteral("c"), 8});
+    two.setRecNo(3);
+    TIntList byIndex;
+    AddFromDataSet(byIndex, two, 1);
+    EXPECT_EQ(QList<qint32>(byIndex), (QList<qint32>{7, 8}));
+    EXPECT_EQ(two.recNo(), 3);
+    for (const int outside : {2, -1}) {
+        AddFromDataSet(byIndex, two, outside);
+        RemoveFromDataSet(byIndex, two, outside);
+    }
+    EXPECT_EQ(byIndex.Count(), 2);
+    two.setRecNo(2);
+    two.deleteRecord();
+    RemoveFromDataSet(byIndex, two, 1);
+    EXPECT_TRUE(byIndex.IsEmpty());
 }
 
 }  // namespace tb

@@ -5,6 +5,7 @@
 // point at the test server, and scratch shop databases.
 
 #include "db/ConnectionController.h"
+#include "db/SampleDatabase.h"
 #include "db/TbConnection.h"
 #include "db/TbConnectionHooks.h"
 #include "platform/PlatformTestSupport.h"
@@ -12,6 +13,7 @@
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
+#include "support/BridgeTestEnv.h"
 #include "support/PrivateSettingsHome.h"
 #include "support/TestServer.h"
 
@@ -39,6 +41,34 @@ inline void PointAtTestServer(TConfigItem* AItem, const QString& ADatabase,
     AItem->SetSettings(QStringLiteral("DatabaseUserName"), a.user);
     AItem->SetSettings(QStringLiteral("DatabasePassword"), a.password);
     AItem->SetSettings(QStringLiteral("DatabaseName"), ADatabase);
+}
+
+// A bridge profile on the test bridge whose shop (a database of the test
+// server) and local copy are both named ADatabase, so that a captured
+// statement runs alike on both. AUrl: a bridge file of the test's own
+// (PrivateBridge) in place of the shared one.
+inline void PointAtTestBridge(
+    TConfigItem* AItem, const QString& ADatabase, const BridgeEnv& AEnv, const QString& AUrl = {})
+{
+    PointAtTestServer(AItem, QString(), TDatabaseConnectionType::dctBridge);
+    AItem->SetSettings(QStringLiteral("BridgeDatabaseName"), ADatabase);
+    AItem->SetSettings(QStringLiteral("BridgeAddress"), AUrl.isEmpty() ? AEnv.url : AUrl);
+    AItem->SetSettings(QStringLiteral("BridgeLogin"), AEnv.login);
+    AItem->SetSettings(QStringLiteral("BridgePassword"), AEnv.password);
+    AItem->SetSettings(QStringLiteral("BridgeAuthHash"), QStringLiteral("SHA256"));
+}
+
+// The sample shop restored into ADatabase of the test server (made when
+// missing) by the registered restorer.
+inline ::testing::AssertionResult RestoreSampleShopOnTestServer(const QString& ADatabase)
+{
+    TMySqlConnection c;
+    TMySqlConnectOptions o = mysqlOptions();
+    o.database = ADatabase;
+    QString error;
+    if (RestoreSampleData(c, o, error))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error.toStdString();
 }
 
 }  // namespace tb::test

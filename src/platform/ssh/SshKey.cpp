@@ -1,5 +1,6 @@
 #include "platform/ssh/SshKey.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
@@ -10,6 +11,17 @@ namespace tb {
 namespace {
 
 const QLatin1String kKeyNameMarker("#KEYNAME:");
+
+// Answers the key library's passphrase question with "none". Without it, a
+// protected PEM key read with no passphrase makes OpenSSL ask on the
+// terminal the program was started from (or read standard input), and a
+// windowed program would wait there unseen.
+int NoPassphrase(const char*, char* buffer, size_t length, int, int, void*)
+{
+    if (buffer && length > 0)
+        buffer[0] = '\0';
+    return SSH_ERROR;
+}
 
 }  // namespace
 
@@ -42,7 +54,7 @@ TSshKey TSshKey::loadFromFile(const QString& path, const QString& passphrase)
     const QByteArray pass = passphrase.toUtf8();
     ssh_key key = nullptr;
     if (ssh_pki_import_privkey_file(file.constData(),
-            passphrase.isEmpty() ? nullptr : pass.constData(), nullptr, nullptr, &key)
+            passphrase.isEmpty() ? nullptr : pass.constData(), NoPassphrase, nullptr, &key)
         != SSH_OK)
         throw TSshError(QStringLiteral("Cannot load the private key from ") + path);
     return TSshKey(key);
@@ -61,7 +73,8 @@ TSshKey TSshKey::loadFromString(const QString& text)
     }
     const QByteArray bytes = body.trimmed().toUtf8() + '\n';
     ssh_key key = nullptr;
-    if (ssh_pki_import_privkey_base64(bytes.constData(), nullptr, nullptr, nullptr, &key) != SSH_OK)
+    if (ssh_pki_import_privkey_base64(bytes.constData(), nullptr, NoPassphrase, nullptr, &key)
+        != SSH_OK)
         throw TSshError(QStringLiteral("The stored private key cannot be read"));
     return TSshKey(key);
 }
@@ -90,6 +103,104 @@ QString TSshKey::keyNameOf(const QString& storedText)
     if (at < 0)
         return {};
     return storedText.mid(at + kKeyNameMarker.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+namespace {
+
+void Wipe(QByteArray& bytes)
+{
+    // volatile: the overwrite of memory about to be freed must not be dropped.
+    volatile char* p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
+    bytes.clear();
+}
+
+bool IsPublicKeyText(const QByteArray& text)
+{
+    for (const char* start : {"ssh-", "ecdsa-", "sk-ssh-", "sk-ecdsa-",
+             "-----BEGIN SSH2 PUBLIC KEY", "-----BEGIN PUBLIC KEY", "-----BEGIN RSA PUBLIC KEY"})
+        if (text.startsWith(start))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TSshKeyFile::TSshKeyFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        problem_ =
+            QStringLiteral("The file \"%1\" cannot be read: %2.")
+                .arg(
+                    name, file.exists() ? file.errorString() : QStringLiteral("it does not exist"));
+        return;
+    }
+    if (file.size() > kMaxSize) {
+        state_ = TState::TooLarge;
+        problem_ = QStringLiteral(
+            "The file \"%1\" is %2 KB, too large to be a private key (a key file has a few KB).")
+                       .arg(name)
+                       .arg((file.size() + 1023) / 1024);
+        return;
+    }
+    // Read one byte past the limit: a file that grew since it was measured
+    // is still refused.
+    data_ = file.read(kMaxSize + 1);
+    if (data_.size() > kMaxSize) {
+        Wipe(data_);
+        state_ = TState::TooLarge;
+        problem_ = QStringLiteral("The file \"%1\" is too large to be a private key.").arg(name);
+        return;
+    }
+    const QByteArray head = data_.left(256).trimmed();
+    if (data_.contains("-----BEGIN ") && data_.contains(" PRIVATE KEY-----")) {
+        state_ = TState::Ready;
+        return;
+    }
+    if (head.startsWith("PuTTY-User-Key-File-")) {
+        state_ = TState::PuttyKey;
+        problem_ = QStringLiteral("The file \"%1\" holds a PuTTY key. Convert it to the OpenSSH "
+                                  "format first (puttygen \"%1\" -O private-openssh -o key) and "
+                                  "choose the converted file.")
+                       .arg(name);
+    } else if (IsPublicKeyText(head)) {
+        state_ = TState::PublicKeyOnly;
+        problem_ = QStringLiteral("The file \"%1\" holds a public key. Choose the private key: "
+                                  "the file of the same name without \".pub\".")
+                       .arg(name);
+    } else {
+        state_ = TState::NoPrivateKey;
+        problem_ = QStringLiteral("The file \"%1\" holds no private key.").arg(name);
+    }
+    Wipe(data_);
+}
+
+TSshKeyFile::~TSshKeyFile()
+{
+    Wipe(data_);
+}
+
+TSshKey TSshKeyFile::import(const QString& passphrase) const
+{
+    if (state_ != TState::Ready)
+        return TSshKey();
+    QByteArray text = data_;
+    text.detach();  // a copy of our own to NUL-terminate and wipe
+    QByteArray pass = passphrase.toUtf8();
+    ssh_key key = nullptr;
+    const int rc = ssh_pki_import_privkey_base64(
+        text.constData(), pass.isEmpty() ? nullptr : pass.constData(), NoPassphrase, nullptr, &key);
+    Wipe(text);
+    Wipe(pass);
+    if (rc != SSH_OK) {
+        if (key)
+            ssh_key_free(key);
+        return TSshKey();
+    }
+    return TSshKey(key);
 }
 
 }  // namespace tb

@@ -46,8 +46,38 @@ public:
     ssh_key_struct* handle() const { return key_; }
 
 private:
+    friend class TSshKeyFile;
     explicit TSshKey(ssh_key_struct* key) : key_(key) { }
     ssh_key_struct* key_ = nullptr;
+};
+
+// A private key file the user chose, read once and kept in memory only as
+// long as this object lives (the bytes are overwritten when it goes). It
+// tells a file that cannot hold a usable key (unreadable, too large, a
+// public key, a key of another program, no key at all) before anyone asks
+// for a passphrase. Thread: one thread at a time.
+class TSshKeyFile {
+public:
+    enum class TState { Ready, Unreadable, TooLarge, PublicKeyOnly, PuttyKey, NoPrivateKey };
+    // Larger than any private key file (a 16384-bit RSA key is about 13 KB).
+    static constexpr qint64 kMaxSize = 64 * 1024;
+
+    explicit TSshKeyFile(const QString& path);
+    ~TSshKeyFile();
+    TSshKeyFile(const TSshKeyFile&) = delete;
+    TSshKeyFile& operator=(const TSshKeyFile&) = delete;
+
+    TState state() const { return state_; }
+    // Why the file cannot be used, as a sentence for the user; empty when Ready.
+    QString problem() const { return problem_; }
+    // The key opened with the passphrase (none for an unprotected key); an
+    // invalid key when the passphrase does not open it or the key is broken.
+    TSshKey import(const QString& passphrase = {}) const;
+
+private:
+    TState state_ = TState::Unreadable;
+    QString problem_;
+    QByteArray data_;
 };
 
 }  // namespace tb
