@@ -40,9 +40,9 @@ QString TModelGetDataWithUrlAlias::KeywordExpression(TSelectSQLBuilder& ABuilder
         || ci().dbi()->GetTableWP(table) == nullptr)
         return {};
     const QString alias = QStringLiteral("ua");
-    QString condition = QStringLiteral("(%1 = CONCAT('%2', '=', %3))")
-                            .arg(TSelectSQLBuilder::tf(alias, QStringLiteral("query")), id,
-                                ABuilder.mtf(id));
+    QString condition =
+        QStringLiteral("(%1 = CONCAT('%2', '=', %3))")
+            .arg(TSelectSQLBuilder::tf(alias, QStringLiteral("query")), id, ABuilder.mtf(id));
     if (ci().IsOpenCart3()) {
         // One keyword of the many: the active store's, in the current language.
         const int store = std::max(0, ci().ActiveStoreId());

@@ -52,8 +52,9 @@ TEST_P(ManufacturerListTest, RowsCarryTheirKeywordAndLogo)
                         model.FieldAsString(QStringLiteral("keyword")),
                         model.FieldAsString(QStringLiteral("DF_ThumbImagePreview")),
                         model.FieldAsString(QStringLiteral("sort_order")));
-    EXPECT_EQ(rows, QStringList({QStringLiteral("Acme|acme|catalog/acme.png|2"),
-                        QStringLiteral("Bolt|bolt||1"), QStringLiteral("Crane|||3")}));
+    EXPECT_EQ(rows,
+        QStringList({QStringLiteral("Acme|acme|catalog/acme.png|2"), QStringLiteral("Bolt|bolt||1"),
+            QStringLiteral("Crane|||3")}));
 }
 
 TEST_P(ManufacturerListTest, TheSearchFindsAManufacturerByItsKeyword)
