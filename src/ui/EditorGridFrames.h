@@ -29,6 +29,8 @@ public:
     TSharedModelEditDataBase& Model() const { return *FModel; }
     TOCConnectionInfo& ci() const;
 
+    bool AutoSizeParentWidth() override { return false; }
+    bool AutoSizeParentHeight() override { return false; }
     void Edit(const QList<int>& AIdList) final;
     bool FieldsAreFilledCorrectly() override { return true; }
     void ClearFieldErrorsHighLight() override { }

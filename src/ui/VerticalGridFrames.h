@@ -62,6 +62,10 @@ public:
     const TEditorFieldError& FieldError() const { return FFieldError; }
     bool SetFocusForNull();
 
+    // The grid fills its tab: it does not size its panel to its own hint.
+    bool AutoSizeParentWidth() override { return false; }
+    bool AutoSizeParentHeight() override { return false; }
+
     bool FieldsAreFilledCorrectly() override;
     void ClearFieldErrorsHighLight() override;
     void SetFocusInEditor(bool AGotoStart) override;
