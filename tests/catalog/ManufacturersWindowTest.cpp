@@ -3,7 +3,6 @@
 // names, editing and deleting several manufacturers, the store assignment,
 // the logo upload into the shop's image folder, and the image panel.
 #include "catalog/Manufacturers.h"
-#include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/ImageTransfer.h"
 #include "ui/ImageViewer.h"
@@ -68,7 +67,7 @@ protected:
         Window = TfmChildBase::Create<TfmManufacturers>();
         Window->resize(1100, 700);
         Window->show();
-        EXPECT_TRUE(test::WaitUntil([&] { return Window->Manufacturers() != nullptr; }));
+        EXPECT_TRUE(test::SpinUntil([&] { return Window->Manufacturers() != nullptr; }));
         return Window;
     }
     TControllerManufacturer& Controller() { return *Window->Manufacturers(); }
@@ -92,6 +91,17 @@ protected:
         data.edit();
         data.fieldByName(QStringLiteral("keyword")).setValue(AKeyword);
         data.post();
+    }
+    // Selects one row of the list, as a click does, and waits for the editor.
+    void SelectInList(int ARow)
+    {
+        TTbGridDBTableView& view = *Controller().DisplayerManufacturer()->TbGrid()->GridView();
+        ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() > ARow; }));
+        view.SetFocusedRow(ARow);
+        view.selectionModel()->clearSelection();
+        view.SelectRow(ARow, true);
+        const int id = view.gridModel().value(ARow, QStringLiteral("manufacturer_id")).toInt();
+        ASSERT_TRUE(test::SpinUntil([&] { return Editor().IdList() == QList<int>{id}; }, 5000));
     }
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
     int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
@@ -200,13 +210,12 @@ TEST_P(ManufacturersTest, EditingTwoShowsEditTwoHidesTheKeywordAndPostsOneChange
 {
     Open();
     TTbGridDBTableView& view = *Controller().DisplayerManufacturer()->TbGrid()->GridView();
-    ASSERT_TRUE(test::WaitUntil([&] { return view.gridModel().rowCount() == 2; }));
+    ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() == 2; }));
     view.SetFocusedRow(0);
     view.SelectRow(0, true);
     view.SelectRow(1, true);
-    // The binder loads the selection (its timer is the list spine's, tested there).
-    Controller().Binder()->LoadEditor(false);
-    ASSERT_EQ(Editor().IdList().size(), 2);
+    // The binder loads the selection once it settles.
+    ASSERT_TRUE(test::SpinUntil([&] { return Editor().IdList().size() == 2; }, 5000));
     EXPECT_EQ(Controller().BarButtonEdit()->text(), QStringLiteral("Edit (2)"));
     if (!V3()) {
         TVGRow* keyword = Editor().ContentFrame()->GetRowByFieldName(QStringLiteral("keyword"));
@@ -267,24 +276,26 @@ TEST_P(ManufacturersTest, TheStoresTabTicksAndUnticksAssignments)
 TEST_P(ManufacturersTest, ALogoFromThisComputerIsCopiedIntoTheImageFolderAndShown)
 {
     Open();
-    Editor().Edit({1});
+    SelectInList(0);
     const QString picture = MakePicture(QStringLiteral("bolt logo.png"));
     ASSERT_TRUE(Controller().SetImageAndPost(picture)) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT image FROM oc_manufacturer WHERE manufacturer_id = 1")),
         QStringLiteral("catalog/manufacturer/bolt logo.png"));
     EXPECT_TRUE(
         QFileInfo::exists(Images.filePath(QStringLiteral("catalog/manufacturer/bolt logo.png"))));
-    // The panel shows the stored name from the shop's image folder.
+    // After the post the panel shows the new logo, from the shop's image folder.
     TOcImageViewer& viewer = *Controller().ImageViewer();
-    viewer.LoadImage(QStringLiteral("catalog/manufacturer/bolt logo.png"), QString(), false, 0);
-    EXPECT_FALSE(viewer.ShowsDefaultImage());
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return !viewer.LoadPending() && !viewer.ShowsDefaultImage();
+    })) << viewer.ImageName().toStdString();
+    EXPECT_EQ(viewer.ImageName(), QStringLiteral("catalog/manufacturer/bolt logo.png"));
     EXPECT_FALSE(viewer.ShowsLocalImage());
 
     // Another picture of the same name never overwrites the first.
     QImage other(10, 10, QImage::Format_RGB32);
     other.fill(Qt::red);
     ASSERT_TRUE(other.save(picture));
-    Editor().Edit({2});
+    SelectInList(1);
     ASSERT_TRUE(Controller().SetImageAndPost(picture));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT image FROM oc_manufacturer WHERE manufacturer_id = 2")),
         QStringLiteral("catalog/manufacturer/bolt logo-1.png"));
@@ -317,11 +328,10 @@ TEST_P(ManufacturersTest, Screenshot)
 {
     Open();
     TTbGridDBTableView& view = *Controller().DisplayerManufacturer()->TbGrid()->GridView();
-    ASSERT_TRUE(test::WaitUntil([&] { return view.gridModel().rowCount() == 2; }));
+    ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() == 2; }));
     view.SetFocusedRow(0);
     view.SelectRow(0, true);
-    Controller().Binder()->LoadEditor(false);
-    ASSERT_EQ(Editor().IdList().size(), 1);
+    ASSERT_TRUE(test::SpinUntil([&] { return Editor().IdList().size() == 1; }, 5000));
     test::SpinFor(300);
     const QString file = qEnvironmentVariable("TB_TEST_OUTPUT_DIR")
         + QStringLiteral("/manufacturers-")
