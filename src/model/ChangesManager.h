@@ -29,6 +29,12 @@ enum TDataChangeFlag : int {
     dcfDeleted = 1,
     // Never stored: committing it removes the pending item of its key.
     dcfClear = 2,
+    // Writes nothing: the script first makes sure that no row of the item's
+    // table that meets its key conditions holds the new value of its one
+    // change, and fails before any write when one does (server error 1242,
+    // IsUniqueGuardFailure). A value two sessions could both take is thus
+    // checked by the server in the same script as the write.
+    dcfUniqueGuard = 3,
 };
 using TDataChangeFlags = quint8;
 

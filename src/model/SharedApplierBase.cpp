@@ -370,6 +370,7 @@ QString TSharedApplierBase::ExpandIdTemplate(const TDataChangeID& AID) const
 void TSharedApplierBase::Begin()
 {
     FLastChanges.clear();
+    FGuards.clear();
     FDeletes.clear();
     FInserts.clear();
     FUpdates.clear();
@@ -378,6 +379,7 @@ void TSharedApplierBase::Begin()
 QString TSharedApplierBase::Finish() const
 {
     QString script;
+    AppendSQLStatement(script, FGuards);
     AppendSQLStatement(script, FDeletes);
     AppendSQLStatement(script, FInserts);
     AppendSQLStatement(script, FUpdates);
@@ -407,6 +409,10 @@ void TSharedApplierBase::AddItemSQL(const TDataChangeItem& AItem)
 {
     TDataChangeOperator& op = FDataChangeOperator;
     op.Item = AItem;
+    if (op.HasFlag(dcfUniqueGuard)) {
+        AddGuardSQL();
+        return;
+    }
     if (op.HasFlag(dcfDeleted))
         AddDeleteSQL();
     if (op.HasFlag(dcfOnKeyDublicateUpdate))
@@ -424,6 +430,31 @@ void TSharedApplierBase::AddItemSQL(const TDataChangeItem& AItem)
         break;
     }
     FLastChanges.append(op.Item);
+}
+
+void TSharedApplierBase::AddGuardSQL()
+{
+    const TDataChangeItem& item = FDataChangeOperator.Item;
+    if (item.Changes.size() != 1 || item.Changes.first().NewValue.isNull())
+        throw ESqlBuilderError(
+            QStringLiteral("A uniqueness guard of %1 needs exactly one value").arg(item.Table));
+    const TFieldChange& change = item.Changes.first();
+    QString where = QStringLiteral(" (") + QuoteMySQLIdentifier(change.Field)
+        + QStringLiteral(" = ") + FRenderer.QuotedString(change.NewValue.toString()) + u')';
+    for (const TDataChangeID& id : item.IDs)
+        where += QStringLiteral(" AND (") + ExpandIdTemplate(id) + u')';
+    // The subquery has one row while no row holds the value, and more when
+    // one does: the server then refuses the statement (1242), and the script
+    // stops before its first write. (A DO statement would not do: the server
+    // does not evaluate its subquery.)
+    FGuards += QStringLiteral("SET @tb_unique_guard = (SELECT 1 UNION ALL SELECT 1 FROM ")
+        + QuoteMySQLIdentifier(QStringLiteral("/*PREFIX*/") + item.Table) + QStringLiteral(" WHERE")
+        + where + QStringLiteral(" LIMIT 2);\n");
+}
+
+bool IsUniqueGuardFailure(const ESqlScriptError& AError)
+{
+    return AError.ServerCode() == 1242;
 }
 
 void TSharedApplierBase::AddDeleteSQL()

@@ -149,6 +149,7 @@ private:
     bool StatementsCaptured() const;
     void Begin();
     void AddItemSQL(const TDataChangeItem& AItem);
+    void AddGuardSQL();
     void AddDeleteSQL();
     void AddInsertSQL();
     void AddUpdateSQL();
@@ -161,6 +162,7 @@ private:
     TInsertSQLBuilder FInsertSQLBuilder;
     TUpdateSQLBuilder FUpdateSQLBuilder;
     QList<TDataChangeItem> FLastChanges;
+    QString FGuards;
     QString FDeletes;
     QString FInserts;
     QString FUpdates;
@@ -168,6 +170,11 @@ private:
     // False once the applier is freed; a wait under way holds a copy.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
+
+// The server's answer when a guard item (dcfUniqueGuard) found the value
+// taken: the script stopped before it wrote anything.
+class ESqlScriptError;
+bool IsUniqueGuardFailure(const ESqlScriptError& AError);
 
 // The text of a value in a key condition: null as "null", flags and booleans
 // as 1 / 0, small integers as their number, floats with ".", dates as

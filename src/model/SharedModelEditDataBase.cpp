@@ -170,7 +170,7 @@ bool TSharedModelEditDataBase::HasField(const QString& AFieldName)
 void TSharedModelEditDataBase::StartEditing(bool AForce)
 {
     std::sort(FIdList->begin(), FIdList->end());
-    if (AForce || *FIdList != FActiveIds || FIsIdle) {
+    if (AForce || !SameIds(*FIdList, FActiveIds) || FIsIdle) {
         ResetEditState();
         LoadData();
         PrepareEditRecord();
@@ -271,7 +271,12 @@ void TSharedModelEditDataBase::FieldChanged(TDataField& AField)
 
 QString TSharedModelEditDataBase::OldValueKey(const QString& AFieldName) const
 {
+    // The row's key: the parent's key column, or for child rows that do not
+    // carry it (one row per store, per store and language) their own id, so
+    // that every row keeps the old values of its own columns.
     const TDataField* key = FDataSet->Data().isOpen() ? GetField(KeyColumn()) : nullptr;
+    if (key == nullptr && FDataSet->Data().isOpen())
+        key = GetField(FIdFieldName);
     return (key ? key->asString() : QString()) + u'|' + AFieldName;
 }
 

@@ -28,6 +28,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <typeinfo>
@@ -47,6 +48,12 @@ inline const QString& OneIdCondition()
 {
     static const QString s = QStringLiteral(":[IDFIELD] = ':[IDVALUE]'");
     return s;
+}
+// Two id lists alike (QList's own comparison hands an empty list's null data
+// to memcmp, which the sanitizer refuses).
+inline bool SameIds(const QList<int>& A, const QList<int>& B)
+{
+    return A.size() == B.size() && std::equal(A.cbegin(), A.cend(), B.cbegin());
 }
 inline const QString& IdListCondition()
 {
@@ -100,7 +107,7 @@ public:
     bool IsInserting() const { return FCurrentUK == TUpdateKind::ukInsert; }
     bool RootIsInserting() const { return FRoot->IsInserting(); }
     // True when the loaded rows are those of the id list.
-    bool WorksWithActualIds() const { return *FIdList == FActiveIds; }
+    bool WorksWithActualIds() const { return SameIds(*FIdList, FActiveIds); }
 
     // Batch mode (imports): rows are never read, ids are numbered locally.
     bool IsIdle() const { return FIsIdle; }

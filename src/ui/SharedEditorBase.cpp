@@ -178,9 +178,12 @@ void TEditorTabSheet::AddFrame(QWidget* AFrame)
 {
     if (!AFrame || !dynamic_cast<IFrameEditor*>(AFrame) || FFrames.contains(AFrame))
         return;
-    if (AFrame->parentWidget() != this)
+    // A frame already placed inside the sheet (in a panel beside a splitter)
+    // stays where it is.
+    if (!isAncestorOf(AFrame)) {
         AFrame->setParent(this);
-    layout()->addWidget(AFrame);
+        layout()->addWidget(AFrame);
+    }
     FFrames.append(AFrame);
     if (!FMain)
         FMain = AFrame;

@@ -22,8 +22,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
         << home.log().toStdString();
 
-    for (const char* name : {"main-window", "tab-favorites", "tab-store", "tab-reports",
-             "tab-tools", "tab-addons", "tab-settings", "application-menu"}) {
+    for (const char* name :
+        {"main-window", "tab-favorites", "tab-store", "tab-reports", "tab-tools", "tab-addons",
+            "tab-settings", "application-menu", "manufacturers", "manufacturer-editor"}) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         QImage image(file);

@@ -1,6 +1,7 @@
 // The list spine offscreen on the test server, on both shop schemas: a test
 // entity window over the manufacturers (a read model, a minimal editor) with
 // its controller, grid displayer, filter and page bars and binder.
+#include "app/StringConstants.h"
 #include "foundation/Base64.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
@@ -195,14 +196,21 @@ protected:
     void SetUp() override
     {
         shop = std::make_unique<Shop>(GetParam());
+        // The column captions come from the program's caption store, as in the program.
+        shop->ci.SetFieldCaptions(constants.csFieldsCaptions());
         window = std::make_unique<TestWindow>(*shop);
         // Every test starts from nothing stored.
         for (const char* key : {"ControllerTestManufacturerDisplayerColumnList",
                  "TManufacturerTestDisplayerPagination", "TManufacturerTestDisplayerFilter"})
             shop->profile->SetCustomSetting(QString::fromLatin1(key), {});
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        window.reset();
+        shop->ci.SetFieldCaptions(nullptr);
+    }
 
+    TdmStringConstants constants;
     std::unique_ptr<Shop> shop;
     std::unique_ptr<TestWindow> window;
 };
@@ -406,6 +414,18 @@ TEST_P(ListSpineTest, SettingLookupsReadTheShopsConfiguration)
         "UPDATE oc_setting SET value = 'x' WHERE `key` = 'config_customer_group_id'"));
     TOCCartSettings fresh(window.get());
     EXPECT_EQ(fresh.DefaultCustomerGroupID(), 0);
+}
+
+TEST_P(ListSpineTest, ColumnsAreCaptionedFromTheFieldCaptions)
+{
+    ManufacturerTestController* controller = window->open();
+    TTbGridDBTableView& view = *controller->displayer().TbGrid()->GridView();
+    QStringList captions;
+    for (int i = 0; i < view.ColumnCount(); ++i)
+        captions << view.Column(i)->caption();
+    EXPECT_EQ(captions,
+        QStringList({QStringLiteral("Manufacturer ID"), QStringLiteral("Name"),
+            QStringLiteral("Sort Order")}));
 }
 
 TEST_P(ListSpineTest, Screenshot)

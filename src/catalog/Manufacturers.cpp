@@ -1,0 +1,393 @@
+#include "catalog/Manufacturers.h"
+
+#include "app/MainCommands.h"
+#include "app/MainWindow.h"
+#include "app/MessageDialogs.h"
+#include "app/ScreenshotTour.h"
+#include "app/TbCore.h"
+#include "platform/grid/GridView.h"
+#include "ui/EditorBinder.h"
+#include "ui/EditorGridFrames.h"
+#include "ui/ImageTransfer.h"
+#include "ui/ImageViewer.h"
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QAction>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+namespace {
+
+QPointer<TfmManufacturers>& OpenWindow()
+{
+    static QPointer<TfmManufacturers> window;
+    return window;
+}
+
+const QString kImagePrefix = QStringLiteral("manufacturer/");
+
+}  // namespace
+
+// --- Edit model ------------------------------------------------------------------------
+
+void TModelEditDataManufacturer::CreateChildModels()
+{
+    TModelEditDataWithUrlAlias::CreateChildModels();
+    FStore = CreateModel<TModelEditDataManufacturerStore>(this);
+}
+
+void TModelEditDataManufacturer::Insert(int AId)
+{
+    TModelEditDataWithUrlAlias::Insert(AId);
+    // A new manufacturer appears in the default store.
+    FStore->SetAssignedDefaultStore();
+}
+
+void TModelEditDataManufacturer::InitNewRecord()
+{
+    TModelEditDataWithUrlAlias::InitNewRecord();
+    // The column has no default: a new row must name it.
+    SetFieldValue(ci().fnManufacturer_SortOrder(), 0);
+}
+
+void TModelEditDataManufacturer::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
+    if (AHandled || !AChange.TableIs(ci().tnManufacturer()))
+        return;
+    UploadChangedImage(AChange, ci().fnManufacturer_Image(), kImagePrefix);
+}
+
+// --- List ------------------------------------------------------------------------------
+
+TSharedDisplayerBaseGrid::TFilterFactory TDisplayerManufacturer::DisplayerFilterClass() const
+{
+    return [](QObject* AOwner, QToolBar* ABar, TTbBarManager* AManager) -> TDisplayerFilterBase* {
+        return new TDisplayerFilterManufacturer(AOwner, ABar, AManager);
+    };
+}
+
+void TDisplayerManufacturer::InitializeColumns()
+{
+    TOCDisplayerBaseGrid::InitializeColumns();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    AddFieldColumn(EditPropertiesClass<TTbIdEditProperties>(), shop.fnManufacturer_ManufacturerId(),
+        shop.tnManufacturer(), cfReadOnly | cfVisible | cfSearchable);
+    AddFieldColumn(nullptr, shop.fnManufacturer_Name(), shop.tnManufacturer(),
+        cfImmediatePost | cfVisible | cfSearchable);
+    // The keyword: url_alias before 3.0, the active store's seo_url row after.
+    QString keyword = shop.FieldCaption(QStringLiteral("keyword"), QStringLiteral("url_alias"));
+    if (keyword.isEmpty() || keyword.startsWith(u"Not found"))
+        keyword = QStringLiteral("SEO Keyword");
+    AddColumn(TModelGetDataWithUrlAlias::KeywordField(), nullptr, keyword,
+        cfReadOnly | cfVisible | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
+        shop.fnManufacturer_SortOrder(), shop.tnManufacturer(),
+        cfImmediatePost | cfVisible | cfSearchable);
+}
+
+void TDisplayerManufacturer::CreateFrame()
+{
+    TOCDisplayerBaseGrid::CreateFrame();
+    // The names and keywords are what the list is read for: never squeezed
+    // to their captions' width.
+    TTbGridDBTableView* view = TbGrid()->GridView();
+    const struct {
+        const char* field;
+        int width;
+    } widths[] = {{"manufacturer_id", 110}, {"name", 220}, {"keyword", 180}, {"sort_order", 90}};
+    for (const auto& w : widths) {
+        const int index = view->GetColumnIndexByDbFieldName(QString::fromLatin1(w.field));
+        if (index >= 0 && view->Column(index)->width() < w.width)
+            view->SetColumnWidth(view->Column(index), w.width);
+    }
+}
+
+// --- Editor ------------------------------------------------------------------------------
+
+void TEditorManufacturer::CreateTabs()
+{
+    TModelEditDataManufacturer& model = Model();
+    const bool version3 = ci().IsOpenCart3();
+    TEditorTabSheet* content =
+        AddEntityTab(QStringLiteral("Content"), QStringLiteral("si_table_16_png"));
+    content->setObjectName(QStringLiteral("tsContent"));
+    FContent = AddVerticalGridFrame(content, model,
+        [version3](TSharedModelEditDataBase& AModel,
+            QWidget* AParent) -> TFrameSharedEditorVerticalGridBrantle* {
+            if (version3)
+                return new TOCVerticalGrid(AModel, AParent);
+            return new TVerticalGridUrlAlias(AModel, AParent);
+        });
+    FContent->setObjectName(QStringLiteral("ContentFrame"));
+    FContent->CreateFieldRow(nullptr, ci().fnManufacturer_Name(), ci().tnManufacturer(), true);
+    FContent->CreateFieldRow(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
+        ci().fnManufacturer_SortOrder(), ci().tnManufacturer());
+    // From 3.0 on the keywords are on the SEO tab (one per store and language).
+    if (!version3)
+        FContent->CreateFieldRow(nullptr, TModelEditDataWithUrlAlias::KeywordField(),
+            ci().tnUrlAlias(), false, false, QStringLiteral("SEO Keyword"));
+    if (version3 && model.ModelSEO()) {
+        TEditorTabSheet* seo = AddTab(QStringLiteral("SEO"), QStringLiteral("si_link_16_png"));
+        seo->setObjectName(QStringLiteral("tsSEO"));
+        seo->AddFrame(new TFrameEditorEntitySEO(*model.ModelSEO(), seo));
+    }
+    TEditorTabSheet* stores =
+        AddTab(QStringLiteral("Stores"), QStringLiteral("si_shop_network_16_png"));
+    stores->setObjectName(QStringLiteral("tsStores"));
+    stores->AddFrame(new TFrameEditorEntityStore(*model.Store(), stores));
+    TabPosition(QTabWidget::North);
+}
+
+void TEditorManufacturer::LoadImageOfSingleRecord()
+{
+    Model().StartEditing(false);
+    if (OnImageLoad)
+        OnImageLoad(Model().FieldValueAsString(ci().fnManufacturer_Image()), QString());
+}
+
+void TEditorManufacturer::AfterApplyChanges()
+{
+    LoadImage();
+}
+
+// --- Controller ----------------------------------------------------------------------------
+
+TControllerManufacturer::~TControllerManufacturer()
+{
+    delete FImageViewer.data();
+}
+
+TEditorManufacturer* TControllerManufacturer::EditorManufacturer() const
+{
+    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
+    return adapter ? static_cast<TEditorManufacturer*>(adapter->Editor()) : nullptr;
+}
+
+TDisplayerManufacturer* TControllerManufacturer::DisplayerManufacturer() const
+{
+    return static_cast<TDisplayerManufacturer*>(Displayer());
+}
+
+TControllerBaseEntity::TDisplayerClass TControllerManufacturer::GetDisplayerClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
+        return MakeDisplayer<TDisplayerManufacturer>(AOwner, AParent, AName);
+    };
+}
+
+TControllerBaseEntity::TEditorClass TControllerManufacturer::GetEditorClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent) {
+        return MakeEntityEditor<TEditorManufacturer>(AOwner, AParent);
+    };
+}
+
+TInscription TControllerManufacturer::GetEditInscription() const
+{
+    return {QStringLiteral("Edit"), QStringLiteral("Edit (%d)"),
+        QStringLiteral("Edit selected manufacturer"),
+        QStringLiteral("Edit %d selected manufacturers in bulk")};
+}
+
+TInscription TControllerManufacturer::GetDeleteInscription() const
+{
+    return {QStringLiteral("Delete"), QStringLiteral("Delete (%d)"),
+        QStringLiteral("Delete selected manufacturer"),
+        QStringLiteral("Delete %d selected manufacturers")};
+}
+
+void TControllerManufacturer::CreateImageViewer(QWidget* AParent)
+{
+    FImageViewer = new TOcImageViewer(AParent);
+    if (AParent->layout())
+        AParent->layout()->addWidget(FImageViewer);
+    TEditorManufacturer* editor = EditorManufacturer();
+    const QPointer<TOcImageViewer> viewer = FImageViewer;
+    editor->OnImageLoad = [viewer](const QString& AImageName, const QString& ALabel) {
+        if (viewer)
+            viewer->LoadImage(AImageName, ALabel);
+    };
+    editor->LoadImages = true;
+    const bool granted = editor->IsUserAccessGranted(false);
+    for (QAction* button :
+        {FImageViewer->ButtonUpload(), FImageViewer->ButtonSelect(), FImageViewer->ButtonRemove()})
+        button->setEnabled(granted);
+    QObject::connect(
+        FImageViewer->ButtonUpload(), &QAction::triggered, this, [this] { UploadClick(); });
+    QObject::connect(
+        FImageViewer->ButtonSelect(), &QAction::triggered, this, [this] { SelectClick(); });
+    QObject::connect(FImageViewer->ButtonRemove(), &QAction::triggered, this,
+        [this] { SetImageAndPost(QString()); });
+    FImageViewer->OnFilesDropped = [this](const QStringList& AFiles) { DropFiles(AFiles); };
+    editor->LoadImage();
+}
+
+bool TControllerManufacturer::SetImageAndPost(const QString& AValue)
+{
+    TEditorManufacturer* editor = EditorManufacturer();
+    if (editor == nullptr || editor->IdList().size() != 1)
+        return false;
+    TModelEditDataManufacturer& model = editor->Model();
+    model.StartEditing(false);
+    model.SetFieldValue(model.ci().fnManufacturer_Image(), AValue);
+    const bool posted = editor->ApplyChangesReporting();
+    if (!posted)
+        editor->CancelChanges();
+    editor->LoadImage();
+    return posted;
+}
+
+bool TControllerManufacturer::DropFiles(const QStringList& AFiles)
+{
+    if (AFiles.isEmpty())
+        return false;
+    const QString refusal = ImageFileRefusal(AFiles.first());
+    if (!refusal.isEmpty()) {
+        ShowHintWarning(FImageViewer, QStringLiteral("Image"), refusal);
+        return false;
+    }
+    return SetImageAndPost(AFiles.first());
+}
+
+void TControllerManufacturer::UploadClick()
+{
+    TEditorManufacturer* editor = EditorManufacturer();
+    if (editor == nullptr)
+        return;
+    const QString current = editor->Model().FieldValueAsString(editor->ci().fnManufacturer_Image());
+    IImageTransferService* service = ImageTransferService();
+    const QString full = service ? service->GetFullImagePath(current) : QString();
+    const QString start = full.isEmpty() ? QString() : QFileInfo(full).absolutePath();
+    const QString file = PickLocalFile
+        ? PickLocalFile(start)
+        : QFileDialog::getOpenFileName(FImageViewer, QStringLiteral("Upload Picture"), start,
+            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+    if (!file.isEmpty())
+        SetImageAndPost(file);
+}
+
+void TControllerManufacturer::SelectClick()
+{
+    const QString folder = TLocalImageTransfer::ImageFolder();
+    if (folder.isEmpty()) {
+        ShowHintWarning(FImageViewer, QStringLiteral("Image"),
+            QStringLiteral(
+                "The shop's pictures cannot be listed: its profile names no image folder "
+                "and the shop's file transfer is not set up."));
+        return;
+    }
+    const QString file = PickShopImage
+        ? PickShopImage(folder + QStringLiteral("catalog"))
+        : QFileDialog::getOpenFileName(FImageViewer, QStringLiteral("Select Picture"),
+            folder + QStringLiteral("catalog"),
+            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+    if (file.isEmpty())
+        return;
+    const QString clean = QFileInfo(file).absoluteFilePath();
+    if (!clean.startsWith(folder)) {
+        ShowHintWarning(FImageViewer, QStringLiteral("Image"),
+            QStringLiteral("Choose a picture inside the shop's image folder."));
+        return;
+    }
+    SetImageAndPost(clean.mid(folder.size()));
+}
+
+// --- Window ------------------------------------------------------------------------------
+
+TfmManufacturers::TfmManufacturers(QWidget* AOwner)
+    : TfmSharedChild(AOwner, QStringLiteral("Manufacturers"))
+{
+    setObjectName(QStringLiteral("fmManufacturers"));
+    setWindowTitle(QStringLiteral("Manufacturers"));
+    dpDisplayer = AddDockPanel(QStringLiteral("dpDisplayer"), QStringLiteral("Manufacturers"));
+    dpEditor = AddDockPanel(
+        QStringLiteral("dpEditor"), QStringLiteral("Edit Manufacturer"), Qt::RightDockWidgetArea);
+    dpImage =
+        AddDockPanel(QStringLiteral("dpImage"), QStringLiteral("Image"), Qt::RightDockWidgetArea);
+    for (QDockWidget* panel : {dpDisplayer, dpEditor, dpImage}) {
+        auto* layout = new QVBoxLayout(panel->widget());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    dksMain()->resizeDocks({dpDisplayer, dpEditor}, {620, 380}, Qt::Horizontal);
+    dksMain()->resizeDocks({dpEditor, dpImage}, {300, 260}, Qt::Vertical);
+    OpenWindow() = this;
+}
+
+TfmManufacturers::~TfmManufacturers()
+{
+    // The controller frees its displayer and editor while their panels exist.
+    FreeControllers();
+    if (OpenWindow() == this)
+        OpenWindow() = nullptr;
+}
+
+TfmManufacturers* TfmManufacturers::Instance()
+{
+    return OpenWindow().data();
+}
+
+void TfmManufacturers::CreateControllers()
+{
+    FManufacturers = MakeController<TControllerManufacturer>(
+        this, nullptr, dpEditor->widget(), dpDisplayer->widget());
+    FManufacturers->CreateImageViewer(dpImage->widget());
+}
+
+void TfmManufacturers::FreeControllers()
+{
+    delete FManufacturers.data();
+    FManufacturers = nullptr;
+}
+
+// --- Registration ---------------------------------------------------------------------------
+
+TfmManufacturers* ShowManufacturers()
+{
+    if (TfmManufacturers* open = TfmManufacturers::Instance()) {
+        if (QMdiSubWindow* sub = open->SubWindow())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        open->show();
+        return open;
+    }
+    auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
+    auto* window = TfmChildBase::Create<TfmManufacturers>();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (main && main->MdiArea()) {
+        QMdiSubWindow* sub = main->MdiArea()->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+    } else {
+        window->show();
+    }
+    return window;
+}
+
+void RegisterCatalogWindows()
+{
+    if (ImageTransferService() == nullptr)
+        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+    RegisterMainCommand(QStringLiteral("acManufacturer"), [] { ShowManufacturers(); });
+    AddScreenshotCommandStep(QStringLiteral("manufacturers"), QStringLiteral("acManufacturer"));
+    AddScreenshotStep(QStringLiteral("manufacturer-editor"), [](TfmMain&) -> QWidget* {
+        TfmManufacturers* window = ShowManufacturers();
+        TControllerManufacturer* controller = window ? window->Manufacturers() : nullptr;
+        if (controller && controller->DisplayerManufacturer()) {
+            TTbGridDBTableView* view = controller->DisplayerManufacturer()->TbGrid()->GridView();
+            if (view->gridModel().rowCount() > 0) {
+                view->SetFocusedRow(0);
+                view->SelectRow(0, true);
+                controller->Binder()->LoadEditor(false);
+            }
+        }
+        return nullptr;
+    });
+}
+
+}  // namespace tb

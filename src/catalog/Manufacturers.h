@@ -1,0 +1,164 @@
+#pragma once
+// The manufacturers window: the list of the shop's manufacturers (id, name,
+// SEO keyword, sort order), the editor (Content: name, sort order and, before
+// 3.0, the keyword; SEO: the keyword per store and language from 3.0 on;
+// Stores: the store assignment) and the logo panel, where a logo is chosen
+// among the shop's pictures, uploaded from this computer, dropped or removed.
+// The main window's Manufacturers command opens it.
+// Thread: main thread.
+
+#include "catalog/ModelGetDataManufacturer.h"
+#include "ui/ControllerBaseEntity.h"
+#include "ui/DisplayerFilter.h"
+#include "ui/EditorBrantle.h"
+#include "ui/ImageViewer.h"
+#include "ui/ModelEditDataWithUrlAlias.h"
+#include "ui/SharedChild.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+
+#include <QtCore/QPointer>
+
+class QDockWidget;
+
+namespace tb {
+
+inline constexpr int kManufacturerRight = 102;
+
+class TModelEditDataManufacturerStore : public TModelEditDataEntityStoreBase {
+public:
+    TModelEditDataManufacturerStore(QObject* AOwner, const QVariant& ALanguage)
+        : TModelEditDataEntityStoreBase(AOwner, ALanguage)
+    {
+    }
+
+protected:
+    QString GetMainTableName() const override { return ci().tnManufacturerToStore(); }
+    QString GetStoreIdFieldName() const override { return ci().fnManufacturerToStore_StoreId(); }
+    QString GetEntityIdFieldName() const override
+    {
+        return ci().fnManufacturerToStore_ManufacturerId();
+    }
+};
+
+class TModelEditDataManufacturer : public TModelEditDataWithUrlAlias {
+public:
+    TModelEditDataManufacturer(QObject* AOwner, const QVariant& ALanguage)
+        : TModelEditDataWithUrlAlias(AOwner, ALanguage)
+    {
+    }
+    TModelEditDataManufacturerStore* Store() const { return FStore; }
+    void Insert(int AId) override;
+
+protected:
+    QString GetIdFieldName() const override { return ci().fnManufacturer_ManufacturerId(); }
+    QString GetMainTableName() const override { return ci().tnManufacturer(); }
+    QString GetCaptionFieldName() const override { return ci().fnManufacturer_Name(); }
+    void CreateChildModels() override;
+    void InitNewRecord() override;
+    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+
+private:
+    TModelEditDataManufacturerStore* FStore = nullptr;
+};
+
+class TDisplayerFilterManufacturer : public TDisplayerWithSearchFilter {
+public:
+    using TDisplayerWithSearchFilter::TDisplayerWithSearchFilter;
+};
+
+class TDisplayerManufacturer : public TOCDisplayerBaseGrid<TModelGetDataManufacturer> {
+public:
+    using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
+    QString ClassName() const override { return QStringLiteral("TDisplayerManufacturer"); }
+    void CreateFrame() override;
+
+protected:
+    TFilterFactory DisplayerFilterClass() const override;
+    void InitializeColumns() override;
+};
+
+class TEditorManufacturer : public TOCEditor<TModelEditDataManufacturer> {
+    Q_OBJECT
+
+public:
+    using TOCEditor::TOCEditor;
+    QString ClassName() const override { return QStringLiteral("TEditorManufacturer"); }
+    TFrameSharedEditorVerticalGridBrantle* ContentFrame() const { return FContent; }
+
+protected:
+    void CreateTabs() override;
+    TEntityChanges GetPostEntityChanges() const override { return {kEntityChangeManufacturer}; }
+    TEntityChanges GetDeleteEntityChanges() const override { return {kEntityChangeManufacturer}; }
+    int GetUserAccessPermissionId() override { return kManufacturerRight; }
+    QString CaptionInfo() override { return QStringLiteral("Edit Manufacturer"); }
+    void LoadImageOfSingleRecord() override;
+    void AfterApplyChanges() override;
+
+private:
+    TFrameSharedEditorVerticalGridBrantle* FContent = nullptr;
+};
+
+class TControllerManufacturer : public TControllerGridBase {
+public:
+    using TControllerGridBase::TControllerGridBase;
+    ~TControllerManufacturer() override;
+    QString ClassName() const override { return QStringLiteral("TControllerManufacturer"); }
+    TEditorManufacturer* EditorManufacturer() const;
+    TDisplayerManufacturer* DisplayerManufacturer() const;
+    TOcImageViewer* ImageViewer() const { return FImageViewer; }
+
+    void CreateImageViewer(QWidget* AParent);
+    // The logo of the edited manufacturer becomes AValue (a local file to
+    // upload, a picture of the shop, or empty) and is posted at once.
+    bool SetImageAndPost(const QString& AValue);
+    // Files dropped on the panel: the first one, when it is a picture.
+    bool DropFiles(const QStringList& AFiles);
+    // The pickers behind Upload and Select (file dialogs unless replaced).
+    std::function<QString(const QString& AStartFolder)> PickLocalFile;
+    std::function<QString(const QString& AStartFolder)> PickShopImage;
+
+protected:
+    TDisplayerClass GetDisplayerClass() const override;
+    TEditorClass GetEditorClass() const override;
+    TEntityChanges GetEntityChangesSubscription() const override
+    {
+        return {kEntityChangeManufacturer};
+    }
+    TInscription GetEditInscription() const override;
+    TInscription GetDeleteInscription() const override;
+
+private:
+    void UploadClick();
+    void SelectClick();
+    QPointer<TOcImageViewer> FImageViewer;
+};
+
+class TfmManufacturers : public TfmSharedChild {
+    Q_OBJECT
+
+public:
+    explicit TfmManufacturers(QWidget* AOwner = nullptr);
+    ~TfmManufacturers() override;
+    // The open manufacturers window, if any.
+    static TfmManufacturers* Instance();
+
+    QDockWidget* dpDisplayer;
+    QDockWidget* dpEditor;
+    QDockWidget* dpImage;
+    TControllerManufacturer* Manufacturers() const { return FManufacturers; }
+
+protected:
+    void CreateControllers() override;
+    void FreeControllers() override;
+
+private:
+    QPointer<TControllerManufacturer> FManufacturers;
+};
+
+// The Manufacturers command of the main window, its screenshot-tour steps
+// and, while the file-transfer service is missing, the local image service.
+void RegisterCatalogWindows();
+// Opens (or brings forward) the manufacturers window in the main window.
+TfmManufacturers* ShowManufacturers();
+
+}  // namespace tb

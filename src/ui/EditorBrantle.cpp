@@ -1,0 +1,339 @@
+#include "ui/EditorBrantle.h"
+
+#include "app/MessageDialogs.h"
+#include "foundation/Exception.h"
+#include "foundation/LogFacade.h"
+#include "model/ChangeScriptRunner.h"
+#include "model/ModelInterfaces.h"
+#include "model/SharedApplierBase.h"
+#include "ui/FormStorage.h"
+#include "ui/ModelEditDataWithUrlAlias.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+QString DynamicConstant(const QString& AName)
+{
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("cvDeleteActionBase"),
+            QStringLiteral("Delete selected record\nDelete %d selected records")},
+        {QStringLiteral("cvEditActionBase"),
+            QStringLiteral("Edit selected record\nEdit %d selected records in bulk")},
+        {QStringLiteral("cvDeleteConfirmationBase"),
+            QStringLiteral("Are you sure you want to delete selected record ?\nAre you sure you "
+                           "want to delete %d selected records ?")},
+        {QStringLiteral("cvEditorCaptionInscription"),
+            QStringLiteral("Edit - \n[MULTI EDIT MODE] : Edit %d Records in Bulk")},
+    };
+    return texts.value(AName);
+}
+
+TEditorBrantle::TEditorBrantle(QWidget* AParent) : TSharedEditorBase(AParent)
+{
+    ParseInscription(FCaption, DynamicConstant(QStringLiteral("cvEditorCaptionInscription")));
+    ConfirmDelete = [](const QString& AText) { return ShowConfirmation(AText); };
+}
+
+TEditorBrantle::~TEditorBrantle()
+{
+    FinalizeEditor();
+    // The tabs' frames read the model's rows: they go before the model.
+    FSplittedControls.clear();
+    while (PageControl() && PageControl()->count() > 0)
+        delete PageControl()->widget(0);
+}
+
+void TEditorBrantle::InitializeEditor()
+{
+    TabPosition(QTabWidget::West);
+    QTabBar* bar = PageControl()->tabBar();
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bar, &QWidget::customContextMenuRequested, this,
+        [this, bar](const QPoint& APos) { GetPopupMenu()->popup(bar->mapToGlobal(APos)); });
+    CreateTabs();
+}
+
+std::shared_ptr<ISharedModelEditor> TEditorBrantle::CreateModelEditor()
+{
+    FModel = CreateModel();
+    FModel->SetOnPostChangesEvent([this](TSharedModelEditDataBase&) { AfterPostChanges(); });
+    return std::make_shared<TSharedModelEditor>(*FModel);
+}
+
+void TEditorBrantle::AfterPostChanges()
+{
+    const TEntityChanges changes = GetPostEntityChanges();
+    if (!changes.IsEmpty())
+        PubSubEntityChange()->Publish(changes);
+}
+
+bool TEditorBrantle::ApplyChangesReporting()
+{
+    FLastPostError.clear();
+    try {
+        return ApplyChanges();
+    } catch (const ESqlScriptError& e) {
+        FLastPostError = ExceptionText(e);
+        if (IsUniqueGuardFailure(e)) {
+            // Another window or program took the keyword since it was checked.
+            FLastPostError = ThatSEOKeywordAlreadyExistsText();
+            if (auto* model = dynamic_cast<TModelEditDataWithUrlAlias*>(FModel))
+                model->UrlAliasManager().RefreshUrlAlias();
+        }
+        LogException(e, QStringLiteral("TEditorBrantle.ApplyChanges"));
+        ShowHintError(this, QStringLiteral("The changes were not saved"), FLastPostError, true, 8);
+        return false;
+    } catch (const std::exception& e) {
+        FLastPostError = ExceptionText(e);
+        LogException(e, QStringLiteral("TEditorBrantle.ApplyChanges"));
+        ShowHintError(this, QStringLiteral("The changes were not saved"), FLastPostError, true, 8);
+        return false;
+    }
+}
+
+void TEditorBrantle::DoDelete(bool, bool& AExecuted)
+{
+    AExecuted = false;
+}
+
+void TEditorBrantle::DeleteEditedRecords(const QString& AConfirmation, bool& AExecuted)
+{
+    const QString question =
+        AConfirmation.trimmed().isEmpty() ? QStringLiteral("Are you sure ?") : AConfirmation;
+    AExecuted = ConfirmDelete ? ConfirmDelete(question) : false;
+    if (!AExecuted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    SharedModelEditor()->Delete();
+    const TEntityChanges changes = GetDeleteEntityChanges();
+    if (!changes.IsEmpty())
+        PubSubEntityChange()->Publish(changes);
+}
+
+void TEditorBrantle::SetParentCaption(const QString&, const QString& AEntityName)
+{
+    if (IsCustomParentCaption)
+        return;
+    QDockWidget* dock = nullptr;
+    for (QWidget* up = parentWidget(); up && !dock; up = up->parentWidget())
+        dock = qobject_cast<QDockWidget*>(up);
+    QString caption;
+    const QList<int> ids = IdList();
+    if (!IsUserAccessGranted(false))
+        caption.clear();
+    else if (ids.size() >= 2)
+        caption =
+            QString(FCaption.Multi).replace(QStringLiteral("%d"), QString::number(ids.size()));
+    else if (ids.size() == 1)
+        caption = FCaption.Single + u'"' + AEntityName + u'"';
+    if (dock) {
+        if (FPanelCaption.isEmpty())
+            FPanelCaption = dock->windowTitle();
+        // With nothing to edit the panel keeps its own caption.
+        dock->setWindowTitle(caption.isEmpty() ? FPanelCaption : caption);
+    } else if (parentWidget()) {
+        parentWidget()->setWindowTitle(caption);
+    }
+}
+
+TEditorTabSheet* TEditorBrantle::AddEntityTab(
+    const QString& ACaption, const QString& AImageName, int APageIndex)
+{
+    TEditorTabSheet* tab = AddTab(ACaption, AImageName, nullptr, APageIndex);
+    InitTab(tab);
+    return tab;
+}
+
+TFrameSharedEditorVerticalGridBrantle* TEditorBrantle::AddVerticalGridFrame(
+    TEditorTabSheet* ATab, TSharedModelEditDataBase& AModel, const TFrameFactory& AFrameClass)
+{
+    auto* splitter = new QSplitter(Qt::Horizontal, ATab);
+    splitter->setChildrenCollapsible(false);
+    auto* panel = new QWidget(splitter);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    splitter->addWidget(panel);
+    // The space beside the grids is left for the tabs that place more there;
+    // while it is empty the grids take the tab's width.
+    auto* rest = new QWidget(splitter);
+    splitter->addWidget(rest);
+    rest->hide();
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    ATab->layout()->addWidget(splitter);
+    TFrameSharedEditorVerticalGridBrantle* frame = AFrameClass(AModel, panel);
+    panelLayout->addWidget(frame);
+    frame->VerticalGrid()->SetEditRowAutoWidth(false);
+    frame->OnAfterLeftMouseUp = [this](TTbVerticalGrid* AGrid) { OnRowHeaderWidthChanged(AGrid); };
+    ATab->AddFrame(frame);
+    FSplittedControls.append({frame->VerticalGrid(), panel, splitter});
+    splitter->setSizes({300, 10000});
+    connect(splitter, &QSplitter::splitterMoved, this,
+        [this, splitter](int, int) { OnSplitterMoved(splitter); });
+    return frame;
+}
+
+TEditorTabSheet* TEditorBrantle::AddLanguageTabs(
+    const QString& ACaption, const QString& AImageName, int ATabsPerLanguage, int APageIndex)
+{
+    TEditorTabSheet* outer = AddTab(ACaption, AImageName, nullptr, APageIndex);
+    auto* pages = new TEditorPageControl(outer, {}, false);
+    outer->SetSubPageControl(pages);
+    if (IStoreLanguages* sl = Fci ? Fci->sl() : nullptr) {
+        for (sl->First(); !sl->GetEof(); sl->Next()) {
+            QList<TEditorTabSheet*> tabs;
+            for (int i = 0; i < ATabsPerLanguage; ++i)
+                tabs.append(AddTab(sl->GetLanguageName(),
+                    QStringLiteral("si_country_flag_") + sl->GetLanguageCode()
+                        + QStringLiteral("_16_png"),
+                    pages));
+            InitLanguageTabs(sl->GetId(), tabs);
+        }
+        sl->First();
+    }
+    return outer;
+}
+
+void TEditorBrantle::OnSplitterMoved(QSplitter* ASplitter)
+{
+    if (FSyncing)
+        return;
+    FSyncing = true;
+    const int width = ASplitter->sizes().value(0);
+    for (const TSplittedControls& controls : std::as_const(FSplittedControls))
+        if (controls.Splitter != ASplitter)
+            controls.Splitter->setSizes({width, 10000});
+    FSyncing = false;
+}
+
+void TEditorBrantle::OnRowHeaderWidthChanged(TTbVerticalGrid* AGrid)
+{
+    const int width = AGrid->RowHeaderWidth();
+    for (const TSplittedControls& controls : std::as_const(FSplittedControls))
+        if (controls.Grid != AGrid)
+            controls.Grid->SetRowHeaderWidth(width);
+}
+
+void TEditorBrantle::TabPosition(QTabWidget::TabPosition APosition)
+{
+    if (PageControl()->tabPosition() == APosition)
+        return;
+    PageControl()->setTabPosition(APosition);
+}
+
+QMenu* TEditorBrantle::GetPopupMenu()
+{
+    if (FPopupMenu)
+        return FPopupMenu;
+    FPopupMenu = new QMenu(this);
+    const struct {
+        const char* caption;
+        QTabWidget::TabPosition position;
+    } items[] = {{"Align to Top", QTabWidget::North}, {"Align to Left", QTabWidget::West},
+        {"Align to Right", QTabWidget::East}, {"Align to Bottom", QTabWidget::South}};
+    for (const auto& item : items) {
+        const QTabWidget::TabPosition position = item.position;
+        FPopupMenu->addAction(
+            QString::fromLatin1(item.caption), this, [this, position] { TabPosition(position); });
+    }
+    return FPopupMenu;
+}
+
+void TEditorBrantle::RestoreFormStorage(TFormStorage& AStorage)
+{
+    const QString name = ClassName();
+    TabPosition(QTabWidget::TabPosition(
+        AStorage.ReadInteger(name + QStringLiteral("TabPosition"), PageControl()->tabPosition())));
+    const int active = std::max(0, AStorage.ReadInteger(name + QStringLiteral("ActiveTab"), 0));
+    if (active < PageControl()->count())
+        PageControl()->ActivateQuietly(PageControl()->widget(active));
+    else if (PageControl()->count() > 0)
+        PageControl()->ActivateQuietly(PageControl()->widget(0));
+    const int width =
+        AStorage.ReadInteger(name + QStringLiteral("SplittedControlsPanelsWidth"), 300);
+    const int header =
+        AStorage.ReadInteger(name + QStringLiteral("SplittedControlsGridRowHeadersWidth"), 65);
+    for (const TSplittedControls& controls : std::as_const(FSplittedControls)) {
+        controls.Splitter->setSizes({width, 10000});
+        controls.Grid->SetRowHeaderWidth(header);
+    }
+}
+
+void TEditorBrantle::SaveFormStorage(TFormStorage& AStorage)
+{
+    const QString name = ClassName();
+    AStorage.WriteValue(name + QStringLiteral("TabPosition"), int(PageControl()->tabPosition()));
+    AStorage.WriteValue(name + QStringLiteral("ActiveTab"), PageControl()->currentIndex());
+    if (!FSplittedControls.isEmpty()) {
+        AStorage.WriteValue(name + QStringLiteral("SplittedControlsPanelsWidth"),
+            FSplittedControls.first().Splitter->sizes().value(0));
+        AStorage.WriteValue(name + QStringLiteral("SplittedControlsGridRowHeadersWidth"),
+            FSplittedControls.first().Grid->RowHeaderWidth());
+    }
+}
+
+// --- The controller's view ------------------------------------------------------------
+
+TEntityEditorOf::TEntityEditorOf(TEditorBrantle* AEditor) : FEditor(AEditor) { }
+
+TEntityEditorOf::~TEntityEditorOf()
+{
+    delete FEditor.data();
+}
+
+void TEntityEditorOf::Edit()
+{
+    QList<int> ids;
+    for (qint64 id : FIdList.Ids())
+        ids.append(int(id));
+    FEditor->Edit(ids);
+}
+
+void TEntityEditorOf::Insert()
+{
+    FEditor->Insert();
+    FIdList.Clear();
+    for (int id : FEditor->IdList())
+        FIdList.Add(id);
+}
+
+bool TEntityEditorOf::IsInserting() const
+{
+    return FEditor->SharedModelEditor() && FEditor->SharedModelEditor()->GetIsInserting();
+}
+
+bool TEntityEditorOf::ApplyChanges()
+{
+    return FEditor->ApplyChangesReporting();
+}
+
+void TEntityEditorOf::CancelChanges()
+{
+    FEditor->CancelChanges();
+}
+
+void TEntityEditorOf::Delete(const QString& AConfirmation, bool& AExecuted)
+{
+    AExecuted = false;
+    if (FEditor->IdList().isEmpty() || !FEditor->IsUserAccessGranted(true))
+        return;
+    FEditor->DeleteEditedRecords(AConfirmation, AExecuted);
+}
+
+void TEntityEditorOf::SetChangesCallBack(TChangesCallBack ACallBack)
+{
+    FEditor->ChangesCallBack = std::move(ACallBack);
+}
+
+}  // namespace tb

@@ -1,0 +1,171 @@
+#include "ui/ImageViewer.h"
+
+#include "foundation/Log.h"
+#include "ui/ImageTransfer.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QImageReader>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+TSharedImageViewerBase::TSharedImageViewerBase(QWidget* AParent) : QFrame(AParent)
+{
+    setObjectName(QStringLiteral("ImageViewer"));
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    FMainLayout = layout;
+    layout->setContentsMargins(4, 4, 4, 4);
+    FPicture = new QLabel(this);
+    FPicture->setObjectName(QStringLiteral("PreviewImage"));
+    FPicture->setAlignment(Qt::AlignCenter);
+    FPicture->setMinimumSize(120, 120);
+    FPicture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    FPicture->setFrameShape(QFrame::StyledPanel);
+    FFileName = new QLabel(this);
+    FFileName->setAlignment(Qt::AlignCenter);
+    FLocalImageLabel = new QLabel(QStringLiteral("Local Image"), this);
+    FLocalImageLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: #008000; font-weight: bold; }"));
+    FLocalImageLabel->hide();
+    FInscription = new QLabel(this);
+    FInscription->setStyleSheet(QStringLiteral("QLabel { color: #000080; font-weight: bold; }"));
+    FInscription->hide();
+    layout->addWidget(FPicture, 1);
+    layout->addWidget(FFileName);
+    layout->addWidget(FLocalImageLabel);
+    layout->addWidget(FInscription);
+    FLoadImageDelay.setSingleShot(true);
+    FLoadImageDelay.setInterval(1000);
+    connect(&FLoadImageDelay, &QTimer::timeout, this, [this] { LoadNow(); });
+    ShowDefault();
+}
+
+void TSharedImageViewerBase::Construct()
+{
+    CreateControls();
+}
+
+bool TSharedImageViewerBase::ShowsLocalImage() const
+{
+    return FLocalImageLabel->isVisibleTo(this);
+}
+
+void TSharedImageViewerBase::LoadImage(
+    const QString& AImageName, const QString& ALabel, bool AForceRefresh, int ALoadDelay)
+{
+    FInscription->setText(ALabel);
+    FImageName = AImageName;
+    FForceRefresh = AForceRefresh;
+    FLoadImageDelay.stop();
+    if (ALoadDelay <= 0) {
+        LoadNow();
+        return;
+    }
+    FLoadImageDelay.setInterval(ALoadDelay);
+    FLoadImageDelay.start();
+}
+
+void TSharedImageViewerBase::ShowDefault()
+{
+    FLastImageFileName.clear();
+    FPixmap = QPixmap();
+    FPicture->setPixmap(QPixmap());
+    FPicture->setText(QStringLiteral("No image"));
+    FFileName->clear();
+}
+
+void TSharedImageViewerBase::ShowPicture()
+{
+    if (FPixmap.isNull())
+        return;
+    FPicture->setPixmap(FPixmap.scaled(
+        FPicture->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TSharedImageViewerBase::LoadNow()
+{
+    FLoadImageDelay.stop();
+    const QString name = FImageName.trimmed();
+    FLocalImageLabel->hide();
+    if (name.isEmpty()) {
+        ShowDefault();
+    } else {
+        const bool local = IsLocalImageFile(name);
+        QString path = name;
+        if (!local) {
+            IImageTransferService* service = ImageTransferService();
+            path = service ? service->GetFullImagePath(name) : QString();
+        }
+        QImageReader reader(path);
+        const QImage image = path.isEmpty() ? QImage() : reader.read();
+        if (image.isNull()) {
+            if (!path.isEmpty() && QFileInfo::exists(path))
+                WriteLog(QStringLiteral("The picture \"%1\" could not be read: %2")
+                             .arg(path, reader.errorString()),
+                    QStringLiteral("TSharedImageViewerBase.LoadImageDelayTimer()"));
+            ShowDefault();
+        } else {
+            FPixmap = QPixmap::fromImage(image);
+            FLastImageFileName = path;
+            FPicture->setText(QString());
+            ShowPicture();
+            FFileName->setText(QFileInfo(name).fileName());
+            FLocalImageLabel->setVisible(local);
+        }
+    }
+    FInscription->setVisible(!FInscription->text().trimmed().isEmpty());
+}
+
+void TSharedImageViewerBase::resizeEvent(QResizeEvent* AEvent)
+{
+    QFrame::resizeEvent(AEvent);
+    ShowPicture();
+}
+
+void TSharedImageViewerBase::dragEnterEvent(QDragEnterEvent* AEvent)
+{
+    if (AEvent->mimeData()->hasUrls())
+        AEvent->acceptProposedAction();
+}
+
+void TSharedImageViewerBase::dropEvent(QDropEvent* AEvent)
+{
+    QStringList files;
+    for (const QUrl& url : AEvent->mimeData()->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    if (!files.isEmpty() && OnFilesDropped) {
+        AEvent->acceptProposedAction();
+        OnFilesDropped(files);
+    }
+}
+
+TOcImageViewer::TOcImageViewer(QWidget* AParent) : TSharedImageViewerBase(AParent)
+{
+    Construct();
+}
+
+void TOcImageViewer::CreateControls()
+{
+    FBar = new QToolBar(this);
+    FBar->setObjectName(QStringLiteral("ImageViewerBar"));
+    FBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FButtonUpload = FBar->addAction(QStringLiteral("Upload"));
+    FButtonUpload->setObjectName(QStringLiteral("UploadBarBtn"));
+    FButtonUpload->setToolTip(QStringLiteral("Upload a picture from this computer"));
+    FButtonSelect = FBar->addAction(QStringLiteral("Select"));
+    FButtonSelect->setObjectName(QStringLiteral("SelectBarBtn"));
+    FButtonSelect->setToolTip(QStringLiteral("Choose a picture of the shop"));
+    FButtonRemove = FBar->addAction(QStringLiteral("Remove"));
+    FButtonRemove->setObjectName(QStringLiteral("RemoveBarBtn"));
+    FButtonRemove->setToolTip(QStringLiteral("Remove the picture"));
+    static_cast<QVBoxLayout*>(FMainLayout)->insertWidget(0, FBar);
+}
+
+}  // namespace tb

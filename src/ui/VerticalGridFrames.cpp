@@ -1,0 +1,267 @@
+#include "ui/VerticalGridFrames.h"
+
+#include "model/OCConnectionInfo.h"
+#include "model/SharedModelEditDataBase.h"
+#include "platform/dataset/DataField.h"
+#include "platform/dataset/DataSet.h"
+#include "ui/ModelEditDataWithUrlAlias.h"
+
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+TFrameSharedEditorVerticalGrid::TFrameSharedEditorVerticalGrid(QWidget* AParent)
+    : TConnectionInfoFrame(AParent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FTbVerticalGrid = new TTbVerticalGrid(this, QStringLiteral("VerticalGrid"));
+    layout->addWidget(FTbVerticalGrid);
+    FTbVerticalGrid->OnGetDisplayText = [this](const TVGRow& ARow, QString& AText) {
+        GetDisplayText(ARow, AText);
+    };
+    FTbVerticalGrid->OnRowLook = [this](const TVGRow& ARow, TTbVerticalGrid::TRowLook& ALook) {
+        GetRowLook(ARow, ALook);
+    };
+    FTbVerticalGrid->OnValueChanged = [this](TVGRow& ARow) { OnEditValueChanged(ARow); };
+    FTbVerticalGrid->OnKeyDown = [this](int AKey, Qt::KeyboardModifiers) {
+        // Tab past the last row goes on to the next frame.
+        if (AKey == Qt::Key_Tab && NextEditor) {
+            NextEditor->SetFocusInEditor(false);
+            return true;
+        }
+        return false;
+    };
+}
+
+TFrameSharedEditorVerticalGrid::~TFrameSharedEditorVerticalGrid() = default;
+
+void TFrameSharedEditorVerticalGrid::CreateCategory(const QString& ACaption)
+{
+    FTbVerticalGrid->CreateCategory(ACaption);
+}
+
+bool TFrameSharedEditorVerticalGrid::CreateRow(TEditPropertiesClass AEditPropertiesClass,
+    const QString& AFieldName, const QString& ACaption, bool ARequired, bool AReadOnly)
+{
+    if (!FTbVerticalGrid->CreateRow(AEditPropertiesClass, AFieldName, AReadOnly, ACaption))
+        return false;
+    TVGRow* row = FTbVerticalGrid->CurrentRow();
+    if (ARequired) {
+        FRequiredFields.append(AFieldName);
+        row->SetCaption(row->Caption() + QStringLiteral(" *"));
+    }
+    FRowByFieldMap.insert(AFieldName, row);
+    return true;
+}
+
+bool TFrameSharedEditorVerticalGrid::CreateFieldRow(TEditPropertiesClass AEditPropertiesClass,
+    const QString& AFieldName, const QString& ATableName, bool ARequired, bool AReadOnly,
+    const QString& ADefaultCaption)
+{
+    QString caption = Fci ? Fci->FieldCaption(AFieldName, ATableName) : QString();
+    if (caption.trimmed().isEmpty() || caption.startsWith(QStringLiteral("Not found constant")))
+        caption = ADefaultCaption.isEmpty() ? AFieldName : ADefaultCaption;
+    return CreateRow(AEditPropertiesClass, AFieldName, caption, ARequired, AReadOnly);
+}
+
+TVGRow* TFrameSharedEditorVerticalGrid::GetRowByFieldName(const QString& AFieldName) const
+{
+    return FRowByFieldMap.value(AFieldName);
+}
+
+bool TFrameSharedEditorVerticalGrid::IsFieldEmpty(const QString& AFieldName) const
+{
+    const TDataSet* data = FTbVerticalGrid->DataSet();
+    const TDataField* field =
+        data && data->isOpen() && !data->isEmpty() ? data->findField(AFieldName) : nullptr;
+    return field != nullptr && field->asString().trimmed().isEmpty();
+}
+
+bool TFrameSharedEditorVerticalGrid::ValidateRowValue(TVGRow&, QString& AMessage)
+{
+    AMessage.clear();
+    return true;
+}
+
+bool TFrameSharedEditorVerticalGrid::IsReadOnlyRow(const TVGRow* ARow) const
+{
+    return ARow == nullptr || ARow->ReadOnly();
+}
+
+void TFrameSharedEditorVerticalGrid::GetRowLook(
+    const TVGRow& ARow, TTbVerticalGrid::TRowLook& ALook)
+{
+    ALook.HighlightCaption = FHighlightedFields.contains(ARow.FieldName());
+}
+
+void TFrameSharedEditorVerticalGrid::RecordFieldError(
+    TVGRow* ARow, const QString& AText, bool AKeepFirst)
+{
+    if (AKeepFirst && FFieldError.Row)
+        return;
+    FFieldError.Row = ARow;
+    FFieldError.Text = AText;
+}
+
+bool TFrameSharedEditorVerticalGrid::FieldsAreFilledCorrectly()
+{
+    FHighlightedFields.clear();
+    FFieldError = {};
+    const TDataSet* data = FTbVerticalGrid->DataSet();
+    if (data == nullptr || !data->isOpen()) {
+        FTbVerticalGrid->RefreshValues();
+        return true;
+    }
+    FTbVerticalGrid->BeginUpdate();
+    for (TVGRow* row : FTbVerticalGrid->Rows()) {
+        if (row->IsCategory())
+            continue;
+        if (FRequiredFields.contains(row->FieldName()) && IsFieldEmpty(row->FieldName())) {
+            FHighlightedFields.append(row->FieldName());
+            RecordFieldError(row, PleaseEnterRequiredValuesText(), true);
+            continue;
+        }
+        QString message;
+        if (!ValidateRowValue(*row, message)) {
+            FHighlightedFields.append(row->FieldName());
+            RecordFieldError(row, message, true);
+        }
+    }
+    FTbVerticalGrid->EndUpdate();
+    return FFieldError.Row == nullptr;
+}
+
+void TFrameSharedEditorVerticalGrid::ClearFieldErrorsHighLight()
+{
+    FHighlightedFields.clear();
+    FFieldError = {};
+    FTbVerticalGrid->RefreshValues();
+}
+
+void TFrameSharedEditorVerticalGrid::SetFocusInEditor(bool)
+{
+    TVGRow* chosen = nullptr;
+    for (TVGRow* row : FTbVerticalGrid->Rows()) {
+        if (row->IsCategory() || !row->Visible() || row->ReadOnly())
+            continue;
+        if (!chosen)
+            chosen = row;
+        if (!InitialFocusRowFieldName.isEmpty() && row->FieldName() == InitialFocusRowFieldName) {
+            chosen = row;
+            break;
+        }
+    }
+    FTbVerticalGrid->FocusRow(chosen);
+}
+
+void TFrameSharedEditorVerticalGrid::SetFocusForFieldWithError(QString& AMessage)
+{
+    if (FFieldError.Row == nullptr) {
+        AMessage.clear();
+        return;
+    }
+    AMessage = FFieldError.Text;
+    FTbVerticalGrid->FocusRow(FFieldError.Row);
+}
+
+bool TFrameSharedEditorVerticalGrid::SetFocusForNull()
+{
+    for (TVGRow* row : FTbVerticalGrid->Rows()) {
+        if (!row->IsCategory() && row->Visible() && FTbVerticalGrid->Value(*row).isNull()) {
+            FTbVerticalGrid->FocusRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Bound to an edit model ------------------------------------------------------------
+
+TFrameSharedEditorVerticalGridBrantle::TFrameSharedEditorVerticalGridBrantle(
+    TSharedModelEditDataBase& AModel, QWidget* AParent)
+    : TFrameSharedEditorVerticalGrid(AParent), FModel(&AModel)
+{
+    FTbVerticalGrid->SetDataSet(&AModel.DataSet().Data());
+    FTbVerticalGrid->OnLeftMouseUp = [this] {
+        if (OnAfterLeftMouseUp)
+            OnAfterLeftMouseUp(FTbVerticalGrid);
+    };
+}
+
+bool TFrameSharedEditorVerticalGridBrantle::IsMultiEdit() const
+{
+    return FModel->IdList().size() > 1;
+}
+
+void TFrameSharedEditorVerticalGridBrantle::Edit(const QList<int>&)
+{
+    FModel->StartEditing(false);
+    FTbVerticalGrid->SetDataSet(&FModel->DataSet().Data());
+    if (OnAfterEditEdit)
+        OnAfterEditEdit(this);
+}
+
+bool TFrameSharedEditorVerticalGridBrantle::FieldsAreFilledCorrectly()
+{
+    // Several records: every row may stay empty (it is then not changed).
+    if (IsMultiEdit())
+        return true;
+    return TFrameSharedEditorVerticalGrid::FieldsAreFilledCorrectly();
+}
+
+void TFrameSharedEditorVerticalGridBrantle::OnEditValueChanged(TVGRow& ARow)
+{
+    // The model's own field events recorded the change; the owner hears of it.
+    if (OnEditorChangeEvent)
+        OnEditorChangeEvent(this, ARow.FieldName());
+}
+
+void TFrameSharedEditorVerticalGridBrantle::GetDisplayText(const TVGRow& ARow, QString& AText)
+{
+    if (IsMultiEdit() && AText.isEmpty() && !ARow.ReadOnly() && !ARow.IsCategory()
+        && !(ARow.Properties() && ARow.Properties()->isCheckBox()))
+        AText = EnterNewValueForSelectedRecordsText();
+}
+
+void TFrameSharedEditorVerticalGridBrantle::GetRowLook(
+    const TVGRow& ARow, TTbVerticalGrid::TRowLook& ALook)
+{
+    TFrameSharedEditorVerticalGrid::GetRowLook(ARow, ALook);
+    if (IsMultiEdit() && FTbVerticalGrid->Value(ARow).toString().isEmpty()) {
+        ALook.Italic = true;
+        ALook.Foreground = palette().color(QPalette::Disabled, QPalette::Text);
+        ALook.Background = QColor(0xFF, 0xFB, 0xF0);  // cream
+    }
+}
+
+TOCConnectionInfo& TOCVerticalGrid::ci() const
+{
+    return dynamic_cast<TOCConnectionInfo&>(*Fci);
+}
+
+void TVerticalGridUrlAlias::Edit(const QList<int>& AIdList)
+{
+    TOCVerticalGrid::Edit(AIdList);
+    FTbVerticalGrid->SetRowVisible(GetRowByFieldName(TModelEditDataWithUrlAlias::KeywordField()),
+        Model().IdList().size() == 1);
+}
+
+bool TVerticalGridUrlAlias::ValidateRowValue(TVGRow& ARow, QString& AMessage)
+{
+    if (!TOCVerticalGrid::ValidateRowValue(ARow, AMessage))
+        return false;
+    const QString keyword = TModelEditDataWithUrlAlias::KeywordField();
+    auto* model = dynamic_cast<TModelEditDataWithUrlAlias*>(&Model());
+    if (ARow.FieldName() != keyword || !ARow.Visible() || model == nullptr
+        || !model->FieldIsChanged(keyword))
+        return true;
+    const bool ok = model->CheckUrlAlias(
+        model->FieldValueAsString(keyword), AMessage, model->GetChangeKey(keyword));
+    if (ok)
+        AMessage.clear();
+    return ok;
+}
+
+}  // namespace tb
