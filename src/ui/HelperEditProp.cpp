@@ -189,9 +189,9 @@ void TSharedHelperEditPropCheckComboBoxBase::GetDisplayText(const QVariant& AVal
         if (item->checkState(0) == Qt::Checked)
             captions.append(item->text(1));
     }
-    AText = captions.isEmpty() ? QStringLiteral("Nothing selected")
-                               : QStringLiteral("[%1 Selected] ").arg(captions.size())
-            + captions.join(QLatin1Char(','));
+    AText = captions.isEmpty()
+        ? QStringLiteral("Nothing selected")
+        : QStringLiteral("[%1 Selected] ").arg(captions.size()) + captions.join(QLatin1Char(','));
 }
 
 void TSharedHelperEditPropCheckComboBoxBase::Initialize(TTbPopupEditProperties* AEditProperties)
@@ -291,7 +291,8 @@ void TSharedHelperEditPropTreeListBase::LoadPopupSettings()
     // Kept: the destructor cannot ask the subclass for its name any more.
     FPopupSettingsName = ClassName() + QStringLiteral("PopupSettings");
     if (TConfigItem* profile = ProfileOf(Fci))
-        FTbPopupEditPropertiesController->SetSettings(profile->GetCustomSetting(FPopupSettingsName));
+        FTbPopupEditPropertiesController->SetSettings(
+            profile->GetCustomSetting(FPopupSettingsName));
 }
 
 void TSharedHelperEditPropTreeListBase::EnsureTree()

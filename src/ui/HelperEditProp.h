@@ -198,7 +198,10 @@ public:
 // The lookup properties of the provider class H (the main connection's one).
 template <class H> class TTbLookupComboBoxPropertiesOf : public TTbHelperLookupComboBoxProperties {
 public:
-    TSharedManagerHelperEditPropLookupComboBase& Provider() const override { return GetFromCi<H>(nullptr); }
+    TSharedManagerHelperEditPropLookupComboBase& Provider() const override
+    {
+        return GetFromCi<H>(nullptr);
+    }
 };
 
 }  // namespace tb

@@ -65,8 +65,14 @@ public:
     {
         FPropertiesController = std::move(AController);
     }
-    void SetOnPopupWindowShowing(TOnTbPopupPopupWindowShowing A) { FOnPopupWindowShowing = std::move(A); }
-    void SetOnPopupWindowClosing(TOnTbPopupPopupWindowShowing A) { FOnPopupWindowClosing = std::move(A); }
+    void SetOnPopupWindowShowing(TOnTbPopupPopupWindowShowing A)
+    {
+        FOnPopupWindowShowing = std::move(A);
+    }
+    void SetOnPopupWindowClosing(TOnTbPopupPopupWindowShowing A)
+    {
+        FOnPopupWindowClosing = std::move(A);
+    }
     void PopupWindowShowing(TTbPopupEdit* AEdit) const;
     void PopupWindowClosing(TTbPopupEdit* AEdit) const;
     // The popup's minimum width (0: none).

@@ -130,8 +130,8 @@ TSharedSearchDialog::TSharedSearchDialog(QWidget* AOwner,
     FAllFieldsMatch = new QButtonGroup(this);
     auto* andRadio = new QRadioButton(
         QStringLiteral("AND - ") + Text("cvTextIsInAllFields", "text is in all fields"), match);
-    auto* orRadio = new QRadioButton(
-        QStringLiteral("OR - ") + Text("cvTextIsAtLeastInOneField", "text is at least in one field"),
+    auto* orRadio = new QRadioButton(QStringLiteral("OR - ")
+            + Text("cvTextIsAtLeastInOneField", "text is at least in one field"),
         match);
     FAllFieldsMatch->addButton(andRadio, 1);
     FAllFieldsMatch->addButton(orRadio, 0);
@@ -191,9 +191,9 @@ TSharedSearchDialog::TSharedSearchDialog(QWidget* AOwner,
     FDisplayer->BarManager()->Bar()->addWidget(spacer);
     FDisplayer->BarManager()->Bar()->addWidget(FInfoLabel);
 
-    FHintLabel = new QLabel(
-        Text("cvSearchHotkeys",
-            "Enter - search;  Ctrl+Enter - go to the selected record;  Up / Down - move in the results"),
+    FHintLabel = new QLabel(Text("cvSearchHotkeys",
+                                "Enter - search;  Ctrl+Enter - go to the selected record;  Up / "
+                                "Down - move in the results"),
         content);
     FHintLabel->setWordWrap(true);
     FHintLabel->setFixedHeight(60);
@@ -210,8 +210,8 @@ TSharedSearchDialog::TSharedSearchDialog(QWidget* AOwner,
         auto* row = new QHBoxLayout(panel);
         row->setContentsMargins(0, 8, 0, 8);
         row->addStretch(1);
-        row->addWidget(new QLabel(QStringLiteral(" ") + Text("cvFilterName", "Filter name")
-                + QStringLiteral(":"),
+        row->addWidget(new QLabel(
+            QStringLiteral(" ") + Text("cvFilterName", "Filter name") + QStringLiteral(":"),
             panel));
         FFilterNameEdit = new QLineEdit(panel);
         FFilterNameEdit->setObjectName(QStringLiteral("FilterNameEdit"));
@@ -303,7 +303,8 @@ void TSharedSearchDialog::LoadOptions()
     SetCheckedFields(filter.SearchFields());
     SetAllFieldsMatch(filter.AllFieldsMatch());
     const QSignalBlocker blockInstant(FInstantResults);
-    FInstantResults->setChecked(SettingValue(QStringLiteral("InstantResults")) == QLatin1String("1"));
+    FInstantResults->setChecked(
+        SettingValue(QStringLiteral("InstantResults")) == QLatin1String("1"));
     bool ok = false;
     const int rows = SettingValue(QStringLiteral("NumberOfRows")).toInt(&ok);
     const QSignalBlocker blockRows(FNumberOfRows);
@@ -436,8 +437,7 @@ void TSharedSearchDialog::Search()
     filter.SetAllFieldsMatch(AllFieldsMatch());
     FDisplayer->SetRowLimit(FNumberOfRows->value());
     FDisplayer->RefreshData();
-    const QString caption =
-        QStringLiteral("Text: ") + QLatin1Char('"') + text + QLatin1Char('"');
+    const QString caption = QStringLiteral("Text: ") + QLatin1Char('"') + text + QLatin1Char('"');
     if (FFilterNameEdit)
         FFilterNameEdit->setText(caption);
     FInfoLabel->setText(caption + QStringLiteral(" - ")
@@ -477,8 +477,8 @@ void TSharedSearchDialog::CreateFilterClick()
             continue;
         for (const TFilter& filter : ParseCustomFilters(line.mid(eq + 1))) {
             if (filter.FilterCaption == name) {
-                FFilterNameEdit->setToolTip(Text("cvFilterWithThisNameAlreadyExists",
-                    "Filter with this name already exists"));
+                FFilterNameEdit->setToolTip(Text(
+                    "cvFilterWithThisNameAlreadyExists", "Filter with this name already exists"));
                 FFilterNameEdit->setProperty("hint", FFilterNameEdit->toolTip());
                 return;
             }

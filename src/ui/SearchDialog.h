@@ -58,7 +58,8 @@ private:
 
 class TSharedSearchDialog : public TConnectionInfoDialog {
 public:
-    TSharedSearchDialog(QWidget* AOwner, const TControllerBaseEntity::TDisplayerClass& ADisplayerClass,
+    TSharedSearchDialog(QWidget* AOwner,
+        const TControllerBaseEntity::TDisplayerClass& ADisplayerClass,
         TSearchDialogMode ASearchDialogMode);
     ~TSharedSearchDialog() override;
 
@@ -152,7 +153,8 @@ public:
 
 class TSearchDialogController : public TConnectionInfoComponent, public ISearchDialogController {
 public:
-    TSearchDialogController(QObject* AOwner, TControllerBaseEntity::TDisplayerClass ADisplayerClass);
+    TSearchDialogController(
+        QObject* AOwner, TControllerBaseEntity::TDisplayerClass ADisplayerClass);
     ~TSearchDialogController() override;
 
     bool ShowDialog() override;

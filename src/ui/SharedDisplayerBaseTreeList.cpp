@@ -114,8 +114,10 @@ void TSharedDisplayerBaseTreeList::CreateFrame()
     FModelGetData->DataFields().Add(parentField);
 
     if (HasTreeListBarButtons()) {
-        FTreeList->buttonTexts.collapse = SharedCV(QStringLiteral("cvCollapse"), QStringLiteral("Collapse"));
-        FTreeList->buttonTexts.expand = SharedCV(QStringLiteral("cvExpand"), QStringLiteral("Expand"));
+        FTreeList->buttonTexts.collapse =
+            SharedCV(QStringLiteral("cvCollapse"), QStringLiteral("Collapse"));
+        FTreeList->buttonTexts.expand =
+            SharedCV(QStringLiteral("cvExpand"), QStringLiteral("Expand"));
         FTreeList->buttonTexts.autoWidth =
             SharedCV(QStringLiteral("cvAutoWidth"), QStringLiteral("Auto Width"));
         FTreeList->AddDefaultBarButtons(FBarManager->Bar(), nullptr);
@@ -141,8 +143,8 @@ void TSharedDisplayerBaseTreeList::RegisterDragDropEvent(QObject* AControl, TDro
     if (!AControl)
         return;
     FDropTargets.insert(AControl, std::move(AOnDrop));
-    connect(AControl, &QObject::destroyed, this,
-        [this, AControl] { FDropTargets.remove(AControl); });
+    connect(
+        AControl, &QObject::destroyed, this, [this, AControl] { FDropTargets.remove(AControl); });
 }
 
 void TSharedDisplayerBaseTreeList::NodesDropped(
@@ -151,9 +153,8 @@ void TSharedDisplayerBaseTreeList::NodesDropped(
     TIdList ids;
     for (const QVariant& key : AKeys) {
         const QModelIndex node = FTreeList->TreeModel().findLoadedKey(key);
-        ids.Add(node.isValid()
-                ? FTreeList->TreeModel().value(node, FModelGetData->IdFieldName())
-                : key);
+        ids.Add(node.isValid() ? FTreeList->TreeModel().value(node, FModelGetData->IdFieldName())
+                               : key);
     }
     bool needRefresh = false;
     if (FOnTreeListDragDroped)

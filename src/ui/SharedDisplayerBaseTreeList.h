@@ -10,8 +10,8 @@
 // by "TreeListOptions".
 // Thread: main thread.
 
-#include "platform/grid/TbTreeList.h"
 #include "model/OCConnectionInfo.h"
+#include "platform/grid/TbTreeList.h"
 #include "ui/SharedDisplayerBase.h"
 
 #include <QtCore/QHash>
@@ -98,8 +98,7 @@ protected:
         if (added && TbTreeList()->CurrentColumn()) {
             TTbGridColumn* column = TbTreeList()->CurrentColumn();
             column->setCaption(Fci->FieldCaption(AFieldName, ATableName));
-            TbTreeList()->TreeModel().columnChanged(
-                TbTreeList()->TreeModel().columnIndex(column));
+            TbTreeList()->TreeModel().columnChanged(TbTreeList()->TreeModel().columnIndex(column));
         }
         return added;
     }

@@ -12,14 +12,14 @@
 #include "ui/EditorBinder.h"
 #include "ui/EntityEditor.h"
 #include "ui/HelperEditProp.h"
+#include "ui/ManufacturerTestWindow.h"
 #include "ui/PopupEdit.h"
 #include "ui/SearchDialog.h"
 #include "ui/SharedDisplayerBaseGrid.h"
-#include "ui/ManufacturerTestWindow.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtWidgets/QApplication>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -54,10 +54,10 @@ protected:
     void SetUp() override
     {
         shop = std::make_unique<Shop>(GetParam());
-        for (const char* key : {"TManufacturerTestDisplayerFilter",
-                 "TManufacturerTestDisplayerTSharedSearchDialog",
-                 "ControllerTestManufacturerDisplayerColumnList",
-                 "TManufacturerTestDisplayerPagination"})
+        for (const char* key :
+            {"TManufacturerTestDisplayerFilter", "TManufacturerTestDisplayerTSharedSearchDialog",
+                "ControllerTestManufacturerDisplayerColumnList",
+                "TManufacturerTestDisplayerPagination"})
             shop->profile->SetCustomSetting(QString::fromLatin1(key), {});
         window = std::make_unique<TestWindow>(*shop);
     }
@@ -314,8 +314,8 @@ TEST(PopupEditTest, DisplayTextsAreCachedUntilReinitAndTheSizeSettings)
         int height;
         int width;
     };
-    for (const Case& c : QList<Case>{{"300", -1, -1}, {"300,abc", 300, -1}, {"250,420", 250, 420},
-             {"x,", -1, -1}}) {
+    for (const Case& c :
+        QList<Case>{{"300", -1, -1}, {"300,abc", 300, -1}, {"250,420", 250, 420}, {"x,", -1, -1}}) {
         TTbPopupEditPropertiesController fresh(nullptr);
         fresh.SetSettings(c.settings);
         EXPECT_EQ(fresh.PopupWindowHeight(), c.height) << c.settings.toStdString();

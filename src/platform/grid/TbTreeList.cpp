@@ -100,6 +100,7 @@ TTbTreeList::TTbTreeList(QWidget* AParent, TTreeRowSource* ADataSource, const QS
     FTreeList->canDrop = [this](QObject* source) { return canDropFrom_ && canDropFrom_(source); };
     connect(FTreeList->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this] { emit focusedNodeChanged(); });
+    connect(FTreeList->header(), &QHeaderView::sectionMoved, this, [this] { placeTreeColumn(); });
     // The children of a node are made when it opens, shown or not.
     connect(FTreeList, &QTreeView::expanded, this,
         [this](const QModelIndex& node) { model_->loadChildren(node); });
@@ -121,8 +122,8 @@ void TTbTreeList::SetEditable(bool AOn)
     model_->setReadOnly(!AOn);
 }
 
-bool TTbTreeList::CreateColumn(TEditPropertiesClass AEditPropertiesClass,
-    const QString& AFieldName, bool AReadOnly, const QString& ACaption)
+bool TTbTreeList::CreateColumn(TEditPropertiesClass AEditPropertiesClass, const QString& AFieldName,
+    bool AReadOnly, const QString& ACaption)
 {
     if (AFieldName.trimmed().isEmpty()) {
         FCurrentColumn = nullptr;
@@ -140,8 +141,7 @@ bool TTbTreeList::CreateColumn(TEditPropertiesClass AEditPropertiesClass,
     FColumns.AddInfo(AFieldName, ACaption, made);
     FCurrentColumn = made;
     if (autoWidth_)
-        FTreeList->header()->setSectionResizeMode(
-            model_->columnIndex(made), QHeaderView::Stretch);
+        FTreeList->header()->setSectionResizeMode(model_->columnIndex(made), QHeaderView::Stretch);
     return true;
 }
 
@@ -161,6 +161,20 @@ void TTbTreeList::SetColumnVisible(TTbGridColumn* AColumn, bool AVisible)
         return;
     AColumn->setVisibleState(AVisible);
     FTreeList->setColumnHidden(index, !AVisible);
+    placeTreeColumn();
+}
+
+void TTbTreeList::placeTreeColumn()
+{
+    QHeaderView* header = FTreeList->header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!FTreeList->isColumnHidden(logical)) {
+            FTreeList->setTreePosition(logical);
+            model_->setTreeColumn(logical);
+            return;
+        }
+    }
 }
 
 void TTbTreeList::SetColumnPosition(TTbGridColumn* AColumn, int APosition)
@@ -171,6 +185,7 @@ void TTbTreeList::SetColumnPosition(TTbGridColumn* AColumn, int APosition)
     QHeaderView* header = FTreeList->header();
     APosition = std::clamp(APosition, 0, header->count() - 1);
     header->moveSection(header->visualIndex(logical), APosition);
+    placeTreeColumn();
 }
 
 QList<TTbGridColumn*> TTbTreeList::ColumnsInDisplayOrder() const
@@ -444,8 +459,8 @@ void TTbTreeList::DropNodes(const QList<QVariant>& AKeys, const QModelIndex& ATa
 {
     if (!onNodesMoved_)
         return;
-    onNodesMoved_(AKeys,
-        ATarget.isValid() ? model_->keyOf(ATarget.sibling(ATarget.row(), 0)) : QVariant());
+    onNodesMoved_(
+        AKeys, ATarget.isValid() ? model_->keyOf(ATarget.sibling(ATarget.row(), 0)) : QVariant());
 }
 
 void TTbTreeList::DropFrom(QObject* ASource, const QModelIndex& ATarget)

@@ -121,7 +121,10 @@ public:
     void LoadSettings(const QString& ASettings);
 
     void SetOnNodesMoved(TNodesMoved AHandler) { onNodesMoved_ = std::move(AHandler); }
-    void SetCanDropFrom(std::function<bool(QObject*)> AAccept) { canDropFrom_ = std::move(AAccept); }
+    void SetCanDropFrom(std::function<bool(QObject*)> AAccept)
+    {
+        canDropFrom_ = std::move(AAccept);
+    }
     void SetOnExternalDrop(TExternalDrop AHandler) { onExternalDrop_ = std::move(AHandler); }
     // What a drop of these nodes onto that node does (the view's drop calls it).
     void DropNodes(const QList<QVariant>& AKeys, const QModelIndex& ATarget);
@@ -135,6 +138,8 @@ signals:
 
 private:
     void viewDrop(QDropEvent* AEvent);
+    // The tree lines go into the first shown column.
+    void placeTreeColumn();
 
     TTbTreeListView* FTreeList = nullptr;
     std::unique_ptr<TTbTreeListModel> model_;

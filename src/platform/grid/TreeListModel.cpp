@@ -560,8 +560,8 @@ QVariant TTbTreeListModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return properties ? QVariant(properties->alignment()) : QVariant();
     case Qt::DecorationRole:
-        if (index.column() == 0 && nodeImage_)
-            return nodeImage_(index);
+        if (index.column() == treeColumn_ && nodeImage_)
+            return nodeImage_(index.sibling(index.row(), 0));
         return {};
     default:
         return {};
@@ -580,8 +580,10 @@ Qt::ItemFlags TTbTreeListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
-        | Qt::ItemIsDropEnabled;
+    if (!nodeEnabled(index))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     const TTbGridColumn* col = column(index.column());
     if (col && !readOnly_ && !col->readOnly()) {
         const TTbEditProperties* properties = col->properties();

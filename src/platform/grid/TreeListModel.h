@@ -102,6 +102,19 @@ public:
     void setReadOnly(bool on) { readOnly_ = on; }
     bool readOnly() const { return readOnly_; }
     void setNodeImage(TNodeImage image) { nodeImage_ = std::move(image); }
+    // The column that shows the tree lines and the node image.
+    void setTreeColumn(int column) { treeColumn_ = column; }
+    int treeColumn() const { return treeColumn_; }
+    // Nodes the predicate refuses are shown disabled and cannot be focused
+    // or selected by the user.
+    void setNodeEnabled(std::function<bool(const QModelIndex& node)> enabled)
+    {
+        nodeEnabled_ = std::move(enabled);
+    }
+    bool nodeEnabled(const QModelIndex& node) const
+    {
+        return !nodeEnabled_ || nodeEnabled_(node.sibling(node.row(), 0));
+    }
 
     TTbGridColumn* addColumn(std::unique_ptr<TTbGridColumn> column);
     void clearColumns();
@@ -173,6 +186,8 @@ private:
     QVariant rootValue_;
     bool readOnly_ = false;
     TNodeImage nodeImage_;
+    int treeColumn_ = 0;
+    std::function<bool(const QModelIndex&)> nodeEnabled_;
     std::vector<std::unique_ptr<TTbGridColumn>> columns_;
     TNode root_;
     qsizetype nodeCount_ = 0;

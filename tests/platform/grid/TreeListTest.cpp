@@ -49,7 +49,8 @@ struct Tree {
         QStringList result;
         TTbTreeListModel& model = list.TreeModel();
         for (int row = 0; row < model.rowCount(parent); ++row)
-            result.append(model.value(model.index(row, 0, parent), QStringLiteral("name")).toString());
+            result.append(
+                model.value(model.index(row, 0, parent), QStringLiteral("name")).toString());
         return result;
     }
     TDataSetTreeSource source;
@@ -87,8 +88,8 @@ TEST(TreeListTest, NodesAreMadeOnlyWhenTheirParentOpens)
 TEST(TreeListTest, AStoredParentCycleEndsTheBranch)
 {
     // 1 > 2 > 3 and 3's row claims 1 as a child again through a second row of key 1.
-    TMemDataSet data({field("category_id", ftInteger), field("parent_id", ftInteger),
-        field("name", ftString)});
+    TMemDataSet data(
+        {field("category_id", ftInteger), field("parent_id", ftInteger), field("name", ftString)});
     data.appendRecord({1, 0, "Top"});
     data.appendRecord({2, 1, "Child"});
     data.appendRecord({3, 2, "Grandchild"});
@@ -139,8 +140,8 @@ TEST(TreeListTest, SettingsKeepAutoWidthAndColumnOrder)
         if (!action->isSeparator())
             names.append(action->objectName());
     }
-    EXPECT_EQ(names, (QStringList{"CollapseTreelistButton", "ExpandTreelistButton",
-                         "AutoWidthButton"}));
+    EXPECT_EQ(
+        names, (QStringList{"CollapseTreelistButton", "ExpandTreelistButton", "AutoWidthButton"}));
     auto b64 = [](const char* text) { return QString::fromLatin1(QByteArray(text).toBase64()); };
 
     struct Case {
