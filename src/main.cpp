@@ -4,6 +4,7 @@
 #include "app/TbCore.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "catalog/CatalogPickers.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char* argv[])
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
+    tb::RegisterCatalogPickers();
     return tb::TbAppMain(argc, argv);
 }

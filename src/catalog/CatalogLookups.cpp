@@ -17,7 +17,8 @@ int CurrentLanguageId(const TOCConnectionInfo& AShop)
 
 }  // namespace
 
-void TModelGetDataStockStatus::DoBeforeBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+void TModelGetDataStockStatus::DoBeforeBuildSQL(
+    TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
 {
     TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
     // One row per status: the current language's.
@@ -29,9 +30,9 @@ QString TModelGetDataOption::GetFieldExpression(TSelectSQLBuilder& ABuilder, con
 {
     if (IsMainTableField(AField))
         return ABuilder.mtf(AField);
-    const QString expression = AddLanguageFieldJoin(ABuilder, AField, ci().tnOptionDescription(),
-        QStringLiteral("od"), ci().fnOptionDescription_OptionId(),
-        ci().fnOptionDescription_LanguageId());
+    const QString expression =
+        AddLanguageFieldJoin(ABuilder, AField, ci().tnOptionDescription(), QStringLiteral("od"),
+            ci().fnOptionDescription_OptionId(), ci().fnOptionDescription_LanguageId());
     return expression.isEmpty() ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
                                 : expression;
 }

@@ -103,7 +103,8 @@ public:
 
 using TTbLookupComboBoxPropertiesManufacturer =
     TTbLookupComboBoxPropertiesOf<THelperEditPropManufacturer>;
-using TTbLookupComboBoxPropertiesStockStatus = TTbLookupComboBoxPropertiesOf<THelperEditPropStockStatus>;
+using TTbLookupComboBoxPropertiesStockStatus =
+    TTbLookupComboBoxPropertiesOf<THelperEditPropStockStatus>;
 using TTbLookupComboBoxPropertiesTaxClass = TTbLookupComboBoxPropertiesOf<THelperEditPropTaxClass>;
 using TTbLookupComboBoxPropertiesOption = TTbLookupComboBoxPropertiesOf<THelperEditPropOption>;
 

@@ -54,7 +54,7 @@ TFrameCategoryAssignment* TFrameCategoryAssignment::CreatePopUp(TConnectionInfoB
     if (APopUpEdit) {
         // The properties hold the frame without owning it.
         APopUpEdit->SetControllerOnly(std::shared_ptr<ITbPopupEditPropertiesController>(
-            frame, [](ITbPopupEditPropertiesController*) { }));
+            frame, [](ITbPopupEditPropertiesController*) {}));
         APopUpEdit->SetPopupMinWidth(250);
     }
     return frame;
@@ -119,7 +119,7 @@ void TFrameCategoryAssignment::CreateFrame(TDataSet* ADataSet, TCAFrameType AFra
     action(QStringLiteral("Expand"), QStringLiteral("Expand"), QStringLiteral("si_expand_16_png"),
         [this] { FTreeList->FullExpand(); });
     QAction* showId = action(QStringLiteral("ShowIDField"), QStringLiteral("Show ID Field"),
-        QStringLiteral("si_id_16_png"), [] { });
+        QStringLiteral("si_id_16_png"), [] {});
     showId->setCheckable(true);
 
     FIsInnerDO = ADataSet == nullptr;
@@ -137,8 +137,8 @@ void TFrameCategoryAssignment::CreateFrame(TDataSet* ADataSet, TCAFrameType AFra
     FTreeList->SetColumnVisible(idColumn, false);
     FTreeList->CreateColumn(
         EditPropertiesClass<TShopTextProperties>(), kName, true, QStringLiteral("Name"));
-    FTreeList->CreateColumn(
-        EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(), kAssigned, false, QStringLiteral("Assignment"));
+    FTreeList->CreateColumn(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(), kAssigned, false,
+        QStringLiteral("Assignment"));
     FTreeList->SetColumnVisible(FTreeList->CurrentColumn(), !single);
     FTreeList->SetEditable(true);
     FTreeList->SetDataSource(FSource.get());
@@ -166,7 +166,8 @@ void TFrameCategoryAssignment::Reopen()
     if (!ok)
         language = 1;
     const QString sql = QStringLiteral(
-        "SELECT c.category_id, c.parent_id, cd.name, c.top, 0 AS Assigned FROM /*PREFIX*/category AS c "
+        "SELECT c.category_id, c.parent_id, cd.name, c.top, 0 AS Assigned FROM /*PREFIX*/category "
+        "AS c "
         "LEFT JOIN /*PREFIX*/category_description AS cd ON ((c.category_id = cd.category_id) AND "
         "(cd.language_id = %1)) UNION SELECT -1, 0, 'None (make parent)', 1, 0")
                             .arg(language);

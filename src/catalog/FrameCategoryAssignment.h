@@ -68,7 +68,10 @@ public:
     void SetValue(const QVariant& AValue) override;
     void GetDisplayText(const QVariant& AValue, QString& AText) override;
     void Initialize(TTbPopupEditProperties*) override { }
-    void SetClosePopupCallBack(std::function<void()> ACallBack) override { FClose = std::move(ACallBack); }
+    void SetClosePopupCallBack(std::function<void()> ACallBack) override
+    {
+        FClose = std::move(ACallBack);
+    }
     QWidget* PopupControl() override { return this; }
 
 private:

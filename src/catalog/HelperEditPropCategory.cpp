@@ -89,7 +89,8 @@ void THelperEditPropCategory::InitializeTreeList(TTbTreeList& ATreeList)
             ATreeList.SetColumnVisible(ATreeList.CurrentColumn(), false);
     };
     hidden(shop.fnCategory_CategoryId());
-    ATreeList.CreateColumn(nullptr, shop.fnCategoryDescription_Name(), true, QStringLiteral("Name"));
+    ATreeList.CreateColumn(
+        nullptr, shop.fnCategoryDescription_Name(), true, QStringLiteral("Name"));
     hidden(shop.fnCategory_ParentId());
     hidden(shop.fnCategory_Status());
     hidden(shop.fnCategory_SortOrder());

@@ -22,16 +22,17 @@ QString TModelGetDataCategory::GetIdFieldName() const
     return ci().fnCategory_CategoryId();
 }
 
-QString TModelGetDataCategory::GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField)
+QString TModelGetDataCategory::GetFieldExpression(
+    TSelectSQLBuilder& ABuilder, const QString& AField)
 {
     const TOCConnectionInfo& shop = ci();
     // A column of the category table itself comes first: category_description
     // has a category_id as well.
     if (IsMainTableField(AField))
         return ABuilder.mtf(AField);
-    QString expression = AddLanguageFieldJoin(ABuilder, AField, shop.tnCategoryDescription(),
-        QStringLiteral("cd"), shop.fnCategoryDescription_CategoryId(),
-        shop.fnCategoryDescription_LanguageId());
+    QString expression =
+        AddLanguageFieldJoin(ABuilder, AField, shop.tnCategoryDescription(), QStringLiteral("cd"),
+            shop.fnCategoryDescription_CategoryId(), shop.fnCategoryDescription_LanguageId());
     if (!expression.isEmpty())
         return expression;
     const QString id = ABuilder.mtf(shop.fnCategory_CategoryId());
@@ -41,7 +42,8 @@ QString TModelGetDataCategory::GetFieldExpression(TSelectSQLBuilder& ABuilder, c
                 + TSelectSQLBuilder::tf(QStringLiteral("c2"), shop.fnCategory_ParentId()));
         ABuilder.AddLeftJoin(shop.tnProductToCategory(), QStringLiteral("ptc"),
             id + QStringLiteral(" = ")
-                + TSelectSQLBuilder::tf(QStringLiteral("ptc"), shop.fnProductToCategory_CategoryId()));
+                + TSelectSQLBuilder::tf(
+                    QStringLiteral("ptc"), shop.fnProductToCategory_CategoryId()));
         ABuilder.AddGroupCondition(id);
         return QStringLiteral("IF(COUNT(ptc.`%1`) + COUNT(c2.`%2`) > 0, 1, 0)")
             .arg(shop.fnProductToCategory_CategoryId(), shop.fnCategory_CategoryId());
@@ -49,7 +51,8 @@ QString TModelGetDataCategory::GetFieldExpression(TSelectSQLBuilder& ABuilder, c
     if (AField.compare(shop.dfCategory_ProductsCount(), Qt::CaseInsensitive) == 0) {
         ABuilder.AddInnerJoin(shop.tnProductToCategory(), QStringLiteral("ptc"),
             id + QStringLiteral(" = ")
-                + TSelectSQLBuilder::tf(QStringLiteral("ptc"), shop.fnProductToCategory_CategoryId()));
+                + TSelectSQLBuilder::tf(
+                    QStringLiteral("ptc"), shop.fnProductToCategory_CategoryId()));
         ABuilder.AddGroupCondition(id);
         return QStringLiteral("COUNT(ptc.%1)").arg(shop.fnProductToCategory_CategoryId());
     }
@@ -61,7 +64,8 @@ QString TModelGetDataCategory::GetFieldExpression(TSelectSQLBuilder& ABuilder, c
     return {};
 }
 
-void TModelGetDataCategory::DoBeforeBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+void TModelGetDataCategory::DoBeforeBuildSQL(
+    TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
 {
     TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
     const TOCConnectionInfo& shop = ci();
@@ -147,7 +151,8 @@ QString TModelGetDataCategory::GetCategoryPath(int ACategoryId) const
     return names.join(QLatin1Char('/'));
 }
 
-bool TModelGetDataCategory::GetChildCategories(int ACategoryId, QList<int>* AList, bool ARecursive) const
+bool TModelGetDataCategory::GetChildCategories(
+    int ACategoryId, QList<int>* AList, bool ARecursive) const
 {
     if (!AList)
         return false;
@@ -186,7 +191,8 @@ QString TModelGetDataCategory::GetCategoryViewURL() const
     for (const int id : path)
         ids.append(QString::number(id));
     return QStringLiteral("%1/index.php?route=product/category&path=%2")
-        .arg(QString(ci().StoreUrl()).remove(QRegularExpression(QStringLiteral("/+$"))), ids.join(QLatin1Char('_')));
+        .arg(QString(ci().StoreUrl()).remove(QRegularExpression(QStringLiteral("/+$"))),
+            ids.join(QLatin1Char('_')));
 }
 
 }  // namespace tb

@@ -11,10 +11,10 @@ struct TOptionTypeInfo {
     const char* caption;
 };
 
-constexpr std::array<TOptionTypeInfo, 11> kOptionTypes{{{"", ""}, {"select", "Select"},
-    {"radio", "Radio"}, {"checkbox", "Checkbox"}, {"image", "Image"}, {"text", "Text"},
-    {"textarea", "Textarea"}, {"file", "File"}, {"date", "Date"}, {"time", "Time"},
-    {"datetime", "Date and Time"}}};
+constexpr std::array<TOptionTypeInfo, 11> kOptionTypes{
+    {{"", ""}, {"select", "Select"}, {"radio", "Radio"}, {"checkbox", "Checkbox"},
+        {"image", "Image"}, {"text", "Text"}, {"textarea", "Textarea"}, {"file", "File"},
+        {"date", "Date"}, {"time", "Time"}, {"datetime", "Date and Time"}}};
 
 }  // namespace
 

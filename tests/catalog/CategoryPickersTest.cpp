@@ -5,12 +5,12 @@
 #include "catalog/FrameCategoryAssignment.h"
 #include "catalog/HelperEditPropCategory.h"
 #include "catalog/ModelGetDataCategory.h"
+#include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/ModelTestSupport.h"
 #include "support/TestServer.h"
 #include "ui/PopupEdit.h"
 #include "ui/SharedDisplayerBaseTreeList.h"
-#include "foundation/IdList.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeView>
@@ -84,9 +84,10 @@ TEST_P(CategoryPickersTest, PathsMatchTheStoredCategoryPaths)
         EXPECT_EQ(reversed, stored) << id;
         QStringList names;
         for (const int step : stored)
-            names.append(shop->db.scalar(QStringLiteral(
-                "SELECT name FROM oc_category_description WHERE category_id = %1 AND language_id = 1")
-                                             .arg(step))
+            names.append(shop->db
+                             .scalar(QStringLiteral("SELECT name FROM oc_category_description "
+                                                    "WHERE category_id = %1 AND language_id = 1")
+                                         .arg(step))
                              .toString());
         // The model reads the shop's HTML character references as characters.
         EXPECT_EQ(model->GetCategoryPath(id),
@@ -101,8 +102,11 @@ TEST_P(CategoryPickersTest, PathsMatchTheStoredCategoryPaths)
     ASSERT_TRUE(model->InstantLocateById(thirdLevel, true));
     QList<int> path;
     model->GetCategoryPathId(thirdLevel, path, false);
-    EXPECT_TRUE(model->GetCategoryViewURL().endsWith(QStringLiteral(
-        "/index.php?route=product/category&path=%1_%2_%3").arg(path[0]).arg(path[1]).arg(path[2])));
+    EXPECT_TRUE(model->GetCategoryViewURL().endsWith(
+        QStringLiteral("/index.php?route=product/category&path=%1_%2_%3")
+            .arg(path[0])
+            .arg(path[1])
+            .arg(path[2])));
 
     // Every descendant of the top one, breadth first.
     QList<int> children;
@@ -169,23 +173,27 @@ TEST_P(CategoryPickersTest, CountsAndChildFlags)
     counts.DataFields().Add(QStringLiteral("df_products_count"));
     counts.RefreshQuery();
     EXPECT_EQ(counts.RecordCount(),
-        shop->db.scalar(QStringLiteral("SELECT COUNT(DISTINCT category_id) FROM oc_product_to_category"))
+        shop->db
+            .scalar(
+                QStringLiteral("SELECT COUNT(DISTINCT category_id) FROM oc_product_to_category"))
             .toInt());
 }
 
 TEST_P(CategoryPickersTest, TheParentPopupRefusesTheCategoryAndItsDescendants)
 {
     auto model = categories();
-    const int top = ints(QStringLiteral(
-        "SELECT p.path_id FROM oc_category_path p WHERE p.level = 0 AND p.category_id IN "
-        "(SELECT category_id FROM oc_category_path WHERE level = 2) LIMIT 1"))
-                        .value(0);
+    const int top =
+        ints(QStringLiteral(
+                 "SELECT p.path_id FROM oc_category_path p WHERE p.level = 0 AND p.category_id IN "
+                 "(SELECT category_id FROM oc_category_path WHERE level = 2) LIMIT 1"))
+            .value(0);
     ASSERT_GT(top, 0);
     QList<int> descendants;
     model->GetChildCategories(top, &descendants, true);
-    const int other = ints(QStringLiteral(
-        "SELECT category_id FROM oc_category WHERE parent_id = 0 AND category_id <> %1 LIMIT 1")
-                               .arg(top))
+    const int other = ints(
+        QStringLiteral(
+            "SELECT category_id FROM oc_category WHERE parent_id = 0 AND category_id <> %1 LIMIT 1")
+            .arg(top))
                           .value(0);
 
     THelperEditPropCategory helper(window.get());
@@ -198,9 +206,10 @@ TEST_P(CategoryPickersTest, TheParentPopupRefusesTheCategoryAndItsDescendants)
     window->show();
     edit->SetEditValue(other);
     EXPECT_EQ(edit->TextToDisplay(),
-        shop->db.scalar(QStringLiteral(
-            "SELECT name FROM oc_category_description WHERE category_id = %1 AND language_id = 1")
-                            .arg(other))
+        shop->db
+            .scalar(QStringLiteral("SELECT name FROM oc_category_description WHERE category_id = "
+                                   "%1 AND language_id = 1")
+                        .arg(other))
             .toString());
 
     edit->DropDown();
@@ -242,15 +251,15 @@ TEST_P(CategoryPickersTest, TheParentPopupRefusesTheCategoryAndItsDescendants)
 TEST_P(CategoryPickersTest, TheAssignmentFrameReportsTheChosenCategories)
 {
     auto model = categories();
-    const QList<int> ids = ints(QStringLiteral("SELECT category_id FROM oc_category ORDER BY category_id LIMIT 2"));
+    const QList<int> ids =
+        ints(QStringLiteral("SELECT category_id FROM oc_category ORDER BY category_id LIMIT 2"));
     ASSERT_EQ(ids.size(), 2);
     QWidget panel;
     panel.setLayout(new QVBoxLayout);
     std::unique_ptr<TFrameCategoryAssignment> multi(
         TFrameCategoryAssignment::CreateNotPopUp(&shop->ci, &panel, nullptr, catfMulti));
     EXPECT_EQ(multi->CurrentCategories(), QList<int>{-1});
-    multi->SetCurrentCategoriesAsCommaString(
-        QStringLiteral("%1,x,%2").arg(ids[0]).arg(ids[1]));
+    multi->SetCurrentCategoriesAsCommaString(QStringLiteral("%1,x,%2").arg(ids[0]).arg(ids[1]));
     // The rows' order; the entry that is no number marks nothing.
     QList<int> chosen = multi->CurrentCategories();
     std::sort(chosen.begin(), chosen.end());
@@ -286,9 +295,10 @@ TEST_P(CategoryPickersTest, TheAssignmentFrameReportsTheChosenCategories)
 TEST_P(CategoryPickersTest, LookupsListTheShopsRowsInTheCurrentLanguage)
 {
     // A second language with its own stock status names: each status once.
-    shop->db.exec(QStringLiteral("INSERT INTO oc_stock_status (stock_status_id, language_id, name) "
-                                 "SELECT stock_status_id, 2, CONCAT('Zweite ', name) FROM oc_stock_status "
-                                 "WHERE language_id = 1"));
+    shop->db.exec(
+        QStringLiteral("INSERT INTO oc_stock_status (stock_status_id, language_id, name) "
+                       "SELECT stock_status_id, 2, CONCAT('Zweite ', name) FROM oc_stock_status "
+                       "WHERE language_id = 1"));
     auto texts = [](TSharedManagerHelperEditPropLookupComboBase& provider) {
         QStringList result;
         for (const TLookupItem& item : provider.Items())
@@ -304,7 +314,8 @@ TEST_P(CategoryPickersTest, LookupsListTheShopsRowsInTheCurrentLanguage)
     };
     THelperEditPropStockStatus stock(window.get());
     EXPECT_EQ(texts(stock),
-        column(QStringLiteral("SELECT name FROM oc_stock_status WHERE language_id = 1 ORDER BY name")));
+        column(QStringLiteral(
+            "SELECT name FROM oc_stock_status WHERE language_id = 1 ORDER BY name")));
     THelperEditPropTaxClass tax(window.get());
     EXPECT_EQ(texts(tax), column(QStringLiteral("SELECT title FROM oc_tax_class ORDER BY title")));
     THelperEditPropManufacturer manufacturers(window.get());
@@ -321,9 +332,10 @@ TEST_P(CategoryPickersTest, LookupsListTheShopsRowsInTheCurrentLanguage)
     EXPECT_EQ(manufacturers.DisplayText(QVariant()), QString());
 
     // An option posted elsewhere (107) shows up; the other lookups stay as read.
-    shop->db.exec(QStringLiteral("INSERT INTO oc_option (option_id, type, sort_order) VALUES (900, 'select', 1)"));
     shop->db.exec(QStringLiteral(
-        "INSERT INTO oc_option_description (option_id, language_id, name) VALUES (900, 1, 'Aardvark')"));
+        "INSERT INTO oc_option (option_id, type, sort_order) VALUES (900, 'select', 1)"));
+    shop->db.exec(QStringLiteral("INSERT INTO oc_option_description (option_id, language_id, name) "
+                                 "VALUES (900, 1, 'Aardvark')"));
     shop->db.exec(QStringLiteral(
         "INSERT INTO oc_tax_class (tax_class_id, title, description, date_added, date_modified) "
         "VALUES (900, 'Aaa tax', '', NOW(), NOW())"));
@@ -362,7 +374,8 @@ protected:
     {
         TOCDisplayerBaseTreeList::InitializeColumns();
         AddColumn(QStringLiteral("name"), nullptr, QStringLiteral("Name"), cfReadOnly | cfVisible);
-        AddColumn(QStringLiteral("category_id"), nullptr, QStringLiteral("ID"), cfReadOnly | cfVisible);
+        AddColumn(
+            QStringLiteral("category_id"), nullptr, QStringLiteral("ID"), cfReadOnly | cfVisible);
     }
 };
 
@@ -373,7 +386,9 @@ TEST_P(CategoryPickersTest, TheTreeDisplayerKeepsItsNodesAcrossARefresh)
         window.get(), window.get(), QStringLiteral("CategoryTree")));
     displayer->RefreshData();
     TTbTreeList& tree = *displayer->TbTreeList();
-    const int deep = ints(QStringLiteral("SELECT category_id FROM oc_category_path WHERE level = 2 LIMIT 1")).value(0);
+    const int deep =
+        ints(QStringLiteral("SELECT category_id FROM oc_category_path WHERE level = 2 LIMIT 1"))
+            .value(0);
     ASSERT_GT(deep, 0);
     EXPECT_TRUE(displayer->LocateRecordById(deep));
     EXPECT_EQ(tree.SelectedKeys(), QList<QVariant>{deep});
@@ -382,12 +397,15 @@ TEST_P(CategoryPickersTest, TheTreeDisplayerKeepsItsNodesAcrossARefresh)
     EXPECT_EQ(tree.FocusedKey().toInt(), deep);
 
     // A category renamed elsewhere: the refresh shows it and keeps the open path.
-    shop->db.exec(QStringLiteral("UPDATE oc_category_description SET name = 'Renamed' WHERE category_id = %1").arg(deep));
+    shop->db.exec(
+        QStringLiteral("UPDATE oc_category_description SET name = 'Renamed' WHERE category_id = %1")
+            .arg(deep));
     displayer->RefreshData();
     EXPECT_EQ(tree.FocusedKey().toInt(), deep);
     const QModelIndex node = tree.TreeModel().findLoadedKey(deep);
     ASSERT_TRUE(node.isValid());
-    EXPECT_EQ(tree.TreeModel().value(node, QStringLiteral("name")).toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(
+        tree.TreeModel().value(node, QStringLiteral("name")).toString(), QStringLiteral("Renamed"));
     EXPECT_TRUE(tree.TreeList()->isExpanded(node.parent()));
 
     // Nodes dropped on a node go to the handler; refreshed only when it asks.
@@ -399,7 +417,9 @@ TEST_P(CategoryPickersTest, TheTreeDisplayerKeepsItsNodesAcrossARefresh)
         EXPECT_GT(parent, 0);
         refresh = ask;
     });
-    const int target = ints(QStringLiteral("SELECT category_id FROM oc_category WHERE parent_id = 0 LIMIT 1")).value(0);
+    const int target =
+        ints(QStringLiteral("SELECT category_id FROM oc_category WHERE parent_id = 0 LIMIT 1"))
+            .value(0);
     displayer->NodesDropped({deep}, target);
     EXPECT_FALSE(displayer->IsDelayedRefreshPending());
     ask = true;

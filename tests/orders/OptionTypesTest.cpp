@@ -15,10 +15,9 @@ TEST(OptionTypesTest, KindsTextsAndCaptions)
         const char* caption;
     };
     const Case cases[] = {{otSelect, "select", "Select"}, {otRadio, "radio", "Radio"},
-        {otCheckBox, "checkbox", "Checkbox"}, {otImage, "image", "Image"},
-        {otText, "text", "Text"}, {otTextArea, "textarea", "Textarea"}, {otFile, "file", "File"},
-        {otDate, "date", "Date"}, {otTime, "time", "Time"},
-        {otDateTime, "datetime", "Date and Time"}};
+        {otCheckBox, "checkbox", "Checkbox"}, {otImage, "image", "Image"}, {otText, "text", "Text"},
+        {otTextArea, "textarea", "Textarea"}, {otFile, "file", "File"}, {otDate, "date", "Date"},
+        {otTime, "time", "Time"}, {otDateTime, "datetime", "Date and Time"}};
     for (const Case& c : cases) {
         EXPECT_EQ(OptionTypeToString(c.type), QString::fromLatin1(c.text));
         EXPECT_EQ(StringToOptionType(QString::fromLatin1(c.text)), c.type) << c.text;
