@@ -22,10 +22,16 @@ QWidget* ShowSearchDialog(TfmMain& AMain, const QString& AActionName)
     if (QAction* action = AMain.Action(AActionName))
         action->trigger();
     QApplication::processEvents();
-    const QList<TControllerBaseEntity*> controllers = AMain.findChildren<TControllerBaseEntity*>();
-    if (controllers.isEmpty() || !controllers.first()->SearchController())
+    // The controllers carry no meta-object of their own: found by their C++ type.
+    TControllerBaseEntity* controller = nullptr;
+    for (QObject* child : AMain.findChildren<QObject*>()) {
+        controller = dynamic_cast<TControllerBaseEntity*>(child);
+        if (controller)
+            break;
+    }
+    if (!controller || !controller->SearchController())
         return nullptr;
-    TSearchDialogController* search = controllers.first()->SearchController();
+    TSearchDialogController* search = controller->SearchController();
     search->CreateDialog(sdmFull);
     TSharedSearchDialog* dialog = search->Dialog();
     if (!dialog)
