@@ -4,6 +4,7 @@
 #include "app/TbCore.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "catalog/CatalogPickers.h"
 #include "catalog/Manufacturers.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
@@ -14,5 +15,6 @@ int main(int argc, char* argv[])
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     tb::RegisterCatalogWindows();
+    tb::RegisterCatalogPickers();
     return tb::TbAppMain(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "ui/ControllerBaseEntity.h"
 
+#include "ui/SearchDialog.h"
+
 #include "app/StringConstants.h"
 #include "foundation/IdList.h"
 #include "platform/grid/GridView.h"
@@ -80,6 +82,7 @@ TControllerBaseEntity::~TControllerBaseEntity()
     FBinder.reset();
     FEditor.reset();
     delete FDisplayer;
+    FSearchController.reset();
 }
 
 void TControllerBaseEntity::CreateController()
@@ -89,6 +92,8 @@ void TControllerBaseEntity::CreateController()
         name.remove(0, 1);
     setObjectName(name);
     FDisplayer = GetDisplayerClass()(this, FDisplayerParent, name + QStringLiteral("Displayer"));
+    FSearchController = std::make_unique<TSearchDialogController>(this, GetSearchDisplayerClass());
+    FDisplayer->SwitchOnSearch(FSearchController.get());
     FDisplayer->SetOnBeforeRefreshData([this](QObject* s) { BeforeRefresh(s); });
     FDisplayer->SetOnBeforeRefreshRecord([this](QObject* s) { BeforeRefresh(s); });
     FDisplayer->SetOnAfterRefreshData([this](QObject* s) { AfterRefresh(s); });

@@ -28,6 +28,7 @@ namespace tb {
 
 class IEntityEditor;
 class TEditorBinderBase;
+class TSearchDialogController;
 class TSharedDisplayerBase;
 class TSharedDisplayerBaseGrid;
 
@@ -80,6 +81,7 @@ public:
     TControllerBaseEntity* LinkedController() const { return FLinkedController; }
     QAction* BarButtonEdit() const { return FBarButtonEdit; }
     QAction* BarButtonDelete() const { return FBarButtonDelete; }
+    TSearchDialogController* SearchController() const { return FSearchController.get(); }
     const TDynamicBarItems& DynamicBarItems() const { return FDynamicBarItems; }
 
     virtual void RefreshClick();
@@ -100,6 +102,8 @@ public:
 
 protected:
     virtual TDisplayerClass GetDisplayerClass() const = 0;
+    // The displayer class of the search dialog's results (the list's own by default).
+    virtual TDisplayerClass GetSearchDisplayerClass() const { return GetDisplayerClass(); }
     virtual TEditorClass GetEditorClass() const = 0;
     virtual std::unique_ptr<TEditorBinderBase> CreateBinder() = 0;
     virtual TEntityChanges GetEntityChangesSubscription() const { return {}; }
@@ -123,6 +127,7 @@ protected:
     TSharedDisplayerBase* FDisplayer = nullptr;
     std::unique_ptr<IEntityEditor> FEditor;
     std::unique_ptr<TEditorBinderBase> FBinder;
+    std::unique_ptr<TSearchDialogController> FSearchController;
     QAction* FBarButtonEdit = nullptr;
     QAction* FBarButtonDelete = nullptr;
 

@@ -4,6 +4,7 @@
 #include "model/StoreConnection.h"
 #include "settings/ConfigItem.h"
 #include "ui/ColumnList.h"
+#include "ui/SearchDialog.h"
 #include "ui/TbBarManager.h"
 
 #include <QtWidgets/QToolBar>
@@ -209,6 +210,33 @@ void TSharedDisplayerBase::DoShowSearchDialog()
 {
     if (FOnShowSearchDialog)
         FOnShowSearchDialog();
+    else
+        RunSearchDialog(SearchDialogMode());
+}
+
+bool TSharedDisplayerBase::RunSearchDialog(TSearchDialogMode AMode)
+{
+    ISearchDialogController* controller = FSearchDialogController;
+    if (!controller)
+        return false;
+    controller->CreateDialog(AMode);
+    struct Free {
+        ISearchDialogController* c;
+        ~Free() { c->FreeDialog(); }
+    } free{controller};
+    if (!controller->ShowDialog())
+        return false;
+    if (controller->GetNeedCreateFilter()) {
+        QString caption;
+        controller->CurrentFilterCaption(caption);
+        if (TFilterBySearch* filter = controller->GetCurrentFilter())
+            CreateFilterFromSearch(*filter, caption);
+    } else {
+        QVariant id;
+        controller->CurrentId(id);
+        LocateRecordById(id);
+    }
+    return true;
 }
 
 void TSharedDisplayerBase::Link(TIdList* AIdList)

@@ -24,7 +24,9 @@
 
 namespace tb {
 
+class ISearchDialogController;
 class TColumnList;
+class TFilterBySearch;
 class TIdList;
 class TSharedModelGetDataBase;
 class TTbBarManager;
@@ -88,6 +90,17 @@ public:
     virtual void OnKeyDown(int AKey, Qt::KeyboardModifiers AShift);
     virtual void OnKeyUp(int AKey, Qt::KeyboardModifiers AShift);
     void SetOnShowSearchDialog(std::function<void()> A) { FOnShowSearchDialog = std::move(A); }
+    // The search dialog of this list (Ctrl+F, the filter bar's new filter);
+    // not owned.
+    void SwitchOnSearch(ISearchDialogController* AController)
+    {
+        FSearchDialogController = AController;
+    }
+    ISearchDialogController* SearchDialogController() const { return FSearchDialogController; }
+    // Runs the search dialog in that mode: goes to the chosen record, or
+    // hands a filter made of the search to CreateFilterFromSearch. False
+    // when it was not confirmed (or there is no dialog).
+    bool RunSearchDialog(TSearchDialogMode AMode);
 
     // Columns; the flags are those of TColumnFlag.
     virtual bool AddColumn(const QString& AFieldName, TEditPropertiesClass AEditPropertiesClass,
@@ -122,6 +135,8 @@ protected:
     virtual void DoRefreshData();
     virtual void DoRefreshRecord() = 0;
     virtual void DoShowSearchDialog();
+    // A filter made in the search dialog (none in the base).
+    virtual void CreateFilterFromSearch(const TFilterBySearch&, const QString&) { }
 
     TConnectionInfoBase* Fci;
     std::unique_ptr<TSharedModelGetDataBase> FModelGetData;
@@ -139,6 +154,7 @@ private:
     QTimer* FRefreshWithDelayTimer = nullptr;
     bool FIsSearchDialogGlobalHotkey = false;
     std::function<void()> FOnShowSearchDialog;
+    ISearchDialogController* FSearchDialogController = nullptr;
 };
 
 // Makes a displayer of class T and runs its virtual construction.

@@ -6,6 +6,7 @@
 #include "ui/ColumnList.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/DisplayerPagination.h"
+#include "ui/SearchDialog.h"
 #include "ui/TbBarManager.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -20,7 +21,8 @@ namespace tb {
 
 TSharedDisplayerBaseGrid::TSharedDisplayerBaseGrid(
     QObject* AOwner, QWidget* AParent, const QString& AName, TDisplayerOptions AOptions)
-    : TSharedDisplayerBase(AOwner, AParent, AName), FDisplayerOptions(AOptions)
+    : TSharedDisplayerBase(AOwner, AParent, AName),
+      FDisplayerOptions(AOptions | TDisplayerOptionsScope::Current())
 {
 }
 
@@ -74,6 +76,29 @@ void TSharedDisplayerBaseGrid::CreateFrame()
         QToolBar* bar = FBarManager->AddBar(QStringLiteral("Filter"));
         bars->addWidget(bar);
         FFilter = filterClass(this, bar, FBarManager);
+        if (auto* searchable = dynamic_cast<TDisplayerWithSearchFilter*>(FFilter)) {
+            // The filter bar's new filter is made in the search dialog.
+            searchable->SetOnCreateNewFilter([this](TFilter& filter) {
+                ISearchDialogController* controller = SearchDialogController();
+                if (!controller)
+                    return false;
+                controller->CreateDialog(sdmCreateFilter);
+                struct Free {
+                    ISearchDialogController* c;
+                    ~Free() { c->FreeDialog(); }
+                } free{controller};
+                if (!controller->ShowDialog() || !controller->GetNeedCreateFilter())
+                    return false;
+                TFilterBySearch* search = controller->GetCurrentFilter();
+                if (!search)
+                    return false;
+                filter.FilterType = ftBySearch;
+                filter.FilterName = search->Name();
+                controller->CurrentFilterCaption(filter.FilterCaption);
+                filter.FilterOptions = search->SaveToString();
+                return true;
+            });
+        }
         FFilter->SetOnChange([this](QObject*) {
             FRefreshDataWithResetPage = true;
             if (!FIsAvoidRefreshData)
@@ -225,7 +250,8 @@ void TSharedDisplayerBaseGrid::DoRefreshData()
         }
     } else {
         // Every row: the model loads the first block, the grid reads the rest as it scrolls.
-        FModelGetData->SetRowsPerPage(kBlockRows);
+        FModelGetData->SetRowsPerPage(
+            FRowLimit > 0 ? std::min<int>(kBlockRows, FRowLimit) : kBlockRows);
         FModelGetData->SetPageNumber(1);
         FRefreshDataWithResetPage = false;
     }
@@ -242,7 +268,20 @@ void TSharedDisplayerBaseGrid::DoRefreshData()
     FRowSource->SetRows(0);
     TSharedDisplayerBase::DoRefreshData();
     const int loaded = FModelGetData->Active() ? FModelGetData->RecordCount() : 0;
-    FRowSource->SetRows(paged ? loaded : std::max(total, loaded));
+    FTotalRowCount = total;
+    qsizetype shown = paged ? loaded : std::max(total, loaded);
+    if (!paged && FRowLimit > 0)
+        shown = std::min<qsizetype>(shown, FRowLimit);
+    FRowSource->SetRows(shown);
+}
+
+void TSharedDisplayerBaseGrid::CreateFilterFromSearch(
+    const TFilterBySearch& AFilter, const QString& ACaption)
+{
+    if (!FFilter)
+        return;
+    FFilter->AddNewFilter({ftBySearch, AFilter.Name(), ACaption, AFilter.SaveToString()});
+    StoreFilterSettings();
 }
 
 void TSharedDisplayerBaseGrid::DoRefreshRecord()

@@ -58,12 +58,18 @@ public:
     TSearchDialogMode SearchDialogMode() const override;
     virtual QString GetFieldCaptionForSearch(const QString& AFieldName) const;
     void StoreFilterSettings();
+    // Without pages: at most this many rows are shown (0: all of them).
+    void SetRowLimit(int ARows) { FRowLimit = std::max(0, ARows); }
+    int RowLimit() const { return FRowLimit; }
+    // The rows of all pages at the last refresh (-1 when not counted).
+    int TotalRowCount() const { return FTotalRowCount; }
 
 protected:
     // The filter bar's class (none in the base).
     virtual TFilterFactory DisplayerFilterClass() const { return {}; }
     void DoRefreshData() override;
     void DoRefreshRecord() override;
+    void CreateFilterFromSearch(const TFilterBySearch& AFilter, const QString& ACaption) override;
 
 private:
     bool HeaderClick(TTbGridColumn* AColumn);
@@ -77,6 +83,8 @@ private:
     TDisplayerPagination* FPagination = nullptr;
     TDisplayerFilterBase* FFilter = nullptr;
     bool FIsAvoidRefreshData = false;
+    int FRowLimit = 0;
+    int FTotalRowCount = -1;
 };
 
 // The shop layer: the read model of class M, the main bar fixed.

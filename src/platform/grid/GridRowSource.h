@@ -27,7 +27,25 @@ struct TGridRows {
     std::shared_ptr<const TDataRows> rows;
 };
 
-class TGridRowSource {
+// How a row source tells the list over it that its rows changed behind its
+// back (reload) or that only values changed (repaint).
+class TRowSourceNotifier {
+public:
+    void setOnChanged(std::function<void(bool reload)> handler) { onChanged_ = std::move(handler); }
+
+protected:
+    ~TRowSourceNotifier() = default;
+    void changed(bool reload)
+    {
+        if (onChanged_)
+            onChanged_(reload);
+    }
+
+private:
+    std::function<void(bool)> onChanged_;
+};
+
+class TGridRowSource : public TRowSourceNotifier {
 public:
     virtual ~TGridRowSource() = default;
     // The rows the list has; a negative answer counts as none.
@@ -39,19 +57,6 @@ public:
     // source refuses it. The base refuses every write.
     virtual bool gridSetValue(
         qsizetype row, const QString& field, const QVariant& value, QString& error);
-    // Tells the grid that the rows changed behind its back (reload) or that
-    // the row count stays and only values changed (repaint).
-    void setOnChanged(std::function<void(bool reload)> handler) { onChanged_ = std::move(handler); }
-
-protected:
-    void changed(bool reload)
-    {
-        if (onChanged_)
-            onChanged_(reload);
-    }
-
-private:
-    std::function<void(bool)> onChanged_;
 };
 
 // The records of a dataset as grid rows, read in place (nothing copied). It

@@ -1,0 +1,46 @@
+#include "catalog/CatalogLookups.h"
+
+#include "db/SelectSQLBuilder.h"
+#include "model/ModelInterfaces.h"
+
+namespace tb {
+
+namespace {
+
+int CurrentLanguageId(const TOCConnectionInfo& AShop)
+{
+    const IStoreLanguages* languages = AShop.sl();
+    bool ok = false;
+    const int id = languages ? languages->GetCurrentLanguage().toInt(&ok) : 0;
+    return ok ? id : 0;
+}
+
+}  // namespace
+
+void TModelGetDataStockStatus::DoBeforeBuildSQL(
+    TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+{
+    TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
+    // One row per status: the current language's.
+    ABuilder.AddWhereCondition(ABuilder.mtf(ci().fnStockStatus_LanguageId()) + QStringLiteral(" = ")
+        + QString::number(CurrentLanguageId(ci())));
+}
+
+QString TModelGetDataOption::GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    if (IsMainTableField(AField))
+        return ABuilder.mtf(AField);
+    const QString expression =
+        AddLanguageFieldJoin(ABuilder, AField, ci().tnOptionDescription(), QStringLiteral("od"),
+            ci().fnOptionDescription_OptionId(), ci().fnOptionDescription_LanguageId());
+    return expression.isEmpty() ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
+                                : expression;
+}
+
+QString THelperEditPropOption::ListFieldName() const
+{
+    return ci().fnOptionDescription_Name() + LanguageFieldSeparator()
+        + QString::number(CurrentLanguageId(ci()));
+}
+
+}  // namespace tb
