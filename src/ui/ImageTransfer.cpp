@@ -1,0 +1,172 @@
+#include "ui/ImageTransfer.h"
+
+#include "db/SampleDatabase.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace tb {
+
+namespace {
+
+std::shared_ptr<IImageTransferService>& Registered()
+{
+    static std::shared_ptr<IImageTransferService> service;
+    return service;
+}
+
+QByteArray FileDigest(const QString& APath)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+}  // namespace
+
+void SetImageTransferService(std::shared_ptr<IImageTransferService> AService)
+{
+    Registered() = std::move(AService);
+}
+
+IImageTransferService* ImageTransferService()
+{
+    return Registered().get();
+}
+
+bool IsSupportedImageFile(const QString& AFileName)
+{
+    const QString suffix = QFileInfo(AFileName).suffix().toLower();
+    return suffix == u"gif" || suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png";
+}
+
+bool IsImageFileExt(const QString& AFileName)
+{
+    return IsSupportedImageFile(AFileName)
+        || QFileInfo(AFileName).suffix().compare(u"bmp", Qt::CaseInsensitive) == 0;
+}
+
+QString ImageFileRefusal(const QString& AFileName)
+{
+    if (IsSupportedImageFile(AFileName))
+        return {};
+    return QStringLiteral("The file \"%1\" is not a picture the shop can show: choose a .gif, "
+                          ".jpg, .jpeg or .png file.")
+        .arg(QFileInfo(AFileName).fileName());
+}
+
+QString SafeImageName(const QString& AImageName)
+{
+    QString name = AImageName.trimmed();
+    if (name.contains(u'\\') || name.contains(u':') || name.contains(QChar(0)))
+        return {};
+    while (name.startsWith(u'/'))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        return {};
+    for (const QString& part : name.split(u'/'))
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return {};
+    return name;
+}
+
+bool IsLocalImageFile(const QString& AValue)
+{
+    const QFileInfo info(AValue.trimmed());
+    return !AValue.trimmed().isEmpty() && info.isAbsolute() && info.isFile();
+}
+
+QString TLocalImageTransfer::ImageFolder()
+{
+    TCustomManagerSettings& settings = ManagerSettings();
+    TConfigItem* profile = settings.CurrentConfigItem();
+    if (profile == nullptr)
+        return {};
+    QString folder = profile->GetCustomSetting(QStringLiteral("LocalImageFolder")).trimmed();
+    if (folder.isEmpty() && profile->IsSandbox())
+        folder = ProfileImageCacheFolder(profile->Name());
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};
+    folder = QDir::cleanPath(folder);
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString TLocalImageTransfer::GetFullImagePath(const QString& AImageName) const
+{
+    const QString name = SafeImageName(AImageName);
+    const QString folder = ImageFolder();
+    if (name.isEmpty() || folder.isEmpty())
+        return {};
+    return folder + name;
+}
+
+bool TLocalImageTransfer::UploadImage(
+    const QString& AValue, const QString& APrefix, QString& AImageName, QString& AError)
+{
+    AError.clear();
+    if (!IsLocalImageFile(AValue))
+        return false;
+    const QFileInfo source(AValue.trimmed());
+    AError = ImageFileRefusal(source.fileName());
+    if (!AError.isEmpty())
+        return false;
+    const QString folder = ImageFolder();
+    if (folder.isEmpty()) {
+        AError = QStringLiteral(
+            "Pictures cannot be uploaded for this shop: its profile names no image folder and the "
+            "shop's file transfer is not set up.");
+        return false;
+    }
+    const QString prefix = SafeImageName(APrefix);
+    if (!APrefix.isEmpty() && prefix.isEmpty()) {
+        AError =
+            QStringLiteral("The picture folder \"%1\" is not a folder of the shop.").arg(APrefix);
+        return false;
+    }
+    // A file already in the image folder is used where it lies.
+    const QString sourcePath = QDir::cleanPath(source.absoluteFilePath());
+    if (sourcePath.startsWith(folder)) {
+        AImageName = sourcePath.mid(folder.size());
+        return true;
+    }
+    const QString dir = QStringLiteral("catalog/") + prefix
+        + (prefix.isEmpty() || prefix.endsWith(u'/') ? QString() : QStringLiteral("/"));
+    if (!QDir().mkpath(folder + dir)) {
+        AError = QStringLiteral("The image folder \"%1\" cannot be written.").arg(folder + dir);
+        return false;
+    }
+    const QByteArray digest = FileDigest(sourcePath);
+    const QString base = source.completeBaseName();
+    const QString suffix = source.suffix();
+    for (int n = 0; n < 1000; ++n) {
+        const QString fileName =
+            n == 0 ? source.fileName() : QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(suffix);
+        const QString target = folder + dir + fileName;
+        if (QFileInfo::exists(target)) {
+            // The same picture again is not copied twice; another one of
+            // that name is never overwritten.
+            if (FileDigest(target) == digest) {
+                AImageName = dir + fileName;
+                return true;
+            }
+            continue;
+        }
+        if (!QFile::copy(sourcePath, target)) {
+            AError = QStringLiteral("The picture could not be copied to \"%1\".").arg(target);
+            return false;
+        }
+        AImageName = dir + fileName;
+        return true;
+    }
+    AError = QStringLiteral("No free name for the picture in \"%1\".").arg(folder + dir);
+    return false;
+}
+
+}  // namespace tb

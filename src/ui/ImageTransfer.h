@@ -1,0 +1,65 @@
+#pragma once
+// The image side of the file-transfer service as the entity windows use it:
+// a picked local picture is put into the shop's image folder under a shop
+// image name ("catalog/" + a folder prefix + the file name), and a stored
+// image name is turned into the location the viewer and the thumbnails read.
+// The file-transfer subsystem registers the real service at start; until it
+// exists the program registers TLocalImageTransfer. Without any service an
+// upload is refused with a clear message.
+//
+// Image names from the database and picked files never reach outside the
+// image folder: a name that is absolute or climbs with ".." has no location
+// and is never written.
+// Main thread.
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace tb {
+
+class IImageTransferService {
+public:
+    virtual ~IImageTransferService() = default;
+    // A local picture file (an absolute path) put under "catalog/" + APrefix:
+    // true with the shop image name in AImageName. A value that is no local
+    // file (a shop image name already) answers false with AError empty; a
+    // picture that cannot go answers false with the reason in AError.
+    virtual bool UploadImage(
+        const QString& AValue, const QString& APrefix, QString& AImageName, QString& AError) = 0;
+    // Where the picture of a shop image name can be read; empty when it has
+    // none (a blank or unsafe name, or no image folder).
+    virtual QString GetFullImagePath(const QString& AImageName) const = 0;
+};
+
+// The registered service; a later registration replaces the earlier one.
+void SetImageTransferService(std::shared_ptr<IImageTransferService> AService);
+IImageTransferService* ImageTransferService();
+
+// .gif, .jpg, .jpeg and .png (lower-cased): what the shop shows.
+bool IsSupportedImageFile(const QString& AFileName);
+// The same and .bmp: what a thumbnail can draw.
+bool IsImageFileExt(const QString& AFileName);
+// The text that refuses a file of another kind; empty for a supported one.
+QString ImageFileRefusal(const QString& AFileName);
+// A shop image name that stays inside the image folder (relative, no "..",
+// no drive or backslash), with any leading "/" dropped; empty when unsafe.
+QString SafeImageName(const QString& AImageName);
+// A local file to upload: an absolute path of an existing file.
+bool IsLocalImageFile(const QString& AValue);
+
+// The local stand-in of the transfer service: the "image folder" of the
+// current profile is its custom setting "LocalImageFolder", or for the
+// sample shop (the sandbox profile) its image cache folder; a profile with
+// neither refuses uploads. A picked file is copied there; a file of the same
+// name with other contents is never overwritten (the copy takes a free name).
+class TLocalImageTransfer : public IImageTransferService {
+public:
+    bool UploadImage(const QString& AValue, const QString& APrefix, QString& AImageName,
+        QString& AError) override;
+    QString GetFullImagePath(const QString& AImageName) const override;
+    // The current profile's image folder (ending in "/"); empty for none.
+    static QString ImageFolder();
+};
+
+}  // namespace tb

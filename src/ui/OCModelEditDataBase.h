@@ -1,0 +1,61 @@
+#pragma once
+// The shop's edit-model bases: TOCModelEditDataBase (the shop connection
+// information, memo columns shown as text, deletes of related rows by a
+// column's value) and TModelEditDataBaseSecondaryOpenCart, the base of child
+// models that move to a row by its id. Beside them the two helpers shop
+// models call while they prepare changes for a post: the upload of a changed
+// picture and the HTML escaping of changed names.
+// Thread: main thread.
+
+#include "db/InstantLocate.h"
+#include "model/OCConnectionInfo.h"
+#include "model/SharedModelEditDataBase.h"
+
+#include <memory>
+
+namespace tb {
+
+class TOCModelEditDataBase : public TSharedModelEditDataBase {
+public:
+    TOCConnectionInfo& ci() const { return dynamic_cast<TOCConnectionInfo&>(*Fci); }
+
+    // Queue the delete of the rows of ATable whose AField is AValue (or one
+    // of the comma-separated whole numbers of AValues); nothing when the
+    // table lacks the column.
+    void DeleteByFieldValue(const QString& ATable, const QString& AField, int AValue);
+    void DeleteByField(const QString& ATable, const QString& AField, const QString& AValues);
+
+protected:
+    using TSharedModelEditDataBase::TSharedModelEditDataBase;
+    bool TableHasField(const QString& ATable, const QString& AField) const;
+};
+
+class TModelEditDataBaseSecondaryOpenCart : public TOCModelEditDataBase {
+public:
+    ~TModelEditDataBaseSecondaryOpenCart() override;
+    // Moves the dataset to the loaded row of that id; false when none has it.
+    bool GoToId(const QVariant& AId);
+
+protected:
+    using TOCModelEditDataBase::TOCModelEditDataBase;
+    // Child rows are loaded as they are: no automatic empty row.
+    void PrepareEditRecord() override { }
+
+private:
+    std::unique_ptr<TInstantLocate> FInstantLocate;
+};
+
+// When AChange changes AFieldName to a local picture file, the file goes to
+// the shop's image folder under "catalog/" + AFtpPrefix and the change
+// stores the shop image name instead. A value that is no safe shop image
+// name (absolute, "..") and no file that can be uploaded is refused with an
+// Exception: no local path is ever written to the shop.
+void UploadChangedImage(
+    TDataChangeOperator& AChange, const QString& AFieldName, const QString& AFtpPrefix);
+
+// Every changed text value of the named columns in its HTML form: " & < >
+// become &quot; &amp; &lt; &gt; (as the shop stores names and titles).
+void EscapeChangedValues(TDataChangeOperator& AChange, const QStringList& AFieldNames);
+QString EscapeShopHtml(const QString& AText);
+
+}  // namespace tb
