@@ -123,11 +123,6 @@ Bench& bench()
     return b;
 }
 
-double Seconds(const QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
-}
-
 qint64 RssKb()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -135,15 +130,6 @@ qint64 RssKb()
         return 0;
     const QList<QByteArray> parts = statm.readAll().split(' ');
     return parts.size() > 1 ? parts.at(1).toLongLong() * 4 : 0;
-}
-
-qint64 Touch(const TMySqlResult& r)
-{
-    qint64 n = 0;
-    for (qsizetype row = 0; row < r.rowCount(); ++row)
-        for (int c = 0; c < r.columnCount(); ++c)
-            n += r.text(row, c).size();
-    return n;
 }
 
 // Shows the rows from ATop as a user sees them: the view paints, asks for its
@@ -272,24 +258,14 @@ void MemoryFlat(benchmark::State& state)
     state.counters["rss_kb"] = double(RssKb());
 }
 
-void Guarded(void (*AFunction)(benchmark::State&), benchmark::State& state)
-{
-    try {
-        AFunction(state);
-    } catch (const std::exception& e) {
-        failed = true;
-        state.SkipWithError(e.what());
-    }
-}
-
 void BM_GridVsBare(benchmark::State& state)
 {
-    Guarded(GridVsBare, state);
+    Guarded(GridVsBare, state, failed);
 }
 
 void BM_MemoryFlat(benchmark::State& state)
 {
-    Guarded(MemoryFlat, state);
+    Guarded(MemoryFlat, state, failed);
 }
 
 BENCHMARK(BM_GridVsBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,8 @@ using namespace tb::bench;
 
 namespace {
 
+using tb::bench::Touch;
+
 constexpr qint64 kProducts = 1000000;
 constexpr int kRowsPerPage = 50;
 
@@ -73,21 +75,7 @@ Bench& bench()
     return b;
 }
 
-double Seconds(QElapsedTimer& t)
-{
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
-}
-
 // Reads every cell, as a list does when it shows the page.
-qint64 Touch(const tb::TMySqlResult& r)
-{
-    qint64 n = 0;
-    for (qsizetype row = 0; row < r.rowCount(); ++row)
-        for (int c = 0; c < r.columnCount(); ++c)
-            n += r.text(row, c).size();
-    return n;
-}
-
 qint64 Touch(ProductList& m)
 {
     qint64 n = 0;
@@ -159,24 +147,14 @@ void CountVsBare(benchmark::State& state)
     state.counters["first_vs_count"] = firstPageSeconds / modelSeconds;
 }
 
-void Guarded(void (*AFunction)(benchmark::State&), benchmark::State& state)
-{
-    try {
-        AFunction(state);
-    } catch (const std::exception& e) {
-        failed = true;
-        state.SkipWithError(e.what());
-    }
-}
-
 void BM_PageVsBare(benchmark::State& state)
 {
-    Guarded(PageVsBare, state);
+    Guarded(PageVsBare, state, failed);
 }
 
 void BM_CountVsBare(benchmark::State& state)
 {
-    Guarded(CountVsBare, state);
+    Guarded(CountVsBare, state, failed);
 }
 
 // Arg 0: the first page; 1: the page before the last.

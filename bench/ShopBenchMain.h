@@ -7,12 +7,42 @@
 #include "ScratchShop.h"
 #include "SqlLink.h"
 
+#include "platform/mysql/MySqlResult.h"
+
 #include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
 
 #include <cstdio>
 #include <exception>
 
 namespace tb::bench {
+
+inline double Seconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// Reads every cell as text, as a list does when it shows the rows.
+inline qint64 Touch(const tb::TMySqlResult& r)
+{
+    qint64 n = 0;
+    for (qsizetype row = 0; row < r.rowCount(); ++row)
+        for (int c = 0; c < r.columnCount(); ++c)
+            n += r.text(row, c).size();
+    return n;
+}
+
+// Runs a benchmark body; an exception stops it with an error and sets failed.
+inline void Guarded(void (*AFunction)(benchmark::State&), benchmark::State& state, bool& failed)
+{
+    try {
+        AFunction(state);
+    } catch (const std::exception& e) {
+        failed = true;
+        state.SkipWithError(e.what());
+    }
+}
 
 inline int RunShopBenchmarks(const char* program, int argc, char** argv, const bool& failed)
 {

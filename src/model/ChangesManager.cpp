@@ -81,7 +81,11 @@ TDataChangeID* TDataChangeOperator::CurrentID() const
 {
     if (FCurrentID < 0 || FCurrentID >= Item.IDs.size())
         return nullptr;
-    return const_cast<TDataChangeID*>(&Item.IDs.at(FCurrentID));
+    // Through the non-const index: the item may share its list with the
+    // item it was copied from, and a write through the pointer must not
+    // reach that one.
+    auto& self = const_cast<TDataChangeOperator&>(*this);
+    return &self.Item.IDs[FCurrentID];
 }
 
 void TDataChangeOperator::AddChange(
@@ -148,7 +152,8 @@ TFieldChange* TDataChangeOperator::CurrentChange() const
 {
     if (FCurrentChange < 0 || FCurrentChange >= Item.Changes.size())
         return nullptr;
-    return const_cast<TFieldChange*>(&Item.Changes.at(FCurrentChange));
+    auto& self = const_cast<TDataChangeOperator&>(*this);
+    return &self.Item.Changes[FCurrentChange];
 }
 
 void TDataChangeOperator::ClearChanges()

@@ -121,15 +121,19 @@ void TSharedModelEditDataBase::AddKeyCondition(TSelectSQLBuilder& ABuilder)
         return;
     }
     // Several or no ids load no row: "= NULL" is never true.
-    const QVariant key = FActiveIds.size() == 1 ? QVariant(FActiveIds.first())
-                                                : QVariant(QMetaType::fromType<int>());
-    ABuilder.AddWhereCondition(QStringLiteral("t"), KeyColumn(), key);
+    ABuilder.AddWhereCondition(QStringLiteral("t"), KeyColumn(), LoadedId());
+}
+
+QVariant TSharedModelEditDataBase::LoadedId() const
+{
+    return FActiveIds.size() == 1 ? QVariant(FActiveIds.first())
+                                  : QVariant(QMetaType::fromType<int>());
 }
 
 QString TSharedModelEditDataBase::BuildSql(bool AWithParam)
 {
     FBuildingWithParam = AWithParam;
-    TSelectSQLBuilder builder(FMainTableName, Fci->Prefix(), QStringLiteral("t"));
+    TSelectSQLBuilder builder(SelectTableName(), Fci->Prefix(), QStringLiteral("t"));
     BuildSelectSQL(builder);
     FBuildingWithParam = true;
     return builder.ToString();

@@ -171,6 +171,9 @@ protected:
     virtual QString GetIdFieldName() const = 0;
     virtual QString GetMainTableName() const = 0;
     virtual QString GetCaptionFieldName() const { return FIdFieldName; }
+    // The table the SELECT reads from (alias "t"): the main table, or for a
+    // child over reference rows (categories, stores) the reference table.
+    virtual QString SelectTableName() const { return FMainTableName; }
     virtual void CreateChildModels() { }
     virtual void BeforeFreeChildren() { }
     // Every column of the table under "t", then the key condition.
@@ -210,10 +213,20 @@ protected:
     // (a delete drops them: their rows go).
     void ApplyChanges(const QList<TDataChangeItem>& AChanges, bool AKeepLateChanges);
     void CommitCurrentChange() { cm().Commit(); }
+    // The kind the next recorded items get (a row being inserted records
+    // its columns as changes of the insert).
+    TUpdateKind CurrentKind() const { return FCurrentUK; }
+    void SetCurrentKind(TUpdateKind AKind) { FCurrentUK = AKind; }
     void RebuildSql();
     IStoreConnection& Store() const;
     // The column the key condition of this model's SELECT uses.
     QString KeyColumn() const;
+    // While BuildSelectSQL runs: true when only the statement's text is
+    // built (the edited id stands as the parameter ":<key>"), false when it
+    // is built to load (the id as a literal, see LoadedId).
+    bool BuildingWithParam() const { return FBuildingWithParam; }
+    // The one id being loaded, or an integer Null for none or several.
+    QVariant LoadedId() const;
 
 private:
     void FieldChanged(TDataField& AField);

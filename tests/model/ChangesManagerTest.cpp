@@ -216,6 +216,17 @@ TEST(ChangesManager, OperatorBuildsAndReadsAnItem)
     EXPECT_EQ(text(copy.Item.IDs[0].Value), "30");
     EXPECT_EQ(text(copy.Item.IDs[1].Value), "1");
     EXPECT_EQ(copy.Item.Changes.size(), 1);
+
+    // A value written through the copy's current change or key stays in
+    // the copy: the item it came from (a pending change, copied once per
+    // edited id) keeps its own.
+    ASSERT_TRUE(copy.FindChange(QStringLiteral("name")));
+    copy.CurrentChange()->NewValue = 7;
+    ASSERT_TRUE(copy.FindID(QStringLiteral("language_id")));
+    copy.CurrentID()->Value = 9;
+    EXPECT_EQ(text(placeholder.Changes[0].NewValue), "2");
+    EXPECT_EQ(text(placeholder.IDs[1].Value), "1");
+    EXPECT_EQ(text(copy.Item.Changes[0].NewValue), "7");
 }
 
 TEST(ChangesManager, FindsStopCounterAndHelpers)

@@ -1,0 +1,414 @@
+#include "catalog/DisplayerProduct.h"
+
+#include "app/StringConstants.h"
+#include "db/SelectSQLBuilder.h"
+#include "db/SqlText.h"
+#include "foundation/IdList.h"
+#include "foundation/PubSubEntityChange.h"
+#include "model/StoreConnection.h"
+#include "platform/grid/EditProperties.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridView.h"
+#include "platform/mysql/MySqlResult.h"
+#include "ui/ColumnList.h"
+#include "ui/DisplayerPagination.h"
+#include "ui/ModelGetDataSetting.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+namespace tb {
+
+namespace {
+
+const QString kAttributePrefix = QStringLiteral("attribute_");
+// Shown rows from which a first display of every row pages instead.
+constexpr int kPagedFrom = 10001;
+constexpr int kFirstPageRows = 300;
+// Tag of attribute columns whose attribute may be gone.
+constexpr int kStaleTag = 321;
+
+// The shop's attributes with their group names in the current language.
+class TProductListAttributes : public TOCModelGetDataBase {
+public:
+    explicit TProductListAttributes(QObject* AOwner) : TOCModelGetDataBase(AOwner)
+    {
+        DataFields().Add(ci().fnAttribute_AttributeId());
+        DataFields().Add(ci().fnAttribute_AttributeGroupId());
+        DataFields().Add(ci().fnAttributeDescription_NameDF());
+        DataFields().Add(ci().fnAttributeGroupDescription_NameDF());
+    }
+
+protected:
+    QString GetMainTableName() const override { return ci().tnAttribute(); }
+    QString GetIdFieldName() const override { return ci().fnAttribute_AttributeId(); }
+    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override
+    {
+        const TOCConnectionInfo& c = ci();
+        const QString language = c.sl() ? c.sl()->GetCurrentLanguage().toString() : QString();
+        if (AField == c.fnAttributeDescription_NameDF()) {
+            ABuilder.AddLeftJoin(c.tnAttributeDescription(), QStringLiteral("ad"),
+                QStringLiteral("(ad.%1 = %2) AND (ad.%3 = %4)")
+                    .arg(QuoteMySQLIdentifier(c.fnAttributeDescription_AttributeId()),
+                        ABuilder.mtf(c.fnAttribute_AttributeId()),
+                        QuoteMySQLIdentifier(c.fnAttributeDescription_LanguageId()),
+                        QString::number(language.toInt())));
+            return QStringLiteral("ad.") + QuoteMySQLIdentifier(c.fnAttributeDescription_Name());
+        }
+        if (AField == c.fnAttributeGroupDescription_NameDF()) {
+            ABuilder.AddLeftJoin(c.tnAttributeGroupDescription(), QStringLiteral("agd"),
+                QStringLiteral("(agd.%1 = %2) AND (agd.%3 = %4)")
+                    .arg(QuoteMySQLIdentifier(c.fnAttributeGroupDescription_AttributeGroupId()),
+                        ABuilder.mtf(c.fnAttribute_AttributeGroupId()),
+                        QuoteMySQLIdentifier(c.fnAttributeGroupDescription_LanguageId()),
+                        QString::number(language.toInt())));
+            return QStringLiteral("agd.")
+                + QuoteMySQLIdentifier(c.fnAttributeGroupDescription_Name());
+        }
+        return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+    }
+};
+
+// Every category with its parent.
+class TProductListCategories : public TOCModelGetDataBase {
+public:
+    explicit TProductListCategories(QObject* AOwner) : TOCModelGetDataBase(AOwner)
+    {
+        DataFields().Add(ci().fnCategory_CategoryId());
+        DataFields().Add(ci().fnCategory_ParentId());
+        SubscribeForChanges({115, 116});
+    }
+
+protected:
+    QString GetMainTableName() const override { return ci().tnCategory(); }
+    QString GetIdFieldName() const override { return ci().fnCategory_CategoryId(); }
+};
+
+}  // namespace
+
+// --- The list -----------------------------------------------------------------------------
+
+TDisplayerProduct::TDisplayerProduct(QObject* AOwner, QWidget* AParent, const QString& AName)
+    : TOCDisplayerBaseGrid<TModelGetDataProduct>(AOwner, AParent, AName),
+      FAttributeKinds({113, 114, 117, 118})
+{
+}
+
+TDisplayerProduct::~TDisplayerProduct()
+{
+    SetCustomSetting(SettingName(), FAttributesColumnsSelected.join(u','));
+    if (FSubscribed)
+        PubSubEntityChange()->UnSubscribe(
+            TEntityChangeEvent(this, &TDisplayerProduct::OnAttributesChanged), FAttributeKinds);
+}
+
+QString TDisplayerProduct::SettingName() const
+{
+    return objectName() + QStringLiteral("AttributesColumnsSelected");
+}
+
+void TDisplayerProduct::SetAttributesColumnsSelected(const QStringList& AKeys)
+{
+    FAttributesColumnsSelected.clear();
+    for (const QString& key : AKeys)
+        if (key.startsWith(kAttributePrefix) && !FAttributesColumnsSelected.contains(key))
+            FAttributesColumnsSelected.append(key);
+}
+
+TSharedDisplayerBaseGrid::TFilterFactory TDisplayerProduct::DisplayerFilterClass() const
+{
+    return [](QObject* owner, QToolBar* bar, TTbBarManager* manager) -> TDisplayerFilterBase* {
+        return new TDisplayerFilterProduct(owner, bar, manager);
+    };
+}
+
+void TDisplayerProduct::InitializeColumns()
+{
+    SetAttributesColumnsSelected(GetCustomSetting(SettingName()).split(u',', Qt::SkipEmptyParts));
+    TOCDisplayerBaseGrid::InitializeColumns();
+    const TOCConnectionInfo& c = ModelGetData().ci();
+    const QString product = c.tnProduct();
+    const QString description = c.tnProductDescription();
+    const int editable = cfImmediatePost | cfVisible | cfSearchable;
+    auto field = [&](TEditPropertiesClass AEditor, const QString& AField, int AFlags) {
+        if (!AField.isEmpty())
+            AddFieldColumn(AEditor, AField, product, AFlags);
+    };
+    auto language = [&](const QString& AField) {
+        if (!AField.isEmpty())
+            AddCurrentLanguageColumn(nullptr, AField, description, editable);
+    };
+    const auto price = EditPropertiesClass<TTbPriceEditProperties>();
+    const auto check = EditPropertiesClass<TTbCheckBoxPropertiesNumeric>();
+    AddColumn(c.fnDFThumbImagePreview(), nullptr, c.FieldCaption(c.fnDFThumbImagePreview()), 0);
+    AddColumn(c.fnProduct_ProductId(), EditPropertiesClass<TTbIdEditProperties>(),
+        GetStringConstant(QStringLiteral("cvID"), QStringLiteral("ID")), cfReadOnly | cfSearchable);
+    language(c.fnProductDescription_Name());
+    field(nullptr, c.fnProduct_Model(), editable);
+    field(nullptr, c.fnProduct_Sku(), editable);
+    field(price, c.fnProduct_Price(), editable);
+    field(nullptr, c.fnProduct_Quantity(), editable);
+    field(check, c.fnProduct_Status(), editable);
+    AddColumn(c.dfProduct_HaveSpecials(), check, c.FieldCaption(c.dfProduct_HaveSpecials()),
+        cfReadOnly | cfVisible);
+    AddColumn(c.dfProduct_SpecialPrice(), price, c.FieldCaption(c.dfProduct_SpecialPrice()),
+        cfReadOnly | cfVisible);
+    // The default group's special price: captioned with the group's name.
+    QString defaultCaption = c.FieldCaption(c.dfProduct_SpecialPriceDef());
+    const int group = TOCCartSettings::GetInstance(this).DefaultCustomerGroupID();
+    if (group > 0 && c.smc()) {
+        TSelectSQLBuilder query(c.tnCustomerGroupDescription(), c.Prefix(), QStringLiteral("t"));
+        query.AddSelectField(QStringLiteral("t"), c.fnCustomerGroupDescription_Name());
+        query.AddWhereCondition(
+            QStringLiteral("t"), c.fnCustomerGroupDescription_CustomerGroupId(), group);
+        query.AddWhereCondition(QStringLiteral("t"), c.fnCustomerGroupDescription_LanguageId(),
+            c.sl() ? c.sl()->GetCurrentLanguage() : QVariant(1));
+        try {
+            const auto rows = c.smc()->Query(query.ToString());
+            if (rows->rowCount() > 0 && !rows->text(0, 0).isEmpty())
+                defaultCaption = c.FieldCaption(c.dfProduct_SpecialPrice()) + QStringLiteral(" (")
+                    + rows->text(0, 0) + u')';
+        } catch (const std::exception&) {
+            // No group name: the column keeps its own caption.
+        }
+    }
+    AddColumn(c.dfProduct_SpecialPriceDef(), price, defaultCaption, cfReadOnly);
+    for (const QString& code : {c.fnProduct_Upc(), c.fnProduct_Ean(), c.fnProduct_Jan(),
+             c.fnProduct_Isbn(), c.fnProduct_Mpn(), c.fnProduct_Location()})
+        field(nullptr, code, editable);
+    field(nullptr, c.fnProduct_StockStatusId(), editable);
+    field(nullptr, c.fnProduct_ManufacturerId(), editable);
+    field(check, c.fnProduct_Shipping(), editable);
+    field(nullptr, c.fnProduct_Points(), editable);
+    field(nullptr, c.fnProduct_TaxClassId(), editable);
+    field(nullptr, c.fnProduct_DateAvailable(), editable);
+    field(nullptr, c.fnProduct_DateAdded(), cfReadOnly | cfVisible);
+    field(nullptr, c.fnProduct_DateModified(), cfReadOnly | cfVisible);
+    field(price, c.fnProduct_Weight(), editable);
+    field(nullptr, c.fnProduct_Viewed(), cfReadOnly);
+    language(c.fnProductDescription_MetaTitle());
+    language(c.fnProductDescription_MetaKeyword());
+    language(c.fnProductDescription_Tag());
+    field(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(), c.fnProduct_SortOrder(),
+        editable);
+    // Newest first.
+    if (TTbGridColumn* added = ColumnOf(c.fnProduct_DateAdded()))
+        TbGrid()->GridView()->SetSortOrder(added, TGridSortOrder::Descending);
+
+    FAttributes = std::make_unique<TProductListAttributes>(this);
+    RefreshAttributeColumnsOnChange();
+    PubSubEntityChange()->Subscribe(
+        TEntityChangeEvent(this, &TDisplayerProduct::OnAttributesChanged), FAttributeKinds);
+    FSubscribed = true;
+    ModelGetData().SetFilterByActiveStore(true);
+}
+
+TTbGridColumn* TDisplayerProduct::ColumnOf(const QString& AFieldName) const
+{
+    const int index = TbGrid()->GridView()->GetColIdx(AFieldName);
+    return index >= 0 ? TbGrid()->GridView()->Column(index) : nullptr;
+}
+
+void TDisplayerProduct::OnAttributesChanged(TEntityChanges&)
+{
+    RefreshAttributeColumnsOnChange();
+}
+
+void TDisplayerProduct::RefreshAttributeList()
+{
+    FAttributes->RefreshQuery();
+    const TOCConnectionInfo& c = ModelGetData().ci();
+    QSet<QString> seen;
+    for (FAttributes->First(); !FAttributes->Eof(); FAttributes->Next()) {
+        const QString key = kAttributePrefix
+            + QString::number(FAttributes->FieldAsIntDef(c.fnAttribute_AttributeId(), 0));
+        const QString header = FAttributes->FieldAsString(c.fnAttributeGroupDescription_NameDF())
+            + u'/' + FAttributes->FieldAsString(c.fnAttributeDescription_NameDF());
+        seen.insert(key);
+        TColAttrInfo& info = FAttributesColumns[key];
+        info.Header = header;
+        if (info.Column) {
+            info.Column->setCaption(header);
+            const int index = TbGrid()->GridView()->GetColIdx(key);
+            if (index >= 0)
+                TbGrid()->GridView()->gridModel().columnChanged(index);
+        }
+    }
+    // Columns of attributes that are gone leave the grid.
+    for (auto it = FAttributesColumns.begin(); it != FAttributesColumns.end();) {
+        if (seen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        RemoveAttributeColumn(it.value());
+        it = FAttributesColumns.erase(it);
+    }
+}
+
+void TDisplayerProduct::RemoveAttributeColumn(TColAttrInfo& AInfo)
+{
+    if (!AInfo.Column)
+        return;
+    const QString field = AInfo.Column->fieldName();
+    TbGrid()->GridView()->RemoveColumn(AInfo.Column);
+    AInfo.Column = nullptr;
+    ModelGetData().DataFields().removeAll(field);
+    FVirtualColumns.removeAll(field);
+    FSearchableFields.removeAll(field);
+}
+
+void TDisplayerProduct::RefreshAttributeColumnsOnChange()
+{
+    RefreshAttributeList();
+    ApplyColumnVisibility();
+}
+
+void TDisplayerProduct::ApplyColumnVisibility()
+{
+    TOCDisplayerBaseGrid::ApplyColumnVisibility();
+    for (auto it = FAttributesColumns.begin(); it != FAttributesColumns.end(); ++it) {
+        const bool selected = FAttributesColumnsSelected.contains(it.key());
+        if (!selected) {
+            RemoveAttributeColumn(it.value());
+        } else if (!it->Column) {
+            AddColumn(it.key(), nullptr, it->Header, cfReadOnly | cfVisible | cfVirtual);
+            it->Column = ColumnOf(it.key());
+        }
+    }
+}
+
+void TDisplayerProduct::FillColumnList(QObject* Sender)
+{
+    TOCDisplayerBaseGrid::FillColumnList(Sender);
+    RefreshAttributeList();
+    for (auto it = FAttributesColumns.cbegin(); it != FAttributesColumns.cend(); ++it) {
+        const bool selected = FAttributesColumnsSelected.contains(it.key());
+        if (!selected && !ColumnList()->IsSkipped(it.key()))
+            ColumnList()->SkippedColumns().append(it.key());
+        ColumnList()->AddColumn(it.key(), it->Header);
+        ColumnList()->SetChecked(it.key(), selected);
+    }
+}
+
+void TDisplayerProduct::ColumnListAfterHide(QObject* Sender)
+{
+    for (auto it = FAttributesColumns.cbegin(); it != FAttributesColumns.cend(); ++it) {
+        const bool ticked = !ColumnList()->IsSkipped(it.key());
+        FAttributesColumnsSelected.removeAll(it.key());
+        if (ticked)
+            FAttributesColumnsSelected.append(it.key());
+        ColumnList()->SkippedColumns().removeAll(it.key());
+    }
+    TOCDisplayerBaseGrid::ColumnListAfterHide(Sender);
+}
+
+void TDisplayerProduct::GoToProduct(int AProductId)
+{
+    if (ModelGetData().Active() && ModelGetData().Id().toInt() == AProductId)
+        return;
+    if (LocateRecordById(AProductId))
+        return;
+    // Hidden by the filter: show every product and look again.
+    if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(Filter()))
+        filter->ShowAllRecords();
+    RefreshData();
+    LocateRecordById(AProductId);
+}
+
+// --- The category filter ----------------------------------------------------------------------
+
+TDisplayerFilterProduct::TDisplayerFilterProduct(
+    QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager)
+    : TDisplayerFilterProductBase(AOwner, ABar, ABarManager), FOwner(AOwner)
+{
+    SetCurrentFilter(QStringLiteral("AssignedToSelectedAndNested"));
+    FFirstApplyFilter = true;
+}
+
+TDisplayerFilterProduct::~TDisplayerFilterProduct() = default;
+
+TIntList TDisplayerFilterProduct::CategoriesWithDescendants(const TIntList& ACategoryIds)
+{
+    if (!FCategories)
+        FCategories = new TProductListCategories(FOwner);
+    FCategories->RefreshQuery();
+    const TOCConnectionInfo& c = FCategories->ci();
+    QHash<int, QList<int>> children;
+    for (FCategories->First(); !FCategories->Eof(); FCategories->Next())
+        children[FCategories->FieldAsIntDef(c.fnCategory_ParentId(), 0)].append(
+            FCategories->FieldAsIntDef(c.fnCategory_CategoryId(), 0));
+    TIntList result;
+    QSet<int> seen;
+    std::function<void(int)> visit = [&](int AId) {
+        if (seen.contains(AId))
+            return;  // a damaged tree with a cycle ends here
+        seen.insert(AId);
+        result.append(AId);
+        for (int child : children.value(AId))
+            visit(child);
+    };
+    for (qint32 id : ACategoryIds)
+        visit(id);
+    return result;
+}
+
+void TDisplayerFilterProduct::FillAssignedIds(
+    const TIntList& ALinkedIds, TIntList& AIdList, int AMode)
+{
+    if (!FProdToCat)
+        FProdToCat = new TModelGetDataProductToCategory(FOwner);
+    TFilterById& external = FProdToCat->FilterByExternalIds();
+    external.Reset();
+    external.SetForce(AMode != amAnyCategory);
+    if (AMode == amSelected || AMode == amSelectedAndNested) {
+        const TIntList categories =
+            AMode == amSelectedAndNested ? CategoriesWithDescendants(ALinkedIds) : ALinkedIds;
+        for (qint32 id : categories)
+            external.IdList().Add(id);
+    }
+    FProdToCat->RefreshQuery();
+    QSet<int> seen;
+    const QString productId = FProdToCat->ci().fnProductToCategory_ProductId();
+    for (FProdToCat->First(); !FProdToCat->Eof(); FProdToCat->Next()) {
+        const int id = FProdToCat->FieldAsIntDef(productId, 0);
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            AIdList.append(id);
+        }
+    }
+}
+
+void TDisplayerFilterProduct::ApplyCurrentFilter(
+    const TFilter& AFilter, TSharedModelGetDataBase& AModel)
+{
+    auto* products = dynamic_cast<TModelGetDataProduct*>(&AModel);
+    if (products == nullptr) {
+        TDisplayerFilterProductBase::ApplyCurrentFilter(AFilter, AModel);
+        return;
+    }
+    // The product list filters on the server: the categories go into the
+    // statement, not the ids of their (maybe hundreds of thousands of)
+    // products.
+    TDisplayerFilterAssignmentBase::ApplyCurrentFilter(AFilter, AModel);
+    products->ClearCategoryFilter();
+    const int mode = ModeOf(AFilter.FilterName);
+    if (mode >= 0) {
+        const TIntList linked = FLinkedIDs ? FLinkedIDs->Ids() : TIntList();
+        products->SetCategoryFilter(
+            mode == amSelectedAndNested ? CategoriesWithDescendants(linked) : linked,
+            mode != amAnyCategory);
+    }
+    if (!FFirstApplyFilter)
+        return;
+    FFirstApplyFilter = false;
+    // A first display of every row of a large list pages instead.
+    auto* displayer = dynamic_cast<TDisplayerProduct*>(FOwner);
+    TDisplayerPagination* pagination = displayer ? displayer->Pagination() : nullptr;
+    if (pagination == nullptr || pagination->RowsPerPage() != 0)
+        return;
+    if (products->AllPagesRecordCount() >= kPagedFrom)
+        pagination->SetRowsPerPage(kFirstPageRows);
+}
+
+}  // namespace tb

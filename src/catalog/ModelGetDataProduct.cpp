@@ -1,0 +1,275 @@
+#include "catalog/ModelGetDataProduct.h"
+
+#include "db/SelectSQLBuilder.h"
+#include "db/SqlText.h"
+#include "ui/ModelGetDataSetting.h"
+
+namespace tb {
+
+namespace {
+
+QString CurrentLanguageLiteral(const TOCConnectionInfo& ACi)
+{
+    const IStoreLanguages* sl = ACi.sl();
+    bool ok = false;
+    const int language = sl ? sl->GetCurrentLanguage().toInt(&ok) : 1;
+    return QString::number(ok ? language : 1);
+}
+
+}  // namespace
+
+TModelGetDataProduct::TModelGetDataProduct(QObject* AOwner) : TOCModelGetDataBase(AOwner) { }
+
+QString TModelGetDataProduct::GetMainTableName() const
+{
+    return ci().tnProduct();
+}
+
+QString TModelGetDataProduct::GetIdFieldName() const
+{
+    return ci().fnProduct_ProductId();
+}
+
+void TModelGetDataProduct::SetCategoryFilter(const TIntList& ACategoryIds, bool APositive)
+{
+    FCategoryFilter = true;
+    FCategoryPositive = APositive;
+    FCategoryIds = ACategoryIds;
+}
+
+QString TModelGetDataProduct::SpecialPriceExpression(
+    TSelectSQLBuilder& ABuilder, bool ADefaultGroup)
+{
+    const TOCConnectionInfo& c = ci();
+    QString sql = QStringLiteral("(SELECT ps.%1 FROM %2 AS ps WHERE (ps.%3 = %4) AND (CURDATE() "
+                                 "BETWEEN ps.%5 AND IF(ps.%6=0, CURDATE(), ps.%6))")
+                      .arg(QuoteMySQLIdentifier(c.fnProductSpecial_Price()),
+                          QuoteMySQLIdentifier(ABuilder.TablePrefix() + c.tnProductSpecial()),
+                          QuoteMySQLIdentifier(c.fnProductSpecial_ProductId()),
+                          ABuilder.mtf(c.fnProduct_ProductId()),
+                          QuoteMySQLIdentifier(c.fnProductSpecial_DateStart()),
+                          QuoteMySQLIdentifier(c.fnProductSpecial_DateEnd()));
+    if (ADefaultGroup) {
+        const int group = TOCCartSettings::GetInstance(this).DefaultCustomerGroupID();
+        sql += QStringLiteral(" AND (ps.%1 = %2) ")
+                   .arg(QuoteMySQLIdentifier(c.fnProductSpecial_CustomerGroupId()))
+                   .arg(group);
+    }
+    // The lowest priority value wins, then the lowest price.
+    return sql
+        + QStringLiteral("ORDER BY ps.%1, ps.%2 LIMIT 1)")
+              .arg(QuoteMySQLIdentifier(c.fnProductSpecial_Priority()),
+                  QuoteMySQLIdentifier(c.fnProductSpecial_Price()));
+}
+
+QString TModelGetDataProduct::GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    const TOCConnectionInfo& c = ci();
+    if (AField.isEmpty() || IsMainTableField(AField))
+        return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+    const QString description =
+        AddLanguageFieldJoin(ABuilder, AField, c.tnProductDescription(), QStringLiteral("pd"),
+            c.fnProductDescription_ProductId(), c.fnProductDescription_LanguageId());
+    if (!description.isEmpty())
+        return description;
+    if (AField == c.fnDFThumbImagePreview())
+        return ABuilder.mtf(c.fnProduct_Image());
+    if (AField == c.dfProduct_HaveSpecials())
+        return QStringLiteral("IF(EXISTS(SELECT ps.%1 FROM %2 AS ps WHERE ps.%1 = %3),1,0)")
+            .arg(QuoteMySQLIdentifier(c.fnProductSpecial_ProductId()),
+                QuoteMySQLIdentifier(ABuilder.TablePrefix() + c.tnProductSpecial()),
+                ABuilder.mtf(c.fnProduct_ProductId()));
+    if (AField == c.dfProduct_SpecialPrice())
+        return SpecialPriceExpression(ABuilder, false);
+    if (AField == c.dfProduct_SpecialPriceDef())
+        return SpecialPriceExpression(ABuilder, true);
+    const QString attributePrefix = QStringLiteral("attribute_");
+    if (AField.startsWith(attributePrefix)) {
+        // The attribute id comes from a stored column choice: only a whole
+        // number reaches the statement.
+        bool ok = false;
+        const int attribute = AField.mid(attributePrefix.size()).toInt(&ok);
+        if (!ok || attribute <= 0
+            || QString::number(attribute) != AField.mid(attributePrefix.size()))
+            return {};
+        return QStringLiteral("(SELECT atr.%1 FROM %2 AS atr WHERE atr.%3=%4 AND atr.%5 = %6 AND "
+                              "atr.%7=%8)")
+            .arg(QuoteMySQLIdentifier(c.fnProductAttribute_Text()),
+                QuoteMySQLIdentifier(ABuilder.TablePrefix() + c.tnProductAttribute()),
+                QuoteMySQLIdentifier(c.fnProductAttribute_ProductId()),
+                ABuilder.mtf(c.fnProduct_ProductId()),
+                QuoteMySQLIdentifier(c.fnProductAttribute_AttributeId()),
+                QString::number(attribute), QuoteMySQLIdentifier(c.fnProductAttribute_LanguageId()),
+                CurrentLanguageLiteral(c));
+    }
+    return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+}
+
+void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    // The key step selects the key and the sort column only, the count the
+    // key only: the joins of the other columns (all on unique keys, none of
+    // them filtering) would not change which rows there are.
+    const bool sortColumn = AField == OrderByField() && CanOrderByField(AField);
+    if ((FPass == TPass::Keys && AField != GetIdFieldName() && !sortColumn)
+        || (FBuildType == bstRecordCountSQL && AField != GetIdFieldName()))
+        return;
+    TOCModelGetDataBase::AddSelectField(ABuilder, AField);
+}
+
+bool TModelGetDataProduct::NeedsTitle(const QString& AField) const
+{
+    if (AField.isEmpty() || !const_cast<TModelGetDataProduct*>(this)->DataFields().contains(AField)
+        || FBuildType == bstRecordCountSQL)
+        return false;
+    return FPass != TPass::Keys || OrderByField() == AField;
+}
+
+void TModelGetDataProduct::DoBeforeBuildSQL(
+    TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+{
+    const TOCConnectionInfo& c = ci();
+    if (NeedsTitle(c.fnTaxClass_TitleDF())) {
+        ABuilder.AddSelectField(QStringLiteral("T2"), c.fnTaxClass_Title(), c.fnTaxClass_TitleDF());
+        ABuilder.AddLeftJoin(c.tnTaxClass(), QStringLiteral("T2"),
+            QStringLiteral("(%1 = %2)")
+                .arg(TSelectSQLBuilder::tf(QStringLiteral("T2"), c.fnTaxClass_TaxClassId()),
+                    ABuilder.mtf(c.fnProduct_TaxClassId())));
+    }
+    // The language condition of the class titles stands in the join: a
+    // product whose class has no title in the current language is listed
+    // with an empty title, not left out.
+    const struct {
+        QString titleField, table, alias, classId, descClassId, descLanguage, descTitle;
+    } titles[] = {
+        {c.fnWeightClass_TitleDF(), c.tnWeightClassDescription(), QStringLiteral("T3"),
+            c.fnProduct_WeightClassId(), c.fnWeightClassDescription_WeightClassId(),
+            c.fnWeightClassDescription_LanguageId(), c.fnWeightClassDescription_Title()},
+        {c.fnLengthClass_TitleDF(), c.tnLengthClassDescription(), QStringLiteral("T4"),
+            c.fnProduct_LengthClassId(), c.fnLengthClassDescription_LengthClassId(),
+            c.fnLengthClassDescription_LanguageId(), c.fnLengthClassDescription_Title()},
+    };
+    for (const auto& title : titles) {
+        if (!NeedsTitle(title.titleField))
+            continue;
+        ABuilder.AddSelectField(title.alias, title.descTitle, title.titleField);
+        ABuilder.AddLeftJoin(title.table, title.alias,
+            QStringLiteral("(%1 = %2) AND (%3 = %4)")
+                .arg(TSelectSQLBuilder::tf(title.alias, title.descClassId),
+                    ABuilder.mtf(title.classId),
+                    TSelectSQLBuilder::tf(title.alias, title.descLanguage),
+                    CurrentLanguageLiteral(c)));
+    }
+    if (FFilterByActiveStore && c.ActiveStoreId() >= 0)
+        ABuilder.AddInnerJoin(c.tnProductToStore(), QStringLiteral("PTS"),
+            QStringLiteral("(%1 = %2) AND (%3 = %4)")
+                .arg(TSelectSQLBuilder::tf(QStringLiteral("PTS"), c.fnProductToStore_ProductId()),
+                    ABuilder.mtf(c.fnProduct_ProductId()),
+                    TSelectSQLBuilder::tf(QStringLiteral("PTS"), c.fnProductToStore_StoreId()),
+                    QString::number(c.ActiveStoreId())));
+    TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
+}
+
+void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
+{
+    TOCModelGetDataBase::AddFilterConditions(ABuilder);
+    if (!FCategoryFilter)
+        return;
+    const TOCConnectionInfo& c = ci();
+    QString links = QStringLiteral("SELECT ptc.%1 FROM %2 AS ptc")
+                        .arg(QuoteMySQLIdentifier(c.fnProductToCategory_ProductId()),
+                            QuoteMySQLIdentifier(ABuilder.TablePrefix() + c.tnProductToCategory()));
+    if (FCategoryPositive)
+        links += QStringLiteral(" WHERE ptc.%1 IN (%2)")
+                     .arg(QuoteMySQLIdentifier(c.fnProductToCategory_CategoryId()),
+                         FCategoryIds.ToStringUnsorded());
+    ABuilder.AddWhereCondition(ABuilder.mtf(c.fnProduct_ProductId())
+        + (FCategoryPositive ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN (")) + links
+        + u')');
+}
+
+void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+{
+    TOCModelGetDataBase::AfterBuildSQL(ABuilder, ABuildSQLType);
+    if (ABuildSQLType != bstMainSQL)
+        return;
+    const QString id = GetIdFieldName();
+    // A page is a slice of one order: equal sort values are ordered by the id.
+    if (CanOrderByField(OrderByField())) {
+        if (OrderByField() != id)
+            ABuilder.AddOrderCondition(ABuilder.mtf(id), false);
+    } else if (RowsPerPage() > 0) {
+        ABuilder.AddOrderCondition(ABuilder.mtf(id), false);
+    }
+    if (FPass == TPass::Keys) {
+        ABuilder.SetEndWithSemicolon(false);
+        return;
+    }
+    if (FPass == TPass::Plain || RowsPerPage() <= 0 || PageNumber() <= 1)
+        return;
+    FPass = TPass::Keys;
+    QString keys;
+    try {
+        keys = BuildSQL(bstMainSQL);
+    } catch (...) {
+        FPass = TPass::Whole;
+        throw;
+    }
+    FPass = TPass::Whole;
+    ABuilder.AddJoin(QStringLiteral("INNER JOIN (%1) AS tb_page ON (tb_page.%2 = %3)")
+                         .arg(keys, QuoteMySQLIdentifier(id), ABuilder.mtf(id)));
+    // No LIMIT outside: with one the server would rather walk the product
+    // index in order (to spare the sort of 50 rows) than start from the keys.
+    ABuilder.SetLimit(0, -1);
+}
+
+QString TModelGetDataProduct::GetPlainPageSql()
+{
+    FPass = TPass::Plain;
+    QString sql;
+    try {
+        sql = BuildSQL(bstMainSQL);
+    } catch (...) {
+        FPass = TPass::Whole;
+        throw;
+    }
+    FPass = TPass::Whole;
+    return sql;
+}
+
+// --- Category links --------------------------------------------------------------------
+
+TModelGetDataProductToCategory::TModelGetDataProductToCategory(QObject* AOwner)
+    : TOCModelGetDataBase(AOwner), FWhereIdFieldName(ci().fnProductToCategory_CategoryId())
+{
+    DataFields().Add(ci().fnProductToCategory_CategoryId());
+}
+
+QString TModelGetDataProductToCategory::GetMainTableName() const
+{
+    return ci().tnProductToCategory();
+}
+
+QString TModelGetDataProductToCategory::GetIdFieldName() const
+{
+    return ci().fnProductToCategory_ProductId();
+}
+
+void TModelGetDataProductToCategory::DoBeforeBuildSQL(
+    TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+{
+    const TOCConnectionInfo& c = ci();
+    if (DataFields().contains(c.fnCategoryDescription_Name())) {
+        const QString alias = QStringLiteral("T2");
+        ABuilder.AddLeftJoin(c.tnCategoryDescription(), alias,
+            QStringLiteral("(%1 = %2)")
+                .arg(TSelectSQLBuilder::tf(alias, c.fnCategoryDescription_CategoryId()),
+                    ABuilder.mtf(c.fnProductToCategory_CategoryId())));
+        ABuilder.AddSelectField(
+            alias, c.fnCategoryDescription_Name(), c.fnCategoryDescription_NameDF());
+        ABuilder.AddSelectField(alias, c.fnCategoryDescription_LanguageId());
+    }
+    TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
+}
+
+}  // namespace tb

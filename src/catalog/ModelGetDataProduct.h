@@ -1,0 +1,78 @@
+#pragma once
+// The product list's read models. TModelGetDataProduct reads the `product`
+// rows with the names of a language, the special prices now in force, the
+// texts of chosen attributes, the class titles and, for the product
+// window, only the products of the active store. TModelGetDataProductToCategory
+// reads the category links of products.
+//
+// A list of a million products stays fast on every page: a page past the
+// first fetches its keys first (the same joins, conditions and order, but
+// only the key and the sort column, so the server walks the narrowest
+// index), and only those rows are joined with the descriptions and
+// subqueries. Rows and order are those of the plain statement; ties of the
+// sort column are broken by the product id, the same way in both.
+//
+// Thread: main thread.
+
+#include "foundation/IntList.h"
+#include "model/OCModelGetDataBase.h"
+
+namespace tb {
+
+class TModelGetDataProduct : public TOCModelGetDataBase {
+public:
+    explicit TModelGetDataProduct(QObject* AOwner = nullptr);
+
+    // Only the active store's products (the product window sets it; the
+    // add-on data containers read every product).
+    bool FilterByActiveStore() const { return FFilterByActiveStore; }
+    void SetFilterByActiveStore(bool A) { FFilterByActiveStore = A; }
+
+    // The products linked to one of the categories (APositive), or those
+    // without any category (not APositive, the list ignored), as a condition
+    // the server evaluates: no list of product ids travels.
+    void SetCategoryFilter(const TIntList& ACategoryIds, bool APositive);
+    void ClearCategoryFilter() { FCategoryFilter = false; }
+    bool HasCategoryFilter() const { return FCategoryFilter; }
+
+    // The plain statement of the current page, without the key step: what a
+    // list would run without it (the benchmarks compare with it).
+    QString GetPlainPageSql();
+
+protected:
+    QString GetMainTableName() const override;
+    QString GetIdFieldName() const override;
+    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
+    void AddSelectField(TSelectSQLBuilder& ABuilder, const QString& AField) override;
+    void DoBeforeBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType) override;
+    void AddFilterConditions(TSelectSQLBuilder& ABuilder) override;
+    void AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType) override;
+
+private:
+    enum class TPass { Whole, Keys, Plain };
+    QString SpecialPriceExpression(TSelectSQLBuilder& ABuilder, bool ADefaultGroup);
+    bool NeedsTitle(const QString& AField) const;
+
+    bool FFilterByActiveStore = false;
+    bool FCategoryFilter = false;
+    bool FCategoryPositive = true;
+    TIntList FCategoryIds;
+    TPass FPass = TPass::Whole;
+    TBuildSQLType FBuildType = bstMainSQL;  // of the statement being built
+};
+
+class TModelGetDataProductToCategory : public TOCModelGetDataBase {
+public:
+    explicit TModelGetDataProductToCategory(QObject* AOwner = nullptr);
+
+protected:
+    QString GetMainTableName() const override;
+    QString GetIdFieldName() const override;
+    QString GetExternalIdFieldName() const override { return FWhereIdFieldName; }
+    void DoBeforeBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType) override;
+
+private:
+    QString FWhereIdFieldName;
+};
+
+}  // namespace tb

@@ -1,0 +1,443 @@
+#include "products/ModelEditDataProduct.h"
+
+#include "app/StringConstants.h"
+#include "db/DatabaseInfo.h"
+#include "db/SelectSQLBuilder.h"
+#include "model/OCConnectionInfo.h"
+#include "model/StoreConnection.h"
+#include "platform/dataset/DataField.h"
+#include "products/ProductModelSql.h"
+#include "ui/ImageTransfer.h"
+
+#include <QtCore/QDateTime>
+
+namespace tb {
+
+// --- The root ------------------------------------------------------------------------
+
+TModelEditDataProduct::TModelEditDataProduct(QObject* AOwner, const QVariant& ALanguage)
+    : TOCModelEditDataBase(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProduct::GetIdFieldName() const
+{
+    return ci().fnProduct_ProductId();
+}
+
+QString TModelEditDataProduct::GetMainTableName() const
+{
+    return ci().tnProduct();
+}
+
+QString TModelEditDataProduct::GetCaptionFieldName() const
+{
+    IStoreLanguages* sl = ci().sl();
+    const QString name = ci().fnProductDescription_Name();
+    return sl ? sl->CreateFieldName(name, sl->GetCurrentLanguage()) : name;
+}
+
+QString TModelEditDataProduct::ProductCaption() const
+{
+    TModelEditDataProductLang* lang = nullptr;
+    IStoreLanguages* sl = ci().sl();
+    if (sl && GetLanguageModel(sl->GetCurrentLanguage().toInt(), lang))
+        return lang->FieldValueAsString(ci().fnProductDescription_Name());
+    return {};
+}
+
+void TModelEditDataProduct::CreateChildModels()
+{
+    TOCModelEditDataBase::CreateChildModels();
+    CreateLanguageChildren<TModelEditDataProductLang>();
+    FOptions = CreateModel<TModelEditDataProductOption>(this);
+    FValues = CreateModel<TModelEditDataProductOptionValue>(this, {}, FOptions);
+    FSpecial = CreateModel<TModelEditDataProductSpecial>(this);
+    FImage = CreateModel<TModelEditDataProductImage>(this);
+    FDiscount = CreateModel<TModelEditDataProductDiscount>(this);
+    FCategory = CreateModel<TModelEditDataProductCategory>(this);
+    FReward = CreateModel<TModelEditDataProductReward>(this);
+    FLayout = CreateModel<TModelEditDataProductLayout>(this);
+    FAttribute = CreateModel<TModelEditDataProductAttribute>(this);
+    FFilter = CreateModel<TModelEditDataProductFilter>(this);
+    FStore = CreateModel<TModelEditDataProductStore>(this);
+    FDownload = CreateModel<TModelEditDataProductDownload>(this);
+    FRelated = CreateModel<TModelEditDataProductRelated>(this);
+}
+
+bool TModelEditDataProduct::GetLanguageModel(
+    int ALanguageId, TModelEditDataProductLang*& AModel) const
+{
+    AModel = GetChildByLanguage<TModelEditDataProductLang>(ALanguageId);
+    return AModel != nullptr;
+}
+
+void TModelEditDataProduct::InitNewRecord()
+{
+    SetFieldValue(ci().fnProduct_Model(),
+        GetStringConstant(QStringLiteral("cvNewModel"), QStringLiteral("New Model")));
+    if (IsIdle())
+        return;
+    FCategory->StartEditing(true);
+    if (FLinkedIdList != nullptr)
+        FCategory->SelectIds(*FLinkedIdList);
+}
+
+void TModelEditDataProduct::Insert(int AId)
+{
+    TOCModelEditDataBase::Insert(AId);
+    if (!IsIdle())
+        FStore->SetAssignedDefaultStore();
+}
+
+void TModelEditDataProduct::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
+    if (AChange.TableIs(ci().tnProductDescription())) {
+        // The shop keeps names and meta texts HTML-escaped; the description
+        // is HTML itself and stays as it is.
+        EscapeChangedValues(AChange,
+            {ci().fnProductDescription_Name(), ci().fnProductDescription_MetaTitle(),
+                ci().fnProductDescription_MetaDescription(),
+                ci().fnProductDescription_MetaKeyword(), ci().fnProductDescription_Tag()});
+    } else if (AChange.TableIs(ci().tnProduct())) {
+        UploadChangedImage(AChange, ci().fnProduct_Image(), QStringLiteral("product/"));
+        const QDateTime now = QDateTime::currentDateTime();
+        if (AChange.KindIs(TUpdateKind::ukInsert))
+            AChange.AddChange(ci().fnProduct_DateAdded(), QVariant(), now);
+        AChange.AddChange(ci().fnProduct_DateModified(), QVariant(), now);
+    }
+}
+
+bool TModelEditDataProduct::AddDeleteChanges(const QList<int>& AIds)
+{
+    const QString ids = IdListSql(AIds);
+    DeleteByField(ci().tnProductRecurring(), ci().fnProductRecurring_ProductId(), ids);
+    DeleteByField(ci().tnProductFilter(), ci().fnProductFilter_ProductId(), ids);
+    DeleteByField(ci().tnCouponProduct(), ci().fnCouponProduct_ProductId(), ids);
+    // The SEO keywords of the products: per store and language in seo_url
+    // (3.x), one url_alias row each before.
+    const bool seoUrl = ci().IsOpenCart3();
+    const QString seoTable = seoUrl ? ci().tnSeoUrl() : ci().tnUrlAlias();
+    const QString queryField = seoUrl ? ci().fnSeoUrl_Query() : ci().fnUrlAlias_Query();
+    const TTableInfos* table = ci().dbi() ? ci().dbi()->GetTableWP(seoTable) : nullptr;
+    if (table == nullptr || !table->FieldExist(queryField))
+        return TOCModelEditDataBase::AddDeleteChanges(AIds);
+    for (int id : AIds) {
+        TDataChangeOperator& dco = cm().dco();
+        dco.New(this);
+        dco.SetKind(TUpdateKind::ukDelete);
+        dco.SetTable(seoTable);
+        dco.AddID(
+            queryField, ci().fnProduct_ProductId() + u'=' + QString::number(id), OneIdCondition());
+        CommitCurrentChange();
+    }
+    return TOCModelEditDataBase::AddDeleteChanges(AIds);
+}
+
+// --- Descriptions ---------------------------------------------------------------------
+
+TModelEditDataProductLang::TModelEditDataProductLang(QObject* AOwner, const QVariant& ALanguage)
+    : TOCModelEditDataBase(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductLang::GetIdFieldName() const
+{
+    return ci().fnProductDescription_ProductId();
+}
+
+QString TModelEditDataProductLang::GetMainTableName() const
+{
+    return ci().tnProductDescription();
+}
+
+void TModelEditDataProductLang::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    TOCModelEditDataBase::BuildSelectSQL(ABuilder);
+    ABuilder.AddWhereCondition(QStringLiteral("t"), ci().fnProductDescription_LanguageId(),
+        Language().isNull() ? QVariant(-1) : Language());
+}
+
+void TModelEditDataProductLang::InitNewRecord()
+{
+    // Only a new product gets a name: an existing product that lacks the
+    // row of a language keeps that language empty.
+    IStoreLanguages* sl = ci().sl();
+    if (!RootIsInserting() || !sl || Language().toString() != sl->GetCurrentLanguage().toString())
+        return;
+    const QString text =
+        GetStringConstant(QStringLiteral("cvNewProduct"), QStringLiteral("New Product"));
+    SetFieldValue(ci().fnProductDescription_Name(), text);
+    if (!ci().fnProductDescription_MetaTitle().isEmpty())
+        SetFieldValue(ci().fnProductDescription_MetaTitle(), text);
+}
+
+bool TModelEditDataProductLang::InitDataChange(TDataChangeOperator& AChange)
+{
+    TOCModelEditDataBase::InitDataChange(AChange);
+    AChange.AddID(ci().fnProductDescription_LanguageId(), Language(), OneIdCondition());
+    AChange.AddFlag(dcfOnKeyDublicateUpdate);
+    return true;
+}
+
+// --- Options and their values -------------------------------------------------------------
+
+TModelEditDataProductOption::TModelEditDataProductOption(QObject* AOwner, const QVariant& ALanguage)
+    : TOCModelEditDataMultiRecordBase(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductOption::GetIdFieldName() const
+{
+    return ci().fnProductOption_ProductOptionId();
+}
+
+QString TModelEditDataProductOption::GetMainTableName() const
+{
+    return ci().tnProductOption();
+}
+
+void TModelEditDataProductOption::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    ABuilder.AddSelectAllFields(QStringLiteral("t"));
+    ABuilder.JoinBuilder()
+        .NewLeftJoin(ci().tnOption(), QStringLiteral("o"))
+        .AddEqualityCondition(ci().fnProductOption_OptionId(), ci().fnOption_OptionId())
+        .CommitJoin();
+    ABuilder.AddSelectField(QStringLiteral("o"), ci().fnOption_Type());
+    AddKeyCondition(ABuilder);
+}
+
+void TModelEditDataProductOption::InitNewRecord()
+{
+    SetFieldValue(ci().fnProductOption_Required(), 0);
+}
+
+bool TModelEditDataProductOption::InitDataChange(TDataChangeOperator& AChange)
+{
+    // The option's type is shown beside the row, it is no column of it.
+    if (AChange.FindChange(ci().fnOption_Type()))
+        return false;
+    return TOCModelEditDataMultiRecordBase::InitDataChange(AChange);
+}
+
+void TModelEditDataProductOption::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
+    // A new value of a new option follows that option's final id. Only
+    // provisional (negative) ids are mapped: a new value of an option that
+    // is stored already keeps the option it names.
+    if (!AChange.KindIs(TUpdateKind::ukInsert) || !AChange.TableIs(ci().tnProductOptionValue())
+        || !AChange.FindChange(ci().fnProductOptionValue_ProductOptionId()))
+        return;
+    TFieldChange* change = AChange.CurrentChange();
+    bool ok = false;
+    const int optionId = change->NewValue.toString().toInt(&ok);
+    if (ok && optionId < 0)
+        change->NewValue = GetMappedId(optionId, AId);
+}
+
+TModelEditDataProductOptionValue::TModelEditDataProductOptionValue(
+    QObject* AOwner, const QVariant& ALanguage, TModelEditDataProductOption* AOptions)
+    : TOCModelEditDataMultiRecordBase(AOwner, ALanguage), FModelEditDataProductOption(AOptions)
+{
+    if (FModelEditDataProductOption)
+        FModelEditDataProductOption->SetOnBeforeDeleteRecord(
+            [this](TSharedModelEditDataBase&) { DeleteValuesOfCurrentOption(); });
+}
+
+QString TModelEditDataProductOptionValue::GetIdFieldName() const
+{
+    return ci().fnProductOptionValue_ProductOptionValueId();
+}
+
+QString TModelEditDataProductOptionValue::GetMainTableName() const
+{
+    return ci().tnProductOptionValue();
+}
+
+void TModelEditDataProductOptionValue::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    ABuilder.AddSelectAllFields(QStringLiteral("t"));
+    // Values whose option value is gone are not shown.
+    ABuilder.JoinBuilder()
+        .NewInnerJoin(ci().tnOptionValue(), QStringLiteral("ov"))
+        .AddEqualityCondition(
+            ci().fnProductOptionValue_OptionValueId(), ci().fnOptionValue_OptionValueId())
+        .CommitJoin();
+    AddKeyCondition(ABuilder);
+}
+
+void TModelEditDataProductOptionValue::InitNewRecord()
+{
+    if (FModelEditDataProductOption) {
+        SetFieldValue(ci().fnProductOptionValue_ProductOptionId(),
+            FModelEditDataProductOption->GetFieldValue(ci().fnProductOption_ProductOptionId()));
+        SetFieldValue(ci().fnProductOptionValue_OptionId(),
+            FModelEditDataProductOption->GetFieldValue(ci().fnProductOption_OptionId()));
+    }
+    const QString plus = QStringLiteral("+");
+    SetFieldValue(ci().fnProductOptionValue_PricePrefix(), plus);
+    SetFieldValue(ci().fnProductOptionValue_PointsPrefix(), plus);
+    SetFieldValue(ci().fnProductOptionValue_WeightPrefix(), plus);
+}
+
+void TModelEditDataProductOptionValue::DeleteValuesOfCurrentOption()
+{
+    const QString option =
+        FModelEditDataProductOption->FieldValueAsString(ci().fnProductOption_ProductOptionId());
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen() || option.isEmpty())
+        return;
+    ForEachRowFromLast(data, [&] {
+        if (FieldValueAsString(ci().fnProductOptionValue_ProductOptionId()) == option)
+            DeleteRecord();
+    });
+}
+
+// --- Specials and discounts -------------------------------------------------------------------
+
+bool TModelEditDataProductDated::InitDataChange(TDataChangeOperator& AChange)
+{
+    // An end before the start becomes the start, a start after the end the
+    // end (a zero date counts as not set).
+    const QString start = QStringLiteral("date_start");
+    const QString end = QStringLiteral("date_end");
+    auto dateOf = [](const QVariant& AValue) {
+        const QDate d = AValue.toDate();
+        return d.isValid() && d.year() > 1 ? d : QDate();
+    };
+    for (TFieldChange& change : AChange.Item.Changes) {
+        const bool isEnd = change.Field == end;
+        if (!isEnd && change.Field != start)
+            continue;
+        const QDate changed = dateOf(change.NewValue);
+        const QVariant otherValue = GetFieldValue(isEnd ? start : end);
+        const QDate other = dateOf(otherValue);
+        if (!changed.isValid() || !other.isValid())
+            continue;
+        if ((isEnd && changed < other) || (!isEnd && changed > other)) {
+            change.NewValue = otherValue;
+            cm().StopMonitoring();
+            if (TDataField* field = GetField(change.Field))
+                field->setValue(otherValue);
+            cm().ResumeMonitoring();
+        }
+    }
+    return TOCModelEditDataMultiRecordBase::InitDataChange(AChange);
+}
+
+TModelEditDataProductSpecial::TModelEditDataProductSpecial(
+    QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataProductDated(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductSpecial::GetIdFieldName() const
+{
+    return ci().fnProductSpecial_ProductSpecialId();
+}
+
+QString TModelEditDataProductSpecial::GetMainTableName() const
+{
+    return ci().tnProductSpecial();
+}
+
+TModelEditDataProductDiscount::TModelEditDataProductDiscount(
+    QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataProductDated(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductDiscount::GetIdFieldName() const
+{
+    return ci().fnProductDiscount_ProductDiscountId();
+}
+
+QString TModelEditDataProductDiscount::GetMainTableName() const
+{
+    return ci().tnProductDiscount();
+}
+
+// --- Images -------------------------------------------------------------------------------------
+
+TModelEditDataProductImage::TModelEditDataProductImage(QObject* AOwner, const QVariant& ALanguage)
+    : TOCModelEditDataMultiRecordBase(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductImage::GetIdFieldName() const
+{
+    return ci().fnProductImage_ProductImageId();
+}
+
+QString TModelEditDataProductImage::GetMainTableName() const
+{
+    return ci().tnProductImage();
+}
+
+void TModelEditDataProductImage::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    ABuilder.AddSelectAllFields(QStringLiteral("t"));
+    ABuilder.AddSelectField(
+        QStringLiteral("t"), ci().fnProductImage_Image(), ci().fnDFThumbImagePreview());
+    AddKeyCondition(ABuilder);
+}
+
+bool TModelEditDataProductImage::InitDataChange(TDataChangeOperator& AChange)
+{
+    if (AChange.FindChange(ci().fnDFThumbImagePreview()))
+        return false;
+    return TOCModelEditDataMultiRecordBase::InitDataChange(AChange);
+}
+
+void TModelEditDataProductImage::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
+    if (AChange.TableIs(ci().tnProductImage()))
+        UploadChangedImage(AChange, ci().fnProductImage_Image(), QStringLiteral("product/"));
+}
+
+int TModelEditDataProductImage::NextSortOrder()
+{
+    int largest = 0;
+    bool any = false;
+    TDataSet& data = DataSet().Data();
+    if (data.isOpen()) {
+        const TDataField* field = data.findField(ci().fnProductImage_SortOrder());
+        const int column = field ? data.fieldNames().indexOf(field->fieldName()) : -1;
+        for (qsizetype row = 0; column >= 0 && row < data.recordCount(); ++row) {
+            bool ok = false;
+            const int order = data.valueAt(row, column).toString().toInt(&ok);
+            const int value = ok ? order : -1;
+            largest = any ? std::max(largest, value) : value;
+            any = true;
+        }
+    }
+    return any ? largest + 1 : 1;
+}
+
+bool TModelEditDataProductImage::UploadFile(const QString& AFileName, int ASortOrder)
+{
+    if (!IsSupportedImageFile(AFileName))
+        return false;
+    const int order = ASortOrder < 0 ? NextSortOrder() : ASortOrder;
+    InsertRecord();
+    SetFieldValue(ci().fnProductImage_Image(), AFileName);
+    SetFieldValue(ci().fnProductImage_SortOrder(), order);
+    return true;
+}
+
+void TModelEditDataProductImage::UploadFiles(const QStringList& AFileList)
+{
+    int order = NextSortOrder();
+    for (const QString& file : AFileList)
+        if (UploadFile(file, order))
+            ++order;
+}
+
+}  // namespace tb

@@ -1,0 +1,726 @@
+// The product's children over reference rows (categories, customer groups,
+// downloads, stores, layouts) and its related products, attributes and
+// filters.
+#include "products/ModelEditDataProduct.h"
+
+#include "db/SelectSQLBuilder.h"
+#include "db/SqlText.h"
+#include "foundation/PubSubEntityChange.h"
+#include "model/OCConnectionInfo.h"
+#include "model/StoreConnection.h"
+#include "platform/dataset/DataField.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
+#include "products/ProductModelSql.h"
+
+namespace tb {
+
+namespace {
+
+// The entity kind the category tree recounts its products on.
+constexpr int kEntityChangeProductCategories = 1;
+
+QVariant CurrentLanguage(const TOCConnectionInfo& ACi)
+{
+    IStoreLanguages* sl = ACi.sl();
+    return sl ? sl->GetCurrentLanguage() : QVariant(1);
+}
+
+// An assignment flag of a reference row turned into an item of the link
+// table: "1" inserts the link (after deleting one of the same key), any
+// other value deletes it, no change writes nothing. Only the two keys are
+// written.
+bool InitAssignmentChange(TDataChangeOperator& AChange, const QString& AFlagField,
+    const QString& ATable, const QString& ARefField, const QVariant& ARefValue,
+    const QString& AEntityField)
+{
+    if (!AChange.FindChange(AFlagField))
+        return false;
+    const TFieldChange change = *AChange.CurrentChange();
+    AChange.SetTable(ATable);
+    AChange.ClearIDs();
+    AChange.AddID(ARefField, ARefValue, OneIdCondition());
+    AChange.AddID(AEntityField, CurrentIdPlaceholder(), OneIdCondition());
+    if (SameValueText(change.OldValue, change.NewValue)) {
+        // A delete item (a valid one) flagged to clear: it takes back a
+        // pending link of the same key and is never written itself.
+        AChange.SetKind(TUpdateKind::ukDelete);
+        AChange.AddFlag(dcfClear);
+    } else if (ValueText(change.NewValue) == QLatin1String("1")) {
+        AChange.SetKind(TUpdateKind::ukInsert);
+        AChange.AddFlag(dcfDeleted);
+    } else {
+        AChange.SetKind(TUpdateKind::ukDelete);
+    }
+    AChange.ClearChanges();
+    return true;
+}
+
+// Every row of the dataset gets the value, without recording it.
+void SetForAllRows(TSharedModelEditDataBase& AModel, const QString& AField, const QVariant& AValue)
+{
+    AModel.cm().StopMonitoring();
+    try {
+        AModel.SetValueForAllRecords(AField, AValue);
+    } catch (...) {
+        AModel.cm().ResumeMonitoring();
+        throw;
+    }
+    AModel.cm().ResumeMonitoring();
+}
+
+// The default store (id 0) is no row of the store table: it heads the
+// store rows, with these values, without recording them.
+void InsertDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
+    const QList<std::pair<QString, QVariant>>& AValues)
+{
+    TDataSet& data = AModel.DataSet().Data();
+    AModel.cm().StopMonitoring();
+    try {
+        data.first();
+        data.insert();
+        AModel.GetField(ACi.fnStore_StoreId())->setValue(0);
+        AModel.GetField(ACi.fnStore_Name())->setValue(QStringLiteral("Default"));
+        for (const auto& [field, value] : AValues)
+            if (TDataField* f = AModel.GetField(field))
+                f->setValue(value);
+        data.post();
+        data.first();
+    } catch (...) {
+        AModel.cm().ResumeMonitoring();
+        throw;
+    }
+    AModel.cm().ResumeMonitoring();
+}
+
+}  // namespace
+
+// --- Reference rows with an assigned flag --------------------------------------------------
+
+void TModelEditDataProductLinkBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TLinkNames n = Names();
+    ABuilder.AddSelectField(QStringLiteral("t"), n.RefFields);
+    if (!n.DescTable.isEmpty()) {
+        ABuilder.JoinBuilder()
+            .NewLeftJoin(n.DescTable, n.DescAlias)
+            .AddEqualityCondition(n.RefId, n.DescId)
+            .AddAnd()
+            .AddJoinTableCondition(n.DescLanguage, CurrentLanguage(ci()))
+            .CommitJoin();
+        ABuilder.AddSelectField(n.DescAlias, n.DescName);
+    }
+    auto& join = ABuilder.JoinBuilder()
+                     .NewLeftJoin(n.LinkTable, n.LinkAlias)
+                     .AddEqualityCondition(n.RefId, n.LinkRef)
+                     .AddAnd();
+    AddEditedIdCondition(join, n.LinkEntity, BuildingWithParam(), LoadedId());
+    join.CommitJoin();
+    ABuilder.AddSelectFieldExp(QStringLiteral("IF(ISNULL(%1.%2),0,1)")
+                                   .arg(n.LinkAlias, QuoteMySQLIdentifier(n.LinkEntity)),
+        ci().fnDFAssigned());
+}
+
+void TModelEditDataProductLinkBase::LoadIdle()
+{
+    SetForAllRows(*this, ci().fnDFAssigned(), -1);
+}
+
+bool TModelEditDataProductLinkBase::InitDataChange(TDataChangeOperator& AChange)
+{
+    const TLinkNames n = Names();
+    return InitAssignmentChange(
+        AChange, ci().fnDFAssigned(), n.LinkTable, n.LinkRef, GetFieldValue(n.RefId), n.LinkEntity);
+}
+
+// --- Categories ---------------------------------------------------------------------------
+
+TModelEditDataProductCategory::TModelEditDataProductCategory(
+    QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataProductLinkBase(AOwner, ALanguage)
+{
+}
+
+TModelEditDataProductLinkBase::TLinkNames TModelEditDataProductCategory::Names() const
+{
+    const TOCConnectionInfo& c = ci();
+    return {c.tnCategory(), c.fnCategory_CategoryId(),
+        {c.fnCategory_CategoryId(), c.fnCategory_ParentId(), c.fnCategory_Status()},
+        c.tnCategoryDescription(), QStringLiteral("cd"), c.fnCategoryDescription_CategoryId(),
+        c.fnCategoryDescription_LanguageId(), c.fnCategoryDescription_Name(),
+        c.tnProductToCategory(), QStringLiteral("ptc"), c.fnProductToCategory_CategoryId(),
+        c.fnProductToCategory_ProductId()};
+}
+
+void TModelEditDataProductCategory::PrepareEditRecord()
+{
+    // With several products no assignment is shown until the user sets one.
+    if (!IsSingleEditMode())
+        SetForAllRows(*this, ci().fnDFAssigned(), QVariant());
+    TModelEditDataProductLinkBase::PrepareEditRecord();
+}
+
+void TModelEditDataProductCategory::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TModelEditDataProductLinkBase::PrepareChangeForPost(AChange, AId, AHandled);
+    if (AChange.TableIs(ci().tnProductToCategory()))
+        PubSubEntityChange()->Publish(TEntityChanges{kEntityChangeProductCategories});
+}
+
+void TModelEditDataProductCategory::SetAssigned(const TIntList& AIdList, bool AOthersToo)
+{
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen())
+        return;
+    ForEachRowFromLast(data, [&] {
+        bool ok = false;
+        const int id = FieldValueAsString(ci().fnCategory_CategoryId()).toInt(&ok);
+        const bool listed = ok && AIdList.contains(id);
+        if (!listed && !AOthersToo)
+            return;
+        data.edit();
+        GetField(ci().fnDFAssigned())->setValue(listed && AOthersToo ? 1 : 0);
+        data.post();
+    });
+}
+
+void TModelEditDataProductCategory::SelectIds(const TIntList& AIdList)
+{
+    SetAssigned(AIdList, true);
+}
+
+void TModelEditDataProductCategory::UnSelectIds(const TIntList& AIdList)
+{
+    SetAssigned(AIdList, false);
+}
+
+// --- Rewards --------------------------------------------------------------------------------
+
+TModelEditDataProductReward::TModelEditDataProductReward(QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataBaseSecondaryOpenCart(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductReward::GetIdFieldName() const
+{
+    return ci().fnCustomerGroup_CustomerGroupId();
+}
+
+QString TModelEditDataProductReward::GetMainTableName() const
+{
+    return ci().tnProductReward();
+}
+
+QString TModelEditDataProductReward::SelectTableName() const
+{
+    return ci().tnCustomerGroup();
+}
+
+void TModelEditDataProductReward::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    ABuilder.AddSelectField(QStringLiteral("t"), c.fnCustomerGroup_CustomerGroupId());
+    ABuilder.JoinBuilder()
+        .NewLeftJoin(c.tnCustomerGroupDescription(), QStringLiteral("cgd"))
+        .AddEqualityCondition(
+            c.fnCustomerGroup_CustomerGroupId(), c.fnCustomerGroupDescription_CustomerGroupId())
+        .AddAnd()
+        .AddJoinTableCondition(c.fnCustomerGroupDescription_LanguageId(), CurrentLanguage(c))
+        .CommitJoin();
+    ABuilder.AddSelectField(QStringLiteral("cgd"), c.fnCustomerGroupDescription_Name());
+    auto& join = ABuilder.JoinBuilder()
+                     .NewLeftJoin(c.tnProductReward(), QStringLiteral("pr"))
+                     .AddEqualityCondition(
+                         c.fnCustomerGroup_CustomerGroupId(), c.fnProductReward_CustomerGroupId())
+                     .AddAnd();
+    AddEditedIdCondition(join, c.fnProductReward_ProductId(), BuildingWithParam(), LoadedId());
+    join.CommitJoin();
+    const QString points = QStringLiteral("pr.") + QuoteMySQLIdentifier(c.fnProductReward_Points());
+    ABuilder.AddSelectFieldExp(
+        QStringLiteral("IF((ISNULL(%1)),0, %1)").arg(points), c.fnProductReward_Points());
+    ABuilder.AddOrderCondition(QStringLiteral("cgd"), c.fnCustomerGroupDescription_Name(), false);
+}
+
+void TModelEditDataProductReward::LoadIdle()
+{
+    SetForAllRows(*this, ci().fnProductReward_Points(), 0);
+}
+
+bool TModelEditDataProductReward::InitDataChange(TDataChangeOperator& AChange)
+{
+    const TOCConnectionInfo& c = ci();
+    if (!AChange.FindChange(c.fnProductReward_Points()))
+        return false;
+    const TFieldChange change = *AChange.CurrentChange();
+    AChange.SetTable(c.tnProductReward());
+    AChange.ClearIDs();
+    AChange.AddID(c.fnProductReward_CustomerGroupId(),
+        GetFieldValue(c.fnCustomerGroup_CustomerGroupId()), OneIdCondition());
+    AChange.AddID(c.fnProductReward_ProductId(), CurrentIdPlaceholder(), OneIdCondition());
+    AChange.ClearChanges();
+    if (change.NewValue.toString().toDouble() > 0) {
+        AChange.SetKind(TUpdateKind::ukInsert);
+        AChange.AddFlag(dcfDeleted);
+        AChange.AddChange(change);
+    } else {
+        AChange.SetKind(TUpdateKind::ukDelete);
+    }
+    return true;
+}
+
+// --- Downloads --------------------------------------------------------------------------------
+
+TModelEditDataProductDownload::TModelEditDataProductDownload(
+    QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataProductLinkBase(AOwner, ALanguage)
+{
+}
+
+TModelEditDataProductLinkBase::TLinkNames TModelEditDataProductDownload::Names() const
+{
+    const TOCConnectionInfo& c = ci();
+    return {c.tnDownload(), c.fnDownload_DownloadId(), {c.fnDownload_DownloadId()},
+        c.tnDownloadDescription(), QStringLiteral("dd"), c.fnDownloadDescription_DownloadId(),
+        c.fnDownloadDescription_LanguageId(), c.fnDownloadDescription_Name(),
+        c.tnProductToDownload(), QStringLiteral("ptd"), c.fnProductToDownload_DownloadId(),
+        c.fnProductToDownload_ProductId()};
+}
+
+// --- Layouts ------------------------------------------------------------------------------------
+
+QString TModelEditDataEntityLayoutBase::GetIdFieldName() const
+{
+    return ci().fnStore_StoreId();
+}
+
+QString TModelEditDataEntityLayoutBase::SelectTableName() const
+{
+    return ci().tnStore();
+}
+
+void TModelEditDataEntityLayoutBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    ABuilder.AddSelectField(
+        QStringLiteral("t"), QStringList{c.fnStore_StoreId(), c.fnStore_Name()});
+    auto& join = ABuilder.JoinBuilder()
+                     .NewLeftJoin(MainTableName(), QStringLiteral("etl"))
+                     .AddEqualityCondition(c.fnStore_StoreId(), GetStoreIdFieldName())
+                     .AddAnd();
+    AddEditedIdCondition(join, GetEntityIdFieldName(), BuildingWithParam(), LoadedId());
+    join.CommitJoin();
+    ABuilder.AddSelectFieldExp(QStringLiteral("IF(ISNULL(etl.")
+            + QuoteMySQLIdentifier(GetStoreIdFieldName()) + QStringLiteral("),0,1)"),
+        c.fnDFExistsInDb());
+    ABuilder.AddSelectField(QStringLiteral("etl"), LayoutIdFieldName());
+}
+
+void TModelEditDataEntityLayoutBase::LoadIdle()
+{
+    SetForAllRows(*this, LayoutIdFieldName(), -1);
+}
+
+void TModelEditDataEntityLayoutBase::PrepareEditRecord()
+{
+    // The default store is no row of the store table: it comes first, with
+    // the entity's layout for it when it has one.
+    QVariant layout = 0;
+    bool exists = false;
+    const QVariant id = Id();
+    if (!id.isNull()) {
+        TSelectSQLBuilder query(MainTableName(), ci().Prefix(), QStringLiteral("t"));
+        query.AddSelectField(QStringLiteral("t"), LayoutIdFieldName());
+        query.AddWhereCondition(QStringLiteral("t"), GetStoreIdFieldName(), 0);
+        query.AddWhereCondition(QStringLiteral("t"), GetEntityIdFieldName(), id);
+        const auto result = TSharedModelEditDataBase::Store().Connection().query(query.ToString());
+        if (result->rowCount() > 0) {
+            exists = true;
+            layout = result->value(0, 0);
+        }
+    }
+    InsertDefaultStoreRow(
+        *this, ci(), {{LayoutIdFieldName(), layout}, {ci().fnDFExistsInDb(), exists ? 1 : 0}});
+    TModelEditDataBaseSecondaryOpenCart::PrepareEditRecord();
+}
+
+bool TModelEditDataEntityLayoutBase::InitDataChange(TDataChangeOperator& AChange)
+{
+    if (!AChange.FindChange(LayoutIdFieldName()))
+        return false;
+    const QVariant newLayout = AChange.CurrentChange()->NewValue;
+    AChange.SetTable(MainTableName());
+    AChange.ClearIDs();
+    AChange.AddID(GetStoreIdFieldName(), GetFieldValue(ci().fnStore_StoreId()), OneIdCondition());
+    AChange.AddID(GetEntityIdFieldName(), CurrentIdPlaceholder(), OneIdCondition());
+    if (GetFieldValue(ci().fnDFExistsInDb()).toInt() == 1) {
+        AChange.SetKind(TUpdateKind::ukModify);
+    } else {
+        AChange.SetKind(TUpdateKind::ukInsert);
+        AChange.AddFlag(dcfDeleted);
+        if (newLayout.isNull() || newLayout.toInt() < 1)
+            AChange.AddFlag(dcfClear);
+    }
+    return true;
+}
+
+TModelEditDataProductLayout::TModelEditDataProductLayout(QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataEntityLayoutBase(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductLayout::GetMainTableName() const
+{
+    return ci().tnProductToLayout();
+}
+
+QString TModelEditDataProductLayout::LayoutIdFieldName() const
+{
+    return ci().fnProductToLayout_LayoutId();
+}
+
+QString TModelEditDataProductLayout::GetEntityIdFieldName() const
+{
+    return ci().fnProductToLayout_ProductId();
+}
+
+QString TModelEditDataProductLayout::GetStoreIdFieldName() const
+{
+    return ci().fnProductToLayout_StoreId();
+}
+
+void TModelEditDataProductLayout::LoadIdle()
+{
+    SetForAllRows(*this, ci().fnDFExistsInDb(), 0);
+}
+
+// --- Stores -------------------------------------------------------------------------------------
+
+TModelEditDataProductStore::TModelEditDataProductStore(QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataProductLinkBase(AOwner, ALanguage)
+{
+}
+
+TModelEditDataProductLinkBase::TLinkNames TModelEditDataProductStore::Names() const
+{
+    const TOCConnectionInfo& c = ci();
+    return {c.tnStore(), c.fnStore_StoreId(), {c.fnStore_StoreId(), c.fnStore_Name()}, {}, {}, {},
+        {}, {}, c.tnProductToStore(), QStringLiteral("ets"), c.fnProductToStore_StoreId(),
+        c.fnProductToStore_ProductId()};
+}
+
+void TModelEditDataProductStore::PrepareEditRecord()
+{
+    const TOCConnectionInfo& c = ci();
+    QVariant assigned;  // undecided for several products
+    const QVariant id = Id();
+    if (IsSingleEditMode() && !id.isNull()) {
+        TSelectSQLBuilder query(c.tnProductToStore(), c.Prefix(), QStringLiteral("t"));
+        query.AddSelectField(QStringLiteral("t"), c.fnProductToStore_StoreId());
+        query.AddWhereCondition(QStringLiteral("t"), c.fnProductToStore_StoreId(), 0);
+        query.AddWhereCondition(QStringLiteral("t"), c.fnProductToStore_ProductId(), id);
+        const auto result = TSharedModelEditDataBase::Store().Connection().query(query.ToString());
+        assigned = result->rowCount() > 0 ? 1 : 0;
+    }
+    InsertDefaultStoreRow(*this, c, {{c.fnDFAssigned(), assigned}});
+    TModelEditDataProductLinkBase::PrepareEditRecord();
+}
+
+void TModelEditDataProductStore::SetAssignedDefaultStore()
+{
+    if (GoToId(0))
+        SetFieldValue(ci().fnDFAssigned(), 1);
+}
+
+// --- Related products
+// -------------------------------------------------------------------------------
+
+TModelEditDataProductRelated::TModelEditDataProductRelated(
+    QObject* AOwner, const QVariant& ALanguage)
+    : TModelEditDataBaseSecondaryOpenCart(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductRelated::GetIdFieldName() const
+{
+    return ci().fnProductRelated_RelatedId();
+}
+
+QString TModelEditDataProductRelated::GetMainTableName() const
+{
+    return ci().tnProductRelated();
+}
+
+void TModelEditDataProductRelated::SetRetrieveNames(bool AValue)
+{
+    if (FRetrieveNames == AValue)
+        return;
+    FRetrieveNames = AValue;
+    RebuildSql();
+}
+
+void TModelEditDataProductRelated::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    ABuilder.AddSelectAllFields(QStringLiteral("t"));
+    if (FRetrieveNames) {
+        ABuilder.JoinBuilder()
+            .NewLeftJoin(c.tnProductDescription(), QStringLiteral("p"))
+            .AddEqualityCondition(
+                c.fnProductRelated_RelatedId(), c.fnProductDescription_ProductId())
+            .AddAnd()
+            .AddJoinTableCondition(c.fnProductDescription_LanguageId(), CurrentLanguage(c))
+            .CommitJoin();
+        ABuilder.AddSelectField(QStringLiteral("p"), c.fnProductDescription_Name());
+    }
+    AddKeyCondition(ABuilder);
+}
+
+bool TModelEditDataProductRelated::InitDataChange(TDataChangeOperator&)
+{
+    // Rows are added and removed as a whole (InsertRecord, DeleteRecord).
+    return false;
+}
+
+void TModelEditDataProductRelated::InsertRecord(int ARelatedId, const QString& AName)
+{
+    const TOCConnectionInfo& c = ci();
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen())
+        return;
+    cm().StopMonitoring();
+    try {
+        data.append();
+        GetField(c.fnProductRelated_RelatedId())->setValue(ARelatedId);
+        GetField(c.fnProductRelated_ProductId())->setValue(Id());
+        if (TDataField* name = GetField(c.fnProductDescription_Name()))
+            name->setValue(AName);
+        data.post();
+    } catch (...) {
+        cm().ResumeMonitoring();
+        throw;
+    }
+    cm().ResumeMonitoring();
+    TDataChangeOperator& dco = cm().dco();
+    dco.New(this);
+    dco.SetKind(TUpdateKind::ukInsert);
+    dco.SetTable(c.tnProductRelated());
+    dco.AddID(c.fnProductRelated_RelatedId(), ARelatedId, OneIdCondition());
+    CommitCurrentChange();
+}
+
+void TModelEditDataProductRelated::DeleteRecord()
+{
+    const TOCConnectionInfo& c = ci();
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen() || data.isEmpty())
+        return;
+    TDataChangeOperator& dco = cm().dco();
+    dco.New(this);
+    dco.SetKind(TUpdateKind::ukDelete);
+    dco.SetTable(c.tnProductRelated());
+    dco.AddID(c.fnProductRelated_RelatedId(), GetFieldValue(c.fnProductRelated_RelatedId()),
+        OneIdCondition());
+    CommitCurrentChange();
+    cm().StopMonitoring();
+    data.deleteRecord();
+    cm().ResumeMonitoring();
+}
+
+void TModelEditDataProductRelated::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TModelEditDataBaseSecondaryOpenCart::PrepareChangeForPost(AChange, AId, AHandled);
+    if (AHandled || !AChange.TableIs(ci().tnProductRelated()))
+        return;
+    if (!AChange.FindID(ci().fnProductRelated_RelatedId())) {
+        AHandled = true;  // nothing to write without the related product
+        return;
+    }
+    AChange.AddID(ci().fnProductRelated_ProductId(), AId, OneIdCondition());
+    AChange.ClearChanges();
+}
+
+bool TModelEditDataProductRelated::AddDeleteChanges(const QList<int>& AIds)
+{
+    // Rows that name a deleted product as related go with it: the shop
+    // would show a link to a product that is no more.
+    DeleteByField(ci().tnProductRelated(), ci().fnProductRelated_RelatedId(), IdListSql(AIds));
+    return TModelEditDataBaseSecondaryOpenCart::AddDeleteChanges(AIds);
+}
+
+// --- Attributes ---------------------------------------------------------------------------------
+
+TModelEditDataProductAttribute::TModelEditDataProductAttribute(
+    QObject* AOwner, const QVariant& ALanguage)
+    : TOCModelEditDataMultiRecordBase(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductAttribute::GetIdFieldName() const
+{
+    return ci().fnProductAttribute_AttributeId();
+}
+
+QString TModelEditDataProductAttribute::GetMainTableName() const
+{
+    return ci().tnProductAttribute();
+}
+
+void TModelEditDataProductAttribute::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    ABuilder.AddSelectField(QStringLiteral("t"), c.fnProductAttribute_AttributeId());
+    if (IStoreLanguages* sl = c.sl()) {
+        for (sl->First(); !sl->GetEof(); sl->Next()) {
+            const QVariant language = sl->GetId();
+            const QString alias = QStringLiteral("t") + language.toString();
+            ABuilder.JoinBuilder()
+                .NewLeftJoin(c.tnProductAttribute(), alias)
+                .AddEqualityCondition(
+                    c.fnProductAttribute_AttributeId(), c.fnProductAttribute_AttributeId())
+                .AddAnd()
+                .AddEqualityCondition(
+                    c.fnProductAttribute_ProductId(), c.fnProductAttribute_ProductId())
+                .AddAnd()
+                .AddJoinTableCondition(c.fnProductAttribute_LanguageId(), language)
+                .CommitJoin();
+            ABuilder.AddSelectField(alias, c.fnProductAttribute_Text(),
+                sl->CreateFieldName(c.fnProductAttribute_Text(), language));
+        }
+        sl->First();
+    }
+    if (Parent() != nullptr)
+        AddKeyCondition(ABuilder);
+    else
+        ABuilder.AddSelectField(QStringLiteral("t"), c.fnProductAttribute_ProductId());
+    ABuilder.AddGroupCondition(QStringLiteral("t"), c.fnProductAttribute_AttributeId());
+    ABuilder.JoinBuilder()
+        .NewLeftJoin(c.tnAttribute(), QStringLiteral("a"))
+        .AddEqualityCondition(c.fnProductAttribute_AttributeId(), c.fnAttribute_AttributeId())
+        .CommitJoin();
+    ABuilder.JoinBuilder()
+        .NewLeftJoin(c.tnAttributeGroupDescription(), QStringLiteral("agd"))
+        .AddJoinTableCondition(c.fnAttributeGroupDescription_AttributeGroupId(),
+            QStringLiteral("a"), c.fnAttribute_AttributeGroupId())
+        .AddAnd()
+        .AddJoinTableCondition(c.fnAttributeGroupDescription_LanguageId(), CurrentLanguage(c))
+        .CommitJoin();
+    ABuilder.AddSelectField(QStringLiteral("agd"), c.fnAttributeGroupDescription_Name(),
+        c.fnAttributeGroupDescription_NameDF());
+}
+
+void TModelEditDataProductAttribute::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
+    const TOCConnectionInfo& c = ci();
+    if (AHandled || !AChange.TableIs(c.tnProductAttribute()))
+        return;
+    AHandled = true;  // written as the rows per language below
+    TChangesManager* target = AChange.ChangesManager();
+    if (!target || !AChange.FindID(c.fnProductAttribute_AttributeId()))
+        return;
+    const QVariant attribute = AChange.CurrentID()->Value;
+    QVariant product = AId;
+    if (AChange.FindChange(c.fnProductAttribute_ProductId()))
+        product = AChange.CurrentChange()->NewValue;
+    TDataChangeOperator row;
+    if (AChange.KindIs(TUpdateKind::ukDelete)) {
+        row.New(this);
+        row.SetKind(TUpdateKind::ukDelete);
+        row.SetTable(c.tnProductAttribute());
+        row.AddID(c.fnProductAttribute_ProductId(), product, OneIdCondition());
+        row.AddID(c.fnProductAttribute_AttributeId(), attribute, OneIdCondition());
+        target->Commit(row.Item);
+        return;
+    }
+    IStoreLanguages* sl = c.sl();
+    if (!sl)
+        return;
+    for (const TFieldChange& change : AChange.Item.Changes) {
+        QString field = change.Field;
+        QVariant language;
+        if (!sl->ExtractFieldName(field, language) || field != c.fnProductAttribute_Text())
+            continue;
+        row.New(this);
+        row.SetKind(AChange.Item.Kind);
+        row.AddFlag(dcfOnKeyDublicateUpdate);
+        row.SetTable(c.tnProductAttribute());
+        row.AddID(c.fnProductAttribute_ProductId(), product, OneIdCondition());
+        row.AddID(c.fnProductAttribute_LanguageId(), language, OneIdCondition());
+        row.AddID(c.fnProductAttribute_AttributeId(), attribute, OneIdCondition());
+        row.AddChange(c.fnProductAttribute_Text(), change.OldValue, change.NewValue);
+        target->Commit(row.Item);
+    }
+}
+
+// --- Filters ------------------------------------------------------------------------------------
+
+TModelEditDataProductFilter::TModelEditDataProductFilter(QObject* AOwner, const QVariant& ALanguage)
+    : TOCModelEditDataMultiRecordBase(AOwner, ALanguage)
+{
+}
+
+QString TModelEditDataProductFilter::GetIdFieldName() const
+{
+    return ci().fnProductFilter_FilterId();
+}
+
+QString TModelEditDataProductFilter::GetMainTableName() const
+{
+    return ci().tnProductFilter();
+}
+
+void TModelEditDataProductFilter::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    const QVariant language = CurrentLanguage(c);
+    ABuilder.AddSelectField(QStringLiteral("t"),
+        QStringList{c.fnProductFilter_ProductId(), c.fnProductFilter_FilterId()});
+    ABuilder.JoinBuilder()
+        .NewInnerJoin(c.tnFilterDescription(), QStringLiteral("fd"))
+        .AddEqualityCondition(c.fnProductFilter_FilterId(), c.fnFilterDescription_FilterId())
+        .AddAnd()
+        .AddJoinTableCondition(c.fnFilterDescription_LanguageId(), language)
+        .CommitJoin();
+    ABuilder.JoinBuilder()
+        .NewInnerJoin(c.tnFilterGroupDescription(), QStringLiteral("fgd"))
+        .AddJoinTableCondition(c.fnFilterGroupDescription_FilterGroupId(), QStringLiteral("fd"),
+            c.fnFilterDescription_FilterGroupId())
+        .AddAnd()
+        .AddJoinTableCondition(c.fnFilterGroupDescription_LanguageId(), language)
+        .CommitJoin();
+    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_FilterGroupId());
+    ABuilder.AddSelectField(QStringLiteral("fd"), c.fnFilterDescription_Name());
+    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_Name(),
+        c.fnFilterGroupDescription_NameDF());
+    if (Parent() != nullptr)
+        AddKeyCondition(ABuilder);
+}
+
+void TModelEditDataProductFilter::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
+    const TOCConnectionInfo& c = ci();
+    if (AHandled || !AChange.TableIs(c.tnProductFilter()))
+        return;
+    AHandled = true;
+    TChangesManager* target = AChange.ChangesManager();
+    if (!target || !AChange.FindID(c.fnProductFilter_FilterId()))
+        return;
+    const QVariant filter = AChange.CurrentID()->Value;
+    QVariant product = AId;
+    if (AChange.FindChange(c.fnProductFilter_ProductId()))
+        product = AChange.CurrentChange()->NewValue;
+    TDataChangeOperator row;
+    row.New(this);
+    row.SetKind(AChange.Item.Kind);
+    row.SetTable(c.tnProductFilter());
+    row.AddID(c.fnProductFilter_ProductId(), product, OneIdCondition());
+    row.AddID(c.fnProductFilter_FilterId(), filter, OneIdCondition());
+    target->Commit(row.Item);
+}
+
+}  // namespace tb

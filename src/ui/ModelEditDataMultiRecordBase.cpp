@@ -1,0 +1,201 @@
+#include "ui/ModelEditDataMultiRecordBase.h"
+
+#include "model/OCConnectionInfo.h"
+#include "platform/dataset/DataField.h"
+
+#include <stdexcept>
+
+namespace tb {
+
+namespace {
+
+TOCConnectionInfo& ShopInfo(TConnectionInfoBase* AInfo)
+{
+    auto* shop = dynamic_cast<TOCConnectionInfo*>(AInfo);
+    if (shop == nullptr)
+        throw std::logic_error("a shop edit model needs the shop connection information");
+    return *shop;
+}
+
+}  // namespace
+
+// --- Multi-row child models -------------------------------------------------------
+
+void TSharedModelEditDataMultiRecordBase::CreateChildModels()
+{
+    TSharedModelEditDataBase::CreateChildModels();
+    FIdMap.clear();
+    FIdFieldList = QStringList{IdFieldName()};
+    FMaxId = -1;
+}
+
+void TSharedModelEditDataMultiRecordBase::BeforeCollectChanges()
+{
+    TSharedModelEditDataBase::BeforeCollectChanges();
+    // Every post numbers its new rows afresh from the server: ids taken by
+    // an earlier, failed post or by another writer since are not reused.
+    FIdMap.clear();
+    FMaxId = -1;
+}
+
+void TSharedModelEditDataMultiRecordBase::LoadIdle()
+{
+    TDataSet& data = DataSet().Data();
+    while (!data.isEmpty()) {
+        data.first();
+        data.deleteRecord();
+    }
+}
+
+void TSharedModelEditDataMultiRecordBase::PrepareEditRecord()
+{
+    FInsertPreformed = false;
+    for (TSharedModelEditDataBase* child : Children())
+        child->StartEditing(false);
+}
+
+void TSharedModelEditDataMultiRecordBase::ResetEditing(bool ACancel)
+{
+    TSharedModelEditDataBase::ResetEditing(ACancel);
+    FInsertPreformed = false;
+}
+
+bool TSharedModelEditDataMultiRecordBase::InitDataChange(TDataChangeOperator& AChange)
+{
+    AChange.SetKind(CurrentKind());
+    AChange.SetTable(MainTableName());
+    AChange.AddID(IdFieldName(), GetFieldValue(IdFieldName()), OneIdCondition());
+    return true;
+}
+
+int TSharedModelEditDataMultiRecordBase::GetIdForInsert()
+{
+    if (FMaxId < 0 || IsIdle())
+        FMaxId = TSharedModelEditDataBase::GetIdForInsert();
+    else
+        ++FMaxId;
+    return FMaxId;
+}
+
+int TSharedModelEditDataMultiRecordBase::GetMappedId(int ARowId, int AParentId)
+{
+    const QString key = QString::number(ARowId) + u'|' + QString::number(AParentId);
+    const auto it = FIdMap.constFind(key);
+    if (it != FIdMap.cend())
+        return it.value();
+    const int id = GetIdForInsert();
+    FIdMap.insert(key, id);
+    return id;
+}
+
+int TSharedModelEditDataMultiRecordBase::InsertRecord()
+{
+    // Provisional ids are negative: they never meet a stored row's id, and
+    // the post gives every new row its final one.
+    const int id = --FProvisionalId;
+    InsertRecord(id);
+    return id;
+}
+
+void TSharedModelEditDataMultiRecordBase::InsertRecord(int AId)
+{
+    TDataSet& data = DataSet().Data();
+    data.append();
+    try {
+        cm().StopMonitoring();
+        if (TDataField* key = GetField(IdFieldName()))
+            key->setValue(AId);
+        cm().ResumeMonitoring();
+        SetCurrentKind(TUpdateKind::ukInsert);
+        TDataChangeOperator& dco = cm().dco();
+        dco.New(this);
+        if (InitDataChange(dco))
+            CommitCurrentChange();
+        InitNewRecord();
+    } catch (...) {
+        SetCurrentKind(TUpdateKind::ukModify);
+        FInsertPreformed = true;
+        data.post();
+        throw;
+    }
+    SetCurrentKind(TUpdateKind::ukModify);
+    FInsertPreformed = true;
+    data.post();
+}
+
+void TSharedModelEditDataMultiRecordBase::DeleteRecord()
+{
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen() || data.isEmpty() || data.state() == dsInsert)
+        return;
+    DoBeforeDeleteRecord();
+    TDataChangeOperator& dco = cm().dco();
+    dco.New(this);
+    dco.SetKind(TUpdateKind::ukDelete);
+    dco.SetTable(MainTableName());
+    for (const QString& field : FIdFieldList)
+        dco.AddID(field, GetFieldValue(field), OneIdCondition());
+    CommitCurrentChange();
+    data.deleteRecord();
+}
+
+void TSharedModelEditDataMultiRecordBase::DeleteRecords(const QList<int>& AIds)
+{
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen())
+        return;
+    ForEachRowFromLast(data, [&] {
+        bool ok = false;
+        const int id = GetFieldValue(IdFieldName()).toString().toInt(&ok);
+        if (AIds.contains(ok ? id : -1))
+            DeleteRecord();
+    });
+}
+
+void ForEachRowFromLast(TDataSet& AData, const std::function<void()>& AStep)
+{
+    const qsizetype position = AData.recNo();
+    AData.disableControls();
+    try {
+        for (qsizetype recNo = AData.recordCount(); recNo >= 1; --recNo) {
+            AData.setRecNo(recNo);
+            AStep();
+        }
+    } catch (...) {
+        AData.setRecNo(position);
+        AData.enableControls();
+        throw;
+    }
+    AData.setRecNo(position);
+    AData.enableControls();
+}
+
+void TSharedModelEditDataMultiRecordBase::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TSharedModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
+    if (!AChange.KindIs(TUpdateKind::ukInsert) || !AChange.TableIs(MainTableName())
+        || !FInsertPreformed)
+        return;
+    if (!IsRoot())
+        AChange.AddID(Root()->IdFieldName(), AId, OneIdCondition());
+    if (AChange.FindID(IdFieldName())) {
+        TDataChangeID* id = AChange.CurrentID();
+        bool ok = false;
+        const int rowId = id->Value.toString().toInt(&ok);
+        // Tables keyed by what the row refers to (attributes, filters) take
+        // no id of their own: their key stays.
+        const int mapped = ok ? GetMappedId(rowId, AId) : -1;
+        if (mapped >= 0)
+            id->Value = mapped;
+    }
+}
+
+// --- Shop bases ---------------------------------------------------------------------
+
+TOCConnectionInfo& TOCModelEditDataMultiRecordBase::ci() const
+{
+    return ShopInfo(Fci);
+}
+
+}  // namespace tb
