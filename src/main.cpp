@@ -6,11 +6,13 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "ui/SettingControlList.h"
 
 int main(int argc, char* argv[])
 {
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
+    tb::RegisterSettingControlList();
     return tb::TbAppMain(argc, argv);
 }
