@@ -6,7 +6,9 @@
 
 namespace tb {
 
-TTbStartPageManager::TTbStartPageManager(TCustomManagerSettings* ASettings) : settings_(ASettings) { }
+TTbStartPageManager::TTbStartPageManager(TCustomManagerSettings* ASettings) : settings_(ASettings)
+{
+}
 
 TCustomManagerSettings& TTbStartPageManager::settings() const
 {
@@ -34,7 +36,8 @@ void TTbStartPageManager::SetCurrentPage(const QString& AInstanceClass)
 
 void TTbStartPageManager::ShowStartPage()
 {
-    showPage(settings().GetSettings(settings().GetBooleanSettings(QStringLiteral("StartPageShowLastPage"))
+    showPage(settings().GetSettings(
+        settings().GetBooleanSettings(QStringLiteral("StartPageShowLastPage"))
             ? QStringLiteral("StartPageLastPageName")
             : QStringLiteral("StartPageStartPageName")));
 }

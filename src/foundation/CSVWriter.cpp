@@ -57,7 +57,8 @@ QByteArray encodeUtf7(const QString& text)
 
 QChar TDelimeterSetting::DelimiterChar(QChar ADefault) const
 {
-    if (Delimiter == QStringLiteral("\\t") || Delimiter.compare(QStringLiteral("<Tab>"), Qt::CaseInsensitive) == 0)
+    if (Delimiter == QStringLiteral("\\t")
+        || Delimiter.compare(QStringLiteral("<Tab>"), Qt::CaseInsensitive) == 0)
         return QLatin1Char('\t');
     return Delimiter.isEmpty() ? ADefault : Delimiter.at(0);
 }
@@ -107,12 +108,10 @@ QByteArray TCSVWriter::ByteOrderMark(TFileCharset ACharset)
     return QByteArray("\xEF\xBB\xBF", 3);
 }
 
-TCSVWriter::TCSVWriter(const QString& AFileName, const TDelimeterSetting& ADelimeterSetting,
-    TFileCharset AFileCharset)
-    : FFileName(AFileName),
-      FStreamWriter(std::make_unique<QSaveFile>(AFileName)),
-      FFileCharset(AFileCharset),
-      FDelimeterSetting(ADelimeterSetting),
+TCSVWriter::TCSVWriter(
+    const QString& AFileName, const TDelimeterSetting& ADelimeterSetting, TFileCharset AFileCharset)
+    : FFileName(AFileName), FStreamWriter(std::make_unique<QSaveFile>(AFileName)),
+      FFileCharset(AFileCharset), FDelimeterSetting(ADelimeterSetting),
       FDelimChar(ADelimeterSetting.DelimiterChar(QLatin1Char(';'))),
       FQuoteChar(ADelimeterSetting.QuoteChar(QLatin1Char('"')))
 {

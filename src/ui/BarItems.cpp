@@ -39,12 +39,9 @@ QIcon themeIcon(const QString& name)
 
 TBarItems::TBarItems(TTbGrid* AGrid, QToolBar* ABar, TBarItemsList AItems, int APosition,
     TTbGridDBTableView* AMasterView, bool AManipulateChildViews)
-    : QObject(AGrid),
-      FGrid(AGrid),
+    : QObject(AGrid), FGrid(AGrid),
       FGridMasterView(AMasterView ? AMasterView : (AGrid ? AGrid->GridView() : nullptr)),
-      FBar(ABar),
-      FPosition(APosition),
-      FManipulateChildViews(AManipulateChildViews)
+      FBar(ABar), FPosition(APosition), FManipulateChildViews(AManipulateChildViews)
 {
     try {
         if (AItems == 0)
@@ -88,11 +85,16 @@ TBarItems::TBarItems(TTbGrid* AGrid, QToolBar* ABar, TBarItemsList AItems, int A
             const char* suffix;
             const char* icon;
         } exports[] = {
-            {biHTMLExport, TGridExportFormat::Html, "Export to .html file", "BarButtonExportHTML", "text-html"},
-            {biXMLExport, TGridExportFormat::Xml, "Export to .xml file", "BarButtonExportXML", "text-xml"},
-            {biTextExport, TGridExportFormat::Text, "Export to .txt file", "BarButtonExportText", "text-plain"},
-            {biCsvExport, TGridExportFormat::Csv, "Export to .csv file", "BarButtonExportCsv", "text-csv"},
-            {biXLSExport, TGridExportFormat::Xls, "Export to .xls file", "BarButtonExportXLS", "x-office-spreadsheet"},
+            {biHTMLExport, TGridExportFormat::Html, "Export to .html file", "BarButtonExportHTML",
+                "text-html"},
+            {biXMLExport, TGridExportFormat::Xml, "Export to .xml file", "BarButtonExportXML",
+                "text-xml"},
+            {biTextExport, TGridExportFormat::Text, "Export to .txt file", "BarButtonExportText",
+                "text-plain"},
+            {biCsvExport, TGridExportFormat::Csv, "Export to .csv file", "BarButtonExportCsv",
+                "text-csv"},
+            {biXLSExport, TGridExportFormat::Xls, "Export to .xls file", "BarButtonExportXLS",
+                "x-office-spreadsheet"},
             {biXLSXExport, TGridExportFormat::Xlsx, "Export to .xlsx file", "BarButtonExportXLSX",
                 "x-office-spreadsheet"},
         };
@@ -166,7 +168,8 @@ void TBarItems::addExport(TBarItemType AType, TGridExportFormat AFormat, const Q
         try {
             FSubItem = new QMenu(QStringLiteral("Export Grid"), FBar);
             QAction* menuAction = FSubItem->menuAction();
-            menuAction->setObjectName(FBar->objectName() + QStringLiteral("BarSubMenuForDefaultExports"));
+            menuAction->setObjectName(
+                FBar->objectName() + QStringLiteral("BarSubMenuForDefaultExports"));
             menuAction->setIcon(themeIcon(QStringLiteral("document-export")));
             menuAction->setToolTip(QStringLiteral("Export Grid"));
             if (!FIsStart || !itemsOf(FBar).isEmpty()) {
@@ -229,8 +232,8 @@ bool TBarItems::autoWidth() const
 
 QString TBarItems::OptionName(const QString& AOption) const
 {
-    return (FGridMasterView ? FGridMasterView->objectName() : QString()) + QStringLiteral("TBarItems")
-        + AOption;
+    return (FGridMasterView ? FGridMasterView->objectName() : QString())
+        + QStringLiteral("TBarItems") + AOption;
 }
 
 void TBarItems::LoadViewOptions()
@@ -240,8 +243,8 @@ void TBarItems::LoadViewOptions()
     TTbIniSettings& ini = TTbIniSettings::GetIniSettings();
     const TTbIniSettingsScope scope(ini);
     const bool width = ini.GetBoolean(OptionName(QStringLiteral("ColumnAutoWidth")), autoWidth());
-    const bool filter = ini.GetBoolean(OptionName(QStringLiteral("FilterRowVisible")),
-        FGrid && !FGrid->FilterRow()->isHidden());
+    const bool filter = ini.GetBoolean(
+        OptionName(QStringLiteral("FilterRowVisible")), FGrid && !FGrid->FilterRow()->isHidden());
     const bool group = ini.GetBoolean(
         OptionName(QStringLiteral("GroupByBox")), FGrid && !FGrid->GroupBox()->isHidden());
     setAutoWidth(width);

@@ -57,7 +57,8 @@ struct TExportTable {
 // Calls the progress every block of rows; false stops the export.
 class TRowProgress {
 public:
-    TRowProgress(const TProgress& progress, qsizetype total) : progress_(progress), total_(total) {}
+    TRowProgress(const TProgress& progress, qsizetype total)
+        : progress_(progress), total_(total) { }
     void row(qsizetype done)
     {
         if (progress_ && done % 1000 == 0 && !progress_(done, total_))
@@ -72,20 +73,19 @@ private:
 void openSaveFile(QSaveFile& file)
 {
     if (!file.open(QIODevice::WriteOnly))
-        throw EGridExportError(
-            QStringLiteral("Cannot create file \"%1\": %2").arg(file.fileName(), file.errorString()));
+        throw EGridExportError(QStringLiteral("Cannot create file \"%1\": %2")
+                                   .arg(file.fileName(), file.errorString()));
 }
 
 void commitSaveFile(QSaveFile& file)
 {
     if (!file.commit())
-        throw EGridExportError(
-            QStringLiteral("Cannot write file \"%1\": %2").arg(file.fileName(), file.errorString()));
+        throw EGridExportError(QStringLiteral("Cannot write file \"%1\": %2")
+                                   .arg(file.fileName(), file.errorString()));
 }
 
-void writeCsv(const TExportTable& table, const QString& fileName,
-    const TDelimeterSetting& setting, TFileCharset charset, bool captions,
-    const TProgress& progress)
+void writeCsv(const TExportTable& table, const QString& fileName, const TDelimeterSetting& setting,
+    TFileCharset charset, bool captions, const TProgress& progress)
 {
     TCSVWriter writer(fileName, setting, charset);
     if (captions) {
@@ -110,8 +110,8 @@ void writeHtml(const TExportTable& table, const QString& fileName, const TProgre
     QByteArray out;
     const auto flush = [&] {
         if (file.write(out) != out.size())
-            throw EGridExportError(QStringLiteral("Cannot write file \"%1\": %2")
-                                       .arg(fileName, file.errorString()));
+            throw EGridExportError(
+                QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
         out.clear();
     };
     const QString title = QFileInfo(fileName).completeBaseName().toHtmlEscaped();
@@ -234,9 +234,8 @@ void writeXls(const TExportTable& table, const QString& fileName, const TProgres
     process.setProgram(office);
     process.setArguments({QStringLiteral("-env:UserInstallation=")
             + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-        QStringLiteral("--headless"), QStringLiteral("--norestore"),
-        QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"),
-        work.path(), xlsx});
+        QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+        QStringLiteral("xls"), QStringLiteral("--outdir"), work.path(), xlsx});
     process.start();
     if (!process.waitForFinished(180000) || process.exitCode() != 0)
         throw EGridExportError(QStringLiteral("LibreOffice could not convert the export to .xls"));
@@ -321,8 +320,8 @@ void ExportGridViewToCsv(TTbGridDBTableView& AView, const QString& AFileName,
     writeCsv(TExportTable(AView), AFileName, ASetting, ACharset, true, AProgress);
 }
 
-void ExportGridView(TTbGridDBTableView& AView, const QString& AFileName,
-    TGridExportFormat AFormat, const TProgress& AProgress)
+void ExportGridView(TTbGridDBTableView& AView, const QString& AFileName, TGridExportFormat AFormat,
+    const TProgress& AProgress)
 {
     const TExportTable table(AView);
     const QString fileName = GridExportFileName(AFileName, AFormat);

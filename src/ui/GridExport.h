@@ -42,8 +42,8 @@ public:
 // given, hears the rows written and the total; false from it stops the
 // export (nothing is written then). Throws EGridExportError (or the
 // writer's error) when the file cannot be written; the grid stays usable.
-void ExportGridView(TTbGridDBTableView& AView, const QString& AFileName,
-    TGridExportFormat AFormat, const std::function<bool(qsizetype, qsizetype)>& AProgress = {});
+void ExportGridView(TTbGridDBTableView& AView, const QString& AFileName, TGridExportFormat AFormat,
+    const std::function<bool(qsizetype, qsizetype)>& AProgress = {});
 
 // The CSV of the grid with a delimiter setting of one's own (the CSV item
 // uses "," and the double quote, quoting on, UTF-8).

@@ -8,9 +8,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtGui/QCursor>
-#include <QtGui/QPixmap>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStyledItemDelegate>
@@ -65,7 +65,8 @@ QImage shrinkToThumb(const QImage& image)
 bool isWebAddress(const QString& value)
 {
     const QString lower = value.trimmed().toLower();
-    return lower.startsWith(QStringLiteral("http://")) || lower.startsWith(QStringLiteral("https://"));
+    return lower.startsWith(QStringLiteral("http://"))
+        || lower.startsWith(QStringLiteral("https://"));
 }
 
 bool isSandbox()
@@ -89,7 +90,8 @@ public:
         : QStyledItemDelegate(parent), helper_(helper)
     {
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override
     {
         QStyleOptionViewItem base(option);
         initStyleOption(&base, index);
@@ -106,7 +108,8 @@ public:
                 size);
             painter->drawImage(target, image);
         } catch (const std::exception& e) {
-            LogException(e, QStringLiteral("TSharedHelperGridThumbPreviewBase.PreviewCustomDrawCell"));
+            LogException(
+                e, QStringLiteral("TSharedHelperGridThumbPreviewBase.PreviewCustomDrawCell"));
         }
     }
     QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override
@@ -192,9 +195,11 @@ QString FileTypeImageName(const QString& AFileName)
         const char* extensions;
     } lists[] = {
         {"file_format_archive_png", ".bz2.cab.dmg.gz.rar.sea.sit.sqx.tar.tgz.zip.7z"},
-        {"file_format_audio_png", ".aac.ac3.aif.aiff.m3a.m4a.m4b.mka.mp1.mp2.mp3.ogg.oga.ram.wav.wma"},
+        {"file_format_audio_png",
+            ".aac.ac3.aif.aiff.m3a.m4a.m4b.mka.mp1.mp2.mp3.ogg.oga.ram.wav.wma"},
         {"file_format_code_png", ".css.htm.html.php.js"},
-        {"file_format_document_png", ".doc.docx.docm.dotm.odt.pages.pdf.xps.oxps.rtf.wp.wpd.psd.xcf"},
+        {"file_format_document_png",
+            ".doc.docx.docm.dotm.odt.pages.pdf.xps.oxps.rtf.wp.wpd.psd.xcf"},
         {"file_format_interactive_png", ".swf.key.ppt.pptx.pptm.pps.ppsx.ppsm.sldx.sldm.odp"},
         {"file_format_spreadsheet_png", ".numbers.ods.xls.xlsx.xlsm.xlsb"},
         {"file_format_text_png", ".asc.csv.tsv.txt"},
@@ -324,8 +329,8 @@ QImage TSharedHelperThumbPreviewBase::PreviewImage(const QString& ACellValue)
     if ((!transfer || !transfer->FtpConnectionValid()) && !isSandbox())
         return resource(kWarning);
     const QString suffix = QFileInfo(QUrl(path).path()).suffix().toLower();
-    static const QStringList images = {QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("png"), QStringLiteral("bmp")};
+    static const QStringList images = {QStringLiteral("gif"), QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp")};
     if (!suffix.isEmpty() && !images.contains(suffix)) {
         const QImage icon = resource(FileTypeImageName(path));
         SetCachedFile(path, icon);
@@ -366,7 +371,8 @@ void TSharedHelperThumbPreviewBase::OnMediaLoaded(const QString& APath, const QB
         if (!AData.isEmpty() && knownPicture(AData)) {
             QByteArray cached;
             IThumbnailTransfer* transfer = ThumbnailTransfer();
-            if (transfer && transfer->SaveStreamToCachedImage(APath, AData, cached) && knownPicture(cached))
+            if (transfer && transfer->SaveStreamToCachedImage(APath, AData, cached)
+                && knownPicture(cached))
                 thumb.loadFromData(cached);
             if (thumb.isNull()) {
                 thumb.loadFromData(AData);
@@ -404,10 +410,8 @@ QString TSharedHelperThumbPreviewBase::CellHint(const QString& ACellValue) const
 TSharedHelperGridThumbPreview::TSharedHelperGridThumbPreview(QObject* AOwner,
     TTbGridDBTableView* AGrid, TTbGridColumn* APreviewColumn1, TTbGridColumn* APreviewColumn2,
     int APreviewHeight)
-    : TSharedHelperThumbPreviewBase(AOwner, APreviewHeight),
-      FGrid(AGrid),
-      FPreviewColumn1(APreviewColumn1),
-      FPreviewColumn2(APreviewColumn2)
+    : TSharedHelperThumbPreviewBase(AOwner, APreviewHeight), FGrid(AGrid),
+      FPreviewColumn1(APreviewColumn1), FPreviewColumn2(APreviewColumn2)
 {
     FHintImageHideTimer.setInterval(100);
     connect(&FHintImageHideTimer, &QTimer::timeout, this, [this] {
@@ -431,7 +435,8 @@ TSharedHelperGridThumbPreview::TSharedHelperGridThumbPreview(QObject* AOwner,
         AGrid->setItemDelegateForColumn(index, delegate);
         AGrid->SetColumnWidth(column, APreviewHeight * 16 / 9);
     }
-    AGrid->verticalHeader()->setDefaultSectionSize(std::max(APreviewHeight, AGrid->verticalHeader()->defaultSectionSize()));
+    AGrid->verticalHeader()->setDefaultSectionSize(
+        std::max(APreviewHeight, AGrid->verticalHeader()->defaultSectionSize()));
     AGrid->viewport()->installEventFilter(this);
 }
 
@@ -456,7 +461,9 @@ QString TSharedHelperGridThumbPreview::GetFullFilePath(const QString& ACellValue
         IThumbnailTransfer* transfer = ThumbnailTransfer();
         if (isWebAddress(path))
             return path;
-        const QString root = transfer ? QDir::cleanPath(QDir(transfer->ImageCacheFolder()).absolutePath()) : QString();
+        const QString root = transfer
+            ? QDir::cleanPath(QDir(transfer->ImageCacheFolder()).absolutePath())
+            : QString();
         const QString clean = QDir::cleanPath(path);
         return !root.isEmpty() && clean.startsWith(root + QLatin1Char('/')) ? clean : QString();
     }
@@ -474,7 +481,8 @@ bool TSharedHelperGridThumbPreview::eventFilter(QObject* AWatched, QEvent* AEven
         return false;
     const QString hint = CellHint(index.data(Qt::DisplayRole).toString());
     if (!hint.isEmpty()) {
-        QToolTip::showText(help->globalPos() + QPoint(FGrid->visualRect(index).width(), 0), hint, FGrid);
+        QToolTip::showText(
+            help->globalPos() + QPoint(FGrid->visualRect(index).width(), 0), hint, FGrid);
     } else if (HintImage()) {
         ShowHintImage(index);
     }
@@ -503,13 +511,15 @@ void TSharedHelperGridThumbPreview::ShowHintImage(const QModelIndex& AIndex)
     QPoint at(cell.right() + 1, cell.top());
     if (at.y() + size.height() > area.bottom()) {
         if (cell.bottom() - size.height() < 0)
-            size = size.scaled(size.width(), std::max(1, area.bottom() - cell.top()), Qt::KeepAspectRatio);
+            size = size.scaled(
+                size.width(), std::max(1, area.bottom() - cell.top()), Qt::KeepAspectRatio);
         else
             at.setY(cell.bottom() - size.height() + 2);
     }
     if (at.x() + size.width() + 4 > area.right() && cell.left() - size.width() - 4 >= 0)
         at.setX(cell.left() - size.width() - 4);
-    FHintImage->setPixmap(QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    FHintImage->setPixmap(
+        QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     FHintImage->setGeometry(QRect(at, QSize(size.width() + 4, size.height() + 4)));
     FHintImage->raise();
     FHintImage->show();

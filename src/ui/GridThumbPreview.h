@@ -50,7 +50,8 @@ public:
         std::function<void(const QString& APath, const QByteArray& AData)> AOnLoaded,
         std::function<void(const QString& APath)> AOnError) = 0;
     // Keeps a downloaded picture in the image cache and gives its thumbnail.
-    virtual bool SaveStreamToCachedImage(const QString& APath, const QByteArray& AData, QByteArray& AThumb) = 0;
+    virtual bool SaveStreamToCachedImage(
+        const QString& APath, const QByteArray& AData, QByteArray& AThumb) = 0;
 };
 void SetThumbnailTransfer(IThumbnailTransfer* ATransfer);
 IThumbnailTransfer* ThumbnailTransfer();

@@ -30,7 +30,8 @@ bool isImageCombo(const QComboBox* combo)
 
 TStoredProperty propertyOf(const QObject* control, bool itemsOf)
 {
-    if (itemsOf || qobject_cast<const QComboBox*>(control) || qobject_cast<const QLineEdit*>(control))
+    if (itemsOf || qobject_cast<const QComboBox*>(control)
+        || qobject_cast<const QLineEdit*>(control))
         return spText;
     if (qobject_cast<const QAbstractSpinBox*>(control))
         return spValue;
@@ -43,12 +44,14 @@ TStoredProperty propertyOf(const QObject* control, bool itemsOf)
 
 QString className(const QObject* control)
 {
-    return control ? QString::fromLatin1(control->metaObject()->className()) : QStringLiteral("nil");
+    return control ? QString::fromLatin1(control->metaObject()->className())
+                   : QStringLiteral("nil");
 }
 
 [[noreturn]] void notSupported(const QObject* control)
 {
-    throw ESettingControlError(QStringLiteral("Class \"%1\" not supported").arg(className(control)));
+    throw ESettingControlError(
+        QStringLiteral("Class \"%1\" not supported").arg(className(control)));
 }
 
 [[noreturn]] void noProperty(const QObject* control)
@@ -91,8 +94,10 @@ std::optional<TValue> findValue(TCustomManagerSettings& settings, TConfigItem* i
         }
         TSettingValue* value = item->ValueByName(key);
         return TValue{[value] { return value->AsString(); }, [value] { return value->AsBoolean(); },
-            [value] { return value->AsInteger(); }, [value](const QString& v) { value->SetAsString(v); },
-            [value](bool v) { value->SetAsBoolean(v); }, [value](int v) { value->SetAsInteger(v); }};
+            [value] { return value->AsInteger(); },
+            [value](const QString& v) { value->SetAsString(v); },
+            [value](bool v) { value->SetAsBoolean(v); },
+            [value](int v) { value->SetAsInteger(v); }};
     }
     if (!setGlobal)
         return std::nullopt;
@@ -108,9 +113,12 @@ std::optional<TValue> findValue(TCustomManagerSettings& settings, TConfigItem* i
     if (toControls && !settings.ValuePresent(key))
         notFound(key);
     TCustomManagerSettings* s = &settings;
-    return TValue{[s, key] { return s->GetSettings(key); }, [s, key] { return s->GetBooleanSettings(key); },
-        [s, key] { return s->GetIntegerSettings(key); }, [s, key](const QString& v) { s->SetSettings(key, v); },
-        [s, key](bool v) { s->SetBooleanSettings(key, v); }, [s, key](int v) { s->SetIntegerSettings(key, v); }};
+    return TValue{[s, key] { return s->GetSettings(key); },
+        [s, key] { return s->GetBooleanSettings(key); },
+        [s, key] { return s->GetIntegerSettings(key); },
+        [s, key](const QString& v) { s->SetSettings(key, v); },
+        [s, key](bool v) { s->SetBooleanSettings(key, v); },
+        [s, key](int v) { s->SetIntegerSettings(key, v); }};
 }
 
 // The controls bound by one property each: how a value goes in and out.
@@ -150,7 +158,9 @@ const TControlKind* kindOf(const QObject* control)
         [](QObject* c, const TValue& v) { v.setInteger(as<QSpinBox>(c)->value()); }};
     static const TControlKind doubleSpin{spValue,
         [](QObject* c, const TValue& v) { as<QDoubleSpinBox>(c)->setValue(v.getInteger()); },
-        [](QObject* c, const TValue& v) { v.setInteger(static_cast<int>(as<QDoubleSpinBox>(c)->value())); }};
+        [](QObject* c, const TValue& v) {
+            v.setInteger(static_cast<int>(as<QDoubleSpinBox>(c)->value()));
+        }};
     static const TControlKind checkBox{spChecked,
         [](QObject* c, const TValue& v) { setChecked<QCheckBox>(c, v.getBoolean(), true); },
         [](QObject* c, const TValue& v) { v.setBoolean(as<QCheckBox>(c)->isChecked()); }};
@@ -207,7 +217,8 @@ void readCombo(QComboBox* combo, TStoredProperty prop, const TValue& value)
     else if (prop != spText)
         noProperty(combo);
     else if (isImageCombo(combo))
-        value.setString(combo->currentData().isNull() ? QString() : combo->currentData().toString());
+        value.setString(
+            combo->currentData().isNull() ? QString() : combo->currentData().toString());
     else
         value.setString(combo->currentText());
 }
@@ -255,8 +266,10 @@ void moveValue(const TSettingControlItem& item, const TValue& value, bool AToCon
 
 }  // namespace
 
-TSettingControlItem::TSettingControlItem(QObject* AControl, const QString& AConstName, bool AItemsOf)
-    : FControl(AControl), FConstName(AConstName), FPropName(propertyOf(AControl, AItemsOf)), itemsOf_(AItemsOf)
+TSettingControlItem::TSettingControlItem(
+    QObject* AControl, const QString& AConstName, bool AItemsOf)
+    : FControl(AControl), FConstName(AConstName), FPropName(propertyOf(AControl, AItemsOf)),
+      itemsOf_(AItemsOf)
 {
 }
 
@@ -321,22 +334,22 @@ void TSettingControlList::AddComboBox(
     add(std::make_unique<TSettingControlItem>(AControl, AConstName));
 }
 
-void TSettingControlList::AddProperty(
-    TGetStringItemProperties AGet, TSetStringItemProperties ASet, const QStringList& AConstNameArray)
+void TSettingControlList::AddProperty(TGetStringItemProperties AGet, TSetStringItemProperties ASet,
+    const QStringList& AConstNameArray)
 {
     for (const QString& name : AConstNameArray)
         add(std::make_unique<TSettingControlItem>(AGet, ASet, name));
 }
 
-void TSettingControlList::AddProperty(
-    TGetBooleanItemProperties AGet, TSetBooleanItemProperties ASet, const QStringList& AConstNameArray)
+void TSettingControlList::AddProperty(TGetBooleanItemProperties AGet,
+    TSetBooleanItemProperties ASet, const QStringList& AConstNameArray)
 {
     for (const QString& name : AConstNameArray)
         add(std::make_unique<TSettingControlItem>(AGet, ASet, name));
 }
 
-void TSettingControlList::AddProperty(
-    TGetIntegerItemProperties AGet, TSetIntegerItemProperties ASet, const QStringList& AConstNameArray)
+void TSettingControlList::AddProperty(TGetIntegerItemProperties AGet,
+    TSetIntegerItemProperties ASet, const QStringList& AConstNameArray)
 {
     for (const QString& name : AConstNameArray)
         add(std::make_unique<TSettingControlItem>(AGet, ASet, name));
@@ -365,8 +378,8 @@ TSettingControlItem* TSettingControlList::ItemsByName(const QString& AName) cons
 void TSettingControlList::SettingsToControls(TConfigItem* AConfigItem, bool ASetGlobalValue)
 {
     for (const auto& [number, item] : fControlListIndex) {
-        const std::optional<TValue> value = findValue(
-            *fManagerSettings, AConfigItem, NormalizeName(item->ConstName()), true, ASetGlobalValue);
+        const std::optional<TValue> value = findValue(*fManagerSettings, AConfigItem,
+            NormalizeName(item->ConstName()), true, ASetGlobalValue);
         if (!value)
             continue;
         switch (item->SettingType()) {
@@ -410,8 +423,8 @@ void TSettingControlList::ControlsToSettings(TConfigItem* AConfigItem, bool ASet
             combo->setCurrentIndex(combo->findText(text.trimmed()));
     }
     for (const auto& [number, item] : fControlListIndex) {
-        const std::optional<TValue> value = findValue(
-            *fManagerSettings, AConfigItem, NormalizeName(item->ConstName()), false, ASetGlobalValue);
+        const std::optional<TValue> value = findValue(*fManagerSettings, AConfigItem,
+            NormalizeName(item->ConstName()), false, ASetGlobalValue);
         if (!value)
             continue;
         switch (item->SettingType()) {

@@ -57,9 +57,12 @@ class TSettingControlItem {
 public:
     // A control binding; AItemsOf set binds the combo box's item list.
     TSettingControlItem(QObject* AControl, const QString& AConstName, bool AItemsOf = false);
-    TSettingControlItem(TGetStringItemProperties AGet, TSetStringItemProperties ASet, const QString& AConstName);
-    TSettingControlItem(TGetBooleanItemProperties AGet, TSetBooleanItemProperties ASet, const QString& AConstName);
-    TSettingControlItem(TGetIntegerItemProperties AGet, TSetIntegerItemProperties ASet, const QString& AConstName);
+    TSettingControlItem(
+        TGetStringItemProperties AGet, TSetStringItemProperties ASet, const QString& AConstName);
+    TSettingControlItem(
+        TGetBooleanItemProperties AGet, TSetBooleanItemProperties ASet, const QString& AConstName);
+    TSettingControlItem(
+        TGetIntegerItemProperties AGet, TSetIntegerItemProperties ASet, const QString& AConstName);
 
     QObject* Control() const { return FControl; }
     const QString& ConstName() const { return FConstName; }
@@ -93,9 +96,12 @@ public:
     void AddPair(QObject* AObject, const QString& AConstName);
     // The combo box's item list under AConstNameList, then the combo box.
     void AddComboBox(QComboBox* AControl, const QString& AConstName, const QString& AConstNameList);
-    void AddProperty(TGetStringItemProperties AGet, TSetStringItemProperties ASet, const QStringList& AConstNameArray);
-    void AddProperty(TGetBooleanItemProperties AGet, TSetBooleanItemProperties ASet, const QStringList& AConstNameArray);
-    void AddProperty(TGetIntegerItemProperties AGet, TSetIntegerItemProperties ASet, const QStringList& AConstNameArray);
+    void AddProperty(TGetStringItemProperties AGet, TSetStringItemProperties ASet,
+        const QStringList& AConstNameArray);
+    void AddProperty(TGetBooleanItemProperties AGet, TSetBooleanItemProperties ASet,
+        const QStringList& AConstNameArray);
+    void AddProperty(TGetIntegerItemProperties AGet, TSetIntegerItemProperties ASet,
+        const QStringList& AConstNameArray);
     // Throws ESettingControlError ("Not found const ...") for an unbound key.
     void SetStoredProperty(const QString& AConstName, TStoredProperty APropName);
 

@@ -22,7 +22,8 @@ struct BarManagerFixture : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TTbBarManagerSupervisor::SetSettingsFolder(dir.filePath(QStringLiteral("BarManagersSettings")));
+        TTbBarManagerSupervisor::SetSettingsFolder(
+            dir.filePath(QStringLiteral("BarManagersSettings")));
     }
     void TearDown() override { TTbBarManagerSupervisor::SetSettingsFolder({}); }
 
@@ -46,8 +47,8 @@ struct BarManagerFixture : ::testing::Test {
             second->setMovable(true);
             window.addToolBar(Qt::TopToolBarArea, second);
             window.addToolBar(Qt::TopToolBarArea, third);
-            manager->AddButtonToMainBar({}, {}, -1, false, false, QStringLiteral("BarButtonRefresh"), {},
-                QStringLiteral("refresh the list"), {});
+            manager->AddButtonToMainBar({}, {}, -1, false, false,
+                QStringLiteral("BarButtonRefresh"), {}, QStringLiteral("refresh the list"), {});
         }
     };
 
@@ -60,10 +61,13 @@ TEST_F(BarManagerFixture, TheFileStemIsTheMd5OfTheOwnerChain)
     Form orders(QStringLiteral("fmOrders"), QStringLiteral("TProductDisplayer_TbBarManager"));
     products.manager->FinalizeCreation();
     orders.manager->FinalizeCreation();
-    EXPECT_EQ(products.manager->IdentityText(), QStringLiteral("fmProducts_frame_TProductDisplayer_TbBarManager"));
-    const QString stem = QString::fromLatin1(
-        QCryptographicHash::hash("fmProducts_frame_TProductDisplayer_TbBarManager", QCryptographicHash::Md5).toHex());
-    EXPECT_EQ(QFileInfo(products.manager->SettingFileName()).fileName(), stem + QStringLiteral(".ini"));
+    EXPECT_EQ(products.manager->IdentityText(),
+        QStringLiteral("fmProducts_frame_TProductDisplayer_TbBarManager"));
+    const QString stem = QString::fromLatin1(QCryptographicHash::hash(
+        "fmProducts_frame_TProductDisplayer_TbBarManager", QCryptographicHash::Md5)
+                                                 .toHex());
+    EXPECT_EQ(
+        QFileInfo(products.manager->SettingFileName()).fileName(), stem + QStringLiteral(".ini"));
     EXPECT_EQ(QFileInfo(products.manager->DefSettingFileName()).fileName(),
         QStringLiteral("DEFSETTINGS_") + stem + QStringLiteral(".ini"));
     EXPECT_NE(products.manager->SettingFileName(), orders.manager->SettingFileName())
@@ -72,7 +76,8 @@ TEST_F(BarManagerFixture, TheFileStemIsTheMd5OfTheOwnerChain)
     EXPECT_FALSE(QFile::exists(products.manager->SettingFileName()));
     // Captions and hints.
     EXPECT_EQ(products.third->windowTitle(), QStringLiteral("Toolbar 2"));
-    EXPECT_EQ(products.manager->FindItem(QStringLiteral("BarButtonRefresh"))->toolTip(), QStringLiteral("Refresh the list"));
+    EXPECT_EQ(products.manager->FindItem(QStringLiteral("BarButtonRefresh"))->toolTip(),
+        QStringLiteral("Refresh the list"));
 }
 
 TEST_F(BarManagerFixture, LockedBarsAndDockingRoundTrip)
@@ -89,9 +94,11 @@ TEST_F(BarManagerFixture, LockedBarsAndDockingRoundTrip)
         userFile = form.manager->SettingFileName();
     }
     const TTbIniFile ini(userFile);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("VantropeTillbayInternalSettings"), QStringLiteral("ListOfLockedBars"), {}),
+    EXPECT_EQ(ini.ReadString(QStringLiteral("VantropeTillbayInternalSettings"),
+                  QStringLiteral("ListOfLockedBars"), {}),
         QStringLiteral("Toolbar_1,Toolbar_2"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Toolbar_1"), QStringLiteral("Movable"), {}), QStringLiteral("1"))
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Toolbar_1"), QStringLiteral("Movable"), {}),
+        QStringLiteral("1"))
         << "a locked bar is recorded as it was before it was locked";
     QFile raw(userFile);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
@@ -118,8 +125,8 @@ TEST_F(BarManagerFixture, ALockedBarThatNoLongerExistsIsSkipped)
     Form form(QStringLiteral("fmX"), QStringLiteral("M"));
     form.manager->FinalizeCreation();
     TTbIniFile ini;
-    ini.WriteString(QStringLiteral("VantropeTillbayInternalSettings"), QStringLiteral("ListOfLockedBars"),
-        QStringLiteral("Toolbar_9,Toolbar_2"));
+    ini.WriteString(QStringLiteral("VantropeTillbayInternalSettings"),
+        QStringLiteral("ListOfLockedBars"), QStringLiteral("Toolbar_9,Toolbar_2"));
     ini.SaveToFile(form.manager->SettingFileName(), TIniEncoding::Ansi, TIniLayout::WindowsProfile);
     form.manager->LoadFromIni(form.manager->SettingFileName());
     EXPECT_TRUE(form.manager->IsLocked(form.third));
@@ -134,17 +141,20 @@ TEST_F(BarManagerFixture, TheServicingMenuOffersWhatTheBarAllows)
         QStringList list;
         for (QAction* action : form.manager->ServicingMenu(bar)->actions()) {
             if (!action->isSeparator())
-                list.append(action->objectName() + (action->isChecked() ? QStringLiteral("*") : QString()));
+                list.append(
+                    action->objectName() + (action->isChecked() ? QStringLiteral("*") : QString()));
         }
         return list.join(QLatin1Char(' '));
     };
     form.second->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    EXPECT_EQ(names(form.second), QStringLiteral("BarButtonLargeIcons BarButtonAlignToTop BarButtonAlignToBottom "
-                                                 "BarButtonLockTheToolBar BarButtonLockAllToolBars"));
+    EXPECT_EQ(names(form.second),
+        QStringLiteral("BarButtonLargeIcons BarButtonAlignToTop BarButtonAlignToBottom "
+                       "BarButtonLockTheToolBar BarButtonLockAllToolBars"));
     for (QToolBar* bar : form.manager->Bars())
         form.manager->LockBar(bar);
     // A locked bar may dock nowhere, so no align item is offered.
-    EXPECT_EQ(names(form.second), QStringLiteral("BarButtonLargeIcons BarButtonLockTheToolBar* BarButtonLockAllToolBars*"));
+    EXPECT_EQ(names(form.second),
+        QStringLiteral("BarButtonLargeIcons BarButtonLockTheToolBar* BarButtonLockAllToolBars*"));
     form.manager->ServicingMenu(form.second)->actions().first()->trigger();
     EXPECT_TRUE(form.manager->LargeIcons());
     EXPECT_EQ(form.third->iconSize(), QSize(32, 32));

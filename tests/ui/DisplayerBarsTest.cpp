@@ -132,8 +132,8 @@ TEST(DisplayerFilterTest, SavedFiltersSurviveLineBreaksAndTheTextIsExact)
 TEST(DisplayerFilterTest, BrokenPiecesAreSkippedAndUnknownNamesSelectTheFirst)
 {
     const QByteArray sep = "|*CUSTOMFILTERFIELDSEPARATOR*|";
-    const QByteArray joined = "A" + sep + "Two" + "|*CUSTOMFILTERSEPARATOR*|" + "B" + sep + "Bee" + sep
-        + "opts" + "|*CUSTOMFILTERSEPARATOR*|" + "C" + sep + "x" + sep + "y" + sep + "z";
+    const QByteArray joined = "A" + sep + "Two" + "|*CUSTOMFILTERSEPARATOR*|" + "B" + sep + "Bee"
+        + sep + "opts" + "|*CUSTOMFILTERSEPARATOR*|" + "C" + sep + "x" + sep + "y" + sep + "z";
     const QByteArray lines = "TDisplayerWithSearchFilterCustomFilters=" + joined.toBase64()
         + "\r\nTDisplayerWithSearchFilterFilterName=Gone\r\n";
     QToolBar bar;
@@ -153,7 +153,8 @@ TEST(DisplayerFilterTest, AddOrUpdateMovesAReplacedFilterToTheEnd)
     TDisplayerWithSearchFilter filters(nullptr, &bar, nullptr);
     filters.AddNewFilter({ftBySearch, QStringLiteral("A"), QStringLiteral("a"), {}});
     filters.AddNewFilter({ftBySearch, QStringLiteral("B"), QStringLiteral("b"), {}});
-    filters.AddOrUpdateFilter({ftBySearch, QStringLiteral("A"), QStringLiteral("a2"), QStringLiteral("o")});
+    filters.AddOrUpdateFilter(
+        {ftBySearch, QStringLiteral("A"), QStringLiteral("a2"), QStringLiteral("o")});
     ASSERT_EQ(filters.Filters().size(), 3);
     EXPECT_EQ(filters.Filters().at(2).FilterName, QStringLiteral("A"));
     EXPECT_EQ(filters.Filters().at(2).FilterCaption, QStringLiteral("a2"));

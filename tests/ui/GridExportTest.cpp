@@ -4,10 +4,10 @@
 // and keeps the grid's cache bounded; the items are placed and named as the
 // program's toolbars expect, and their view options are kept in
 // "settings.ini" as "1" and "0".
+#include "ui/GridExport.h"
 #include "platform/grid/TbGrid.h"
 #include "settings/IniFile.h"
 #include "ui/BarItems.h"
-#include "ui/GridExport.h"
 #include "ui/TbIniSettings.h"
 
 #include <QtCore/QFile>
@@ -30,13 +30,23 @@ namespace {
 class TableSource : public TGridRowSource {
 public:
     using TRow = QList<QVariant>;
-    TableSource(QStringList fields, QList<TRow> rows) : fields_(std::move(fields)), rows_(std::move(rows)) { }
+    TableSource(QStringList fields, QList<TRow> rows)
+        : fields_(std::move(fields)), rows_(std::move(rows))
+    {
+    }
     // n computed rows: id, "Product n", n * 1.25.
-    explicit TableSource(qsizetype n) : fields_({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("price")}), computed_(n) { }
+    explicit TableSource(qsizetype n)
+        : fields_({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("price")}),
+          computed_(n)
+    {
+    }
 
     class Rows : public TDataRows {
     public:
-        Rows(const TableSource& owner, qsizetype first, qsizetype count) : owner_(owner), first_(first), count_(count) { }
+        Rows(const TableSource& owner, qsizetype first, qsizetype count)
+            : owner_(owner), first_(first), count_(count)
+        {
+        }
         qsizetype rowCount() const override { return count_; }
         int columnCount() const override { return static_cast<int>(owner_.fields_.size()); }
         QVariant value(qsizetype row, int column) const override
@@ -53,7 +63,10 @@ public:
                 return double(n + 1) * 1.25;
             }
         }
-        bool isNull(qsizetype row, int column) const override { return value(row, column).isNull(); }
+        bool isNull(qsizetype row, int column) const override
+        {
+            return value(row, column).isNull();
+        }
 
     private:
         const TableSource& owner_;
@@ -78,7 +91,9 @@ private:
 // The entries of a zip file, inflated.
 std::map<QString, QByteArray> readZip(const QByteArray& zip)
 {
-    const auto u16 = [&](qsizetype at) { return quint16(uchar(zip[at]) | uchar(zip[at + 1]) << 8); };
+    const auto u16 = [&](qsizetype at) {
+        return quint16(uchar(zip[at]) | uchar(zip[at + 1]) << 8);
+    };
     const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
     std::map<QString, QByteArray> entries;
     const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
@@ -126,16 +141,19 @@ struct ExportFixture : ::testing::Test {
     {
         ASSERT_TRUE(dir.isValid());
         TTbGridDBTableView::SetLayoutIniFileName({});
-        TTbIniSettings::GetIniSettings().SetIniFileName(dir.filePath(QStringLiteral("settings.ini")));
+        TTbIniSettings::GetIniSettings().SetIniFileName(
+            dir.filePath(QStringLiteral("settings.ini")));
     }
 
     std::unique_ptr<TTbGrid> productGrid(TGridRowSource* source, QWidget* parent = nullptr)
     {
-        auto grid = std::make_unique<TTbGrid>(nullptr, parent, source, QStringLiteral("ExportGrid"));
+        auto grid =
+            std::make_unique<TTbGrid>(nullptr, parent, source, QStringLiteral("ExportGrid"));
         grid->GridView()->gridModel().setKeyFieldName(QStringLiteral("id"));
         grid->CreateColumn(nullptr, QStringLiteral("id"), true, QStringLiteral("ID"));
         grid->CreateColumn(nullptr, QStringLiteral("name"), false, QStringLiteral("Name"));
-        grid->CreateColumn(EditPropertiesClass<TTbPriceEditProperties>(), QStringLiteral("price"), false, QStringLiteral("Price"));
+        grid->CreateColumn(EditPropertiesClass<TTbPriceEditProperties>(), QStringLiteral("price"),
+            false, QStringLiteral("Price"));
         return grid;
     }
 
@@ -156,15 +174,17 @@ TEST_F(ExportFixture, TheCsvOfAGridIsTheGoldenFile)
 {
     TableSource source = goldenRows();
     auto grid = productGrid(&source);
-    grid->CreateColumn(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(), QStringLiteral("status"), false, QStringLiteral("Status"));
+    grid->CreateColumn(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(),
+        QStringLiteral("status"), false, QStringLiteral("Status"));
     // A hidden column is not exported.
-    TTbGridColumn* hidden = grid->CreateColumn(nullptr, QStringLiteral("sku"), true, QStringLiteral("SKU"));
+    TTbGridColumn* hidden =
+        grid->CreateColumn(nullptr, QStringLiteral("sku"), true, QStringLiteral("SKU"));
     ASSERT_NE(hidden, nullptr);
     grid->GridView()->SetColumnVisible(hidden, false);
     const QString target = dir.filePath(QStringLiteral("products"));
     ExportGridView(*grid->GridView(), target, TGridExportFormat::Csv);
-    const QByteArray golden =
-        readFile(qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/tests/ui/golden/grid-export.csv"));
+    const QByteArray golden = readFile(
+        qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/tests/ui/golden/grid-export.csv"));
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(readFile(target + QStringLiteral(".csv")), golden);
 }
@@ -202,7 +222,8 @@ TEST_F(ExportFixture, TheXlsxIsAWorkbookOfWellFormedParts)
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd())
             xml.readNext();
-        EXPECT_FALSE(xml.hasError()) << name.toStdString() << ": " << xml.errorString().toStdString();
+        EXPECT_FALSE(xml.hasError())
+            << name.toStdString() << ": " << xml.errorString().toStdString();
     }
     // The sheet: a caption row and four rows; texts inline, numbers as numbers.
     QXmlStreamReader sheet(parts.at(QStringLiteral("xl/worksheets/sheet1.xml")));
@@ -224,7 +245,8 @@ TEST_F(ExportFixture, TheXlsxIsAWorkbookOfWellFormedParts)
             numbers.append(sheet.readElementText());
     }
     EXPECT_EQ(rows, 5);
-    EXPECT_TRUE(texts.contains(QStringLiteral("Say \"hi\""))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Say \"hi\"")))
+        << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Price")));
     EXPECT_TRUE(numbers.contains(QStringLiteral("4"))) << "the ids are numbers";
 }
@@ -267,10 +289,12 @@ TEST_F(ExportFixture, AnExportOf100kRowsReadsEachBlockOnceWithinTheCache)
         return true;
     };
     const int before = source.fetches;
-    ExportGridView(*grid->GridView(), dir.filePath(QStringLiteral("big.csv")), TGridExportFormat::Csv, watch);
+    ExportGridView(
+        *grid->GridView(), dir.filePath(QStringLiteral("big.csv")), TGridExportFormat::Csv, watch);
     EXPECT_EQ(source.fetches - before, 100000 / model.blockSize());
     EXPECT_LE(mostCached, capacity);
-    ExportGridView(*grid->GridView(), dir.filePath(QStringLiteral("big.xlsx")), TGridExportFormat::Xlsx, watch);
+    ExportGridView(*grid->GridView(), dir.filePath(QStringLiteral("big.xlsx")),
+        TGridExportFormat::Xlsx, watch);
     EXPECT_LE(mostCached, capacity);
     EXPECT_LE(model.cachedRows(), capacity);
     const QByteArray csv = readFile(dir.filePath(QStringLiteral("big.csv")));
@@ -294,9 +318,12 @@ TEST(CSVWriterTest, DelimitersQuotesAndByteOrderMarks)
             QByteArray("\"a\"\"b\",\"\"\r\n")},
         {"tab written as \\t, no quoting", {QStringLiteral("\\t"), QString(), false}, fcsAnsi,
             QByteArray("a\"b\t\r\n")},
-        {"an empty delimiter gives ;", {QString(), QString(), false}, fcsAnsi, QByteArray("a\"b;\r\n")},
+        {"an empty delimiter gives ;", {QString(), QString(), false}, fcsAnsi,
+            QByteArray("a\"b;\r\n")},
         {"UTF-16LE", {QStringLiteral(";"), QString(), false}, fcsUnicode,
-            QByteArray("\xFF\xFE" "a\0\"\0b\0;\0\r\0\n\0", 14)},
+            QByteArray("\xFF\xFE"
+                       "a\0\"\0b\0;\0\r\0\n\0",
+                14)},
     };
     for (const CsvCase& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
@@ -309,7 +336,8 @@ TEST(CSVWriterTest, DelimitersQuotesAndByteOrderMarks)
         }
         EXPECT_EQ(readFile(path), c.bytes) << c.name;
     }
-    EXPECT_EQ(TCSVWriter::Encode(QStringLiteral("Hi Mom -\u263A-!"), fcsUtf7), QByteArray("Hi Mom -+Jjo--!"));
+    EXPECT_EQ(TCSVWriter::Encode(QStringLiteral("Hi Mom -\u263A-!"), fcsUtf7),
+        QByteArray("Hi Mom -+Jjo--!"));
     EXPECT_EQ(TCSVWriter::Encode(QStringLiteral("1+1"), fcsUtf7), QByteArray("1+-1"));
 }
 
@@ -333,16 +361,19 @@ TEST_F(ExportFixture, BarItemsArePlacedAndNamedOnTheBar)
             names.append(action->objectName());
     }
     EXPECT_EQ(names,
-        QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Toolbar_1BarButtonBestFit"),
-            QStringLiteral("Toolbar_1BarButtonFilterRaw"), QStringLiteral("Toolbar_1BarButtonGroupBox"),
-            QStringLiteral("Toolbar_1BarSubMenuForDefaultExports"), QStringLiteral("c"),
-            QStringLiteral("Toolbar_1BarButtonAutoWidth")}));
+        QStringList(
+            {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Toolbar_1BarButtonBestFit"),
+                QStringLiteral("Toolbar_1BarButtonFilterRaw"),
+                QStringLiteral("Toolbar_1BarButtonGroupBox"),
+                QStringLiteral("Toolbar_1BarSubMenuForDefaultExports"), QStringLiteral("c"),
+                QStringLiteral("Toolbar_1BarButtonAutoWidth")}));
     ASSERT_NE(items->ExportMenu(), nullptr);
     QStringList exports;
     for (QAction* action : items->ExportMenu()->actions())
         exports.append(action->text());
-    QStringList expected = {QStringLiteral("Export to .html file"), QStringLiteral("Export to .xml file"),
-        QStringLiteral("Export to .txt file"), QStringLiteral("Export to .csv file")};
+    QStringList expected = {QStringLiteral("Export to .html file"),
+        QStringLiteral("Export to .xml file"), QStringLiteral("Export to .txt file"),
+        QStringLiteral("Export to .csv file")};
     if (XlsExportAvailable())
         expected.append(QStringLiteral("Export to .xls file"));
     expected.append(QStringLiteral("Export to .xlsx file"));
@@ -389,9 +420,15 @@ TEST_F(ExportFixture, ViewOptionsAreKeptAsOneAndZeroUnderTheViewName)
         items.SaveViewOptions();
     }
     TTbIniFile ini(dir.filePath(QStringLiteral("settings.ini")));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("CustomTillbaySettings"), QStringLiteral("tvProductsTBarItemsFilterRowVisible"), {}), QStringLiteral("1"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("CustomTillbaySettings"), QStringLiteral("tvProductsTBarItemsColumnAutoWidth"), {}), QStringLiteral("1"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("CustomTillbaySettings"), QStringLiteral("tvProductsTBarItemsGroupByBox"), {}), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("CustomTillbaySettings"),
+                  QStringLiteral("tvProductsTBarItemsFilterRowVisible"), {}),
+        QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("CustomTillbaySettings"),
+                  QStringLiteral("tvProductsTBarItemsColumnAutoWidth"), {}),
+        QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("CustomTillbaySettings"),
+                  QStringLiteral("tvProductsTBarItemsGroupByBox"), {}),
+        QStringLiteral("0"));
     // A second grid of that view name starts with the options shown.
     auto again = productGrid(&source);
     again->GridView()->setObjectName(QStringLiteral("tvProducts"));
@@ -418,7 +455,8 @@ TEST(TbIniSettingsTest, MissingFileGivesDefaultsAndTheFirstWriteMakesIt)
     EXPECT_TRUE(ini.GetBoolean(QStringLiteral("x"), false));
     EXPECT_EQ(ini.GetInteger(QStringLiteral("x"), 0), 1);
     EXPECT_EQ(ini.GetString(QStringLiteral("s"), {}), QStringLiteral("a, b"));
-    EXPECT_TRUE(readFile(ini.IniFileName()).contains("[CustomTillbaySettings]\r\nx=1\r\ns=a, b\r\n"));
+    EXPECT_TRUE(
+        readFile(ini.IniFileName()).contains("[CustomTillbaySettings]\r\nx=1\r\ns=a, b\r\n"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Grid thumbnails: placeholders without any download where nothing can or
 // need be fetched, paths held inside the image cache, one repaint for
 // downloads that finish close together, and the large picture's size.
+#include "ui/GridThumbPreview.h"
 #include "platform/grid/TbGrid.h"
 #include "support/WaitUntil.h"
-#include "ui/GridThumbPreview.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -23,7 +23,8 @@ public:
     QString ImageCacheFolder() override { return folder_; }
     bool FtpConnectionValid() override { return valid; }
     bool LoadUpToDateThumbnailImage(const QString&, QByteArray&) override { return false; }
-    bool CommonLoadPicture(const QString& path, std::function<void(const QString&, const QByteArray&)> loaded,
+    bool CommonLoadPicture(const QString& path,
+        std::function<void(const QString&, const QByteArray&)> loaded,
         std::function<void(const QString&)> failed) override
     {
         requests.append(path);
@@ -31,7 +32,10 @@ public:
         onFailed = std::move(failed);
         return true;
     }
-    bool SaveStreamToCachedImage(const QString&, const QByteArray&, QByteArray&) override { return false; }
+    bool SaveStreamToCachedImage(const QString&, const QByteArray&, QByteArray&) override
+    {
+        return false;
+    }
 
     bool valid = true;
     QStringList requests;
@@ -99,15 +103,20 @@ TEST(ThumbPathTest, CellPathsStayInsideTheImageCache)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ConfinedImagePath(root, QString::fromUtf8(c.value)), QString::fromUtf8(c.path)) << c.value;
+        EXPECT_EQ(ConfinedImagePath(root, QString::fromUtf8(c.value)), QString::fromUtf8(c.path))
+            << c.value;
 }
 
 TEST(ThumbPathTest, FileTypeIconsAndTheLargePicturesSize)
 {
-    EXPECT_EQ(FileTypeImageName(QStringLiteral("manual.PDF")), QStringLiteral("file_format_document_png"));
-    EXPECT_EQ(FileTypeImageName(QStringLiteral("a.tar.gz")), QStringLiteral("file_format_archive_png"));
-    EXPECT_EQ(FileTypeImageName(QStringLiteral("list.csv")), QStringLiteral("file_format_text_png"));
-    EXPECT_EQ(FileTypeImageName(QStringLiteral("x.unknownext")), QStringLiteral("file_format_default_png"));
+    EXPECT_EQ(FileTypeImageName(QStringLiteral("manual.PDF")),
+        QStringLiteral("file_format_document_png"));
+    EXPECT_EQ(
+        FileTypeImageName(QStringLiteral("a.tar.gz")), QStringLiteral("file_format_archive_png"));
+    EXPECT_EQ(
+        FileTypeImageName(QStringLiteral("list.csv")), QStringLiteral("file_format_text_png"));
+    EXPECT_EQ(FileTypeImageName(QStringLiteral("x.unknownext")),
+        QStringLiteral("file_format_default_png"));
     EXPECT_EQ(ThumbHintSize(QSize(400, 100)), QSize(200, 50));
     EXPECT_EQ(ThumbHintSize(QSize(100, 100)), QSize(100, 100));
     EXPECT_EQ(ThumbHintSize(QSize(300, 600)), QSize(100, 200));
@@ -118,9 +127,12 @@ TEST_F(ThumbFixture, PlaceholdersShowWithoutADownload)
     TSharedHelperThumbPreviewBase helper(nullptr, 60);
     EXPECT_TRUE(same(helper.PreviewImage(QString()), resource("thumb_preview_image_broken_png")));
     EXPECT_EQ(helper.CellHint(QStringLiteral(" ")), QStringLiteral("No image available"));
-    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("catalog/manual.pdf")), resource("file_format_document_png")));
-    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("../../etc/passwd.jpg")), resource("thumb_preview_image_broken_png")));
-    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("/etc/hosts")), resource("thumb_preview_image_broken_png")));
+    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("catalog/manual.pdf")),
+        resource("file_format_document_png")));
+    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("../../etc/passwd.jpg")),
+        resource("thumb_preview_image_broken_png")));
+    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("/etc/hosts")),
+        resource("thumb_preview_image_broken_png")));
     // A picture in the image cache is read from disk and shrunk to the thumbnail size.
     {
         QFile file(cache + QStringLiteral("/catalog/big.png"));
@@ -131,13 +143,16 @@ TEST_F(ThumbFixture, PlaceholdersShowWithoutADownload)
     EXPECT_EQ(big.size(), QSize(200, 100));
     // Without a valid FTP connection a remote picture shows the warning.
     transfer->valid = false;
-    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("catalog/remote.jpg")), resource("thumb_preview_image_warning_png")));
-    EXPECT_EQ(helper.CellHint(QStringLiteral("catalog/remote.jpg")), QStringLiteral("Cannot connect to FTP server"));
+    EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("catalog/remote.jpg")),
+        resource("thumb_preview_image_warning_png")));
+    EXPECT_EQ(helper.CellHint(QStringLiteral("catalog/remote.jpg")),
+        QStringLiteral("Cannot connect to FTP server"));
     EXPECT_TRUE(transfer->requests.isEmpty()) << "no download was asked for";
     // Without any transfer manager at all: the same, and nothing is read.
     SetThumbnailTransfer(nullptr);
     TSharedHelperThumbPreviewBase bare(nullptr, 60);
-    EXPECT_TRUE(same(bare.PreviewImage(QStringLiteral("catalog/big.png")), resource("thumb_preview_image_broken_png")));
+    EXPECT_TRUE(same(bare.PreviewImage(QStringLiteral("catalog/big.png")),
+        resource("thumb_preview_image_broken_png")));
 }
 
 TEST_F(ThumbFixture, DownloadsCloseTogetherGiveOneRepaint)
@@ -175,7 +190,8 @@ TEST_F(ThumbFixture, AHelperGoneBeforeItsDownloadIsNotCalled)
     helper->PreviewImage(QStringLiteral("catalog/late.jpg"));
     ASSERT_TRUE(transfer->onLoaded);
     helper.reset();
-    transfer->onLoaded(QStringLiteral("catalog/late.jpg"), png(10, 10));  // must not touch the freed helper
+    transfer->onLoaded(
+        QStringLiteral("catalog/late.jpg"), png(10, 10));  // must not touch the freed helper
     SUCCEED();
 }
 

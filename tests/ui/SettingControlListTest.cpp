@@ -69,26 +69,32 @@ TEST_F(SettingControlListTest, TheAdvancedPageFillsAndWritesBack)
     profile->SetSettings(QStringLiteral("StoreURL"), QStringLiteral("https://shop.example/"));
     profile->SetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost"), false);
     profile->SetIntegerSettings(QStringLiteral("Count_Digits_After_Decimal_Separator"), 25);
-    settings.SetSettings(QStringLiteral("StoreURLList"), QStringLiteral("https://a/\r\nhttps://b/"));
+    settings.SetSettings(
+        QStringLiteral("StoreURLList"), QStringLiteral("https://a/\r\nhttps://b/"));
     settings.SetBooleanSettings(QStringLiteral("MinimizeToTray"), true);
 
     list.SettingsToControls(profile, true);
     EXPECT_EQ(page.storeUrl.currentText(), QStringLiteral("https://shop.example/"));
     EXPECT_EQ(itemsOf(page.storeUrl),
-        QStringList({QStringLiteral("https://a/"), QStringLiteral("https://b/"), QStringLiteral("https://shop.example/")}))
+        QStringList({QStringLiteral("https://a/"), QStringLiteral("https://b/"),
+            QStringLiteral("https://shop.example/")}))
         << "a stored text that is no item joins the items";
     EXPECT_EQ(page.decimals.value(), 10) << "kept within the spin edit's maximum";
     EXPECT_TRUE(page.tray.isChecked());
-    EXPECT_EQ(page.sameAsDatabaseClicks, 1) << "the box's handler runs though its state did not change";
+    EXPECT_EQ(page.sameAsDatabaseClicks, 1)
+        << "the box's handler runs though its state did not change";
 
     page.storeUrl.setEditText(QStringLiteral("  https://new.example/ "));
     page.decimals.setValue(3);
     page.tray.setChecked(false);
     list.ControlsToSettings(profile, true);
-    EXPECT_EQ(profile->GetSettings(QStringLiteral("StoreURL")).trimmed(), QStringLiteral("https://new.example/"));
-    EXPECT_EQ(profile->GetIntegerSettings(QStringLiteral("Count_Digits_After_Decimal_Separator")), 3);
+    EXPECT_EQ(profile->GetSettings(QStringLiteral("StoreURL")).trimmed(),
+        QStringLiteral("https://new.example/"));
+    EXPECT_EQ(
+        profile->GetIntegerSettings(QStringLiteral("Count_Digits_After_Decimal_Separator")), 3);
     EXPECT_FALSE(settings.GetBooleanSettings(QStringLiteral("MinimizeToTray")));
-    EXPECT_TRUE(settings.GetSettings(QStringLiteral("StoreURLList")).endsWith(QStringLiteral("\r\nhttps://new.example/")));
+    EXPECT_TRUE(settings.GetSettings(QStringLiteral("StoreURLList"))
+                    .endsWith(QStringLiteral("\r\nhttps://new.example/")));
 }
 
 TEST_F(SettingControlListTest, HistoryListsKeepTheNewest30)
@@ -100,7 +106,8 @@ TEST_F(SettingControlListTest, HistoryListsKeepTheNewest30)
         page.storeUrl.addItem(QStringLiteral("https://shop%1/").arg(i));
     page.storeUrl.setEditText(QStringLiteral("https://typed/"));
     list.ControlsToSettings(profile, true);
-    const QStringList stored = settings.GetSettings(QStringLiteral("StoreURLList")).split(QStringLiteral("\r\n"));
+    const QStringList stored =
+        settings.GetSettings(QStringLiteral("StoreURLList")).split(QStringLiteral("\r\n"));
     ASSERT_EQ(stored.size(), 30);
     EXPECT_EQ(stored.first(), QStringLiteral("https://shop7/"));
     EXPECT_EQ(stored.last(), QStringLiteral("https://typed/"));
@@ -177,7 +184,8 @@ TEST_F(SettingControlListTest, ProcedurePairsServeSeveralKeys)
     list.SettingsToControls(profile, true);
     EXPECT_FALSE(shown.value(QStringLiteral("ShowTrickTips"), true));
     list.ControlsToSettings(profile, true);
-    EXPECT_EQ(asked, QStringList({QStringLiteral("ShowTrickTips"), QStringLiteral("MinimizeToTray")}));
+    EXPECT_EQ(
+        asked, QStringList({QStringLiteral("ShowTrickTips"), QStringLiteral("MinimizeToTray")}));
     EXPECT_TRUE(settings.GetBooleanSettings(QStringLiteral("ShowTrickTips")));
 }
 
@@ -190,7 +198,8 @@ TEST_F(SettingControlListTest, TheStartPageOpensTheWindowRegisteredForIt)
     QAction orders(QStringLiteral("Orders"));
     QAction sql(QStringLiteral("Custom SQL"));
     for (QAction* action : {&products, &orders, &sql})
-        QObject::connect(action, &QAction::triggered, [&opened, action] { opened.append(action->text()); });
+        QObject::connect(
+            action, &QAction::triggered, [&opened, action] { opened.append(action->text()); });
     pages.ShowStartPage();
     EXPECT_TRUE(opened.isEmpty()) << "no page registered: nothing opens";
     pages.RegisterPage(&products, QStringLiteral("TfmProducts"));
@@ -205,12 +214,15 @@ TEST_F(SettingControlListTest, TheStartPageOpensTheWindowRegisteredForIt)
     orders.setEnabled(false);
     settings.SetSettings(QStringLiteral("StartPageStartPageName"), QStringLiteral("TfmOrders"));
     pages.ShowStartPage();
-    EXPECT_EQ(opened, QStringList({QStringLiteral("Orders"), QStringLiteral("Products"), QStringLiteral("Products")}));
+    EXPECT_EQ(opened,
+        QStringList(
+            {QStringLiteral("Orders"), QStringLiteral("Products"), QStringLiteral("Products")}));
 
     // The last active registered window, when asked for.
     pages.SetCurrentPage(QStringLiteral("TFMCUSTOMSQL"));
     pages.SetCurrentPage(QStringLiteral("TfmNotRegistered"));
-    EXPECT_EQ(settings.GetSettings(QStringLiteral("StartPageLastPageName")), QStringLiteral("TfmCustomSQL"));
+    EXPECT_EQ(settings.GetSettings(QStringLiteral("StartPageLastPageName")),
+        QStringLiteral("TfmCustomSQL"));
     settings.SetBooleanSettings(QStringLiteral("StartPageShowLastPage"), true);
     opened.clear();
     pages.ShowStartPage();

@@ -92,16 +92,16 @@ void TTbSpinEditInteger::keyPressEvent(QKeyEvent* AEvent)
     // Copy, cut, Enter and the navigation keys are the line edit's own.
     if (AEvent->matches(QKeySequence::Copy) || AEvent->matches(QKeySequence::Cut)
         || AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter || control
-        || (typed.isEmpty() && AEvent->key() != Qt::Key_Backspace)
-        || AEvent->key() == Qt::Key_Tab || AEvent->key() == Qt::Key_Escape) {
+        || (typed.isEmpty() && AEvent->key() != Qt::Key_Backspace) || AEvent->key() == Qt::Key_Tab
+        || AEvent->key() == Qt::Key_Escape) {
         QSpinBox::keyPressEvent(AEvent);
         return;
     }
     QLineEdit* line = lineEdit();
-    const QChar key =
-        AEvent->key() == Qt::Key_Backspace ? QLatin1Char('\b') : typed.at(0);
+    const QChar key = AEvent->key() == Qt::Key_Backspace ? QLatin1Char('\b') : typed.at(0);
     const int selStart = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-    const int selLength = line->hasSelectedText() ? static_cast<int>(line->selectedText().size()) : 0;
+    const int selLength =
+        line->hasSelectedText() ? static_cast<int>(line->selectedText().size()) : 0;
     const TSpinEditTyped result =
         SpinEditIntegerTypeKey(line->text(), selStart, selLength, key, FMinValue, FMaxValue);
     const QString text = QString::number(result.number);

@@ -11,8 +11,7 @@
 
 namespace tb {
 
-TXlsxWriter::TXlsxWriter(const QString& fileName, const QString& sheetName)
-    : fileName_(fileName)
+TXlsxWriter::TXlsxWriter(const QString& fileName, const QString& sheetName) : fileName_(fileName)
 {
     const QFileInfo target(fileName);
     partName_ = target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + target.fileName()
@@ -53,9 +52,10 @@ TXlsxWriter::~TXlsxWriter()
 void TXlsxWriter::check(int error, const char* what) const
 {
     if (error != LXW_NO_ERROR)
-        throw EXlsxWriterError(QStringLiteral("%1 of \"%2\": %3")
-                                   .arg(QString::fromLatin1(what), fileName_,
-                                       QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(error)))));
+        throw EXlsxWriterError(
+            QStringLiteral("%1 of \"%2\": %3")
+                .arg(QString::fromLatin1(what), fileName_,
+                    QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(error)))));
 }
 
 void TXlsxWriter::writeString(int row, int column, const QString& text, bool bold)
@@ -71,8 +71,8 @@ void TXlsxWriter::writeString(int row, int column, const QString& text, bool bol
 
 void TXlsxWriter::writeNumber(int row, int column, double value)
 {
-    check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(row),
-              static_cast<lxw_col_t>(column), value, nullptr),
+    check(worksheet_write_number(
+              sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value, nullptr),
         "Writing a cell");
 }
 
@@ -94,8 +94,8 @@ void TXlsxWriter::commit()
         check(error, "Writing the workbook");
     }
     // rename() replaces the target in one step.
-    if (std::rename(QFile::encodeName(partName_).constData(),
-            QFile::encodeName(fileName_).constData())
+    if (std::rename(
+            QFile::encodeName(partName_).constData(), QFile::encodeName(fileName_).constData())
         != 0) {
         QFile::remove(partName_);
         throw EXlsxWriterError(QStringLiteral("Cannot write file \"%1\"").arg(fileName_));

@@ -1,7 +1,7 @@
 // The integer spin editor edits as the user types: each character is applied
 // to the editing text and the number is kept within the editor's bounds.
-#include "platform/grid/EditProperties.h"
 #include "platform/grid/SpinEditInteger.h"
+#include "platform/grid/EditProperties.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
