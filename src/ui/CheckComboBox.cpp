@@ -3,6 +3,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QStylePainter>
 
@@ -142,6 +144,41 @@ void TTbCheckComboBox::paintEvent(QPaintEvent*)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
+
+TTbCheckComboBoxWithButtons::TTbCheckComboBoxWithButtons(QWidget* AParent)
+    : TTbCheckComboBox(AParent), FTbPopupProperties(std::make_unique<TTbPopupProperties>())
+{
+    const struct {
+        const char* caption;
+        const char* hint;
+        bool check;
+    } buttons[] = {
+        {"Check All", "Check all values", true}, {"Uncheck All", "Uncheck all values", false}};
+    for (const auto& entry : buttons) {
+        auto button = std::make_unique<TTbPopupButton>();
+        button->SetCaption(QString::fromLatin1(entry.caption));
+        button->SetHint(QString::fromLatin1(entry.hint));
+        const bool check = entry.check;
+        button->SetOnClick([check](QWidget* editor) {
+            if (auto* combo = qobject_cast<TTbCheckComboBox*>(editor)) {
+                if (check)
+                    combo->CheckAllClick();
+                else
+                    combo->UncheckAllClick();
+            }
+        });
+        FTbPopupProperties->Add(std::move(button));
+    }
+    FTbPopupProperties->SetSizeable(false);
+    // The strip goes under the list in the drop-down's own frame.
+    QWidget* container = view()->parentWidget();
+    FPopupWindowButtons = new TTbPopupWindowButtons(container, this);
+    if (auto* box = qobject_cast<QBoxLayout*>(container ? container->layout() : nullptr))
+        box->addWidget(FPopupWindowButtons);
+    FPopupWindowButtons->SetTbPopupProperties(FTbPopupProperties.get());
+}
+
+TTbCheckComboBoxWithButtons::~TTbCheckComboBoxWithButtons() = default;
 
 THelperCheckComboBox::THelperCheckComboBox(QObject* AOwner, TTbCheckComboBox* ACheckComboBox)
     : QObject(AOwner), FCheckComboBox(ACheckComboBox)

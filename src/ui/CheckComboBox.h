@@ -7,10 +7,13 @@
 // fields to search in: at least one must stay).
 // Thread: main thread.
 
+#include "platform/grid/PopupButtons.h"
+
 #include <QtCore/QStringList>
 #include <QtWidgets/QComboBox>
 
 #include <functional>
+#include <memory>
 
 class QStandardItemModel;
 
@@ -52,6 +55,21 @@ protected:
 private:
     QStandardItemModel* model_;
     std::function<bool(int)> canToggle_;
+};
+
+// The check combo whose drop-down carries "Check All" and "Uncheck All"
+// (not sizeable), each checking or clearing every item, closing the
+// drop-down and posting the value.
+class TTbCheckComboBoxWithButtons : public TTbCheckComboBox {
+public:
+    explicit TTbCheckComboBoxWithButtons(QWidget* AParent = nullptr);
+    ~TTbCheckComboBoxWithButtons() override;
+    const TTbPopupProperties& TbPopupProperties() const { return *FTbPopupProperties; }
+    TTbPopupWindowButtons* PopupWindowButtons() const { return FPopupWindowButtons; }
+
+private:
+    std::unique_ptr<TTbPopupProperties> FTbPopupProperties;
+    TTbPopupWindowButtons* FPopupWindowButtons = nullptr;
 };
 
 class THelperCheckComboBox : public QObject {

@@ -160,5 +160,22 @@ TEST_F(BarManagerFixture, TheServicingMenuOffersWhatTheBarAllows)
     EXPECT_EQ(form.third->iconSize(), QSize(32, 32));
 }
 
+TEST_F(BarManagerFixture, RestoringTheDefaultLayoutResetsEveryManager)
+{
+    Form products(QStringLiteral("fmProducts"), QStringLiteral("M"));
+    Form orders(QStringLiteral("fmOrders"), QStringLiteral("M"));
+    for (Form* form : {&products, &orders}) {
+        form->manager->FinalizeCreation();
+        form->manager->LockBar(form->second);
+        form->manager->SaveSettings();
+        EXPECT_TRUE(TTbBarManagerSupervisor::Instance().Managers().contains(form->manager));
+    }
+    TTbBarManagerSupervisor::Instance().ResetAll();
+    for (Form* form : {&products, &orders}) {
+        EXPECT_FALSE(QFile::exists(form->manager->SettingFileName()));
+        EXPECT_FALSE(form->manager->IsLocked(form->second));
+    }
+}
+
 }  // namespace
 }  // namespace tb::test
