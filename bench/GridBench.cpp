@@ -5,18 +5,23 @@
 // same session in the same run; the counters are the ratios. The memory the
 // process gains while the list is opened and scrolled end to end is measured
 // over 100k rows and over 1M rows of the same shop: it must stay flat,
-// since the grid keeps only a bounded cache of blocks.
+// since the grid keeps only a bounded cache of blocks. Beside the time
+// ratios stand the peak and the steady memory the grid adds against the
+// bare statements' peak, and the peak memory of an export of 10k and of
+// 100k rows (CSV and XLSX), which must be about the same.
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/OCModelGetDataBase.h"
+#include "ui/GridExport.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
@@ -132,6 +137,26 @@ qint64 RssKb()
     return parts.size() > 1 ? parts.at(1).toLongLong() * 4 : 0;
 }
 
+// The peak resident size since the last reset (VmHWM), and its reset.
+qint64 PeakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void ResetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 // Shows the rows from ATop as a user sees them: the view paints, asks for its
 // blocks, the event loop serves the asks.
 void ShowRowsAt(TTbGridDBTableView& view, int ATop, bool ABottom = false)
@@ -180,7 +205,10 @@ void GridVsBare(benchmark::State& state)
     const QString middleSql = WindowSql(bare, (total / 2) / block * block, block);
     const QString lastSql = WindowSql(bare, (total - 1) / block * block, block);
     double open = 0, middle = 0, last = 0, bareOpen = 0, bareMiddle = 0, bareLast = 0;
+    qint64 gridPeak = 0, gridSteady = 0, barePeak = 0;
     for (auto _ : state) {
+        const qint64 before = RssKb();
+        ResetPeakRss();
         QElapsedTimer t;
         t.start();
         std::unique_ptr<ProductDisplayer> displayer(
@@ -201,6 +229,12 @@ void GridVsBare(benchmark::State& state)
         middle += m;
         last += l;
         state.SetIterationTime(o + m + l);
+        // Memory: the most the grid held on the way, and what it holds at the end.
+        gridPeak = std::max(gridPeak, PeakRssKb() - before);
+        gridSteady = std::max(gridSteady, RssKb() - before);
+        displayer.reset();
+        const qint64 bareBefore = RssKb();
+        ResetPeakRss();
         t.restart();
         benchmark::DoNotOptimize(b.Session().query(countSql)->rowCount());
         benchmark::DoNotOptimize(Touch(*b.Session().query(firstSql)));
@@ -211,6 +245,7 @@ void GridVsBare(benchmark::State& state)
         t.restart();
         benchmark::DoNotOptimize(Touch(*b.Session().query(lastSql)));
         bareLast += Seconds(t);
+        barePeak = std::max(barePeak, PeakRssKb() - bareBefore);
     }
     const double n = double(state.iterations());
     state.counters["open_ms"] = 1000 * open / n;
@@ -220,41 +255,79 @@ void GridVsBare(benchmark::State& state)
     state.counters["last_ms"] = 1000 * last / n;
     state.counters["last_vs_bare"] = last / bareLast;
     state.counters["rows"] = total;
+    state.counters["grid_peak_kb"] = double(gridPeak);
+    state.counters["grid_steady_kb"] = double(gridSteady);
+    state.counters["bare_peak_kb"] = double(barePeak);
 }
 
 // The memory gained while a list of AUpTo rows (0: all) is opened and
-// scrolled through in 200 jumps, every row kind of the list touched.
+// scrolled through in kJumps jumps (each a deep window of the list, seconds
+// at the end of a million rows), every row kind of the list touched.
+constexpr int kJumps = 40;
+// The product list of AUpTo rows (0: all) open in a window, its first rows shown.
+struct OpenList {
+    explicit OpenList(int AUpTo) : host(bench().ci)
+    {
+        ProductList::UpTo = AUpTo;
+        host.show();
+        displayer.reset(
+            MakeDisplayer<ProductDisplayer>(&host, &host, QStringLiteral("BenchProducts")));
+        displayer->RefreshData();
+        ShowRowsAt(view(), 0);
+    }
+    ~OpenList() { ProductList::UpTo = 0; }
+    TTbGridDBTableView& view() const { return *displayer->TbGrid()->GridView(); }
+
+    Host host;
+    std::unique_ptr<ProductDisplayer> displayer;
+};
+
 qint64 ScrollGrowthKb(int AUpTo)
 {
-    Bench& b = bench();
-    ProductList::UpTo = AUpTo;
-    Host host(b.ci);
-    host.show();
-    std::unique_ptr<ProductDisplayer> displayer(
-        MakeDisplayer<ProductDisplayer>(&host, &host, QStringLiteral("BenchProducts")));
-    displayer->RefreshData();
-    TTbGridDBTableView& view = *displayer->TbGrid()->GridView();
-    ShowRowsAt(view, 0);
+    const OpenList list(AUpTo);
+    TTbGridDBTableView& view = list.view();
     const qint64 before = RssKb();
     const int rows = view.gridModel().rowCount();
-    for (int i = 0; i < 200; ++i)
-        ShowRowsAt(view, int(qint64(rows - 1) * i / 199));
+    for (int i = 0; i < kJumps; ++i)
+        ShowRowsAt(view, int(qint64(rows - 1) * i / (kJumps - 1)));
     ShowRowsAt(view, 0, true);
-    const qint64 after = RssKb();
-    ProductList::UpTo = 0;
-    return after - before;
+    return RssKb() - before;
+}
+
+// The peak memory an export of a list of AUpTo rows adds (CSV, then XLSX),
+// and the time it takes.
+qint64 ExportPeakKb(int AUpTo, double& ASeconds)
+{
+    const OpenList list(AUpTo);
+    TTbGridDBTableView& view = list.view();
+    QTemporaryDir dir;
+    const qint64 before = RssKb();
+    ResetPeakRss();
+    QElapsedTimer t;
+    t.start();
+    ExportGridView(view, dir.filePath(QStringLiteral("products")), TGridExportFormat::Csv);
+    ExportGridView(view, dir.filePath(QStringLiteral("products")), TGridExportFormat::Xlsx);
+    ASeconds = Seconds(t);
+    return PeakRssKb() - before;
 }
 
 void MemoryFlat(benchmark::State& state)
 {
-    qint64 small = 0, large = 0;
+    qint64 small = 0, large = 0, export10k = 0, export100k = 0;
+    double seconds10k = 0, seconds100k = 0;
     for (auto _ : state) {
         small = ScrollGrowthKb(int(Bench::kFirstId + 100000));
         large = ScrollGrowthKb(0);
-        state.SetIterationTime(1);
+        export10k = ExportPeakKb(int(Bench::kFirstId + 10000), seconds10k);
+        export100k = ExportPeakKb(int(Bench::kFirstId + 100000), seconds100k);
+        state.SetIterationTime(seconds10k + seconds100k);
     }
     state.counters["rss_growth_100k_kb"] = double(small);
     state.counters["rss_growth_1m_kb"] = double(large);
+    // An export of ten times the rows should need about the same memory.
+    state.counters["export_peak_10k_kb"] = double(export10k);
+    state.counters["export_peak_100k_kb"] = double(export100k);
+    state.counters["export_100k_vs_10k_time"] = seconds10k > 0 ? seconds100k / seconds10k : 0;
     state.counters["rss_kb"] = double(RssKb());
 }
 

@@ -16,7 +16,7 @@ set(TB_WARNINGS -Wall -Wextra -Wpedantic)
 # that have code). The wrappers of third-party libraries (platform/libdw, curl,
 # botan) come after the foundation, which links Qt Core alone.
 set(TB_SUBSYSTEMS
-  platform foundation platform/libdw platform/curl platform/botan
+  platform foundation platform/libdw platform/curl platform/botan platform/xlsxwriter
   settings db model app ui products catalog orders
   importexport sources connsetup transfer access sqltools automation plugins)
 # The library names a dependency may give before their folder has code:

@@ -14,7 +14,7 @@ function reset_file() {
 }
 
 function allowed(h) {
-    if (h ~ /^(class|struct)[ \t]+(Q[A-Z][A-Za-z0-9_]*|st_[a-z_]+|ssh_[a-z_]+)[ \t]*;$/) return 1
+    if (h ~ /^(class|struct)[ \t]+(Q[A-Z][A-Za-z0-9_]*|st_[a-z_]+|ssh_[a-z_]+|lxw_[a-z_]+)[ \t]*;$/) return 1
     if (h ~ /^int[ \t]+main[ \t]*\(/) return 1
     if (h ~ /^(inline[ \t]+)?void[ \t]+PrintTo[ \t]*\([ \t]*const[ \t]+Q[A-Z]/) return 1
     if (h ~ /^Q_DECLARE_METATYPE[ \t]*\(/) return 1

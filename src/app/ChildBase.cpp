@@ -2,6 +2,7 @@
 
 #include "app/PopupTrackState.h"
 #include "app/ReconnectHandlers.h"
+#include "app/StartPageManager.h"
 #include "app/TbDockingManager.h"
 #include "app/UserActionLog.h"
 #include "foundation/KqObject.h"
@@ -143,6 +144,7 @@ void TfmChildBase::RefreshWhenActive()
 
 void TfmChildBase::FormActivate()
 {
+    StartPageManager().SetCurrentPage(MetaClassName(this));
     if (CanFormDataRefresh() && (NeedRefreshOnActivate || !KeepDataOnActivate()))
         RefreshFormData();
     NeedRefreshOnActivate = false;

@@ -48,6 +48,26 @@ TTableOpener TableOpener()
     return TableOpenerSlot();
 }
 
+namespace {
+QList<std::function<void()>>& defaultLayoutResets()
+{
+    static QList<std::function<void()>> resets;
+    return resets;
+}
+}  // namespace
+
+void RegisterDefaultLayoutReset(std::function<void()> AReset)
+{
+    if (AReset)
+        defaultLayoutResets().append(std::move(AReset));
+}
+
+void RunDefaultLayoutResets()
+{
+    for (const auto& reset : std::as_const(defaultLayoutResets()))
+        reset();
+}
+
 QStringList RegisteredMainCommands()
 {
     QStringList names = Commands().keys();

@@ -31,4 +31,9 @@ using TTableOpener = std::function<void(const QString& ATableName)>;
 void RegisterTableOpener(TTableOpener AOpener);
 TTableOpener TableOpener();
 
+// What "Restore default layout" resets beside the docking layout (the
+// toolbars of the window framework); each registration runs in turn.
+void RegisterDefaultLayoutReset(std::function<void()> AReset);
+void RunDefaultLayoutResets();
+
 }  // namespace tb

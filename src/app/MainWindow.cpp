@@ -18,6 +18,7 @@
 #include "app/OcRibbonController.h"
 #include "app/RecentActions.h"
 #include "app/ReconnectHandlers.h"
+#include "app/StartPageManager.h"
 #include "app/StoreList.h"
 #include "app/TbCore.h"
 #include "db/BridgeController.h"
@@ -532,6 +533,10 @@ void TfmMain::showEvent(QShowEvent* AEvent)
 void TfmMain::AfterFormShow()
 {
     Action(QStringLiteral("acShowPreferences"))->setShortcut(QKeySequence(Qt::Key_F12));
+    // The window of the user's choice opens once the main window is shown.
+    ResolveStartPageCommands(
+        StartPageManager(), [this](const QString& AName) { return Action(AName); });
+    StartPageManager().ShowStartPage();
 }
 
 void TfmMain::ShowRestoreDefaultLayoutButton()

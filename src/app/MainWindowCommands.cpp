@@ -304,6 +304,7 @@ void TfmMain::WireCommands()
     on("acRestoreDefaultLayout", [] {
         if (TTbDockingManager* docking = TTbDockingManager::Instance())
             docking->RestoreDefaultDockingLayout(nullptr);
+        RunDefaultLayoutResets();
     });
     on("acCloseActiveChildWindow", [this] {
         if (QMdiSubWindow* active = FMdiArea->activeSubWindow())

@@ -2,6 +2,8 @@
 // Plain types shared by the backup engine, its settings and its callers.
 // Any thread.
 
+#include "foundation/FileCharset.h"
+
 #include <QtCore/QString>
 
 namespace tb {
@@ -11,16 +13,6 @@ enum TBackupRestoreResult { broNone = 0, broSuccessful = 1, broCancelled = 2, br
 enum TBackupRestoreOperation { wzrdNone = 0, wzrdBackupPerformed = 1, wzrdRestorePerformed = 2 };
 
 enum TRelatedTableType { rttNone = 0, rttProduct = 1, rttCustomer = 2, rttOrder = 3 };
-
-// Encoding in which a script file is read; fcsAuto follows the byte-order mark.
-enum TFileCharset {
-    fcsAuto = 0,
-    fcsAnsi = 1,
-    fcsUnicode = 2,  // UTF-16 little-endian
-    fcsUnicodeSwapped = 3,  // UTF-16 big-endian
-    fcsUtf8 = 4,
-    fcsUtf7 = 5,
-};
 
 // One error of the database server or of the client library.
 struct TSqlError {

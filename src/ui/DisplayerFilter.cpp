@@ -1,6 +1,7 @@
 #include "ui/DisplayerFilter.h"
 
 #include "foundation/Base64.h"
+#include "foundation/KqAssert.h"
 #include "model/SharedModelGetDataBase.h"
 
 #include <QtWidgets/QComboBox>
@@ -106,9 +107,30 @@ void TDisplayerFilterBase::putFilter(const TFilter& AFilter)
 
 void TDisplayerFilterBase::AddNewFilter(const TFilter& AFilter)
 {
+    if (AFilter.FilterType == ftPredefined) {
+        // A programming error: predefined filters come from AddPredefinedFilters.
+        KqAssert(false, QStringLiteral("AddNewFilter of a predefined filter"));
+        return;
+    }
     putFilter(AFilter);
     rebuild();
-    SetCurrentFilter(AFilter.FilterName, true);
+    SetCurrentFilter(AFilter.FilterName);
+}
+
+void TDisplayerFilterBase::AddOrUpdateFilter(const TFilter& AFilter)
+{
+    const auto named = [&](const TFilter& f) { return f.FilterName == AFilter.FilterName; };
+    const bool replaced = std::any_of(FFilters.cbegin(), FFilters.cend(), named);
+    FFilters.erase(std::remove_if(FFilters.begin(), FFilters.end(), named), FFilters.end());
+    FFilters.append(AFilter);
+    rebuild();
+    SetCurrentFilter(AFilter.FilterName, replaced);
+}
+
+bool TDisplayerFilterBase::CheckIfFilterNameExist(const QString& ACaption) const
+{
+    return std::any_of(FFilters.cbegin(), FFilters.cend(),
+        [&](const TFilter& f) { return f.FilterCaption == ACaption; });
 }
 
 TFilter TDisplayerFilterBase::GetCurrentFilter()

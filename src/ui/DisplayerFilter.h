@@ -18,7 +18,7 @@ namespace tb {
 class TIdList;
 class TSharedModelGetDataBase;
 
-enum TFilterType { ftPredefined, ftBySearch };
+enum TFilterType { ftPredefined, ftBySearch, ftEbayFailLog };
 
 struct TFilter {
     TFilterType FilterType = ftPredefined;
@@ -35,8 +35,14 @@ public:
     virtual bool CanCustomizeFilterList() const { return false; }
 
     void AddFilter(const QString& AName, const QString& ACaption, TFilterType AType);
-    // Adds the filter (or replaces one of that name), rebuilds the list and selects it.
+    // Adds a filter of the user's (replacing one of that name in its
+    // place), rebuilds the list and selects it.
     void AddNewFilter(const TFilter& AFilter);
+    // Removes a filter of that name, appends this one (so it moves to the
+    // end), selects it, forced when it replaced one.
+    void AddOrUpdateFilter(const TFilter& AFilter);
+    // Whether some filter has this caption (the text the user types).
+    bool CheckIfFilterNameExist(const QString& ACaption) const;
     // The filter whose name the list shows, else the first filter.
     virtual TFilter GetCurrentFilter();
     // A blank name is ignored; the change event fires only when the filter

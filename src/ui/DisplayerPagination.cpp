@@ -1,5 +1,10 @@
 #include "ui/DisplayerPagination.h"
 
+#include "platform/grid/SpinEditInteger.h"
+
+#include <QtGui/QIcon>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -13,14 +18,49 @@
 namespace tb {
 
 namespace {
-QToolButton* pageButton(QWidget* parent, const QString& text, const QString& tip)
+
+// The page arrows of our own, for a desktop theme without the icons.
+QIcon drawnPageIcon(bool forward, bool toEnd)
+{
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x3a, 0x6e, 0xa5));
+        const qreal s = size;
+        const qreal left = toEnd ? s * 0.22 : s * 0.3;
+        const qreal right = toEnd ? s * 0.68 : s * 0.72;
+        QPolygonF arrow;
+        if (forward)
+            arrow << QPointF(left, s * 0.2) << QPointF(right, s * 0.5) << QPointF(left, s * 0.8);
+        else
+            arrow << QPointF(right, s * 0.2) << QPointF(left, s * 0.5) << QPointF(right, s * 0.8);
+        painter.drawPolygon(arrow);
+        if (toEnd) {
+            const qreal x = forward ? s * 0.7 : s * 0.12;
+            painter.drawRect(QRectF(x, s * 0.2, s * 0.14, s * 0.6));
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QToolButton* pageButton(QWidget* parent, const QString& name, const QString& themeIcon,
+    bool forward, bool toEnd, const QString& tip)
 {
     auto* button = new QToolButton(parent);
-    button->setText(text);
+    button->setObjectName(name);
+    button->setIcon(QIcon::fromTheme(themeIcon, drawnPageIcon(forward, toEnd)));
+    button->setIconSize(QSize(16, 16));
     button->setToolTip(tip);
     button->setAutoRaise(true);
     return button;
 }
+
 }  // namespace
 
 TDisplayerPagination::TDisplayerPagination(
@@ -35,24 +75,31 @@ TDisplayerPagination::TDisplayerPagination(
     FView->addItem(QStringLiteral("ALL"), 0);
     FView->setCurrentIndex(FView->count() - 1);
     row->addWidget(FView);
-    row->addWidget(new QLabel(QStringLiteral("per page"), this));
     FPageControls = new QWidget(this);
     auto* pages = new QHBoxLayout(FPageControls);
-    pages->setContentsMargins(8, 0, 0, 0);
-    FFirst = pageButton(FPageControls, QStringLiteral("\u23ee"), QStringLiteral("First page"));
-    FPrev = pageButton(FPageControls, QStringLiteral("\u25c0"), QStringLiteral("Previous page"));
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->addWidget(new QLabel(QStringLiteral("per page"), FPageControls));
+    pages->addSpacing(8);
+    FFirst = pageButton(FPageControls, QStringLiteral("si_pagination_goto_first_page_16_png"),
+        QStringLiteral("go-first"), false, true, QStringLiteral("First page"));
+    FPrev = pageButton(FPageControls, QStringLiteral("si_pagination_goto_prev_page_16_png"),
+        QStringLiteral("go-previous"), false, false, QStringLiteral("Previous page"));
     pages->addWidget(FFirst);
     pages->addWidget(FPrev);
     pages->addWidget(new QLabel(QStringLiteral("Page"), FPageControls));
-    FPage = new QSpinBox(FPageControls);
-    FPage->setMinimum(1);
+    FPage = new TTbSpinEditInteger(FPageControls);
+    FPage->setObjectName(QStringLiteral("PageNumber"));
+    FPage->SetMinValue(1);
+    FPage->setMinimumWidth(35);
     FPage->setButtonSymbols(QAbstractSpinBox::NoButtons);
     FPage->setKeyboardTracking(false);
     pages->addWidget(FPage);
     FPages = new QLabel(FPageControls);
     pages->addWidget(FPages);
-    FNext = pageButton(FPageControls, QStringLiteral("\u25b6"), QStringLiteral("Next page"));
-    FLast = pageButton(FPageControls, QStringLiteral("\u23ed"), QStringLiteral("Last page"));
+    FNext = pageButton(FPageControls, QStringLiteral("si_pagination_goto_next_page_16_png"),
+        QStringLiteral("go-next"), true, false, QStringLiteral("Next page"));
+    FLast = pageButton(FPageControls, QStringLiteral("si_pagination_goto_last_page_16_png"),
+        QStringLiteral("go-last"), true, true, QStringLiteral("Last page"));
     pages->addWidget(FNext);
     pages->addWidget(FLast);
     row->addWidget(FPageControls);
@@ -70,7 +117,7 @@ TDisplayerPagination::TDisplayerPagination(
     connect(FLast, &QToolButton::clicked, this, [this] { SetCurrentPage(PageCount()); });
     connect(FPage, &QSpinBox::valueChanged, this, [this](int page) {
         if (!FUpdating)
-            SetCurrentPage(page);
+            PageNumberTyped(page);
     });
     showState();
 }
@@ -118,6 +165,17 @@ void TDisplayerPagination::SetCurrentPage(int APage)
     Changed();
 }
 
+void TDisplayerPagination::PageNumberTyped(int APage)
+{
+    // Beyond the last page shows the last, 0 or less the first.
+    const int pages = PageCount();
+    if (APage > pages)
+        APage = pages;
+    if (APage <= 0)
+        APage = 1;
+    SetCurrentPage(APage);
+}
+
 void TDisplayerPagination::SetCurrentPageSilently(int APage)
 {
     FCurrentPage = std::max(1, APage);
@@ -151,7 +209,7 @@ void TDisplayerPagination::showState()
 {
     FUpdating = true;
     const int pages = PageCount();
-    FPage->setMaximum(std::max(1, pages));
+    FPage->SetMaxValue(std::max(1, pages));
     FPage->setValue(std::max(1, FCurrentPage));
     FUpdating = false;
     FPages->setText(PagesText());
@@ -160,18 +218,17 @@ void TDisplayerPagination::showState()
     FPrev->setEnabled(FCurrentPage > 1);
     FNext->setEnabled(FCurrentPage < pages);
     FLast->setEnabled(FCurrentPage < pages);
-    // With every row shown there is nothing to page.
-    const bool paged = RowsPerPage() > 0;
-    FPageControls->setVisible(paged);
-    FTotalLabel->setVisible(paged);
+    FPage->setEnabled(pages > 1);
+    // With every row shown there is nothing to page: the choice and the total stay.
+    FPageControls->setVisible(RowsPerPage() > 0);
 }
 
 void TDisplayerPagination::LoadSettings(const QStringList& ALines)
 {
+    // A missing value or one that is no number shows all rows.
     bool ok = false;
     const int rows = SettingsLineValue(ALines, QStringLiteral("RowsPerPage")).toInt(&ok);
-    if (ok)
-        SetRowsPerPage(rows);
+    SetRowsPerPage(ok ? rows : 0);
 }
 
 QStringList TDisplayerPagination::SaveSettings() const

@@ -11,10 +11,12 @@
 
 class QComboBox;
 class QLabel;
-class QSpinBox;
+
 class QToolButton;
 
 namespace tb {
+
+class TTbSpinEditInteger;
 
 class TDisplayerPagination : public TDisplayerControlBase {
 public:
@@ -26,6 +28,9 @@ public:
     int CurrentPage() const { return FCurrentPage; }
     // Ignored unless it differs, is above 0 and is not beyond the page count.
     void SetCurrentPage(int APage);
+    // The page number typed into the page box: beyond the last page gives
+    // the last, 0 or less the first.
+    void PageNumberTyped(int APage);
     // Shows the page without reporting a change (the displayer's own reset).
     void SetCurrentPageSilently(int APage);
     // 1 when all rows are shown; the total divided by the page size, rounded up.
@@ -50,7 +55,7 @@ private:
     QToolButton* FPrev;
     QToolButton* FNext;
     QToolButton* FLast;
-    QSpinBox* FPage;
+    TTbSpinEditInteger* FPage;
     QLabel* FPages;
     QLabel* FTotalLabel;
     QWidget* FPageControls;

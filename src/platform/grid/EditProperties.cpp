@@ -1,5 +1,7 @@
 #include "platform/grid/EditProperties.h"
 
+#include "platform/grid/SpinEditInteger.h"
+
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
@@ -82,26 +84,33 @@ QVariant TTbCheckBoxPropertiesNumeric::checkedValue(Qt::CheckState state) const
     return state == Qt::Checked ? 1 : 0;
 }
 
-QWidget* TTbSpinEditIntegerPositiveOnlyProperties::createEditor(QWidget* parent) const
+QWidget* TTbSpinEditIntegerProperties::createEditor(QWidget* parent) const
 {
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(0, INT_MAX);
-    spin->setAlignment(Qt::AlignRight);
+    auto* spin = new TTbSpinEditInteger(parent);
+    spin->SetMinValue(minValue_);
+    spin->SetMaxValue(maxValue_);
     spin->setFrame(false);
     return spin;
 }
 
-void TTbSpinEditIntegerPositiveOnlyProperties::setEditorValue(
-    QWidget* editor, const QVariant& value) const
+void TTbSpinEditIntegerProperties::setEditorValue(QWidget* editor, const QVariant& value) const
 {
     if (auto* spin = qobject_cast<QSpinBox*>(editor))
-        spin->setValue(std::max(0, value.toInt()));
+        spin->setValue(value.toInt());
 }
 
-QVariant TTbSpinEditIntegerPositiveOnlyProperties::editorValue(QWidget* editor) const
+QVariant TTbSpinEditIntegerProperties::editorValue(QWidget* editor) const
 {
     auto* spin = qobject_cast<QSpinBox*>(editor);
     return spin ? QVariant(spin->value()) : QVariant();
+}
+
+QWidget* TTbSpinEditIntegerPositiveOnlyProperties::createEditor(QWidget* parent) const
+{
+    QWidget* editor = TTbSpinEditIntegerProperties::createEditor(parent);
+    if (auto* spin = qobject_cast<QSpinBox*>(editor))
+        spin->setAlignment(Qt::AlignRight);
+    return editor;
 }
 
 QString TTbPriceEditProperties::displayText(const QVariant& value) const

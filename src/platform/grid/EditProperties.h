@@ -90,13 +90,29 @@ public:
     QVariant checkedValue(Qt::CheckState state) const override;
 };
 
-// A right-aligned integer spin edit for 0 and above.
-class TTbSpinEditIntegerPositiveOnlyProperties : public TTbEditProperties {
+// A whole-number spin edit (TTbSpinEditInteger) within its bounds (0: no bound).
+class TTbSpinEditIntegerProperties : public TTbEditProperties {
 public:
-    Qt::Alignment alignment() const override { return Qt::AlignRight | Qt::AlignVCenter; }
     QWidget* createEditor(QWidget* parent) const override;
     void setEditorValue(QWidget* editor, const QVariant& value) const override;
     QVariant editorValue(QWidget* editor) const override;
+    double MinValue() const { return minValue_; }
+    double MaxValue() const { return maxValue_; }
+    void SetMinValue(double value) { minValue_ = value; }
+    void SetMaxValue(double value) { maxValue_ = value; }
+
+private:
+    double minValue_ = 0;
+    double maxValue_ = 0;
+};
+
+// A right-aligned integer spin edit for 0 and above: its minimum is -0.1,
+// not 0 (a bound of 0 would mean none), so the smallest whole value is 0.
+class TTbSpinEditIntegerPositiveOnlyProperties : public TTbSpinEditIntegerProperties {
+public:
+    TTbSpinEditIntegerPositiveOnlyProperties() { SetMinValue(-0.1); }
+    Qt::Alignment alignment() const override { return Qt::AlignRight | Qt::AlignVCenter; }
+    QWidget* createEditor(QWidget* parent) const override;
 };
 
 // A right-aligned price, shown with two decimals ("0.00").

@@ -5,10 +5,12 @@
 
 #include <QtCore/QSettings>
 #include <QtGui/QAction>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 #include <exception>
 
@@ -361,27 +363,43 @@ void TTbGridDBTableView::ApplyBestFit()
 {
     if (!FCanApplyBestFit)
         return;
+    setUpdatesEnabled(false);
     try {
-        // Only the rows in view are measured: a list of a million rows is not read for it.
-        const int first = TopRowIndex();
-        model_->ensureLoaded(first, first + 20);
-        setUpdatesEnabled(false);
+        // Only the rows in view are measured: a list of a million rows is not
+        // read for it. Every column gets the same padding around the widest
+        // of its caption and its cell texts, so the columns look even.
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        const int first = TopRowIndex() < 0 ? 0 : TopRowIndex();
+        const int inView = viewport()->height() / rowHeight + 2;
+        const int last = std::min(model_->rowCount(), first + std::max(inView, 20));
+        model_->ensureLoaded(first, last - 1);
+        const QFontMetrics cells(font());
+        const QFontMetrics captions(horizontalHeader()->font());
+        const int padding =
+            2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+        const int sortIndicator = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);
+        const int maxWidth = std::max(200, viewport()->width() * 2 / 3);
         for (int i = 0; i < model_->columnCount(); ++i) {
             if (isColumnHidden(i))
                 continue;
-            int width = horizontalHeader()->sectionSizeHint(i);
-            const int last = std::min(model_->rowCount(), first + 20);
-            for (int row = first; row < last; ++row)
-                width = std::max(width, sizeHintForIndex(model_->index(row, i)).width());
-            horizontalHeader()->resizeSection(i, std::min(width + 8, 600));
+            const QString caption = model_->headerData(i, Qt::Horizontal).toString();
+            int width = captions.horizontalAdvance(caption) + sortIndicator;
+            for (int row = first; row < last; ++row) {
+                const QModelIndex index = model_->index(row, i);
+                int cell = cells.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+                if (index.data(Qt::CheckStateRole).isValid())
+                    cell = std::max(
+                        cell, style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this));
+                width = std::max(width, cell);
+            }
+            horizontalHeader()->resizeSection(i, std::min(width + padding, maxWidth));
             model_->column(i)->setWidthState(horizontalHeader()->sectionSize(i));
         }
-        setUpdatesEnabled(true);
     } catch (const std::exception& e) {
-        setUpdatesEnabled(true);
         GridErrorLog(QStringLiteral("TcxCustomGridTableViewHelper.HApplyBestFit: ") + objectName(),
             QString::fromUtf8(e.what()));
     }
+    setUpdatesEnabled(true);
 }
 
 void TTbGridDBTableView::RestoreFromIni()

@@ -1,0 +1,181 @@
+#include "foundation/CSVWriter.h"
+
+#include <QtCore/QSaveFile>
+#include <QtCore/QStringEncoder>
+
+namespace tb {
+
+namespace {
+
+constexpr qsizetype kBufferSize = 64 * 1024;
+
+// UTF-7 (RFC 2152): letters, digits and the safe punctuation stand as they
+// are, everything else goes as modified Base64 of its UTF-16 units between
+// "+" and "-". Each call closes its own shifted run.
+QByteArray encodeUtf7(const QString& text)
+{
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto direct = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+            || QStringView(u"'(),-./:? \t\r\n!\"#$%&*;<=>@[]^_`{|}").contains(QChar(c));
+    };
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'+') {
+            out += "+-";
+            ++i;
+            continue;
+        }
+        if (direct(c)) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        out += '+';
+        quint32 bits = 0;
+        int count = 0;
+        while (i < text.size() && !direct(text.at(i).unicode()) && text.at(i) != QLatin1Char('+')) {
+            bits = (bits << 16) | text.at(i).unicode();
+            count += 16;
+            while (count >= 6) {
+                count -= 6;
+                out += alphabet[(bits >> count) & 0x3f];
+            }
+            ++i;
+        }
+        if (count > 0)
+            out += alphabet[(bits << (6 - count)) & 0x3f];
+        out += '-';
+    }
+    return out;
+}
+
+}  // namespace
+
+QChar TDelimeterSetting::DelimiterChar(QChar ADefault) const
+{
+    if (Delimiter == QStringLiteral("\\t")
+        || Delimiter.compare(QStringLiteral("<Tab>"), Qt::CaseInsensitive) == 0)
+        return QLatin1Char('\t');
+    return Delimiter.isEmpty() ? ADefault : Delimiter.at(0);
+}
+
+QChar TDelimeterSetting::QuoteChar(QChar ADefault) const
+{
+    return UseQuoteCharacter && !QuoteCharacter.isEmpty() ? QuoteCharacter.at(0) : ADefault;
+}
+
+QByteArray TCSVWriter::Encode(const QString& AText, TFileCharset ACharset)
+{
+    switch (ACharset) {
+    case fcsUnicode: {
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        return encoder.encode(AText);
+    }
+    case fcsUnicodeSwapped: {
+        QStringEncoder encoder(QStringConverter::Utf16BE);
+        return encoder.encode(AText);
+    }
+    case fcsUtf7:
+        return encodeUtf7(AText);
+    case fcsAnsi:
+        return AText.toLocal8Bit();
+    case fcsAuto:
+    case fcsUtf8:
+        break;
+    }
+    return AText.toUtf8();
+}
+
+QByteArray TCSVWriter::ByteOrderMark(TFileCharset ACharset)
+{
+    switch (ACharset) {
+    case fcsUnicode:
+        return QByteArray("\xFF\xFE", 2);
+    case fcsUnicodeSwapped:
+        return QByteArray("\xFE\xFF", 2);
+    case fcsUtf7:
+        return QByteArray("+/v8-");
+    case fcsAnsi:
+        return {};
+    case fcsAuto:
+    case fcsUtf8:
+        break;
+    }
+    return QByteArray("\xEF\xBB\xBF", 3);
+}
+
+TCSVWriter::TCSVWriter(
+    const QString& AFileName, const TDelimeterSetting& ADelimeterSetting, TFileCharset AFileCharset)
+    : FFileName(AFileName), FStreamWriter(std::make_unique<QSaveFile>(AFileName)),
+      FFileCharset(AFileCharset), FDelimeterSetting(ADelimeterSetting),
+      FDelimChar(ADelimeterSetting.DelimiterChar(QLatin1Char(';'))),
+      FQuoteChar(ADelimeterSetting.QuoteChar(QLatin1Char('"')))
+{
+    if (!FStreamWriter->open(QIODevice::WriteOnly))
+        throw ECSVWriterError(QStringLiteral("Cannot create file \"%1\": %2")
+                                  .arg(AFileName, FStreamWriter->errorString()));
+    buffer_.reserve(kBufferSize);
+    buffer_ += ByteOrderMark(AFileCharset);
+}
+
+TCSVWriter::~TCSVWriter()
+{
+    if (!committed_)
+        FStreamWriter->cancelWriting();
+}
+
+void TCSVWriter::put(const QString& AText)
+{
+    buffer_ += Encode(AText, FFileCharset);
+    if (buffer_.size() >= kBufferSize)
+        flush();
+}
+
+void TCSVWriter::flush()
+{
+    if (buffer_.isEmpty())
+        return;
+    if (FStreamWriter->write(buffer_) != buffer_.size())
+        throw ECSVWriterError(QStringLiteral("Cannot write file \"%1\": %2")
+                                  .arg(FFileName, FStreamWriter->errorString()));
+    buffer_.clear();
+}
+
+void TCSVWriter::WriteValue(const QString& AText)
+{
+    QString piece;
+    if (!FIsBeginOfRow)
+        piece += FDelimChar;
+    FIsBeginOfRow = false;
+    if (FDelimeterSetting.UseQuoteCharacter) {
+        QString value = AText;
+        value.replace(FQuoteChar, QString(2, FQuoteChar));
+        piece += FQuoteChar + value + FQuoteChar;
+    } else {
+        piece += AText;
+    }
+    put(piece);
+}
+
+void TCSVWriter::NewRow()
+{
+    put(QStringLiteral("\r\n"));
+    FIsBeginOfRow = true;
+}
+
+void TCSVWriter::Commit()
+{
+    if (committed_)
+        return;
+    flush();
+    if (!FStreamWriter->commit())
+        throw ECSVWriterError(QStringLiteral("Cannot write file \"%1\": %2")
+                                  .arg(FFileName, FStreamWriter->errorString()));
+    committed_ = true;
+}
+
+}  // namespace tb
