@@ -1,7 +1,8 @@
 #pragma once
-// The pictures of the main window's commands: a tile with the caption's
-// initials, coloured after the command's image name, so that related
-// commands look alike. GUI thread.
+// The pictures of the main window's commands: the shared picture of the
+// command's image name (app/SharedIcons.h), or, where there is none, a tile
+// with the caption's initials, coloured after the image name, so that
+// related commands look alike. GUI thread.
 
 #include <QtGui/QIcon>
 

@@ -7,9 +7,11 @@
 #include "app/CommandGlyph.h"
 #include "app/ComponentUtils.h"
 #include "app/Constants.h"
+#include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
 #include "app/HTMLMessageDialog.h"
 #include "app/KqHintPanel.h"
+#include "app/LocalizationManager.h"
 #include "app/MainCommands.h"
 #include "app/MainWindowTexts.h"
 #include "app/ManagerActions.h"
@@ -18,6 +20,7 @@
 #include "app/OcRibbonController.h"
 #include "app/RecentActions.h"
 #include "app/ReconnectHandlers.h"
+#include "app/SharedIcons.h"
 #include "app/StartPageManager.h"
 #include "app/StoreList.h"
 #include "app/TbCore.h"
@@ -114,6 +117,9 @@ QString GlyphLetters(const QString& ACaption)
 
 QIcon CommandGlyph(const QString& ACaption, const QString& AImageName)
 {
+    // The shared picture of that name; the lettered tile only where none fits.
+    if (const QIcon icon = SharedIcon(AImageName); !icon.isNull())
+        return icon;
     return RibbonGlyph(GlyphLetters(ACaption), GlyphColor(AImageName));
 }
 
@@ -123,7 +129,9 @@ TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent) : QMainWindow(AParent), FCore
     setWindowTitle(Constants().GetDisplayProjectName());
     FMdiArea = new QMdiArea(this);
     FMdiArea->setObjectName(QStringLiteral("MDIClient"));
-    FMdiArea->setBackground(QColor(0xe8, 0xec, 0xf1));
+    FMdiArea->setBackground(TdmControlsData::Instance()
+            ? TdmControlsData::Instance()->EmptyAreaColor()
+            : QColor(0xe8, 0xec, 0xf1));
     setCentralWidget(FMdiArea);
     SetMainMdiArea(FMdiArea);
     resize(1180, 760);
@@ -272,20 +280,47 @@ void TfmMain::CreateRibbon()
         CommandGlyph(switchAction->text(), QStringLiteral("si_switchconnection")));
     quick->AddDropDown(switchAction, FSwitchMenu, true)
         ->setObjectName(QStringLiteral("bsiSwitchConnection"));
-    // One look is all this program has: the gallery offers it, so that the
-    // place stays where the users expect it.
+    // The skins: one choice per skin, the current one checked.
     auto* skins = new QActionGroup(nullptr);
-    skins->addAction(QStringLiteral("Native"))->setChecked(true);
+    if (TdmControlsData* controls = TdmControlsData::Instance())
+        controls->FillSkinsMenu(skins, {});
+    else
+        skins->addAction(QStringLiteral("Default"))->setChecked(true);
     TRibbonItem* gallery = quick->AddGallery(QStringLiteral("Skins"), skins, 2);
     gallery->setObjectName(QStringLiteral("SkinChooser"));
     gallery->setIcon(CommandGlyph(QStringLiteral("Skins"), QStringLiteral("si_skins")));
+    // The interface languages: one checked choice per language file and the
+    // built-in one; the caption names the current language.
     FLanguageMenu = new QMenu(this);
-    QAction* english = FLanguageMenu->addAction(QStringLiteral("English"));
-    english->setCheckable(true);
-    english->setChecked(true);
-    auto* languageAction = new QAction(QStringLiteral("Application Language\nEnglish"), this);
+    FLanguageMenu->setObjectName(QStringLiteral("ApplicationLanguageMenu"));
+    auto* languageAction = new QAction(this);
     languageAction->setObjectName(QStringLiteral("bsiApplicationLanguage"));
     languageAction->setIcon(CommandGlyph(QStringLiteral("EN"), QStringLiteral("si_flags")));
+    TTbLocalizationManager& languages = LocalizationManager();
+    const auto rebuild = [this, &languages](QObject*) {
+        FLanguageMenu->clear();
+        QStringList names;
+        languages.FillLanguagesList(names);
+        for (int i = 0; i < names.size(); ++i) {
+            QAction* choice = FLanguageMenu->addAction(names[i]);
+            choice->setCheckable(true);
+            choice->setChecked(i == languages.GetCurrentLangIndex());
+            connect(choice, &QAction::triggered, this,
+                [i] { LocalizationManager().SetCurrentLangIndex(i); });
+        }
+    };
+    const auto caption = [languageAction, &languages](QObject* ASender) {
+        languageAction->setText(LangText(QStringLiteral("cvApplicationLanguage"),
+                                    QStringLiteral("Application Language"))
+            + u'\n' + languages.GetCurrentLangName());
+        Q_UNUSED(ASender);
+    };
+    languages.LangListChangedNotif().AddEvent(TNotifyEvent::FromFunction(this, rebuild));
+    languages.CurrLangChangedNotif().AddEvent(TNotifyEvent::FromFunction(this, rebuild));
+    languages.CurrLangChangedNotif().AddEvent(TNotifyEvent::FromFunction(this, caption));
+    languages.Initialize();
+    rebuild(nullptr);
+    caption(nullptr);
     quick->AddDropDown(languageAction, FLanguageMenu, true)
         ->setObjectName(QStringLiteral("bsiLanguages"));
 

@@ -1,5 +1,7 @@
 #include "app/SubCore.h"
 
+#include "app/ControlsData.h"
+
 #include "platform/mysql/MySqlResult.h"
 #include "settings/ManagerSettings.h"
 
@@ -142,6 +144,9 @@ void TSubCore::ExecuteOnReconnectActions(const TSubCoreQuery& AQuery, int AStore
     FStoreVersion = AStoreVersion;
     CheckCurrentLanguage();
     RefreshLists();
+    // Another profile may bring another skin.
+    if (TdmControlsData* controls = TdmControlsData::Instance())
+        controls->ApplyNewSkinAfterReconnect();
     FOnReconnect->ExecuteAllEvents(this);
 }
 

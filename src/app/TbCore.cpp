@@ -4,12 +4,17 @@
 #include "app/ComponentUtils.h"
 #include "app/ConnectionSplash.h"
 #include "app/Constants.h"
+#include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
+#include "app/LangSelection.h"
+#include "app/LookAndFeelTour.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/PreferencesHook.h"
+#include "app/ScreenshotTour.h"
 #include "app/ServiceContainers.h"
+#include "app/SharedIcons.h"
 #include "app/ShopCore.h"
 #include "app/SingleInstance.h"
 #include "app/Splash.h"
@@ -443,6 +448,12 @@ void RegisterSampleShopReset()
 int TbAppMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    InitIconTheme();
+    // The look of every window, made before the first of them.
+    TdmControlsData controlsData;
+    if (!ScreenshotTourFolder().isEmpty())
+        RegisterLookAndFeelScreenshotSteps();
+    RegisterStoreLanguageCommand();
     RegisterCoreProcessServices();
     RegisterServiceContainers();
     // Until the users and rights subsystem registers its own service.

@@ -173,6 +173,30 @@ bool IsResultSetSQL(const QString& AText)
     return GetReadOnlySqlCommands().contains(token.text.toString().toUpper());
 }
 
+QString TokenizeSQL(const QString& AText)
+{
+    // The keywords of the MySQL tokenizer's keyword range.
+    static const QSet<QString> keywords = [] {
+        QSet<QString> s;
+        for (const char* w : {"ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE",
+                 "CREATE", "CROSS", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
+                 "EXISTS", "FOR", "FROM", "FULL", "GROUP", "HAVING", "IN", "INDEX", "INNER",
+                 "INSERT", "INTO", "IS", "JOIN", "LEFT", "LIKE", "LIMIT", "NOT", "NULL", "ON", "OR",
+                 "ORDER", "OUTER", "REPLACE", "RIGHT", "SELECT", "SET", "TABLE", "THEN", "UNION",
+                 "UPDATE", "VALUES", "VIEW", "WHEN", "WHERE"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    QString result;
+    for (const TSqlToken& t : TSqlTokenizer::tokenize(AText, true)) {
+        const QString text = t.text.toString();
+        const QString upper = text.toUpper();
+        result += t.kind == TSqlTokenKind::Word && keywords.contains(upper) ? upper : text;
+        result += u'\n';
+    }
+    return result;
+}
+
 QStringList ExtractSQLTableNames(const QString& AText)
 {
     QSet<QString> names;

@@ -30,6 +30,9 @@ void RestoreSQLLimit(QStringList& ASQL);
 // The first word is one of the read-only statement words (SELECT, SHOW...);
 // comments before it do not count.
 bool IsResultSetSQL(const QString& AText);
+// Every token on a line of its own (each followed by "\n"), blanks and
+// comments left out; keywords upper-cased, every other token as written.
+QString TokenizeSQL(const QString& AText);
 // Tables named after FROM, INTO, JOIN, UPDATE, TABLE, RENAME, EXISTS and TO,
 // sorted, each once.
 QStringList ExtractSQLTableNames(const QString& AText);

@@ -1,10 +1,12 @@
 // The screenshot tour: the real program on its sample shop, in a fresh home,
-// pictures its main window, every ribbon tab and the application menu into
+// pictures its main window, every ribbon tab, the application menu, the SQL
+// editor and the main window under other skins into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
@@ -24,7 +26,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
 
     for (const char* name :
         {"main-window", "tab-favorites", "tab-store", "tab-reports", "tab-tools", "tab-addons",
-            "tab-settings", "application-menu", "manufacturers", "manufacturer-editor"}) {
+            "tab-settings", "application-menu", "manufacturers", "manufacturer-editor",
+            "store-language", "sql-editor", "main-window-dark-skin", "sql-editor-dark-skin",
+            "main-window-blue-skin"}) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         QImage image(file);
@@ -33,6 +37,20 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
         EXPECT_GE(image.width(), 800) << name;
         EXPECT_NE(image.pixel(10, 10), image.pixel(image.width() / 2, image.height() - 10)) << name;
     }
+    // The dark skin is dark, the program's usual one light.
+    auto lightness = [&](const char* AName) {
+        const QImage image(
+            QDir(folder).filePath(QString::fromLatin1(AName) + QStringLiteral(".png")));
+        qint64 sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7, ++count)
+                sum += QColor(image.pixel(x, y)).lightness();
+        }
+        return count ? sum / count : 0;
+    };
+    EXPECT_GT(lightness("main-window"), 170);
+    EXPECT_LT(lightness("main-window-dark-skin"), 90);
 }
 
 }  // namespace tb

@@ -129,6 +129,22 @@ TEST(SqlUtils, StatementsAreScanned)
         EXPECT_EQ(ExtractSQLTableNames(QString::fromLatin1(c.sql)), c.tables) << c.sql;
 }
 
+TEST(SqlUtils, TokensComeOneALineKeywordsUpperCasedTheRestAsWritten)
+{
+    struct Case {
+        const char* sql;
+        const char* tokens;
+    };
+    const Case cases[] = {
+        {"select Name from oc_product", "SELECT\nName\nFROM\noc_product\n"},
+        {"Select  `From` , 'a  b' -- note\n from t /* x */ where id=-1",
+            "SELECT\n`From`\n,\n'a  b'\nFROM\nt\nWHERE\nid\n=\n-\n1\n"},
+        {"  ", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TokenizeSQL(QString::fromLatin1(c.sql)), QString::fromLatin1(c.tokens)) << c.sql;
+}
+
 TEST(SqlUtils, CommentsAndQualifiersAreRemoved)
 {
     EXPECT_EQ(RemoveCommentLinesFromText(

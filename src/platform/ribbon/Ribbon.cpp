@@ -113,9 +113,9 @@ TRibbonGroup::TRibbonGroup(const QString& ACaption, TRibbonTab* ATab) : QFrame(A
     caption_ = new QLabel(ACaption, this);
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setObjectName(QStringLiteral("GroupCaption"));
-    QPalette palette = caption_->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x60, 0x60, 0x60));
-    caption_->setPalette(palette);
+    // A muted caption in every palette, light or dark: the role follows a
+    // change of the application's palette, a fixed colour would not.
+    caption_->setForegroundRole(QPalette::PlaceholderText);
     outer->addWidget(caption_);
     setMinimumHeight(kGroupItemsHeight + 22);
 }
@@ -369,9 +369,7 @@ TRibbon::TRibbon(QWidget* AParent) : QWidget(AParent)
     pages_ = new QStackedWidget(this);
     pages_->setFixedHeight(kGroupItemsHeight + 26);
     pages_->setAutoFillBackground(true);
-    QPalette palette = pages_->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    pages_->setPalette(palette);
+    pages_->setBackgroundRole(QPalette::Base);
     outer->addWidget(pages_);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
