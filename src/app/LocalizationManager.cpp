@@ -32,6 +32,10 @@ const QString kOtherLanguages = QStringLiteral("Other languages...");
 const QString kSettingName = QStringLiteral("CurrentAppLanguage");
 const char* const kAppliedLang = "tbLangApplied";
 
+// The manager made last translates the windows as they are shown (one for
+// the program; a test's own one stands in front of it while it lives).
+TTbLocalizationManager* gShowTranslator = nullptr;
+
 QString Unescape(const QString& AValue)
 {
     QString out;
@@ -165,6 +169,8 @@ TTbLocalizationManager::TTbLocalizationManager(QObject* AOwner)
     builtIn.Name = QStringLiteral("English");
     builtIn.LangId = kBuiltInLangId;
     FLanguages.push_back(builtIn);
+    FPreviousShowTranslator = gShowTranslator;
+    gShowTranslator = this;
     if (qApp)
         qApp->installEventFilter(this);
 }
@@ -173,6 +179,8 @@ TTbLocalizationManager::~TTbLocalizationManager()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    if (gShowTranslator == this)
+        gShowTranslator = FPreviousShowTranslator;
 }
 
 QString TTbLocalizationManager::LanguagesDir() const
@@ -374,7 +382,7 @@ void TTbLocalizationManager::TranslateAll()
 bool TTbLocalizationManager::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     // A window shown for the first time, or since a change, is translated.
-    if (AEvent->type() == QEvent::Show) {
+    if (AEvent->type() == QEvent::Show && gShowTranslator == this) {
         auto* widget = qobject_cast<QWidget*>(AWatched);
         if (widget && widget->isWindow() && !widget->objectName().isEmpty()) {
             const QVariant applied = widget->property(kAppliedLang);

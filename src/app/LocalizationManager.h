@@ -72,6 +72,8 @@ public:
     int GetCurrentLangIndex() const;
     QString GetCurrentLangName() const;
     bool IsInitializing() const { return FIsInitializing; }
+    // The languages in list order, the built-in one first.
+    const std::vector<TLanguageFile>& Languages() const { return FLanguages; }
 
     // The folder of the language files (data folder + "Languages/");
     // tests may point it elsewhere.
@@ -101,6 +103,7 @@ private:
     int FCurrentLangId = kBuiltInLangId;
     bool FIsInitializing = false;
     QString FLanguagesDir;
+    TTbLocalizationManager* FPreviousShowTranslator = nullptr;
     std::unique_ptr<TObservable> FCurrLangChangedNotif;
     std::unique_ptr<TObservable> FLangListChangedNotif;
 };

@@ -1,6 +1,7 @@
 #include "app/LookAndFeelTour.h"
 
 #include "app/ControlsData.h"
+#include "app/FrameLocalization.h"
 #include "app/LangSelection.h"
 #include "app/MainConnection.h"
 #include "app/MainWindow.h"
@@ -81,6 +82,12 @@ void RegisterLookAndFeelScreenshotSteps()
             LoadStoreLanguages(
                 [connection](const QString& ASql) { return connection->Query(ASql); },
                 ManagerSettings().IntegerSettingsDef(QStringLiteral("CurrentLanguage"), 1)));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return dialog;
+    });
+    AddScreenshotStep(QStringLiteral("localization"), [](TfmMain& AMain) -> QWidget* {
+        auto* dialog = new TfmLocalization(&AMain);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         return dialog;

@@ -9,6 +9,7 @@
 #include "app/Constants.h"
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
+#include "app/FrameLocalization.h"
 #include "app/HTMLMessageDialog.h"
 #include "app/KqHintPanel.h"
 #include "app/LocalizationManager.h"
@@ -318,6 +319,11 @@ void TfmMain::CreateRibbon()
     languages.LangListChangedNotif().AddEvent(TNotifyEvent::FromFunction(this, rebuild));
     languages.CurrLangChangedNotif().AddEvent(TNotifyEvent::FromFunction(this, rebuild));
     languages.CurrLangChangedNotif().AddEvent(TNotifyEvent::FromFunction(this, caption));
+    // "Other languages..." opens the page of installed and offered languages.
+    languages.OnShowOtherLanguages = [window = QPointer<TfmMain>(this)] {
+        if (window)
+            TfmDialogBase::Execute<TfmLocalization>(window.data());
+    };
     languages.Initialize();
     rebuild(nullptr);
     caption(nullptr);

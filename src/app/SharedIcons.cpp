@@ -300,6 +300,8 @@ TCommonImageList::TCommonImageList(int ASize, QObject* AOwner) : QObject(AOwner)
 {
     FEndUpdateTimer.setInterval(kEndUpdateMs);
     FEndUpdateTimer.setSingleShot(true);
+    // Never before the 100 ms: a coarse timer may fire a few ms early.
+    FEndUpdateTimer.setTimerType(Qt::PreciseTimer);
     connect(&FEndUpdateTimer, &QTimer::timeout, this, &TCommonImageList::EndUpdate);
 }
 

@@ -74,8 +74,8 @@ TEST(SharedIcons, TheBatchClosesAHundredMillisecondsAfterTheLastAddition)
     clock.start();
     qint64 lastAdded = 0;
     for (const QString& name : names) {
-        ASSERT_GE(list.GetImageIndex(name), 0) << name.toStdString();
         lastAdded = clock.elapsed();
+        ASSERT_GE(list.GetImageIndex(name), 0) << name.toStdString();
         EXPECT_TRUE(list.IsLocked());
         // Shorter than the batch's time: the batch stays open.
         test::SpinFor(40);
