@@ -31,7 +31,8 @@ const QString kCannotDownload =
     QStringLiteral("The language you have chosen is not available for download");
 
 using TGetLanguages = bool (*)(const char*, const char*, const char*, int, char**, int);
-using TDownloadLanguage = bool (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+using TDownloadLanguage = bool (*)(
+    const char16_t*, const char16_t*, const char16_t*, const char16_t*);
 
 // "name=German","code=de",... with double quotes around each pair.
 QHash<QString, QString> ParsePairs(const QString& ALine)
@@ -77,7 +78,8 @@ QString& TTranslationLibrary::LibraryPath()
 {
     static QString path;
     if (path.isEmpty())
-        path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libcrowdin.so"));
+        path =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libcrowdin.so"));
     return path;
 }
 
@@ -92,7 +94,8 @@ QStringList TTranslationLibrary::GetLanguages(
     }
     QLibrary library(path);
     if (!library.load()) {
-        LogStr(QStringLiteral("Cannot load library \"%1\". Error: %2").arg(path, library.errorString()),
+        LogStr(QStringLiteral("Cannot load library \"%1\". Error: %2")
+                   .arg(path, library.errorString()),
             QStringLiteral("TGetLangListThread.Execute"));
         return {};
     }
@@ -105,8 +108,8 @@ QStringList TTranslationLibrary::GetLanguages(
             const QByteArray project = AProject.toLocal8Bit();
             const QByteArray key = AKey.toLocal8Bit();
             const QByteArray images = AImagesDir.toLocal8Bit();
-            getLanguages(project.constData(), key.constData(), images.constData(), 0, &address,
-                kBufferSize);
+            getLanguages(
+                project.constData(), key.constData(), images.constData(), 0, &address, kBufferSize);
             // The library fills at most the buffer; the text ends at the first zero.
             const QByteArray text(buffer.constData(), qstrnlen(buffer.constData(), kBufferSize));
             lines = QString::fromLocal8Bit(text).split(u'\n', Qt::SkipEmptyParts);
@@ -171,7 +174,8 @@ TFrameLocalization::TFrameLocalization(QWidget* AParent) : TCustomBaseFrame(APar
         WaitForLanguageList();
     });
     connect(FActivate, &QPushButton::clicked, this, &TFrameLocalization::ActivateSelectedLanguage);
-    connect(FList, &QTreeWidget::itemDoubleClicked, this, &TFrameLocalization::ActivateSelectedLanguage);
+    connect(FList, &QTreeWidget::itemDoubleClicked, this,
+        &TFrameLocalization::ActivateSelectedLanguage);
     connect(FList, &QTreeWidget::currentItemChanged, this,
         [this] { FActivate->setEnabled(CanActivate()); });
     SetProject(Constants().GetCrowdinProjectName(), Constants().GetCrowdinProjectApiKey());
@@ -290,9 +294,10 @@ void TFrameLocalization::ShowRows()
         item->setText(0, row.Name);
         if (row.TranslatedProgress >= 0) {
             item->setText(1, QString::number(row.TranslatedProgress) + u'%');
-            item->setForeground(1, row.TranslatedProgress >= 80 ? QColor(0, 0x80, 0)
-                    : row.TranslatedProgress >= 50             ? QColor(0, 0, 0x80)
-                                                               : QColor(0xff, 0, 0));
+            item->setForeground(1,
+                row.TranslatedProgress >= 80       ? QColor(0, 0x80, 0)
+                    : row.TranslatedProgress >= 50 ? QColor(0, 0, 0x80)
+                                                   : QColor(0xff, 0, 0));
             item->setToolTip(1, QStringLiteral("Completed"));
         }
         if (row.Status == 0) {
@@ -333,11 +338,11 @@ bool TFrameLocalization::CanActivate() const
 bool TFrameLocalization::LoadAppLanguage(TLanguageRow& ARow)
 {
     if (ARow.TranslatedProgress <= 79
-        && !ShowConfirmation(QStringLiteral(
-                                 "The language is translated by %1%. Phrases that are not "
-                                 "translated yet stay in English. Download it from the "
-                                 "translation service?")
-                                 .arg(ARow.TranslatedProgress)))
+        && !ShowConfirmation(
+            QStringLiteral("The language is translated by %1%. Phrases that are not "
+                           "translated yet stay in English. Download it from the "
+                           "translation service?")
+                .arg(ARow.TranslatedProgress)))
         return false;
     try {
         const QString folder = LocalizationManager().LanguagesDir();

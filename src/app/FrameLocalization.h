@@ -33,8 +33,8 @@ public:
     // empty (and logged) when the library is missing or fails.
     static QStringList GetLanguages(
         const QString& AProject, const QString& AKey, const QString& AImagesDir);
-    static bool DownloadLanguage(const QString& AProject, const QString& AKey,
-        const QString& ACode, const QString& ALanguagesDir);
+    static bool DownloadLanguage(const QString& AProject, const QString& AKey, const QString& ACode,
+        const QString& ALanguagesDir);
 };
 
 struct TLanguageRow {

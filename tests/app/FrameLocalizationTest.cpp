@@ -39,7 +39,8 @@ TEST_F(AppTest, TheLanguagePageListsInstalledLanguagesMergesOfferedOnesAndActiva
 
     frame.MergeOfferedLanguages({
         QStringLiteral("\"name=deutsch\",\"code=de\",\"phrases=900\",\"translated_progress=100\""),
-        QStringLiteral("\"name=Polski\",\"code=pl\",\"translated_progress=60\",\"approved_progress=x\""),
+        QStringLiteral(
+            "\"name=Polski\",\"code=pl\",\"translated_progress=60\",\"approved_progress=x\""),
         QStringLiteral("\"name=Suomi\",\"code=fi\",\"translated_progress=0\""),
     });
     ASSERT_EQ(frame.Rows().size(), 4);
