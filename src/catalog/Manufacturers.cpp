@@ -101,7 +101,7 @@ void TDisplayerManufacturer::CreateFrame()
     const struct {
         const char* field;
         int width;
-    } widths[] = {{"manufacturer_id", 110}, {"name", 220}, {"keyword", 180}, {"sort_order", 90}};
+    } widths[] = {{"manufacturer_id", 100}, {"name", 210}, {"keyword", 170}, {"sort_order", 90}};
     for (const auto& w : widths) {
         const int index = view->GetColumnIndexByDbFieldName(QString::fromLatin1(w.field));
         if (index >= 0 && view->Column(index)->width() < w.width)
