@@ -1,5 +1,7 @@
 #include "app/SharedIcons.h"
 
+#include "app/SubCore.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
@@ -414,6 +416,12 @@ TSharedIcons& SharedIcons()
     if (!instance)
         instance = new TSharedIcons(QCoreApplication::instance());
     return *instance;
+}
+
+void RegisterSharedIconLookup()
+{
+    TSubCore::SetIconIndexLookup(
+        [](const QString& AName) { return SharedIcons().cil16()->GetImageIndex(AName); });
 }
 
 }  // namespace tb

@@ -100,4 +100,8 @@ bool LoadPictureFromResource(QPixmap& APicture, const QString& AImageResName, in
 // and by every skin change.
 void InitIconTheme(bool ADark = false);
 
+// The sub-core's folder pictures of the category trees come from the shared
+// 16-pixel list: the program calls this at start, before the sub-core is made.
+void RegisterSharedIconLookup();
+
 }  // namespace tb

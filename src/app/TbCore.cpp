@@ -449,6 +449,7 @@ int TbAppMain(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     InitIconTheme();
+    RegisterSharedIconLookup();
     // The look of every window, made before the first of them.
     TdmControlsData controlsData;
     if (!ScreenshotTourFolder().isEmpty())

@@ -4,6 +4,7 @@
 // set and from the installed icon theme.
 
 #include "app/SharedIcons.h"
+#include "app/SubCore.h"
 
 #include "../support/WaitUntil.h"
 
@@ -129,6 +130,20 @@ TEST(SharedIcons, AResourceOfExactlyTheAskedNameWins)
     TCommonImageList list(48, nullptr);
     EXPECT_EQ(list.GetImageIndex(QStringLiteral("images/bb_connect_48.png")), 0);
     EXPECT_EQ(list.Pixmap(0).size(), QSize(48, 48));
+}
+
+TEST(SharedIcons, TheCategoryTreesFolderPicturesComeFromTheSmallList)
+{
+    RegisterSharedIconLookup();
+    TSubCore::CreateSubCore(nullptr);
+    const TTbIconsIndexes icons = SubCore()->AdditionalUnit()->IconsIndexes();
+    TSubCore::DestroySubCore();
+    TSubCore::SetIconIndexLookup({});
+    for (const int index :
+        {icons.Category, icons.TopCategory, icons.EmptyTopCategory, icons.EmptyCategory})
+        EXPECT_GE(index, 0);
+    EXPECT_EQ(icons.EmptyTopCategory, icons.EmptyCategory) << "one picture, one index";
+    EXPECT_NE(icons.Category, icons.TopCategory);
 }
 
 }  // namespace tb
