@@ -53,15 +53,6 @@ Bench& bench()
     return b;
 }
 
-qint64 Touch(TModelGetDataProduct& m)
-{
-    qint64 n = 0;
-    for (m.First(); !m.Eof(); m.Next())
-        for (int c = 0; c < m.DataSet().Data().fieldCount(); ++c)
-            n += m.DataSet().Data().field(c).asString().size();
-    return n;
-}
-
 // The columns the product window shows by default.
 void AddListFields(TModelGetDataProduct& AModel)
 {
@@ -99,7 +90,7 @@ void PageVsPlain(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         model.RefreshQuery();
-        benchmark::DoNotOptimize(Touch(model));
+        benchmark::DoNotOptimize(TouchPage(model));
         const double m = Seconds(t);
         t.restart();
         const auto bare = b.Session().query(plain);

@@ -75,16 +75,6 @@ Bench& bench()
     return b;
 }
 
-// Reads every cell, as a list does when it shows the page.
-qint64 Touch(ProductList& m)
-{
-    qint64 n = 0;
-    for (m.First(); !m.Eof(); m.Next())
-        for (int c = 0; c < m.DataSet().Data().fieldCount(); ++c)
-            n += m.DataSet().Data().field(c).asString().size();
-    return n;
-}
-
 bool failed = false;
 
 void PageVsBare(benchmark::State& state)
@@ -100,7 +90,7 @@ void PageVsBare(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         model.RefreshQuery();
-        benchmark::DoNotOptimize(Touch(model));
+        benchmark::DoNotOptimize(TouchPage(model));
         const double m = Seconds(t);
         t.restart();
         benchmark::DoNotOptimize(Touch(*b.Session().query(sql)));

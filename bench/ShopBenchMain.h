@@ -33,6 +33,16 @@ inline qint64 Touch(const tb::TMySqlResult& r)
     return n;
 }
 
+// Reads every cell of a read model's page, as a list does when it shows it.
+template <typename TModel> qint64 TouchPage(TModel& m)
+{
+    qint64 n = 0;
+    for (m.First(); !m.Eof(); m.Next())
+        for (int c = 0; c < m.DataSet().Data().fieldCount(); ++c)
+            n += m.DataSet().Data().field(c).asString().size();
+    return n;
+}
+
 // Runs a benchmark body; an exception stops it with an error and sets failed.
 inline void Guarded(void (*AFunction)(benchmark::State&), benchmark::State& state, bool& failed)
 {
