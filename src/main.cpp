@@ -5,6 +5,7 @@
 #include "app/TbCore.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "catalog/Attributes.h"
 #include "catalog/CatalogPickers.h"
 #include "catalog/Manufacturers.h"
 #include "foundation/CallStack.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     tb::RegisterCatalogWindows();
+    tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
