@@ -83,6 +83,25 @@ void TDisplayerAttributeGroup::InitializeColumns()
         cfImmediatePost | cfVisible | cfSearchable);
 }
 
+void TDisplayerAttributeGroup::CreateFrame()
+{
+    TOCDisplayerBaseGrid::CreateFrame();
+    const TOCConnectionInfo& c = ModelGetData().ci();
+    WidenColumns(*TbGrid()->GridView(),
+        {{c.fnAttributeGroup_AttributeGroupId(), 60},
+            {AttributeNameField(c.fnAttributeGroupDescription_Name(), AttributeLanguageId(c)),
+                220}});
+}
+
+void TDisplayerAttribute::CreateFrame()
+{
+    TOCDisplayerBaseGrid::CreateFrame();
+    const TOCConnectionInfo& c = ModelGetData().ci();
+    WidenColumns(*TbGrid()->GridView(),
+        {{c.fnAttribute_AttributeId(), 60}, {c.fnAttribute_AttributeGroupId(), 160},
+            {AttributeNameField(c.fnAttributeDescription_Name(), AttributeLanguageId(c)), 220}});
+}
+
 TSharedDisplayerBaseGrid::TFilterFactory TDisplayerAttribute::DisplayerFilterClass() const
 {
     return [](QObject* AOwner, QToolBar* ABar, TTbBarManager* AManager) -> TDisplayerFilterBase* {

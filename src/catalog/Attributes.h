@@ -33,6 +33,7 @@ class TDisplayerAttributeGroup : public TOCDisplayerBaseGrid<TModelGetDataAttrib
 public:
     using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
     QString ClassName() const override { return QStringLiteral("TDisplayerAttributeGroup"); }
+    void CreateFrame() override;
 
 protected:
     void InitializeColumns() override;
@@ -42,6 +43,7 @@ class TDisplayerAttribute : public TOCDisplayerBaseGrid<TModelGetDataAttribute> 
 public:
     using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
     QString ClassName() const override { return QStringLiteral("TDisplayerAttribute"); }
+    void CreateFrame() override;
     // While the list shows the selected groups' attributes, the group
     // column would only repeat the selection: it is hidden then.
     void ApplyColumnVisibility() override;

@@ -2,6 +2,8 @@
 
 #include "app/MainWindow.h"
 #include "app/TbCore.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/grid/GridView.h"
 
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -28,6 +30,15 @@ void ShowCatalogWindow(TfmChildBase* AWindow)
         sub->showMaximized();
     } else {
         AWindow->show();
+    }
+}
+
+void WidenColumns(TTbGridDBTableView& AView, std::initializer_list<std::pair<QString, int>> AWidths)
+{
+    for (const auto& [field, width] : AWidths) {
+        const int index = AView.GetColumnIndexByDbFieldName(field);
+        if (index >= 0 && AView.Column(index)->width() < width)
+            AView.SetColumnWidth(AView.Column(index), width);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStyledItemDelegate>
@@ -95,10 +96,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override
     {
+        // The cell's ground and selection, without its text (the base paint
+        // would fill the text in again).
         QStyleOptionViewItem base(option);
         initStyleOption(&base, index);
         base.text.clear();
-        QStyledItemDelegate::paint(painter, base, index);
+        base.features &= ~QStyleOptionViewItem::HasDisplay;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         try {
             const QImage image = helper_->PreviewImage(index.data(Qt::DisplayRole).toString());
             if (image.isNull())
@@ -435,6 +441,7 @@ TSharedHelperGridThumbPreview::TSharedHelperGridThumbPreview(QObject* AOwner,
         column->setReadOnly(true);
         const int index = AGrid->gridModel().columnIndex(column);
         AGrid->setItemDelegateForColumn(index, delegate);
+        column->setBestFitMaxWidth(APreviewHeight * 16 / 9);
         AGrid->SetColumnWidth(column, APreviewHeight * 16 / 9);
     }
     AGrid->verticalHeader()->setDefaultSectionSize(

@@ -11,6 +11,7 @@
 
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "support/WaitUntil.h"
 
@@ -301,6 +302,8 @@ TEST_P(ManufacturersTest, ALogoFromThisComputerIsCopiedIntoTheImageFolderAndShow
     }));
     TSharedHelperGridThumbPreview* thumbs = Controller().DisplayerManufacturer()->ThumbPreview();
     ASSERT_NE(thumbs, nullptr);
+    // The column is as wide as a 16:9 picture of the row's height, whatever the path's length.
+    EXPECT_EQ(view.Column(view.GetColumnIndexByDbFieldName(thumb))->width(), 30 * 16 / 9);
     const QImage shown = thumbs->PreviewImage(view.gridModel().value(0, thumb).toString());
     EXPECT_EQ(shown.size(), QSize(40, 20));
     EXPECT_FALSE(TThumbPreviewsManager::Instance().ResImagesContainsValue(shown));

@@ -37,6 +37,9 @@ public:
     bool visibleForCustomization() const { return visibleForCustomization_; }
     void setVisibleForCustomization(bool on) { visibleForCustomization_ = on; }
     int width() const { return width_; }
+    // The widest a best fit makes the column (0: as wide as its texts).
+    int bestFitMaxWidth() const { return bestFitMaxWidth_; }
+    void setBestFitMaxWidth(int width) { bestFitMaxWidth_ = width; }
     TGridSortOrder sortOrder() const { return sortOrder_; }
     void setSortOrder(TGridSortOrder order) { sortOrder_ = order; }
     // Flags of the layout helpers (1: layout not restored, 16: no edit glyphs on a
@@ -66,6 +69,7 @@ private:
     bool visibleForCustomization_ = true;
     bool editGlyph_ = false;
     int width_ = 100;
+    int bestFitMaxWidth_ = 0;
     int tag_ = 0;
     TGridSortOrder sortOrder_ = TGridSortOrder::None;
     std::unique_ptr<TTbEditProperties> properties_;
