@@ -2,7 +2,9 @@
 // Higher subsystems that lower ones call through an interface register
 // their implementations here, before the core starts.
 #include "app/MainCommands.h"
+#include "app/SendErrorReport.h"
 #include "app/TbCore.h"
+#include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/CatalogPickers.h"
@@ -17,6 +19,8 @@ int main(int argc, char* argv[])
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
+    // Error reports carry the shop database's structure, written by the backup engine.
+    tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     tb::RegisterCatalogWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterSettingControlList();
