@@ -7,6 +7,7 @@
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "catalog/Attributes.h"
 #include "catalog/CatalogPickers.h"
 #include "catalog/Manufacturers.h"
 #include "foundation/CallStack.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     // Error reports carry the shop database's structure, written by the backup engine.
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     tb::RegisterCatalogWindows();
+    tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });

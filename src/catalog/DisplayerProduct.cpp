@@ -1,8 +1,8 @@
 #include "catalog/DisplayerProduct.h"
 
 #include "app/StringConstants.h"
+#include "catalog/ModelGetDataAttribute.h"
 #include "db/SelectSQLBuilder.h"
-#include "db/SqlText.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/StoreConnection.h"
@@ -28,47 +28,6 @@ constexpr int kPagedFrom = 10001;
 constexpr int kFirstPageRows = 300;
 // Tag of attribute columns whose attribute may be gone.
 constexpr int kStaleTag = 321;
-
-// The shop's attributes with their group names in the current language.
-class TProductListAttributes : public TOCModelGetDataBase {
-public:
-    explicit TProductListAttributes(QObject* AOwner) : TOCModelGetDataBase(AOwner)
-    {
-        DataFields().Add(ci().fnAttribute_AttributeId());
-        DataFields().Add(ci().fnAttribute_AttributeGroupId());
-        DataFields().Add(ci().fnAttributeDescription_NameDF());
-        DataFields().Add(ci().fnAttributeGroupDescription_NameDF());
-    }
-
-protected:
-    QString GetMainTableName() const override { return ci().tnAttribute(); }
-    QString GetIdFieldName() const override { return ci().fnAttribute_AttributeId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override
-    {
-        const TOCConnectionInfo& c = ci();
-        const QString language = c.sl() ? c.sl()->GetCurrentLanguage().toString() : QString();
-        if (AField == c.fnAttributeDescription_NameDF()) {
-            ABuilder.AddLeftJoin(c.tnAttributeDescription(), QStringLiteral("ad"),
-                QStringLiteral("(ad.%1 = %2) AND (ad.%3 = %4)")
-                    .arg(QuoteMySQLIdentifier(c.fnAttributeDescription_AttributeId()),
-                        ABuilder.mtf(c.fnAttribute_AttributeId()),
-                        QuoteMySQLIdentifier(c.fnAttributeDescription_LanguageId()),
-                        QString::number(language.toInt())));
-            return QStringLiteral("ad.") + QuoteMySQLIdentifier(c.fnAttributeDescription_Name());
-        }
-        if (AField == c.fnAttributeGroupDescription_NameDF()) {
-            ABuilder.AddLeftJoin(c.tnAttributeGroupDescription(), QStringLiteral("agd"),
-                QStringLiteral("(agd.%1 = %2) AND (agd.%3 = %4)")
-                    .arg(QuoteMySQLIdentifier(c.fnAttributeGroupDescription_AttributeGroupId()),
-                        ABuilder.mtf(c.fnAttribute_AttributeGroupId()),
-                        QuoteMySQLIdentifier(c.fnAttributeGroupDescription_LanguageId()),
-                        QString::number(language.toInt())));
-            return QStringLiteral("agd.")
-                + QuoteMySQLIdentifier(c.fnAttributeGroupDescription_Name());
-        }
-        return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
-    }
-};
 
 // Every category with its parent.
 class TProductListCategories : public TOCModelGetDataBase {
@@ -196,7 +155,11 @@ void TDisplayerProduct::InitializeColumns()
     if (TTbGridColumn* added = ColumnOf(c.fnProduct_DateAdded()))
         TbGrid()->GridView()->SetSortOrder(added, TGridSortOrder::Descending);
 
-    FAttributes = std::make_unique<TProductListAttributes>(this);
+    FAttributes = std::make_unique<TModelGetDataAttribute>(this);
+    FAttributes->DataFields().Add(c.fnAttribute_AttributeId());
+    FAttributes->DataFields().Add(c.fnAttribute_AttributeGroupId());
+    FAttributes->DataFields().Add(c.fnAttributeDescription_Name());
+    FAttributes->DataFields().Add(c.fnAttributeGroupDescription_NameDF());
     RefreshAttributeColumnsOnChange();
     PubSubEntityChange()->Subscribe(
         TEntityChangeEvent(this, &TDisplayerProduct::OnAttributesChanged), FAttributeKinds);
@@ -224,7 +187,7 @@ void TDisplayerProduct::RefreshAttributeList()
         const QString key = kAttributePrefix
             + QString::number(FAttributes->FieldAsIntDef(c.fnAttribute_AttributeId(), 0));
         const QString header = FAttributes->FieldAsString(c.fnAttributeGroupDescription_NameDF())
-            + u'/' + FAttributes->FieldAsString(c.fnAttributeDescription_NameDF());
+            + u'/' + FAttributes->FieldAsString(c.fnAttributeDescription_Name());
         seen.insert(key);
         TColAttrInfo& info = FAttributesColumns[key];
         info.Header = header;

@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
-#include "app/TbCore.h"
+#include "catalog/CatalogWindow.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
@@ -15,8 +15,6 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QMdiArea>
-#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -350,23 +348,7 @@ void TfmManufacturers::FreeControllers()
 
 TfmManufacturers* ShowManufacturers()
 {
-    if (TfmManufacturers* open = TfmManufacturers::Instance()) {
-        if (QMdiSubWindow* sub = open->SubWindow())
-            sub->mdiArea()->setActiveSubWindow(sub);
-        open->show();
-        return open;
-    }
-    auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
-    auto* window = TfmChildBase::Create<TfmManufacturers>();
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (main && main->MdiArea()) {
-        QMdiSubWindow* sub = main->MdiArea()->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
-    } else {
-        window->show();
-    }
-    return window;
+    return ShowCatalogWindowOf<TfmManufacturers>();
 }
 
 void RegisterCatalogWindows()
