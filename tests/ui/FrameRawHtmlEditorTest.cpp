@@ -8,12 +8,26 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 namespace tb::test {
 namespace {
+
+// Types AText as keys do (characters beyond ASCII too, which QTest's
+// key clicks cannot name).
+void TypeText(QWidget* ATarget, const QString& AText)
+{
+    for (const QChar c : AText) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(ATarget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(ATarget, &release);
+    }
+}
 
 const QString kHtml = QStringLiteral(
     "<p class=\"intro\">Grüße &amp; \"quotes\" — 'single' &lt;tag&gt; ✓</p>\r\n<!-- note -->");
@@ -45,7 +59,7 @@ TEST(FrameRawHtmlEditorTest, TextRoundTripsAndOnlyUserEditsAreChanges)
 
     w.Frame->smHtmlEdit()->setFocus();
     w.Frame->smHtmlEdit()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-    QTest::keyClicks(w.Frame->smHtmlEdit(), QStringLiteral("ü<b>"));
+    TypeText(w.Frame->smHtmlEdit(), QStringLiteral("ü<b>"));
     EXPECT_TRUE(w.Frame->IsHtmlChanged());
     EXPECT_GT(changes, 0);
     EXPECT_EQ(w.Frame->HtmlString(), kHtml + QStringLiteral("ü<b>"));
