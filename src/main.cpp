@@ -14,9 +14,15 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
+#include "ui/html/HtmlEditorWindows.h"
+#include "ui/html/TbCefApplication.h"
 
 int main(int argc, char* argv[])
 {
+    // The embedded browser's process-wide setup comes before the QApplication.
+    tb::TTbCefApplication::CreateGlobalCEFApp();
+    if (!tb::TTbCefApplication::GlobalCEFApp()->StartMainProcess())
+        return 0;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
@@ -27,5 +33,8 @@ int main(int argc, char* argv[])
     tb::RegisterCatalogPickers();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
-    return tb::TbAppMain(argc, argv);
+    tb::RegisterHtmlEditorWindows();
+    const int exitCode = tb::TbAppMain(argc, argv);
+    tb::TTbCefApplication::DestroyGlobalCEFApp();
+    return exitCode;
 }
