@@ -88,7 +88,8 @@ void TTbHtmlEdit::keyPressEvent(QKeyEvent* AEvent)
     const Qt::KeyboardModifiers mods =
         AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     // The SQL editor's own commands mean nothing in HTML ("#" comments,
-    // table-name completion, the SQL formatter): the keys type as usual.
+    // table-name completion, the SQL formatter): the keys do what they do
+    // in any text.
     const bool sqlCommand = ((AEvent->modifiers() & Qt::ControlModifier) && key == Qt::Key_Slash)
         || (mods == Qt::ControlModifier && key == Qt::Key_Space)
         || (mods == (Qt::ShiftModifier | Qt::ControlModifier) && key == Qt::Key_F);
