@@ -14,6 +14,8 @@ TTbHtmlEdit::TTbHtmlEdit(QWidget* AParent) : TTbSqlEdit(AParent), FLexer(new Qsc
     FLexer->setDefaultFont(font());
     FLexer->setFont(font());
     setLexer(FLexer);
+    // No symbol margin: HTML has no breakpoints or bookmarks to show.
+    setMarginWidth(1, 0);
     ApplyHtmlColours();
 }
 
