@@ -20,6 +20,12 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     QDir(folder).removeRecursively();
     ProgramHome home;
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_TOUR"), folder);
+    // The tour opens the HTML editor: Chromium inside Qt WebEngine frees
+    // some of its own objects through a base type of another size, which
+    // the sanitizer build would report (tests/ui/html/AsanDefaults.cpp).
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    home.setVariable(QStringLiteral("ASAN_OPTIONS"),
+        (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("new_delete_type_mismatch=0"));
     auto program = home.start();
     EXPECT_EQ(finish(*program, 180000), 0) << home.log().toStdString();
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
