@@ -60,7 +60,7 @@ TFrameRawHtmlEditor::TFrameRawHtmlEditor(QWidget* AParent)
     FCut = NewAction(this, "acCut", tr("Cut"), "edit-cut");
     FPaste = NewAction(this, "acPaste", tr("Paste"), "edit-paste");
     FSpecialChars = NewAction(this, "acShowSpecialChars", tr("Show Special Chars"), "show-special");
-    FWordWrap = NewAction(this, "acWordWrap", tr("Word Wrap"), "format-text-wrap");
+    FWordWrap = NewAction(this, "acWordWrap", tr("Word Wrap"), "text-wrap");
     if (FSpecialChars->icon().isNull())
         FSpecialChars->setIcon(QIcon::fromTheme(QStringLiteral("format-text-symbol")));
     FSpecialChars->setCheckable(true);

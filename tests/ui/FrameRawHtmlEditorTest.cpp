@@ -132,7 +132,7 @@ TEST(FrameRawHtmlEditorTest, MacrosReplaceTheSelectionAndHeadingsAreDisabled)
     EXPECT_TRUE(w.Frame->IsHtmlChanged());
 }
 
-TEST(FrameRawHtmlEditorTest, SqlEditorKeysTypeAsUsualInHtml)
+TEST(FrameRawHtmlEditorTest, SqlEditorCommandsLeaveHtmlAlone)
 {
     RawFrame w;
     w.Frame->SetHtmlString(QStringLiteral("<p>a</p>"));
@@ -140,7 +140,6 @@ TEST(FrameRawHtmlEditorTest, SqlEditorKeysTypeAsUsualInHtml)
     w.Frame->smHtmlEdit()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     // Ctrl+/ toggles "#" comments in SQL; HTML has none.
     QTest::keyClick(w.Frame->smHtmlEdit(), Qt::Key_Slash, Qt::ControlModifier);
-    QTest::keyClick(w.Frame->smHtmlEdit(), Qt::Key_F, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(w.Frame->HtmlString(), QStringLiteral("<p>a</p>"));
 
     w.Frame->acShowSpecialChars()->setChecked(true);

@@ -14,6 +14,8 @@ TTbHtmlEdit::TTbHtmlEdit(QWidget* AParent) : TTbSqlEdit(AParent), FLexer(new Qsc
     FLexer->setDefaultFont(font());
     FLexer->setFont(font());
     setLexer(FLexer);
+    // No symbol margin: HTML has no breakpoints or bookmarks to show.
+    setMarginWidth(1, 0);
     ApplyHtmlColours();
 }
 
@@ -88,7 +90,8 @@ void TTbHtmlEdit::keyPressEvent(QKeyEvent* AEvent)
     const Qt::KeyboardModifiers mods =
         AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     // The SQL editor's own commands mean nothing in HTML ("#" comments,
-    // table-name completion, the SQL formatter): the keys type as usual.
+    // table-name completion, the SQL formatter): the keys do what they do
+    // in any text.
     const bool sqlCommand = ((AEvent->modifiers() & Qt::ControlModifier) && key == Qt::Key_Slash)
         || (mods == Qt::ControlModifier && key == Qt::Key_Space)
         || (mods == (Qt::ShiftModifier | Qt::ControlModifier) && key == Qt::Key_F);

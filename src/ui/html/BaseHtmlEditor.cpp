@@ -55,8 +55,13 @@ TfmBaseHtmlEditor::TfmBaseHtmlEditor(QWidget* AOwner)
     FSwitchMode->setObjectName(QStringLiteral("bSwitchMode"));
     FToRaw->setObjectName(QStringLiteral("acChangeToRawHtml"));
     FToTinyMce->setObjectName(QStringLiteral("acChangeToTinyMce"));
-    if (auto* bottom = qobject_cast<QHBoxLayout*>(pnlDialogBottom()->layout()))
+    FSwitchMode->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FSwitchMode->setMinimumWidth(190);
+    if (auto* bottom = qobject_cast<QHBoxLayout*>(pnlDialogBottom()->layout())) {
         bottom->insertWidget(0, FSwitchMode);
+        // OK and Cancel stay on the right while the hint line is hidden.
+        bottom->insertStretch(1, 1);
+    }
     connect(FToRaw, &QAction::triggered, this, &TfmBaseHtmlEditor::SwitchMode);
     connect(FToTinyMce, &QAction::triggered, this, &TfmBaseHtmlEditor::SwitchMode);
     connect(FSwitchMode, &QPushButton::clicked, this, [this] {

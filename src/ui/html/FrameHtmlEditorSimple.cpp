@@ -65,7 +65,7 @@ TFrameHtmlEditorSimple::TFrameHtmlEditorSimple(QWidget* AParent)
     FSpecialChars->setCheckable(true);
     FWordWrap->setObjectName(QStringLiteral("bWordWrap"));
     FWordWrap->setToolTip(tr("Word wrap "));
-    FWordWrap->setIcon(QIcon::fromTheme(QStringLiteral("format-text-wrap")));
+    FWordWrap->setIcon(QIcon::fromTheme(QStringLiteral("text-wrap")));
     FWordWrap->setText(QStringLiteral("↵"));
     FWordWrap->setCheckable(true);
     FWordWrap->setChecked(true);

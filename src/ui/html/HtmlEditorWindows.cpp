@@ -41,7 +41,8 @@ QWidget* ShowHtmlEditor(TfmMain& AMain, bool ARaw)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetRawHtmlMode(ARaw);
     dialog->SetHtmlString(QString::fromUtf8(kSampleDescription));
-    dialog->resize(820, 560);
+    // Within the offscreen screen (800 x 600) the tour runs on.
+    dialog->resize(780, 560);
     // Shown without its modal wait, so that the tour goes on.
     dialog->show();
     SpinUntil(

@@ -4,6 +4,7 @@
 // the frame writes each burst of edits to its field, hands the latest text
 // over before the dataset posts, starts in source mode under
 // "g_s_RAW_HTML_EditMode"; uploads accept only images.
+#include "foundation/Exception.h"
 #include "platform/dataset/MemDataSet.h"
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "settings/ManagerSettings.h"
@@ -13,6 +14,7 @@
 #include "ui/html/HtmlTestSupport.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
@@ -216,6 +218,56 @@ TEST_F(HtmlEditorDialogTest, FrameWritesEditsToItsFieldAndHandsTheLatestOverBefo
     table.Data.first();
     EXPECT_EQ(frame->SynEditor()->text(), QStringLiteral("<p>Zuletzt</p><p>ü</p>"));
     frame->UnbindDataSource();
+}
+
+TEST_F(HtmlEditorDialogTest, PostFailsRatherThanSaveAnOldTextWhenTheEditorGivesNone)
+{
+    DescriptionTable table;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* frame =
+        TFrameHtmlEditorSimple::CreateFrameDB(&window, QStringLiteral("description"), &table.Data);
+    layout->addWidget(frame);
+    window.show();
+    ASSERT_NE(frame->TinyMceHtmlEditor(), nullptr);
+    ASSERT_TRUE(WaitReady(*frame->TinyMceHtmlEditor()));
+    // The browser goes away: the page's change notice still arrives, its
+    // text never does.
+    frame->TinyMceHtmlEditor()->CloseBrowser(true);
+    frame->TinyMceHtmlEditor()->OnHtmlChange();
+    EXPECT_TRUE(frame->IsUserChangedData());
+    table.Data.edit();
+    table.Data.fieldByName(u"product_id").setValue(7);
+    EXPECT_THROW(table.Data.post(), Exception);
+    EXPECT_TRUE(table.Data.isEditing());
+    EXPECT_EQ(table.Description(), kDescription);
+    QString error;
+    EXPECT_FALSE(frame->WritePendingChanges(true, &error));
+    EXPECT_FALSE(error.isEmpty());
+    table.Data.cancel();
+    frame->UnbindDataSource();
+}
+
+TEST(HtmlWaitTest, AnAnswerThatComesTooLateOrWithAnErrorGivesNoText)
+{
+    QString error;
+    THtmlCallback late;
+    EXPECT_FALSE(WaitForHtml([&](THtmlCallback ACallback) { late = ACallback; }, 50, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("did not give its text"))) << error.toStdString();
+    late(true, QStringLiteral("<p>late</p>"));  // dropped, nothing to crash on
+
+    EXPECT_FALSE(
+        WaitForHtml([](THtmlCallback ACallback) { ACallback(false, QStringLiteral("no editor")); },
+            1000, &error));
+    EXPECT_EQ(error, QStringLiteral("no editor"));
+    // An answer given later, while the events turn.
+    const auto text = WaitForHtml(
+        [](THtmlCallback ACallback) {
+            QTimer::singleShot(20, [ACallback] { ACallback(true, QStringLiteral("<p>ok</p>")); });
+        },
+        5000);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, QStringLiteral("<p>ok</p>"));
 }
 
 TEST_F(HtmlEditorDialogTest, RawModeSettingForcesSourceModeUntilItIsSavedOff)
