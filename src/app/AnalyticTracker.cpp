@@ -391,14 +391,7 @@ void TGoogleAnalyticTracker::SendEvent(TActionTypes AAction, const QString& ALab
 void TGoogleAnalyticTracker::SendEvent(
     TActionTypes AAction, const QString& ACategory, const QString& ALabel)
 {
-    if (!SendingAllowed(AAction))
-        return;
-    THitBuilder hit = NewHit();
-    hit.SetHitType(THitType::htEvent)
-        .SetEventCategory(ACategory)
-        .SetEventAction(AAction)
-        .SetEventLabel(ALabel);
-    Queue(std::move(hit));
+    SendEvent(AAction, ACategory, ALabel, 1);  // the protocol's usual value
 }
 
 void TGoogleAnalyticTracker::SendEvent(
@@ -458,7 +451,7 @@ void TGoogleAnalyticTracker::SendScreen(const QString& AScreenName)
     Queue(std::move(hit));
 }
 
-void TGoogleAnalyticTracker::SendCrash(const QString& AMessage)
+void TGoogleAnalyticTracker::SendExceptionHit(const QString& AMessage, int AFatal)
 {
     if (!SendingAllowed(TActionTypes::atException))
         return;
@@ -466,20 +459,18 @@ void TGoogleAnalyticTracker::SendCrash(const QString& AMessage)
     hit.SetHitType(THitType::htException)
         .SetEventAction(TActionTypes::atException)
         .SetExceptionDescription(AMessage)
-        .SetIsExceptionFatal(1);
+        .SetIsExceptionFatal(AFatal);
     Queue(std::move(hit));
+}
+
+void TGoogleAnalyticTracker::SendCrash(const QString& AMessage)
+{
+    SendExceptionHit(AMessage, 1);
 }
 
 void TGoogleAnalyticTracker::SendException(const QString& AMessage)
 {
-    if (!SendingAllowed(TActionTypes::atException))
-        return;
-    THitBuilder hit = NewHit();
-    hit.SetHitType(THitType::htException)
-        .SetEventAction(TActionTypes::atException)
-        .SetExceptionDescription(AMessage)
-        .SetIsExceptionFatal(0);
-    Queue(std::move(hit));
+    SendExceptionHit(AMessage, 0);
 }
 
 QString TGoogleAnalyticTracker::CountRange(qint64 AValue)

@@ -165,6 +165,7 @@ public:
 
 private:
     THitBuilder NewHit() const;
+    void SendExceptionHit(const QString& AMessage, int AFatal);
     void Queue(THitBuilder AHit);
 
     class TSendThread;

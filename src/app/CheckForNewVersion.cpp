@@ -261,9 +261,14 @@ TCheckForNewVersion::~TCheckForNewVersion()
         if (gThread)
             gThread->disconnect(this);
         FDownloadTimer.stop();
-        if (FJvBalloonHint)
-            FJvBalloonHint->close();
-        delete FbtnDownloadUpdates.data();
+        if (QWidget* hint = FJvBalloonHint) {
+            hint->removeEventFilter(this);
+            hint->close();
+        }
+        if (QWidget* button = FbtnDownloadUpdates) {
+            button->removeEventFilter(this);
+            delete button;
+        }
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TCheckForNewVersion.Destroy"));
     }
@@ -429,9 +434,16 @@ void TCheckForNewVersion::ShowNewVersionHint(int AVisibleTime)
 
 bool TCheckForNewVersion::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == FbtnDownloadUpdates.data() && AEvent->type() == QEvent::Enter) {
+    // The type first: a widget being destroyed still passes events here,
+    // and is no button or balloon any more.
+    const QEvent::Type type = AEvent->type();
+    if (type != QEvent::Enter && type != QEvent::MouseButtonPress)
+        return QObject::eventFilter(AWatched, AEvent);
+    const QObject* button = FbtnDownloadUpdates.get();
+    const QObject* balloon = FJvBalloonHint.get();
+    if (AWatched == button && type == QEvent::Enter) {
         ShowNewVersionHint(Timings().HoverHintMs);
-    } else if (AWatched == FJvBalloonHint.data() && AEvent->type() == QEvent::MouseButtonPress) {
+    } else if (AWatched == balloon && type == QEvent::MouseButtonPress) {
         auto* press = static_cast<QMouseEvent*>(AEvent);
         TBalloonHint* hint = FJvBalloonHint.data();
         if (press->button() == Qt::LeftButton) {

@@ -37,7 +37,7 @@ TFrameFeedback::TFrameFeedback(QWidget* AParent) : TCustomBaseFrame(AParent)
     FcbS3Service->setChecked(true);
     FHint = new TKqHintPanel(group);
     FHint->setObjectName(QStringLiteral("KqHintPanel1"));
-    FHint->setFixedHeight(60);
+    FHint->setFixedHeight(80);
     FHint->SetLabelText(
         QStringLiteral("We collect and analyze this information to better understand the usage of "
                        "the software, so that we can continue to develop a better product that "
