@@ -1,6 +1,7 @@
 #include "catalog/DisplayerProduct.h"
 
 #include "app/StringConstants.h"
+#include "catalog/CatalogLookups.h"
 #include "catalog/ModelGetDataAttribute.h"
 #include "db/SelectSQLBuilder.h"
 #include "foundation/IdList.h"
@@ -100,7 +101,7 @@ void TDisplayerProduct::InitializeColumns()
     };
     const auto price = EditPropertiesClass<TTbPriceEditProperties>();
     const auto check = EditPropertiesClass<TTbCheckBoxPropertiesNumeric>();
-    AddColumn(c.fnDFThumbImagePreview(), nullptr, c.FieldCaption(c.fnDFThumbImagePreview()), 0);
+    AddThumbPreviewColumn(c.fnDFThumbImagePreview(), c.FieldCaption(c.fnDFThumbImagePreview()), 30);
     AddColumn(c.fnProduct_ProductId(), EditPropertiesClass<TTbIdEditProperties>(),
         GetStringConstant(QStringLiteral("cvID"), QStringLiteral("ID")), cfReadOnly | cfSearchable);
     language(c.fnProductDescription_Name());
@@ -136,11 +137,14 @@ void TDisplayerProduct::InitializeColumns()
     for (const QString& code : {c.fnProduct_Upc(), c.fnProduct_Ean(), c.fnProduct_Jan(),
              c.fnProduct_Isbn(), c.fnProduct_Mpn(), c.fnProduct_Location()})
         field(nullptr, code, editable);
-    field(nullptr, c.fnProduct_StockStatusId(), editable);
-    field(nullptr, c.fnProduct_ManufacturerId(), editable);
+    field(EditPropertiesClass<TTbLookupComboBoxPropertiesStockStatus>(),
+        c.fnProduct_StockStatusId(), editable);
+    field(EditPropertiesClass<TTbLookupComboBoxPropertiesManufacturer>(),
+        c.fnProduct_ManufacturerId(), editable);
     field(check, c.fnProduct_Shipping(), editable);
     field(nullptr, c.fnProduct_Points(), editable);
-    field(nullptr, c.fnProduct_TaxClassId(), editable);
+    field(EditPropertiesClass<TTbLookupComboBoxPropertiesTaxClass>(), c.fnProduct_TaxClassId(),
+        editable);
     field(nullptr, c.fnProduct_DateAvailable(), editable);
     field(nullptr, c.fnProduct_DateAdded(), cfReadOnly | cfVisible);
     field(nullptr, c.fnProduct_DateModified(), cfReadOnly | cfVisible);

@@ -28,6 +28,7 @@ QPointer<TfmManufacturers>& OpenWindow()
 }
 
 const QString kImagePrefix = QStringLiteral("manufacturer/");
+constexpr int kThumbPreviewHeight = 30;
 
 }  // namespace
 
@@ -75,6 +76,9 @@ void TDisplayerManufacturer::InitializeColumns()
 {
     TOCDisplayerBaseGrid::InitializeColumns();
     const TOCConnectionInfo& shop = ModelGetData().ci();
+    // The logo, as a small picture.
+    AddThumbPreviewColumn(shop.fnDFThumbImagePreview(),
+        shop.FieldCaption(shop.fnDFThumbImagePreview()), kThumbPreviewHeight);
     AddFieldColumn(EditPropertiesClass<TTbIdEditProperties>(), shop.fnManufacturer_ManufacturerId(),
         shop.tnManufacturer(), cfReadOnly | cfVisible | cfSearchable);
     AddFieldColumn(nullptr, shop.fnManufacturer_Name(), shop.tnManufacturer(),

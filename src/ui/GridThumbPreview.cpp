@@ -1,5 +1,7 @@
 #include "ui/GridThumbPreview.h"
 
+#include "ui/ImageTransfer.h"
+
 #include "foundation/LogFacade.h"
 #include "platform/grid/GridView.h"
 #include "settings/ManagerSettings.h"
@@ -525,6 +527,17 @@ void TSharedHelperGridThumbPreview::ShowHintImage(const QModelIndex& AIndex)
     FHintImage->show();
     FHintImageCell = AIndex;
     FHintImageHideTimer.start();
+}
+
+QString TGridThumbPreview::GetFullFilePath(const QString& ACellValue) const
+{
+    const QString value = ACellValue.trimmed();
+    IImageTransferService* service = ImageTransferService();
+    if (isWebAddress(value) || service == nullptr)
+        return TSharedHelperGridThumbPreview::GetFullFilePath(value);
+    // The service keeps every name inside the image folder (empty otherwise).
+    const QString path = service->GetFullImagePath(value);
+    return path.isEmpty() ? TSharedHelperGridThumbPreview::GetFullFilePath(value) : path;
 }
 
 }  // namespace tb

@@ -6,6 +6,7 @@
 #include "ui/ColumnList.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/DisplayerPagination.h"
+#include "ui/GridThumbPreview.h"
 #include "ui/SearchDialog.h"
 #include "ui/TbBarManager.h"
 
@@ -37,6 +38,8 @@ TSharedDisplayerBaseGrid::~TSharedDisplayerBaseGrid()
     } catch (const std::exception&) {
         // Closing the window goes on without the stored settings.
     }
+    delete FThumbPreview;
+    FThumbPreview = nullptr;
     // The grid reads the model's rows: it goes before the model.
     delete FTbGrid;
     FTbGrid = nullptr;
@@ -149,6 +152,31 @@ bool TSharedDisplayerBaseGrid::AddColumn(const QString& AFieldName,
     return TSharedDisplayerBase::AddColumn(AFieldName, AEditPropertiesClass, ACaption, AFlags);
 }
 
+bool TSharedDisplayerBaseGrid::AddThumbPreviewColumn(
+    const QString& AFieldName, const QString& ACaption, int APreviewHeight)
+{
+    if (!AddColumn(AFieldName, nullptr, ACaption, cfReadOnly | cfVisible))
+        return false;
+    TTbGridDBTableView* view = FTbGrid->GridView();
+    TTbGridColumn* column = view->Column(view->GetColumnIndexByDbFieldName(AFieldName));
+    delete FThumbPreview;
+    FThumbPreview = CreateThumbPreview(column, APreviewHeight);
+    return true;
+}
+
+TSharedHelperGridThumbPreview* TSharedDisplayerBaseGrid::CreateThumbPreview(
+    TTbGridColumn* AColumn, int APreviewHeight)
+{
+    return new TSharedHelperGridThumbPreview(
+        this, FTbGrid->GridView(), AColumn, nullptr, APreviewHeight);
+}
+
+TSharedHelperGridThumbPreview* TSharedDisplayerBaseGrid::MakeShopThumbPreview(
+    TTbGridColumn* AColumn, int APreviewHeight)
+{
+    return new TGridThumbPreview(this, FTbGrid->GridView(), AColumn, nullptr, APreviewHeight);
+}
+
 void TSharedDisplayerBaseGrid::ApplyColumnVisibility()
 {
     TTbGridDBTableView* view = FTbGrid->GridView();
@@ -224,6 +252,9 @@ void TSharedDisplayerBaseGrid::DoRefreshData()
             TTbGridDBTableView* v = d->FTbGrid->GridView();
             v->gridModel().reload();
             d->FTbGrid->RestoreState();
+            // The new rows' pictures are read again.
+            if (d->FThumbPreview)
+                d->FThumbPreview->ClearCache();
             if (v->SelectedRows().isEmpty())
                 v->MarkFocusedRowSelected();
         }

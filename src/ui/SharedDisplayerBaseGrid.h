@@ -24,6 +24,8 @@ namespace tb {
 class TDisplayerFilterBase;
 class TDisplayerPagination;
 class TFilterByTextOnField;
+class TSharedHelperGridThumbPreview;
+class TTbGridColumn;
 
 enum TDisplayerOption { doHidePagination = 1, doHideFilter = 2, doReadOnly = 4 };
 using TDisplayerOptions = int;
@@ -54,6 +56,11 @@ public:
     bool AddColumn(const QString& AFieldName, TEditPropertiesClass AEditPropertiesClass,
         const QString& ACaption, int AFlags) override;
     void ApplyColumnVisibility() override;
+    // A read-only column that shows the pictures of an image field, APreviewHeight
+    // pixels high (entity lists pass 30); it replaces an earlier one.
+    bool AddThumbPreviewColumn(
+        const QString& AFieldName, const QString& ACaption, int APreviewHeight);
+    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview; }
     void OnColumnListSortColumn(int AFromIndex, int AToIndex) override;
     TSearchDialogMode SearchDialogMode() const override;
     virtual QString GetFieldCaptionForSearch(const QString& AFieldName) const;
@@ -67,9 +74,14 @@ public:
 protected:
     // The filter bar's class (none in the base).
     virtual TFilterFactory DisplayerFilterClass() const { return {}; }
+    // The thumbnail helper of a picture column (owned by the displayer).
+    virtual TSharedHelperGridThumbPreview* CreateThumbPreview(
+        TTbGridColumn* AColumn, int APreviewHeight);
     void DoRefreshData() override;
     void DoRefreshRecord() override;
     void CreateFilterFromSearch(const TFilterBySearch& AFilter, const QString& ACaption) override;
+
+    TSharedHelperGridThumbPreview* MakeShopThumbPreview(TTbGridColumn* AColumn, int APreviewHeight);
 
 private:
     bool HeaderClick(TTbGridColumn* AColumn);
@@ -82,6 +94,7 @@ private:
     bool FRefreshDataWithResetPage = false;
     TDisplayerPagination* FPagination = nullptr;
     TDisplayerFilterBase* FFilter = nullptr;
+    TSharedHelperGridThumbPreview* FThumbPreview = nullptr;
     bool FIsAvoidRefreshData = false;
     int FRowLimit = 0;
     int FTotalRowCount = -1;
@@ -97,6 +110,12 @@ protected:
     std::unique_ptr<TSharedModelGetDataBase> GetModelGetDataClass() override
     {
         return std::make_unique<M>(this);
+    }
+    // The shop's thumbnails find the pictures through the image service.
+    TSharedHelperGridThumbPreview* CreateThumbPreview(
+        TTbGridColumn* AColumn, int APreviewHeight) override
+    {
+        return MakeShopThumbPreview(AColumn, APreviewHeight);
     }
     bool AddCurrentLanguageColumn(TEditPropertiesClass AEditPropertiesClass,
         const QString& AFieldName, const QString& ATableName, int AFlags) override

@@ -282,6 +282,46 @@ TEST_P(ProductListTest, TheListFiltersByNestedCategoriesAndKeepsChosenAttributeC
     window.Close();
 }
 
+TEST_P(ProductListTest, TheStockStatusMakerAndTaxClassColumnsShowTheirNames)
+{
+    // The lookups read the main connection's rows: here, the test shop's.
+    SetGlobalConnectionInfo(&shop->ci);
+    struct Reset {
+        ~Reset() { SetGlobalConnectionInfo(nullptr); }
+    } reset;
+    ListWindow window(*shop);
+    window.resize(900, 500);
+    window.show();
+    TDisplayerProduct* list = window.Open();
+    list->Filter()->SetCurrentFilter(QStringLiteral("All"));
+    list->RefreshData();
+    const auto expected = shop->connection.query(QStringLiteral(
+        "SELECT p.product_id, ss.name, m.name, tc.title FROM oc_product p "
+        "JOIN oc_stock_status ss ON ss.stock_status_id = p.stock_status_id AND ss.language_id = 1 "
+        "JOIN oc_manufacturer m ON m.manufacturer_id = p.manufacturer_id "
+        "JOIN oc_tax_class tc ON tc.tax_class_id = p.tax_class_id ORDER BY p.product_id LIMIT 1"));
+    ASSERT_EQ(expected->rowCount(), 1);
+    TTbGridModel& grid = list->TbGrid()->GridView()->gridModel();
+    int row = 0;
+    while (row < grid.rowCount()
+        && grid.value(row, QStringLiteral("product_id")).toString() != expected->text(0, 0))
+        ++row;
+    ASSERT_LT(row, grid.rowCount());
+    const struct {
+        const char* field;
+        int column;
+    } cells[] = {{"stock_status_id", 1}, {"manufacturer_id", 2}, {"tax_class_id", 3}};
+    for (const auto& cell : cells) {
+        const int index = list->TbGrid()->GridView()->GetColIdx(QString::fromLatin1(cell.field));
+        ASSERT_GE(index, 0) << cell.field;
+        EXPECT_EQ(grid.data(grid.index(row, index)).toString(),
+            QString(expected->text(0, cell.column))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&")))
+            << cell.field;
+    }
+    window.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ProductListTest,
     ::testing::Values(OpenCart::V2302, OpenCart::V3038),
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
