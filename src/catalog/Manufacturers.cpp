@@ -350,23 +350,8 @@ void TfmManufacturers::FreeControllers()
 
 TfmManufacturers* ShowManufacturers()
 {
-    if (TfmManufacturers* open = TfmManufacturers::Instance()) {
-        if (QMdiSubWindow* sub = open->SubWindow())
-            sub->mdiArea()->setActiveSubWindow(sub);
-        open->show();
-        return open;
-    }
-    auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
-    auto* window = TfmChildBase::Create<TfmManufacturers>();
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (main && main->MdiArea()) {
-        QMdiSubWindow* sub = main->MdiArea()->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
-    } else {
-        window->show();
-    }
-    return window;
+    return static_cast<TfmManufacturers*>(ShowSingleChild(
+        TfmManufacturers::Instance(), [] { return TfmChildBase::Create<TfmManufacturers>(); }));
 }
 
 void RegisterCatalogWindows()
