@@ -6,6 +6,7 @@
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/CatalogPickers.h"
+#include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
     tb::RegisterLocalCopyRestorer();
     tb::RegisterCatalogWindows();
     tb::RegisterCatalogPickers();
+    tb::RegisterCustomerWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     return tb::TbAppMain(argc, argv);

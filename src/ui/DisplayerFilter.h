@@ -115,6 +115,11 @@ public:
     }
 
 protected:
+    // A subclass that offers filters of its own: it calls its
+    // AddAssignmentFilters itself (a constructor calls no override).
+    struct TOwnFilters { };
+    TDisplayerFilterAssignment(
+        QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager, TOwnFilters);
     virtual void AddAssignmentFilters();
     void ApplyCurrentFilter(const TFilter& AFilter, TSharedModelGetDataBase& AModel) override;
 };

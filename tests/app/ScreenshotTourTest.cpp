@@ -24,10 +24,11 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
         << home.log().toStdString();
 
-    for (const char* name : {"main-window", "tab-favorites", "tab-store", "tab-reports",
-             "tab-tools", "tab-addons", "tab-settings", "application-menu", "manufacturers",
-             "manufacturer-editor", "store-language", "localization", "sql-editor",
-             "main-window-dark-skin", "sql-editor-dark-skin", "main-window-blue-skin"}) {
+    for (const char* name :
+        {"main-window", "tab-favorites", "tab-store", "tab-reports", "tab-tools", "tab-addons",
+            "tab-settings", "application-menu", "manufacturers", "manufacturer-editor", "customers",
+            "customer-editor", "customer-addresses", "store-language", "localization", "sql-editor",
+            "main-window-dark-skin", "sql-editor-dark-skin", "main-window-blue-skin"}) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         QImage image(file);
