@@ -9,6 +9,7 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/Attributes.h"
 #include "catalog/CatalogPickers.h"
+#include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     tb::RegisterCatalogWindows();
     tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
+    tb::RegisterCustomerWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();

@@ -1,6 +1,7 @@
 #include "platform/grid/GridModel.h"
 
 #include <QtCore/QCollator>
+#include <QtGui/QFont>
 
 #include <algorithm>
 #include <climits>
@@ -405,7 +406,8 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(
             properties ? properties->alignment() : (Qt::AlignLeft | Qt::AlignVCenter));
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
+    const bool styled = role == Qt::FontRole && onCellStyle_;
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && !styled)
         return {};
     if (role == Qt::CheckStateRole && !(properties && properties->isCheckBox()))
         return {};
@@ -415,14 +417,24 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
         ask(src / blockSize_);
         return {};
     }
+    TGridCellStyle style;
+    if (onCellStyle_ && (styled || role == Qt::DisplayRole))
+        onCellStyle_(blockValue(*block, src % blockSize_, keyFieldName_), column, style);
+    if (styled) {
+        if (!style.Bold)
+            return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     const QVariant value = cellValue(*block, src % blockSize_, index.column());
     if (role == Qt::EditRole)
         return value;
     if (role == Qt::CheckStateRole)
         return static_cast<int>(properties->checkState(value));
-    if (properties)
-        return properties->displayText(value);
-    return value.isNull() ? QString() : value.toString();
+    const QString text = properties ? properties->displayText(value)
+                                    : (value.isNull() ? QString() : value.toString());
+    return style.Suffix.isEmpty() ? text : text + style.Suffix;
 }
 
 QVariant TTbGridModel::headerData(int section, Qt::Orientation orientation, int role) const
