@@ -392,7 +392,8 @@ void TTbGridDBTableView::ApplyBestFit()
                         cell, style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this));
                 width = std::max(width, cell);
             }
-            horizontalHeader()->resizeSection(i, std::min(width + padding, maxWidth));
+            horizontalHeader()->resizeSection(
+                i, std::max(model_->column(i)->minWidth(), std::min(width + padding, maxWidth)));
             model_->column(i)->setWidthState(horizontalHeader()->sectionSize(i));
         }
     } catch (const std::exception& e) {
