@@ -246,7 +246,10 @@ void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLT
         ABuilder.SetEndWithSemicolon(false);
         return;
     }
-    if (FPass == TPass::Plain || RowsPerPage() <= 0 || PageNumber() <= 1)
+    // The first page too: sorted by a column other than the id, the plain
+    // statement would compute every column (subqueries included) of every
+    // row before it sorts them.
+    if (FPass == TPass::Plain || RowsPerPage() <= 0 || PageNumber() < 1)
         return;
     const QString keys = BuildKeysSql();
     ABuilder.AddJoin(QStringLiteral("INNER JOIN (%1) AS tb_page ON (tb_page.%2 = %3)")

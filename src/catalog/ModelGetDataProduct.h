@@ -5,10 +5,10 @@
 // the product window, only the products of the active store.
 // TModelGetDataProductToCategory reads the category links of products.
 //
-// A list of a million products stays fast on every page: a page past the
-// first fetches its keys first (the same joins, conditions and order, but
-// only the key and the sort column, so the server walks the narrowest
-// index), and only those rows are joined with the descriptions and
+// A list of a million products stays fast on every page: a page fetches
+// its keys first (the same joins, conditions and order, but only the key
+// and the sort column, so the server walks the narrowest index and sorts
+// only those), and only those rows are joined with the descriptions and
 // subqueries. A page in the back half of a list whose count was read walks
 // its keys from the end, in the reverse order, so the last page costs what
 // the first does. Rows and order are those of the plain statement; ties of

@@ -20,12 +20,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace tb {
 
@@ -212,9 +214,7 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
                 model.RefreshQuery();
                 EXPECT_EQ(ModelIds(model), Ids(plain));
                 const QString sql = model.GetMainSql();
-                if (page > 1) {
-                    EXPECT_TRUE(sql.contains(QStringLiteral("tb_page")));
-                }
+                EXPECT_TRUE(sql.contains(QStringLiteral("tb_page")));
                 // The last page's keys are the first ones walked from the end.
                 if (page == pages && pages > 2) {
                     EXPECT_FALSE(sql.contains(QStringLiteral("LIMIT %1,").arg((page - 1) * 4)));
@@ -447,27 +447,41 @@ TEST_P(ProductListTest, ThePageShowsWhileTheCountRunsAndNeitherWaits)
     EXPECT_EQ(
         list->Pagination()->TotalText(), QStringLiteral("Total %1 records are found").arg(rows));
 
-    // Both statements take 1.5 s on the server (a one-row table made once
-    // per statement): one after the other they would take 3 s.
+    // Each statement waits a second on the server (a one-row table made once
+    // per statement). A session of the test's own watches the server's
+    // statements meanwhile: the page and the count must run at once.
     list->ModelGetData().SetOnBeforeBuildSQL([](TSelectSQLBuilder& ABuilder, TBuildSQLType AType) {
         if (AType != bstRefreshSQL)
             ABuilder.AddJoin(
-                QStringLiteral("INNER JOIN (SELECT SLEEP(1.5) AS tb_s) AS tb_slow ON (1 = 1)"));
+                QStringLiteral("INNER JOIN (SELECT SLEEP(1) AS tb_s) AS tb_slow ON (1 = 1)"));
     });
     Exec(QStringLiteral("DELETE FROM oc_product WHERE product_id = 42"));
-    QElapsedTimer clock;
-    clock.start();
+    std::atomic<bool> watching{true};
+    std::atomic<int> mostAtOnce{0};
+    std::thread watcher([&, options = shop->connection.options()] {
+        TMySqlConnection session;
+        session.connect(options);
+        while (watching) {
+            const auto running = session.query(QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                "'%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'"));
+            mostAtOnce = std::max(mostAtOnce.load(), running->text(0, 0).toInt());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const TScopeExit stopWatching([&] {
+        watching = false;
+        watcher.join();
+    });
     list->RefreshData();
     // The page is there, its count not yet: it comes through the event loop.
     EXPECT_EQ(list->TbGrid()->GridView()->gridModel().rowCount(), 2);
     EXPECT_TRUE(list->CountPending());
     EXPECT_EQ(list->TotalRowCount(), -1);
     ASSERT_TRUE(SpinUntil([&] { return !list->CountPending(); }));
-    const qint64 both = clock.elapsed();
+    EXPECT_EQ(mostAtOnce.load(), 2) << "the page and the count ran one after the other";
     EXPECT_EQ(list->TotalRowCount(), rows - 1);
     EXPECT_EQ(list->Pagination()->PageCount(), (rows - 1 + 1) / 2);
-    EXPECT_GE(both, 1500);
-    EXPECT_LT(both, 2800) << "the page and the count ran one after the other";
     list->ModelGetData().SetOnBeforeBuildSQL({});
 
     // A newer refresh's count answers; the one it overtook is dropped.
