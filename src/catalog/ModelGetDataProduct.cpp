@@ -208,8 +208,19 @@ void TModelGetDataProduct::DoBeforeBuildSQL(
     TModelGetDataWithUrlAlias::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
 }
 
+bool TModelGetDataProduct::JoinsPageKeys() const
+{
+    return FBuildType == bstMainSQL && FPass == TPass::Whole && RowsPerPage() > 0
+        && PageNumber() >= 1;
+}
+
 void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
 {
+    // The page's keys were chosen under the conditions: tested again on the
+    // joined rows, they would cost their subqueries (the category links of
+    // 100k products) a second time.
+    if (JoinsPageKeys())
+        return;
     TModelGetDataWithUrlAlias::AddFilterConditions(ABuilder);
     if (!FCategoryFilter)
         return;
@@ -249,7 +260,7 @@ void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLT
     // The first page too: sorted by a column other than the id, the plain
     // statement would compute every column (subqueries included) of every
     // row before it sorts them.
-    if (FPass == TPass::Plain || RowsPerPage() <= 0 || PageNumber() < 1)
+    if (!JoinsPageKeys())
         return;
     const QString keys = BuildKeysSql();
     ABuilder.AddJoin(QStringLiteral("INNER JOIN (%1) AS tb_page ON (tb_page.%2 = %3)")

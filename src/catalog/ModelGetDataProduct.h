@@ -61,6 +61,8 @@ private:
     QString SpecialPriceExpression(TSelectSQLBuilder& ABuilder, bool ADefaultGroup);
     QString KeywordExpression(TSelectSQLBuilder& ABuilder);
     bool NeedsTitle(const QString& AField) const;
+    // The page statement being built joins the keys of its page.
+    bool JoinsPageKeys() const;
     // The key step of the current page: forwards, or backwards from the end
     // when the count is known and the page lies in the back half.
     QString BuildKeysSql();

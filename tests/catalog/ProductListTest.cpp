@@ -181,24 +181,38 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
         Text(QStringLiteral("SELECT COUNT(DISTINCT product_id) FROM oc_product_to_category "
                             "WHERE category_id IN (20, 28)"))
             .toInt();
-    model.SetRowsPerPage(4);
     struct Case {
         const char* order;
         bool descending;
     };
     const Case cases[] = {{"name", false}, {"price", true}, {"product_id", false},
         {"product_id", true}, {"df_special_price", false}, {"keyword", true}, {"", false}};
-    for (const bool filtered : {false, true}) {
+    // Unfiltered, in two categories, and a search (name or keyword) in them
+    // (fewer rows: 2 a page).
+    for (const int filter : {0, 1, 2}) {
+        const bool filtered = filter > 0;
+        const int perPage = filter == 2 ? 2 : 4;
+        model.SetRowsPerPage(perPage);
         if (filtered)
             model.SetCategoryFilter(categories, true);
         else
             model.ClearCategoryFilter();
+        if (filter == 2) {
+            model.FilterBySearch().SetSearchText(QStringLiteral("a"));
+            model.FilterBySearch().SetSearchFields(
+                {QStringLiteral("name"), QStringLiteral("keyword")});
+        }
         EXPECT_EQ(model.KnownRecordCount(), -1);  // not counted for these filters yet
         // The count of these filters: a page in the back half walks from the end.
         const int total = model.AllPagesRecordCount();
-        ASSERT_EQ(total, filtered ? inCategories : rows);
+        if (filter == 2) {
+            ASSERT_GT(total, 2 * perPage);
+            ASSERT_LT(total, inCategories);
+        } else {
+            ASSERT_EQ(total, filtered ? inCategories : rows);
+        }
         EXPECT_EQ(model.KnownRecordCount(), total);
-        const int pages = (total + 3) / 4;
+        const int pages = (total + perPage - 1) / perPage;
         for (const Case& c : cases) {
             model.SetOrderByField(QString::fromUtf8(c.order));
             model.SetOrderByDescending(c.descending);
@@ -206,7 +220,9 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
                 SCOPED_TRACE(QStringLiteral("%1%2 %3 page %4")
                                  .arg(QString::fromUtf8(c.order),
                                      c.descending ? QStringLiteral(" desc") : QString(),
-                                     filtered ? QStringLiteral("filtered") : QString())
+                                     filter == 2    ? QStringLiteral("searched")
+                                         : filtered ? QStringLiteral("filtered")
+                                                    : QString())
                                  .arg(page)
                                  .toStdString());
                 model.SetPageNumber(page);
@@ -215,14 +231,20 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
                 EXPECT_EQ(ModelIds(model), Ids(plain));
                 const QString sql = model.GetMainSql();
                 EXPECT_TRUE(sql.contains(QStringLiteral("tb_page")));
+                // The conditions choose the keys; the joined rows are not tested again.
+                if (filtered) {
+                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_to_category")), 1);
+                }
                 // The last page's keys are the first ones walked from the end.
                 if (page == pages && pages > 2) {
-                    EXPECT_FALSE(sql.contains(QStringLiteral("LIMIT %1,").arg((page - 1) * 4)));
+                    EXPECT_FALSE(
+                        sql.contains(QStringLiteral("LIMIT %1,").arg((page - 1) * perPage)));
                 }
             }
         }
     }
     // A count of other filters is not taken for these.
+    model.ClearFilterBySearch();
     model.ClearCategoryFilter();
     EXPECT_EQ(model.KnownRecordCount(), -1);
 }
@@ -463,8 +485,8 @@ TEST_P(ProductListTest, ThePageShowsWhileTheCountRunsAndNeitherWaits)
         session.connect(options);
         while (watching) {
             const auto running = session.query(QStringLiteral(
-                "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                "'%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'"));
+                "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                "AND INFO LIKE '%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'"));
             mostAtOnce = std::max(mostAtOnce.load(), running->text(0, 0).toInt());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
