@@ -23,6 +23,7 @@ namespace tb {
 
 class TDisplayerFilterBase;
 class TDisplayerPagination;
+class TListRowCounter;
 class TFilterByTextOnField;
 class TSharedHelperGridThumbPreview;
 class TTbGridColumn;
@@ -70,6 +71,8 @@ public:
     int RowLimit() const { return FRowLimit; }
     // The rows of all pages at the last refresh (-1 when not counted).
     int TotalRowCount() const { return FTotalRowCount; }
+    // The count of the last refresh is still being read in the background.
+    bool CountPending() const;
 
 protected:
     // The filter bar's class (none in the base).
@@ -77,6 +80,13 @@ protected:
     // The thumbnail helper of a picture column (owned by the displayer).
     virtual TSharedHelperGridThumbPreview* CreateThumbPreview(
         TTbGridColumn* AColumn, int APreviewHeight);
+    // A list of many rows counts them on a session of its own while its page
+    // loads (the page shows first, the count beside it when it comes); the
+    // base counts before it reads the page.
+    virtual bool CountInBackground() const { return false; }
+    // The rows of all pages are known now (-1: they could not be counted),
+    // at the refresh or later when counted in the background.
+    virtual void RecordCountKnown(int) { }
     void DoRefreshData() override;
     void DoRefreshRecord() override;
     void CreateFilterFromSearch(const TFilterBySearch& AFilter, const QString& ACaption) override;
@@ -86,6 +96,11 @@ protected:
 private:
     bool HeaderClick(TTbGridColumn* AColumn);
     void ApplyFilterRow();
+    // The count of the current filters: the total, the page bar, the model.
+    void SetRowCount(const QString& ACountSql, int ATotal);
+    // A count read in the background came: that, and the rows of a list
+    // that shows every row.
+    void RowCountCounted(const QString& ACountSql, int ATotal);
 
     TDisplayerOptions FDisplayerOptions;
     QString FClassName;  // the entity displayer's, kept for the destructor
@@ -98,6 +113,8 @@ private:
     bool FIsAvoidRefreshData = false;
     int FRowLimit = 0;
     int FTotalRowCount = -1;
+    std::unique_ptr<TListRowCounter> FRowCounter;  // made on the first background count
+    bool FShowsAllRows = false;  // the last refresh showed every row (no pages)
 };
 
 // The shop layer: the read model of class M, the main bar fixed.

@@ -139,6 +139,44 @@ void TTbGridModel::reload()
     endResetModel();
 }
 
+void TTbGridModel::rowCountChanged()
+{
+    if (!source_)
+        return;
+    if (!localOrder_.empty()) {
+        reload();  // the local order covers the rows there were
+        return;
+    }
+    qsizetype count = 0;
+    try {
+        count = std::max<qsizetype>(0, source_->gridRowCount());
+    } catch (const std::exception& e) {
+        emit fetchFailed(QString::fromUtf8(e.what()));
+        return;
+    }
+    count = std::min<qsizetype>(count, INT_MAX);
+    if (count == rowCount_)
+        return;
+    // A last block that was read short is read again.
+    if (rowCount_ % blockSize_ != 0)
+        blocks_.remove(rowCount_ / blockSize_);
+    if (count > rowCount_) {
+        beginInsertRows({}, int(rowCount_), int(count - 1));
+        rowCount_ = count;
+        endInsertRows();
+        return;
+    }
+    beginRemoveRows({}, int(count), int(rowCount_ - 1));
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+        if ((it.key() + 1) * blockSize_ > count)
+            it = blocks_.erase(it);
+        else
+            ++it;
+    }
+    rowCount_ = count;
+    endRemoveRows();
+}
+
 void TTbGridModel::setBlockSize(int rows)
 {
     blockSize_ = std::max(1, rows);

@@ -67,6 +67,9 @@ public:
 
     // Rows.
     void reload();  // counts again, drops every block and ask
+    // Asks the source for its row count again, keeping the blocks read (rows
+    // came or went at the end, as when a count arrives after the first rows).
+    void rowCountChanged();
     qsizetype logicalRowCount() const { return rowCount_; }
     bool isRowLoaded(qsizetype row) const;
     void ensureLoaded(qsizetype first, qsizetype last);  // reads the missing blocks now

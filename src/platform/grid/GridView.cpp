@@ -393,8 +393,9 @@ void TTbGridDBTableView::ApplyBestFit()
                 width = std::max(width, cell);
             }
             const int limit = model_->column(i)->bestFitMaxWidth();
-            horizontalHeader()->resizeSection(
-                i, std::min(width + padding, limit > 0 ? limit : maxWidth));
+            horizontalHeader()->resizeSection(i,
+                std::max(model_->column(i)->minWidth(),
+                    std::min(width + padding, limit > 0 ? limit : maxWidth)));
             model_->column(i)->setWidthState(horizontalHeader()->sectionSize(i));
         }
     } catch (const std::exception& e) {
