@@ -66,8 +66,8 @@ TEST(ImageViewerTest, ARecordWithoutAPictureShowsTheProgramsLogo)
     viewer.resize(400, 400);
     viewer.show();
     // A blank name, and a shop picture with no image service to fetch it.
-    for (const QString& name : {QString(), QStringLiteral("  "),
-             QStringLiteral("catalog/demo/canon_logo.jpg")}) {
+    for (const QString& name :
+        {QString(), QStringLiteral("  "), QStringLiteral("catalog/demo/canon_logo.jpg")}) {
         viewer.LoadImage(name, QStringLiteral("Logo"), false, 0);
         EXPECT_TRUE(viewer.ShowsDefaultImage()) << name.toStdString();
         EXPECT_TRUE(viewer.PreviewImage()->text().isEmpty());
