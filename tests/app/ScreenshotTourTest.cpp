@@ -31,13 +31,41 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
         << home.log().toStdString();
 
-    for (const char* name :
-        {"main-window", "tab-favorites", "tab-store", "tab-reports", "tab-tools", "tab-addons",
-            "tab-settings", "application-menu", "manufacturers", "manufacturer-editor",
-            "attributes", "attributes-editor", "store-language", "localization", "sql-editor",
-            "main-window-dark-skin", "sql-editor-dark-skin", "main-window-blue-skin",
-            "error-report", "release-notes", "usage-statistics", "html-editor",
-            "html-editor-source", "customers", "customer-editor", "customer-addresses"}) {
+    // The ribbon's buttons opened the windows the pictures are of.
+    for (const char* line :
+        {"Step manufacturers shows \"Manufacturers\"", "Step attributes shows \"Attributes\""})
+        EXPECT_TRUE(home.log().contains(QString::fromLatin1(line))) << line;
+
+    for (const char* name : {
+             "main-window",
+             "tab-favorites",
+             "tab-store",
+             "tab-reports",
+             "tab-tools",
+             "tab-addons",
+             "tab-settings",
+             "application-menu",
+             "manufacturers",
+             "manufacturer-editor",
+             "attributes",
+             "attributes-editor",
+             "store-language",
+             "localization",
+             "sql-editor",
+             "main-window-dark-skin",
+             "sql-editor-dark-skin",
+             "main-window-blue-skin",
+             "error-report",
+             "release-notes",
+             "usage-statistics",
+             "html-editor",
+             "html-editor-source",
+             "customers",
+             "customer-editor",
+             "customer-addresses",
+             "search-dialog",
+             "category-popup",
+         }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         QImage image(file);
