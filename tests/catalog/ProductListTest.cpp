@@ -171,6 +171,13 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
 {
     // Ties in the sort column: the id decides, the same way in both forms.
     Exec(QStringLiteral("UPDATE oc_product SET price = 100 WHERE product_id % 3 = 0"));
+    // Sorted by name the keys come from the name index: names shared by
+    // three products, and three products without a name in the current
+    // language, which sort before every name (after them descending).
+    Exec(QStringLiteral("UPDATE oc_product_description SET name = 'Same' WHERE product_id IN "
+                        "(30, 33, 40) AND language_id = 1"));
+    Exec(QStringLiteral(
+        "DELETE FROM oc_product_description WHERE product_id IN (29, 35, 43) AND language_id = 1"));
     TModelGetDataProduct model(&shop->ci);
     for (const char* field :
         {"product_id", "name", "price", "df_special_price", "model", "keyword"})
@@ -185,7 +192,7 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
         const char* order;
         bool descending;
     };
-    const Case cases[] = {{"name", false}, {"price", true}, {"product_id", false},
+    const Case cases[] = {{"name", false}, {"name", true}, {"price", true}, {"product_id", false},
         {"product_id", true}, {"df_special_price", false}, {"keyword", true}, {"", false}};
     // Unfiltered, in two categories, and a search (name or keyword) in them
     // (fewer rows: 2 a page).
@@ -232,8 +239,15 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
                 const QString sql = model.GetMainSql();
                 EXPECT_TRUE(sql.contains(QStringLiteral("tb_page")));
                 // The conditions choose the keys; the joined rows are not tested again.
+                // By name, the keys were read through the name index beforehand:
+                // the page joins them as a list.
+                const bool byIndex =
+                    QString::fromUtf8(c.order) == QStringLiteral("name") && page <= pages;
                 if (filtered) {
-                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_to_category")), 1);
+                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_to_category")), byIndex ? 0 : 1);
+                }
+                if (byIndex) {
+                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_description")), 1);
                 }
                 // The last page's keys are the first ones walked from the end.
                 if (page == pages && pages > 2) {
