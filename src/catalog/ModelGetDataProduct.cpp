@@ -9,6 +9,7 @@
 #include "ui/ModelGetDataSetting.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tb {
 
@@ -152,7 +153,8 @@ void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QSt
     const bool sortColumn = AField == OrderByField() && CanOrderByField(AField);
     const bool keyOnly =
         FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys;
-    if (AField != GetIdFieldName() && ((FPass == TPass::Keys && !sortColumn) || keyOnly))
+    const bool keys = FPass == TPass::Keys || FPass == TPass::ProbeKeys;
+    if (AField != GetIdFieldName() && ((keys && !sortColumn) || keyOnly))
         return;
     TModelGetDataWithUrlAlias::AddSelectField(ABuilder, AField);
 }
@@ -162,7 +164,7 @@ bool TModelGetDataProduct::NeedsTitle(const QString& AField) const
     if (AField.isEmpty() || !const_cast<TModelGetDataProduct*>(this)->DataFields().contains(AField)
         || FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys)
         return false;
-    return FPass != TPass::Keys || OrderByField() == AField;
+    return (FPass != TPass::Keys && FPass != TPass::ProbeKeys) || OrderByField() == AField;
 }
 
 void TModelGetDataProduct::DoBeforeBuildSQL(
@@ -245,6 +247,23 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
         links += QStringLiteral(" WHERE ptc.%1 IN (%2)")
                      .arg(QuoteMySQLIdentifier(c.fnProductToCategory_CategoryId()),
                          FCategoryIds.ToStringUnsorded());
+    if (FPass == TPass::ProbeKeys) {
+        // Each product in id order asks for its own links (the key of the
+        // links starts with the product), up to the bound: the walk stops
+        // at the page, where the IN form would read every link first.
+        ABuilder.AddWhereCondition(
+            QStringLiteral("(SELECT 1 FROM %1 AS ptc WHERE ptc.%2 = %3 AND ptc.%4 IN (%5) LIMIT 1) "
+                           "IS NOT NULL")
+                .arg(QuoteMySQLIdentifier(ABuilder.TablePrefix() + c.tnProductToCategory()),
+                    QuoteMySQLIdentifier(c.fnProductToCategory_ProductId()),
+                    ABuilder.mtf(c.fnProduct_ProductId()),
+                    QuoteMySQLIdentifier(c.fnProductToCategory_CategoryId()),
+                    FCategoryIds.ToStringUnsorded()));
+        ABuilder.AddWhereCondition(ABuilder.mtf(c.fnProduct_ProductId())
+            + (FProbeDescending ? QStringLiteral(" >= ") : QStringLiteral(" <= "))
+            + QString::number(FProbeBound));
+        return;
+    }
     ABuilder.AddWhereCondition(ABuilder.mtf(c.fnProduct_ProductId())
         + (FCategoryPositive ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN (")) + links
         + u')');
@@ -269,7 +288,7 @@ void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLT
         ABuilder.SetEndWithSemicolon(false);
         return;
     }
-    if (FPass == TPass::Keys) {
+    if (FPass == TPass::Keys || FPass == TPass::ProbeKeys) {
         if (FReversed)
             ABuilder.SetLimit(FReversedOffset, FReversedCount);
         ABuilder.SetEndWithSemicolon(false);
@@ -313,6 +332,9 @@ QString TModelGetDataProduct::BuildKeysSql()
     const QString indexed = IndexedDescriptionKeys(walkOffset, walkCount, OrderByDescending());
     if (!indexed.isEmpty())
         return indexed;
+    const QString probed = ProbedCategoryKeys(walkOffset, walkCount);
+    if (!probed.isEmpty())
+        return probed;
     FPass = TPass::Keys;
     return BuildSQL(bstMainSQL);
 }
@@ -370,6 +392,40 @@ QStringList TModelGetDataProduct::KeyColumn(const QString& ASQL)
     for (qsizetype r = 0; r < rows->rowCount(); ++r)
         keys.append(QString::number(rows->text(r, 0).toLongLong()));
     return keys;
+}
+
+QString TModelGetDataProduct::ProbedCategoryKeys(qint64 AOffset, qint64 ACount)
+{
+    const QString order = OrderByField();
+    const QString id = GetIdFieldName();
+    const bool byId = !CanOrderByField(order) || order == id;
+    // A category holding a tenth of the shop finds a page in 10 times its
+    // rows; past 20 times the links are read whole (a small category).
+    const qint64 walk = 20 * (AOffset + ACount);
+    if (!FCategoryFilter || !FCategoryPositive || FCategoryIds.isEmpty() || !byId || ACount <= 0
+        || walk > 20000)
+        return {};
+    FProbeDescending = CanOrderByField(order) ? OrderByDescending() : FReversed;
+    const QString table = QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName());
+    const QString quotedId = QuoteMySQLIdentifier(id);
+    const auto bound =
+        RunQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1%3 LIMIT %4, 1")
+                     .arg(quotedId, table, FProbeDescending ? QStringLiteral(" DESC") : QString())
+                     .arg(walk - 1));
+    // Fewer products than the walk: the bound holds them all.
+    const bool bounded = bound->rowCount() > 0;
+    FProbeBound = bounded  ? bound->text(0, 0).toLongLong()
+        : FProbeDescending ? std::numeric_limits<qint64>::min()
+                           : std::numeric_limits<qint64>::max();
+    const TPass pass = FPass;
+    const TScopeExit restore([this, pass] { FPass = pass; });
+    FPass = TPass::ProbeKeys;
+    const QStringList keys = KeyColumn(BuildSQL(bstMainSQL));
+    // Short of the page within the bound, the rest lies beyond it.
+    if (bounded && keys.size() < ACount)
+        return {};
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+        .arg(quotedId, table, keys.isEmpty() ? QStringLiteral("Null") : keys.join(u','));
 }
 
 QString TModelGetDataProduct::IndexedDescriptionKeys(

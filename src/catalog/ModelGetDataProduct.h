@@ -59,8 +59,9 @@ protected:
 private:
     // Keys: the page's keys; Members: the key of every row the filters
     // let through, unsorted; NullKeys: the keys of the rows whose sort
-    // column is empty (NULL), by the id.
-    enum class TPass { Whole, Keys, Plain, Members, NullKeys };
+    // column is empty (NULL), by the id; ProbeKeys: the page's keys of a
+    // category filter, each product probing its links, up to a bound id.
+    enum class TPass { Whole, Keys, Plain, Members, NullKeys, ProbeKeys };
     QString SpecialPriceExpression(TSelectSQLBuilder& ABuilder, bool ADefaultGroup);
     QString KeywordExpression(TSelectSQLBuilder& ABuilder);
     bool NeedsTitle(const QString& AField) const;
@@ -78,6 +79,10 @@ private:
     // rows up to the window are touched. Empty when the walk reaches past
     // the described rows (the general key step answers then).
     QString IndexedDescriptionKeys(qint64 AOffset, qint64 ACount, bool ADescending);
+    // The keys of a page in id order under a category filter, found by
+    // walking the products from the page's end of the list and probing the
+    // links of each, as far as a bound; empty when the page lies past it.
+    QString ProbedCategoryKeys(qint64 AOffset, qint64 ACount);
     QString BuildPassSql(TPass APass, qint64 ALimit);
     QStringList KeyColumn(const QString& ASQL);
 
@@ -95,6 +100,8 @@ private:
     qint64 FPassLimit = 0;  // the NullKeys pass reads that many keys
     QString FNullKeysField;  // of the rows without this column
     int FNullKeysLanguage = 1;  // in this language
+    qint64 FProbeBound = 0;  // the ProbeKeys pass walks up to this id
+    bool FProbeDescending = false;
     QString FKnownCountSql;
     int FKnownCount = -1;
 };
