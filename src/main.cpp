@@ -7,8 +7,10 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/CatalogPickers.h"
 #include "catalog/Manufacturers.h"
+#include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "products/Products.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char* argv[])
     tb::RegisterLocalCopyRestorer();
     tb::RegisterCatalogWindows();
     tb::RegisterCatalogPickers();
+    tb::RegisterProductCatalogServices();
+    tb::RegisterProductWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     return tb::TbAppMain(argc, argv);
