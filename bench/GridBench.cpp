@@ -9,6 +9,7 @@
 // ratios stand the peak and the steady memory the grid adds against the
 // bare statements' peak, and the peak memory of an export of 10k and of
 // 100k rows (CSV and XLSX), which must be about the same.
+#include "ListHost.h"
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
@@ -82,15 +83,7 @@ protected:
     }
 };
 
-struct Host : QWidget, ICiGetter {
-    explicit Host(TOCConnectionInfo& ci) : ci_(ci)
-    {
-        setLayout(new QVBoxLayout);
-        resize(1000, 700);
-    }
-    TConnectionInfoBase* ConnectionInfo() const override { return &ci_; }
-    TOCConnectionInfo& ci_;
-};
+using Host = ListHost;
 
 // The fixture shop on the program's own path, filled with 1M more products
 // (a row in product and in product_description each, ids after the

@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
-#include "app/TbCore.h"
+#include "catalog/CatalogWindow.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
@@ -15,8 +15,6 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QMdiArea>
-#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -30,6 +28,7 @@ QPointer<TfmManufacturers>& OpenWindow()
 }
 
 const QString kImagePrefix = QStringLiteral("manufacturer/");
+constexpr int kThumbPreviewHeight = 30;
 
 }  // namespace
 
@@ -77,6 +76,9 @@ void TDisplayerManufacturer::InitializeColumns()
 {
     TOCDisplayerBaseGrid::InitializeColumns();
     const TOCConnectionInfo& shop = ModelGetData().ci();
+    // The logo, as a small picture.
+    AddThumbPreviewColumn(shop.fnDFThumbImagePreview(),
+        shop.FieldCaption(shop.fnDFThumbImagePreview()), kThumbPreviewHeight);
     AddFieldColumn(EditPropertiesClass<TTbIdEditProperties>(), shop.fnManufacturer_ManufacturerId(),
         shop.tnManufacturer(), cfReadOnly | cfVisible | cfSearchable);
     AddFieldColumn(nullptr, shop.fnManufacturer_Name(), shop.tnManufacturer(),
@@ -95,18 +97,9 @@ void TDisplayerManufacturer::InitializeColumns()
 void TDisplayerManufacturer::CreateFrame()
 {
     TOCDisplayerBaseGrid::CreateFrame();
-    // The names and keywords are what the list is read for: never squeezed
-    // to their captions' width.
-    TTbGridDBTableView* view = TbGrid()->GridView();
-    const struct {
-        const char* field;
-        int width;
-    } widths[] = {{"manufacturer_id", 100}, {"name", 210}, {"keyword", 170}, {"sort_order", 90}};
-    for (const auto& w : widths) {
-        const int index = view->GetColumnIndexByDbFieldName(QString::fromLatin1(w.field));
-        if (index >= 0 && view->Column(index)->width() < w.width)
-            view->SetColumnWidth(view->Column(index), w.width);
-    }
+    WidenColumns(*TbGrid()->GridView(),
+        {{QStringLiteral("manufacturer_id"), 100}, {QStringLiteral("name"), 175},
+            {QStringLiteral("keyword"), 150}, {QStringLiteral("sort_order"), 90}});
 }
 
 // --- Editor ------------------------------------------------------------------------------
@@ -350,8 +343,7 @@ void TfmManufacturers::FreeControllers()
 
 TfmManufacturers* ShowManufacturers()
 {
-    return static_cast<TfmManufacturers*>(ShowSingleChild(
-        TfmManufacturers::Instance(), [] { return TfmChildBase::Create<TfmManufacturers>(); }));
+    return ShowCatalogWindowOf<TfmManufacturers>();
 }
 
 void RegisterCatalogWindows()
