@@ -220,12 +220,10 @@ void TEditorProduct::CreateHtmlEditor(TEditorTabSheet* ATab, TModelEditDataProdu
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    auto* frame =
-        new TFrameHtmlEditorBrantle(panel, ci().fnProductDescription_Description(), *AModel);
+    auto* frame = TFrameHtmlEditorBrantle::CreateFrame(
+        panel, ci().fnProductDescription_Description(), *AModel);
     frame->setObjectName(QStringLiteral("HtmlFrame_") + QString::number(language));
-    frame->OnDataChangedByUser = [](TFrameHtmlEditorBrantle& AFrame) {
-        AFrame.SetFocusInEditor(false);
-    };
+    frame->OnUserChange = [](TFrameHtmlEditorBrantle& AFrame) { AFrame.SetFocusInEditor(false); };
     panel->layout()->addWidget(frame);
     panel->show();
     splitter->setSizes(

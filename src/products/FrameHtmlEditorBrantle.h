@@ -1,54 +1,54 @@
 #pragma once
 // TFrameHtmlEditorBrantle: the description editor of an edit model's HTML
 // field (product, category and information-page descriptions, one per
-// language tab). Until the visual HTML editor exists it is the raw HTML
-// editor: the HTML as text, written to the model as it is typed. The text is
-// never rendered here, so scripts in a stored description never run.
+// language tab): the shop's HTML editor frame bound to the field of the
+// model's rows. The stored character references are shown as the HTML they
+// stand for; the page of the visual editor loads only the editor's own
+// files, so a stored description's scripts and links reach nothing.
 // Thread: main thread.
 
 #include "ui/SharedEditorBase.h"
+#include "ui/html/FrameHtmlEditorSimple.h"
+#include "ui/html/TinyMceHtmlEditor.h"  // FrameHtmlEditorSimple.h returns it from a QPointer
 
 #include <functional>
-
-class QPlainTextEdit;
 
 namespace tb {
 
 class TSharedModelEditDataBase;
 
-class TFrameHtmlEditorBrantle : public TConnectionInfoFrame, public IFrameEditor {
+class TFrameHtmlEditorBrantle : public TFrameOCHtmlEditorSimple, public IFrameEditor {
     Q_OBJECT
 
 public:
-    TFrameHtmlEditorBrantle(
+    using TFrameOCHtmlEditorSimple::TFrameOCHtmlEditorSimple;
+
+    // The frame in AParent, bound to ADataField of AModel's rows (the model
+    // outlives the frame).
+    static TFrameHtmlEditorBrantle* CreateFrame(
         QWidget* AParent, const QString& ADataField, TSharedModelEditDataBase& AModel);
 
-    // The model starts editing its ids (unless they are loaded) and the
-    // editor shows the field.
+    // The model starts editing its ids (unless they are loaded).
     void BeginEdit();
     TFrameHtmlEditorBrantle* GetFrame() { return this; }
-    QPlainTextEdit* Editor() const { return FEditor; }
-    const QString& DataField() const { return FDataField; }
+    TSharedModelEditDataBase* Model() const { return FModel; }
     // The user changed the text.
-    std::function<void(TFrameHtmlEditorBrantle&)> OnDataChangedByUser;
+    std::function<void(TFrameHtmlEditorBrantle&)> OnUserChange;
 
-    bool AutoSizeParentWidth() override { return false; }
-    bool AutoSizeParentHeight() override { return false; }
-    bool FieldsAreFilledCorrectly() override { return true; }
-    void ClearFieldErrorsHighLight() override { }
-    void SetFocusInEditor(bool AGotoStart) override;
-    void SetFocusForFieldWithError(QString& AMessage) override { AMessage.clear(); }
+    // The text the user typed is in the field before a post: false (with
+    // the message kept for SetFocusForFieldWithError) when the visual
+    // editor did not hand it over in time.
+    bool FieldsAreFilledCorrectly() override;
+    void ClearFieldErrorsHighLight() override { FError.clear(); }
+    void SetFocusInEditor(bool) override { SetFocusToEditor(); }
+    void SetFocusForFieldWithError(QString& AMessage) override;
     void Edit(const QList<int>&) override { BeginEdit(); }
     void SaveControlStates() override { }
     void RestoreControlStates() override { }
 
 private:
-    void TextChanged();
-
-    TSharedModelEditDataBase* FModel;
-    QString FDataField;
-    QPlainTextEdit* FEditor;
-    int FLoading = 0;
+    TSharedModelEditDataBase* FModel = nullptr;
+    QString FError;
 };
 
 }  // namespace tb

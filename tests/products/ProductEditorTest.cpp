@@ -11,6 +11,7 @@
 #include "products/FrameEditorProductLinks.h"
 #include "products/FrameEditorProductOptions.h"
 #include "products/FrameEditorProductSpecial.h"
+#include "products/FrameHtmlEditorBrantle.h"
 #include "products/ModelGetDataFilter.h"
 #include "products/Products.h"
 #include "ui/EditPropertyClasses.h"
@@ -19,6 +20,7 @@
 #include "ui/ImageViewer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/UiTestSupport.h"
+#include "ui/html/TbCefApplication.h"
 
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
@@ -26,16 +28,19 @@
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/TbTreeList.h"
 #include "platform/grid/VerticalGrid.h"
+#include "platform/sqledit/TbHtmlEdit.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QImage>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -46,11 +51,19 @@ namespace {
 
 constexpr int kProduct = 42;
 
+// The description tabs hold the HTML editor: its browser's set-up comes
+// before the QApplication.
+const bool kBrowserApp = [] {
+    TTbCefApplication::CreateGlobalCEFApp();
+    return true;
+}();
+
 class ProductEditorTest : public ShopTest {
 protected:
     void SetUp() override
     {
         ShopTest::SetUp();
+        TTbCefApplication::GlobalCEFApp()->StartMainProcess();
         RegisterProductCatalogServices();
         ASSERT_TRUE(Images.isValid());
         Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), Images.path());
@@ -184,14 +197,52 @@ TEST_P(ProductEditorTest, TheWindowListsProductsAndItsEditorHasEveryTabInOrder)
         Scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")));
 }
 
-TEST_P(ProductEditorTest, TheDescriptionIsARawTextEditorMadeWhenItsTabIsShown)
+TEST_P(ProductEditorTest, EachLanguageGetsItsOwnHtmlEditorWhenItsTabIsFirstShown)
 {
+    AddSecondLanguage();
+    Shop.exec(QStringLiteral(
+        "INSERT INTO oc_product_description (product_id, language_id, name, description, tag, "
+        "meta_title, meta_description, meta_keyword) VALUES (42, 2, 'Kino', '<p>Kino</p>', '', "
+        "'Kino', '', '')"));
     OpenProduct();
-    EXPECT_EQ(Editor().HtmlFrame(1), nullptr);
     ShowTab(QStringLiteral("tsGeneral"));
     ASSERT_TRUE(test::SpinUntil([&] { return Editor().HtmlFrame(1) != nullptr; }, 5000));
+    // The second language's editor waits for its tab.
+    EXPECT_EQ(Editor().HtmlFrame(2), nullptr);
+    TEditorTabSheet* second = Editor().Tab(QStringLiteral("tsLanguage_2"));
+    ASSERT_NE(second, nullptr);
+    QTabWidget* languages = nullptr;
+    for (QWidget* w = second->parentWidget(); w && !languages; w = w->parentWidget())
+        languages = qobject_cast<QTabWidget*>(w);
+    ASSERT_NE(languages, nullptr);
+    languages->setCurrentWidget(second);
+    ASSERT_TRUE(test::SpinUntil([&] { return Editor().HtmlFrame(2) != nullptr; }, 5000));
+
+    // The stored character references show as the HTML they stand for.
+    TFrameHtmlEditorBrantle* first = Editor().HtmlFrame(1);
+    first->cbRawHtml()->setChecked(true);
+    ASSERT_TRUE(first->RawHtmlMode());
+    ASSERT_NE(first->SynEditor(), nullptr);
+    const QString stored = Scalar(
+        QStringLiteral("SELECT description FROM oc_product_description WHERE product_id = 42 AND "
+                       "language_id = 1"));
+    ASSERT_TRUE(stored.contains(QStringLiteral("&lt;")));
+    EXPECT_TRUE(first->SynEditor()->text().startsWith(QStringLiteral("<p>")));
+    // Typed in the first language's editor: only its row changes.
+    first->SynEditor()->selectAll();
+    first->SynEditor()->setFocus();
+    for (const QChar c : QStringLiteral("<p>Wide & tall</p>")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(first->SynEditor(), &press);
+    }
     Type(Editor().LanguageFrame(1), QStringLiteral("tag"), QStringLiteral("big, screen"));
     Post();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
+                                    "product_id = 42 AND language_id = 1")),
+        QStringLiteral("<p>Wide & tall</p>"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
+                                    "product_id = 42 AND language_id = 2")),
+        QStringLiteral("<p>Kino</p>"));
     EXPECT_EQ(
         Scalar(QStringLiteral(
             "SELECT tag FROM oc_product_description WHERE product_id = 42 AND language_id = 1")),
