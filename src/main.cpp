@@ -11,8 +11,10 @@
 #include "catalog/CatalogPickers.h"
 #include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
+#include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "products/Products.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
@@ -33,6 +35,8 @@ int main(int argc, char* argv[])
     tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterCustomerWindows();
+    tb::RegisterProductCatalogServices();
+    tb::RegisterProductWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();

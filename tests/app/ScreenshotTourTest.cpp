@@ -1,6 +1,7 @@
 // The screenshot tour: the real program on its sample shop, in a fresh home,
 // pictures its main window, every ribbon tab, the application menu, the SQL
-// editor, the main window under other skins and the HTML editor into
+// editor, the main window under other skins, the HTML editor and the
+// product window with each tab of its editor into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
@@ -65,6 +66,22 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "customer-addresses",
              "search-dialog",
              "category-popup",
+             "products",
+             "product-editor-general",
+             "product-editor-data",
+             "product-editor-categories",
+             "product-editor-attribute",
+             "product-editor-filters",
+             "product-editor-option",
+             "product-editor-discount",
+             "product-editor-special",
+             "product-editor-image",
+             "product-editor-rewardpoints",
+             "product-editor-downloads",
+             "product-editor-relatedproducts",
+             "product-editor-seo",
+             "product-editor-design",
+             "product-editor-stores",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
