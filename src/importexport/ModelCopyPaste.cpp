@@ -84,7 +84,7 @@ void TSharedModelCopyDataBase::PrepareCopyModel(const TIntList& AIdList)
 {
     for (qint32 id : AIdList)
         FModelGetData->FilterByIds().IdList().Add(id);
-    FModelGetData->DataFields().append(FModelGetData->IdFieldName());
+    FModelGetData->DataFields().Add(FModelGetData->IdFieldName());
 }
 
 void TSharedModelCopyDataBase::WriteDataNode(int /*AId*/, TXmlNode& ANode)
@@ -169,8 +169,9 @@ bool TSharedModelPasteDataBase::AcceptColumn(
     TSharedModelEditDataBase& AModel, const QString& AColumn)
 {
     const QString table = AModel.MainTableName();
-    TTableInfos* info =
-        ConnectionInfo() && ConnectionInfo()->dbi() ? ConnectionInfo()->dbi()->GetTableWP(table) : nullptr;
+    TTableInfos* info = ConnectionInfo() && ConnectionInfo()->dbi()
+        ? ConnectionInfo()->dbi()->GetTableWP(table)
+        : nullptr;
     TFieldInfos* column = info ? info->GetField(AColumn) : nullptr;
     if (column == nullptr) {
         Refuse(table, AColumn, QStringLiteral("the shop's table has no such column"));
@@ -206,8 +207,8 @@ void TSharedModelPasteDataBase::Refuse(
     if (refused_.contains(key))
         return;
     refused_.insert(key);
-    const QString line = QStringLiteral("Column \"%1\" of \"%2\" was not pasted: %3.")
-                             .arg(AColumn, ATable, AReason);
+    const QString line =
+        QStringLiteral("Column \"%1\" of \"%2\" was not pasted: %3.").arg(AColumn, ATable, AReason);
     FRefusals.append(line);
     WriteLog(line, QStringLiteral("TSharedModelPasteDataBase.PasteDataNode"));
 }

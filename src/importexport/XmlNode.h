@@ -24,7 +24,7 @@ public:
 class TXmlNode {
 public:
     TXmlNode() = default;
-    explicit TXmlNode(QString AName) : FName(std::move(AName)) {}
+    explicit TXmlNode(QString AName) : FName(std::move(AName)) { }
 
     const QString& Name() const { return FName; }
     const QString& Text() const { return FText; }
