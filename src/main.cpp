@@ -6,7 +6,7 @@
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/CatalogPickers.h"
-#include "catalog/Manufacturers.h"
+#include "catalog/CatalogWindows.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "ui/SettingControlList.h"
