@@ -16,11 +16,15 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace tb {
 
 namespace {
+
+// The least width of a grid with an HTML editor beside it.
+constexpr int kGridBesideHtmlWidth = 300;
 
 // A rich-text view that never loads a resource: pictures, style sheets and
 // links of a description stay what they are, text.
@@ -243,6 +247,13 @@ void TLazyHtmlFrames::Create(QWidget* ATab)
             pending.Host->layout()->addWidget(frame);
         pending.Host->show();
         frame->show();
+        // The grid and the editor share the tab's width half and half.
+        if (auto* splitter = qobject_cast<QSplitter*>(pending.Host->parentWidget())) {
+            splitter->setStretchFactor(0, 1);
+            splitter->setStretchFactor(1, 1);
+            const int half = std::max(kGridBesideHtmlWidth, splitter->width() / 2);
+            splitter->setSizes({half, half});
+        }
         FMade.insert(ATab, frame);
         frame->OnHtmlChanged = [frame] { frame->Source()->setFocus(); };
     } catch (const std::exception& e) {

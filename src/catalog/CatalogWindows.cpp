@@ -46,6 +46,16 @@ TEditorBrantle::TFrameFactory UrlAliasGridClass(bool AVersion3)
     };
 }
 
+void WidenColumns(TSharedDisplayerBaseGrid& ADisplayer, const QList<QPair<QString, int>>& AWidths)
+{
+    TTbGridDBTableView* view = ADisplayer.TbGrid()->GridView();
+    for (const auto& [field, width] : AWidths) {
+        const int index = view->GetColumnIndexByDbFieldName(field);
+        if (index >= 0 && view->Column(index)->width() < width)
+            view->SetColumnWidth(view->Column(index), width);
+    }
+}
+
 void SelectFirstRow(TSharedDisplayerBaseGrid& ADisplayer, TControllerBaseEntity& AController)
 {
     TTbGridDBTableView* view = ADisplayer.TbGrid()->GridView();

@@ -15,6 +15,8 @@
 #include "ui/EditorBrantle.h"
 #include "ui/ImageViewer.h"
 
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QPointer>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -37,6 +39,9 @@ QString KeywordCaption(const TOCConnectionInfo& AShop);
 // The Content/Data grid of a catalogue editor: the keyword row checks its
 // keyword before 3.0 (TVerticalGridUrlAlias), the plain shop grid from 3.0.
 TEditorBrantle::TFrameFactory UrlAliasGridClass(bool AVersion3);
+// Widens the list's columns of those fields to at least those widths (the
+// names and keywords are what a list is read for).
+void WidenColumns(TSharedDisplayerBaseGrid& ADisplayer, const QList<QPair<QString, int>>& AWidths);
 // Focuses and selects the list's first row and loads the editor with it.
 void SelectFirstRow(TSharedDisplayerBaseGrid& ADisplayer, TControllerBaseEntity& AController);
 // Puts a new window into the main window's MDI area (shown on its own without one).

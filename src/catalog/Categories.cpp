@@ -72,7 +72,6 @@ void TDisplayerCategories::CreateFrame()
 
 void TDisplayerCategories::InitializeColumns()
 {
-    TOCDisplayerBaseTreeList::InitializeColumns();
     const TOCConnectionInfo& shop = ci();
     TTbTreeList* tree = TbTreeList();
     TTbTreeListModel& model = tree->TreeModel();
@@ -131,6 +130,9 @@ void TDisplayerCategories::InitializeColumns()
         {kEntityChangeProductToCategory});
     FSubscribed = true;
     ModelGetData().SetFilterByActiveStore(true);
+    // Last: the column chooser's stored choice (on a first run, the columns
+    // made hidden above stay hidden).
+    TOCDisplayerBaseTreeList::InitializeColumns();
 }
 
 bool TDisplayerCategories::IsOptionalColumn(const QString& AFieldName) const

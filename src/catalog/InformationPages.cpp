@@ -7,6 +7,7 @@
 #include "app/TbCore.h"
 #include "catalog/CatalogWindows.h"
 #include "db/SelectSQLBuilder.h"
+#include "model/ModelInterfaces.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
@@ -139,6 +140,17 @@ void TDisplayerCMS::InitializeColumns()
     AddColumn(TModelGetDataWithUrlAlias::KeywordField(),
         EditPropertiesClass<standin::TTbUrlAliasProperties>(), KeywordCaption(shop),
         cfReadOnly | cfVisible | cfSearchable);
+}
+
+void TDisplayerCMS::CreateFrame()
+{
+    TOCDisplayerBaseGrid::CreateFrame();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    IStoreLanguages* sl = shop.sl();
+    const QString title = sl
+        ? sl->CreateFieldName(shop.fnInformationDescription_Title(), sl->GetCurrentLanguage())
+        : shop.fnInformationDescription_Title();
+    WidenColumns(*this, {{title, 220}, {TModelGetDataWithUrlAlias::KeywordField(), 170}});
 }
 
 // --- Editor ------------------------------------------------------------------------------------

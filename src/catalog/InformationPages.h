@@ -122,6 +122,7 @@ class TDisplayerCMS : public TOCDisplayerBaseGrid<TModelGetDataCMS> {
 public:
     using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
     QString ClassName() const override { return QStringLiteral("TDisplayerCMS"); }
+    void CreateFrame() override;
 
 protected:
     void InitializeColumns() override;

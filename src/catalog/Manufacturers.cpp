@@ -87,16 +87,9 @@ void TDisplayerManufacturer::CreateFrame()
     TOCDisplayerBaseGrid::CreateFrame();
     // The names and keywords are what the list is read for: never squeezed
     // to their captions' width.
-    TTbGridDBTableView* view = TbGrid()->GridView();
-    const struct {
-        const char* field;
-        int width;
-    } widths[] = {{"manufacturer_id", 100}, {"name", 210}, {"keyword", 170}, {"sort_order", 90}};
-    for (const auto& w : widths) {
-        const int index = view->GetColumnIndexByDbFieldName(QString::fromLatin1(w.field));
-        if (index >= 0 && view->Column(index)->width() < w.width)
-            view->SetColumnWidth(view->Column(index), w.width);
-    }
+    WidenColumns(*this,
+        {{QStringLiteral("manufacturer_id"), 100}, {QStringLiteral("name"), 210},
+            {QStringLiteral("keyword"), 170}, {QStringLiteral("sort_order"), 90}});
 }
 
 // --- Editor ------------------------------------------------------------------------------

@@ -26,7 +26,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
 
     for (const char* name : {"main-window", "tab-favorites", "tab-store", "tab-reports",
              "tab-tools", "tab-addons", "tab-settings", "application-menu", "manufacturers",
-             "manufacturer-editor", "store-language", "localization", "sql-editor",
+             "manufacturer-editor", "information-pages", "information-page-editor", "categories",
+             "category-editor", "store-language", "localization", "sql-editor",
              "main-window-dark-skin", "sql-editor-dark-skin", "main-window-blue-skin"}) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

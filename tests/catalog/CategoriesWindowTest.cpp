@@ -8,6 +8,7 @@
 #include "catalog/Categories.h"
 #include "catalog/DBUtils.h"
 #include "catalog/FrameEditorCategoryFilter.h"
+#include "ui/ColumnList.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/TreeThumbPreview.h"
 #include "ui/UiTestSupport.h"
@@ -187,6 +188,26 @@ TEST_P(CategoriesTest, ChoosingANodeLoadsTheEditorAtOnce)
     EXPECT_FALSE(Controller().Binder()->IsEditTimerActive());
     Select({26, 27});
     EXPECT_EQ(Editor().IdList(), (QList<int>{26, 27}));
+}
+
+TEST_P(CategoriesTest, AtFirstTheTreeShowsTheNamesAndTheEditorItsLanguageTabs)
+{
+    Open();
+    TTbTreeListModel& model = Tree().TreeModel();
+    QStringList shown;
+    for (TTbGridColumn* column : Tree().ColumnsInDisplayOrder())
+        if (Tree().ColumnIsVisible(column))
+            shown << column->fieldName();
+    EXPECT_EQ(shown, QStringList{model.column(NameColumn())->fieldName()});
+    EXPECT_EQ(model.treeColumn(), NameColumn());
+    Select({28});
+    Editor().ShowEditor({});
+    QApplication::processEvents();
+    // The language's Main tab fills the editor: its name row can be typed into.
+    TFrameSharedEditorVerticalGridBrantle* main = Editor().MainFrame(1);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_GT(main->width(), Editor().width() / 2);
 }
 
 TEST_P(CategoriesTest, DroppingMacOnLaptopsMovesItAndRewritesItsPaths)
@@ -482,7 +503,11 @@ TEST_P(CategoriesTest, ThumbnailsShowNoImageAndTheLargerPictureBesideTheCell)
     ASSERT_NE(thumbs, nullptr);
     TTbGridColumn* column = thumbs->PreviewColumn();
     EXPECT_TRUE(column->objectName().endsWith(QStringLiteral("_ForThumbPreview")));
-    Tree().SetColumnVisible(column, true);
+    // The column is hidden at first: the user chooses it.
+    EXPECT_FALSE(Tree().ColumnIsVisible(column));
+    Displayer().ColumnList()->SkippedColumns().removeAll(QStringLiteral("image"));
+    Refresh();
+    EXPECT_TRUE(Tree().ColumnIsVisible(column));
     const int index = Tree().TreeModel().columnIndex(column);
     QImage none;
     ASSERT_TRUE(TThumbPreviewsManager::Instance().ResImagesGet(
