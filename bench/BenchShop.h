@@ -36,8 +36,16 @@ inline ScratchShop& StandardShop()
     return made.shop;
 }
 
+// A benchmark that only reads its shop may let it be kept for the next run
+// (TB_BENCH_KEEP_SHOPS, see keptShopName): a 1M-product shop takes minutes
+// to generate.
+enum class ShopReuse { Never, WhenAsked };
+
 struct BenchShop {
-    BenchShop(qint64 AProducts, quint64 ASeed)
+    BenchShop(qint64 AProducts, quint64 ASeed, ShopReuse AReuse = ShopReuse::Never)
+        : shop(QStringLiteral("3038"), "oc_",
+            AReuse == ShopReuse::WhenAsked ? keptShopName(QStringLiteral("3038"), AProducts, ASeed)
+                                           : QByteArray())
     {
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
@@ -48,7 +56,7 @@ struct BenchShop {
     }
 
     QTemporaryDir dir;
-    ScratchShop shop{QStringLiteral("3038")};
+    ScratchShop shop;
     CatalogStats stats;
 };
 

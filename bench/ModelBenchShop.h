@@ -27,8 +27,9 @@ namespace tb::bench {
 enum class BenchPath { BareSession, StoreConnection };
 
 struct ModelBenchShop : BenchShop {
-    ModelBenchShop(qint64 AProducts, quint64 ASeed, BenchPath APath = BenchPath::BareSession)
-        : BenchShop(AProducts, ASeed)
+    ModelBenchShop(qint64 AProducts, quint64 ASeed, BenchPath APath = BenchPath::BareSession,
+        ShopReuse AReuse = ShopReuse::Never)
+        : BenchShop(AProducts, ASeed, AReuse)
     {
         const QString prefix = QString::fromUtf8(shop.prefix());
         settings = TCustomManagerSettings::Create<TManagerSettings>();

@@ -1,21 +1,44 @@
-// The product list's read model on a generated 1M-product shop, each case
-// against the plain statement of the same rows run bare on the same session
-// in the same run: the first page, a page at the end (as the page box goes
-// there), the first and the last page sorted by name, the first and the last page of a
-// category filter holding about 100k products, and the record count. A page
-// past the first fetches its keys first and joins only those rows; the
-// counters "..._vs_plain" are the ratios model / plain statement and
-// "..._vs_first" a page against the first page (the goal: within 3x).
+// The product list on a generated 1M-product shop, each case against the
+// plain statement of the same rows run bare on the same session in the same
+// run.
+//
+// BM_PageVsPlain reads pages through the read model: the first page, a page
+// in the middle and the last page (as the page box goes there), the first
+// and the last page sorted by name, and the first and the last page of a
+// category filter holding about 100k products. A page past the first
+// fetches its keys first and joins only those rows; one in the back half
+// walks its keys from the end (the list's count is known by then). The
+// counters: "model_vs_plain" (model / plain statement), "page_vs_first" (a
+// page against the first page of the unsorted, unfiltered list) and
+// "page_vs_list_first" (against the first page of the same sort and filter).
+// The goal is a deep page within 3x of the first page.
+//
+// BM_CountVsPlain: the record count against the bare COUNT of the same rows.
+//
+// BM_ListOpens: the product window's list, offscreen, refreshed: its page
+// is read while the count runs on a session of its own. "page_ms" is the
+// refresh up to the page shown, "both_ms" up to the count shown beside it;
+// "both_vs_bare_sum" below 1 says the two overlapped (neither waited for the
+// other), against the bare page and count run one after the other.
+//
+// The shop takes minutes to generate: with TB_BENCH_KEEP_SHOPS=1 it stays on
+// the server for the next run.
+#include "ListHost.h"
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
+#include "catalog/DisplayerProduct.h"
 #include "catalog/ModelGetDataProduct.h"
+#include "foundation/IdList.h"
 #include "foundation/IntList.h"
+#include "platform/mysql/MySqlResult.h"
+#include "ui/DisplayerPagination.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
 
 #include <stdexcept>
 
@@ -32,7 +55,7 @@ constexpr int kRowsPerPage = 50;
 constexpr qint64 kCategoryProducts = 100000;
 
 struct Bench : ModelBenchShop {
-    Bench() : ModelBenchShop(kProducts, 42, BenchPath::StoreConnection)
+    Bench() : ModelBenchShop(kProducts, 42, BenchPath::StoreConnection, ShopReuse::WhenAsked)
     {
         // Categories whose products together are about 100k, fewest first.
         const QByteArray p = shop.prefix();
@@ -56,16 +79,35 @@ Bench& bench()
 // The columns the product window shows by default.
 void AddListFields(TModelGetDataProduct& AModel)
 {
-    for (const char* field : {"product_id", "DF_ThumbImagePreview", "name", "model", "sku", "price",
-             "quantity", "status", "have_specials", "df_special_price", "upc", "location",
-             "stock_status_id", "manufacturer_id", "date_added", "date_modified", "sort_order"})
+    for (const char* field :
+        {"product_id", "DF_ThumbImagePreview", "name", "model", "sku", "price", "quantity",
+            "status", "have_specials", "df_special_price", "upc", "location", "stock_status_id",
+            "manufacturer_id", "date_added", "date_modified", "sort_order", "keyword"})
         AModel.DataFields().Add(QString::fromUtf8(field));
 }
 
-enum TCase { cFirst, cLast, cNameFirst, cNameDeep, cCategoryFirst, cCategoryDeep };
+enum TCase { cFirst, cMiddle, cLast, cNameFirst, cNameLast, cCategoryFirst, cCategoryLast };
 
 bool failed = false;
 double firstPageSeconds = 0;
+double listFirstSeconds = 0;  // the first page of the case before
+
+QStringList ModelIds(TModelGetDataProduct& AModel)
+{
+    QStringList ids;
+    for (AModel.First(); !AModel.Eof(); AModel.Next())
+        ids.append(AModel.FieldAsString(QStringLiteral("product_id")));
+    return ids;
+}
+
+QStringList ResultIds(const TMySqlResult& AResult)
+{
+    QStringList ids;
+    const int column = AResult.fieldIndex(u"product_id");
+    for (qsizetype r = 0; r < AResult.rowCount(); ++r)
+        ids.append(AResult.text(r, column));
+    return ids;
+}
 
 void PageVsPlain(benchmark::State& state)
 {
@@ -75,14 +117,15 @@ void PageVsPlain(benchmark::State& state)
     model.SetRowsPerPage(kRowsPerPage);
     model.SetOrderByField(QStringLiteral("product_id"));
     const auto which = static_cast<TCase>(state.range(0));
-    if (which == cNameFirst || which == cNameDeep)
+    if (which == cNameFirst || which == cNameLast)
         model.SetOrderByField(QStringLiteral("name"));
-    if (which == cCategoryFirst || which == cCategoryDeep)
+    if (which == cCategoryFirst || which == cCategoryLast)
         model.SetCategoryFilter(b.categories, true);
+    // The list counts first (its count is what the page box goes by).
     const int rows = model.AllPagesRecordCount();
     const int lastPage = (rows + kRowsPerPage - 1) / kRowsPerPage;
-    const bool deep = which == cLast || which == cNameDeep || which == cCategoryDeep;
-    model.SetPageNumber(deep ? lastPage : 1);
+    const bool first = which == cFirst || which == cNameFirst || which == cCategoryFirst;
+    model.SetPageNumber(which == cMiddle ? lastPage / 2 : first ? 1 : lastPage);
     const QString plain = model.GetPlainPageSql();
     double modelSeconds = 0;
     double plainSeconds = 0;
@@ -98,18 +141,23 @@ void PageVsPlain(benchmark::State& state)
         plainSeconds += Seconds(t);
         modelSeconds += m;
         state.SetIterationTime(m);
-        if (model.RecordCount() != bare->rowCount() || model.RecordCount() == 0)
+        if (model.RecordCount() == 0 || ModelIds(model) != ResultIds(*bare))
             throw std::runtime_error("the page differs from the plain statement's rows");
     }
     const double perModel = modelSeconds / double(state.iterations());
     if (which == cFirst)
         firstPageSeconds = perModel;
+    if (first)
+        listFirstSeconds = perModel;
     state.counters["rows"] = rows;
+    state.counters["page"] = model.PageNumber();
     state.counters["model_ms"] = 1000 * perModel;
     state.counters["plain_ms"] = 1000 * plainSeconds / double(state.iterations());
     state.counters["model_vs_plain"] = modelSeconds / plainSeconds;
     if (firstPageSeconds > 0)
         state.counters["page_vs_first"] = perModel / firstPageSeconds;
+    if (listFirstSeconds > 0)
+        state.counters["page_vs_list_first"] = perModel / listFirstSeconds;
 }
 
 void CountVsPlain(benchmark::State& state)
@@ -129,7 +177,6 @@ void CountVsPlain(benchmark::State& state)
         : QString::fromUtf8("SELECT COUNT(*) FROM " + p + "product");
     double modelSeconds = 0;
     double bareSeconds = 0;
-    double pageSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -138,9 +185,6 @@ void CountVsPlain(benchmark::State& state)
         t.restart();
         const QString bareCount = b.Session().query(bare)->text(0, 0);
         bareSeconds += Seconds(t);
-        t.restart();
-        model.RefreshQuery();
-        pageSeconds += Seconds(t);
         modelSeconds += m;
         state.SetIterationTime(m);
         if (QString::number(count) != bareCount)
@@ -149,7 +193,68 @@ void CountVsPlain(benchmark::State& state)
     state.counters["count_ms"] = 1000 * modelSeconds / double(state.iterations());
     state.counters["plain_count_ms"] = 1000 * bareSeconds / double(state.iterations());
     state.counters["count_vs_plain"] = modelSeconds / bareSeconds;
-    state.counters["first_page_ms"] = 1000 * pageSeconds / double(state.iterations());
+}
+
+void ListOpens(benchmark::State& state)
+{
+    Bench& b = bench();
+    ListHost host(b.ci);
+    host.resize(1200, 700);
+    host.show();
+    std::unique_ptr<TDisplayerProduct> list(
+        MakeDisplayer<TDisplayerProduct>(&host, &host, QStringLiteral("BenchProductList")));
+    host.layout()->addWidget(list.get());
+    list->Pagination()->SetRowsPerPage(kRowsPerPage);
+    TIdList categories;
+    for (qint32 id : b.categories)
+        categories.Add(id);
+    list->Link(&categories);
+    list->Filter()->SetCurrentFilter(
+        state.range(0) == 1 ? QStringLiteral("Assigned") : QStringLiteral("All"));
+    auto waitForCount = [&] {
+        QElapsedTimer limit;
+        limit.start();
+        while (list->CountPending()) {
+            if (limit.elapsed() > 600000)
+                throw std::runtime_error("the count did not come");
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    };
+    waitForCount();
+    TModelGetDataProduct& model = list->ModelGetData();
+    const QString pageSql = model.GetMainSql();
+    const QString countSql = model.BuildSQL(bstRecordCountSQL);
+    double page = 0, both = 0, barePage = 0, bareCount = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        list->RefreshData();
+        const double p = Seconds(t);
+        if (!list->CountPending())
+            throw std::runtime_error("the count did not run beside the page");
+        waitForCount();
+        const double pb = Seconds(t);
+        page += p;
+        both += pb;
+        state.SetIterationTime(pb);
+        t.restart();
+        benchmark::DoNotOptimize(Touch(*b.Session().query(pageSql)));
+        barePage += Seconds(t);
+        t.restart();
+        const QString count = b.Session().query(countSql)->text(0, 0);
+        bareCount += Seconds(t);
+        if (count != QString::number(list->TotalRowCount()))
+            throw std::runtime_error("the list's count differs");
+    }
+    const double n = double(state.iterations());
+    state.counters["rows"] = list->TotalRowCount();
+    state.counters["page_ms"] = 1000 * page / n;
+    state.counters["both_ms"] = 1000 * both / n;
+    state.counters["bare_page_ms"] = 1000 * barePage / n;
+    state.counters["bare_count_ms"] = 1000 * bareCount / n;
+    state.counters["page_vs_bare"] = page / barePage;
+    state.counters["both_vs_bare_sum"] = both / (barePage + bareCount);
+    list.reset();
 }
 
 void BM_PageVsPlain(benchmark::State& state)
@@ -162,16 +267,28 @@ void BM_CountVsPlain(benchmark::State& state)
     Guarded(CountVsPlain, state, failed);
 }
 
-// 0 first page, 1 last page, 2/3 first/last page by name, 4/5 first/last page
-// of the category filter.
+void BM_ListOpens(benchmark::State& state)
+{
+    Guarded(ListOpens, state, failed);
+}
+
+// 0 first page, 1 middle page, 2 last page, 3/4 first/last page by name,
+// 5/6 first/last page of the category filter.
 BENCHMARK(BM_PageVsPlain)
-    ->DenseRange(cFirst, cCategoryDeep)
+    ->DenseRange(cFirst, cCategoryLast)
     ->ArgName("case")
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 // 0 every product, 1 the category filter.
 BENCHMARK(BM_CountVsPlain)
+    ->DenseRange(0, 1)
+    ->ArgName("category")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+// 0 every product, 1 the category filter.
+BENCHMARK(BM_ListOpens)
     ->DenseRange(0, 1)
     ->ArgName("category")
     ->UseManualTime()
@@ -185,6 +302,8 @@ BENCHMARK(BM_CountVsPlain)
 int main(int argc, char** argv)
 {
     using namespace tb;
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return RunShopBenchmarks("bench_productlist", argc, argv, failed);
 }

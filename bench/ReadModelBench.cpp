@@ -60,7 +60,7 @@ protected:
 // The generated shop and the model layer on it, made once for the run, on
 // the program's own path.
 struct Bench : ModelBenchShop {
-    Bench() : ModelBenchShop(kProducts, 42, BenchPath::StoreConnection)
+    Bench() : ModelBenchShop(kProducts, 42, BenchPath::StoreConnection, ShopReuse::WhenAsked)
     {
         products = static_cast<int>(
             shop.link().scalarInt("SELECT COUNT(*) FROM " + shop.prefix() + "product"));

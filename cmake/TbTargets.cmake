@@ -17,6 +17,7 @@ set(TB_WARNINGS -Wall -Wextra -Wpedantic)
 # botan) come after the foundation, which links Qt Core alone.
 set(TB_SUBSYSTEMS
   platform foundation platform/libdw platform/curl platform/botan platform/xlsxwriter
+  platform/libzip
   settings db model app ui products catalog orders
   importexport sources connsetup transfer access sqltools automation plugins)
 # The library names a dependency may give before their folder has code:

@@ -2,24 +2,41 @@
 // Higher subsystems that lower ones call through an interface register
 // their implementations here, before the core starts.
 #include "app/MainCommands.h"
+#include "app/SendErrorReport.h"
 #include "app/TbCore.h"
+#include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "catalog/Attributes.h"
 #include "catalog/CatalogPickers.h"
 #include "catalog/CatalogWindows.h"
+#include "catalog/CustomersTb.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
+#include "ui/html/HtmlEditorWindows.h"
+#include "ui/html/TbCefApplication.h"
 
 int main(int argc, char* argv[])
 {
+    // The embedded browser's process-wide setup comes before the QApplication.
+    tb::TTbCefApplication::CreateGlobalCEFApp();
+    if (!tb::TTbCefApplication::GlobalCEFApp()->StartMainProcess())
+        return 0;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
+    // Error reports carry the shop database's structure, written by the backup engine.
+    tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     tb::RegisterCatalogWindows();
+    tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
+    tb::RegisterCustomerWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
-    return tb::TbAppMain(argc, argv);
+    tb::RegisterHtmlEditorWindows();
+    const int exitCode = tb::TbAppMain(argc, argv);
+    tb::TTbCefApplication::DestroyGlobalCEFApp();
+    return exitCode;
 }

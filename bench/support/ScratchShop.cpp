@@ -29,24 +29,44 @@ QString openCartFixture(const QString& release, const QString& folder)
     return path;
 }
 
-ScratchDatabase::ScratchDatabase()
+ScratchDatabase::ScratchDatabase() : ScratchDatabase(QByteArray()) { }
+
+ScratchDatabase::ScratchDatabase(const QByteArray& keptName)
+    : name_(keptName), kept_(!keptName.isEmpty())
 {
-    static QAtomicInteger<int> counter;
-    name_ = "tb_bench_" + QByteArray::number(::getpid()) + '_'
-        + QByteArray::number(counter.fetchAndAddRelaxed(1));
+    if (!kept_) {
+        static QAtomicInteger<int> counter;
+        name_ = "tb_bench_" + QByteArray::number(::getpid()) + '_'
+            + QByteArray::number(counter.fetchAndAddRelaxed(1));
+    }
+    open(!kept_);
+}
+
+void ScratchDatabase::open(bool dropFirst)
+{
+    link_.reset();
     ServerLogin login = ServerLogin::fromTestEnvironment();
     {
         SqlLink admin(login);
-        admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(name_));
-        admin.exec("CREATE DATABASE " + SqlLink::quotedName(name_) + " CHARACTER SET utf8mb4");
+        if (dropFirst)
+            admin.exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(name_));
+        admin.exec("CREATE DATABASE IF NOT EXISTS " + SqlLink::quotedName(name_)
+            + " CHARACTER SET utf8mb4");
     }
     login.database = QString::fromUtf8(name_);
     link_ = std::make_unique<SqlLink>(login);
 }
 
+void ScratchDatabase::recreate()
+{
+    open(true);
+}
+
 ScratchDatabase::~ScratchDatabase()
 {
     link_.reset();
+    if (kept_)
+        return;
     try {
         SqlLink(ServerLogin::fromTestEnvironment())
             .exec("DROP DATABASE IF EXISTS " + SqlLink::quotedName(name_));
@@ -55,15 +75,83 @@ ScratchDatabase::~ScratchDatabase()
     }
 }
 
-ScratchShop::ScratchShop(const QString& release, const QByteArray& prefix) : prefix_(prefix)
+namespace {
+
+// The table of a kept shop that names the generation finished in it.
+const QByteArray kKeptMark = "tb_bench_kept";
+
+QByteArray generationText(const QString& release, const CatalogOptions& o)
 {
-    loadOpenCartScript(db_.link(), openCartFixture(release), prefix_);
+    return release.toUtf8() + " products=" + QByteArray::number(o.products)
+        + " customers=" + QByteArray::number(o.customers)
+        + " orders=" + QByteArray::number(o.ordersPerCustomer, 'g', 10)
+        + " seed=" + QByteArray::number(o.seed) + " prefix=" + o.prefix;
+}
+
+}  // namespace
+
+ScratchShop::ScratchShop(const QString& release, const QByteArray& prefix)
+    : release_(release), prefix_(prefix)
+{
+    load();
+}
+
+ScratchShop::ScratchShop(
+    const QString& release, const QByteArray& prefix, const QByteArray& keptName)
+    : release_(release), db_(keptName), prefix_(prefix)
+{
+    // A kept shop is loaded (or kept as it is) by generate, which knows what it must hold.
+    if (!db_.kept())
+        load();
+}
+
+void ScratchShop::load()
+{
+    loadOpenCartScript(db_.link(), openCartFixture(release_), prefix_);
 }
 
 CatalogStats ScratchShop::generate(CatalogOptions options)
 {
     options.prefix = prefix_;
-    return CatalogGenerator(db_.link(), options).run();
+    reused_ = false;
+    if (!db_.kept())
+        return CatalogGenerator(db_.link(), options).run();
+    const QByteArray wanted = generationText(release_, options);
+    const QList<QList<QByteArray>> mark = db_.link().rows(
+        "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND "
+        "table_name = '"
+        + kKeptMark + "'");
+    if (!mark.isEmpty()) {
+        const QList<QList<QByteArray>> held =
+            db_.link().rows("SELECT generation FROM " + kKeptMark);
+        if (!held.isEmpty() && held.first().value(0) == wanted) {
+            reused_ = true;
+            CatalogStats stats;
+            const QList<QList<QByteArray>> ids = db_.link().rows(
+                "SELECT MIN(product_id), MAX(product_id) FROM " + prefix_ + "product");
+            if (!ids.isEmpty()) {
+                stats.firstProductId = ids.first().value(0).toLongLong();
+                stats.lastProductId = ids.first().value(1).toLongLong();
+            }
+            return stats;
+        }
+    }
+    // Something else (or a generation cut short): made anew.
+    db_.recreate();
+    load();
+    const CatalogStats stats = CatalogGenerator(db_.link(), options).run();
+    db_.link().exec("CREATE TABLE " + kKeptMark + " (generation VARCHAR(255) NOT NULL)");
+    db_.link().exec("INSERT INTO " + kKeptMark + " VALUES ('" + wanted + "')");
+    return stats;
+}
+
+QByteArray keptShopName(const QString& release, qint64 products, quint64 seed)
+{
+    const QByteArray keep = qgetenv("TB_BENCH_KEEP_SHOPS");
+    if (keep.isEmpty() || keep == "0")
+        return {};
+    return "tb_kept_" + release.toUtf8() + '_' + QByteArray::number(products) + '_'
+        + QByteArray::number(seed);
 }
 
 }  // namespace tb::bench

@@ -3,7 +3,8 @@
 # Comments, string and character literals (raw strings too) are skipped and
 # preprocessor lines ignored. Allowed outside: forward declarations of Qt and
 # C library types (a forward declaration inside tb would name another type),
-# main(), GoogleTest printers of Qt types (found by argument lookup in the
+# main(), Qt WebEngine's process entry (QtWebEngineCore::processMain, which
+# no public Qt header declares; the sub-process host calls it), GoogleTest printers of Qt types (found by argument lookup in the
 # namespace of the type), QT_BEGIN/END_NAMESPACE and Q_DECLARE_METATYPE.
 #
 # Usage: awk -f namespace.awk FILE...   (exit status 1 when one is found)
@@ -16,6 +17,7 @@ function reset_file() {
 function allowed(h) {
     if (h ~ /^(class|struct)[ \t]+(Q[A-Z][A-Za-z0-9_]*|st_[a-z_]+|ssh_[a-z_]+|lxw_[a-z_]+)[ \t]*;$/) return 1
     if (h ~ /^int[ \t]+main[ \t]*\(/) return 1
+    if (h ~ /^int[ \t]+processMain[ \t]*\(/ && FILENAME ~ /panehost\//) return 1
     if (h ~ /^(inline[ \t]+)?void[ \t]+PrintTo[ \t]*\([ \t]*const[ \t]+Q[A-Z]/) return 1
     if (h ~ /^Q_DECLARE_METATYPE[ \t]*\(/) return 1
     if (h ~ /^extern[ \t]+""/) return 1

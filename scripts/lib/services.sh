@@ -264,6 +264,34 @@ PHP
   # For the HTTP client's redirect rules (test server only).
   printf '%s\n' '<?php header("Location: " . $_GET["to"], true, 302);' >"$dir/www/redirect.php"
 
+  # The recording peer of the program's outbound services (usage statistics,
+  # update check, error reports): /sink.php/<name>/... appends one JSON line
+  # per request to <sink>/<name>.jsonl and answers <name>.reply, else "1",
+  # with the HTTP status in <name>.status when that file exists.
+  mkdir -p "$dir/sink"
+  cat >"$dir/www/sink.php" <<PHP
+<?php
+\$sink = '$dir/sink';
+\$path = isset(\$_SERVER['PATH_INFO']) ? \$_SERVER['PATH_INFO'] : '';
+\$parts = explode('/', ltrim(\$path, '/'));
+\$name = preg_replace('/[^A-Za-z0-9_-]/', '', \$parts[0]);
+if (\$name === '') { \$name = 'default'; }
+\$files = array();
+foreach (\$_FILES as \$field => \$file) {
+  \$files[\$field] = array('name' => \$file['name'], 'type' => \$file['type'],
+    'size' => \$file['size'], 'data' => base64_encode((string)@file_get_contents(\$file['tmp_name'])));
+}
+\$record = array('method' => \$_SERVER['REQUEST_METHOD'], 'path' => \$path,
+  'query' => isset(\$_SERVER['QUERY_STRING']) ? \$_SERVER['QUERY_STRING'] : '',
+  'get' => \$_GET, 'post' => \$_POST, 'files' => \$files,
+  'content_type' => isset(\$_SERVER['CONTENT_TYPE']) ? \$_SERVER['CONTENT_TYPE'] : '');
+file_put_contents("\$sink/\$name.jsonl", json_encode(\$record) . "\n", FILE_APPEND | LOCK_EX);
+\$status = "\$sink/\$name.status";
+if (is_file(\$status)) { http_response_code((int)file_get_contents(\$status)); }
+\$reply = "\$sink/\$name.reply";
+echo is_file(\$reply) ? file_get_contents(\$reply) : '1';
+PHP
+
   local port; port=$(tb_free_port)
   # Its own process group: the server forks workers, which must end with it.
   tb_start_daemon "PHP's web server" "$dir/php.pid" 10 "$dir/php.log" "$dir/php.log" \
@@ -316,6 +344,10 @@ CONF
   # PHP's web server writes one line per request (method and URL) here.
   export TB_TEST_BRIDGE_ACCESS_LOG="$dir/php.log"
   export TB_TEST_CA_FILE="$pki/ca.pem"
+  # The recording sink (see sink.php above), plain and through the TLS front.
+  export TB_TEST_SINK_URL="http://127.0.0.1:$port/sink.php"
+  export TB_TEST_SINK_HTTPS_URL="https://localhost:$tls_port/sink.php"
+  export TB_TEST_SINK_DIR="$dir/sink"
   export TB_TEST_PROXY_HOST=127.0.0.1
   export TB_TEST_PROXY_PORT="$proxy_port"
   export TB_TEST_PROXY_USER="$proxy_user"

@@ -34,6 +34,11 @@ inline const QString CompanyUrl = QStringLiteral("ServiceCompanyUrl");
 inline const QString BetaEasyApiKey = QStringLiteral("ServiceBetaEasyApiKey");
 inline const QString CrowdinProjectApiKey = QStringLiteral("ServiceCrowdinProjectApiKey");
 inline const QString GoogleAnalyticsTrackID = QStringLiteral("ServiceGoogleAnalyticsTrackID");
+// Scheme and host of the usage statistics' collection endpoint ("/collect" follows).
+inline const QString AnalyticsEndpoint = QStringLiteral("ServiceAnalyticsEndpoint");
+// A CA file the outbound services (statistics, update check, error
+// reports) trust in place of the system's roots.
+inline const QString CaFile = QStringLiteral("ServiceCaFile");
 }  // namespace ServiceKeys
 
 }  // namespace tb

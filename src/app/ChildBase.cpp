@@ -1,5 +1,6 @@
 #include "app/ChildBase.h"
 
+#include "app/AnalyticTracker.h"
 #include "app/PopupTrackState.h"
 #include "app/ReconnectHandlers.h"
 #include "app/StartPageManager.h"
@@ -66,6 +67,10 @@ void TfmChildBase::DoCreate()
     if (FCreated)
         return;
     FCreated = true;
+    // Made to the end now, so the class name is the window's own.
+    FStatisticsName = MetaClassName(this);
+    if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated())
+        tracker->SendEvent(TActionTypes::atOpen, FStatisticsName);
     // FormCreate
     FRestoredGridState = false;
     DisableFormDataRefresh();
@@ -100,6 +105,9 @@ TfmChildBase::~TfmChildBase()
         if (services)
             services->RunOnCreateDestroyObjectNotifyProc(this, false);
         LogUserAction(kDestroy, windowTitle());
+        if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated();
+            tracker && !FStatisticsName.isEmpty())
+            tracker->SendEvent(TActionTypes::atClose, FStatisticsName);
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TfmChildBase.Destroy"));
     }
@@ -144,6 +152,8 @@ void TfmChildBase::RefreshWhenActive()
 
 void TfmChildBase::FormActivate()
 {
+    if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated())
+        tracker->SendScreen(MetaClassName(this));
     StartPageManager().SetCurrentPage(MetaClassName(this));
     if (CanFormDataRefresh() && (NeedRefreshOnActivate || !KeepDataOnActivate()))
         RefreshFormData();

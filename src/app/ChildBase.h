@@ -102,6 +102,7 @@ private:
     bool FNeedRestoreChildFormState = false;
     Qt::WindowStates FSavedWindowsState = Qt::WindowNoState;
     bool FCreated = false;
+    QString FStatisticsName;  // the class name the usage statistics know it by
     bool FRestoredGridState = false;
     bool FShownOnce = false;
     QPointer<QMdiSubWindow> FHookedSubWindow;

@@ -1,6 +1,8 @@
 #include "app/DialogBase.h"
 
+#include "app/AnalyticTracker.h"
 #include "app/BalloonHint.h"
+#include "app/ComponentUtils.h"
 #include "app/ConnectionSplash.h"
 #include "app/FormPlacement.h"
 #include "app/HighlightControl.h"
@@ -157,6 +159,21 @@ TfmDialogBase::TfmDialogBase(
             ? TFormPlacement::fpState | TFormPlacement::fpSize | TFormPlacement::fpLocation
             : 0);
     LogUserAction(kCreate, windowTitle());
+    // The open event names the dialog's own class, known once it is made to
+    // the end: it goes when the event loop next runs (the modal run's).
+    QTimer::singleShot(0, this, [this] { NoteStatisticsName(); });
+}
+
+void TfmDialogBase::NoteStatisticsName()
+{
+    if (FStatisticsNoted)
+        return;
+    FStatisticsNoted = true;
+    if (SkipUsageStatistics())
+        return;
+    FStatisticsName = MetaClassName(this);
+    if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated())
+        tracker->SendEvent(TActionTypes::atOpen, FStatisticsName);
 }
 
 TfmDialogBase::~TfmDialogBase()
@@ -177,6 +194,13 @@ TfmDialogBase::~TfmDialogBase()
             services->SaveTableViewProperties(this);
         }
         LogUserAction(kDestroy, windowTitle());
+        TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated();
+        if (tracker && !FStatisticsName.isEmpty()) {
+            tracker->SendEvent(TActionTypes::atClose, FStatisticsName);
+            QWidget* active = GetActiveDialogForm();
+            if (active && active != this)
+                tracker->SendScreen(MetaClassName(active));
+        }
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TfmDialogBase.Destroy"));
     }
@@ -471,6 +495,11 @@ void TfmDialogBase::FormShow()
 
 void TfmDialogBase::showEvent(QShowEvent* AEvent)
 {
+    // Shown before the event loop ran: the open event goes first.
+    NoteStatisticsName();
+    if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated();
+        tracker && !FStatisticsName.isEmpty())
+        tracker->SendScreen(FStatisticsName);
     if (!FShownOnce) {
         FShownOnce = true;
         FRestoredGridState = true;

@@ -111,6 +111,9 @@ protected:
 
 private:
     void FormShow();
+    // Takes the class name for the usage statistics and sends the open event
+    // (once, unless SkipUsageStatistics).
+    void NoteStatisticsName();
     void FitToDesktop();
     void DisableOtherWindows();
     void EnableOtherWindows();
@@ -129,6 +132,8 @@ private:
     QAction* FActionOk;
 
     QString FOrigFormCaption;
+    QString FStatisticsName;  // empty: no usage statistics for this dialog
+    bool FStatisticsNoted = false;
     bool FRestoredGridState = false;
     bool FShownOnce = false;
     bool FOwnsConnectionSplash = false;

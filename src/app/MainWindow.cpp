@@ -4,11 +4,14 @@
 // MainWindowStatus.cpp.
 #include "app/MainWindow.h"
 
+#include "app/AnalyticTracker.h"
+#include "app/CheckForNewVersion.h"
 #include "app/CommandGlyph.h"
 #include "app/ComponentUtils.h"
 #include "app/Constants.h"
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
+#include "app/ExceptionHandler.h"
 #include "app/FrameLocalization.h"
 #include "app/HTMLMessageDialog.h"
 #include "app/KqHintPanel.h"
@@ -27,9 +30,11 @@
 #include "app/TbCore.h"
 #include "db/BridgeController.h"
 #include "foundation/Exception.h"
+#include "foundation/KqThread.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/UserAccess.h"
+#include "model/OCConnectionInfo.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
 #include "platform/ribbon/RibbonGlyph.h"
@@ -41,6 +46,7 @@
 #include <QtGui/QActionGroup>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -164,6 +170,19 @@ TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent) : QMainWindow(AParent), FCore
         QMetaObject::invokeMethod(this, &TfmMain::CloseWithoutQuestions, Qt::QueuedConnection);
     });
     RefreshConnectionStatus();
+    // Exceptions that reach the event loop go to this window's handler.
+    new TExceptionHandler(this);
+    // The usage statistics' start hit carries the monitor and window sizes.
+    SetAnalyticsDisplaySizes([window = QPointer<TfmMain>(this)](QSize& AScreen, QSize& AViewport) {
+        if (!window)
+            return false;
+        const QScreen* screen = window->screen();
+        if (!screen)
+            return false;
+        AScreen = screen->geometry().size();
+        AViewport = window->size();
+        return true;
+    });
 }
 
 TfmMain::~TfmMain()
@@ -173,6 +192,8 @@ TfmMain::~TfmMain()
     FMdiArea->disconnect(this);
     FRibbon->disconnect(this);
     try {
+        // The download button lives in this window's ribbon.
+        TCheckForNewVersion::Finallize();
         FRibbonController.reset();
         FRecentActions.reset();
     } catch (const std::exception& E) {
@@ -366,6 +387,10 @@ void TfmMain::CreateQuickAccess()
     FHelpMenu->addAction(FContextHelpItem);
     FHelpMenu->addAction(Action(QStringLiteral("acGotoFAQPage")));
     FHelpMenu->addAction(Action(QStringLiteral("acGotoSupportForum")));
+    FHelpMenu->addSeparator();
+    FHelpMenu->addAction(Action(QStringLiteral("acReportProblem")));
+    FHelpMenu->addAction(Action(QStringLiteral("acUsageStatistics")));
+    FHelpMenu->addSeparator();
     FHelpMenu->addAction(Action(QStringLiteral("acShowAbout")));
     connect(FHelpMenu, &QMenu::aboutToShow, this, &TfmMain::UpdateHelpMenu);
     auto* help = new QAction(QStringLiteral("&Help"), this);
@@ -376,6 +401,8 @@ void TfmMain::CreateQuickAccess()
         ->setToolButtonStyle(Qt::ToolButtonIconOnly);
     FRibbon->AddQuickAccessItem(Action(QStringLiteral("acGotoTwitterPage")))
         ->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The update check puts its download button here when a newer version exists.
+    FNewVersionContainer = FRibbon->AddQuickAccessContainer(QStringLiteral("bcciNewVersion"));
     FRibbon->AddQuickAccessItem(Action(QStringLiteral("acMoreSoftware")));
 }
 
@@ -568,6 +595,16 @@ void TfmMain::showEvent(QShowEvent* AEvent)
     FUpdateFtpUpload->start();
     RefreshUploadIndicator();
     RefreshBatchIndicator();
+    // The shop's version is read in the main thread, where the connection
+    // information lives, when the check's worker asks for it.
+    TCheckForNewVersion::CheckNewVersion(FNewVersionContainer, [] {
+        QString version;
+        TKqThread::Synchronize([&version] {
+            if (const TOCConnectionInfo* info = GetOCConnectionInfo())
+                version = info->GetStoreVersionAsString();
+        });
+        return version;
+    });
     QTimer::singleShot(100, this, &TfmMain::AfterFormShow);
 }
 

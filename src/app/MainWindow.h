@@ -60,6 +60,8 @@ public:
     QMenu* WindowMenu() const { return FWindowMenu; }
     QMenu* HelpMenu() const { return FHelpMenu; }
     QSystemTrayIcon* TrayIcon() const { return FTray; }
+    // The quick-access container of the update check's download button.
+    QWidget* NewVersionContainer() const { return FNewVersionContainer; }
     TdmManagerActions* ManagerActions() const { return FManagerActions; }
     TRecentActions* RecentActions() const { return FRecentActions.get(); }
     // The favourites and the store selector; made at the first show.
@@ -168,6 +170,7 @@ private:
     QMenu* FLanguageMenu = nullptr;
     QMenu* FUserAccessMenu = nullptr;
     QAction* FContextHelpItem = nullptr;
+    QWidget* FNewVersionContainer = nullptr;
     QLabel* FConnectionPanel = nullptr;
     QToolButton* FRestoreLayoutButton = nullptr;
     QToolButton* FBridgeButton = nullptr;

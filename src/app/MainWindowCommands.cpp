@@ -4,6 +4,7 @@
 #include "app/CommandGlyph.h"
 #include "app/ComponentUtils.h"
 #include "app/Constants.h"
+#include "app/FrameFeedback.h"
 #include "app/HTMLMessageDialog.h"
 #include "app/KqHintPanel.h"
 #include "app/MainCommands.h"
@@ -14,6 +15,7 @@
 #include "app/OcRibbonController.h"
 #include "app/PreferencesHook.h"
 #include "app/RecentActions.h"
+#include "app/SendErrorReport.h"
 #include "app/Splash.h"
 #include "app/TbCore.h"
 #include "db/BridgeController.h"
@@ -104,6 +106,10 @@ const TActionDef kActions[] = {
         TKind::Own},
     {"acGotoTwitterPage", "Follow us on Twitter", "Follow us on Twitter", "si_twitter", 0,
         TKind::Own},
+    {"acReportProblem", "Report a &Problem...", "Send a report of a problem to the makers", "", 0,
+        TKind::Own},
+    {"acUsageStatistics", "Anonymous Usage Statistics...",
+        "Choose whether anonymous usage statistics are sent", "", 0, TKind::Own},
     {"acShowAbout", "&About...", "Show info about the program", "", 0, TKind::Own},
     {"acShowHideRibbon", "Show/Hide Ribbon", "", "si_refresh_all", 0, TKind::Own},
     {"acMoreSoftware", "More Software", "More software for your store", "", 0, TKind::Own},
@@ -340,6 +346,8 @@ void TfmMain::WireCommands()
     on("acGotoFaceBookPage", [] { OpenURL(Constants().GetUrlFacebook()); });
     on("acGotoTwitterPage", [] { OpenURL(Constants().GetUrlTwitter()); });
     on("acMoreSoftware", [] { OpenURL(Constants().GetUrlVantrope()); });
+    on("acReportProblem", [] { ShowManualErrorReport(); });
+    on("acUsageStatistics", [this] { TfmDialogBase::Execute<TfmUsageStatistics>(this); });
     on("acShowAbout", [] {
         if (TfmSplash::Instance())
             return;

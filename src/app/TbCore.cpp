@@ -1,16 +1,19 @@
 #include "app/TbCore.h"
 
+#include "app/AnalyticTracker.h"
 #include "app/AppSettings.h"
 #include "app/ComponentUtils.h"
 #include "app/ConnectionSplash.h"
 #include "app/Constants.h"
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
+#include "app/ExceptionHandler.h"
 #include "app/LangSelection.h"
 #include "app/LookAndFeelTour.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
+#include "app/OutboundTour.h"
 #include "app/PreferencesHook.h"
 #include "app/ScreenshotTour.h"
 #include "app/ServiceContainers.h"
@@ -229,6 +232,7 @@ void TTbCore::ReleaseForTerminate()
         ReleaseConnectionAndLocalServer();
         WriteLog(QStringLiteral("Main connection closed, local server stopped"),
             QStringLiteral("TTbCore.Terminate"));
+        TGoogleAnalyticTracker::Finallize();
         FSingleInstance.reset();
         // Whatever was set since the last save, with the clean-exit flag
         // as it stands (false since the start-up).
@@ -340,6 +344,8 @@ bool TTbCore::Initialize()
     if (!CheckSingleInstance())
         return false;
     LogStep(QStringLiteral("Single instance lock taken"));
+    // The usage statistics' worker, before the first window is made.
+    AnalyticTracker();
 
     // From here on a termination request waits until events run (the first
     // connect or the main loop) instead of killing a start-up under way.
@@ -387,6 +393,9 @@ bool TTbCore::Initialize()
     AskAfterUncleanExit();
     SetAppTermNorm(false);
     LogStep(QStringLiteral("AppTermNorm cleared"));
+    AnalyticTracker().SendEvent(TActionTypes::atStartApp, Constants().GetDisplayProjectName());
+    AnalyticTracker().SendCountEvent(
+        QStringLiteral("Connections"), ManagerSettings().ConfigListCount());
 
     FMainForm->show();
     TfmSplash::HideSplash(false, -1);
@@ -411,6 +420,8 @@ void TTbCore::Finallize()
     try {
         SetAppTermNorm(true);
         WriteLog(QStringLiteral("AppTermNorm set"), QStringLiteral("TTbCore.Finallize"));
+        if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated())
+            tracker->SendEvent(TActionTypes::atCloseApp, Constants().GetDisplayProjectName());
         FSignals.reset();
         SetMainMdiArea(nullptr);
         FMainForm.clear();
@@ -418,6 +429,10 @@ void TTbCore::Finallize()
         ReleaseConnectionAndLocalServer();
         WriteLog(QStringLiteral("Main connection closed, local server stopped"),
             QStringLiteral("TTbCore.Finallize"));
+        // The last hits get a moment to leave, then the worker stops.
+        if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated())
+            tracker->Flush(1000);
+        TGoogleAnalyticTracker::Finallize();
         FSingleInstance.reset();
         WriteLog(QStringLiteral("Closed normally"), QStringLiteral("TTbCore.Finallize"));
     } catch (const std::exception& E) {
@@ -447,13 +462,16 @@ void RegisterSampleShopReset()
 
 int TbAppMain(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Exceptions that escape an event handler reach the exception handler.
+    TTbApplication app(argc, argv);
     InitIconTheme();
     RegisterSharedIconLookup();
     // The look of every window, made before the first of them.
     TdmControlsData controlsData;
-    if (!ScreenshotTourFolder().isEmpty())
+    if (!ScreenshotTourFolder().isEmpty()) {
+        RegisterOutboundScreenshotSteps();
         RegisterLookAndFeelScreenshotSteps();
+    }
     RegisterStoreLanguageCommand();
     RegisterCoreProcessServices();
     RegisterServiceContainers();

@@ -1,5 +1,6 @@
 #include "catalog/CatalogLookups.h"
 
+#include "catalog/ModelGetDataManufacturer.h"
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
 
@@ -35,6 +36,13 @@ QString TModelGetDataOption::GetFieldExpression(TSelectSQLBuilder& ABuilder, con
             ci().fnOptionDescription_OptionId(), ci().fnOptionDescription_LanguageId());
     return expression.isEmpty() ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
                                 : expression;
+}
+
+std::unique_ptr<TSharedModelGetDataBase> THelperEditPropManufacturer::CreateSource()
+{
+    auto model = std::make_unique<TModelGetDataManufacturer>(this);
+    model->DataFields().clear();
+    return model;
 }
 
 QString THelperEditPropOption::ListFieldName() const

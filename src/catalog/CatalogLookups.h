@@ -43,16 +43,6 @@ protected:
     QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
 };
 
-// The manufacturers by name, for the manufacturer lookup.
-class TModelGetDataManufacturerList : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnManufacturer(); }
-    QString GetIdFieldName() const override { return ci().fnManufacturer_ManufacturerId(); }
-};
-
 // A lookup provider over the read model M with the key and caption fields.
 template <class M> class THelperEditPropLookupOf : public THelperEditPropLookupComboBaseOpenCart {
 public:
@@ -93,12 +83,17 @@ protected:
     TEntityChanges GetEntityChanges() const override { return {107, 108}; }
 };
 
-class THelperEditPropManufacturer : public THelperEditPropLookupOf<TModelGetDataManufacturerList> {
+// Over the manufacturer list's own read model, which the lookup asks for
+// the key and the name only (no logo, no keyword join).
+class THelperEditPropManufacturer : public THelperEditPropLookupComboBaseOpenCart {
 public:
-    using THelperEditPropLookupOf::THelperEditPropLookupOf;
+    using THelperEditPropLookupComboBaseOpenCart::THelperEditPropLookupComboBaseOpenCart;
     QString ClassName() const override { return QStringLiteral("THelperEditPropManufacturer"); }
     QString KeyFieldName() const override { return ci().fnManufacturer_ManufacturerId(); }
     QString ListFieldName() const override { return ci().fnManufacturer_Name(); }
+
+protected:
+    std::unique_ptr<TSharedModelGetDataBase> CreateSource() override;
 };
 
 using TTbLookupComboBoxPropertiesManufacturer =

@@ -46,16 +46,6 @@ TEditorBrantle::TFrameFactory UrlAliasGridClass(bool AVersion3)
     };
 }
 
-void WidenColumns(TSharedDisplayerBaseGrid& ADisplayer, const QList<QPair<QString, int>>& AWidths)
-{
-    TTbGridDBTableView* view = ADisplayer.TbGrid()->GridView();
-    for (const auto& [field, width] : AWidths) {
-        const int index = view->GetColumnIndexByDbFieldName(field);
-        if (index >= 0 && view->Column(index)->width() < width)
-            view->SetColumnWidth(view->Column(index), width);
-    }
-}
-
 void SelectFirstRow(TSharedDisplayerBaseGrid& ADisplayer, TControllerBaseEntity& AController)
 {
     TTbGridDBTableView* view = ADisplayer.TbGrid()->GridView();
@@ -64,19 +54,6 @@ void SelectFirstRow(TSharedDisplayerBaseGrid& ADisplayer, TControllerBaseEntity&
     view->SetFocusedRow(0);
     view->SelectRow(0, true);
     AController.Binder()->LoadEditor(false);
-}
-
-void ShowInMainWindow(QWidget* AWindow)
-{
-    auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
-    AWindow->setAttribute(Qt::WA_DeleteOnClose);
-    if (main && main->MdiArea()) {
-        QMdiSubWindow* sub = main->MdiArea()->addSubWindow(AWindow);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
-    } else {
-        AWindow->show();
-    }
 }
 
 TEntityImageButtons::TEntityImageButtons(

@@ -1,7 +1,6 @@
 #pragma once
-// What the catalogue windows share: opening a window once in the main
-// window's MDI area (or bringing the open one forward), the keyword column's
-// caption, the vertical grid class of a Content or Data tab, and selecting
+// What the catalogue windows share beside CatalogWindow.h: the keyword
+// column's caption, the vertical grid class of a Content or Data tab, and selecting
 // the first row of a list for the screenshot tour, and the picture buttons
 // of a window's image panel. RegisterCatalogWindows
 // registers every catalogue window's command and tour steps, the shop's
@@ -9,17 +8,11 @@
 // image service; the program calls it at start.
 // Thread: main thread.
 
-#include "app/ChildBase.h"
-#include "app/MainWindow.h"
-#include "app/TbCore.h"
+#include "catalog/CatalogWindow.h"
 #include "ui/EditorBrantle.h"
 #include "ui/ImageViewer.h"
 
-#include <QtCore/QList>
-#include <QtCore/QPair>
 #include <QtCore/QPointer>
-#include <QtWidgets/QMdiArea>
-#include <QtWidgets/QMdiSubWindow>
 
 #include <functional>
 
@@ -39,13 +32,8 @@ QString KeywordCaption(const TOCConnectionInfo& AShop);
 // The Content/Data grid of a catalogue editor: the keyword row checks its
 // keyword before 3.0 (TVerticalGridUrlAlias), the plain shop grid from 3.0.
 TEditorBrantle::TFrameFactory UrlAliasGridClass(bool AVersion3);
-// Widens the list's columns of those fields to at least those widths (the
-// names and keywords are what a list is read for).
-void WidenColumns(TSharedDisplayerBaseGrid& ADisplayer, const QList<QPair<QString, int>>& AWidths);
 // Focuses and selects the list's first row and loads the editor with it.
 void SelectFirstRow(TSharedDisplayerBaseGrid& ADisplayer, TControllerBaseEntity& AController);
-// Puts a new window into the main window's MDI area (shown on its own without one).
-void ShowInMainWindow(QWidget* AWindow);
 
 // The image panel of an entity window: its Upload, Select and Remove
 // buttons (enabled with the editor's right) and dropped files write the
@@ -76,20 +64,5 @@ private:
     QString FImageField;
     QPointer<TOcImageViewer> FViewer;
 };
-
-// The open window of class T brought forward, else a new one (T::Instance()
-// answers the open one).
-template <class T> T* ShowCatalogWindow()
-{
-    if (T* open = T::Instance()) {
-        if (QMdiSubWindow* sub = open->SubWindow())
-            sub->mdiArea()->setActiveSubWindow(sub);
-        open->show();
-        return open;
-    }
-    auto* window = TfmChildBase::Create<T>();
-    ShowInMainWindow(window);
-    return window;
-}
 
 }  // namespace tb

@@ -5,6 +5,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "catalog/CatalogEditorParts.h"
+#include "catalog/FrameEditorCategoryFilter.h"
 #include "foundation/IdList.h"
 #include "foundation/SharedTexts.h"
 #include "model/ModelInterfaces.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QIcon>
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
 #include <exception>
@@ -440,7 +442,7 @@ void TfmCategories::FreeControllers()
 
 TfmCategories* ShowCategories()
 {
-    return ShowCatalogWindow<TfmCategories>();
+    return ShowCatalogWindowOf<TfmCategories>();
 }
 
 namespace {
@@ -453,6 +455,17 @@ void FocusFirstCategory(TControllerCategory& AController)
     tree->MarkFocusedSelected();
     tree->TreeList()->expand(tree->FocusedNode());
     AController.Binder()->LoadEditor(false);
+}
+
+// Brings forward every tab that AFrame lies on.
+void ShowTabsOf(QWidget* AFrame)
+{
+    for (QWidget* page = AFrame; page && page->parentWidget(); page = page->parentWidget()) {
+        QWidget* stack = page->parentWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+            tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    }
 }
 
 }  // namespace
@@ -472,6 +485,17 @@ void RegisterCategories()
         TfmCategories* window = ShowCategories();
         if (window && window->Categories())
             FocusFirstCategory(*window->Categories());
+        return nullptr;
+    });
+    // The Filters tab with its quick-add list beside it.
+    AddScreenshotStep(QStringLiteral("category-filters"), [](TfmMain&) -> QWidget* {
+        TfmCategories* window = ShowCategories();
+        TEditorCategory* editor =
+            window && window->Categories() ? window->Categories()->EditorCategory() : nullptr;
+        if (editor && editor->FiltersFrame()) {
+            ShowTabsOf(editor->FiltersFrame());
+            editor->FiltersFrame()->ShowQuickAdd(true);
+        }
         return nullptr;
     });
 }

@@ -14,6 +14,7 @@
 // Categories & Products command.
 // Thread: main thread.
 
+#include "catalog/CatalogEntityKinds.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/CategoryDeleteDialog.h"
 #include "catalog/EditorCategory.h"
@@ -36,7 +37,6 @@ namespace tb {
 
 // Products were assigned to categories or taken from them.
 inline constexpr int kEntityChangeProductToCategory = 1;
-inline constexpr int kEntityChangeProducts = 106;
 
 class TDisplayerCategories : public TOCDisplayerBaseTreeList<TModelGetDataCategory> {
 public:

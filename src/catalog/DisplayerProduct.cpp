@@ -1,8 +1,9 @@
 #include "catalog/DisplayerProduct.h"
 
 #include "app/StringConstants.h"
+#include "catalog/CatalogLookups.h"
+#include "catalog/ModelGetDataAttribute.h"
 #include "db/SelectSQLBuilder.h"
-#include "db/SqlText.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/StoreConnection.h"
@@ -13,6 +14,7 @@
 #include "platform/mysql/MySqlResult.h"
 #include "ui/ColumnList.h"
 #include "ui/DisplayerPagination.h"
+#include "ui/GridThumbPreview.h"
 #include "ui/ModelGetDataSetting.h"
 
 #include <QtCore/QHash>
@@ -28,47 +30,9 @@ constexpr int kPagedFrom = 10001;
 constexpr int kFirstPageRows = 300;
 // Tag of attribute columns whose attribute may be gone.
 constexpr int kStaleTag = 321;
-
-// The shop's attributes with their group names in the current language.
-class TProductListAttributes : public TOCModelGetDataBase {
-public:
-    explicit TProductListAttributes(QObject* AOwner) : TOCModelGetDataBase(AOwner)
-    {
-        DataFields().Add(ci().fnAttribute_AttributeId());
-        DataFields().Add(ci().fnAttribute_AttributeGroupId());
-        DataFields().Add(ci().fnAttributeDescription_NameDF());
-        DataFields().Add(ci().fnAttributeGroupDescription_NameDF());
-    }
-
-protected:
-    QString GetMainTableName() const override { return ci().tnAttribute(); }
-    QString GetIdFieldName() const override { return ci().fnAttribute_AttributeId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override
-    {
-        const TOCConnectionInfo& c = ci();
-        const QString language = c.sl() ? c.sl()->GetCurrentLanguage().toString() : QString();
-        if (AField == c.fnAttributeDescription_NameDF()) {
-            ABuilder.AddLeftJoin(c.tnAttributeDescription(), QStringLiteral("ad"),
-                QStringLiteral("(ad.%1 = %2) AND (ad.%3 = %4)")
-                    .arg(QuoteMySQLIdentifier(c.fnAttributeDescription_AttributeId()),
-                        ABuilder.mtf(c.fnAttribute_AttributeId()),
-                        QuoteMySQLIdentifier(c.fnAttributeDescription_LanguageId()),
-                        QString::number(language.toInt())));
-            return QStringLiteral("ad.") + QuoteMySQLIdentifier(c.fnAttributeDescription_Name());
-        }
-        if (AField == c.fnAttributeGroupDescription_NameDF()) {
-            ABuilder.AddLeftJoin(c.tnAttributeGroupDescription(), QStringLiteral("agd"),
-                QStringLiteral("(agd.%1 = %2) AND (agd.%3 = %4)")
-                    .arg(QuoteMySQLIdentifier(c.fnAttributeGroupDescription_AttributeGroupId()),
-                        ABuilder.mtf(c.fnAttribute_AttributeGroupId()),
-                        QuoteMySQLIdentifier(c.fnAttributeGroupDescription_LanguageId()),
-                        QString::number(language.toInt())));
-            return QStringLiteral("agd.")
-                + QuoteMySQLIdentifier(c.fnAttributeGroupDescription_Name());
-        }
-        return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
-    }
-};
+constexpr int kThumbnailHeight = 30;
+constexpr int kNameWidth = 300;
+constexpr int kCodeWidth = 100;
 
 // Every category with its parent.
 class TProductListCategories : public TOCModelGetDataBase {
@@ -141,14 +105,21 @@ void TDisplayerProduct::InitializeColumns()
     };
     const auto price = EditPropertiesClass<TTbPriceEditProperties>();
     const auto check = EditPropertiesClass<TTbCheckBoxPropertiesNumeric>();
-    AddColumn(c.fnDFThumbImagePreview(), nullptr, c.FieldCaption(c.fnDFThumbImagePreview()), 0);
+    const auto spin = EditPropertiesClass<TTbSpinEditIntegerProperties>();
+    AddThumbPreviewColumn(
+        c.fnDFThumbImagePreview(), c.FieldCaption(c.fnDFThumbImagePreview()), kThumbnailHeight);
     AddColumn(c.fnProduct_ProductId(), EditPropertiesClass<TTbIdEditProperties>(),
         GetStringConstant(QStringLiteral("cvID"), QStringLiteral("ID")), cfReadOnly | cfSearchable);
     language(c.fnProductDescription_Name());
     field(nullptr, c.fnProduct_Model(), editable);
     field(nullptr, c.fnProduct_Sku(), editable);
+    // The name, the model and the SKU are what a product is found by: never squeezed.
+    for (const auto& [fieldName, width] : {std::pair{c.fnProductDescription_Name(), kNameWidth},
+             std::pair{c.fnProduct_Model(), kCodeWidth}, std::pair{c.fnProduct_Sku(), kCodeWidth}})
+        if (TTbGridColumn* column = ColumnOf(fieldName))
+            column->setMinWidth(width);
     field(price, c.fnProduct_Price(), editable);
-    field(nullptr, c.fnProduct_Quantity(), editable);
+    field(spin, c.fnProduct_Quantity(), editable);
     field(check, c.fnProduct_Status(), editable);
     AddColumn(c.dfProduct_HaveSpecials(), check, c.FieldCaption(c.dfProduct_HaveSpecials()),
         cfReadOnly | cfVisible);
@@ -177,11 +148,15 @@ void TDisplayerProduct::InitializeColumns()
     for (const QString& code : {c.fnProduct_Upc(), c.fnProduct_Ean(), c.fnProduct_Jan(),
              c.fnProduct_Isbn(), c.fnProduct_Mpn(), c.fnProduct_Location()})
         field(nullptr, code, editable);
-    field(nullptr, c.fnProduct_StockStatusId(), editable);
-    field(nullptr, c.fnProduct_ManufacturerId(), editable);
+    // The class and status columns show names and pick them from a list.
+    field(EditPropertiesClass<TTbLookupComboBoxPropertiesStockStatus>(),
+        c.fnProduct_StockStatusId(), editable);
+    field(EditPropertiesClass<TTbLookupComboBoxPropertiesManufacturer>(),
+        c.fnProduct_ManufacturerId(), editable);
     field(check, c.fnProduct_Shipping(), editable);
-    field(nullptr, c.fnProduct_Points(), editable);
-    field(nullptr, c.fnProduct_TaxClassId(), editable);
+    field(spin, c.fnProduct_Points(), editable);
+    field(EditPropertiesClass<TTbLookupComboBoxPropertiesTaxClass>(), c.fnProduct_TaxClassId(),
+        editable);
     field(nullptr, c.fnProduct_DateAvailable(), editable);
     field(nullptr, c.fnProduct_DateAdded(), cfReadOnly | cfVisible);
     field(nullptr, c.fnProduct_DateModified(), cfReadOnly | cfVisible);
@@ -192,16 +167,41 @@ void TDisplayerProduct::InitializeColumns()
     language(c.fnProductDescription_Tag());
     field(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(), c.fnProduct_SortOrder(),
         editable);
+    // The SEO keyword (before 3.0 the product's url_alias row, from 3.0 the
+    // active store's seo_url row in the current language).
+    QString keyword = c.FieldCaption(c.fnUrlAlias_Keyword(), c.tnUrlAlias());
+    if (keyword.isEmpty() || keyword.startsWith(u"Not found"))
+        keyword = QStringLiteral("SEO Keyword");
+    AddColumn(TModelGetDataProduct::KeywordField(), nullptr, keyword,
+        cfReadOnly | cfVisible | cfSearchable);
     // Newest first.
     if (TTbGridColumn* added = ColumnOf(c.fnProduct_DateAdded()))
         TbGrid()->GridView()->SetSortOrder(added, TGridSortOrder::Descending);
 
-    FAttributes = std::make_unique<TProductListAttributes>(this);
+    FAttributes = std::make_unique<TModelGetDataAttribute>(this);
+    FAttributes->DataFields().Add(c.fnAttribute_AttributeId());
+    FAttributes->DataFields().Add(c.fnAttribute_AttributeGroupId());
+    FAttributes->DataFields().Add(c.fnAttributeDescription_Name());
+    FAttributes->DataFields().Add(c.fnAttributeGroupDescription_NameDF());
     RefreshAttributeColumnsOnChange();
     PubSubEntityChange()->Subscribe(
         TEntityChangeEvent(this, &TDisplayerProduct::OnAttributesChanged), FAttributeKinds);
     FSubscribed = true;
     ModelGetData().SetFilterByActiveStore(true);
+}
+
+void TDisplayerProduct::RecordCountKnown(int ATotal)
+{
+    auto* filter = dynamic_cast<TDisplayerFilterProduct*>(Filter());
+    if (filter == nullptr || !filter->TakeFirstCount())
+        return;
+    // Only a list that shows every row on one page, and only a count that
+    // was read (a failed one counts as small).
+    TDisplayerPagination* pagination = Pagination();
+    if (pagination == nullptr || pagination->RowsPerPage() != 0 || ATotal < kPagedFrom)
+        return;
+    pagination->SetRowsPerPage(kFirstPageRows);
+    RefreshData();  // ignored when the count came with the refresh, before its page
 }
 
 TTbGridColumn* TDisplayerProduct::ColumnOf(const QString& AFieldName) const
@@ -224,7 +224,7 @@ void TDisplayerProduct::RefreshAttributeList()
         const QString key = kAttributePrefix
             + QString::number(FAttributes->FieldAsIntDef(c.fnAttribute_AttributeId(), 0));
         const QString header = FAttributes->FieldAsString(c.fnAttributeGroupDescription_NameDF())
-            + u'/' + FAttributes->FieldAsString(c.fnAttributeDescription_NameDF());
+            + u'/' + FAttributes->FieldAsString(c.fnAttributeDescription_Name());
         seen.insert(key);
         TColAttrInfo& info = FAttributesColumns[key];
         info.Header = header;
@@ -399,16 +399,11 @@ void TDisplayerFilterProduct::ApplyCurrentFilter(
             mode == amSelectedAndNested ? CategoriesWithDescendants(linked) : linked,
             mode != amAnyCategory);
     }
-    if (!FFirstApplyFilter)
-        return;
+    // The first application is judged by the list's count of it, which the
+    // list reads beside its first page (no count of its own here).
+    if (FFirstApplyFilter)
+        FJudgeFirstCount = dynamic_cast<TDisplayerProduct*>(FOwner) != nullptr;
     FFirstApplyFilter = false;
-    // A first display of every row of a large list pages instead.
-    auto* displayer = dynamic_cast<TDisplayerProduct*>(FOwner);
-    TDisplayerPagination* pagination = displayer ? displayer->Pagination() : nullptr;
-    if (pagination == nullptr || pagination->RowsPerPage() != 0)
-        return;
-    if (products->AllPagesRecordCount() >= kPagedFrom)
-        pagination->SetRowsPerPage(kFirstPageRows);
 }
 
 }  // namespace tb

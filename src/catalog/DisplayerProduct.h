@@ -11,6 +11,8 @@
 
 #include <QtCore/QHash>
 
+#include <utility>
+
 namespace tb {
 
 class TTbGridColumn;
@@ -37,6 +39,10 @@ public:
 protected:
     void InitializeColumns() override;
     TFilterFactory DisplayerFilterClass() const override;
+    // A million products are counted while the first page shows.
+    bool CountInBackground() const override { return true; }
+    // A first display of every row of a large list pages instead.
+    void RecordCountKnown(int ATotal) override;
 
 private:
     struct TColAttrInfo {
@@ -64,6 +70,9 @@ public:
     QString FilterClassName() const override { return QStringLiteral("TDisplayerFilterProduct"); }
 
     void FillAssignedIds(const TIntList& ALinkedIds, TIntList& AIdList, int AMode) override;
+    // True once after the first application of the filter: the list's
+    // count of that application then decides the page size.
+    bool TakeFirstCount() { return std::exchange(FJudgeFirstCount, false); }
     // The categories and all their descendants, depth first.
     TIntList CategoriesWithDescendants(const TIntList& ACategoryIds);
 
@@ -76,6 +85,7 @@ private:
     TModelGetDataProductToCategory* FProdToCat = nullptr;
     TOCModelGetDataBase* FCategories = nullptr;
     bool FFirstApplyFilter = true;
+    bool FJudgeFirstCount = false;
 };
 
 }  // namespace tb

@@ -150,7 +150,8 @@ void TDisplayerCMS::CreateFrame()
     const QString title = sl
         ? sl->CreateFieldName(shop.fnInformationDescription_Title(), sl->GetCurrentLanguage())
         : shop.fnInformationDescription_Title();
-    WidenColumns(*this, {{title, 220}, {TModelGetDataWithUrlAlias::KeywordField(), 170}});
+    WidenColumns(
+        *TbGrid()->GridView(), {{title, 220}, {TModelGetDataWithUrlAlias::KeywordField(), 170}});
 }
 
 // --- Editor ------------------------------------------------------------------------------------
@@ -310,7 +311,7 @@ void TfmCMS::FreeControllers()
 
 TfmCMS* ShowInformationPages()
 {
-    return ShowCatalogWindow<TfmCMS>();
+    return ShowCatalogWindowOf<TfmCMS>();
 }
 
 void RegisterInformationPages()

@@ -3,7 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
-#include "app/TbCore.h"
+#include "catalog/CatalogWindow.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
@@ -23,6 +23,7 @@ QPointer<TfmManufacturers>& OpenWindow()
 }
 
 const QString kImagePrefix = QStringLiteral("manufacturer/");
+constexpr int kThumbPreviewHeight = 30;
 
 }  // namespace
 
@@ -70,6 +71,9 @@ void TDisplayerManufacturer::InitializeColumns()
 {
     TOCDisplayerBaseGrid::InitializeColumns();
     const TOCConnectionInfo& shop = ModelGetData().ci();
+    // The logo, as a small picture.
+    AddThumbPreviewColumn(shop.fnDFThumbImagePreview(),
+        shop.FieldCaption(shop.fnDFThumbImagePreview()), kThumbPreviewHeight);
     AddFieldColumn(EditPropertiesClass<TTbIdEditProperties>(), shop.fnManufacturer_ManufacturerId(),
         shop.tnManufacturer(), cfReadOnly | cfVisible | cfSearchable);
     AddFieldColumn(nullptr, shop.fnManufacturer_Name(), shop.tnManufacturer(),
@@ -85,11 +89,9 @@ void TDisplayerManufacturer::InitializeColumns()
 void TDisplayerManufacturer::CreateFrame()
 {
     TOCDisplayerBaseGrid::CreateFrame();
-    // The names and keywords are what the list is read for: never squeezed
-    // to their captions' width.
-    WidenColumns(*this,
-        {{QStringLiteral("manufacturer_id"), 100}, {QStringLiteral("name"), 210},
-            {QStringLiteral("keyword"), 170}, {QStringLiteral("sort_order"), 90}});
+    WidenColumns(*TbGrid()->GridView(),
+        {{QStringLiteral("manufacturer_id"), 100}, {QStringLiteral("name"), 175},
+            {QStringLiteral("keyword"), 150}, {QStringLiteral("sort_order"), 90}});
 }
 
 // --- Editor ------------------------------------------------------------------------------
@@ -252,7 +254,7 @@ void TfmManufacturers::FreeControllers()
 
 TfmManufacturers* ShowManufacturers()
 {
-    return ShowCatalogWindow<TfmManufacturers>();
+    return ShowCatalogWindowOf<TfmManufacturers>();
 }
 
 void RegisterManufacturers()

@@ -1,8 +1,12 @@
 #include "catalog/ModelGetDataProduct.h"
 
+#include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
+#include "foundation/ScopeGuard.h"
 #include "ui/ModelGetDataSetting.h"
+
+#include <algorithm>
 
 namespace tb {
 
@@ -18,7 +22,7 @@ QString CurrentLanguageLiteral(const TOCConnectionInfo& ACi)
 
 }  // namespace
 
-TModelGetDataProduct::TModelGetDataProduct(QObject* AOwner) : TOCModelGetDataBase(AOwner) { }
+TModelGetDataProduct::TModelGetDataProduct(QObject* AOwner) : TModelGetDataWithUrlAlias(AOwner) { }
 
 QString TModelGetDataProduct::GetMainTableName() const
 {
@@ -67,6 +71,8 @@ QString TModelGetDataProduct::GetFieldExpression(TSelectSQLBuilder& ABuilder, co
     const TOCConnectionInfo& c = ci();
     if (AField.isEmpty() || IsMainTableField(AField))
         return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+    if (AField == KeywordField())
+        return KeywordExpression(ABuilder);
     const QString description =
         AddLanguageFieldJoin(ABuilder, AField, c.tnProductDescription(), QStringLiteral("pd"),
             c.fnProductDescription_ProductId(), c.fnProductDescription_LanguageId());
@@ -102,7 +108,38 @@ QString TModelGetDataProduct::GetFieldExpression(TSelectSQLBuilder& ABuilder, co
                 QString::number(attribute), QuoteMySQLIdentifier(c.fnProductAttribute_LanguageId()),
                 CurrentLanguageLiteral(c));
     }
-    return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+    return TModelGetDataWithUrlAlias::GetFieldExpression(ABuilder, AField);
+}
+
+QString TModelGetDataProduct::KeywordExpression(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    const QString& table = c.UrlAliasTable();
+    if (table.isEmpty() || c.dbi() == nullptr || c.dbi()->GetTableWP(table) == nullptr)
+        return {};
+    // One keyword per product, as a subquery rather than a join: a shop
+    // holding two keyword rows for a product still lists it once, and the
+    // key step of a deep page (which leaves this column out) counts the
+    // same rows as the page itself.
+    const bool seoUrl = c.IsOpenCart3();
+    QString sql =
+        QStringLiteral("(SELECT ua.%1 FROM %2 AS ua WHERE ua.%3 = CONCAT('%4=', %5)")
+            .arg(QuoteMySQLIdentifier(seoUrl ? c.fnSeoUrl_Keyword() : c.fnUrlAlias_Keyword()),
+                QuoteMySQLIdentifier(ABuilder.TablePrefix() + table),
+                QuoteMySQLIdentifier(seoUrl ? c.fnSeoUrl_Query() : c.fnUrlAlias_Query()),
+                c.fnProduct_ProductId(), ABuilder.mtf(c.fnProduct_ProductId()));
+    if (seoUrl) {
+        // The active store's keyword (the default store's when none is
+        // chosen) in the current language.
+        sql += QStringLiteral(" AND ua.%1 = %2 AND ua.%3 = %4")
+                   .arg(QuoteMySQLIdentifier(c.fnSeoUrl_StoreId()))
+                   .arg(std::max(0, c.ActiveStoreId()))
+                   .arg(QuoteMySQLIdentifier(c.fnSeoUrl_LanguageId()), CurrentLanguageLiteral(c));
+    }
+    return sql
+        + QStringLiteral(" ORDER BY ua.%1 LIMIT 1)")
+              .arg(
+                  QuoteMySQLIdentifier(seoUrl ? c.fnSeoUrl_SeoUrlId() : c.fnUrlAlias_UrlAliasId()));
 }
 
 void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QString& AField)
@@ -114,7 +151,7 @@ void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QSt
     if ((FPass == TPass::Keys && AField != GetIdFieldName() && !sortColumn)
         || (FBuildType == bstRecordCountSQL && AField != GetIdFieldName()))
         return;
-    TOCModelGetDataBase::AddSelectField(ABuilder, AField);
+    TModelGetDataWithUrlAlias::AddSelectField(ABuilder, AField);
 }
 
 bool TModelGetDataProduct::NeedsTitle(const QString& AField) const
@@ -128,6 +165,7 @@ bool TModelGetDataProduct::NeedsTitle(const QString& AField) const
 void TModelGetDataProduct::DoBeforeBuildSQL(
     TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
 {
+    FBuildType = ABuildSQLType;
     const TOCConnectionInfo& c = ci();
     if (NeedsTitle(c.fnTaxClass_TitleDF())) {
         ABuilder.AddSelectField(QStringLiteral("T2"), c.fnTaxClass_Title(), c.fnTaxClass_TitleDF());
@@ -167,12 +205,23 @@ void TModelGetDataProduct::DoBeforeBuildSQL(
                     ABuilder.mtf(c.fnProduct_ProductId()),
                     TSelectSQLBuilder::tf(QStringLiteral("PTS"), c.fnProductToStore_StoreId()),
                     QString::number(c.ActiveStoreId())));
-    TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
+    TModelGetDataWithUrlAlias::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
+}
+
+bool TModelGetDataProduct::JoinsPageKeys() const
+{
+    return FBuildType == bstMainSQL && FPass == TPass::Whole && RowsPerPage() > 0
+        && PageNumber() >= 1;
 }
 
 void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
 {
-    TOCModelGetDataBase::AddFilterConditions(ABuilder);
+    // The page's keys were chosen under the conditions: tested again on the
+    // joined rows, they would cost their subqueries (the category links of
+    // 100k products) a second time.
+    if (JoinsPageKeys())
+        return;
+    TModelGetDataWithUrlAlias::AddFilterConditions(ABuilder);
     if (!FCategoryFilter)
         return;
     const TOCConnectionInfo& c = ci();
@@ -190,32 +239,30 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
 
 void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
 {
-    TOCModelGetDataBase::AfterBuildSQL(ABuilder, ABuildSQLType);
+    TModelGetDataWithUrlAlias::AfterBuildSQL(ABuilder, ABuildSQLType);
     if (ABuildSQLType != bstMainSQL)
         return;
     const QString id = GetIdFieldName();
-    // A page is a slice of one order: equal sort values are ordered by the id.
+    // A page is a slice of one order: equal sort values are ordered by the
+    // id (walked backwards, the id goes down too).
     if (CanOrderByField(OrderByField())) {
         if (OrderByField() != id)
-            ABuilder.AddOrderCondition(ABuilder.mtf(id), false);
+            ABuilder.AddOrderCondition(ABuilder.mtf(id), FReversed);
     } else if (RowsPerPage() > 0) {
-        ABuilder.AddOrderCondition(ABuilder.mtf(id), false);
+        ABuilder.AddOrderCondition(ABuilder.mtf(id), FReversed);
     }
     if (FPass == TPass::Keys) {
+        if (FReversed)
+            ABuilder.SetLimit(FReversedOffset, FReversedCount);
         ABuilder.SetEndWithSemicolon(false);
         return;
     }
-    if (FPass == TPass::Plain || RowsPerPage() <= 0 || PageNumber() <= 1)
+    // The first page too: sorted by a column other than the id, the plain
+    // statement would compute every column (subqueries included) of every
+    // row before it sorts them.
+    if (!JoinsPageKeys())
         return;
-    FPass = TPass::Keys;
-    QString keys;
-    try {
-        keys = BuildSQL(bstMainSQL);
-    } catch (...) {
-        FPass = TPass::Whole;
-        throw;
-    }
-    FPass = TPass::Whole;
+    const QString keys = BuildKeysSql();
     ABuilder.AddJoin(QStringLiteral("INNER JOIN (%1) AS tb_page ON (tb_page.%2 = %3)")
                          .arg(keys, QuoteMySQLIdentifier(id), ABuilder.mtf(id)));
     // No LIMIT outside: with one the server would rather walk the product
@@ -223,18 +270,55 @@ void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLT
     ABuilder.SetLimit(0, -1);
 }
 
+QString TModelGetDataProduct::BuildKeysSql()
+{
+    const qint64 rows = RowsPerPage();
+    const qint64 offset = rows * (PageNumber() - 1);
+    const qint64 known = KnownRecordCount();
+    const TScopeExit restore([this, descending = OrderByDescending()] {
+        FPass = TPass::Whole;
+        FReversed = false;
+        SetOrderByDescending(descending);
+    });
+    // From the end when that is the shorter walk: the rows offset ..
+    // offset + rows - 1 are, counted from the last, the window that ends
+    // known - offset - 1 rows before it.
+    if (known >= 0 && offset < known && offset * 2 > known) {
+        const qint64 end = std::min(offset + rows, known);
+        FReversed = true;
+        FReversedOffset = int(known - end);
+        FReversedCount = int(end - offset);
+        SetOrderByDescending(!OrderByDescending());
+    }
+    FPass = TPass::Keys;
+    return BuildSQL(bstMainSQL);
+}
+
+void TModelGetDataProduct::RecordCountRead(const QString& ACountSql, int ACount)
+{
+    FKnownCountSql = ACountSql;
+    FKnownCount = ACount;
+}
+
+int TModelGetDataProduct::KnownRecordCount()
+{
+    if (FKnownCount < 0 || FKnownCountSql.isEmpty())
+        return -1;
+    const TBuildSQLType building = FBuildType;
+    const TPass pass = FPass;
+    const TScopeExit restore([this, building, pass] {
+        FBuildType = building;
+        FPass = pass;
+    });
+    FPass = TPass::Whole;
+    return BuildSQL(bstRecordCountSQL) == FKnownCountSql ? FKnownCount : -1;
+}
+
 QString TModelGetDataProduct::GetPlainPageSql()
 {
+    const TScopeExit restore([this] { FPass = TPass::Whole; });
     FPass = TPass::Plain;
-    QString sql;
-    try {
-        sql = BuildSQL(bstMainSQL);
-    } catch (...) {
-        FPass = TPass::Whole;
-        throw;
-    }
-    FPass = TPass::Whole;
-    return sql;
+    return BuildSQL(bstMainSQL);
 }
 
 // --- Category links --------------------------------------------------------------------

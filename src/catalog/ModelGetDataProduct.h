@@ -1,25 +1,27 @@
 #pragma once
 // The product list's read models. TModelGetDataProduct reads the `product`
 // rows with the names of a language, the special prices now in force, the
-// texts of chosen attributes, the class titles and, for the product
-// window, only the products of the active store. TModelGetDataProductToCategory
-// reads the category links of products.
+// texts of chosen attributes, the class titles, the SEO keyword and, for
+// the product window, only the products of the active store.
+// TModelGetDataProductToCategory reads the category links of products.
 //
-// A list of a million products stays fast on every page: a page past the
-// first fetches its keys first (the same joins, conditions and order, but
-// only the key and the sort column, so the server walks the narrowest
-// index), and only those rows are joined with the descriptions and
-// subqueries. Rows and order are those of the plain statement; ties of the
-// sort column are broken by the product id, the same way in both.
+// A list of a million products stays fast on every page: a page fetches
+// its keys first (the same joins, conditions and order, but only the key
+// and the sort column, so the server walks the narrowest index and sorts
+// only those), and only those rows are joined with the descriptions and
+// subqueries. A page in the back half of a list whose count was read walks
+// its keys from the end, in the reverse order, so the last page costs what
+// the first does. Rows and order are those of the plain statement; ties of
+// the sort column are broken by the product id, the same way in both.
 //
 // Thread: main thread.
 
 #include "foundation/IntList.h"
-#include "model/OCModelGetDataBase.h"
+#include "ui/ModelGetDataWithUrlAlias.h"
 
 namespace tb {
 
-class TModelGetDataProduct : public TOCModelGetDataBase {
+class TModelGetDataProduct : public TModelGetDataWithUrlAlias {
 public:
     explicit TModelGetDataProduct(QObject* AOwner = nullptr);
 
@@ -39,6 +41,12 @@ public:
     // list would run without it (the benchmarks compare with it).
     QString GetPlainPageSql();
 
+    // Kept while the filters stay those it was read for: a later page in the
+    // back half then walks its keys from the end.
+    void RecordCountRead(const QString& ACountSql, int ACount) override;
+    // The kept count when it was read for the current filters; -1 otherwise.
+    int KnownRecordCount();
+
 protected:
     QString GetMainTableName() const override;
     QString GetIdFieldName() const override;
@@ -51,7 +59,13 @@ protected:
 private:
     enum class TPass { Whole, Keys, Plain };
     QString SpecialPriceExpression(TSelectSQLBuilder& ABuilder, bool ADefaultGroup);
+    QString KeywordExpression(TSelectSQLBuilder& ABuilder);
     bool NeedsTitle(const QString& AField) const;
+    // The page statement being built joins the keys of its page.
+    bool JoinsPageKeys() const;
+    // The key step of the current page: forwards, or backwards from the end
+    // when the count is known and the page lies in the back half.
+    QString BuildKeysSql();
 
     bool FFilterByActiveStore = false;
     bool FCategoryFilter = false;
@@ -59,6 +73,13 @@ private:
     TIntList FCategoryIds;
     TPass FPass = TPass::Whole;
     TBuildSQLType FBuildType = bstMainSQL;  // of the statement being built
+    // The key step walks from the end: every ORDER BY term reversed, the
+    // window counted from the last row.
+    bool FReversed = false;
+    int FReversedOffset = 0;
+    int FReversedCount = 0;
+    QString FKnownCountSql;
+    int FKnownCount = -1;
 };
 
 class TModelGetDataProductToCategory : public TOCModelGetDataBase {

@@ -4,6 +4,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/DeleteOldFiles.h"
 #include "foundation/FoundationShutdown.h"
+#include "foundation/LogSecrets.h"
 #include "foundation/TbEnvironment.h"
 
 #include <QtCore/QDir>
@@ -205,7 +206,8 @@ void TLog::WriteLines(const QStringList& ALines)
                 continue;
             // O_APPEND puts every entry at the current end of the file, also
             // when another process writes to it meanwhile.
-            if (!WriteAll(FLogStream, FormatLogLine(now, text)) || ::fdatasync(FLogStream) != 0)
+            if (!WriteAll(FLogStream, FormatLogLine(now, MaskLogSecrets(text)))
+                || ::fdatasync(FLogStream) != 0)
                 DebugTrace(
                     QStringLiteral("TLog.Write: ") + QString::fromLocal8Bit(strerror(errno)));
         }

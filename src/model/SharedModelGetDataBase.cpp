@@ -198,16 +198,22 @@ void TSharedModelGetDataBase::CloseQuery()
 int TSharedModelGetDataBase::AllPagesRecordCount()
 {
     try {
-        const auto result = RunQuery(BuildSQL(bstRecordCountSQL));
+        const QString sql = BuildSQL(bstRecordCountSQL);
+        const auto result = RunQuery(sql);
         if (result->rowCount() == 0 || result->columnCount() == 0 || result->isNull(0, 0))
             return -1;
         bool ok = false;
         const int count = result->text(0, 0).toInt(&ok);
-        return ok ? count : -1;
+        if (!ok)
+            return -1;
+        RecordCountRead(sql, count);
+        return count;
     } catch (const std::exception&) {
         return -1;
     }
 }
+
+void TSharedModelGetDataBase::RecordCountRead(const QString&, int) { }
 
 void TSharedModelGetDataBase::RefreshRecord()
 {

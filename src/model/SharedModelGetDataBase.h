@@ -80,6 +80,10 @@ public:
     // The rows of all pages (SELECT COUNT(*) over the filtered statement);
     // -1 when it fails.
     int AllPagesRecordCount();
+    // Told of every count read for the record-count statement ACountSql:
+    // by AllPagesRecordCount, or by a list that counted on a session of its
+    // own meanwhile. The base keeps nothing.
+    virtual void RecordCountRead(const QString& ACountSql, int ACount);
     // Re-reads the current row through the refresh statement.
     virtual void RefreshRecord();
 

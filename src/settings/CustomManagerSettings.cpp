@@ -654,6 +654,14 @@ void TCustomManagerSettings::ControlsMapInit()
         fSettingMap = controlListFactory()(this);
 }
 
+void TCustomManagerSettings::AddControlsProperty(TGetStringItemProperties AGetProc,
+    TSetStringItemProperties ASetProc, const QStringList& AConstNameArray)
+{
+    ControlsMapInit();
+    if (fSettingMap)
+        fSettingMap->AddProperty(std::move(AGetProc), std::move(ASetProc), AConstNameArray);
+}
+
 void TCustomManagerSettings::FillControlsFromItem(TConfigItem* AConfigItem)
 {
     if (!fSettingMap || AConfigItem == nullptr)

@@ -168,6 +168,10 @@ public:
     void ControlsMapInit();
     void ControlsMapFree() { fSettingMap.reset(); }
     ISettingControlList* ControlsMap() const { return fSettingMap.get(); }
+    // Binds the keys to a page's text getter and setter in the control list
+    // (made first when there is none; nothing without a list factory).
+    void AddControlsProperty(TGetStringItemProperties AGetProc, TSetStringItemProperties ASetProc,
+        const QStringList& AConstNameArray);
     void FillControlsFromItem(TConfigItem* AConfigItem);
     void FillControlsFromItem(const QString& AConfigName);
     void FillControlsFromSettings(const QString& AConfigName);

@@ -5,6 +5,7 @@
 // All of them belong to the main thread.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -31,12 +32,19 @@ public:
     virtual bool ShowConfirmation(const QString& AText) = 0;
 };
 
+// A page's value of a key as text, and setting it from text.
+using TGetStringItemProperties = std::function<QString(const QString& index)>;
+using TSetStringItemProperties = std::function<void(const QString& index, const QString& Value)>;
+
 // The control list of an open settings page.
 class ISettingControlList {
 public:
     virtual ~ISettingControlList() = default;
     virtual void SettingsToControls(TConfigItem* AConfigItem, bool ASetGlobalValue) = 0;
     virtual void ControlsToSettings(TConfigItem* AConfigItem, bool ASetGlobalValue) = 0;
+    // Binds each key to the text getter and setter of a page.
+    virtual void AddProperty(TGetStringItemProperties AGet, TSetStringItemProperties ASet,
+        const QStringList& AConstNameArray) = 0;
 };
 
 // Progress of an export: true stops it.

@@ -240,6 +240,12 @@ TDisplayerFilterAssignment::TDisplayerFilterAssignment(
     AddAssignmentFilters();
 }
 
+TDisplayerFilterAssignment::TDisplayerFilterAssignment(
+    QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager, TOwnAssignmentFilters)
+    : TDisplayerFilterAssignmentBase(AOwner, ABar, ABarManager)
+{
+}
+
 void TDisplayerFilterAssignment::AddAssignmentFilters()
 {
     AddFilter(

@@ -115,6 +115,11 @@ public:
     }
 
 protected:
+    // For entity filters that add their own assignment filters in place of
+    // AddAssignmentFilters' (a constructor cannot call the override).
+    struct TOwnAssignmentFilters { };
+    TDisplayerFilterAssignment(
+        QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager, TOwnAssignmentFilters);
     virtual void AddAssignmentFilters();
     void ApplyCurrentFilter(const TFilter& AFilter, TSharedModelGetDataBase& AModel) override;
 };

@@ -140,7 +140,7 @@ public:
     void CancelChanges() override;
     void CancelModel() override { }
     void ShowEditor(const QString& AHint) override { FEditor->ShowEditor(AHint); }
-    bool CanDelete(bool) override { return true; }
+    bool CanDelete(bool ASilent) override { return FEditor && FEditor->CanDeleteRecords(ASilent); }
     void Delete(const QString& AConfirmation, bool& AExecuted) override;
     void BindWithQuery(TDataSet*) override { }
     void LoadImage() override { FEditor->LoadImage(); }

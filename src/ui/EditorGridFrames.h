@@ -1,25 +1,122 @@
 #pragma once
-// Tab frames of child rows: TOCFrameEditor (a tab frame on an edit model
+// Tab frames of child rows: the grid sub-editor over a multi-row child
+// model with its own Add and Remove bar (TFrameSharedEditorGrid, and its
+// shop form TOCFrameEditorGridBase with a locked bar and a Remove button
+// that counts the selection), TOCFrameEditor (a tab frame on an edit model
 // whose Edit runs BeforeEdit, DoEdit, AfterEdit), the fixed grid over the
 // model's rows (no adding or removing) and the two tabs every catalogue
 // entity shares: Stores (the store assignment) and SEO (the keyword per
 // store and language, shops from 3.0 on).
 // Thread: main thread.
 
+#include "platform/grid/FilteredRowSource.h"
 #include "platform/grid/GridRowSource.h"
 #include "ui/ConnectionInfoTbGrid.h"
 #include "ui/SharedEditorBase.h"
 
 #include <memory>
 
+class QAction;
+class QVBoxLayout;
+
 namespace tb {
 
 class TSharedModelEditDataBase;
+class TSharedModelEditDataMultiRecordBase;
 class TModelEditDataEntitySEO;
+class TTbBarManager;
 class TOCConnectionInfo;
 class TTbGridColumn;
 
 QString GetCountryFlagIconName(const QString& ACode);
+
+// "Remove" or "Remove (3)": a caption with the count of selected rows from two on.
+QString CaptionWithCount(const QString& ACaption, int ACount);
+
+// A grid of the rows of a multi-row child model with a bar to add and
+// delete rows. Frames are made with CreateEditorFrame, which runs the
+// virtual InitializeFrame once the object is complete.
+class TFrameSharedEditorGrid : public TConnectionInfoFrame, public IFrameEditor {
+    Q_OBJECT
+
+public:
+    TFrameSharedEditorGrid(TSharedModelEditDataMultiRecordBase& AModel, QWidget* AParent);
+    ~TFrameSharedEditorGrid() override;
+
+    template <class T, class... TArgs> static T* CreateEditorFrame(TArgs&&... AArgs)
+    {
+        auto* frame = new T(std::forward<TArgs>(AArgs)...);
+        static_cast<TFrameSharedEditorGrid*>(frame)->InitializeFrame();
+        return frame;
+    }
+
+    TSharedModelEditDataMultiRecordBase& Model() const { return *FModel; }
+    TConnectionInfoTbGrid* TbGrid() const { return FTbGrid; }
+    TTbBarManager* BarManager() const { return FBarManager; }
+    // The rows the grid shows (all of the model's unless a frame filters them).
+    TFilteredDataSetRowSource& Rows() const { return *FRows; }
+    // The grid row of the model's current record; -1 when it is not shown.
+    int GridRowOfCurrent() const;
+    // Makes the grid row's record the model's current one.
+    bool GoToGridRow(int ARow);
+
+    // The Add button: a new row through the model.
+    virtual void InsertRecord();
+    // The Delete (Remove) button.
+    virtual void DeleteRecords() { DeleteSelected(); }
+    // Deletes the selected rows (the focused one when none is selected)
+    // through the model; the focus moves to the nearest row left.
+    void DeleteSelected();
+
+    bool AutoSizeParentWidth() override { return false; }
+    bool AutoSizeParentHeight() override { return false; }
+    bool FieldsAreFilledCorrectly() override { return true; }
+    void ClearFieldErrorsHighLight() override { }
+    void SetFocusInEditor(bool) override { }
+    void SetFocusForFieldWithError(QString& AMessage) override { AMessage.clear(); }
+    void Edit(const QList<int>& AIdList) override;
+    void SaveControlStates() override;
+    void RestoreControlStates() override;
+
+protected:
+    // The frame's class name (without our namespace): grids and bars are named after it.
+    QString FrameClassName() const;
+    virtual void CreateColumns();
+    virtual void CreateToolbar();
+    virtual void InitializeFrame();
+    // The grid's standard items (export, filter row, group box, best fit) on the bar.
+    virtual void AddGridBarItems();
+
+    TSharedModelEditDataMultiRecordBase* FModel;
+    std::unique_ptr<TFilteredDataSetRowSource> FRows;
+    TConnectionInfoTbGrid* FTbGrid = nullptr;
+    TTbBarManager* FBarManager = nullptr;
+    // Where the bar and the grid go (the frame's own layout unless a
+    // subclass places them in a panel of its own before InitializeFrame).
+    QVBoxLayout* FGridLayout = nullptr;
+};
+
+// The shop form: a locked bar with Add New and Remove, whose caption
+// counts the selected rows.
+class TOCFrameEditorGridBase : public TFrameSharedEditorGrid {
+    Q_OBJECT
+
+public:
+    using TFrameSharedEditorGrid::TFrameSharedEditorGrid;
+    TOCConnectionInfo& ci() const;
+    QAction* AddButton() const { return FAddBtn; }
+    QAction* RemoveButton() const { return FRemoveBtn; }
+
+protected:
+    void CreateColumns() override;
+    void CreateToolbar() override;
+    virtual void OnSelectionChanged();
+    virtual bool CanAddRecords() const { return true; }
+    virtual bool CanRemoveRecords() const { return true; }
+
+    QAction* FAddBtn = nullptr;
+    QAction* FRemoveBtn = nullptr;
+};
 
 class TOCFrameEditor : public TConnectionInfoFrame, public IFrameEditor {
     Q_OBJECT

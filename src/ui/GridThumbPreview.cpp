@@ -1,5 +1,7 @@
 #include "ui/GridThumbPreview.h"
 
+#include "ui/ImageTransfer.h"
+
 #include "foundation/LogFacade.h"
 #include "platform/grid/GridView.h"
 #include "settings/ManagerSettings.h"
@@ -11,8 +13,10 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolTip>
 
@@ -103,10 +107,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override
     {
+        // The cell's ground and selection, without its text (the base paint
+        // would fill the text in again).
         QStyleOptionViewItem base(option);
         initStyleOption(&base, index);
         base.text.clear();
-        QStyledItemDelegate::paint(painter, base, index);
+        base.features &= ~QStyleOptionViewItem::HasDisplay;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         try {
             const QString value = index.data(Qt::DisplayRole).toString();
             const QImage image = imageOf_ ? imageOf_(value) : helper_->PreviewImage(value);
@@ -463,6 +472,7 @@ TSharedHelperGridThumbPreview::TSharedHelperGridThumbPreview(QObject* AOwner,
         column->setReadOnly(true);
         const int index = AGrid->gridModel().columnIndex(column);
         AGrid->setItemDelegateForColumn(index, delegate);
+        column->setBestFitMaxWidth(APreviewHeight * 16 / 9);
         AGrid->SetColumnWidth(column, APreviewHeight * 16 / 9);
     }
     AGrid->verticalHeader()->setDefaultSectionSize(
@@ -545,6 +555,17 @@ void TSharedHelperGridThumbPreview::ShowHintImage(const QModelIndex& AIndex)
     FHintImage->show();
     FHintImageCell = AIndex;
     FHintImageHideTimer.start();
+}
+
+QString TGridThumbPreview::GetFullFilePath(const QString& ACellValue) const
+{
+    const QString value = ACellValue.trimmed();
+    IImageTransferService* service = ImageTransferService();
+    if (isWebAddress(value) || service == nullptr)
+        return TSharedHelperGridThumbPreview::GetFullFilePath(value);
+    // The service keeps every name inside the image folder (empty otherwise).
+    const QString path = service->GetFullImagePath(value);
+    return path.isEmpty() ? TSharedHelperGridThumbPreview::GetFullFilePath(value) : path;
 }
 
 }  // namespace tb

@@ -170,4 +170,14 @@ private:
     std::function<QString(const QString&)> FOnGetFullFtpFilePathCallback;
 };
 
+// The shop's grid thumbnails: a cell's image name is looked for where the
+// image service keeps the shop's pictures (a web address stays as it is).
+class TGridThumbPreview : public TSharedHelperGridThumbPreview {
+public:
+    using TSharedHelperGridThumbPreview::TSharedHelperGridThumbPreview;
+
+protected:
+    QString GetFullFilePath(const QString& ACellValue) const override;
+};
+
 }  // namespace tb

@@ -46,8 +46,6 @@ public:
 enum TSettingType { stControl, stStringProp, stBooleanProp, stIntegerProp };
 enum TStoredProperty { spUnknow, spText, spItemIndex, spValue, spChecked };
 
-using TGetStringItemProperties = std::function<QString(const QString& index)>;
-using TSetStringItemProperties = std::function<void(const QString& index, const QString& Value)>;
 using TGetBooleanItemProperties = std::function<bool(const QString& index)>;
 using TSetBooleanItemProperties = std::function<void(const QString& index, bool Value)>;
 using TGetIntegerItemProperties = std::function<int(const QString& index)>;
@@ -97,7 +95,7 @@ public:
     // The combo box's item list under AConstNameList, then the combo box.
     void AddComboBox(QComboBox* AControl, const QString& AConstName, const QString& AConstNameList);
     void AddProperty(TGetStringItemProperties AGet, TSetStringItemProperties ASet,
-        const QStringList& AConstNameArray);
+        const QStringList& AConstNameArray) override;
     void AddProperty(TGetBooleanItemProperties AGet, TSetBooleanItemProperties ASet,
         const QStringList& AConstNameArray);
     void AddProperty(TGetIntegerItemProperties AGet, TSetIntegerItemProperties ASet,

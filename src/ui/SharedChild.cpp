@@ -1,5 +1,6 @@
 #include "ui/SharedChild.h"
 
+#include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/TbCore.h"
 #include "foundation/KqObject.h"
@@ -9,6 +10,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -252,6 +255,28 @@ void TfmSharedChild::HintTimerTick()
         return;
     }
     FHintTimer.start();
+}
+
+TfmSharedChild* ShowSingleChild(
+    TfmSharedChild* AOpen, const std::function<TfmSharedChild*()>& ACreate)
+{
+    if (AOpen) {
+        if (QMdiSubWindow* sub = AOpen->SubWindow())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        AOpen->show();
+        return AOpen;
+    }
+    auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
+    TfmSharedChild* window = ACreate();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (main && main->MdiArea()) {
+        QMdiSubWindow* sub = main->MdiArea()->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+    } else {
+        window->show();
+    }
+    return window;
 }
 
 }  // namespace tb

@@ -117,4 +117,10 @@ private:
     bool FPlacementRestored = false;
 };
 
+// An entity window that is open once: AOpen brought forward when there is
+// one, else the window ACreate makes, maximized in the main window (on its
+// own when there is no main window); closing it deletes it.
+TfmSharedChild* ShowSingleChild(
+    TfmSharedChild* AOpen, const std::function<TfmSharedChild*()>& ACreate);
+
 }  // namespace tb

@@ -6,6 +6,8 @@
 #include "ui/ColumnList.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/DisplayerPagination.h"
+#include "ui/GridThumbPreview.h"
+#include "ui/ListRowCounter.h"
 #include "ui/SearchDialog.h"
 #include "ui/TbBarManager.h"
 
@@ -37,6 +39,10 @@ TSharedDisplayerBaseGrid::~TSharedDisplayerBaseGrid()
     } catch (const std::exception&) {
         // Closing the window goes on without the stored settings.
     }
+    delete FThumbPreview;
+    FThumbPreview = nullptr;
+    // A count still running ends unanswered.
+    FRowCounter.reset();
     // The grid reads the model's rows: it goes before the model.
     delete FTbGrid;
     FTbGrid = nullptr;
@@ -149,6 +155,31 @@ bool TSharedDisplayerBaseGrid::AddColumn(const QString& AFieldName,
     return TSharedDisplayerBase::AddColumn(AFieldName, AEditPropertiesClass, ACaption, AFlags);
 }
 
+bool TSharedDisplayerBaseGrid::AddThumbPreviewColumn(
+    const QString& AFieldName, const QString& ACaption, int APreviewHeight)
+{
+    if (!AddColumn(AFieldName, nullptr, ACaption, cfReadOnly | cfVisible))
+        return false;
+    TTbGridDBTableView* view = FTbGrid->GridView();
+    TTbGridColumn* column = view->Column(view->GetColumnIndexByDbFieldName(AFieldName));
+    delete FThumbPreview;
+    FThumbPreview = CreateThumbPreview(column, APreviewHeight);
+    return true;
+}
+
+TSharedHelperGridThumbPreview* TSharedDisplayerBaseGrid::CreateThumbPreview(
+    TTbGridColumn* AColumn, int APreviewHeight)
+{
+    return new TSharedHelperGridThumbPreview(
+        this, FTbGrid->GridView(), AColumn, nullptr, APreviewHeight);
+}
+
+TSharedHelperGridThumbPreview* TSharedDisplayerBaseGrid::MakeShopThumbPreview(
+    TTbGridColumn* AColumn, int APreviewHeight)
+{
+    return new TGridThumbPreview(this, FTbGrid->GridView(), AColumn, nullptr, APreviewHeight);
+}
+
 void TSharedDisplayerBaseGrid::ApplyColumnVisibility()
 {
     TTbGridDBTableView* view = FTbGrid->GridView();
@@ -224,6 +255,9 @@ void TSharedDisplayerBaseGrid::DoRefreshData()
             TTbGridDBTableView* v = d->FTbGrid->GridView();
             v->gridModel().reload();
             d->FTbGrid->RestoreState();
+            // The new rows' pictures are read again.
+            if (d->FThumbPreview)
+                d->FThumbPreview->ClearCache();
             if (v->SelectedRows().isEmpty())
                 v->MarkFocusedRowSelected();
         }
@@ -231,12 +265,29 @@ void TSharedDisplayerBaseGrid::DoRefreshData()
     if (FFilter)
         FFilter->ApplyFilterToModelGetData(*FModelGetData);
     ApplyFilterRow();
-    int total = -1;
+    // A count of this refresh's filters, on a session of its own while the
+    // page loads, or here on the store connection before the page.
+    if (FRowCounter)
+        FRowCounter->Cancel();
+    QString countSql;
+    bool background = false;
+    if (CountInBackground()) {
+        countSql = FModelGetData->BuildSQL(bstRecordCountSQL);
+        if (!FRowCounter)
+            FRowCounter = std::make_unique<TListRowCounter>(*Fci->smc(),
+                [this](const QString& ASql, int ACount) { RowCountCounted(ASql, ACount); });
+        background = FRowCounter->Count(countSql);
+    }
+    if (!background) {
+        SetRowCount({}, FModelGetData->AllPagesRecordCount());
+        RecordCountKnown(FTotalRowCount);  // which may choose another page size
+    } else {
+        // Until the count comes the list has the rows it read; the page bar
+        // keeps the last total (a new page of the same rows).
+        FTotalRowCount = -1;
+    }
     const bool paged = FPagination && FPagination->RowsPerPage() > 0;
-    if (FPagination || !paged)
-        total = FModelGetData->AllPagesRecordCount();
-    if (FPagination)
-        FPagination->SetTotalRowCount(total);
+    FShowsAllRows = !paged;
     if (paged) {
         FModelGetData->SetRowsPerPage(FPagination->RowsPerPage());
         if (FRefreshDataWithResetPage || FPagination->CurrentPage() > FPagination->PageCount()
@@ -268,11 +319,50 @@ void TSharedDisplayerBaseGrid::DoRefreshData()
     FRowSource->SetRows(0);
     TSharedDisplayerBase::DoRefreshData();
     const int loaded = FModelGetData->Active() ? FModelGetData->RecordCount() : 0;
-    FTotalRowCount = total;
-    qsizetype shown = paged ? loaded : std::max(total, loaded);
+    // A first page that came back short holds every row: that is the count.
+    const bool whole = background && FModelGetData->Active() && FModelGetData->PageNumber() == 1
+        && loaded < FModelGetData->RowsPerPage();
+    if (whole) {
+        FRowCounter->Cancel();
+        SetRowCount(countSql, loaded);
+    }
+    qsizetype shown = paged ? loaded : std::max(FTotalRowCount, loaded);
     if (!paged && FRowLimit > 0)
         shown = std::min<qsizetype>(shown, FRowLimit);
     FRowSource->SetRows(shown);
+    if (whole)
+        RecordCountKnown(loaded);
+}
+
+bool TSharedDisplayerBaseGrid::CountPending() const
+{
+    return FRowCounter && FRowCounter->Pending();
+}
+
+void TSharedDisplayerBaseGrid::SetRowCount(const QString& ACountSql, int ATotal)
+{
+    FTotalRowCount = ATotal;
+    if (FPagination)
+        FPagination->SetTotalRowCount(ATotal);
+    if (ATotal >= 0 && !ACountSql.isEmpty())
+        FModelGetData->RecordCountRead(ACountSql, ATotal);
+}
+
+void TSharedDisplayerBaseGrid::RowCountCounted(const QString& ACountSql, int ATotal)
+{
+    SetRowCount(ACountSql, ATotal);
+    if (FShowsAllRows) {
+        // The rows past the loaded ones come into the list; those read stay.
+        const int loaded = FModelGetData->Active() ? FModelGetData->RecordCount() : 0;
+        qsizetype shown = std::max(ATotal, loaded);
+        if (FRowLimit > 0)
+            shown = std::min<qsizetype>(shown, FRowLimit);
+        if (shown != FRowSource->gridRowCount()) {
+            FRowSource->SetRows(shown);
+            FTbGrid->GridView()->gridModel().rowCountChanged();
+        }
+    }
+    RecordCountKnown(ATotal);
 }
 
 void TSharedDisplayerBaseGrid::CreateFilterFromSearch(

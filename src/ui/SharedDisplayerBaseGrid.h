@@ -23,7 +23,10 @@ namespace tb {
 
 class TDisplayerFilterBase;
 class TDisplayerPagination;
+class TListRowCounter;
 class TFilterByTextOnField;
+class TSharedHelperGridThumbPreview;
+class TTbGridColumn;
 
 enum TDisplayerOption { doHidePagination = 1, doHideFilter = 2, doReadOnly = 4 };
 using TDisplayerOptions = int;
@@ -54,6 +57,11 @@ public:
     bool AddColumn(const QString& AFieldName, TEditPropertiesClass AEditPropertiesClass,
         const QString& ACaption, int AFlags) override;
     void ApplyColumnVisibility() override;
+    // A read-only column that shows the pictures of an image field, APreviewHeight
+    // pixels high (entity lists pass 30); it replaces an earlier one.
+    bool AddThumbPreviewColumn(
+        const QString& AFieldName, const QString& ACaption, int APreviewHeight);
+    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview; }
     void OnColumnListSortColumn(int AFromIndex, int AToIndex) override;
     TSearchDialogMode SearchDialogMode() const override;
     virtual QString GetFieldCaptionForSearch(const QString& AFieldName) const;
@@ -63,17 +71,36 @@ public:
     int RowLimit() const { return FRowLimit; }
     // The rows of all pages at the last refresh (-1 when not counted).
     int TotalRowCount() const { return FTotalRowCount; }
+    // The count of the last refresh is still being read in the background.
+    bool CountPending() const;
 
 protected:
     // The filter bar's class (none in the base).
     virtual TFilterFactory DisplayerFilterClass() const { return {}; }
+    // The thumbnail helper of a picture column (owned by the displayer).
+    virtual TSharedHelperGridThumbPreview* CreateThumbPreview(
+        TTbGridColumn* AColumn, int APreviewHeight);
+    // A list of many rows counts them on a session of its own while its page
+    // loads (the page shows first, the count beside it when it comes); the
+    // base counts before it reads the page.
+    virtual bool CountInBackground() const { return false; }
+    // The rows of all pages are known now (-1: they could not be counted),
+    // at the refresh or later when counted in the background.
+    virtual void RecordCountKnown(int) { }
     void DoRefreshData() override;
     void DoRefreshRecord() override;
     void CreateFilterFromSearch(const TFilterBySearch& AFilter, const QString& ACaption) override;
 
+    TSharedHelperGridThumbPreview* MakeShopThumbPreview(TTbGridColumn* AColumn, int APreviewHeight);
+
 private:
     bool HeaderClick(TTbGridColumn* AColumn);
     void ApplyFilterRow();
+    // The count of the current filters: the total, the page bar, the model.
+    void SetRowCount(const QString& ACountSql, int ATotal);
+    // A count read in the background came: that, and the rows of a list
+    // that shows every row.
+    void RowCountCounted(const QString& ACountSql, int ATotal);
 
     TDisplayerOptions FDisplayerOptions;
     QString FClassName;  // the entity displayer's, kept for the destructor
@@ -82,9 +109,12 @@ private:
     bool FRefreshDataWithResetPage = false;
     TDisplayerPagination* FPagination = nullptr;
     TDisplayerFilterBase* FFilter = nullptr;
+    TSharedHelperGridThumbPreview* FThumbPreview = nullptr;
     bool FIsAvoidRefreshData = false;
     int FRowLimit = 0;
     int FTotalRowCount = -1;
+    std::unique_ptr<TListRowCounter> FRowCounter;  // made on the first background count
+    bool FShowsAllRows = false;  // the last refresh showed every row (no pages)
 };
 
 // The shop layer: the read model of class M, the main bar fixed.
@@ -97,6 +127,12 @@ protected:
     std::unique_ptr<TSharedModelGetDataBase> GetModelGetDataClass() override
     {
         return std::make_unique<M>(this);
+    }
+    // The shop's thumbnails find the pictures through the image service.
+    TSharedHelperGridThumbPreview* CreateThumbPreview(
+        TTbGridColumn* AColumn, int APreviewHeight) override
+    {
+        return MakeShopThumbPreview(AColumn, APreviewHeight);
     }
     bool AddCurrentLanguageColumn(TEditPropertiesClass AEditPropertiesClass,
         const QString& AFieldName, const QString& ATableName, int AFlags) override

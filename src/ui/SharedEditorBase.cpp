@@ -62,6 +62,13 @@ EDeleteIncomplete::EDeleteIncomplete(
 {
 }
 
+QString NoRightToPostText()
+{
+    return SharedCV(QStringLiteral("cvAccessDeniedStr"), QStringLiteral("Access denied"))
+        + QStringLiteral(": you have no right to save these changes. They are kept until you "
+                         "cancel them.");
+}
+
 EUserAccessDenied::EUserAccessDenied()
     : Exception(SharedCV(QStringLiteral("cvAccessDeniedStr"), QStringLiteral("Access denied")))
 {
@@ -179,8 +186,10 @@ void TEditorTabSheet::AddFrame(QWidget* AFrame)
     if (!AFrame || !dynamic_cast<IFrameEditor*>(AFrame) || FFrames.contains(AFrame))
         return;
     // A frame already placed inside the sheet (in a panel beside a splitter)
-    // stays where it is.
-    if (!isAncestorOf(AFrame)) {
+    // stays where it is; one made on the sheet itself fills it like any other.
+    const bool placed =
+        isAncestorOf(AFrame) && (AFrame->parentWidget() != this || layout()->indexOf(AFrame) >= 0);
+    if (!placed) {
         AFrame->setParent(this);
         layout()->addWidget(AFrame);
     }
@@ -595,8 +604,7 @@ bool TSharedEditorBase::ApplyChanges()
     FPageControl->ClearFieldErrorsHighLight();
     if (!Modified())
         return true;
-    // A user without the right loses the changes.
-    return PostOrCancel(IsUserAccessGranted(false));
+    return PostOrCancel(true);
 }
 
 void TSharedEditorBase::CancelChanges()
@@ -617,6 +625,13 @@ bool TSharedEditorBase::PostOrCancel(bool AApply)
 {
     if (!Modified())
         return !AApply;
+    if (AApply && !IsUserAccessGranted(false)) {
+        // The changes stay: the user may cancel them, or post them once
+        // someone with the right has logged in.
+        ShowDockPanel();
+        ShowWarningBalloon(NoRightToPostText());
+        return false;
+    }
     BeforeApplyChanges();
     bool result = false;
     {
@@ -652,8 +667,6 @@ bool TSharedEditorBase::PostOrCancel(bool AApply)
 
 void TSharedEditorBase::CanPostChangesQuery(bool& ACanPost)
 {
-    if (Modified() && !IsUserAccessGranted(false))
-        CancelChanges();
     ACanPost = Modified();
 }
 
@@ -772,7 +785,7 @@ void TSharedEditorBase::UpdateCaption()
 
 void TSharedEditorBase::ShortCutPost()
 {
-    if (!Modified() || !IsUserAccessGranted(false))
+    if (!Modified())
         return;
     FSavedFocus1 = QApplication::focusWidget();
     FSavedFocus2 = FSavedFocus1 ? FSavedFocus1->parentWidget() : nullptr;

@@ -59,6 +59,9 @@ private:
     QStringList FReasons;
 };
 
+// What a post refused for want of the right says.
+QString NoRightToPostText();
+
 class EUserAccessDenied : public Exception {
 public:
     EUserAccessDenied();
@@ -260,6 +263,8 @@ public:
     QList<int> IdList() const;
     QString IdFieldName() const;
     int UserAccessPermissionId() { return GetUserAccessPermissionId(); }
+    // Whether the records may be deleted; a refusal says why unless ASilent.
+    bool CanDeleteRecords(bool ASilent) { return CanDelete(ASilent); }
     bool AllowFocusing() const { return FAllowFocusing; }
     QString RecordCaption() const { return FRecordCaption; }
 

@@ -136,6 +136,38 @@ TEST_F(MainWindowTest, TheRibbonHasItsSixTabsGroupsMenusAndFiveStatusPanels)
     EXPECT_EQ(main.UploadButton()->text(), QStringLiteral("Upload queue is empty"));
 }
 
+TEST_F(MainWindowTest, TheHelpMenuReachesTheErrorReportAndTheStatisticsSwitch)
+{
+    TfmMain main;
+    QStringList help;
+    for (QAction* action : main.HelpMenu()->actions()) {
+        if (!action->isSeparator())
+            help << action->objectName();
+    }
+    EXPECT_TRUE(help.contains(QStringLiteral("acReportProblem"))) << help.join(u',').toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("acUsageStatistics")));
+    EXPECT_EQ(main.Action(QStringLiteral("acReportProblem"))->text(),
+        QStringLiteral("Report a &Problem..."));
+    // The update check's download button has its hidden place in the quick-access bar.
+    ASSERT_NE(main.NewVersionContainer(), nullptr);
+    EXPECT_EQ(main.NewVersionContainer()->objectName(), QStringLiteral("bcciNewVersion"));
+    EXPECT_TRUE(main.NewVersionContainer()->isHidden());
+
+    QString opened;
+    WhenModal([&opened](QWidget* AModal) {
+        opened = AModal->windowTitle();
+        AModal->close();
+    });
+    main.Action(QStringLiteral("acUsageStatistics"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("Anonymous Usage Statistics"));
+    WhenModal([&opened](QWidget* AModal) {
+        opened = AModal->windowTitle();
+        AModal->close();
+    });
+    main.Action(QStringLiteral("acReportProblem"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("Error Reporting"));
+}
+
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowSayNotAvailableYetUntilAnOpenerComes)
 {
     TfmMain main;

@@ -1,11 +1,12 @@
 // The screenshot tour: the real program on its sample shop, in a fresh home,
 // pictures its main window, every ribbon tab, the application menu, the SQL
-// editor and the main window under other skins into
+// editor, the main window under other skins and the HTML editor into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -19,16 +20,25 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     QDir(folder).removeRecursively();
     ProgramHome home;
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_TOUR"), folder);
+    // The tour opens the HTML editor: Chromium inside Qt WebEngine frees
+    // some of its own objects through a base type of another size, which
+    // the sanitizer build would report (tests/ui/html/AsanDefaults.cpp).
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    home.setVariable(QStringLiteral("ASAN_OPTIONS"),
+        (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("new_delete_type_mismatch=0"));
     auto program = home.start();
     EXPECT_EQ(finish(*program, 180000), 0) << home.log().toStdString();
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
         << home.log().toStdString();
 
-    for (const char* name : {"main-window", "tab-favorites", "tab-store", "tab-reports",
-             "tab-tools", "tab-addons", "tab-settings", "application-menu", "manufacturers",
-             "manufacturer-editor", "information-pages", "information-page-editor", "categories",
-             "category-editor", "store-language", "localization", "sql-editor",
-             "main-window-dark-skin", "sql-editor-dark-skin", "main-window-blue-skin"}) {
+    for (const char* name :
+        {"main-window", "tab-favorites", "tab-store", "tab-reports", "tab-tools", "tab-addons",
+            "tab-settings", "application-menu", "manufacturers", "manufacturer-editor",
+            "attributes", "attributes-editor", "information-pages", "information-page-editor",
+            "categories", "category-editor", "category-filters", "store-language", "localization",
+            "sql-editor", "main-window-dark-skin", "sql-editor-dark-skin", "main-window-blue-skin",
+            "error-report", "release-notes", "usage-statistics", "html-editor",
+            "html-editor-source", "customers", "customer-editor", "customer-addresses"}) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         QImage image(file);
@@ -36,6 +46,18 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
         // A window, not an empty grab: wide enough and of more than one colour.
         EXPECT_GE(image.width(), 800) << name;
         EXPECT_NE(image.pixel(10, 10), image.pixel(image.width() / 2, image.height() - 10)) << name;
+    }
+    // The HTML editor shows its formatted text, not a blank page: the
+    // middle of the dialog has the many shades of drawn letters.
+    for (const char* name : {"html-editor", "html-editor-source"}) {
+        const QImage image(
+            QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+        QSet<QRgb> shades;
+        for (int y = image.height() / 3; y < image.height() * 2 / 3; y += 2) {
+            for (int x = image.width() / 3; x < image.width() * 2 / 3; x += 2)
+                shades.insert(image.pixel(x, y));
+        }
+        EXPECT_GT(shades.size(), 20) << name;
     }
     // The dark skin is dark, the program's usual one light.
     auto lightness = [&](const char* AName) {

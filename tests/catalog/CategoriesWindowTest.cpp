@@ -14,6 +14,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/TbTreeList.h"
@@ -239,6 +240,22 @@ TEST_P(CategoriesTest, ACategoryNeverMovesUnderItselfOrItsSubtree)
     EXPECT_EQ(Parent(25), 0);
     EXPECT_EQ(Parent(28), 25);
     EXPECT_EQ(Paths(QStringLiteral("25, 28, 35")), before);
+}
+
+TEST_P(CategoriesTest, WithoutTheCategoriesRightADropMovesNothing)
+{
+    Open();
+    const QSet<QString> before = Paths(QStringLiteral("27"));
+    TSharedEditorBase::SetAccessCheck(
+        [](int APermission) { return APermission != kCategoryRight; });
+    const TScopeExit restore([] { TSharedEditorBase::SetAccessCheck(nullptr); });
+    Displayer().NodesDropped({27}, 18);
+    EXPECT_EQ(Parent(27), 20);
+    EXPECT_EQ(Paths(QStringLiteral("27")), before);
+    // With the right, the same drop moves it.
+    TSharedEditorBase::SetAccessCheck(nullptr);
+    Displayer().NodesDropped({27}, 18);
+    EXPECT_EQ(Parent(27), 18);
 }
 
 TEST_P(CategoriesTest, WithSubcategoriesDeletesTheWholeSubtreeAndItsRows)

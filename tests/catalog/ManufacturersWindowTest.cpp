@@ -4,12 +4,14 @@
 // the logo upload into the shop's image folder, and the image panel.
 #include "catalog/Manufacturers.h"
 #include "ui/EditorGridFrames.h"
+#include "ui/GridThumbPreview.h"
 #include "ui/ImageTransfer.h"
 #include "ui/ImageViewer.h"
 #include "ui/UiTestSupport.h"
 
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "support/WaitUntil.h"
 
@@ -290,6 +292,23 @@ TEST_P(ManufacturersTest, ALogoFromThisComputerIsCopiedIntoTheImageFolderAndShow
     })) << viewer.ImageName().toStdString();
     EXPECT_EQ(viewer.ImageName(), QStringLiteral("catalog/manufacturer/bolt logo.png"));
     EXPECT_FALSE(viewer.ShowsLocalImage());
+    // The list's logo column draws the same picture from the image folder; a
+    // name that climbs out of it shows the broken picture.
+    TTbGridDBTableView& view = *Controller().DisplayerManufacturer()->TbGrid()->GridView();
+    const QString thumb = QStringLiteral("DF_ThumbImagePreview");
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return view.gridModel().value(0, thumb).toString()
+            == QStringLiteral("catalog/manufacturer/bolt logo.png");
+    }));
+    TSharedHelperGridThumbPreview* thumbs = Controller().DisplayerManufacturer()->ThumbPreview();
+    ASSERT_NE(thumbs, nullptr);
+    // The column is as wide as a 16:9 picture of the row's height, whatever the path's length.
+    EXPECT_EQ(view.Column(view.GetColumnIndexByDbFieldName(thumb))->width(), 30 * 16 / 9);
+    const QImage shown = thumbs->PreviewImage(view.gridModel().value(0, thumb).toString());
+    EXPECT_EQ(shown.size(), QSize(40, 20));
+    EXPECT_FALSE(TThumbPreviewsManager::Instance().ResImagesContainsValue(shown));
+    EXPECT_TRUE(TThumbPreviewsManager::Instance().ResImagesContainsValue(
+        thumbs->PreviewImage(QStringLiteral("../bolt logo.png"))));
 
     // Another picture of the same name never overwrites the first.
     QImage other(10, 10, QImage::Format_RGB32);

@@ -4,25 +4,36 @@
 // filter and attribute columns.
 #include "model/ModelTestSupport.h"
 
+#include "app/StringConstants.h"
 #include "catalog/DisplayerProduct.h"
 #include "db/ConnectionSetup.h"
+#include "db/SelectSQLBuilder.h"
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "support/WaitUntil.h"
 #include "ui/ColumnList.h"
+#include "ui/DisplayerPagination.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace tb {
 
 using tb::modeltest::Shop;
 using tb::test::OpenCart;
+using tb::test::SpinUntil;
 
 namespace {
 
@@ -32,11 +43,14 @@ protected:
     {
         shop = std::make_unique<Shop>(GetParam());
         FixSQLModeIfNeed(shop->connection, true);
+        // The column captions come from the program's caption store, as in the program.
+        shop->ci.SetFieldCaptions(constants.csFieldsCaptions());
         // Every test starts from nothing stored.
         for (const char* key : {"ProductListColumnList", "ProductListAttributesColumnsSelected",
                  "TDisplayerProductPagination", "TDisplayerProductFilter"})
             shop->profile->SetCustomSetting(QString::fromLatin1(key), {});
     }
+    void TearDown() override { shop->ci.SetFieldCaptions(nullptr); }
     void Exec(const QString& ASQL) { shop->db.exec(ASQL); }
     QString Text(const QString& ASQL) { return shop->db.scalar(ASQL).toString(); }
     // The ids of a statement's rows, in order.
@@ -57,6 +71,7 @@ protected:
         return ids;
     }
 
+    TdmStringConstants constants;
     std::unique_ptr<Shop> shop;
 };
 
@@ -157,40 +172,117 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
     // Ties in the sort column: the id decides, the same way in both forms.
     Exec(QStringLiteral("UPDATE oc_product SET price = 100 WHERE product_id % 3 = 0"));
     TModelGetDataProduct model(&shop->ci);
-    for (const char* field : {"product_id", "name", "price", "df_special_price", "model"})
+    for (const char* field :
+        {"product_id", "name", "price", "df_special_price", "model", "keyword"})
         model.DataFields().Add(QString::fromUtf8(field));
     const int rows = Text(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
-    model.SetRowsPerPage(4);
-    EXPECT_EQ(model.AllPagesRecordCount(), rows);
-    TIntList categories{20, 28};
-    model.SetCategoryFilter(categories, true);
-    EXPECT_EQ(model.AllPagesRecordCount(),
+    const TIntList categories{20, 28};
+    const int inCategories =
         Text(QStringLiteral("SELECT COUNT(DISTINCT product_id) FROM oc_product_to_category "
                             "WHERE category_id IN (20, 28)"))
-            .toInt());
-    model.ClearCategoryFilter();
+            .toInt();
     struct Case {
         const char* order;
         bool descending;
     };
     const Case cases[] = {{"name", false}, {"price", true}, {"product_id", false},
-        {"df_special_price", false}, {"", false}};
-    for (const Case& c : cases) {
-        model.SetOrderByField(QString::fromUtf8(c.order));
-        model.SetOrderByDescending(c.descending);
-        for (int page = 1; page <= (rows + 3) / 4 + 1; ++page) {
-            SCOPED_TRACE(QStringLiteral("%1 page %2")
-                             .arg(QString::fromUtf8(c.order))
-                             .arg(page)
-                             .toStdString());
-            model.SetPageNumber(page);
-            const QString plain = model.GetPlainPageSql();
-            model.RefreshQuery();
-            EXPECT_EQ(ModelIds(model), Ids(plain));
-            if (page > 1) {
-                EXPECT_TRUE(model.GetMainSql().contains(QStringLiteral("tb_page")));
+        {"product_id", true}, {"df_special_price", false}, {"keyword", true}, {"", false}};
+    // Unfiltered, in two categories, and a search (name or keyword) in them
+    // (fewer rows: 2 a page).
+    for (const int filter : {0, 1, 2}) {
+        const bool filtered = filter > 0;
+        const int perPage = filter == 2 ? 2 : 4;
+        model.SetRowsPerPage(perPage);
+        if (filtered)
+            model.SetCategoryFilter(categories, true);
+        else
+            model.ClearCategoryFilter();
+        if (filter == 2) {
+            model.FilterBySearch().SetSearchText(QStringLiteral("a"));
+            model.FilterBySearch().SetSearchFields(
+                {QStringLiteral("name"), QStringLiteral("keyword")});
+        }
+        EXPECT_EQ(model.KnownRecordCount(), -1);  // not counted for these filters yet
+        // The count of these filters: a page in the back half walks from the end.
+        const int total = model.AllPagesRecordCount();
+        if (filter == 2) {
+            ASSERT_GT(total, 2 * perPage);
+            ASSERT_LT(total, inCategories);
+        } else {
+            ASSERT_EQ(total, filtered ? inCategories : rows);
+        }
+        EXPECT_EQ(model.KnownRecordCount(), total);
+        const int pages = (total + perPage - 1) / perPage;
+        for (const Case& c : cases) {
+            model.SetOrderByField(QString::fromUtf8(c.order));
+            model.SetOrderByDescending(c.descending);
+            for (int page = 1; page <= pages + 1; ++page) {
+                SCOPED_TRACE(QStringLiteral("%1%2 %3 page %4")
+                                 .arg(QString::fromUtf8(c.order),
+                                     c.descending ? QStringLiteral(" desc") : QString(),
+                                     filter == 2    ? QStringLiteral("searched")
+                                         : filtered ? QStringLiteral("filtered")
+                                                    : QString())
+                                 .arg(page)
+                                 .toStdString());
+                model.SetPageNumber(page);
+                const QString plain = model.GetPlainPageSql();
+                model.RefreshQuery();
+                EXPECT_EQ(ModelIds(model), Ids(plain));
+                const QString sql = model.GetMainSql();
+                EXPECT_TRUE(sql.contains(QStringLiteral("tb_page")));
+                // The conditions choose the keys; the joined rows are not tested again.
+                if (filtered) {
+                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_to_category")), 1);
+                }
+                // The last page's keys are the first ones walked from the end.
+                if (page == pages && pages > 2) {
+                    EXPECT_FALSE(
+                        sql.contains(QStringLiteral("LIMIT %1,").arg((page - 1) * perPage)));
+                }
             }
         }
+    }
+    // A count of other filters is not taken for these.
+    model.ClearFilterBySearch();
+    model.ClearCategoryFilter();
+    EXPECT_EQ(model.KnownRecordCount(), -1);
+}
+
+TEST_P(ProductListTest, TheKeywordIsTheProductsOwnAndAProductIsListedOnce)
+{
+    const bool seoUrl = GetParam() == OpenCart::V3038;
+    const QString table = seoUrl ? QStringLiteral("oc_seo_url") : QStringLiteral("oc_url_alias");
+    const QString storeAndLanguage =
+        seoUrl ? QStringLiteral(" AND store_id = 0 AND language_id = 1") : QString();
+    Exec(QStringLiteral("DELETE FROM %1 WHERE query = 'product_id=42'").arg(table));
+    Exec(seoUrl ? QStringLiteral("INSERT INTO oc_seo_url (store_id, language_id, query, keyword) "
+                                 "VALUES (0, 1, 'product_id=42', 'first-42'), (0, 1, "
+                                 "'product_id=42', 'second-42'), (0, 2, 'product_id=42', "
+                                 "'other-language-42')")
+                : QStringLiteral("INSERT INTO oc_url_alias (query, keyword) VALUES "
+                                 "('product_id=42', 'first-42'), ('product_id=42', 'second-42')"));
+    TModelGetDataProduct model(&shop->ci);
+    for (const char* field : {"product_id", "name", "keyword"})
+        model.DataFields().Add(QString::fromUtf8(field));
+    model.SetOrderByField(QStringLiteral("product_id"));
+    model.RefreshQuery();
+    // Two keyword rows of product 42 still make one row of the list: the first written.
+    EXPECT_EQ(model.RecordCount(), Text(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt());
+    EXPECT_EQ(ModelIds(model).count(QStringLiteral("42")), 1);
+    ASSERT_TRUE(model.InstantLocateById(42, true));
+    EXPECT_EQ(model.FieldAsString(QStringLiteral("keyword")), QStringLiteral("first-42"));
+    // Every other product shows its own keyword, or none.
+    const auto keywords = shop->connection.query(
+        QStringLiteral("SELECT CAST(SUBSTRING(query, 12) AS UNSIGNED), keyword FROM %1 WHERE query "
+                       "LIKE 'product_id=%'%2 AND query <> 'product_id=42'")
+            .arg(table, storeAndLanguage));
+    ASSERT_GT(keywords->rowCount(), 0);
+    for (qsizetype r = 0; r < keywords->rowCount(); ++r) {
+        if (!model.InstantLocateById(keywords->text(r, 0).toInt(), true))
+            continue;
+        EXPECT_EQ(model.FieldAsString(QStringLiteral("keyword")), keywords->text(r, 1))
+            << "product " << keywords->text(r, 0).toStdString();
     }
 }
 
@@ -279,6 +371,225 @@ TEST_P(ProductListTest, TheListFiltersByNestedCategoriesAndKeepsChosenAttributeC
     Exec(QStringLiteral("DELETE FROM oc_attribute WHERE attribute_id = %1").arg(key.mid(10)));
     list->RefreshAttributeColumnsOnChange();
     EXPECT_LT(list->TbGrid()->GridView()->GetColIdx(key), 0);
+    window.Close();
+}
+
+TEST_P(ProductListTest, TheStockStatusMakerAndTaxClassColumnsShowTheirNames)
+{
+    // The lookups read the main connection's rows: here, the test shop's.
+    SetGlobalConnectionInfo(&shop->ci);
+    struct Reset {
+        ~Reset() { SetGlobalConnectionInfo(nullptr); }
+    } reset;
+    ListWindow window(*shop);
+    window.resize(900, 500);
+    window.show();
+    TDisplayerProduct* list = window.Open();
+    list->Filter()->SetCurrentFilter(QStringLiteral("All"));
+    list->RefreshData();
+    const auto expected = shop->connection.query(QStringLiteral(
+        "SELECT p.product_id, ss.name, m.name, tc.title FROM oc_product p "
+        "JOIN oc_stock_status ss ON ss.stock_status_id = p.stock_status_id AND ss.language_id = 1 "
+        "JOIN oc_manufacturer m ON m.manufacturer_id = p.manufacturer_id "
+        "JOIN oc_tax_class tc ON tc.tax_class_id = p.tax_class_id ORDER BY p.product_id LIMIT 1"));
+    ASSERT_EQ(expected->rowCount(), 1);
+    TTbGridModel& grid = list->TbGrid()->GridView()->gridModel();
+    int row = 0;
+    while (row < grid.rowCount()
+        && grid.value(row, QStringLiteral("product_id")).toString() != expected->text(0, 0))
+        ++row;
+    ASSERT_LT(row, grid.rowCount());
+    const struct {
+        const char* field;
+        int column;
+    } cells[] = {{"stock_status_id", 1}, {"manufacturer_id", 2}, {"tax_class_id", 3}};
+    for (const auto& cell : cells) {
+        const int index = list->TbGrid()->GridView()->GetColIdx(QString::fromLatin1(cell.field));
+        ASSERT_GE(index, 0) << cell.field;
+        EXPECT_EQ(grid.data(grid.index(row, index)).toString(),
+            QString(expected->text(0, cell.column))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&")))
+            << cell.field;
+    }
+    window.Close();
+}
+
+// The text a list's cell shows.
+QString CellText(TDisplayerProduct& AList, int ARow, const QString& AField)
+{
+    TTbGridModel& grid = AList.TbGrid()->GridView()->gridModel();
+    const int column = grid.columnOfField(AField);
+    return column < 0 ? QStringLiteral("<no column>")
+                      : grid.data(grid.index(ARow, column), Qt::DisplayRole).toString();
+}
+
+int RowOf(TDisplayerProduct& AList, int AProductId)
+{
+    TTbGridModel& grid = AList.TbGrid()->GridView()->gridModel();
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (grid.value(row, QStringLiteral("product_id")).toInt() == AProductId)
+            return row;
+    return -1;
+}
+
+TEST_P(ProductListTest, TheListNamesClassesAndStatusesAndShowsTheKeyword)
+{
+    // The lookups are the main connection's.
+    SetGlobalConnectionInfo(&shop->ci);
+    const TScopeExit global([] { SetGlobalConnectionInfo(nullptr); });
+    Exec(QStringLiteral("UPDATE oc_product SET manufacturer_id = (SELECT MIN(manufacturer_id) "
+                        "FROM oc_manufacturer), tax_class_id = (SELECT MIN(tax_class_id) FROM "
+                        "oc_tax_class) WHERE product_id = 42"));
+    ListWindow window(*shop);
+    window.resize(1200, 500);
+    window.show();
+    TDisplayerProduct* list = window.Open();
+    list->Filter()->SetCurrentFilter(QStringLiteral("All"));
+    const int row = RowOf(*list, 42);
+    ASSERT_GE(row, 0);
+    const QString product = QStringLiteral(" FROM oc_product p WHERE p.product_id = 42");
+    struct Column {
+        const char* field;
+        QString expected;
+    } columns[] = {
+        {"manufacturer_id",
+            Text(QStringLiteral("SELECT m.name FROM oc_manufacturer m JOIN oc_product p ON "
+                                "p.manufacturer_id = m.manufacturer_id WHERE p.product_id = 42"))},
+        {"tax_class_id",
+            Text(QStringLiteral("SELECT t.title FROM oc_tax_class t JOIN oc_product p ON "
+                                "p.tax_class_id = t.tax_class_id WHERE p.product_id = 42"))},
+        {"stock_status_id",
+            Text(QStringLiteral("SELECT s.name FROM oc_stock_status s JOIN oc_product p ON "
+                                "p.stock_status_id = s.stock_status_id AND s.language_id = 1 WHERE "
+                                "p.product_id = 42"))},
+        {"keyword",
+            Text(GetParam() == OpenCart::V3038
+                    ? QStringLiteral("SELECT keyword FROM oc_seo_url WHERE query = "
+                                     "'product_id=42' AND store_id = 0 AND language_id = 1")
+                    : QStringLiteral(
+                        "SELECT keyword FROM oc_url_alias WHERE query = 'product_id=42'"))},
+    };
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.field);
+        ASSERT_FALSE(c.expected.isEmpty());
+        EXPECT_EQ(CellText(*list, row, QString::fromUtf8(c.field)), c.expected);
+    }
+    // The drop-down of a lookup cell lists the names and stores the id.
+    TTbGridModel& grid = list->TbGrid()->GridView()->gridModel();
+    const TTbGridColumn* manufacturer =
+        grid.column(grid.columnOfField(QStringLiteral("manufacturer_id")));
+    std::unique_ptr<QWidget> editor(manufacturer->properties()->createEditor(nullptr));
+    manufacturer->properties()->setEditorValue(
+        editor.get(), shop->db.scalar(QStringLiteral("SELECT manufacturer_id") + product));
+    EXPECT_EQ(manufacturer->properties()->editorValue(editor.get()).toString(),
+        Text(QStringLiteral("SELECT manufacturer_id") + product));
+    // A picture of the list for a person to look at.
+    const QString folder = qEnvironmentVariable("TB_TEST_OUTPUT_DIR");
+    QDir().mkpath(folder);
+    list->TbGrid()->GridView()->SetFocusedRow(row);
+    window.layout()->activate();
+    QCoreApplication::processEvents();
+    const QString file = folder + QStringLiteral("/product-list-")
+        + (GetParam() == OpenCart::V3038 ? QStringLiteral("3038") : QStringLiteral("2302"))
+        + QStringLiteral(".png");
+    EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    window.Close();
+}
+
+TEST_P(ProductListTest, ThePageShowsWhileTheCountRunsAndNeitherWaits)
+{
+    ListWindow window(*shop);
+    window.show();
+    TDisplayerProduct* list = window.Open();
+    list->Pagination()->SetRowsPerPage(2);
+    list->Filter()->SetCurrentFilter(QStringLiteral("All"));
+    ASSERT_TRUE(SpinUntil([&] { return !list->CountPending(); }));
+    const int rows = Text(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
+    EXPECT_EQ(list->TotalRowCount(), rows);
+    EXPECT_EQ(
+        list->Pagination()->TotalText(), QStringLiteral("Total %1 records are found").arg(rows));
+
+    // Each statement waits a second on the server (a one-row table made once
+    // per statement). A session of the test's own watches the server's
+    // statements meanwhile: the page and the count must run at once.
+    list->ModelGetData().SetOnBeforeBuildSQL([](TSelectSQLBuilder& ABuilder, TBuildSQLType AType) {
+        if (AType != bstRefreshSQL)
+            ABuilder.AddJoin(
+                QStringLiteral("INNER JOIN (SELECT SLEEP(1) AS tb_s) AS tb_slow ON (1 = 1)"));
+    });
+    Exec(QStringLiteral("DELETE FROM oc_product WHERE product_id = 42"));
+    std::atomic<bool> watching{true};
+    std::atomic<int> mostAtOnce{0};
+    std::thread watcher([&, options = shop->connection.options()] {
+        TMySqlConnection session;
+        session.connect(options);
+        while (watching) {
+            const auto running = session.query(QStringLiteral(
+                "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                "AND INFO LIKE '%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'"));
+            mostAtOnce = std::max(mostAtOnce.load(), running->text(0, 0).toInt());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const TScopeExit stopWatching([&] {
+        watching = false;
+        watcher.join();
+    });
+    list->RefreshData();
+    // The page is there, its count not yet: it comes through the event loop.
+    EXPECT_EQ(list->TbGrid()->GridView()->gridModel().rowCount(), 2);
+    EXPECT_TRUE(list->CountPending());
+    EXPECT_EQ(list->TotalRowCount(), -1);
+    ASSERT_TRUE(SpinUntil([&] { return !list->CountPending(); }));
+    EXPECT_EQ(mostAtOnce.load(), 2) << "the page and the count ran one after the other";
+    EXPECT_EQ(list->TotalRowCount(), rows - 1);
+    EXPECT_EQ(list->Pagination()->PageCount(), (rows - 1 + 1) / 2);
+    list->ModelGetData().SetOnBeforeBuildSQL({});
+
+    // A newer refresh's count answers; the one it overtook is dropped.
+    list->RefreshData();
+    Exec(QStringLiteral("DELETE FROM oc_product WHERE product_id = 40"));
+    list->RefreshData();
+    ASSERT_TRUE(SpinUntil([&] { return !list->CountPending(); }));
+    EXPECT_EQ(list->TotalRowCount(), rows - 2);
+    window.Close();
+}
+
+TEST_P(ProductListTest, AFirstDisplayOfTenThousandAndOneProductsPagesBy300)
+{
+    // 10001 more products in category 20, so the first count of the list
+    // (every row on one page) decides for pages.
+    Exec(QStringLiteral("SET SESSION sql_mode = ''"));  // as the shop's own sessions run
+    Exec(QStringLiteral("CREATE TEMPORARY TABLE tb_digits (n INT NOT NULL PRIMARY KEY)"));
+    Exec(QStringLiteral("INSERT INTO tb_digits VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)"));
+    Exec(QStringLiteral("CREATE TEMPORARY TABLE tb_numbers (n INT NOT NULL PRIMARY KEY)"));
+    Exec(QStringLiteral(
+        "INSERT INTO tb_numbers SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n "
+        "FROM tb_digits a, tb_digits b, tb_digits c, tb_digits d, tb_digits e "
+        "WHERE a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n < 10001"));
+    Exec(QStringLiteral("INSERT INTO oc_product (product_id, model, status, date_added) SELECT "
+                        "100000 + n, CONCAT('M', n), 1, NOW() FROM tb_numbers"));
+    Exec(QStringLiteral("INSERT INTO oc_product_to_category (product_id, category_id) SELECT "
+                        "100000 + n, 20 FROM tb_numbers"));
+    ListWindow window(*shop);
+    window.show();
+    TDisplayerProduct* list = window.Open();
+    ASSERT_EQ(list->Pagination()->RowsPerPage(), 0);
+    TIdList selected;
+    selected.Add(20);
+    list->Link(&selected);
+    list->RefreshData();
+    ASSERT_TRUE(SpinUntil(
+        [&] { return !list->CountPending() && list->Pagination()->RowsPerPage() == 300; }));
+    ASSERT_TRUE(SpinUntil([&] { return !list->CountPending(); }));
+    EXPECT_EQ(list->ModelGetData().RecordCount(), 300);
+    EXPECT_GT(list->TotalRowCount(), 10000);
+    // Only the first display: every row again stays every row.
+    list->Pagination()->SetRowsPerPage(0);
+    list->Pagination()->RowsPerPageChanged();
+    ASSERT_TRUE(SpinUntil([&] { return !list->CountPending(); }));
+    EXPECT_EQ(list->Pagination()->RowsPerPage(), 0);
+    EXPECT_EQ(list->TbGrid()->GridView()->gridModel().rowCount(), list->TotalRowCount());
     window.Close();
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/DeleteOldFiles.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/LogSecrets.h"
 #include "foundation/TbEnvironment.h"
 
 #include <QtCore/QDir>
@@ -350,6 +351,28 @@ TEST(MainLog, SqlAndFtpLogsHaveTheirOwnFiles)
     EXPECT_EQ(QString(ftpLines[4]).remove(kStamped), QStringLiteral("upload"));
     EXPECT_EQ(
         QString(ftpLines[5]).remove(kStamped), GetAppExeName() + QStringLiteral(" finalizing..."));
+}
+
+TEST(MainLog, SecretsHeldByAScopeNeverReachTheFile)
+{
+    QTemporaryDir dir;
+    ScopedFakeServices services(dir.path());
+    {
+        const TLogSecretScope scope(
+            {QStringLiteral("9f86d081884c"), QStringLiteral("ab1"), QStringLiteral("Salt0Salt")});
+        WriteSqlLog(QStringLiteral("UPDATE c SET password = '9f86d081884c', salt = 'Salt0Salt' "
+                                   "WHERE id = 'ab1'"));
+    }
+    // Once the scope ends, the text is no longer masked.
+    WriteSqlLog(QStringLiteral("salt = 'Salt0Salt'"));
+    const QString sql = GetSqlLog()->LogFileName();
+    FreeLogs();
+    const QStringList lines = QString::fromUtf8(ReadAll(sql)).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    // Values shorter than four characters are left alone (they would mask ordinary text).
+    EXPECT_EQ(QString(lines[0]).remove(kStamped),
+        QStringLiteral("UPDATE c SET password = '*****', salt = '*****' WHERE id = 'ab1'"));
+    EXPECT_EQ(QString(lines[1]).remove(kStamped), QStringLiteral("salt = 'Salt0Salt'"));
 }
 
 TEST(MainLog, LogStrAndLogExceptionGoThroughTheService)

@@ -282,9 +282,10 @@ TEST(DataSetEvents, LinksHearChangesUnlessControlsAreDisabled)
     t->edit();
     t->fieldByName(u"name").setValue(QStringLiteral("q"));
     t->post();
+    // Before the post writes, the links may hand over what they hold.
     EXPECT_EQ(link.events,
-        (QList<TDataEvent>{
-            deDataSetScroll, deUpdateState, deFieldChange, deUpdateState, deDataSetChange}));
+        (QList<TDataEvent>{deDataSetScroll, deUpdateState, deFieldChange, deUpdateRecord,
+            deUpdateState, deDataSetChange}));
 
     link.events.clear();
     t->disableControls();
@@ -292,6 +293,11 @@ TEST(DataSetEvents, LinksHearChangesUnlessControlsAreDisabled)
     for (t->first(); !t->eof(); t->next()) { }
     t->enableControls();
     EXPECT_TRUE(link.events.isEmpty());
+    // A post still asks them, also while they hear nothing else.
+    t->edit();
+    t->post();
+    EXPECT_EQ(link.events, QList<TDataEvent>{deUpdateRecord});
+    link.events.clear();
     t->enableControls();  // the last one tells the links to reread, once
     EXPECT_EQ(link.events, QList<TDataEvent>{deDataSetChange});
     t->enableControls();  // unbalanced: ignored

@@ -124,8 +124,18 @@ void TKqMultipartForm::ChooseBoundary()
 void TKqMultipartForm::AddFormField(const QString& name, const QByteArray& value,
     const QString& contentType, const QString& charset, const QString& transferEncoding)
 {
-    fields_.append({name, contentType, charset, transferEncoding, value});
+    fields_.append({name, contentType, charset, transferEncoding, value, {}});
     while (value.contains(boundary_))
+        ChooseBoundary();
+}
+
+void TKqMultipartForm::AddFile(const QString& name, const QString& fileName, const QByteArray& data,
+    const QString& contentType)
+{
+    const QString type =
+        contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType;
+    fields_.append({name, type, {}, {}, data, fileName});
+    while (data.contains(boundary_))
         ChooseBoundary();
 }
 
@@ -139,7 +149,10 @@ QByteArray TKqMultipartForm::Body() const
     QByteArray out;
     for (const Field& f : fields_) {
         out += "--" + boundary_ + "\r\n";
-        out += "Content-Disposition: form-data; name=\"" + quoted(f.name).toUtf8() + "\"\r\n";
+        out += "Content-Disposition: form-data; name=\"" + quoted(f.name).toUtf8() + '"';
+        if (!f.fileName.isNull())
+            out += "; filename=\"" + quoted(f.fileName).toUtf8() + '"';
+        out += "\r\n";
         if (!f.contentType.isEmpty() || !f.charset.isEmpty()) {
             QString type = f.contentType.isEmpty() ? QStringLiteral("text/plain") : f.contentType;
             if (!f.charset.isEmpty())

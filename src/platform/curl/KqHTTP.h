@@ -88,6 +88,10 @@ public:
     // only when not empty.
     void AddFormField(const QString& name, const QByteArray& value, const QString& contentType = {},
         const QString& charset = {}, const QString& transferEncoding = {});
+    // A file part: the bytes with their file name (and a content type,
+    // "application/octet-stream" when empty).
+    void AddFile(const QString& name, const QString& fileName, const QByteArray& data,
+        const QString& contentType = {});
     QByteArray Body() const;
     qint64 Size() const { return Body().size(); }
     QString ContentType() const;
@@ -96,6 +100,7 @@ public:
     struct Field {
         QString name, contentType, charset, transferEncoding;
         QByteArray value;
+        QString fileName;  // set for a file part
     };
     // The fields in the order they were added.
     const QList<Field>& Fields() const { return fields_; }

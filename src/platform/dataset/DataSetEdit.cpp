@@ -58,6 +58,13 @@ void TDataSet::post()
 {
     if (state_ != dsEdit && state_ != dsInsert)
         return;
+    // Bound controls hand over what they still hold (also while controls
+    // are disabled); one that cannot stops the post by throwing.
+    const std::vector<TDataLink*> links = links_;
+    for (TDataLink* link : links)
+        link->dataEvent(deUpdateRecord, 0);
+    if (state_ != dsEdit && state_ != dsInsert)
+        return;
     if (beforePost_)
         beforePost_(*this);
     if (checkRequired_) {

@@ -10,6 +10,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <memory>
 
 namespace tb {
@@ -37,6 +38,12 @@ public:
     bool visibleForCustomization() const { return visibleForCustomization_; }
     void setVisibleForCustomization(bool on) { visibleForCustomization_ = on; }
     int width() const { return width_; }
+    // The widest a best fit makes the column (0: as wide as its texts).
+    int bestFitMaxWidth() const { return bestFitMaxWidth_; }
+    void setBestFitMaxWidth(int width) { bestFitMaxWidth_ = width; }
+    // The least width a best fit gives the column (0: none).
+    int minWidth() const { return minWidth_; }
+    void setMinWidth(int width) { minWidth_ = std::max(0, width); }
     TGridSortOrder sortOrder() const { return sortOrder_; }
     void setSortOrder(TGridSortOrder order) { sortOrder_ = order; }
     // Flags of the layout helpers (1: layout not restored, 16: no edit glyphs on a
@@ -66,6 +73,8 @@ private:
     bool visibleForCustomization_ = true;
     bool editGlyph_ = false;
     int width_ = 100;
+    int bestFitMaxWidth_ = 0;
+    int minWidth_ = 0;
     int tag_ = 0;
     TGridSortOrder sortOrder_ = TGridSortOrder::None;
     std::unique_ptr<TTbEditProperties> properties_;

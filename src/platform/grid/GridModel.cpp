@@ -1,6 +1,7 @@
 #include "platform/grid/GridModel.h"
 
 #include <QtCore/QCollator>
+#include <QtGui/QFont>
 
 #include <algorithm>
 #include <climits>
@@ -136,6 +137,44 @@ void TTbGridModel::reload()
     }
     rowCount_ = std::min<qsizetype>(count, INT_MAX);
     endResetModel();
+}
+
+void TTbGridModel::rowCountChanged()
+{
+    if (!source_)
+        return;
+    if (!localOrder_.empty()) {
+        reload();  // the local order covers the rows there were
+        return;
+    }
+    qsizetype count = 0;
+    try {
+        count = std::max<qsizetype>(0, source_->gridRowCount());
+    } catch (const std::exception& e) {
+        emit fetchFailed(QString::fromUtf8(e.what()));
+        return;
+    }
+    count = std::min<qsizetype>(count, INT_MAX);
+    if (count == rowCount_)
+        return;
+    // A last block that was read short is read again.
+    if (rowCount_ % blockSize_ != 0)
+        blocks_.remove(rowCount_ / blockSize_);
+    if (count > rowCount_) {
+        beginInsertRows({}, int(rowCount_), int(count - 1));
+        rowCount_ = count;
+        endInsertRows();
+        return;
+    }
+    beginRemoveRows({}, int(count), int(rowCount_ - 1));
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+        if ((it.key() + 1) * blockSize_ > count)
+            it = blocks_.erase(it);
+        else
+            ++it;
+    }
+    rowCount_ = count;
+    endRemoveRows();
 }
 
 void TTbGridModel::setBlockSize(int rows)
@@ -405,7 +444,8 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(
             properties ? properties->alignment() : (Qt::AlignLeft | Qt::AlignVCenter));
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
+    const bool styled = role == Qt::FontRole && onCellStyle_;
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && !styled)
         return {};
     if (role == Qt::CheckStateRole && !(properties && properties->isCheckBox()))
         return {};
@@ -415,14 +455,24 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
         ask(src / blockSize_);
         return {};
     }
+    TGridCellStyle style;
+    if (onCellStyle_ && (styled || role == Qt::DisplayRole))
+        onCellStyle_(blockValue(*block, src % blockSize_, keyFieldName_), column, style);
+    if (styled) {
+        if (!style.Bold)
+            return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     const QVariant value = cellValue(*block, src % blockSize_, index.column());
     if (role == Qt::EditRole)
         return value;
     if (role == Qt::CheckStateRole)
         return static_cast<int>(properties->checkState(value));
-    if (properties)
-        return properties->displayText(value);
-    return value.isNull() ? QString() : value.toString();
+    const QString text = properties ? properties->displayText(value)
+                                    : (value.isNull() ? QString() : value.toString());
+    return style.Suffix.isEmpty() ? text : text + style.Suffix;
 }
 
 QVariant TTbGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -20,14 +20,26 @@
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace tb {
 
+// How a cell of a row is drawn beyond its value: in bold, and with a text
+// appended to what it shows.
+struct TGridCellStyle {
+    bool Bold = false;
+    QString Suffix;
+};
+
 class TTbGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Asked for each shown cell with the key value of its row.
+    using TCellStyleEvent = std::function<void(
+        const QVariant& AKey, const TTbGridColumn& AColumn, TGridCellStyle& AStyle)>;
+
     explicit TTbGridModel(QObject* parent = nullptr);
     ~TTbGridModel() override;
 
@@ -38,6 +50,7 @@ public:
     void setKeyFieldName(const QString& name) { keyFieldName_ = name; }
     const QString& keyFieldName() const { return keyFieldName_; }
     void setReadOnly(bool on) { readOnly_ = on; }
+    void setOnCellStyle(TCellStyleEvent handler) { onCellStyle_ = std::move(handler); }
     bool readOnly() const { return readOnly_; }
 
     // Columns, owned by the model.
@@ -54,6 +67,9 @@ public:
 
     // Rows.
     void reload();  // counts again, drops every block and ask
+    // Asks the source for its row count again, keeping the blocks read (rows
+    // came or went at the end, as when a count arrives after the first rows).
+    void rowCountChanged();
     qsizetype logicalRowCount() const { return rowCount_; }
     bool isRowLoaded(qsizetype row) const;
     void ensureLoaded(qsizetype first, qsizetype last);  // reads the missing blocks now
@@ -115,6 +131,7 @@ private:
     TGridRowSource* source_ = nullptr;
     QString keyFieldName_;
     bool readOnly_ = false;
+    TCellStyleEvent onCellStyle_;
     std::vector<std::unique_ptr<TTbGridColumn>> columns_;
     qsizetype rowCount_ = 0;
     int blockSize_ = 100;

@@ -76,29 +76,35 @@ TGridRows TDataSetRowSource::gridFetch(qsizetype first, qsizetype count)
     return result;
 }
 
-bool TDataSetRowSource::gridSetValue(
-    qsizetype row, const QString& field, const QVariant& value, QString& error)
+bool WriteDataSetCell(TDataSet* ADataSet, qsizetype ARecord, const QString& AField,
+    const QVariant& AValue, QString& AError)
 {
-    if (!dataSet_ || !dataSet_->isOpen() || row < 0 || row >= dataSet_->recordCount()) {
-        error = QStringLiteral("No such row");
+    if (!ADataSet || !ADataSet->isOpen() || ARecord < 0 || ARecord >= ADataSet->recordCount()) {
+        AError = QStringLiteral("No such row");
         return false;
     }
-    TDataField* target = dataSet_->findField(field);
+    TDataField* target = ADataSet->findField(AField);
     if (!target) {
-        error = QStringLiteral("No field ") + field;
+        AError = QStringLiteral("No field ") + AField;
         return false;
     }
     try {
-        dataSet_->setRecNo(row + 1);
-        dataSet_->edit();
-        target->setValue(value);
-        dataSet_->post();
+        ADataSet->setRecNo(ARecord + 1);
+        ADataSet->edit();
+        target->setValue(AValue);
+        ADataSet->post();
         return true;
     } catch (const std::exception& e) {
-        dataSet_->cancel();
-        error = QString::fromUtf8(e.what());
+        ADataSet->cancel();
+        AError = QString::fromUtf8(e.what());
         return false;
     }
+}
+
+bool TDataSetRowSource::gridSetValue(
+    qsizetype row, const QString& field, const QVariant& value, QString& error)
+{
+    return WriteDataSetCell(dataSet_, row, field, value, error);
 }
 
 void TDataSetRowSource::dataEvent(TDataEvent event, qintptr)

@@ -59,6 +59,12 @@ public:
         qsizetype row, const QString& field, const QVariant& value, QString& error);
 };
 
+// Writes a typed cell into the record at that 0-based position (edit, set,
+// post); false with the reason when there is no such record or field or the
+// dataset refuses the value (the edit is then cancelled).
+bool WriteDataSetCell(TDataSet* ADataSet, qsizetype ARecord, const QString& AField,
+    const QVariant& AValue, QString& AError);
+
 // The records of a dataset as grid rows, read in place (nothing copied). It
 // follows the dataset's data events; writes edit and post the record.
 class TDataSetRowSource : public TGridRowSource, private TDataLink {

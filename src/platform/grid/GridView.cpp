@@ -392,7 +392,10 @@ void TTbGridDBTableView::ApplyBestFit()
                         cell, style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this));
                 width = std::max(width, cell);
             }
-            horizontalHeader()->resizeSection(i, std::min(width + padding, maxWidth));
+            const int limit = model_->column(i)->bestFitMaxWidth();
+            horizontalHeader()->resizeSection(i,
+                std::max(model_->column(i)->minWidth(),
+                    std::min(width + padding, limit > 0 ? limit : maxWidth)));
             model_->column(i)->setWidthState(horizontalHeader()->sectionSize(i));
         }
     } catch (const std::exception& e) {

@@ -473,6 +473,18 @@ TRibbonItem* TRibbon::AddQuickAccessItem(QAction* AAction, QMenu* AMenu)
     return item;
 }
 
+QWidget* TRibbon::AddQuickAccessContainer(const QString& AName)
+{
+    auto* container = new QWidget(this);
+    container->setObjectName(AName);
+    auto* row = new QHBoxLayout(container);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    container->hide();
+    quickRow_->addWidget(container);
+    return container;
+}
+
 void TRibbon::SetApplicationButtonVisible(bool AValue)
 {
     appButton_->setVisible(AValue);

@@ -146,6 +146,9 @@ public:
     // The quick-access bar beside the application button.
     TRibbonItem* AddQuickAccessItem(QAction* AAction, QMenu* AMenu = nullptr);
     QList<TRibbonItem*> QuickAccessItems() const { return quick_; }
+    // An empty, hidden container at the end of the quick-access bar, for a
+    // control that is made later (its owner fills it and shows it).
+    QWidget* AddQuickAccessContainer(const QString& AName);
 
     TRibbonApplicationMenu* ApplicationMenu() const { return appMenu_; }
     QToolButton* ApplicationButton() const { return appButton_; }

@@ -55,6 +55,11 @@ public:
     // The shared context menu, enabled and shown as the editor allows.
     QMenu* CreateContextMenu(QWidget* AParent);
 
+    // Asks for a text (and with AReplace its replacement) and finds it
+    // (or replaces it everywhere); FindNext repeats the last one forwards.
+    void FindText(bool AReplace);
+    void FindNext();
+
     // Run by Shift+Ctrl+F and "Format SQL"; none: nothing happens.
     std::function<void(TTbSqlEdit*)> OnFormatSQL;
 
@@ -76,8 +81,6 @@ private:
     void ApplyColours();
     bool IsBracketAt(int APosition) const;
     void SetColumnSelection(bool AOn);
-    void FindText(bool AReplace);
-    void FindNext();
     QString WordBeforeCaret(int* AStart) const;
 
     QsciLexerSQL* FSqlLexer = nullptr;

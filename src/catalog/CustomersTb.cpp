@@ -1,0 +1,394 @@
+#include "catalog/CustomersTb.h"
+
+#include "app/MainCommands.h"
+#include "app/ScreenshotTour.h"
+#include "app/StringConstants.h"
+#include "db/SelectSQLBuilder.h"
+#include "foundation/TextHelpers.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridView.h"
+#include "ui/ColumnList.h"
+#include "ui/EditPropertyClasses.h"
+#include "ui/EditorBinder.h"
+#include "ui/ModelGetDataSetting.h"
+
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+namespace {
+
+QPointer<TfmCustomersTb>& OpenWindow()
+{
+    static QPointer<TfmCustomersTb> window;
+    return window;
+}
+
+// The id column takes the list's caption; every other field its readable name.
+QString SearchCaption(
+    const QString& AIdField, const QString& AFieldName, const QString& AListCaption)
+{
+    if (AFieldName == AIdField)
+        return AListCaption;
+    return HumanizeIdentifier(AFieldName);
+}
+
+// A list's columns at least this wide at first.
+void WidenColumns(TConnectionInfoTbGrid& AGrid, const QList<std::pair<QString, int>>& AWidths)
+{
+    TTbGridDBTableView* view = AGrid.GridView();
+    for (const auto& [field, width] : AWidths) {
+        const int index = view->GetColumnIndexByDbFieldName(field);
+        if (index >= 0 && view->Column(index)->width() < width)
+            view->SetColumnWidth(view->Column(index), width);
+    }
+}
+
+}  // namespace
+
+// --- Customer groups ---------------------------------------------------------------------
+
+void TDisplayerCustomerGroup::InitializeColumns()
+{
+    TOCDisplayerBaseGrid::InitializeColumns();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    FDefaultID = TOCCartSettings::GetInstance(this).DefaultCustomerGroupID();
+    FDefaultSufix =
+        GetStringConstant(QStringLiteral("cvDefaultSufix"), QStringLiteral("(Default)"));
+    const QString table = shop.tnCustomerGroup();
+    AddColumn(shop.fnCustomerGroup_CustomerGroupId(), EditPropertiesClass<TTbIdEditProperties>(),
+        GetStringConstant(QStringLiteral("cvID"), QStringLiteral("ID")),
+        cfReadOnly | cfVisible | cfSearchable);
+    TTbGridDBTableView* view = TbGrid()->GridView();
+    const int idIndex = view->GetColumnIndexByDbFieldName(shop.fnCustomerGroup_CustomerGroupId());
+    FColumnID = idIndex >= 0 ? view->Column(idIndex) : nullptr;
+    AddCurrentLanguageColumn(nullptr, shop.fnCustomerGroupDescription_Name(),
+        shop.tnCustomerGroupDescription(), cfImmediatePost | cfVisible | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbRadioButtonPropertiesYesNo>(),
+        shop.fnCustomerGroup_Approval(), table, cfImmediatePost | cfVisible);
+    AddFieldColumn(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
+        shop.fnCustomerGroup_SortOrder(), table, cfImmediatePost | cfVisible | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(),
+        shop.dfCustomerGroup_IsDefault(), table, cfReadOnly);
+}
+
+void TDisplayerCustomerGroup::CreateFrame()
+{
+    TOCDisplayerBaseGrid::CreateFrame();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    // The default group's row: bold, its name followed by "(Default)".
+    const QString nameField = shop.sl()
+        ? shop.sl()->CreateFieldName(
+            shop.fnCustomerGroupDescription_Name(), shop.sl()->GetCurrentLanguage())
+        : shop.fnCustomerGroupDescription_Name();
+    TbGrid()->GridView()->gridModel().setOnCellStyle(
+        [this, nameField](
+            const QVariant& AKey, const TTbGridColumn& AColumn, TGridCellStyle& AStyle) {
+            if (FDefaultID <= 0 || AKey.toString() != QString::number(FDefaultID))
+                return;
+            AStyle.Bold = true;
+            if (AColumn.fieldName() == nameField)
+                AStyle.Suffix = u' ' + FDefaultSufix;
+        });
+    WidenColumns(*TbGrid(), {{shop.fnCustomerGroup_CustomerGroupId(), 60}, {nameField, 200}});
+}
+
+void TDisplayerCustomerGroup::ApplyColumnVisibility()
+{
+    // The flag is for the program, not for the list.
+    const QString flag = ModelGetData().ci().dfCustomerGroup_IsDefault();
+    if (!ColumnList()->IsSkipped(flag))
+        ColumnList()->SkippedColumns().append(flag);
+    TOCDisplayerBaseGrid::ApplyColumnVisibility();
+}
+
+QString TDisplayerCustomerGroup::GetFieldCaptionForSearch(const QString& AFieldName) const
+{
+    const QString id = ModelGetData().ci().fnCustomerGroup_CustomerGroupId();
+    return SearchCaption(id, AFieldName,
+        AFieldName == id ? TOCDisplayerBaseGrid::GetFieldCaptionForSearch(AFieldName) : QString());
+}
+
+TEditorCustomerGroup* TControllerCustomerGroup::EditorCustomerGroup() const
+{
+    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
+    return adapter ? static_cast<TEditorCustomerGroup*>(adapter->Editor()) : nullptr;
+}
+
+TDisplayerCustomerGroup* TControllerCustomerGroup::DisplayerCustomerGroup() const
+{
+    return static_cast<TDisplayerCustomerGroup*>(Displayer());
+}
+
+TControllerBaseEntity::TDisplayerClass TControllerCustomerGroup::GetDisplayerClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
+        return MakeDisplayer<TDisplayerCustomerGroup>(AOwner, AParent, AName);
+    };
+}
+
+TControllerBaseEntity::TEditorClass TControllerCustomerGroup::GetEditorClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent) {
+        return MakeEntityEditor<TEditorCustomerGroup>(AOwner, AParent);
+    };
+}
+
+TInscription TControllerCustomerGroup::GetEditInscription() const
+{
+    TInscription inscription;
+    ParseInscription(inscription,
+        GetDynamicCaption(QStringLiteral("cvEditCustomerGroupActionText"),
+            QStringLiteral("Edit\nEdit (%d)\nEdit selected customer group\nEdit %d selected "
+                           "customer groups in bulk")));
+    return inscription;
+}
+
+TInscription TControllerCustomerGroup::GetDeleteInscription() const
+{
+    TInscription inscription;
+    ParseInscription(inscription,
+        GetDynamicCaption(QStringLiteral("cvDelCustomerGroupActionText"),
+            QStringLiteral("Delete\nDelete (%d)\nDelete selected customer group\nDelete %d "
+                           "selected customer groups")));
+    return inscription;
+}
+
+// --- Customers --------------------------------------------------------------------------------
+
+TDisplayerFilterCustomer::TDisplayerFilterCustomer(
+    QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager)
+    : TDisplayerFilterAssignment(AOwner, ABar, ABarManager, TOwnAssignmentFilters{})
+{
+    AddAssignmentFilters();
+    SetCurrentFilter(QStringLiteral("Assigned"));
+}
+
+void TDisplayerFilterCustomer::AddAssignmentFilters()
+{
+    AddFilter(
+        QStringLiteral("Assigned"), QStringLiteral("Filter by selected group(s)"), ftPredefined);
+}
+
+TSharedDisplayerBaseGrid::TFilterFactory TDisplayerCustomer::DisplayerFilterClass() const
+{
+    return [](QObject* AOwner, QToolBar* ABar, TTbBarManager* AManager) -> TDisplayerFilterBase* {
+        return new TDisplayerFilterCustomer(AOwner, ABar, AManager);
+    };
+}
+
+void TDisplayerCustomer::InitializeColumns()
+{
+    TOCDisplayerBaseGrid::InitializeColumns();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    const QString table = shop.tnCustomer();
+    AddColumn(shop.fnCustomer_CustomerId(), EditPropertiesClass<TTbIdEditProperties>(),
+        GetStringConstant(QStringLiteral("cvID"), QStringLiteral("ID")),
+        cfReadOnly | cfVisible | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbLookupComboBoxPropertiesCustomerGroup>(),
+        shop.fnCustomer_CustomerGroupId(), table,
+        cfImmediatePost | cfVisible | cfSearchable | cfVirtual);
+    for (const QString& field : {shop.fnCustomer_Firstname(), shop.fnCustomer_Lastname(),
+             shop.fnCustomer_Email(), shop.fnCustomer_Telephone(), shop.fnCustomer_Fax()})
+        AddFieldColumn(nullptr, field, table, cfImmediatePost | cfVisible | cfSearchable);
+    // Shops before 2.0 name no `safe`: no column.
+    for (const QString& field :
+        {shop.fnCustomer_Newsletter(), shop.fnCustomer_Status(), shop.fnCustomer_Safe()}) {
+        if (!field.isEmpty())
+            AddFieldColumn(EditPropertiesClass<TTbRadioButtonPropertiesEnabledDisabled>(), field,
+                table, cfImmediatePost | cfVisible);
+    }
+}
+
+void TDisplayerCustomer::CreateFrame()
+{
+    TOCDisplayerBaseGrid::CreateFrame();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    WidenColumns(*TbGrid(),
+        {{shop.fnCustomer_CustomerId(), 50}, {shop.fnCustomer_CustomerGroupId(), 110},
+            {shop.fnCustomer_Firstname(), 90}, {shop.fnCustomer_Lastname(), 100},
+            {shop.fnCustomer_Email(), 200}, {shop.fnCustomer_Telephone(), 110}});
+}
+
+void TDisplayerCustomer::ApplyColumnVisibility()
+{
+    const QString group = ModelGetData().ci().fnCustomer_CustomerGroupId();
+    QStringList& skipped = ColumnList()->SkippedColumns();
+    const bool assigned =
+        Filter() && Filter()->GetCurrentFilter().FilterName == QStringLiteral("Assigned");
+    if (assigned && !skipped.contains(group)) {
+        skipped.append(group);
+        FGroupHiddenByFilter = true;
+    } else if (!assigned && FGroupHiddenByFilter) {
+        skipped.removeAll(group);
+        FGroupHiddenByFilter = false;
+    }
+    TOCDisplayerBaseGrid::ApplyColumnVisibility();
+}
+
+void TDisplayerCustomer::DoBeforeRefreshData()
+{
+    TOCDisplayerBaseGrid::DoBeforeRefreshData();
+    ApplyColumnVisibility();
+}
+
+QString TDisplayerCustomer::GetFieldCaptionForSearch(const QString& AFieldName) const
+{
+    const QString id = ModelGetData().ci().fnCustomer_CustomerId();
+    return SearchCaption(id, AFieldName,
+        AFieldName == id ? TOCDisplayerBaseGrid::GetFieldCaptionForSearch(AFieldName) : QString());
+}
+
+TEditorCustomer* TControllerCustomer::EditorCustomer() const
+{
+    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
+    return adapter ? static_cast<TEditorCustomer*>(adapter->Editor()) : nullptr;
+}
+
+TDisplayerCustomer* TControllerCustomer::DisplayerCustomer() const
+{
+    return static_cast<TDisplayerCustomer*>(Displayer());
+}
+
+TControllerBaseEntity::TDisplayerClass TControllerCustomer::GetDisplayerClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
+        return MakeDisplayer<TDisplayerCustomer>(AOwner, AParent, AName);
+    };
+}
+
+TControllerBaseEntity::TEditorClass TControllerCustomer::GetEditorClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent) {
+        return MakeEntityEditor<TEditorCustomer>(AOwner, AParent);
+    };
+}
+
+TInscription TControllerCustomer::GetEditInscription() const
+{
+    TInscription inscription;
+    ParseInscription(inscription,
+        GetDynamicCaption(QStringLiteral("cvEditCustomerActionText"),
+            QStringLiteral(
+                "Edit\nEdit (%d)\nEdit selected customer\nEdit %d selected customers in bulk")));
+    return inscription;
+}
+
+TInscription TControllerCustomer::GetDeleteInscription() const
+{
+    TInscription inscription;
+    ParseInscription(inscription,
+        GetDynamicCaption(QStringLiteral("cvDelCustomerActionText"),
+            QStringLiteral(
+                "Delete\nDelete (%d)\nDelete selected customer\nDelete %d selected customers")));
+    return inscription;
+}
+
+// --- Window ---------------------------------------------------------------------------------
+
+TfmCustomersTb::TfmCustomersTb(QWidget* AOwner)
+    : TfmSharedChild(AOwner, QStringLiteral("Customers"))
+{
+    setObjectName(QStringLiteral("fmCustomersTb"));
+    setWindowTitle(QStringLiteral("Customers"));
+    dpCustomerGroups =
+        AddDockPanel(QStringLiteral("dpCustomerGroups"), QStringLiteral("Customer Groups"));
+    dpCustomers = AddDockPanel(QStringLiteral("dpCustomers"), QStringLiteral("Customers"));
+    dpCustomerGroupEditor = AddDockPanel(QStringLiteral("dpCustomerGroupEditor"),
+        QStringLiteral("Editor Customer Groups"), Qt::RightDockWidgetArea);
+    dpCustomerEditor = AddDockPanel(QStringLiteral("dpCustomerEditor"),
+        QStringLiteral("Editor Customers"), Qt::RightDockWidgetArea);
+    for (QDockWidget* panel :
+        {dpCustomerGroups, dpCustomers, dpCustomerGroupEditor, dpCustomerEditor}) {
+        auto* layout = new QVBoxLayout(panel->widget());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    dksMain()->splitDockWidget(dpCustomerGroups, dpCustomers, Qt::Vertical);
+    dksMain()->splitDockWidget(dpCustomerGroupEditor, dpCustomerEditor, Qt::Vertical);
+    dksMain()->resizeDocks({dpCustomerGroups, dpCustomerGroupEditor}, {700, 440}, Qt::Horizontal);
+    dksMain()->resizeDocks({dpCustomerGroups, dpCustomers}, {200, 500}, Qt::Vertical);
+    dksMain()->resizeDocks({dpCustomerGroupEditor, dpCustomerEditor}, {200, 500}, Qt::Vertical);
+    OpenWindow() = this;
+}
+
+TfmCustomersTb::~TfmCustomersTb()
+{
+    // The controllers free their displayers and editors while their panels exist.
+    FreeControllers();
+    if (OpenWindow() == this)
+        OpenWindow() = nullptr;
+}
+
+TfmCustomersTb* TfmCustomersTb::Instance()
+{
+    return OpenWindow().data();
+}
+
+void TfmCustomersTb::CreateControllers()
+{
+    FCustomerGroup = MakeController<TControllerCustomerGroup>(
+        this, nullptr, dpCustomerGroupEditor->widget(), dpCustomerGroups->widget());
+    FCustomer = MakeController<TControllerCustomer>(
+        this, FCustomerGroup.data(), dpCustomerEditor->widget(), dpCustomers->widget());
+}
+
+void TfmCustomersTb::FreeControllers()
+{
+    delete FCustomerGroup.data();
+    FCustomerGroup = nullptr;
+    delete FCustomer.data();
+    FCustomer = nullptr;
+}
+
+// --- Registration -----------------------------------------------------------------------------
+
+TfmCustomersTb* ShowCustomers()
+{
+    return static_cast<TfmCustomersTb*>(ShowSingleChild(
+        TfmCustomersTb::Instance(), [] { return TfmChildBase::Create<TfmCustomersTb>(); }));
+}
+
+namespace {
+
+// Selects the first row of a controller's list and loads it into its editor.
+void LoadFirstRow(TControllerBaseEntity* AController)
+{
+    auto* list =
+        AController ? dynamic_cast<TSharedDisplayerBaseGrid*>(AController->Displayer()) : nullptr;
+    if (list == nullptr)
+        return;
+    TTbGridDBTableView* view = list->TbGrid()->GridView();
+    if (view->gridModel().rowCount() == 0)
+        return;
+    view->SetFocusedRow(0);
+    view->SelectRow(0, true);
+    AController->Binder()->LoadEditor(false);
+}
+
+}  // namespace
+
+void RegisterCustomerWindows()
+{
+    RegisterMainCommand(QStringLiteral("acCustomerSM"), [] { ShowCustomers(); });
+    AddScreenshotCommandStep(QStringLiteral("customers"), QStringLiteral("acCustomerSM"));
+    AddScreenshotStep(QStringLiteral("customer-editor"), [](TfmMain&) -> QWidget* {
+        TfmCustomersTb* window = ShowCustomers();
+        if (window) {
+            LoadFirstRow(window->CustomerGroups());
+            LoadFirstRow(window->Customers());
+        }
+        return nullptr;
+    });
+    AddScreenshotStep(QStringLiteral("customer-addresses"), [](TfmMain&) -> QWidget* {
+        TfmCustomersTb* window = ShowCustomers();
+        TEditorCustomer* editor =
+            window && window->Customers() ? window->Customers()->EditorCustomer() : nullptr;
+        if (editor)
+            editor->FocusTab(QStringLiteral("TabAddress"));
+        return nullptr;
+    });
+}
+
+}  // namespace tb

@@ -1,0 +1,139 @@
+#pragma once
+// The customers window: the shop's customer groups (the default group in
+// bold, "(Default)" after its name) with their editor, and linked to them
+// the customers of the selected groups (or all customers, by the filter)
+// with the customer editor. A group that customers are in, and the shop's
+// default group, cannot be deleted. The main window's Customers command
+// opens it.
+// Thread: main thread.
+
+#include "catalog/CustomerLookups.h"
+#include "catalog/EditorCustomer.h"
+#include "catalog/EditorCustomerGroup.h"
+#include "catalog/ModelGetDataCustomer.h"
+#include "ui/ControllerBaseEntity.h"
+#include "ui/DisplayerFilter.h"
+#include "ui/SharedChild.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+
+#include <QtCore/QPointer>
+
+class QDockWidget;
+
+namespace tb {
+
+class TDisplayerCustomerGroup : public TOCDisplayerBaseGrid<TModelGetDataCustomerGroup> {
+public:
+    using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
+    QString ClassName() const override { return QStringLiteral("TDisplayerCustomerGroup"); }
+    void CreateFrame() override;
+    void ApplyColumnVisibility() override;
+    QString GetFieldCaptionForSearch(const QString& AFieldName) const override;
+    int DefaultID() const { return FDefaultID; }
+
+protected:
+    void InitializeColumns() override;
+
+private:
+    int FDefaultID = 0;
+    QString FDefaultSufix;
+    TTbGridColumn* FColumnID = nullptr;
+};
+
+// "All" and "Assigned" (the customers of the groups selected in the group
+// list), "Assigned" at first.
+class TDisplayerFilterCustomer : public TDisplayerFilterAssignment {
+public:
+    TDisplayerFilterCustomer(QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager);
+    QString FilterClassName() const override { return QStringLiteral("TDisplayerFilterCustomer"); }
+
+protected:
+    void AddAssignmentFilters() override;
+};
+
+class TDisplayerCustomer : public TOCDisplayerBaseGrid<TModelGetDataCustomer> {
+public:
+    using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
+    QString ClassName() const override { return QStringLiteral("TDisplayerCustomer"); }
+    void CreateFrame() override;
+    // The group column is hidden while the list shows the selected groups'
+    // customers (unless the user hid it, it shows again with "All").
+    void ApplyColumnVisibility() override;
+    QString GetFieldCaptionForSearch(const QString& AFieldName) const override;
+
+protected:
+    TFilterFactory DisplayerFilterClass() const override;
+    void InitializeColumns() override;
+    void DoBeforeRefreshData() override;
+
+private:
+    bool FGroupHiddenByFilter = false;
+};
+
+class TControllerCustomerGroup : public TControllerGridBase {
+public:
+    using TControllerGridBase::TControllerGridBase;
+    QString ClassName() const override { return QStringLiteral("TControllerCustomerGroup"); }
+    TEditorCustomerGroup* EditorCustomerGroup() const;
+    TDisplayerCustomerGroup* DisplayerCustomerGroup() const;
+
+protected:
+    TDisplayerClass GetDisplayerClass() const override;
+    TEditorClass GetEditorClass() const override;
+    TEntityChanges GetEntityChangesSubscription() const override
+    {
+        return {kEntityChangeCustomerGroup, kEntityChangeCustomerGroups};
+    }
+    TInscription GetEditInscription() const override;
+    TInscription GetDeleteInscription() const override;
+};
+
+class TControllerCustomer : public TControllerGridBase {
+public:
+    using TControllerGridBase::TControllerGridBase;
+    QString ClassName() const override { return QStringLiteral("TControllerCustomer"); }
+    TEditorCustomer* EditorCustomer() const;
+    TDisplayerCustomer* DisplayerCustomer() const;
+
+protected:
+    TDisplayerClass GetDisplayerClass() const override;
+    TEditorClass GetEditorClass() const override;
+    TEntityChanges GetEntityChangesSubscription() const override
+    {
+        return {kEntityChangeCustomer, kEntityChangeCustomers};
+    }
+    TInscription GetEditInscription() const override;
+    TInscription GetDeleteInscription() const override;
+};
+
+class TfmCustomersTb : public TfmSharedChild {
+    Q_OBJECT
+
+public:
+    explicit TfmCustomersTb(QWidget* AOwner = nullptr);
+    ~TfmCustomersTb() override;
+    // The open customers window, if any.
+    static TfmCustomersTb* Instance();
+
+    QDockWidget* dpCustomerGroups;
+    QDockWidget* dpCustomerGroupEditor;
+    QDockWidget* dpCustomers;
+    QDockWidget* dpCustomerEditor;
+    TControllerCustomerGroup* CustomerGroups() const { return FCustomerGroup; }
+    TControllerCustomer* Customers() const { return FCustomer; }
+
+protected:
+    void CreateControllers() override;
+    void FreeControllers() override;
+
+private:
+    QPointer<TControllerCustomerGroup> FCustomerGroup;
+    QPointer<TControllerCustomer> FCustomer;
+};
+
+// The Customers command of the main window and its screenshot-tour steps.
+void RegisterCustomerWindows();
+// Opens (or brings forward) the customers window in the main window.
+TfmCustomersTb* ShowCustomers();
+
+}  // namespace tb

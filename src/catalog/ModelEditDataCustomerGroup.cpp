@@ -1,0 +1,96 @@
+#include "catalog/ModelEditDataCustomerGroup.h"
+
+#include "catalog/ModelEditDataCustomer.h"
+#include "db/SelectSQLBuilder.h"
+#include "model/ModelInterfaces.h"
+#include "model/StoreConnection.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
+#include "ui/ModelGetDataSetting.h"
+
+namespace tb {
+
+namespace {
+
+QVariant CurrentLanguage(const TOCConnectionInfo& AShop)
+{
+    const IStoreLanguages* languages = AShop.sl();
+    return languages ? languages->GetCurrentLanguage() : QVariant();
+}
+
+}  // namespace
+
+void TModelEditDataCustomerGroupLang::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    TOCModelEditDataBase::BuildSelectSQL(ABuilder);
+    ABuilder.AddWhereCondition(QStringLiteral("t"), ci().fnCustomerGroupDescription_LanguageId(),
+        Language().isNull() ? QVariant(-1) : Language());
+}
+
+bool TModelEditDataCustomerGroupLang::InitDataChange(TDataChangeOperator& AChange)
+{
+    TOCModelEditDataBase::InitDataChange(AChange);
+    AChange.AddID(ci().fnCustomerGroupDescription_LanguageId(), Language(), OneIdCondition());
+    AChange.AddFlag(dcfOnKeyDublicateUpdate);
+    return true;
+}
+
+TModelEditDataCustomerGroupLang* TModelEditDataCustomerGroup::LanguageModel(
+    const QVariant& ALanguage) const
+{
+    return GetChildByLanguage<TModelEditDataCustomerGroupLang>(ALanguage);
+}
+
+int TModelEditDataCustomerGroup::CustomersInGroups(const QList<int>& AIds)
+{
+    return CountShopRows(Store(), ci().tnCustomer(), ci().fnCustomer_CustomerGroupId(), AIds);
+}
+
+bool TModelEditDataCustomerGroup::HoldsDefaultGroup(const QList<int>& AIds) const
+{
+    const int group = TOCCartSettings::GetInstance(this).DefaultCustomerGroupID();
+    return group > 0 && AIds.contains(group);
+}
+
+QString TModelEditDataCustomerGroup::GetCaptionFieldName() const
+{
+    const IStoreLanguages* languages = ci().sl();
+    const QVariant current = CurrentLanguage(ci());
+    if (!languages || current.isNull())
+        return GetIdFieldName();
+    return languages->CreateFieldName(ci().fnCustomerGroupDescription_Name(), current);
+}
+
+void TModelEditDataCustomerGroup::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    TOCModelEditDataBase::BuildSelectSQL(ABuilder);
+    bool ok = false;
+    const int language = CurrentLanguage(ci()).toInt(&ok);
+    if (!ok)
+        return;
+    // The caption: the name in the current language (read only here; the
+    // language children edit it).
+    const QString alias = QStringLiteral("cgd");
+    ABuilder.AddLeftJoin(ci().tnCustomerGroupDescription(), alias,
+        QStringLiteral("(%1 = %2) AND (%3 = %4)")
+            .arg(TSelectSQLBuilder::tf(alias, ci().fnCustomerGroupDescription_CustomerGroupId()),
+                TSelectSQLBuilder::tf(QStringLiteral("t"), ci().fnCustomerGroup_CustomerGroupId()),
+                TSelectSQLBuilder::tf(alias, ci().fnCustomerGroupDescription_LanguageId()),
+                QString::number(language)));
+    ABuilder.AddSelectField(alias, ci().fnCustomerGroupDescription_Name(), GetCaptionFieldName());
+}
+
+void TModelEditDataCustomerGroup::CreateChildModels()
+{
+    TOCModelEditDataBase::CreateChildModels();
+    CreateLanguageChildren<TModelEditDataCustomerGroupLang>();
+}
+
+bool TModelEditDataCustomerGroup::AddDeleteChanges(const QList<int>& AIds)
+{
+    DeleteByField(ci().tnCustomFieldCustomerGroup(),
+        ci().fnCustomFieldCustomerGroup_CustomerGroupId(), CommaSeparatedIds(AIds));
+    return TOCModelEditDataBase::AddDeleteChanges(AIds);
+}
+
+}  // namespace tb

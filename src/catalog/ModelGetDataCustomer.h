@@ -1,0 +1,23 @@
+#pragma once
+// TModelGetDataCustomer: the shop's customers as their list shows them,
+// filtered by the customer groups selected in the group list (the
+// external id is the customer's group). "DF_Customer" reads
+// "First Last (e-mail)", for lists that pick a customer.
+// Thread: main thread.
+
+#include "model/OCModelGetDataBase.h"
+
+namespace tb {
+
+class TModelGetDataCustomer : public TOCModelGetDataBase {
+public:
+    using TOCModelGetDataBase::TOCModelGetDataBase;
+
+protected:
+    QString GetMainTableName() const override { return ci().tnCustomer(); }
+    QString GetIdFieldName() const override { return ci().fnCustomer_CustomerId(); }
+    QString GetExternalIdFieldName() const override { return ci().fnCustomer_CustomerGroupId(); }
+    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
+};
+
+}  // namespace tb

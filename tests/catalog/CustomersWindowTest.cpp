@@ -1,0 +1,389 @@
+// The customers window offscreen on both shop schemas, with the real models
+// on the test server: the default group in bold with "(Default)", the
+// customers of the selected group (the group column hidden then), a new
+// customer with two addresses and the default moved by the default box, the
+// e-mail checks, the password row, refused deletes of groups, and a post
+// without the right to edit customers.
+#include "catalog/CustomersTb.h"
+#include "foundation/ScopeGuard.h"
+#include "ui/UiTestSupport.h"
+
+#include "platform/dataset/DataField.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridView.h"
+#include "support/WaitUntil.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QFont>
+#include <gtest/gtest.h>
+
+namespace tb::uitest {
+namespace {
+
+class CustomersWindowTest : public ShopTest {
+protected:
+    void SetUp() override
+    {
+        ShopTest::SetUp();
+        // The rows below name only the columns a test reads.
+        Shop.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+        Shop.exec(QStringLiteral("DELETE FROM oc_customer_group"));
+        Shop.exec(QStringLiteral("DELETE FROM oc_customer_group_description"));
+        Shop.exec(QStringLiteral("INSERT INTO oc_customer_group (customer_group_id, approval, "
+                                 "sort_order) VALUES (1, 0, 1), (2, 0, 2), (3, 1, 3)"));
+        Shop.exec(QStringLiteral(
+            "INSERT INTO oc_customer_group_description (customer_group_id, language_id, name, "
+            "description) VALUES (1, 1, 'Default', ''), (2, 1, 'Wholesale', ''), "
+            "(3, 1, 'Empty', '')"));
+        Shop.exec(QStringLiteral("UPDATE oc_setting SET value = '1' WHERE store_id = 0 AND "
+                                 "`key` = 'config_customer_group_id'"));
+        Shop.exec(QStringLiteral("DELETE FROM oc_customer"));
+        Shop.exec(QStringLiteral("DELETE FROM oc_address"));
+        Shop.exec(QStringLiteral(
+            "INSERT INTO oc_customer (customer_id, customer_group_id, firstname, lastname, "
+            "email, telephone, password, salt, address_id, status, date_added) VALUES "
+            "(5, 1, 'Ann', 'Lee', 'ann@example.com', '111', SHA1('a'), 'saltsalt1', 0, 1, NOW()), "
+            "(6, 2, 'Bob', 'Ray', 'bob@example.com', '222', SHA1('b'), 'saltsalt2', 0, 1, NOW())"));
+    }
+    void TearDown() override
+    {
+        delete Window.data();
+        ShopTest::TearDown();
+    }
+    bool V3() const { return GetParam() == OpenCart::V3038; }
+    TfmCustomersTb* Open()
+    {
+        Window = TfmChildBase::Create<TfmCustomersTb>();
+        Window->resize(1200, 800);
+        Window->show();
+        EXPECT_TRUE(test::SpinUntil(
+            [&] { return Window->CustomerGroups() != nullptr && Window->Customers() != nullptr; }));
+        return Window;
+    }
+    TControllerCustomerGroup& Groups() { return *Window->CustomerGroups(); }
+    TControllerCustomer& Customers() { return *Window->Customers(); }
+    TEditorCustomer& Editor() { return *Customers().EditorCustomer(); }
+    TEditorCustomerGroup& GroupEditor() { return *Groups().EditorCustomerGroup(); }
+    TTbGridDBTableView& GroupView()
+    {
+        return *Groups().DisplayerCustomerGroup()->TbGrid()->GridView();
+    }
+    TTbGridDBTableView& CustomerView()
+    {
+        return *Customers().DisplayerCustomer()->TbGrid()->GridView();
+    }
+    // Selects the group list's row of that group and waits for its editor.
+    void SelectGroup(int AGroup)
+    {
+        TTbGridDBTableView& view = GroupView();
+        ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() == 3; }));
+        int row = -1;
+        for (int i = 0; i < view.gridModel().rowCount(); ++i)
+            if (view.gridModel().value(i, QStringLiteral("customer_group_id")).toInt() == AGroup)
+                row = i;
+        ASSERT_GE(row, 0);
+        view.SetFocusedRow(row);
+        view.selectionModel()->clearSelection();
+        view.SelectRow(row, true);
+        ASSERT_TRUE(
+            test::SpinUntil([&] { return GroupEditor().IdList() == QList<int>{AGroup}; }, 5000));
+    }
+    // The customer ids the customer list shows.
+    QStringList ListedCustomers()
+    {
+        QStringList ids;
+        TTbGridModel& rows = CustomerView().gridModel();
+        for (int i = 0; i < rows.rowCount(); ++i)
+            ids << rows.value(i, QStringLiteral("customer_id")).toString();
+        return ids;
+    }
+    bool ColumnShown(TTbGridDBTableView& AView, const QString& AField)
+    {
+        const int index = AView.GetColumnIndexByDbFieldName(AField);
+        return index >= 0 && !AView.isColumnHidden(index);
+    }
+    void Type(const QString& AField, const QVariant& AValue)
+    {
+        TFrameSharedEditorVerticalGridBrantle* frame = Editor().GeneralFrame();
+        TVGRow* row = frame->GetRowByFieldName(AField);
+        ASSERT_NE(row, nullptr) << AField.toStdString();
+        ASSERT_TRUE(frame->VerticalGrid()->SetValue(*row, AValue)) << AField.toStdString();
+    }
+    // Fills the current address row, as typed into its cells.
+    void FillAddress(const QString& AStreet)
+    {
+        TModelEditDataAddress& address = Editor().AddressFrame()->Address();
+        address.SetFieldValue(QStringLiteral("address_1"), AStreet);
+        address.SetFieldValue(QStringLiteral("city"), QStringLiteral("York"));
+        address.SetFieldValue(QStringLiteral("country_id"), 222);
+        address.SetFieldValue(QStringLiteral("zone_id"), 3563);
+    }
+    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
+    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
+
+    QPointer<TfmCustomersTb> Window;
+};
+
+TEST_P(CustomersWindowTest, TheDefaultGroupIsBoldAndItsNameSaysDefault)
+{
+    Open();
+    TTbGridDBTableView& view = GroupView();
+    ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() == 3; }));
+    TTbGridModel& rows = view.gridModel();
+    const int nameColumn = view.GetColumnIndexByDbFieldName(QStringLiteral("name__langfield_id_1"));
+    ASSERT_GE(nameColumn, 0);
+    // The program's flag column is never offered.
+    EXPECT_FALSE(ColumnShown(view, QStringLiteral("df_customer_group_is_default")));
+    bool sawDefault = false;
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return !rows.data(rows.index(0, nameColumn)).toString().isEmpty(); }));
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QModelIndex name = rows.index(i, nameColumn);
+        const bool isDefault = rows.value(i, QStringLiteral("customer_group_id")).toInt() == 1;
+        const QVariant font = rows.data(name, Qt::FontRole);
+        EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), isDefault) << i;
+        if (isDefault) {
+            sawDefault = true;
+            EXPECT_EQ(rows.data(name).toString(), QStringLiteral("Default (Default)"));
+        } else {
+            EXPECT_FALSE(rows.data(name).toString().contains(QStringLiteral("(Default)")));
+        }
+    }
+    EXPECT_TRUE(sawDefault);
+}
+
+TEST_P(CustomersWindowTest, TheCustomersOfTheSelectedGroupShowWithoutTheGroupColumn)
+{
+    Open();
+    SelectGroup(2);
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return ListedCustomers() == QStringList{QStringLiteral("6")}; }, 5000))
+        << ListedCustomers().join(u',').toStdString();
+    EXPECT_FALSE(ColumnShown(CustomerView(), QStringLiteral("customer_group_id")));
+    // Every customer, with their group.
+    TDisplayerFilterBase* filter = Customers().DisplayerCustomer()->Filter();
+    ASSERT_NE(filter, nullptr);
+    filter->SetCurrentFilter(QStringLiteral("All"));
+    ASSERT_TRUE(test::SpinUntil([&] { return ListedCustomers().size() == 2; }, 5000));
+    EXPECT_TRUE(ColumnShown(CustomerView(), QStringLiteral("customer_group_id")));
+    filter->SetCurrentFilter(QStringLiteral("Assigned"));
+    ASSERT_TRUE(test::SpinUntil([&] { return ListedCustomers().size() == 1; }, 5000));
+    EXPECT_FALSE(ColumnShown(CustomerView(), QStringLiteral("customer_group_id")));
+}
+
+TEST_P(CustomersWindowTest, ANewCustomerWithTwoAddressesTheSecondTickedDefault)
+{
+    Open();
+    Editor().Insert();
+    Type(QStringLiteral("firstname"), QStringLiteral("Cleo"));
+    Type(QStringLiteral("lastname"), QStringLiteral("Moss"));
+    Type(QStringLiteral("email"), QStringLiteral("cleo@example.com"));
+    Type(QStringLiteral("telephone"), QStringLiteral("333"));
+    Type(QStringLiteral("password"), QStringLiteral("s3cret-pass"));
+    TFrameEditorAddress& frame = *Editor().AddressFrame();
+    frame.InsertRecord();
+    FillAddress(QStringLiteral("First St 1"));
+    frame.InsertRecord();
+    FillAddress(QStringLiteral("Second St 2"));
+    // The default box of the second row, as clicked.
+    TModelEditDataAddress& address = frame.Address();
+    address.SetFieldValue(QStringLiteral("DF_Address"), 1);
+    frame.DefaultBoxClicked(frame.GridRowOfCurrent());
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+
+    const QString id = Scalar(
+        QStringLiteral("SELECT customer_id FROM oc_customer WHERE email = 'cleo@example.com'"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT customer_group_id FROM oc_customer WHERE customer_id = %1")
+                   .arg(id)),
+        QStringLiteral("1"));
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM oc_address WHERE customer_id = %1").arg(id)), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT a.address_1 FROM oc_customer c JOIN oc_address a ON "
+                                    "a.address_id = c.address_id WHERE c.customer_id = %1")
+                         .arg(id)),
+        QStringLiteral("Second St 2"));
+    // The password is stored salted, never as typed.
+    const QString stored =
+        Scalar(QStringLiteral("SELECT password FROM oc_customer WHERE customer_id = %1").arg(id));
+    EXPECT_EQ(stored.size(), 40);
+    EXPECT_FALSE(
+        Scalar(QStringLiteral("SELECT salt FROM oc_customer WHERE customer_id = %1").arg(id))
+            .isEmpty());
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM oc_customer WHERE password = 's3cret-pass'")),
+        0);
+}
+
+TEST_P(CustomersWindowTest, AnAddressWithoutItsCityIsRefusedAndNamed)
+{
+    Open();
+    Editor().Edit({5});
+    Editor().FocusTab(QStringLiteral("TabAddress"));
+    TFrameEditorAddress& frame = *Editor().AddressFrame();
+    frame.InsertRecord();
+    TModelEditDataAddress& address = frame.Address();
+    address.SetFieldValue(QStringLiteral("address_1"), QStringLiteral("Main St 3"));
+    address.SetFieldValue(QStringLiteral("country_id"), 222);
+    address.SetFieldValue(QStringLiteral("zone_id"), 3563);
+    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_EQ(Editor().PageControl()->LastErrorMessage(), QStringLiteral("Please enter City"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_address")), 0);
+}
+
+TEST_P(CustomersWindowTest, AMalformedOrTakenEmailIsRefused)
+{
+    Open();
+    Editor().Edit({5});
+    for (const char* wrong : {"ann", "ann@example", "ann@.example.com", "an n@example.com"}) {
+        Type(QStringLiteral("email"), QString::fromLatin1(wrong));
+        EXPECT_FALSE(Editor().ApplyChangesReporting()) << wrong;
+        EXPECT_EQ(Editor().GeneralFrame()->FieldError().Text, QStringLiteral("Incorrect email"))
+            << wrong;
+    }
+    Type(QStringLiteral("email"), QStringLiteral("BOB@example.com"));
+    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_EQ(Editor().GeneralFrame()->FieldError().Text,
+        QStringLiteral("Customer with this email already exists"));
+    Type(QStringLiteral("email"), QStringLiteral("ann.lee@example.com"));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT email FROM oc_customer WHERE customer_id = 5")),
+        QStringLiteral("ann.lee@example.com"));
+}
+
+TEST_P(CustomersWindowTest, APasswordLeftBlankKeepsTheStoredOne)
+{
+    Shop.exec(QStringLiteral("UPDATE oc_customer SET password = 'abc', salt = 'xyz'"));
+    Open();
+    Editor().Edit({5});
+    TVGRow* row = Editor().GeneralFrame()->GetRowByFieldName(QStringLiteral("password"));
+    ASSERT_NE(row, nullptr);
+    Type(QStringLiteral("telephone"), QStringLiteral("999"));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(password, '/', salt, '/', telephone) FROM "
+                                    "oc_customer WHERE customer_id = 5")),
+        QStringLiteral("abc/xyz/999"));
+}
+
+TEST_P(CustomersWindowTest, TheDefaultGroupAndAGroupInUseAreNotDeleted)
+{
+    Open();
+    GroupEditor().ConfirmDelete = [](const QString&) { return true; };
+    SelectGroup(1);
+    Groups().DeleteClick();
+    EXPECT_EQ(GroupEditor().DeleteRefusal(), DefaultCustomerGroupText());
+    SelectGroup(2);
+    Groups().DeleteClick();
+    EXPECT_EQ(GroupEditor().DeleteRefusal(), CustomerGroupInUseText());
+    // One group in use refuses the whole delete.
+    GroupEditor().Edit({2, 3});
+    Groups().DeleteClick();
+    EXPECT_EQ(GroupEditor().DeleteRefusal(), CustomerGroupInUseText());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_customer_group")), 3);
+    // A group nobody is in goes, with its names and custom-field links.
+    Shop.exec(QStringLiteral("INSERT INTO oc_custom_field_customer_group (custom_field_id, "
+                             "customer_group_id, required) VALUES (1, 3, 0), (1, 2, 0)"));
+    SelectGroup(3);
+    Groups().DeleteClick();
+    EXPECT_TRUE(GroupEditor().DeleteRefusal().isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_customer_group")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_customer_group_description WHERE "
+                                   "customer_group_id = 3")),
+        0);
+    EXPECT_EQ(Shop.connection().rows(
+                  QStringLiteral("SELECT customer_group_id FROM oc_custom_field_customer_group")),
+        (QList<QStringList>{{QStringLiteral("2")}}));
+}
+
+TEST_P(CustomersWindowTest, ANewGroupGetsItsNameAndTheListShowsIt)
+{
+    Open();
+    TEditorCustomerGroup& editor = GroupEditor();
+    editor.Insert();
+    TFrameSharedEditorVerticalGridBrantle* data = editor.LanguageFrame(1);
+    ASSERT_NE(data, nullptr);
+    TVGRow* name = data->GetRowByFieldName(QStringLiteral("name"));
+    ASSERT_NE(name, nullptr);
+    // The name is required.
+    EXPECT_FALSE(editor.ApplyChangesReporting());
+    ASSERT_TRUE(data->VerticalGrid()->SetValue(*name, QStringLiteral("Trade")));
+    TVGRow* sort = editor.ContentFrame()->GetRowByFieldName(QStringLiteral("sort_order"));
+    ASSERT_NE(sort, nullptr);
+    ASSERT_TRUE(editor.ContentFrame()->VerticalGrid()->SetValue(*sort, 4));
+    ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+    EXPECT_EQ(Shop.connection().rows(QStringLiteral(
+                  "SELECT g.sort_order, d.language_id, d.name FROM oc_customer_group g JOIN "
+                  "oc_customer_group_description d USING (customer_group_id) WHERE d.name = "
+                  "'Trade'")),
+        (QList<QStringList>{{QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("Trade")}}));
+    // The list and the customer editor's group lookup follow the post.
+    TTbGridDBTableView& view = GroupView();
+    ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() == 4; }, 5000));
+}
+
+TEST_P(CustomersWindowTest, WithoutTheRightToEditCustomersTheChangesStayUnposted)
+{
+    Open();
+    Editor().Edit({5});
+    TSharedEditorBase::SetAccessCheck(
+        [](int APermission) { return APermission != kCustomerRight; });
+    const TScopeExit restore([] { TSharedEditorBase::SetAccessCheck(nullptr); });
+    Type(QStringLiteral("telephone"), QStringLiteral("999"));
+    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    // Nothing written, and nothing typed is lost.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT telephone FROM oc_customer WHERE customer_id = 5")),
+        QStringLiteral("111"));
+    EXPECT_TRUE(Editor().Modified());
+    EXPECT_EQ(
+        Editor().Model().FieldValueAsString(QStringLiteral("telephone")), QStringLiteral("999"));
+    // Once the right is there, the same changes are posted.
+    TSharedEditorBase::SetAccessCheck(nullptr);
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT telephone FROM oc_customer WHERE customer_id = 5")),
+        QStringLiteral("999"));
+}
+
+TEST_P(CustomersWindowTest, TheGridAndLanguageTabsFillTheirEditors)
+{
+    Open();
+    SelectGroup(1);
+    // The group's name grid on the Data tab's language page.
+    TFrameSharedEditorVerticalGridBrantle* data = GroupEditor().LanguageFrame(1);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(test::SpinUntil([&] { return data->isVisible() && data->height() > 100; }, 5000))
+        << data->height();
+    Editor().Edit({5});
+    Editor().FocusTab(QStringLiteral("TabAddress"));
+    TFrameEditorAddress& addresses = *Editor().AddressFrame();
+    ASSERT_TRUE(
+        test::SpinUntil([&] { return addresses.isVisible() && addresses.height() > 150; }, 5000))
+        << addresses.height();
+    EXPECT_GT(addresses.width(), 300);
+}
+
+TEST_P(CustomersWindowTest, Screenshot)
+{
+    Open();
+    SelectGroup(1);
+    ASSERT_TRUE(test::SpinUntil([&] { return CustomerView().gridModel().rowCount() == 1; }, 5000));
+    CustomerView().SetFocusedRow(0);
+    CustomerView().SelectRow(0, true);
+    ASSERT_TRUE(test::SpinUntil([&] { return Editor().IdList().size() == 1; }, 5000));
+    test::SpinFor(300);
+    const QString file = qEnvironmentVariable("TB_TEST_OUTPUT_DIR") + QStringLiteral("/customers-")
+        + (V3() ? QStringLiteral("3038") : QStringLiteral("2302")) + QStringLiteral(".png");
+    QDir().mkpath(qEnvironmentVariable("TB_TEST_OUTPUT_DIR"));
+    EXPECT_TRUE(Window->grab().save(file)) << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemas, CustomersWindowTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
+    });
+
+}  // namespace
+}  // namespace tb::uitest
