@@ -9,6 +9,7 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/Attributes.h"
 #include "catalog/CatalogPickers.h"
+#include "catalog/CatalogWindows.h"
 #include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
 #include "catalog/ProductEditorServices.h"

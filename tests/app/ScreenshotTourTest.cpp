@@ -82,6 +82,11 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "product-editor-seo",
              "product-editor-design",
              "product-editor-stores",
+             "information-pages",
+             "information-page-editor",
+             "categories",
+             "category-editor",
+             "category-filters",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
