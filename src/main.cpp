@@ -11,6 +11,7 @@
 #include "catalog/CatalogPickers.h"
 #include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
+#include "catalog/OldWindows.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "ui/SettingControlList.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterCustomerWindows();
+    tb::RegisterOlderWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();

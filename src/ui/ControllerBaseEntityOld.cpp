@@ -214,8 +214,8 @@ TControllerBaseEntityOld::~TControllerBaseEntityOld()
                 GetEntityChanges());
         if (FControllerInfo.GridView)
             FControllerInfo.GridView->setDataSource(nullptr);
-        delete FThumbPreview.data();
-        delete FBarItems.data();
+        delete FThumbPreview;
+        delete FBarItems;
         delete FPaginationButton.data();
         delete FLimitQuery.data();
         delete FEditor.data();
@@ -521,7 +521,7 @@ void TControllerBaseEntityOld::ShowEditor(const QString& AHint)
 TSharedHelperGridThumbPreview* TControllerBaseEntityOld::CreateThumbPreview(
     TTbGridColumn* AColumn, int APreviewHeight)
 {
-    delete FThumbPreview.data();
+    delete FThumbPreview;
     FThumbPreview = nullptr;
     if (FControllerInfo.GridView && AColumn)
         FThumbPreview =
@@ -533,13 +533,18 @@ TBarItems* TControllerBaseEntityOld::AddGridSuperviseBarItems(int AIndex)
 {
     if (!FControllerInfo.Bar || !FControllerInfo.GridView)
         return nullptr;
-    delete FBarItems.data();
+    delete FBarItems;
+    FBarItems = nullptr;
     // The grid around the view, when there is one, for its filter row and group box.
     TTbGrid* grid = nullptr;
     for (QWidget* w = FControllerInfo.GridView->parentWidget(); w && !grid; w = w->parentWidget())
         grid = dynamic_cast<TTbGrid*>(w);
-    FBarItems = AddGridBarItemsForView(
-        FControllerInfo.Bar, grid, FControllerInfo.GridView, AIndex, TBarItemsList());
+    // A bare view has no filter row or group box to show.
+    const TBarItemsList items = grid ? TBarItemsList()
+                                     : BarItems({biBestFit, biAutoWidth, biHTMLExport, biXMLExport,
+                                         biTextExport, biCsvExport, biXLSExport, biXLSXExport});
+    FBarItems =
+        AddGridBarItemsForView(FControllerInfo.Bar, grid, FControllerInfo.GridView, AIndex, items);
     if (FBarItems && !FBarItems->parent())
         FBarItems->setParent(this);
     return FBarItems;

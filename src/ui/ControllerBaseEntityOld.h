@@ -136,7 +136,7 @@ public:
     void AddNew(const QString& AHint = {});
     // Shows the editor with the edit action's caption as its balloon.
     void Edit();
-    void Delete();
+    virtual void Delete();
     // Shows and focuses the editor's dock panel, a balloon with AHint as its
     // header at the editor, and blinks the editor once in red.
     void ShowEditor(const QString& AHint);
@@ -213,8 +213,8 @@ private:
     QPointer<TFrameLimitQueryOC> FLimitQuery;
     std::unique_ptr<TSortTypeManager> FSortManager;
     QPointer<QAction> FPaginationButton;
-    QPointer<TSharedHelperGridThumbPreview> FThumbPreview;
-    QPointer<TBarItems> FBarItems;
+    TSharedHelperGridThumbPreview* FThumbPreview = nullptr;  // owned (a child)
+    TBarItems* FBarItems = nullptr;  // owned (a child)
     QString FSearchText;
     qint64 FSearchTime = 0;
     QTimer FRefreshTimer;

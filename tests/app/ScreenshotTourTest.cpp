@@ -36,7 +36,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "manufacturer-editor", "attributes", "attributes-editor", "store-language",
              "localization", "sql-editor", "main-window-dark-skin", "sql-editor-dark-skin",
              "main-window-blue-skin", "error-report", "release-notes", "usage-statistics",
-             "html-editor", "html-editor-source", "customers", "customer-editor", "customer-addresses"}) {
+             "html-editor", "html-editor-source", "customers", "customer-editor",
+             "customer-addresses", "older-options", "older-customers", "older-manufacturers"}) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         QImage image(file);
