@@ -10,9 +10,9 @@
 #include "db/SqlText.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
-#include "foundation/ScopeGuard.h"
 #include "foundation/LogSecrets.h"
 #include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
 #include "model/OCStoreLanguages.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridRowSource.h"
@@ -102,8 +102,8 @@ TChangesInspector::TThing TModelCustomerGroupEntity::FillObjectInfo(
     if (!IsMainDataSetField(AField))
         return nullptr;
     if (AField.fieldName() == QStringLiteral("name")) {
-        const TChangesInspector::TThing thing = FillFieldObjectInfo(
-            AOperator, AField, QStringLiteral("customer_group_description"));
+        const TChangesInspector::TThing thing =
+            FillFieldObjectInfo(AOperator, AField, QStringLiteral("customer_group_description"));
         AOperator.SetLanguage(OldCurrentLanguage(ci()));
         return thing;
     }
@@ -157,8 +157,8 @@ bool TFrameCustomerGroupEdit::ConnectToModel(TBaseModel* AModel)
     Data = AddFieldsTab(QStringLiteral("Data"));
     Data->AddField(QStringLiteral("name"), QStringLiteral("Name *"), true);
     const QStringList& known = AModel->EtalonFields();
-    const QList<std::pair<const char*, const char*>> rows = {
-        {"approval", "Approve New Customers"}, {"company_id_display", "Display Company No."},
+    const QList<std::pair<const char*, const char*>> rows = {{"approval", "Approve New Customers"},
+        {"company_id_display", "Display Company No."},
         {"company_id_required", "Company No. Required"}, {"tax_id_display", "Display Tax ID."},
         {"tax_id_required", "Tax ID Required"}, {"sort_order", "SortOrder"}};
     for (const auto& [field, caption] : rows)
@@ -306,8 +306,9 @@ void TModelCustomerEntity::CreateDataOperators()
                            "customer_id = %1")
                 .arg(CurrentID()));
     });
-    FTransactions = CreateDataOperator(
-        [this](QObject*) { LoadDetailRows(FTransactions, QStringLiteral("customer_transaction")); });
+    FTransactions = CreateDataOperator([this](QObject*) {
+        LoadDetailRows(FTransactions, QStringLiteral("customer_transaction"));
+    });
     FRewards = CreateDataOperator(
         [this](QObject*) { LoadDetailRows(FRewards, QStringLiteral("customer_reward")); });
     FIPs = CreateDataOperator([this](QObject*) {
@@ -405,7 +406,8 @@ void TModelEditCustomer::BeforeGetSQL(TBaseEditSQLBuilder& ABuilder, bool AIsNew
     }
     if (!AIsNew)
         return;
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ABuilder.AddFieldAsValue(QStringLiteral("date_added"), now, {}, false);
     FChangedColumns.append(QStringLiteral("date_added"));
     // The shop's columns that must have a value and have no default get an
@@ -415,17 +417,21 @@ void TModelEditCustomer::BeforeGetSQL(TBaseEditSQLBuilder& ABuilder, bool AIsNew
                        "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
                        "TABLE_NAME = '%1' AND IS_NULLABLE = 'NO' AND COLUMN_DEFAULT IS NULL AND "
                        "EXTRA NOT LIKE '%%auto_increment%%'")
-            .arg(QString(ci().Prefix().trimmed() + GetMainTable()).replace(u'\'', QStringLiteral("''"))),
+            .arg(QString(ci().Prefix().trimmed() + GetMainTable())
+                     .replace(u'\'', QStringLiteral("''"))),
         QString());
     for (const QString& column : columns.split(u',', Qt::SkipEmptyParts)) {
         const QString name = column.section(u':', 0, 0);
         const QString type = column.section(u':', 1).toLower();
         if (FChangedColumns.contains(name) || name == IDField())
             continue;
-        const bool number = type.contains(QStringLiteral("int")) || type == QStringLiteral("decimal")
-            || type == QStringLiteral("float") || type == QStringLiteral("double");
-        const bool date = type.contains(QStringLiteral("date")) || type == QStringLiteral("timestamp");
-        ABuilder.AddFieldAsValue(name, number ? QVariant(0) : QVariant(date ? now : QString()), {}, false);
+        const bool number = type.contains(QStringLiteral("int"))
+            || type == QStringLiteral("decimal") || type == QStringLiteral("float")
+            || type == QStringLiteral("double");
+        const bool date =
+            type.contains(QStringLiteral("date")) || type == QStringLiteral("timestamp");
+        ABuilder.AddFieldAsValue(
+            name, number ? QVariant(0) : QVariant(date ? now : QString()), {}, false);
     }
 }
 
@@ -477,8 +483,9 @@ bool TFrameCustomerEdit::ConnectToModel(TBaseModel* AModel)
         password->setEchoMode(QLineEdit::Password);
         password->setToolTip(QStringLiteral("Left blank, the stored password stays"));
         // A new customer needs one; an existing one keeps the stored one.
-        General->SetFieldCheck(QStringLiteral("password"),
-            [model](const QString& AValue) { return !model->IsNew() || !AValue.trimmed().isEmpty(); });
+        General->SetFieldCheck(QStringLiteral("password"), [model](const QString& AValue) {
+            return !model->IsNew() || !AValue.trimmed().isEmpty();
+        });
     }
     General->SetFieldCheck(QStringLiteral("telephone"),
         [](const QString& AValue) { return AValue.trimmed().size() >= 2; });
@@ -536,7 +543,8 @@ void TFrameCustomerEdit::AddDetailTab(const QString& ACaption, TDataOperator* AO
         view->AddColumn(field)->setCaption(caption);
     layout->addWidget(view);
     PageControl()->addTab(tab, ACaption);
-    FDetails.push_back({tab, AOperator, std::make_unique<TDataSetRowSource>(&AOperator->DataSet())});
+    FDetails.push_back(
+        {tab, AOperator, std::make_unique<TDataSetRowSource>(&AOperator->DataSet())});
     view->setDataSource(FDetails.back().Rows.get());
 }
 
@@ -566,8 +574,8 @@ bool TFrameCustomerEdit::GetCanSave()
     if (edit)
         edit->setFocus();
     ShowHintWarning(edit ? static_cast<QWidget*>(edit) : General, QString(),
-        GetStringConstant(
-            QStringLiteral("cvEmailExists"), QStringLiteral("Customer with this e-mail already exists. ")));
+        GetStringConstant(QStringLiteral("cvEmailExists"),
+            QStringLiteral("Customer with this e-mail already exists. ")));
     return false;
 }
 
@@ -588,7 +596,8 @@ QString TControllerCustomerEntity::GetEditActionText() const
 QString TControllerCustomerEntity::GetDeleteActionText() const
 {
     return OldActionText(QStringLiteral("cvDelCustomerActionText"),
-        QStringLiteral("Delete\nDelete (%d)\nDelete selected customer\nDelete %d selected customers"));
+        QStringLiteral(
+            "Delete\nDelete (%d)\nDelete selected customer\nDelete %d selected customers"));
 }
 
 QString TControllerCustomerEntity::GetDeleteConfirmationText() const
@@ -620,8 +629,8 @@ bool TControllerCustomerEntity::Locate(int ACustomerId)
         TTbGridDBTableView* view = Info().GridView;
         if (!view)
             return false;
-        const int row =
-            static_cast<int>(view->GetGridViewDataRecords(QStringLiteral("customer_id")).indexOf(ACustomerId));
+        const int row = static_cast<int>(
+            view->GetGridViewDataRecords(QStringLiteral("customer_id")).indexOf(ACustomerId));
         if (row < 0)
             return false;
         view->SetFocusedRow(row);
@@ -656,7 +665,8 @@ void TControllerCustomerEntity::AfterChangesPosted(const QString&)
 void TControllerCustomerEntity::EntityChanged(TEntityChanges& AEntityChanges)
 {
     if ((AEntityChanges.Contains(kEntityChangeOldCustomers) && !FSkipOwn)
-        || (AEntityChanges.Contains(kEntityChangeOldCustomerGroupRecord) && Model().FilterMode() == 1))
+        || (AEntityChanges.Contains(kEntityChangeOldCustomerGroupRecord)
+            && Model().FilterMode() == 1))
         RefreshWithDelay(100);
 }
 
@@ -685,7 +695,8 @@ TfmCustomers::TfmCustomers(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLite
         QStringLiteral("Edit Customer Group(s)"), Qt::RightDockWidgetArea);
     dpEditCustomers = AddDockPanel(QStringLiteral("dpEditCustomers"),
         QStringLiteral("Edit Customer(s)"), Qt::RightDockWidgetArea);
-    for (QDockWidget* panel : {dpCustomerGroups, dpCustomers, dpEditCustomerGroups, dpEditCustomers}) {
+    for (QDockWidget* panel :
+        {dpCustomerGroups, dpCustomers, dpEditCustomerGroups, dpEditCustomers}) {
         auto* layout = new QVBoxLayout(panel->widget());
         layout->setContentsMargins(0, 0, 0, 0);
     }
@@ -730,7 +741,8 @@ void TfmCustomers::CreateControllers()
         FGroups = std::make_unique<TControllerCustomerGroupEntity>(this);
         FGroups->CreateController(FGroupPanel->Info(this, dpEditCustomerGroups->widget()));
         FGroupPanel->Wire(FGroups.get(),
-            GetStringConstant(QStringLiteral("cvNewCustomerGroup"), QStringLiteral("New Customer Group")));
+            GetStringConstant(
+                QStringLiteral("cvNewCustomerGroup"), QStringLiteral("New Customer Group")));
         FGroups->Refresh(true);
 
         FCustomerPanel = std::make_unique<TOldEntityPanel>(dpCustomers->widget(),
@@ -747,9 +759,9 @@ void TfmCustomers::CreateControllers()
         FCustomerPanel->Bar->addWidget(new QLabel(QStringLiteral(" Filter "), FCustomerPanel->Bar));
         cbFilter = new QComboBox(FCustomerPanel->Bar);
         cbFilter->setObjectName(QStringLiteral("cbFilter"));
-        cbFilter->addItems({QStringLiteral("Show all"),
-            QStringLiteral("Filter by selected customer group(s)"),
-            QStringLiteral("Show ones with empty customer group")});
+        cbFilter->addItems(
+            {QStringLiteral("Show all"), QStringLiteral("Filter by selected customer group(s)"),
+                QStringLiteral("Show ones with empty customer group")});
         FCustomerPanel->Bar->addWidget(cbFilter);
         FCustomers = std::make_unique<TControllerCustomerEntity>(this);
         FCustomers->CreateController(FCustomerPanel->Info(this, dpEditCustomers->widget()));
@@ -758,7 +770,8 @@ void TfmCustomers::CreateControllers()
         QPointer<TControllerCustomerGroupEntity> groups = FGroups.get();
         FCustomers->SetOnGetCustomerGroupIDs(
             [groups] { return groups ? groups->GetSelectedIDListAsString() : QString(); });
-        const int filter = qBound(0, TTbIniSettings::GetIniSettings().GetInteger(kFilterSetting, 1), 2);
+        const int filter =
+            qBound(0, TTbIniSettings::GetIniSettings().GetInteger(kFilterSetting, 1), 2);
         FCustomers->SetFilter(filter, false);
         FCustomers->Refresh(true);
         cbFilter->setCurrentIndex(filter);

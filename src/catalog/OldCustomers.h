@@ -14,11 +14,11 @@
 // Windows" group.
 // Thread: main thread.
 
+#include "catalog/OldEntityPanel.h"
 #include "model/BaseModel.h"
 #include "model/ModelEditBase.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"
-#include "catalog/OldEntityPanel.h"
 #include "ui/SharedChild.h"
 
 #include <QtCore/QPointer>
@@ -79,7 +79,8 @@ public:
     TEditorFieldsFrame* Data = nullptr;
 };
 
-class TControllerCustomerGroupEntity : public TOldEntityController<TModelCustomerGroupEntity, TModelEditCustomerGroup, TFrameCustomerGroupEdit> {
+class TControllerCustomerGroupEntity : public TOldEntityController<TModelCustomerGroupEntity,
+                                           TModelEditCustomerGroup, TFrameCustomerGroupEdit> {
 public:
     using TOldEntityController::TOldEntityController;
     void Delete() override;
@@ -103,7 +104,10 @@ public:
     int FilterMode() const { return FFilterMode; }
     void SetFilterMode(int A) { FFilterMode = A; }
     // The selected group ids as "1,2" (filter 1).
-    void SetOnGetCustomerGroupsIDList(std::function<QString()> A) { FOnGetCustomerGroupsIDList = std::move(A); }
+    void SetOnGetCustomerGroupsIDList(std::function<QString()> A)
+    {
+        FOnGetCustomerGroupsIDList = std::move(A);
+    }
     TDataOperator* Stores() const { return FStores; }
     TDataOperator* Addresses() const { return FAddresses; }
     TDataOperator* Transactions() const { return FTransactions; }
@@ -183,7 +187,8 @@ private:
     std::vector<TDetailTab> FDetails;
 };
 
-class TControllerCustomerEntity : public TOldEntityController<TModelCustomerEntity, TModelEditCustomer, TFrameCustomerEdit> {
+class TControllerCustomerEntity
+    : public TOldEntityController<TModelCustomerEntity, TModelEditCustomer, TFrameCustomerEdit> {
 public:
     using TOldEntityController::TOldEntityController;
 

@@ -90,8 +90,16 @@ TOldEntityPanel::TOldEntityPanel(QWidget* AParent, const QString& AName, const Q
     layout->addWidget(Bar);
     View = new TTbGridDBTableView(box);
     View->setObjectName(QStringLiteral("gtv") + AName);
-    for (const TOldGridColumn& column : AColumns)
-        View->AddColumn(column.Field)->setCaption(column.Caption);
+    for (const TOldGridColumn& column : AColumns) {
+        TTbGridColumn* added = View->AddColumn(column.Field);
+        added->setCaption(column.Caption);
+        // Ids and numbers narrow, names and texts wide.
+        const bool narrow = column.Caption == QStringLiteral("ID")
+            || column.Field.endsWith(QStringLiteral("sort_order"))
+            || column.Field == QStringLiteral("status")
+            || column.Field == QStringLiteral("newsletter");
+        View->SetColumnWidth(added, column.Width > 0 ? column.Width : (narrow ? 70 : 160));
+    }
     layout->addWidget(View, 1);
     Limit = new QWidget(box);
     Limit->setObjectName(QStringLiteral("pnlLimit") + AName);

@@ -27,7 +27,8 @@ QString OldActionText(const QString& AName, const QString& ADefault);
 // The ids as "1,2,3".
 QString OldIdList(const QList<int>& AIds);
 // Whether the shop table (named without its prefix) exists.
-bool OldShopTableExists(TSimpleSQLProcessor& AProcessor, const QString& APrefix, const QString& ATable);
+bool OldShopTableExists(
+    TSimpleSQLProcessor& AProcessor, const QString& APrefix, const QString& ATable);
 
 class TChangesInspector;
 class TOCConnectionInfo;
@@ -61,6 +62,7 @@ protected:
 struct TOldGridColumn {
     QString Field;
     QString Caption;
+    int Width = 0;  // 0: the width an id column or a text column gets
 };
 
 class TOldEntityPanel {

@@ -9,11 +9,11 @@
 // Windows" group.
 // Thread: main thread.
 
+#include "catalog/OldEntityPanel.h"
 #include "model/BaseModel.h"
 #include "model/ModelEditBase.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"
-#include "catalog/OldEntityPanel.h"
 #include "ui/SharedChild.h"
 
 #include <QtCore/QPointer>
@@ -78,7 +78,8 @@ private:
     std::unique_ptr<TDataSetFields> FKeyword;
 };
 
-class TControllerManufacturerEntity : public TOldEntityController<TModelManufacturerEntity, TModelEditManufacturer, TFrameManufacturerEdit> {
+class TControllerManufacturerEntity : public TOldEntityController<TModelManufacturerEntity,
+                                          TModelEditManufacturer, TFrameManufacturerEdit> {
 public:
     using TOldEntityController::TOldEntityController;
     void Delete() override;

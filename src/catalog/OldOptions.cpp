@@ -65,7 +65,8 @@ QString TModelOptionEntity::GetExtraFieldExpression(
         return {};
     return QStringLiteral("(SELECT od.`name` FROM %1 AS od WHERE ((%2 = od.option_id) AND "
                           "(od.language_id = %3)) LIMIT 1)")
-        .arg(OldShopTable(ci(), QStringLiteral("option_description")), ABuilder.mtf(GetIDFieldName()))
+        .arg(OldShopTable(ci(), QStringLiteral("option_description")),
+            ABuilder.mtf(GetIDFieldName()))
         .arg(OldCurrentLanguage(ci()));
 }
 
@@ -73,7 +74,8 @@ void TModelOptionEntity::InitNewRecord()
 {
     TTbQuery& ds = MainDataSet();
     if (TDataField* name = ds.findField(u"name"))
-        name->setValue(GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
+        name->setValue(
+            GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
     if (TDataField* type = ds.findField(u"type"))
         type->setValue(QStringLiteral("text"));
     if (TDataField* sort = ds.findField(u"sort_order"))
@@ -127,7 +129,8 @@ int TModelEditOption::ProductCount(const QList<int>& AIds)
     if (AIds.isEmpty())
         return 0;
     return SQLProcessor().GetSQLResultAsInteger(
-        QStringLiteral("SELECT COUNT(DISTINCT po.product_id) FROM %1 AS po WHERE po.option_id IN (%2)")
+        QStringLiteral(
+            "SELECT COUNT(DISTINCT po.product_id) FROM %1 AS po WHERE po.option_id IN (%2)")
             .arg(FullTable(QStringLiteral("product_option")), OldIdList(AIds)),
         -1);
 }
@@ -151,8 +154,8 @@ bool TFrameOptionEdit::ConnectToModel(TBaseModel* AModel)
     if (auto* form = Name->layout())
         form->addWidget(hint);
     Data = AddFieldsTab(QStringLiteral("Data"));
-    for (const auto& [field, caption] :
-        {std::pair{"type", "Type"}, std::pair{"image", "Image"}, std::pair{"sort_order", "Sort Order"}})
+    for (const auto& [field, caption] : {std::pair{"type", "Type"}, std::pair{"image", "Image"},
+             std::pair{"sort_order", "Sort Order"}})
         if (AModel->EtalonFields().contains(QString::fromLatin1(field)))
             Data->AddField(QString::fromLatin1(field), QString::fromLatin1(caption));
     FillAdditionalFieldsGrid();
@@ -167,7 +170,8 @@ QString TControllerOptionEntity::GetItemCaption() const
 QString TControllerOptionEntity::GetEditActionText() const
 {
     return OldActionText(QStringLiteral("cvEditOptionActionText"),
-        QStringLiteral("Edit\nEdit (%d)\nEdit selected option\nEdit %d selected options in bulk\n"));
+        QStringLiteral(
+            "Edit\nEdit (%d)\nEdit selected option\nEdit %d selected options in bulk\n"));
 }
 
 QString TControllerOptionEntity::GetDeleteActionText() const
@@ -189,19 +193,20 @@ QString TControllerOptionEntity::DeleteQuestion(const QList<int>& AIds)
     if (products < 1)
         return options == 1
             ? GetStringConstant(QStringLiteral("cvDeleteOptionConfirmationSingle"),
-                  QStringLiteral("Are you sure you want to delete selected option ?"))
-            : Formatted(GetStringConstant(QStringLiteral("cvDeleteOptionConfirmationMulti"),
-                            QStringLiteral("Are you sure you want to delete %d selected options ?")),
-                  {options});
+                QStringLiteral("Are you sure you want to delete selected option ?"))
+            : Formatted(
+                GetStringConstant(QStringLiteral("cvDeleteOptionConfirmationMulti"),
+                    QStringLiteral("Are you sure you want to delete %d selected options ?")),
+                {options});
     return options == 1
         ? Formatted(GetStringConstant(QStringLiteral("cvDeleteAssignedOptionConfirmationSingle"),
                         QStringLiteral("Attention!\nSelected option is assigned to %d  "
                                        "product(s).\nAre you sure you want to delete it? ")),
-              {products})
+            {products})
         : Formatted(GetStringConstant(QStringLiteral("cvDeleteAssignedOptionConfirmationMulti"),
                         QStringLiteral("Attention!\nSelected %d options are assigned to %d  "
                                        "product(s).\nAre you sure you want to delete them? ")),
-              {options, products});
+            {options, products});
 }
 
 void TControllerOptionEntity::Delete()
@@ -255,8 +260,8 @@ QString TModelValueEntity::GetExtraFieldExpression(
 
 void TModelValueEntity::AddFilterConditions(TSelectSQLBuilder& ABuilder) const
 {
-    ABuilder.AddWhereCondition(
-        ABuilder.mtf(QStringLiteral("option_id")) + QStringLiteral(" = ") + QString::number(OptionId()));
+    ABuilder.AddWhereCondition(ABuilder.mtf(QStringLiteral("option_id")) + QStringLiteral(" = ")
+        + QString::number(OptionId()));
 }
 
 void TModelValueEntity::InitNewRecord()
@@ -431,8 +436,8 @@ void TfmOptions::CreateControllers()
 {
     try {
         FreeControllers();
-        FOptionPanel = std::make_unique<TOldEntityPanel>(dpOptions->widget(), QStringLiteral("Options"),
-            QStringLiteral("Add New Option"),
+        FOptionPanel = std::make_unique<TOldEntityPanel>(dpOptions->widget(),
+            QStringLiteral("Options"), QStringLiteral("Add New Option"),
             QList<TOldGridColumn>{{QStringLiteral("option_id"), QStringLiteral("ID")},
                 {QStringLiteral("name"), QStringLiteral("Name")},
                 {QStringLiteral("type"), QStringLiteral("Type")},
@@ -443,8 +448,8 @@ void TfmOptions::CreateControllers()
             GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
         FOptions->Refresh(true);
 
-        FValuePanel = std::make_unique<TOldEntityPanel>(dpValues->widget(), QStringLiteral("Values"),
-            QStringLiteral("Add New Value"),
+        FValuePanel = std::make_unique<TOldEntityPanel>(dpValues->widget(),
+            QStringLiteral("Values"), QStringLiteral("Add New Value"),
             QList<TOldGridColumn>{{QStringLiteral("option_value_id"), QStringLiteral("ID")},
                 {QStringLiteral("name"), QStringLiteral("Name")},
                 {QStringLiteral("image"), QStringLiteral("Image")},

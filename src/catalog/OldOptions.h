@@ -7,11 +7,11 @@
 // the Tools tab's "Older Windows" group.
 // Thread: main thread.
 
+#include "catalog/OldEntityPanel.h"
 #include "model/BaseModel.h"
 #include "model/ModelEditBase.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"
-#include "catalog/OldEntityPanel.h"
 #include "ui/SharedChild.h"
 
 #include <QtCore/QPointer>
@@ -67,7 +67,8 @@ public:
     TEditorFieldsFrame* Data = nullptr;
 };
 
-class TControllerOptionEntity : public TOldEntityController<TModelOptionEntity, TModelEditOption, TFrameOptionEdit> {
+class TControllerOptionEntity
+    : public TOldEntityController<TModelOptionEntity, TModelEditOption, TFrameOptionEdit> {
 public:
     using TOldEntityController::TOldEntityController;
     // The current option's id as text ("" without one).
@@ -121,7 +122,8 @@ public:
     bool ConnectToModel(TBaseModel* AModel) override;
 };
 
-class TControllerValueEntity : public TOldEntityController<TModelValueEntity, TModelEditValue, TFrameOptionValueEdit> {
+class TControllerValueEntity
+    : public TOldEntityController<TModelValueEntity, TModelEditValue, TFrameOptionValueEdit> {
 public:
     using TOldEntityController::TOldEntityController;
     void SetOnGetOptionIDs(std::function<QString()> A);

@@ -64,7 +64,8 @@ protected:
         view->SetFocusedRow(row);
         view->clearSelection();
         view->SelectFocusedRow();
-        ASSERT_TRUE(test::SpinUntil([&] { return AController.ControllerModel()->CurrentID() == AId; }));
+        ASSERT_TRUE(
+            test::SpinUntil([&] { return AController.ControllerModel()->CurrentID() == AId; }));
         QTest::qWait(20);  // the model's after-record-changed handling
     }
     static void Type(QLineEdit* AEdit, const QString& AText)
@@ -125,11 +126,8 @@ TEST_P(OlderWindowsTest, TheCustomerFiltersListAllTheSelectedGroupsOrNoGroup)
         QList<int> groups;  // selected in the group list (filter 1)
         QList<qint64> ids;
     } cases[] = {
-        {0, {}, {5, 6, 7, 8}},
-        {2, {}, {7, 8}},  // customer_group_id below 1
-        {1, {2}, {6}},
-        {1, {1, 2}, {5, 6}},
-        {1, {}, {}},  // no group selected: nothing
+        {0, {}, {5, 6, 7, 8}}, {2, {}, {7, 8}},  // customer_group_id below 1
+        {1, {2}, {6}}, {1, {1, 2}, {5, 6}}, {1, {}, {}},  // no group selected: nothing
     };
     for (const auto& c : cases) {
         TTbGridDBTableView* view = groups.Info().GridView;
@@ -145,6 +143,22 @@ TEST_P(OlderWindowsTest, TheCustomerFiltersListAllTheSelectedGroupsOrNoGroup)
     // Another index changes nothing.
     customers.SetFilter(7, true);
     EXPECT_EQ(customers.Model().FilterMode(), 1);
+
+    // Moving to another group lists its customers by itself.
+    Focus(groups, u"customer_group_id"_s, 2);
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return Ids(customers, u"customer_id"_s) == QList<qint64>{6}; }));
+    Focus(groups, u"customer_group_id"_s, 1);
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return Ids(customers, u"customer_id"_s) == QList<qint64>{5}; }));
+
+    // The order editor's picker finds any customer: the whole list shows.
+    customers.SetFilter(0, true);
+    EXPECT_TRUE(customers.Locate(8));
+    EXPECT_FALSE(customers.PaginationEnabled());
+    EXPECT_EQ(customers.Model().CurrentID(), 8);
+    EXPECT_EQ(customers.GetSelectedIDList(), QList<int>{8});
+    EXPECT_FALSE(customers.Locate(99));
 }
 
 TEST_P(OlderWindowsTest, ACustomerDeleteRemovesItsRowsInEveryTableTheShopHas)
@@ -161,9 +175,12 @@ TEST_P(OlderWindowsTest, ACustomerDeleteRemovesItsRowsInEveryTableTheShopHas)
                     ? QStringLiteral("INSERT INTO oc_%1 (customer_id, ip) VALUES (%2, '10.0.0.%2')")
                           .arg(table)
                           .arg(id)
-                    : QStringLiteral("INSERT INTO oc_%1 (customer_id) VALUES (%2)").arg(table).arg(id));
+                    : QStringLiteral("INSERT INTO oc_%1 (customer_id) VALUES (%2)")
+                          .arg(table)
+                          .arg(id));
     // Neither shop has these: the delete goes on without them.
-    for (const char* absent : {"oc_customer_field", "oc_customer_ban_ip", "oc_customer_ip_blacklist"})
+    for (const char* absent :
+        {"oc_customer_field", "oc_customer_ban_ip", "oc_customer_ip_blacklist"})
         ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1'")
                             .arg(QString::fromLatin1(absent))),
@@ -177,14 +194,17 @@ TEST_P(OlderWindowsTest, ACustomerDeleteRemovesItsRowsInEveryTableTheShopHas)
     AnswerModals({u"Yes"_s}, &texts);
     customers.Delete();
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts.first().contains(u"delete selected customer"_s)) << texts.first().toStdString();
+    EXPECT_TRUE(texts.first().contains(u"delete selected customer"_s))
+        << texts.first().toStdString();
     EXPECT_TRUE(customers.ModelEdit()->Errors().isEmpty())
         << customers.ModelEdit()->Errors().join(u'\n').toStdString();
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM oc_customer WHERE customer_id = 5"_s), 0);
     for (const QString& table : tables) {
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_%1 WHERE customer_id = 5").arg(table)), 0)
+        EXPECT_EQ(
+            Count(QStringLiteral("SELECT COUNT(*) FROM oc_%1 WHERE customer_id = 5").arg(table)), 0)
             << table.toStdString();
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_%1 WHERE customer_id = 6").arg(table)), 1)
+        EXPECT_EQ(
+            Count(QStringLiteral("SELECT COUNT(*) FROM oc_%1 WHERE customer_id = 6").arg(table)), 1)
             << table.toStdString();
     }
     EXPECT_FALSE(Ids(customers, u"customer_id"_s).contains(5));
@@ -244,7 +264,8 @@ TEST_P(OlderWindowsTest, ACustomerWithAnInvalidRowOrAnotherOnesEmailIsNotSaved)
         customers.Frame()->PostBar()->bbPost()->click();
         const QString stored =
             Text(QStringLiteral("SELECT %1 FROM oc_customer WHERE customer_id = 5").arg(c.field));
-        EXPECT_EQ(stored == c.value, c.saved) << c.field.toStdString() << " " << c.value.toStdString();
+        EXPECT_EQ(stored == c.value, c.saved)
+            << c.field.toStdString() << " " << c.value.toStdString();
         customers.Frame()->PostBar()->bbCancel()->click();
     }
 }
@@ -255,10 +276,12 @@ TEST_P(OlderWindowsTest, AManufacturerDeleteFreesItsProductsAndRemovesItsKeyword
     Shop.exec(u"DELETE FROM oc_manufacturer_to_store"_s);
     Shop.exec(u"INSERT INTO oc_manufacturer (manufacturer_id, name, image, sort_order) VALUES "
               "(1, 'Acme', '', 0), (2, 'Bolt', '', 0)"_s);
-    Shop.exec(u"INSERT INTO oc_manufacturer_to_store (manufacturer_id, store_id) VALUES (1, 0), (2, 0)"_s);
+    Shop.exec(
+        u"INSERT INTO oc_manufacturer_to_store (manufacturer_id, store_id) VALUES (1, 0), (2, 0)"_s);
     Shop.exec(u"INSERT INTO oc_product (product_id, manufacturer_id) VALUES (9001, 1), (9002, 1), "
               "(9003, 2)"_s);
-    Shop.exec(QStringLiteral("DELETE FROM %1 WHERE query LIKE 'manufacturer_id=%%'").arg(AliasTable()));
+    Shop.exec(
+        QStringLiteral("DELETE FROM %1 WHERE query LIKE 'manufacturer_id=%%'").arg(AliasTable()));
     for (int id : {1, 2})
         Shop.exec(V3() ? QStringLiteral("INSERT INTO oc_seo_url (store_id, language_id, query, "
                                         "keyword) VALUES (0, 1, 'manufacturer_id=%1', 'maker-%1')")
@@ -266,17 +289,20 @@ TEST_P(OlderWindowsTest, AManufacturerDeleteFreesItsProductsAndRemovesItsKeyword
                        : QStringLiteral("INSERT INTO oc_url_alias (query, keyword) VALUES "
                                         "('manufacturer_id=%1', 'maker-%1')")
                              .arg(id));
-    TfmManufacturersOld* w = Open<TfmManufacturersOld>(
-        [](TfmManufacturersOld* m) { return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty(); });
+    TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
+        return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty();
+    });
     TControllerManufacturerEntity& c = *w->Controller();
     Focus(c, u"manufacturer_id"_s, 1);
     EXPECT_EQ(c.Frame()->Seo->Field(u"keyword"_s)->text(), u"maker-1"_s);
     AnswerModals({u"Yes"_s}, nullptr);
     c.Delete();
     EXPECT_EQ(Count(u"SELECT COUNT(*) FROM oc_manufacturer WHERE manufacturer_id = 1"_s), 0);
-    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM oc_manufacturer_to_store WHERE manufacturer_id = 1"_s), 0);
-    EXPECT_EQ(Text(u"SELECT GROUP_CONCAT(manufacturer_id ORDER BY product_id) FROM oc_product WHERE "
-                   "product_id > 9000"_s),
+    EXPECT_EQ(
+        Count(u"SELECT COUNT(*) FROM oc_manufacturer_to_store WHERE manufacturer_id = 1"_s), 0);
+    EXPECT_EQ(
+        Text(u"SELECT GROUP_CONCAT(manufacturer_id ORDER BY product_id) FROM oc_product WHERE "
+             "product_id > 9000"_s),
         u"0,0,2"_s);
     EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(keyword) FROM %1 WHERE query LIKE "
                                   "'manufacturer_id=%%'")
@@ -320,10 +346,12 @@ TEST_P(OlderWindowsTest, AnOptionDeleteAsksWithTheProductsThatUseIt)
         QList<int> ids;
         QString question;
     } questions[] = {
-        {{1}, u"Attention!\nSelected option is assigned to 3  product(s).\nAre you sure you want "
-              "to delete it? "_s},
-        {{1, 2}, u"Attention!\nSelected 2 options are assigned to 3  product(s).\nAre you sure "
-                 "you want to delete them? "_s},
+        {{1},
+            u"Attention!\nSelected option is assigned to 3  product(s).\nAre you sure you want "
+            "to delete it? "_s},
+        {{1, 2},
+            u"Attention!\nSelected 2 options are assigned to 3  product(s).\nAre you sure "
+            "you want to delete them? "_s},
         {{2}, u"Are you sure you want to delete selected option ?"_s},
     };
     for (const auto& q : questions)
@@ -350,7 +378,8 @@ TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
     Shop.exec(u"DELETE FROM oc_option_value"_s);
     Shop.exec(u"DELETE FROM oc_option_value_description"_s);
     Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'select', 1)"_s);
-    Shop.exec(u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES (3, 1, 'Colour')"_s);
+    Shop.exec(
+        u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES (3, 1, 'Colour')"_s);
     TfmOptions* w = Open<TfmOptions>([](TfmOptions* o) {
         return o->Options() && o->Values() && !o->Options()->ControllerModel()->IsEmpty();
     });
@@ -360,14 +389,17 @@ TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
     w->Values()->AddNew(u"New Value"_s);
     Type(static_cast<TFrameOptionEdit*>(w->Values()->Editor())->Name->Field(u"name"_s), u"Red"_s);
     ASSERT_TRUE(w->Values()->ApplyChanges());
-    EXPECT_EQ(Text(u"SELECT CONCAT(v.option_id, ':', d.name, ':', d.option_id) FROM oc_option_value v "
-                   "JOIN oc_option_value_description d USING (option_value_id) WHERE d.language_id = 1"_s),
+    EXPECT_EQ(
+        Text(
+            u"SELECT CONCAT(v.option_id, ':', d.name, ':', d.option_id) FROM oc_option_value v "
+            "JOIN oc_option_value_description d USING (option_value_id) WHERE d.language_id = 1"_s),
         u"3:Red:3"_s);
     // An option the user leaves as it comes.
     options.AddNew(u"New Option"_s);
     ASSERT_TRUE(options.ApplyChanges());
-    EXPECT_EQ(Text(u"SELECT CONCAT(o.type, ':', d.name) FROM oc_option o JOIN oc_option_description d "
-                   "USING (option_id) WHERE o.option_id <> 3 AND d.language_id = 1"_s),
+    EXPECT_EQ(
+        Text(u"SELECT CONCAT(o.type, ':', d.name) FROM oc_option o JOIN oc_option_description d "
+             "USING (option_id) WHERE o.option_id <> 3 AND d.language_id = 1"_s),
         u"text:New Option"_s);
 }
 
