@@ -12,6 +12,7 @@
 #include "catalog/CatalogWindows.h"
 #include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
+#include "catalog/OldWindows.h"
 #include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
     tb::RegisterCustomerWindows();
     tb::RegisterProductCatalogServices();
     tb::RegisterProductWindows();
+    tb::RegisterOlderWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();

@@ -87,6 +87,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "categories",
              "category-editor",
              "category-filters",
+             "older-options",
+             "older-customers",
+             "older-manufacturers",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -631,6 +631,14 @@ void TTbGridDBTableView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void TTbGridDBTableView::keyboardSearch(const QString& ASearch)
+{
+    if (onKeyboardSearch_)
+        onKeyboardSearch_(ASearch);
+    else
+        QTableView::keyboardSearch(ASearch);
+}
+
 void TTbGridDBTableView::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
