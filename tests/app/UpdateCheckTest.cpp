@@ -111,8 +111,9 @@ TEST(UpdateReply, ItemsAreReadByPositionAfterEmptyOnesAreDropped)
         const TUpdateReply reply = ParseUpdateReply(c.reply);
         EXPECT_EQ(reply.IsNewVersion, c.isNew) << c.reply.toStdString();
         EXPECT_EQ(reply.NewVersionString, c.label) << c.reply.toStdString();
-        if (!c.notes.isNull())
+        if (!c.notes.isNull()) {
             EXPECT_EQ(reply.ReleaseNote, c.notes) << c.reply.toStdString();
+        }
     }
     EXPECT_EQ(SplitUpdateReply(u"1|a|b|2.0 beta"_s),
         (QStringList{u"1"_s, u"a"_s, u"b"_s, u"2.0"_s, u"beta"_s}));
