@@ -1,8 +1,9 @@
-// The grid of an entity list over the product read model of a generated
-// 1M-product shop, every row shown (the page size "ALL"): opening the list
-// (its count and first block), scrolling to the middle and jumping to the
-// last row, each against the bare statements of the same rows run on the
-// same session in the same run; the counters are the ratios. The memory the
+// The grid of an entity list over the product window's read model
+// (TModelGetDataProduct) of a 1M-product shop, every row shown (the page
+// size "ALL"): opening the list (its count and first block), scrolling to
+// the middle and jumping to the last row, each against the bare statements
+// of the same rows (the plain SELECT limited to the block, an OFFSET walk)
+// run on the same session in the same run; the counters are the ratios. The memory the
 // process gains while the list is opened and scrolled end to end is measured
 // over 100k rows and over 1M rows of the same shop: it must stay flat,
 // since the grid keeps only a bounded cache of blocks. Beside the time
@@ -13,8 +14,8 @@
 #include "ShopBenchMain.h"
 #include "WindowBenchHost.h"
 
+#include "catalog/ModelGetDataProduct.h"
 #include "db/SelectSQLBuilder.h"
-#include "model/OCModelGetDataBase.h"
 #include "ui/GridExport.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 
@@ -33,26 +34,16 @@ using namespace tb::bench;
 
 namespace {
 
-// The catalogue's product list, optionally kept to the first AUpTo ids.
-class ProductList : public TOCModelGetDataBase {
+// The product window's read model, optionally kept to the first AUpTo ids.
+class ProductList : public TModelGetDataProduct {
 public:
-    explicit ProductList(QObject* AOwner) : TOCModelGetDataBase(AOwner) { }
+    explicit ProductList(QObject* AOwner) : TModelGetDataProduct(AOwner) { }
     static inline int UpTo = 0;
 
 protected:
-    QString GetMainTableName() const override { return ci().tnProduct(); }
-    QString GetIdFieldName() const override { return ci().fnProduct_ProductId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override
-    {
-        if (AField == ci().fnProductDescription_Name())
-            return AddLanguageFieldJoin(ABuilder, AField, ci().tnProductDescription(),
-                QStringLiteral("pd"), ci().fnProductDescription_ProductId(),
-                ci().fnProductDescription_LanguageId());
-        return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
-    }
     void AddFilterConditions(TSelectSQLBuilder& ABuilder) override
     {
-        TOCModelGetDataBase::AddFilterConditions(ABuilder);
+        TModelGetDataProduct::AddFilterConditions(ABuilder);
         if (UpTo > 0)
             ABuilder.AddWhereCondition(
                 ABuilder.mtf(GetIdFieldName()) + QStringLiteral(" <= ") + QString::number(UpTo));
@@ -161,12 +152,13 @@ void ShowRowsAt(TTbGridDBTableView& view, int ATop, bool ABottom = false)
 
 bool failed = false;
 
-// The bare statements of a window of the same list: the model's own SELECT limited to it.
+// The bare statement of a window of the same list: the plain SELECT of
+// the model's rows limited to it (an OFFSET walk of the joined rows).
 QString WindowSql(ProductList& model, int AOffset, int ABlock)
 {
     model.SetRowsPerPage(ABlock);
     model.SetPageNumber(AOffset / ABlock + 1);
-    const QString sql = model.GetMainSql();
+    const QString sql = model.GetPlainPageSql();
     model.SetRowsPerPage(0);
     model.SetPageNumber(0);
     return sql;
