@@ -1,0 +1,13 @@
+// The catalogue editors hold the HTML editor frame: the embedded browser's
+// process-wide setup comes before the test program's QApplication (a static
+// object of the program), as in the program's own main.
+#include "ui/html/TbCefApplication.h"
+
+namespace {
+
+const bool kBrowserApp = [] {
+    tb::TTbCefApplication::CreateGlobalCEFApp();
+    return true;
+}();
+
+}  // namespace
