@@ -146,6 +146,20 @@ TFrameHtmlEditorSimple* TLazyHtmlFrames::FrameOf(QWidget* ATab) const
     return FMade.value(ATab);
 }
 
+bool TLazyHtmlFrames::ShownEditorsReady() const
+{
+    for (auto it = FPending.cbegin(); it != FPending.cend(); ++it)
+        if (it.key()->isVisible())
+            return false;
+    for (const QPointer<TFrameHtmlEditorSimple>& frame : FMade) {
+        if (!frame || frame->RawHtmlMode())
+            continue;
+        if (!frame->TinyMceHtmlEditor() || !frame->TinyMceHtmlEditor()->IsTinyMceLoaded())
+            return false;
+    }
+    return true;
+}
+
 bool TLazyHtmlFrames::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AEvent->type() == QEvent::Show) {

@@ -116,6 +116,9 @@ public:
     bool IsPending(QWidget* ATab) const { return FPending.contains(ATab); }
     // The editor made on that tab; null before its first show.
     TFrameHtmlEditorSimple* FrameOf(QWidget* ATab) const;
+    // No shown tab waits for its editor, and every editor made shows its
+    // text (the visual one has loaded, or the source one is on).
+    bool ShownEditorsReady() const;
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;

@@ -3,11 +3,13 @@
 // object of the program), as in the program's own main.
 #include "ui/html/TbCefApplication.h"
 
+namespace tb {
 namespace {
 
 const bool kBrowserApp = [] {
-    tb::TTbCefApplication::CreateGlobalCEFApp();
+    TTbCefApplication::CreateGlobalCEFApp();
     return true;
 }();
 
 }  // namespace
+}  // namespace tb
