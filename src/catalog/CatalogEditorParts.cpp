@@ -1,9 +1,12 @@
 #include "catalog/CatalogEditorParts.h"
 
+#include "app/MessageDialogs.h"
 #include "foundation/LogFacade.h"
 #include "model/SharedModelEditDataBase.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
+#include "ui/html/FrameHtmlEditorSimple.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QEvent>
@@ -13,7 +16,6 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
-#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -25,16 +27,6 @@ namespace {
 
 // The least width of a grid with an HTML editor beside it.
 constexpr int kGridBesideHtmlWidth = 300;
-
-// A rich-text view that never loads a resource: pictures, style sheets and
-// links of a description stay what they are, text.
-class TSealedTextEdit : public QTextEdit {
-public:
-    using QTextEdit::QTextEdit;
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 }  // namespace
 
@@ -127,87 +119,16 @@ void TFrameEditorEntityLayout::CreateColumns()
     FinishColumns();
 }
 
-// --- HTML text -----------------------------------------------------------------------------
-
-TFrameHtmlEditorBrantle::TFrameHtmlEditorBrantle(
-    TSharedModelEditDataBase& AModel, const QString& AFieldName, QWidget* AParent)
-    : TOCFrameEditor(AModel, AParent), FFieldName(AFieldName)
-{
-    setObjectName(QStringLiteral("FrameHtmlEditor"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    FSource = new QPlainTextEdit(splitter);
-    FSource->setObjectName(QStringLiteral("HtmlSource"));
-    FSource->setPlaceholderText(QStringLiteral("HTML"));
-    FPreview = new TSealedTextEdit(splitter);
-    FPreview->setObjectName(QStringLiteral("HtmlPreview"));
-    FPreview->setReadOnly(true);
-    splitter->addWidget(FSource);
-    splitter->addWidget(FPreview);
-    layout->addWidget(splitter);
-    connect(FSource, &QPlainTextEdit::textChanged, this, [this] { SourceEdited(); });
-    FLinked = &AModel.DataSet().Data();
-    FLinked->addDataLink(this);
-    LoadValue();
-}
-
-TFrameHtmlEditorBrantle::~TFrameHtmlEditorBrantle()
-{
-    if (FLinked)
-        FLinked->removeDataLink(this);
-}
-
-void TFrameHtmlEditorBrantle::LoadValue()
-{
-    const QString value =
-        FModel->GetField(FFieldName) ? FModel->FieldValueAsString(FFieldName) : QString();
-    if (value != FSource->toPlainText()) {
-        FWriting = true;
-        FSource->setPlainText(value);
-        FWriting = false;
-    }
-    FPreview->setHtml(value);
-}
-
-void TFrameHtmlEditorBrantle::DoEdit(const QList<int>& AIdList)
-{
-    TOCFrameEditor::DoEdit(AIdList);
-    LoadValue();
-}
-
-void TFrameHtmlEditorBrantle::dataEvent(TDataEvent AEvent, qintptr)
-{
-    if (FWriting || AEvent == deUpdateState)
-        return;
-    try {
-        LoadValue();
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TFrameHtmlEditorBrantle.dataEvent"));
-    }
-}
-
-void TFrameHtmlEditorBrantle::SourceEdited()
-{
-    if (FWriting || !FModel->GetField(FFieldName))
-        return;
-    const QString text = FSource->toPlainText();
-    FWriting = true;
-    try {
-        if (FModel->FieldValueAsString(FFieldName) != text)
-            FModel->SetFieldValue(FFieldName, text);
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TFrameHtmlEditorBrantle.SourceEdited"));
-    }
-    FWriting = false;
-    FPreview->setHtml(text);
-    if (OnHtmlChanged)
-        OnHtmlChanged();
-}
-
 }  // namespace standin
 
 // --- Lazily made HTML editors ------------------------------------------------------------------
+
+TLazyHtmlFrames::~TLazyHtmlFrames()
+{
+    for (const QPointer<TFrameHtmlEditorSimple>& frame : std::as_const(FMade))
+        if (frame)
+            frame->UnbindDataSource();
+}
 
 void TLazyHtmlFrames::Add(
     QWidget* ATab, QWidget* AHost, TSharedModelEditDataBase& AModel, const QString& AFieldName)
@@ -218,6 +139,25 @@ void TLazyHtmlFrames::Add(
         FPending.remove(ATab);
         FMade.remove(ATab);
     });
+}
+
+TFrameHtmlEditorSimple* TLazyHtmlFrames::FrameOf(QWidget* ATab) const
+{
+    return FMade.value(ATab);
+}
+
+bool TLazyHtmlFrames::ShownEditorsReady() const
+{
+    for (auto it = FPending.cbegin(); it != FPending.cend(); ++it)
+        if (it.key()->isVisible())
+            return false;
+    for (const QPointer<TFrameHtmlEditorSimple>& frame : FMade) {
+        if (!frame || frame->RawHtmlMode())
+            continue;
+        if (!frame->TinyMceHtmlEditor() || !frame->TinyMceHtmlEditor()->IsTinyMceLoaded())
+            return false;
+    }
+    return true;
 }
 
 bool TLazyHtmlFrames::eventFilter(QObject* AWatched, QEvent* AEvent)
@@ -241,8 +181,9 @@ void TLazyHtmlFrames::Create(QWidget* ATab)
     FPending.erase(found);
     ATab->removeEventFilter(this);
     try {
-        auto* frame =
-            new standin::TFrameHtmlEditorBrantle(*pending.Model, pending.Field, pending.Host);
+        TDataSet* rows = &pending.Model->DataSet().Data();
+        auto* frame = TFrameHtmlEditorSimple::CreateFrameDB<TFrameOCHtmlEditorSimple>(
+            pending.Host, pending.Field, rows);
         if (pending.Host->layout())
             pending.Host->layout()->addWidget(frame);
         pending.Host->show();
@@ -255,9 +196,40 @@ void TLazyHtmlFrames::Create(QWidget* ATab)
             splitter->setSizes({half, half});
         }
         FMade.insert(ATab, frame);
-        frame->OnHtmlChanged = [frame] { frame->Source()->setFocus(); };
+        const QPointer<TFrameHtmlEditorSimple> guarded(frame);
+        frame->OnDataChangedByUser = [this, frame, guarded] {
+            if (!guarded)
+                return;
+            guarded->SetFocusToEditor();
+            // Posted once the burst of changes is over; the post itself
+            // fetches the latest text from the frame.
+            if (!FPostPending.contains(frame)) {
+                FPostPending.insert(frame);
+                QTimer::singleShot(0, this, [this, frame, guarded] {
+                    FPostPending.remove(frame);
+                    if (guarded)
+                        PostRows(*guarded);
+                });
+            }
+        };
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TLazyHtmlFrames.Create"));
+    }
+}
+
+void TLazyHtmlFrames::PostRows(TFrameHtmlEditorSimple& AFrame)
+{
+    TDataSet* rows = AFrame.FrameDataSource();
+    if (!rows || rows->isEmpty())
+        return;
+    try {
+        if (!rows->isEditing())
+            rows->edit();
+        rows->post();
+    } catch (const std::exception& e) {
+        // The rows stay in edit with the text: the next change or the
+        // editor's Save tries again.
+        ShowMessageError(QString::fromUtf8(e.what()));
     }
 }
 

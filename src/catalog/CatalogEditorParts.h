@@ -8,20 +8,21 @@
 // (the layout tab, the HTML editor frame); until both meet they live in the
 // namespace tb::standin under the names the product side uses, so moving to
 // one shared class is a change of using-declarations. The description tab
-// edits the HTML source with a preview beside it: the embedded HTML editor
-// comes with its own subsystem. The preview loads nothing: pictures and
-// links of a description from the shop's database are never fetched.
+// holds the shop's HTML editor frame (visual or source) over the language's
+// description.
 // Thread: main thread.
 
 #include "catalog/CatalogLookups.h"
-#include "platform/dataset/DataEvents.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/SharedEditorBase.h"
 
-class QPlainTextEdit;
-class QTextEdit;
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 namespace tb {
+
+class TFrameHtmlEditorSimple;
 
 // The shop's layouts by name.
 class TModelGetDataLayoutList : public TOCModelGetDataBase {
@@ -92,57 +93,32 @@ private:
     QString FLayoutField;
 };
 
-// The HTML text of one field of an edit model: its source, written to the
-// model as it is typed, and a preview of it.
-class TFrameHtmlEditorBrantle : public TOCFrameEditor, private TDataLink {
-    Q_OBJECT
-
-public:
-    TFrameHtmlEditorBrantle(
-        TSharedModelEditDataBase& AModel, const QString& AFieldName, QWidget* AParent);
-    ~TFrameHtmlEditorBrantle() override;
-
-    QPlainTextEdit* Source() const { return FSource; }
-    QTextEdit* Preview() const { return FPreview; }
-    // The model's value shown again (the frame follows its model's rows
-    // by itself; this is for the first show).
-    void LoadValue();
-    // The user changed the text (after the model has it).
-    std::function<void()> OnHtmlChanged;
-
-protected:
-    void DoEdit(const QList<int>& AIdList) override;
-
-private:
-    void dataEvent(TDataEvent AEvent, qintptr AInfo) override;
-    void SourceEdited();
-
-    QString FFieldName;
-    QPlainTextEdit* FSource;
-    QTextEdit* FPreview;
-    TDataSet* FLinked = nullptr;
-    bool FWriting = false;
-};
-
 }  // namespace standin
 
-// The per-language tabs whose HTML editors wait for their first show: the
-// editor is made then, once per tab, on AParent (a panel filling the tab).
 // The Design tab (the layout per store) and the Stores tab of a catalogue
 // editor, in that order.
 void AddDesignAndStoresTabs(TSharedEditorBase& AEditor, TSharedModelEditDataBase& ALayout,
     const QString& ALayoutField, TSharedModelEditDataBase& AStore);
 
+// The per-language tabs whose HTML editors wait for their first show: the
+// editor is made then, once per tab, on its host (a panel filling the tab).
+// What the user types there is posted to the language's rows, so the
+// editor's Save and Cancel follow it as they follow the grids.
 class TLazyHtmlFrames : public QObject {
 public:
     explicit TLazyHtmlFrames(QObject* AOwner) : QObject(AOwner) { }
+    // The frames still there let go of their language's rows.
+    ~TLazyHtmlFrames() override;
     // The tab's HTML editor over that model's field, made when the tab
     // first shows; AHost receives it (its layout holds it).
     void Add(
         QWidget* ATab, QWidget* AHost, TSharedModelEditDataBase& AModel, const QString& AFieldName);
     bool IsPending(QWidget* ATab) const { return FPending.contains(ATab); }
     // The editor made on that tab; null before its first show.
-    standin::TFrameHtmlEditorBrantle* FrameOf(QWidget* ATab) const { return FMade.value(ATab); }
+    TFrameHtmlEditorSimple* FrameOf(QWidget* ATab) const;
+    // No shown tab waits for its editor, and every editor made shows its
+    // text (the visual one has loaded, or the source one is on).
+    bool ShownEditorsReady() const;
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -154,8 +130,11 @@ private:
         QString Field;
     };
     void Create(QWidget* ATab);
+    // The language's rows posted with the frame's latest text.
+    void PostRows(TFrameHtmlEditorSimple& AFrame);
     QHash<QWidget*, TPending> FPending;
-    QHash<QWidget*, standin::TFrameHtmlEditorBrantle*> FMade;
+    QHash<QWidget*, QPointer<TFrameHtmlEditorSimple>> FMade;
+    QSet<TFrameHtmlEditorSimple*> FPostPending;
 };
 
 }  // namespace tb

@@ -13,6 +13,9 @@
 #include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
@@ -20,6 +23,9 @@
 namespace tb {
 
 namespace {
+
+// How long the screenshot tour waits for the description's editor.
+constexpr int kEditorLoadWaitMs = 20000;
 
 QPointer<TfmCMS>& OpenWindow()
 {
@@ -321,8 +327,18 @@ void RegisterInformationPages()
     AddScreenshotStep(QStringLiteral("information-page-editor"), [](TfmMain&) -> QWidget* {
         TfmCMS* window = ShowInformationPages();
         TControllerCMS* controller = window ? window->Informations() : nullptr;
-        if (controller && controller->DisplayerCMS())
+        if (controller && controller->DisplayerCMS()) {
             SelectFirstRow(*controller->DisplayerCMS(), *controller);
+            // The picture shows the description's editor loaded.
+            if (TEditorCMS* editor = controller->EditorCMS(); editor && editor->LangHtmlFrames()) {
+                const QDeadlineTimer deadline(kEditorLoadWaitMs);
+                while (!editor->LangHtmlFrames()->ShownEditorsReady() && !deadline.hasExpired()) {
+                    QEventLoop loop;
+                    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+                    loop.exec();
+                }
+            }
+        }
         return nullptr;
     });
 }

@@ -2,13 +2,17 @@
 // TTbMemData: the in-memory table of wizard pages, file sources and grid
 // helpers, with fields made by type and name, Null-safe value access and a
 // saved position. The dataset helpers walk, bookmark and fill any dataset.
+// TFastLocateAbstract: finding a record by the values of key fields (the
+// catalogue's fast locate keeps a map for it).
 // Thread: the thread that owns the dataset.
 
 #include "platform/dataset/MemDataSet.h"
 
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 #include <functional>
+#include <initializer_list>
 
 namespace tb {
 
@@ -49,6 +53,34 @@ private:
     qsizetype FSavedPos = 0;
     bool FHasCurrentField = false;
     TDataEventNotification FOnDataEvent;
+};
+
+// A record of ADataSet found by the values of the key fields AFieldName
+// (names separated by ";"); the dataset is not owned.
+class TFastLocateAbstract {
+public:
+    TFastLocateAbstract(TDataSet& ADataSet, const QString& AFieldName)
+        : FDataSet(&ADataSet), FFieldName(AFieldName)
+    {
+    }
+    virtual ~TFastLocateAbstract() = default;
+    TFastLocateAbstract(const TFastLocateAbstract&) = delete;
+    TFastLocateAbstract& operator=(const TFastLocateAbstract&) = delete;
+
+    TDataSet& DataSet() const { return *FDataSet; }
+    const QString& FieldName() const { return FFieldName; }
+
+    // True when a record has the key AValue (one value, or a list of one
+    // value per key field); AMoveCursor moves the dataset to it.
+    virtual bool Locate(const QVariant& AValue, bool AMoveCursor) = 0;
+    bool Locate(std::initializer_list<QVariant> AValues, bool AMoveCursor)
+    {
+        return Locate(QVariant(QVariantList(AValues)), AMoveCursor);
+    }
+
+protected:
+    TDataSet* FDataSet;
+    QString FFieldName;
 };
 
 // The dataset helpers.

@@ -15,10 +15,15 @@
 
 #include "foundation/IdList.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/TextUtils.h"
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/TbTreeList.h"
+#include "platform/sqledit/TbHtmlEdit.h"
+#include "settings/ManagerSettings.h"
 #include "support/WaitUntil.h"
+#include "ui/html/FrameHtmlEditorSimple.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QItemSelectionModel>
@@ -34,6 +39,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
@@ -66,6 +72,8 @@ protected:
     {
         RegisterDBUtils();
         ShopTest::SetUp();
+        // The description tab's source editor: the tests start no browser.
+        ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     }
     void TearDown() override
     {
@@ -209,6 +217,48 @@ TEST_P(CategoriesTest, AtFirstTheTreeShowsTheNamesAndTheEditorItsLanguageTabs)
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
     EXPECT_GT(main->width(), Editor().width() / 2);
+}
+
+TEST_P(CategoriesTest, TheDescriptionTypedIntoItsHtmlEditorIsPostedWithTheCategory)
+{
+    Shop.exec(QStringLiteral("UPDATE oc_category_description SET description = "
+                             "'&lt;p&gt;Screens &amp;amp; more&lt;/p&gt;' WHERE category_id = 28"));
+    Open();
+    Select({28});
+    Editor().ShowEditor({});
+    TEditorTabSheet* tab = Editor().DescriptionTab(1);
+    ASSERT_NE(tab, nullptr);
+    TLazyHtmlFrames& frames = *Editor().LangHtmlFrames();
+    EXPECT_EQ(frames.FrameOf(tab), nullptr);
+    for (QWidget* page = tab; page && page->parentWidget(); page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()))
+            if (tabs->indexOf(page) >= 0)
+                tabs->setCurrentWidget(page);
+    ASSERT_TRUE(test::SpinUntil([&] { return frames.FrameOf(tab) != nullptr; }));
+    TFrameHtmlEditorSimple* frame = frames.FrameOf(tab);
+    ASSERT_NE(frame->SynEditor(), nullptr);
+    // The shop's character references are shown as the text they stand for.
+    EXPECT_EQ(frame->SynEditor()->text(), QStringLiteral("<p>Screens &amp; more</p>"));
+    EXPECT_FALSE(Editor().Modified());
+    frame->SynEditor()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    frame->SynEditor()->setFocus();
+    for (const QChar c : QStringLiteral("<p>Neu</p>")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(frame->SynEditor(), &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(frame->SynEditor(), &release);
+    }
+    // Typing is a change of the category like one in its grids: Save writes it.
+    ASSERT_TRUE(test::SpinUntil([&] { return Editor().Modified(); }));
+    ASSERT_TRUE(Editor().ApplyChanges());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT description FROM oc_category_description "
+                                    "WHERE category_id = 28 AND language_id = 1")),
+        QStringLiteral("<p>Screens &amp; more</p><p>Neu</p>"));
+    EXPECT_FALSE(Editor().Modified());
+    // Another category: its own text, and no second editor on the tab.
+    Select({58});
+    ASSERT_TRUE(test::SpinUntil([&] { return frame->SynEditor()->text().isEmpty(); }));
+    EXPECT_EQ(frames.FrameOf(tab), frame);
 }
 
 TEST_P(CategoriesTest, DroppingMacOnLaptopsMovesItAndRewritesItsPaths)

@@ -3,6 +3,7 @@
 // the tabs of each schema, and the HTML editor made once, when its tab first
 // shows.
 #include "catalog/InformationPages.h"
+#include "settings/ManagerSettings.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/UiTestSupport.h"
 
@@ -19,6 +20,12 @@ namespace {
 
 class InformationPagesTest : public ShopTest {
 protected:
+    void SetUp() override
+    {
+        ShopTest::SetUp();
+        // The description's source editor: the tests start no browser.
+        ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
+    }
     void TearDown() override
     {
         delete Window.data();

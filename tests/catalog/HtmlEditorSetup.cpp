@@ -1,0 +1,15 @@
+// The catalogue editors hold the HTML editor frame: the embedded browser's
+// process-wide setup comes before the test program's QApplication (a static
+// object of the program), as in the program's own main.
+#include "ui/html/TbCefApplication.h"
+
+namespace tb {
+namespace {
+
+const bool kBrowserApp = [] {
+    TTbCefApplication::CreateGlobalCEFApp();
+    return true;
+}();
+
+}  // namespace
+}  // namespace tb
