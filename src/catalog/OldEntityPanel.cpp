@@ -1,7 +1,9 @@
 #include "catalog/OldEntityPanel.h"
 
 #include "app/StringConstants.h"
+#include "db/DataOperator.h"
 #include "db/SqlText.h"
+#include "db/TbMemData.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "model/OCConnectionInfo.h"
@@ -45,6 +47,20 @@ void OldPublishNow(TChangesInspector* AInspector, const TEntityChanges& AKinds)
             AInspector->ResumeMonitoring();
     });
     PubSubEntityChange()->PublishNow(AKinds);
+}
+
+void OldLoadLanguageRow(TDataOperator& AOperator, const QString& ASelect, int AId)
+{
+    int language = -1;
+    for (const QString& line : AOperator.DataInfo())
+        if (line.section(u'=', 0, 0) == QStringLiteral("language_id"))
+            language = line.section(u'=', 1).toInt();
+    AOperator.Activate(ASelect.arg(AId).arg(language));
+    TTbQuery& ds = AOperator.DataSet();
+    if (ds.isOpen() && ds.isEmpty()) {
+        ds.append();
+        ds.post();
+    }
 }
 
 QString OldIdList(const QList<int>& AIds)

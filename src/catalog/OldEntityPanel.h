@@ -41,6 +41,11 @@ QString OldShopTable(const TOCConnectionInfo& ACi, const QString& ATable);
 // what the listeners reload is no edit.
 void OldPublishNow(TChangesInspector* AInspector, const TEntityChanges& AKinds);
 
+// Opens a per-language data operator's row of the record AId: ASelect has
+// %1 for the id and %2 for the operator's language; a record without a row
+// in that language gets an empty local one.
+void OldLoadLanguageRow(TDataOperator& AOperator, const QString& ASelect, int AId);
+
 // An older entity controller over its list model M, edit model E and
 // editor frame F.
 template <class M, class E, class F> class TOldEntityController : public TControllerBaseEntityOld {
