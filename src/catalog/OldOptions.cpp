@@ -81,22 +81,13 @@ void TModelOptionEntity::InitNewRecord()
     if (TDataField* sort = ds.findField(u"sort_order"))
         sort->setValue(0);
     // The name in every further language too.
-    for (const auto& [language, op] : AdditionalLanguagesData()) {
-        TTbQuery& rows = op->DataSet();
-        TDataField* name = rows.isOpen() && !rows.isEmpty() ? rows.findField(u"name") : nullptr;
-        if (!name)
-            continue;
-        rows.edit();
-        name->setValue(
-            GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
-        rows.post();
-    }
+    OldSetLanguageRows(*this, QStringLiteral("name"),
+        GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
 }
 
 void TModelOptionEntity::LoadDependentData()
 {
-    for (const auto& [language, op] : AdditionalLanguagesData())
-        RefreshDO(op.get(), false);
+    OldRefreshLanguageRows(*this);
 }
 
 void TModelOptionEntity::RefreshAdditionalLanguageData(QObject* AOperator)
@@ -306,8 +297,7 @@ void TModelValueEntity::AddFilterConditions(TSelectSQLBuilder& ABuilder) const
 
 void TModelValueEntity::LoadDependentData()
 {
-    for (const auto& [language, op] : AdditionalLanguagesData())
-        RefreshDO(op.get(), false);
+    OldRefreshLanguageRows(*this);
 }
 
 void TModelValueEntity::RefreshAdditionalLanguageData(QObject* AOperator)
@@ -331,17 +321,9 @@ void TModelValueEntity::InitNewRecord()
         name->setValue(caption);
     if (TDataField* sort = ds.findField(u"sort_order"))
         sort->setValue(0);
-    for (const auto& [language, op] : AdditionalLanguagesData()) {
-        TTbQuery& rows = op->DataSet();
-        if (!rows.isOpen() || rows.isEmpty())
-            continue;
-        rows.edit();
-        if (TDataField* name = rows.findField(u"name"))
-            name->setValue(caption);
-        if (TDataField* option = rows.findField(u"option_id"); option && FOnGetOptionsID)
-            option->setValue(OptionId());
-        rows.post();
-    }
+    OldSetLanguageRows(*this, QStringLiteral("name"), caption);
+    if (FOnGetOptionsID)
+        OldSetLanguageRows(*this, QStringLiteral("option_id"), OptionId());
 }
 
 TChangesInspector::TThing TModelValueEntity::FillObjectInfo(
@@ -419,19 +401,10 @@ void TModelEditValue::AfterPostChanges(bool)
 
 void TFrameOptionEdit::OnCreateAdditLangTab(QWidget* ATab, int ALanguageId)
 {
-    const auto& languages = Model()->AdditionalLanguagesData();
-    const auto it = languages.find(ALanguageId);
-    if (it == languages.end())
-        return;
-    TDataOperator* op = it->second.get();
-    auto fields = std::make_unique<TDataSetFields>(
-        [op] { return static_cast<TDataSet*>(&op->DataSet()); }, [] { return QVariant(); });
-    new QVBoxLayout(ATab);
-    TEditorFieldsFrame* frame = AddFieldsFrame(ATab, fields.get());
-    frame->AddField(QStringLiteral("name"), QStringLiteral("Name *"), true);
-    frame->SetFieldCheck(QStringLiteral("name"), NameLengthOk);
-    LanguageNames[ALanguageId] = frame;
-    FLanguageFields.push_back(std::move(fields));
+    if (TEditorFieldsFrame* frame = OldAddLanguageName(*this, ATab, ALanguageId, FLanguageFields)) {
+        frame->SetFieldCheck(QStringLiteral("name"), NameLengthOk);
+        LanguageNames[ALanguageId] = frame;
+    }
 }
 
 bool TFrameOptionValueEdit::ConnectToModel(TBaseModel* AModel)

@@ -276,6 +276,49 @@ TEST_P(OlderWindowsTest, ACustomerWithAnInvalidRowOrAnotherOnesEmailIsNotSaved)
     }
 }
 
+TEST_P(OlderWindowsTest, CustomerGroupsAreNamedInEveryLanguageAndKeepTheirDescriptions)
+{
+    SeedCustomers();
+    Shop.exec(u"UPDATE oc_customer_group_description SET description = 'Trade <b>terms</b>' "
+              "WHERE customer_group_id = 2"_s);
+    Shop.exec(
+        u"INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
+        "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, 1)"_s);
+    Core->ReconnectMainConnection({});
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerGroupEntity& groups = *w->CustomerGroups();
+    TFrameCustomerGroupEdit& frame = *groups.Frame();
+    ASSERT_EQ(frame.LanguageNames.count(2), 1u);
+
+    // A renamed group keeps its description; its first German name gets a row.
+    Focus(groups, u"customer_group_id"_s, 2);
+    Type(frame.Data->Field(u"name"_s), u"Trade"_s);
+    Type(frame.LanguageNames.at(2)->Field(u"name"_s), u"Handel"_s);
+    ASSERT_TRUE(groups.ApplyChanges());
+    EXPECT_EQ(Text(u"SELECT GROUP_CONCAT(CONCAT(name, '|', description) ORDER BY language_id) FROM "
+                   "oc_customer_group_description WHERE customer_group_id = 2"_s),
+        u"Trade|Trade <b>terms</b>,Handel|"_s);
+
+    // A new group as it comes: named in both languages.
+    groups.AddNew(u"New Customer Group"_s);
+    ASSERT_TRUE(groups.ApplyChanges());
+    const int id = groups.ModelEdit()->CurrentID();
+    EXPECT_GT(id, 2);
+    EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(name ORDER BY language_id) FROM "
+                                  "oc_customer_group_description WHERE customer_group_id = %1")
+                       .arg(id)),
+        u"New Customer Group,New Customer Group"_s);
+    // The shop's default group and a group with customers stay.
+    groups.Info().GridView->clearSelection();
+    for (int group : {1, 2})
+        groups.Info().GridView->SelectRow(
+            static_cast<int>(Ids(groups, u"customer_group_id"_s).indexOf(group)), true);
+    AnswerModals({u"Yes"_s, u"OK"_s}, nullptr);
+    groups.Delete();
+    EXPECT_EQ(
+        Count(u"SELECT COUNT(*) FROM oc_customer_group WHERE customer_group_id IN (1, 2)"_s), 2);
+}
+
 TEST_P(OlderWindowsTest, AManufacturerDeleteFreesItsProductsAndRemovesItsKeyword)
 {
     Shop.exec(u"DELETE FROM oc_manufacturer"_s);
