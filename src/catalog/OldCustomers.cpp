@@ -83,11 +83,26 @@ QString TModelCustomerGroupEntity::GetExtraFieldExpression(
 void TModelCustomerGroupEntity::InitNewRecord()
 {
     TTbQuery& ds = MainDataSet();
+    const QString caption = GetStringConstant(
+        QStringLiteral("cvNewCustomerGroup"), QStringLiteral("New Customer Group"));
     if (TDataField* name = ds.findField(u"name"))
-        name->setValue(GetStringConstant(
-            QStringLiteral("cvNewCustomerGroup"), QStringLiteral("New Customer Group")));
+        name->setValue(caption);
     if (TDataField* sort = ds.findField(u"sort_order"))
         sort->setValue(0);
+    OldSetLanguageRows(*this, QStringLiteral("name"), caption);
+}
+
+void TModelCustomerGroupEntity::LoadDependentData()
+{
+    OldRefreshLanguageRows(*this);
+}
+
+void TModelCustomerGroupEntity::RefreshAdditionalLanguageData(QObject* AOperator)
+{
+    OldLoadLanguageRow(*static_cast<TDataOperator*>(AOperator),
+        QStringLiteral("SELECT name FROM /*PREFIX*/customer_group_description WHERE "
+                       "((customer_group_id = %1) AND (language_id = %2))"),
+        CurrentID());
 }
 
 void TModelCustomerGroupEntity::AfterRecordChanged()
@@ -99,6 +114,11 @@ void TModelCustomerGroupEntity::AfterRecordChanged()
 TChangesInspector::TThing TModelCustomerGroupEntity::FillObjectInfo(
     TObjectInfoOperator& AOperator, TDataField& AField)
 {
+    int language = -1;
+    if (GetFieldLanguageId(AField, language))
+        return language > 0
+            ? FillFieldObjectInfo(AOperator, AField, QStringLiteral("customer_group_description"))
+            : nullptr;
     if (!IsMainDataSetField(AField))
         return nullptr;
     if (AField.fieldName() == QStringLiteral("name")) {
@@ -117,9 +137,31 @@ QStringList TModelEditCustomerGroup::GetTableSQL(
 {
     if (ATable == GetMainTable())
         return GetMainTableSQL(AChanges);
-    if (ATable == QStringLiteral("customer_group_description"))
-        return GetLanguageRowsSQL(AChanges);
-    return {};
+    if (ATable != QStringLiteral("customer_group_description"))
+        return {};
+    // A language's first row needs a description (the column has no
+    // default); a row that exists keeps its own.
+    QList<TObjectInfo> changes = AChanges;
+    QList<int> languages;
+    QList<int> described;
+    for (const TObjectInfo& change : AChanges) {
+        if (!languages.contains(change.LanguageID))
+            languages.append(change.LanguageID);
+        if (change.Name == QStringLiteral("description"))
+            described.append(change.LanguageID);
+    }
+    for (int language : languages)
+        if (!described.contains(language)
+            && SQLProcessor().GetSQLResultAsInteger(
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE customer_group_id = %2 AND "
+                                  "language_id = %3")
+                       .arg(FullTable(ATable))
+                       .arg(CurrentID())
+                       .arg(language),
+                   0)
+                == 0)
+            changes.append({QStringLiteral("description"), QString(), QString(), ATable, language});
+    return GetLanguageRowsSQL(changes);
 }
 
 QStringList TModelEditCustomerGroup::GetDeleteSQL(const QList<int>& AIds)
@@ -164,8 +206,16 @@ bool TFrameCustomerGroupEdit::ConnectToModel(TBaseModel* AModel)
     for (const auto& [field, caption] : rows)
         if (known.contains(QString::fromLatin1(field)))
             Data->AddField(QString::fromLatin1(field), QString::fromLatin1(caption));
+    if (!AModel->AdditionalLanguagesData().empty())
+        CreateAdditionalLanguagesTabs();
     FillAdditionalFieldsGrid();
     return true;
+}
+
+void TFrameCustomerGroupEdit::OnCreateAdditLangTab(QWidget* ATab, int ALanguageId)
+{
+    if (TEditorFieldsFrame* frame = OldAddLanguageName(*this, ATab, ALanguageId, FLanguageFields))
+        LanguageNames[ALanguageId] = frame;
 }
 
 QString TControllerCustomerGroupEntity::GetItemCaption() const

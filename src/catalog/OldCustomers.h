@@ -24,7 +24,9 @@
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QDockWidget;
@@ -55,6 +57,8 @@ protected:
         const TSelectSQLBuilder& ABuilder, const QString& AField) const override;
     void InitNewRecord() override;
     void AfterRecordChanged() override;
+    void LoadDependentData() override;
+    void RefreshAdditionalLanguageData(QObject* AOperator) override;
     TChangesInspector::TThing FillObjectInfo(
         TObjectInfoOperator& AOperator, TDataField& AField) override;
 };
@@ -77,6 +81,14 @@ public:
     using TFrameBaseModelEditor::TFrameBaseModelEditor;
     bool ConnectToModel(TBaseModel* AModel) override;
     TEditorFieldsFrame* Data = nullptr;
+    // The name rows of the further store languages, by language id.
+    std::map<int, TEditorFieldsFrame*> LanguageNames;
+
+protected:
+    void OnCreateAdditLangTab(QWidget* ATab, int ALanguageId) override;
+
+private:
+    std::vector<std::unique_ptr<TDataSetFields>> FLanguageFields;
 };
 
 class TControllerCustomerGroupEntity : public TOldEntityController<TModelCustomerGroupEntity,

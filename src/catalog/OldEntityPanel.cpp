@@ -1,13 +1,16 @@
 #include "catalog/OldEntityPanel.h"
 
 #include "app/StringConstants.h"
+#include "db/DataOperator.h"
 #include "db/SqlText.h"
+#include "db/TbMemData.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "model/OCConnectionInfo.h"
 #include "model/OCStoreLanguages.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"
 
 #include <QtGui/QAction>
@@ -45,6 +48,56 @@ void OldPublishNow(TChangesInspector* AInspector, const TEntityChanges& AKinds)
             AInspector->ResumeMonitoring();
     });
     PubSubEntityChange()->PublishNow(AKinds);
+}
+
+void OldLoadLanguageRow(TDataOperator& AOperator, const QString& ASelect, int AId)
+{
+    int language = -1;
+    for (const QString& line : AOperator.DataInfo())
+        if (line.section(u'=', 0, 0) == QStringLiteral("language_id"))
+            language = line.section(u'=', 1).toInt();
+    AOperator.Activate(ASelect.arg(AId).arg(language));
+    TTbQuery& ds = AOperator.DataSet();
+    if (ds.isOpen() && ds.isEmpty()) {
+        ds.append();
+        ds.post();
+    }
+}
+
+void OldRefreshLanguageRows(TBaseModel& AModel)
+{
+    for (const auto& [language, op] : AModel.AdditionalLanguagesData())
+        AModel.RefreshDO(op.get(), false);
+}
+
+void OldSetLanguageRows(TBaseModel& AModel, const QString& AField, const QVariant& AValue)
+{
+    for (const auto& [language, op] : AModel.AdditionalLanguagesData()) {
+        TTbQuery& rows = op->DataSet();
+        TDataField* field = rows.isOpen() && !rows.isEmpty() ? rows.findField(AField) : nullptr;
+        if (!field)
+            continue;
+        rows.edit();
+        field->setValue(AValue);
+        rows.post();
+    }
+}
+
+TEditorFieldsFrame* OldAddLanguageName(TFrameBaseModelEditor& AFrame, QWidget* ATab,
+    int ALanguageId, std::vector<std::unique_ptr<TDataSetFields>>& AKeep)
+{
+    const auto& languages = AFrame.Model()->AdditionalLanguagesData();
+    const auto it = languages.find(ALanguageId);
+    if (it == languages.end())
+        return nullptr;
+    TDataOperator* op = it->second.get();
+    auto fields = std::make_unique<TDataSetFields>(
+        [op] { return static_cast<TDataSet*>(&op->DataSet()); }, [] { return QVariant(); });
+    new QVBoxLayout(ATab);
+    TEditorFieldsFrame* frame = AFrame.AddFieldsFrame(ATab, fields.get());
+    frame->AddField(QStringLiteral("name"), QStringLiteral("Name *"), true);
+    AKeep.push_back(std::move(fields));
+    return frame;
 }
 
 QString OldIdList(const QList<int>& AIds)

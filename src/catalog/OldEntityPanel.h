@@ -31,6 +31,7 @@ bool OldShopTableExists(
     TSimpleSQLProcessor& AProcessor, const QString& APrefix, const QString& ATable);
 
 class TChangesInspector;
+class TEditorFieldsFrame;
 class TOCConnectionInfo;
 
 // The store language the lists show (the setting "CurrentLanguage", else 1).
@@ -40,6 +41,20 @@ QString OldShopTable(const TOCConnectionInfo& ACi, const QString& ATable);
 // Publishes the kinds now, with the inspector (when there is one) paused:
 // what the listeners reload is no edit.
 void OldPublishNow(TChangesInspector* AInspector, const TEntityChanges& AKinds);
+
+// Opens a per-language data operator's row of the record AId: ASelect has
+// %1 for the id and %2 for the operator's language; a record without a row
+// in that language gets an empty local one.
+void OldLoadLanguageRow(TDataOperator& AOperator, const QString& ASelect, int AId);
+
+// Reloads the per-language rows of the model's current record.
+void OldRefreshLanguageRows(TBaseModel& AModel);
+// Sets a column of every per-language row (a new record's first values).
+void OldSetLanguageRows(TBaseModel& AModel, const QString& AField, const QVariant& AValue);
+// The required name row of a language tab, over that language's row of the
+// frame's model; AKeep keeps the row's field access alive.
+TEditorFieldsFrame* OldAddLanguageName(TFrameBaseModelEditor& AFrame, QWidget* ATab,
+    int ALanguageId, std::vector<std::unique_ptr<TDataSetFields>>& AKeep);
 
 // An older entity controller over its list model M, edit model E and
 // editor frame F.

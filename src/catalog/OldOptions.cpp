@@ -80,6 +80,22 @@ void TModelOptionEntity::InitNewRecord()
         type->setValue(QStringLiteral("text"));
     if (TDataField* sort = ds.findField(u"sort_order"))
         sort->setValue(0);
+    // The name in every further language too.
+    OldSetLanguageRows(*this, QStringLiteral("name"),
+        GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
+}
+
+void TModelOptionEntity::LoadDependentData()
+{
+    OldRefreshLanguageRows(*this);
+}
+
+void TModelOptionEntity::RefreshAdditionalLanguageData(QObject* AOperator)
+{
+    OldLoadLanguageRow(*static_cast<TDataOperator*>(AOperator),
+        QStringLiteral("SELECT name FROM /*PREFIX*/option_description WHERE ((option_id = %1) "
+                       "AND\t(language_id = %2))"),
+        CurrentID());
 }
 
 void TModelOptionEntity::AfterRecordChanged()
@@ -91,6 +107,11 @@ void TModelOptionEntity::AfterRecordChanged()
 TChangesInspector::TThing TModelOptionEntity::FillObjectInfo(
     TObjectInfoOperator& AOperator, TDataField& AField)
 {
+    int language = -1;
+    if (GetFieldLanguageId(AField, language))
+        return language > 0 && AField.fieldName() == QStringLiteral("name")
+            ? FillFieldObjectInfo(AOperator, AField, QStringLiteral("option_description"))
+            : nullptr;
     if (!IsMainDataSetField(AField))
         return nullptr;
     if (AField.fieldName() == QStringLiteral("name")) {
@@ -153,6 +174,16 @@ bool TFrameOptionEdit::ConnectToModel(TBaseModel* AModel)
         "Name <b><color=red>must be<color=black></b> between <b>1</b> and<b> 128</b> characters!"));
     if (auto* form = Name->layout())
         form->addWidget(hint);
+    // The other store languages' names on tabs of their own.
+    if (!AModel->AdditionalLanguagesData().empty()) {
+        if (IStoreLanguages* languages = AModel->ci().sl())
+            for (languages->First(); !languages->GetEof(); languages->Next())
+                if (languages->GetFieldValue(QStringLiteral("language_id")).toInt()
+                    == OldCurrentLanguage(AModel->ci()))
+                    PageControl()->setTabText(
+                        PageControl()->indexOf(Name), languages->GetLanguageName());
+        CreateAdditionalLanguagesTabs();
+    }
     Data = AddFieldsTab(QStringLiteral("Data"));
     for (const auto& [field, caption] : {std::pair{"type", "Type"}, std::pair{"image", "Image"},
              std::pair{"sort_order", "Sort Order"}})
@@ -264,6 +295,19 @@ void TModelValueEntity::AddFilterConditions(TSelectSQLBuilder& ABuilder) const
         + QString::number(OptionId()));
 }
 
+void TModelValueEntity::LoadDependentData()
+{
+    OldRefreshLanguageRows(*this);
+}
+
+void TModelValueEntity::RefreshAdditionalLanguageData(QObject* AOperator)
+{
+    OldLoadLanguageRow(*static_cast<TDataOperator*>(AOperator),
+        QStringLiteral("SELECT name, option_id FROM /*PREFIX*/option_value_description WHERE "
+                       "((option_value_id = %1) AND\t(language_id = %2))"),
+        CurrentID());
+}
+
 void TModelValueEntity::InitNewRecord()
 {
     TTbQuery& ds = MainDataSet();
@@ -271,16 +315,25 @@ void TModelValueEntity::InitNewRecord()
         for (const char* field : {"option_id", "Description_Option_ID_Field"})
             if (TDataField* f = ds.findField(QString::fromLatin1(field)))
                 f->setValue(OptionId());
+    const QString caption =
+        GetStringConstant(QStringLiteral("cvNewValue"), QStringLiteral("New Option Value"));
     if (TDataField* name = ds.findField(u"name"))
-        name->setValue(
-            GetStringConstant(QStringLiteral("cvNewValue"), QStringLiteral("New Option Value")));
+        name->setValue(caption);
     if (TDataField* sort = ds.findField(u"sort_order"))
         sort->setValue(0);
+    OldSetLanguageRows(*this, QStringLiteral("name"), caption);
+    if (FOnGetOptionsID)
+        OldSetLanguageRows(*this, QStringLiteral("option_id"), OptionId());
 }
 
 TChangesInspector::TThing TModelValueEntity::FillObjectInfo(
     TObjectInfoOperator& AOperator, TDataField& AField)
 {
+    int language = -1;
+    if (GetFieldLanguageId(AField, language))
+        return language > 0
+            ? FillFieldObjectInfo(AOperator, AField, QStringLiteral("option_value_description"))
+            : nullptr;
     if (!IsMainDataSetField(AField))
         return nullptr;
     const QString name = AField.fieldName();
@@ -303,22 +356,28 @@ QStringList TModelEditValue::GetTableSQL(const QString& ATable, const QList<TObj
         return GetMainTableSQL(AChanges);
     if (ATable != QStringLiteral("option_value_description"))
         return {};
+    // A name row written for the first time needs its option, in every language.
     QList<TObjectInfo> changes = AChanges;
-    bool hasOption = false;
-    for (const TObjectInfo& change : changes)
-        hasOption = hasOption || change.Name == QStringLiteral("option_id");
-    if (!hasOption && !changes.isEmpty()) {
-        // A name row written for the first time needs its option.
-        const int option = SQLProcessor().GetSQLResultAsInteger(
-            QStringLiteral("SELECT option_id FROM %1 WHERE option_value_id = %2")
-                .arg(FullTable(GetMainTable()))
-                .arg(CurrentID()),
-            0);
-        TObjectInfo row = changes.first();
-        row.Name = QStringLiteral("option_id");
-        row.OldValue.clear();
-        row.NewValue = QString::number(option);
-        changes.append(row);
+    QList<int> withOption;
+    QList<int> languages;
+    for (const TObjectInfo& change : AChanges) {
+        if (!languages.contains(change.LanguageID))
+            languages.append(change.LanguageID);
+        if (change.Name == QStringLiteral("option_id"))
+            withOption.append(change.LanguageID);
+    }
+    int option = -1;
+    for (int language : languages) {
+        if (withOption.contains(language))
+            continue;
+        if (option < 0)
+            option = SQLProcessor().GetSQLResultAsInteger(
+                QStringLiteral("SELECT option_id FROM %1 WHERE option_value_id = %2")
+                    .arg(FullTable(GetMainTable()))
+                    .arg(CurrentID()),
+                0);
+        changes.append({QStringLiteral("option_id"), QString(), QString::number(option),
+            QStringLiteral("option_value_description"), language});
     }
     return GetLanguageRowsSQL(changes);
 }
@@ -339,6 +398,14 @@ void TModelEditValue::AfterPostChanges(bool)
 }
 
 // --- value frame and controller ------------------------------------------------------------
+
+void TFrameOptionEdit::OnCreateAdditLangTab(QWidget* ATab, int ALanguageId)
+{
+    if (TEditorFieldsFrame* frame = OldAddLanguageName(*this, ATab, ALanguageId, FLanguageFields)) {
+        frame->SetFieldCheck(QStringLiteral("name"), NameLengthOk);
+        LanguageNames[ALanguageId] = frame;
+    }
+}
 
 bool TFrameOptionValueEdit::ConnectToModel(TBaseModel* AModel)
 {

@@ -17,7 +17,9 @@
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 class QDockWidget;
 
@@ -42,6 +44,8 @@ protected:
         const TSelectSQLBuilder& ABuilder, const QString& AField) const override;
     void InitNewRecord() override;
     void AfterRecordChanged() override;
+    void LoadDependentData() override;
+    void RefreshAdditionalLanguageData(QObject* AOperator) override;
     TChangesInspector::TThing FillObjectInfo(
         TObjectInfoOperator& AOperator, TDataField& AField) override;
 };
@@ -65,6 +69,14 @@ public:
     bool ConnectToModel(TBaseModel* AModel) override;
     TEditorFieldsFrame* Name = nullptr;
     TEditorFieldsFrame* Data = nullptr;
+    // The name rows of the further store languages, by language id.
+    std::map<int, TEditorFieldsFrame*> LanguageNames;
+
+protected:
+    void OnCreateAdditLangTab(QWidget* ATab, int ALanguageId) override;
+
+private:
+    std::vector<std::unique_ptr<TDataSetFields>> FLanguageFields;
 };
 
 class TControllerOptionEntity
@@ -96,6 +108,8 @@ protected:
         const TSelectSQLBuilder& ABuilder, const QString& AField) const override;
     void AddFilterConditions(TSelectSQLBuilder& ABuilder) const override;
     void InitNewRecord() override;
+    void LoadDependentData() override;
+    void RefreshAdditionalLanguageData(QObject* AOperator) override;
     TChangesInspector::TThing FillObjectInfo(
         TObjectInfoOperator& AOperator, TDataField& AField) override;
 

@@ -376,22 +376,30 @@ void TBaseModel::AddNew()
         InitNewRecord();
         ds.post();
     }
+    // What shows the record shows its first values too.
+    if (FOnDSScrollAction)
+        FOnDSScrollAction();
     // The values the entity gives a new record are edits of it: a save
     // writes them even when the user types nothing more.
     if (!FChangesInspector)
         return;
-    for (int i = 0; i < ds.fieldCount(); ++i) {
-        TDataField* field = &ds.field(i);
-        if (field->fieldName() == GetIDFieldName() || field->isNull()
-            || field->asString().isEmpty())
-            continue;
-        TObjectInfoOperator op;
-        const TChangesInspector::TThing thing = FillObjectInfo(op, *field);
-        if (!thing)
-            continue;
-        op.SetOldValue(QString());
-        FChangesInspector->AddOrCheck(thing, op.ObjectInfo());
-    }
+    QList<TDataSet*> sets{&ds};
+    for (const auto& [language, op] : FAdditionalLanguages)
+        if (op->HasDataSet() && op->DataSet().isOpen() && !op->DataSet().isEmpty())
+            sets.append(&op->DataSet());
+    for (TDataSet* set : sets)
+        for (int i = 0; i < set->fieldCount(); ++i) {
+            TDataField* field = &set->field(i);
+            if (field->fieldName() == GetIDFieldName() || field->isNull()
+                || field->asString().isEmpty())
+                continue;
+            TObjectInfoOperator op;
+            const TChangesInspector::TThing thing = FillObjectInfo(op, *field);
+            if (!thing)
+                continue;
+            op.SetOldValue(QString());
+            FChangesInspector->AddOrCheck(thing, op.ObjectInfo());
+        }
 }
 
 void TBaseModel::SetNewRecordId(int AId)

@@ -108,6 +108,17 @@ TEditorFieldsFrame* TFrameBaseModelEditor::AddFieldsTab(const QString& ACaption,
     return frame;
 }
 
+TEditorFieldsFrame* TFrameBaseModelEditor::AddFieldsFrame(QWidget* AParent, IModel* AFields)
+{
+    if (FModel == nullptr || AFields == nullptr)
+        return nullptr;
+    auto* frame = new TEditorFieldsFrame(*AFields, AParent);
+    if (AParent->layout())
+        AParent->layout()->addWidget(frame);
+    FFieldFrames.append(frame);
+    return frame;
+}
+
 TEditorFieldsFrame* TFrameBaseModelEditor::FillAdditionalFieldsGrid(
     const QString& ACaption, const QStringList& ASkip)
 {
@@ -171,7 +182,12 @@ bool TFrameBaseModelEditor::GetCanSave()
         frame->SetFocusForFieldWithError(message);
         if (message.isEmpty())
             continue;
-        FPageControl->setCurrentWidget(frame);
+        // The tab the rows are on (a language tab holds them inside).
+        QWidget* tab = frame;
+        while (tab && FPageControl->indexOf(tab) < 0)
+            tab = tab->parentWidget();
+        if (tab)
+            FPageControl->setCurrentWidget(tab);
         frame->SetFocusForFieldWithError(message);
         // The caption between the quotes, without a required mark " *".
         QString caption = message.section(u'"', 1, 1);
@@ -243,8 +259,11 @@ void TFrameBaseModelEditor::CreateAdditionalLanguagesTabs()
 
 void TFrameBaseModelEditor::DestroyAdditionalLanguagesTabs()
 {
-    for (QWidget* sheet : std::as_const(FAdditionalLangTabs))
+    for (QWidget* sheet : std::as_const(FAdditionalLangTabs)) {
+        FFieldFrames.removeIf(
+            [sheet](TEditorFieldsFrame* AFrame) { return sheet->isAncestorOf(AFrame); });
         delete sheet;
+    }
     FAdditionalLangTabs.clear();
 }
 

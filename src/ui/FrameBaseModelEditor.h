@@ -73,6 +73,9 @@ public:
     // current row of a dependent dataset).
     TEditorFieldsFrame* AddFieldsTab(const QString& ACaption, IModel* AFields = nullptr);
     const QList<TEditorFieldsFrame*>& FieldFrames() const { return FFieldFrames; }
+    // Field rows inside a widget of a tab (a language tab), checked and
+    // reloaded with the frame's own tabs.
+    TEditorFieldsFrame* AddFieldsFrame(QWidget* AParent, IModel* AFields);
     // The tab of the model's additional main-table columns (one text row
     // each, captioned with the column's readable name), made anew at each
     // call; hidden while the shop has none. ASkip: columns left out.

@@ -80,6 +80,12 @@ protected:
     QString Text(const QString& ASql) { return Shop.scalar(ASql).toString(); }
     QString AliasTable() const { return V3() ? u"oc_seo_url"_s : u"oc_url_alias"_s; }
 
+    void ClearOptions()
+    {
+        for (const char* table : {"oc_option", "oc_option_description", "oc_option_value",
+                 "oc_option_value_description", "oc_product_option", "oc_product_option_value"})
+            Shop.exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+    }
     void SeedCustomers()
     {
         Shop.exec(QStringLiteral("DELETE FROM oc_customer"));
@@ -270,6 +276,49 @@ TEST_P(OlderWindowsTest, ACustomerWithAnInvalidRowOrAnotherOnesEmailIsNotSaved)
     }
 }
 
+TEST_P(OlderWindowsTest, CustomerGroupsAreNamedInEveryLanguageAndKeepTheirDescriptions)
+{
+    SeedCustomers();
+    Shop.exec(u"UPDATE oc_customer_group_description SET description = 'Trade <b>terms</b>' "
+              "WHERE customer_group_id = 2"_s);
+    Shop.exec(
+        u"INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
+        "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, 1)"_s);
+    Core->ReconnectMainConnection({});
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerGroupEntity& groups = *w->CustomerGroups();
+    TFrameCustomerGroupEdit& frame = *groups.Frame();
+    ASSERT_EQ(frame.LanguageNames.count(2), 1u);
+
+    // A renamed group keeps its description; its first German name gets a row.
+    Focus(groups, u"customer_group_id"_s, 2);
+    Type(frame.Data->Field(u"name"_s), u"Trade"_s);
+    Type(frame.LanguageNames.at(2)->Field(u"name"_s), u"Handel"_s);
+    ASSERT_TRUE(groups.ApplyChanges());
+    EXPECT_EQ(Text(u"SELECT GROUP_CONCAT(CONCAT(name, '|', description) ORDER BY language_id) FROM "
+                   "oc_customer_group_description WHERE customer_group_id = 2"_s),
+        u"Trade|Trade <b>terms</b>,Handel|"_s);
+
+    // A new group as it comes: named in both languages.
+    groups.AddNew(u"New Customer Group"_s);
+    ASSERT_TRUE(groups.ApplyChanges());
+    const int id = groups.ModelEdit()->CurrentID();
+    EXPECT_GT(id, 2);
+    EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(name ORDER BY language_id) FROM "
+                                  "oc_customer_group_description WHERE customer_group_id = %1")
+                       .arg(id)),
+        u"New Customer Group,New Customer Group"_s);
+    // The shop's default group and a group with customers stay.
+    groups.Info().GridView->clearSelection();
+    for (int group : {1, 2})
+        groups.Info().GridView->SelectRow(
+            static_cast<int>(Ids(groups, u"customer_group_id"_s).indexOf(group)), true);
+    AnswerModals({u"Yes"_s, u"OK"_s}, nullptr);
+    groups.Delete();
+    EXPECT_EQ(
+        Count(u"SELECT COUNT(*) FROM oc_customer_group WHERE customer_group_id IN (1, 2)"_s), 2);
+}
+
 TEST_P(OlderWindowsTest, AManufacturerDeleteFreesItsProductsAndRemovesItsKeyword)
 {
     Shop.exec(u"DELETE FROM oc_manufacturer"_s);
@@ -313,12 +362,7 @@ TEST_P(OlderWindowsTest, AManufacturerDeleteFreesItsProductsAndRemovesItsKeyword
 
 TEST_P(OlderWindowsTest, AnOptionDeleteAsksWithTheProductsThatUseIt)
 {
-    Shop.exec(u"DELETE FROM oc_option"_s);
-    Shop.exec(u"DELETE FROM oc_option_description"_s);
-    Shop.exec(u"DELETE FROM oc_option_value"_s);
-    Shop.exec(u"DELETE FROM oc_option_value_description"_s);
-    Shop.exec(u"DELETE FROM oc_product_option"_s);
-    Shop.exec(u"DELETE FROM oc_product_option_value"_s);
+    ClearOptions();
     Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (1, 'select', 1), "
               "(2, 'text', 2)"_s);
     Shop.exec(u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES "
@@ -373,10 +417,7 @@ TEST_P(OlderWindowsTest, AnOptionDeleteAsksWithTheProductsThatUseIt)
 
 TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
 {
-    Shop.exec(u"DELETE FROM oc_option"_s);
-    Shop.exec(u"DELETE FROM oc_option_description"_s);
-    Shop.exec(u"DELETE FROM oc_option_value"_s);
-    Shop.exec(u"DELETE FROM oc_option_value_description"_s);
+    ClearOptions();
     Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'select', 1)"_s);
     Shop.exec(
         u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES (3, 1, 'Colour')"_s);
@@ -401,6 +442,61 @@ TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
         Text(u"SELECT CONCAT(o.type, ':', d.name) FROM oc_option o JOIN oc_option_description d "
              "USING (option_id) WHERE o.option_id <> 3 AND d.language_id = 1"_s),
         u"text:New Option"_s);
+}
+
+TEST_P(OlderWindowsTest, OptionNamesInTheFurtherLanguagesHaveTabsOfTheirOwn)
+{
+    ClearOptions();
+    Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'select', 1)"_s);
+    Shop.exec(u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES "
+              "(3, 1, 'Colour'), (3, 2, 'Farbe')"_s);
+    Shop.exec(u"INSERT INTO oc_option_value (option_value_id, option_id, image, sort_order) VALUES "
+              "(31, 3, '', 1)"_s);
+    Shop.exec(u"INSERT INTO oc_option_value_description (option_value_id, language_id, option_id, "
+              "name) VALUES (31, 1, 3, 'Red')"_s);
+    Shop.exec(
+        u"INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
+        "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, 1)"_s);
+    Core->ReconnectMainConnection({});
+    TfmOptions* w = Open<TfmOptions>([](TfmOptions* o) {
+        return o->Options() && o->Values() && !o->Values()->ControllerModel()->IsEmpty();
+    });
+    TControllerOptionEntity& options = *w->Options();
+    Focus(options, u"option_id"_s, 3);
+    auto* frame = static_cast<TFrameOptionEdit*>(options.Editor());
+    ASSERT_EQ(frame->LanguageNames.count(2), 1u);
+    QLineEdit* german = frame->LanguageNames.at(2)->Field(u"name"_s);
+    EXPECT_EQ(german->text(), u"Farbe"_s);
+    Type(german, u"Farbton"_s);
+    ASSERT_TRUE(options.ApplyChanges());
+    EXPECT_EQ(Text(u"SELECT GROUP_CONCAT(name ORDER BY language_id) FROM oc_option_description "
+                   "WHERE option_id = 3"_s),
+        u"Colour,Farbton"_s);
+
+    // A value named in the second language for the first time gets its row
+    // with the option.
+    auto* valueFrame = static_cast<TFrameOptionEdit*>(w->Values()->Editor());
+    Focus(*w->Values(), u"option_value_id"_s, 31);
+    ASSERT_EQ(valueFrame->LanguageNames.count(2), 1u);
+    EXPECT_TRUE(valueFrame->LanguageNames.at(2)->Field(u"name"_s)->text().isEmpty());
+    Type(valueFrame->LanguageNames.at(2)->Field(u"name"_s), u"Rot"_s);
+    ASSERT_TRUE(w->Values()->ApplyChanges());
+    EXPECT_EQ(Text(u"SELECT CONCAT(option_id, ':', name) FROM oc_option_value_description WHERE "
+                   "option_value_id = 31 AND language_id = 2"_s),
+        u"3:Rot"_s);
+
+    // A new option is named in both languages; a name left empty in one of
+    // them is refused.
+    options.AddNew(u"New Option"_s);
+    EXPECT_EQ(frame->LanguageNames.at(2)->Field(u"name"_s)->text(), u"New Option"_s);
+    Type(frame->LanguageNames.at(2)->Field(u"name"_s), QString());
+    EXPECT_FALSE(frame->GetCanSave());
+    EXPECT_EQ(frame->PageControl()->currentWidget(), frame->LanguageNames.at(2)->parentWidget());
+    Type(frame->LanguageNames.at(2)->Field(u"name"_s), u"Neue Option"_s);
+    ASSERT_TRUE(options.ApplyChanges());
+    EXPECT_EQ(Text(u"SELECT GROUP_CONCAT(d.name ORDER BY d.language_id) FROM oc_option o JOIN "
+                   "oc_option_description d USING (option_id) WHERE o.option_id <> 3"_s),
+        u"New Option,Neue Option"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothShops, OlderWindowsTest,
