@@ -6,6 +6,7 @@
 #include "platform/ribbon/Ribbon.h"
 
 #include <QtGui/QAction>
+#include <QtWidgets/QMenu>
 
 namespace tb {
 
@@ -38,7 +39,7 @@ const TEntityCommand kCommands[] = {
     {"gtCustomersAndOrders", "acOrder", "Orders", "Show Orders", 13, "si_order_entity"},
     {"gtCustomersAndOrders", "acPOS", "Point of Sale", "Launch Point of Sale", 0, "si_POS"},
     {"gtInfo", "acShowCMS", "Pages", "Show Pages Editor", 113, "si_pages"},
-    // The older windows beside their newer replacements, on the Tools tab.
+    // The older windows beside their newer replacements, in the Window menu.
     {"gtOlderWindows", "acOption", "Options && Values", "Show Options & Values", 105,
         "si_option_entity"},
     {"gtOlderWindows", "acCustomer", "Customers", "Show Customers", 11, "si_customer_entity"},
@@ -85,12 +86,17 @@ void TdmManagerActions::AddButtons(TfmMain* AMain)
     for (const TEntityCommand& command : kCommands) {
         TRibbonGroup* group = nullptr;
         if (qstrcmp(command.Group, "gtOlderWindows") == 0) {
-            if (!gtOlderWindows) {
-                TRibbonTab* tools = AMain->Ribbon()->TabByName(QStringLiteral("tabTools"));
-                gtOlderWindows = tools->AddGroup(QStringLiteral("Older Windows"));
-                gtOlderWindows->setObjectName(QStringLiteral("gtOlderWindows"));
+            // The ribbon places only the newer windows; the older ones are
+            // offered from the Window menu.
+            if (QMenu* windows = AMain->WindowMenu()) {
+                if (!FOlderWindowsMenu) {
+                    windows->addSeparator();
+                    FOlderWindowsMenu = windows->addMenu(QStringLiteral("Older Windows"));
+                    FOlderWindowsMenu->setObjectName(QStringLiteral("mnuOlderWindows"));
+                }
+                FOlderWindowsMenu->addAction(Action(QString::fromLatin1(command.Name)));
             }
-            group = gtOlderWindows;
+            continue;
         } else if (qstrcmp(command.Group, "gtInfo") == 0) {
             if (!gtInfo) {
                 gtInfo = store->AddGroup(QStringLiteral("Info"));

@@ -11,6 +11,7 @@
 #include <QtCore/QObject>
 
 class QAction;
+class QMenu;
 
 namespace tb {
 
@@ -36,7 +37,7 @@ private:
 
     QList<QAction*> FActions;
     TRibbonGroup* gtInfo = nullptr;
-    TRibbonGroup* gtOlderWindows = nullptr;
+    QMenu* FOlderWindowsMenu = nullptr;
 };
 
 }  // namespace tb

@@ -10,8 +10,8 @@
 // there is written in the shop's salted form (CustomerPasswordHash with a
 // fresh salt), left blank it keeps the stored one. A delete removes the
 // customers' rows in every table of theirs that the shop has (the tables
-// differ between shop versions). Opened from the Tools tab's "Older
-// Windows" group.
+// differ between shop versions). Opened from the Window menu's "Older
+// Windows".
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"

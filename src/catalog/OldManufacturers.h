@@ -5,8 +5,8 @@
 // assignment; the shop's further columns), paged on the server. A delete
 // takes the manufacturers' store rows and SEO keywords with them and leaves
 // their products without a manufacturer. The keyword lies in url_alias
-// before 3.0 and in seo_url from 3.0 on. Opened from the Tools tab's "Older
-// Windows" group.
+// before 3.0 and in seo_url from 3.0 on. Opened from the Window menu's "Older
+// Windows".
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"

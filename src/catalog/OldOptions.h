@@ -4,7 +4,7 @@
 // the values of the selected option (image, sort order, name), each list
 // with its editor. Deleting options asks with the number of products that
 // use them and takes their values and product rows with them. Opened from
-// the Tools tab's "Older Windows" group.
+// the Window menu's "Older Windows".
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"

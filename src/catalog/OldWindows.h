@@ -1,7 +1,7 @@
 #pragma once
 // The commands of the older entity windows (options and values, customer
-// groups and customers, manufacturers: "Older Windows" on the main
-// window's Tools tab) and their screenshot-tour steps.
+// groups and customers, manufacturers: the main window's Window menu,
+// "Older Windows") and their screenshot-tour steps.
 // Thread: main thread.
 
 namespace tb {

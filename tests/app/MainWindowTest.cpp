@@ -117,6 +117,19 @@ TEST_F(MainWindowTest, TheRibbonHasItsSixTabsGroupsMenusAndFiveStatusPanels)
             QStringLiteral("BarButton_acLanguage")}));
     EXPECT_EQ(main.Action(QStringLiteral("acPOS"))->shortcut(), QKeySequence(Qt::Key_F11));
 
+    // The older windows are in the action list and the Window menu, never on the ribbon.
+    const auto* older = main.WindowMenu()->findChild<QMenu*>(QStringLiteral("mnuOlderWindows"));
+    ASSERT_NE(older, nullptr);
+    QStringList olderNames;
+    for (const QAction* action : older->actions())
+        olderNames << action->objectName();
+    EXPECT_EQ(olderNames,
+        (QStringList{QStringLiteral("acOption"), QStringLiteral("acCustomer"),
+            QStringLiteral("acManufacturerOld")}));
+    for (const char* name :
+        {"BarButton_acOption", "BarButton_acCustomer", "BarButton_acManufacturerOld"})
+        EXPECT_EQ(main.Ribbon()->FindItem(QString::fromLatin1(name)), nullptr) << name;
+
     // Never shown: the e-mail commands and the system scheduler.
     for (const char* name : {"BarButton_acShowEmailTemplates", "BarButton_acShowEmailTasksQueue",
              "BarButton_acShowTaskSchedulerWindows"})
