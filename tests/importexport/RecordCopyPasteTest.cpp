@@ -85,9 +85,10 @@ protected:
     QString Rows(const QString& AWhere = QStringLiteral("1"))
     {
         return shop->db
-            .scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(name, '|', sort_order, '|', IFNULL(image, 'NULL')) "
-                                   "ORDER BY manufacturer_id SEPARATOR ';') FROM oc_manufacturer "
-                                   "WHERE %1")
+            .scalar(QStringLiteral(
+                "SELECT GROUP_CONCAT(CONCAT(name, '|', sort_order, '|', IFNULL(image, 'NULL')) "
+                "ORDER BY manufacturer_id SEPARATOR ';') FROM oc_manufacturer "
+                "WHERE %1")
                         .arg(AWhere))
             .toString();
     }
@@ -136,8 +137,10 @@ TEST_P(RecordCopyPasteTest, PastingTwiceMakesTwoNewCopiesOfEveryRecord)
     paste.PasteEntitiesFromClipBoard();
     EXPECT_EQ(paste.PastedIds(), TIntList({before + 1, before + 2, before + 3, before + 4}));
     EXPECT_EQ(Rows(QStringLiteral("manufacturer_id > %1").arg(before)),
-        QStringLiteral("Acme & Sons|2|NULL;Crane <Ltd>|3|NULL;Acme & Sons|2|NULL;Crane <Ltd>|3|NULL"));
-    EXPECT_TRUE(paste.Refusals().isEmpty()) << paste.Refusals().join(QLatin1Char('\n')).toStdString();
+        QStringLiteral(
+            "Acme & Sons|2|NULL;Crane <Ltd>|3|NULL;Acme & Sons|2|NULL;Crane <Ltd>|3|NULL"));
+    EXPECT_TRUE(paste.Refusals().isEmpty())
+        << paste.Refusals().join(QLatin1Char('\n')).toStdString();
     // Another entity's paste does not see this format.
     SetClipboardAccess(nullptr);
     ClipboardAccess().SetData(QStringLiteral("text/plain"), "x");
@@ -161,7 +164,8 @@ TEST_P(RecordCopyPasteTest, ColumnsOutsideTheTableOrKeysAreRefusedAndValuesStayL
             {QStringLiteral("Column \"password\" of \"manufacturer\" was not pasted: the shop's "
                             "table has no such column.")}},
         // Blank elements leave the new record's defaults.
-        {"<name>Blank</name><sort_order>   </sort_order><image/>", QStringLiteral("Blank|0|NULL"), {}},
+        {"<name>Blank</name><sort_order>   </sort_order><image/>", QStringLiteral("Blank|0|NULL"),
+            {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fields);
