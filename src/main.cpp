@@ -12,6 +12,7 @@
 #include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
 #include "foundation/CallStack.h"
+#include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
@@ -33,6 +34,8 @@ int main(int argc, char* argv[])
     tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterCustomerWindows();
+    tb::RegisterDesktopClipboard();
+    tb::RegisterProductClipboardCommands();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();

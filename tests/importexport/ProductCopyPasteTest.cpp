@@ -46,8 +46,10 @@ protected:
         Exec("INSERT INTO oc_download (download_id, filename, mask, date_added) "
              "VALUES (7, 'manual.pdf.x', 'manual.pdf', NOW())");
         Exec("INSERT INTO oc_product_to_download (product_id, download_id) VALUES (42, 7)");
-        Exec("INSERT INTO oc_product_to_layout (product_id, store_id, layout_id) VALUES (42, 0, 2)");
-        Exec("INSERT IGNORE INTO oc_product_related (product_id, related_id) VALUES (42, 40), (30, 42)");
+        Exec(
+            "INSERT INTO oc_product_to_layout (product_id, store_id, layout_id) VALUES (42, 0, 2)");
+        Exec("INSERT IGNORE INTO oc_product_related (product_id, related_id) VALUES (42, 40), (30, "
+             "42)");
         Exec("INSERT INTO oc_product_special (product_id, customer_group_id, priority, price, "
              "date_start, date_end) VALUES (30, 1, 2, 77.5, '2024-05-01', '2024-06-01')");
         FixSQLModeIfNeed(shop->connection, true);
@@ -117,7 +119,8 @@ TEST_P(ProductCopyPasteTest, ACopyOfTwoProductsMatchesTheGoldenDocument)
     ASSERT_FALSE(tree.isEmpty()) << document.toStdString();
     for (const QString& line : tree) {
         for (const char* absent : {"meta_keyword", "date_added", "date_modified", "viewed"})
-            EXPECT_FALSE(line.trimmed().startsWith(QString::fromUtf8(absent))) << line.toStdString();
+            EXPECT_FALSE(line.trimmed().startsWith(QString::fromUtf8(absent)))
+                << line.toStdString();
     }
     // Both schemas give the same document.
     const QString golden = QStringLiteral(TB_GOLDEN_DIR "/products-42-30.xml");
@@ -129,8 +132,8 @@ TEST_P(ProductCopyPasteTest, ACopyOfTwoProductsMatchesTheGoldenDocument)
         if (actual.open(QIODevice::WriteOnly))
             actual.write(document);
     }
-    EXPECT_EQ(tree.join(QLatin1Char('\n')).toStdString(),
-        expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(
+        tree.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 TEST_P(ProductCopyPasteTest, PastingMakesNewProductsWithTheirRowsAndTheTreesCategories)
@@ -147,7 +150,8 @@ TEST_P(ProductCopyPasteTest, PastingMakesNewProductsWithTheirRowsAndTheTreesCate
     ASSERT_TRUE(paste.IsCanPaste());
     paste.SetLinkedIdList({17, 24});
     paste.PasteEntitiesFromClipBoard();
-    EXPECT_TRUE(paste.Refusals().isEmpty()) << paste.Refusals().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(paste.Refusals().isEmpty())
+        << paste.Refusals().join(QLatin1Char('\n')).toStdString();
     // The read model's order: 30 first.
     ASSERT_EQ(paste.PastedIds(), TIntList({before + 1, before + 2}));
     const struct {
@@ -158,10 +162,10 @@ TEST_P(ProductCopyPasteTest, PastingMakesNewProductsWithTheirRowsAndTheTreesCate
         SCOPED_TRACE(p.source);
         EXPECT_EQ(Facts(p.pasted), p.source == 42 ? source42 : source30);
         // The description comes in the HTML form the product editor writes.
-        const QString description = QStringLiteral(
-            "SELECT description FROM oc_product_description WHERE product_id = %1");
-        EXPECT_EQ(Text(description.arg(p.pasted)),
-            DecodeHtmlEntities(Text(description.arg(p.source))));
+        const QString description =
+            QStringLiteral("SELECT description FROM oc_product_description WHERE product_id = %1");
+        EXPECT_EQ(
+            Text(description.arg(p.pasted)), DecodeHtmlEntities(Text(description.arg(p.source))));
         QStringList categories = Categories(p.source).split(QLatin1Char(','));
         categories << QStringLiteral("17") << QStringLiteral("24");
         categories.removeDuplicates();
@@ -188,8 +192,8 @@ TEST_P(ProductCopyPasteTest, WithoutTheImageTableThePastedProductHasNoMainImage)
     EXPECT_EQ(Text(QStringLiteral("SELECT IFNULL(image, '') FROM oc_product WHERE product_id = %1")
                        .arg(id)),
         QString());
-    EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM oc_product_image WHERE product_id = %1")
-                       .arg(id)),
+    EXPECT_EQ(
+        Text(QStringLiteral("SELECT COUNT(*) FROM oc_product_image WHERE product_id = %1").arg(id)),
         QStringLiteral("0"));
     EXPECT_EQ(Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1").arg(id)),
         Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")));
@@ -204,25 +208,24 @@ TEST_P(ProductCopyPasteTest, KeysUnknownColumnsAndLocalPicturesAreRefused)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("\x89PNG\r\n\x1a\n");
     }
-    const QString document =
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><PRODUCT><Id42><product>"
-            "<product_id>42</product_id><model>Evil '); DROP TABLE oc_product; --</model>"
-            "<secret_column>1</secret_column><image>%1</image>"
-            "<name__langfield_id_1>Pasted &quot;x&quot;</name__langfield_id_1>"
-            "<name__langfield_id_77>No such language</name__langfield_id_77></product>"
-            "<product_image><Id1><image>../../etc/passwd.png</image><sort_order>1</sort_order>"
-            "</Id1><Id2><image>catalog/demo/ok.jpg</image><sort_order>2</sort_order></Id2>"
-            "</product_image>"
-            "<product_discount><Id3><product_id>30</product_id><product_discount_id>1"
-            "</product_discount_id><customer_group_id>1</customer_group_id><quantity>5"
-            "</quantity><price>9.5</price></Id3></product_discount>"
-            "<product_to_category><category_id>20</category_id><category_id>99999</category_id>"
-            "<product_id>30</product_id></product_to_category>"
-            "<product_to_layout><Id42><store_id>99</store_id><layout_id>1</layout_id></Id42>"
-            "</product_to_layout>"
-            "</Id42></PRODUCT></data>")
-            .arg(local.toHtmlEscaped());
+    const QString document = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><PRODUCT><Id42><product>"
+        "<product_id>42</product_id><model>Evil '); DROP TABLE oc_product; --</model>"
+        "<secret_column>1</secret_column><image>%1</image>"
+        "<name__langfield_id_1>Pasted &quot;x&quot;</name__langfield_id_1>"
+        "<name__langfield_id_77>No such language</name__langfield_id_77></product>"
+        "<product_image><Id1><image>../../etc/passwd.png</image><sort_order>1</sort_order>"
+        "</Id1><Id2><image>catalog/demo/ok.jpg</image><sort_order>2</sort_order></Id2>"
+        "</product_image>"
+        "<product_discount><Id3><product_id>30</product_id><product_discount_id>1"
+        "</product_discount_id><customer_group_id>1</customer_group_id><quantity>5"
+        "</quantity><price>9.5</price></Id3></product_discount>"
+        "<product_to_category><category_id>20</category_id><category_id>99999</category_id>"
+        "<product_id>30</product_id></product_to_category>"
+        "<product_to_layout><Id42><store_id>99</store_id><layout_id>1</layout_id></Id42>"
+        "</product_to_layout>"
+        "</Id42></PRODUCT></data>")
+                                 .arg(local.toHtmlEscaped());
     const QString products = Text(QStringLiteral("SELECT COUNT(*) FROM oc_product"));
     const QString discounts30 =
         Text(QStringLiteral("SELECT COUNT(*) FROM oc_product_discount WHERE product_id = 30"));

@@ -160,11 +160,12 @@ void TModelCopyDataProduct::InitData(const TIntList& AIdList)
                 c.fnProductOption_ProductOptionId(), AIdList);
             FValues = ReadRows(c.tnProductOptionValue(),
                 {c.fnProductOptionValue_ProductOptionValueId(),
-                    c.fnProductOptionValue_ProductOptionId(), c.fnProductOptionValue_OptionValueId(),
-                    c.fnProductOptionValue_Quantity(), c.fnProductOptionValue_Subtract(),
-                    c.fnProductOptionValue_Price(), c.fnProductOptionValue_PricePrefix(),
-                    c.fnProductOptionValue_Points(), c.fnProductOptionValue_PointsPrefix(),
-                    c.fnProductOptionValue_Weight(), c.fnProductOptionValue_WeightPrefix()},
+                    c.fnProductOptionValue_ProductOptionId(),
+                    c.fnProductOptionValue_OptionValueId(), c.fnProductOptionValue_Quantity(),
+                    c.fnProductOptionValue_Subtract(), c.fnProductOptionValue_Price(),
+                    c.fnProductOptionValue_PricePrefix(), c.fnProductOptionValue_Points(),
+                    c.fnProductOptionValue_PointsPrefix(), c.fnProductOptionValue_Weight(),
+                    c.fnProductOptionValue_WeightPrefix()},
                 c.fnProductOptionValue_ProductOptionValueId(), AIdList);
         } else if (table == c.tnProductRelated()) {
             FRows[table] = ReadRows(
@@ -221,21 +222,20 @@ TModelCopyDataProduct::TChildRows TModelCopyDataProduct::ReadRows(const QString&
     for (const QString& column : AOrderBy.split(QStringLiteral(", ")))
         if (info->FieldExist(column))
             order << Quoted(column);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)%5")
-                            .arg(select.join(QStringLiteral(", ")),
-                                Quoted(c.TableTameWithPrefix(ATable)), Quoted(productId),
-                                ids.join(QStringLiteral(", ")),
-                                order.isEmpty() ? QString()
-                                                : QStringLiteral(" ORDER BY ")
-                                        + order.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)%5")
+            .arg(select.join(QStringLiteral(", ")), Quoted(c.TableTameWithPrefix(ATable)),
+                Quoted(productId), ids.join(QStringLiteral(", ")),
+                order.isEmpty() ? QString()
+                                : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
     const std::unique_ptr<TMySqlResult> result = c.smc()->Query(sql);
     for (qsizetype row = 0; row < result->rowCount(); ++row) {
         QStringList values;
         for (int column = 1; column < result->columnCount(); ++column)
             values << (result->isNull(row, column)
                     ? QString()
-                    : QString::fromUtf8(result->raw(row, column).data(),
-                        result->raw(row, column).size()));
+                    : QString::fromUtf8(
+                        result->raw(row, column).data(), result->raw(row, column).size()));
         rows.rows[result->value(row, 0).toInt()].append(values);
     }
     return rows;
@@ -282,7 +282,8 @@ void TModelCopyDataProduct::FillRecordNode(int AId, TXmlNode& ANode)
     } else if (table == c.tnProductToLayout()) {
         WriteRows(rows, AId, c.fnProductToLayout_ProductId(), ANode);
     } else if (table == c.tnProductOption()) {
-        const int optionIndex = int(FValues.columns.indexOf(c.fnProductOptionValue_ProductOptionId()));
+        const int optionIndex =
+            int(FValues.columns.indexOf(c.fnProductOptionValue_ProductOptionId()));
         for (const QStringList& option : rows.rows.value(AId)) {
             TXmlNode& element = ANode.AddChild(QStringLiteral("Id") + option.at(0));
             for (int i = 1; i < rows.columns.size(); ++i)
@@ -306,8 +307,7 @@ void TModelCopyDataProduct::FillRecordNode(int AId, TXmlNode& ANode)
 
 // --- Paste ----------------------------------------------------------------------------------
 
-TModelPasteDataProduct::TModelPasteDataProduct(QObject* AOwner)
-    : TSharedModelPasteDataBase(AOwner)
+TModelPasteDataProduct::TModelPasteDataProduct(QObject* AOwner) : TSharedModelPasteDataBase(AOwner)
 {
 }
 

@@ -56,8 +56,8 @@ private:
         QHash<int, QList<QStringList>> rows;
     };
     void InitData(const TIntList& AIdList);
-    TChildRows ReadRows(const QString& ATable, const QStringList& AColumns,
-        const QString& AOrderBy, const TIntList& AIdList) const;
+    TChildRows ReadRows(const QString& ATable, const QStringList& AColumns, const QString& AOrderBy,
+        const TIntList& AIdList) const;
     void FillRecordNode(int AId, TXmlNode& ANode);
     // Row elements "Id" + the value of AIdColumn with the other columns.
     void WriteRows(
