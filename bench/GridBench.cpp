@@ -9,9 +9,9 @@
 // ratios stand the peak and the steady memory the grid adds against the
 // bare statements' peak, and the peak memory of an export of 10k and of
 // 100k rows (CSV and XLSX), which must be about the same.
-#include "ListHost.h"
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
+#include "WindowBenchHost.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/OCModelGetDataBase.h"
@@ -24,7 +24,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QVBoxLayout>
 
 #include <stdexcept>
 
@@ -83,8 +82,6 @@ protected:
     }
 };
 
-using Host = ListHost;
-
 // The fixture shop on the program's own path, filled with 1M more products
 // (a row in product and in product_description each, ids after the
 // fixture's) straight on the server: the list reads nothing else.
@@ -94,12 +91,8 @@ struct Bench : ModelBenchShop {
         SqlLink& link = shop.link();
         const QByteArray p = shop.prefix();
         link.exec("SET SESSION sql_mode = ''");
-        link.exec("CREATE TABLE tb_digits (n INT NOT NULL PRIMARY KEY)");
-        link.exec("INSERT INTO tb_digits VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)");
-        const QByteArray numbers =
-            "SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n"
-            " + 100000 * f.n AS n FROM tb_digits a, tb_digits b, tb_digits c,"
-            " tb_digits d, tb_digits e, tb_digits f";
+        const MillionNumbers digits(link);
+        const QByteArray numbers = MillionNumbers::select();
         link.exec("INSERT INTO " + p
             + "product (product_id, model, quantity, price, status, date_added,"
               " date_modified, stock_status_id, tax_class_id) SELECT "
@@ -110,7 +103,6 @@ struct Bench : ModelBenchShop {
         link.exec("INSERT INTO " + p + "product_description (product_id, language_id, name) SELECT "
             + QByteArray::number(kFirstId) + " + n, 1, CONCAT('Bench product ', n) FROM (" + numbers
             + ") s");
-        link.exec("DROP TABLE tb_digits");
     }
     static constexpr qint64 kFirstId = 100000;
 };

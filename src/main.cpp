@@ -9,11 +9,15 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/Attributes.h"
 #include "catalog/CatalogPickers.h"
+#include "catalog/CatalogWindows.h"
 #include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
+#include "catalog/OldWindows.h"
+#include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "products/Products.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
@@ -36,6 +40,9 @@ int main(int argc, char* argv[])
     tb::RegisterCustomerWindows();
     tb::RegisterDesktopClipboard();
     tb::RegisterProductClipboardCommands();
+    tb::RegisterProductCatalogServices();
+    tb::RegisterProductWindows();
+    tb::RegisterOlderWindows();
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();

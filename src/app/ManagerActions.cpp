@@ -38,6 +38,12 @@ const TEntityCommand kCommands[] = {
     {"gtCustomersAndOrders", "acOrder", "Orders", "Show Orders", 13, "si_order_entity"},
     {"gtCustomersAndOrders", "acPOS", "Point of Sale", "Launch Point of Sale", 0, "si_POS"},
     {"gtInfo", "acShowCMS", "Pages", "Show Pages Editor", 113, "si_pages"},
+    // The older windows beside their newer replacements, on the Tools tab.
+    {"gtOlderWindows", "acOption", "Options && Values", "Show Options & Values", 105,
+        "si_option_entity"},
+    {"gtOlderWindows", "acCustomer", "Customers", "Show Customers", 11, "si_customer_entity"},
+    {"gtOlderWindows", "acManufacturerOld", "Manufacturers", "Show Manufacturers", 101,
+        "si_manufacturer_entity"},
 };
 
 }  // namespace
@@ -78,7 +84,14 @@ void TdmManagerActions::AddButtons(TfmMain* AMain)
     TRibbonTab* store = AMain->Ribbon()->TabByName(QStringLiteral("tabStore"));
     for (const TEntityCommand& command : kCommands) {
         TRibbonGroup* group = nullptr;
-        if (qstrcmp(command.Group, "gtInfo") == 0) {
+        if (qstrcmp(command.Group, "gtOlderWindows") == 0) {
+            if (!gtOlderWindows) {
+                TRibbonTab* tools = AMain->Ribbon()->TabByName(QStringLiteral("tabTools"));
+                gtOlderWindows = tools->AddGroup(QStringLiteral("Older Windows"));
+                gtOlderWindows->setObjectName(QStringLiteral("gtOlderWindows"));
+            }
+            group = gtOlderWindows;
+        } else if (qstrcmp(command.Group, "gtInfo") == 0) {
             if (!gtInfo) {
                 gtInfo = store->AddGroup(QStringLiteral("Info"));
                 gtInfo->setObjectName(QStringLiteral("gtInfo"));

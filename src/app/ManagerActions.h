@@ -1,8 +1,10 @@
 #pragma once
 // The shop's entity commands of the main window: products, filters,
 // attributes, manufacturers, options, languages, customers, orders, point of
-// sale and pages. The module creates the actions, places their buttons on
-// the main window's groups (and adds the group "Info" to the tab "Store"),
+// sale and pages, and the older options, customers and manufacturers
+// windows. The module creates the actions, places their buttons on the main
+// window's groups (and adds the group "Info" to the tab "Store" and "Older
+// Windows" to the tab "Tools"),
 // ties each to its access right, and opens the entity windows through the
 // openers their subsystems register (MainCommands.h). Main thread.
 
@@ -34,6 +36,7 @@ private:
 
     QList<QAction*> FActions;
     TRibbonGroup* gtInfo = nullptr;
+    TRibbonGroup* gtOlderWindows = nullptr;
 };
 
 }  // namespace tb

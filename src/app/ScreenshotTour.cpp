@@ -11,6 +11,8 @@
 #include <QtGui/QAction>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QToolButton>
 
 #include <memory>
@@ -145,9 +147,20 @@ void AddScreenshotStep(const QString& AName, TScreenshotStep AStep)
 
 void AddScreenshotCommandStep(const QString& AName, const QString& AActionName)
 {
-    AddScreenshotStep(AName, [AActionName](TfmMain& AMain) -> QWidget* {
-        if (QAction* action = AMain.Action(AActionName))
+    AddScreenshotStep(AName, [AName, AActionName](TfmMain& AMain) -> QWidget* {
+        // As a user would: the command's ribbon button, when it has one.
+        TRibbonItem* button = AMain.Ribbon()
+            ? AMain.Ribbon()->FindItem(QStringLiteral("BarButton_") + AActionName)
+            : nullptr;
+        if (button && button->isEnabled())
+            button->click();
+        else if (QAction* action = AMain.Action(AActionName))
             action->trigger();
+        const QMdiSubWindow* child =
+            AMain.MdiArea() ? AMain.MdiArea()->currentSubWindow() : nullptr;
+        WriteLog(QStringLiteral("Step %1 shows \"%2\"")
+                     .arg(AName, child ? child->windowTitle() : QString()),
+            QStringLiteral("TScreenshotTour"));
         return nullptr;
     });
 }

@@ -25,8 +25,9 @@ class TfmMain;
 using TScreenshotStep = std::function<QWidget*(TfmMain& AMain)>;
 
 void AddScreenshotStep(const QString& AName, TScreenshotStep AStep);
-// Runs the main window's command AActionName and pictures the main window
-// with the window it opened.
+// Clicks the ribbon button of the main window's command AActionName (runs
+// the command when it has no button) and pictures the main window with the
+// window it opened; the log names that window.
 void AddScreenshotCommandStep(const QString& AName, const QString& AActionName);
 // Names of the steps in tour order (the built-in ones first).
 QStringList ScreenshotStepNames(TfmMain& AMain);

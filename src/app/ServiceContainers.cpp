@@ -5,15 +5,16 @@
 #include "app/HTMLMessageDialog.h"
 #include "app/MessageDialogs.h"
 #include "app/MsgDlgBtnEx.h"
+#include "app/ReBrandingForm.h"
 #include "app/TbCore.h"
 #include "app/TbMainConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 
 #include <QtCore/QBuffer>
-#include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 
 namespace tb {
 
@@ -47,13 +48,13 @@ TCommonUtilsMethodsContainer::~TCommonUtilsMethodsContainer() = default;
 
 QByteArray TCommonUtilsMethodsContainer::GetManagerLogo128x128()
 {
-    const QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
+    const TReBrandingForm* logo = ReBrandingForm();
+    if (!logo)
         return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    icon.pixmap(128, 128).save(&buffer, "PNG");
+    logo->GetDefaultImage()->pixmap().save(&buffer, "PNG");
     return bytes;
 }
 

@@ -15,6 +15,7 @@
 #include "app/MessageDialogs.h"
 #include "app/OutboundTour.h"
 #include "app/PreferencesHook.h"
+#include "app/ReBrandingForm.h"
 #include "app/ScreenshotTour.h"
 #include "app/ServiceContainers.h"
 #include "app/SharedIcons.h"
@@ -374,6 +375,8 @@ bool TTbCore::Initialize()
     // Message boxes take the program's name and the current language's captions.
     TranslateVclDialogTexts(Constants().GetDisplayProjectName());
     TfmSplash::ShowSplash(-1, false);
+    // The default logo pictures, for the whole run.
+    ReBrandingForm();
 
     // Settings are read here for the first time.
     const bool firstRun = [] {

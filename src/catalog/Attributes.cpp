@@ -90,7 +90,7 @@ void TDisplayerAttributeGroup::CreateFrame()
     WidenColumns(*TbGrid()->GridView(),
         {{c.fnAttributeGroup_AttributeGroupId(), 60},
             {AttributeNameField(c.fnAttributeGroupDescription_Name(), AttributeLanguageId(c)),
-                220}});
+                300}});
 }
 
 void TDisplayerAttribute::CreateFrame()
@@ -99,7 +99,7 @@ void TDisplayerAttribute::CreateFrame()
     const TOCConnectionInfo& c = ModelGetData().ci();
     WidenColumns(*TbGrid()->GridView(),
         {{c.fnAttribute_AttributeId(), 60}, {c.fnAttribute_AttributeGroupId(), 160},
-            {AttributeNameField(c.fnAttributeDescription_Name(), AttributeLanguageId(c)), 220}});
+            {AttributeNameField(c.fnAttributeDescription_Name(), AttributeLanguageId(c)), 300}});
 }
 
 TSharedDisplayerBaseGrid::TFilterFactory TDisplayerAttribute::DisplayerFilterClass() const

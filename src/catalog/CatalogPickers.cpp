@@ -11,6 +11,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 
 namespace tb {
 
@@ -22,9 +24,14 @@ QWidget* ShowSearchDialog(TfmMain& AMain, const QString& AActionName)
     if (QAction* action = AMain.Action(AActionName))
         action->trigger();
     QApplication::processEvents();
-    // The controllers carry no meta-object of their own: found by their C++ type.
+    // The window the command brought forward (other entity windows may be
+    // open). The controllers carry no meta-object of their own: found by
+    // their C++ type.
+    QMdiSubWindow* window = AMain.MdiArea() ? AMain.MdiArea()->currentSubWindow() : nullptr;
+    if (!window)
+        return nullptr;
     TControllerBaseEntity* controller = nullptr;
-    for (QObject* child : AMain.findChildren<QObject*>()) {
+    for (QObject* child : window->findChildren<QObject*>()) {
         controller = dynamic_cast<TControllerBaseEntity*>(child);
         if (controller)
             break;
@@ -36,9 +43,11 @@ QWidget* ShowSearchDialog(TfmMain& AMain, const QString& AActionName)
     TSharedSearchDialog* dialog = search->Dialog();
     if (!dialog)
         return nullptr;
-    dialog->resize(900, 640);
     dialog->show();
     dialog->ShowDialog();
+    // Over the middle of the main window, as it opens for a user.
+    dialog->resize(900, 690);
+    dialog->move(AMain.mapToGlobal(AMain.rect().center()) - dialog->rect().center());
     dialog->SearchEdit()->setEditText(QStringLiteral("*"));
     dialog->Search();
     return dialog;

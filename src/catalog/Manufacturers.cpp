@@ -2,19 +2,14 @@
 
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
-#include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "catalog/CatalogWindow.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
-#include "ui/ImageTransfer.h"
 #include "ui/ImageViewer.h"
 
-#include <QtCore/QFileInfo>
-#include <QtGui/QAction>
 #include <QtWidgets/QDockWidget>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -84,10 +79,7 @@ void TDisplayerManufacturer::InitializeColumns()
     AddFieldColumn(nullptr, shop.fnManufacturer_Name(), shop.tnManufacturer(),
         cfImmediatePost | cfVisible | cfSearchable);
     // The keyword: url_alias before 3.0, the active store's seo_url row after.
-    QString keyword = shop.FieldCaption(QStringLiteral("keyword"), QStringLiteral("url_alias"));
-    if (keyword.isEmpty() || keyword.startsWith(u"Not found"))
-        keyword = QStringLiteral("SEO Keyword");
-    AddColumn(TModelGetDataWithUrlAlias::KeywordField(), nullptr, keyword,
+    AddColumn(TModelGetDataWithUrlAlias::KeywordField(), nullptr, KeywordCaption(shop),
         cfReadOnly | cfVisible | cfSearchable);
     AddFieldColumn(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
         shop.fnManufacturer_SortOrder(), shop.tnManufacturer(),
@@ -111,13 +103,7 @@ void TEditorManufacturer::CreateTabs()
     TEditorTabSheet* content =
         AddEntityTab(QStringLiteral("Content"), QStringLiteral("si_table_16_png"));
     content->setObjectName(QStringLiteral("tsContent"));
-    FContent = AddVerticalGridFrame(content, model,
-        [version3](TSharedModelEditDataBase& AModel,
-            QWidget* AParent) -> TFrameSharedEditorVerticalGridBrantle* {
-            if (version3)
-                return new TOCVerticalGrid(AModel, AParent);
-            return new TVerticalGridUrlAlias(AModel, AParent);
-        });
+    FContent = AddVerticalGridFrame(content, model, UrlAliasGridClass(version3));
     FContent->setObjectName(QStringLiteral("ContentFrame"));
     FContent->CreateFieldRow(nullptr, ci().fnManufacturer_Name(), ci().tnManufacturer(), true);
     FContent->CreateFieldRow(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
@@ -201,95 +187,20 @@ void TControllerManufacturer::CreateImageViewer(QWidget* AParent)
     FImageViewer = new TOcImageViewer(AParent);
     if (AParent->layout())
         AParent->layout()->addWidget(FImageViewer);
-    TEditorManufacturer* editor = EditorManufacturer();
-    const QPointer<TOcImageViewer> viewer = FImageViewer;
-    editor->OnImageLoad = [viewer](const QString& AImageName, const QString& ALabel) {
-        if (viewer)
-            viewer->LoadImage(AImageName, ALabel);
-    };
-    editor->LoadImages = true;
-    const bool granted = editor->IsUserAccessGranted(false);
-    for (QAction* button :
-        {FImageViewer->ButtonUpload(), FImageViewer->ButtonSelect(), FImageViewer->ButtonRemove()})
-        button->setEnabled(granted);
-    QObject::connect(
-        FImageViewer->ButtonUpload(), &QAction::triggered, this, [this] { UploadClick(); });
-    QObject::connect(
-        FImageViewer->ButtonSelect(), &QAction::triggered, this, [this] { SelectClick(); });
-    QObject::connect(FImageViewer->ButtonRemove(), &QAction::triggered, this,
-        [this] { SetImageAndPost(QString()); });
-    FImageViewer->OnFilesDropped = [this](const QStringList& AFiles) { DropFiles(AFiles); };
-    editor->LoadImage();
+    FImageButtons = new TEntityImageButtons(
+        this, [this]() -> TEditorBrantle* { return EditorManufacturer(); },
+        ci().fnManufacturer_Image());
+    FImageButtons->Attach(FImageViewer);
 }
 
 bool TControllerManufacturer::SetImageAndPost(const QString& AValue)
 {
-    TEditorManufacturer* editor = EditorManufacturer();
-    if (editor == nullptr || editor->IdList().size() != 1)
-        return false;
-    TModelEditDataManufacturer& model = editor->Model();
-    model.StartEditing(false);
-    model.SetFieldValue(model.ci().fnManufacturer_Image(), AValue);
-    const bool posted = editor->ApplyChangesReporting();
-    if (!posted)
-        editor->CancelChanges();
-    editor->LoadImage();
-    return posted;
+    return FImageButtons && FImageButtons->SetImageAndPost(AValue);
 }
 
 bool TControllerManufacturer::DropFiles(const QStringList& AFiles)
 {
-    if (AFiles.isEmpty())
-        return false;
-    const QString refusal = ImageFileRefusal(AFiles.first());
-    if (!refusal.isEmpty()) {
-        ShowHintWarning(FImageViewer, QStringLiteral("Image"), refusal);
-        return false;
-    }
-    return SetImageAndPost(AFiles.first());
-}
-
-void TControllerManufacturer::UploadClick()
-{
-    TEditorManufacturer* editor = EditorManufacturer();
-    if (editor == nullptr)
-        return;
-    const QString current = editor->Model().FieldValueAsString(editor->ci().fnManufacturer_Image());
-    IImageTransferService* service = ImageTransferService();
-    const QString full = service ? service->GetFullImagePath(current) : QString();
-    const QString start = full.isEmpty() ? QString() : QFileInfo(full).absolutePath();
-    const QString file = PickLocalFile
-        ? PickLocalFile(start)
-        : QFileDialog::getOpenFileName(FImageViewer, QStringLiteral("Upload Picture"), start,
-            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
-    if (!file.isEmpty())
-        SetImageAndPost(file);
-}
-
-void TControllerManufacturer::SelectClick()
-{
-    const QString folder = TLocalImageTransfer::ImageFolder();
-    if (folder.isEmpty()) {
-        ShowHintWarning(FImageViewer, QStringLiteral("Image"),
-            QStringLiteral(
-                "The shop's pictures cannot be listed: its profile names no image folder "
-                "and the shop's file transfer is not set up."));
-        return;
-    }
-    const QString file = PickShopImage
-        ? PickShopImage(folder + QStringLiteral("catalog"))
-        : QFileDialog::getOpenFileName(FImageViewer, QStringLiteral("Select Picture"),
-            folder + QStringLiteral("catalog"),
-            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
-    if (file.isEmpty())
-        return;
-    const QString clean = QFileInfo(file).absoluteFilePath();
-    if (!clean.startsWith(folder)) {
-        ShowHintWarning(FImageViewer, QStringLiteral("Image"),
-            QStringLiteral("Choose a picture inside the shop's image folder."));
-        return;
-    }
-    SetImageAndPost(clean.mid(folder.size()));
+    return FImageButtons && FImageButtons->DropFiles(AFiles);
 }
 
 // --- Window ------------------------------------------------------------------------------
@@ -346,23 +257,15 @@ TfmManufacturers* ShowManufacturers()
     return ShowCatalogWindowOf<TfmManufacturers>();
 }
 
-void RegisterCatalogWindows()
+void RegisterManufacturers()
 {
-    if (ImageTransferService() == nullptr)
-        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
     RegisterMainCommand(QStringLiteral("acManufacturer"), [] { ShowManufacturers(); });
     AddScreenshotCommandStep(QStringLiteral("manufacturers"), QStringLiteral("acManufacturer"));
     AddScreenshotStep(QStringLiteral("manufacturer-editor"), [](TfmMain&) -> QWidget* {
         TfmManufacturers* window = ShowManufacturers();
         TControllerManufacturer* controller = window ? window->Manufacturers() : nullptr;
-        if (controller && controller->DisplayerManufacturer()) {
-            TTbGridDBTableView* view = controller->DisplayerManufacturer()->TbGrid()->GridView();
-            if (view->gridModel().rowCount() > 0) {
-                view->SetFocusedRow(0);
-                view->SelectRow(0, true);
-                controller->Binder()->LoadEditor(false);
-            }
-        }
+        if (controller && controller->DisplayerManufacturer())
+            SelectFirstRow(*controller->DisplayerManufacturer(), *controller);
         return nullptr;
     });
 }

@@ -7,6 +7,7 @@
 // The main window's Manufacturers command opens it.
 // Thread: main thread.
 
+#include "catalog/CatalogWindows.h"
 #include "catalog/ModelGetDataManufacturer.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
@@ -106,6 +107,7 @@ public:
     TEditorManufacturer* EditorManufacturer() const;
     TDisplayerManufacturer* DisplayerManufacturer() const;
     TOcImageViewer* ImageViewer() const { return FImageViewer; }
+    TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
     void CreateImageViewer(QWidget* AParent);
     // The logo of the edited manufacturer becomes AValue (a local file to
@@ -113,9 +115,6 @@ public:
     bool SetImageAndPost(const QString& AValue);
     // Files dropped on the panel: the first one, when it is a picture.
     bool DropFiles(const QStringList& AFiles);
-    // The pickers behind Upload and Select (file dialogs unless replaced).
-    std::function<QString(const QString& AStartFolder)> PickLocalFile;
-    std::function<QString(const QString& AStartFolder)> PickShopImage;
 
 protected:
     TDisplayerClass GetDisplayerClass() const override;
@@ -128,9 +127,8 @@ protected:
     TInscription GetDeleteInscription() const override;
 
 private:
-    void UploadClick();
-    void SelectClick();
     QPointer<TOcImageViewer> FImageViewer;
+    TEntityImageButtons* FImageButtons = nullptr;
 };
 
 class TfmManufacturers : public TfmSharedChild {
@@ -155,9 +153,8 @@ private:
     QPointer<TControllerManufacturer> FManufacturers;
 };
 
-// The Manufacturers command of the main window, its screenshot-tour steps
-// and, while the file-transfer service is missing, the local image service.
-void RegisterCatalogWindows();
+// The Manufacturers command of the main window and its screenshot-tour steps.
+void RegisterManufacturers();
 // Opens (or brings forward) the manufacturers window in the main window.
 TfmManufacturers* ShowManufacturers();
 

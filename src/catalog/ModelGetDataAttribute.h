@@ -10,6 +10,7 @@
 // read again when groups are posted (113) or imported (114).
 // Thread: main thread.
 
+#include "catalog/CatalogEntityKinds.h"
 #include "model/OCModelGetDataBase.h"
 #include "ui/HelperEditProp.h"
 
@@ -20,7 +21,6 @@ inline constexpr int kEntityChangeAttributeGroup = 113;
 inline constexpr int kEntityChangeAttributeGroups = 114;
 inline constexpr int kEntityChangeAttribute = 117;
 inline constexpr int kEntityChangeAttributes = 118;
-inline constexpr int kEntityChangeProducts = 106;
 // The right that guards both editors.
 inline constexpr int kAttributeRight = 108;
 

@@ -10,7 +10,8 @@
 
 namespace tb {
 
-TModelGetDataCategory::TModelGetDataCategory(QObject* AOwner) : TOCModelGetDataBase(AOwner) { }
+TModelGetDataCategory::TModelGetDataCategory(QObject* AOwner)
+    : TModelGetDataWithUrlAlias(AOwner) { }
 
 QString TModelGetDataCategory::GetMainTableName() const
 {
@@ -56,7 +57,7 @@ QString TModelGetDataCategory::GetFieldExpression(
         ABuilder.AddGroupCondition(id);
         return QStringLiteral("COUNT(ptc.%1)").arg(shop.fnProductToCategory_CategoryId());
     }
-    expression = TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
+    expression = TModelGetDataWithUrlAlias::GetFieldExpression(ABuilder, AField);
     if (!expression.isEmpty())
         return expression;
     if (AField.compare(shop.fnDFAssigned(), Qt::CaseInsensitive) == 0)
@@ -67,7 +68,7 @@ QString TModelGetDataCategory::GetFieldExpression(
 void TModelGetDataCategory::DoBeforeBuildSQL(
     TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
 {
-    TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
+    TModelGetDataWithUrlAlias::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
     const TOCConnectionInfo& shop = ci();
     ABuilder.AddOrderCondition(ABuilder.mtf(shop.fnCategory_CategoryId()));
     if (FFilterByActiveStore && shop.ActiveStoreId() >= 0) {
@@ -82,7 +83,7 @@ void TModelGetDataCategory::DoBeforeBuildSQL(
 
 void TModelGetDataCategory::AfterRefreshQuery()
 {
-    TOCModelGetDataBase::AfterRefreshQuery();
+    TModelGetDataWithUrlAlias::AfterRefreshQuery();
     FLookupsBuilt = false;
 }
 

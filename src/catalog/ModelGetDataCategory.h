@@ -2,17 +2,17 @@
 // TModelGetDataCategory: the read model of the shop's categories. Besides
 // the SELECT (names in a language through category_description, whether a
 // category has children or products, its product count, optionally only
-// the categories of the active store) it answers tree questions from the
-// rows it has loaded: the path of a category (ids and names, top first) and
-// its children, through lookups built on first use and rebuilt after every
-// reload. A caller that asks for paths or children loads "category_id" and
-// "parent_id" (and the name for paths) without pages.
+// the categories of the active store, the SEO keyword as "keyword") it
+// answers tree questions from the rows it has loaded: the path of a category
+// (ids and names, top first) and its children, through lookups built on
+// first use and rebuilt after every reload. A caller that asks for paths or children loads
+// "category_id" and "parent_id" (and the name for paths) without pages.
 //
 // Parent chains that run in a circle in the stored data end the walk at
 // the first id that repeats (the path then holds each id once).
 // Thread: main thread.
 
-#include "model/OCModelGetDataBase.h"
+#include "ui/ModelGetDataWithUrlAlias.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -21,7 +21,7 @@ namespace tb {
 
 class TIdList;
 
-class TModelGetDataCategory : public TOCModelGetDataBase {
+class TModelGetDataCategory : public TModelGetDataWithUrlAlias {
 public:
     explicit TModelGetDataCategory(QObject* AOwner = nullptr);
 

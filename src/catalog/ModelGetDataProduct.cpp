@@ -4,9 +4,12 @@
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
 #include "foundation/ScopeGuard.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
 #include "ui/ModelGetDataSetting.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tb {
 
@@ -148,8 +151,10 @@ void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QSt
     // key only: the joins of the other columns (all on unique keys, none of
     // them filtering) would not change which rows there are.
     const bool sortColumn = AField == OrderByField() && CanOrderByField(AField);
-    if ((FPass == TPass::Keys && AField != GetIdFieldName() && !sortColumn)
-        || (FBuildType == bstRecordCountSQL && AField != GetIdFieldName()))
+    const bool keyOnly =
+        FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys;
+    const bool keys = FPass == TPass::Keys || FPass == TPass::ProbeKeys;
+    if (AField != GetIdFieldName() && ((keys && !sortColumn) || keyOnly))
         return;
     TModelGetDataWithUrlAlias::AddSelectField(ABuilder, AField);
 }
@@ -157,9 +162,9 @@ void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QSt
 bool TModelGetDataProduct::NeedsTitle(const QString& AField) const
 {
     if (AField.isEmpty() || !const_cast<TModelGetDataProduct*>(this)->DataFields().contains(AField)
-        || FBuildType == bstRecordCountSQL)
+        || FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys)
         return false;
-    return FPass != TPass::Keys || OrderByField() == AField;
+    return (FPass != TPass::Keys && FPass != TPass::ProbeKeys) || OrderByField() == AField;
 }
 
 void TModelGetDataProduct::DoBeforeBuildSQL(
@@ -222,6 +227,16 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
     if (JoinsPageKeys())
         return;
     TModelGetDataWithUrlAlias::AddFilterConditions(ABuilder);
+    if (FPass == TPass::NullKeys) {
+        // The column is NOT NULL: it is NULL only where the product has no
+        // description in that language, which the description key tells
+        // without reading the row.
+        GetFieldExpression(ABuilder, FNullKeysField);
+        ABuilder.AddWhereCondition(
+            TSelectSQLBuilder::tf(QStringLiteral("pd") + QString::number(FNullKeysLanguage),
+                ci().fnProductDescription_ProductId())
+            + QStringLiteral(" IS NULL"));
+    }
     if (!FCategoryFilter)
         return;
     const TOCConnectionInfo& c = ci();
@@ -232,6 +247,23 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
         links += QStringLiteral(" WHERE ptc.%1 IN (%2)")
                      .arg(QuoteMySQLIdentifier(c.fnProductToCategory_CategoryId()),
                          FCategoryIds.ToStringUnsorded());
+    if (FPass == TPass::ProbeKeys) {
+        // Each product in id order asks for its own links (the key of the
+        // links starts with the product), up to the bound: the walk stops
+        // at the page, where the IN form would read every link first.
+        ABuilder.AddWhereCondition(
+            QStringLiteral("(SELECT 1 FROM %1 AS ptc WHERE ptc.%2 = %3 AND ptc.%4 IN (%5) LIMIT 1) "
+                           "IS NOT NULL")
+                .arg(QuoteMySQLIdentifier(ABuilder.TablePrefix() + c.tnProductToCategory()),
+                    QuoteMySQLIdentifier(c.fnProductToCategory_ProductId()),
+                    ABuilder.mtf(c.fnProduct_ProductId()),
+                    QuoteMySQLIdentifier(c.fnProductToCategory_CategoryId()),
+                    FCategoryIds.ToStringUnsorded()));
+        ABuilder.AddWhereCondition(ABuilder.mtf(c.fnProduct_ProductId())
+            + (FProbeDescending ? QStringLiteral(" >= ") : QStringLiteral(" <= "))
+            + QString::number(FProbeBound));
+        return;
+    }
     ABuilder.AddWhereCondition(ABuilder.mtf(c.fnProduct_ProductId())
         + (FCategoryPositive ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN (")) + links
         + u')');
@@ -251,7 +283,12 @@ void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLT
     } else if (RowsPerPage() > 0) {
         ABuilder.AddOrderCondition(ABuilder.mtf(id), FReversed);
     }
-    if (FPass == TPass::Keys) {
+    if (FPass == TPass::Members || FPass == TPass::NullKeys) {
+        ABuilder.SetLimit(0, FPass == TPass::NullKeys ? int(FPassLimit) : -1);
+        ABuilder.SetEndWithSemicolon(false);
+        return;
+    }
+    if (FPass == TPass::Keys || FPass == TPass::ProbeKeys) {
         if (FReversed)
             ABuilder.SetLimit(FReversedOffset, FReversedCount);
         ABuilder.SetEndWithSemicolon(false);
@@ -290,8 +327,165 @@ QString TModelGetDataProduct::BuildKeysSql()
         FReversedCount = int(end - offset);
         SetOrderByDescending(!OrderByDescending());
     }
+    const qint64 walkOffset = FReversed ? FReversedOffset : offset;
+    const qint64 walkCount = FReversed ? FReversedCount : rows;
+    const QString indexed = IndexedDescriptionKeys(walkOffset, walkCount, OrderByDescending());
+    if (!indexed.isEmpty())
+        return indexed;
+    const QString probed = ProbedCategoryKeys(walkOffset, walkCount);
+    if (!probed.isEmpty())
+        return probed;
     FPass = TPass::Keys;
     return BuildSQL(bstMainSQL);
+}
+
+bool TModelGetDataProduct::SortedByIndexedDescription(QString& AColumn, int& ALanguage) const
+{
+    const TOCConnectionInfo& c = ci();
+    QString column = OrderByField();
+    if (!CanOrderByField(column) || IsMainTableField(column))
+        return false;
+    QVariant language;
+    const IStoreLanguages* languages = c.sl();
+    if (languages)
+        languages->ExtractFieldName(column, language);
+    if (language.isNull() && languages)
+        language = languages->GetCurrentLanguage();
+    bool ok = false;
+    ALanguage = language.isNull() ? 1 : language.toInt(&ok);
+    if (!language.isNull() && (!ok || ALanguage < 0))
+        return false;
+    // The shop's schema indexes the product name (KEY `name`, NOT NULL);
+    // the other description columns are sorted whole.
+    const TTableInfos* table = c.dbi() ? c.dbi()->GetTableWP(c.tnProductDescription()) : nullptr;
+    const TFieldInfos* field = table ? table->GetField(column) : nullptr;
+    if (column != c.fnProductDescription_Name() || field == nullptr || field->Null()
+        || field->FColumnKey.isEmpty())
+        return false;
+    AColumn = column;
+    return true;
+}
+
+QString TModelGetDataProduct::BuildPassSql(TPass APass, qint64 ALimit)
+{
+    const QString order = OrderByField();
+    const TScopeExit restore([this, order] {
+        FPass = TPass::Whole;
+        SetOrderByField(order);
+    });
+    FNullKeysField = order;
+    FPassLimit = ALimit;
+    QString column;
+    int language = 1;
+    SortedByIndexedDescription(column, language);
+    FNullKeysLanguage = language;
+    FPass = APass;
+    // Unsorted (NullKeys: by the id alone, the rows' sort values all NULL).
+    SetOrderByField({});
+    return BuildSQL(bstMainSQL);
+}
+
+QStringList TModelGetDataProduct::KeyColumn(const QString& ASQL)
+{
+    QStringList keys;
+    const auto rows = RunQuery(ASQL);
+    for (qsizetype r = 0; r < rows->rowCount(); ++r)
+        keys.append(QString::number(rows->text(r, 0).toLongLong()));
+    return keys;
+}
+
+QString TModelGetDataProduct::ProbedCategoryKeys(qint64 AOffset, qint64 ACount)
+{
+    const QString order = OrderByField();
+    const QString id = GetIdFieldName();
+    const bool byId = !CanOrderByField(order) || order == id;
+    // A category holding a tenth of the shop finds a page in 10 times its
+    // rows; past 20 times the links are read whole (a small category).
+    const qint64 walk = 20 * (AOffset + ACount);
+    if (!FCategoryFilter || !FCategoryPositive || FCategoryIds.isEmpty() || !byId || ACount <= 0
+        || walk > 20000)
+        return {};
+    FProbeDescending = CanOrderByField(order) ? OrderByDescending() : FReversed;
+    const QString table = QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName());
+    const QString quotedId = QuoteMySQLIdentifier(id);
+    const auto bound =
+        RunQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1%3 LIMIT %4, 1")
+                     .arg(quotedId, table, FProbeDescending ? QStringLiteral(" DESC") : QString())
+                     .arg(walk - 1));
+    // Fewer products than the walk: the bound holds them all.
+    const bool bounded = bound->rowCount() > 0;
+    FProbeBound = bounded  ? bound->text(0, 0).toLongLong()
+        : FProbeDescending ? std::numeric_limits<qint64>::min()
+                           : std::numeric_limits<qint64>::max();
+    const TPass pass = FPass;
+    const TScopeExit restore([this, pass] { FPass = pass; });
+    FPass = TPass::ProbeKeys;
+    const QStringList keys = KeyColumn(BuildSQL(bstMainSQL));
+    // Short of the page within the bound, the rest lies beyond it.
+    if (bounded && keys.size() < ACount)
+        return {};
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+        .arg(quotedId, table, keys.isEmpty() ? QStringLiteral("Null") : keys.join(u','));
+}
+
+QString TModelGetDataProduct::IndexedDescriptionKeys(
+    qint64 AOffset, qint64 ACount, bool ADescending)
+{
+    QString column;
+    int language = 1;
+    if (ACount <= 0 || !SortedByIndexedDescription(column, language))
+        return {};
+    const TOCConnectionInfo& c = ci();
+    // The walk's order: the column, then the id (backwards when reversed).
+    const QString idOrder = FReversed ? QStringLiteral(" DESC") : QString();
+    const QString columnOrder = ADescending ? QStringLiteral(" DESC") : QString();
+    const TPass pass = FPass;
+    const bool reversed = FReversed;
+    const TScopeExit restore([this, pass, reversed] {
+        FPass = pass;
+        FReversed = reversed;
+    });
+    // Ascending, the rows without a value come first.
+    QStringList keys;
+    qint64 nulls = 0;
+    if (!ADescending) {
+        const QStringList nullKeys = KeyColumn(BuildPassSql(TPass::NullKeys, AOffset + ACount));
+        FReversed = reversed;
+        nulls = nullKeys.size();
+        keys = nullKeys.mid(AOffset, ACount);
+    }
+    const qint64 namedFrom = std::max<qint64>(0, AOffset - nulls);
+    const qint64 namedTo = AOffset + ACount - nulls;
+    if (namedTo > namedFrom) {
+        const QString members = BuildPassSql(TPass::Members, 0);
+        FReversed = reversed;
+        const QString d = QStringLiteral("tb_d");
+        const QString value = TSelectSQLBuilder::tf(d, column);
+        const QString id = TSelectSQLBuilder::tf(d, c.fnProductDescription_ProductId());
+        const QString described =
+            QStringLiteral(" FROM %1 AS %2 WHERE %3 = %4 AND %5 IN (%6)")
+                .arg(QuoteMySQLIdentifier(GetTablePrefix() + c.tnProductDescription()), d,
+                    TSelectSQLBuilder::tf(d, c.fnProductDescription_LanguageId()),
+                    QString::number(language), id, members);
+        // The value of the window's last row: every row up to it sorts at or
+        // before it, so the rows on its side of it hold the whole window.
+        const auto last = RunQuery(QStringLiteral("SELECT %1%2 ORDER BY %1%3 LIMIT %4, 1")
+                                       .arg(value, described, columnOrder)
+                                       .arg(namedTo - 1));
+        if (last->rowCount() == 0)
+            return {};
+        keys +=
+            KeyColumn(QStringLiteral("SELECT %1%2 AND %3 %4 %5 ORDER BY %3%6, %1%7 LIMIT %8, %9")
+                          .arg(id, described, value,
+                              ADescending ? QStringLiteral(">=") : QStringLiteral("<="),
+                              GetConnection().quoteString(last->text(0, 0)), columnOrder, idOrder)
+                          .arg(namedFrom)
+                          .arg(namedTo - namedFrom));
+    }
+    const QString productId = QuoteMySQLIdentifier(c.fnProduct_ProductId());
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+        .arg(productId, QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName()),
+            keys.isEmpty() ? QStringLiteral("Null") : keys.join(u','));
 }
 
 void TModelGetDataProduct::RecordCountRead(const QString& ACountSql, int ACount)

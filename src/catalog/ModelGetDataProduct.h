@@ -57,7 +57,11 @@ protected:
     void AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType) override;
 
 private:
-    enum class TPass { Whole, Keys, Plain };
+    // Keys: the page's keys; Members: the key of every row the filters
+    // let through, unsorted; NullKeys: the keys of the rows whose sort
+    // column is empty (NULL), by the id; ProbeKeys: the page's keys of a
+    // category filter, each product probing its links, up to a bound id.
+    enum class TPass { Whole, Keys, Plain, Members, NullKeys, ProbeKeys };
     QString SpecialPriceExpression(TSelectSQLBuilder& ABuilder, bool ADefaultGroup);
     QString KeywordExpression(TSelectSQLBuilder& ABuilder);
     bool NeedsTitle(const QString& AField) const;
@@ -66,6 +70,21 @@ private:
     // The key step of the current page: forwards, or backwards from the end
     // when the count is known and the page lies in the back half.
     QString BuildKeysSql();
+    // Sorted by a description column that the shop indexes (the name): the
+    // column and its language.
+    bool SortedByIndexedDescription(QString& AColumn, int& ALanguage) const;
+    // The keys of the rows AOffset .. AOffset + ACount - 1 of the walk found
+    // through that index: the rows without a description sort as NULL (first
+    // ascending), the others are read from the index in order, so only the
+    // rows up to the window are touched. Empty when the walk reaches past
+    // the described rows (the general key step answers then).
+    QString IndexedDescriptionKeys(qint64 AOffset, qint64 ACount, bool ADescending);
+    // The keys of a page in id order under a category filter, found by
+    // walking the products from the page's end of the list and probing the
+    // links of each, as far as a bound; empty when the page lies past it.
+    QString ProbedCategoryKeys(qint64 AOffset, qint64 ACount);
+    QString BuildPassSql(TPass APass, qint64 ALimit);
+    QStringList KeyColumn(const QString& ASQL);
 
     bool FFilterByActiveStore = false;
     bool FCategoryFilter = false;
@@ -78,6 +97,11 @@ private:
     bool FReversed = false;
     int FReversedOffset = 0;
     int FReversedCount = 0;
+    qint64 FPassLimit = 0;  // the NullKeys pass reads that many keys
+    QString FNullKeysField;  // of the rows without this column
+    int FNullKeysLanguage = 1;  // in this language
+    qint64 FProbeBound = 0;  // the ProbeKeys pass walks up to this id
+    bool FProbeDescending = false;
     QString FKnownCountSql;
     int FKnownCount = -1;
 };

@@ -369,11 +369,29 @@ void TBaseModel::AddNew()
         ds.post();
     }
     AfterRecordChanged();
-    PauseMonitoring();
-    const TScopeExit resumeMonitoring([this] { ResumeMonitoring(); });
-    ds.edit();
-    InitNewRecord();
-    ds.post();
+    {
+        PauseMonitoring();
+        const TScopeExit resumeMonitoring([this] { ResumeMonitoring(); });
+        ds.edit();
+        InitNewRecord();
+        ds.post();
+    }
+    // The values the entity gives a new record are edits of it: a save
+    // writes them even when the user types nothing more.
+    if (!FChangesInspector)
+        return;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        TDataField* field = &ds.field(i);
+        if (field->fieldName() == GetIDFieldName() || field->isNull()
+            || field->asString().isEmpty())
+            continue;
+        TObjectInfoOperator op;
+        const TChangesInspector::TThing thing = FillObjectInfo(op, *field);
+        if (!thing)
+            continue;
+        op.SetOldValue(QString());
+        FChangesInspector->AddOrCheck(thing, op.ObjectInfo());
+    }
 }
 
 void TBaseModel::SetNewRecordId(int AId)

@@ -278,10 +278,16 @@ QString TSharedModelEditDataBase::OldValueKey(const QString& AFieldName) const
     // The row's key: the parent's key column, or for child rows that do not
     // carry it (one row per store, per store and language) their own id, so
     // that every row keeps the old values of its own columns.
-    const TDataField* key = FDataSet->Data().isOpen() ? GetField(KeyColumn()) : nullptr;
-    if (key == nullptr && FDataSet->Data().isOpen())
+    // Rows of several per parent (images, options) add their own id: they
+    // share the parent's key, and one row's old value is not another's.
+    const bool open = FDataSet->Data().isOpen();
+    const TDataField* key = open ? GetField(KeyColumn()) : nullptr;
+    if (key == nullptr && open)
         key = GetField(FIdFieldName);
-    return (key ? key->asString() : QString()) + u'|' + AFieldName;
+    const TDataField* own =
+        open && key != nullptr && FIdFieldName != KeyColumn() ? GetField(FIdFieldName) : nullptr;
+    return (key ? key->asString() : QString()) + u'|' + (own ? own->asString() + u'|' : QString())
+        + AFieldName;
 }
 
 QVariant TSharedModelEditDataBase::GetOldValue(const QString& AFieldName)

@@ -160,7 +160,7 @@ public:
     virtual double FieldAsFloatDef(const QString& AFieldName, double ADefault) const;
     bool HasField(const QString& AFieldName);
     const QStringList& GetFieldNames();
-    QString GetRecordCaption() const;
+    virtual QString GetRecordCaption() const;
     const QString& SelectSQL() const { return FDataSet->SQL(); }
 
 protected:

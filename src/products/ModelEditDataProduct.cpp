@@ -16,7 +16,7 @@ namespace tb {
 // --- The root ------------------------------------------------------------------------
 
 TModelEditDataProduct::TModelEditDataProduct(QObject* AOwner, const QVariant& ALanguage)
-    : TOCModelEditDataBase(AOwner, ALanguage)
+    : TModelEditDataWithUrlAlias(AOwner, ALanguage)
 {
 }
 
@@ -48,7 +48,8 @@ QString TModelEditDataProduct::ProductCaption() const
 
 void TModelEditDataProduct::CreateChildModels()
 {
-    TOCModelEditDataBase::CreateChildModels();
+    // The SEO child first (3.0 on): it claims keyword items before the others.
+    TModelEditDataWithUrlAlias::CreateChildModels();
     CreateLanguageChildren<TModelEditDataProductLang>();
     FOptions = CreateModel<TModelEditDataProductOption>(this);
     FValues = CreateModel<TModelEditDataProductOptionValue>(this, {}, FOptions);
@@ -85,7 +86,7 @@ void TModelEditDataProduct::InitNewRecord()
 
 void TModelEditDataProduct::Insert(int AId)
 {
-    TOCModelEditDataBase::Insert(AId);
+    TModelEditDataWithUrlAlias::Insert(AId);
     if (!IsIdle())
         FStore->SetAssignedDefaultStore();
 }
@@ -93,7 +94,7 @@ void TModelEditDataProduct::Insert(int AId)
 void TModelEditDataProduct::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
-    TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
+    TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
     if (AChange.TableIs(ci().tnProductDescription())) {
         // The shop keeps names and meta texts HTML-escaped; the description
         // is HTML itself and stays as it is.
@@ -116,24 +117,9 @@ bool TModelEditDataProduct::AddDeleteChanges(const QList<int>& AIds)
     DeleteByField(ci().tnProductRecurring(), ci().fnProductRecurring_ProductId(), ids);
     DeleteByField(ci().tnProductFilter(), ci().fnProductFilter_ProductId(), ids);
     DeleteByField(ci().tnCouponProduct(), ci().fnCouponProduct_ProductId(), ids);
-    // The SEO keywords of the products: per store and language in seo_url
-    // (3.x), one url_alias row each before.
-    const bool seoUrl = ci().IsOpenCart3();
-    const QString seoTable = seoUrl ? ci().tnSeoUrl() : ci().tnUrlAlias();
-    const QString queryField = seoUrl ? ci().fnSeoUrl_Query() : ci().fnUrlAlias_Query();
-    const TTableInfos* table = ci().dbi() ? ci().dbi()->GetTableWP(seoTable) : nullptr;
-    if (table == nullptr || !table->FieldExist(queryField))
-        return TOCModelEditDataBase::AddDeleteChanges(AIds);
-    for (int id : AIds) {
-        TDataChangeOperator& dco = cm().dco();
-        dco.New(this);
-        dco.SetKind(TUpdateKind::ukDelete);
-        dco.SetTable(seoTable);
-        dco.AddID(
-            queryField, ci().fnProduct_ProductId() + u'=' + QString::number(id), OneIdCondition());
-        CommitCurrentChange();
-    }
-    return TOCModelEditDataBase::AddDeleteChanges(AIds);
+    // Then the SEO keywords (seo_url from 3.0 on, url_alias before) and the
+    // rows of every product table.
+    return TModelEditDataWithUrlAlias::AddDeleteChanges(AIds);
 }
 
 // --- Descriptions ---------------------------------------------------------------------

@@ -15,6 +15,7 @@
 // Thread: main thread.
 
 #include "ui/ModelEditDataMultiRecordBase.h"
+#include "ui/ModelEditDataWithUrlAlias.h"
 #include "ui/OCModelEditDataBase.h"
 
 #include "foundation/IntList.h"
@@ -22,6 +23,10 @@
 #include <QtCore/QPointer>
 
 namespace tb {
+
+// Published when products' category links change (the category tree
+// recounts its products).
+inline constexpr int kEntityChangeProductCategories = 1;
 
 class TModelEditDataProductLang;
 class TModelEditDataProductOption;
@@ -38,7 +43,9 @@ class TModelEditDataProductStore;
 class TModelEditDataProductDownload;
 class TModelEditDataProductRelated;
 
-class TModelEditDataProduct : public TOCModelEditDataBase {
+// The root carries the SEO keyword: the "keyword" field before 3.0, the
+// seo_url child (ModelSEO) from 3.0 on.
+class TModelEditDataProduct : public TModelEditDataWithUrlAlias {
 public:
     TModelEditDataProduct(QObject* AOwner, const QVariant& ALanguage);
 
@@ -251,6 +258,10 @@ protected:
 // The layout of an entity per store (every store plus the default store):
 // the base of the product's, category's and information page's layouts.
 class TModelEditDataEntityLayoutBase : public TModelEditDataBaseSecondaryOpenCart {
+public:
+    // The column of the layout id (the layout tab edits it).
+    QString LayoutField() const { return LayoutIdFieldName(); }
+
 protected:
     using TModelEditDataBaseSecondaryOpenCart::TModelEditDataBaseSecondaryOpenCart;
 

@@ -17,9 +17,6 @@ namespace tb {
 
 namespace {
 
-// The entity kind the category tree recounts its products on.
-constexpr int kEntityChangeProductCategories = 1;
-
 QVariant CurrentLanguage(const TOCConnectionInfo& ACi)
 {
     IStoreLanguages* sl = ACi.sl();

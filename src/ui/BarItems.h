@@ -8,6 +8,8 @@
 //
 // The .xls item is offered only when LibreOffice is installed (it converts
 // the .xlsx); without it the sub-menu has the five other formats.
+// Every view of our grids is a table view: the items stay shown (there is
+// no card or chart level on which they would have nothing to act on).
 // Thread: main thread.
 
 #include "ui/GridExport.h"

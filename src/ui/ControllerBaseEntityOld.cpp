@@ -1,5 +1,6 @@
 #include "ui/ControllerBaseEntityOld.h"
 
+#include "app/HighlightControl.h"
 #include "app/MessageDialogs.h"
 #include "app/StringConstants.h"
 #include "foundation/LogFacade.h"
@@ -10,12 +11,18 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridRowSource.h"
 #include "platform/grid/GridView.h"
+#include "platform/grid/TbGrid.h"
 #include "platform/widgets/FormatLabel.h"
+#include "ui/BarItems.h"
 #include "ui/DisplayerPagination.h"
 #include "ui/FrameBaseModelEditor.h"
+#include "ui/GridThumbPreview.h"
 
+#include <QtCore/QDateTime>
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
@@ -207,6 +214,8 @@ TControllerBaseEntityOld::~TControllerBaseEntityOld()
                 GetEntityChanges());
         if (FControllerInfo.GridView)
             FControllerInfo.GridView->setDataSource(nullptr);
+        delete FThumbPreview;
+        delete FBarItems;
         delete FPaginationButton.data();
         delete FLimitQuery.data();
         delete FEditor.data();
@@ -256,7 +265,9 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
                     view->SetFocusedRow(static_cast<int>(FModel->MainDataSet().recNo()) - 1);
             });
         view->SetOnHeaderClick([this](TTbGridColumn* AColumn) { return HeaderClick(AColumn); });
+        view->SetOnKeyboardSearch([this](const QString& AText) { IncrementalSearch(AText); });
     }
+    LockGridBar(AInfo.Bar);
     if (AInfo.Bar) {
         FPaginationButton = AInfo.Bar->addAction(GetStringConstant(
             QStringLiteral("cvShowHidePageFilter"), QStringLiteral("Show/Hide Page Filter")));
@@ -393,6 +404,8 @@ void TControllerBaseEntityOld::Refresh(bool AResetPage, bool AHardRefresh)
     TTbGridDBTableView* view = FControllerInfo.GridView;
     const int focused = view ? view->FocusedRow() : -1;
     const TScopeExit done([this] {
+        if (FThumbPreview)
+            FThumbPreview->ClearCache();
         FChangesInspector.ResumeMonitoring();
         FModel->ResumeScrollMonitor();
         EnableRefresh();
@@ -465,8 +478,9 @@ void TControllerBaseEntityOld::RefreshWithDelay(int ADelay, bool ACanRefresh)
 
 // --- editing -------------------------------------------------------------------------------
 
-void TControllerBaseEntityOld::AddNew()
+void TControllerBaseEntityOld::AddNew(const QString& AHint)
 {
+    ShowEditor(AHint);
     FModel->AddNew();
     if (FEditor && !FModel->IsEmpty()) {
         FEditor->SetShowNoSelectedRecordPage(false);
@@ -481,8 +495,102 @@ void TControllerBaseEntityOld::AddNew()
 
 void TControllerBaseEntityOld::Edit()
 {
-    if (FEditor)
+    ShowEditor(FEdit.Action ? FEdit.Action->text() : FEdit.CaptionSingle);
+}
+
+void TControllerBaseEntityOld::ShowEditor(const QString& AHint)
+{
+    try {
+        if (!FEditor)
+            return;
+        for (QWidget* w = FControllerInfo.EditorParent; w; w = w->parentWidget())
+            if (auto* dock = qobject_cast<QDockWidget*>(w)) {
+                dock->show();
+                dock->raise();
+                break;
+            }
         FEditor->setFocus();
+        if (!AHint.isEmpty())
+            ShowHintInformation(FEditor, AHint, QString(), true);
+        HighlightControl(FEditor, 1, 500, QColor(Qt::red));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerBaseEntityOld.ShowEditor"));
+    }
+}
+
+TSharedHelperGridThumbPreview* TControllerBaseEntityOld::CreateThumbPreview(
+    TTbGridColumn* AColumn, int APreviewHeight)
+{
+    delete FThumbPreview;
+    FThumbPreview = nullptr;
+    if (FControllerInfo.GridView && AColumn)
+        FThumbPreview =
+            new TGridThumbPreview(this, FControllerInfo.GridView, AColumn, nullptr, APreviewHeight);
+    return FThumbPreview;
+}
+
+TBarItems* TControllerBaseEntityOld::AddGridSuperviseBarItems(int AIndex)
+{
+    if (!FControllerInfo.Bar || !FControllerInfo.GridView)
+        return nullptr;
+    delete FBarItems;
+    FBarItems = nullptr;
+    // The grid around the view, when there is one, for its filter row and group box.
+    TTbGrid* grid = nullptr;
+    for (QWidget* w = FControllerInfo.GridView->parentWidget(); w && !grid; w = w->parentWidget())
+        grid = dynamic_cast<TTbGrid*>(w);
+    // A bare view has no filter row or group box to show.
+    const TBarItemsList items = grid ? TBarItemsList()
+                                     : BarItems({biBestFit, biAutoWidth, biHTMLExport, biXMLExport,
+                                         biTextExport, biCsvExport, biXLSExport, biXLSXExport});
+    FBarItems =
+        AddGridBarItemsForView(FControllerInfo.Bar, grid, FControllerInfo.GridView, AIndex, items);
+    if (FBarItems && !FBarItems->parent())
+        FBarItems->setParent(this);
+    return FBarItems;
+}
+
+TBarItems* TControllerBaseEntityOld::FullBarNormalization()
+{
+    TBarItems* items = AddGridSuperviseBarItems(-1);
+    LockGridBar(FControllerInfo.Bar);
+    return items;
+}
+
+bool TControllerBaseEntityOld::IncrementalSearch(const QString& AText)
+{
+    TTbGridDBTableView* view = FControllerInfo.GridView;
+    if (!view || !FModel || AText.isEmpty())
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool goOn = now - FSearchTime <= QApplication::keyboardInputInterval();
+    FSearchTime = now;
+    FSearchText = goOn ? FSearchText + AText : AText;
+    const QModelIndex current = view->currentIndex();
+    TTbGridColumn* column = view->Column(current.isValid() ? current.column() : 0);
+    TTbQuery& rows = FModel->MainDataSet();
+    if (!column || !rows.isOpen() || rows.recordCount() == 0)
+        return false;
+    const TDataField* field = rows.findField(column->fieldName());
+    if (!field)
+        return false;
+    const int count = static_cast<int>(rows.recordCount());
+    // A text that grows keeps matching the focused row; a new one starts after it.
+    const int start = qMax(0, view->FocusedRow()) + (goOn ? 0 : 1);
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        if (rows.value(row, field->index())
+                .toString()
+                .startsWith(FSearchText, Qt::CaseInsensitive)) {
+            if (row != view->FocusedRow()) {
+                view->SetFocusedRow(row);
+                view->clearSelection();
+                view->SelectFocusedRow();
+            }
+            return view->FocusedRow() == row;
+        }
+    }
+    return false;
 }
 
 bool TControllerBaseEntityOld::AutoPost()

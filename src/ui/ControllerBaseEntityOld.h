@@ -29,8 +29,10 @@ class QToolBar;
 
 namespace tb {
 
+class TBarItems;
 class TBaseModel;
 class TGridRowSource;
+class TSharedHelperGridThumbPreview;
 class TDisplayerPagination;
 class TFormatLabel;
 class TFrameBaseModelEditor;
@@ -130,9 +132,27 @@ public:
         if (FDisableRefresh > 0)
             --FDisableRefresh;
     }
-    void AddNew();
+    // Shows the editor (AHint as its balloon) and starts a new record.
+    void AddNew(const QString& AHint = {});
+    // Shows the editor with the edit action's caption as its balloon.
     void Edit();
-    void Delete();
+    virtual void Delete();
+    // Shows and focuses the editor's dock panel, a balloon with AHint as its
+    // header at the editor, and blinks the editor once in red.
+    void ShowEditor(const QString& AHint);
+    // The thumbnails of a grid column (replaces any earlier ones); cleared
+    // at every refresh.
+    TSharedHelperGridThumbPreview* CreateThumbPreview(TTbGridColumn* AColumn, int APreviewHeight);
+    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview; }
+    // The grid's standard bar items on the toolbar at AIndex (-1: the end);
+    // FullBarNormalization adds them at the end and locks the bar.
+    TBarItems* AddGridSuperviseBarItems(int AIndex);
+    TBarItems* FullBarNormalization();
+    // Typing in the grid finds the next row whose value in the focused
+    // column starts with the typed text (letter case ignored); a pause
+    // longer than the keyboard interval starts a new text. False when no
+    // row matches (the focus stays).
+    bool IncrementalSearch(const QString& AText);
     // Saves the edits of the current record (asks first in multi-edit);
     // false when they could not be written (they stay).
     bool ApplyChanges();
@@ -193,6 +213,10 @@ private:
     QPointer<TFrameLimitQueryOC> FLimitQuery;
     std::unique_ptr<TSortTypeManager> FSortManager;
     QPointer<QAction> FPaginationButton;
+    TSharedHelperGridThumbPreview* FThumbPreview = nullptr;  // owned (a child)
+    TBarItems* FBarItems = nullptr;  // owned (a child)
+    QString FSearchText;
+    qint64 FSearchTime = 0;
     QTimer FRefreshTimer;
     TActionInfo FEdit;
     TActionInfo FDelete;

@@ -52,6 +52,9 @@ public:
     virtual QString ClassName() const { return QStringLiteral("TEditorBrantle"); }
 
     TSharedModelEditDataBase& BaseModel() const { return *FModel; }
+    // Another model of the editor's model class (owned by the editor), for
+    // writes beside the edited record (a tree's drag moves).
+    TSharedModelEditDataBase* CreateSpareModel() { return CreateModel(); }
     TEditorTabSheet* AddEntityTab(
         const QString& ACaption, const QString& AImageName = {}, int APageIndex = -1);
     TFrameSharedEditorVerticalGridBrantle* AddVerticalGridFrame(

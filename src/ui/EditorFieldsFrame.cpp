@@ -19,7 +19,7 @@ QLineEdit* TEditorFieldsFrame::AddField(
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("ed") + AFieldName);
     FLayout->addRow(ACaption, edit);
-    FFields.append({AFieldName, ACaption, ARequired, edit, false});
+    FFields.append({AFieldName, ACaption, ARequired, edit, false, {}});
     connect(edit, &QLineEdit::textEdited, this, [this, AFieldName](const QString& AText) {
         if (!FLoading)
             FModel.SetFieldValue(AFieldName, AText);
@@ -33,6 +33,14 @@ QLineEdit* TEditorFieldsFrame::Field(const QString& AFieldName) const
         if (field.Name == AFieldName)
             return field.Edit;
     return nullptr;
+}
+
+void TEditorFieldsFrame::SetFieldCheck(
+    const QString& AFieldName, std::function<bool(const QString&)> ACheck)
+{
+    for (TField& field : FFields)
+        if (field.Name == AFieldName)
+            field.Check = std::move(ACheck);
 }
 
 bool TEditorFieldsFrame::IsHighlighted(const QString& AFieldName) const
@@ -55,8 +63,9 @@ bool TEditorFieldsFrame::FieldsAreFilledCorrectly()
     bool result = true;
     for (TField& field : FFields) {
         // The model holds what the user typed, also on a tab not loaded since.
+        const QString value = FModel.GetFieldValue(field.Name).toString();
         const bool wrong =
-            field.Required && FModel.GetFieldValue(field.Name).toString().trimmed().isEmpty();
+            (field.Required && value.trimmed().isEmpty()) || (field.Check && !field.Check(value));
         Highlight(field, wrong);
         result = result && !wrong;
     }
@@ -84,7 +93,10 @@ void TEditorFieldsFrame::SetFocusForFieldWithError(QString& AMessage)
     for (const TField& field : FFields) {
         if (field.Wrong) {
             field.Edit->setFocus();
-            AMessage = QStringLiteral("\"%1\" must not be empty.").arg(field.Caption);
+            AMessage =
+                field.Check && !FModel.GetFieldValue(field.Name).toString().trimmed().isEmpty()
+                ? QStringLiteral("\"%1\" is not valid.").arg(field.Caption)
+                : QStringLiteral("\"%1\" must not be empty.").arg(field.Caption);
             return;
         }
     }

@@ -9,6 +9,8 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
 class QFormLayout;
 class QLineEdit;
 
@@ -25,6 +27,9 @@ public:
 
     QLineEdit* AddField(const QString& AFieldName, const QString& ACaption, bool ARequired = false);
     QLineEdit* Field(const QString& AFieldName) const;
+    // A check of the field's value beside the required one: the field is
+    // wrong (and the editor's check fails) while ACheck answers false.
+    void SetFieldCheck(const QString& AFieldName, std::function<bool(const QString&)> ACheck);
     bool IsHighlighted(const QString& AFieldName) const;
 
     bool FieldsAreFilledCorrectly() override;
@@ -42,6 +47,7 @@ private:
         bool Required = false;
         QLineEdit* Edit = nullptr;
         bool Wrong = false;
+        std::function<bool(const QString&)> Check;
     };
     void Highlight(TField& AField, bool AWrong);
 

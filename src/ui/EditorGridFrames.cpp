@@ -286,6 +286,8 @@ TFrameEditorFixedGridBaseOpenCart::TFrameEditorFixedGridBaseOpenCart(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FTbGrid = new TConnectionInfoTbGrid(this, this, FRows.get(), QStringLiteral("TbGrid"));
+    // The saved focus and selection find their rows again by the model's id.
+    FTbGrid->GridView()->gridModel().setKeyFieldName(FModel->IdFieldName());
     layout->addWidget(FTbGrid);
 }
 
@@ -315,12 +317,15 @@ void TFrameEditorFixedGridBaseOpenCart::DoEdit(const QList<int>& AIdList)
 
 void TFrameEditorFixedGridBaseOpenCart::SaveControlStates()
 {
-    FTbGrid->SaveState();
+    // Rows without an id of their own keep no state.
+    if (!FTbGrid->GridView()->gridModel().keyFieldName().isEmpty())
+        FTbGrid->SaveState();
 }
 
 void TFrameEditorFixedGridBaseOpenCart::RestoreControlStates()
 {
-    FTbGrid->RestoreState();
+    if (!FTbGrid->GridView()->gridModel().keyFieldName().isEmpty())
+        FTbGrid->RestoreState();
 }
 
 TFrameEditorEntityStore::TFrameEditorEntityStore(TSharedModelEditDataBase& AModel, QWidget* AParent)

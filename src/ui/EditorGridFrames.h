@@ -46,7 +46,12 @@ public:
     template <class T, class... TArgs> static T* CreateEditorFrame(TArgs&&... AArgs)
     {
         auto* frame = new T(std::forward<TArgs>(AArgs)...);
-        static_cast<TFrameSharedEditorGrid*>(frame)->InitializeFrame();
+        try {
+            static_cast<TFrameSharedEditorGrid*>(frame)->InitializeFrame();
+        } catch (...) {
+            delete frame;
+            throw;
+        }
         return frame;
     }
 

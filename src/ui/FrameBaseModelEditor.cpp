@@ -5,6 +5,7 @@
 #include "db/DataOperator.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
+#include "foundation/TextHelpers.h"
 #include "model/BaseModel.h"
 #include "platform/grid/GridRowSource.h"
 #include "platform/grid/GridView.h"
@@ -104,6 +105,34 @@ TEditorFieldsFrame* TFrameBaseModelEditor::AddFieldsTab(const QString& ACaption,
     auto* frame = new TEditorFieldsFrame(AFields ? *AFields : FModel->EditorFields(), FPageControl);
     FPageControl->addTab(frame, ACaption);
     FFieldFrames.append(frame);
+    return frame;
+}
+
+TEditorFieldsFrame* TFrameBaseModelEditor::FillAdditionalFieldsGrid(
+    const QString& ACaption, const QStringList& ASkip)
+{
+    if (FModel == nullptr)
+        return nullptr;
+    int index = -1;
+    if (FAdditionalFields) {
+        index = FPageControl->indexOf(FAdditionalFields);
+        FFieldFrames.removeAll(FAdditionalFields);
+        FPageControl->removeTab(index);
+        delete FAdditionalFields;
+    }
+    auto* frame = new TEditorFieldsFrame(FModel->EditorFields(), FPageControl);
+    frame->setObjectName(QStringLiteral("tsAdditionalFields"));
+    int rows = 0;
+    for (const QString& field : FModel->AdditionalFields())
+        if (!ASkip.contains(field, Qt::CaseInsensitive)) {
+            frame->AddField(field, HumanizeIdentifier(field));
+            ++rows;
+        }
+    index = index < 0 ? FPageControl->addTab(frame, ACaption)
+                      : FPageControl->insertTab(index, frame, ACaption);
+    FPageControl->setTabVisible(index, rows > 0);
+    FFieldFrames.append(frame);
+    FAdditionalFields = frame;
     return frame;
 }
 

@@ -73,6 +73,13 @@ public:
     // current row of a dependent dataset).
     TEditorFieldsFrame* AddFieldsTab(const QString& ACaption, IModel* AFields = nullptr);
     const QList<TEditorFieldsFrame*>& FieldFrames() const { return FFieldFrames; }
+    // The tab of the model's additional main-table columns (one text row
+    // each, captioned with the column's readable name), made anew at each
+    // call; hidden while the shop has none. ASkip: columns left out.
+    TEditorFieldsFrame* FillAdditionalFieldsGrid(
+        const QString& ACaption = QStringLiteral("Additional Fields"),
+        const QStringList& ASkip = {});
+    TEditorFieldsFrame* AdditionalFieldsFrame() const { return FAdditionalFields; }
     // One tab per language the model keeps a dataset for.
     void CreateAdditionalLanguagesTabs();
     void DestroyAdditionalLanguagesTabs();
@@ -100,6 +107,7 @@ private:
     QTabWidget* FPageControl;
     TFramePostChanges* FPostBar;
     QList<TEditorFieldsFrame*> FFieldFrames;
+    TEditorFieldsFrame* FAdditionalFields = nullptr;  // a tab of FPageControl
     QList<QWidget*> FAdditionalLangTabs;
 };
 

@@ -90,9 +90,19 @@ const QString kNoImage = QStringLiteral("thumb_preview_no_image_png");
 // Paints a preview column's cells with their pictures.
 class TThumbPreviewDelegate : public QStyledItemDelegate {
 public:
-    TThumbPreviewDelegate(TSharedHelperThumbPreviewBase* helper, QObject* parent)
-        : QStyledItemDelegate(parent), helper_(helper)
+    using TImageOf = std::function<QImage(const QString&)>;
+    TThumbPreviewDelegate(TSharedHelperThumbPreviewBase* helper, QObject* parent, int rowHeight = 0,
+        TImageOf imageOf = {})
+        : QStyledItemDelegate(parent), helper_(helper), rowHeight_(rowHeight),
+          imageOf_(std::move(imageOf))
     {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (rowHeight_ > 0)
+            size.setHeight(std::max(size.height(), rowHeight_));
+        return size;
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override
@@ -107,7 +117,8 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         try {
-            const QImage image = helper_->PreviewImage(index.data(Qt::DisplayRole).toString());
+            const QString value = index.data(Qt::DisplayRole).toString();
+            const QImage image = imageOf_ ? imageOf_(value) : helper_->PreviewImage(value);
             if (image.isNull())
                 return;
             const QRect cell = option.rect.adjusted(2, 2, -2, -2);
@@ -128,9 +139,17 @@ public:
 
 private:
     TSharedHelperThumbPreviewBase* helper_;
+    int rowHeight_;
+    TImageOf imageOf_;
 };
 
 }  // namespace
+
+QStyledItemDelegate* CreateThumbPreviewDelegate(TSharedHelperThumbPreviewBase* AHelper,
+    QObject* AParent, int ARowHeight, std::function<QImage(const QString&)> AImageOf)
+{
+    return new TThumbPreviewDelegate(AHelper, AParent, ARowHeight, std::move(AImageOf));
+}
 
 void SetThumbnailTransfer(IThumbnailTransfer* ATransfer)
 {
@@ -414,6 +433,17 @@ QString TSharedHelperThumbPreviewBase::CellHint(const QString& ACellValue) const
     return {};
 }
 
+QString ConfinedFullImagePath(const QString& APath)
+{
+    if (isWebAddress(APath))
+        return APath;
+    IThumbnailTransfer* transfer = ThumbnailTransfer();
+    const QString root =
+        transfer ? QDir::cleanPath(QDir(transfer->ImageCacheFolder()).absolutePath()) : QString();
+    const QString clean = QDir::cleanPath(APath);
+    return !root.isEmpty() && clean.startsWith(root + QLatin1Char('/')) ? clean : QString();
+}
+
 // ---- grid columns
 
 TSharedHelperGridThumbPreview::TSharedHelperGridThumbPreview(QObject* AOwner,
@@ -465,18 +495,8 @@ void TSharedHelperGridThumbPreview::Invalidate()
 
 QString TSharedHelperGridThumbPreview::GetFullFilePath(const QString& ACellValue) const
 {
-    if (FOnGetFullFtpFilePathCallback) {
-        // The callback's answer is held to the same confinement.
-        const QString path = FOnGetFullFtpFilePathCallback(ACellValue);
-        IThumbnailTransfer* transfer = ThumbnailTransfer();
-        if (isWebAddress(path))
-            return path;
-        const QString root = transfer
-            ? QDir::cleanPath(QDir(transfer->ImageCacheFolder()).absolutePath())
-            : QString();
-        const QString clean = QDir::cleanPath(path);
-        return !root.isEmpty() && clean.startsWith(root + QLatin1Char('/')) ? clean : QString();
-    }
+    if (FOnGetFullFtpFilePathCallback)
+        return ConfinedFullImagePath(FOnGetFullFtpFilePathCallback(ACellValue));
     return TSharedHelperThumbPreviewBase::GetFullFilePath(ACellValue);
 }
 

@@ -29,6 +29,7 @@
 #include <memory>
 
 class QLabel;
+class QStyledItemDelegate;
 
 namespace tb {
 
@@ -84,6 +85,10 @@ QSize ThumbHintSize(const QSize& APicture);
 // under the image cache; empty for an absolute path or a ".." step.
 QString ConfinedImagePath(const QString& ACacheFolder, const QString& AValue);
 
+// A full path a callback made of a cell value, held to the same
+// confinement: a web address, or a path inside the image cache; else empty.
+QString ConfinedFullImagePath(const QString& APath);
+
 class TSharedHelperThumbPreviewBase : public QObject {
 public:
     static constexpr int kThumbSize = 200;
@@ -128,6 +133,11 @@ private:
     int invalidates_ = 0;
     std::shared_ptr<bool> alive_;
 };
+
+// The delegate that paints a column's cells as thumbnails of AHelper (or of
+// AImageOf, when given), its rows at least ARowHeight high (0: the style's).
+QStyledItemDelegate* CreateThumbPreviewDelegate(TSharedHelperThumbPreviewBase* AHelper,
+    QObject* AParent, int ARowHeight = 0, std::function<QImage(const QString&)> AImageOf = {});
 
 // The thumbnails of one or two columns of a grid view.
 class TSharedHelperGridThumbPreview : public TSharedHelperThumbPreviewBase {

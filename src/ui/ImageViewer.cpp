@@ -1,5 +1,6 @@
 #include "ui/ImageViewer.h"
 
+#include "app/ReBrandingForm.h"
 #include "foundation/Log.h"
 #include "ui/ImageTransfer.h"
 
@@ -74,18 +75,27 @@ void TSharedImageViewerBase::LoadImage(
 void TSharedImageViewerBase::ShowDefault()
 {
     FLastImageFileName.clear();
-    FPixmap = QPixmap();
+    // The program's logo stands for a missing picture.
+    const TReBrandingForm* logo = ReBrandingForm();
+    FPixmap = logo ? logo->GetDefaultImage()->pixmap() : QPixmap();
     FPicture->setPixmap(QPixmap());
-    FPicture->setText(QStringLiteral("No image"));
+    FPicture->setText(FPixmap.isNull() ? QStringLiteral("No image") : QString());
     FFileName->clear();
+    ShowPicture();
 }
 
 void TSharedImageViewerBase::ShowPicture()
 {
     if (FPixmap.isNull())
         return;
-    FPicture->setPixmap(FPixmap.scaled(
-        FPicture->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QSize room = FPicture->size() - QSize(4, 4);
+    // The logo is shown at most at its own size; a picture fills the panel.
+    if (ShowsDefaultImage() && FPixmap.width() <= room.width()
+        && FPixmap.height() <= room.height()) {
+        FPicture->setPixmap(FPixmap);
+        return;
+    }
+    FPicture->setPixmap(FPixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void TSharedImageViewerBase::LoadNow()

@@ -63,6 +63,7 @@ public:
     TSearchDialogMode SearchDialogMode() const override { return sdmGoToRecord; }
 
 protected:
+    TDataSetTreeSource* TreeSource() const { return FSource.get(); }
     // The node images (empty in the base).
     virtual QIcon DoGetNodeImageIndex(const QModelIndex& ANode);
     void DoRefreshData() override;

@@ -202,6 +202,9 @@ void TEditorTabSheet::AddFrame(QWidget* AFrame)
 void TEditorTabSheet::SetSubPageControl(TEditorPageControl* AControl)
 {
     FSubPageControl = AControl;
+    // Made as a child of the sheet, it still has to fill it.
+    if (AControl && AControl->parentWidget() == this && layout() && layout()->indexOf(AControl) < 0)
+        layout()->addWidget(AControl);
     AddFrame(AControl);
 }
 

@@ -1,6 +1,7 @@
 // The screenshot tour: the real program on its sample shop, in a fresh home,
 // pictures its main window, every ribbon tab, the application menu, the SQL
-// editor, the main window under other skins and the HTML editor into
+// editor, the main window under other skins, the HTML editor and the
+// product window with each tab of its editor into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
@@ -31,13 +32,65 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
         << home.log().toStdString();
 
-    for (const char* name :
-        {"main-window", "tab-favorites", "tab-store", "tab-reports", "tab-tools", "tab-addons",
-            "tab-settings", "application-menu", "manufacturers", "manufacturer-editor",
-            "attributes", "attributes-editor", "store-language", "localization", "sql-editor",
-            "main-window-dark-skin", "sql-editor-dark-skin", "main-window-blue-skin",
-            "error-report", "release-notes", "usage-statistics", "html-editor",
-            "html-editor-source", "customers", "customer-editor", "customer-addresses"}) {
+    // The ribbon's buttons opened the windows the pictures are of.
+    for (const char* line :
+        {"Step manufacturers shows \"Manufacturers\"", "Step attributes shows \"Attributes\""})
+        EXPECT_TRUE(home.log().contains(QString::fromLatin1(line))) << line;
+
+    for (const char* name : {
+             "main-window",
+             "tab-favorites",
+             "tab-store",
+             "tab-reports",
+             "tab-tools",
+             "tab-addons",
+             "tab-settings",
+             "application-menu",
+             "manufacturers",
+             "manufacturer-editor",
+             "attributes",
+             "attributes-editor",
+             "store-language",
+             "localization",
+             "sql-editor",
+             "main-window-dark-skin",
+             "sql-editor-dark-skin",
+             "main-window-blue-skin",
+             "error-report",
+             "release-notes",
+             "usage-statistics",
+             "html-editor",
+             "html-editor-source",
+             "customers",
+             "customer-editor",
+             "customer-addresses",
+             "search-dialog",
+             "category-popup",
+             "products",
+             "product-editor-general",
+             "product-editor-data",
+             "product-editor-categories",
+             "product-editor-attribute",
+             "product-editor-filters",
+             "product-editor-option",
+             "product-editor-discount",
+             "product-editor-special",
+             "product-editor-image",
+             "product-editor-rewardpoints",
+             "product-editor-downloads",
+             "product-editor-relatedproducts",
+             "product-editor-seo",
+             "product-editor-design",
+             "product-editor-stores",
+             "information-pages",
+             "information-page-editor",
+             "categories",
+             "category-editor",
+             "category-filters",
+             "older-options",
+             "older-customers",
+             "older-manufacturers",
+         }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         QImage image(file);

@@ -14,8 +14,10 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "support/WaitUntil.h"
+#include "ui/TbBarManager.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAction>
 #include <QtGui/QFont>
 #include <gtest/gtest.h>
 
@@ -215,6 +217,70 @@ TEST_P(CustomersWindowTest, ANewCustomerWithTwoAddressesTheSecondTickedDefault)
             .isEmpty());
     EXPECT_EQ(
         Count(QStringLiteral("SELECT COUNT(*) FROM oc_customer WHERE password = 's3cret-pass'")),
+        0);
+}
+
+TEST_P(CustomersWindowTest, TheAddressBarCountsTheSelectionAndADeleteKeepsTheNearestRowAbove)
+{
+    Shop.exec(QStringLiteral(
+        "INSERT INTO oc_address (address_id, customer_id, firstname, lastname, address_1, city, "
+        "country_id, zone_id) VALUES (11, 5, 'Ann', 'Lee', 'One St', 'York', 222, 3563), "
+        "(12, 5, 'Ann', 'Lee', 'Two St', 'York', 222, 3563), "
+        "(13, 5, 'Ann', 'Lee', 'Three St', 'York', 222, 3563), "
+        "(14, 5, 'Ann', 'Lee', 'Four St', 'York', 222, 3563)"));
+    Open();
+    Editor().Edit({5});
+    Editor().FocusTab(QStringLiteral("TabAddress"));
+    TFrameEditorAddress& frame = *Editor().AddressFrame();
+    TTbGridDBTableView& view = *frame.TbGrid()->GridView();
+    TTbGridModel& rows = view.gridModel();
+    ASSERT_TRUE(test::SpinUntil([&] { return rows.rowCount() == 4; }, 5000));
+    const auto idAt = [&](int ARow) {
+        return rows.value(ARow, QStringLiteral("address_id")).toInt();
+    };
+    QAction* remove = frame.RemoveButton();
+    ASSERT_NE(remove, nullptr);
+    ASSERT_NE(frame.AddButton(), nullptr);
+    EXPECT_TRUE(frame.BarManager()->IsLocked(frame.BarManager()->Bar()));
+
+    // The caption counts the selection from two rows on; no selection, no Remove.
+    struct Step {
+        QList<int> selected;
+        bool enabled;
+        const char* caption;
+    };
+    for (const Step& step : {Step{{0}, true, "Remove"}, Step{{0, 2}, true, "Remove (2)"},
+             Step{{0, 1, 2}, true, "Remove (3)"}, Step{{}, false, "Remove"}}) {
+        view.selectionModel()->clearSelection();
+        for (int row : step.selected)
+            view.SelectRow(row, true);
+        EXPECT_EQ(remove->isEnabled(), step.enabled) << step.caption;
+        EXPECT_EQ(remove->text(), QString::fromLatin1(step.caption));
+    }
+
+    // Nothing selected and no focused row: nothing goes.
+    view.setCurrentIndex(QModelIndex());
+    ASSERT_FALSE(view.HasFocusedRow());
+    frame.DeleteRecords();
+    EXPECT_EQ(rows.rowCount(), 4);
+
+    // The last two rows go: the focus lands on the nearest row above them.
+    const int kept = idAt(1);
+    const QList<int> gone{idAt(2), idAt(3)};
+    view.SetFocusedRow(3);
+    view.selectionModel()->clearSelection();
+    view.SelectRow(2, true);
+    view.SelectRow(3, true);
+    remove->trigger();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(idAt(view.FocusedRow()), kept);
+    EXPECT_EQ(view.SelectedRows(), QList<int>{view.FocusedRow()});
+    EXPECT_EQ(remove->text(), QStringLiteral("Remove"));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_address WHERE customer_id = 5")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_address WHERE address_id IN (%1, %2)")
+                        .arg(gone[0])
+                        .arg(gone[1])),
         0);
 }
 

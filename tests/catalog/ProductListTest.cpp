@@ -71,6 +71,15 @@ protected:
         return ids;
     }
 
+    // The model's page holds the rows of the plain statement, in its order.
+    void ExpectThePlainRows(TModelGetDataProduct& AModel, int APage)
+    {
+        AModel.SetPageNumber(APage);
+        const QString plain = AModel.GetPlainPageSql();
+        AModel.RefreshQuery();
+        EXPECT_EQ(ModelIds(AModel), Ids(plain));
+    }
+
     TdmStringConstants constants;
     std::unique_ptr<Shop> shop;
 };
@@ -171,6 +180,13 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
 {
     // Ties in the sort column: the id decides, the same way in both forms.
     Exec(QStringLiteral("UPDATE oc_product SET price = 100 WHERE product_id % 3 = 0"));
+    // Sorted by name the keys come from the name index: names shared by
+    // three products, and three products without a name in the current
+    // language, which sort before every name (after them descending).
+    Exec(QStringLiteral("UPDATE oc_product_description SET name = 'Same' WHERE product_id IN "
+                        "(30, 33, 40) AND language_id = 1"));
+    Exec(QStringLiteral(
+        "DELETE FROM oc_product_description WHERE product_id IN (29, 35, 43) AND language_id = 1"));
     TModelGetDataProduct model(&shop->ci);
     for (const char* field :
         {"product_id", "name", "price", "df_special_price", "model", "keyword"})
@@ -185,7 +201,7 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
         const char* order;
         bool descending;
     };
-    const Case cases[] = {{"name", false}, {"price", true}, {"product_id", false},
+    const Case cases[] = {{"name", false}, {"name", true}, {"price", true}, {"product_id", false},
         {"product_id", true}, {"df_special_price", false}, {"keyword", true}, {"", false}};
     // Unfiltered, in two categories, and a search (name or keyword) in them
     // (fewer rows: 2 a page).
@@ -225,15 +241,22 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
                                                     : QString())
                                  .arg(page)
                                  .toStdString());
-                model.SetPageNumber(page);
-                const QString plain = model.GetPlainPageSql();
-                model.RefreshQuery();
-                EXPECT_EQ(ModelIds(model), Ids(plain));
+                ExpectThePlainRows(model, page);
                 const QString sql = model.GetMainSql();
                 EXPECT_TRUE(sql.contains(QStringLiteral("tb_page")));
                 // The conditions choose the keys; the joined rows are not tested again.
+                // By name, the keys were read through the name index beforehand,
+                // in id order by probing each product's categories: the page
+                // joins them as a list.
+                const QString order = QString::fromUtf8(c.order);
+                const bool byIndex = order == QStringLiteral("name") && page <= pages;
+                const bool probed = order.isEmpty() || order == QStringLiteral("product_id");
                 if (filtered) {
-                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_to_category")), 1);
+                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_to_category")),
+                        byIndex || probed ? 0 : 1);
+                }
+                if (byIndex) {
+                    EXPECT_EQ(sql.count(QStringLiteral("oc_product_description")), 1);
                 }
                 // The last page's keys are the first ones walked from the end.
                 if (page == pages && pages > 2) {
@@ -247,6 +270,54 @@ TEST_P(ProductListTest, ADeepPageHasTheRowsAndOrderOfThePlainStatement)
     model.ClearFilterBySearch();
     model.ClearCategoryFilter();
     EXPECT_EQ(model.KnownRecordCount(), -1);
+}
+
+TEST_P(ProductListTest, ACategoryPageInIdOrderHasThePlainRowsOnBothSidesOfTheProbe)
+{
+    // 300 more products: category 28 holds the first ten of them, category
+    // 25 every 40th (too few to find a page near the start of the walk).
+    const QString digits =
+        QStringLiteral("(SELECT 0 AS n UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 "
+                       "UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL "
+                       "SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)");
+    // The program's own session (not strict, as the shop runs): only the model and the date.
+    shop->connection.execute(
+        QStringLiteral("INSERT INTO oc_product (product_id, model, date_added) SELECT 1000 + "
+                       "a.n + 10 * b.n + 100 * c.n, 'probe', NOW() FROM %1 a, %1 b, %1 c "
+                       "WHERE a.n + 10 * b.n + 100 * c.n < 300")
+            .arg(digits));
+    Exec(QStringLiteral("INSERT INTO oc_product_to_category (product_id, category_id) SELECT "
+                        "product_id, 28 FROM oc_product WHERE product_id BETWEEN 1000 AND 1009"));
+    Exec(QStringLiteral("INSERT INTO oc_product_to_category (product_id, category_id) SELECT "
+                        "product_id, 25 FROM oc_product WHERE product_id >= 1000 AND "
+                        "product_id % 40 = 0"));
+    TModelGetDataProduct model(&shop->ci);
+    for (const char* field : {"product_id", "name", "price"})
+        model.DataFields().Add(QString::fromUtf8(field));
+    model.SetRowsPerPage(2);
+    struct Case {
+        TIntList categories;
+        const char* order;
+        bool descending;
+    };
+    const Case cases[] = {{{28}, "", false}, {{28}, "product_id", true}, {{25}, "", false},
+        {{25}, "product_id", false}, {{25}, "product_id", true}, {{25, 28}, "product_id", false}};
+    for (const Case& c : cases) {
+        model.SetCategoryFilter(c.categories, true);
+        model.SetOrderByField(QString::fromUtf8(c.order));
+        model.SetOrderByDescending(c.descending);
+        const int total = model.AllPagesRecordCount();
+        ASSERT_GT(total, 4);
+        const int pages = (total + 1) / 2;
+        for (int page = 1; page <= pages + 1; ++page) {
+            SCOPED_TRACE(QStringLiteral("%1 %2%3 page %4")
+                             .arg(c.categories.ToStringUnsorded(), QString::fromUtf8(c.order),
+                                 c.descending ? QStringLiteral(" desc") : QString())
+                             .arg(page)
+                             .toStdString());
+            ExpectThePlainRows(model, page);
+        }
+    }
 }
 
 TEST_P(ProductListTest, TheKeywordIsTheProductsOwnAndAProductIsListedOnce)

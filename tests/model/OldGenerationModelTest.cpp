@@ -205,11 +205,12 @@ TEST_P(OldGenerationModelTest, PostsTheMainRowStoresAndAQuotedKeyword)
                   .toString(),
         QStringLiteral("1"));
     EXPECT_EQ(keywordOf(2), QStringLiteral("o'neil-brand"));
-    if (v3())
+    if (v3()) {
         EXPECT_EQ(db_->scalar(QStringLiteral("SELECT CONCAT(store_id, '/', language_id) FROM "
                                              "oc_seo_url WHERE query = 'manufacturer_id=2'"))
                       .toString(),
             QStringLiteral("0/1"));
+    }
 
     // The keyword row exists now: a second change rewrites it in place.
     w.inspector.Clear();

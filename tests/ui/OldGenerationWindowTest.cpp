@@ -8,23 +8,33 @@
 
 #include "UiTestSupport.h"
 
+#include "ModalAnswers.h"
+
+#include "app/BalloonHint.h"
+#include "app/HighlightControl.h"
 #include "model/OldManufacturerModels.h"
 #include "platform/grid/GridView.h"
+#include "ui/BarItems.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/DisplayerPagination.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/FramePostChanges.h"
+#include "ui/GridThumbPreview.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
 
 namespace tb::uitest {
+
+using namespace Qt::Literals::StringLiterals;
 
 using oldgentest::TOldManufacturerEdit;
 using oldgentest::TOldManufacturerModel;
@@ -53,6 +63,7 @@ public:
         Seo->AddField(QStringLiteral("keyword"), QStringLiteral("SEO keyword"));
         Stores = new TFrameStoresAssignment(PageControl(), *model->Stores());
         PageControl()->addTab(Stores, QStringLiteral("Stores"));
+        FillAdditionalFieldsGrid();
         return true;
     }
 
@@ -110,6 +121,7 @@ struct OldWindow {
         view->AddColumn(QStringLiteral("manufacturer_id"))->setCaption(QStringLiteral("ID"));
         view->AddColumn(QStringLiteral("name"))->setCaption(QStringLiteral("Name"));
         view->AddColumn(QStringLiteral("sort_order"))->setCaption(QStringLiteral("Sort order"));
+        view->AddColumn(QStringLiteral("image"))->setCaption(QStringLiteral("Image"));
         column->addWidget(view, 1);
         limit = new QWidget(left);
         new QVBoxLayout(limit);
@@ -154,39 +166,6 @@ struct OldWindow {
     std::unique_ptr<TOldManufacturerController> controller;
 };
 
-// Answers the modal boxes that come up one after the other: each gets the
-// button with the next text ("Yes", "OK"...), the texts of the boxes land in
-// ATexts.
-void AnswerModals(QStringList AButtons, QStringList* ATexts, int ATries = 500)
-{
-    QTimer::singleShot(10, [AButtons, ATexts, ATries]() mutable {
-        if (AButtons.isEmpty())
-            return;
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            if (ATexts) {
-                QString text;
-                for (QLabel* label : modal->findChildren<QLabel*>())
-                    text += label->text() + u' ';
-                ATexts->append(text);
-            }
-            const QString wanted = AButtons.takeFirst();
-            bool pressed = false;
-            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
-                if (button->text().remove(u'&') == wanted && button->isVisible()) {
-                    button->click();
-                    pressed = true;
-                    break;
-                }
-            if (!pressed)
-                modal->close();
-            AnswerModals(AButtons, ATexts, 500);
-            return;
-        }
-        if (ATries > 0)
-            AnswerModals(AButtons, ATexts, ATries - 1);
-    });
-}
-
 }  // namespace
 
 class OldGenerationWindowTest : public ShopTest {
@@ -198,9 +177,10 @@ protected:
         QStringList rows;
         for (int i = 1; i <= ACount; ++i)
             rows.append(QStringLiteral("(%1, '%1', '', 0)").arg(i));
-        Shop.exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
-                                 "sort_order) VALUES ")
-            + rows.join(u','));
+        if (!rows.isEmpty())
+            Shop.exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
+                                     "sort_order) VALUES ")
+                + rows.join(u','));
     }
     QString nameOf(int AId)
     {
@@ -366,6 +346,118 @@ TEST_P(OldGenerationWindowTest, TwoWindowsAddingAtOnceGetTwoIds)
     EXPECT_EQ(nameOf(a), QStringLiteral("From the first"));
     EXPECT_EQ(nameOf(b), QStringLiteral("From the second"));
     EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer")).toInt(), 5);
+}
+
+TEST_P(OldGenerationWindowTest, TheShopsFurtherColumnsHaveATabOfTheirOwn)
+{
+    fill(2);
+    {
+        OldWindow w;
+        TEditorFieldsFrame* extra = w.controller->Frame().AdditionalFieldsFrame();
+        ASSERT_NE(extra, nullptr);
+        QTabWidget* tabs = w.controller->Frame().PageControl();
+        EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(extra)));  // the shop has none
+    }
+    Shop.exec(QStringLiteral(
+        "ALTER TABLE oc_manufacturer ADD COLUMN supplier_code VARCHAR(32) NOT NULL DEFAULT ''"));
+    OldWindow w;
+    w.focusId(2);
+    TEditorFieldsFrame* extra = w.controller->Frame().AdditionalFieldsFrame();
+    QTabWidget* tabs = w.controller->Frame().PageControl();
+    EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(extra)));
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(extra)), QStringLiteral("Additional Fields"));
+    QLineEdit* code = extra->Field(QStringLiteral("supplier_code"));
+    ASSERT_NE(code, nullptr);
+    const QFormLayout* form = extra->findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    auto* label = qobject_cast<QLabel*>(form->labelForField(code));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Supplier code"));
+    w.type(code, QStringLiteral("S-'42"));
+    w.focusId(1);  // moving on saves it
+    EXPECT_EQ(
+        Shop.scalar(QStringLiteral(
+                        "SELECT supplier_code FROM oc_manufacturer WHERE manufacturer_id = 2"))
+            .toString(),
+        QStringLiteral("S-'42"));
+}
+
+TEST_P(OldGenerationWindowTest, EditShowsTheEditorWithABalloonAndABlink)
+{
+    fill(2);
+    OldWindow w;
+    w.focusId(1);
+    THintController::Instance().CloseAll();
+    w.controller->Edit();
+    const QList<TBalloonHint*> hints = THintController::Instance().OpenHints();
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints.first()->Header(), QStringLiteral("Edit Selected Record"));
+    bool blinking = false;
+    for (THighlightControl* h : THighlightControlList::Instance().Items())
+        blinking = blinking || h->Control() == w.controller->Editor();
+    EXPECT_TRUE(blinking);
+    // A new record gets the hint it is added with.
+    THintController::Instance().CloseAll();
+    w.controller->AddNew(QStringLiteral("New Manufacturer"));
+    ASSERT_EQ(THintController::Instance().OpenHints().size(), 1);
+    EXPECT_EQ(THintController::Instance().OpenHints().first()->Header(),
+        QStringLiteral("New Manufacturer"));
+    THintController::Instance().CloseAll();
+}
+
+TEST_P(OldGenerationWindowTest, TypingInTheGridFindsTheRow)
+{
+    fill(0);
+    Shop.exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
+                             "sort_order) VALUES (1, 'Bolt', '', 0), (2, 'acme', '', 0), "
+                             "(3, 'Acorn', '', 0), (4, 'Zeta', '', 0)"));
+    OldWindow w;
+    w.focusId(1);
+    w.view->setCurrentIndex(w.view->gridModel().index(0, w.view->GetColIdx(u"name"_s)));
+    w.view->setFocus();
+    const struct {
+        QString keys;
+        int id;
+    } cases[] = {{u"ac"_s, 2}, {u"aco"_s, 3}, {u"z"_s, 4}, {u"B"_s, 1}};
+    for (const auto& c : cases) {
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);  // a new text
+        QTest::keyClicks(w.view, c.keys);
+        Spin(30);
+        EXPECT_EQ(w.controller->ControllerModel()->CurrentID(), c.id) << c.keys.toStdString();
+        EXPECT_EQ(w.view->SelectedRows(), QList<int>({w.view->FocusedRow()}));
+    }
+    // No row starts with it: the focus stays.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    EXPECT_FALSE(w.controller->IncrementalSearch(u"q"_s));
+    EXPECT_EQ(w.controller->ControllerModel()->CurrentID(), 1);
+}
+
+TEST_P(OldGenerationWindowTest, ThumbnailsAndTheGridsBarItems)
+{
+    fill(2);
+    OldWindow w;
+    EXPECT_FALSE(w.bar->isMovable());  // the controller locks its bar
+    TBarItems* items = w.controller->FullBarNormalization();
+    ASSERT_NE(items, nullptr);
+    QStringList texts;
+    for (QAction* a : w.bar->actions())
+        texts.append(a->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Adjust columns width")))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Auto Width")));
+
+    TTbGridColumn* image = w.view->Column(w.view->GetColIdx(u"image"_s));
+    TSharedHelperGridThumbPreview* thumbs = w.controller->CreateThumbPreview(image, 30);
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_EQ(w.controller->ThumbPreview(), thumbs);
+    thumbs->SetCachedFile(u"catalog/logo.png"_s, QImage(4, 4, QImage::Format_RGB32));
+    w.controller->Refresh();
+    EXPECT_FALSE(thumbs->HasCached(u"catalog/logo.png"_s));  // every refresh starts afresh
+    // A second call replaces the first helper.
+    QPointer<TSharedHelperGridThumbPreview> first = thumbs;
+    w.controller->CreateThumbPreview(image, 40);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(w.controller->ThumbPreview()->PreviewHeight(), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothShops, OldGenerationWindowTest,

@@ -565,11 +565,24 @@ bool TTbGridDBTableView::DropRowsAt(int ATargetRow)
     const QVariant focusedId =
         FocusedRow() >= 0 ? rowValue(FocusedRow(), FIdFieldName) : QVariant();
     const QList<qint64> dragged = FDragIdList;
-    for (int row = 0; row < ids.size(); ++row) {
-        const auto found = moved.constFind(ids.at(row));
-        if (found != moved.constEnd() && positions.at(row) != QVariant(*found))
-            model_->setValue(row, FPosFieldName, *found, nullptr);
+    // A write may move records in the source (a dataset kept in position
+    // order): before each one the rows are read again and the row of the id
+    // is found afresh.
+    for (auto it = moved.constBegin(); it != moved.constEnd(); ++it) {
+        model_->clearLocalOrder();
+        model_->reload();
+        model_->ensureLoaded(0, model_->rowCount() - 1);
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            qint64 id = -1;
+            if (!integerOf(rowValue(row, FIdFieldName), id) || id != it.key())
+                continue;
+            if (rowValue(row, FPosFieldName) != QVariant(it.value()))
+                model_->setValue(row, FPosFieldName, it.value(), nullptr);
+            break;
+        }
     }
+    model_->reload();
+    model_->ensureLoaded(0, model_->rowCount() - 1);
     // The source may have reloaded; sort by the new positions and select the moved rows again.
     model_->sortLocally(FPosFieldName, TGridSortOrder::Ascending);
     selectionModel()->clearSelection();
@@ -616,6 +629,14 @@ void TTbGridDBTableView::keyPressEvent(QKeyEvent* event)
 {
     emit keyPressed(event->key(), event->modifiers());
     QTableView::keyPressEvent(event);
+}
+
+void TTbGridDBTableView::keyboardSearch(const QString& ASearch)
+{
+    if (onKeyboardSearch_)
+        onKeyboardSearch_(ASearch);
+    else
+        QTableView::keyboardSearch(ASearch);
 }
 
 void TTbGridDBTableView::keyReleaseEvent(QKeyEvent* event)

@@ -121,6 +121,13 @@ public:
         onCanFocusRecord_ = std::move(AHandler);
     }
 
+    // Typed text of the keyboard search goes to the handler (one key's text
+    // at a time) in place of the view's own search.
+    void SetOnKeyboardSearch(std::function<void(const QString&)> AHandler)
+    {
+        onKeyboardSearch_ = std::move(AHandler);
+    }
+    void keyboardSearch(const QString& ASearch) override;
     // The next right-button release is not handed on (a popup menu that a
     // press opened already).
     void SwitchOffMouseRightButtonUpMessage() { skipRightButtonUp_ = true; }
@@ -155,6 +162,7 @@ private:
     bool skipRightButtonUp_ = false;
     std::function<bool(TTbGridColumn*)> onHeaderClick_;
     std::function<bool(int, int)> onCanFocusRecord_;
+    std::function<void(const QString&)> onKeyboardSearch_;
     bool refocusing_ = false;
     bool dragReorder_ = false;
     QList<qint64> FDragIdList;

@@ -31,6 +31,22 @@ QString FromBase64(const QString& text)
 
 TTbTreeListView::TTbTreeListView(QWidget* parent) : QTreeView(parent) { }
 
+void TTbTreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (onCanFocusNode_ && !refocusing_ && previous.isValid() && current.isValid()
+        && current.sibling(current.row(), 0) != previous.sibling(previous.row(), 0)
+        && !onCanFocusNode_(previous, current)) {
+        // Put the focus back on the node that may not be left.
+        QTreeView::currentChanged(current, previous);
+        refocusing_ = true;
+        selectionModel()->setCurrentIndex(
+            previous, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        refocusing_ = false;
+        return;
+    }
+    QTreeView::currentChanged(current, previous);
+}
+
 void TTbTreeListView::keyPressEvent(QKeyEvent* event)
 {
     emit keyPressed(event->key(), event->modifiers());

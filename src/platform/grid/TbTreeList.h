@@ -40,15 +40,26 @@ public:
     explicit TTbTreeListView(QWidget* parent = nullptr);
     std::function<void(QDropEvent*)> onDrop;
     std::function<bool(QObject* source)> canDrop;
+    // Asked before the focus moves from one node to another; a refusal
+    // leaves the focus (and the selection) on the node it was on.
+    void SetOnCanFocusNode(std::function<bool(const QModelIndex& AFrom, const QModelIndex& ATo)> A)
+    {
+        onCanFocusNode_ = std::move(A);
+    }
 
 signals:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    std::function<bool(const QModelIndex&, const QModelIndex&)> onCanFocusNode_;
+    bool refocusing_ = false;
 };
 
 class TTbTreeList : public QWidget, public TTbMultiColumnDisplayControl {

@@ -5,6 +5,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QIcon>
 
+#include <algorithm>
 #include <exception>
 
 namespace tb {
@@ -122,6 +123,35 @@ void TDataSetTreeSource::rebuild()
         else
             children_[parentKey].push_back(row);
     }
+    sortLevels();
+}
+
+void TDataSetTreeSource::setSortField(const QString& field)
+{
+    sortField_ = field;
+    indexed_ = false;
+}
+
+void TDataSetTreeSource::sortLevels()
+{
+    TDataField* sortBy = sortField_.isEmpty() ? nullptr : dataSet_->findField(sortField_);
+    if (!sortBy)
+        return;
+    const int column = sortBy->index();
+    const auto less = [this, column](qsizetype a, qsizetype b) {
+        const QVariant left = dataSet_->valueAt(a, column);
+        const QVariant right = dataSet_->valueAt(b, column);
+        bool leftNumber = false;
+        bool rightNumber = false;
+        const double x = left.toDouble(&leftNumber);
+        const double y = right.toDouble(&rightNumber);
+        if (leftNumber && rightNumber)
+            return x < y;
+        return QString::compare(left.toString(), right.toString(), Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(top_.begin(), top_.end(), less);
+    for (auto& level : children_)
+        std::stable_sort(level.begin(), level.end(), less);
 }
 
 void TDataSetTreeSource::ensureIndex()
@@ -548,9 +578,11 @@ QVariant TTbTreeListModel::data(const QModelIndex& index, int role) const
     const QVariant value = nodeValue(node, col->fieldName());
     const TTbEditProperties* properties = col->properties();
     switch (role) {
-    case Qt::DisplayRole:
-        return properties ? properties->displayText(value)
-                          : (value.isNull() ? QString() : value.toString());
+    case Qt::DisplayRole: {
+        const QString text = properties ? properties->displayText(value)
+                                        : (value.isNull() ? QString() : value.toString());
+        return displayText_ ? displayText_(index, text) : text;
+    }
     case Qt::EditRole:
         return value;
     case Qt::CheckStateRole:

@@ -55,6 +55,9 @@ public:
     void setDataSet(TDataSet* dataSet);
     TDataSet* dataSet() const { return dataSet_; }
     void setRootValue(const QVariant& value);
+    // The nodes of a level in the ascending order of that field (numbers by
+    // value, texts without regard to case); the dataset's order when empty.
+    void setSortField(const QString& field);
     // Builds the index (also done on first use).
     void rebuild();
     // Rows of the dataset (record numbers from 0) read by the index builds.
@@ -70,10 +73,12 @@ private:
     void dataEvent(TDataEvent event, qintptr info) override;
     void ensureIndex();
     static QString keyText(const QVariant& value);
+    void sortLevels();
 
     TDataSet* dataSet_ = nullptr;
     QString keyField_;
     QString parentField_;
+    QString sortField_;
     QVariant rootValue_;
     bool indexed_ = false;
     bool writing_ = false;  // a write of the tree's own that keeps the rows in place
@@ -87,6 +92,8 @@ class TTbTreeListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     using TNodeImage = std::function<QIcon(const QModelIndex& node)>;
+    // The text a cell shows, from the text of its value.
+    using TDisplayText = std::function<QString(const QModelIndex& cell, const QString& text)>;
 
     explicit TTbTreeListModel(QObject* parent = nullptr);
     ~TTbTreeListModel() override;
@@ -102,6 +109,7 @@ public:
     void setReadOnly(bool on) { readOnly_ = on; }
     bool readOnly() const { return readOnly_; }
     void setNodeImage(TNodeImage image) { nodeImage_ = std::move(image); }
+    void setDisplayText(TDisplayText text) { displayText_ = std::move(text); }
     // The column that shows the tree lines and the node image.
     void setTreeColumn(int column) { treeColumn_ = column; }
     int treeColumn() const { return treeColumn_; }
@@ -186,6 +194,7 @@ private:
     QVariant rootValue_;
     bool readOnly_ = false;
     TNodeImage nodeImage_;
+    TDisplayText displayText_;
     int treeColumn_ = 0;
     std::function<bool(const QModelIndex&)> nodeEnabled_;
     std::vector<std::unique_ptr<TTbGridColumn>> columns_;

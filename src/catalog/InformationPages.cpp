@@ -1,0 +1,330 @@
+#include "catalog/InformationPages.h"
+
+#include "app/MainCommands.h"
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
+#include "app/StringConstants.h"
+#include "app/TbCore.h"
+#include "catalog/CatalogWindows.h"
+#include "db/SelectSQLBuilder.h"
+#include "model/ModelInterfaces.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/grid/GridView.h"
+#include "ui/EditorBinder.h"
+#include "ui/EditorGridFrames.h"
+
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tb {
+
+namespace {
+
+QPointer<TfmCMS>& OpenWindow()
+{
+    static QPointer<TfmCMS> window;
+    return window;
+}
+
+}  // namespace
+
+// --- Read model --------------------------------------------------------------------------------
+
+QString TModelGetDataCMS::GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    if (IsMainTableField(AField))
+        return ABuilder.mtf(AField);
+    const QString expression = AddLanguageFieldJoin(ABuilder, AField,
+        ci().tnInformationDescription(), QStringLiteral("infd"),
+        ci().fnInformationDescription_InformationId(), ci().fnInformationDescription_LanguageId());
+    if (!expression.isEmpty())
+        return expression;
+    return TModelGetDataWithUrlAlias::GetFieldExpression(ABuilder, AField);
+}
+
+// --- Edit models -------------------------------------------------------------------------------
+
+void TModelEditDataCMSLang::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    TOCModelEditDataBase::BuildSelectSQL(ABuilder);
+    ABuilder.AddWhereCondition(QStringLiteral("t"), ci().fnInformationDescription_LanguageId(),
+        Language().isNull() ? QVariant(-1) : Language());
+}
+
+bool TModelEditDataCMSLang::InitDataChange(TDataChangeOperator& AChange)
+{
+    TOCModelEditDataBase::InitDataChange(AChange);
+    AChange.AddID(ci().fnInformationDescription_LanguageId(), Language(), OneIdCondition());
+    AChange.AddFlag(dcfOnKeyDublicateUpdate);
+    return true;
+}
+
+void TModelEditDataCMSLang::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
+    // The shop keeps titles and meta texts HTML-escaped; the description is HTML.
+    EscapeChangedValues(AChange,
+        {ci().fnInformationDescription_Title(), ci().fnInformationDescription_MetaTitle(),
+            ci().fnInformationDescription_MetaDescription(),
+            ci().fnInformationDescription_MetaKeyword()});
+}
+
+void TModelEditDataCMSLayout::LoadIdle()
+{
+    // Rows of a batch are new to the shop: none exists there yet.
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen())
+        return;
+    cm().StopMonitoring();
+    struct Resume {
+        TChangesManager& changes;
+        ~Resume() { changes.ResumeMonitoring(); }
+    } resume{cm()};
+    SetValueForAllRecords(ci().fnDFExistsInDb(), 0);
+}
+
+void TModelEditDataCMS::CreateChildModels()
+{
+    TModelEditDataWithUrlAlias::CreateChildModels();
+    CreateLanguageChildren<TModelEditDataCMSLang>();
+    FLayout = CreateModel<TModelEditDataCMSLayout>(this);
+    FStore = CreateModel<TModelEditDataCMSStore>(this);
+}
+
+void TModelEditDataCMS::Insert(int AId)
+{
+    TModelEditDataWithUrlAlias::Insert(AId);
+    FStore->SetAssignedDefaultStore();
+}
+
+void TModelEditDataCMS::InitNewRecord()
+{
+    TModelEditDataWithUrlAlias::InitNewRecord();
+    // The columns have no defaults on every shop version.
+    SetFieldValue(ci().fnInformation_Bottom(), 0);
+    SetFieldValue(ci().fnInformation_Status(), 1);
+    SetFieldValue(ci().fnInformation_SortOrder(), 0);
+}
+
+QString TModelEditDataCMS::GetRecordCaption() const
+{
+    IStoreLanguages* sl = ci().sl();
+    TModelEditDataCMSLang* lang = sl ? Lang(sl->GetCurrentLanguage()) : nullptr;
+    if (lang && lang->GetField(ci().fnInformationDescription_Title()))
+        return lang->FieldValueAsString(ci().fnInformationDescription_Title());
+    return TModelEditDataWithUrlAlias::GetRecordCaption();
+}
+
+// --- List --------------------------------------------------------------------------------------
+
+void TDisplayerCMS::InitializeColumns()
+{
+    TOCDisplayerBaseGrid::InitializeColumns();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    if (AddFieldColumn(EditPropertiesClass<TTbIdEditProperties>(),
+            shop.fnInformation_InformationId(), shop.tnInformation(),
+            cfReadOnly | cfVisible | cfSearchable)) {
+        TTbGridDBTableView* view = TbGrid()->GridView();
+        view->Column(view->ColumnCount() - 1)
+            ->setCaption(GetStringConstant(QStringLiteral("cvID"), QStringLiteral("ID")));
+    }
+    AddCurrentLanguageColumn(nullptr, shop.fnInformationDescription_Title(),
+        shop.tnInformationDescription(), cfImmediatePost | cfVisible | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(), shop.fnInformation_Status(),
+        shop.tnInformation(), cfImmediatePost | cfVisible | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
+        shop.fnInformation_SortOrder(), shop.tnInformation(),
+        cfImmediatePost | cfVisible | cfSearchable);
+    AddColumn(TModelGetDataWithUrlAlias::KeywordField(),
+        EditPropertiesClass<standin::TTbUrlAliasProperties>(), KeywordCaption(shop),
+        cfReadOnly | cfVisible | cfSearchable);
+}
+
+void TDisplayerCMS::CreateFrame()
+{
+    TOCDisplayerBaseGrid::CreateFrame();
+    const TOCConnectionInfo& shop = ModelGetData().ci();
+    IStoreLanguages* sl = shop.sl();
+    const QString title = sl
+        ? sl->CreateFieldName(shop.fnInformationDescription_Title(), sl->GetCurrentLanguage())
+        : shop.fnInformationDescription_Title();
+    WidenColumns(
+        *TbGrid()->GridView(), {{title, 220}, {TModelGetDataWithUrlAlias::KeywordField(), 170}});
+}
+
+// --- Editor ------------------------------------------------------------------------------------
+
+void TEditorCMS::CreateTabs()
+{
+    TModelEditDataCMS& model = Model();
+    const bool version3 = ci().IsOpenCart3();
+    FLangHtmlFrames = new TLazyHtmlFrames(this);
+    TEditorTabSheet* general =
+        AddLanguageTabs(QStringLiteral("General"), QStringLiteral("si_flags_16_png"), 1);
+    general->setObjectName(QStringLiteral("tsGeneral"));
+
+    TEditorTabSheet* content =
+        AddEntityTab(QStringLiteral("Content"), QStringLiteral("si_table_16_png"));
+    content->setObjectName(QStringLiteral("tsContent"));
+    FContent = AddVerticalGridFrame(content, model, UrlAliasGridClass(version3));
+    FContent->setObjectName(QStringLiteral("ContentFrame"));
+    // Before 3.0 the page has one keyword; from 3.0 on the SEO tab has one per store and language.
+    if (!version3)
+        FContent->CreateFieldRow(EditPropertiesClass<standin::TTbUrlAliasProperties>(),
+            TModelEditDataWithUrlAlias::KeywordField(), ci().tnUrlAlias(), false, false,
+            QStringLiteral("SEO Keyword"));
+    FContent->CreateFieldRow(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(),
+        ci().fnInformation_Bottom(), ci().tnInformation());
+    FContent->CreateFieldRow(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(),
+        ci().fnInformation_Status(), ci().tnInformation());
+    FContent->CreateFieldRow(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
+        ci().fnInformation_SortOrder(), ci().tnInformation());
+
+    if (version3 && model.ModelSEO()) {
+        TEditorTabSheet* seo = AddTab(QStringLiteral("SEO"), QStringLiteral("si_link_16_png"));
+        seo->setObjectName(QStringLiteral("tsSEO"));
+        seo->AddFrame(new TFrameEditorEntitySEO(*model.ModelSEO(), seo));
+    }
+    AddDesignAndStoresTabs(
+        *this, *model.Layout(), model.Layout()->LayoutIdFieldName(), *model.Store());
+    TabPosition(QTabWidget::North);
+}
+
+void TEditorCMS::InitLanguageTabs(const QVariant& ALanguage, const QList<TEditorTabSheet*>& ATabs)
+{
+    TModelEditDataCMSLang* lang = Model().Lang(ALanguage);
+    if (!lang || ATabs.isEmpty())
+        return;
+    TEditorTabSheet* tab = ATabs.first();
+    tab->setObjectName(QStringLiteral("tsLanguage_") + ALanguage.toString());
+    TFrameSharedEditorVerticalGridBrantle* frame =
+        AddVerticalGridFrame(tab, *lang, [](TSharedModelEditDataBase& AModel, QWidget* AParent) {
+            return new TFrameSharedEditorVerticalGridBrantle(AModel, AParent);
+        });
+    const QString table = ci().tnInformationDescription();
+    frame->CreateFieldRow(nullptr, ci().fnInformationDescription_Title(), table, true);
+    frame->CreateFieldRow(EditPropertiesClass<standin::TTbMemoEditProperties>(),
+        ci().fnInformationDescription_Description(), table, true);
+    frame->VerticalGrid()->SetCurrentRowHeight(TTbVerticalGrid::kMemoHeight);
+    // The meta columns came with 2.0.
+    if (!ci().fnInformationDescription_MetaTitle().isEmpty())
+        frame->CreateFieldRow(nullptr, ci().fnInformationDescription_MetaTitle(), table, true);
+    if (!ci().fnInformationDescription_MetaDescription().isEmpty())
+        frame->CreateFieldRow(nullptr, ci().fnInformationDescription_MetaDescription(), table);
+    if (!ci().fnInformationDescription_MetaKeyword().isEmpty())
+        frame->CreateFieldRow(nullptr, ci().fnInformationDescription_MetaKeyword(), table);
+    FLanguageFrames.insert(ALanguage.toString(), frame);
+    FLanguageTabs.insert(ALanguage.toString(), tab);
+    // The HTML editor goes beside the grid, the first time the tab shows.
+    QSplitter* splitter = SplittedControls().last().Splitter;
+    QWidget* host = splitter->widget(1);
+    if (!host->layout()) {
+        auto* layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    FLangHtmlFrames->Add(tab, host, *lang, ci().fnInformationDescription_Description());
+}
+
+// --- Controller -------------------------------------------------------------------------------
+
+TEditorCMS* TControllerCMS::EditorCMS() const
+{
+    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
+    return adapter ? static_cast<TEditorCMS*>(adapter->Editor()) : nullptr;
+}
+
+TDisplayerCMS* TControllerCMS::DisplayerCMS() const
+{
+    return static_cast<TDisplayerCMS*>(Displayer());
+}
+
+TControllerBaseEntity::TDisplayerClass TControllerCMS::GetDisplayerClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
+        return MakeDisplayer<TDisplayerCMS>(AOwner, AParent, AName);
+    };
+}
+
+TControllerBaseEntity::TEditorClass TControllerCMS::GetEditorClass() const
+{
+    return [](QObject* AOwner, QWidget* AParent) {
+        return MakeEntityEditor<TEditorCMS>(AOwner, AParent);
+    };
+}
+
+TInscription TControllerCMS::GetEditInscription() const
+{
+    return NamedInscription(QStringLiteral("cvEditPageActionText"),
+        QStringLiteral("Edit\nEdit (%d)\nEdit selected page\nEdit %d selected pages"));
+}
+
+TInscription TControllerCMS::GetDeleteInscription() const
+{
+    return NamedInscription(QStringLiteral("cvDeletePageActionText"),
+        QStringLiteral("Delete\nDelete (%d)\nDelete selected page\nDelete %d selected pages"));
+}
+
+// --- Window ------------------------------------------------------------------------------------
+
+TfmCMS::TfmCMS(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral("Pages"))
+{
+    setObjectName(QStringLiteral("fmCMS"));
+    setWindowTitle(QStringLiteral("Pages"));
+    dpDisplayer = AddDockPanel(QStringLiteral("dpDisplayer"), QStringLiteral("Information"));
+    dpEditor = AddDockPanel(
+        QStringLiteral("dpEditor"), QStringLiteral("Edit Information"), Qt::RightDockWidgetArea);
+    for (QDockWidget* panel : {dpDisplayer, dpEditor}) {
+        auto* layout = new QVBoxLayout(panel->widget());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    dksMain()->resizeDocks({dpDisplayer, dpEditor}, {520, 560}, Qt::Horizontal);
+    OpenWindow() = this;
+}
+
+TfmCMS::~TfmCMS()
+{
+    FreeControllers();
+    if (OpenWindow() == this)
+        OpenWindow() = nullptr;
+}
+
+TfmCMS* TfmCMS::Instance()
+{
+    return OpenWindow().data();
+}
+
+void TfmCMS::CreateControllers()
+{
+    FInformations =
+        MakeController<TControllerCMS>(this, nullptr, dpEditor->widget(), dpDisplayer->widget());
+}
+
+void TfmCMS::FreeControllers()
+{
+    delete FInformations.data();
+    FInformations = nullptr;
+}
+
+// --- Registration ------------------------------------------------------------------------------
+
+TfmCMS* ShowInformationPages()
+{
+    return ShowCatalogWindowOf<TfmCMS>();
+}
+
+void RegisterInformationPages()
+{
+    RegisterMainCommand(QStringLiteral("acShowCMS"), [] { ShowInformationPages(); });
+    AddScreenshotCommandStep(QStringLiteral("information-pages"), QStringLiteral("acShowCMS"));
+    AddScreenshotStep(QStringLiteral("information-page-editor"), [](TfmMain&) -> QWidget* {
+        TfmCMS* window = ShowInformationPages();
+        TControllerCMS* controller = window ? window->Informations() : nullptr;
+        if (controller && controller->DisplayerCMS())
+            SelectFirstRow(*controller->DisplayerCMS(), *controller);
+        return nullptr;
+    });
+}
+
+}  // namespace tb

@@ -1,0 +1,207 @@
+#pragma once
+// The information pages window ("Pages"): the shop's content pages (terms,
+// delivery information ...) listed with id, title, status, sort order and
+// SEO keyword, and their editor: per language the title, the HTML text and
+// the meta texts (General), the keyword, bottom and status flags and the
+// sort order (Content), from 3.0 on the keyword per store and language
+// (SEO), the layout per store (Design) and the stores the page shows in
+// (Stores). The main window's Pages command opens it.
+// Thread: main thread.
+
+#include "catalog/CatalogEditorParts.h"
+#include "products/ModelEditDataProduct.h"
+#include "ui/ControllerBaseEntity.h"
+#include "ui/EditorBrantle.h"
+#include "ui/ModelEditDataWithUrlAlias.h"
+#include "ui/ModelGetDataWithUrlAlias.h"
+#include "ui/SharedChild.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+
+#include <QtCore/QPointer>
+
+class QDockWidget;
+
+namespace tb {
+
+inline constexpr int kInformationRight = 114;
+inline constexpr int kEntityChangeInformation = 123;
+
+class TModelGetDataCMS : public TModelGetDataWithUrlAlias {
+public:
+    using TModelGetDataWithUrlAlias::TModelGetDataWithUrlAlias;
+
+protected:
+    QString GetMainTableName() const override { return ci().tnInformation(); }
+    QString GetIdFieldName() const override { return ci().fnInformation_InformationId(); }
+    QString GetImageFieldName() const override { return {}; }
+    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
+};
+
+// The description row of one language, written as insert-or-update.
+class TModelEditDataCMSLang : public TOCModelEditDataBase {
+public:
+    TModelEditDataCMSLang(QObject* AOwner, const QVariant& ALanguage)
+        : TOCModelEditDataBase(AOwner, ALanguage)
+    {
+    }
+
+protected:
+    QString GetIdFieldName() const override
+    {
+        return ci().fnInformationDescription_InformationId();
+    }
+    QString GetMainTableName() const override { return ci().tnInformationDescription(); }
+    void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
+    bool InitDataChange(TDataChangeOperator& AChange) override;
+    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+};
+
+class TModelEditDataCMSStore : public TModelEditDataEntityStoreBase {
+public:
+    TModelEditDataCMSStore(QObject* AOwner, const QVariant& ALanguage)
+        : TModelEditDataEntityStoreBase(AOwner, ALanguage)
+    {
+    }
+
+protected:
+    QString GetMainTableName() const override { return ci().tnInformationToStore(); }
+    QString GetStoreIdFieldName() const override { return ci().fnInformationToStore_StoreId(); }
+    QString GetEntityIdFieldName() const override
+    {
+        return ci().fnInformationToStore_InformationId();
+    }
+};
+
+class TModelEditDataCMSLayout : public TModelEditDataEntityLayoutBase {
+public:
+    TModelEditDataCMSLayout(QObject* AOwner, const QVariant& ALanguage)
+        : TModelEditDataEntityLayoutBase(AOwner, ALanguage)
+    {
+    }
+    QString LayoutIdFieldName() const override { return ci().fnInformationToLayout_LayoutId(); }
+
+protected:
+    QString GetMainTableName() const override { return ci().tnInformationToLayout(); }
+    QString GetEntityIdFieldName() const override
+    {
+        return ci().fnInformationToLayout_InformationId();
+    }
+    QString GetStoreIdFieldName() const override { return ci().fnInformationToLayout_StoreId(); }
+    void LoadIdle() override;
+};
+
+class TModelEditDataCMS : public TModelEditDataWithUrlAlias {
+public:
+    TModelEditDataCMS(QObject* AOwner, const QVariant& ALanguage)
+        : TModelEditDataWithUrlAlias(AOwner, ALanguage)
+    {
+    }
+    // A new page starts in the default store.
+    void Insert(int AId) override;
+    TModelEditDataCMSLang* Lang(const QVariant& ALanguage) const
+    {
+        return GetChildByLanguage<TModelEditDataCMSLang>(ALanguage);
+    }
+    TModelEditDataCMSLayout* Layout() const { return FLayout; }
+    TModelEditDataCMSStore* Store() const { return FStore; }
+    // The title in the current language.
+    QString GetRecordCaption() const override;
+
+protected:
+    QString GetIdFieldName() const override { return ci().fnInformation_InformationId(); }
+    QString GetMainTableName() const override { return ci().tnInformation(); }
+    void CreateChildModels() override;
+    void InitNewRecord() override;
+
+private:
+    TModelEditDataCMSLayout* FLayout = nullptr;
+    TModelEditDataCMSStore* FStore = nullptr;
+};
+
+class TDisplayerCMS : public TOCDisplayerBaseGrid<TModelGetDataCMS> {
+public:
+    using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
+    QString ClassName() const override { return QStringLiteral("TDisplayerCMS"); }
+    void CreateFrame() override;
+
+protected:
+    void InitializeColumns() override;
+};
+
+class TEditorCMS : public TOCEditor<TModelEditDataCMS> {
+    Q_OBJECT
+
+public:
+    using TOCEditor::TOCEditor;
+    QString ClassName() const override { return QStringLiteral("TEditorCMS"); }
+    TFrameSharedEditorVerticalGridBrantle* ContentFrame() const { return FContent; }
+    // The General tab's grid of a language.
+    TFrameSharedEditorVerticalGridBrantle* LanguageFrame(const QVariant& ALanguage) const
+    {
+        return FLanguageFrames.value(ALanguage.toString());
+    }
+    TEditorTabSheet* LanguageTab(const QVariant& ALanguage) const
+    {
+        return FLanguageTabs.value(ALanguage.toString());
+    }
+    TLazyHtmlFrames* LangHtmlFrames() const { return FLangHtmlFrames; }
+
+protected:
+    void CreateTabs() override;
+    void InitLanguageTabs(const QVariant& ALanguage, const QList<TEditorTabSheet*>& ATabs) override;
+    TEntityChanges GetPostEntityChanges() const override { return {kEntityChangeInformation}; }
+    TEntityChanges GetDeleteEntityChanges() const override { return {kEntityChangeInformation}; }
+    int GetUserAccessPermissionId() override { return kInformationRight; }
+    QString CaptionInfo() override { return QStringLiteral("Edit Information"); }
+
+private:
+    TFrameSharedEditorVerticalGridBrantle* FContent = nullptr;
+    TLazyHtmlFrames* FLangHtmlFrames = nullptr;
+    QHash<QString, TFrameSharedEditorVerticalGridBrantle*> FLanguageFrames;
+    QHash<QString, TEditorTabSheet*> FLanguageTabs;
+};
+
+class TControllerCMS : public TControllerGridBase {
+public:
+    using TControllerGridBase::TControllerGridBase;
+    QString ClassName() const override { return QStringLiteral("TControllerCMS"); }
+    TEditorCMS* EditorCMS() const;
+    TDisplayerCMS* DisplayerCMS() const;
+
+protected:
+    TDisplayerClass GetDisplayerClass() const override;
+    TEditorClass GetEditorClass() const override;
+    TEntityChanges GetEntityChangesSubscription() const override
+    {
+        return {kEntityChangeInformation};
+    }
+    TInscription GetEditInscription() const override;
+    TInscription GetDeleteInscription() const override;
+};
+
+class TfmCMS : public TfmSharedChild {
+    Q_OBJECT
+
+public:
+    explicit TfmCMS(QWidget* AOwner = nullptr);
+    ~TfmCMS() override;
+    static TfmCMS* Instance();
+
+    QDockWidget* dpDisplayer;
+    QDockWidget* dpEditor;
+    TControllerCMS* Informations() const { return FInformations; }
+
+protected:
+    void CreateControllers() override;
+    void FreeControllers() override;
+
+private:
+    QPointer<TControllerCMS> FInformations;
+};
+
+// Opens (or brings forward) the pages window in the main window.
+TfmCMS* ShowInformationPages();
+// The Pages command and its screenshot-tour steps.
+void RegisterInformationPages();
+
+}  // namespace tb

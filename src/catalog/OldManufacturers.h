@@ -1,0 +1,119 @@
+#pragma once
+// The manufacturers window of the older generation: the list of the shop's
+// manufacturers (id, name, image, sort order) with its editor (General:
+// name, image and sort order; SEO: the keyword; Stores: the store
+// assignment; the shop's further columns), paged on the server. A delete
+// takes the manufacturers' store rows and SEO keywords with them and leaves
+// their products without a manufacturer. The keyword lies in url_alias
+// before 3.0 and in seo_url from 3.0 on. Opened from the Tools tab's "Older
+// Windows" group.
+// Thread: main thread.
+
+#include "catalog/OldEntityPanel.h"
+#include "model/BaseModel.h"
+#include "model/ModelEditBase.h"
+#include "ui/ControllerBaseEntityOld.h"
+#include "ui/FrameBaseModelEditor.h"
+#include "ui/SharedChild.h"
+
+#include <QtCore/QPointer>
+
+#include <memory>
+
+class QDockWidget;
+
+namespace tb {
+
+class TEditorFieldsFrame;
+
+// Published by the older manufacturers window after a post and a delete.
+inline constexpr int kEntityChangeOldManufacturers = 5;
+
+class TModelManufacturerEntity : public TBaseModel {
+public:
+    using TBaseModel::TBaseModel;
+    TDataOperator* Stores() const { return FStores; }
+    TDataOperator* SEOKeyword() const { return FSEOKeyword; }
+
+protected:
+    QString GetIDFieldName() const override { return QStringLiteral("manufacturer_id"); }
+    QString GetMainTableName() const override { return QStringLiteral("manufacturer"); }
+    QString GetDOKeyFieldName(TDataOperator* AOperator) const override;
+    void FillFieldLists() override;
+    void CreateDataOperators() override;
+    void LoadDependentData() override;
+    void InitNewRecord() override;
+    TChangesInspector::TThing FillObjectInfo(
+        TObjectInfoOperator& AOperator, TDataField& AField) override;
+
+private:
+    void LoadStores();
+
+    TDataOperator* FStores = nullptr;
+    TDataOperator* FSEOKeyword = nullptr;
+};
+
+class TModelEditManufacturer : public TModelEditBase {
+public:
+    using TModelEditBase::TModelEditBase;
+
+protected:
+    QString GetMainTable() const override { return QStringLiteral("manufacturer"); }
+    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
+    QStringList GetDeleteSQL(const QList<int>& AIds) override;
+    void AfterPostChanges(bool AIsNew) override;
+};
+
+class TFrameManufacturerEdit : public TFrameBaseModelEditor {
+public:
+    using TFrameBaseModelEditor::TFrameBaseModelEditor;
+    bool ConnectToModel(TBaseModel* AModel) override;
+    void SetMultiEditMode(bool AValue) override;
+
+    TEditorFieldsFrame* General = nullptr;
+    TEditorFieldsFrame* Seo = nullptr;
+    TFrameStoresAssignment* FrameStores = nullptr;
+
+private:
+    std::unique_ptr<TDataSetFields> FKeyword;
+};
+
+class TControllerManufacturerEntity : public TOldEntityController<TModelManufacturerEntity,
+                                          TModelEditManufacturer, TFrameManufacturerEdit> {
+public:
+    using TOldEntityController::TOldEntityController;
+    void Delete() override;
+
+protected:
+    QString GetItemCaption() const override;
+    QString GetEditActionText() const override;
+    QString GetDeleteActionText() const override;
+    QString GetDeleteConfirmationText() const override;
+    QString GetNumericSortFields() const override { return QStringLiteral("name,sort_order"); }
+};
+
+class TfmManufacturersOld : public TfmSharedChild {
+    Q_OBJECT
+
+public:
+    explicit TfmManufacturersOld(QWidget* AOwner = nullptr);
+    ~TfmManufacturersOld() override;
+    static TfmManufacturersOld* Instance();
+
+    QDockWidget* dpManufacturers;
+    QDockWidget* dpEditor;
+    TControllerManufacturerEntity* Controller() const { return FController.get(); }
+    TOldEntityPanel* Panel() const { return FPanel.get(); }
+
+protected:
+    void CreateControllers() override;
+    void FreeControllers() override;
+
+private:
+    std::unique_ptr<TOldEntityPanel> FPanel;
+    std::unique_ptr<TControllerManufacturerEntity> FController;
+};
+
+TfmManufacturersOld* ShowManufacturersOld();
+
+}  // namespace tb

@@ -1,0 +1,169 @@
+#pragma once
+// The options window of the older generation ("Options & Values"): the
+// shop's product options (type, sort order, name in the store language) and
+// the values of the selected option (image, sort order, name), each list
+// with its editor. Deleting options asks with the number of products that
+// use them and takes their values and product rows with them. Opened from
+// the Tools tab's "Older Windows" group.
+// Thread: main thread.
+
+#include "catalog/OldEntityPanel.h"
+#include "model/BaseModel.h"
+#include "model/ModelEditBase.h"
+#include "ui/ControllerBaseEntityOld.h"
+#include "ui/FrameBaseModelEditor.h"
+#include "ui/SharedChild.h"
+
+#include <QtCore/QPointer>
+
+#include <functional>
+#include <memory>
+
+class QDockWidget;
+
+namespace tb {
+
+class TEditorFieldsFrame;
+
+// Entity kinds of the older options window.
+inline constexpr int kEntityChangeOldOptions = 7;
+inline constexpr int kEntityChangeOldOptionRecord = 8;
+inline constexpr int kEntityChangeOldOptionValues = 9;
+
+class TModelOptionEntity : public TBaseModel {
+public:
+    using TBaseModel::TBaseModel;
+
+protected:
+    QString GetIDFieldName() const override { return QStringLiteral("option_id"); }
+    QString GetMainTableName() const override { return QStringLiteral("option"); }
+    void FillFieldLists() override;
+    QString GetExtraFieldExpression(
+        const TSelectSQLBuilder& ABuilder, const QString& AField) const override;
+    void InitNewRecord() override;
+    void AfterRecordChanged() override;
+    TChangesInspector::TThing FillObjectInfo(
+        TObjectInfoOperator& AOperator, TDataField& AField) override;
+};
+
+class TModelEditOption : public TModelEditBase {
+public:
+    using TModelEditBase::TModelEditBase;
+    // How many products use the options; -1 when it cannot be read.
+    int ProductCount(const QList<int>& AIds);
+
+protected:
+    QString GetMainTable() const override { return QStringLiteral("option"); }
+    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
+    QStringList GetDeleteSQL(const QList<int>& AIds) override;
+    void AfterPostChanges(bool AIsNew) override;
+};
+
+class TFrameOptionEdit : public TFrameBaseModelEditor {
+public:
+    using TFrameBaseModelEditor::TFrameBaseModelEditor;
+    bool ConnectToModel(TBaseModel* AModel) override;
+    TEditorFieldsFrame* Name = nullptr;
+    TEditorFieldsFrame* Data = nullptr;
+};
+
+class TControllerOptionEntity
+    : public TOldEntityController<TModelOptionEntity, TModelEditOption, TFrameOptionEdit> {
+public:
+    using TOldEntityController::TOldEntityController;
+    // The current option's id as text ("" without one).
+    QString GetSelectedOptionID() const;
+    void Delete() override;
+    // The question Delete asks for the ids (with the products that use them).
+    QString DeleteQuestion(const QList<int>& AIds);
+
+protected:
+    QString GetItemCaption() const override;
+    QString GetEditActionText() const override;
+    QString GetDeleteActionText() const override;
+};
+
+class TModelValueEntity : public TBaseModel {
+public:
+    using TBaseModel::TBaseModel;
+    void SetOnGetOptionsID(std::function<QString()> A) { FOnGetOptionsID = std::move(A); }
+
+protected:
+    QString GetIDFieldName() const override { return QStringLiteral("option_value_id"); }
+    QString GetMainTableName() const override { return QStringLiteral("option_value"); }
+    void FillFieldLists() override;
+    QString GetExtraFieldExpression(
+        const TSelectSQLBuilder& ABuilder, const QString& AField) const override;
+    void AddFilterConditions(TSelectSQLBuilder& ABuilder) const override;
+    void InitNewRecord() override;
+    TChangesInspector::TThing FillObjectInfo(
+        TObjectInfoOperator& AOperator, TDataField& AField) override;
+
+private:
+    // The selected option's id; -1 without one.
+    int OptionId() const;
+    std::function<QString()> FOnGetOptionsID;
+};
+
+class TModelEditValue : public TModelEditBase {
+public:
+    using TModelEditBase::TModelEditBase;
+
+protected:
+    QString GetMainTable() const override { return QStringLiteral("option_value"); }
+    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
+    QStringList GetDeleteSQL(const QList<int>& AIds) override;
+    void AfterPostChanges(bool AIsNew) override;
+};
+
+class TFrameOptionValueEdit : public TFrameOptionEdit {
+public:
+    using TFrameOptionEdit::TFrameOptionEdit;
+    bool ConnectToModel(TBaseModel* AModel) override;
+};
+
+class TControllerValueEntity
+    : public TOldEntityController<TModelValueEntity, TModelEditValue, TFrameOptionValueEdit> {
+public:
+    using TOldEntityController::TOldEntityController;
+    void SetOnGetOptionIDs(std::function<QString()> A);
+    void Delete() override;
+
+protected:
+    QString GetItemCaption() const override;
+    QString GetEditActionText() const override;
+    QString GetDeleteActionText() const override;
+    QString GetDeleteConfirmationText() const override;
+    TEntityChanges GetEntityChanges() const override { return {kEntityChangeOldOptionRecord}; }
+    void EntityChanged(TEntityChanges& AEntityChanges) override;
+};
+
+class TfmOptions : public TfmSharedChild {
+    Q_OBJECT
+
+public:
+    explicit TfmOptions(QWidget* AOwner = nullptr);
+    ~TfmOptions() override;
+    static TfmOptions* Instance();
+
+    QDockWidget* dpOptions;
+    QDockWidget* dpEditOptions;
+    QDockWidget* dpValues;
+    QDockWidget* dpEditValues;
+    TControllerOptionEntity* Options() const { return FOptions.get(); }
+    TControllerValueEntity* Values() const { return FValues.get(); }
+
+protected:
+    void CreateControllers() override;
+    void FreeControllers() override;
+
+private:
+    std::unique_ptr<TOldEntityPanel> FOptionPanel;
+    std::unique_ptr<TOldEntityPanel> FValuePanel;
+    std::unique_ptr<TControllerOptionEntity> FOptions;
+    std::unique_ptr<TControllerValueEntity> FValues;
+};
+
+TfmOptions* ShowOptionsOld();
+
+}  // namespace tb

@@ -1,0 +1,39 @@
+#pragma once
+// The "Attribute" tab of the product editor: the attributes of the edited
+// products with their text in every store language, and the quick-add
+// panel of the shop's attributes grouped by attribute group. A new
+// attribute gets a single space as its text in every language.
+// Thread: main thread.
+
+#include "products/FrameEditorProductQuickAdd.h"
+
+namespace tb {
+
+class TModelEditDataProductAttribute;
+
+class TFrameEditorProductAttribute : public TFrameEditorProductQuickAddBase {
+    Q_OBJECT
+
+public:
+    TFrameEditorProductAttribute(TModelEditDataProductAttribute& AModel, QWidget* AParent);
+
+    void AddSelectedAttributes() { AddSelected(); }
+    void RemoveSelectedAttributes() { RemoveSelected(); }
+
+protected:
+    std::unique_ptr<TOCModelGetDataBase> CreateAvailableModel() override;
+    TAvailFields AvailFields() const override;
+    TEntityChanges AvailEntityChanges() const override
+    {
+        return TEntityChanges{113, 114, 117, 118};
+    }
+    QString AvailListSuffix() const override { return QStringLiteral("_AddAttributesGrid"); }
+    QString RemoveButtonName() const override
+    {
+        return QStringLiteral("DeleteProductAttributeButton");
+    }
+    void FillNewRow(const TAvailItem& AItem) override;
+    void CreateColumns() override;
+};
+
+}  // namespace tb

@@ -1,0 +1,448 @@
+#include "products/FrameEditorProductImages.h"
+
+#include "foundation/LogFacade.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/grid/GridView.h"
+#include "products/ModelEditDataProduct.h"
+#include "ui/ImageTransfer.h"
+#include "ui/TbBarManager.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QAction>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QImageReader>
+#include <QtGui/QPainter>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <exception>
+
+namespace tb {
+
+namespace {
+
+const QString kRemove = QStringLiteral("Remove");
+
+TFrameEditorProductImages::TPickFiles& PickFiles()
+{
+    static TFrameEditorProductImages::TPickFiles pick;
+    return pick;
+}
+
+TFrameEditorProductImages::TPickShopImage& PickShopImage()
+{
+    static TFrameEditorProductImages::TPickShopImage pick;
+    return pick;
+}
+
+// A card: the thumbnail, and the Remove strip below it.
+class TCardDelegate : public QStyledItemDelegate {
+public:
+    TCardDelegate(TTbGridDBCardView& AView) : QStyledItemDelegate(&AView), FView(AView) { }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {TTbGridDBCardView::kCardWidth + 10,
+            TTbGridDBCardView::kCardWidth + TTbGridDBCardView::kRemoveHeight + 10};
+    }
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+        const QModelIndex& AIndex) const override
+    {
+        const QRect card = AOption.rect.adjusted(5, 5, -5, -5);
+        const bool selected = AOption.state & QStyle::State_Selected;
+        APainter->save();
+        APainter->fillRect(card, selected ? AOption.palette.highlight() : AOption.palette.base());
+        APainter->setPen(AOption.palette.mid().color());
+        APainter->drawRect(card.adjusted(0, 0, -1, -1));
+        const QRect picture(card.left(), card.top(), card.width(), TTbGridDBCardView::kCardWidth);
+        const QPixmap thumb =
+            FView.Thumbnail ? FView.Thumbnail(AIndex.data(Qt::EditRole).toString()) : QPixmap();
+        if (!thumb.isNull()) {
+            const QPixmap scaled = thumb.scaled(
+                picture.size() - QSize(6, 6), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            APainter->drawPixmap(picture.center() - scaled.rect().center(), scaled);
+        } else {
+            APainter->drawText(picture, Qt::AlignCenter | Qt::TextWordWrap,
+                QFileInfo(AIndex.data(Qt::DisplayRole).toString()).fileName());
+        }
+        const QRect remove(
+            card.left(), picture.bottom() + 1, card.width(), TTbGridDBCardView::kRemoveHeight);
+        APainter->fillRect(remove, AOption.palette.button());
+        APainter->setPen(AOption.palette.buttonText().color());
+        APainter->drawText(remove, Qt::AlignCenter, kRemove);
+        APainter->restore();
+    }
+
+private:
+    TTbGridDBCardView& FView;
+};
+
+// The full-size picture of a card, with the neighbours a click away.
+class TImagePreviewDialog : public QDialog {
+public:
+    TImagePreviewDialog(
+        QWidget* AParent, std::function<QString(int)> AFileOf, int ACount, int AIndex)
+        : QDialog(AParent), FFileOf(std::move(AFileOf)), FCount(ACount), FIndex(AIndex)
+    {
+        setObjectName(QStringLiteral("fmImagePreview"));
+        setWindowTitle(QStringLiteral("Image Preview"));
+        auto* layout = new QVBoxLayout(this);
+        auto* scroll = new QScrollArea(this);
+        FPicture = new QLabel(scroll);
+        FPicture->setAlignment(Qt::AlignCenter);
+        scroll->setWidget(FPicture);
+        scroll->setWidgetResizable(true);
+        layout->addWidget(scroll, 1);
+        auto* buttons = new QHBoxLayout();
+        auto* previous = new QPushButton(QStringLiteral("Previous"), this);
+        auto* next = new QPushButton(QStringLiteral("Next"), this);
+        auto* close = new QPushButton(QStringLiteral("Close"), this);
+        buttons->addWidget(previous);
+        buttons->addWidget(next);
+        buttons->addStretch();
+        buttons->addWidget(close);
+        layout->addLayout(buttons);
+        connect(previous, &QPushButton::clicked, this, [this] { Move(-1); });
+        connect(next, &QPushButton::clicked, this, [this] { Move(1); });
+        connect(close, &QPushButton::clicked, this, &QDialog::accept);
+        resize(640, 520);
+        Move(0);
+    }
+
+private:
+    void Move(int AStep)
+    {
+        FIndex = qBound(0, FIndex + AStep, qMax(0, FCount - 1));
+        const QPixmap picture(FFileOf(FIndex));
+        // A picture that cannot be read leaves the previous one in view.
+        if (!picture.isNull())
+            FPicture->setPixmap(picture);
+    }
+    std::function<QString(int)> FFileOf;
+    int FCount;
+    int FIndex;
+    QLabel* FPicture;
+};
+
+}  // namespace
+
+// --- Card view ---------------------------------------------------------------------------------
+
+TTbGridDBCardView::TTbGridDBCardView(TTbGridDBTableView& AGridView, QWidget* AParent)
+    : QListView(AParent), FGridView(AGridView)
+{
+    setObjectName(QStringLiteral("CardView"));
+    setModel(&AGridView.gridModel());
+    setSelectionModel(AGridView.selectionModel());
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::TopToBottom);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new TCardDelegate(*this));
+    setUniformItemSizes(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+}
+
+void TTbGridDBCardView::EnableSortOrderDragAndDrop(
+    const QString& AIdFieldName, const QString& APosFieldName)
+{
+    FGridView.EnableSortOrderDragAndDrop(AIdFieldName, APosFieldName);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+void TTbGridDBCardView::DisableSortOrderDragAndDrop()
+{
+    FGridView.DisableSortOrderDragAndDrop();
+    setDragEnabled(false);
+}
+
+void TTbGridDBCardView::StartCardDrag()
+{
+    FGridView.StartRowDrag();
+}
+
+bool TTbGridDBCardView::DropCardsAt(int ATarget)
+{
+    return FGridView.DropRowsAt(ATarget);
+}
+
+void TTbGridDBCardView::startDrag(Qt::DropActions ASupportedActions)
+{
+    if (!FGridView.SortOrderDragAndDrop())
+        return;
+    StartCardDrag();
+    QListView::startDrag(ASupportedActions);
+}
+
+void TTbGridDBCardView::dragEnterEvent(QDragEnterEvent* AEvent)
+{
+    if (AEvent->source() == this || AEvent->mimeData()->hasUrls())
+        AEvent->acceptProposedAction();
+    else
+        AEvent->ignore();
+}
+
+void TTbGridDBCardView::dragMoveEvent(QDragMoveEvent* AEvent)
+{
+    if (AEvent->source() == this || AEvent->mimeData()->hasUrls())
+        AEvent->acceptProposedAction();
+    else
+        AEvent->ignore();
+}
+
+void TTbGridDBCardView::dropEvent(QDropEvent* AEvent)
+{
+    if (AEvent->source() == this) {
+        const int target = indexAt(AEvent->position().toPoint()).row();
+        AEvent->setDropAction(Qt::IgnoreAction);
+        AEvent->accept();
+        DropCardsAt(target);
+        return;
+    }
+    QStringList files;
+    for (const QUrl& url : AEvent->mimeData()->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    AEvent->acceptProposedAction();
+    if (OnFilesDropped && !files.isEmpty())
+        OnFilesDropped(files);
+}
+
+void TTbGridDBCardView::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+    const QModelIndex index = indexAt(AEvent->position().toPoint());
+    if (index.isValid() && AEvent->button() == Qt::LeftButton && OnRemoveClick) {
+        const QRect card = visualRect(index).adjusted(5, 5, -5, -5);
+        if (AEvent->position().y() > card.top() + kCardWidth) {
+            OnRemoveClick(index.row());
+            return;
+        }
+    }
+    QListView::mouseReleaseEvent(AEvent);
+}
+
+// --- The tab -------------------------------------------------------------------------------------
+
+TFrameEditorProductImages::TFrameEditorProductImages(
+    TModelEditDataProductImage& AModel, QWidget* AParent, TImageLoadEvent AOnImageLoad)
+    : TOCFrameEditorGridBase(AModel, AParent), FOnImageLoad(std::move(AOnImageLoad))
+{
+    setObjectName(QStringLiteral("FrameEditorProductImages"));
+    setAcceptDrops(true);
+}
+
+TModelEditDataProductImage& TFrameEditorProductImages::ImageModel() const
+{
+    return static_cast<TModelEditDataProductImage&>(Model());
+}
+
+void TFrameEditorProductImages::SetPickers(TPickFiles AFiles, TPickShopImage AShopImage)
+{
+    PickFiles() = std::move(AFiles);
+    PickShopImage() = std::move(AShopImage);
+}
+
+void TFrameEditorProductImages::CreateColumns()
+{
+    TOCFrameEditorGridBase::CreateColumns();
+    const TOCConnectionInfo& c = ci();
+    const QString table = c.tnProductImage();
+    // The cards show the image column; the grid holds the rows behind them.
+    FTbGrid->CreateColumn(nullptr, c.fnProductImage_Image(), table, true);
+    FTbGrid->CreateColumn(nullptr, c.fnProductImage_ProductImageId(), table, true);
+    FTbGrid->CreateColumn(nullptr, c.fnProductImage_SortOrder(), table, true);
+    FTbGrid->hide();
+    FCardView = new TTbGridDBCardView(*FTbGrid->GridView(), this);
+    FCardView->setModelColumn(0);
+    FCardView->setMinimumWidth(TTbGridDBCardView::kCardWidth + 30);
+    FCardView->Thumbnail = [this](const QString& AImage) { return Thumbnail(AImage); };
+    FCardView->OnRemoveClick = [this](int ARow) {
+        TTbGridDBTableView* view = FTbGrid->GridView();
+        view->clearSelection();
+        view->SetFocusedRow(ARow);
+        DeleteSelected();
+    };
+    FCardView->OnFilesDropped = [this](const QStringList& AFiles) { DropFiles(AFiles); };
+    FGridLayout->addWidget(FCardView, 1);
+    connect(FCardView, &QAbstractItemView::doubleClicked, this,
+        [this](const QModelIndex& AIndex) { Preview(AIndex.row()); });
+    FCardView->EnableSortOrderDragAndDrop(
+        c.fnProductImage_ProductImageId(), c.fnProductImage_SortOrder());
+    FCardView->installEventFilter(this);
+    connect(FTbGrid->GridView(), &TTbGridDBTableView::focusedRowChanged, this, [this](int ARow) {
+        if (ARow >= 0)
+            FCardView->setCurrentIndex(FTbGrid->GridView()->gridModel().index(ARow, 0));
+    });
+}
+
+void TFrameEditorProductImages::CreateToolbar()
+{
+    FBarManager = new TTbBarManager(this, this, FrameClassName() + QStringLiteral("_TbBarManager"));
+    FGridLayout->insertWidget(0, FBarManager->Bar());
+    FBarManager->LockBar(FBarManager->Bar());
+    FBarManager->AddButtonToMainBar(QStringLiteral("si_add_16_png"),
+        QStringLiteral("si_add_32_png"), -1, false, true, QStringLiteral("AddImageFromLocalDrive"),
+        QStringLiteral("Add images to selected products from local computer"),
+        QStringLiteral("Add from local drive"), [this] { AddFromLocalDrive(); });
+    FBarManager->AddButtonToMainBar(QStringLiteral("si_ftp_16_png"),
+        QStringLiteral("si_ftp_32_png"), -1, false, true, QStringLiteral("AddImageFromFTP"),
+        QStringLiteral("Add image to selected products from FTP server"),
+        QStringLiteral("Add from FTP"), [this] { AddFromShop(); });
+    FRemoveBtn = FBarManager->AddButtonToMainBar(QStringLiteral("si_delete_16_png"),
+        QStringLiteral("si_delete_32_png"), -1, true, true, QStringLiteral("DeleteImageButton"),
+        QString(), kRemove, [this] { DeleteRecords(); });
+    FCardView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FCardView, &QWidget::customContextMenuRequested, this, [this](const QPoint& AAt) {
+        FBarManager->PopUpMenu()->popup(FCardView->viewport()->mapToGlobal(AAt));
+    });
+}
+
+void TFrameEditorProductImages::OnSelectionChanged()
+{
+    TOCFrameEditorGridBase::OnSelectionChanged();
+    if (FRemoveBtn)
+        FRemoveBtn->setEnabled(true);
+}
+
+void TFrameEditorProductImages::Edit(const QList<int>& AIdList)
+{
+    TOCFrameEditorGridBase::Edit(AIdList);
+    SortCards();
+}
+
+void TFrameEditorProductImages::SortCards()
+{
+    FTbGrid->GridView()->gridModel().sortLocally(
+        ci().fnProductImage_SortOrder(), TGridSortOrder::Ascending);
+}
+
+QStringList TFrameEditorProductImages::PictureFiles(const QStringList& AFiles)
+{
+    QStringList pictures;
+    for (const QString& file : AFiles) {
+        if (!IsImageFileExt(file))
+            continue;
+        // The extension alone does not make a picture: its content must read as one.
+        QImageReader reader(file);
+        if (reader.canRead())
+            pictures.append(file);
+    }
+    return pictures;
+}
+
+void TFrameEditorProductImages::DropFiles(const QStringList& AFiles)
+{
+    try {
+        const QStringList pictures = PictureFiles(AFiles);
+        if (pictures.isEmpty())
+            return;
+        ImageModel().StartEditing(false);
+        ImageModel().UploadFiles(pictures);
+        SortCards();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TFrameEditorProductImages.WMDropFilesMessage"));
+    }
+}
+
+void TFrameEditorProductImages::AddFromLocalDrive()
+{
+    const QStringList files = PickFiles()
+        ? PickFiles()(this)
+        : QFileDialog::getOpenFileNames(this, QStringLiteral("Add from local drive"), QString(),
+            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+    const QStringList pictures = PictureFiles(files);
+    if (pictures.isEmpty())
+        return;
+    ImageModel().StartEditing(false);
+    ImageModel().UploadFiles(pictures);
+    SortCards();
+}
+
+void TFrameEditorProductImages::AddFromShop()
+{
+    QString path;
+    if (PickShopImage()) {
+        path = PickShopImage()(this);
+    } else {
+        const QString folder = TLocalImageTransfer::ImageFolder();
+        if (folder.isEmpty())
+            return;
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Add from FTP"),
+            folder + QStringLiteral("catalog"),
+            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+        const QString clean = QFileInfo(file).absoluteFilePath();
+        if (!file.isEmpty() && clean.startsWith(folder))
+            path = clean.mid(folder.size());
+    }
+    // Only a name inside the shop's image folder: it is stored as it is.
+    path = SafeImageName(path);
+    if (path.isEmpty())
+        return;
+    ImageModel().StartEditing(false);
+    const int sortOrder = int(Model().DataSet().Data().recordCount());
+    ImageModel().InsertRecord();
+    ImageModel().SetFieldValue(ci().fnProductImage_Image(), path);
+    ImageModel().SetFieldValue(ci().fnProductImage_SortOrder(), sortOrder);
+    SortCards();
+}
+
+void TFrameEditorProductImages::DeleteRecords()
+{
+    DeleteSelected();
+    FTbGrid->GridView()->clearSelection();
+}
+
+void TFrameEditorProductImages::Preview(int ARow)
+{
+    TTbGridModel& rows = FTbGrid->GridView()->gridModel();
+    const QString field = ci().fnProductImage_Image();
+    const auto fileOf = [this, &rows, field](int ARowOf) {
+        const QString image = rows.value(ARowOf, field).toString();
+        if (IsLocalImageFile(image))
+            return image;
+        IImageTransferService* service = ImageTransferService();
+        return service ? service->GetFullImagePath(image) : QString();
+    };
+    TImagePreviewDialog dialog(this, fileOf, rows.rowCount(), ARow);
+    dialog.exec();
+}
+
+QPixmap TFrameEditorProductImages::Thumbnail(const QString& AImage)
+{
+    if (AImage.isEmpty())
+        return {};
+    const auto found = FThumbs.constFind(AImage);
+    if (found != FThumbs.cend())
+        return *found;
+    QString file = AImage;
+    if (!IsLocalImageFile(AImage)) {
+        IImageTransferService* service = ImageTransferService();
+        file = service ? service->GetFullImagePath(AImage) : QString();
+    }
+    QPixmap thumb;
+    QImageReader reader(file);
+    if (!file.isEmpty() && reader.canRead()) {
+        const QImage image = reader.read();
+        if (!image.isNull())
+            thumb = QPixmap::fromImage(image.scaled(TTbGridDBCardView::kCardWidth,
+                TTbGridDBCardView::kCardWidth, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    FThumbs.insert(AImage, thumb);
+    return thumb;
+}
+
+}  // namespace tb

@@ -1,0 +1,96 @@
+#pragma once
+// The smaller tabs of the product editor:
+// - "Reward Points": the product's own points above a grid of the points per
+//   customer group;
+// - "Design": the layout per store (TFrameEditorEntityLayout, which the
+//   category and information-page editors use too), "None" being layout 0;
+// - "Downloads": every download of the shop with a tick for the product's;
+// - "Related Products": the related products by name, added through the
+//   product search (never the edited products themselves) and deleted.
+// The frames only build columns and small controls; the models record the
+// changes, and the editor's post writes them.
+// Thread: main thread.
+
+#include "ui/EditorGridFrames.h"
+
+#include <functional>
+
+class QAction;
+class QSpinBox;
+
+namespace tb {
+
+class TModelEditDataProductReward;
+class TModelEditDataProductDownload;
+class TModelEditDataProductRelated;
+class TTbBarManager;
+
+class TFrameEditorProductReward : public TFrameEditorFixedGridBaseOpenCart {
+    Q_OBJECT
+
+public:
+    TFrameEditorProductReward(TModelEditDataProductReward& AModel, QWidget* AParent);
+    QSpinBox* PointsEdit() const { return FPoints; }
+
+protected:
+    void CreateColumns() override;
+    void DoEdit(const QList<int>& AIdList) override;
+
+private:
+    QSpinBox* FPoints = nullptr;
+    int FLoading = 0;
+};
+
+class TFrameEditorEntityLayout : public TFrameEditorFixedGridBaseOpenCart {
+    Q_OBJECT
+
+public:
+    // The columns only over a layout model (the entity layout base); any
+    // other model keeps the bare grid.
+    TFrameEditorEntityLayout(TSharedModelEditDataBase& AModel, QWidget* AParent);
+
+protected:
+    void CreateColumns() override;
+};
+
+class TFrameEditorProductDownload : public TFrameEditorFixedGridBaseOpenCart {
+    Q_OBJECT
+
+public:
+    TFrameEditorProductDownload(TModelEditDataProductDownload& AModel, QWidget* AParent);
+
+protected:
+    void CreateColumns() override;
+};
+
+class TFrameEditorProductRelated : public TOCFrameEditor {
+    Q_OBJECT
+
+public:
+    // Picks products to relate: the ids chosen, never one of AIgnore;
+    // empty when cancelled. The default is the product search dialog.
+    using TPickProducts = std::function<QList<int>(QWidget* AParent, const QList<int>& AIgnore)>;
+
+    TFrameEditorProductRelated(TModelEditDataProductRelated& AModel, QWidget* AParent);
+    ~TFrameEditorProductRelated() override;
+    TModelEditDataProductRelated& Model() const;
+    TConnectionInfoTbGrid* TbGrid() const { return FTbGrid; }
+    TTbBarManager* BarManager() const { return FBarManager; }
+
+    void AddRelatedClick();
+    void DeleteRelatedClick();
+    static void SetPickProducts(TPickProducts APick);
+
+    void SaveControlStates() override;
+    void RestoreControlStates() override;
+
+protected:
+    void DoEdit(const QList<int>& AIdList) override;
+
+private:
+    std::unique_ptr<TDataSetRowSource> FRows;
+    TConnectionInfoTbGrid* FTbGrid = nullptr;
+    TTbBarManager* FBarManager = nullptr;
+};
+
+}  // namespace tb

@@ -1,0 +1,85 @@
+#include "products/ProductClassLookups.h"
+
+#include "model/ModelInterfaces.h"
+
+#include <QtWidgets/QComboBox>
+
+namespace tb {
+
+namespace {
+
+QString CurrentLanguageText(const TOCConnectionInfo& AShop)
+{
+    const IStoreLanguages* languages = AShop.sl();
+    bool ok = false;
+    const int id = languages ? languages->GetCurrentLanguage().toInt(&ok) : 1;
+    return QString::number(ok ? id : 1);
+}
+
+}  // namespace
+
+QString TModelGetDataLengthClass::GetFieldExpression(
+    TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    const QString expression = AddLanguageFieldJoin(ABuilder, AField,
+        ci().tnLengthClassDescription(), QStringLiteral("lcd"),
+        ci().fnLengthClassDescription_LengthClassId(), ci().fnLengthClassDescription_LanguageId());
+    return expression.trimmed().isEmpty()
+        ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
+        : expression;
+}
+
+QString TModelGetDataWeightClass::GetFieldExpression(
+    TSelectSQLBuilder& ABuilder, const QString& AField)
+{
+    const QString expression = AddLanguageFieldJoin(ABuilder, AField,
+        ci().tnWeightClassDescription(), QStringLiteral("wcd"),
+        ci().fnWeightClassDescription_WeightClassId(), ci().fnWeightClassDescription_LanguageId());
+    return expression.trimmed().isEmpty()
+        ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
+        : expression;
+}
+
+std::unique_ptr<TSharedModelGetDataBase> THelperEditPropLayout::CreateSource()
+{
+    return std::make_unique<TModelGetDataLayout>(this);
+}
+
+std::unique_ptr<TSharedModelGetDataBase> THelperEditPropLengthClass::CreateSource()
+{
+    return std::make_unique<TModelGetDataLengthClass>(this);
+}
+
+QString THelperEditPropLengthClass::ListFieldName() const
+{
+    return ci().fnLengthClassDescription_Title() + LanguageFieldSeparator()
+        + CurrentLanguageText(ci());
+}
+
+std::unique_ptr<TSharedModelGetDataBase> THelperEditPropWeightClass::CreateSource()
+{
+    return std::make_unique<TModelGetDataWeightClass>(this);
+}
+
+QString THelperEditPropWeightClass::ListFieldName() const
+{
+    return ci().fnWeightClassDescription_Title() + LanguageFieldSeparator()
+        + CurrentLanguageText(ci());
+}
+
+QString TTbLookupComboBoxPropertiesLayout::displayText(const QVariant& AValue) const
+{
+    if (!AValue.isNull() && AValue.isValid() && AValue.toString() == u"0")
+        return NoneText();
+    return TTbLookupComboBoxPropertiesOf::displayText(AValue);
+}
+
+QWidget* TTbLookupComboBoxPropertiesLayout::createEditor(QWidget* AParent) const
+{
+    QWidget* editor = TTbLookupComboBoxPropertiesOf::createEditor(AParent);
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        combo->insertItem(0, NoneText(), 0);
+    return editor;
+}
+
+}  // namespace tb

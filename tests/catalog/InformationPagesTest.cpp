@@ -1,0 +1,175 @@
+// The information pages window offscreen on both shop schemas: a new page
+// written with a description row per store language and the default store,
+// the tabs of each schema, and the HTML editor made once, when its tab first
+// shows.
+#include "catalog/InformationPages.h"
+#include "ui/EditorGridFrames.h"
+#include "ui/UiTestSupport.h"
+
+#include "platform/grid/GridView.h"
+#include "support/WaitUntil.h"
+
+#include <QtCore/QSet>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QTabWidget>
+#include <gtest/gtest.h>
+
+namespace tb::uitest {
+namespace {
+
+class InformationPagesTest : public ShopTest {
+protected:
+    void TearDown() override
+    {
+        delete Window.data();
+        ShopTest::TearDown();
+    }
+    bool V3() const { return GetParam() == OpenCart::V3038; }
+    TfmCMS* Open()
+    {
+        Window = TfmChildBase::Create<TfmCMS>();
+        Window->resize(1100, 700);
+        Window->show();
+        EXPECT_TRUE(test::SpinUntil([&] { return Window->Informations() != nullptr; }));
+        return Window;
+    }
+    TEditorCMS& Editor() { return *Window->Informations()->EditorCMS(); }
+    TModelEditDataCMS& Model() { return Editor().Model(); }
+    void AddSecondLanguage()
+    {
+        Shop.exec(QStringLiteral("INSERT INTO oc_language (language_id, name, code, locale, image, "
+                                 "directory, sort_order, status) VALUES (2, 'Deutsch', 'de-de', "
+                                 "'de', '', '', 2, 1)"));
+        ReconnectTo(Shop);
+    }
+    QSet<QString> Rows(const QString& ASql)
+    {
+        QSet<QString> rows;
+        for (const QStringList& row : Shop.connection().rows(ASql))
+            rows.insert(row.join(QLatin1Char('/')));
+        return rows;
+    }
+    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
+    // Selects the list's first page, as a click does, and waits for the editor.
+    int SelectFirstPage()
+    {
+        TTbGridDBTableView& view = *Window->Informations()->DisplayerCMS()->TbGrid()->GridView();
+        if (!test::SpinUntil([&] { return view.gridModel().rowCount() > 0; }))
+            return 0;
+        view.SetFocusedRow(0);
+        view.SelectRow(0, true);
+        const int id = view.gridModel().value(0, QStringLiteral("information_id")).toInt();
+        return test::SpinUntil([&] { return Editor().IdList() == QList<int>{id}; }, 5000) ? id : 0;
+    }
+    QStringList TabNames()
+    {
+        QStringList names;
+        for (QTabWidget* tabs : Editor().findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                names << tabs->widget(i)->objectName();
+        return names;
+    }
+
+    QPointer<TfmCMS> Window;
+};
+
+TEST_P(InformationPagesTest, InsertingAPageWritesADescriptionPerLanguageAndTheDefaultStore)
+{
+    AddSecondLanguage();
+    Open();
+    Editor().Insert();
+    for (const int language : {1, 2}) {
+        TModelEditDataCMSLang* lang = Model().Lang(language);
+        ASSERT_NE(lang, nullptr) << language;
+        lang->StartEditing(false);
+        lang->SetFieldValue(QStringLiteral("title"), QStringLiteral("Returns %1").arg(language));
+        lang->SetFieldValue(QStringLiteral("description"), QStringLiteral("<p>Back</p>"));
+        if (lang->HasField(QStringLiteral("meta_title")))
+            lang->SetFieldValue(QStringLiteral("meta_title"), QStringLiteral("Returns"));
+    }
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    const QString id = Scalar(QStringLiteral(
+        "SELECT information_id FROM oc_information_description WHERE title = 'Returns 1'"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, title, description FROM "
+                                  "oc_information_description WHERE information_id = %1")
+                       .arg(id)),
+        (QSet<QString>{"1/Returns 1/<p>Back</p>", "2/Returns 2/<p>Back</p>"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT store_id FROM oc_information_to_store WHERE "
+                                  "information_id = %1")
+                       .arg(id)),
+        (QSet<QString>{"0"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT bottom, status, sort_order FROM oc_information WHERE "
+                                  "information_id = %1")
+                       .arg(id)),
+        (QSet<QString>{"0/1/0"}));
+}
+
+TEST_P(InformationPagesTest, TheListShowsTheFixturePagesAndEditingATitlePostsIt)
+{
+    Open();
+    TTbGridDBTableView& view = *Window->Informations()->DisplayerCMS()->TbGrid()->GridView();
+    ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() > 0; }));
+    EXPECT_EQ(view.gridModel().rowCount(),
+        Shop.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM oc_information")).toInt());
+    const int id = SelectFirstPage();
+    ASSERT_GT(id, 0);
+    TFrameSharedEditorVerticalGridBrantle* frame = Editor().LanguageFrame(1);
+    ASSERT_NE(frame, nullptr);
+    TVGRow* title = frame->GetRowByFieldName(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(frame->VerticalGrid()->SetValue(*title, QStringLiteral("About Us & More")));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    // The shop keeps titles HTML-escaped.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT title FROM oc_information_description WHERE "
+                                    "information_id = %1 AND language_id = 1")
+                         .arg(id)),
+        QStringLiteral("About Us &amp; More"));
+}
+
+TEST_P(InformationPagesTest, TheTabsFollowTheSchema)
+{
+    Open();
+    const QStringList tabs = TabNames();
+    EXPECT_TRUE(tabs.contains(QStringLiteral("tsGeneral")));
+    EXPECT_TRUE(tabs.contains(QStringLiteral("tsContent")));
+    EXPECT_TRUE(tabs.contains(QStringLiteral("tsDesign")));
+    EXPECT_TRUE(tabs.contains(QStringLiteral("tsStores")));
+    EXPECT_EQ(tabs.contains(QStringLiteral("tsSEO")), V3());
+    // Before 3.0 the keyword is a row of the Content tab.
+    EXPECT_EQ(
+        Editor().ContentFrame()->GetRowByFieldName(QStringLiteral("keyword")) != nullptr, !V3());
+}
+
+TEST_P(InformationPagesTest, TheHtmlEditorIsMadeOnceWhenItsTabFirstShows)
+{
+    Open();
+    TLazyHtmlFrames* frames = Editor().LangHtmlFrames();
+    ASSERT_NE(frames, nullptr);
+    QWidget* tab = Editor().LanguageTab(1);
+    ASSERT_NE(tab, nullptr);
+    // Nothing is made while no page is being edited (the tabs are hidden).
+    EXPECT_TRUE(frames->IsPending(tab));
+    SelectFirstPage();
+    for (QTabWidget* tabs : Editor().findChildren<QTabWidget*>()) {
+        const int index = tabs->indexOf(tab);
+        if (index >= 0)
+            tabs->setCurrentIndex(index);
+    }
+    ASSERT_TRUE(test::SpinUntil([&] { return frames->FrameOf(tab) != nullptr; }));
+    EXPECT_FALSE(frames->IsPending(tab));
+    auto* made = frames->FrameOf(tab);
+    tab->hide();
+    tab->show();
+    QApplication::processEvents();
+    EXPECT_EQ(frames->FrameOf(tab), made);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemas, InformationPagesTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
+    });
+
+}  // namespace
+}  // namespace tb::uitest
