@@ -101,8 +101,9 @@ TEST_P(ProductClipboardTest, ACopyOnTheDesktopClipboardPastesIntoTheChosenCatego
                                   "oc_product_to_category WHERE product_id = %1")
                        .arg(pasted.at(0))),
         QStringLiteral("20,24,28"));
-    EXPECT_EQ(Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1")
-                       .arg(pasted.at(0))),
+    EXPECT_EQ(
+        Text(
+            QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1").arg(pasted.at(0))),
         QStringLiteral("Product 15"));
 }
 
