@@ -192,7 +192,7 @@ void TControllerProduct::BuildToolbar()
     QObject::connect(admin, &QAction::triggered, this, [this] { ViewProductPages(true); });
 }
 
-void TControllerProduct::OnDisplayerKeyDown(int AKey, Qt::KeyboardModifiers AShift)
+void TControllerProduct::OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift)
 {
     if (AKey == Qt::Key_Delete && (AShift & Qt::ControlModifier)) {
         try {
@@ -202,7 +202,7 @@ void TControllerProduct::OnDisplayerKeyDown(int AKey, Qt::KeyboardModifiers AShi
         }
         return;
     }
-    TControllerGridBase::OnDisplayerKeyDown(AKey, AShift);
+    TControllerGridBase::OnDisplayerKeyUp(AKey, AShift);
 }
 
 void TControllerProduct::RemoveFromCategoryClick()

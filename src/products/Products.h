@@ -59,7 +59,7 @@ public:
     void CopyClick();
     void PasteClick();
     // Ctrl+Delete removes from the selected categories; the rest as the base.
-    void OnDisplayerKeyDown(int AKey, Qt::KeyboardModifiers AShift) override;
+    void OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift) override;
 
 protected:
     void BuildToolbar() override;

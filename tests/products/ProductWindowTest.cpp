@@ -85,8 +85,7 @@ protected:
     QList<int> Ids(const QString& ASql)
     {
         QList<int> ids;
-        for (const QString& id :
-            Scalar(ASql).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString& id : Scalar(ASql).split(QLatin1Char(','), Qt::SkipEmptyParts))
             ids << id.toInt();
         std::sort(ids.begin(), ids.end());
         return ids;
@@ -105,7 +104,8 @@ protected:
     void SelectCategories(const QList<int>& AIds)
     {
         QItemSelectionModel* selection = Tree().TreeList()->selectionModel();
-        ASSERT_TRUE(test::SpinUntil([&] { return Tree().TreeModel().findKey(AIds.first()).isValid(); }));
+        ASSERT_TRUE(
+            test::SpinUntil([&] { return Tree().TreeModel().findKey(AIds.first()).isValid(); }));
         for (const int id : AIds) {
             const QModelIndex node = Tree().TreeModel().findKey(id);
             ASSERT_TRUE(node.isValid()) << id;
@@ -180,8 +180,9 @@ TEST_P(ProductWindowTest, TheTreeFiltersTheListAndCtrlDeleteRemovesTheSelectedCa
     ASSERT_TRUE(both.contains(42));
     ASSERT_EQ(CategoriesOf(42), QStringLiteral("20,24,28"));
     SelectProducts({42});
-    // Delete alone is the framework's delete, not this.
-    Controller().OnDisplayerKeyDown(Qt::Key_Delete, Qt::ControlModifier);
+    // The list hands its key releases to the controller, where the
+    // framework's shortcuts are (Delete alone is its delete).
+    Controller().OnDisplayerKeyUp(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(CategoriesOf(42), QStringLiteral("24"));
     // Other products keep their links.
@@ -193,7 +194,8 @@ TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfTheEditedProducts)
 {
     Open();
     SelectCategories({20});
-    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42) && ListIds().size() > 2; }, 10000));
+    ASSERT_TRUE(
+        test::SpinUntil([&] { return ListIds().contains(42) && ListIds().size() > 2; }, 10000));
     const QList<int> three = ListIds().mid(0, 3);
     SelectProducts(three);
     QAction* page = PopupAction(QStringLiteral("ViewProductBarButton"));
@@ -205,7 +207,8 @@ TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfTheEditedProducts)
     QStringList expected;
     const QList<int> order = Controller().Editor()->IdList().Ids();
     for (int id : order)
-        expected << QStringLiteral("http://shop.example/index.php?route=product/product&product_id=%1")
+        expected << QStringLiteral(
+            "http://shop.example/index.php?route=product/product&product_id=%1")
                         .arg(id);
     for (int id : order)
         expected << QStringLiteral(
@@ -232,8 +235,9 @@ TEST_P(ProductWindowTest, CopyAndPasteMakeANewProductInTheTreesCategories)
     BarAction(QStringLiteral("PasteEntityButton"))->trigger();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toInt(), before + 1);
     EXPECT_EQ(CategoriesOf(before + 1), QStringLiteral("20,24,28"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1")
-                         .arg(before + 1)),
+    EXPECT_EQ(
+        Scalar(
+            QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1").arg(before + 1)),
         QStringLiteral("Product 15"));
 }
 
