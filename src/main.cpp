@@ -15,6 +15,7 @@
 #include "catalog/OldWindows.h"
 #include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
+#include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
 #include "ui/SettingControlList.h"
@@ -37,6 +38,8 @@ int main(int argc, char* argv[])
     tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterCustomerWindows();
+    tb::RegisterDesktopClipboard();
+    tb::RegisterProductClipboardCommands();
     tb::RegisterProductCatalogServices();
     tb::RegisterProductWindows();
     tb::RegisterOlderWindows();

@@ -1,6 +1,7 @@
 #include "catalog/ProductEditorServices.h"
 
 #include "catalog/CatalogLookups.h"
+#include "catalog/Categories.h"
 #include "catalog/CustomerLookups.h"
 #include "catalog/DisplayerProduct.h"
 #include "catalog/ModelGetDataCategory.h"
@@ -46,6 +47,14 @@ void RegisterProductCatalogServices()
     };
     services.ProductNameField = [](const TOCModelGetDataBase& AModel) {
         return CurrentLanguageField(AModel, AModel.ci().fnProductDescription_Name());
+    };
+    services.CreateCategoryController = [](QObject* AOwner, QWidget* AEditorParent,
+                                            QWidget* ADisplayerParent,
+                                            QWidget* AImageParent) -> TControllerBaseEntity* {
+        auto* categories =
+            MakeController<TControllerCategory>(AOwner, nullptr, AEditorParent, ADisplayerParent);
+        categories->CreateImageViewer(AImageParent);
+        return categories;
     };
     services.ProductDisplayerClass = [](QObject* AOwner, QWidget* AParent,
                                          const QString& AName) -> TSharedDisplayerBase* {

@@ -9,6 +9,8 @@
 #include "model/SharedModelEditDataBase.h"
 #include "model/SharedModelGetDataBase.h"
 
+#include <QtCore/QRegularExpression>
+
 namespace tb {
 
 namespace {
@@ -177,7 +179,8 @@ bool TSharedModelPasteDataBase::AcceptColumn(
         Refuse(table, AColumn, QStringLiteral("the shop's table has no such column"));
         return false;
     }
-    if (column->IsPrimaryKey() || AColumn == AModel.IdFieldName()) {
+    if (column->IsPrimaryKey() || AColumn == AModel.IdFieldName()
+        || IsLinkColumn(AModel, AColumn)) {
         Refuse(table, AColumn, QStringLiteral("it is a key column"));
         return false;
     }
@@ -187,16 +190,41 @@ bool TSharedModelPasteDataBase::AcceptColumn(
 bool TSharedModelPasteDataBase::SetPastedValue(TSharedModelEditDataBase& AModel,
     const QString& AColumn, const QString& AValue, const QString& AFieldName)
 {
-    if (AValue.trimmed().isEmpty())
+    // MySQL's zero dates stand for "no date": the new row keeps its default.
+    static const QRegularExpression zeroDate(QStringLiteral("^0000-00-00( 00:00:00)?$"));
+    if (AValue.trimmed().isEmpty() || zeroDate.match(AValue.trimmed()).hasMatch())
         return false;
     if (!AcceptColumn(AModel, AColumn))
         return false;
+    QString reason;
+    if (!AcceptValue(AModel, AColumn, AValue, reason)) {
+        Refuse(AModel.MainTableName(), AColumn, reason);
+        return false;
+    }
     const QString field = AFieldName.isEmpty() ? AColumn : AFieldName;
-    if (!AModel.HasField(field)) {
+    if (AModel.GetField(field) == nullptr && !AModel.HasField(field)) {
         Refuse(AModel.MainTableName(), AColumn, QStringLiteral("the editor does not edit it"));
         return false;
     }
-    AModel.SetFieldValue(field, AValue);
+    try {
+        AModel.SetFieldValue(field, AValue);
+    } catch (const std::exception& e) {
+        // An unusable value is left out; the rest of the record is pasted.
+        Refuse(AModel.MainTableName(), AColumn, ExceptionText(e));
+        return false;
+    }
+    return true;
+}
+
+bool TSharedModelPasteDataBase::IsLinkColumn(
+    TSharedModelEditDataBase& /*AModel*/, const QString& /*AColumn*/) const
+{
+    return false;
+}
+
+bool TSharedModelPasteDataBase::AcceptValue(TSharedModelEditDataBase& /*AModel*/,
+    const QString& /*AColumn*/, const QString& /*AValue*/, QString& /*AReason*/) const
+{
     return true;
 }
 

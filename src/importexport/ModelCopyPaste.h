@@ -144,6 +144,14 @@ protected:
     // records the refusal when not.
     bool AcceptColumn(TSharedModelEditDataBase& AModel, const QString& AColumn);
     void Refuse(const QString& ATable, const QString& AColumn, const QString& AReason);
+    // Columns that tie a row to its parent or identify it (beside the
+    // table's primary key and the model's id field), which a paste never
+    // takes from a document.
+    virtual bool IsLinkColumn(TSharedModelEditDataBase& AModel, const QString& AColumn) const;
+    // A check of the value on top of the column's: false (with the reason)
+    // refuses it.
+    virtual bool AcceptValue(TSharedModelEditDataBase& AModel, const QString& AColumn,
+        const QString& AValue, QString& AReason) const;
 
     TSharedModelEditDataBase* FModelEditData = nullptr;
 

@@ -22,8 +22,15 @@ void Write(QXmlStreamWriter& AWriter, const TXmlNode& ANode)
     if (!IsValidXmlName(ANode.Name()))
         throw TXmlError(QStringLiteral("\"%1\" is no XML element name").arg(ANode.Name()));
     AWriter.writeStartElement(ANode.Name());
-    if (!ANode.Text().isEmpty())
-        AWriter.writeCharacters(ANode.Text());
+    // A reader turns a raw CR (CR LF too) into LF: kept as a character
+    // reference, the text comes back as it was.
+    const QStringList lines = ANode.Text().split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            AWriter.writeEntityReference(QStringLiteral("#13"));
+        if (!lines.at(i).isEmpty())
+            AWriter.writeCharacters(lines.at(i));
+    }
     for (const TXmlNode& child : ANode.Children())
         Write(AWriter, child);
     AWriter.writeEndElement();

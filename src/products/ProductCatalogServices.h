@@ -40,6 +40,11 @@ struct TProductCatalogServices {
     TReadModelFactory CreateProductModel;
     std::function<QString(const TOCModelGetDataBase&)> ProductNameField;
     TControllerBaseEntity::TDisplayerClass ProductDisplayerClass;
+    // The category tree of the product window (its controller, owned by
+    // AOwner) with its editor, list and image panel in those parents.
+    std::function<TControllerBaseEntity*(
+        QObject* AOwner, QWidget* AEditorParent, QWidget* ADisplayerParent, QWidget* AImageParent)>
+        CreateCategoryController;
 };
 
 void SetProductCatalogServices(TProductCatalogServices AServices);

@@ -3,16 +3,22 @@
 #include "app/MainCommands.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
+#include "foundation/PubSubEntityChange.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "products/EditorProduct.h"
 #include "products/ProductCatalogServices.h"
+#include "products/ProductPages.h"
+#include "settings/ConfigItem.h"
+#include "settings/ManagerSettings.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBinder.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
+#include "ui/TbBarManager.h"
 
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -29,6 +35,18 @@ TControllerProduct::TAskUnposted& AskUnposted()
 {
     static TControllerProduct::TAskUnposted ask;
     return ask;
+}
+
+std::function<bool()>& AskRemoveFromCategory()
+{
+    static std::function<bool()> ask;
+    return ask;
+}
+
+QString StoreUrl()
+{
+    TConfigItem* profile = ManagerSettings().CurrentConfigItem();
+    return profile ? profile->StoreUrl() : QString();
 }
 
 TUnpostedChoice AskUnpostedByMessage()
@@ -61,6 +79,10 @@ TEditorProduct* EditFirstProduct()
     if (!grid)
         return nullptr;
     TTbGridDBTableView* view = grid->TbGrid()->GridView();
+    // With no category chosen in the tree, the list shows every product.
+    if (view->gridModel().rowCount() == 0)
+        if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(grid->Filter()))
+            filter->ShowAllRecords();
     if (view->gridModel().rowCount() > 0 && controller->Editor()->IdList().Count() == 0) {
         view->SetFocusedRow(0);
         view->SelectRow(0, true);
@@ -131,6 +153,102 @@ void TControllerProduct::RefreshClick()
     TControllerGridBase::RefreshClick();
 }
 
+void TControllerProduct::SetAskRemoveFromCategory(std::function<bool()> AAsk)
+{
+    AskRemoveFromCategory() = std::move(AAsk);
+}
+
+void TControllerProduct::BuildToolbar()
+{
+    TControllerGridBase::BuildToolbar();
+    TTbBarManager* bars = Displayer()->BarManager();
+    bars->AddButtonToMainBar(QStringLiteral("si_remove_from_currrent_category_16_png"),
+        QStringLiteral("si_remove_from_currrent_category_32_png"), Permission(), false, true,
+        QStringLiteral("RemoveFromCategory"),
+        QStringLiteral("Remove product from selected category ")
+            + ShortCutText(Qt::Key_Delete, Qt::ControlModifier),
+        QStringLiteral("Remove"), [this] { RemoveFromCategoryClick(); });
+    // Export and import come with the import/export wizard.
+    QAction* importExport = bars->AddButtonToMainBar(QStringLiteral("si_importexport_16_png"),
+        QStringLiteral("si_importexport_32_png"), -1, true, false, QStringLiteral("ImportData"),
+        QStringLiteral("Export/Import"), QStringLiteral("Export/Import"), [] {});
+    importExport->setEnabled(false);
+    bars->AddButtonToMainBar(QStringLiteral("si_copy_16_png"), QStringLiteral("si_copy_32_png"), -1,
+        true, true, QStringLiteral("CopyEntityButton"),
+        QStringLiteral("Copy selected products to the clipboard"), QStringLiteral("Copy"),
+        [this] { CopyClick(); });
+    bars->AddButtonToMainBar(QStringLiteral("si_paste_16_png"), QStringLiteral("si_paste_32_png"),
+        Permission(), false, true, QStringLiteral("PasteEntityButton"),
+        QStringLiteral("Paste products from the clipboard"), QStringLiteral("Paste"),
+        [this] { PasteClick(); });
+    // The page commands are in the list's popup menu only.
+    QMenu* popup = bars->PopUpMenu();
+    popup->addSeparator();
+    QAction* page = popup->addAction(QStringLiteral("View Product Page"));
+    page->setObjectName(QStringLiteral("ViewProductBarButton"));
+    QObject::connect(page, &QAction::triggered, this, [this] { ViewProductPages(false); });
+    QAction* admin = popup->addAction(QStringLiteral("View Product in Admin Panel"));
+    admin->setObjectName(QStringLiteral("ViewProductAdminPanelBarButton"));
+    QObject::connect(admin, &QAction::triggered, this, [this] { ViewProductPages(true); });
+}
+
+void TControllerProduct::OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift)
+{
+    if (AKey == Qt::Key_Delete && (AShift & Qt::ControlModifier)) {
+        try {
+            RemoveFromCategoryClick();
+        } catch (const std::exception& e) {
+            ShowMessageError(ExceptionText(e));
+        }
+        return;
+    }
+    TControllerGridBase::OnDisplayerKeyUp(AKey, AShift);
+}
+
+void TControllerProduct::RemoveFromCategoryClick()
+{
+    TEditorProduct* editor = EditorProduct();
+    TIdList* categories = Displayer()->LinkedIdList();
+    if (!editor || !categories || categories->Count() == 0 || Editor()->IdList().Count() == 0)
+        return;
+    const bool yes = AskRemoveFromCategory()
+        ? AskRemoveFromCategory()()
+        : ShowConfirmation(
+            QStringLiteral("Are you sure you want to remove product from selected category ?"));
+    if (!yes)
+        return;
+    TModelEditDataProductCategory& links = *editor->Model().Category();
+    links.StartEditing();
+    links.UnSelectIds(categories->Ids());
+    if (!editor->ApplyChanges())
+        return;
+    Displayer()->RefreshData();
+    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
+}
+
+void TControllerProduct::ViewProductPages(bool AAdmin)
+{
+    tb::ViewProductPages(StoreUrl(), Editor()->IdList().Ids(), AAdmin);
+}
+
+void TControllerProduct::CopyClick()
+{
+    const TProductClipboardCommands& commands = ProductClipboardCommands();
+    if (commands.Copy)
+        commands.Copy(Editor()->IdList().Ids());
+}
+
+void TControllerProduct::PasteClick()
+{
+    const TProductClipboardCommands& commands = ProductClipboardCommands();
+    if (!commands.Paste || !commands.CanPaste || !commands.CanPaste())
+        return;
+    TIdList* categories = Displayer()->LinkedIdList();
+    commands.Paste(categories ? categories->Ids() : TIntList());
+    Displayer()->RefreshData();
+    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
+}
+
 TControllerBaseEntity::TDisplayerClass TControllerProduct::GetDisplayerClass() const
 {
     return ProductCatalogServices().ProductDisplayerClass;
@@ -167,16 +285,34 @@ TfmProducts::TfmProducts(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
 {
     setObjectName(QStringLiteral("fmProducts"));
     setWindowTitle(QStringLiteral("Categories & Products"));
-    dpDisplayer = AddDockPanel(QStringLiteral("dpDisplayer"), QStringLiteral("Products"));
+    dpCategories =
+        AddDockPanel(QStringLiteral("dpDisplayerCategories"), QStringLiteral("Categories"));
+    dpCategoryImage =
+        AddDockPanel(QStringLiteral("dpCategoryImage"), QStringLiteral("Category Image"));
+    dpCategoryEditor =
+        AddDockPanel(QStringLiteral("dpEditorCategories"), QStringLiteral("Editor Categories"));
+    dpDisplayer = AddDockPanel(
+        QStringLiteral("dpDisplayer"), QStringLiteral("Products"), Qt::RightDockWidgetArea);
     dpEditor = AddDockPanel(
         QStringLiteral("dpEditor"), QStringLiteral("Edit Product"), Qt::RightDockWidgetArea);
-    dpImage = AddDockPanel(QStringLiteral("dpImage"), QStringLiteral("Image"));
-    for (QDockWidget* panel : {dpDisplayer, dpEditor, dpImage}) {
+    dpImage =
+        AddDockPanel(QStringLiteral("dpImage"), QStringLiteral("Image"), Qt::RightDockWidgetArea);
+    for (QDockWidget* panel :
+        {dpCategories, dpCategoryImage, dpCategoryEditor, dpDisplayer, dpEditor, dpImage}) {
         auto* layout = new QVBoxLayout(panel->widget());
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    dksMain()->resizeDocks({dpDisplayer, dpEditor}, {520, 680}, Qt::Horizontal);
-    dksMain()->resizeDocks({dpDisplayer, dpImage}, {520, 200}, Qt::Vertical);
+    // The tree, its image and editor on the left; the list on top on the
+    // right, the editor and the product's image below it.
+    dksMain()->splitDockWidget(dpCategories, dpCategoryImage, Qt::Vertical);
+    dksMain()->splitDockWidget(dpCategoryImage, dpCategoryEditor, Qt::Vertical);
+    dksMain()->splitDockWidget(dpDisplayer, dpEditor, Qt::Vertical);
+    dksMain()->splitDockWidget(dpEditor, dpImage, Qt::Horizontal);
+    dksMain()->resizeDocks({dpCategories, dpDisplayer}, {377, 1158}, Qt::Horizontal);
+    dksMain()->resizeDocks({dpEditor, dpImage}, {937, 221}, Qt::Horizontal);
+    dksMain()->resizeDocks(
+        {dpCategories, dpCategoryImage, dpCategoryEditor}, {420, 120, 300}, Qt::Vertical);
+    dksMain()->resizeDocks({dpDisplayer, dpEditor}, {320, 520}, Qt::Vertical);
     OpenWindow() = this;
 }
 
@@ -197,19 +333,28 @@ void TfmProducts::CreateControllers()
 {
     if (!ProductCatalogServices().ProductDisplayerClass)
         return;  // no product list registered
+    if (ProductCatalogServices().CreateCategoryController)
+        FCategories = ProductCatalogServices().CreateCategoryController(
+            this, dpCategoryEditor->widget(), dpCategories->widget(), dpCategoryImage->widget());
+    // Linked to the tree, the list shows the products of its selected categories.
     FProducts = MakeController<TControllerProduct>(
-        this, nullptr, dpEditor->widget(), dpDisplayer->widget());
+        this, FCategories.data(), dpEditor->widget(), dpDisplayer->widget());
     FProducts->CreateImageViewer(dpImage->widget());
-    // No category tree beside the list selects categories: every product shows.
-    if (TSharedDisplayerBaseGrid* list = FProducts->GridDisplayer())
-        if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(list->Filter()))
-            filter->ShowAllRecords();
+    if (!FCategories) {
+        // No category tree selects categories: every product shows.
+        if (TSharedDisplayerBaseGrid* list = FProducts->GridDisplayer())
+            if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(list->Filter()))
+                filter->ShowAllRecords();
+    }
 }
 
 void TfmProducts::FreeControllers()
 {
+    // The products are linked to the tree: they go first.
     delete FProducts.data();
     FProducts = nullptr;
+    delete FCategories.data();
+    FCategories = nullptr;
 }
 
 // --- Registration ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "products/FrameHtmlEditorBrantle.h"
 #include "products/ModelGetDataFilter.h"
 #include "products/Products.h"
+#include "ui/DisplayerFilter.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/ImageTransfer.h"
@@ -86,6 +87,11 @@ protected:
         Window->resize(1400, 800);
         Window->show();
         EXPECT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
+        // The category tree beside the list selects no category here: the
+        // list shows every product.
+        if (auto* filter =
+                dynamic_cast<TDisplayerWithSearchFilter*>(Controller().GridDisplayer()->Filter()))
+            filter->ShowAllRecords();
         return Window;
     }
     TControllerProduct& Controller() { return *Window->Products(); }

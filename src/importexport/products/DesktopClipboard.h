@@ -1,0 +1,12 @@
+#pragma once
+// The desktop's clipboard for the copy and paste engine, and the product
+// clipboard commands of the product window (copy, paste into the chosen
+// categories), registered at start.
+// Thread: main thread.
+
+namespace tb {
+
+void RegisterDesktopClipboard();
+void RegisterProductClipboardCommands();
+
+}  // namespace tb
