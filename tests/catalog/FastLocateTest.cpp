@@ -33,7 +33,8 @@ struct Links {
 TEST(FastLocate, FindsRecordsByTheirKeysAndMovesOnlyWhenAsked)
 {
     Links links;
-    TFastLocate pairs(links.Data, QStringList{QStringLiteral("category_id"), QStringLiteral("filter_id")}, false);
+    TFastLocate pairs(
+        links.Data, QStringList{QStringLiteral("category_id"), QStringLiteral("filter_id")}, false);
     EXPECT_EQ(pairs.FieldName(), QStringLiteral("category_id;filter_id"));
     // Before a rebuild the map is empty: nothing is found, nothing moves.
     EXPECT_FALSE(pairs.Locate({20, 2}, true));
