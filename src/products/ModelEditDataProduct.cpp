@@ -46,6 +46,12 @@ QString TModelEditDataProduct::ProductCaption() const
     return {};
 }
 
+QString TModelEditDataProduct::GetRecordCaption() const
+{
+    const QString name = ProductCaption();
+    return name.isEmpty() ? TModelEditDataWithUrlAlias::GetRecordCaption() : name;
+}
+
 void TModelEditDataProduct::CreateChildModels()
 {
     // The SEO child first (3.0 on): it claims keyword items before the others.

@@ -55,8 +55,10 @@ public:
     void Link(const TIntList* AIdList) { FLinkedIdList = AIdList; }
     // A new product; outside batch mode it is assigned to the default store.
     void Insert(int AId) override;
-    // The product's name in the current language, for the editor's caption.
+    // The product's name in the current language (kept by the language
+    // child, not by the product row): the editor's caption.
     QString ProductCaption() const;
+    QString GetRecordCaption() const override;
 
     TModelEditDataProductOption* Options() const { return FOptions; }
     TModelEditDataProductOptionValue* Values() const { return FValues; }

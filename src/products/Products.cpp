@@ -7,6 +7,7 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "products/EditorProduct.h"
+#include "products/FrameHtmlEditorBrantle.h"
 #include "products/ProductCatalogServices.h"
 #include "products/ProductPages.h"
 #include "settings/ConfigItem.h"
@@ -16,7 +17,12 @@
 #include "ui/ImageViewer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/TbBarManager.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
@@ -66,6 +72,8 @@ TUnpostedChoice AskUnpostedByMessage()
 }
 
 // The tabs of the screenshot tour, by object name.
+constexpr int kHtmlEditorLoadWaitMs = 20000;
+
 const char* const kTourTabs[] = {"tsGeneral", "tsData", "tsCategories", "tsAttribute", "tsFilters",
     "tsOption", "tsDiscount", "tsSpecial", "tsImage", "tsRewardPoints", "tsDownloads",
     "tsRelatedProducts", "tsSEO", "tsDesign", "tsStores"};
@@ -89,6 +97,33 @@ TEditorProduct* EditFirstProduct()
         controller->Binder()->LoadEditor(false);
     }
     return controller->EditorProduct();
+}
+
+// The picture shows a tab's description editors loaded, not their
+// "Loading..." page (each is made when its language tab first shows).
+void WaitForShownHtmlEditors(QWidget& ATab)
+{
+    auto ready = [&ATab] {
+        QCoreApplication::processEvents();
+        const QList<TFrameHtmlEditorBrantle*> frames =
+            ATab.findChildren<TFrameHtmlEditorBrantle*>();
+        bool shown = false;
+        for (const TFrameHtmlEditorBrantle* frame : frames) {
+            if (!frame->isVisible())
+                continue;
+            shown = true;
+            if (!frame->RawHtmlMode()
+                && !(frame->TinyMceHtmlEditor() && frame->TinyMceHtmlEditor()->IsTinyMceLoaded()))
+                return false;
+        }
+        return shown;
+    };
+    const QDeadlineTimer deadline(kHtmlEditorLoadWaitMs);
+    while (!ready() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 }  // namespace
@@ -375,8 +410,12 @@ void RegisterProductWindows()
             [name](TfmMain&) -> QWidget* {
                 TEditorProduct* editor = EditFirstProduct();
                 TEditorTabSheet* sheet = editor ? editor->Tab(name) : nullptr;
-                if (sheet)
+                if (sheet) {
                     editor->PageControl()->setCurrentWidget(sheet);
+                    // The General tab holds the descriptions of the languages.
+                    if (name == QLatin1String("tsGeneral"))
+                        WaitForShownHtmlEditors(*sheet);
+                }
                 return nullptr;
             });
     }

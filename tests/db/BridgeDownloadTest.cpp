@@ -361,8 +361,8 @@ TEST(BridgeProgressPoller, KeepsTheTableAndPercentOfValidReplies)
         // The action runs after the reply, on its own thread's next round.
         if (!waitFor(
                 [&] {
-                    return poller.CurrentProgress() == c.percent
-                        && poller.CurrentTable() == c.table;
+                    return poller.CurrentProgress() == c.percent && poller.CurrentTable() == c.table
+                        && poller.IsAccesible() == c.accessible;
                 },
                 3000)
             || c.percent == 0)

@@ -76,9 +76,11 @@ TEST_P(ProductEditModelTest, LoadingAProductReadsEveryChildTable)
     model->StartEditing(42, false);
     EXPECT_EQ(model->GetFieldValue(QStringLiteral("model")).toString(),
         Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")));
-    EXPECT_EQ(model->ProductCaption(),
-        Text(QStringLiteral(
-            "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1")));
+    const QString name = Text(QStringLiteral(
+        "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1"));
+    EXPECT_EQ(model->ProductCaption(), name);
+    // The editor's caption is the name, not "Selected Record".
+    EXPECT_EQ(model->GetRecordCaption(), name);
 
     struct Case {
         const char* child;
