@@ -75,58 +75,6 @@ QList<int> TModelEditDataCategoryFilter::FilterIds()
     return ids;
 }
 
-void TModelEditDataCategoryFilter::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
-{
-    const TOCConnectionInfo& c = ci();
-    const QVariant language = CurrentLanguage(c);
-    ABuilder.AddSelectField(QStringLiteral("t"),
-        QStringList{c.fnCategoryFilter_CategoryId(), c.fnCategoryFilter_FilterId()});
-    ABuilder.JoinBuilder()
-        .NewInnerJoin(c.tnFilterDescription(), QStringLiteral("fd"))
-        .AddEqualityCondition(c.fnCategoryFilter_FilterId(), c.fnFilterDescription_FilterId())
-        .AddAnd()
-        .AddJoinTableCondition(c.fnFilterDescription_LanguageId(), language)
-        .CommitJoin();
-    ABuilder.JoinBuilder()
-        .NewInnerJoin(c.tnFilterGroupDescription(), QStringLiteral("fgd"))
-        .AddJoinTableCondition(c.fnFilterGroupDescription_FilterGroupId(), QStringLiteral("fd"),
-            c.fnFilterDescription_FilterGroupId())
-        .AddAnd()
-        .AddJoinTableCondition(c.fnFilterGroupDescription_LanguageId(), language)
-        .CommitJoin();
-    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_FilterGroupId());
-    ABuilder.AddSelectField(QStringLiteral("fd"), c.fnFilterDescription_Name());
-    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_Name(),
-        c.fnFilterGroupDescription_NameDF());
-    if (Parent() != nullptr)
-        AddKeyCondition(ABuilder);
-}
-
-void TModelEditDataCategoryFilter::PrepareChangeForPost(
-    TDataChangeOperator& AChange, int AId, bool& AHandled)
-{
-    TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
-    const TOCConnectionInfo& c = ci();
-    if (AHandled || !AChange.TableIs(c.tnCategoryFilter()))
-        return;
-    AHandled = true;
-    TChangesManager* target = AChange.ChangesManager();
-    if (!target || !AChange.FindID(c.fnCategoryFilter_FilterId()))
-        return;
-    // The link row is keyed by both columns: the category and the filter.
-    const QVariant filter = AChange.CurrentID()->Value;
-    QVariant category = AId;
-    if (AChange.FindChange(c.fnCategoryFilter_CategoryId()))
-        category = AChange.CurrentChange()->NewValue;
-    TDataChangeOperator row;
-    row.New(this);
-    row.SetKind(AChange.Item.Kind);
-    row.SetTable(c.tnCategoryFilter());
-    row.AddID(c.fnCategoryFilter_CategoryId(), category, OneIdCondition());
-    row.AddID(c.fnCategoryFilter_FilterId(), filter, OneIdCondition());
-    target->Commit(row.Item);
-}
-
 }  // namespace ModelEditDataCategoryFilter
 
 // --- The category ----------------------------------------------------------------------------

@@ -73,10 +73,10 @@ namespace ModelEditDataCategoryFilter {
 // The filters linked to the category (category_filter), with each filter's
 // name and its group's name in the current language. A row is identified by
 // its filter id; new rows take the id of the filter they link.
-class TModelEditDataCategoryFilter : public TOCModelEditDataMultiRecordBase {
+class TModelEditDataCategoryFilter : public TOCModelEditDataFilterLinkBase {
 public:
     TModelEditDataCategoryFilter(QObject* AOwner, const QVariant& ALanguage)
-        : TOCModelEditDataMultiRecordBase(AOwner, ALanguage)
+        : TOCModelEditDataFilterLinkBase(AOwner, ALanguage)
     {
     }
     // The filter ids of the loaded rows.
@@ -85,9 +85,7 @@ public:
 protected:
     QString GetIdFieldName() const override { return ci().fnCategoryFilter_FilterId(); }
     QString GetMainTableName() const override { return ci().tnCategoryFilter(); }
-    void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
-    int GetIdForInsert() override { return -1; }
-    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+    QString GetOwnerFieldName() const override { return ci().fnCategoryFilter_CategoryId(); }
 };
 
 }  // namespace ModelEditDataCategoryFilter

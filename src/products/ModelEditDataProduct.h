@@ -304,16 +304,14 @@ protected:
     int GetIdForInsert() override { return -1; }
 };
 
-class TModelEditDataProductFilter : public TOCModelEditDataMultiRecordBase {
+class TModelEditDataProductFilter : public TOCModelEditDataFilterLinkBase {
 public:
     TModelEditDataProductFilter(QObject* AOwner, const QVariant& ALanguage);
 
 protected:
     QString GetIdFieldName() const override;
     QString GetMainTableName() const override;
-    void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
-    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
-    int GetIdForInsert() override { return -1; }
+    QString GetOwnerFieldName() const override;
 };
 
 // Every store plus the default store (id 0) with an assigned flag.

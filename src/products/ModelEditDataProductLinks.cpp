@@ -655,7 +655,7 @@ void TModelEditDataProductAttribute::PrepareChangeForPost(
 // --- Filters ------------------------------------------------------------------------------------
 
 TModelEditDataProductFilter::TModelEditDataProductFilter(QObject* AOwner, const QVariant& ALanguage)
-    : TOCModelEditDataMultiRecordBase(AOwner, ALanguage)
+    : TOCModelEditDataFilterLinkBase(AOwner, ALanguage)
 {
 }
 
@@ -669,55 +669,9 @@ QString TModelEditDataProductFilter::GetMainTableName() const
     return ci().tnProductFilter();
 }
 
-void TModelEditDataProductFilter::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+QString TModelEditDataProductFilter::GetOwnerFieldName() const
 {
-    const TOCConnectionInfo& c = ci();
-    const QVariant language = CurrentLanguage(c);
-    ABuilder.AddSelectField(QStringLiteral("t"),
-        QStringList{c.fnProductFilter_ProductId(), c.fnProductFilter_FilterId()});
-    ABuilder.JoinBuilder()
-        .NewInnerJoin(c.tnFilterDescription(), QStringLiteral("fd"))
-        .AddEqualityCondition(c.fnProductFilter_FilterId(), c.fnFilterDescription_FilterId())
-        .AddAnd()
-        .AddJoinTableCondition(c.fnFilterDescription_LanguageId(), language)
-        .CommitJoin();
-    ABuilder.JoinBuilder()
-        .NewInnerJoin(c.tnFilterGroupDescription(), QStringLiteral("fgd"))
-        .AddJoinTableCondition(c.fnFilterGroupDescription_FilterGroupId(), QStringLiteral("fd"),
-            c.fnFilterDescription_FilterGroupId())
-        .AddAnd()
-        .AddJoinTableCondition(c.fnFilterGroupDescription_LanguageId(), language)
-        .CommitJoin();
-    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_FilterGroupId());
-    ABuilder.AddSelectField(QStringLiteral("fd"), c.fnFilterDescription_Name());
-    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_Name(),
-        c.fnFilterGroupDescription_NameDF());
-    if (Parent() != nullptr)
-        AddKeyCondition(ABuilder);
-}
-
-void TModelEditDataProductFilter::PrepareChangeForPost(
-    TDataChangeOperator& AChange, int AId, bool& AHandled)
-{
-    TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
-    const TOCConnectionInfo& c = ci();
-    if (AHandled || !AChange.TableIs(c.tnProductFilter()))
-        return;
-    AHandled = true;
-    TChangesManager* target = AChange.ChangesManager();
-    if (!target || !AChange.FindID(c.fnProductFilter_FilterId()))
-        return;
-    const QVariant filter = AChange.CurrentID()->Value;
-    QVariant product = AId;
-    if (AChange.FindChange(c.fnProductFilter_ProductId()))
-        product = AChange.CurrentChange()->NewValue;
-    TDataChangeOperator row;
-    row.New(this);
-    row.SetKind(AChange.Item.Kind);
-    row.SetTable(c.tnProductFilter());
-    row.AddID(c.fnProductFilter_ProductId(), product, OneIdCondition());
-    row.AddID(c.fnProductFilter_FilterId(), filter, OneIdCondition());
-    target->Commit(row.Item);
+    return ci().fnProductFilter_ProductId();
 }
 
 }  // namespace tb

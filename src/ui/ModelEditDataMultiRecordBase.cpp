@@ -1,5 +1,6 @@
 #include "ui/ModelEditDataMultiRecordBase.h"
 
+#include "db/SelectSQLBuilder.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/dataset/DataField.h"
 
@@ -196,6 +197,58 @@ void TSharedModelEditDataMultiRecordBase::PrepareChangeForPost(
 TOCConnectionInfo& TOCModelEditDataMultiRecordBase::ci() const
 {
     return ShopInfo(Fci);
+}
+
+void TOCModelEditDataFilterLinkBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    IStoreLanguages* sl = c.sl();
+    const QVariant language = sl ? sl->GetCurrentLanguage() : QVariant(1);
+    ABuilder.AddSelectField(
+        QStringLiteral("t"), QStringList{GetOwnerFieldName(), GetIdFieldName()});
+    ABuilder.JoinBuilder()
+        .NewInnerJoin(c.tnFilterDescription(), QStringLiteral("fd"))
+        .AddEqualityCondition(GetIdFieldName(), c.fnFilterDescription_FilterId())
+        .AddAnd()
+        .AddJoinTableCondition(c.fnFilterDescription_LanguageId(), language)
+        .CommitJoin();
+    ABuilder.JoinBuilder()
+        .NewInnerJoin(c.tnFilterGroupDescription(), QStringLiteral("fgd"))
+        .AddJoinTableCondition(c.fnFilterGroupDescription_FilterGroupId(), QStringLiteral("fd"),
+            c.fnFilterDescription_FilterGroupId())
+        .AddAnd()
+        .AddJoinTableCondition(c.fnFilterGroupDescription_LanguageId(), language)
+        .CommitJoin();
+    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_FilterGroupId());
+    ABuilder.AddSelectField(QStringLiteral("fd"), c.fnFilterDescription_Name());
+    ABuilder.AddSelectField(QStringLiteral("fgd"), c.fnFilterGroupDescription_Name(),
+        c.fnFilterGroupDescription_NameDF());
+    if (Parent() != nullptr)
+        AddKeyCondition(ABuilder);
+}
+
+void TOCModelEditDataFilterLinkBase::PrepareChangeForPost(
+    TDataChangeOperator& AChange, int AId, bool& AHandled)
+{
+    TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
+    if (AHandled || !AChange.TableIs(GetMainTableName()))
+        return;
+    AHandled = true;
+    TChangesManager* target = AChange.ChangesManager();
+    if (!target || !AChange.FindID(GetIdFieldName()))
+        return;
+    // The link row is keyed by both columns: the entity and the filter.
+    const QVariant filter = AChange.CurrentID()->Value;
+    QVariant owner = AId;
+    if (AChange.FindChange(GetOwnerFieldName()))
+        owner = AChange.CurrentChange()->NewValue;
+    TDataChangeOperator row;
+    row.New(this);
+    row.SetKind(AChange.Item.Kind);
+    row.SetTable(GetMainTableName());
+    row.AddID(GetOwnerFieldName(), owner, OneIdCondition());
+    row.AddID(GetIdFieldName(), filter, OneIdCondition());
+    target->Commit(row.Item);
 }
 
 }  // namespace tb

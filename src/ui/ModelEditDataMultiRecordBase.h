@@ -69,6 +69,19 @@ protected:
     using TSharedModelEditDataMultiRecordBase::TSharedModelEditDataMultiRecordBase;
 };
 
+// The filters linked to an entity: rows of a link table keyed by the
+// entity's id and the filter id (GetIdFieldName), read with the filter's and
+// its group's names in the current language, each posted by both keys.
+class TOCModelEditDataFilterLinkBase : public TOCModelEditDataMultiRecordBase {
+protected:
+    using TOCModelEditDataMultiRecordBase::TOCModelEditDataMultiRecordBase;
+    // The link table's column of the entity's id.
+    virtual QString GetOwnerFieldName() const = 0;
+    void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
+    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+    int GetIdForInsert() override { return -1; }
+};
+
 // Runs AStep on every row of the dataset, last row first (so AStep may
 // delete the row it stands on), with the controls disabled; the position is
 // kept (clamped) and the controls enabled again also after an exception.
