@@ -215,7 +215,7 @@ TEST(LocalCopyDownload, PartsAreRestoredWhileTheBridgeStillGenerates)
 {
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
-            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("100")}});
     Progress progress;
     d.controller->DownloadOptions().Progress = &progress;
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
@@ -249,7 +249,7 @@ TEST(LocalCopyDownload, APartThatNeverArrivedFailsTheDownload)
 {
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
-            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("100")}});
     const QString hash =
         TBridgeUrlBase::GenerateBridgeHash(d.env.login, d.env.password, TTbAuthHash::SHA256);
     TBridgeDownloadRequest request = tb::test::partsRequest(d.bridge->url(), hash, 16384);
@@ -300,7 +300,7 @@ TEST(LocalCopyDownload, CancelStopsTheBridgeAndEndsWithOperationAborted)
 {
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
-            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("100")}});
     Progress progress;
     progress.cancelAfterTexts = 1;  // as soon as the generation is shown
     d.controller->DownloadOptions().Progress = &progress;
@@ -461,7 +461,7 @@ TEST(LocalCopyDownload, ADownloadThatFailsPartWayLeavesTheLocalCopyAsItWas)
 {
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
-            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("30")}});
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("100")}});
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
     tb::test::RawConnection c;
     const auto before = checksums(c, d.local.name());

@@ -150,21 +150,43 @@ TEST_P(ListSpineTest, SelectingThreeRowsLoadsTheEditorOnceAfterTheSelectionSettl
 {
     ManufacturerTestController* controller = window->open();
     window->show();
-    waitFor(700);  // the first load after opening
     TestEditor& editor = controller->editor();
+    // The first load after opening, and nothing pending behind it.
+    QElapsedTimer opening;
+    opening.start();
+    while (editor.edits == 0 && opening.elapsed() < 10000)
+        waitFor(20);
+    waitFor(TEditorBinderBase::kEditDelayMs + 200);
     TTbGridDBTableView& view = *controller->displayer().TbGrid()->GridView();
     const int before = editor.edits;
-    view.selectionModel()->clearSelection();
-    view.SetFocusedRow(1);
-    view.SelectRow(1, true);
+    // The edit delay is measured in real time: where the machine stalled the
+    // test for longer than the delay between two changes, the editor may
+    // rightly load in between. Each such gap allows one load more.
+    QElapsedTimer sinceChange;
+    int stalls = 0;
+    const auto change = [&](const auto& doChange, int pauseMs) {
+        doChange();
+        sinceChange.restart();
+        waitFor(pauseMs);
+        if (sinceChange.elapsed() >= TEditorBinderBase::kEditDelayMs)
+            ++stalls;
+    };
+    change(
+        [&] {
+            view.selectionModel()->clearSelection();
+            view.SetFocusedRow(1);
+            view.SelectRow(1, true);
+        },
+        200);
+    change([&] { view.SelectRow(2, true); }, 200);
+    change([&] { view.SelectRow(4, true); }, 300);  // 300 ms after the last change: nothing yet
+    EXPECT_LE(editor.edits, before + stalls);
+    const int settled = before + 1 + stalls;
+    while (editor.edits < before + 1 && sinceChange.elapsed() < 10000)
+        waitFor(20);
     waitFor(200);
-    view.SelectRow(2, true);
-    waitFor(200);
-    view.SelectRow(4, true);
-    waitFor(300);  // 300 ms after the last change: nothing loaded yet
-    EXPECT_EQ(editor.edits, before);
-    waitFor(400);
-    EXPECT_EQ(editor.edits, before + 1);
+    EXPECT_GE(editor.edits, before + 1);
+    EXPECT_LE(editor.edits, settled);
     EXPECT_EQ(editor.ids.ToString(), QStringLiteral("6,7,9"));
     EXPECT_EQ(controller->BarButtonEdit()->text(), QStringLiteral("Edit (3)"));
     EXPECT_EQ(controller->BarButtonDelete()->text(), QStringLiteral("Delete (3)"));
