@@ -29,9 +29,8 @@ int CountProducts(const TOCConnectionInfo& AShop, const QString& ATable,
     if (AIds.isEmpty())
         return 0;
     TSelectSQLBuilder query(ATable, AShop.Prefix(), QStringLiteral("t"));
-    query.AddSelectFieldExp(
-        QStringLiteral("COUNT(DISTINCT ") + TSelectSQLBuilder::tf(QStringLiteral("t"), AProductField)
-        + QLatin1Char(')'));
+    query.AddSelectFieldExp(QStringLiteral("COUNT(DISTINCT ")
+        + TSelectSQLBuilder::tf(QStringLiteral("t"), AProductField) + QLatin1Char(')'));
     query.AddWhereConditionIn(QStringLiteral("t"), AField, ToIdList(AIds).Ids());
     const auto rows = AShop.smc()->Query(query.ToString());
     return rows->rowCount() > 0 ? rows->value(0, 0).toInt() : 0;
@@ -70,7 +69,8 @@ bool TModelEditDataOption::AddDeleteChanges(const QList<int>& AIds)
     const QString valueIds = values.ToString();
     DeleteByField(c.tnOptionDescription(), c.fnOptionDescription_OptionId(), optionIds);
     DeleteByField(c.tnOptionValue(), c.fnOptionValue_OptionId(), optionIds);
-    DeleteByField(c.tnOptionValueDescription(), c.fnOptionValueDescription_OptionValueId(), valueIds);
+    DeleteByField(
+        c.tnOptionValueDescription(), c.fnOptionValueDescription_OptionValueId(), valueIds);
     DeleteByField(c.tnProductOption(), c.fnProductOption_OptionId(), optionIds);
     DeleteByField(c.tnProductOptionValue(), c.fnProductOptionValue_OptionId(), optionIds);
     DeleteByField(c.tnProductOptionValue(), c.fnProductOptionValue_OptionValueId(), valueIds);
@@ -131,8 +131,7 @@ void TModelEditDataOptionValue::PrepareChangeForPost(
             rows.SetKind(TUpdateKind::ukModify);
             rows.SetTable(c.tnOptionValueDescription());
             rows.AddID(c.fnOptionValueDescription_OptionValueId(), AId, OneIdCondition());
-            rows.AddChange(
-                c.fnOptionValueDescription_OptionId(), moved.OldValue, moved.NewValue);
+            rows.AddChange(c.fnOptionValueDescription_OptionId(), moved.OldValue, moved.NewValue);
             AChange.ChangesManager()->Commit(rows.Item);
         }
     }

@@ -25,20 +25,22 @@ QPointer<TfmOptionTb>& OpenWindow()
     return window;
 }
 
-// The delete question AQuestion with the products that use the selection
-// AIds: AProducts counts them (when it throws the question says so without
-// a number).
-TInscription WithProductUse(TInscription AQuestion, const QList<int>& AIds,
-    const std::function<int(const QList<int>&)>& AProducts)
+// The delete question AQuestion with the number of products that use the
+// records AEditor edits (when they cannot be counted it says so without a
+// number).
+template <class E> TInscription WithProductUse(TInscription AQuestion, const E* AEditor)
 {
+    if (AEditor == nullptr)
+        return AQuestion;
     QString single;
     QString multi;
     try {
-        const int products = AProducts(AIds);
+        const int products = AEditor->Model().ProductCount(AEditor->IdList());
         if (products <= 0)
             return AQuestion;
         single = QStringLiteral("It is used by %1 product(s), which lose it too.").arg(products);
-        multi = QStringLiteral("They are used by %1 product(s), which lose them too.").arg(products);
+        multi =
+            QStringLiteral("They are used by %1 product(s), which lose them too.").arg(products);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerOption.GetDeleteConfirmationInscription"));
         single = QStringLiteral("Products that use it lose it too.");
@@ -55,8 +57,8 @@ TTbImageComboBoxPropertiesOptionType::TTbImageComboBoxPropertiesOptionType()
 {
     QList<TItem> items;
     for (int type = otSelect; type <= otDateTime; ++type)
-        items.append({OptionTypeToString(TOptionType(type)),
-            OptionTypeToCaption(TOptionType(type))});
+        items.append(
+            {OptionTypeToString(TOptionType(type)), OptionTypeToCaption(TOptionType(type))});
     SetItems(std::move(items));
 }
 
@@ -98,8 +100,7 @@ void TDisplayerOptionValue::CreateFrame()
     const TOCConnectionInfo& c = ModelGetData().ci();
     WidenColumns(*TbGrid()->GridView(),
         {{c.fnOptionValue_OptionValueId(), 60}, {c.fnOptionValue_OptionId(), 160},
-            {AttributeNameField(c.fnOptionValueDescription_Name(), AttributeLanguageId(c)),
-                260}});
+            {AttributeNameField(c.fnOptionValueDescription_Name(), AttributeLanguageId(c)), 260}});
 }
 
 TSharedDisplayerBaseGrid::TFilterFactory TDisplayerOptionValue::DisplayerFilterClass() const
@@ -182,7 +183,8 @@ void TEditorOptionValue::LoadImageOfSingleRecord()
 TInscription TControllerOption::GetEditInscription() const
 {
     return NamedInscription(QStringLiteral("cvEditOptionActionText"),
-        QStringLiteral("Edit\nEdit (%d)\nEdit selected option\nEdit %d selected options in bulk\n"));
+        QStringLiteral(
+            "Edit\nEdit (%d)\nEdit selected option\nEdit %d selected options in bulk\n"));
 }
 
 TInscription TControllerOption::GetDeleteInscription() const
@@ -193,12 +195,7 @@ TInscription TControllerOption::GetDeleteInscription() const
 
 TInscription TControllerOption::GetDeleteConfirmationInscription() const
 {
-    const TEditorOption* editor = EditorOption();
-    if (editor == nullptr)
-        return TControllerGridOf::GetDeleteConfirmationInscription();
-    return WithProductUse(TControllerGridOf::GetDeleteConfirmationInscription(),
-        editor->IdList(),
-        [editor](const QList<int>& AIds) { return editor->Model().ProductCount(AIds); });
+    return WithProductUse(TControllerGridOf::GetDeleteConfirmationInscription(), EditorOption());
 }
 
 TControllerOptionValue::~TControllerOptionValue()
@@ -228,12 +225,8 @@ TInscription TControllerOptionValue::GetDeleteInscription() const
 
 TInscription TControllerOptionValue::GetDeleteConfirmationInscription() const
 {
-    const TEditorOptionValue* editor = EditorOptionValue();
-    if (editor == nullptr)
-        return TControllerGridOf::GetDeleteConfirmationInscription();
-    return WithProductUse(TControllerGridOf::GetDeleteConfirmationInscription(),
-        editor->IdList(),
-        [editor](const QList<int>& AIds) { return editor->Model().ProductCount(AIds); });
+    return WithProductUse(
+        TControllerGridOf::GetDeleteConfirmationInscription(), EditorOptionValue());
 }
 
 void TControllerOptionValue::CreateImageViewer(QWidget* AParent)
@@ -254,8 +247,9 @@ TfmOptionTb::TfmOptionTb(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
     setObjectName(QStringLiteral("fmOptionTb"));
     setWindowTitle(QStringLiteral("Options and Values"));
     // Options on the left, the selected options' values on the right, each
-    // list above its editor; the value's picture below the value editor.
-    dpDisplayerOption = AddDockPanel(QStringLiteral("dpDisplayerOption"), QStringLiteral("Options"));
+    // list above its editor.
+    dpDisplayerOption =
+        AddDockPanel(QStringLiteral("dpDisplayerOption"), QStringLiteral("Options"));
     dpEditorOption =
         AddDockPanel(QStringLiteral("dpEditorOption"), QStringLiteral("Editor Option"));
     dpDisplayerValue = AddDockPanel(
@@ -269,10 +263,12 @@ TfmOptionTb::TfmOptionTb(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
         auto* layout = new QVBoxLayout(panel->widget());
         layout->setContentsMargins(0, 0, 0, 0);
     }
+    // The picture sits beside the value editor, so that the value list keeps its height.
+    dksMain()->splitDockWidget(dpEditorValue, dpValueImage, Qt::Horizontal);
     dksMain()->resizeDocks({dpDisplayerOption, dpDisplayerValue}, {440, 560}, Qt::Horizontal);
-    dksMain()->resizeDocks({dpDisplayerOption, dpEditorOption}, {420, 220}, Qt::Vertical);
-    dksMain()->resizeDocks(
-        {dpDisplayerValue, dpEditorValue, dpValueImage}, {320, 180, 160}, Qt::Vertical);
+    dksMain()->resizeDocks({dpDisplayerOption, dpEditorOption}, {420, 200}, Qt::Vertical);
+    dksMain()->resizeDocks({dpDisplayerValue, dpEditorValue}, {420, 200}, Qt::Vertical);
+    dksMain()->resizeDocks({dpEditorValue, dpValueImage}, {330, 230}, Qt::Horizontal);
     OpenWindow() = this;
 }
 

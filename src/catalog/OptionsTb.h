@@ -135,8 +135,7 @@ protected:
     TInscription GetDeleteConfirmationInscription() const override;
 };
 
-class TControllerOptionValue
-    : public TControllerGridOf<TDisplayerOptionValue, TEditorOptionValue> {
+class TControllerOptionValue : public TControllerGridOf<TDisplayerOptionValue, TEditorOptionValue> {
 public:
     using TControllerGridOf::TControllerGridOf;
     ~TControllerOptionValue() override;

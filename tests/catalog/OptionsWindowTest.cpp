@@ -4,6 +4,7 @@
 // values, value names that keep the value's option in every language, the
 // value list following the selected options, and the value picture
 // uploaded into the shop's image folder.
+#include "CatalogWindowTestSupport.h"
 #include "catalog/OptionsTb.h"
 #include "ui/UiTestSupport.h"
 
@@ -56,69 +57,26 @@ protected:
     {
         return *Values().DisplayerOptionValue()->TbGrid()->GridView();
     }
-    QList<int> ListedValues()
-    {
-        QList<int> ids;
-        TTbGridDBTableView& view = ValueView();
-        for (int row = 0; row < view.gridModel().rowCount(); ++row)
-            ids.append(view.gridModel().value(row, QStringLiteral("option_value_id")).toInt());
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
+    QList<int> ListedValues() { return ListedIds(ValueView(), QStringLiteral("option_value_id")); }
     // Selects these options in the option list, as clicks do, and waits
     // until the option editor follows.
     void SelectOptions(const QList<int>& AIds)
     {
-        TTbGridDBTableView& view = OptionView();
-        ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() > 0; }));
-        QList<int> rows;
-        for (int row = 0; row < view.gridModel().rowCount(); ++row)
-            if (AIds.contains(view.gridModel().value(row, QStringLiteral("option_id")).toInt()))
-                rows.append(row);
-        ASSERT_EQ(rows.size(), AIds.size());
-        view.SetFocusedRow(rows.first());
-        view.selectionModel()->clearSelection();
-        for (int row : rows)
-            view.SelectRow(row, true);
-        QList<int> sorted = AIds;
-        std::sort(sorted.begin(), sorted.end());
-        ASSERT_TRUE(test::SpinUntil(
-            [&] {
-                QList<int> ids = OptionEditor().IdList();
-                std::sort(ids.begin(), ids.end());
-                return ids == sorted;
-            },
-            5000));
+        SelectIds(OptionView(), QStringLiteral("option_id"), AIds,
+            [this] { return OptionEditor().IdList(); });
     }
     // Selects one value in the value list, as a click does, and waits for its editor.
     void SelectValue(int AId)
     {
-        TTbGridDBTableView& view = ValueView();
-        int row = -1;
-        ASSERT_TRUE(test::SpinUntil([&] {
-            for (row = 0; row < view.gridModel().rowCount(); ++row)
-                if (view.gridModel().value(row, QStringLiteral("option_value_id")).toInt() == AId)
-                    return true;
-            return false;
-        }));
-        view.SetFocusedRow(row);
-        view.selectionModel()->clearSelection();
-        view.SelectRow(row, true);
-        ASSERT_TRUE(
-            test::SpinUntil([&] { return ValueEditor().IdList() == QList<int>{AId}; }, 5000));
+        ASSERT_TRUE(test::SpinUntil([&] { return ListedValues().contains(AId); }));
+        SelectIds(ValueView(), QStringLiteral("option_value_id"), {AId},
+            [this] { return ValueEditor().IdList(); });
     }
     bool OptionColumnShown()
     {
         TTbGridDBTableView& view = ValueView();
         const int index = view.GetColumnIndexByDbFieldName(QStringLiteral("option_id"));
         return index >= 0 && view.Column(index)->visible();
-    }
-    void TypeInto(TFrameSharedEditorVerticalGridBrantle* AFrame, const QString& AField,
-        const QVariant& AValue)
-    {
-        TVGRow* row = AFrame->GetRowByFieldName(AField);
-        ASSERT_NE(row, nullptr) << AField.toStdString();
-        ASSERT_TRUE(AFrame->VerticalGrid()->SetValue(*row, AValue)) << AField.toStdString();
     }
     QList<QStringList> Rows(const QString& ASql) { return Shop.connection().rows(ASql); }
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
@@ -226,8 +184,8 @@ TEST_P(OptionsTest, AValueInUseIsDeletedWithTheProductsRowsOfItOnlyAfterTheQuest
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option_value WHERE "
                                    "product_option_id IN (217, 226)")),
         4);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option WHERE option_id = 5")),
-        2);
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option WHERE option_id = 5")), 2);
 
     // Several values at once: the question counts the products once each.
     ValueEditor().Edit({40, 41});
@@ -276,8 +234,8 @@ TEST_P(OptionsTest, ANewOptionIsASelectAndANewValueBelongsToTheFirstSelectedOpti
                   "SELECT v.option_id, d.option_id, v.sort_order, v.image FROM oc_option_value v "
                   "JOIN oc_option_value_description d ON d.option_value_id = v.option_value_id "
                   "WHERE d.name = 'Extra large'")),
-        (QList<QStringList>{{QString::number(first), QString::number(first), QStringLiteral("0"),
-            QString()}}));
+        (QList<QStringList>{
+            {QString::number(first), QString::number(first), QStringLiteral("0"), QString()}}));
 
     // Showing all values shows the option column again, with the options' names.
     TDisplayerFilterBase* filter = Values().DisplayerOptionValue()->Filter();
@@ -288,10 +246,8 @@ TEST_P(OptionsTest, ANewOptionIsASelectAndANewValueBelongsToTheFirstSelectedOpti
     const int column = ValueView().GetColumnIndexByDbFieldName(QStringLiteral("option_id"));
     for (int row = 0; row < ValueView().gridModel().rowCount(); ++row) {
         if (ValueView().gridModel().value(row, QStringLiteral("option_value_id")).toInt() == 46) {
-            EXPECT_EQ(ValueView()
-                          .gridModel()
-                          .data(ValueView().gridModel().index(row, column))
-                          .toString(),
+            EXPECT_EQ(
+                ValueView().gridModel().data(ValueView().gridModel().index(row, column)).toString(),
                 QStringLiteral("Size"));
         }
     }
@@ -347,8 +303,8 @@ TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesTheNameRowsOfEveryLanguageAlo
     EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, option_id FROM "
                                   "oc_option_value_description WHERE option_value_id = 42 "
                                   "ORDER BY language_id")),
-        (QList<QStringList>{
-            {QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("2"), QStringLiteral("2")}}));
+        (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("2")},
+            {QStringLiteral("2"), QStringLiteral("2")}}));
     // The other values of the old option keep it.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option_value_description WHERE "
                                    "option_value_id IN (39, 40) AND option_id = 5")),
@@ -362,8 +318,7 @@ TEST_P(OptionsTest, AValuePictureIsUploadedIntoTheOptionsFolderAndNeverOutsideTh
     TEntityImageButtons& buttons = *Values().ImageButtons();
     // A path that climbs through "..": the file lands by its own name.
     const QString picture = MakePicture(QStringLiteral("sub/small swatch.png"));
-    const QString climbing =
-        Pictures.path() + QStringLiteral("/sub/../sub/small swatch.png");
+    const QString climbing = Pictures.path() + QStringLiteral("/sub/../sub/small swatch.png");
     ASSERT_TRUE(buttons.SetImageAndPost(climbing)) << ValueEditor().LastPostError().toStdString();
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT image FROM oc_option_value WHERE option_value_id = 46")),
@@ -378,8 +333,7 @@ TEST_P(OptionsTest, AValuePictureIsUploadedIntoTheOptionsFolderAndNeverOutsideTh
     EXPECT_EQ(viewer.ImageName(), QStringLiteral("catalog/options/small swatch.png"));
 
     // Names that would leave the image folder are never written.
-    for (const char* name :
-        {"../../etc/passwd", "catalog/../../outside.png", "..\\x.png"}) {
+    for (const char* name : {"../../etc/passwd", "catalog/../../outside.png", "..\\x.png"}) {
         EXPECT_FALSE(buttons.SetImageAndPost(QString::fromLatin1(name))) << name;
         EXPECT_EQ(
             Scalar(QStringLiteral("SELECT image FROM oc_option_value WHERE option_value_id = 46")),
