@@ -95,14 +95,14 @@ void TModelEditDataOptionValue::InitNewRecord()
     SetFieldValue(ci().fnOptionValue_Image(), QString());
 }
 
-QVariant TModelEditDataOptionValue::OptionIdAfter(const TDataChangeOperator& AMain, int AId) const
+QVariant TModelEditDataOptionValue::OptionIdAfter(const TDataChangeOperator& AMain, int AId)
 {
     const QString option = ci().fnOptionValue_OptionId();
     for (const TFieldChange& change : AMain.Item.Changes)
         if (change.Field == option)
             return change.NewValue;
     // The loaded row of that value (several are loaded in a bulk edit).
-    TDataSet& data = const_cast<TModelEditDataOptionValue*>(this)->DataSet().Data();
+    TDataSet& data = DataSet().Data();
     if (!data.isOpen())
         return {};
     const TDataField* id = data.findField(IdFieldName());

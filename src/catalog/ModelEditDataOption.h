@@ -89,7 +89,7 @@ protected:
 private:
     // The option the value AId belongs to after AMain: its new option_id, or
     // the loaded one; Null when neither is known.
-    QVariant OptionIdAfter(const TDataChangeOperator& AMain, int AId) const;
+    QVariant OptionIdAfter(const TDataChangeOperator& AMain, int AId);
 
     const TIdList* FLinkedIdList = nullptr;
 };

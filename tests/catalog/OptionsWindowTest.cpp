@@ -199,6 +199,11 @@ TEST_P(OptionsTest, ANewOptionIsASelectAndANewValueBelongsToTheFirstSelectedOpti
     Open();
     Options().InsertClick();
     ASSERT_TRUE(Options().Editor()->IsInserting());
+    // With one store language the name row's caption names no language.
+    TVGRow* name =
+        OptionEditor().ContentFrame()->GetRowByFieldName(QStringLiteral("name__langfield_id_1"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->Caption().contains(u'(')) << name->Caption().toStdString();
     // The type row offers the ten kinds, by caption, with "select" chosen.
     TVGRow* type = OptionEditor().ContentFrame()->GetRowByFieldName(QStringLiteral("type"));
     ASSERT_NE(type, nullptr);
