@@ -13,6 +13,7 @@
 #include "catalog/CustomersTb.h"
 #include "catalog/Manufacturers.h"
 #include "catalog/OldWindows.h"
+#include "catalog/OptionsTb.h"
 #include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
 #include "importexport/products/DesktopClipboard.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
     tb::RegisterAttributeWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterCustomerWindows();
+    tb::RegisterOptionWindows();
     tb::RegisterDesktopClipboard();
     tb::RegisterProductClipboardCommands();
     tb::RegisterProductCatalogServices();

@@ -5,6 +5,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/StringConstants.h"
 #include "catalog/CatalogWindow.h"
+#include "catalog/CatalogWindows.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
@@ -22,37 +23,15 @@ QPointer<TfmAttributes>& OpenWindow()
     return window;
 }
 
-const QString kAssigned = QStringLiteral("Assigned");
-
-// The Content tab of a group or attribute editor: a required name row per
-// store language, in the language list's order (captioned with the
-// language when the shop has several), then the sort order.
+// The Content tab of a group or attribute editor: the name rows, then the
+// sort order.
 TFrameSharedEditorVerticalGridBrantle* AddContentTab(TEditorBrantle& AEditor,
     TSharedModelEditDataBase& AModel, const TOCConnectionInfo& AShop,
     const QString& ADescriptionTable, const QString& ANameField, const QString& AMainTable,
     const QString& ASortOrderField, TEditPropertiesClass ASortOrderProperties)
 {
-    TEditorTabSheet* content = AEditor.AddEntityTab(
-        GetStringConstant(QStringLiteral("cvContent"), QStringLiteral("Content")),
-        QStringLiteral("si_table_16_png"));
-    content->setObjectName(QStringLiteral("tsContent"));
-    TFrameSharedEditorVerticalGridBrantle* frame = AEditor.AddVerticalGridFrame(content, AModel,
-        [](TSharedModelEditDataBase& AFrameModel,
-            QWidget* AParent) -> TFrameSharedEditorVerticalGridBrantle* {
-            return new TFrameSharedEditorVerticalGridBrantle(AFrameModel, AParent);
-        });
-    frame->setObjectName(QStringLiteral("ContentFrame"));
-    const QString caption = AShop.FieldCaption(ANameField, ADescriptionTable);
-    if (IStoreLanguages* languages = AShop.sl()) {
-        for (languages->First(); !languages->GetEof(); languages->Next()) {
-            bool ok = false;
-            const int language = languages->GetId().toInt(&ok);
-            if (ok && language >= 0)
-                frame->CreateRow(nullptr, AttributeNameField(ANameField, language),
-                    languages->NormalizeCaption(caption), true);
-        }
-        languages->First();
-    }
+    TFrameSharedEditorVerticalGridBrantle* frame =
+        AddNamesContentTab(AEditor, AModel, AShop, ADescriptionTable, ANameField);
     frame->CreateFieldRow(ASortOrderProperties, ASortOrderField, AMainTable);
     return frame;
 }
@@ -65,8 +44,8 @@ TDisplayerFilterAttribute::TDisplayerFilterAttribute(
     QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager)
     : TDisplayerFilterAssignment(AOwner, ABar, ABarManager, TOwnAssignmentFilters{})
 {
-    AddFilter(kAssigned, QStringLiteral("Filter by selected group(s)"), ftPredefined);
-    SetCurrentFilter(kAssigned);
+    AddFilter(AssignedFilterName(), QStringLiteral("Filter by selected group(s)"), ftPredefined);
+    SetCurrentFilter(AssignedFilterName());
 }
 
 void TDisplayerAttributeGroup::InitializeColumns()
@@ -128,17 +107,10 @@ void TDisplayerAttribute::InitializeColumns()
 void TDisplayerAttribute::ApplyColumnVisibility()
 {
     const QString group = ModelGetData().ci().fnAttribute_AttributeGroupId();
-    const bool assigned = Filter() && Filter()->GetCurrentFilter().FilterName == kAssigned;
-    FVirtualColumns.removeAll(group);
-    if (assigned)
-        FVirtualColumns.append(group);
+    const bool assigned = SkipColumnWhileAssigned(Filter(), group, FVirtualColumns);
     TOCDisplayerBaseGrid::ApplyColumnVisibility();
-    TTbGridDBTableView* view = TbGrid()->GridView();
-    const int index = view->GetColumnIndexByDbFieldName(group);
-    if (assigned && index >= 0) {
-        view->SetColumnVisible(view->Column(index), false);
-        view->Column(index)->setVisibleForCustomization(false);
-    }
+    if (assigned)
+        HideSkippedColumn(*TbGrid()->GridView(), group);
 }
 
 // --- Editors -----------------------------------------------------------------------------

@@ -19,8 +19,10 @@
 namespace tb {
 
 class TControllerBaseEntity;
+class TDisplayerFilterBase;
 class TOCConnectionInfo;
 class TSharedDisplayerBaseGrid;
+class TTbGridDBTableView;
 
 void RegisterCatalogWindows();
 
@@ -34,6 +36,23 @@ QString KeywordCaption(const TOCConnectionInfo& AShop);
 TEditorBrantle::TFrameFactory UrlAliasGridClass(bool AVersion3);
 // Focuses and selects the list's first row and loads the editor with it.
 void SelectFirstRow(TSharedDisplayerBaseGrid& ADisplayer, TControllerBaseEntity& AController);
+
+// The Content tab of an editor of names per language: a required name row
+// per store language, in the language list's order (captioned with the
+// language when the shop has several). The caller adds its further rows.
+TFrameSharedEditorVerticalGridBrantle* AddNamesContentTab(TEditorBrantle& AEditor,
+    TSharedModelEditDataBase& AModel, const TOCConnectionInfo& AShop,
+    const QString& ADescriptionTable, const QString& ANameField);
+
+// A child list that shows the items of the selected parents ("Assigned")
+// would only repeat the selection in the parent column: the column is
+// skipped while that filter is current (true then) and shown again under
+// any other. HideSkippedColumn hides it once the columns are applied.
+bool SkipColumnWhileAssigned(
+    TDisplayerFilterBase* AFilter, const QString& AField, QStringList& ASkipped);
+void HideSkippedColumn(TTbGridDBTableView& AView, const QString& AField);
+// The name of the child lists' filter of the selected parents.
+const QString& AssignedFilterName();
 
 // The image panel of an entity window: its Upload, Select and Remove
 // buttons (enabled with the editor's right) and dropped files write the

@@ -91,6 +91,7 @@ void TModelEditDataAttributeBase::PrepareChangeForPost(
             row.AddID(DescriptionIdField(), AId, OneIdCondition());
             row.AddID(DescriptionLanguageField(), language, OneIdCondition());
             row.AddChange(DescriptionNameField(), change.OldValue, change.NewValue);
+            AddDescriptionChanges(row, AChange, AId);
             if (AChange.ChangesManager())
                 AChange.ChangesManager()->Commit(row.Item);
         }

@@ -27,6 +27,9 @@ protected:
     // The alias prefix of a language's joined description ("AGD_", "AD_").
     virtual QString DescriptionAliasPrefix() const = 0;
     virtual QString SortOrderField() const = 0;
+    // Further columns of a language's description row ARow (its key and name
+    // are set) for the edited id AId of the main row's change AMain.
+    virtual void AddDescriptionChanges(TDataChangeOperator&, const TDataChangeOperator&, int) { }
 
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     QString GetCaptionFieldName() const override;

@@ -2,6 +2,7 @@
 // on the test server: the attribute list following the selected groups, the
 // group delete with everything that hangs on it, new attributes joining the
 // first selected group, names in every store language, and the group lookup.
+#include "CatalogWindowTestSupport.h"
 #include "catalog/Attributes.h"
 #include "ui/UiTestSupport.h"
 
@@ -45,59 +46,22 @@ protected:
     {
         return *Attributes().DisplayerAttribute()->TbGrid()->GridView();
     }
-    // The ids the attribute list shows, in its order.
     QList<int> ListedAttributes()
     {
-        QList<int> ids;
-        TTbGridDBTableView& view = AttributeView();
-        for (int row = 0; row < view.gridModel().rowCount(); ++row)
-            ids.append(view.gridModel().value(row, QStringLiteral("attribute_id")).toInt());
-        std::sort(ids.begin(), ids.end());
-        return ids;
+        return ListedIds(AttributeView(), QStringLiteral("attribute_id"));
     }
     // Selects the rows of these groups in the group list, as clicks do, and
     // waits until the group editor (and so the attribute list) follows.
     void SelectGroups(const QList<int>& AIds)
     {
-        TTbGridDBTableView& view = GroupView();
-        ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() > 0; }));
-        QList<int> rows;
-        for (int row = 0; row < view.gridModel().rowCount(); ++row) {
-            const int id =
-                view.gridModel().value(row, QStringLiteral("attribute_group_id")).toInt();
-            if (AIds.contains(id))
-                rows.append(row);
-        }
-        ASSERT_EQ(rows.size(), AIds.size());
-        // A click focuses the row and selects it alone; a Ctrl+click adds the others.
-        view.SetFocusedRow(rows.first());
-        view.selectionModel()->clearSelection();
-        for (int row : rows)
-            view.SelectRow(row, true);
-        QList<int> sorted = AIds;
-        std::sort(sorted.begin(), sorted.end());
-        QList<int> ids;
-        ASSERT_TRUE(test::SpinUntil(
-            [&] {
-                ids = GroupEditor().IdList();
-                std::sort(ids.begin(), ids.end());
-                return ids == sorted;
-            },
-            5000))
-            << "the editor has " << ids.size() << " of " << sorted.size() << " groups";
+        SelectIds(GroupView(), QStringLiteral("attribute_group_id"), AIds,
+            [this] { return GroupEditor().IdList(); });
     }
     bool GroupColumnShown()
     {
         TTbGridDBTableView& view = AttributeView();
         const int index = view.GetColumnIndexByDbFieldName(QStringLiteral("attribute_group_id"));
         return index >= 0 && view.Column(index)->visible();
-    }
-    void TypeInto(TFrameSharedEditorVerticalGridBrantle* AFrame, const QString& AField,
-        const QVariant& AValue)
-    {
-        TVGRow* row = AFrame->GetRowByFieldName(AField);
-        ASSERT_NE(row, nullptr) << AField.toStdString();
-        ASSERT_TRUE(AFrame->VerticalGrid()->SetValue(*row, AValue)) << AField.toStdString();
     }
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
     int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }

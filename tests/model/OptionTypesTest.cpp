@@ -1,6 +1,6 @@
 // The option-type helpers: every kind to its shop text and back, captions,
 // and texts the shop does not write.
-#include "orders/OptionTypes.h"
+#include "model/OptionTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "orders/OptionTypes.h"
+#include "model/OptionTypes.h"
 
 #include <array>
 

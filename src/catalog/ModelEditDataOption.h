@@ -1,0 +1,97 @@
+#pragma once
+// The edit models of the shop's product options and of their values. Like
+// the attribute models, one model edits the main row and the names in every
+// store language at once ("name__langfield_id_<id>", each written as an
+// insert-or-update of that language's description row). A new option is a
+// "select"; a new value belongs to the first of the options selected beside
+// it. A value's picture chosen on this computer is uploaded into the shop's
+// "catalog/options/" folder when the value is posted.
+//
+// A value's description rows repeat its option_id: every description row
+// written carries the value's option, and moving a value to another option
+// moves all its description rows, whichever names changed. Deleting options
+// deletes their names, their values with the values' names and every
+// product's use of them; deleting values deletes their names and the
+// products' rows of them (the window asks first, naming the products).
+// Thread: main thread.
+
+#include "catalog/ModelEditDataAttribute.h"
+
+namespace tb {
+
+// The entity kinds of options and values: after a post of one (107, 109),
+// and in bulk (108, 110: deletes, imports).
+inline constexpr int kEntityChangeOption = 107;
+inline constexpr int kEntityChangeOptions = 108;
+inline constexpr int kEntityChangeOptionValue = 109;
+inline constexpr int kEntityChangeOptionValues = 110;
+// The right that guards both editors.
+inline constexpr int kOptionRight = 106;
+
+class TModelEditDataOption : public TModelEditDataAttributeBase {
+public:
+    TModelEditDataOption(QObject* AOwner, const QVariant& ALanguage)
+        : TModelEditDataAttributeBase(AOwner, ALanguage)
+    {
+    }
+    // How many products use one of the options; throws when it cannot be read.
+    int ProductCount(const QList<int>& AIds) const;
+
+protected:
+    QString GetIdFieldName() const override { return ci().fnOption_OptionId(); }
+    QString GetMainTableName() const override { return ci().tnOption(); }
+    QString DescriptionTable() const override { return ci().tnOptionDescription(); }
+    QString DescriptionIdField() const override { return ci().fnOptionDescription_OptionId(); }
+    QString DescriptionLanguageField() const override
+    {
+        return ci().fnOptionDescription_LanguageId();
+    }
+    QString DescriptionNameField() const override { return ci().fnOptionDescription_Name(); }
+    QString DescriptionAliasPrefix() const override { return QStringLiteral("OD_"); }
+    QString SortOrderField() const override { return ci().fnOption_SortOrder(); }
+    void InitNewRecord() override;
+    bool AddDeleteChanges(const QList<int>& AIds) override;
+};
+
+class TModelEditDataOptionValue : public TModelEditDataAttributeBase {
+public:
+    TModelEditDataOptionValue(QObject* AOwner, const QVariant& ALanguage)
+        : TModelEditDataAttributeBase(AOwner, ALanguage)
+    {
+    }
+    // The options selected beside the values: a new value belongs to the
+    // first of them. Not owned.
+    void Link(const TIdList* AIdList) { FLinkedIdList = AIdList; }
+    // How many products use one of the values; throws when it cannot be read.
+    int ProductCount(const QList<int>& AIds) const;
+
+protected:
+    QString GetIdFieldName() const override { return ci().fnOptionValue_OptionValueId(); }
+    QString GetMainTableName() const override { return ci().tnOptionValue(); }
+    QString DescriptionTable() const override { return ci().tnOptionValueDescription(); }
+    QString DescriptionIdField() const override
+    {
+        return ci().fnOptionValueDescription_OptionValueId();
+    }
+    QString DescriptionLanguageField() const override
+    {
+        return ci().fnOptionValueDescription_LanguageId();
+    }
+    QString DescriptionNameField() const override { return ci().fnOptionValueDescription_Name(); }
+    QString DescriptionAliasPrefix() const override { return QStringLiteral("OVD_"); }
+    QString SortOrderField() const override { return ci().fnOptionValue_SortOrder(); }
+    void InitNewRecord() override;
+    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+    void AddDescriptionChanges(
+        TDataChangeOperator& ARow, const TDataChangeOperator& AMain, int AId) override;
+    bool AddDeleteChanges(const QList<int>& AIds) override;
+
+private:
+    // The option the value AId belongs to after AMain: its new option_id, or
+    // the loaded one; Null when neither is known.
+    QVariant OptionIdAfter(const TDataChangeOperator& AMain, int AId);
+
+    const TIdList* FLinkedIdList = nullptr;
+};
+
+}  // namespace tb

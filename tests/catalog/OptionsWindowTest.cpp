@@ -1,0 +1,385 @@
+// The options window offscreen on both shop schemas, with the real models
+// on the test server: deleting options and values with the products' rows
+// of them (after a question that names the products), new options and
+// values, value names that keep the value's option in every language, the
+// value list following the selected options, and the value picture
+// uploaded into the shop's image folder.
+#include "CatalogWindowTestSupport.h"
+#include "catalog/OptionsTb.h"
+#include "ui/UiTestSupport.h"
+
+#include "foundation/IdList.h"
+#include "foundation/PubSubEntityChange.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/grid/GridView.h"
+#include "support/WaitUntil.h"
+#include "ui/DisplayerFilter.h"
+#include "ui/ImageTransfer.h"
+#include "ui/ImageViewer.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <gtest/gtest.h>
+
+namespace tb::uitest {
+namespace {
+
+class OptionsTest : public ShopTest {
+protected:
+    void SetUp() override
+    {
+        ShopTest::SetUp();
+        ASSERT_TRUE(Images.isValid());
+        Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), Images.path());
+        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+    }
+    void TearDown() override
+    {
+        delete Window.data();
+        SetImageTransferService(nullptr);
+        ShopTest::TearDown();
+    }
+    TfmOptionTb* Open()
+    {
+        Window = TfmChildBase::Create<TfmOptionTb>();
+        Window->resize(1100, 700);
+        Window->show();
+        EXPECT_TRUE(test::SpinUntil([&] { return Window->Value() != nullptr; }));
+        return Window;
+    }
+    TControllerOption& Options() { return *Window->Option(); }
+    TControllerOptionValue& Values() { return *Window->Value(); }
+    TEditorOption& OptionEditor() { return *Options().EditorOption(); }
+    TEditorOptionValue& ValueEditor() { return *Values().EditorOptionValue(); }
+    TTbGridDBTableView& OptionView() { return *Options().DisplayerOption()->TbGrid()->GridView(); }
+    TTbGridDBTableView& ValueView()
+    {
+        return *Values().DisplayerOptionValue()->TbGrid()->GridView();
+    }
+    QList<int> ListedValues() { return ListedIds(ValueView(), QStringLiteral("option_value_id")); }
+    // Selects these options in the option list, as clicks do, and waits
+    // until the option editor follows.
+    void SelectOptions(const QList<int>& AIds)
+    {
+        SelectIds(OptionView(), QStringLiteral("option_id"), AIds,
+            [this] { return OptionEditor().IdList(); });
+    }
+    // Selects one value in the value list, as a click does, and waits for its editor.
+    void SelectValue(int AId)
+    {
+        ASSERT_TRUE(test::SpinUntil([&] { return ListedValues().contains(AId); }));
+        SelectIds(ValueView(), QStringLiteral("option_value_id"), {AId},
+            [this] { return ValueEditor().IdList(); });
+    }
+    bool OptionColumnShown()
+    {
+        TTbGridDBTableView& view = ValueView();
+        const int index = view.GetColumnIndexByDbFieldName(QStringLiteral("option_id"));
+        return index >= 0 && view.Column(index)->visible();
+    }
+    QList<QStringList> Rows(const QString& ASql) { return Shop.connection().rows(ASql); }
+    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
+    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
+    // Deletes the editor's records through the controller's Delete button,
+    // answering AAnswer; the question asked is kept in Question.
+    void DeleteWith(TControllerBaseEntity& AController, TEditorBrantle& AEditor, bool AAnswer)
+    {
+        Question.clear();
+        AEditor.ConfirmDelete = [this, AAnswer](const QString& AText) {
+            Question = AText;
+            return AAnswer;
+        };
+        AController.DeleteClick();
+    }
+    // A second store language, German, with every option and value name.
+    void AddGerman()
+    {
+        Shop.exec(QStringLiteral(
+            "INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
+            "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, 1)"));
+        Shop.exec(QStringLiteral("INSERT INTO oc_option_description (option_id, language_id, name) "
+                                 "SELECT option_id, 2, CONCAT(name, ' de') FROM "
+                                 "oc_option_description WHERE language_id = 1"));
+        Shop.exec(QStringLiteral(
+            "INSERT INTO oc_option_value_description (option_value_id, language_id, option_id, "
+            "name) SELECT option_value_id, 2, option_id, CONCAT(name, ' de') FROM "
+            "oc_option_value_description WHERE language_id = 1"));
+        Core->ReconnectMainConnection({});
+    }
+    QString MakePicture(const QString& APath)
+    {
+        const QString path = Pictures.filePath(APath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QTemporaryDir Images;
+    QTemporaryDir Pictures;
+    QPointer<TfmOptionTb> Window;
+    QString Question;
+};
+
+TEST_P(OptionsTest, DeletingAnOptionDeletesItsNamesValuesAndEveryProductsUseOfIt)
+{
+    Open();
+    OptionEditor().Edit({1});
+    // Option 1 (Radio) is used by product 42 with three of its values.
+    DeleteWith(Options(), OptionEditor(), false);
+    EXPECT_TRUE(Question.contains(QStringLiteral("used by 1 product(s)")))
+        << Question.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option WHERE option_id = 1")), 1);
+
+    DeleteWith(Options(), OptionEditor(), true);
+    for (const char* sql : {"SELECT COUNT(*) FROM oc_option WHERE option_id = 1",
+             "SELECT COUNT(*) FROM oc_option_description WHERE option_id = 1",
+             "SELECT COUNT(*) FROM oc_option_value WHERE option_id = 1",
+             "SELECT COUNT(*) FROM oc_option_value_description WHERE option_value_id IN "
+             "(31, 32, 43)",
+             "SELECT COUNT(*) FROM oc_product_option WHERE option_id = 1",
+             "SELECT COUNT(*) FROM oc_product_option_value WHERE option_id = 1"})
+        EXPECT_EQ(Count(QString::fromLatin1(sql)), 0) << sql;
+    // Everything else stays: the other options, their values and product rows.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option")), 10);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option_value")), 11);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option_value_description")), 11);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option")), 11);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option_value")), 13);
+    // Value lists, lookups and the product windows hear of it.
+    EXPECT_TRUE(PubSubEntityChange()->PendingChanges().Contains(kEntityChangeOptions));
+    EXPECT_TRUE(PubSubEntityChange()->PendingChanges().Contains(kEntityChangeOptionValues));
+
+    // An option no product uses is deleted after the plain question.
+    OptionEditor().Edit({12});
+    Shop.exec(QStringLiteral("DELETE FROM oc_product_option WHERE option_id = 12"));
+    DeleteWith(Options(), OptionEditor(), true);
+    EXPECT_FALSE(Question.contains(QStringLiteral("product"))) << Question.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option WHERE option_id = 12")), 0);
+}
+
+TEST_P(OptionsTest, AValueInUseIsDeletedWithTheProductsRowsOfItOnlyAfterTheQuestionNamesThem)
+{
+    Open();
+    // Red (39) is offered by products 42 and 30.
+    ValueEditor().Edit({39});
+    DeleteWith(Values(), ValueEditor(), false);
+    EXPECT_TRUE(Question.contains(QStringLiteral("used by 2 product(s)")))
+        << Question.toStdString();
+    EXPECT_EQ(Count(QStringLiteral(
+                  "SELECT COUNT(*) FROM oc_product_option_value WHERE option_value_id = 39")),
+        2);
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM oc_option_value WHERE option_value_id = 39")),
+        1);
+
+    DeleteWith(Values(), ValueEditor(), true);
+    for (const char* sql : {"SELECT COUNT(*) FROM oc_option_value WHERE option_value_id = 39",
+             "SELECT COUNT(*) FROM oc_option_value_description WHERE option_value_id = 39",
+             "SELECT COUNT(*) FROM oc_product_option_value WHERE option_value_id = 39"})
+        EXPECT_EQ(Count(QString::fromLatin1(sql)), 0) << sql;
+    // The products keep their other values of the option and the option itself.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option_value WHERE "
+                                   "product_option_id IN (217, 226)")),
+        4);
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option WHERE option_id = 5")), 2);
+
+    // Several values at once: the question counts the products once each.
+    ValueEditor().Edit({40, 41});
+    DeleteWith(Values(), ValueEditor(), false);
+    EXPECT_TRUE(Question.contains(QStringLiteral("They are used by 2 product(s)")))
+        << Question.toStdString();
+}
+
+TEST_P(OptionsTest, ANewOptionIsASelectAndANewValueBelongsToTheFirstSelectedOption)
+{
+    Open();
+    Options().InsertClick();
+    ASSERT_TRUE(Options().Editor()->IsInserting());
+    // With one store language the name row's caption names no language.
+    TVGRow* name =
+        OptionEditor().ContentFrame()->GetRowByFieldName(QStringLiteral("name__langfield_id_1"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->Caption().contains(u'(')) << name->Caption().toStdString();
+    // The type row offers the ten kinds, by caption, with "select" chosen.
+    TVGRow* type = OptionEditor().ContentFrame()->GetRowByFieldName(QStringLiteral("type"));
+    ASSERT_NE(type, nullptr);
+    TTbImageComboBoxPropertiesOptionType kinds;
+    ASSERT_EQ(kinds.Items().size(), 10);
+    EXPECT_EQ(kinds.Items().first().Key.toString(), QStringLiteral("select"));
+    EXPECT_EQ(kinds.Items().last().Key.toString(), QStringLiteral("datetime"));
+    EXPECT_EQ(kinds.displayText(QStringLiteral("datetime")), QStringLiteral("Date and Time"));
+    TypeInto(OptionEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
+        QStringLiteral("Colour"));
+    ASSERT_TRUE(OptionEditor().ApplyChangesReporting())
+        << OptionEditor().LastPostError().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT o.type, o.sort_order, d.language_id FROM oc_option o "
+                                  "JOIN oc_option_description d ON d.option_id = o.option_id "
+                                  "WHERE d.name = 'Colour'")),
+        (QList<QStringList>{{QStringLiteral("select"), QStringLiteral("0"), QStringLiteral("1")}}));
+
+    // The value list follows the selected options and hides their column.
+    SelectOptions({11, 4});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListedValues() == QList<int>({46, 47, 48}); }));
+    EXPECT_FALSE(OptionColumnShown());
+    // A new value joins the first option the selection lists, here also
+    // when it is "text": any option may have values.
+    const int first = Options().Editor()->IdList().Ids().first();
+    Values().InsertClick();
+    ASSERT_TRUE(Values().Editor()->IsInserting());
+    TypeInto(ValueEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
+        QStringLiteral("Extra large"));
+    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
+        << ValueEditor().LastPostError().toStdString();
+    // Its name row names its option too.
+    EXPECT_EQ(Rows(QStringLiteral(
+                  "SELECT v.option_id, d.option_id, v.sort_order, v.image FROM oc_option_value v "
+                  "JOIN oc_option_value_description d ON d.option_value_id = v.option_value_id "
+                  "WHERE d.name = 'Extra large'")),
+        (QList<QStringList>{
+            {QString::number(first), QString::number(first), QStringLiteral("0"), QString()}}));
+
+    // Showing all values shows the option column again, with the options' names.
+    TDisplayerFilterBase* filter = Values().DisplayerOptionValue()->Filter();
+    ASSERT_NE(filter, nullptr);
+    filter->SetCurrentFilter(QStringLiteral("All"));
+    ASSERT_TRUE(test::SpinUntil([&] { return ListedValues().size() == 15; }));
+    EXPECT_TRUE(OptionColumnShown());
+    const int column = ValueView().GetColumnIndexByDbFieldName(QStringLiteral("option_id"));
+    for (int row = 0; row < ValueView().gridModel().rowCount(); ++row) {
+        if (ValueView().gridModel().value(row, QStringLiteral("option_value_id")).toInt() == 46) {
+            EXPECT_EQ(
+                ValueView().gridModel().data(ValueView().gridModel().index(row, column)).toString(),
+                QStringLiteral("Size"));
+        }
+    }
+
+    // A new option with a blank name is refused and nothing is written.
+    Options().InsertClick();
+    TypeInto(OptionEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
+        QStringLiteral("  "));
+    EXPECT_FALSE(OptionEditor().ApplyChangesReporting());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option")), 12);
+}
+
+TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesTheNameRowsOfEveryLanguageAlong)
+{
+    AddGerman();
+    Open();
+    // Captions name the language once the shop has two.
+    TVGRow* german =
+        ValueEditor().ContentFrame()->GetRowByFieldName(QStringLiteral("name__langfield_id_2"));
+    ASSERT_NE(german, nullptr);
+    EXPECT_TRUE(german->Caption().contains(QStringLiteral("(Deutsch)")))
+        << german->Caption().toStdString();
+
+    // Green (41) of Select (5) goes to Size (11) with a new German name only.
+    ValueEditor().Edit({41});
+    TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 11);
+    TypeInto(ValueEditor().ContentFrame(), QStringLiteral("name__langfield_id_2"),
+        QStringLiteral("Gr\u00fcn"));
+    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
+        << ValueEditor().LastPostError().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, option_id, name FROM "
+                                  "oc_option_value_description WHERE option_value_id = 41 "
+                                  "ORDER BY language_id")),
+        (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("Green")},
+            {QStringLiteral("2"), QStringLiteral("11"), QStringLiteral("Gr\u00fcn")}}));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT option_id FROM oc_option_value WHERE option_value_id = 41")),
+        QStringLiteral("11"));
+
+    // Moved without a name change, and a missing language's name given later.
+    ValueEditor().Edit({42});
+    TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 2);
+    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
+        << ValueEditor().LastPostError().toStdString();
+    Shop.exec(QStringLiteral(
+        "DELETE FROM oc_option_value_description WHERE option_value_id = 42 AND language_id = 2"));
+    ValueEditor().Edit({42});
+    ValueEditor().Model().StartEditing(true);
+    TypeInto(ValueEditor().ContentFrame(), QStringLiteral("name__langfield_id_2"),
+        QStringLiteral("Gelb"));
+    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
+        << ValueEditor().LastPostError().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, option_id FROM "
+                                  "oc_option_value_description WHERE option_value_id = 42 "
+                                  "ORDER BY language_id")),
+        (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("2")},
+            {QStringLiteral("2"), QStringLiteral("2")}}));
+    // The other values of the old option keep it.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option_value_description WHERE "
+                                   "option_value_id IN (39, 40) AND option_id = 5")),
+        4);
+}
+
+TEST_P(OptionsTest, AValuePictureIsUploadedIntoTheOptionsFolderAndNeverOutsideTheImageFolder)
+{
+    Open();
+    SelectValue(46);
+    TEntityImageButtons& buttons = *Values().ImageButtons();
+    // A path that climbs through "..": the file lands by its own name.
+    const QString picture = MakePicture(QStringLiteral("sub/small swatch.png"));
+    const QString climbing = Pictures.path() + QStringLiteral("/sub/../sub/small swatch.png");
+    ASSERT_TRUE(buttons.SetImageAndPost(climbing)) << ValueEditor().LastPostError().toStdString();
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT image FROM oc_option_value WHERE option_value_id = 46")),
+        QStringLiteral("catalog/options/small swatch.png"));
+    EXPECT_TRUE(
+        QFileInfo::exists(Images.filePath(QStringLiteral("catalog/options/small swatch.png"))));
+    // After the post the panel shows the saved picture.
+    TOcImageViewer& viewer = *Values().ImageViewer();
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return !viewer.LoadPending() && !viewer.ShowsDefaultImage();
+    })) << viewer.ImageName().toStdString();
+    EXPECT_EQ(viewer.ImageName(), QStringLiteral("catalog/options/small swatch.png"));
+
+    // Names that would leave the image folder are never written.
+    for (const char* name : {"../../etc/passwd", "catalog/../../outside.png", "..\\x.png"}) {
+        EXPECT_FALSE(buttons.SetImageAndPost(QString::fromLatin1(name))) << name;
+        EXPECT_EQ(
+            Scalar(QStringLiteral("SELECT image FROM oc_option_value WHERE option_value_id = 46")),
+            QStringLiteral("catalog/options/small swatch.png"))
+            << name;
+    }
+    // A dropped file that is no picture posts nothing; Remove empties the field.
+    const QString text = Pictures.filePath(QStringLiteral("notes.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    EXPECT_FALSE(buttons.DropFiles({text}));
+    EXPECT_TRUE(buttons.SetImageAndPost(QString()));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT image FROM oc_option_value WHERE option_value_id = 46")),
+        QString());
+    EXPECT_TRUE(QFileInfo::exists(picture));
+}
+
+TEST_P(OptionsTest, Screenshot)
+{
+    Open();
+    SelectOptions({5});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListedValues().size() == 4; }));
+    ValueView().SetFocusedRow(0);
+    ValueView().SelectRow(0, true);
+    ASSERT_TRUE(test::SpinUntil([&] { return ValueEditor().IdList().size() == 1; }, 5000));
+    test::SpinFor(300);
+    const QString file = qEnvironmentVariable("TB_TEST_OUTPUT_DIR") + QStringLiteral("/options-")
+        + (GetParam() == OpenCart::V3038 ? QStringLiteral("3038") : QStringLiteral("2302"))
+        + QStringLiteral(".png");
+    QDir().mkpath(qEnvironmentVariable("TB_TEST_OUTPUT_DIR"));
+    EXPECT_TRUE(Window->grab().save(file)) << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemas, OptionsTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
+    });
+
+}  // namespace
+}  // namespace tb::uitest
