@@ -40,6 +40,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
+#include <memory>
 #include <stdexcept>
 
 namespace tb {
@@ -127,18 +128,40 @@ void PageVsPlain(benchmark::State& state)
     const bool first = which == cFirst || which == cNameFirst || which == cCategoryFirst;
     model.SetPageNumber(which == cMiddle ? lastPage / 2 : first ? 1 : lastPage);
     const QString plain = model.GetPlainPageSql();
-    double modelSeconds = 0;
-    double plainSeconds = 0;
-    for (auto _ : state) {
+    auto readModel = [&] {
         QElapsedTimer t;
         t.start();
         model.RefreshQuery();
         benchmark::DoNotOptimize(TouchPage(model));
-        const double m = Seconds(t);
-        t.restart();
-        const auto bare = b.Session().query(plain);
+        return Seconds(t);
+    };
+    std::unique_ptr<TMySqlResult> bare;
+    auto readPlain = [&] {
+        QElapsedTimer t;
+        t.start();
+        bare = b.Session().query(plain);
         benchmark::DoNotOptimize(Touch(*bare));
-        plainSeconds += Seconds(t);
+        return Seconds(t);
+    };
+    // Each side once untimed: the first read of a case meets cold caches,
+    // which would weigh on whichever side ran first.
+    readModel();
+    readPlain();
+    double modelSeconds = 0;
+    double plainSeconds = 0;
+    bool modelFirst = true;
+    for (auto _ : state) {
+        // The sides take turns going first, so neither always finds the
+        // other's pages in the caches.
+        double m = 0;
+        if (modelFirst) {
+            m = readModel();
+            plainSeconds += readPlain();
+        } else {
+            plainSeconds += readPlain();
+            m = readModel();
+        }
+        modelFirst = !modelFirst;
         modelSeconds += m;
         state.SetIterationTime(m);
         if (model.RecordCount() == 0 || ModelIds(model) != ResultIds(*bare))
@@ -278,7 +301,7 @@ BENCHMARK(BM_PageVsPlain)
     ->DenseRange(cFirst, cCategoryLast)
     ->ArgName("case")
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond);
 // 0 every product, 1 the category filter.
 BENCHMARK(BM_CountVsPlain)

@@ -136,7 +136,16 @@ CatalogStats ScratchShop::generate(CatalogOptions options)
             return stats;
         }
     }
-    // Something else (or a generation cut short): made anew.
+    // Something else (or a generation cut short): made anew, but only in a
+    // database of our own naming; one named by hand may hold a real shop.
+    if (!db_.name().startsWith("tb_kept_")) {
+        const QList<QList<QByteArray>> tables = db_.link().rows(
+            "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE()");
+        if (!tables.isEmpty() && tables.first().value(0) != "0")
+            throw std::runtime_error("The database " + db_.name().toStdString()
+                + " holds tables but not a shop generated as " + wanted.toStdString()
+                + "; it is left as it is");
+    }
     db_.recreate();
     load();
     const CatalogStats stats = CatalogGenerator(db_.link(), options).run();
@@ -150,6 +159,9 @@ QByteArray keptShopName(const QString& release, qint64 products, quint64 seed)
     const QByteArray keep = qgetenv("TB_BENCH_KEEP_SHOPS");
     if (keep.isEmpty() || keep == "0")
         return {};
+    // A database name of one's own (a shop generated with tb-catgen beforehand).
+    if (keep != "1")
+        return keep;
     return "tb_kept_" + release.toUtf8() + '_' + QByteArray::number(products) + '_'
         + QByteArray::number(seed);
 }

@@ -79,9 +79,10 @@ private:
     bool reused_ = false;
 };
 
-// With TB_BENCH_KEEP_SHOPS set (not empty, not 0): the name under which a
-// shop of that fixture and generation is kept ("tb_kept_3038_1000000_42");
-// otherwise empty (a scratch shop, dropped at the end).
+// With TB_BENCH_KEEP_SHOPS set to 1: the name under which a shop of that
+// fixture and generation is kept ("tb_kept_3038_1000000_42"); set to another
+// value (not 0): that value, the name of the database; otherwise empty (a
+// scratch shop, dropped at the end).
 QByteArray keptShopName(const QString& release, qint64 products, quint64 seed);
 
 }  // namespace tb::bench
