@@ -3,7 +3,10 @@
 #include "app/MainCommands.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
+#include "app/SharedIcons.h"
+#include "app/StringConstants.h"
 #include "foundation/PubSubEntityChange.h"
+#include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "products/EditorProduct.h"
@@ -14,6 +17,7 @@
 #include "settings/ManagerSettings.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBinder.h"
+#include "ui/FormStorage.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/TbBarManager.h"
@@ -70,6 +74,13 @@ TUnpostedChoice AskUnpostedByMessage()
         return TUnpostedChoice::Discard;
     return TUnpostedChoice::Cancel;
 }
+
+// Panel sizes in pixels: the category side's width and the product
+// image's at design, the least the tree and the image panel may shrink to.
+constexpr int kCategoriesWidth = 377;
+constexpr int kImagePanelWidth = 221;
+constexpr int kImagePanelMinWidth = 250;
+constexpr int kTreeMinHeight = 180;
 
 // The tabs of the screenshot tour, by object name.
 constexpr int kHtmlEditorLoadWaitMs = 20000;
@@ -140,21 +151,14 @@ void TControllerProduct::CreateImageViewer(QWidget* AParent)
     FImageViewer = new TOcImageViewer(AParent);
     if (AParent->layout())
         AParent->layout()->addWidget(FImageViewer);
-    // The image is chosen on the Data tab; the panel only shows it.
-    for (QAction* button :
-        {FImageViewer->ButtonUpload(), FImageViewer->ButtonSelect(), FImageViewer->ButtonRemove()})
-        if (button)
-            button->setVisible(false);
-    TEditorProduct* editor = EditorProduct();
-    if (!editor)
+    if (!EditorProduct())
         return;
-    const QPointer<TOcImageViewer> viewer = FImageViewer;
-    editor->OnImageLoad = [viewer](const QString& AImageName, const QString& ALabel) {
-        if (viewer)
-            viewer->LoadImage(AImageName, ALabel);
-    };
-    editor->LoadImages = true;
-    editor->LoadImage();
+    // The product editor edits its selection in bulk: every selected
+    // product gets the picture.
+    FImageButtons = new TEntityImageButtons(
+        this, [this]() -> TEditorBrantle* { return EditorProduct(); }, ci().fnProduct_Image());
+    FImageButtons->SetWholeSelection(true);
+    FImageButtons->Attach(FImageViewer);
 }
 
 TEditorProduct* TControllerProduct::EditorProduct() const
@@ -197,34 +201,96 @@ void TControllerProduct::BuildToolbar()
 {
     TControllerGridBase::BuildToolbar();
     TTbBarManager* bars = Displayer()->BarManager();
-    bars->AddButtonToMainBar(QStringLiteral("si_remove_from_currrent_category_16_png"),
-        QStringLiteral("si_remove_from_currrent_category_32_png"), Permission(), false, true,
-        QStringLiteral("RemoveFromCategory"),
-        QStringLiteral("Remove product from selected category ")
-            + ShortCutText(Qt::Key_Delete, Qt::ControlModifier),
-        QStringLiteral("Remove"), [this] { RemoveFromCategoryClick(); });
+    // Right after Delete (index 4), its caption following the selection.
+    TInscription remove;
+    ParseInscription(remove,
+        GetDynamicCaption(QStringLiteral("cvRemoveProdFromCat"),
+            QStringLiteral("Remove\nRemove (%d)\nRemove product from selected category\n"
+                           "Remove %d products from selected category")));
+    FBarButtonRemoveFromCategory =
+        bars->AddButtonToMainBar(QStringLiteral("si_remove_from_currrent_category_16_png"),
+            QStringLiteral("si_remove_from_currrent_category_32_png"), Permission(), false, true,
+            QStringLiteral("RemoveFromCategory"), remove.SingleHint, remove.Single,
+            [this] { RemoveFromCategoryClick(); });
+    FDynamicBarItems.AddDynamicBarItem(
+        FBarButtonRemoveFromCategory, remove, ShortCutText(Qt::Key_Delete, Qt::ControlModifier));
     // Export and import come with the import/export wizard.
     QAction* importExport = bars->AddButtonToMainBar(QStringLiteral("si_importexport_16_png"),
-        QStringLiteral("si_importexport_32_png"), -1, true, false, QStringLiteral("ImportData"),
+        QStringLiteral("si_importexport_32_png"), -1, true, true, QStringLiteral("ImportData"),
         QStringLiteral("Export/Import"), QStringLiteral("Export/Import"), [] {});
     importExport->setEnabled(false);
-    bars->AddButtonToMainBar(QStringLiteral("si_copy_16_png"), QStringLiteral("si_copy_32_png"), -1,
-        true, true, QStringLiteral("CopyEntityButton"),
-        QStringLiteral("Copy selected products to the clipboard"), QStringLiteral("Copy"),
-        [this] { CopyClick(); });
-    bars->AddButtonToMainBar(QStringLiteral("si_paste_16_png"), QStringLiteral("si_paste_32_png"),
-        Permission(), false, true, QStringLiteral("PasteEntityButton"),
-        QStringLiteral("Paste products from the clipboard"), QStringLiteral("Paste"),
-        [this] { PasteClick(); });
+    // Copy, Paste and Clone show their glyphs alone; their captions are the hints.
+    FBarButtonCopy = bars->AddButtonToMainBar(QStringLiteral("si_copy_16_png"),
+        QStringLiteral("si_copy_32_png"), Permission(), true, true, QStringLiteral("CopyData"), {},
+        QStringLiteral("Copy"), [this] { CopyClick(); });
+    FBarButtonPaste = bars->AddButtonToMainBar(QStringLiteral("si_paste_16_png"),
+        QStringLiteral("si_paste_32_png"), Permission(), false, true, QStringLiteral("PasteData"),
+        {}, QStringLiteral("Paste"), [this] { PasteClick(); });
+    FBarButtonClone = bars->AddButtonToMainBar(QStringLiteral("si_clone_16_png"),
+        QStringLiteral("si_clone_32_png"), Permission(), false, true, QStringLiteral("CloneData"),
+        {}, QStringLiteral("Clone"), [this] { CloneClick(); });
+    for (QAction* button : {FBarButtonCopy.data(), FBarButtonPaste.data(), FBarButtonClone.data()})
+        bars->SetPaintStyle(button, TBarPaintStyle::Standard);
+    UpdatePasteButton();
     // The page commands are in the list's popup menu only.
     QMenu* popup = bars->PopUpMenu();
     popup->addSeparator();
-    QAction* page = popup->addAction(QStringLiteral("View Product Page"));
+    QAction* page = popup->addAction(
+        SharedIcon(QStringLiteral("si_view_page_16_png")), QStringLiteral("View Product Page"));
     page->setObjectName(QStringLiteral("ViewProductBarButton"));
     QObject::connect(page, &QAction::triggered, this, [this] { ViewProductPages(false); });
-    QAction* admin = popup->addAction(QStringLiteral("View Product in Admin Panel"));
+    QAction* admin = popup->addAction(SharedIcon(QStringLiteral("si_view_adminpanel_16_png")),
+        QStringLiteral("View Product in Admin Panel"));
     admin->setObjectName(QStringLiteral("ViewProductAdminPanelBarButton"));
     QObject::connect(admin, &QAction::triggered, this, [this] { ViewProductPages(true); });
+}
+
+void TControllerProduct::HookDisplayerEvents()
+{
+    TControllerGridBase::HookDisplayerEvents();
+    if (TSharedDisplayerBaseGrid* grid = GridDisplayer())
+        QObject::connect(grid->TbGrid()->GridView(), &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& AIndex) { GridCellDblClick(AIndex); });
+}
+
+void TControllerProduct::GridCellDblClick(const QModelIndex& AIndex)
+{
+    TSharedDisplayerBaseGrid* grid = GridDisplayer();
+    TEditorProduct* editor = EditorProduct();
+    if (!grid || !editor || !AIndex.isValid())
+        return;
+    const TTbGridColumn* column = grid->TbGrid()->GridView()->Column(AIndex.column());
+    if (column && column->fieldName() == ci().dfProduct_HaveSpecials())
+        editor->EditSpecials();
+}
+
+void TControllerProduct::OnBinderEdit(QObject* Sender)
+{
+    TControllerGridBase::OnBinderEdit(Sender);
+    const bool enabled = HasSelection() && Editor()->IsUserAccessGranted(false);
+    for (QAction* button :
+        {FBarButtonRemoveFromCategory.data(), FBarButtonCopy.data(), FBarButtonClone.data()})
+        if (button)
+            button->setEnabled(enabled);
+    UpdatePasteButton();
+}
+
+QWidget* TControllerProduct::OwnerWidget() const
+{
+    return qobject_cast<QWidget*>(parent());
+}
+
+void TControllerProduct::UpdatePasteButton()
+{
+    const TProductClipboardCommands& commands = ProductClipboardCommands();
+    if (FBarButtonPaste)
+        FBarButtonPaste->setEnabled(commands.CanPaste && commands.CanPaste());
+}
+
+void TControllerProduct::RefreshNow()
+{
+    TControllerGridBase::RefreshNow();
+    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
 }
 
 void TControllerProduct::OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift)
@@ -266,22 +332,36 @@ void TControllerProduct::ViewProductPages(bool AAdmin)
     tb::ViewProductPages(StoreUrl(), Editor()->IdList().Ids(), AAdmin);
 }
 
-void TControllerProduct::CopyClick()
+bool TControllerProduct::CopyClick()
 {
     const TProductClipboardCommands& commands = ProductClipboardCommands();
-    if (commands.Copy)
-        commands.Copy(Editor()->IdList().Ids());
+    bool copied = false;
+    try {
+        copied = commands.Copy && commands.Copy(OwnerWidget(), Editor()->IdList().Ids());
+    } catch (const std::exception& e) {
+        ShowMessageError(ExceptionText(e));
+    }
+    UpdatePasteButton();
+    return copied;
 }
 
 void TControllerProduct::PasteClick()
 {
+    UpdatePasteButton();
     const TProductClipboardCommands& commands = ProductClipboardCommands();
-    if (!commands.Paste || !commands.CanPaste || !commands.CanPaste())
+    if (!FBarButtonPaste || !FBarButtonPaste->isEnabled() || !commands.Paste)
         return;
     TIdList* categories = Displayer()->LinkedIdList();
-    commands.Paste(categories ? categories->Ids() : TIntList());
-    Displayer()->RefreshData();
-    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
+    // The paste reports its own failures; the list shows what it made.
+    commands.Paste(OwnerWidget(), categories ? categories->Ids() : TIntList());
+    UpdatePasteButton();
+    RefreshNow();
+}
+
+void TControllerProduct::CloneClick()
+{
+    if (CopyClick())
+        PasteClick();
 }
 
 TControllerBaseEntity::TDisplayerClass TControllerProduct::GetDisplayerClass() const
@@ -337,17 +417,18 @@ TfmProducts::TfmProducts(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
         auto* layout = new QVBoxLayout(panel->widget());
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    // The tree, its image and editor on the left; the list on top on the
-    // right, the editor and the product's image below it.
-    dksMain()->splitDockWidget(dpCategories, dpCategoryImage, Qt::Vertical);
-    dksMain()->splitDockWidget(dpCategoryImage, dpCategoryEditor, Qt::Vertical);
+    // The tree on the left with its editor below (the category's image as
+    // a tab beside the editor, so that the tree keeps room for its rows on
+    // a laptop screen); the list on top on the right, the editor and the
+    // product's image below it.
+    dksMain()->splitDockWidget(dpCategories, dpCategoryEditor, Qt::Vertical);
+    dksMain()->tabifyDockWidget(dpCategoryEditor, dpCategoryImage);
     dksMain()->splitDockWidget(dpDisplayer, dpEditor, Qt::Vertical);
     dksMain()->splitDockWidget(dpEditor, dpImage, Qt::Horizontal);
-    dksMain()->resizeDocks({dpCategories, dpDisplayer}, {377, 1158}, Qt::Horizontal);
-    dksMain()->resizeDocks({dpEditor, dpImage}, {937, 221}, Qt::Horizontal);
-    dksMain()->resizeDocks(
-        {dpCategories, dpCategoryImage, dpCategoryEditor}, {420, 120, 300}, Qt::Vertical);
-    dksMain()->resizeDocks({dpDisplayer, dpEditor}, {320, 520}, Qt::Vertical);
+    dpCategoryEditor->raise();
+    dpCategories->widget()->setMinimumHeight(kTreeMinHeight);
+    // Upload, Select and Remove side by side.
+    dpImage->widget()->setMinimumWidth(kImagePanelMinWidth);
     OpenWindow() = this;
 }
 
@@ -357,6 +438,33 @@ TfmProducts::~TfmProducts()
     FreeControllers();
     if (OpenWindow() == this)
         OpenWindow() = nullptr;
+}
+
+void TfmProducts::showEvent(QShowEvent* AEvent)
+{
+    const bool first = !FArranged;
+    FArranged = true;
+    TfmSharedChild::showEvent(AEvent);
+    // The panels' sizes once the window has its own (a layout the user
+    // left is restored instead).
+    if (first && fsSharedChild().ReadBytes(QStringLiteral("dksMain.State")).isEmpty())
+        QTimer::singleShot(0, this, [this] { ArrangePanels(); });
+}
+
+void TfmProducts::ArrangePanels()
+{
+    const int width = dksMain()->width();
+    const int height = dksMain()->height();
+    const int left = std::min(kCategoriesWidth, width / 3);
+    const int image = std::max(kImagePanelWidth, kImagePanelMinWidth);
+    dksMain()->resizeDocks({dpCategories, dpDisplayer}, {left, width - left}, Qt::Horizontal);
+    dksMain()->resizeDocks({dpEditor, dpImage}, {width - left - image, image}, Qt::Horizontal);
+    // The tree over more than half the height; the list over less than
+    // half, the editor needs its room.
+    dksMain()->resizeDocks(
+        {dpCategories, dpCategoryEditor}, {height * 55 / 100, height * 45 / 100}, Qt::Vertical);
+    dksMain()->resizeDocks(
+        {dpDisplayer, dpEditor}, {height * 45 / 100, height * 55 / 100}, Qt::Vertical);
 }
 
 TfmProducts* TfmProducts::Instance()
@@ -403,7 +511,12 @@ TfmProducts* ShowProducts()
 void RegisterProductWindows()
 {
     RegisterMainCommand(QStringLiteral("acProductSM"), [] { ShowProducts(); });
-    AddScreenshotCommandStep(QStringLiteral("products"), QStringLiteral("acProductSM"));
+    // The whole window with a product in the editor.
+    AddScreenshotCommandStep(
+        QStringLiteral("products"), QStringLiteral("acProductSM"), [](TfmMain&) -> QWidget* {
+            EditFirstProduct();
+            return nullptr;
+        });
     for (const char* tab : kTourTabs) {
         const QString name = QString::fromLatin1(tab);
         AddScreenshotStep(QStringLiteral("product-editor-") + name.mid(2).toLower(),

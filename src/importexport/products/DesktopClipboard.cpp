@@ -1,8 +1,9 @@
 #include "importexport/products/DesktopClipboard.h"
 
 #include "importexport/ClipboardAccess.h"
+#include "importexport/products/Copier.h"
+#include "importexport/products/Paster.h"
 #include "importexport/products/ProductCopyPaste.h"
-#include "model/ConnectionInfoBase.h"
 #include "products/ProductPages.h"
 
 #include <QtCore/QMimeData>
@@ -44,19 +45,21 @@ void RegisterDesktopClipboard()
 void RegisterProductClipboardCommands()
 {
     TProductClipboardCommands commands;
-    commands.Copy = [](const TIntList& AIds) {
-        if (AIds.isEmpty())
-            return false;
-        TModelCopyDataProduct copy(GetConnectionInfo(nullptr));
-        copy.CopyEntitiesToClipBoard(AIds);
-        return true;
+    commands.Copy = [](QWidget* AOwner, const TIntList& AIds) {
+        return TCopier::Copy(
+            AOwner,
+            [](QObject* AModelOwner) {
+                return std::make_unique<TModelCopyDataProduct>(AModelOwner);
+            },
+            AIds);
     };
     commands.CanPaste = [] { return ClipboardAccess().HasFormat(ProductsClipboardMimeType()); };
-    commands.Paste = [](const TIntList& ACategoryIds) {
-        TModelPasteDataProduct paste(GetConnectionInfo(nullptr));
-        paste.SetLinkedIdList(ACategoryIds);
-        paste.PasteEntitiesFromClipBoard();
-        return paste.PastedIds();
+    commands.Paste = [](QWidget* AOwner, const TIntList& ACategoryIds) {
+        return TPaster::Paste(AOwner, [ACategoryIds](QObject* AModelOwner) {
+            auto paste = std::make_unique<TModelPasteDataProduct>(AModelOwner);
+            paste->SetLinkedIdList(ACategoryIds);
+            return paste;
+        }).PastedIds;
     };
     SetProductClipboardCommands(std::move(commands));
 }
