@@ -6,6 +6,7 @@
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
 #include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
@@ -29,6 +30,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -76,11 +78,12 @@ TUnpostedChoice AskUnpostedByMessage()
 }
 
 // Panel sizes in pixels: the category side's width and the product
-// image's at design, the least the tree and the image panel may shrink to.
+// image's at design, the least the tree may shrink to, and what the image
+// panel needs beside its buttons (the viewer's margins and frame).
 constexpr int kCategoriesWidth = 377;
 constexpr int kImagePanelWidth = 221;
-constexpr int kImagePanelMinWidth = 250;
 constexpr int kTreeMinHeight = 180;
+constexpr int kImagePanelMargins = 16;
 
 // The tabs of the screenshot tour, by object name.
 constexpr int kHtmlEditorLoadWaitMs = 20000;
@@ -287,6 +290,14 @@ void TControllerProduct::UpdatePasteButton()
         FBarButtonPaste->setEnabled(commands.CanPaste && commands.CanPaste());
 }
 
+void TControllerProduct::DeleteWithConfirmation()
+{
+    // Deleted products leave their categories: the tree counts again, also
+    // after a delete that failed part-way.
+    TScopeExit recount([] { PubSubEntityChange()->PublishNow({kEntityChangeProductCategories}); });
+    TControllerGridBase::DeleteWithConfirmation();
+}
+
 void TControllerProduct::RefreshNow()
 {
     TControllerGridBase::RefreshNow();
@@ -427,8 +438,8 @@ TfmProducts::TfmProducts(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
     dksMain()->splitDockWidget(dpEditor, dpImage, Qt::Horizontal);
     dpCategoryEditor->raise();
     dpCategories->widget()->setMinimumHeight(kTreeMinHeight);
-    // Upload, Select and Remove side by side.
-    dpImage->widget()->setMinimumWidth(kImagePanelMinWidth);
+    // Known before the content's first build stores the layout as built.
+    FHadStoredLayout = !fsSharedChild().ReadBytes(QStringLiteral("dksMain.State")).isEmpty();
     OpenWindow() = this;
 }
 
@@ -447,16 +458,18 @@ void TfmProducts::showEvent(QShowEvent* AEvent)
     TfmSharedChild::showEvent(AEvent);
     // The panels' sizes once the window has its own (a layout the user
     // left is restored instead).
-    if (first && fsSharedChild().ReadBytes(QStringLiteral("dksMain.State")).isEmpty())
+    if (first && !FHadStoredLayout)
         QTimer::singleShot(0, this, [this] { ArrangePanels(); });
 }
 
 void TfmProducts::ArrangePanels()
 {
+    // The sizes the window has once a maximized MDI child is laid out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int width = dksMain()->width();
     const int height = dksMain()->height();
     const int left = std::min(kCategoriesWidth, width / 3);
-    const int image = std::max(kImagePanelWidth, kImagePanelMinWidth);
+    const int image = std::max(kImagePanelWidth, dpImage->widget()->minimumWidth());
     dksMain()->resizeDocks({dpCategories, dpDisplayer}, {left, width - left}, Qt::Horizontal);
     dksMain()->resizeDocks({dpEditor, dpImage}, {width - left - image, image}, Qt::Horizontal);
     // The tree over more than half the height; the list over less than
@@ -483,6 +496,9 @@ void TfmProducts::CreateControllers()
     FProducts = MakeController<TControllerProduct>(
         this, FCategories.data(), dpEditor->widget(), dpDisplayer->widget());
     FProducts->CreateImageViewer(dpImage->widget());
+    // Upload, Select and Remove side by side, none in the bar's overflow.
+    if (auto* bar = FProducts->ImageViewer()->findChild<QToolBar*>())
+        dpImage->widget()->setMinimumWidth(bar->sizeHint().width() + kImagePanelMargins);
     if (!FCategories) {
         // No category tree selects categories: every product shows.
         if (TSharedDisplayerBaseGrid* list = FProducts->GridDisplayer())

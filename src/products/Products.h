@@ -86,6 +86,8 @@ protected:
     TInscription GetEditInscription() const override;
     TInscription GetDeleteInscription() const override;
     void HookDisplayerEvents() override;
+    // The framework's delete, then the tree's counts (kind 1 at once).
+    void DeleteWithConfirmation() override;
 
 private:
     QWidget* OwnerWidget() const;
@@ -129,6 +131,7 @@ private:
     QPointer<TControllerBaseEntity> FCategories;
     QPointer<TControllerProduct> FProducts;
     bool FArranged = false;
+    bool FHadStoredLayout = false;
 };
 
 // The main window's command and the screenshot-tour steps (one per editor tab).

@@ -36,9 +36,12 @@
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
@@ -250,6 +253,25 @@ TEST_P(ProductWindowTest, TheTreeFiltersTheListAndCtrlDeleteRemovesTheSelectedCa
         << tree.ProductCount(20) << " " << tree.ProductCount(28);
 }
 
+TEST_P(ProductWindowTest, DeletingAProductRecountsTheTree)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    SelectProducts({42});
+    const TDisplayerCategories& tree = *Categories()->DisplayerCategories();
+    const int in20 = tree.ProductCount(20);
+    ASSERT_GT(in20, 0);
+    QStringList asked;
+    AnswerModals({QStringLiteral("Yes")}, &asked);
+    BarAction(QStringLiteral("DeleteEntityButton"))->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id = 42")),
+        QStringLiteral("0"));
+    EXPECT_TRUE(test::SpinUntil([&] { return tree.ProductCount(20) == in20 - 1; }, 10000))
+        << tree.ProductCount(20);
+}
+
 TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfAtMostFifteenEditedProducts)
 {
     // Desktops gets enough products for a selection of 20.
@@ -286,6 +308,43 @@ TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfAtMostFifteenEditedProd
     ASSERT_NE(importExport, nullptr);
     EXPECT_TRUE(importExport->isVisible());
     EXPECT_FALSE(importExport->isEnabled());
+}
+
+TEST_P(ProductWindowTest, OnALaptopScreenTheTreeTheEditorAndTheImageButtonsKeepTheirRoom)
+{
+    // As the main window shows it: maximized in its window area.
+    QMdiArea area;
+    area.resize(1180, 580);
+    area.show();
+    Window = TfmChildBase::Create<TfmProducts>();
+    QMdiSubWindow* sub = area.addSubWindow(Window);
+    sub->showMaximized();
+    ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
+    const auto room = [&] {
+        QTreeView& tree = *Tree().TreeList();
+        const int rows = tree.viewport()->height() / std::max(1, tree.sizeHintForRow(0));
+        QToolBar* imageBar = Window->Products()->ImageViewer()->findChild<QToolBar*>();
+        bool buttons = imageBar != nullptr;
+        for (QAction* button : {Window->Products()->ImageViewer()->ButtonUpload(),
+                 Window->Products()->ImageViewer()->ButtonSelect(),
+                 Window->Products()->ImageViewer()->ButtonRemove()})
+            buttons = buttons && imageBar->widgetForAction(button)
+                && imageBar->widgetForAction(button)->isVisible();
+        return QStringLiteral("tree rows %1, categories %2 wide, product editor %3 wide, image "
+                              "buttons %4")
+            .arg(rows)
+            .arg(Window->dpCategories->width())
+            .arg(Window->dpEditor->width())
+            .arg(buttons ? QStringLiteral("shown") : QStringLiteral("cut"));
+    };
+    const auto fits = [&] {
+        QTreeView& tree = *Tree().TreeList();
+        const int rows = tree.viewport()->height() / std::max(1, tree.sizeHintForRow(0));
+        return rows >= 6 && Window->dpCategories->width() <= 400
+            && Window->dpEditor->width() > Window->dpCategories->width()
+            && room().endsWith(QStringLiteral("shown"));
+    };
+    EXPECT_TRUE(test::SpinUntil(fits, 5000)) << room().toStdString();
 }
 
 TEST_P(ProductWindowTest, TheToolbarHasItsButtonsInOrderWithTheirGlyphs)

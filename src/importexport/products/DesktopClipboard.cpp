@@ -1,10 +1,14 @@
 #include "importexport/products/DesktopClipboard.h"
 
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
 #include "importexport/ClipboardAccess.h"
 #include "importexport/products/Copier.h"
 #include "importexport/products/Paster.h"
 #include "importexport/products/ProductCopyPaste.h"
+#include "model/ConnectionInfoBase.h"
 #include "products/ProductPages.h"
+#include "products/Products.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -62,6 +66,16 @@ void RegisterProductClipboardCommands()
         }).PastedIds;
     };
     SetProductClipboardCommands(std::move(commands));
+    // The copy options as the product window's Copy shows them.
+    AddScreenshotStep(QStringLiteral("copy-options"), [](TfmMain& AMain) -> QWidget* {
+        ShowProducts();
+        auto* model = new TModelCopyDataProduct(FindConnectionInfo(&AMain));
+        auto* dialog = new TOptionsDialog(&AMain, *model);
+        model->setParent(dialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return dialog;
+    });
 }
 
 }  // namespace tb
