@@ -28,6 +28,8 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
@@ -234,7 +236,10 @@ void TControllerProduct::BuildToolbar()
         {}, QStringLiteral("Clone"), [this] { CloneClick(); });
     for (QAction* button : {FBarButtonCopy.data(), FBarButtonPaste.data(), FBarButtonClone.data()})
         bars->SetPaintStyle(button, TBarPaintStyle::Standard);
+    // Products copied in another window or program can be pasted at once.
     UpdatePasteButton();
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+        [this] { UpdatePasteButton(); });
     // The page commands are in the list's popup menu only.
     QMenu* popup = bars->PopUpMenu();
     popup->addSeparator();

@@ -407,6 +407,10 @@ TEST_P(ProductWindowTest, TheToolbarHasItsButtonsInOrderWithTheirGlyphs)
     AnswerModals({QStringLiteral("OK")}, nullptr);
     BarAction(QStringLiteral("CopyData"))->trigger();
     EXPECT_TRUE(BarAction(QStringLiteral("PasteData"))->isEnabled());
+    // Another program takes the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("no products again"));
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return !BarAction(QStringLiteral("PasteData"))->isEnabled(); }));
 }
 
 TEST_P(ProductWindowTest, ADoubleClickOnTheSpecialColumnOpensTheSpecialTab)
