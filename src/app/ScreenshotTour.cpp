@@ -145,9 +145,10 @@ void AddScreenshotStep(const QString& AName, TScreenshotStep AStep)
     AddedSteps().push_back({AName, std::move(AStep)});
 }
 
-void AddScreenshotCommandStep(const QString& AName, const QString& AActionName)
+void AddScreenshotCommandStep(
+    const QString& AName, const QString& AActionName, TScreenshotStep AThen)
 {
-    AddScreenshotStep(AName, [AName, AActionName](TfmMain& AMain) -> QWidget* {
+    AddScreenshotStep(AName, [AName, AActionName, AThen](TfmMain& AMain) -> QWidget* {
         // As a user would: the command's ribbon button, when it has one.
         TRibbonItem* button = AMain.Ribbon()
             ? AMain.Ribbon()->FindItem(QStringLiteral("BarButton_") + AActionName)
@@ -161,7 +162,7 @@ void AddScreenshotCommandStep(const QString& AName, const QString& AActionName)
         WriteLog(QStringLiteral("Step %1 shows \"%2\"")
                      .arg(AName, child ? child->windowTitle() : QString()),
             QStringLiteral("TScreenshotTour"));
-        return nullptr;
+        return AThen ? AThen(AMain) : nullptr;
     });
 }
 

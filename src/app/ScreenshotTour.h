@@ -27,8 +27,10 @@ using TScreenshotStep = std::function<QWidget*(TfmMain& AMain)>;
 void AddScreenshotStep(const QString& AName, TScreenshotStep AStep);
 // Clicks the ribbon button of the main window's command AActionName (runs
 // the command when it has no button) and pictures the main window with the
-// window it opened; the log names that window.
-void AddScreenshotCommandStep(const QString& AName, const QString& AActionName);
+// window it opened; the log names that window. AThen, when given, then
+// prepares the opened window further (selects a record...).
+void AddScreenshotCommandStep(
+    const QString& AName, const QString& AActionName, TScreenshotStep AThen = {});
 // Names of the steps in tour order (the built-in ones first).
 QStringList ScreenshotStepNames(TfmMain& AMain);
 

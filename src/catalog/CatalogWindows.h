@@ -1,8 +1,8 @@
 #pragma once
 // What the catalogue windows share beside CatalogWindow.h: the keyword
 // column's caption, the vertical grid class of a Content or Data tab, and selecting
-// the first row of a list for the screenshot tour, and the picture buttons
-// of a window's image panel. RegisterCatalogWindows
+// the first row of a list for the screenshot tour (the picture buttons of
+// a window's image panel are in ui/EntityImageButtons.h). RegisterCatalogWindows
 // registers every catalogue window's command and tour steps, the shop's
 // SQL utilities and, while the file-transfer service is missing, the local
 // image service; the program calls it at start.
@@ -10,11 +10,7 @@
 
 #include "catalog/CatalogWindow.h"
 #include "ui/EditorBrantle.h"
-#include "ui/ImageViewer.h"
-
-#include <QtCore/QPointer>
-
-#include <functional>
+#include "ui/EntityImageButtons.h"
 
 namespace tb {
 
@@ -53,35 +49,5 @@ bool SkipColumnWhileAssigned(
 void HideSkippedColumn(TTbGridDBTableView& AView, const QString& AField);
 // The name of the child lists' filter of the selected parents.
 const QString& AssignedFilterName();
-
-// The image panel of an entity window: its Upload, Select and Remove
-// buttons (enabled with the editor's right) and dropped files write the
-// edited record's picture field and post at once; the panel shows the
-// picture of the record the editor loads. A local file is uploaded by the
-// edit model's post; a chosen shop picture is stored by its name inside the
-// shop's image folder.
-class TEntityImageButtons : public QObject {
-public:
-    TEntityImageButtons(
-        QObject* AOwner, std::function<TEditorBrantle*()> AEditor, const QString& AImageField);
-    void Attach(TOcImageViewer* AViewer);
-    TOcImageViewer* Viewer() const { return FViewer; }
-
-    // The picture of the edited record becomes AValue (a local file to
-    // upload, a picture of the shop, or empty) and is posted at once.
-    bool SetImageAndPost(const QString& AValue);
-    // Files dropped on the panel: the first one, when it is a picture.
-    bool DropFiles(const QStringList& AFiles);
-    void UploadClick();
-    void SelectClick();
-    // The pickers behind Upload and Select (file dialogs unless replaced).
-    std::function<QString(const QString& AStartFolder)> PickLocalFile;
-    std::function<QString(const QString& AStartFolder)> PickShopImage;
-
-private:
-    std::function<TEditorBrantle*()> FEditor;
-    QString FImageField;
-    QPointer<TOcImageViewer> FViewer;
-};
 
 }  // namespace tb

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace tb {
 
 using TUrlOpener = std::function<void(const QUrl&)>;
@@ -28,12 +30,14 @@ void OpenProductPage(const QString& AStoreUrl, int AProductId, bool AAdmin);
 int ViewProductPages(const QString& AStoreUrl, const TIntList& AIds, bool AAdmin);
 
 struct TProductClipboardCommands {
-    // Copies the products to the clipboard (true when the copy ran).
-    std::function<bool(const TIntList& AIds)> Copy;
+    // Copies the products to the clipboard, with the tables the user picks
+    // in a dialog over AOwner (true when the copy ran).
+    std::function<bool(QWidget* AOwner, const TIntList& AIds)> Copy;
     // Whether the clipboard offers products.
     std::function<bool()> CanPaste;
-    // Pastes them as new products, also into these categories; the new ids.
-    std::function<TIntList(const TIntList& ACategoryIds)> Paste;
+    // Pastes them as new products, also into these categories, under a
+    // progress dialog, and reports what was not pasted; the new ids.
+    std::function<TIntList(QWidget* AOwner, const TIntList& ACategoryIds)> Paste;
 };
 void SetProductClipboardCommands(TProductClipboardCommands ACommands);
 const TProductClipboardCommands& ProductClipboardCommands();

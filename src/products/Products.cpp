@@ -3,7 +3,11 @@
 #include "app/MainCommands.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
+#include "app/SharedIcons.h"
+#include "app/StringConstants.h"
 #include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
+#include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "products/EditorProduct.h"
@@ -14,6 +18,7 @@
 #include "settings/ManagerSettings.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBinder.h"
+#include "ui/FormStorage.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/TbBarManager.h"
@@ -23,8 +28,11 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -70,6 +78,14 @@ TUnpostedChoice AskUnpostedByMessage()
         return TUnpostedChoice::Discard;
     return TUnpostedChoice::Cancel;
 }
+
+// Panel sizes in pixels: the category side's width and the product
+// image's at design, the least the tree may shrink to, and what the image
+// panel needs beside its buttons (the viewer's margins and frame).
+constexpr int kCategoriesWidth = 377;
+constexpr int kImagePanelWidth = 221;
+constexpr int kTreeMinHeight = 180;
+constexpr int kImagePanelMargins = 16;
 
 // The tabs of the screenshot tour, by object name.
 constexpr int kHtmlEditorLoadWaitMs = 20000;
@@ -140,21 +156,14 @@ void TControllerProduct::CreateImageViewer(QWidget* AParent)
     FImageViewer = new TOcImageViewer(AParent);
     if (AParent->layout())
         AParent->layout()->addWidget(FImageViewer);
-    // The image is chosen on the Data tab; the panel only shows it.
-    for (QAction* button :
-        {FImageViewer->ButtonUpload(), FImageViewer->ButtonSelect(), FImageViewer->ButtonRemove()})
-        if (button)
-            button->setVisible(false);
-    TEditorProduct* editor = EditorProduct();
-    if (!editor)
+    if (!EditorProduct())
         return;
-    const QPointer<TOcImageViewer> viewer = FImageViewer;
-    editor->OnImageLoad = [viewer](const QString& AImageName, const QString& ALabel) {
-        if (viewer)
-            viewer->LoadImage(AImageName, ALabel);
-    };
-    editor->LoadImages = true;
-    editor->LoadImage();
+    // The product editor edits its selection in bulk: every selected
+    // product gets the picture.
+    FImageButtons = new TEntityImageButtons(
+        this, [this]() -> TEditorBrantle* { return EditorProduct(); }, ci().fnProduct_Image());
+    FImageButtons->SetWholeSelection(true);
+    FImageButtons->Attach(FImageViewer);
 }
 
 TEditorProduct* TControllerProduct::EditorProduct() const
@@ -197,34 +206,107 @@ void TControllerProduct::BuildToolbar()
 {
     TControllerGridBase::BuildToolbar();
     TTbBarManager* bars = Displayer()->BarManager();
-    bars->AddButtonToMainBar(QStringLiteral("si_remove_from_currrent_category_16_png"),
-        QStringLiteral("si_remove_from_currrent_category_32_png"), Permission(), false, true,
-        QStringLiteral("RemoveFromCategory"),
-        QStringLiteral("Remove product from selected category ")
-            + ShortCutText(Qt::Key_Delete, Qt::ControlModifier),
-        QStringLiteral("Remove"), [this] { RemoveFromCategoryClick(); });
+    // Right after Delete (index 4), its caption following the selection.
+    TInscription remove;
+    ParseInscription(remove,
+        GetDynamicCaption(QStringLiteral("cvRemoveProdFromCat"),
+            QStringLiteral("Remove\nRemove (%d)\nRemove product from selected category\n"
+                           "Remove %d products from selected category")));
+    FBarButtonRemoveFromCategory =
+        bars->AddButtonToMainBar(QStringLiteral("si_remove_from_currrent_category_16_png"),
+            QStringLiteral("si_remove_from_currrent_category_32_png"), Permission(), false, true,
+            QStringLiteral("RemoveFromCategory"), remove.SingleHint, remove.Single,
+            [this] { RemoveFromCategoryClick(); });
+    FDynamicBarItems.AddDynamicBarItem(
+        FBarButtonRemoveFromCategory, remove, ShortCutText(Qt::Key_Delete, Qt::ControlModifier));
     // Export and import come with the import/export wizard.
     QAction* importExport = bars->AddButtonToMainBar(QStringLiteral("si_importexport_16_png"),
-        QStringLiteral("si_importexport_32_png"), -1, true, false, QStringLiteral("ImportData"),
+        QStringLiteral("si_importexport_32_png"), -1, true, true, QStringLiteral("ImportData"),
         QStringLiteral("Export/Import"), QStringLiteral("Export/Import"), [] {});
     importExport->setEnabled(false);
-    bars->AddButtonToMainBar(QStringLiteral("si_copy_16_png"), QStringLiteral("si_copy_32_png"), -1,
-        true, true, QStringLiteral("CopyEntityButton"),
-        QStringLiteral("Copy selected products to the clipboard"), QStringLiteral("Copy"),
-        [this] { CopyClick(); });
-    bars->AddButtonToMainBar(QStringLiteral("si_paste_16_png"), QStringLiteral("si_paste_32_png"),
-        Permission(), false, true, QStringLiteral("PasteEntityButton"),
-        QStringLiteral("Paste products from the clipboard"), QStringLiteral("Paste"),
-        [this] { PasteClick(); });
+    // Copy, Paste and Clone show their glyphs alone; their captions are the hints.
+    FBarButtonCopy = bars->AddButtonToMainBar(QStringLiteral("si_copy_16_png"),
+        QStringLiteral("si_copy_32_png"), Permission(), true, true, QStringLiteral("CopyData"), {},
+        QStringLiteral("Copy"), [this] { CopyClick(); });
+    FBarButtonPaste = bars->AddButtonToMainBar(QStringLiteral("si_paste_16_png"),
+        QStringLiteral("si_paste_32_png"), Permission(), false, true, QStringLiteral("PasteData"),
+        {}, QStringLiteral("Paste"), [this] { PasteClick(); });
+    FBarButtonClone = bars->AddButtonToMainBar(QStringLiteral("si_clone_16_png"),
+        QStringLiteral("si_clone_32_png"), Permission(), false, true, QStringLiteral("CloneData"),
+        {}, QStringLiteral("Clone"), [this] { CloneClick(); });
+    for (QAction* button : {FBarButtonCopy.data(), FBarButtonPaste.data(), FBarButtonClone.data()})
+        bars->SetPaintStyle(button, TBarPaintStyle::Standard);
+    // Products copied in another window or program can be pasted at once.
+    UpdatePasteButton();
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+        [this] { UpdatePasteButton(); });
     // The page commands are in the list's popup menu only.
     QMenu* popup = bars->PopUpMenu();
     popup->addSeparator();
-    QAction* page = popup->addAction(QStringLiteral("View Product Page"));
+    QAction* page = popup->addAction(
+        SharedIcon(QStringLiteral("si_view_page_16_png")), QStringLiteral("View Product Page"));
     page->setObjectName(QStringLiteral("ViewProductBarButton"));
     QObject::connect(page, &QAction::triggered, this, [this] { ViewProductPages(false); });
-    QAction* admin = popup->addAction(QStringLiteral("View Product in Admin Panel"));
+    QAction* admin = popup->addAction(SharedIcon(QStringLiteral("si_view_adminpanel_16_png")),
+        QStringLiteral("View Product in Admin Panel"));
     admin->setObjectName(QStringLiteral("ViewProductAdminPanelBarButton"));
     QObject::connect(admin, &QAction::triggered, this, [this] { ViewProductPages(true); });
+}
+
+void TControllerProduct::HookDisplayerEvents()
+{
+    TControllerGridBase::HookDisplayerEvents();
+    if (TSharedDisplayerBaseGrid* grid = GridDisplayer())
+        QObject::connect(grid->TbGrid()->GridView(), &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& AIndex) { GridCellDblClick(AIndex); });
+}
+
+void TControllerProduct::GridCellDblClick(const QModelIndex& AIndex)
+{
+    TSharedDisplayerBaseGrid* grid = GridDisplayer();
+    TEditorProduct* editor = EditorProduct();
+    if (!grid || !editor || !AIndex.isValid())
+        return;
+    const TTbGridColumn* column = grid->TbGrid()->GridView()->Column(AIndex.column());
+    if (column && column->fieldName() == ci().dfProduct_HaveSpecials())
+        editor->EditSpecials();
+}
+
+void TControllerProduct::OnBinderEdit(QObject* Sender)
+{
+    TControllerGridBase::OnBinderEdit(Sender);
+    const bool enabled = HasSelection() && Editor()->IsUserAccessGranted(false);
+    for (QAction* button :
+        {FBarButtonRemoveFromCategory.data(), FBarButtonCopy.data(), FBarButtonClone.data()})
+        if (button)
+            button->setEnabled(enabled);
+    UpdatePasteButton();
+}
+
+QWidget* TControllerProduct::OwnerWidget() const
+{
+    return qobject_cast<QWidget*>(parent());
+}
+
+void TControllerProduct::UpdatePasteButton()
+{
+    const TProductClipboardCommands& commands = ProductClipboardCommands();
+    if (FBarButtonPaste)
+        FBarButtonPaste->setEnabled(commands.CanPaste && commands.CanPaste());
+}
+
+void TControllerProduct::DeleteWithConfirmation()
+{
+    // Deleted products leave their categories: the tree counts again, also
+    // after a delete that failed part-way.
+    TScopeExit recount([] { PubSubEntityChange()->PublishNow({kEntityChangeProductCategories}); });
+    TControllerGridBase::DeleteWithConfirmation();
+}
+
+void TControllerProduct::RefreshNow()
+{
+    TControllerGridBase::RefreshNow();
+    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
 }
 
 void TControllerProduct::OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift)
@@ -266,22 +348,36 @@ void TControllerProduct::ViewProductPages(bool AAdmin)
     tb::ViewProductPages(StoreUrl(), Editor()->IdList().Ids(), AAdmin);
 }
 
-void TControllerProduct::CopyClick()
+bool TControllerProduct::CopyClick()
 {
     const TProductClipboardCommands& commands = ProductClipboardCommands();
-    if (commands.Copy)
-        commands.Copy(Editor()->IdList().Ids());
+    bool copied = false;
+    try {
+        copied = commands.Copy && commands.Copy(OwnerWidget(), Editor()->IdList().Ids());
+    } catch (const std::exception& e) {
+        ShowMessageError(ExceptionText(e));
+    }
+    UpdatePasteButton();
+    return copied;
 }
 
 void TControllerProduct::PasteClick()
 {
+    UpdatePasteButton();
     const TProductClipboardCommands& commands = ProductClipboardCommands();
-    if (!commands.Paste || !commands.CanPaste || !commands.CanPaste())
+    if (!FBarButtonPaste || !FBarButtonPaste->isEnabled() || !commands.Paste)
         return;
     TIdList* categories = Displayer()->LinkedIdList();
-    commands.Paste(categories ? categories->Ids() : TIntList());
-    Displayer()->RefreshData();
-    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
+    // The paste reports its own failures; the list shows what it made.
+    commands.Paste(OwnerWidget(), categories ? categories->Ids() : TIntList());
+    UpdatePasteButton();
+    RefreshNow();
+}
+
+void TControllerProduct::CloneClick()
+{
+    if (CopyClick())
+        PasteClick();
 }
 
 TControllerBaseEntity::TDisplayerClass TControllerProduct::GetDisplayerClass() const
@@ -337,17 +433,18 @@ TfmProducts::TfmProducts(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
         auto* layout = new QVBoxLayout(panel->widget());
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    // The tree, its image and editor on the left; the list on top on the
-    // right, the editor and the product's image below it.
-    dksMain()->splitDockWidget(dpCategories, dpCategoryImage, Qt::Vertical);
-    dksMain()->splitDockWidget(dpCategoryImage, dpCategoryEditor, Qt::Vertical);
+    // The tree on the left with its editor below (the category's image as
+    // a tab beside the editor, so that the tree keeps room for its rows on
+    // a laptop screen); the list on top on the right, the editor and the
+    // product's image below it.
+    dksMain()->splitDockWidget(dpCategories, dpCategoryEditor, Qt::Vertical);
+    dksMain()->tabifyDockWidget(dpCategoryEditor, dpCategoryImage);
     dksMain()->splitDockWidget(dpDisplayer, dpEditor, Qt::Vertical);
     dksMain()->splitDockWidget(dpEditor, dpImage, Qt::Horizontal);
-    dksMain()->resizeDocks({dpCategories, dpDisplayer}, {377, 1158}, Qt::Horizontal);
-    dksMain()->resizeDocks({dpEditor, dpImage}, {937, 221}, Qt::Horizontal);
-    dksMain()->resizeDocks(
-        {dpCategories, dpCategoryImage, dpCategoryEditor}, {420, 120, 300}, Qt::Vertical);
-    dksMain()->resizeDocks({dpDisplayer, dpEditor}, {320, 520}, Qt::Vertical);
+    dpCategoryEditor->raise();
+    dpCategories->widget()->setMinimumHeight(kTreeMinHeight);
+    // Known before the content's first build stores the layout as built.
+    FHadStoredLayout = !fsSharedChild().ReadBytes(QStringLiteral("dksMain.State")).isEmpty();
     OpenWindow() = this;
 }
 
@@ -357,6 +454,35 @@ TfmProducts::~TfmProducts()
     FreeControllers();
     if (OpenWindow() == this)
         OpenWindow() = nullptr;
+}
+
+void TfmProducts::showEvent(QShowEvent* AEvent)
+{
+    const bool first = !FArranged;
+    FArranged = true;
+    TfmSharedChild::showEvent(AEvent);
+    // The panels' sizes once the window has its own (a layout the user
+    // left is restored instead).
+    if (first && !FHadStoredLayout)
+        QTimer::singleShot(0, this, [this] { ArrangePanels(); });
+}
+
+void TfmProducts::ArrangePanels()
+{
+    // The sizes the window has once a maximized MDI child is laid out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int width = dksMain()->width();
+    const int height = dksMain()->height();
+    const int left = std::min(kCategoriesWidth, width / 3);
+    const int image = std::max(kImagePanelWidth, dpImage->widget()->minimumWidth());
+    dksMain()->resizeDocks({dpCategories, dpDisplayer}, {left, width - left}, Qt::Horizontal);
+    dksMain()->resizeDocks({dpEditor, dpImage}, {width - left - image, image}, Qt::Horizontal);
+    // The tree over more than half the height; the list over less than
+    // half, the editor needs its room.
+    dksMain()->resizeDocks(
+        {dpCategories, dpCategoryEditor}, {height * 55 / 100, height * 45 / 100}, Qt::Vertical);
+    dksMain()->resizeDocks(
+        {dpDisplayer, dpEditor}, {height * 45 / 100, height * 55 / 100}, Qt::Vertical);
 }
 
 TfmProducts* TfmProducts::Instance()
@@ -375,6 +501,9 @@ void TfmProducts::CreateControllers()
     FProducts = MakeController<TControllerProduct>(
         this, FCategories.data(), dpEditor->widget(), dpDisplayer->widget());
     FProducts->CreateImageViewer(dpImage->widget());
+    // Upload, Select and Remove side by side, none in the bar's overflow.
+    if (auto* bar = FProducts->ImageViewer()->findChild<QToolBar*>())
+        dpImage->widget()->setMinimumWidth(bar->sizeHint().width() + kImagePanelMargins);
     if (!FCategories) {
         // No category tree selects categories: every product shows.
         if (TSharedDisplayerBaseGrid* list = FProducts->GridDisplayer())
@@ -403,7 +532,12 @@ TfmProducts* ShowProducts()
 void RegisterProductWindows()
 {
     RegisterMainCommand(QStringLiteral("acProductSM"), [] { ShowProducts(); });
-    AddScreenshotCommandStep(QStringLiteral("products"), QStringLiteral("acProductSM"));
+    // The whole window with a product in the editor.
+    AddScreenshotCommandStep(
+        QStringLiteral("products"), QStringLiteral("acProductSM"), [](TfmMain&) -> QWidget* {
+            EditFirstProduct();
+            return nullptr;
+        });
     for (const char* tab : kTourTabs) {
         const QString name = QString::fromLatin1(tab);
         AddScreenshotStep(QStringLiteral("product-editor-") + name.mid(2).toLower(),

@@ -2,16 +2,19 @@
 // The product window: the category tree with its editor and image, the
 // shop's product list of the categories selected in the tree, the product
 // editor of the selected products and the panel of the edited product's
-// image. The main window's "Categories & Products" command opens it.
-// Refreshing the list while the editor holds changes that are not posted
-// asks first: post them, discard them, or keep editing. Beside the
+// image, whose Upload, Select and Remove set the main picture of every
+// edited product. The main window's "Categories & Products" command opens
+// it. Refreshing the list while the editor holds changes that are not
+// posted asks first: post them, discard them, or keep editing. Beside the
 // framework's commands the list offers removal from the selected
-// categories (Ctrl+Delete), copy and paste of products through the
-// clipboard, and the products' pages in the browser; Export/Import shows,
+// categories (Ctrl+Delete), copy, paste and clone of products through the
+// clipboard, the products' pages in the browser, and a double click on the
+// special price column opens the editor's Special tab; Export/Import shows,
 // disabled until the import/export wizard comes.
 // Thread: main thread.
 
 #include "ui/ControllerBaseEntity.h"
+#include "ui/EntityImageButtons.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedChild.h"
 
@@ -20,6 +23,7 @@
 #include <functional>
 
 class QDockWidget;
+class QModelIndex;
 
 namespace tb {
 
@@ -38,9 +42,10 @@ public:
     QString ClassName() const override { return QStringLiteral("TControllerProduct"); }
     TEditorProduct* EditorProduct() const;
     // The product's image panel: the edited product's image, shown again
-    // after every post.
+    // after every post, with the buttons that set it.
     void CreateImageViewer(QWidget* AParent);
     TOcImageViewer* ImageViewer() const { return FImageViewer; }
+    TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
     // With unposted changes: the choice first (a refusal or a failed post
     // keeps the list and the changes as they are).
@@ -56,10 +61,22 @@ public:
     void RemoveFromCategoryClick();
     // The shop pages (admin panel pages) of the first 15 edited products.
     void ViewProductPages(bool AAdmin);
-    void CopyClick();
+    // The edited products to the clipboard (true when the copy ran); Paste
+    // is enabled when the clipboard holds products.
+    bool CopyClick();
+    // The clipboard's products as new products, also in the categories
+    // selected in the tree.
     void PasteClick();
+    // Copy, then paste when the copy ran.
+    void CloneClick();
+    // A double click on the special price column opens the Special tab.
+    void GridCellDblClick(const QModelIndex& AIndex);
     // Ctrl+Delete removes from the selected categories; the rest as the base.
     void OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift) override;
+    // Copy, Clone and Remove follow the selection, Paste the clipboard.
+    void OnBinderEdit(QObject* Sender) override;
+    // The list again, and the tree's counts (kind 1 at once).
+    void RefreshNow() override;
 
 protected:
     void BuildToolbar() override;
@@ -68,9 +85,20 @@ protected:
     TEntityChanges GetEntityChangesSubscription() const override;
     TInscription GetEditInscription() const override;
     TInscription GetDeleteInscription() const override;
+    void HookDisplayerEvents() override;
+    // The framework's delete, then the tree's counts (kind 1 at once).
+    void DeleteWithConfirmation() override;
 
 private:
+    QWidget* OwnerWidget() const;
+    void UpdatePasteButton();
+
     QPointer<TOcImageViewer> FImageViewer;
+    TEntityImageButtons* FImageButtons = nullptr;
+    QPointer<QAction> FBarButtonRemoveFromCategory;
+    QPointer<QAction> FBarButtonCopy;
+    QPointer<QAction> FBarButtonPaste;
+    QPointer<QAction> FBarButtonClone;
 };
 
 class TfmProducts : public TfmSharedChild {
@@ -95,10 +123,15 @@ public:
 protected:
     void CreateControllers() override;
     void FreeControllers() override;
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
+    void ArrangePanels();
+
     QPointer<TControllerBaseEntity> FCategories;
     QPointer<TControllerProduct> FProducts;
+    bool FArranged = false;
+    bool FHadStoredLayout = false;
 };
 
 // The main window's command and the screenshot-tour steps (one per editor tab).

@@ -159,11 +159,15 @@ void TControllerBaseEntity::BuildToolbar()
 
 QAction* TControllerBaseEntity::AddRefreshButton()
 {
-    return FDisplayer->BarManager()->AddButtonToMainBar(QStringLiteral("si_refresh_blue_16_png"),
+    TTbBarManager* bars = FDisplayer->BarManager();
+    QAction* button = bars->AddButtonToMainBar(QStringLiteral("si_refresh_blue_16_png"),
         QStringLiteral("si_refresh_blue_32_png"), -1, false, true,
         QStringLiteral("RefreshEntityButton"),
         GetRefreshCaption() + QStringLiteral(" ") + ShortCutText(Qt::Key_R, Qt::ControlModifier),
         GetRefreshCaption(), [this] { RefreshClick(); });
+    // The one button every list has: its glyph says enough.
+    bars->SetPaintStyle(button, TBarPaintStyle::Standard);
+    return button;
 }
 
 QAction* TControllerBaseEntity::AddInsertButton()

@@ -1,6 +1,7 @@
 #include "ui/ImageViewer.h"
 
 #include "app/ReBrandingForm.h"
+#include "app/SharedIcons.h"
 #include "foundation/Log.h"
 #include "ui/ImageTransfer.h"
 
@@ -166,13 +167,17 @@ void TOcImageViewer::CreateControls()
     FBar = new QToolBar(this);
     FBar->setObjectName(QStringLiteral("ImageViewerBar"));
     FBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    FButtonUpload = FBar->addAction(QStringLiteral("Upload"));
+    FBar->setIconSize(QSize(16, 16));
+    FButtonUpload = FBar->addAction(
+        SharedIcon(QStringLiteral("si_folderopened_yellow_16_png")), QStringLiteral("Upload"));
     FButtonUpload->setObjectName(QStringLiteral("UploadBarBtn"));
     FButtonUpload->setToolTip(QStringLiteral("Upload a picture from this computer"));
-    FButtonSelect = FBar->addAction(QStringLiteral("Select"));
+    FButtonSelect =
+        FBar->addAction(SharedIcon(QStringLiteral("si_ftp_16_png")), QStringLiteral("Select"));
     FButtonSelect->setObjectName(QStringLiteral("SelectBarBtn"));
     FButtonSelect->setToolTip(QStringLiteral("Choose a picture of the shop"));
-    FButtonRemove = FBar->addAction(QStringLiteral("Remove"));
+    FButtonRemove =
+        FBar->addAction(SharedIcon(QStringLiteral("si_delete_16_png")), QStringLiteral("Remove"));
     FButtonRemove->setObjectName(QStringLiteral("RemoveBarBtn"));
     FButtonRemove->setToolTip(QStringLiteral("Remove the picture"));
     static_cast<QVBoxLayout*>(FMainLayout)->insertWidget(0, FBar);

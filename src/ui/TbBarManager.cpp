@@ -1,5 +1,6 @@
 #include "ui/TbBarManager.h"
 
+#include "app/SharedIcons.h"
 #include "foundation/DataFolder.h"
 #include "foundation/LogFacade.h"
 #include "foundation/TextHelpers.h"
@@ -12,6 +13,7 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 #include <exception>
 
@@ -175,9 +177,12 @@ QAction* TTbBarManager::AddButtonToMainBar(const QString& AIconName, const QStri
     action->setProperty("accessId", AUserAccessId);
     action->setProperty("iconName", AIconName);
     action->setProperty("largeIconName", ALargeIconName);
+    // One glyph serves both sizes: the shared pictures come in every size.
+    action->setIcon(SharedIcon(AIconName.isEmpty() ? ALargeIconName : AIconName));
     if (AAction)
         connect(action, &QAction::triggered, this, [AAction] { AAction(); });
     FBar->addAction(action);
+    SetPaintStyle(action, TBarPaintStyle::CaptionAndGlyph);
     if (AIncludeToPopUp) {
         if (ABeginGroup && !PopUpMenu()->actions().isEmpty())
             PopUpMenu()->addSeparator();
@@ -185,6 +190,25 @@ QAction* TTbBarManager::AddButtonToMainBar(const QString& AIconName, const QStri
     }
     FCurrentItem = action;
     return action;
+}
+
+void TTbBarManager::SetPaintStyle(QAction* AItem, TBarPaintStyle AStyle)
+{
+    if (AItem == nullptr)
+        return;
+    AItem->setProperty("paintStyle", int(AStyle));
+    for (QToolBar* bar : std::as_const(bars_))
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(AItem)))
+            button->setToolButtonStyle(AStyle == TBarPaintStyle::CaptionAndGlyph
+                    ? Qt::ToolButtonTextBesideIcon
+                    : Qt::ToolButtonIconOnly);
+}
+
+TBarPaintStyle TTbBarManager::PaintStyle(const QAction* AItem)
+{
+    return AItem && AItem->property("paintStyle").toInt() == int(TBarPaintStyle::CaptionAndGlyph)
+        ? TBarPaintStyle::CaptionAndGlyph
+        : TBarPaintStyle::Standard;
 }
 
 QAction* TTbBarManager::FindItem(const QString& AName) const

@@ -36,6 +36,10 @@ class TTbIniFile;
 
 enum TTbBarItemType { bitSimple = 0, bitServicing = 1, bitUnCustomizable = 2 };
 
+// How a bar button shows: its glyph alone (its caption only when it has no
+// glyph, the caption being its tooltip), or the caption beside the glyph.
+enum class TBarPaintStyle { Standard, CaptionAndGlyph };
+
 // A locked bar's settings from before it was locked.
 struct TBarInfo {
     bool Movable = true;
@@ -57,12 +61,16 @@ public:
     // its index when the caption is blank.
     QToolBar* AddBar(const QString& ACaption, bool AAllowClose = false, bool AWholeRow = false,
         bool AUseRestSpace = false);
-    // A button on the main bar (and in the popup menu when asked). The access
-    // id (-1: none) is kept on the action as "accessId"; a blank hint is the
-    // caption with its first letter capitalised.
+    // A button on the main bar (and in the popup menu when asked), with the
+    // glyph of AIconName and its caption beside it. The access id (-1: none)
+    // is kept on the action as "accessId"; a blank hint is the caption with
+    // its first letter capitalised.
     QAction* AddButtonToMainBar(const QString& AIconName, const QString& ALargeIconName,
         int AUserAccessId, bool ABeginGroup, bool AIncludeToPopUp, const QString& AName,
         const QString& AHint, const QString& ACaption, std::function<void()> AAction);
+    // Glyph alone or caption beside it, for a button of one of the bars.
+    void SetPaintStyle(QAction* AItem, TBarPaintStyle AStyle);
+    static TBarPaintStyle PaintStyle(const QAction* AItem);
     QAction* CurrentItem() const { return FCurrentItem; }
     QAction* FindItem(const QString& AName) const;
     QMenu* PopUpMenu();

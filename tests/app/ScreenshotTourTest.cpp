@@ -84,6 +84,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "product-editor-seo",
              "product-editor-design",
              "product-editor-stores",
+             "copy-options",
              "information-pages",
              "information-page-editor",
              "categories",

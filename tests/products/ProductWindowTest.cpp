@@ -1,8 +1,11 @@
 // The product window's category side and product commands offscreen on
 // both shop schemas: the tree filters the list, Ctrl+Delete takes the
-// edited products out of the selected categories, the page commands open
-// the shop's pages, and copy and paste through the toolbar make a new
-// product in the tree's categories. Outcomes are read back from the server.
+// edited products out of the selected categories and the tree recounts,
+// the page commands open the shop's pages, the toolbar's buttons stand in
+// order with their glyphs, a double click on the special price column
+// opens the Special tab, the image panel sets the picture of every edited
+// product, and copy, paste and clone through the toolbar make new products
+// in the tree's categories. Outcomes are read back from the server.
 #include "catalog/Categories.h"
 #include "catalog/ProductEditorServices.h"
 #include "importexport/ClipboardAccess.h"
@@ -10,6 +13,8 @@
 #include "products/EditorProduct.h"
 #include "products/ProductPages.h"
 #include "products/Products.h"
+#include "ui/ImageTransfer.h"
+#include "ui/ModalAnswers.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/SharedDisplayerBaseTreeList.h"
 #include "ui/TbBarManager.h"
@@ -21,9 +26,22 @@
 #include "platform/grid/TbTreeList.h"
 #include "support/WaitUntil.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
@@ -151,6 +169,41 @@ protected:
         return Controller().Displayer()->BarManager()->PopUpMenu()->findChild<QAction*>(AName);
     }
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
+    // The events of a user's double click, at widget level.
+    static void DoubleClick(QWidget& AWidget, const QPoint& AAt)
+    {
+        const QPoint global = AWidget.mapToGlobal(AAt);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons down =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, AAt, global, Qt::LeftButton, down, Qt::NoModifier);
+            QApplication::sendEvent(&AWidget, &event);
+        }
+    }
+    // ACount more products like 42 in the default store and category ACategory.
+    void AddCopiesOf42(int ACount, int ACategory)
+    {
+        Shop.exec(QStringLiteral(
+            "CREATE TEMPORARY TABLE copy_p SELECT * FROM oc_product WHERE product_id = 42"));
+        Shop.exec(QStringLiteral("CREATE TEMPORARY TABLE copy_d SELECT * FROM "
+                                 "oc_product_description WHERE product_id = 42"));
+        for (int i = 1; i <= ACount; ++i) {
+            const int id = 1000 + i;
+            Shop.exec(
+                QStringLiteral("UPDATE copy_p SET product_id = %1, model = 'Copy %1'").arg(id));
+            Shop.exec(QStringLiteral("UPDATE copy_d SET product_id = %1").arg(id));
+            Shop.exec(QStringLiteral("INSERT INTO oc_product SELECT * FROM copy_p"));
+            Shop.exec(QStringLiteral("INSERT INTO oc_product_description SELECT * FROM copy_d"));
+            Shop.exec(QStringLiteral("INSERT INTO oc_product_to_store (product_id, store_id) "
+                                     "VALUES (%1, 0)")
+                          .arg(id));
+            Shop.exec(QStringLiteral("INSERT INTO oc_product_to_category (product_id, "
+                                     "category_id) VALUES (%1, %2)")
+                          .arg(id)
+                          .arg(ACategory));
+        }
+    }
     QString CategoriesOf(int AProduct)
     {
         return Scalar(QStringLiteral("SELECT GROUP_CONCAT(category_id ORDER BY category_id) FROM "
@@ -180,6 +233,11 @@ TEST_P(ProductWindowTest, TheTreeFiltersTheListAndCtrlDeleteRemovesTheSelectedCa
     ASSERT_TRUE(both.contains(42));
     ASSERT_EQ(CategoriesOf(42), QStringLiteral("20,24,28"));
     SelectProducts({42});
+    const TDisplayerCategories& tree = *Categories()->DisplayerCategories();
+    const int in20 = tree.ProductCount(20);
+    const int in28 = tree.ProductCount(28);
+    ASSERT_GT(in20, 0);
+    ASSERT_GT(in28, 0);
     // The list hands its key releases to the controller, where the
     // framework's shortcuts are (Delete alone is its delete).
     Controller().OnDisplayerKeyUp(Qt::Key_Delete, Qt::ControlModifier);
@@ -188,38 +246,263 @@ TEST_P(ProductWindowTest, TheTreeFiltersTheListAndCtrlDeleteRemovesTheSelectedCa
     // Other products keep their links.
     EXPECT_EQ(InCategories(QStringLiteral("20, 28")).size(), both.size() - 1);
     EXPECT_TRUE(test::SpinUntil([&] { return !ListIds().contains(42); }, 10000));
+    // The tree heard of it (kind 1) and counts again.
+    EXPECT_TRUE(test::SpinUntil(
+        [&] { return tree.ProductCount(20) == in20 - 1 && tree.ProductCount(28) == in28 - 1; },
+        10000))
+        << tree.ProductCount(20) << " " << tree.ProductCount(28);
 }
 
-TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfTheEditedProducts)
+TEST_P(ProductWindowTest, DeletingAProductRecountsTheTree)
 {
     Open();
     SelectCategories({20});
-    ASSERT_TRUE(
-        test::SpinUntil([&] { return ListIds().contains(42) && ListIds().size() > 2; }, 10000));
-    const QList<int> three = ListIds().mid(0, 3);
-    SelectProducts(three);
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    SelectProducts({42});
+    const TDisplayerCategories& tree = *Categories()->DisplayerCategories();
+    const int in20 = tree.ProductCount(20);
+    ASSERT_GT(in20, 0);
+    QStringList asked;
+    AnswerModals({QStringLiteral("Yes")}, &asked);
+    BarAction(QStringLiteral("DeleteEntityButton"))->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id = 42")),
+        QStringLiteral("0"));
+    EXPECT_TRUE(test::SpinUntil([&] { return tree.ProductCount(20) == in20 - 1; }, 10000))
+        << tree.ProductCount(20);
+}
+
+TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfAtMostFifteenEditedProducts)
+{
+    // Desktops gets enough products for a selection of 20.
+    AddCopiesOf42(20, 20);
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().size() >= 20; }, 10000));
     QAction* page = PopupAction(QStringLiteral("ViewProductBarButton"));
     QAction* admin = PopupAction(QStringLiteral("ViewProductAdminPanelBarButton"));
     ASSERT_NE(page, nullptr);
     ASSERT_NE(admin, nullptr);
-    page->trigger();
-    admin->trigger();
-    QStringList expected;
-    const QList<int> order = Controller().Editor()->IdList().Ids();
-    for (int id : order)
-        expected << QStringLiteral(
-            "http://shop.example/index.php?route=product/product&product_id=%1")
-                        .arg(id);
-    for (int id : order)
-        expected << QStringLiteral(
-            "http://shop.example/admin/index.php?route=catalog/product/edit&product_id=%1")
-                        .arg(id);
-    EXPECT_EQ(Opened, expected);
+    for (const int selected : {3, 20}) {
+        SCOPED_TRACE(selected);
+        Opened.clear();
+        SelectProducts(ListIds().mid(0, selected));
+        page->trigger();
+        admin->trigger();
+        // The first ids of the editor's list, in its order.
+        const QList<int> order = Controller().Editor()->IdList().Ids().mid(0, 15);
+        ASSERT_EQ(order.size(), std::min(selected, 15));
+        QStringList expected;
+        for (int id : order)
+            expected << QStringLiteral(
+                "http://shop.example/index.php?route=product/product&product_id=%1")
+                            .arg(id);
+        for (int id : order)
+            expected << QStringLiteral(
+                "http://shop.example/admin/index.php?route=catalog/product/edit&product_id=%1")
+                            .arg(id);
+        EXPECT_EQ(Opened, expected);
+    }
     // Export and import wait for their wizard.
     QAction* importExport = BarAction(QStringLiteral("ImportData"));
     ASSERT_NE(importExport, nullptr);
     EXPECT_TRUE(importExport->isVisible());
     EXPECT_FALSE(importExport->isEnabled());
+}
+
+TEST_P(ProductWindowTest, OnALaptopScreenTheTreeTheEditorAndTheImageButtonsKeepTheirRoom)
+{
+    // As the main window shows it: maximized in its window area.
+    QMdiArea area;
+    area.resize(1180, 580);
+    area.show();
+    Window = TfmChildBase::Create<TfmProducts>();
+    QMdiSubWindow* sub = area.addSubWindow(Window);
+    sub->showMaximized();
+    ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
+    const auto room = [&] {
+        QTreeView& tree = *Tree().TreeList();
+        const int rows = tree.viewport()->height() / std::max(1, tree.sizeHintForRow(0));
+        QToolBar* imageBar = Window->Products()->ImageViewer()->findChild<QToolBar*>();
+        bool buttons = imageBar != nullptr;
+        for (QAction* button : {Window->Products()->ImageViewer()->ButtonUpload(),
+                 Window->Products()->ImageViewer()->ButtonSelect(),
+                 Window->Products()->ImageViewer()->ButtonRemove()})
+            buttons = buttons && imageBar->widgetForAction(button)
+                && imageBar->widgetForAction(button)->isVisible();
+        return QStringLiteral("tree rows %1, categories %2 wide, product editor %3 wide, image "
+                              "buttons %4")
+            .arg(rows)
+            .arg(Window->dpCategories->width())
+            .arg(Window->dpEditor->width())
+            .arg(buttons ? QStringLiteral("shown") : QStringLiteral("cut"));
+    };
+    const auto fits = [&] {
+        QTreeView& tree = *Tree().TreeList();
+        const int rows = tree.viewport()->height() / std::max(1, tree.sizeHintForRow(0));
+        return rows >= 6 && Window->dpCategories->width() <= 400
+            && Window->dpEditor->width() > Window->dpCategories->width()
+            && room().endsWith(QStringLiteral("shown"));
+    };
+    EXPECT_TRUE(test::SpinUntil(fits, 5000)) << room().toStdString();
+}
+
+TEST_P(ProductWindowTest, TheToolbarHasItsButtonsInOrderWithTheirGlyphs)
+{
+    Open();
+    QToolBar* bar = Controller().Displayer()->BarManager()->MainBar();
+    // From Refresh on: the list's column chooser comes first.
+    QStringList order;
+    for (QAction* action : bar->actions())
+        order << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    order = order.mid(order.indexOf(QStringLiteral("RefreshEntityButton")));
+    EXPECT_EQ(order.join(u' '),
+        QStringLiteral("RefreshEntityButton | InsertEntityButton EditEntityButton | "
+                       "DeleteEntityButton RemoveFromCategory | ImportData | CopyData PasteData "
+                       "CloneData"));
+    // Glyph alone for Refresh, Copy, Paste and Clone; caption beside it for the rest.
+    const struct {
+        const char* name;
+        Qt::ToolButtonStyle style;
+    } buttons[] = {
+        {"RefreshEntityButton", Qt::ToolButtonIconOnly},
+        {"InsertEntityButton", Qt::ToolButtonTextBesideIcon},
+        {"EditEntityButton", Qt::ToolButtonTextBesideIcon},
+        {"DeleteEntityButton", Qt::ToolButtonTextBesideIcon},
+        {"RemoveFromCategory", Qt::ToolButtonTextBesideIcon},
+        {"ImportData", Qt::ToolButtonTextBesideIcon},
+        {"CopyData", Qt::ToolButtonIconOnly},
+        {"PasteData", Qt::ToolButtonIconOnly},
+        {"CloneData", Qt::ToolButtonIconOnly},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        QAction* action = BarAction(QString::fromLatin1(b.name));
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->icon().isNull());
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolButtonStyle(), b.style);
+    }
+    EXPECT_EQ(BarAction(QStringLiteral("CopyData"))->toolTip(), QStringLiteral("Copy"));
+    for (QAction* button : {Window->Products()->ImageViewer()->ButtonUpload(),
+             Window->Products()->ImageViewer()->ButtonSelect(),
+             Window->Products()->ImageViewer()->ButtonRemove()})
+        EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
+
+    // Remove's caption follows the selection; Paste the clipboard.
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().size() >= 2; }, 10000));
+    QAction* remove = BarAction(QStringLiteral("RemoveFromCategory"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("no products"));
+    SelectProducts(ListIds().mid(0, 1));
+    EXPECT_EQ(remove->text(), QStringLiteral("Remove"));
+    EXPECT_EQ(
+        remove->toolTip(), QStringLiteral("Remove product from selected category (Ctrl+Delete)"));
+    EXPECT_FALSE(BarAction(QStringLiteral("PasteData"))->isEnabled());
+    SelectProducts(ListIds().mid(0, 2));
+    EXPECT_EQ(remove->text(), QStringLiteral("Remove (2)"));
+    EXPECT_EQ(remove->toolTip(),
+        QStringLiteral("Remove 2 products from selected category (Ctrl+Delete)"));
+    AnswerModals({QStringLiteral("OK")}, nullptr);
+    BarAction(QStringLiteral("CopyData"))->trigger();
+    EXPECT_TRUE(BarAction(QStringLiteral("PasteData"))->isEnabled());
+    // Another program takes the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("no products again"));
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return !BarAction(QStringLiteral("PasteData"))->isEnabled(); }));
+}
+
+TEST_P(ProductWindowTest, ADoubleClickOnTheSpecialColumnOpensTheSpecialTab)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    SelectProducts({42});
+    TEditorProduct& editor = *Controller().EditorProduct();
+    TTbGridDBTableView& view = List();
+    int row = -1;
+    for (int r = 0; r < view.gridModel().rowCount(); ++r)
+        if (view.gridModel().value(r, QStringLiteral("product_id")).toInt() == 42)
+            row = r;
+    ASSERT_GE(row, 0);
+    const struct {
+        const char* column;
+        const char* tab;
+    } cases[] = {{"model", "tsGeneral"}, {"have_specials", "tsSpecial"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        editor.PageControl()->setCurrentWidget(editor.Tab(QStringLiteral("tsGeneral")));
+        const int column = view.GetColIdx(QString::fromLatin1(c.column));
+        ASSERT_GE(column, 0);
+        view.SetColumnVisible(view.Column(column), true);
+        const QModelIndex cell = view.gridModel().index(row, column);
+        view.scrollTo(cell);
+        const QPoint at = view.visualRect(cell).center();
+        ASSERT_FALSE(view.visualRect(cell).isEmpty());
+        DoubleClick(*view.viewport(), at);
+        EXPECT_EQ(editor.PageControl()->currentWidget(), editor.Tab(QString::fromLatin1(c.tab)));
+    }
+}
+
+TEST_P(ProductWindowTest, TheImagePanelSetsTheMainPictureOfEveryEditedProduct)
+{
+    QTemporaryDir images;
+    ASSERT_TRUE(images.isValid());
+    Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), images.path());
+    SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+    QTemporaryDir local;
+    const auto picture = [&local](const QString& AName) {
+        QImage image(12, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString file = local.filePath(AName);
+        EXPECT_TRUE(image.save(file));
+        return file;
+    };
+    QDir(images.path()).mkpath(QStringLiteral("catalog/demo"));
+    const QString shopPicture = images.filePath(QStringLiteral("catalog/demo/shelf.png"));
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(shopPicture));
+
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(
+        test::SpinUntil([&] { return ListIds().contains(42) && ListIds().contains(30); }, 10000));
+    SelectProducts({42, 30});
+    TEntityImageButtons& buttons = *Controller().ImageButtons();
+    TOcImageViewer& viewer = *Controller().ImageViewer();
+    for (QAction* button : {viewer.ButtonUpload(), viewer.ButtonSelect(), viewer.ButtonRemove()}) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->isEnabled());
+    }
+    const auto images4230 = [this] {
+        return Scalar(
+            QStringLiteral("SELECT GROUP_CONCAT(IFNULL(image, 'NULL') ORDER BY "
+                           "product_id DESC) FROM oc_product WHERE product_id IN (42, 30)"));
+    };
+    const QString upload = picture(QStringLiteral("upload.png"));
+    buttons.PickLocalFile = [&](const QString&) { return upload; };
+    buttons.PickShopImage = [&](const QString&) { return shopPicture; };
+
+    viewer.ButtonUpload()->trigger();
+    EXPECT_EQ(
+        images4230(), QStringLiteral("catalog/product/upload.png,catalog/product/upload.png"));
+    EXPECT_TRUE(QFileInfo::exists(images.filePath(QStringLiteral("catalog/product/upload.png"))));
+
+    viewer.ButtonSelect()->trigger();
+    EXPECT_EQ(images4230(), QStringLiteral("catalog/demo/shelf.png,catalog/demo/shelf.png"));
+
+    // Of several dropped files only the first counts, and only as a picture.
+    const QString notes = local.filePath(QStringLiteral("notes.txt"));
+    QFile(notes).open(QIODevice::WriteOnly);
+    viewer.OnFilesDropped({notes, picture(QStringLiteral("second.png"))});
+    EXPECT_EQ(images4230(), QStringLiteral("catalog/demo/shelf.png,catalog/demo/shelf.png"));
+    viewer.OnFilesDropped(
+        {picture(QStringLiteral("first.png")), picture(QStringLiteral("other.png"))});
+    EXPECT_EQ(images4230(), QStringLiteral("catalog/product/first.png,catalog/product/first.png"));
+
+    viewer.ButtonRemove()->trigger();
+    EXPECT_EQ(images4230(), QStringLiteral(","));
+    SetImageTransferService(nullptr);
 }
 
 TEST_P(ProductWindowTest, CopyAndPasteMakeANewProductInTheTreesCategories)
@@ -229,16 +512,26 @@ TEST_P(ProductWindowTest, CopyAndPasteMakeANewProductInTheTreesCategories)
     ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
     SelectProducts({42});
     const int before = Scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toInt();
-    ASSERT_NE(BarAction(QStringLiteral("CopyEntityButton")), nullptr);
-    BarAction(QStringLiteral("CopyEntityButton"))->trigger();
+    ASSERT_NE(BarAction(QStringLiteral("CopyData")), nullptr);
+    AnswerModals({QStringLiteral("OK")}, nullptr);
+    BarAction(QStringLiteral("CopyData"))->trigger();
     SelectCategories({24});
-    BarAction(QStringLiteral("PasteEntityButton"))->trigger();
+    BarAction(QStringLiteral("PasteData"))->trigger();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toInt(), before + 1);
     EXPECT_EQ(CategoriesOf(before + 1), QStringLiteral("20,24,28"));
     EXPECT_EQ(
         Scalar(
             QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1").arg(before + 1)),
         QStringLiteral("Product 15"));
+
+    // Clone: a copy and a paste in one go, into the tree's category too.
+    SelectCategories({28});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    SelectProducts({42});
+    AnswerModals({QStringLiteral("OK")}, nullptr);
+    BarAction(QStringLiteral("CloneData"))->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toInt(), before + 2);
+    EXPECT_EQ(CategoriesOf(before + 2), QStringLiteral("20,28"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ProductWindowTest,

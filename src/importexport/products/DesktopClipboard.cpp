@@ -1,9 +1,14 @@
 #include "importexport/products/DesktopClipboard.h"
 
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
 #include "importexport/ClipboardAccess.h"
+#include "importexport/products/Copier.h"
+#include "importexport/products/Paster.h"
 #include "importexport/products/ProductCopyPaste.h"
 #include "model/ConnectionInfoBase.h"
 #include "products/ProductPages.h"
+#include "products/Products.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -44,21 +49,33 @@ void RegisterDesktopClipboard()
 void RegisterProductClipboardCommands()
 {
     TProductClipboardCommands commands;
-    commands.Copy = [](const TIntList& AIds) {
-        if (AIds.isEmpty())
-            return false;
-        TModelCopyDataProduct copy(GetConnectionInfo(nullptr));
-        copy.CopyEntitiesToClipBoard(AIds);
-        return true;
+    commands.Copy = [](QWidget* AOwner, const TIntList& AIds) {
+        return TCopier::Copy(
+            AOwner,
+            [](QObject* AModelOwner) {
+                return std::make_unique<TModelCopyDataProduct>(AModelOwner);
+            },
+            AIds);
     };
     commands.CanPaste = [] { return ClipboardAccess().HasFormat(ProductsClipboardMimeType()); };
-    commands.Paste = [](const TIntList& ACategoryIds) {
-        TModelPasteDataProduct paste(GetConnectionInfo(nullptr));
-        paste.SetLinkedIdList(ACategoryIds);
-        paste.PasteEntitiesFromClipBoard();
-        return paste.PastedIds();
+    commands.Paste = [](QWidget* AOwner, const TIntList& ACategoryIds) {
+        return TPaster::Paste(AOwner, [ACategoryIds](QObject* AModelOwner) {
+            auto paste = std::make_unique<TModelPasteDataProduct>(AModelOwner);
+            paste->SetLinkedIdList(ACategoryIds);
+            return paste;
+        }).PastedIds;
     };
     SetProductClipboardCommands(std::move(commands));
+    // The copy options as the product window's Copy shows them.
+    AddScreenshotStep(QStringLiteral("copy-options"), [](TfmMain& AMain) -> QWidget* {
+        ShowProducts();
+        auto* model = new TModelCopyDataProduct(FindConnectionInfo(&AMain));
+        auto* dialog = new TOptionsDialog(&AMain, *model);
+        model->setParent(dialog);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return dialog;
+    });
 }
 
 }  // namespace tb

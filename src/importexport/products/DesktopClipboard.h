@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's clipboard for the copy and paste engine, and the product
 // clipboard commands of the product window (copy, paste into the chosen
-// categories), registered at start.
+// categories) with the screenshot tour's picture of the copy options,
+// registered at start.
 // Thread: main thread.
 
 namespace tb {
