@@ -90,6 +90,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "older-options",
              "older-customers",
              "older-manufacturers",
+             "filters",
+             "filters-editor",
+             "category-browse",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
