@@ -5,6 +5,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "platform/widgets/GradientPanel.h"
+#include "ui/GridThumbPreview.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -30,6 +31,7 @@ namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 constexpr int kHasChildRole = Qt::UserRole + 3;
+constexpr int kImageRole = Qt::UserRole + 4;
 
 const QString kSuggestedHint = QStringLiteral(
     "Enabling this option allows receiving a list of products and categories, that contain "
@@ -121,9 +123,13 @@ TCategoryBrowseDialog::TCategoryBrowseDialog(QWidget* AOwner)
     FAddAndStay = new QPushButton(QStringLiteral("Add && Stay"), pnlDialogBottom());
     FAddAndStay->setObjectName(QStringLiteral("AddAndStay"));
     FAddAndStay->setFixedSize(110, 25);
-    if (auto* bottom = qobject_cast<QBoxLayout*>(pnlDialogBottom()->layout()))
+    if (auto* bottom = qobject_cast<QBoxLayout*>(pnlDialogBottom()->layout())) {
         bottom->insertWidget(bottom->indexOf(BitBtn2()), FAddAndStay);
+        // The buttons keep together at the right.
+        bottom->insertStretch(bottom->indexOf(bbOk()), 1);
+    }
 
+    FThumbPreview = new TShopThumbPreview(this, 32, [this] { RefreshProductPictures(); });
     FTreeListDS = std::make_unique<TModelGetDataCategory>(this);
     FGridDS = std::make_unique<TOcCategoryBrowseDataSet>(this);
     LoadTree();
@@ -332,12 +338,15 @@ void TCategoryBrowseDialog::Reload()
     UpdateActions();
 }
 
-QIcon TCategoryBrowseDialog::ItemIcon(bool ACategory, bool AHasChild, bool AChecked) const
+QIcon TCategoryBrowseDialog::ItemIcon(
+    bool ACategory, bool AHasChild, bool AChecked, const QImage& APicture) const
 {
     const QString base = !ACategory ? QStringLiteral("si_product_entity_16_png")
         : AHasChild                 ? QStringLiteral("si_folderopened_yellow_32_png")
                                     : QStringLiteral("si_folderopened_yellow_empty_32_png");
-    QPixmap pixmap = SharedIcon(base).pixmap(32, 32);
+    QPixmap pixmap = !ACategory && !APicture.isNull()
+        ? QPixmap::fromImage(APicture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation))
+        : SharedIcon(base).pixmap(32, 32);
     if (pixmap.isNull()) {
         pixmap = QPixmap(32, 32);
         pixmap.fill(Qt::transparent);
@@ -367,7 +376,26 @@ void TCategoryBrowseDialog::FillGrid()
         item->setData(0, kIdRole, id);
         item->setData(0, kKindRole, rows.Kind());
         item->setData(0, kHasChildRole, rows.HasChild());
-        item->setIcon(0, ItemIcon(category, rows.HasChild(), checked));
+        QImage picture;
+        if (!category) {
+            const QString image = rows.Thumbnail();
+            item->setData(0, kImageRole, image);
+            picture = FThumbPreview->PreviewImage(image);
+        }
+        item->setIcon(0, ItemIcon(category, rows.HasChild(), checked, picture));
+    }
+}
+
+void TCategoryBrowseDialog::RefreshProductPictures()
+{
+    for (int row = 0; row < FGrid->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = FGrid->topLevelItem(row);
+        if (item->data(0, kKindRole).toString() != BrowseKindProduct())
+            continue;
+        const int id = item->data(0, kIdRole).toInt();
+        item->setIcon(0,
+            ItemIcon(false, false, FSelectedProducts.contains(id),
+                FThumbPreview->PreviewImage(item->data(0, kImageRole).toString())));
     }
 }
 

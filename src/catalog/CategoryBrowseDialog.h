@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 namespace tb {
 
 class TModelGetDataCategory;
+class TSharedHelperThumbPreviewBase;
 
 class TCategoryBrowseDialog : public TOCDialog {
     Q_OBJECT
@@ -89,7 +90,8 @@ private:
     void UpdateActions();
     void FillGrid();
     void SelectTreeItem(int AId);
-    QIcon ItemIcon(bool ACategory, bool AHasChild, bool AChecked) const;
+    QIcon ItemIcon(bool ACategory, bool AHasChild, bool AChecked, const QImage& APicture) const;
+    void RefreshProductPictures();
 
     QList<QPair<int, QString>> FBrowseHistory;
     int FHistoryIndex = 0;
@@ -97,6 +99,7 @@ private:
     QList<int> FSelectedProducts;
     std::unique_ptr<TModelGetDataCategory> FTreeListDS;
     std::unique_ptr<TOcCategoryBrowseDataSet> FGridDS;
+    TSharedHelperThumbPreviewBase* FThumbPreview = nullptr;
     int FOpenCategoryState = 0;
     QHash<int, QTreeWidgetItem*> FTreeItems;
     QTreeWidget* FTreeList = nullptr;

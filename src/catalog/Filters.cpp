@@ -58,6 +58,18 @@ void TDisplayerFilterGroup::CreateFrame()
         view->SetSortOrder(view->Column(sort), TGridSortOrder::Ascending);
 }
 
+void TDisplayerFilterGroup::ApplyColumnVisibility()
+{
+    TOCDisplayerBaseGrid::ApplyColumnVisibility();
+    TTbGridDBTableView* view = TbGrid()->GridView();
+    const int index =
+        view->GetColumnIndexByDbFieldName(ModelGetData().ci().fnFilterGroup_FilterGroupId());
+    if (index >= 0) {
+        view->SetColumnVisible(view->Column(index), false);
+        view->Column(index)->setVisibleForCustomization(false);
+    }
+}
+
 // --- Editor ------------------------------------------------------------------------------
 
 void TEditorFilterGroup::CreateTabs()
@@ -201,7 +213,8 @@ void RegisterFilterWindows()
         dialog->SelectedCategories() = frame->GroupModel().Categories()->LinkedIds(value);
         dialog->SelectedProducts() = frame->GroupModel().Products()->LinkedIds(value);
         dialog->show();
-        dialog->move(AMain.mapToGlobal(AMain.rect().center()) - dialog->rect().center());
+        dialog->resize(900, 560);
+        dialog->move(AMain.mapToGlobal(QPoint(140, 150)));
         dialog->Reload();
         return dialog;
     });

@@ -24,6 +24,8 @@ public:
     using TOCDisplayerBaseGrid::TOCDisplayerBaseGrid;
     QString ClassName() const override { return QStringLiteral("TDisplayerFilterGroup"); }
     void CreateFrame() override;
+    // The id is read, never shown.
+    void ApplyColumnVisibility() override;
 
 protected:
     void InitializeColumns() override;

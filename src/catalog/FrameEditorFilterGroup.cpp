@@ -12,6 +12,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "ui/ConnectionInfoTbGrid.h"
+#include "ui/GridThumbPreview.h"
 #include "ui/SharedEditorBase.h"
 
 #include <QtGui/QAction>
@@ -36,6 +37,8 @@ using namespace ModelEditDataFilterGroup;
 namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2;
+constexpr int kImageRole = Qt::UserRole + 3;
 
 TFrameEditorFilterGroup::TBrowseRunner& BrowseRunner()
 {
@@ -113,6 +116,16 @@ TFrameEditorFilterGroup::TFrameEditorFilterGroup(
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameEditorFilterGroup.Create"));
     }
+    // Downloaded pictures replace the "loading" ones; the selection stays.
+    FGridCardThumbPreview = new TShopThumbPreview(this, 40, [this] {
+        for (int row = 0; FProductsView && row < FProductsView->count(); ++row) {
+            QListWidgetItem* item = FProductsView->item(row);
+            const QImage picture =
+                FGridCardThumbPreview->PreviewImage(item->data(kImageRole).toString());
+            if (!picture.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(picture)));
+        }
+    });
     CreateLayout();
     UpdateLinkViews();
 }
@@ -333,6 +346,16 @@ void TFrameEditorFilterGroup::DoEdit(const QList<int>& AIdList)
     group.Products()->StartEditing(false);
     FFilterRows->SetDataSet(&group.Filters()->DataSet().Data());
     LoadGroupFields();
+    // The links shown are those of the first value until another is chosen.
+    TTbGridDBTableView* values = FFiltersGrid->GridView();
+    if (!values->HasFocusedRow() && values->gridModel().rowCount() > 0) {
+        // Only the focus: no in-place editor opens on it.
+        const auto triggers = values->editTriggers();
+        values->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        values->SetFocusedRow(0);
+        values->SelectRow(0, true);
+        values->setEditTriggers(triggers);
+    }
     ShowLinksOfValue();
 }
 
@@ -403,11 +426,20 @@ void TFrameEditorFilterGroup::FillLinkView(bool ACategories)
         if (links.GetFieldValue(c.fnCategoryFilter_FilterId()).toInt() != value)
             continue;
         const int id = links.GetFieldValue(idField).toInt();
-        QString text = links.FieldValueAsString(nameField);
+        const QString text = links.FieldValueAsString(nameField);
         auto* item = new QListWidgetItem(text, view);
         item->setData(kIdRole, id);
-        item->setIcon(SharedIcon(ACategories ? QStringLiteral("si_folderopened_yellow_32_png")
-                                             : QStringLiteral("si_product_entity_16_png")));
+        item->setData(kNameRole, text);
+        QIcon icon = SharedIcon(ACategories ? QStringLiteral("si_folderopened_yellow_32_png")
+                                            : QStringLiteral("si_product_entity_16_png"));
+        if (!ACategories) {
+            const QString image = links.FieldValueAsString(c.fnProduct_Image());
+            item->setData(kImageRole, image);
+            const QImage picture = FGridCardThumbPreview->PreviewImage(image);
+            if (!picture.isNull())
+                icon = QIcon(QPixmap::fromImage(picture));
+        }
+        item->setIcon(icon);
         if (ACategories)
             item->setToolTip(FAvailCatDS->GetCategoryPath(id));
     }
@@ -441,10 +473,7 @@ void TFrameEditorFilterGroup::UpdateLinkViews()
             QListWidgetItem* item = block.View->item(row);
             if (!block.Categories)
                 continue;
-            const QString name = item->data(Qt::UserRole + 2).toString().isEmpty()
-                ? item->text()
-                : item->data(Qt::UserRole + 2).toString();
-            item->setData(Qt::UserRole + 2, name);
+            const QString name = item->data(kNameRole).toString();
             const QString path = item->toolTip();
             item->setText(cards || path.isEmpty() || path == name
                     ? name
@@ -542,6 +571,12 @@ void TFrameEditorFilterGroup::LinkBrowseItems(
     const int value = FocusedValueId();
     if (value <= 0 || (ACategories.isEmpty() && AProducts.isEmpty()))
         return;
+    // Without the right nothing is added: the editor says why.
+    if (TSharedEditorBase* editor = EditorOf(this); editor && !editor->IsUserAccessGranted(false)) {
+        if (OnPostLinks)
+            OnPostLinks();
+        return;
+    }
     TModelEditDataFilterGroup& group = GroupModel();
     for (int id : ACategories)
         if (!group.Categories()->LocateLink(id, value))

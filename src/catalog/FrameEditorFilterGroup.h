@@ -27,6 +27,7 @@ class TCategoryBrowseDialog;
 class TConnectionInfoTbGrid;
 class TFilteredDataSetRowSource;
 class TModelGetDataCategory;
+class TSharedHelperThumbPreviewBase;
 class TTbGridColumn;
 
 class TFrameEditorFilterGroup : public TOCFrameEditor {
@@ -105,6 +106,9 @@ private:
     QAction* FFilterRemoveBtn = nullptr;
     QAction* FFilterLinkBtn = nullptr;
     std::unique_ptr<TModelGetDataCategory> FAvailCatDS;
+    // The pictures of the linked products (the views are filled again when
+    // downloads come in).
+    TSharedHelperThumbPreviewBase* FGridCardThumbPreview = nullptr;
     QListWidget* FCategoriesView = nullptr;
     QListWidget* FProductsView = nullptr;
     QAction* FCatRemoveBtn = nullptr;

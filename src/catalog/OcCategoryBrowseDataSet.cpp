@@ -72,6 +72,11 @@ QString TOcCategoryBrowseDataSet::Kind() const
     return FieldAsString(kKind);
 }
 
+QString TOcCategoryBrowseDataSet::Thumbnail() const
+{
+    return FieldAsString(kThumbnail);
+}
+
 bool TOcCategoryBrowseDataSet::HasChild() const
 {
     return FieldAsIntDef(kHasChild, 0) > 0;

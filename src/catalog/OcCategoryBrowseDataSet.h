@@ -47,6 +47,8 @@ public:
     int ParentId() const;
     QString Name() const;
     QString Kind() const;
+    // A product's image path ("CATEGORY_THUMB" for a category).
+    QString Thumbnail() const;
     bool HasChild() const;
 
 protected:

@@ -33,8 +33,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
         << home.log().toStdString();
 
     // The ribbon's buttons opened the windows the pictures are of.
-    for (const char* line :
-        {"Step manufacturers shows \"Manufacturers\"", "Step attributes shows \"Attributes\""})
+    for (const char* line : {"Step manufacturers shows \"Manufacturers\"",
+             "Step attributes shows \"Attributes\"", "Step filters shows \"Filters\""})
         EXPECT_TRUE(home.log().contains(QString::fromLatin1(line))) << line;
 
     for (const char* name : {

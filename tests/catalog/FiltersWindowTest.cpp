@@ -79,7 +79,10 @@ protected:
         ASSERT_TRUE(test::SpinUntil([&] { return values.gridModel().rowCount() > 0; }));
         for (int row = 0; row < values.gridModel().rowCount(); ++row) {
             if (values.gridModel().value(row, kName1).toString() == AValue) {
+                // As a click: the row focused and selected alone.
+                values.selectionModel()->clearSelection();
                 values.SetFocusedRow(row);
+                values.SelectRow(row, true);
                 Frame().ShowLinksOfValue();
                 return;
             }
@@ -230,9 +233,13 @@ TEST_P(FiltersTest, LinksMadeInTheBrowseDialogAreSavedAndTheGroupDeleteTakesEver
     EXPECT_EQ(Shown(Frame().CategoriesView()), QList<int>({20}));
     EXPECT_EQ(Shown(Frame().ProductsView()), QList<int>({42}));
     EXPECT_FALSE(Editor().Modified());
-    // Linking again what is linked writes nothing twice.
+    // Linking again what is linked writes nothing twice; a link row the shop
+    // has already is written over, not refused.
     Frame().LinkBrowseItems({20}, {});
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_category_filter")), 2);
+    Editor().Model().Products()->AddLink(42, 1);
+    EXPECT_NO_THROW(Editor().Model().PostLinks());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_filter")), 2);
 
     Editor().ConfirmDelete = [](const QString&) { return true; };
     bool executed = false;
@@ -327,6 +334,8 @@ TEST_P(FiltersTest, SavingALinkLeavesTheGroupsOtherEditsPendingAndNeedsTheRight)
     Frame().LinkBrowseItems({24}, {});
     EXPECT_EQ(
         Count(QStringLiteral("SELECT COUNT(*) FROM oc_category_filter WHERE category_id = 24")), 0);
+    EXPECT_FALSE(Editor().Modified());
+    EXPECT_FALSE(Shown(Frame().CategoriesView()).contains(24));
 }
 
 TEST_P(FiltersTest, RemovedLinksWaitForThePost)
