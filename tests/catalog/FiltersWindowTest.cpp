@@ -341,15 +341,29 @@ TEST_P(FiltersTest, SavingALinkLeavesTheGroupsOtherEditsPendingAndNeedsTheRight)
 TEST_P(FiltersTest, RemovedLinksWaitForThePost)
 {
     AddColour();
-    Shop.exec(QStringLiteral("INSERT INTO oc_category_filter VALUES (18, 2), (24, 2)"));
+    Shop.exec(QStringLiteral("INSERT INTO oc_category_filter VALUES (18, 2), (24, 2), (28, 1)"));
     Open();
     EditGroup(1, QStringLiteral("Blue"));
     EXPECT_EQ(Shown(Frame().CategoriesView()), QList<int>({18, 20, 24}));
+    // Cards first; the list form names each category's path as well.
+    EXPECT_EQ(Frame().CategoriesView()->viewMode(), QListView::IconMode);
+    Frame().CatViewLinesBtn()->trigger();
+    EXPECT_EQ(Frame().CategoriesView()->viewMode(), QListView::ListMode);
+    EXPECT_FALSE(Frame().CatViewGridBtn()->isChecked());
+    // Red's one category, Monitors, lies below Components.
+    EditGroup(1, QStringLiteral("Red"));
+    ASSERT_EQ(Frame().CategoriesView()->count(), 1);
+    EXPECT_EQ(Frame().CategoriesView()->item(0)->text(),
+        QStringLiteral("Monitors   (Components/Monitors)"));
+    Frame().CatViewGridBtn()->trigger();
+    EXPECT_EQ(Frame().CategoriesView()->item(0)->text(), QStringLiteral("Monitors"));
+    EditGroup(1, QStringLiteral("Blue"));
+    EXPECT_TRUE(Frame().CatRemoveAllBtn()->isEnabled());
     Frame().CategoriesView()->item(0)->setSelected(true);
     const int first = Frame().CategoriesView()->item(0)->data(Qt::UserRole + 1).toInt();
     Frame().UnlinkSelectedCategories();
     EXPECT_EQ(Shown(Frame().CategoriesView()).size(), 2);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_category_filter")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_category_filter")), 4);
     Frame().UnlinkAllProducts();
     EXPECT_TRUE(Shown(Frame().ProductsView()).isEmpty());
     ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
@@ -357,8 +371,8 @@ TEST_P(FiltersTest, RemovedLinksWaitForThePost)
     for (int id : {18, 20, 24})
         if (id != first)
             left.append({QString::number(id)});
-    EXPECT_EQ(
-        Rows(QStringLiteral("SELECT category_id FROM oc_category_filter ORDER BY category_id")),
+    EXPECT_EQ(Rows(QStringLiteral(
+                  "SELECT category_id FROM oc_category_filter WHERE filter_id = 2 ORDER BY 1")),
         left);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_filter")), 0);
 }
