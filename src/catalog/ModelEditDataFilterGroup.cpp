@@ -393,8 +393,11 @@ void TModelEditDataFilterGroup::PostLinks()
     if (Applier().IsRunning())
         throw EApplierBusy();
     QStringList keys;
-    Applier().Apply(
-        GetChanges([this](const TDataChangeItem& AItem) { return IsLinkItem(AItem); }, &keys));
+    Applier().Apply(GetChanges(
+        [this](const TDataChangeItem& AItem) {
+            return IsLinkItem(AItem) && AItem.Kind == TUpdateKind::ukInsert;
+        },
+        &keys));
     for (const QString& key : std::as_const(keys))
         cm().RemoveChange(key);
 }

@@ -111,9 +111,9 @@ public:
     }
     ModelEditDataFilterGroup::TModelEditDataProductFilter* Products() const { return FProducts; }
 
-    // Writes only the pending link rows (new and removed links of both link
-    // models); every other pending edit of the group stays pending. Throws
-    // what the script throws; the link rows then stay pending.
+    // Writes only the new link rows of both link models; every other pending
+    // edit of the group (removed links too) stays pending for the editor's
+    // post. Throws what the script throws; the new rows then stay pending.
     void PostLinks();
     // True when pending edits other than link rows exist.
     bool HasPendingEditsBesideLinks() const;

@@ -364,11 +364,18 @@ TEST_P(FiltersTest, RemovedLinksWaitForThePost)
     Frame().UnlinkSelectedCategories();
     EXPECT_EQ(Shown(Frame().CategoriesView()).size(), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_category_filter")), 4);
+    // A link made meanwhile is saved alone: the removal still waits.
+    Frame().LinkBrowseItems({33}, {});
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_category_filter WHERE filter_id = 2 "
+                                   "AND category_id IN (33, %1)")
+                        .arg(first)),
+        2);
+    EXPECT_TRUE(Editor().Modified());
     Frame().UnlinkAllProducts();
     EXPECT_TRUE(Shown(Frame().ProductsView()).isEmpty());
     ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
     QList<QStringList> left;
-    for (int id : {18, 20, 24})
+    for (int id : {18, 20, 24, 33})
         if (id != first)
             left.append({QString::number(id)});
     EXPECT_EQ(Rows(QStringLiteral(
