@@ -11,6 +11,7 @@
 #include "catalog/CatalogPickers.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/CustomersTb.h"
+#include "catalog/Filters.h"
 #include "catalog/Manufacturers.h"
 #include "catalog/OldWindows.h"
 #include "catalog/OptionsTb.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     tb::RegisterCatalogWindows();
     tb::RegisterAttributeWindows();
+    tb::RegisterFilterWindows();
     tb::RegisterCatalogPickers();
     tb::RegisterCustomerWindows();
     tb::RegisterOptionWindows();

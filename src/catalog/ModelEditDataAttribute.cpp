@@ -8,27 +8,6 @@
 
 namespace tb {
 
-namespace {
-
-// The store languages in list order, as ids; languages whose id is no
-// number have no description row to join and are left out.
-QList<int> StoreLanguageIds(IStoreLanguages* ALanguages)
-{
-    QList<int> ids;
-    if (ALanguages == nullptr)
-        return ids;
-    for (ALanguages->First(); !ALanguages->GetEof(); ALanguages->Next()) {
-        bool ok = false;
-        const int id = ALanguages->GetId().toInt(&ok);
-        if (ok && id >= 0)
-            ids.append(id);
-    }
-    ALanguages->First();
-    return ids;
-}
-
-}  // namespace
-
 QString AttributeNameField(const QString& ANameField, const QVariant& ALanguage)
 {
     return ANameField + LanguageFieldSeparator() + ALanguage.toString();
@@ -68,34 +47,15 @@ void TModelEditDataAttributeBase::InitNewRecord()
 void TModelEditDataAttributeBase::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
-    const IStoreLanguages* languages = ci().sl();
-    if (AChange.TableIs(MainTableName()) && !AChange.KindIs(TUpdateKind::ukDelete) && languages) {
-        // Each changed name goes to its language's description row; the rest
-        // stays with the main row.
-        QList<TFieldChange> kept;
-        for (const TFieldChange& change : std::as_const(AChange.Item.Changes)) {
-            QString field = change.Field;
-            QVariant language;
-            if (!languages->ExtractFieldName(field, language)) {
-                if (language.isNull())
-                    kept.append(change);
-                continue;  // a damaged language column is written nowhere
-            }
-            if (field != DescriptionNameField())
-                continue;
-            TDataChangeOperator row;
-            row.New(this);
-            row.SetKind(TUpdateKind::ukInsert);
-            row.SetTable(DescriptionTable());
-            row.AddFlag(dcfOnKeyDublicateUpdate);
-            row.AddID(DescriptionIdField(), AId, OneIdCondition());
-            row.AddID(DescriptionLanguageField(), language, OneIdCondition());
-            row.AddChange(DescriptionNameField(), change.OldValue, change.NewValue);
-            AddDescriptionChanges(row, AChange, AId);
-            if (AChange.ChangesManager())
-                AChange.ChangesManager()->Commit(row.Item);
-        }
-        AChange.Item.Changes = kept;
+    // Each changed name goes to its language's description row, with the
+    // further columns the kind of entity writes there; the rest stays with
+    // the main row.
+    if (AChange.TableIs(MainTableName()) && !AChange.KindIs(TUpdateKind::ukDelete)) {
+        TDataChangeOperator extra;
+        extra.New(this);
+        AddDescriptionChanges(extra, AChange, AId);
+        SplitLanguageChanges(AChange, ci().sl(), this, DescriptionTable(), DescriptionIdField(),
+            AId, DescriptionLanguageField(), DescriptionNameField(), extra.Item.Changes);
     }
     TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
 }

@@ -504,11 +504,21 @@ void TSharedModelEditDataBase::PrepareChangeForPost(
 
 QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges()
 {
+    return GetChanges({});
+}
+
+QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges(
+    const std::function<bool(const TDataChangeItem&)>& AWhich, QStringList* AKeys)
+{
     BeforeCollectChanges();
     TChangesManager collected;
     TDataChangeOperator& dco = collected.dco();
     for (int id : *FIdList) {
         for (const auto& [key, pending] : cm().Changes()) {
+            if (AWhich && !AWhich(pending))
+                continue;
+            if (AKeys && !AKeys->contains(key))
+                AKeys->append(key);
             dco.New();
             dco.CopyFrom(pending, CurrentIdPlaceholder(), id);
             bool handled = false;

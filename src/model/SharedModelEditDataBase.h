@@ -140,6 +140,9 @@ public:
     void DiscardChanges();
     bool GetModified() const { return cm().ChangesDetected(); }
     QList<TDataChangeItem> GetChanges();
+    // The same for the pending items AWhich accepts; their keys go to AKeys.
+    QList<TDataChangeItem> GetChanges(
+        const std::function<bool(const TDataChangeItem&)>& AWhich, QStringList* AKeys = nullptr);
 
     void Check(const QString& AFieldName, const QVariant& AOldValue, const QVariant& ANewValue);
     void Check(const QString& AFieldName);

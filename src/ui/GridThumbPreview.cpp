@@ -557,15 +557,33 @@ void TSharedHelperGridThumbPreview::ShowHintImage(const QModelIndex& AIndex)
     FHintImageHideTimer.start();
 }
 
+namespace {
+
+// A shop image name where the image service keeps the shop's pictures; empty
+// when the service has none for it (the caller's own rule applies then).
+QString ShopImagePath(const QString& AValue)
+{
+    IImageTransferService* service = ImageTransferService();
+    if (isWebAddress(AValue) || service == nullptr)
+        return {};
+    // The service keeps every name inside the image folder (empty otherwise).
+    return service->GetFullImagePath(AValue);
+}
+
+}  // namespace
+
 QString TGridThumbPreview::GetFullFilePath(const QString& ACellValue) const
 {
     const QString value = ACellValue.trimmed();
-    IImageTransferService* service = ImageTransferService();
-    if (isWebAddress(value) || service == nullptr)
-        return TSharedHelperGridThumbPreview::GetFullFilePath(value);
-    // The service keeps every name inside the image folder (empty otherwise).
-    const QString path = service->GetFullImagePath(value);
+    const QString path = ShopImagePath(value);
     return path.isEmpty() ? TSharedHelperGridThumbPreview::GetFullFilePath(value) : path;
+}
+
+QString TShopThumbPreview::GetFullFilePath(const QString& ACellValue) const
+{
+    const QString value = ACellValue.trimmed();
+    const QString path = ShopImagePath(value);
+    return path.isEmpty() ? TSharedHelperThumbPreviewBase::GetFullFilePath(value) : path;
 }
 
 }  // namespace tb

@@ -180,4 +180,26 @@ protected:
     QString GetFullFilePath(const QString& ACellValue) const override;
 };
 
+// The shop's thumbnails outside a grid column (cards, list items): the
+// pictures are found as TGridThumbPreview finds them, and ARepaint runs
+// when downloads have come in.
+class TShopThumbPreview : public TSharedHelperThumbPreviewBase {
+public:
+    TShopThumbPreview(QObject* AOwner, int APreviewHeight, std::function<void()> ARepaint)
+        : TSharedHelperThumbPreviewBase(AOwner, APreviewHeight), FRepaint(std::move(ARepaint))
+    {
+    }
+
+protected:
+    void Invalidate() override
+    {
+        if (FRepaint)
+            FRepaint();
+    }
+    QString GetFullFilePath(const QString& ACellValue) const override;
+
+private:
+    std::function<void()> FRepaint;
+};
+
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseInfo.h"
 #include "foundation/Exception.h"
+#include "model/ModelInterfaces.h"
 #include "platform/dataset/DataField.h"
 #include "ui/ImageTransfer.h"
 
@@ -53,6 +54,55 @@ bool TModelEditDataBaseSecondaryOpenCart::GoToId(const QVariant& AId)
         FInstantLocate->ReBuild();
     return FInstantLocate->InstantLocate({AId.toString()}, true)
         || data.locate(IdFieldName(), AId, {});
+}
+
+QList<int> StoreLanguageIds(IStoreLanguages* ALanguages)
+{
+    QList<int> ids;
+    if (ALanguages == nullptr)
+        return ids;
+    for (ALanguages->First(); !ALanguages->GetEof(); ALanguages->Next()) {
+        bool ok = false;
+        const int id = ALanguages->GetId().toInt(&ok);
+        if (ok && id >= 0)
+            ids.append(id);
+    }
+    ALanguages->First();
+    return ids;
+}
+
+void SplitLanguageChanges(TDataChangeOperator& AChange, const IStoreLanguages* ALanguages,
+    TChangeSender ASender, const QString& ADescriptionTable, const QString& AIdField,
+    const QVariant& AId, const QString& ALanguageField, const QString& ANameField,
+    const QList<TFieldChange>& AExtra)
+{
+    if (ALanguages == nullptr)
+        return;
+    QList<TFieldChange> kept;
+    for (const TFieldChange& change : std::as_const(AChange.Item.Changes)) {
+        QString field = change.Field;
+        QVariant language;
+        if (!ALanguages->ExtractFieldName(field, language)) {
+            if (language.isNull())
+                kept.append(change);
+            continue;  // a damaged language column is written nowhere
+        }
+        if (field != ANameField || AId.isNull())
+            continue;
+        TDataChangeOperator row;
+        row.New(ASender);
+        row.SetKind(TUpdateKind::ukInsert);
+        row.SetTable(ADescriptionTable);
+        row.AddFlag(dcfOnKeyDublicateUpdate);
+        row.AddID(AIdField, AId, OneIdCondition());
+        row.AddID(ALanguageField, language, OneIdCondition());
+        row.AddChange(ANameField, change.OldValue, change.NewValue);
+        for (const TFieldChange& extra : AExtra)
+            row.AddChange(extra);
+        if (AChange.ChangesManager())
+            AChange.ChangesManager()->Commit(row.Item);
+    }
+    AChange.Item.Changes = kept;
 }
 
 void UploadChangedImage(

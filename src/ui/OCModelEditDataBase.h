@@ -45,6 +45,21 @@ private:
     std::unique_ptr<TInstantLocate> FInstantLocate;
 };
 
+// The ids of the store languages in the list's order; a language whose id is
+// no number has no description rows and is left out.
+QList<int> StoreLanguageIds(IStoreLanguages* ALanguages);
+
+// Each change of AChange to a language column of ANameField (by the store
+// languages' field-name rule) becomes an insert-or-update of that language's
+// row of ADescriptionTable, keyed by AIdField = AId and ALanguageField,
+// committed beside AChange with AExtra written into it as well; a language
+// column of another field, and a damaged one, is written nowhere; every
+// other change stays on AChange. Nothing is split off for a null AId.
+void SplitLanguageChanges(TDataChangeOperator& AChange, const IStoreLanguages* ALanguages,
+    TChangeSender ASender, const QString& ADescriptionTable, const QString& AIdField,
+    const QVariant& AId, const QString& ALanguageField, const QString& ANameField,
+    const QList<TFieldChange>& AExtra = {});
+
 // When AChange changes AFieldName to a local picture file, the file goes to
 // the shop's image folder under "catalog/" + AFtpPrefix and the change
 // stores the shop image name instead. A value that is no safe shop image

@@ -34,7 +34,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
 
     // The ribbon's buttons opened the windows the pictures are of.
     for (const char* line : {"Step manufacturers shows \"Manufacturers\"",
-             "Step attributes shows \"Attributes\"", "Step options shows \"Options and Values\""})
+             "Step attributes shows \"Attributes\"", "Step options shows \"Options and Values\"",
+             "Step filters shows \"Filters\""})
         EXPECT_TRUE(home.log().contains(QString::fromLatin1(line))) << line;
 
     for (const char* name : {
@@ -93,6 +94,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "older-options",
              "older-customers",
              "older-manufacturers",
+             "filters",
+             "filters-editor",
+             "category-browse",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
