@@ -2,9 +2,4 @@
 // Entity kinds that several catalogue windows publish or listen to.
 // Thread: any.
 
-namespace tb {
-
-// Products deleted, moved or imported in bulk (the product lists reload).
-inline constexpr int kEntityChangeProducts = 106;
-
-}  // namespace tb
+#include "products/ProductEntityKinds.h"

@@ -113,11 +113,16 @@ void TDisplayerProduct::InitializeColumns()
     language(c.fnProductDescription_Name());
     field(nullptr, c.fnProduct_Model(), editable);
     field(nullptr, c.fnProduct_Sku(), editable);
-    // The name, the model and the SKU are what a product is found by: never squeezed.
-    for (const auto& [fieldName, width] : {std::pair{c.fnProductDescription_Name(), kNameWidth},
+    // The name, the model and the SKU are what a product is found by: never
+    // squeezed. The name's column is that of the current language.
+    IStoreLanguages* sl = c.sl();
+    const QString name = sl
+        ? sl->CreateFieldName(c.fnProductDescription_Name(), sl->GetCurrentLanguage())
+        : c.fnProductDescription_Name();
+    for (const auto& [fieldName, width] : {std::pair{name, kNameWidth},
              std::pair{c.fnProduct_Model(), kCodeWidth}, std::pair{c.fnProduct_Sku(), kCodeWidth}})
         if (TTbGridColumn* column = ColumnOf(fieldName))
-            column->setMinWidth(width);
+            TbGrid()->GridView()->SetColumnMinWidth(column, width);
     field(price, c.fnProduct_Price(), editable);
     field(spin, c.fnProduct_Quantity(), editable);
     field(check, c.fnProduct_Status(), editable);

@@ -283,6 +283,14 @@ void TFrameEditorCategoryFilter::OnFiltersChanged(TEntityChanges&)
 {
     try {
         LoadAvailable();
+        // The linked rows carry the names as they were read: unless the
+        // user changed something not posted yet, they are read again.
+        TDataSet& rows = FModel->DataSet().Data();
+        if (rows.isOpen() && !FModel->GetModified() && !FModel->IdList().isEmpty()) {
+            FModel->StartEditing(true);
+            FillTabList();
+            FillAvailableList();
+        }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameEditorCategoryFilter.OnFiltersChanged"));
     }

@@ -24,6 +24,8 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
@@ -226,8 +228,13 @@ void TEditorProduct::CreateHtmlEditor(TEditorTabSheet* ATab, TModelEditDataProdu
     frame->OnUserChange = [](TFrameHtmlEditorBrantle& AFrame) { AFrame.SetFocusInEditor(false); };
     panel->layout()->addWidget(frame);
     panel->show();
-    splitter->setSizes(
-        {qMax(300, splitter->width() * 2 / 5), qMax(300, splitter->width() * 3 / 5)});
+    // The grid keeps the shared panel width while the description keeps
+    // the least it needs; on a narrow tab the grid gives way.
+    const int room = splitter->width() - splitter->handleWidth();
+    const int left =
+        std::max(std::min(SplittedPanelWidth(), room - panel->minimumSizeHint().width()),
+            splitter->widget(0)->minimumSizeHint().width());
+    splitter->setSizes({left, std::max(1, room - left)});
     ATab->AddFrame(frame);
     FHtmlFrames.insert(language, frame);
 }

@@ -211,7 +211,11 @@ void TFrameEditorProductQuickAddBase::CreateQuickAdd()
         const TAvailFields fields = AvailFields();
         for (const QString& field : {fields.Id, fields.GroupId, fields.Name, fields.Group})
             FModelAvail->DataFields().Add(field);
-        FModelAvail->SubscribeForChanges(AvailEntityChanges());
+        // The frame reloads the list itself, so that the names it shows
+        // follow the list (see OnAvailChanged).
+        PubSubEntityChange()->Subscribe(
+            TEntityChangeEvent(this, &TFrameEditorProductQuickAddBase::OnAvailChanged),
+            AvailEntityChanges());
         try {
             FModelAvail->RefreshQuery();
         } catch (const std::exception& e) {
@@ -299,6 +303,22 @@ void TFrameEditorProductQuickAddBase::Edit(const QList<int>& AIdList)
     TOCFrameEditorGridBase::Edit(AIdList);
     ApplyAvailableFilter();
     OnSelectionChanged();
+}
+
+void TFrameEditorProductQuickAddBase::OnAvailChanged(TEntityChanges&)
+{
+    try {
+        FModelAvail->RefreshQuery();
+        ReadAvailItems();
+        // The assigned rows carry the names as they were read: unless the
+        // user changed something not posted yet, they are read again.
+        TDataSet& rows = FModel->DataSet().Data();
+        if (rows.isOpen() && !FModel->GetModified() && !FModel->IdList().isEmpty())
+            FModel->StartEditing(true);
+        ApplyAvailableFilter();
+    } catch (const std::exception& e) {
+        LogException(e, FrameClassName() + QStringLiteral(".OnAvailChanged"));
+    }
 }
 
 void TFrameEditorProductQuickAddBase::ReadAvailItems()

@@ -144,6 +144,8 @@ protected:
 
 private:
     void CreateQuickAdd();
+    // The shop's list changed elsewhere (renamed, added, deleted entries).
+    void OnAvailChanged(TEntityChanges& AChanges);
     void ReadAvailItems();
     void UpdateAddButton();
     // The ids of the selected rows of the list (a group: all of its entries).

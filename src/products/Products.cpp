@@ -13,6 +13,7 @@
 #include "products/EditorProduct.h"
 #include "products/FrameHtmlEditorBrantle.h"
 #include "products/ProductCatalogServices.h"
+#include "products/ProductEntityKinds.h"
 #include "products/ProductPages.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -299,14 +300,29 @@ void TControllerProduct::DeleteWithConfirmation()
 {
     // Deleted products leave their categories: the tree counts again, also
     // after a delete that failed part-way.
-    TScopeExit recount([] { PubSubEntityChange()->PublishNow({kEntityChangeProductCategories}); });
+    TScopeExit recount([this] { PublishLinksChanged(); });
     TControllerGridBase::DeleteWithConfirmation();
 }
 
 void TControllerProduct::RefreshNow()
 {
     TControllerGridBase::RefreshNow();
+    PublishLinksChanged();
+}
+
+void TControllerProduct::PublishLinksChanged()
+{
+    FPublishingLinks = true;
+    TScopeExit done([this] { FPublishingLinks = false; });
     PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
+}
+
+void TControllerProduct::OnEntityChange(TEntityChanges& AEntityChanges)
+{
+    TEntityChanges heard = AEntityChanges;
+    if (FPublishingLinks)
+        heard.Exclude(kEntityChangeProductCategories);
+    TControllerGridBase::OnEntityChange(heard);
 }
 
 void TControllerProduct::OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift)
@@ -340,7 +356,7 @@ void TControllerProduct::RemoveFromCategoryClick()
     if (!editor->ApplyChanges())
         return;
     Displayer()->RefreshData();
-    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
+    PublishLinksChanged();
 }
 
 void TControllerProduct::ViewProductPages(bool AAdmin)
@@ -394,7 +410,11 @@ TControllerBaseEntity::TEditorClass TControllerProduct::GetEditorClass() const
 
 TEntityChanges TControllerProduct::GetEntityChangesSubscription() const
 {
-    return {kEntityChangeProductPosted, kEntityChangeProductCategories};
+    // The active store and bulk product changes (deletes, moves, imports)
+    // as the framework's reaction; product-category links too, since they
+    // decide which products the tree's selection shows. A post of this
+    // window's editor needs none: the binder refreshes the posted rows.
+    return {kEntityChangeActiveStore, kEntityChangeProducts, kEntityChangeProductCategories};
 }
 
 TInscription TControllerProduct::GetEditInscription() const

@@ -77,6 +77,10 @@ public:
     void OnBinderEdit(QObject* Sender) override;
     // The list again, and the tree's counts (kind 1 at once).
     void RefreshNow() override;
+    // The base reaction (the editor's changes dropped, the list again),
+    // except for the link changes this window announced itself: its list
+    // is refreshed already and the editor keeps its changes.
+    void OnEntityChange(TEntityChanges& AEntityChanges) override;
 
 protected:
     void BuildToolbar() override;
@@ -92,6 +96,8 @@ protected:
 private:
     QWidget* OwnerWidget() const;
     void UpdatePasteButton();
+    // Kind 1 at once, for the tree's counts.
+    void PublishLinksChanged();
 
     QPointer<TOcImageViewer> FImageViewer;
     TEntityImageButtons* FImageButtons = nullptr;
@@ -99,6 +105,7 @@ private:
     QPointer<QAction> FBarButtonCopy;
     QPointer<QAction> FBarButtonPaste;
     QPointer<QAction> FBarButtonClone;
+    bool FPublishingLinks = false;
 };
 
 class TfmProducts : public TfmSharedChild {

@@ -178,7 +178,7 @@ TFrameSharedEditorVerticalGridBrantle* TEditorBrantle::AddVerticalGridFrame(
     frame->OnAfterLeftMouseUp = [this](TTbVerticalGrid* AGrid) { OnRowHeaderWidthChanged(AGrid); };
     ATab->AddFrame(frame);
     FSplittedControls.append({frame->VerticalGrid(), panel, splitter});
-    splitter->setSizes({300, 10000});
+    splitter->setSizes({FSplittedPanelWidth, 10000});
     connect(splitter, &QSplitter::splitterMoved, this,
         [this, splitter](int, int) { OnSplitterMoved(splitter); });
     return frame;
@@ -211,6 +211,9 @@ void TEditorBrantle::OnSplitterMoved(QSplitter* ASplitter)
         return;
     FSyncing = true;
     const int width = ASplitter->sizes().value(0);
+    // A splitter with nothing beside its grid has no width of its own to give.
+    if (ASplitter->count() > 1 && !ASplitter->widget(1)->isHidden())
+        FSplittedPanelWidth = width;
     for (const TSplittedControls& controls : std::as_const(FSplittedControls))
         if (controls.Splitter != ASplitter)
             controls.Splitter->setSizes({width, 10000});
@@ -260,8 +263,10 @@ void TEditorBrantle::RestoreFormStorage(TFormStorage& AStorage)
         PageControl()->ActivateQuietly(PageControl()->widget(active));
     else if (PageControl()->count() > 0)
         PageControl()->ActivateQuietly(PageControl()->widget(0));
-    const int width =
-        AStorage.ReadInteger(name + QStringLiteral("SplittedControlsPanelsWidth"), 300);
+    const int width = AStorage.ReadInteger(
+        name + QStringLiteral("SplittedControlsPanelsWidth"), kSplittedPanelWidth);
+    if (width > 0)
+        FSplittedPanelWidth = width;
     const int header =
         AStorage.ReadInteger(name + QStringLiteral("SplittedControlsGridRowHeadersWidth"), 65);
     for (const TSplittedControls& controls : std::as_const(FSplittedControls)) {
@@ -276,8 +281,8 @@ void TEditorBrantle::SaveFormStorage(TFormStorage& AStorage)
     AStorage.WriteValue(name + QStringLiteral("TabPosition"), int(PageControl()->tabPosition()));
     AStorage.WriteValue(name + QStringLiteral("ActiveTab"), PageControl()->currentIndex());
     if (!FSplittedControls.isEmpty()) {
-        AStorage.WriteValue(name + QStringLiteral("SplittedControlsPanelsWidth"),
-            FSplittedControls.first().Splitter->sizes().value(0));
+        AStorage.WriteValue(
+            name + QStringLiteral("SplittedControlsPanelsWidth"), FSplittedPanelWidth);
         AStorage.WriteValue(name + QStringLiteral("SplittedControlsGridRowHeadersWidth"),
             FSplittedControls.first().Grid->RowHeaderWidth());
     }

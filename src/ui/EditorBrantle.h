@@ -35,6 +35,8 @@ class TEditorBrantle : public TSharedEditorBase {
     Q_OBJECT
 
 public:
+    // The grids' panel width when none is stored.
+    static constexpr int kSplittedPanelWidth = 300;
     struct TSplittedControls {
         TTbVerticalGrid* Grid = nullptr;
         QWidget* Panel = nullptr;
@@ -62,6 +64,9 @@ public:
     TEditorTabSheet* AddLanguageTabs(const QString& ACaption, const QString& AImageName,
         int ATabsPerLanguage, int APageIndex = -1);
     const QList<TSplittedControls>& SplittedControls() const { return FSplittedControls; }
+    // The width the grids' panels share where something stands beside
+    // them: the stored one, or the one the user last dragged a splitter to.
+    int SplittedPanelWidth() const { return FSplittedPanelWidth; }
     void TabPosition(QTabWidget::TabPosition APosition);
     QMenu* GetPopupMenu();
     bool IsCustomParentCaption = false;
@@ -107,6 +112,7 @@ private:
     QString FLastPostError;
     QString FPanelCaption;  // the dock panel's own caption
     bool FSyncing = false;
+    int FSplittedPanelWidth = kSplittedPanelWidth;
 };
 
 template <class M> class TOCEditor : public TEditorBrantle {

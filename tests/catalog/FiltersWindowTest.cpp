@@ -2,15 +2,26 @@
 // the test server: groups and values written with their names in every
 // store language, links made through the category browse dialog and saved
 // alone, removed values that wait for the post, the group delete with all
-// that hangs on it, and the browse dialog's history, name filter and
-// suggestions.
+// that hangs on it, the browse dialog's history, name filter and
+// suggestions, and renamed values showing in the product and category
+// editors' Filters tabs that are open meanwhile.
+#include "catalog/Categories.h"
 #include "catalog/CategoryBrowseDialog.h"
+#include "catalog/EditorCategory.h"
 #include "catalog/Filters.h"
+#include "catalog/FrameEditorCategoryFilter.h"
+#include "catalog/ProductEditorServices.h"
+#include "products/EditorProduct.h"
+#include "products/FrameEditorProductFilter.h"
+#include "products/Products.h"
+#include "settings/ManagerSettings.h"
 #include "ui/UiTestSupport.h"
 
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
+#include "platform/grid/TbGrid.h"
 #include "support/WaitUntil.h"
 
 #include <QtGui/QAction>
@@ -177,6 +188,78 @@ TEST_P(FiltersTest, ANewGroupIsWrittenWithItsValuesInEveryLanguage)
                                   "ORDER BY language_id")),
         (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Colour")},
             {QStringLiteral("2"), QStringLiteral("Farben")}}));
+}
+
+TEST_P(FiltersTest, ARenamedValueShowsInTheFiltersTabsOfTheOpenProductAndCategory)
+{
+    AddColour();
+    RegisterProductCatalogServices();
+    // The description tabs' source editors: the test starts no browser.
+    ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
+    // Product 42 and category 20 carry Blue; both editors are open meanwhile.
+    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>();
+    const TScopeExit close([&] { delete products.data(); });
+    products->resize(1400, 900);
+    products->show();
+    ASSERT_TRUE(test::SpinUntil([&] { return products->Products() != nullptr; }));
+    auto* categories = dynamic_cast<TControllerCategory*>(products->Categories());
+    ASSERT_NE(categories, nullptr);
+    TEditorProduct& product = *products->Products()->EditorProduct();
+    TEditorCategory& category = *categories->EditorCategory();
+    ASSERT_TRUE(product.Edit({42}));
+    ASSERT_TRUE(category.Edit({20}));
+    // Each editor shows its Filters tab.
+    for (TEditorBrantle* editor :
+        {static_cast<TEditorBrantle*>(&product), static_cast<TEditorBrantle*>(&category)}) {
+        auto* tab = editor->findChild<TEditorTabSheet*>(QStringLiteral("tsFilters"));
+        ASSERT_NE(tab, nullptr);
+        editor->PageControl()->setCurrentWidget(tab);
+    }
+    TTbGridModel& productRows = product.FilterFrame()->TbGrid()->GridView()->gridModel();
+    const auto productNames = [&] {
+        QStringList names;
+        for (int row = 0; row < productRows.rowCount(); ++row)
+            names << productRows.value(row, QStringLiteral("name")).toString();
+        return names;
+    };
+    QTreeView& categoryRows = *category.FiltersFrame()->GridFilter();
+    const auto categoryNames = [&] {
+        QStringList names;
+        QAbstractItemModel& model = *categoryRows.model();
+        for (int g = 0; g < model.rowCount(); ++g)
+            for (int f = 0; f < model.rowCount(model.index(g, 0)); ++f)
+                names << model.index(f, 0, model.index(g, 0)).data().toString();
+        return names;
+    };
+    // Both tabs show the one value of that name.
+    const auto bothShow = [&](const QString& AName) {
+        return test::SpinUntil(
+            [&] {
+                return productNames() == QStringList{AName}
+                && categoryNames() == QStringList{AName};
+            },
+            5000);
+    };
+    const auto shown = [&] {
+        return (productNames().join(u',') + u'/' + categoryNames().join(u',')).toStdString();
+    };
+    ASSERT_TRUE(bothShow(QStringLiteral("Blue"))) << shown();
+
+    Open();
+    EditGroup(1, QStringLiteral("Blue"));
+    // Typed into the value's name cell.
+    TTbGridModel& values = Values().gridModel();
+    const int row = Values().currentIndex().row();
+    ASSERT_EQ(values.value(row, kName1).toString(), QStringLiteral("Blue"));
+    ASSERT_TRUE(values.setData(
+        values.index(row, Values().GetColumnIndexByDbFieldName(kName1)), QStringLiteral("Navy")));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_EQ(Rows(QStringLiteral("SELECT name FROM oc_filter_description WHERE filter_id = 2")),
+        QList<QStringList>{{QStringLiteral("Navy")}});
+    EXPECT_TRUE(bothShow(QStringLiteral("Navy"))) << shown();
+    // The quick-add list knows the new name too; the editor has nothing to post.
+    EXPECT_EQ(product.FilterFrame()->AvailName(2), QStringLiteral("Navy"));
+    EXPECT_FALSE(product.Modified());
 }
 
 TEST_P(FiltersTest, EmptyNamesAreRefusedBeforeThePost)

@@ -5,7 +5,9 @@
 // order with their glyphs, a double click on the special price column
 // opens the Special tab, the image panel sets the picture of every edited
 // product, and copy, paste and clone through the toolbar make new products
-// in the tree's categories. Outcomes are read back from the server.
+// in the tree's categories; the list follows the notices of a store change,
+// of bulk product changes and of product-category links made elsewhere.
+// Outcomes are read back from the server.
 #include "catalog/Categories.h"
 #include "catalog/ProductEditorServices.h"
 #include "importexport/ClipboardAccess.h"
@@ -20,6 +22,8 @@
 #include "ui/TbBarManager.h"
 #include "ui/UiTestSupport.h"
 #include "ui/html/TbCefApplication.h"
+
+#include "foundation/PubSubEntityChange.h"
 
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
@@ -270,6 +274,36 @@ TEST_P(ProductWindowTest, DeletingAProductRecountsTheTree)
         QStringLiteral("0"));
     EXPECT_TRUE(test::SpinUntil([&] { return tree.ProductCount(20) == in20 - 1; }, 10000))
         << tree.ProductCount(20);
+}
+
+TEST_P(ProductWindowTest, TheListFollowsTheNoticesOfChangesMadeElsewhere)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    // Products of the default store outside category 20 and its subcategories.
+    const QList<int> outside = Ids(QStringLiteral(
+        "SELECT GROUP_CONCAT(product_id) FROM (SELECT s.product_id FROM oc_product_to_store s "
+        "WHERE s.store_id = 0 AND s.product_id NOT IN (SELECT c.product_id FROM "
+        "oc_product_to_category c WHERE c.category_id IN (SELECT category_id FROM "
+        "oc_category_path WHERE path_id = 20)) ORDER BY s.product_id LIMIT 3) t"));
+    const struct {
+        const char* notice;
+        int kind;
+    } cases[] = {{"active store changed", 17}, {"products changed in bulk", 106},
+        {"product-category links changed", 1}};
+    ASSERT_EQ(outside.size(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].notice);
+        // Put into the category by another program: the list shows it after the notice.
+        const int id = outside.at(qsizetype(i));
+        Shop.exec(QStringLiteral("INSERT INTO oc_product_to_category (product_id, category_id) "
+                                 "VALUES (%1, 20)")
+                      .arg(id));
+        ASSERT_FALSE(ListIds().contains(id));
+        PubSubEntityChange()->Publish({cases[i].kind});
+        EXPECT_TRUE(test::SpinUntil([&] { return ListIds().contains(id); }, 10000)) << id;
+    }
 }
 
 TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfAtMostFifteenEditedProducts)

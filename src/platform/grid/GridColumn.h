@@ -41,7 +41,8 @@ public:
     // The widest a best fit makes the column (0: as wide as its texts).
     int bestFitMaxWidth() const { return bestFitMaxWidth_; }
     void setBestFitMaxWidth(int width) { bestFitMaxWidth_ = width; }
-    // The least width a best fit gives the column (0: none).
+    // The least width the view gives the column (0: none); set through the
+    // view to widen a shown column at once.
     int minWidth() const { return minWidth_; }
     void setMinWidth(int width) { minWidth_ = std::max(0, width); }
     TGridSortOrder sortOrder() const { return sortOrder_; }

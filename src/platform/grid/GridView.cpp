@@ -68,8 +68,16 @@ TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
         horizontalHeader(), &QHeaderView::sectionClicked, this, &TTbGridDBTableView::headerClicked);
     connect(
         horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-            if (TTbGridColumn* column = model_->column(logical))
-                column->setWidthState(size);
+            TTbGridColumn* column = model_->column(logical);
+            if (!column)
+                return;
+            // A shown column never gets narrower than its least width (a
+            // hidden one has none); the resize below comes back here once.
+            if (size > 0 && size < column->minWidth()) {
+                horizontalHeader()->resizeSection(logical, column->minWidth());
+                return;
+            }
+            column->setWidthState(size);
         });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { showSortIndicator(); });
 }
@@ -143,6 +151,15 @@ void TTbGridDBTableView::SetColumnWidth(TTbGridColumn* AColumn, int AWidth)
         return;
     AColumn->setWidthState(AWidth);
     horizontalHeader()->resizeSection(logical, AWidth);
+}
+
+void TTbGridDBTableView::SetColumnMinWidth(TTbGridColumn* AColumn, int AWidth)
+{
+    AColumn->setMinWidth(AWidth);
+    const int logical = model_->columnIndex(AColumn);
+    if (logical >= 0 && !isColumnHidden(logical)
+        && horizontalHeader()->sectionSize(logical) < AColumn->minWidth())
+        SetColumnWidth(AColumn, AColumn->minWidth());
 }
 
 void TTbGridDBTableView::MoveColumn(int AFrom, int AToIndex)

@@ -51,6 +51,9 @@ public:
     QList<TTbGridColumn*> ColumnsInDisplayOrder() const;
     void SetColumnVisible(TTbGridColumn* AColumn, bool AVisible);
     void SetColumnWidth(TTbGridColumn* AColumn, int AWidth);
+    // The least width the column shows with (best fit, a stored layout and
+    // the user's resizing included); a narrower column is widened now.
+    void SetColumnMinWidth(TTbGridColumn* AColumn, int AWidth);
     // Moves the column at display position AFrom to AToIndex.
     void MoveColumn(int AFrom, int AToIndex);
     // Index of the first column bound to the field: exact, case-sensitive;

@@ -17,7 +17,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QIcon>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -33,6 +33,67 @@ bool RawModeSetting()
 {
     return ManagerSettings().BooleanSettingsDef(QStringLiteral("g_s_RAW_HTML_EditMode"), false);
 }
+
+// The row under the editor: the raw-mode check and its two buttons on the
+// left, "Edit HTML" on the right; where the frame is narrower than the
+// row, "Edit HTML" goes under them, so that the frame can share a tab with
+// a field grid on a small screen.
+class TControlsRow : public QObject {
+public:
+    TControlsRow(QWidget& ARow, QList<QWidget*> ALeft, QWidget& ARight)
+        : QObject(&ARow), row_(ARow), left_(std::move(ALeft)), right_(ARight),
+          layout_(new QGridLayout(&ARow))
+    {
+        layout_->setContentsMargins(2, 2, 2, 2);
+        for (int i = 0; i < left_.size(); ++i)
+            layout_->addWidget(left_.at(i), 0, i);
+        layout_->setColumnStretch(int(left_.size()), 1);
+        Place(false);
+        ARow.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AWatched == &row_
+            && (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::LayoutRequest
+                || AEvent->type() == QEvent::Show))
+            Arrange();
+        return false;
+    }
+
+private:
+    void Arrange()
+    {
+        const int spacing = std::max(0, layout_->horizontalSpacing());
+        int left = 0;
+        for (const QWidget* widget : std::as_const(left_))
+            if (!widget->isHidden())
+                left += widget->sizeHint().width() + spacing;
+        const int margins = layout_->contentsMargins().left() + layout_->contentsMargins().right();
+        const int right = right_.isHidden() ? 0 : right_.sizeHint().width();
+        // The least width is that of the wrapped row.
+        row_.setMinimumWidth(std::max(left, right) + margins);
+        Place(row_.width() < left + right + margins);
+    }
+    void Place(bool AWrapped)
+    {
+        if (AWrapped == wrapped_ && layout_->indexOf(&right_) >= 0)
+            return;
+        wrapped_ = AWrapped;
+        layout_->removeWidget(&right_);
+        if (AWrapped)
+            layout_->addWidget(&right_, 1, 0, 1, int(left_.size()) + 1, Qt::AlignRight);
+        else
+            layout_->addWidget(&right_, 0, int(left_.size()) + 1);
+    }
+
+    QWidget& row_;
+    QList<QWidget*> left_;
+    QWidget& right_;
+    QGridLayout* layout_;
+    bool wrapped_ = false;
+};
 
 }  // namespace
 
@@ -73,13 +134,7 @@ TFrameHtmlEditorSimple::TFrameHtmlEditorSimple(QWidget* AParent)
 
     auto* editLayout = new QVBoxLayout(FEditPanel);
     editLayout->setContentsMargins(0, 0, 0, 0);
-    auto* controls = new QHBoxLayout(FAdditionalControls);
-    controls->setContentsMargins(2, 2, 2, 2);
-    controls->addWidget(FRawHtmlCheck);
-    controls->addWidget(FSpecialChars);
-    controls->addWidget(FWordWrap);
-    controls->addStretch(1);
-    controls->addWidget(FEditHtml);
+    new TControlsRow(*FAdditionalControls, {FRawHtmlCheck, FSpecialChars, FWordWrap}, *FEditHtml);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
