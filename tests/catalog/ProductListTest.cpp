@@ -20,6 +20,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
@@ -554,6 +555,15 @@ TEST_P(ProductListTest, TheListNamesClassesAndStatusesAndShowsTheKeyword)
         editor.get(), shop->db.scalar(QStringLiteral("SELECT manufacturer_id") + product));
     EXPECT_EQ(manufacturer->properties()->editorValue(editor.get()).toString(),
         Text(QStringLiteral("SELECT manufacturer_id") + product));
+    // What a product is found by opens readable: the name of the current
+    // language, the model and the SKU.
+    for (const auto& [field, least] :
+        {std::pair{"name__langfield_id_1", 300}, std::pair{"model", 100}, std::pair{"sku", 100}}) {
+        const int column = grid.columnOfField(QString::fromLatin1(field));
+        ASSERT_GE(column, 0) << field;
+        EXPECT_GE(list->TbGrid()->GridView()->horizontalHeader()->sectionSize(column), least)
+            << field;
+    }
     // A picture of the list for a person to look at.
     const QString folder = qEnvironmentVariable("TB_TEST_OUTPUT_DIR");
     QDir().mkpath(folder);

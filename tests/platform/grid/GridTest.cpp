@@ -385,6 +385,37 @@ TEST_F(GridFixture, LayoutIsKeptUnderTheViewName)
     EXPECT_EQ(other->GridView()->Column(1)->width(), 100);
 }
 
+TEST_F(GridFixture, ALeastWidthHoldsOverTheDesignASavedLayoutAndTheUsersResizing)
+{
+    CountingSource source(10);
+    {
+        // A layout saved with the name squeezed and the weight widened.
+        auto grid = makeGrid(&source, QStringLiteral("Least"));
+        grid->FinalizeCreation(false);
+        grid->GridView()->SetColumnWidth(grid->GridView()->Column(1), 80);
+        grid->GridView()->SetColumnWidth(grid->GridView()->Column(2), 237);
+    }
+    auto grid = makeGrid(&source, QStringLiteral("Least"));
+    TTbGridDBTableView* view = grid->GridView();
+    view->horizontalHeader()->setStretchLastSection(false);
+    TTbGridColumn* name = view->Column(1);
+    view->SetColumnMinWidth(name, 300);
+    EXPECT_EQ(name->width(), 300);
+    grid->FinalizeCreation(false);
+    EXPECT_EQ(name->width(), 300);
+    EXPECT_EQ(view->Column(2)->width(), 237);
+    // Dragging its edge: not narrower than the least, wider at will.
+    for (const auto& [dragged, kept] : {std::pair{120, 300}, std::pair{350, 350}}) {
+        view->horizontalHeader()->resizeSection(1, dragged);
+        EXPECT_EQ(view->horizontalHeader()->sectionSize(1), kept) << dragged;
+        EXPECT_EQ(name->width(), kept) << dragged;
+    }
+    // Hidden and shown again, it keeps its width.
+    view->SetColumnVisible(name, false);
+    view->SetColumnVisible(name, true);
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 350);
+}
+
 TEST_F(GridFixture, BestFitOnlyWhileAllowed)
 {
     TMemDataSet data({def("name", ftString)});
