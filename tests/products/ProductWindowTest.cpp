@@ -13,6 +13,7 @@
 #include "importexport/ClipboardAccess.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "products/EditorProduct.h"
+#include "products/FrameHtmlEditorBrantle.h"
 #include "products/ProductPages.h"
 #include "products/Products.h"
 #include "ui/ImageTransfer.h"
@@ -21,6 +22,7 @@
 #include "ui/SharedDisplayerBaseTreeList.h"
 #include "ui/TbBarManager.h"
 #include "ui/UiTestSupport.h"
+#include "ui/VerticalGridFrames.h"
 #include "ui/html/TbCefApplication.h"
 
 #include "foundation/PubSubEntityChange.h"
@@ -28,6 +30,7 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/TbTreeList.h"
+#include "platform/grid/VerticalGrid.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
@@ -379,6 +382,28 @@ TEST_P(ProductWindowTest, OnALaptopScreenTheTreeTheEditorAndTheImageButtonsKeepT
             && room().endsWith(QStringLiteral("shown"));
     };
     EXPECT_TRUE(test::SpinUntil(fits, 5000)) << room().toStdString();
+
+    // A product's General tab: its field values and its description both readable.
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    SelectProducts({42});
+    TEditorProduct& editor = *Window->Products()->EditorProduct();
+    editor.PageControl()->setCurrentIndex(0);
+    ASSERT_TRUE(test::SpinUntil([&] { return editor.HtmlFrame(1) != nullptr; }, 10000));
+    TTbVerticalGrid& fields = *editor.LanguageFrame(1)->VerticalGrid();
+    const auto widths = [&] {
+        return QStringLiteral("captions %1, values %2, description %3")
+            .arg(fields.RowHeaderWidth())
+            .arg(fields.width() - fields.RowHeaderWidth())
+            .arg(editor.HtmlFrame(1)->width());
+    };
+    EXPECT_TRUE(test::SpinUntil(
+        [&] {
+            return fields.width() - fields.RowHeaderWidth() >= 140
+                && editor.HtmlFrame(1)->width() >= 180;
+        },
+        5000))
+        << widths().toStdString();
 }
 
 TEST_P(ProductWindowTest, TheToolbarHasItsButtonsInOrderWithTheirGlyphs)
