@@ -19,6 +19,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridRowSource.h"
 #include "platform/grid/GridView.h"
+#include "ui/EditPropertyClasses.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/ModelGetDataSetting.h"
 #include "ui/TbIniSettings.h"
@@ -992,7 +993,7 @@ void TFrameCustomerEdit::EditAddressCountryZone(int ARow)
         rows.edit();
         rows.fieldByName(u"country_id").setValue(dialog->CountryID());
         rows.fieldByName(u"zone_id").setValue(dialog->ZoneID());
-        if (TDataField* shown = rows.findField(u"CountryZone"))
+        if (TDataField* shown = rows.findField(u"CountryZone"); shown && !shown->readOnly())
             shown->setValue(dialog->CountryZone());
         rows.post();
     } catch (const std::exception& e) {
@@ -1143,6 +1144,25 @@ QPointer<TfmCustomers>& OpenCustomersOld()
 
 const QString kFilterSetting = QStringLiteral("CurrentCustomerFilterOption");
 
+// The list's status and newsletter as check boxes, its store by name.
+void ShowCustomerMarksAndStores(
+    TTbGridDBTableView& AView, const QList<TEditorFieldsFrame::TChoice>& AStores)
+{
+    for (const QString& mark : {QStringLiteral("status"), QStringLiteral("newsletter")})
+        if (const int at = AView.GetColIdx(mark); at >= 0)
+            AView.Column(at)->setProperties(std::make_unique<TTbCheckBoxPropertiesNumeric>());
+    QHash<QString, QString> names;
+    for (const TEditorFieldsFrame::TChoice& store : AStores)
+        names.insert(store.Key.toString(), store.Text);
+    if (const int at = AView.GetColIdx(QStringLiteral("store_id")); at >= 0) {
+        auto store = std::make_unique<TTbDisplayTextProperties>();
+        store->SetDisplayText([names](const QVariant& AValue) {
+            return names.value(AValue.toString(), AValue.toString());
+        });
+        AView.Column(at)->setProperties(std::move(store));
+    }
+}
+
 }  // namespace
 
 TfmCustomers::TfmCustomers(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral("Customers"))
@@ -1215,6 +1235,7 @@ void TfmCustomers::CreateControllers()
                 {QStringLiteral("email"), QStringLiteral("E-mail")},
                 {QStringLiteral("telephone"), QStringLiteral("Telephone")},
                 {QStringLiteral("status"), QStringLiteral("Status")},
+                {QStringLiteral("store_id"), QStringLiteral("Store")},
                 {QStringLiteral("newsletter"), QStringLiteral("Newsletter")}});
         FCustomerPanel->Bar->addSeparator();
         FCustomerPanel->Bar->addWidget(new QLabel(QStringLiteral(" Filter "), FCustomerPanel->Bar));
@@ -1228,6 +1249,7 @@ void TfmCustomers::CreateControllers()
         FCustomers->CreateController(FCustomerPanel->Info(this, dpEditCustomers->widget()));
         FCustomerPanel->Wire(FCustomers.get(),
             GetStringConstant(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
+        ShowCustomerMarksAndStores(*FCustomerPanel->View, FCustomers->Model().StoreChoices());
         QPointer<TControllerCustomerGroupEntity> groups = FGroups.get();
         FCustomers->SetOnGetCustomerGroupIDs(
             [groups] { return groups ? groups->GetSelectedIDListAsString() : QString(); });

@@ -162,9 +162,17 @@ TFramePreviewEntityImage::TFramePreviewEntityImage(QWidget* AParent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FViewer);
     FViewer->setMinimumSize(160, 160);
-    FViewer->ButtonUpload()->setText(QStringLiteral("Get image from local drive"));
-    FViewer->ButtonSelect()->setText(QStringLiteral("Get image from FTP"));
-    FViewer->ButtonRemove()->setText(QStringLiteral("Delete"));
+    // The buttons carry short captions: the panel is narrow beside the rows.
+    const std::tuple<QAction*, QString, QString> buttons[] = {
+        {FViewer->ButtonUpload(), QStringLiteral("Get image from local drive"),
+            QStringLiteral("Local drive")},
+        {FViewer->ButtonSelect(), QStringLiteral("Get image from FTP"), QStringLiteral("FTP")},
+        {FViewer->ButtonRemove(), QStringLiteral("Delete"), QStringLiteral("Delete")}};
+    for (const auto& [action, text, caption] : buttons) {
+        action->setText(text);
+        action->setIconText(caption);
+        action->setToolTip(text);
+    }
     connect(FViewer->ButtonUpload(), &QAction::triggered, this, [this] { SetImage(0); });
     connect(FViewer->ButtonSelect(), &QAction::triggered, this, [this] { SetImage(1); });
     connect(FViewer->ButtonRemove(), &QAction::triggered, this, [this] { Delete(); });

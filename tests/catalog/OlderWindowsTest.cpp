@@ -78,9 +78,11 @@ protected:
         view->SetFocusedRow(row);
         view->clearSelection();
         view->SelectFocusedRow();
-        ASSERT_TRUE(
-            test::SpinUntil([&] { return AController.ControllerModel()->CurrentID() == AId; }));
-        QTest::qWait(20);  // the model's after-record-changed handling
+        // The model's after-record-changed handling (the editor's load) too.
+        ASSERT_TRUE(test::SpinUntil([&] {
+            return AController.ControllerModel()->CurrentID() == AId
+                && !AController.ControllerModel()->RecordChangePending();
+        }));
     }
     static void Type(QLineEdit* AEdit, const QString& AText)
     {
@@ -748,6 +750,21 @@ TEST_P(OlderWindowsTest, ChoiceRowsShowNamesAndStoreTheirKeys)
     TfmCustomers* w = OpenCustomers();
     TControllerCustomerEntity& customers = *w->Customers();
     customers.SetFilter(0, true);
+    // The list shows the marks as check boxes and the store by its name.
+    TTbGridDBTableView* list = customers.Info().GridView;
+    const int six = static_cast<int>(Ids(customers, u"customer_id"_s).indexOf(6));
+    const auto column = [list](const QString& AField) {
+        return list->Column(list->GetColIdx(AField))->properties();
+    };
+    ASSERT_NE(column(u"store_id"_s), nullptr);
+    EXPECT_EQ(column(u"store_id"_s)->displayText(list->gridModel().value(six, u"store_id"_s)),
+        u"Default"_s);
+    ASSERT_NE(column(u"status"_s), nullptr);
+    EXPECT_EQ(
+        column(u"status"_s)->checkState(list->gridModel().value(six, u"status"_s)), Qt::Checked);
+    EXPECT_EQ(column(u"newsletter"_s)->checkState(list->gridModel().value(six, u"newsletter"_s)),
+        Qt::Unchecked);
+
     Focus(customers, u"customer_id"_s, 6);
     TEditorFieldsFrame& general = *customers.Frame()->General;
     ASSERT_TRUE(test::SpinUntil([&] { return general.Field(u"firstname"_s)->text() == u"Bob"_s; }));
