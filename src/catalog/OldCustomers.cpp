@@ -926,7 +926,7 @@ TTbGridDBTableView* TFrameCustomerEdit::AddDetailTab(const QString& ACaption,
         column->setCaption(caption);
         // The keys are the shop's; the country and zone come from the dialog.
         column->setReadOnly(
-            field.endsWith(QStringLiteral("_id")) && field != QStringLiteral("order_id")
+            (field.endsWith(QStringLiteral("_id")) && field != QStringLiteral("order_id"))
             || field == QStringLiteral("CountryZone"));
         view->SetColumnWidth(column,
             field.endsWith(QStringLiteral("_id")) ? 80

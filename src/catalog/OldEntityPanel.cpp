@@ -179,8 +179,10 @@ TFramePreviewEntityImage::TFramePreviewEntityImage(QWidget* AParent)
     auto* refresh = new QAction(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("acRefreshImage"));
     connect(refresh, &QAction::triggered, this, [this] { Refresh(); });
-    if (QToolBar* bar = FViewer->findChild<QToolBar*>())
+    if (QToolBar* bar = FViewer->findChild<QToolBar*>()) {
         bar->addAction(refresh);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
     FViewer->OnFilesDropped = [this](const QStringList& AFiles) {
         if (!AFiles.isEmpty() && ImageFileRefusal(AFiles.first()).isEmpty())
             SetValue(AFiles.first());

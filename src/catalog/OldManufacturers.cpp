@@ -150,8 +150,9 @@ bool TFrameManufacturerEdit::ConnectToModel(TBaseModel* AModel)
     General->AddField(QStringLiteral("sort_order"), QStringLiteral("Sort Order"));
     FramePreviewImages = new TFramePreviewEntityImage(general);
     row->addWidget(FramePreviewImages);
-    row->setStretch(0, 3);
-    row->setStretch(1, 2);
+    // Half each: the picture's four buttons need the room.
+    row->setStretch(0, 1);
+    row->setStretch(1, 1);
     FramePreviewImages->SetField(
         &model->EditorFields(), QStringLiteral("image"), [this] { General->Edit({}); });
     FKeyword = std::make_unique<TDataSetFields>(

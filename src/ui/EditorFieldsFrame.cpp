@@ -20,7 +20,12 @@ QLineEdit* TEditorFieldsFrame::AddField(
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("ed") + AFieldName);
     FLayout->addRow(ACaption, edit);
-    FFields.append({AFieldName, ACaption, ARequired, edit, false, {}});
+    TField field;
+    field.Name = AFieldName;
+    field.Caption = ACaption;
+    field.Required = ARequired;
+    field.Edit = edit;
+    FFields.append(field);
     connect(edit, &QLineEdit::textEdited, this, [this, AFieldName](const QString& AText) {
         if (!FLoading)
             FModel.SetFieldValue(AFieldName, AText);
@@ -51,7 +56,10 @@ QComboBox* TEditorFieldsFrame::AddChoiceField(
     auto* combo = new QComboBox(this);
     combo->setObjectName(QStringLiteral("cb") + AFieldName);
     FLayout->addRow(ACaption, combo);
-    TField field{AFieldName, ACaption, ARequired, nullptr, false, {}};
+    TField field;
+    field.Name = AFieldName;
+    field.Caption = ACaption;
+    field.Required = ARequired;
     field.Combo = combo;
     field.Choices = std::move(AChoices);
     FFields.append(field);
