@@ -15,6 +15,7 @@
 #include "catalog/OldWindows.h"
 #include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
+#include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
 {
     // The embedded browser's process-wide setup comes before the QApplication.
     tb::TTbCefApplication::CreateGlobalCEFApp();
+    // Freed after the application object, on every way out.
+    const tb::TScopeExit destroyCefApp([] { tb::TTbCefApplication::DestroyGlobalCEFApp(); });
     if (!tb::TTbCefApplication::GlobalCEFApp()->StartMainProcess())
         return 0;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
@@ -46,7 +49,5 @@ int main(int argc, char* argv[])
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();
-    const int exitCode = tb::TbAppMain(argc, argv);
-    tb::TTbCefApplication::DestroyGlobalCEFApp();
-    return exitCode;
+    return tb::TbAppMain(argc, argv);
 }
