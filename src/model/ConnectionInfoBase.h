@@ -11,6 +11,7 @@
 // else the process-wide one.
 // Thread: main thread.
 
+#include "foundation/Exception.h"
 #include "model/ModelInterfaces.h"
 
 #include <QtCore/QHash>
@@ -81,7 +82,7 @@ public:
     // The component registered for a class; null when none.
     QObject* GetComponent(std::type_index AClass) const;
     // Registers a component (owned from now on); a second one for the same
-    // class throws std::logic_error.
+    // class throws EProgrammingError.
     void SetComponent(std::type_index AClass, std::unique_ptr<QObject> AComponent);
     int ComponentCount() const { return static_cast<int>(FComponentList.size()); }
 
@@ -144,7 +145,7 @@ template <class T> T& GetFromCi(const QObject* AOwner)
 {
     TConnectionInfoBase* info = FindConnectionInfo(AOwner);
     if (info == nullptr)
-        throw std::logic_error("no connection information to hold the component");
+        throw EProgrammingError(QStringLiteral("no connection information to hold the component"));
     if (QObject* registered = info->GetComponent(typeid(T)))
         return dynamic_cast<T&>(*registered);
     auto created = std::make_unique<T>(info);

@@ -3,19 +3,18 @@
 // with the server's (or the client library's) code, SQLSTATE and message.
 // Thread: a value type, usable anywhere.
 
-#include <QtCore/QString>
+#include "platform/Exception.h"
 
-#include <stdexcept>
+#include <QtCore/QString>
 
 namespace tb {
 
-class TMySqlError : public std::runtime_error {
+class TMySqlError : public Exception {
 public:
     TMySqlError(unsigned code, const QString& sqlState, const QString& message);
 
     unsigned code() const { return code_; }
     const QString& sqlState() const { return sqlState_; }
-    const QString& message() const { return message_; }
 
     // The server went away or the link broke (2006, 2013, 2055, 4031):
     // the owner may reconnect and repeat the statement.
@@ -28,7 +27,6 @@ public:
 private:
     unsigned code_;
     QString sqlState_;
-    QString message_;
 };
 
 }  // namespace tb
