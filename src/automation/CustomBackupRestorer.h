@@ -28,6 +28,7 @@
 namespace tb {
 
 class TBackupReaders;
+struct TScriptSections;
 class TRestoreScratch;
 class TRestoreSplitter;
 
@@ -94,7 +95,8 @@ public:
     // --- backup
     bool CreateBackup(QIODevice* stream);
     // Writes "<file>.partial" and renames it to the name only when the
-    // backup succeeded; an earlier file of that name stays until then.
+    // backup succeeded; an earlier file of that name stays until then. A
+    // cancelled backup removes its partial file.
     bool CreateBackup(const QString& fileName);
     bool CreateBackup(QStringList* lines);
     QString GetDatabaseScriptToFile(const QStringList* tables);
@@ -165,6 +167,13 @@ private:
     bool executeBatch(const QStringList& statements, const QList<qsizetype>& lines, qint64 position,
         qint64 size, int unit);
     bool runStatement(const QString& statement, qsizetype line);
+    // A file of our own format restored into the scratch database: its
+    // tables at once on several connections (SectionRestore.cpp).
+    bool restoreInSections(QIODevice* stream, bool* handled);
+    bool runSections(const QString& path, qint64 size, const QByteArray& prelude,
+        const QByteArray& tail, const TScriptSections& sections, const QStringList& session,
+        bool* handled);
+    bool runText(QByteArrayView bytes, qint64 firstLine);
     void stopAt(qsizetype line, const QString& statement, const QString& why);
     void finishRestore();
     void maintainKeys(const QString& statement);
@@ -187,6 +196,7 @@ private:
     TRelatedTablesListCollection relatedTables_;
     bool ignoreSqlMonitor_ = false;
     QString lastOperationFileName_;
+    QString spillFolder_;  // of the backup being written
     std::unique_ptr<TTableEngineHandler> engineHandler_;
     TBackupProgress* progress_ = nullptr;
     bool disableCancel_ = false;

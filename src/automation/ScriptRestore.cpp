@@ -447,6 +447,10 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
             clearPending_ = false;
             DeleteAllDatabaseTables();
         }
+        bool handled = false;
+        const bool inSections = restoreInSections(stream, &handled);
+        if (handled)
+            return inSections;
         TScriptBlockReader reader(stream, restoreSettings_.FileCharset);
         if (!reader.isValid()) {
             AddErrorMsg(QStringLiteral("The script's encoding cannot be read"));

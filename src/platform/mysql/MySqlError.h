@@ -24,11 +24,16 @@ public:
     // The server refused the statement (its own error codes, not the client
     // library's 2000-2999 and 5000-5999), with the link intact.
     bool isServerError() const;
+    // Of a failed script: the statements before the failing one, which ran
+    // and stay applied; -1 when unknown (a single statement).
+    int completedStatements() const { return completed_; }
+    void setCompletedStatements(int completed) { completed_ = completed; }
 
 private:
     unsigned code_;
     QString sqlState_;
     QString message_;
+    int completed_ = -1;
 };
 
 }  // namespace tb
