@@ -162,11 +162,17 @@ private:
     bool reopenConnection();
     // False when the statement failed (after its repairs); throws when the
     // connection is lost for good.
-    bool executeStatement(QString statement);
+    // maybeApplied: a lost connection may have stored part of it already.
+    bool executeStatement(QString statement, bool maybeApplied = false);
     void logStatementError(const TSqlError& error, const QString& statement);
     bool executeBatch(const QStringList& statements, const QList<qsizetype>& lines, qint64 position,
         qint64 size, int unit);
-    bool runStatement(const QString& statement, qsizetype line);
+    bool runStatement(const QString& statement, qsizetype line, bool maybeApplied = false);
+    // After a statement failed: false when the restore stops there.
+    bool statementFailed(const QString& statement, qsizetype line);
+    qsizetype insertRunEnd(const QStringList& statements, qsizetype from) const;
+    bool runInsertRun(
+        const QStringList& statements, const QList<qsizetype>& lines, qsizetype from, qsizetype to);
     // A file of our own format restored into the scratch database: its
     // tables at once on several connections (SectionRestore.cpp).
     bool restoreInSections(QIODevice* stream, bool* handled);

@@ -8,9 +8,9 @@
 #include <QtCore/QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,8 +62,8 @@ struct TRestoreLanes::TShared {
     {
         std::lock_guard lock(mutex);
         if (!failure) {
-            failure = TRestoreLaneFailure{
-                statement, line, QString::fromUtf8(text.left(4096)), message};
+            failure =
+                TRestoreLaneFailure{statement, line, QString::fromUtf8(text.left(4096)), message};
         }
         stop = true;
     }
@@ -107,8 +107,9 @@ public:
         splitter.finish();
         while (splitter.next(statement)) {
             if (statement.unclosed) {
-                fail(statement, QStringLiteral("the table's part of the script ends inside this "
-                                               "statement"));
+                fail(statement,
+                    QStringLiteral("the table's part of the script ends inside this "
+                                   "statement"));
             }
             if (!statement.text.trimmed().isEmpty())
                 take(statement);
@@ -137,8 +138,8 @@ private:
             if (created_ && !keysDisabled_) {
                 flush();
                 keysDisabled_ = true;
-                single(QByteArray("ALTER TABLE ") + quoteIdentifier(section_.table)
-                        + " DISABLE KEYS",
+                single(
+                    QByteArray("ALTER TABLE ") + quoteIdentifier(section_.table) + " DISABLE KEYS",
                     number, line);
             }
             if (batchCount_ > 0
@@ -168,8 +169,8 @@ private:
 
     void fail(const TSqlByteStatement& statement, const QString& message)
     {
-        s_.fail(section_.statement + index_ - 1, section_.line + statement.line - 1,
-            statement.text, message);
+        s_.fail(section_.statement + index_ - 1, section_.line + statement.line - 1, statement.text,
+            message);
         throw TLaneStop{};
     }
 
@@ -306,14 +307,14 @@ void TRestoreLanes::TShared::run(int lane)
     finished.notify_all();
 }
 
-TRestoreLanes::TRestoreLanes(TBackupConnection* main, TRestoreLaneSetup setup,
-    QList<TScriptSection> sections, int lanes)
+TRestoreLanes::TRestoreLanes(
+    TBackupConnection* main, TRestoreLaneSetup setup, QList<TScriptSection> sections, int lanes)
     : main_(main), d_(std::make_unique<TShared>()), lanes_(std::max(1, lanes))
 {
     d_->setup = std::move(setup);
     // The largest first: the last section to begin is then a short one.
-    std::stable_sort(sections.begin(), sections.end(),
-        [](const TScriptSection& a, const TScriptSection& b) {
+    std::stable_sort(
+        sections.begin(), sections.end(), [](const TScriptSection& a, const TScriptSection& b) {
             return a.end - a.begin > b.end - b.begin;
         });
     d_->sections = std::move(sections);

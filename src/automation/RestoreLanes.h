@@ -37,8 +37,8 @@ class TRestoreLanes {
 public:
     // main: the engine's connection (not owned); the lanes are clones of it
     // on its current database.
-    TRestoreLanes(TBackupConnection* main, TRestoreLaneSetup setup,
-        QList<TScriptSection> sections, int lanes);
+    TRestoreLanes(TBackupConnection* main, TRestoreLaneSetup setup, QList<TScriptSection> sections,
+        int lanes);
     ~TRestoreLanes();
     TRestoreLanes(const TRestoreLanes&) = delete;
     TRestoreLanes& operator=(const TRestoreLanes&) = delete;

@@ -37,8 +37,7 @@ bool TCustomBackupRestorer::restoreInSections(QIODevice* stream, bool* handled)
     *handled = false;
     auto* given = qobject_cast<QFile*>(stream);
     const TFileCharset charset = restoreSettings_.FileCharset;
-    if (clearMode_ != TClearMode::Scratch || engineHandler_ || !given
-        || given->fileName().isEmpty()
+    if (clearMode_ != TClearMode::Scratch || engineHandler_ || !given || given->fileName().isEmpty()
         || (charset != fcsAuto && charset != fcsUtf8 && charset != fcsAnsi)
         || (splitter_ && splitter_->holdsText()))
         return false;
@@ -70,8 +69,8 @@ bool TCustomBackupRestorer::restoreInSections(QIODevice* stream, bool* handled)
     // The prelude only sets the session up (each lane's session gets the
     // same), so the lanes may begin at once.
     QByteArray prelude, tail;
-    if (!file.seek(start) || (prelude = file.read(sections.preludeEnd - start)).size()
-            != sections.preludeEnd - start
+    if (!file.seek(start)
+        || (prelude = file.read(sections.preludeEnd - start)).size() != sections.preludeEnd - start
         || !file.seek(sections.tailBegin)
         || (tail = file.read(size - sections.tailBegin)).size() != size - sections.tailBegin
         || !QByteArrayView(prelude).isValidUtf8())
@@ -91,8 +90,8 @@ bool TCustomBackupRestorer::restoreInSections(QIODevice* stream, bool* handled)
 bool TCustomBackupRestorer::runText(QByteArrayView bytes, qint64 firstLine)
 {
     if (!bytes.isValidUtf8()) {
-        AddErrorMsg(QStringLiteral("The script is not valid UTF-8 text (from line %1)")
-                        .arg(firstLine));
+        AddErrorMsg(
+            QStringLiteral("The script is not valid UTF-8 text (from line %1)").arg(firstLine));
         return false;
     }
     QStringList statements;
@@ -105,9 +104,9 @@ bool TCustomBackupRestorer::runText(QByteArrayView bytes, qint64 firstLine)
     return true;
 }
 
-bool TCustomBackupRestorer::runSections(const QString& path, qint64 size,
-    const QByteArray& prelude, const QByteArray& tail, const TScriptSections& sections,
-    const QStringList& session, bool* handled)
+bool TCustomBackupRestorer::runSections(const QString& path, qint64 size, const QByteArray& prelude,
+    const QByteArray& tail, const TScriptSections& sections, const QStringList& session,
+    bool* handled)
 {
     // Each lane's session gets what the prelude sets: the script's own
     // settings, besides the set-up of every restore.

@@ -155,8 +155,8 @@ TEST(GeneratedShopUnderWrites, BackupRestoresToOneMoment)
     ScratchDatabase client(QStringLiteral("gonep"));
     runClient(QStringLiteral("mariadb"), {client.name()}, file);
 
-    const int m = ours.scalar(QStringLiteral("SELECT COALESCE(MAX(`step`), 0) FROM `zz_mark`"))
-                      .toInt();
+    const int m =
+        ours.scalar(QStringLiteral("SELECT COALESCE(MAX(`step`), 0) FROM `zz_mark`")).toInt();
     EXPECT_EQ(ours.scalar(QStringLiteral("SELECT COUNT(*) FROM `zz_mark`")).toInt(), m);
     const int last = steps;
     ASSERT_GE(last, m);

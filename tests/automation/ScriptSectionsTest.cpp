@@ -56,16 +56,19 @@ TEST_P(Sections, FoundWhereTheirStatementsBegin)
         EXPECT_EQ(t.line, c.script.left(t.begin).count('\n') + 1) << c.what;
         at = t.end;
     }
-    if (!s.tables.isEmpty())
+    if (!s.tables.isEmpty()) {
         EXPECT_EQ(s.tailBegin, at) << c.what;
+    }
     EXPECT_EQ(c.script.mid(s.tailBegin, c.tailStart.size()), c.tailStart) << c.what;
-    if (c.tailStart.isEmpty())
+    if (c.tailStart.isEmpty()) {
         EXPECT_EQ(s.tailBegin, c.script.size()) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Sections,
     ::testing::Values(
-        TCase{"our backup: tables, then the views", kPrelude + table("a") + table("b")
+        TCase{"our backup: tables, then the views",
+            kPrelude + table("a") + table("b")
                 + "DROP VIEW IF EXISTS `v`;\r\n\r\n\r\nCREATE VIEW `v` AS select 1;\r\n",
             {QStringLiteral("a"), QStringLiteral("b")}, "DROP VIEW"},
         TCase{"a value holding the text of a table's statements stays in its row",
@@ -75,11 +78,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Sections,
                     "(\"it's;\r\nCREATE TABLE `c` (\r\n\")")
                 + table("b"),
             {QStringLiteral("a"), QStringLiteral("b")}, ""},
-        TCase{"comments between statements", kPrelude + table("a")
-                + "-- CREATE TABLE `x` (\r\n/* INSERT INTO `y` VALUES (1); */\r\n" + table("b"),
+        TCase{"comments between statements",
+            kPrelude + table("a") + "-- CREATE TABLE `x` (\r\n/* INSERT INTO `y` VALUES (1); */\r\n"
+                + table("b"),
             {QStringLiteral("a"), QStringLiteral("b")}, ""},
-        TCase{"a table met again ends the sections", kPrelude + table("a") + table("b")
-                + "INSERT INTO `a` ( `id`)\r\nVALUES (3);\r\n",
+        TCase{"a table met again ends the sections",
+            kPrelude + table("a") + table("b") + "INSERT INTO `a` ( `id`)\r\nVALUES (3);\r\n",
             {QStringLiteral("a"), QStringLiteral("b")}, "INSERT INTO `a`"},
         TCase{"a session statement between tables ends them",
             kPrelude + table("a") + "SET NAMES latin1;\r\n" + table("b"), {QStringLiteral("a")},
