@@ -7,8 +7,11 @@
 // connection set-up, then per table (ascending name order) its drop
 // statement, CREATE statement and multi-row INSERT statements, views last.
 //
-// The engine and its connection belong to one thread; a restore runs a
-// read-ahead worker of its own that only reads and splits script text.
+// The engine and its connection belong to one thread. Threads of its own:
+// a backup reads its tables on several connections at once (BackupReaders);
+// a restore reads and splits the script one block ahead on a worker, and a
+// restore into the scratch database runs the script's independent tables
+// on several connections at once (RestoreLanes).
 
 #include "automation/BackupConnection.h"
 #include "automation/BackupProgress.h"

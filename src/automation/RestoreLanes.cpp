@@ -19,12 +19,12 @@ namespace tb {
 
 namespace {
 
-constexpr qint64 kReadSize = 2 << 20;
+constexpr qint64 kReadSize = 1 << 20;
 // One round trip: this many INSERT statements or this many bytes (our
 // statements are at most 524288 characters), well below the server's
 // default packet limit of 16 MB.
 constexpr int kBatchStatements = 8;
-constexpr qsizetype kBatchBytes = 4 << 20;
+constexpr qsizetype kBatchBytes = 2 << 20;
 
 bool startsWithWord(const QByteArray& text, const char* word)
 {

@@ -206,8 +206,8 @@ TEST_F(GeneratedShop, SpilledTextComesBackInTableOrder)
     EXPECT_TRUE(filesIn(spill.path()).isEmpty()) << filesIn(spill.path()).join(u' ').toStdString();
 }
 
-// Cancel at the first chance, half way and at the last: the backup leaves
-// no file beside the earlier one, which stays as it was.
+// Cancel at the first chance and at later ones: the backup leaves no file
+// beside the earlier one, which stays as it was.
 TEST_F(GeneratedShop, CancelledBackupLeavesNoHalfFile)
 {
     TShop& s = shop();
@@ -256,8 +256,10 @@ TEST_F(GeneratedShop, CancelledRestoreLeavesTheTargetAsItWas)
         EXPECT_EQ(count.last, QFileInfo(s.script).size());
         EXPECT_EQ(tableChecksums(probe.connection()), tableChecksums(s.db.connection()));
     }
-    ASSERT_GE(count.chances, 2);
-    for (const int at : {1, (count.chances + 1) / 2, count.chances}) {
+    // Its chances come every 300 ms: a later run may have fewer, so the
+    // points stay in the first third.
+    ASSERT_GE(count.chances, 6);
+    for (const int at : {1, 2, count.chances / 3}) {
         TEngineOn on(target.name());
         TCancelAt cancel(at);
         on.engine->SetProgressForm(&cancel);
@@ -272,6 +274,30 @@ TEST_F(GeneratedShop, CancelledRestoreLeavesTheTargetAsItWas)
             0)
             << at;
     }
+}
+
+// "Change InnoDB to MyISAM" holds on every connection of the restore.
+TEST_F(GeneratedShop, ForcedMyIsamHoldsForEveryTable)
+{
+    TShop& s = shop();
+    ScratchDatabase target(QStringLiteral("gmyi"));
+    TEngineOn on(target.name());
+    on.engine->RestoreSettings().ForceChangeEngineToMyIsam = true;
+    ASSERT_TRUE(on.engine->RestoreScript(s.script))
+        << on.engine->ErrorList().join(u'\n').left(2000).toStdString();
+    EXPECT_EQ(target
+                  .scalar(QStringLiteral("SELECT GROUP_CONCAT(TABLE_NAME) FROM "
+                                         "information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                         "DATABASE() AND ENGINE <> 'MyISAM'"))
+                  .toString(),
+        QString());
+    auto counts = [](ScratchDatabase& db) {
+        QMap<QString, QString> rows = tableChecksums(db.connection());
+        for (QString& v : rows)
+            v = v.section(u'/', 0, 0);
+        return rows;
+    };
+    EXPECT_EQ(counts(target), counts(s.db));
 }
 
 // A row that cannot be stored in a late table's part stops the restore:
