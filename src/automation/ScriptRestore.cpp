@@ -562,13 +562,11 @@ bool TCustomBackupRestorer::runInsertRun(
     const QStringList& statements, const QList<qsizetype>& lines, qsizetype from, qsizetype to)
 {
     QByteArray batch;
-    QList<qsizetype> starts;
     QStringList texts;
     for (qsizetype k = from; k < to; ++k) {
         texts << stripStatementComments(statements[k]);
         if (k > from)
             batch += ";\n";
-        starts << batch.size();
         batch += texts.last().toUtf8();
     }
     TSqlError e;

@@ -57,6 +57,14 @@ struct TShop {
                                "NULL) ENGINE=InnoDB"));
         db.exec(QStringLiteral("INSERT INTO `a_ledger` VALUES (1, 0)"));
         db.exec(QStringLiteral("CREATE TABLE `zz_mark` (`step` INT PRIMARY KEY) ENGINE=MyISAM"));
+        // A large table, so that a restore lasts long enough for several
+        // chances to cancel it.
+        db.exec(QStringLiteral("CREATE TABLE `m_bulk` (`id` INT PRIMARY KEY, `pad` VARCHAR(200), "
+                               "KEY `pad` (`pad`(20))) ENGINE=MyISAM"));
+        db.exec(QStringLiteral("SET SESSION max_recursive_iterations = 1000000"));
+        db.exec(QStringLiteral("INSERT INTO `m_bulk` WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL "
+                               "SELECT n + 1 FROM s WHERE n < 200000) SELECT n, CONCAT(n, ' ', "
+                               "REPEAT('x', 150)) FROM s"));
         script = tempPath(db.name() + QStringLiteral(".sql"));
         TEngineOn on(db.name());
         if (!on.engine->CreateBackup(script))
