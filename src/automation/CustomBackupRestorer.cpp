@@ -15,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryFile>
@@ -165,6 +166,10 @@ bool TCustomBackupRestorer::CreateBackup(QIODevice* stream)
     }
     bool ok = true;
     bool cancelled = false;
+    // Text of later tables waits beside the backup file, on its disk.
+    const auto* file = qobject_cast<QFile*>(stream);
+    spillFolder_ = file && !file->fileName().isEmpty() ? QFileInfo(file->fileName()).absolutePath()
+                                                       : QString();
     try {
         TScriptOutput out(stream);
         if (stream->pos() == 0)
@@ -212,7 +217,8 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     }
     std::unique_ptr<TBackupReaders> readers;
     if (!reads.isEmpty()) {
-        readers = std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders);
+        readers =
+            std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders, spillFolder_);
         QString why;
         if (!readers->open(&why)) {
             backupLogWarning(QStringLiteral("The tables are read one by one: ") + why,
@@ -495,6 +501,10 @@ bool TCustomBackupRestorer::CreateBackup(const QString& fileName)
                 AddErrorMsg(QStringLiteral("Cannot write %1: %2").arg(partial, file.errorString()));
         }
         file.close();
+        // A cancelled backup leaves nothing behind; one that failed keeps
+        // what it wrote, with its "not fully completed" marker, to be looked at.
+        if (!ok && IsCancelled())
+            QFile::remove(partial);
         if (!ok)
             return false;
         // rename(2) replaces an earlier backup of that name in one step.

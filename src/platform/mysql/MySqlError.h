@@ -23,10 +23,16 @@ public:
     // The server refused the statement (its own error codes, not the client
     // library's 2000-2999 and 5000-5999), with the link intact.
     bool isServerError() const;
+    // Of a failed statement or script: the statements before the failing
+    // one, which ran and stay applied (a failed CALL counts as run); -1 for
+    // an error that is not a statement's.
+    int completedStatements() const { return completed_; }
+    void setCompletedStatements(int completed) { completed_ = completed; }
 
 private:
     unsigned code_;
     QString sqlState_;
+    int completed_ = -1;
 };
 
 }  // namespace tb
