@@ -33,9 +33,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
         << home.log().toStdString();
 
     // The ribbon's buttons opened the windows the pictures are of.
-    for (const char* line : {"Step manufacturers shows \"Manufacturers\"",
-             "Step attributes shows \"Attributes\"", "Step options shows \"Options and Values\"",
-             "Step filters shows \"Filters\""})
+    for (const char* line :
+        {"Step manufacturers shows \"Manufacturers\"", "Step attributes shows \"Attributes\"",
+            "Step options shows \"Options and Values\"", "Step filters shows \"Filters\""})
         EXPECT_TRUE(home.log().contains(QString::fromLatin1(line))) << line;
 
     for (const char* name : {
