@@ -97,6 +97,13 @@ bool TConnectionInfoBase::IsReconnecting() const
     return Fsmc == nullptr || Fsmc->IsReconnecting();
 }
 
+int TConnectionInfoBase::CurrentLanguageId(int AFallback) const
+{
+    bool ok = false;
+    const int id = Fsl ? Fsl->GetCurrentLanguage().toInt(&ok) : AFallback;
+    return ok ? id : AFallback;
+}
+
 QString TConnectionInfoBase::StoreUrl() const
 {
     const TConfigItem* profile = Fsmc ? Fsmc->Profile() : nullptr;

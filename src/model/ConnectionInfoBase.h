@@ -60,6 +60,9 @@ public:
     TDatabaseInfo* dbi() const { return Fdbi; }
     const QString& Prefix() const { return FPrefix; }
     IStoreLanguages* sl() const { return Fsl.get(); }
+    // The id of the language the lists and editors show; AFallback when the
+    // shop has no language list (or its current language is no number).
+    int CurrentLanguageId(int AFallback = 1) const;
     int StoreVersion() const { return FStoreVersion; }
     bool IsReconnecting() const;
     QString StoreUrl() const;

@@ -205,8 +205,7 @@ TOCConnectionInfo& TOCModelEditDataMultiRecordBase::ci() const
 void TOCModelEditDataFilterLinkBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
 {
     const TOCConnectionInfo& c = ci();
-    IStoreLanguages* sl = c.sl();
-    const QVariant language = sl ? sl->GetCurrentLanguage() : QVariant(1);
+    const int language = c.CurrentLanguageId();
     ABuilder.AddSelectField(
         QStringLiteral("t"), QStringList{GetOwnerFieldName(), GetIdFieldName()});
     ABuilder.JoinBuilder()

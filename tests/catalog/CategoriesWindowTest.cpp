@@ -21,6 +21,7 @@
 #include "platform/grid/TbTreeList.h"
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "settings/ManagerSettings.h"
+#include "support/ListSelection.h"
 #include "support/WaitUntil.h"
 #include "ui/html/FrameHtmlEditorSimple.h"
 #include "ui/html/TinyMceHtmlEditor.h"
@@ -109,21 +110,7 @@ protected:
         return node.sibling(node.row(), NameColumn()).data().toString();
     }
     // Selects the nodes, as clicks with Ctrl do; the first one gets the focus.
-    void Select(const QList<int>& AIds)
-    {
-        QItemSelectionModel* selection = Tree().TreeList()->selectionModel();
-        for (const int id : AIds) {
-            const QModelIndex node = Tree().TreeModel().findKey(id);
-            ASSERT_TRUE(node.isValid()) << id;
-            for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
-                Tree().TreeList()->setExpanded(up, true);
-            if (id == AIds.first())
-                selection->setCurrentIndex(
-                    node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            else
-                selection->select(node, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
+    void Select(const QList<int>& AIds) { test::SelectTreeNodes(Tree(), AIds); }
     void Refresh()
     {
         Displayer().RefreshData();
