@@ -7,7 +7,12 @@
 // memory is our process's peak resident set during the operation.
 //
 // The 100k-product shop always; the 1M-product one (slow to generate) when
-// TB_BENCH_BACKUP_LARGE=1.
+// TB_BENCH_BACKUP_LARGE=1: the database TB_BENCH_BACKUP_1M_DATABASE
+// (bench_backup_1m by default) when the server holds it (made once with
+// tb-catgen, see README.md), else a generated one. The peak memory is also
+// given over the process's resident memory when the operation began
+// (peak_over_start_MB): the shop generated in the same process stays
+// resident.
 #include "BenchShop.h"
 #include "CatalogGenerator.h"
 #include "ScratchShop.h"
@@ -68,38 +73,63 @@ double runClient(
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Peak resident memory of this process since the last reset, in MB.
-void resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double peakMemoryMB()
+// A line of /proc/self/status in MB.
+double statusMB(const QByteArray& key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
 }
 
-// A generated shop and its scripts, made once per size.
+// Peak resident memory of this process since the last reset, in MB; the
+// reset gives the resident memory at that moment.
+double resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    return statusMB("VmRSS:");
+}
+
+double peakMemoryMB()
+{
+    return statusMB("VmHWM:");
+}
+
+// A generated shop (or the kept 1M one) and its scripts, made once per size.
 struct Shop {
     explicit Shop(qint64 products)
     {
+        QByteArray kept = qgetenv("TB_BENCH_BACKUP_1M_DATABASE");
+        if (kept.isEmpty())
+            kept = "bench_backup_1m";
+        if (products == 1000000 && databaseExists(kept)) {
+            database = kept;
+            return;
+        }
         CatalogOptions options = StandardShopOptions();
         options.products = products;
+        scratch = std::make_unique<ScratchShop>(QStringLiteral("3038"));
         QElapsedTimer timer;
         timer.start();
-        shop.generate(options);
+        scratch->generate(options);
         generateSeconds = double(timer.nsecsElapsed()) / 1e9;
+        database = scratch->name();
     }
-    ScratchShop shop{QStringLiteral("3038")};
+    static bool databaseExists(const QByteArray& name)
+    {
+        auto c = connectTo(QByteArray());
+        return !c->query(QStringLiteral("SHOW DATABASES LIKE '%1'").arg(QString::fromUtf8(name)))
+                    ->rowCount()
+            == 0;
+    }
+    std::unique_ptr<ScratchShop> scratch;
+    QByteArray database;
     double generateSeconds = 0;
     QTemporaryDir dir;
     QString ourScript = dir.filePath(QStringLiteral("ours.sql"));
@@ -119,7 +149,7 @@ bool failed = false;
 
 double ourBackup(Shop& s)
 {
-    auto mysql = connectTo(s.shop.name());
+    auto mysql = connectTo(s.database);
     tb::TPlatformBackupConnection connection(*mysql);
     tb::TCustomBackupRestorer engine(&connection);
     QElapsedTimer timer;
@@ -133,7 +163,7 @@ double dumpBackup(Shop& s)
 {
     return runClient(QStringLiteral("mariadb-dump"),
         {QStringLiteral("--single-transaction"), QStringLiteral("--quick"),
-            QStringLiteral("--hex-blob"), QString::fromUtf8(s.shop.name())},
+            QStringLiteral("--hex-blob"), QString::fromUtf8(s.database)},
         {}, s.dumpScript);
 }
 
@@ -143,7 +173,7 @@ void BM_Backup(benchmark::State& state)
         Shop& s = shop(state.range(0));
         for (auto _ : state) {
             const double peer1 = dumpBackup(s);
-            resetPeakMemory();
+            const double start = resetPeakMemory();
             const double ours1 = ourBackup(s);
             const double peak = peakMemoryMB();
             const double ours2 = ourBackup(s);
@@ -155,6 +185,7 @@ void BM_Backup(benchmark::State& state)
             state.counters["mariadb_dump_s"] = peer;
             state.counters["ours_vs_peer"] = ours / peer;
             state.counters["peak_MB"] = peak;
+            state.counters["peak_over_start_MB"] = peak - start;
             state.counters["script_MB"] = double(QFileInfo(s.ourScript).size()) / 1e6;
             state.counters["generate_s"] = s.generateSeconds;
         }
@@ -174,20 +205,21 @@ void BM_Restore(benchmark::State& state)
             dumpBackup(s);
         // Into a database that holds a shop already: "clear database first"
         // restores into a scratch database and swaps the tables in.
-        double peak = 0;
+        double peak = 0, overStart = 0;
         auto ourRestore = [&] {
             ScratchDatabase target;
             target.link().exec("CREATE TABLE `own` (`id` INT)");
             auto mysql = connectTo(target.name());
             tb::TPlatformBackupConnection connection(*mysql);
             tb::TCustomBackupRestorer engine(&connection);
-            resetPeakMemory();
+            const double start = resetPeakMemory();
             QElapsedTimer timer;
             timer.start();
             if (!engine.RestoreScript(s.ourScript))
                 throw std::runtime_error(engine.ErrorList().join(u'\n').left(2000).toStdString());
             const double seconds = double(timer.nsecsElapsed()) / 1e9;
             peak = std::max(peak, peakMemoryMB());
+            overStart = std::max(overStart, peakMemoryMB() - start);
             return seconds;
         };
         auto clientRestore = [&](const QString& script) {
@@ -214,6 +246,7 @@ void BM_Restore(benchmark::State& state)
             state.counters["client_on_dump_s"] = dump;
             state.counters["ours_vs_client_on_dump"] = ours / dump;
             state.counters["peak_MB"] = peak;
+            state.counters["peak_over_start_MB"] = overStart;
         }
     } catch (const std::exception& e) {
         failed = true;

@@ -4,8 +4,11 @@
 
 set(TB_SRC_ROOT ${PROJECT_SOURCE_DIR}/src)
 
+# QT_NO_CAST_FROM_ASCII: a plain literal is never taken as text of an
+# unstated encoding; QStringLiteral, u""_s or QLatin1String say which.
 set(TB_QT_DEFINITIONS
   QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_ASCII
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
@@ -44,6 +47,9 @@ function(_tb_common target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_definitions(${target} PRIVATE ${TB_QT_DEFINITIONS})
   target_compile_options(${target} PRIVATE ${TB_WARNINGS})
+  if(TB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(TB_SANITIZE)
     target_compile_options(${target} PRIVATE ${TB_SANITIZE_FLAGS})
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
@@ -179,15 +185,16 @@ endfunction()
 # CORE: a program of the core libraries, without Qt Widgets.
 function(tb_add_program name)
   cmake_parse_arguments(ARG "CORE" "" "SOURCES;DEPS" ${ARGN})
+  _tb_existing_deps(deps ${ARG_DEPS})
   add_executable(${name} ${ARG_SOURCES})
   _tb_common(${name})
   target_include_directories(${name} PRIVATE ${TB_SRC_ROOT})
   if(ARG_CORE)
     _tb_pch(${name} OFF)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE ${deps})
   else()
     _tb_pch(${name} ON)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
+    target_link_libraries(${name} PRIVATE ${deps} Qt6::Widgets)
   endif()
 endfunction()
 
@@ -238,9 +245,10 @@ endfunction()
 # tb_add_benchmark(<name> SOURCES files... [DEPS targets...])
 function(tb_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  _tb_existing_deps(deps ${ARG_DEPS})
   add_executable(${name} ${ARG_SOURCES})
   _tb_common(${name})
   _tb_pch(${name} OFF)
   target_include_directories(${name} PRIVATE ${TB_SRC_ROOT} ${PROJECT_SOURCE_DIR}/bench)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${deps} benchmark::benchmark)
 endfunction()

@@ -17,6 +17,7 @@
 #include "catalog/OptionsTb.h"
 #include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
+#include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
@@ -29,6 +30,8 @@ int main(int argc, char* argv[])
 {
     // The embedded browser's process-wide setup comes before the QApplication.
     tb::TTbCefApplication::CreateGlobalCEFApp();
+    // Freed after the application object, on every way out.
+    const tb::TScopeExit destroyCefApp([] { tb::TTbCefApplication::DestroyGlobalCEFApp(); });
     if (!tb::TTbCefApplication::GlobalCEFApp()->StartMainProcess())
         return 0;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
@@ -50,7 +53,5 @@ int main(int argc, char* argv[])
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();
-    const int exitCode = tb::TbAppMain(argc, argv);
-    tb::TTbCefApplication::DestroyGlobalCEFApp();
-    return exitCode;
+    return tb::TbAppMain(argc, argv);
 }

@@ -14,15 +14,21 @@
 
 namespace tb {
 
-void RegisterCoreProcessServices()
+TProcessServices::TProcessServices()
 {
     RegisterAppManagerSettings();
     TConstantsBase::Register([] { return std::make_unique<TConstants>(); });
     RegisterSettingsBridgeProfiles();
 }
 
-void FreeProcessServices()
+TProcessServices::~TProcessServices()
 {
+    FreeNow();
+}
+
+void TProcessServices::FreeNow()
+{
+    // Each one may still use those after it.
     FreeConnectionController();
     FreeLogs();
     ClearServiceGlobals();

@@ -16,10 +16,24 @@ namespace tb {
 class TLocalServer;
 class TLocalServerHook;
 
-// The settings class, the constants and the settings' bridge profiles.
-void RegisterCoreProcessServices();
-// The process-wide services, freed after the core on every end.
-void FreeProcessServices();
+// The process-wide services of one run, the windowed one and the scheduled
+// task alike, from its start to its end. Made before the settings are read:
+// it registers the settings class, the constants and the settings' bridge
+// profiles. Its end frees, in this order, the connection controller (whose
+// connections still log), the logs (with their closing lines), the globals
+// of the service interfaces, the settings object and the constants. The
+// accessors (ManagerSettings(), Constants(), ...) stay the way to reach them.
+class TProcessServices {
+public:
+    TProcessServices();
+    ~TProcessServices();  // FreeNow()
+    TProcessServices(const TProcessServices&) = delete;
+    TProcessServices& operator=(const TProcessServices&) = delete;
+
+    // Frees them now, for an end that leaves without unwinding the stack
+    // (TTbCore::Terminate); the object's own end then finds nothing left.
+    static void FreeNow();
+};
 
 // The local server of the data folder and its hook into the store connection.
 class TLocalServerSlot {

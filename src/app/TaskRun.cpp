@@ -165,7 +165,7 @@ int TTaskRun::Exec(const QStringList& AArguments)
 int TbTaskMain(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    RegisterCoreProcessServices();
+    const TProcessServices services;
     QCoreApplication::setApplicationName(Constants().GetDisplayProjectName());
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -176,7 +176,6 @@ int TbTaskMain(int argc, char* argv[])
         LogException(E, kMethod);
         std::fprintf(stderr, "%s\n", qPrintable(ExceptionText(E)));
     }
-    FreeProcessServices();
     return code;
 }
 

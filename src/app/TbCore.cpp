@@ -93,7 +93,9 @@ TTbCore* TbCore()
     return gCore;
 }
 
-TTbCore::TTbCore() : FBeforeReconnect(new TObservable(qApp)), FAfterReconnect(new TObservable(qApp))
+TTbCore::TTbCore()
+    : FBeforeReconnect(std::make_unique<TObservable>()),
+      FAfterReconnect(std::make_unique<TObservable>())
 {
     setObjectName(QStringLiteral("TbCore"));
     FLoss = std::make_unique<TConnectionLossHandler>(LossUi());
@@ -103,8 +105,6 @@ TTbCore::TTbCore() : FBeforeReconnect(new TObservable(qApp)), FAfterReconnect(ne
 TTbCore::~TTbCore()
 {
     ReleaseConnectionAndLocalServer();
-    delete FBeforeReconnect;
-    delete FAfterReconnect;
 }
 
 void TTbCore::ReleaseConnectionAndLocalServer()
@@ -205,7 +205,7 @@ void TTbCore::Terminate(int AExitCode)
         // the local server started here still dies with the process.
         if (gCore && QThread::currentThread() == gCore->thread())
             gCore->ReleaseForTerminate();
-        FreeProcessServices();
+        TProcessServices::FreeNow();
     }
     std::fflush(nullptr);
     // No stack unwinding: this may run deep inside an event handler or a
@@ -476,15 +476,13 @@ int TbAppMain(int argc, char* argv[])
         RegisterLookAndFeelScreenshotSteps();
     }
     RegisterStoreLanguageCommand();
-    RegisterCoreProcessServices();
+    const TProcessServices services;
     RegisterServiceContainers();
     // Until the users and rights subsystem registers its own service.
     RegisterAllowAllUserAccess();
     RegisterSampleShopReset();
     TfmSplashOpenCart::Register();
-    int code = TTbCore::Run([] { return std::make_unique<TOCCore>(); });
-    FreeProcessServices();
-    return code;
+    return TTbCore::Run([] { return std::make_unique<TOCCore>(); });
 }
 
 }  // namespace tb

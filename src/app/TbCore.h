@@ -36,8 +36,8 @@ public:
     // connect, BeforeRun, the event loop and Finallize; returns the exit code.
     static int Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate);
 
-    TObservable* AfterReconnectActions() const { return FAfterReconnect; }
-    TObservable* BeforeReconnectActions() const { return FBeforeReconnect; }
+    TObservable* AfterReconnectActions() const { return FAfterReconnect.get(); }
+    TObservable* BeforeReconnectActions() const { return FBeforeReconnect.get(); }
     QMainWindow* MainForm() const { return FMainForm.data(); }
     bool IsAutomatedTask() const { return FAutomatedTask; }
     // Command lines of scheduled tasks handed over by later instances, oldest first.
@@ -134,8 +134,8 @@ private:
     // be called from inside a dialog.
     void ReleaseForTerminate();
 
-    TObservable* FBeforeReconnect;
-    TObservable* FAfterReconnect;
+    std::unique_ptr<TObservable> FBeforeReconnect;
+    std::unique_ptr<TObservable> FAfterReconnect;
     std::unique_ptr<QMainWindow> FMainWindowOwner;
     QPointer<QMainWindow> FMainForm;
     std::unique_ptr<TSingleInstance> FSingleInstance;

@@ -57,6 +57,10 @@ public:
     // Runs one statement (several when the text holds several) and discards
     // any result.
     virtual TSqlError execute(const QString& sql) = 0;
+    // Runs several statements (UTF-8, delimited by ";") in one round trip.
+    // On an error, completed tells how many statements before the failing
+    // one ran (they stay applied); -1 when that is not known (the link broke).
+    virtual TSqlError executeBatch(QByteArrayView statements, int* completed) = 0;
     // Runs a query and returns its rows in memory: for small results only.
     virtual TSqlError select(const QString& sql, TSqlRows* rows) = 0;
     // Starts a streaming read; the connection takes no other statement until

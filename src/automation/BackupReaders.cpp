@@ -6,6 +6,8 @@
 #include "foundation/Exception.h"
 #include "foundation/ScopeGuard.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QIODevice>
 
 #include <chrono>
@@ -15,12 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
 namespace tb {
 
 namespace {
-
-// Text a reader made and the writer has not taken yet, per reader.
-constexpr qint64 kReaderBound = 8 << 20;
 
 const QString kTag = QStringLiteral("TCustomBackupRestorer.ExportDBDataToFile()");
 
@@ -31,9 +35,14 @@ QString sqlName(const QString& table)
 
 }  // namespace
 
-// One table's text, made by its reader.
+// One table's text, made by its reader: in memory up to the reader's
+// bound, then, while the writer is busy with an earlier table, in a spill
+// file that the writer copies when the table's turn comes.
 struct TTableText {
     std::deque<QByteArray> chunks;
+    int spill = -1;  // descriptor of the spill file (already unlinked), -1 for none
+    qint64 spilled = 0;  // bytes written to it
+    qint64 copied = 0;  // bytes of it the writer took
     int reader = -1;
     bool done = false;
     QString error;
@@ -44,6 +53,9 @@ struct TTableText {
 struct TBackupReaders::TShared {
     QList<TBackupReadTable> tables;
     std::vector<TTableText> texts;
+    QString spillFolder;
+    qint64 memoryBound = 0;  // per reader
+    qsizetype writing = -1;  // the table the writer takes text of now
     QList<qsizetype> byKind[2];  // [0] locked, [1] under the snapshot
     qsizetype next[2] = {0, 0};
     std::vector<std::unique_ptr<TBackupConnection>> connections;
@@ -65,8 +77,8 @@ namespace {
 // while its reader's text not yet written is above the bound.
 class TChunkDevice : public QIODevice {
 public:
-    TChunkDevice(TBackupReaders::TShared& shared, int reader, TTableText& text)
-        : s_(shared), reader_(reader), text_(text)
+    TChunkDevice(TBackupReaders::TShared& shared, int reader, qsizetype index)
+        : s_(shared), reader_(reader), index_(index), text_(shared.texts[size_t(index)])
     {
         open(QIODevice::WriteOnly);
     }
@@ -76,18 +88,68 @@ protected:
     qint64 writeData(const char* data, qint64 length) override
     {
         std::unique_lock lock(s_.mutex);
-        s_.changed.wait(lock, [&] { return s_.stop || s_.pending[reader_] < kReaderBound; });
-        if (s_.stop)
-            return -1;
-        text_.chunks.emplace_back(data, qsizetype(length));
-        s_.pending[reader_] += length;
+        for (;;) {
+            if (s_.stop)
+                return -1;
+            if (text_.spill >= 0)
+                break;
+            if (s_.pending[reader_] < s_.memoryBound) {
+                text_.chunks.emplace_back(data, qsizetype(length));
+                s_.pending[reader_] += length;
+                s_.changed.notify_all();
+                return length;
+            }
+            // The writer takes this table's text now: keep pace with it.
+            // Else the text waits on disk, and the reader goes on reading.
+            if (s_.writing != index_) {
+                text_.spill = openSpill();
+                if (text_.spill < 0)
+                    return -1;
+                break;
+            }
+            s_.changed.wait(lock);
+        }
+        const int fd = text_.spill;
+        lock.unlock();
+        for (qint64 done = 0; done < length;) {
+            const ssize_t n = ::write(fd, data + done, size_t(length - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                setErrorString(systemError("Cannot write the backup's spill file in %1: %2"));
+                return -1;
+            }
+            done += n;
+        }
+        lock.lock();
+        text_.spilled += length;
         s_.changed.notify_all();
         return length;
     }
 
 private:
+    // A file of no name: it goes away with its descriptor, whatever happens.
+    int openSpill()
+    {
+        QByteArray path =
+            QFile::encodeName(QDir(s_.spillFolder).filePath(QStringLiteral(".tb-backup-XXXXXX")));
+        const int fd = ::mkstemp(path.data());
+        if (fd < 0)
+            setErrorString(systemError("Cannot make the backup's spill file in %1: %2"));
+        else
+            ::unlink(path.constData());
+        return fd;
+    }
+
+    QString systemError(const char* text) const
+    {
+        return QString::fromLatin1(text).arg(
+            s_.spillFolder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+
     TBackupReaders::TShared& s_;
     int reader_;
+    qsizetype index_;
     TTableText& text_;
 };
 
@@ -109,7 +171,7 @@ void TBackupReaders::TShared::readTable(int reader, qsizetype index)
     std::unique_ptr<TBackupRowReader> rows = c->stream(QStringLiteral("SELECT * FROM ") + name, &e);
     if (!rows)
         throw Exception(e.message);
-    TChunkDevice device(*this, reader, text);
+    TChunkDevice device(*this, reader, index);
     TScriptOutput out(&device);
     const QByteArray quoted = quoteIdentifier(tables[index].name);
     TInsertWriter writer(out, QByteArrayView(quoted), rows->fields());
@@ -167,11 +229,13 @@ void TBackupReaders::TShared::run(int reader)
     c->execute(kind == 0 ? QStringLiteral("UNLOCK TABLES") : QStringLiteral("COMMIT"));
 }
 
-TBackupReaders::TBackupReaders(
-    TBackupConnection* connection, QList<TBackupReadTable> tables, int readers)
+TBackupReaders::TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables,
+    int readers, const QString& spillFolder, qint64 memoryBound)
     : connection_(connection), d_(std::make_unique<TShared>()), readers_(std::max(1, readers))
 {
+    d_->memoryBound = memoryBound;
     d_->tables = std::move(tables);
+    d_->spillFolder = spillFolder.isEmpty() ? QDir::tempPath() : spillFolder;
     d_->texts.resize(size_t(d_->tables.size()));
     for (qsizetype i = 0; i < d_->tables.size(); ++i)
         d_->byKind[d_->tables[i].transactional ? 1 : 0] << i;
@@ -194,6 +258,11 @@ void TBackupReaders::stop()
             t.join();
     }
     d_->threads.clear();
+    for (TTableText& text : d_->texts) {
+        if (text.spill >= 0)
+            ::close(text.spill);
+        text.spill = -1;
+    }
 }
 
 bool TBackupReaders::open(QString* reason)
@@ -269,21 +338,33 @@ bool TBackupReaders::writeRows(
 {
     TShared& s = *d_;
     TTableText& text = s.texts[size_t(index)];
+    {
+        std::lock_guard lock(s.mutex);
+        s.writing = index;
+    }
+    s.changed.notify_all();
+    QByteArray spilled;
     for (;;) {
         std::deque<QByteArray> got;
         bool done = false;
         QString error;
         qint64 rows = 0, total = 0;
+        int spill = -1;
+        qint64 from = 0, to = 0;
         {
             std::unique_lock lock(s.mutex);
             s.changed.wait_for(lock, std::chrono::milliseconds(100),
-                [&] { return !text.chunks.empty() || text.done; });
+                [&] { return !text.chunks.empty() || text.done || text.spilled > text.copied; });
             got.swap(text.chunks);
             qint64 bytes = 0;
             for (const QByteArray& chunk : got)
                 bytes += chunk.size();
             if (text.reader >= 0)
                 s.pending[size_t(text.reader)] -= bytes;
+            // Memory chunks always come before the spill file's text.
+            spill = text.spill;
+            from = text.copied;
+            to = text.spilled;
             done = text.done;
             error = text.error.isEmpty() || s.firstError.isEmpty() ? text.error : s.firstError;
             rows = text.rows;
@@ -294,12 +375,37 @@ bool TBackupReaders::writeRows(
             out.write(QByteArrayView(chunk));
             out.flushIfFull();
         }
+        while (spill >= 0 && from < to) {
+            out.flush();
+            spilled.resize(qsizetype(std::min<qint64>(to - from, 1 << 20)));
+            const ssize_t n = ::pread(spill, spilled.data(), size_t(spilled.size()), from);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                stop();
+                throw Exception(QStringLiteral("Cannot read the backup's spill file: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            }
+            out.write(QByteArrayView(spilled.constData(), n));
+            from += n;
+            std::lock_guard lock(s.mutex);
+            text.copied = from;
+        }
         if (!error.isEmpty()) {
             stop();
             throw Exception(error);
         }
-        if (done)
-            return true;
+        if (done && from >= to) {
+            std::lock_guard lock(s.mutex);
+            // The reader is done with the table: its spill file is ours to close.
+            if (text.spill >= 0 && text.copied >= text.spilled) {
+                ::close(text.spill);
+                text.spill = -1;
+            }
+            if (text.spill < 0)
+                return true;
+            continue;
+        }
         if (tick && tick(rows, total)) {
             stop();
             return false;

@@ -4,9 +4,11 @@
 // every writer back, each reader opens it: a consistent snapshot for the
 // transactional tables (InnoDB), a read lock on the others (MyISAM), which
 // holds until that reader is done. The script is still written in table
-// order: the writer takes each table's text as its reader makes it, and a
-// reader waits when the text it made and that is not written yet passes a
-// bound, so memory stays bounded whatever the tables' size.
+// order: the writer takes each table's text as its reader makes it. A
+// reader keeps a bounded amount of text in memory; beyond that it waits when
+// the writer is at its table, else it goes on into a spill file of no name
+// that the writer copies in turn. Memory stays bounded whatever the tables'
+// size, and no reader waits for the tables before its own.
 //
 // Made, opened and read on the engine's thread; the readers run threads of
 // their own, each with a connection of its own.
@@ -29,8 +31,14 @@ struct TBackupReadTable {
 
 class TBackupReaders {
 public:
+    // Text a reader keeps in memory that the writer has not taken yet.
+    static constexpr qint64 DefaultMemoryBound = 8 << 20;
+
     // connection: the engine's (not owned); the readers are clones of it.
-    TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables, int readers);
+    // spillFolder: where text that waits for its turn goes (the backup
+    // file's folder; the temporary folder when empty).
+    TBackupReaders(TBackupConnection* connection, QList<TBackupReadTable> tables, int readers,
+        const QString& spillFolder = {}, qint64 memoryBound = DefaultMemoryBound);
     ~TBackupReaders();
     TBackupReaders(const TBackupReaders&) = delete;
     TBackupReaders& operator=(const TBackupReaders&) = delete;

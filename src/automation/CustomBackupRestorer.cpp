@@ -15,13 +15,13 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QThread>
 
 #include <cstdio>
-#include <stdexcept>
 
 #include <unistd.h>
 
@@ -50,7 +50,7 @@ bool isTransactionalEngine(const QByteArray& engine)
 void check(const TSqlError& e)
 {
     if (!e.ok())
-        throw std::runtime_error(e.message.toStdString());
+        throw EBackupError(e.message);
 }
 
 }  // namespace
@@ -166,6 +166,10 @@ bool TCustomBackupRestorer::CreateBackup(QIODevice* stream)
     }
     bool ok = true;
     bool cancelled = false;
+    // Text of later tables waits beside the backup file, on its disk.
+    const auto* file = qobject_cast<QFile*>(stream);
+    spillFolder_ = file && !file->fileName().isEmpty() ? QFileInfo(file->fileName()).absolutePath()
+                                                       : QString();
     try {
         TScriptOutput out(stream);
         if (stream->pos() == 0)
@@ -213,7 +217,8 @@ void TCustomBackupRestorer::writeBackup(TScriptOutput& out, bool& cancelled)
     }
     std::unique_ptr<TBackupReaders> readers;
     if (!reads.isEmpty()) {
-        readers = std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders);
+        readers =
+            std::make_unique<TBackupReaders>(connection_, reads, kBackupReaders, spillFolder_);
         QString why;
         if (!readers->open(&why)) {
             backupLogWarning(QStringLiteral("The tables are read one by one: ") + why,
@@ -300,14 +305,13 @@ void TCustomBackupRestorer::writeTable(TScriptOutput& out, const TTableEntry& ta
         }
     }
     if (!ensureConnected())
-        throw std::runtime_error(
-            "Backup failed! One of possible reasons might be lost connection to MySQL server");
+        throw EBackupError(QStringLiteral(
+            "Backup failed! One of possible reasons might be lost connection to MySQL server"));
 
     TSqlRows create;
     check(connection_->select(QStringLiteral("SHOW CREATE TABLE ") + sqlName, &create));
     if (create.isEmpty() || create[0].size() < 2)
-        throw std::runtime_error(
-            "SHOW CREATE TABLE gave no statement for " + table.name.toStdString());
+        throw EBackupError(QStringLiteral("SHOW CREATE TABLE gave no statement for ") + table.name);
     QString createText = QString::fromUtf8(create[0][1]);
     if (s.ForceChangeEngineToMyIsam)
         createText.replace(QLatin1String("=InnoDB"), QLatin1String("=MyISAM"));
@@ -369,8 +373,8 @@ qint64 TCustomBackupRestorer::countRows(TScriptOutput& out, const QByteArray& qu
     }
     if (e.isConnectionLost()) {
         writeNotCompletedMarker(out);
-        throw std::runtime_error(
-            "Backup failed! One of possible reasons might be lost connection to MySQL server");
+        throw EBackupError(QStringLiteral(
+            "Backup failed! One of possible reasons might be lost connection to MySQL server"));
     }
     check(e);
     return 0;
@@ -431,7 +435,7 @@ bool TCustomBackupRestorer::writeRows(
         if (e.isConnectionLost())
             writeNotCompletedMarker(out);
         check(e);
-        throw std::runtime_error("Cannot read table " + table.name.toStdString());
+        throw EBackupError(QStringLiteral("Cannot read table ") + table.name);
     }
     TInsertWriter writer(out, QByteArrayView(quoted), reader->fields());
     TProgressTicker ticker(progress_);
@@ -457,8 +461,8 @@ bool TCustomBackupRestorer::writeRows(
         // A read that broke off must never pass for the whole table.
         if (e.isConnectionLost())
             writeNotCompletedMarker(out);
-        throw std::runtime_error(
-            QStringLiteral("Reading table %1 failed: %2").arg(table.name, e.message).toStdString());
+        throw EBackupError(
+            QStringLiteral("Reading table %1 failed: %2").arg(table.name, e.message));
     }
     return true;
 }
@@ -488,9 +492,8 @@ bool TCustomBackupRestorer::CreateBackup(const QString& fileName)
     try {
         QFile file(partial);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error(QStringLiteral("Cannot create %1: %2")
-                                         .arg(partial, file.errorString())
-                                         .toStdString());
+            throw EBackupError(
+                QStringLiteral("Cannot create %1: %2").arg(partial, file.errorString()));
         bool ok = CreateBackup(&file);
         if (ok) {
             ok = file.flush() && ::fsync(file.handle()) == 0;
@@ -498,6 +501,10 @@ bool TCustomBackupRestorer::CreateBackup(const QString& fileName)
                 AddErrorMsg(QStringLiteral("Cannot write %1: %2").arg(partial, file.errorString()));
         }
         file.close();
+        // A cancelled backup leaves nothing behind; one that failed keeps
+        // what it wrote, with its "not fully completed" marker, to be looked at.
+        if (!ok && IsCancelled())
+            QFile::remove(partial);
         if (!ok)
             return false;
         // rename(2) replaces an earlier backup of that name in one step.
@@ -520,7 +527,7 @@ bool TCustomBackupRestorer::CreateBackup(QStringList* lines)
     try {
         QTemporaryFile file;
         if (!file.open())
-            throw std::runtime_error("Cannot create a temporary file");
+            throw EBackupError(QStringLiteral("Cannot create a temporary file"));
         if (!CreateBackup(static_cast<QIODevice*>(&file)))
             return false;
         file.seek(0);
@@ -553,7 +560,7 @@ QString TCustomBackupRestorer::GetDatabaseScriptToFile(const QStringList* tables
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/sqlXXXXXX.sql"));
         file.setAutoRemove(false);
         if (!file.open())
-            throw std::runtime_error("Cannot create a temporary file");
+            throw EBackupError(QStringLiteral("Cannot create a temporary file"));
         const QString name = file.fileName();
         if (CreateBackup(static_cast<QIODevice*>(&file)) && file.flush()) {
             file.close();

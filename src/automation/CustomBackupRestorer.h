@@ -7,8 +7,11 @@
 // connection set-up, then per table (ascending name order) its drop
 // statement, CREATE statement and multi-row INSERT statements, views last.
 //
-// The engine and its connection belong to one thread; a restore runs a
-// read-ahead worker of its own that only reads and splits script text.
+// The engine and its connection belong to one thread. Threads of its own:
+// a backup reads its tables on several connections at once (BackupReaders);
+// a restore reads and splits the script one block ahead on a worker, and a
+// restore into the scratch database runs the script's independent tables
+// on several connections at once (RestoreLanes).
 
 #include "automation/BackupConnection.h"
 #include "automation/BackupProgress.h"
@@ -28,6 +31,7 @@
 namespace tb {
 
 class TBackupReaders;
+struct TScriptSections;
 class TRestoreScratch;
 class TRestoreSplitter;
 
@@ -94,7 +98,8 @@ public:
     // --- backup
     bool CreateBackup(QIODevice* stream);
     // Writes "<file>.partial" and renames it to the name only when the
-    // backup succeeded; an earlier file of that name stays until then.
+    // backup succeeded; an earlier file of that name stays until then. A
+    // cancelled backup removes its partial file.
     bool CreateBackup(const QString& fileName);
     bool CreateBackup(QStringList* lines);
     QString GetDatabaseScriptToFile(const QStringList* tables);
@@ -160,11 +165,24 @@ private:
     bool reopenConnection();
     // False when the statement failed (after its repairs); throws when the
     // connection is lost for good.
-    bool executeStatement(QString statement);
+    // maybeApplied: a lost connection may have stored part of it already.
+    bool executeStatement(QString statement, bool maybeApplied = false);
     void logStatementError(const TSqlError& error, const QString& statement);
     bool executeBatch(const QStringList& statements, const QList<qsizetype>& lines, qint64 position,
         qint64 size, int unit);
-    bool runStatement(const QString& statement, qsizetype line);
+    bool runStatement(const QString& statement, qsizetype line, bool maybeApplied = false);
+    // After a statement failed: false when the restore stops there.
+    bool statementFailed(const QString& statement, qsizetype line);
+    qsizetype insertRunEnd(const QStringList& statements, qsizetype from) const;
+    bool runInsertRun(
+        const QStringList& statements, const QList<qsizetype>& lines, qsizetype from, qsizetype to);
+    // A file of our own format restored into the scratch database: its
+    // tables at once on several connections (SectionRestore.cpp).
+    bool restoreInSections(QIODevice* stream, bool* handled);
+    bool runSections(const QString& path, qint64 size, const QByteArray& prelude,
+        const QByteArray& tail, const TScriptSections& sections, const QStringList& session,
+        bool* handled);
+    bool runText(QByteArrayView bytes, qint64 firstLine);
     void stopAt(qsizetype line, const QString& statement, const QString& why);
     void finishRestore();
     void maintainKeys(const QString& statement);
@@ -187,6 +205,7 @@ private:
     TRelatedTablesListCollection relatedTables_;
     bool ignoreSqlMonitor_ = false;
     QString lastOperationFileName_;
+    QString spillFolder_;  // of the backup being written
     std::unique_ptr<TTableEngineHandler> engineHandler_;
     TBackupProgress* progress_ = nullptr;
     bool disableCancel_ = false;

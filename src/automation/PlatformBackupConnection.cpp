@@ -126,6 +126,18 @@ TSqlError TPlatformBackupConnection::execute(const QString& sql)
     }
 }
 
+TSqlError TPlatformBackupConnection::executeBatch(QByteArrayView statements, int* completed)
+{
+    *completed = 0;
+    try {
+        connection_.executeScriptBytes(statements, &sender_);
+        return {};
+    } catch (const TMySqlError& e) {
+        *completed = e.isConnectionLost() ? -1 : e.completedStatements();
+        return toError(e);
+    }
+}
+
 TSqlError TPlatformBackupConnection::select(const QString& sql, TSqlRows* rows)
 {
     try {

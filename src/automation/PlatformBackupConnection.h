@@ -36,6 +36,7 @@ public:
     TSqlError connect() override;
     TSqlError useDatabase(const QString& database) override;
     TSqlError execute(const QString& sql) override;
+    TSqlError executeBatch(QByteArrayView statements, int* completed) override;
     TSqlError select(const QString& sql, TSqlRows* rows) override;
     std::unique_ptr<TBackupRowReader> stream(const QString& sql, TSqlError* error) override;
     void setMonitorIgnored(bool ignored) override { sender_.setIgnoredByCapture(ignored); }

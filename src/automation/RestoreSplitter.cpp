@@ -23,6 +23,11 @@ void TRestoreSplitter::feed(QStringView text, QStringList& statements, QList<qsi
     }
 }
 
+bool TRestoreSplitter::holdsText() const
+{
+    return !d_->splitter.rest().trimmed().isEmpty();
+}
+
 void TRestoreSplitter::finish(QStringList& statements, QList<qsizetype>* lines, bool* unclosed)
 {
     d_->splitter.finish();

@@ -21,6 +21,8 @@ public:
     // Appends the statements the text completes, and the line each begins
     // on when lines is given.
     void feed(QStringView text, QStringList& statements, QList<qsizetype>* lines = nullptr);
+    // Text of an unfinished statement waits for more.
+    bool holdsText() const;
     // Appends what is left without a delimiter and starts afresh. unclosed:
     // that rest ends inside a string, a quoted name or a comment (a script
     // cut inside a statement).

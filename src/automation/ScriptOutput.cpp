@@ -1,7 +1,6 @@
 #include "automation/ScriptOutput.h"
 
 #include <array>
-#include <stdexcept>
 
 namespace tb {
 
@@ -44,8 +43,8 @@ void TScriptOutput::flush()
     if (buffer_.isEmpty())
         return;
     if (device_->write(buffer_) != buffer_.size())
-        throw std::runtime_error(
-            "Cannot write the backup file: " + device_->errorString().toStdString());
+        throw EBackupError(
+            QStringLiteral("Cannot write the backup file: ") + device_->errorString());
     buffer_.clear();
 }
 

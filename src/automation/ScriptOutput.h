@@ -3,11 +3,18 @@
 // the INSERT statement writer with its batching. One thread.
 
 #include "automation/BackupConnection.h"
+#include "foundation/Exception.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QIODevice>
 
 namespace tb {
+
+// A backup that cannot be written or read to its end.
+class EBackupError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TScriptOutput {
 public:

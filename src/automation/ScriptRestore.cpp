@@ -36,6 +36,11 @@ namespace tb {
 namespace {
 
 constexpr qsizetype kExecuteLogLimit = 67108863;
+// A run of INSERT statements sent in one round trip: at most this many, of
+// at most this many characters (ours are at most 524288 each), well below
+// the server's default packet limit of 16 MB.
+constexpr qsizetype kRunStatements = 8;
+constexpr qsizetype kRunChars = 4 << 20;
 
 // The table a CREATE TABLE or an INSERT names, unquoted;
 // empty for other statements.
@@ -447,6 +452,10 @@ bool TCustomBackupRestorer::DoRestoreScript(QIODevice* stream)
             clearPending_ = false;
             DeleteAllDatabaseTables();
         }
+        bool handled = false;
+        const bool inSections = restoreInSections(stream, &handled);
+        if (handled)
+            return inSections;
         TScriptBlockReader reader(stream, restoreSettings_.FileCharset);
         if (!reader.isValid()) {
             AddErrorMsg(QStringLiteral("The script's encoding cannot be read"));
@@ -507,9 +516,10 @@ bool TCustomBackupRestorer::executeBatch(const QStringList& statements,
     const QList<qsizetype>& lines, qint64 position, qint64 size, int unit)
 {
     TProgressTicker ticker(progress_);
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-        const QString& statement = statements[i];
-        position = std::min(size, position + statement.size() * unit);
+    for (qsizetype i = 0; i < statements.size();) {
+        const qsizetype end = insertRunEnd(statements, i);
+        for (qsizetype k = i; k < end; ++k)
+            position = std::min(size, position + statements[k].size() * unit);
         if (ticker.due()) {
             progress_->setPosition(position);
             progress_->setDetail(
@@ -519,10 +529,83 @@ bool TCustomBackupRestorer::executeBatch(const QStringList& statements,
                 return false;
             }
         }
-        if (!runStatement(statement, lines.value(i)))
+        if (end - i > 1 ? !runInsertRun(statements, lines, i, end)
+                        : !runStatement(statements[i], lines.value(i)))
             return false;
+        i = end;
     }
     return true;
+}
+
+// The end of the run of INSERT statements into one table that begins at
+// from (from + 1 when the statement there is not one): they go to the
+// server in one round trip.
+qsizetype TCustomBackupRestorer::insertRunEnd(const QStringList& statements, qsizetype from) const
+{
+    if (!startsWithInsert(statements[from]))
+        return from + 1;
+    const QString table = tableOf(statements[from].left(256), true);
+    if (table.isEmpty())
+        return from + 1;
+    qsizetype end = from + 1, chars = statements[from].size();
+    while (end < statements.size() && end - from < kRunStatements) {
+        const QString& next = statements[end];
+        chars += next.size();
+        if (chars > kRunChars || !startsWithInsert(next) || tableOf(next.left(256), true) != table)
+            break;
+        ++end;
+    }
+    return end;
+}
+
+bool TCustomBackupRestorer::runInsertRun(
+    const QStringList& statements, const QList<qsizetype>& lines, qsizetype from, qsizetype to)
+{
+    QByteArray batch;
+    QStringList texts;
+    for (qsizetype k = from; k < to; ++k) {
+        texts << stripStatementComments(statements[k]);
+        if (k > from)
+            batch += ";\n";
+        batch += texts.last().toUtf8();
+    }
+    TSqlError e;
+    int completed = 0;
+    try {
+        maintainKeys(statements[from]);
+        if (!ensureConnected())
+            throw Exception(kLost);
+        if (!setupDone_)
+            runConnectionSetup();
+        e = connection_->executeBatch(QByteArrayView(batch), &completed);
+    } catch (const std::exception& ex) {
+        ++statementNumber_;
+        stopAt(lines.value(from), statements[from], ExceptionText(ex));
+        return false;
+    }
+    if (e.ok()) {
+        statementNumber_ += to - from;
+        statementsRun_ += to - from;
+        return true;
+    }
+    if (e.isConnectionLost() || completed < 0) {
+        // The link broke somewhere in the run: each statement again, the
+        // rows the server had stored kept.
+        reopenConnection();
+        for (qsizetype k = from; k < to; ++k) {
+            if (!runStatement(statements[k], lines.value(k), true))
+                return false;
+        }
+        return true;
+    }
+    const qsizetype failed = from + std::clamp<qsizetype>(completed, 0, to - from - 1);
+    statementNumber_ += failed - from + 1;
+    statementsRun_ += failed - from + 1;
+    lastError_ = e.message;
+    logStatementError(e, texts[failed - from]);
+    if (!statementFailed(statements[failed], lines.value(failed)))
+        return false;
+    return failed + 1 >= to || runInsertRun(statements, lines, failed + 1, to);
 }
 
 // A table this restore created loads its rows with its non-unique keys
@@ -571,19 +654,23 @@ void TCustomBackupRestorer::stopAt(qsizetype line, const QString& statement, con
 // One statement of the script; false when the restore must stop here: a
 // failed statement with a scratch database (the target will not be
 // replaced, so there is no point going on), or a connection lost for good.
-bool TCustomBackupRestorer::runStatement(const QString& statement, qsizetype line)
+bool TCustomBackupRestorer::runStatement(
+    const QString& statement, qsizetype line, bool maybeApplied)
 {
     ++statementNumber_;
     bool ok = false;
     try {
         maintainKeys(statement);
-        ok = executeStatement(statement);
+        ok = executeStatement(statement, maybeApplied);
     } catch (const std::exception& e) {
         stopAt(line, statement, ExceptionText(e));
         return false;
     }
-    if (ok)
-        return true;
+    return ok || statementFailed(statement, line);
+}
+
+bool TCustomBackupRestorer::statementFailed(const QString& statement, qsizetype line)
+{
     if (clearMode_ == TClearMode::Scratch) {
         stopAt(line, statement, lastError_);
         return false;
@@ -644,7 +731,7 @@ void TCustomBackupRestorer::rememberSessionStatement(const QString& statement)
         sessionStatements_ << statement;
 }
 
-bool TCustomBackupRestorer::executeStatement(QString statement)
+bool TCustomBackupRestorer::executeStatement(QString statement, bool maybeApplied)
 {
     statement = stripStatementComments(statement);
     if (statement.isEmpty())
@@ -699,7 +786,8 @@ bool TCustomBackupRestorer::executeStatement(QString statement)
                 continue;
             }
         }
-        if (reconnected && e.code == 1062 && !completing && startsWithInsert(statement)) {
+        if ((reconnected || maybeApplied) && e.code == 1062 && !completing
+            && startsWithInsert(statement)) {
             // The connection broke while this INSERT ran: part or all of it
             // may have been stored. Add what is missing.
             backupLogWarning(

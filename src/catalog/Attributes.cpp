@@ -68,7 +68,7 @@ void TDisplayerAttributeGroup::CreateFrame()
     const TOCConnectionInfo& c = ModelGetData().ci();
     WidenColumns(*TbGrid()->GridView(),
         {{c.fnAttributeGroup_AttributeGroupId(), 60},
-            {AttributeNameField(c.fnAttributeGroupDescription_Name(), AttributeLanguageId(c)),
+            {AttributeNameField(c.fnAttributeGroupDescription_Name(), c.CurrentLanguageId(-1)),
                 300}});
 }
 
@@ -78,7 +78,7 @@ void TDisplayerAttribute::CreateFrame()
     const TOCConnectionInfo& c = ModelGetData().ci();
     WidenColumns(*TbGrid()->GridView(),
         {{c.fnAttribute_AttributeId(), 60}, {c.fnAttribute_AttributeGroupId(), 160},
-            {AttributeNameField(c.fnAttributeDescription_Name(), AttributeLanguageId(c)), 300}});
+            {AttributeNameField(c.fnAttributeDescription_Name(), c.CurrentLanguageId(-1)), 300}});
 }
 
 TSharedDisplayerBaseGrid::TFilterFactory TDisplayerAttribute::DisplayerFilterClass() const

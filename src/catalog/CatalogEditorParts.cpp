@@ -5,16 +5,13 @@
 #include "model/SharedModelEditDataBase.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
+#include "products/FrameEditorProductLinks.h"
 #include "ui/html/FrameHtmlEditorSimple.h"
 #include "ui/html/TinyMceHtmlEditor.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QEvent>
-#include <QtCore/QLocale>
 #include <QtCore/QTimer>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLayout>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
 
@@ -29,97 +26,6 @@ namespace {
 constexpr int kGridBesideHtmlWidth = 300;
 
 }  // namespace
-
-namespace standin {
-
-// --- Edit properties ---------------------------------------------------------------------
-
-QString TTbMemoEditProperties::displayText(const QVariant& AValue) const
-{
-    const QString text = AValue.isNull() ? QString() : AValue.toString();
-    const qsizetype end = text.indexOf(QLatin1Char('\n'));
-    return end < 0 ? text : text.left(end) + QStringLiteral(" ...");
-}
-
-QWidget* TTbMemoEditProperties::createEditor(QWidget* AParent) const
-{
-    auto* edit = new QPlainTextEdit(AParent);
-    edit->setFrameShape(QFrame::NoFrame);
-    edit->setTabChangesFocus(true);
-    return edit;
-}
-
-void TTbMemoEditProperties::setEditorValue(QWidget* AEditor, const QVariant& AValue) const
-{
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(AEditor))
-        edit->setPlainText(AValue.isNull() ? QString() : AValue.toString());
-}
-
-QVariant TTbMemoEditProperties::editorValue(QWidget* AEditor) const
-{
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(AEditor))
-        return edit->toPlainText();
-    return {};
-}
-
-QString TTbRadioButtonPropertiesEnabledDisabled::displayText(const QVariant& AValue) const
-{
-    if (AValue.isNull())
-        return {};
-    return AValue.toInt() != 0 ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
-}
-
-QWidget* TTbRadioButtonPropertiesEnabledDisabled::createEditor(QWidget* AParent) const
-{
-    auto* box = new QComboBox(AParent);
-    box->addItem(QStringLiteral("Enabled"), 1);
-    box->addItem(QStringLiteral("Disabled"), 0);
-    return box;
-}
-
-void TTbRadioButtonPropertiesEnabledDisabled::setEditorValue(
-    QWidget* AEditor, const QVariant& AValue) const
-{
-    if (auto* box = qobject_cast<QComboBox*>(AEditor))
-        box->setCurrentIndex(AValue.toInt() != 0 ? 0 : 1);
-}
-
-QVariant TTbRadioButtonPropertiesEnabledDisabled::editorValue(QWidget* AEditor) const
-{
-    if (auto* box = qobject_cast<QComboBox*>(AEditor))
-        return box->currentData();
-    return {};
-}
-
-QString TTbDateEditProperties::displayText(const QVariant& AValue) const
-{
-    if (AValue.isNull())
-        return {};
-    const QDateTime at = AValue.toDateTime();
-    if (!at.isValid())
-        return AValue.toString();
-    return QLocale().toString(at, QLocale::ShortFormat);
-}
-
-// --- Design tab ----------------------------------------------------------------------------
-
-TFrameEditorEntityLayout::TFrameEditorEntityLayout(
-    TSharedModelEditDataBase& AModel, const QString& ALayoutField, QWidget* AParent)
-    : TFrameEditorFixedGridBaseOpenCart(AModel, AParent), FLayoutField(ALayoutField)
-{
-    setObjectName(QStringLiteral("FrameEditorEntityLayout"));
-    CreateColumns();
-}
-
-void TFrameEditorEntityLayout::CreateColumns()
-{
-    FTbGrid->CreateColumn(nullptr, ci().fnStore_Name(), true, QStringLiteral("Store"));
-    FTbGrid->CreateColumn(EditPropertiesClass<TTbLookupComboBoxPropertiesLayout>(), FLayoutField,
-        false, QStringLiteral("Layout Override"));
-    FinishColumns();
-}
-
-}  // namespace standin
 
 // --- Lazily made HTML editors ------------------------------------------------------------------
 
@@ -233,13 +139,13 @@ void TLazyHtmlFrames::PostRows(TFrameHtmlEditorSimple& AFrame)
     }
 }
 
-void AddDesignAndStoresTabs(TSharedEditorBase& AEditor, TSharedModelEditDataBase& ALayout,
-    const QString& ALayoutField, TSharedModelEditDataBase& AStore)
+void AddDesignAndStoresTabs(
+    TSharedEditorBase& AEditor, TSharedModelEditDataBase& ALayout, TSharedModelEditDataBase& AStore)
 {
     TEditorTabSheet* design =
         AEditor.AddTab(QStringLiteral("Design"), QStringLiteral("si_layout_16_png"));
     design->setObjectName(QStringLiteral("tsDesign"));
-    design->AddFrame(new standin::TFrameEditorEntityLayout(ALayout, ALayoutField, design));
+    design->AddFrame(new TFrameEditorEntityLayout(ALayout, design));
     TEditorTabSheet* stores =
         AEditor.AddTab(QStringLiteral("Stores"), QStringLiteral("si_shop_network_16_png"));
     stores->setObjectName(QStringLiteral("tsStores"));

@@ -1,15 +1,8 @@
 #pragma once
 // Editor parts the catalogue editors (categories, information pages) share:
-// the shop's layouts as a lookup, the Design tab (the layout per store),
-// the description tab (the HTML text of one language), and the edit
-// properties of memo, enabled/disabled, date and picture-name rows.
-//
-// The product editor's issue builds the product flavour of some of these
-// (the layout tab, the HTML editor frame); until both meet they live in the
-// namespace tb::standin under the names the product side uses, so moving to
-// one shared class is a change of using-declarations. The description tab
-// holds the shop's HTML editor frame (visual or source) over the language's
-// description.
+// the shop's layouts as a lookup, the Design and Stores tabs, and the
+// description tabs, each holding the shop's HTML editor frame (visual or
+// source) over the language's description.
 // Thread: main thread.
 
 #include "catalog/CatalogLookups.h"
@@ -44,61 +37,10 @@ public:
 
 using TTbLookupComboBoxPropertiesLayout = TTbLookupComboBoxPropertiesOf<THelperEditPropLayoutList>;
 
-namespace standin {
-
-// Several lines of text; the cell shows the first line.
-class TTbMemoEditProperties : public TTbEditProperties {
-public:
-    QString displayText(const QVariant& AValue) const override;
-    QWidget* createEditor(QWidget* AParent) const override;
-    void setEditorValue(QWidget* AEditor, const QVariant& AValue) const override;
-    QVariant editorValue(QWidget* AEditor) const override;
-};
-
-// A status stored as 1 ("Enabled") or 0 ("Disabled").
-class TTbRadioButtonPropertiesEnabledDisabled : public TTbEditProperties {
-public:
-    QString displayText(const QVariant& AValue) const override;
-    QWidget* createEditor(QWidget* AParent) const override;
-    void setEditorValue(QWidget* AEditor, const QVariant& AValue) const override;
-    QVariant editorValue(QWidget* AEditor) const override;
-};
-
-// A date and time shown in the locale's short form; never edited in place.
-class TTbDateEditProperties : public TTbEditProperties {
-public:
-    QString displayText(const QVariant& AValue) const override;
-    QWidget* createEditor(QWidget*) const override { return nullptr; }
-};
-
-// The shop name of a picture ("catalog/demo/x.jpg") as text.
-class TTbImageProperties : public TTbEditProperties { };
-
-// An SEO keyword as text (the frames check it before a post).
-class TTbUrlAliasProperties : public TTbEditProperties { };
-
-// The Design tab: one row per store (the default store first) with the
-// layout the entity uses there.
-class TFrameEditorEntityLayout : public TFrameEditorFixedGridBaseOpenCart {
-    Q_OBJECT
-
-public:
-    TFrameEditorEntityLayout(
-        TSharedModelEditDataBase& AModel, const QString& ALayoutField, QWidget* AParent);
-
-protected:
-    void CreateColumns() override;
-
-private:
-    QString FLayoutField;
-};
-
-}  // namespace standin
-
 // The Design tab (the layout per store) and the Stores tab of a catalogue
 // editor, in that order.
 void AddDesignAndStoresTabs(TSharedEditorBase& AEditor, TSharedModelEditDataBase& ALayout,
-    const QString& ALayoutField, TSharedModelEditDataBase& AStore);
+    TSharedModelEditDataBase& AStore);
 
 // The per-language tabs whose HTML editors wait for their first show: the
 // editor is made then, once per tab, on its host (a panel filling the tab).

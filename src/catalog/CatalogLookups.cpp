@@ -6,25 +6,13 @@
 
 namespace tb {
 
-namespace {
-
-int CurrentLanguageId(const TOCConnectionInfo& AShop)
-{
-    const IStoreLanguages* languages = AShop.sl();
-    bool ok = false;
-    const int id = languages ? languages->GetCurrentLanguage().toInt(&ok) : 0;
-    return ok ? id : 0;
-}
-
-}  // namespace
-
 void TModelGetDataStockStatus::DoBeforeBuildSQL(
     TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
 {
     TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
     // One row per status: the current language's.
     ABuilder.AddWhereCondition(ABuilder.mtf(ci().fnStockStatus_LanguageId()) + QStringLiteral(" = ")
-        + QString::number(CurrentLanguageId(ci())));
+        + QString::number(ci().CurrentLanguageId(0)));
 }
 
 QString TModelGetDataOption::GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField)
@@ -48,7 +36,7 @@ std::unique_ptr<TSharedModelGetDataBase> THelperEditPropManufacturer::CreateSour
 QString THelperEditPropOption::ListFieldName() const
 {
     return ci().fnOptionDescription_Name() + LanguageFieldSeparator()
-        + QString::number(CurrentLanguageId(ci()));
+        + QString::number(ci().CurrentLanguageId(0));
 }
 
 }  // namespace tb

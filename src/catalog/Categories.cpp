@@ -11,6 +11,7 @@
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/TbTreeList.h"
+#include "ui/EditPropertyClasses.h"
 #include "ui/ImageViewer.h"
 #include "ui/TreeThumbPreview.h"
 
@@ -102,13 +103,12 @@ void TDisplayerCategories::InitializeColumns()
     AddFieldColumn(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(), shop.fnCategory_Status(),
         shop.tnCategory(), cfImmediatePost | cfSearchable);
     FStatusCol = model.columnOfField(shop.fnCategory_Status());
-    AddColumn(TModelGetDataWithUrlAlias::KeywordField(),
-        EditPropertiesClass<standin::TTbUrlAliasProperties>(), KeywordCaption(shop),
+    AddColumn(TModelGetDataWithUrlAlias::KeywordField(), nullptr, KeywordCaption(shop),
         cfImmediatePost | cfSearchable);
-    AddFieldColumn(EditPropertiesClass<standin::TTbDateEditProperties>(),
-        shop.fnCategory_DateAdded(), shop.tnCategory(), cfReadOnly | cfSearchable);
-    AddFieldColumn(EditPropertiesClass<standin::TTbDateEditProperties>(),
-        shop.fnCategory_DateModified(), shop.tnCategory(), cfReadOnly | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbDateEditProperties>(), shop.fnCategory_DateAdded(),
+        shop.tnCategory(), cfReadOnly | cfSearchable);
+    AddFieldColumn(EditPropertiesClass<TTbDateEditProperties>(), shop.fnCategory_DateModified(),
+        shop.tnCategory(), cfReadOnly | cfSearchable);
 
     // Every store language's name column shows the product count.
     FNameColumns.clear();

@@ -3,6 +3,7 @@
 #include "catalog/CatalogWindows.h"
 #include "catalog/FrameEditorCategoryFilter.h"
 #include "foundation/PubSubEntityChange.h"
+#include "ui/EditPropertyClasses.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/PopupEdit.h"
 
@@ -75,8 +76,7 @@ void TEditorCategory::CreateTabs()
         seo->setObjectName(QStringLiteral("tsSEO"));
         seo->AddFrame(new TFrameEditorEntitySEO(*model.ModelSEO(), seo));
     }
-    AddDesignAndStoresTabs(
-        *this, *model.Layout(), model.Layout()->LayoutIdFieldName(), *model.Store());
+    AddDesignAndStoresTabs(*this, *model.Layout(), *model.Store());
 }
 
 void TEditorCategory::InitLanguageTabs(
@@ -105,7 +105,7 @@ void TEditorCategory::InitLanguageTabs(
         {ci().fnCategoryDescription_MetaDescription(), ci().fnCategoryDescription_MetaKeyword()}) {
         if (field.isEmpty())
             continue;
-        frame->CreateFieldRow(EditPropertiesClass<standin::TTbMemoEditProperties>(), field, table);
+        frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(), field, table);
         frame->VerticalGrid()->SetCurrentRowHeight(TTbVerticalGrid::kMemoHeight);
     }
     FMainFrames.insert(ALanguage.toString(), frame);
@@ -137,22 +137,21 @@ void TEditorCategory::InitTab(TEditorTabSheet* ATab)
     }
     // From 3.0 on the keywords are on the SEO tab (one per store and language).
     if (!version3)
-        FData->CreateFieldRow(EditPropertiesClass<standin::TTbUrlAliasProperties>(),
-            TModelEditDataWithUrlAlias::KeywordField(), ci().tnUrlAlias(), false, false,
-            QStringLiteral("SEO Keyword"));
+        FData->CreateFieldRow(nullptr, TModelEditDataWithUrlAlias::KeywordField(),
+            ci().tnUrlAlias(), false, false, QStringLiteral("SEO Keyword"));
     FData->CreateFieldRow(
-        EditPropertiesClass<standin::TTbImageProperties>(), ci().fnCategory_Image(), table);
+        EditPropertiesClass<TTbImageProperties>(), ci().fnCategory_Image(), table);
     FData->CreateFieldRow(
         EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(), ci().fnCategory_Top(), table);
     FData->CreateFieldRow(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
         ci().fnCategory_Column(), table);
     FData->CreateFieldRow(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
         ci().fnCategory_SortOrder(), table);
-    FData->CreateFieldRow(EditPropertiesClass<standin::TTbRadioButtonPropertiesEnabledDisabled>(),
+    FData->CreateFieldRow(EditPropertiesClass<TTbRadioButtonPropertiesEnabledDisabled>(),
         ci().fnCategory_Status(), table);
-    FData->CreateFieldRow(EditPropertiesClass<standin::TTbDateEditProperties>(),
-        ci().fnCategory_DateAdded(), table, false, true);
-    FData->CreateFieldRow(EditPropertiesClass<standin::TTbDateEditProperties>(),
+    FData->CreateFieldRow(EditPropertiesClass<TTbDateEditProperties>(), ci().fnCategory_DateAdded(),
+        table, false, true);
+    FData->CreateFieldRow(EditPropertiesClass<TTbDateEditProperties>(),
         ci().fnCategory_DateModified(), table, false, true);
 }
 

@@ -160,11 +160,7 @@ void TFrameCategoryAssignment::Reopen()
 {
     if (!FIsInnerDO || !Fci || !Fci->smc())
         return;
-    bool ok = false;
-    const IStoreLanguages* languages = Fci->sl();
-    int language = languages ? languages->GetCurrentLanguage().toInt(&ok) : 1;
-    if (!ok)
-        language = 1;
+    const int language = Fci->CurrentLanguageId();
     const QString sql = QStringLiteral(
         "SELECT c.category_id, c.parent_id, cd.name, c.top, 0 AS Assigned FROM /*PREFIX*/category "
         "AS c "

@@ -1,6 +1,5 @@
 #include "catalog/FrameEditorCategoryFilter.h"
 
-#include "db/SelectSQLBuilder.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "platform/dataset/DataField.h"
@@ -31,12 +30,6 @@ namespace {
 
 constexpr int kFilterIdRole = Qt::UserRole + 1;  // a filter row's id; none on a group row
 const QString kFilterMime = QStringLiteral("application/x-tillbay-category-filters");
-
-QVariant CurrentLanguage(const TOCConnectionInfo& AShop)
-{
-    IStoreLanguages* sl = AShop.sl();
-    return sl ? sl->GetCurrentLanguage() : QVariant(1);
-}
 
 bool IsGroupRow(const QModelIndex& AIndex)
 {
@@ -69,49 +62,6 @@ void FillGrouped(
 }
 
 }  // namespace
-
-// --- The filters of the shop -------------------------------------------------------------------
-
-namespace standin {
-
-TModelGetDataFilter::TModelGetDataFilter(QObject* AOwner) : TOCModelGetDataBase(AOwner)
-{
-    DataFields().Add(ci().fnFilter_FilterId());
-    DataFields().Add(ci().fnFilter_FilterGroupId());
-    DataFields().Add(ci().fnFilterDescription_Name());
-    DataFields().Add(ci().fnFilterGroupDescription_NameDF());
-}
-
-QString TModelGetDataFilter::GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField)
-{
-    const TOCConnectionInfo& c = ci();
-    if (IsMainTableField(AField))
-        return ABuilder.mtf(AField);
-    const QString language = CurrentLanguage(c).toString();
-    if (AField.compare(c.fnFilterDescription_Name(), Qt::CaseInsensitive) == 0) {
-        ABuilder.AddLeftJoin(c.tnFilterDescription(), QStringLiteral("fd"),
-            ABuilder.mtf(c.fnFilter_FilterId()) + QStringLiteral(" = ")
-                + TSelectSQLBuilder::tf(QStringLiteral("fd"), c.fnFilterDescription_FilterId())
-                + QStringLiteral(" AND ")
-                + TSelectSQLBuilder::tf(QStringLiteral("fd"), c.fnFilterDescription_LanguageId())
-                + QStringLiteral(" = ") + QString::number(language.toInt()));
-        return TSelectSQLBuilder::tf(QStringLiteral("fd"), c.fnFilterDescription_Name());
-    }
-    if (AField.compare(c.fnFilterGroupDescription_NameDF(), Qt::CaseInsensitive) == 0) {
-        ABuilder.AddLeftJoin(c.tnFilterGroupDescription(), QStringLiteral("fgd"),
-            ABuilder.mtf(c.fnFilter_FilterGroupId()) + QStringLiteral(" = ")
-                + TSelectSQLBuilder::tf(
-                    QStringLiteral("fgd"), c.fnFilterGroupDescription_FilterGroupId())
-                + QStringLiteral(" AND ")
-                + TSelectSQLBuilder::tf(
-                    QStringLiteral("fgd"), c.fnFilterGroupDescription_LanguageId())
-                + QStringLiteral(" = ") + QString::number(language.toInt()));
-        return TSelectSQLBuilder::tf(QStringLiteral("fgd"), c.fnFilterGroupDescription_Name());
-    }
-    return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
-}
-
-}  // namespace standin
 
 // --- The lists ---------------------------------------------------------------------------------
 
@@ -256,7 +206,10 @@ TFrameEditorCategoryFilter::TFrameEditorCategoryFilter(
         view->setDragEnabled(false);
     qApp->installEventFilter(this);
 
-    FModelAvailFilter = std::make_unique<standin::TModelGetDataFilter>(this);
+    FModelAvailFilter = std::make_unique<TModelGetDataFilter>(this);
+    for (const QString& field : {ci().fnFilter_FilterId(), ci().fnFilter_FilterGroupId(),
+             ci().fnFilterDescription_Name(), ci().fnFilterGroupDescription_NameDF()})
+        FModelAvailFilter->DataFields().Add(field);
     PubSubEntityChange()->Subscribe(
         TEntityChangeEvent(this, &TFrameEditorCategoryFilter::OnFiltersChanged),
         {125, 126, 127, 128});

@@ -11,6 +11,7 @@
 #include "catalog/ModelEditDataCategory.h"
 #include "foundation/IdList.h"
 #include "model/OCModelGetDataBase.h"
+#include "products/ModelGetDataFilter.h"
 #include "ui/EditorGridFrames.h"
 
 #include <QtCore/QTimer>
@@ -24,23 +25,6 @@ class QStandardItemModel;
 class QToolBar;
 
 namespace tb {
-
-namespace standin {
-
-// Every filter of the shop with its name and its group's name in the
-// current language (the product editor's issue builds the same model for
-// the product's filters tab).
-class TModelGetDataFilter : public TOCModelGetDataBase {
-public:
-    explicit TModelGetDataFilter(QObject* AOwner = nullptr);
-
-protected:
-    QString GetMainTableName() const override { return ci().tnFilter(); }
-    QString GetIdFieldName() const override { return ci().fnFilter_FilterId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
-};
-
-}  // namespace standin
 
 // A list of the tab: group rows (bold, always open) with their filters.
 class TFilterListView : public QTreeView {
@@ -78,7 +62,7 @@ public:
     TFilterListView* GridFilter() const { return FGridFilter; }
     QWidget* QuickAddContainer() const { return FQuickAddContainer; }
     bool QuickAddVisible() const;
-    standin::TModelGetDataFilter& ModelAvailFilter() const { return *FModelAvailFilter; }
+    TModelGetDataFilter& ModelAvailFilter() const { return *FModelAvailFilter; }
 
     void ShowQuickAdd(bool AShow);
     // The selected rows of the available list, then of the tab's list.
@@ -113,7 +97,7 @@ private:
     TIdList FMovingFilterIdList;
     QAction* FQuickAddBtn = nullptr;
     QAction* FRemoveBtn = nullptr;
-    std::unique_ptr<standin::TModelGetDataFilter> FModelAvailFilter;
+    std::unique_ptr<TModelGetDataFilter> FModelAvailFilter;
     QHash<QString, QList<int>> FILAvailFilterByGroupName;
     QHash<int, QString> FILGroupNameById;
     QHash<int, QString> FILFilterNameById;

@@ -67,13 +67,6 @@ QList<TLanguage> StoreLanguages(IStoreLanguages* ALanguages)
     return list;
 }
 
-int CurrentLanguageId(IStoreLanguages* ALanguages)
-{
-    bool ok = false;
-    const int id = ALanguages ? ALanguages->GetCurrentLanguage().toInt(&ok) : 1;
-    return ok ? id : 1;
-}
-
 // The editor the frame is part of (its access right governs the buttons).
 TSharedEditorBase* EditorOf(QWidget* AWidget)
 {
@@ -241,7 +234,7 @@ QWidget* TFrameEditorFilterGroup::CreateValuesBlock(QWidget* AParent)
     TTbGridDBTableView* view = FFiltersGrid->GridView();
     view->gridModel().setKeyFieldName(c.fnFilter_FilterId());
     view->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    const int current = CurrentLanguageId(c.sl());
+    const int current = c.CurrentLanguageId();
     for (const TLanguage& language : languages) {
         TTbGridColumn* column = FFiltersGrid->CreateColumn(
             {}, FilterNameField(c.fnFilterDescription_Name(), language.Id), false, language.Name);
@@ -381,7 +374,7 @@ int TFrameEditorFilterGroup::FocusedValueId() const
 
 QString TFrameEditorFilterGroup::GroupNameInCurrentLanguage() const
 {
-    const int language = CurrentLanguageId(ci().sl());
+    const int language = ci().CurrentLanguageId();
     return GroupModel().FieldValueAsString(
         FilterNameField(ci().fnFilterGroupDescription_Name(), language));
 }
@@ -391,7 +384,7 @@ QString TFrameEditorFilterGroup::ValueNameInCurrentLanguage() const
     TTbGridDBTableView* view = FFiltersGrid->GridView();
     if (!view->HasFocusedRow())
         return {};
-    const int language = CurrentLanguageId(ci().sl());
+    const int language = ci().CurrentLanguageId();
     return view->gridModel()
         .value(view->FocusedRow(), FilterNameField(ci().fnFilterDescription_Name(), language))
         .toString();

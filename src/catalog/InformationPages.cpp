@@ -10,6 +10,7 @@
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridView.h"
+#include "ui/EditPropertyClasses.h"
 #include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
 
@@ -143,8 +144,7 @@ void TDisplayerCMS::InitializeColumns()
     AddFieldColumn(EditPropertiesClass<TTbSpinEditIntegerPositiveOnlyProperties>(),
         shop.fnInformation_SortOrder(), shop.tnInformation(),
         cfImmediatePost | cfVisible | cfSearchable);
-    AddColumn(TModelGetDataWithUrlAlias::KeywordField(),
-        EditPropertiesClass<standin::TTbUrlAliasProperties>(), KeywordCaption(shop),
+    AddColumn(TModelGetDataWithUrlAlias::KeywordField(), nullptr, KeywordCaption(shop),
         cfReadOnly | cfVisible | cfSearchable);
 }
 
@@ -178,9 +178,8 @@ void TEditorCMS::CreateTabs()
     FContent->setObjectName(QStringLiteral("ContentFrame"));
     // Before 3.0 the page has one keyword; from 3.0 on the SEO tab has one per store and language.
     if (!version3)
-        FContent->CreateFieldRow(EditPropertiesClass<standin::TTbUrlAliasProperties>(),
-            TModelEditDataWithUrlAlias::KeywordField(), ci().tnUrlAlias(), false, false,
-            QStringLiteral("SEO Keyword"));
+        FContent->CreateFieldRow(nullptr, TModelEditDataWithUrlAlias::KeywordField(),
+            ci().tnUrlAlias(), false, false, QStringLiteral("SEO Keyword"));
     FContent->CreateFieldRow(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(),
         ci().fnInformation_Bottom(), ci().tnInformation());
     FContent->CreateFieldRow(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(),
@@ -193,8 +192,7 @@ void TEditorCMS::CreateTabs()
         seo->setObjectName(QStringLiteral("tsSEO"));
         seo->AddFrame(new TFrameEditorEntitySEO(*model.ModelSEO(), seo));
     }
-    AddDesignAndStoresTabs(
-        *this, *model.Layout(), model.Layout()->LayoutIdFieldName(), *model.Store());
+    AddDesignAndStoresTabs(*this, *model.Layout(), *model.Store());
     TabPosition(QTabWidget::North);
 }
 
@@ -211,7 +209,7 @@ void TEditorCMS::InitLanguageTabs(const QVariant& ALanguage, const QList<TEditor
         });
     const QString table = ci().tnInformationDescription();
     frame->CreateFieldRow(nullptr, ci().fnInformationDescription_Title(), table, true);
-    frame->CreateFieldRow(EditPropertiesClass<standin::TTbMemoEditProperties>(),
+    frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(),
         ci().fnInformationDescription_Description(), table, true);
     frame->VerticalGrid()->SetCurrentRowHeight(TTbVerticalGrid::kMemoHeight);
     // The meta columns came with 2.0.

@@ -14,12 +14,6 @@ namespace tb {
 
 namespace {
 
-QVariant CurrentLanguage(const TOCConnectionInfo& AShop)
-{
-    IStoreLanguages* sl = AShop.sl();
-    return sl ? sl->GetCurrentLanguage() : QVariant(1);
-}
-
 QString IdsText(const QList<int>& AIds)
 {
     QStringList ids;
@@ -100,7 +94,7 @@ QString TModelEditDataCategory::GetCaptionFieldName() const
 
 QString TModelEditDataCategory::GetRecordCaption() const
 {
-    TModelEditDataCategoryLang* lang = Lang(CurrentLanguage(ci()));
+    TModelEditDataCategoryLang* lang = Lang(ci().CurrentLanguageId());
     if (lang && lang->GetField(ci().fnCategoryDescription_Name()))
         return lang->FieldValueAsString(ci().fnCategoryDescription_Name());
     return TModelEditDataWithUrlAlias::GetRecordCaption();

@@ -12,12 +12,6 @@ namespace tb {
 
 namespace {
 
-QVariant CurrentLanguage(const TOCConnectionInfo& AShop)
-{
-    const IStoreLanguages* languages = AShop.sl();
-    return languages ? languages->GetCurrentLanguage() : QVariant();
-}
-
 }  // namespace
 
 void TModelEditDataCustomerGroupLang::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
@@ -55,8 +49,8 @@ bool TModelEditDataCustomerGroup::HoldsDefaultGroup(const QList<int>& AIds) cons
 QString TModelEditDataCustomerGroup::GetCaptionFieldName() const
 {
     const IStoreLanguages* languages = ci().sl();
-    const QVariant current = CurrentLanguage(ci());
-    if (!languages || current.isNull())
+    const int current = ci().CurrentLanguageId(-1);
+    if (!languages || current < 0)
         return GetIdFieldName();
     return languages->CreateFieldName(ci().fnCustomerGroupDescription_Name(), current);
 }
@@ -64,9 +58,8 @@ QString TModelEditDataCustomerGroup::GetCaptionFieldName() const
 void TModelEditDataCustomerGroup::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
 {
     TOCModelEditDataBase::BuildSelectSQL(ABuilder);
-    bool ok = false;
-    const int language = CurrentLanguage(ci()).toInt(&ok);
-    if (!ok)
+    const int language = ci().CurrentLanguageId(-1);
+    if (language < 0)
         return;
     // The caption: the name in the current language (read only here; the
     // language children edit it).

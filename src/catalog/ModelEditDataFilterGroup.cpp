@@ -124,12 +124,6 @@ void TModelEditDataFilterGroupLinkBase::CreateChildModels()
     IdFieldList().append(ci().fnCategoryFilter_FilterId());
 }
 
-QVariant TModelEditDataFilterGroupLinkBase::CurrentLanguage() const
-{
-    const IStoreLanguages* languages = ci().sl();
-    return languages ? languages->GetCurrentLanguage() : QVariant(1);
-}
-
 void TModelEditDataFilterGroupLinkBase::AddKeyCondition(TSelectSQLBuilder& ABuilder)
 {
     // The links of every value of the group: the group is the filter's.
@@ -152,8 +146,7 @@ void TModelEditDataFilterGroupLinkBase::AddFilterJoins(TSelectSQLBuilder& ABuild
             + TSelectSQLBuilder::tf(QStringLiteral("fd"), c.fnFilterDescription_FilterId())
             + QStringLiteral(") AND (")
             + TSelectSQLBuilder::tf(QStringLiteral("fd"), c.fnFilterDescription_LanguageId())
-            + QStringLiteral(" = ") + QString::number(CurrentLanguage().toInt())
-            + QLatin1Char(')'));
+            + QStringLiteral(" = ") + QString::number(ci().CurrentLanguageId()) + QLatin1Char(')'));
     ABuilder.AddSelectField(
         QStringLiteral("fd"), c.fnFilterDescription_Name(), QStringLiteral("filter_name"));
 }
@@ -251,8 +244,7 @@ void TModelEditDataCategoryFilter::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
             + TSelectSQLBuilder::tf(QStringLiteral("cd"), c.fnCategoryDescription_CategoryId())
             + QStringLiteral(") AND (")
             + TSelectSQLBuilder::tf(QStringLiteral("cd"), c.fnCategoryDescription_LanguageId())
-            + QStringLiteral(" = ") + QString::number(CurrentLanguage().toInt())
-            + QLatin1Char(')'));
+            + QStringLiteral(" = ") + QString::number(ci().CurrentLanguageId()) + QLatin1Char(')'));
     ABuilder.AddSelectField(QStringLiteral("cd"), c.fnCategoryDescription_Name());
     AddKeyCondition(ABuilder);
     ABuilder.AddOrderCondition(QStringLiteral("cd"), c.fnCategoryDescription_Name(), false);
@@ -282,8 +274,7 @@ void TModelEditDataProductFilter::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
             + TSelectSQLBuilder::tf(QStringLiteral("pd"), c.fnProductDescription_ProductId())
             + QStringLiteral(") AND (")
             + TSelectSQLBuilder::tf(QStringLiteral("pd"), c.fnProductDescription_LanguageId())
-            + QStringLiteral(" = ") + QString::number(CurrentLanguage().toInt())
-            + QLatin1Char(')'));
+            + QStringLiteral(" = ") + QString::number(ci().CurrentLanguageId()) + QLatin1Char(')'));
     ABuilder.AddSelectField(QStringLiteral("pd"), c.fnProductDescription_Name());
     AddKeyCondition(ABuilder);
 }
@@ -304,9 +295,7 @@ void TModelEditDataFilterGroup::CreateChildModels()
 
 QString TModelEditDataFilterGroup::GetCaptionFieldName() const
 {
-    const IStoreLanguages* languages = ci().sl();
-    return FilterNameField(ci().fnFilterGroupDescription_Name(),
-        languages ? languages->GetCurrentLanguage() : QVariant(1));
+    return FilterNameField(ci().fnFilterGroupDescription_Name(), ci().CurrentLanguageId());
 }
 
 void TModelEditDataFilterGroup::BuildSelectSQL(TSelectSQLBuilder& ABuilder)

@@ -66,7 +66,6 @@ protected:
     // The joins every link shares: its filter (for the group) and the
     // filter's name in the current language as "fd".
     void AddFilterJoins(TSelectSQLBuilder& ABuilder);
-    QVariant CurrentLanguage() const;
 };
 
 class TModelEditDataCategoryFilter : public TModelEditDataFilterGroupLinkBase {

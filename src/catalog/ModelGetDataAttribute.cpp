@@ -5,14 +5,6 @@
 
 namespace tb {
 
-int AttributeLanguageId(const TOCConnectionInfo& AShop)
-{
-    const IStoreLanguages* languages = AShop.sl();
-    bool ok = false;
-    const int id = languages ? languages->GetCurrentLanguage().toInt(&ok) : -1;
-    return ok ? id : -1;
-}
-
 QString TModelGetDataAttributeGroup::GetFieldExpression(
     TSelectSQLBuilder& ABuilder, const QString& AField)
 {
@@ -42,7 +34,7 @@ QString TModelGetDataAttribute::GetFieldExpression(
                 + QStringLiteral(") AND (")
                 + TSelectSQLBuilder::tf(
                     QStringLiteral("agd"), c.fnAttributeGroupDescription_LanguageId())
-                + QStringLiteral(" = ") + QString::number(AttributeLanguageId(c))
+                + QStringLiteral(" = ") + QString::number(c.CurrentLanguageId(-1))
                 + QLatin1Char(')'));
         return TSelectSQLBuilder::tf(QStringLiteral("agd"), c.fnAttributeGroupDescription_Name());
     }
@@ -56,7 +48,7 @@ QString TModelGetDataAttribute::GetFieldExpression(
 QString THelperEditPropAttributeGroup::ListFieldName() const
 {
     return ci().fnAttributeGroupDescription_Name() + LanguageFieldSeparator()
-        + QString::number(AttributeLanguageId(ci()));
+        + QString::number(ci().CurrentLanguageId(-1));
 }
 
 }  // namespace tb

@@ -45,10 +45,6 @@ protected:
     QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
 };
 
-// The current language's id (the setting "CurrentLanguage", 1 without one);
-// -1 when the shop has no language list.
-int AttributeLanguageId(const TOCConnectionInfo& AShop);
-
 class THelperEditPropAttributeGroup : public THelperEditPropLookupComboBaseOpenCart {
 public:
     using THelperEditPropLookupComboBaseOpenCart::THelperEditPropLookupComboBaseOpenCart;

@@ -13,18 +13,6 @@
 
 namespace tb {
 
-namespace {
-
-QString CurrentLanguageLiteral(const TOCConnectionInfo& ACi)
-{
-    const IStoreLanguages* sl = ACi.sl();
-    bool ok = false;
-    const int language = sl ? sl->GetCurrentLanguage().toInt(&ok) : 1;
-    return QString::number(ok ? language : 1);
-}
-
-}  // namespace
-
 TModelGetDataProduct::TModelGetDataProduct(QObject* AOwner) : TModelGetDataWithUrlAlias(AOwner) { }
 
 QString TModelGetDataProduct::GetMainTableName() const
@@ -109,7 +97,7 @@ QString TModelGetDataProduct::GetFieldExpression(TSelectSQLBuilder& ABuilder, co
                 ABuilder.mtf(c.fnProduct_ProductId()),
                 QuoteMySQLIdentifier(c.fnProductAttribute_AttributeId()),
                 QString::number(attribute), QuoteMySQLIdentifier(c.fnProductAttribute_LanguageId()),
-                CurrentLanguageLiteral(c));
+                QString::number(c.CurrentLanguageId()));
     }
     return TModelGetDataWithUrlAlias::GetFieldExpression(ABuilder, AField);
 }
@@ -137,7 +125,8 @@ QString TModelGetDataProduct::KeywordExpression(TSelectSQLBuilder& ABuilder)
         sql += QStringLiteral(" AND ua.%1 = %2 AND ua.%3 = %4")
                    .arg(QuoteMySQLIdentifier(c.fnSeoUrl_StoreId()))
                    .arg(std::max(0, c.ActiveStoreId()))
-                   .arg(QuoteMySQLIdentifier(c.fnSeoUrl_LanguageId()), CurrentLanguageLiteral(c));
+                   .arg(QuoteMySQLIdentifier(c.fnSeoUrl_LanguageId()),
+                       QString::number(c.CurrentLanguageId()));
     }
     return sql
         + QStringLiteral(" ORDER BY ua.%1 LIMIT 1)")
@@ -201,7 +190,7 @@ void TModelGetDataProduct::DoBeforeBuildSQL(
                 .arg(TSelectSQLBuilder::tf(title.alias, title.descClassId),
                     ABuilder.mtf(title.classId),
                     TSelectSQLBuilder::tf(title.alias, title.descLanguage),
-                    CurrentLanguageLiteral(c)));
+                    QString::number(c.CurrentLanguageId())));
     }
     if (FFilterByActiveStore && c.ActiveStoreId() >= 0)
         ABuilder.AddInnerJoin(c.tnProductToStore(), QStringLiteral("PTS"),

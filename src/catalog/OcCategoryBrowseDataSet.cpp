@@ -46,10 +46,7 @@ TOcCategoryBrowseDataSet::~TOcCategoryBrowseDataSet() = default;
 
 int TOcCategoryBrowseDataSet::Language() const
 {
-    const IStoreLanguages* languages = ci().sl();
-    bool ok = false;
-    const int language = languages ? languages->GetCurrentLanguage().toInt(&ok) : 1;
-    return ok || languages == nullptr ? language : 1;
+    return ci().CurrentLanguageId();
 }
 
 int TOcCategoryBrowseDataSet::Id() const

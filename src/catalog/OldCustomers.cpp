@@ -2,6 +2,7 @@
 
 #include "app/MessageDialogs.h"
 #include "app/StringConstants.h"
+#include "catalog/CountryAndZone.h"
 #include "catalog/ModelEditDataCustomer.h"
 #include "catalog/OldEntityPanel.h"
 #include "db/DataOperator.h"
@@ -14,14 +15,19 @@
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "model/OCStoreLanguages.h"
+#include "platform/grid/EditProperties.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridRowSource.h"
 #include "platform/grid/GridView.h"
+#include "ui/EditPropertyClasses.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/ModelGetDataSetting.h"
 #include "ui/TbIniSettings.h"
+#include "ui/html/FrameHtmlEditorSimple.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtCore/QDateTime>
+#include <QtGui/QAction>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLabel>
@@ -33,6 +39,36 @@
 namespace tb {
 
 namespace {
+
+// The rows as choices: the key column's value shown by the row's name.
+QList<TEditorFieldsFrame::TChoice> ChoicesOf(TTbQuery& ARows, QStringView AKey)
+{
+    QList<TEditorFieldsFrame::TChoice> result;
+    if (!ARows.isOpen())
+        return result;
+    for (ARows.first(); !ARows.eof(); ARows.next())
+        result.append({ARows.fieldByName(AKey).value(), ARows.fieldByName(u"name").asString()});
+    return result;
+}
+
+// The records with the named columns taken out of their row lists.
+QList<TObjectInfo> WithoutColumns(QList<TObjectInfo> AChanges, const QStringList& AColumns)
+{
+    const auto strip = [&AColumns](const QStringList& ARow) {
+        QStringList kept;
+        for (qsizetype i = 0; i + 1 < ARow.size(); i += 2)
+            if (!AColumns.contains(ARow.at(i)))
+                kept << ARow.at(i) << ARow.at(i + 1);
+        return TObjectInfoOperator::ConvertArrayToValue(kept);
+    };
+    for (TObjectInfo& change : AChanges) {
+        if (change.Name == QStringLiteral("-2"))
+            continue;  // a deleted row: its new value is the row's id
+        change.OldValue = strip(TObjectInfoOperator::ConvertValueToArray(change.OldValue));
+        change.NewValue = strip(TObjectInfoOperator::ConvertValueToArray(change.NewValue));
+    }
+    return AChanges;
+}
 
 // The ids of a comma list that are numbers; "Null" (matching nothing) when none is.
 QString SafeIdList(const QString& AText)
@@ -92,9 +128,27 @@ void TModelCustomerGroupEntity::InitNewRecord()
     OldSetLanguageRows(*this, QStringLiteral("name"), caption);
 }
 
+void TModelCustomerGroupEntity::CreateDataOperators()
+{
+    FDescription = CreateDataOperator([this](QObject*) {
+        FDescription->Activate(
+            QStringLiteral("SELECT CAST(description AS CHAR(10000)) AS description FROM "
+                           "/*PREFIX*/customer_group_description WHERE ((customer_group_id = %1) "
+                           "AND (language_id = %2))")
+                .arg(CurrentID())
+                .arg(OldCurrentLanguage(ci())));
+        TTbQuery& rows = FDescription->DataSet();
+        if (rows.isOpen() && rows.isEmpty()) {
+            rows.append();
+            rows.post();
+        }
+    });
+}
+
 void TModelCustomerGroupEntity::LoadDependentData()
 {
     OldRefreshLanguageRows(*this);
+    RefreshDO(FDescription, false);
 }
 
 void TModelCustomerGroupEntity::RefreshAdditionalLanguageData(QObject* AOperator)
@@ -119,6 +173,13 @@ TChangesInspector::TThing TModelCustomerGroupEntity::FillObjectInfo(
         return language > 0
             ? FillFieldObjectInfo(AOperator, AField, QStringLiteral("customer_group_description"))
             : nullptr;
+    if (FDescription && FDescription->HasDataSet()
+        && &AField.dataSet() == &FDescription->DataSet()) {
+        const TChangesInspector::TThing thing =
+            FillFieldObjectInfo(AOperator, AField, QStringLiteral("customer_group_description"));
+        AOperator.SetLanguage(OldCurrentLanguage(ci()));
+        return thing;
+    }
     if (!IsMainDataSetField(AField))
         return nullptr;
     if (AField.fieldName() == QStringLiteral("name")) {
@@ -203,13 +264,60 @@ bool TFrameCustomerGroupEdit::ConnectToModel(TBaseModel* AModel)
         {"company_id_display", "Display Company No."},
         {"company_id_required", "Company No. Required"}, {"tax_id_display", "Display Tax ID."},
         {"tax_id_required", "Tax ID Required"}, {"sort_order", "SortOrder"}};
-    for (const auto& [field, caption] : rows)
-        if (known.contains(QString::fromLatin1(field)))
-            Data->AddField(QString::fromLatin1(field), QString::fromLatin1(caption));
+    for (const auto& [field, caption] : rows) {
+        const QString name = QString::fromLatin1(field);
+        if (!known.contains(name))
+            continue;
+        if (name == QStringLiteral("sort_order"))
+            Data->AddField(name, QString::fromLatin1(caption));
+        else  // the approval and company/tax flags
+            Data->AddChoiceField(name, QString::fromLatin1(caption), TEditorFieldsFrame::YesNo());
+    }
+    // The description, in the shop's HTML editor; made on first sight of
+    // its tab (the editor is heavy).
+    DescriptionTab = new QWidget(PageControl());
+    DescriptionTab->setObjectName(QStringLiteral("tsDescription"));
+    auto* layout = new QVBoxLayout(DescriptionTab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PageControl()->addTab(DescriptionTab, QStringLiteral("Description"));
     if (!AModel->AdditionalLanguagesData().empty())
         CreateAdditionalLanguagesTabs();
+    OldShowLanguageFlags(*this, {Data, DescriptionTab});
     FillAdditionalFieldsGrid();
     return true;
+}
+
+TFrameCustomerGroupEdit::~TFrameCustomerGroupEdit()
+{
+    if (FDescriptionEditor)
+        FDescriptionEditor->UnbindDataSource();
+}
+
+TFrameHtmlEditorSimple* TFrameCustomerGroupEdit::DescriptionEditor() const
+{
+    return FDescriptionEditor.data();
+}
+
+bool TFrameCustomerGroupEdit::GetCanSave()
+{
+    if (FDescriptionEditor)
+        FDescriptionEditor->WritePendingChanges(false);
+    return TFrameBaseModelEditor::GetCanSave();
+}
+
+void TFrameCustomerGroupEdit::PageChanged(QWidget* ATab)
+{
+    auto* model = static_cast<TModelCustomerGroupEntity*>(Model());
+    if (ATab != DescriptionTab || FDescriptionEditor || !model || !model->Description())
+        return;
+    try {
+        FDescriptionEditor = TFrameHtmlEditorSimple::CreateFrameDB<TFrameOCHtmlEditorSimple>(
+            DescriptionTab, QStringLiteral("description"), &model->Description()->DataSet());
+        DescriptionTab->layout()->addWidget(FDescriptionEditor);
+        FDescriptionEditor->show();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TFrameCustomerGroupEdit.PageChanged"));
+    }
 }
 
 void TFrameCustomerGroupEdit::OnCreateAdditLangTab(QWidget* ATab, int ALanguageId)
@@ -361,13 +469,14 @@ void TModelCustomerEntity::CreateDataOperators()
     });
     FRewards = CreateDataOperator(
         [this](QObject*) { LoadDetailRows(FRewards, QStringLiteral("customer_reward")); });
+    // The ban list's table differs between versions, and some shops have none.
+    FBanTable.clear();
+    for (const char* table : {"customer_ban_ip", "customer_ip_blacklist"})
+        if (FBanTable.isEmpty()
+            && OldShopTableExists(SQLProcessor(), ci().Prefix(), QString::fromLatin1(table)))
+            FBanTable = QString::fromLatin1(table);
     FIPs = CreateDataOperator([this](QObject*) {
-        // The ban list's table differs between versions, and some shops have none.
-        QString ban;
-        for (const char* table : {"customer_ban_ip", "customer_ip_blacklist"})
-            if (ban.isEmpty()
-                && OldShopTableExists(SQLProcessor(), ci().Prefix(), QString::fromLatin1(table)))
-                ban = QString::fromLatin1(table);
+        const QString& ban = FBanTable;
         if (ban.isEmpty())
             FIPs->Activate(QStringLiteral("SELECT ci.*, 0 AS Is_Banned_IP FROM "
                                           "`/*PREFIX*/customer_ip` AS ci WHERE customer_id = %1")
@@ -405,12 +514,153 @@ bool TModelCustomerEntity::EmailTaken(const QString& AEmail)
         > 0;
 }
 
+QString TModelCustomerEntity::DetailTable(const TDataSet& ADataSet) const
+{
+    const std::pair<TDataOperator*, const char*> details[] = {{FAddresses, "address"},
+        {FTransactions, "customer_transaction"}, {FRewards, "customer_reward"},
+        {FHistory, "customer_history"}, {FIPs, "customer_ip"}};
+    for (const auto& [op, table] : details)
+        if (op && op->HasDataSet() && &op->DataSet() == &ADataSet)
+            return QString::fromLatin1(table);
+    return {};
+}
+
 TChangesInspector::TThing TModelCustomerEntity::FillObjectInfo(
     TObjectInfoOperator& AOperator, TDataField& AField)
 {
-    if (!IsMainDataSetField(AField) || AField.fieldName() == QStringLiteral("customer_group_name"))
+    if (IsMainDataSetField(AField))
+        return AField.fieldName() == QStringLiteral("customer_group_name")
+            ? nullptr
+            : FillFieldObjectInfo(AOperator, AField, GetMainTableName());
+    const QString table = DetailTable(AField.dataSet());
+    if (table.isEmpty())
         return nullptr;
-    return FillFieldObjectInfo(AOperator, AField, GetMainTableName());
+    TDataOperator* op = GetDataOperatorByDataSet(&AField.dataSet());
+    if (!op)
+        return nullptr;
+    TTbQuery& rows = op->DataSet();
+    AOperator.SetTable(table);
+    AOperator.SetLanguage(-1);
+    if (op == FIPs) {
+        // Only the ban mark of an IP is edited; the IP names the record.
+        if (AField.fieldName() != QStringLiteral("Is_Banned_IP") || FBanTable.isEmpty())
+            return nullptr;
+        AOperator.SetName(rows.fieldByName(u"ip").asString());
+        AOperator.SetOldValue(FieldText(AField.oldValue(), AField));
+        AOperator.SetNewValue(FieldText(AField.value(), AField));
+        return op->GetRecordObject();
+    }
+    // A whole row: its old and new name/value lists; a row without a key
+    // yet is one added in this edit.
+    const TDataField* key = rows.findField(GetDOKeyFieldName(op));
+    const bool added = !key || key->isNull() || key->asInteger(0) <= 0;
+    AOperator.SetName(added ? QStringLiteral("-1") : key->asString());
+    if (added)
+        AOperator.SetOldValue(QString());
+    else
+        AOperator.SetOldValueAsArray(op->OriginRecord());
+    AOperator.SetNewValueAsArray(op->CurrentRecord());
+    return op->GetRecordObject();
+}
+
+QList<TEditorFieldsFrame::TChoice> TModelCustomerEntity::CustomerGroupChoices()
+{
+    TDataOperator groups;
+    groups.Activate(
+        QStringLiteral("SELECT cg.customer_group_id, (SELECT cgd.`name` FROM %1 AS cgd WHERE "
+                       "cgd.customer_group_id = cg.customer_group_id AND cgd.language_id = %2 "
+                       "LIMIT 1) AS name FROM %3 AS cg ORDER BY cg.sort_order, name")
+            .arg(OldShopTable(ci(), QStringLiteral("customer_group_description")))
+            .arg(OldCurrentLanguage(ci()))
+            .arg(OldShopTable(ci(), QStringLiteral("customer_group"))));
+    return ChoicesOf(groups.DataSet(), u"customer_group_id");
+}
+
+QList<TEditorFieldsFrame::TChoice> TModelCustomerEntity::AddressChoices()
+{
+    QList<TEditorFieldsFrame::TChoice> result{{0, QString()}};
+    if (!FAddresses || CurrentID() <= 0)
+        return result;
+    LoadDetail(FAddresses);
+    TTbQuery& rows = FAddresses->DataSet();
+    if (!rows.isOpen())
+        return result;
+    const qsizetype at = rows.recNo();
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const TDataField& id = rows.fieldByName(u"address_id");
+        if (id.isNull())
+            continue;  // added in this edit: it has no id to point to yet
+        QStringList parts;
+        for (const char16_t* name : {u"firstname", u"lastname", u"address_1", u"city"})
+            if (const TDataField* f = rows.findField(name); f && !f->asString().isEmpty())
+                parts.append(f->asString());
+        result.append({id.value(), parts.join(QStringLiteral(", "))});
+    }
+    rows.setRecNo(at);
+    return result;
+}
+
+QList<TEditorFieldsFrame::TChoice> TModelCustomerEntity::StoreChoices()
+{
+    if (!FStores)
+        return {};
+    RefreshDO(FStores, false);
+    return ChoicesOf(FStores->DataSet(), u"store_id");
+}
+
+void TModelCustomerEntity::AddDetailRow(TDataOperator* AOperator, const QVariantMap& AValues)
+{
+    if (!AOperator || !AOperator->DataSet().isOpen())
+        return;
+    TTbQuery& rows = AOperator->DataSet();
+    const QString key = GetDOKeyFieldName(AOperator);
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        TChangesInspector* inspector = ChangesInspector();
+        if (inspector)
+            inspector->StopMonitoring();
+        const TScopeExit resume([inspector] {
+            if (inspector)
+                inspector->ResumeMonitoring();
+        });
+        rows.append();
+        for (int i = 0; i < rows.fieldCount(); ++i) {
+            TDataField& field = rows.field(i);
+            if (field.fieldName() == key || field.readOnly() || field.isCalculated())
+                continue;
+            QVariant value;
+            if (field.fieldName() == IDFieldName())
+                value = CurrentID() > 0 ? QVariant(CurrentID()) : QVariant();
+            else if (AValues.contains(field.fieldName()))
+                value = AValues.value(field.fieldName());
+            else if (field.isIntegerType() || field.isFloatType())
+                value = 0;
+            else if (field.isDateTimeType())
+                value = now;
+            else
+                value = QString();
+            try {
+                field.setValue(value);
+            } catch (const std::exception&) {
+                // A column the list computes keeps no value of its own.
+            }
+        }
+        rows.post();
+    }
+    if (ChangesInspector() && rows.fieldCount() > 0) {
+        TObjectInfoOperator record;
+        if (const TChangesInspector::TThing thing = FillObjectInfo(record, rows.field(0)))
+            ChangesInspector()->AddOrCheck(thing, record.ObjectInfo());
+    }
+}
+
+void TModelCustomerEntity::DeleteDetailRowAt(TDataOperator* AOperator, int ARow)
+{
+    if (!AOperator || !AOperator->DataSet().isOpen() || ARow < 0
+        || ARow >= AOperator->DataSet().recordCount())
+        return;
+    AOperator->DataSet().setRecNo(ARow + 1);
+    DeleteDetailRow(*AOperator);
 }
 
 // --- customer edit model -------------------------------------------------------------------
@@ -422,6 +672,16 @@ TModelEditCustomer::~TModelEditCustomer() = default;
 QStringList TModelEditCustomer::GetTableSQL(
     const QString& ATable, const QList<TObjectInfo>& AChanges)
 {
+    if (ATable == QStringLiteral("customer_ip"))
+        return GetBanSQL(AChanges);
+    const std::pair<const char*, const char*> details[] = {{"address", "address_id"},
+        {"customer_transaction", "customer_transaction_id"},
+        {"customer_reward", "customer_reward_id"}, {"customer_history", "customer_history_id"}};
+    for (const auto& [table, key] : details)
+        if (ATable == QLatin1String(table))
+            // The country and zone names are the list's, not the table's.
+            return GetArrayRowsSQL(WithoutColumns(AChanges, {QStringLiteral("CountryZone")}),
+                QString::fromLatin1(key));
     if (ATable != GetMainTable())
         return {};
     FPassword.clear();
@@ -485,6 +745,34 @@ void TModelEditCustomer::BeforeGetSQL(TBaseEditSQLBuilder& ABuilder, bool AIsNew
     }
 }
 
+QStringList TModelEditCustomer::GetBanSQL(const QList<TObjectInfo>& AChanges)
+{
+    QString ban;
+    for (const char* table : {"customer_ban_ip", "customer_ip_blacklist"})
+        if (ban.isEmpty()
+            && OldShopTableExists(SQLProcessor(), ci().Prefix(), QString::fromLatin1(table)))
+            ban = QString::fromLatin1(table);
+    if (ban.isEmpty())
+        return {};
+    QStringList added;
+    QStringList result;
+    for (const TObjectInfo& change : AChanges) {
+        const QString ip =
+            QStringLiteral("'%1'").arg(Renderer().EscapeString(change.Name.trimmed()));
+        if (change.Name.trimmed().isEmpty())
+            continue;
+        if (change.NewValue == QStringLiteral("1"))
+            added.append(QStringLiteral("(%1)").arg(ip));
+        else if (change.NewValue == QStringLiteral("0"))
+            result.append(
+                QStringLiteral("DELETE FROM %1 WHERE (ip = %2);").arg(FullTable(ban), ip));
+    }
+    if (!added.isEmpty())
+        result.prepend(
+            QStringLiteral("INSERT INTO %1 (ip) VALUES %2;").arg(FullTable(ban), added.join(u',')));
+    return result;
+}
+
 QStringList TModelEditCustomer::GetDeleteSQL(const QList<int>& AIds)
 {
     const QString ids = OldIdList(AIds);
@@ -519,16 +807,30 @@ bool TFrameCustomerEdit::ConnectToModel(TBaseModel* AModel)
     auto* model = static_cast<TModelCustomerEntity*>(AModel);
     General = AddFieldsTab(QStringLiteral("General"));
     const QStringList& known = model->EtalonFields();
-    const QList<std::tuple<const char*, const char*, bool>> rows = {
-        {"firstname", "First Name *", true}, {"lastname", "Last Name *", true},
-        {"email", "E-Mail *", true}, {"telephone", "Telephone *", true}, {"fax", "Fax", false},
-        {"password", "Password", false}, {"newsletter", "Newsletter", false},
-        {"customer_group_id", "Customer Group", false}, {"status", "Status", false},
-        {"approved", "Approved", false}, {"safe", "Safe", false},
-        {"address_id", "Default Address", false}, {"store_id", "Store", false}};
-    for (const auto& [field, caption, required] : rows)
-        if (known.contains(QString::fromLatin1(field)))
-            General->AddField(QString::fromLatin1(field), QString::fromLatin1(caption), required);
+    using TChoices = TEditorFieldsFrame::TChoices;
+    // The groups by their names, the customer's own addresses, the shop's stores.
+    const TChoices groups = [model] { return model->CustomerGroupChoices(); };
+    const TChoices addresses = [model] { return model->AddressChoices(); };
+    const TChoices stores = [model] { return model->StoreChoices(); };
+    const QList<std::tuple<const char*, const char*, bool, TChoices>> rows = {
+        {"firstname", "First Name *", true, {}}, {"lastname", "Last Name *", true, {}},
+        {"email", "E-Mail *", true, {}}, {"telephone", "Telephone *", true, {}},
+        {"fax", "Fax", false, {}}, {"password", "Password", false, {}},
+        {"newsletter", "Newsletter", false, TEditorFieldsFrame::YesNo()},
+        {"customer_group_id", "Customer Group", false, groups},
+        {"status", "Status", false, TEditorFieldsFrame::EnabledDisabled()},
+        {"approved", "Approved", false, TEditorFieldsFrame::YesNo()},
+        {"safe", "Safe", false, TEditorFieldsFrame::EnabledDisabled()},
+        {"address_id", "Default Address", false, addresses}, {"store_id", "Store", false, stores}};
+    for (const auto& [field, caption, required, choices] : rows) {
+        const QString name = QString::fromLatin1(field);
+        if (!known.contains(name))
+            continue;
+        if (choices)
+            General->AddChoiceField(name, QString::fromLatin1(caption), choices, required);
+        else
+            General->AddField(name, QString::fromLatin1(caption), required);
+    }
     if (QLineEdit* password = General->Field(QStringLiteral("password"))) {
         password->setEchoMode(QLineEdit::Password);
         password->setToolTip(QStringLiteral("Left blank, the stored password stays"));
@@ -541,35 +843,62 @@ bool TFrameCustomerEdit::ConnectToModel(TBaseModel* AModel)
         [](const QString& AValue) { return AValue.trimmed().size() >= 2; });
     General->SetFieldCheck(
         QStringLiteral("email"), [](const QString& AValue) { return AValue.contains(u'@'); });
+    const auto now = [] {
+        return QVariantMap{{QStringLiteral("date_added"), QDateTime::currentDateTime()}};
+    };
     AddDetailTab(QStringLiteral("Addresses"), model->Addresses(),
         {{QStringLiteral("address_id"), QStringLiteral("Address ID")},
             {QStringLiteral("firstname"), QStringLiteral("First Name")},
             {QStringLiteral("lastname"), QStringLiteral("Last Name")},
             {QStringLiteral("company"), QStringLiteral("Company")},
             {QStringLiteral("address_1"), QStringLiteral("Address 1")},
+            {QStringLiteral("address_2"), QStringLiteral("Address 2 ")},
             {QStringLiteral("city"), QStringLiteral("City")},
             {QStringLiteral("postcode"), QStringLiteral("Postcode")},
-            {QStringLiteral("CountryZone"), QStringLiteral("Country & Zone")}});
+            {QStringLiteral("CountryZone"), QStringLiteral("Country & Zone")}},
+        [model] {
+            // A new address is the customer's own until the user says otherwise.
+            return QVariantMap{
+                {QStringLiteral("firstname"), model->GetValue(QStringLiteral("firstname"))},
+                {QStringLiteral("lastname"), model->GetValue(QStringLiteral("lastname"))}};
+        });
+    if (TTbGridDBTableView* addresses = DetailView(QStringLiteral("Addresses")))
+        connect(addresses, &QAbstractItemView::clicked, this,
+            [this, addresses](const QModelIndex& AIndex) {
+                const TTbGridColumn* column = addresses->Column(AIndex.column());
+                if (column && column->fieldName() == QStringLiteral("CountryZone"))
+                    EditAddressCountryZone(AIndex.row());
+            });
     AddDetailTab(QStringLiteral("Transactions"), model->Transactions(),
         {{QStringLiteral("customer_transaction_id"), QStringLiteral("Transaction ID")},
             {QStringLiteral("order_id"), QStringLiteral("Order ID")},
             {QStringLiteral("description"), QStringLiteral("Description")},
             {QStringLiteral("amount"), QStringLiteral("Amount")},
-            {QStringLiteral("date_added"), QStringLiteral("Date Added")}});
+            {QStringLiteral("date_added"), QStringLiteral("Date Added")}},
+        now);
     AddDetailTab(QStringLiteral("Reward Points"), model->Rewards(),
         {{QStringLiteral("customer_reward_id"), QStringLiteral("Reward ID")},
             {QStringLiteral("order_id"), QStringLiteral("Order ID")},
             {QStringLiteral("description"), QStringLiteral("Description")},
             {QStringLiteral("points"), QStringLiteral("Points")},
-            {QStringLiteral("date_added"), QStringLiteral("Date Added")}});
-    AddDetailTab(QStringLiteral("IP Addresses"), model->IPs(),
+            {QStringLiteral("date_added"), QStringLiteral("Date Added")}},
+        now);
+    TTbGridDBTableView* ips = AddDetailTab(QStringLiteral("IP Addresses"), model->IPs(),
         {{QStringLiteral("ip"), QStringLiteral("IP")},
             {QStringLiteral("date_added"), QStringLiteral("Date Added")},
             {QStringLiteral("Is_Banned_IP"), QStringLiteral("Is Banned")}});
-    AddDetailTab(QStringLiteral("History"), model->History(),
-        {{QStringLiteral("customer_history_id"), QStringLiteral("History ID")},
-            {QStringLiteral("comment"), QStringLiteral("Comment")},
-            {QStringLiteral("date_added"), QStringLiteral("Date Added")}});
+    // Only the ban mark is edited, and only where the shop keeps a ban list.
+    for (TTbGridColumn* column : ips->gridModel().columns())
+        column->setReadOnly(
+            column->fieldName() != QStringLiteral("Is_Banned_IP") || model->BanTable().isEmpty());
+    if (const int banned = ips->GetColIdx(QStringLiteral("Is_Banned_IP")); banned >= 0)
+        ips->Column(banned)->setProperties(std::make_unique<TTbCheckBoxPropertiesNumeric>());
+    if (model->History())
+        AddDetailTab(QStringLiteral("History"), model->History(),
+            {{QStringLiteral("customer_history_id"), QStringLiteral("History ID")},
+                {QStringLiteral("comment"), QStringLiteral("Comment")},
+                {QStringLiteral("date_added"), QStringLiteral("Date Added")}},
+            now);
     // The custom fields are the shop's own serialised data; the token and
     // code are login secrets.
     FillAdditionalFieldsGrid(QStringLiteral("Additional Fields"),
@@ -578,24 +907,107 @@ bool TFrameCustomerEdit::ConnectToModel(TBaseModel* AModel)
     return true;
 }
 
-void TFrameCustomerEdit::AddDetailTab(const QString& ACaption, TDataOperator* AOperator,
-    const QList<std::pair<QString, QString>>& AColumns)
+TTbGridDBTableView* TFrameCustomerEdit::AddDetailTab(const QString& ACaption,
+    TDataOperator* AOperator, const QList<std::pair<QString, QString>>& AColumns,
+    std::function<QVariantMap()> AOnAdd)
 {
+    const QString name = QString(ACaption).remove(u' ');
     auto* tab = new QWidget(PageControl());
-    tab->setObjectName(QStringLiteral("ts") + QString(ACaption).remove(u' '));
+    tab->setObjectName(QStringLiteral("ts") + name);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     auto* view = new TTbGridDBTableView(tab);
-    view->setObjectName(QStringLiteral("gtv") + QString(ACaption).remove(u' '));
+    view->setObjectName(QStringLiteral("gtv") + name);
     view->SetStoreToIni(false);
-    view->SetEditable(false);
-    for (const auto& [field, caption] : AColumns)
-        view->AddColumn(field)->setCaption(caption);
+    view->SetEditable(true);
+    for (const auto& [field, caption] : AColumns) {
+        TTbGridColumn* column = view->AddColumn(field);
+        column->setCaption(caption);
+        // The keys are the shop's; the country and zone come from the dialog.
+        column->setReadOnly(
+            (field.endsWith(QStringLiteral("_id")) && field != QStringLiteral("order_id"))
+            || field == QStringLiteral("CountryZone"));
+        view->SetColumnWidth(column,
+            field.endsWith(QStringLiteral("_id")) ? 80
+                : field == QStringLiteral("description") || field == QStringLiteral("comment")
+                ? 260
+                : 130);
+    }
+    if (AOnAdd) {
+        auto* bar = new QToolBar(tab);
+        bar->setObjectName(QStringLiteral("bar") + name);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        QAction* add = bar->addAction(QStringLiteral("Add New"));
+        add->setObjectName(QStringLiteral("acAdd") + name);
+        QAction* remove = bar->addAction(QStringLiteral("Delete"));
+        remove->setObjectName(QStringLiteral("acDelete") + name);
+        connect(add, &QAction::triggered, this, [this, ACaption] { AddDetail(ACaption); });
+        connect(remove, &QAction::triggered, this, [this, ACaption] { DeleteDetail(ACaption); });
+        layout->addWidget(bar);
+    }
     layout->addWidget(view);
     PageControl()->addTab(tab, ACaption);
-    FDetails.push_back(
-        {tab, AOperator, std::make_unique<TDataSetRowSource>(&AOperator->DataSet())});
+    FDetails.push_back({tab, AOperator, std::make_unique<TDataSetRowSource>(&AOperator->DataSet()),
+        view, std::move(AOnAdd)});
     view->setDataSource(FDetails.back().Rows.get());
+    return view;
+}
+
+TTbGridDBTableView* TFrameCustomerEdit::DetailView(const QString& ACaption) const
+{
+    for (const TDetailTab& tab : FDetails)
+        if (PageControl()->tabText(PageControl()->indexOf(tab.Tab)) == ACaption)
+            return tab.View;
+    return nullptr;
+}
+
+void TFrameCustomerEdit::AddDetail(const QString& ACaption)
+{
+    auto* model = static_cast<TModelCustomerEntity*>(Model());
+    for (TDetailTab& tab : FDetails)
+        if (model && tab.OnAdd && tab.View == DetailView(ACaption)) {
+            model->LoadDetail(tab.Operator);
+            model->AddDetailRow(tab.Operator, tab.OnAdd());
+            tab.View->SetFocusedRow(static_cast<int>(tab.Operator->DataSet().recordCount()) - 1);
+        }
+}
+
+void TFrameCustomerEdit::EditAddressCountryZone(int ARow)
+{
+    auto* model = static_cast<TModelCustomerEntity*>(Model());
+    TDataOperator* op = model ? model->Addresses() : nullptr;
+    if (!op || !op->DataSet().isOpen() || ARow < 0 || ARow >= op->DataSet().recordCount())
+        return;
+    try {
+        TTbQuery& rows = op->DataSet();
+        rows.setRecNo(ARow + 1);
+        const int country = static_cast<int>(rows.fieldByName(u"country_id").asInteger(0));
+        const int zone = static_cast<int>(rows.fieldByName(u"zone_id").asInteger(0));
+        QPointer<TfmCountryAndZone> dialog = new TfmCountryAndZone(this, country, zone);
+        const TScopeExit free([&dialog] { delete dialog.data(); });
+        if (!dialog->ExecuteMod() || !dialog
+            || (dialog->CountryID() == country && dialog->ZoneID() == zone))
+            return;
+        rows.setRecNo(ARow + 1);
+        rows.edit();
+        rows.fieldByName(u"country_id").setValue(dialog->CountryID());
+        rows.fieldByName(u"zone_id").setValue(dialog->ZoneID());
+        if (TDataField* shown = rows.findField(u"CountryZone"); shown && !shown->readOnly())
+            shown->setValue(dialog->CountryZone());
+        rows.post();
+    } catch (const std::exception& e) {
+        LogException(
+            e, QStringLiteral("TFrameCustomerEdit.gtvCustAddresseColumn12PropertiesButtonClick"));
+    }
+}
+
+void TFrameCustomerEdit::DeleteDetail(const QString& ACaption)
+{
+    auto* model = static_cast<TModelCustomerEntity*>(Model());
+    for (TDetailTab& tab : FDetails)
+        if (model && tab.OnAdd && tab.View == DetailView(ACaption))
+            model->DeleteDetailRowAt(tab.Operator, tab.View->FocusedRow());
 }
 
 void TFrameCustomerEdit::PageChanged(QWidget* ATab)
@@ -732,6 +1144,25 @@ QPointer<TfmCustomers>& OpenCustomersOld()
 
 const QString kFilterSetting = QStringLiteral("CurrentCustomerFilterOption");
 
+// The list's status and newsletter as check boxes, its store by name.
+void ShowCustomerMarksAndStores(
+    TTbGridDBTableView& AView, const QList<TEditorFieldsFrame::TChoice>& AStores)
+{
+    for (const QString& mark : {QStringLiteral("status"), QStringLiteral("newsletter")})
+        if (const int at = AView.GetColIdx(mark); at >= 0)
+            AView.Column(at)->setProperties(std::make_unique<TTbCheckBoxPropertiesNumeric>());
+    QHash<QString, QString> names;
+    for (const TEditorFieldsFrame::TChoice& store : AStores)
+        names.insert(store.Key.toString(), store.Text);
+    if (const int at = AView.GetColIdx(QStringLiteral("store_id")); at >= 0) {
+        auto store = std::make_unique<TTbDisplayTextProperties>();
+        store->SetDisplayText([names](const QVariant& AValue) {
+            return names.value(AValue.toString(), AValue.toString());
+        });
+        AView.Column(at)->setProperties(std::move(store));
+    }
+}
+
 }  // namespace
 
 TfmCustomers::TfmCustomers(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral("Customers"))
@@ -804,6 +1235,7 @@ void TfmCustomers::CreateControllers()
                 {QStringLiteral("email"), QStringLiteral("E-mail")},
                 {QStringLiteral("telephone"), QStringLiteral("Telephone")},
                 {QStringLiteral("status"), QStringLiteral("Status")},
+                {QStringLiteral("store_id"), QStringLiteral("Store")},
                 {QStringLiteral("newsletter"), QStringLiteral("Newsletter")}});
         FCustomerPanel->Bar->addSeparator();
         FCustomerPanel->Bar->addWidget(new QLabel(QStringLiteral(" Filter "), FCustomerPanel->Bar));
@@ -817,6 +1249,7 @@ void TfmCustomers::CreateControllers()
         FCustomers->CreateController(FCustomerPanel->Info(this, dpEditCustomers->widget()));
         FCustomerPanel->Wire(FCustomers.get(),
             GetStringConstant(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
+        ShowCustomerMarksAndStores(*FCustomerPanel->View, FCustomers->Model().StoreChoices());
         QPointer<TControllerCustomerGroupEntity> groups = FGroups.get();
         FCustomers->SetOnGetCustomerGroupIDs(
             [groups] { return groups ? groups->GetSelectedIDListAsString() : QString(); });

@@ -10,14 +10,18 @@
 // there is written in the shop's salted form (CustomerPasswordHash with a
 // fresh salt), left blank it keeps the stored one. A delete removes the
 // customers' rows in every table of theirs that the shop has (the tables
-// differ between shop versions). Opened from the Window menu's "Older
-// Windows".
+// differ between shop versions). The customer's addresses, transactions,
+// reward points and history are lists of their own rows, added, edited and
+// deleted with the customer's next save; an address takes its country and
+// zone from the country and zone dialog. An IP is banned by its mark where
+// the shop keeps a ban list. Opened from the Window menu's "Older Windows".
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"
 #include "model/BaseModel.h"
 #include "model/ModelEditBase.h"
 #include "ui/ControllerBaseEntityOld.h"
+#include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/SharedChild.h"
 
@@ -34,7 +38,8 @@ class QDockWidget;
 namespace tb {
 
 class TDataSetRowSource;
-class TEditorFieldsFrame;
+class TFrameHtmlEditorSimple;
+class TTbGridDBTableView;
 class TLogSecretScope;
 
 // Entity kinds of the older customer windows.
@@ -48,8 +53,12 @@ inline constexpr int kEntityChangeOldCustomerEmails = 14;
 class TModelCustomerGroupEntity : public TBaseModel {
 public:
     using TBaseModel::TBaseModel;
+    // The current group's description in the current store language (one
+    // row, an empty local one for a group without).
+    TDataOperator* Description() const { return FDescription; }
 
 protected:
+    void CreateDataOperators() override;
     QString GetIDFieldName() const override { return QStringLiteral("customer_group_id"); }
     QString GetMainTableName() const override { return QStringLiteral("customer_group"); }
     void FillFieldLists() override;
@@ -61,6 +70,9 @@ protected:
     void RefreshAdditionalLanguageData(QObject* AOperator) override;
     TChangesInspector::TThing FillObjectInfo(
         TObjectInfoOperator& AOperator, TDataField& AField) override;
+
+private:
+    TDataOperator* FDescription = nullptr;
 };
 
 class TModelEditCustomerGroup : public TModelEditBase {
@@ -80,15 +92,24 @@ class TFrameCustomerGroupEdit : public TFrameBaseModelEditor {
 public:
     using TFrameBaseModelEditor::TFrameBaseModelEditor;
     bool ConnectToModel(TBaseModel* AModel) override;
+    ~TFrameCustomerGroupEdit() override;
+    // Takes the description's latest text first.
+    bool GetCanSave() override;
     TEditorFieldsFrame* Data = nullptr;
     // The name rows of the further store languages, by language id.
     std::map<int, TEditorFieldsFrame*> LanguageNames;
+    // The HTML editor of the description; made when its tab is first shown.
+    QWidget* DescriptionTab = nullptr;
+    TFrameHtmlEditorSimple* DescriptionEditor() const;
 
 protected:
     void OnCreateAdditLangTab(QWidget* ATab, int ALanguageId) override;
 
+    void PageChanged(QWidget* ATab) override;
+
 private:
     std::vector<std::unique_ptr<TDataSetFields>> FLanguageFields;
+    QPointer<TFrameHtmlEditorSimple> FDescriptionEditor;
 };
 
 class TControllerCustomerGroupEntity : public TOldEntityController<TModelCustomerGroupEntity,
@@ -130,6 +151,20 @@ public:
     void LoadDetail(TDataOperator* AOperator) { RefreshDO(AOperator, false); }
     // Whether another customer than the current one has the e-mail.
     bool EmailTaken(const QString& AEmail);
+    // Appends a row to a detail list of the current customer: every column
+    // gets a value of its type (0, an empty text, now for dates) so that the
+    // row can be written as it is, then AValues; the row is recorded as
+    // added.
+    void AddDetailRow(TDataOperator* AOperator, const QVariantMap& AValues = {});
+    // Removes row ARow (0-based) of a detail list; a stored row is deleted
+    // with the next post.
+    void DeleteDetailRowAt(TDataOperator* AOperator, int ARow);
+    // The choices of the editor's lookup rows.
+    QList<TEditorFieldsFrame::TChoice> CustomerGroupChoices();
+    QList<TEditorFieldsFrame::TChoice> AddressChoices();
+    QList<TEditorFieldsFrame::TChoice> StoreChoices();
+    // The shop's table of banned IPs; empty when it has none.
+    const QString& BanTable() const { return FBanTable; }
 
 protected:
     QString GetIDFieldName() const override { return QStringLiteral("customer_id"); }
@@ -146,6 +181,8 @@ protected:
 
 private:
     void LoadDetailRows(TDataOperator* AOperator, const QString& ATable);
+    // The table a detail list writes to; empty for the other datasets.
+    QString DetailTable(const TDataSet& ADataSet) const;
 
     int FFilterMode = 0;
     std::function<QString()> FOnGetCustomerGroupsIDList;
@@ -155,6 +192,7 @@ private:
     TDataOperator* FRewards = nullptr;
     TDataOperator* FIPs = nullptr;
     TDataOperator* FHistory = nullptr;
+    QString FBanTable;
 };
 
 class TModelEditCustomer : public TModelEditBase {
@@ -170,6 +208,8 @@ protected:
     void BeforeGetSQL(TBaseEditSQLBuilder& ABuilder, bool AIsNew) override;
 
 private:
+    QStringList GetBanSQL(const QList<TObjectInfo>& AChanges);
+
     QString FPassword;
     QStringList FChangedColumns;
     // The salts and hashes written so far, kept out of the logs.
@@ -184,6 +224,15 @@ public:
     bool GetCanSave() override;
 
     TEditorFieldsFrame* General = nullptr;
+    // The list of a detail tab ("Addresses", "Transactions", "Reward
+    // Points", "IP Addresses", "History"); null for another caption.
+    TTbGridDBTableView* DetailView(const QString& ACaption) const;
+    // "Add New" and "Delete" of a detail tab.
+    void AddDetail(const QString& ACaption);
+    void DeleteDetail(const QString& ACaption);
+    // Opens the country and zone dialog for address row ARow (0-based); on
+    // OK with another country or zone the row takes them.
+    void EditAddressCountryZone(int ARow);
 
 protected:
     void PageChanged(QWidget* ATab) override;
@@ -193,9 +242,14 @@ private:
         QWidget* Tab;
         TDataOperator* Operator;
         std::unique_ptr<TDataSetRowSource> Rows;
+        TTbGridDBTableView* View;
+        std::function<QVariantMap()> OnAdd;
     };
-    void AddDetailTab(const QString& ACaption, TDataOperator* AOperator,
-        const QList<std::pair<QString, QString>>& AColumns);
+    // AOnAdd: the first values of an added row; without it the list has no
+    // "Add New" and "Delete".
+    TTbGridDBTableView* AddDetailTab(const QString& ACaption, TDataOperator* AOperator,
+        const QList<std::pair<QString, QString>>& AColumns,
+        std::function<QVariantMap()> AOnAdd = {});
     std::vector<TDetailTab> FDetails;
 };
 

@@ -1,21 +1,31 @@
 #include "catalog/OldEntityPanel.h"
 
+#include "app/MessageDialogs.h"
+#include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "catalog/CatalogWindows.h"
 #include "db/DataOperator.h"
 #include "db/SqlText.h"
 #include "db/TbMemData.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "model/ModelInterfaces.h"
 #include "model/OCConnectionInfo.h"
 #include "model/OCStoreLanguages.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"
+#include "ui/ImageTransfer.h"
+#include "ui/ImageViewer.h"
+#include "ui/OCModelEditDataBase.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -100,6 +110,28 @@ TEditorFieldsFrame* OldAddLanguageName(TFrameBaseModelEditor& AFrame, QWidget* A
     return frame;
 }
 
+void OldShowLanguageFlags(TFrameBaseModelEditor& AFrame, const QList<QWidget*>& ACurrentTabs)
+{
+    IStoreLanguages* languages = AFrame.Model() ? AFrame.Model()->ci().sl() : nullptr;
+    if (!languages)
+        return;
+    const int current = OldCurrentLanguage(AFrame.Model()->ci());
+    QTabWidget* tabs = AFrame.PageControl();
+    for (languages->First(); !languages->GetEof(); languages->Next()) {
+        const int id = languages->GetFieldValue(QStringLiteral("language_id")).toInt();
+        const QIcon flag = SharedIcon(QStringLiteral("si_country_flag_")
+            + languages->GetLanguageCode() + QStringLiteral("_16_png"));
+        QList<QWidget*> own = id == current ? ACurrentTabs : QList<QWidget*>{};
+        for (QWidget* tab : AFrame.AdditionalLangTabs())
+            if (tab->property("languageId").toInt() == id)
+                own.append(tab);
+        for (QWidget* tab : own)
+            if (tab && tabs->indexOf(tab) >= 0)
+                tabs->setTabIcon(tabs->indexOf(tab), flag);
+    }
+    languages->First();
+}
+
 QString OldIdList(const QList<int>& AIds)
 {
     QStringList texts;
@@ -120,6 +152,109 @@ bool OldShopTableExists(
                    .arg(name),
                0)
         > 0;
+}
+
+TFramePreviewEntityImage::TFramePreviewEntityImage(QWidget* AParent)
+    : QWidget(AParent), FViewer(new TOcImageViewer(this))
+{
+    setObjectName(QStringLiteral("FramePreviewImages"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FViewer);
+    FViewer->setMinimumSize(160, 160);
+    // The buttons carry short captions: the panel is narrow beside the rows.
+    const std::tuple<QAction*, QString, QString> buttons[] = {
+        {FViewer->ButtonUpload(), QStringLiteral("Get image from local drive"),
+            QStringLiteral("Local drive")},
+        {FViewer->ButtonSelect(), QStringLiteral("Get image from FTP"), QStringLiteral("FTP")},
+        {FViewer->ButtonRemove(), QStringLiteral("Delete"), QStringLiteral("Delete")}};
+    for (const auto& [action, text, caption] : buttons) {
+        action->setText(text);
+        action->setIconText(caption);
+        action->setToolTip(text);
+    }
+    connect(FViewer->ButtonUpload(), &QAction::triggered, this, [this] { SetImage(0); });
+    connect(FViewer->ButtonSelect(), &QAction::triggered, this, [this] { SetImage(1); });
+    connect(FViewer->ButtonRemove(), &QAction::triggered, this, [this] { Delete(); });
+    auto* refresh = new QAction(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("acRefreshImage"));
+    connect(refresh, &QAction::triggered, this, [this] { Refresh(); });
+    if (QToolBar* bar = FViewer->findChild<QToolBar*>()) {
+        bar->addAction(refresh);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    FViewer->OnFilesDropped = [this](const QStringList& AFiles) {
+        if (!AFiles.isEmpty() && ImageFileRefusal(AFiles.first()).isEmpty())
+            SetValue(AFiles.first());
+    };
+}
+
+void TFramePreviewEntityImage::SetField(
+    IModel* AFields, const QString& AField, std::function<void()> AOnChanged)
+{
+    FFields = AFields;
+    FField = AField;
+    FOnChanged = std::move(AOnChanged);
+    Refresh();
+}
+
+void TFramePreviewEntityImage::Refresh()
+{
+    if (!FFields)
+        return;
+    FViewer->LoadImage(FFields->GetFieldValue(FField).toString(), QString(), true);
+}
+
+void TFramePreviewEntityImage::SetImage(int AButton)
+{
+    if (!FFields)
+        return;
+    if (AButton == 0) {
+        const QString current = FFields->GetFieldValue(FField).toString();
+        IImageTransferService* service = ImageTransferService();
+        const QString full = service ? service->GetFullImagePath(current) : QString();
+        const QString start = full.isEmpty() ? QString() : QFileInfo(full).absolutePath();
+        const QString file = PickLocalFile
+            ? PickLocalFile(start)
+            : QFileDialog::getOpenFileName(this, QStringLiteral("Get image from local drive"),
+                start, QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+        if (file.isEmpty())
+            return;
+        const QString refusal = ImageFileRefusal(file);
+        if (!refusal.isEmpty()) {
+            ShowHintWarning(FViewer, QStringLiteral("Image"), refusal);
+            return;
+        }
+        SetValue(file);
+        return;
+    }
+    // The shop's own pictures: a name inside its image folder.
+    const QString name =
+        PickShopImageName(FViewer, PickShopImage, QStringLiteral("Get image from FTP"));
+    if (!name.isEmpty())
+        SetValue(name);
+}
+
+void TFramePreviewEntityImage::Delete()
+{
+    if (FFields)
+        SetValue(QString());
+}
+
+void TFramePreviewEntityImage::SetValue(const QString& AValue)
+{
+    FFields->SetFieldValue(FField, AValue);
+    if (FOnChanged)
+        FOnChanged();
+    Refresh();
+}
+
+void OldPrepareImageChanges(
+    QList<TObjectInfo>& AChanges, const QString& ATable, const QString& APrefix)
+{
+    for (TObjectInfo& change : AChanges)
+        if (change.Table == ATable && change.Name == QStringLiteral("image"))
+            change.NewValue = ShopImageValue(change.NewValue, APrefix);
 }
 
 TOldEntityPanel::TOldEntityPanel(QWidget* AParent, const QString& AName, const QString& AAddCaption,

@@ -12,6 +12,9 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+#include <functional>
 
 class QAction;
 class QToolBar;
@@ -19,11 +22,22 @@ class QWidget;
 
 namespace tb {
 
+class IModel;
+class TOcImageViewer;
 class TTbGridDBTableView;
 
 // The caption pair of the base controller ("single\r\nmulti") from a
 // dynamic caption of four lines (captions, then hints).
 QString OldActionText(const QString& AName, const QString& ADefault);
+// The new values of the table's image changes as the shop stores them: a
+// picture of this computer is uploaded (under "catalog/" + APrefix) and
+// named as the shop names it; a value that is neither is refused with an
+// exception, so that no local path reaches the shop.
+void OldPrepareImageChanges(
+    QList<TObjectInfo>& AChanges, const QString& ATable, const QString& APrefix);
+// Each language tab of the frame shows its language's flag: the tabs of
+// the current store language (ACurrentTabs) and the further languages' own.
+void OldShowLanguageFlags(TFrameBaseModelEditor& AFrame, const QList<QWidget*>& ACurrentTabs);
 // The ids as "1,2,3".
 QString OldIdList(const QList<int>& AIds);
 // Whether the shop table (named without its prefix) exists.
@@ -72,6 +86,36 @@ protected:
         return std::make_unique<E>(this);
     }
     TFrameBaseModelEditor* GetEditorFrameClass(QWidget* AParent) override { return new F(AParent); }
+};
+
+// The picture of an older editor's image row, beside its rows: "Get image
+// from local drive" sets the row to a picture of this computer (uploaded
+// when the record is saved), "Get image from FTP" to a picture of the
+// shop's image folder, "Delete" clears it, "Refresh" shows it again. Each
+// action does nothing while no row is set.
+class TFramePreviewEntityImage : public QWidget {
+public:
+    explicit TFramePreviewEntityImage(QWidget* AParent);
+    // The row shown and set: a field of AFields; AOnChanged runs after an
+    // action set it (the frame shows the new text).
+    void SetField(IModel* AFields, const QString& AField, std::function<void()> AOnChanged);
+    void Refresh();
+    // The actions, by the button numbers of the image row (0 local drive,
+    // 1 the shop's folder), and "Delete".
+    void SetImage(int AButton);
+    void Delete();
+    TOcImageViewer* Viewer() const { return FViewer; }
+    // The pickers behind the buttons (file dialogs unless replaced).
+    std::function<QString(const QString& AStartFolder)> PickLocalFile;
+    std::function<QString(const QString& AStartFolder)> PickShopImage;
+
+private:
+    void SetValue(const QString& AValue);
+
+    TOcImageViewer* FViewer;
+    IModel* FFields = nullptr;
+    QString FField;
+    std::function<void()> FOnChanged;
 };
 
 struct TOldGridColumn {

@@ -11,6 +11,7 @@
 #include "ui/EditorFieldsFrame.h"
 
 #include <QtWidgets/QDockWidget>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -122,6 +123,11 @@ QStringList TModelEditManufacturer::GetDeleteSQL(const QList<int>& AIds)
     return result;
 }
 
+void TModelEditManufacturer::PrepareChanges(QList<TObjectInfo>& AChanges)
+{
+    OldPrepareImageChanges(AChanges, GetMainTable(), QStringLiteral("manufacturer/"));
+}
+
 void TModelEditManufacturer::AfterPostChanges(bool)
 {
     PubSubEntityChange()->Publish({kEntityChangeOldManufacturers, 106});
@@ -133,10 +139,22 @@ bool TFrameManufacturerEdit::ConnectToModel(TBaseModel* AModel)
 {
     TFrameBaseModelEditor::ConnectToModel(AModel);
     auto* model = static_cast<TModelManufacturerEntity*>(AModel);
-    General = AddFieldsTab(QStringLiteral("General"));
+    // The rows, and the picture beside them.
+    auto* general = new QWidget(PageControl());
+    general->setObjectName(QStringLiteral("tsGeneral"));
+    auto* row = new QHBoxLayout(general);
+    PageControl()->addTab(general, QStringLiteral("General"));
+    General = AddFieldsFrame(general, &model->EditorFields());
     General->AddField(QStringLiteral("name"), QStringLiteral("Name *"), true);
     General->AddField(QStringLiteral("image"), QStringLiteral("Image"));
     General->AddField(QStringLiteral("sort_order"), QStringLiteral("Sort Order"));
+    FramePreviewImages = new TFramePreviewEntityImage(general);
+    row->addWidget(FramePreviewImages);
+    // Half each: the picture's four buttons need the room.
+    row->setStretch(0, 1);
+    row->setStretch(1, 1);
+    FramePreviewImages->SetField(
+        &model->EditorFields(), QStringLiteral("image"), [this] { General->Edit({}); });
     FKeyword = std::make_unique<TDataSetFields>(
         [model] { return static_cast<TDataSet*>(&model->SEOKeyword()->DataSet()); },
         [model] { return model->CurrentID(); });
@@ -146,6 +164,13 @@ bool TFrameManufacturerEdit::ConnectToModel(TBaseModel* AModel)
     PageControl()->addTab(FrameStores, QStringLiteral("Stores"));
     FillAdditionalFieldsGrid();
     return true;
+}
+
+void TFrameManufacturerEdit::ExecuteOnScrollActions()
+{
+    TFrameBaseModelEditor::ExecuteOnScrollActions();
+    if (FramePreviewImages)
+        FramePreviewImages->Refresh();
 }
 
 void TFrameManufacturerEdit::SetMultiEditMode(bool AValue)

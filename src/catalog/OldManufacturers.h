@@ -2,7 +2,9 @@
 // The manufacturers window of the older generation: the list of the shop's
 // manufacturers (id, name, image, sort order) with its editor (General:
 // name, image and sort order; SEO: the keyword; Stores: the store
-// assignment; the shop's further columns), paged on the server. A delete
+// assignment; the shop's further columns), paged on the server. The picture
+// is shown beside the rows; one picked on this computer is uploaded into the
+// shop's image folder when the record is saved. A delete
 // takes the manufacturers' store rows and SEO keywords with them and leaves
 // their products without a manufacturer. The keyword lies in url_alias
 // before 3.0 and in seo_url from 3.0 on. Opened from the Window menu's "Older
@@ -62,6 +64,7 @@ protected:
     QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
     QStringList GetDeleteSQL(const QList<int>& AIds) override;
     void AfterPostChanges(bool AIsNew) override;
+    void PrepareChanges(QList<TObjectInfo>& AChanges) override;
 };
 
 class TFrameManufacturerEdit : public TFrameBaseModelEditor {
@@ -69,8 +72,10 @@ public:
     using TFrameBaseModelEditor::TFrameBaseModelEditor;
     bool ConnectToModel(TBaseModel* AModel) override;
     void SetMultiEditMode(bool AValue) override;
+    void ExecuteOnScrollActions() override;
 
     TEditorFieldsFrame* General = nullptr;
+    TFramePreviewEntityImage* FramePreviewImages = nullptr;
     TEditorFieldsFrame* Seo = nullptr;
     TFrameStoresAssignment* FrameStores = nullptr;
 

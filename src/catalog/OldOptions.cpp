@@ -183,12 +183,25 @@ bool TFrameOptionEdit::ConnectToModel(TBaseModel* AModel)
                     PageControl()->setTabText(
                         PageControl()->indexOf(Name), languages->GetLanguageName());
         CreateAdditionalLanguagesTabs();
+        OldShowLanguageFlags(*this, {Name});
     }
     Data = AddFieldsTab(QStringLiteral("Data"));
     for (const auto& [field, caption] : {std::pair{"type", "Type"}, std::pair{"image", "Image"},
-             std::pair{"sort_order", "Sort Order"}})
-        if (AModel->EtalonFields().contains(QString::fromLatin1(field)))
-            Data->AddField(QString::fromLatin1(field), QString::fromLatin1(caption));
+             std::pair{"sort_order", "Sort Order"}}) {
+        const QString name = QString::fromLatin1(field);
+        if (!AModel->EtalonFields().contains(name))
+            continue;
+        if (name == QStringLiteral("type"))
+            Data->AddChoiceField(name, QString::fromLatin1(caption), [] {
+                QList<TEditorFieldsFrame::TChoice> types;
+                for (const char* type : {"radio", "checkbox", "text", "select", "textarea", "file",
+                         "date", "time", "datetime", "image"})
+                    types.append({QString::fromLatin1(type), QString::fromLatin1(type)});
+                return types;
+            });
+        else
+            Data->AddField(name, QString::fromLatin1(caption));
+    }
     FillAdditionalFieldsGrid();
     return true;
 }
@@ -409,7 +422,30 @@ void TFrameOptionEdit::OnCreateAdditLangTab(QWidget* ATab, int ALanguageId)
 
 bool TFrameOptionValueEdit::ConnectToModel(TBaseModel* AModel)
 {
-    return TFrameOptionEdit::ConnectToModel(AModel);
+    if (!TFrameOptionEdit::ConnectToModel(AModel))
+        return false;
+    // The value's picture under its rows.
+    if (Data && Data->Field(QStringLiteral("image"))) {
+        FramePreviewImages = new TFramePreviewEntityImage(Data);
+        if (QLayout* form = Data->layout())
+            form->addWidget(FramePreviewImages);
+        FramePreviewImages->SetField(
+            &AModel->EditorFields(), QStringLiteral("image"), [this] { Data->Edit({}); });
+    }
+    return true;
+}
+
+void TFrameOptionValueEdit::ExecuteOnScrollActions()
+{
+    TFrameOptionEdit::ExecuteOnScrollActions();
+    if (FramePreviewImages)
+        FramePreviewImages->Refresh();
+}
+
+void TModelEditValue::PrepareChanges(QList<TObjectInfo>& AChanges)
+{
+    // The shop keeps option value pictures in its catalog folder itself.
+    OldPrepareImageChanges(AChanges, GetMainTable(), QString());
 }
 
 void TControllerValueEntity::SetOnGetOptionIDs(std::function<QString()> A)

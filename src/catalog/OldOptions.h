@@ -128,12 +128,15 @@ protected:
     QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
     QStringList GetDeleteSQL(const QList<int>& AIds) override;
     void AfterPostChanges(bool AIsNew) override;
+    void PrepareChanges(QList<TObjectInfo>& AChanges) override;
 };
 
 class TFrameOptionValueEdit : public TFrameOptionEdit {
 public:
     using TFrameOptionEdit::TFrameOptionEdit;
     bool ConnectToModel(TBaseModel* AModel) override;
+    void ExecuteOnScrollActions() override;
+    TFramePreviewEntityImage* FramePreviewImages = nullptr;
 };
 
 class TControllerValueEntity

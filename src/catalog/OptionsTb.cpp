@@ -91,7 +91,7 @@ void DisplayerOption::TDisplayerOption::CreateFrame()
     const TOCConnectionInfo& c = ModelGetData().ci();
     WidenColumns(*TbGrid()->GridView(),
         {{c.fnOption_OptionId(), 60},
-            {AttributeNameField(c.fnOptionDescription_Name(), AttributeLanguageId(c)), 260}});
+            {AttributeNameField(c.fnOptionDescription_Name(), c.CurrentLanguageId(-1)), 260}});
 }
 
 void TDisplayerOptionValue::CreateFrame()
@@ -100,7 +100,7 @@ void TDisplayerOptionValue::CreateFrame()
     const TOCConnectionInfo& c = ModelGetData().ci();
     WidenColumns(*TbGrid()->GridView(),
         {{c.fnOptionValue_OptionValueId(), 60}, {c.fnOptionValue_OptionId(), 160},
-            {AttributeNameField(c.fnOptionValueDescription_Name(), AttributeLanguageId(c)), 260}});
+            {AttributeNameField(c.fnOptionValueDescription_Name(), c.CurrentLanguageId(-1)), 260}});
 }
 
 TSharedDisplayerBaseGrid::TFilterFactory TDisplayerOptionValue::DisplayerFilterClass() const

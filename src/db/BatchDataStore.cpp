@@ -2,6 +2,7 @@
 
 #include "db/BridgeLog.h"
 #include "db/SqlCaptureLock.h"
+#include "foundation/ScopeGuard.h"
 
 #include <QtCore/QMutexLocker>
 
@@ -304,20 +305,15 @@ void TBatchDataStore::CreateTable(bool recreate)
     QMutexLocker lock(&SqlCaptureLock());
     const bool was = enabled_;
     enabled_ = false;
-    try {
-        TMySqlConnection& c = connection();
-        if (recreate) {
-            c.execute(QStringLiteral("DROP TABLE IF EXISTS tb_batch_data;"));
-            queue_.clear();
-            forgetOpen();
-        }
-        c.execute(CreateTableSql);
-        tableChecked_ = true;
-    } catch (...) {
-        enabled_ = was;
-        throw;
+    const TScopeExit restore([&] { enabled_ = was; });
+    TMySqlConnection& c = connection();
+    if (recreate) {
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS tb_batch_data;"));
+        queue_.clear();
+        forgetOpen();
     }
-    enabled_ = was;
+    c.execute(CreateTableSql);
+    tableChecked_ = true;
 }
 
 void TBatchDataStore::Disconnect()

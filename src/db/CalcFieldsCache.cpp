@@ -1,7 +1,5 @@
 #include "db/CalcFieldsCache.h"
 
-#include <stdexcept>
-
 namespace tb {
 
 namespace {
@@ -26,7 +24,7 @@ int SlotSize(TFieldType AType)
 
 [[noreturn]] void Fail(const char* AText)
 {
-    throw std::runtime_error(AText);
+    throw ECalcFieldError(QString::fromLatin1(AText));
 }
 
 }  // namespace
@@ -52,8 +50,8 @@ TCalcFieldInfo* TCalcFieldInfos::InfoByName(const QString& AFieldName) const
     for (const auto& i : FItems)
         if (i->FFieldName == AFieldName)
             return i.get();
-    throw std::runtime_error(
-        ("TCalcFieldInfos.InfoByName:  CalcFieldInfo " + AFieldName + " not found").toStdString());
+    throw ECalcFieldError(
+        QStringLiteral("TCalcFieldInfos.InfoByName:  CalcFieldInfo %1 not found").arg(AFieldName));
 }
 
 void TCalcFieldInfos::RemoveCalcFieldInfo(const QString& AFieldName)

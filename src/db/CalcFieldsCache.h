@@ -5,6 +5,7 @@
 // Entry 0 is never used (record numbers start at 1).
 // Thread: the thread that owns the query.
 
+#include "foundation/Exception.h"
 #include "platform/dataset/FieldType.h"
 
 #include <QtCore/QList>
@@ -19,6 +20,12 @@
 namespace tb {
 
 class TDataField;
+
+// A column type the cache has no slot for, or a name it does not know.
+class ECalcFieldError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TCalcFieldInfo {
 public:

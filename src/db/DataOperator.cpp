@@ -6,6 +6,7 @@
 #include "db/TbConnection.h"
 #include "foundation/LogFacade.h"
 #include "foundation/Observable.h"
+#include "foundation/ScopeGuard.h"
 
 namespace tb {
 
@@ -122,17 +123,15 @@ void TDataOperator::Activate(const QString& ASQL)
         if (FAfterOpenEvent)
             FAfterOpenEvent->ExecuteAllEvents(this);
     };
-    try {
-        TTbQuery& q = DataSet();
-        // The prefix is the query's own connection's; without a profile the
-        // macro stands for no prefix.
-        const QString sql = q.Connection() ? q.Connection()->NormalizeSQLTableNames(ASQL) : ASQL;
-        q.SetSQL(ExpandPrefixMacro(sql, QString()));
-        OpenDataSet(q);
-    } catch (...) {
-        afterOpen();
-        throw;
-    }
+    // The events may throw: only a failed open leaves their errors unheard.
+    TScopeFail afterFailedOpen(afterOpen);
+    TTbQuery& q = DataSet();
+    // The prefix is the query's own connection's; without a profile the
+    // macro stands for no prefix.
+    const QString sql = q.Connection() ? q.Connection()->NormalizeSQLTableNames(ASQL) : ASQL;
+    q.SetSQL(ExpandPrefixMacro(sql, QString()));
+    OpenDataSet(q);
+    afterFailedOpen.dismiss();
     afterOpen();
 }
 
@@ -144,12 +143,9 @@ void TDataOperator::ActivateWithPosSaving(const QString& ASQL)
         return;
     }
     q.DisableControlsAndSavePos();
-    try {
-        Activate(ASQL);
-    } catch (...) {
-        q.EnableControlsAndRestorePos();
-        throw;
-    }
+    TScopeFail restore([&q] { q.EnableControlsAndRestorePos(); });
+    Activate(ASQL);
+    restore.dismiss();
     q.EnableControlsAndRestorePos();
 }
 

@@ -4,8 +4,6 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlDataSet.h"
 
-#include <stdexcept>
-
 namespace tb {
 
 namespace {
@@ -243,8 +241,8 @@ void TTableInfos::AddFieldInfo(std::unique_ptr<TFieldInfos> AFieldInfo)
 {
     const QString name = AFieldInfo->fFieldName.trimmed();
     if (FTableFields.count(name))
-        throw std::runtime_error(
-            QStringLiteral("Duplicate column %1 in table %2").arg(name, FTableName).toStdString());
+        throw EDatabaseInfoError(
+            QStringLiteral("Duplicate column %1 in table %2").arg(name, FTableName));
     FTableFieldsIndex.push_back(AFieldInfo.get());
     FTableFields.emplace(name, std::move(AFieldInfo));
     FPrimaryKeysList.reset();
@@ -449,7 +447,7 @@ void TDatabaseInfo::RefreshFromInformationSchema(const QString& APrefix)
     sql += QLatin1String(" ORDER BY table_name, ordinal_position");
     auto ds = OpenDataSet(sql);
     if (ds->fieldCount() < 7 || ds->field(0).def().size <= 21)
-        throw std::runtime_error("Incorrect field size [21]");
+        throw EDatabaseInfoError(QStringLiteral("Incorrect field size [21]"));
     const bool mariaDb = FMySQLVersion.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     TDataField& tableName = ds->fieldByName(u"table_name");
     TDataField& columnName = ds->fieldByName(u"column_name");
@@ -619,7 +617,7 @@ void TDatabaseInfo::AddTableInfo(std::unique_ptr<TTableInfos> ATableInfo)
     QMutexLocker lock(&FInfoCriticalSection);
     const QString name = ATableInfo->Name().trimmed();
     if (FDatabaseTables.count(name))
-        throw std::runtime_error(QStringLiteral("Duplicate table %1").arg(name).toStdString());
+        throw EDatabaseInfoError(QStringLiteral("Duplicate table %1").arg(name));
     FDatabaseTablesIndex.push_back(ATableInfo.get());
     FDatabaseTables.emplace(name, std::move(ATableInfo));
 }

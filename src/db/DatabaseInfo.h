@@ -8,6 +8,7 @@
 // Thread: any; one lock per instance guards the tables (the table and column
 // objects handed out must not be used while another thread refreshes).
 
+#include "foundation/Exception.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/FieldType.h"
 
@@ -24,6 +25,12 @@ namespace tb {
 
 class TMySqlConnection;
 class TDatabaseInfo;
+
+// The schema read does not fit together (a name twice, a column too narrow).
+class EDatabaseInfoError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TFieldInfos {
 public:

@@ -1,5 +1,7 @@
 #include "db/InstantLocate.h"
 
+#include "foundation/ScopeGuard.h"
+
 #include <algorithm>
 
 namespace tb {
@@ -30,16 +32,15 @@ template <typename Step> void WalkRecords(TDataSet* ADataSet, Step AStep)
         return;
     ADataSet->disableControls();
     const qsizetype recNo = ADataSet->recNo();
-    try {
-        for (ADataSet->first(); !ADataSet->eof(); ADataSet->next())
-            AStep();
-    } catch (...) {
+    const auto restore = [&] {
         ADataSet->setRecNo(recNo);
         ADataSet->enableControls();
-        throw;
-    }
-    ADataSet->setRecNo(recNo);
-    ADataSet->enableControls();
+    };
+    TScopeFail restoreAfterError(restore);
+    for (ADataSet->first(); !ADataSet->eof(); ADataSet->next())
+        AStep();
+    restoreAfterError.dismiss();
+    restore();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "db/TbConnection.h"
 #include "db/TbQuery.h"
 #include "foundation/Log.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/dataset/DataPacketXml.h"
 #include "platform/mysql/MySqlConnection.h"
 
@@ -245,47 +246,43 @@ bool TTillbayPluginsSupportUtils::ApplyXMLDataToTable(const QString& ATableName,
     if (transaction)
         FConnection.execute(QStringLiteral("START TRANSACTION"));
     int written = 0;
-    try {
-        for (qsizetype row = 0; row < packet.recordCount(); ++row) {
-            const QVariant keyValue = packet.value(row, key->index());
-            QStringList names, values;
-            for (const TPair& p : collected) {
-                names.append(TMySqlConnection::quoteIdentifier(p.column));
-                values.append(lit.Literal(packet.value(row, p.packet->index())));
-            }
-            if (!keyValue.isNull() && existing.contains(keyText(keyValue))) {
-                QStringList sets;
-                for (int i = 0; i < names.size(); ++i)
-                    sets.append(names[i] + QStringLiteral(" = ") + values[i]);
-                const QString keyLiteral = keyIndex >= 0 ? values[keyIndex] : lit.Literal(keyValue);
-                FConnection.execute(
-                    QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
-                        .arg(table, sets.join(QStringLiteral(", ")), keyName, keyLiteral));
-            } else {
-                FConnection.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(table, names.join(u','), values.join(u',')));
-                if (!keyValue.isNull())
-                    existing.insert(keyText(keyValue));
-            }
-            ++written;
-        }
-        if (transaction)
-            FConnection.execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (transaction) {
-            try {
-                FConnection.execute(QStringLiteral("ROLLBACK"));
-            } catch (const std::exception&) {
-                // the original error is the one to report
-            }
-            written = 0;
-        }
+    // A failed write reports the rows written before it (none once rolled back).
+    const TScopeExit report([&] {
         if (ARowsWritten)
             *ARowsWritten = written;
-        throw;
+    });
+    TScopeFail rollBack([&] {
+        if (transaction) {
+            written = 0;
+            // An error of the rollback is not the one to report: the guard drops it.
+            FConnection.execute(QStringLiteral("ROLLBACK"));
+        }
+    });
+    for (qsizetype row = 0; row < packet.recordCount(); ++row) {
+        const QVariant keyValue = packet.value(row, key->index());
+        QStringList names, values;
+        for (const TPair& p : collected) {
+            names.append(TMySqlConnection::quoteIdentifier(p.column));
+            values.append(lit.Literal(packet.value(row, p.packet->index())));
+        }
+        if (!keyValue.isNull() && existing.contains(keyText(keyValue))) {
+            QStringList sets;
+            for (int i = 0; i < names.size(); ++i)
+                sets.append(names[i] + QStringLiteral(" = ") + values[i]);
+            const QString keyLiteral = keyIndex >= 0 ? values[keyIndex] : lit.Literal(keyValue);
+            FConnection.execute(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
+                    .arg(table, sets.join(QStringLiteral(", ")), keyName, keyLiteral));
+        } else {
+            FConnection.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, names.join(u','), values.join(u',')));
+            if (!keyValue.isNull())
+                existing.insert(keyText(keyValue));
+        }
+        ++written;
     }
-    if (ARowsWritten)
-        *ARowsWritten = written;
+    if (transaction)
+        FConnection.execute(QStringLiteral("COMMIT"));
     return true;
 }
 

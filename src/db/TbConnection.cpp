@@ -8,6 +8,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/ssh/SshTunnel.h"
 #include "settings/ManagerSettings.h"
 
@@ -233,28 +234,24 @@ void TTbConnection::Connect()
         o.port = static_cast<unsigned>(fSSHTunel->localPort());
         o.unixSocket.clear();
     }
-    try {
-        fConnection->connect(o);
-        ConnectionAfterConnect();
-    } catch (...) {
-        fConnection->close();
-        if (fSSHTunel)
-            fSSHTunel->disconnect();
-        throw;
-    }
+    TScopeFail closeAfterError([this] { CloseLinks(); });
+    fConnection->connect(o);
+    ConnectionAfterConnect();
+}
+
+void TTbConnection::CloseLinks()
+{
+    fConnection->close();
+    if (fSSHTunel)
+        fSSHTunel->disconnect();
 }
 
 void TTbConnection::Disconnect()
 {
     if (fConnection->isConnected()) {
-        try {
-            ConnectionBeforeDisconnect();
-        } catch (...) {
-            fConnection->close();
-            if (fSSHTunel)
-                fSSHTunel->disconnect();
-            throw;
-        }
+        TScopeFail closeAfterError([this] { CloseLinks(); });
+        ConnectionBeforeDisconnect();
+        closeAfterError.dismiss();
         fConnection->close();
     }
     if (fSSHTunel)

@@ -194,6 +194,8 @@ private:
     TMySqlConnectOptions SessionOptions();
     void ConnectionAfterConnect();
     void ConnectionBeforeDisconnect();
+    // Closes the server link and the tunnel under it (a connect or a disconnect that failed).
+    void CloseLinks();
     void AutoDetectConnectionCharset();
     void ExecuteSetupScript(const TConfigItem& AItem);
     void RestartKeepAlive();

@@ -1,6 +1,7 @@
 #include "db/TbMemData.h"
 
 #include "foundation/IntList.h"
+#include "foundation/ScopeGuard.h"
 
 namespace tb {
 
@@ -67,15 +68,15 @@ void TTbMemData::SetFieldValue(const QString& AFieldName, const QVariant& AValue
 void TTbMemData::SetValueInAllRecords(const QString& AFieldName, const QVariant& AValue)
 {
     DisableControlsAndSavePos();
-    try {
+    {
+        TScopeFail restore([this] {
+            cancel();
+            EnableControlsAndRestorePos();
+        });
         for (first(); !eof(); next()) {
             SetFieldValue(AFieldName, AValue);
             post();
         }
-    } catch (...) {
-        cancel();
-        EnableControlsAndRestorePos();
-        throw;
     }
     EnableControlsAndRestorePos();
 }
@@ -154,16 +155,14 @@ bool HIterate(TDataSet& ADataSet, const std::function<bool(TDataSet&)>& APredica
             ADataSet.enableControls();
     };
     bool found = false;
-    try {
+    {
+        TScopeFail finishAfterError(finish);
         for (ADataSet.first(); !ADataSet.eof(); ADataSet.next()) {
             if (APredicate(ADataSet)) {
                 found = true;
                 break;
             }
         }
-    } catch (...) {
-        finish();
-        throw;
     }
     finish();
     return found;

@@ -3,6 +3,7 @@
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/SqlText.h"
 #include "db/TbConnection.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlDataSet.h"
 
@@ -90,13 +91,9 @@ void TTbQueryBase::Open()
         throw TDataSetError(QStringLiteral("The statement returned no result set"));
     QList<TDataFieldDef> defs = mySqlFieldDefs(result->fields());
     const qsizetype count = result->rowCount();
-    try {
-        OpenCursor(count);
-        TDataSet::open(std::shared_ptr<const TDataRows>(std::move(result)), std::move(defs));
-    } catch (...) {
-        OpenFailed();
-        throw;
-    }
+    TScopeFail failed([this] { OpenFailed(); });
+    OpenCursor(count);
+    TDataSet::open(std::shared_ptr<const TDataRows>(std::move(result)), std::move(defs));
 }
 
 void TTbQueryBase::Open(const QString& ASQL)
@@ -359,14 +356,9 @@ void TTbQuery::dataEvent(TDataEvent event, qintptr info)
     if (FNeedSynchronize && FSynchronization) {
         FNeedSynchronize = false;
         const QList<TTbQuery*> bound = FBindedQueries;
-        try {
-            for (TTbQuery* q : bound)
-                q->BindedDataEvent(event, info);
-        } catch (...) {
-            FNeedSynchronize = !FBindedQueries.isEmpty();
-            throw;
-        }
-        FNeedSynchronize = !FBindedQueries.isEmpty();
+        const TScopeExit resume([this] { FNeedSynchronize = !FBindedQueries.isEmpty(); });
+        for (TTbQuery* q : bound)
+            q->BindedDataEvent(event, info);
     }
     if (FOnDataEvent)
         FOnDataEvent(event, info != 0 ? info : reinterpret_cast<qintptr>(this));

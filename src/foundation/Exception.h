@@ -1,30 +1,29 @@
 #pragma once
-// The base of our own exceptions: a std::exception that keeps its message as
-// a QString (what() gives it in UTF-8). Any thread.
+// Our exceptions: the shared base (Exception, ExceptionText, defined with the
+// platform layers) and the errors any subsystem may raise for a broken
+// precondition or argument. Any thread.
 
-#include <QtCore/QString>
-
-#include <stdexcept>
+#include "platform/Exception.h"
 
 namespace tb {
 
-class Exception : public std::runtime_error {
+// A caller broke a precondition (a call out of order, a missing collaborator):
+// a fault of the program, not of the data it works on.
+class EProgrammingError : public Exception {
 public:
-    explicit Exception(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Exception::Exception;
 };
 
-// The message of an exception: ours keep it as text, others give what().
-inline QString ExceptionText(const std::exception& e)
-{
-    const auto* own = dynamic_cast<const Exception*>(&e);
-    return own ? own->message() : QString::fromUtf8(e.what());
-}
+// An argument outside the values a function takes.
+class EInvalidArgument : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An index or position outside a list.
+class EArgumentOutOfRange : public EInvalidArgument {
+public:
+    EArgumentOutOfRange() : EInvalidArgument(QStringLiteral("Argument out of range")) { }
+};
 
 }  // namespace tb

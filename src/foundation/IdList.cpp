@@ -1,10 +1,10 @@
 #include "foundation/IdList.h"
 
+#include "foundation/Exception.h"
 #include "foundation/FormatConverter.h"
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace tb {
 
@@ -65,7 +65,7 @@ qsizetype TIdList::Add(const QVariant& id)
 void TIdList::Delete(qsizetype index)
 {
     if (!ids_.IsValidIndex(index))
-        throw std::out_of_range("Argument out of range");
+        throw EArgumentOutOfRange();
     ids_.removeAt(index);
 }
 

@@ -15,7 +15,7 @@ public:
     qsizetype Add(const QVariant& id);
     void Clear() { ids_.clear(); }
     qsizetype Count() const { return ids_.Count(); }
-    void Delete(qsizetype index);  // throws std::out_of_range for an invalid index
+    void Delete(qsizetype index);  // throws EArgumentOutOfRange for an invalid index
     // The ids sorted ascending, joined by ","; "Null" when empty.
     QString ToString();
     const TIntList& Ids() const { return ids_; }

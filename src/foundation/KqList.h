@@ -3,11 +3,12 @@
 // conveniences. TTbList<T>: the same with a cursor for forward and backward
 // walks. A list belongs to one thread at a time.
 
+#include "foundation/Exception.h"
+
 #include <QtCore/QList>
 
 #include <functional>
 #include <initializer_list>
-#include <stdexcept>
 
 namespace tb {
 
@@ -83,7 +84,7 @@ public:
     }
     bool HasIndex(qsizetype index) const { return this->IsValidIndex(index); }
 
-    // Clamps the cursor into the list first; throws std::out_of_range on an empty list.
+    // Clamps the cursor into the list first; throws EArgumentOutOfRange on an empty list.
     const T& CurrentItem()
     {
         if (currentIndex_ >= this->size())
@@ -91,7 +92,7 @@ public:
         if (currentIndex_ < 0)
             currentIndex_ = 0;
         if (this->isEmpty())
-            throw std::out_of_range("Argument out of range");
+            throw EArgumentOutOfRange();
         return this->at(currentIndex_);
     }
 

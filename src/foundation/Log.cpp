@@ -5,6 +5,7 @@
 #include "foundation/DeleteOldFiles.h"
 #include "foundation/FoundationShutdown.h"
 #include "foundation/LogSecrets.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TbEnvironment.h"
 
 #include <QtCore/QDir>
@@ -268,13 +269,8 @@ std::shared_ptr<TLog> Instance(LogKind AKind)
     if (creating[AKind])
         return nullptr;  // asked for again while being built (the header's sources)
     creating[AKind] = true;
-    try {
-        instances.logs[AKind] = CreateLog(AKind);
-    } catch (...) {
-        creating[AKind] = false;
-        throw;
-    }
-    creating[AKind] = false;
+    const TScopeExit created([&] { creating[AKind] = false; });
+    instances.logs[AKind] = CreateLog(AKind);
     return instances.logs[AKind];
 }
 

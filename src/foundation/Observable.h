@@ -6,22 +6,21 @@
 // never called. Main thread.
 
 #include "foundation/DestructionWatch.h"
+#include "foundation/Exception.h"
 #include "foundation/NotifyEvent.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
 
 #include <memory>
-#include <stdexcept>
-
 namespace tb {
 
 enum class TPriorityOfEvent { pLow = 0, pNormal = 1, pHigh = 2 };
 
 // Adding an event that is already listed.
-class EDuplicateEvent : public std::logic_error {
+class EDuplicateEvent : public EProgrammingError {
 public:
-    EDuplicateEvent() : std::logic_error("Duplicates not allowed") { }
+    EDuplicateEvent() : EProgrammingError(QStringLiteral("Duplicates not allowed")) { }
 };
 
 class TObservable : public QObject {

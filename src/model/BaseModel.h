@@ -84,6 +84,8 @@ public:
     void SetOrderAsNumeric(bool A) { FOrderAsNumeric = A; }
     int ScrollInterval() const { return FScrollTimer.interval(); }
     void SetScrollInterval(int AMs) { FScrollTimer.setInterval(AMs); }
+    // A move whose after-record-changed handling has not run yet.
+    bool RecordChangePending() const { return FScrollTimer.isActive(); }
 
     // Scroll handling pauses while the counter is above 0.
     bool StopScrollMonitor() const { return FStopDSScrollMonitor > 0; }

@@ -1,6 +1,7 @@
 #include "model/ConnectionInfoBase.h"
 
 #include "db/DatabaseInfo.h"
+#include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/TextHelpers.h"
 #include "model/StoreConnection.h"
@@ -84,7 +85,8 @@ void TConnectionInfoBase::Initialize(IStoreConnection& AStoreDBConnection)
     if (!Fsl) {
         Fsl = CreateStoreLanguages();
         if (!Fsl)
-            throw std::logic_error("the connection information created no store-language list");
+            throw EProgrammingError(
+                QStringLiteral("the connection information created no store-language list"));
     }
     Fsl->Initialize();
     FreeComponents();
@@ -93,6 +95,13 @@ void TConnectionInfoBase::Initialize(IStoreConnection& AStoreDBConnection)
 bool TConnectionInfoBase::IsReconnecting() const
 {
     return Fsmc == nullptr || Fsmc->IsReconnecting();
+}
+
+int TConnectionInfoBase::CurrentLanguageId(int AFallback) const
+{
+    bool ok = false;
+    const int id = Fsl ? Fsl->GetCurrentLanguage().toInt(&ok) : AFallback;
+    return ok ? id : AFallback;
 }
 
 QString TConnectionInfoBase::StoreUrl() const
@@ -134,7 +143,7 @@ QObject* TConnectionInfoBase::GetComponent(std::type_index AClass) const
 void TConnectionInfoBase::SetComponent(std::type_index AClass, std::unique_ptr<QObject> AComponent)
 {
     if (FComponentList.count(AClass) != 0)
-        throw std::logic_error("a component of this class is already registered");
+        throw EProgrammingError(QStringLiteral("a component of this class is already registered"));
     QObject* component = AComponent.release();
     component->setParent(this);
     FComponentList.emplace(AClass, component);

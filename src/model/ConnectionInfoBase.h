@@ -11,6 +11,7 @@
 // else the process-wide one.
 // Thread: main thread.
 
+#include "foundation/Exception.h"
 #include "model/ModelInterfaces.h"
 
 #include <QtCore/QHash>
@@ -59,6 +60,9 @@ public:
     TDatabaseInfo* dbi() const { return Fdbi; }
     const QString& Prefix() const { return FPrefix; }
     IStoreLanguages* sl() const { return Fsl.get(); }
+    // The id of the language the lists and editors show; AFallback when the
+    // shop has no language list (or its current language is no number).
+    int CurrentLanguageId(int AFallback = 1) const;
     int StoreVersion() const { return FStoreVersion; }
     bool IsReconnecting() const;
     QString StoreUrl() const;
@@ -81,7 +85,7 @@ public:
     // The component registered for a class; null when none.
     QObject* GetComponent(std::type_index AClass) const;
     // Registers a component (owned from now on); a second one for the same
-    // class throws std::logic_error.
+    // class throws EProgrammingError.
     void SetComponent(std::type_index AClass, std::unique_ptr<QObject> AComponent);
     int ComponentCount() const { return static_cast<int>(FComponentList.size()); }
 
@@ -144,7 +148,7 @@ template <class T> T& GetFromCi(const QObject* AOwner)
 {
     TConnectionInfoBase* info = FindConnectionInfo(AOwner);
     if (info == nullptr)
-        throw std::logic_error("no connection information to hold the component");
+        throw EProgrammingError(QStringLiteral("no connection information to hold the component"));
     if (QObject* registered = info->GetComponent(typeid(T)))
         return dynamic_cast<T&>(*registered);
     auto created = std::make_unique<T>(info);

@@ -8,6 +8,7 @@
 // from GetFromCi (ConnectionInfoBase.h).
 // Thread: main thread.
 
+#include "foundation/Exception.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/OCConnectionInfo.h"
 
@@ -31,12 +32,13 @@ protected:
 
 class TOCComponent : public TConnectionInfoComponent {
 public:
-    // Throws std::logic_error when the connection information is not the shop's.
+    // Throws EProgrammingError when the connection information is not the shop's.
     explicit TOCComponent(QObject* AOwner = nullptr)
         : TConnectionInfoComponent(AOwner), Fshop(dynamic_cast<TOCConnectionInfo*>(Fci))
     {
         if (Fshop == nullptr)
-            throw std::logic_error("a shop component needs the shop connection information");
+            throw EProgrammingError(
+                QStringLiteral("a shop component needs the shop connection information"));
     }
     TOCConnectionInfo& ci() const { return *Fshop; }
 

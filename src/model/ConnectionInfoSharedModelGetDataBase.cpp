@@ -1,5 +1,6 @@
 #include "model/ConnectionInfoSharedModelGetDataBase.h"
 
+#include "foundation/Exception.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -12,7 +13,7 @@ TConnectionInfoSharedModelGetDataBase::TConnectionInfoSharedModelGetDataBase(QOb
     : TSharedModelGetDataBase(AOwner), Fci(GetConnectionInfo(AOwner))
 {
     if (Fci == nullptr)
-        throw std::logic_error("a read model needs a connection information");
+        throw EProgrammingError(QStringLiteral("a read model needs a connection information"));
 }
 
 TDatabaseInfo* TConnectionInfoSharedModelGetDataBase::GetDatabaseInfo() const
@@ -23,7 +24,8 @@ TDatabaseInfo* TConnectionInfoSharedModelGetDataBase::GetDatabaseInfo() const
 TMySqlConnection& TConnectionInfoSharedModelGetDataBase::GetConnection() const
 {
     if (Fci->smc() == nullptr)
-        throw std::logic_error("the connection information has no store connection");
+        throw EProgrammingError(
+            QStringLiteral("the connection information has no store connection"));
     return Fci->smc()->Connection();
 }
 

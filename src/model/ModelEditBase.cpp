@@ -108,8 +108,15 @@ bool TModelEditBase::PostChanges(const QList<TObjectInfo>& AChanges)
     FErrors.clear();
     if (AChanges.isEmpty())
         return true;
+    QList<TObjectInfo> prepared = AChanges;
+    try {
+        PrepareChanges(prepared);
+    } catch (const std::exception& e) {
+        FErrors.append(QString::fromUtf8(e.what()));
+        return false;
+    }
     BeforePostChanges(FIsNew);
-    const auto tables = DivideByTables(AChanges);
+    const auto tables = DivideByTables(prepared);
     const QString main = GetMainTable();
     bool ok = true;
     bool hasMain = false;

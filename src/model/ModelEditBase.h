@@ -80,6 +80,11 @@ protected:
         return AValue;
     }
     virtual bool IsFieldToPost(const TObjectInfo&) { return true; }
+    // Runs before any statement is built and may rewrite the change records
+    // (a picked picture becomes the shop's name of the uploaded file). An
+    // exception stops the post before anything is written; its text is the
+    // error.
+    virtual void PrepareChanges(QList<TObjectInfo>&) { }
     virtual void BeforeGetSQL(TBaseEditSQLBuilder&, bool) { }
     virtual void BeforePostChanges(bool) { }
     virtual void AfterPostChanges(bool) { }

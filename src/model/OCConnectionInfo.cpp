@@ -2,6 +2,7 @@
 
 #include "db/DatabaseInfo.h"
 #include "foundation/ConstantStorage.h"
+#include "foundation/Exception.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/OCStoreLanguages.h"
 #include "model/StoreConnection.h"
@@ -62,7 +63,8 @@ TOCConnectionInfo* GetOCConnectionInfo()
         return nullptr;
     auto* shop = dynamic_cast<TOCConnectionInfo*>(info);
     if (shop == nullptr)
-        throw std::logic_error("the global connection information is not the shop's");
+        throw EProgrammingError(
+            QStringLiteral("the global connection information is not the shop's"));
     return shop;
 }
 
@@ -119,7 +121,8 @@ void TOCConnectionInfo::CreateDBUtils()
     std::unique_ptr<QObject> made = DBUtilsClass()(*this);
     auto* utils = dynamic_cast<IDBUtils*>(made.get());
     if (!utils)
-        throw std::logic_error("the registered shop SQL utility class does not offer IDBUtils");
+        throw EProgrammingError(
+            QStringLiteral("the registered shop SQL utility class does not offer IDBUtils"));
     FdbuObject = std::move(made);
     Fdbu = utils;
 }
@@ -203,7 +206,7 @@ int TOCConnectionInfo::GetMaxIdForTable(
     int next = 0;
     if (AForce || it == FMaxIdForTables.end()) {
         if (smc() == nullptr)
-            throw std::logic_error("no store connection is bound");
+            throw EProgrammingError(QStringLiteral("no store connection is bound"));
         next = NextIdFromServer(smc()->Connection(), TableTameWithPrefix(ATableName), AFieldName);
     } else {
         next = it.value() + 1;

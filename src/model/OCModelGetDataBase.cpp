@@ -2,6 +2,7 @@
 
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"
+#include "foundation/Exception.h"
 #include "platform/mysql/MySqlConnection.h"
 
 #include <stdexcept>
@@ -12,7 +13,8 @@ TOCModelGetDataBase::TOCModelGetDataBase(QObject* AOwner)
     : TConnectionInfoSharedModelGetDataBase(AOwner), Fshop(dynamic_cast<TOCConnectionInfo*>(Fci))
 {
     if (Fshop == nullptr)
-        throw std::logic_error("a shop read model needs the shop connection information");
+        throw EProgrammingError(
+            QStringLiteral("a shop read model needs the shop connection information"));
 }
 
 bool TOCModelGetDataBase::InstantLocateById(const QVariant& AId, bool AGoToRecord)

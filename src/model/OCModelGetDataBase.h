@@ -12,7 +12,7 @@ namespace tb {
 
 class TOCModelGetDataBase : public TConnectionInfoSharedModelGetDataBase {
 public:
-    // Throws std::logic_error when the connection information found for
+    // Throws EProgrammingError when the connection information found for
     // AOwner is not the shop's.
     explicit TOCModelGetDataBase(QObject* AOwner = nullptr);
 

@@ -6,6 +6,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TextHelpers.h"
 #include "model/ChangeScriptRunner.h"
 #include "model/StoreConnection.h"
@@ -175,7 +176,8 @@ void TSharedApplierBase::RefuseWhileRunning() const
 IStoreConnection& TSharedApplierBase::RequireConnection() const
 {
     if (!FConnection)
-        throw std::logic_error("this applier writes scripts only: it has no store connection");
+        throw EProgrammingError(
+            QStringLiteral("this applier writes scripts only: it has no store connection"));
     return *FConnection;
 }
 
@@ -254,7 +256,16 @@ bool TSharedApplierBase::RunInThread(
         outcome.failure = thread->ErrorObject();
         thread.reset();
     };
-    try {
+    {
+        TScopeFail stop([&] {
+            if (thread) {
+                thread->Terminate();
+                thread->wait();
+                finish();
+                if (*alive)
+                    AComplete(outcome);
+            }
+        });
         thread = std::make_unique<TTbThreadQuery>(connection);
         thread->Query().SetSQL(
             ExpandPrefixOutsideStrings(ASQL, connection.DatabaseInfo().Prefix()));
@@ -270,15 +281,6 @@ bool TSharedApplierBase::RunInThread(
                 QCoreApplication::processEvents();
             }
         }
-    } catch (...) {
-        if (thread) {
-            thread->Terminate();
-            thread->wait();
-            finish();
-            if (*alive)
-                AComplete(outcome);
-        }
-        throw;
     }
     if (!*alive) {
         // Freed meanwhile: the script still ends, and only the caller learns how.

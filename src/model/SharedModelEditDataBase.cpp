@@ -4,6 +4,7 @@
 #include "db/SelectSQLBuilder.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -37,7 +38,7 @@ TSharedModelEditDataBase::TSharedModelEditDataBase(QObject* AOwner, const QVaria
     : TConnectionInfoComponent(AOwner), FLanguage(ALanguage)
 {
     if (Fci == nullptr)
-        throw std::logic_error("an edit model needs a connection information");
+        throw EProgrammingError(QStringLiteral("an edit model needs a connection information"));
     if (auto* parent = dynamic_cast<TSharedModelEditDataBase*>(AOwner)) {
         FParent = parent;
         FRoot = parent->FRoot;
@@ -81,7 +82,8 @@ TSharedModelEditDataBase::~TSharedModelEditDataBase()
 IStoreConnection& TSharedModelEditDataBase::Store() const
 {
     if (Fci->smc() == nullptr)
-        throw std::logic_error("the connection information has no store connection");
+        throw EProgrammingError(
+            QStringLiteral("the connection information has no store connection"));
     return *Fci->smc();
 }
 
@@ -197,16 +199,11 @@ void TSharedModelEditDataBase::ResetEditState()
 void TSharedModelEditDataBase::LoadData()
 {
     cm().StopMonitoring();
-    try {
-        if (FIsIdle && FDataSet->Active())
-            LoadIdle();
-        else
-            LoadRecords();
-    } catch (...) {
-        cm().ResumeMonitoring();
-        throw;
-    }
-    cm().ResumeMonitoring();
+    const TScopeExit resume([this] { cm().ResumeMonitoring(); });
+    if (FIsIdle && FDataSet->Active())
+        LoadIdle();
+    else
+        LoadRecords();
 }
 
 void TSharedModelEditDataBase::LoadIdle()
@@ -374,19 +371,19 @@ void TSharedModelEditDataBase::SetValueForAllRecords(
         return;
     data.disableControls();
     const qsizetype position = data.recNo();
-    try {
+    const auto restore = [&] {
+        data.setRecNo(position);
+        data.enableControls();
+    };
+    {
+        TScopeFail restoreAfterError(restore);
         for (data.first(); !data.eof(); data.next()) {
             data.edit();
             field->setValue(AValue);
             data.post();
         }
-    } catch (...) {
-        data.setRecNo(position);
-        data.enableControls();
-        throw;
     }
-    data.setRecNo(position);
-    data.enableControls();
+    restore();
 }
 
 // --- Values ------------------------------------------------------------------------------
@@ -581,13 +578,13 @@ void TSharedModelEditDataBase::ApplyChanges(
     if (AKeepLateChanges)
         changes.Hold();
     qint64 result = -1;
-    try {
+    {
+        TScopeFail release([&] {
+            if (root)
+                changes.TakeHeld();  // nothing is cleared: they are among the pending ones
+        });
         result = FRoot->FApplyInThread ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
                                        : applier.Apply(AChanges);
-    } catch (...) {
-        if (root)
-            changes.TakeHeld();  // nothing is cleared: they are among the pending ones
-        throw;
     }
     if (!self) {
         if (root)
@@ -648,13 +645,8 @@ void TSharedModelEditDataBase::Insert(int AId)
     *FIdList = {AId < 0 ? GetIdForInsert() : AId};
     FIdFromServer = AId < 0 ? FIdList->first() : 0;
     FInsertCalled = true;
-    try {
-        StartEditing(FIsIdle);
-    } catch (...) {
-        FInsertCalled = false;
-        throw;
-    }
-    FInsertCalled = false;
+    const TScopeExit inserted([this] { FInsertCalled = false; });
+    StartEditing(FIsIdle);
 }
 
 void TSharedModelEditDataBase::DoBeforeDeleteRecord()

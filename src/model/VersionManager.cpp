@@ -1,13 +1,12 @@
 #include "model/VersionManager.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/Log.h"
 #include "settings/CustomManagerSettings.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-
-#include <stdexcept>
 
 namespace tb {
 
@@ -20,7 +19,7 @@ const QString kReports = QStringLiteral("Custom_Reports");
 void CopyTree(const QString& AFrom, const QString& ATo)
 {
     if (!QDir().mkpath(ATo))
-        throw std::runtime_error("cannot create " + ATo.toStdString());
+        throw EInOutError(QStringLiteral("cannot create ") + ATo);
     const QDir from(AFrom);
     for (const QFileInfo& info :
         from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
@@ -29,7 +28,7 @@ void CopyTree(const QString& AFrom, const QString& ATo)
             CopyTree(info.filePath(), target);
         } else if (!QFileInfo::exists(target)) {
             if (!QFile::copy(info.filePath(), target))
-                throw std::runtime_error("cannot copy " + info.filePath().toStdString());
+                throw EInOutError(QStringLiteral("cannot copy ") + info.filePath());
             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
         }
     }
@@ -70,8 +69,8 @@ void TVersionManager::UpdateReportsIfNeeded(const TVersion& APrevious, const TVe
     try {
         // Checked before the user's folder moves: it must not be left without one.
         if (!QFileInfo(FPlaces.stockReportsDir).isDir())
-            throw std::runtime_error(
-                "the stock reports are missing: " + FPlaces.stockReportsDir.toStdString());
+            throw EInOutError(
+                QStringLiteral("the stock reports are missing: ") + FPlaces.stockReportsDir);
         bool movedAway = false;
         if (!FSettings.IsFirstAppRun()) {
             const QString base =
@@ -80,8 +79,7 @@ void TVersionManager::UpdateReportsIfNeeded(const TVersion& APrevious, const TVe
             for (int n = 1; QFileInfo::exists(backup); ++n)
                 backup = base + QStringLiteral("(%1)").arg(n);
             if (!QDir().rename(reports, backup))
-                throw std::runtime_error(
-                    "cannot rename the reports folder to " + backup.toStdString());
+                throw EInOutError(QStringLiteral("cannot rename the reports folder to ") + backup);
             movedAway = true;
         }
         if (movedAway) {

@@ -53,14 +53,6 @@ TOptionPage PageOfType(const QString& AType)
     return opSelectOption;
 }
 
-QString CurrentLanguageText(const TOCConnectionInfo& AShop)
-{
-    const IStoreLanguages* languages = AShop.sl();
-    bool ok = false;
-    const int id = languages ? languages->GetCurrentLanguage().toInt(&ok) : 1;
-    return QString::number(ok ? id : 1);
-}
-
 // The single value as the in-memory row holds it: a date, time or text.
 QVariant LocalValue(const QString& AType, const QString& AText)
 {
@@ -176,8 +168,8 @@ void TFrameEditorProductOptionValue::RefreshValueNames()
     if (!FValueLookup)
         return;
     QList<TTbLocalLookupComboBoxProperties::TItem> items;
-    const QString name =
-        ci().fnOptionValueDescription_Name() + LanguageFieldSeparator() + CurrentLanguageText(ci());
+    const QString name = ci().fnOptionValueDescription_Name() + LanguageFieldSeparator()
+        + QString::number(ci().CurrentLanguageId());
     const QString option = ci().fnOptionValue_OptionId();
     const QString id = ci().fnOptionValue_OptionValueId();
     if (!FOptionIdForFilter.isNull() && FModelGetDataValue.Active()) {
@@ -425,8 +417,8 @@ void TFrameEditorProductOptions::InitializeFrame()
     FModelGetDataValues = std::make_unique<TModelGetDataOptionValue>(this);
     FModelGetDataValues->DataFields().Add(c.fnOptionValue_OptionValueId());
     FModelGetDataValues->DataFields().Add(c.fnOptionValue_OptionId());
-    FModelGetDataValues->DataFields().Add(
-        c.fnOptionValueDescription_Name() + LanguageFieldSeparator() + CurrentLanguageText(c));
+    FModelGetDataValues->DataFields().Add(c.fnOptionValueDescription_Name()
+        + LanguageFieldSeparator() + QString::number(c.CurrentLanguageId()));
     FModelGetDataValues->SubscribeForChanges(TEntityChanges{108, 109, 110});
     FModelGetDataValues->RefreshQuery();
 

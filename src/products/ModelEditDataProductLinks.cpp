@@ -17,12 +17,6 @@ namespace tb {
 
 namespace {
 
-QVariant CurrentLanguage(const TOCConnectionInfo& ACi)
-{
-    IStoreLanguages* sl = ACi.sl();
-    return sl ? sl->GetCurrentLanguage() : QVariant(1);
-}
-
 // An assignment flag of a reference row turned into an item of the link
 // table: "1" inserts the link (after deleting one of the same key), any
 // other value deletes it, no change writes nothing. Only the two keys are
@@ -103,7 +97,7 @@ void TModelEditDataProductLinkBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
             .NewLeftJoin(n.DescTable, n.DescAlias)
             .AddEqualityCondition(n.RefId, n.DescId)
             .AddAnd()
-            .AddJoinTableCondition(n.DescLanguage, CurrentLanguage(ci()))
+            .AddJoinTableCondition(n.DescLanguage, ci().CurrentLanguageId())
             .CommitJoin();
         ABuilder.AddSelectField(n.DescAlias, n.DescName);
     }
@@ -223,7 +217,7 @@ void TModelEditDataProductReward::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
         .AddEqualityCondition(
             c.fnCustomerGroup_CustomerGroupId(), c.fnCustomerGroupDescription_CustomerGroupId())
         .AddAnd()
-        .AddJoinTableCondition(c.fnCustomerGroupDescription_LanguageId(), CurrentLanguage(c))
+        .AddJoinTableCondition(c.fnCustomerGroupDescription_LanguageId(), c.CurrentLanguageId())
         .CommitJoin();
     ABuilder.AddSelectField(QStringLiteral("cgd"), c.fnCustomerGroupDescription_Name());
     auto& join = ABuilder.JoinBuilder()
@@ -466,7 +460,7 @@ void TModelEditDataProductRelated::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
             .AddEqualityCondition(
                 c.fnProductRelated_RelatedId(), c.fnProductDescription_ProductId())
             .AddAnd()
-            .AddJoinTableCondition(c.fnProductDescription_LanguageId(), CurrentLanguage(c))
+            .AddJoinTableCondition(c.fnProductDescription_LanguageId(), c.CurrentLanguageId())
             .CommitJoin();
         ABuilder.AddSelectField(QStringLiteral("p"), c.fnProductDescription_Name());
     }
@@ -601,7 +595,7 @@ void TModelEditDataProductAttribute::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
         .AddJoinTableCondition(c.fnAttributeGroupDescription_AttributeGroupId(),
             QStringLiteral("a"), c.fnAttribute_AttributeGroupId())
         .AddAnd()
-        .AddJoinTableCondition(c.fnAttributeGroupDescription_LanguageId(), CurrentLanguage(c))
+        .AddJoinTableCondition(c.fnAttributeGroupDescription_LanguageId(), c.CurrentLanguageId())
         .CommitJoin();
     ABuilder.AddSelectField(QStringLiteral("agd"), c.fnAttributeGroupDescription_Name(),
         c.fnAttributeGroupDescription_NameDF());

@@ -9,14 +9,12 @@ QString AddGroupNameJoin(TSelectSQLBuilder& ABuilder, const TOCConnectionInfo& A
     const QString& ATable, const QString& AAlias, const QString& AGroupIdField,
     const QString& AMainGroupField, const QString& ALanguageField, const QString& ANameField)
 {
-    const IStoreLanguages* languages = AShop.sl();
-    bool ok = false;
-    const int language = languages ? languages->GetCurrentLanguage().toInt(&ok) : -1;
+    const int language = AShop.CurrentLanguageId(-1);
     ABuilder.AddLeftJoin(ATable, AAlias,
         QLatin1Char('(') + TSelectSQLBuilder::tf(AAlias, AGroupIdField) + QStringLiteral(" = ")
             + ABuilder.mtf(AMainGroupField) + QStringLiteral(" AND ")
             + TSelectSQLBuilder::tf(AAlias, ALanguageField) + QStringLiteral(" = ")
-            + QString::number(ok ? language : -1) + QLatin1Char(')'));
+            + QString::number(language) + QLatin1Char(')'));
     return TSelectSQLBuilder::tf(AAlias, ANameField);
 }
 

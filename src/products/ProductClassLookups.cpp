@@ -6,18 +6,6 @@
 
 namespace tb {
 
-namespace {
-
-QString CurrentLanguageText(const TOCConnectionInfo& AShop)
-{
-    const IStoreLanguages* languages = AShop.sl();
-    bool ok = false;
-    const int id = languages ? languages->GetCurrentLanguage().toInt(&ok) : 1;
-    return QString::number(ok ? id : 1);
-}
-
-}  // namespace
-
 QString TModelGetDataLengthClass::GetFieldExpression(
     TSelectSQLBuilder& ABuilder, const QString& AField)
 {
@@ -53,7 +41,7 @@ std::unique_ptr<TSharedModelGetDataBase> THelperEditPropLengthClass::CreateSourc
 QString THelperEditPropLengthClass::ListFieldName() const
 {
     return ci().fnLengthClassDescription_Title() + LanguageFieldSeparator()
-        + CurrentLanguageText(ci());
+        + QString::number(ci().CurrentLanguageId());
 }
 
 std::unique_ptr<TSharedModelGetDataBase> THelperEditPropWeightClass::CreateSource()
@@ -64,7 +52,7 @@ std::unique_ptr<TSharedModelGetDataBase> THelperEditPropWeightClass::CreateSourc
 QString THelperEditPropWeightClass::ListFieldName() const
 {
     return ci().fnWeightClassDescription_Title() + LanguageFieldSeparator()
-        + CurrentLanguageText(ci());
+        + QString::number(ci().CurrentLanguageId());
 }
 
 QString TTbLookupComboBoxPropertiesLayout::displayText(const QVariant& AValue) const

@@ -1,13 +1,12 @@
 #include "settings/CryptIniFile.h"
 
+#include "foundation/FileNames.h"
 #include "foundation/LogFacade.h"
 #include "platform/botan/Ciphers.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
-
-#include <stdexcept>
 
 namespace tb {
 
@@ -43,9 +42,8 @@ TCryptIniFile::TCryptIniFile(const QString& FileName, const QString& APassphrase
         return;
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read \"%1\": %2")
-                                     .arg(FileName, file.errorString())
-                                     .toStdString());
+        throw EInOutError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(FileName, file.errorString()));
     QByteArray plain = Rc4Crypt(file.readAll(), FPassphrase);
     SetText(DecodeText(plain));
     plain.fill('\0');

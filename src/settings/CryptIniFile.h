@@ -20,7 +20,7 @@ class TCryptIniFile : public TTbIniFile {
 public:
     // A missing file gives an empty ini; a file of another format deciphers
     // into text without sections and so gives an empty ini as well. Throws
-    // std::runtime_error when an existing file cannot be read.
+    // EInOutError when an existing file cannot be read.
     explicit TCryptIniFile(
         const QString& FileName, const QString& APassphrase = CryptIniPassphrase());
     // Writes the file; a failure is logged.
@@ -28,7 +28,7 @@ public:
     TCryptIniFile(const TCryptIniFile&) = delete;
     TCryptIniFile& operator=(const TCryptIniFile&) = delete;
 
-    // Throws std::runtime_error when the file cannot be written.
+    // Throws EInOutError when the file cannot be written.
     void UpdateFile();
 
 private:

@@ -1,13 +1,12 @@
 #include "settings/IniFile.h"
 
+#include "foundation/FileNames.h"
 #include "settings/SettingsText.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QStringEncoder>
-
-#include <stdexcept>
 
 namespace tb {
 
@@ -19,10 +18,9 @@ QString nameOfLine(const QString& line)
     return eq < 0 ? line : line.left(eq);
 }
 
-std::runtime_error fileError(const QString& what, const QString& file, const QString& reason)
+EInOutError fileError(const QString& what, const QString& file, const QString& reason)
 {
-    return std::runtime_error(
-        QStringLiteral("%1 \"%2\": %3").arg(what, file, reason).toStdString());
+    return EInOutError(QStringLiteral("%1 \"%2\": %3").arg(what, file, reason));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class TTbIniFile {
 public:
     TTbIniFile() = default;
     // Loads the file when it exists; a missing file gives an empty ini.
-    // Throws std::runtime_error when an existing file cannot be read.
+    // Throws EInOutError when an existing file cannot be read.
     explicit TTbIniFile(const QString& AFileName);
     virtual ~TTbIniFile() = default;
     TTbIniFile(const TTbIniFile&) = default;
@@ -52,7 +52,7 @@ public:
 
     QByteArray ToBytes(TIniEncoding AEncoding, TIniLayout ALayout) const;
     // Writes the file atomically, readable by the user only; throws
-    // std::runtime_error when it cannot be written.
+    // EInOutError when it cannot be written.
     void SaveToFile(const QString& AFileName, TIniEncoding AEncoding, TIniLayout ALayout) const;
 
     // Text of file bytes: a byte-order mark (UTF-8, UTF-16LE/BE) chooses the
@@ -82,7 +82,7 @@ private:
 };
 
 // Writes bytes atomically into a file readable by the user only (0600);
-// throws std::runtime_error with the file system's error.
+// throws EInOutError with the file system's error.
 void WritePrivateFile(const QString& AFileName, const QByteArray& ABytes);
 
 }  // namespace tb

@@ -2,17 +2,16 @@
 // The error the settings store raises for a misuse by its caller (a key a
 // profile does not hold, an unknown profile, a taken name).
 
-#include <QtCore/QString>
+#include "foundation/Exception.h"
 
-#include <stdexcept>
+#include <QtCore/QString>
 
 namespace tb {
 
-class ESettingsError : public std::runtime_error {
+class ESettingsError : public Exception {
 public:
-    explicit ESettingsError(const QString& AMessage)
-        : std::runtime_error(AMessage.toStdString()) { }
-    QString Message() const { return QString::fromStdString(what()); }
+    explicit ESettingsError(const QString& AMessage) : Exception(AMessage) { }
+    QString Message() const { return message(); }
 };
 
 }  // namespace tb

@@ -1,13 +1,12 @@
 #include "settings/SettingsRegistry.h"
 
 #include "foundation/DataFolder.h"
+#include "foundation/Exception.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
-
-#include <stdexcept>
 
 namespace tb {
 
@@ -44,11 +43,11 @@ TSettingsRegistry::TSettingsRegistry(const QString& AKey)
     QStringList parts = AKey.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     if (parts.size() < 3
         || parts.at(0).compare(QLatin1String("Software"), Qt::CaseInsensitive) != 0)
-        throw std::invalid_argument(("Not a key of the program: " + AKey).toStdString());
+        throw EInvalidArgument(QStringLiteral("Not a key of the program: ") + AKey);
     const QString program = parts.at(1);
     if (program == QLatin1String(".") || program == QLatin1String("..")
         || program.contains(QLatin1Char('/')))
-        throw std::invalid_argument(("Not a key of the program: " + AKey).toStdString());
+        throw EInvalidArgument(QStringLiteral("Not a key of the program: ") + AKey);
     FGroup = parts.mid(2).join(QLatin1Char('/'));
 
     const QString folder = ConfigHomeFolder() + QLatin1Char('/') + program;

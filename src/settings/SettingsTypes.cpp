@@ -4,8 +4,6 @@
 
 #include <QtCore/QSysInfo>
 
-#include <stdexcept>
-
 namespace tb {
 
 bool TProxySettings::Equals(const TProxySettings& AValue) const
@@ -136,7 +134,7 @@ QString ProxyTypeToStr(TProxyType AValue)
     case TProxyType::ptFtp:
         return QStringLiteral("FTP");
     }
-    throw std::invalid_argument("Proxy Type Not Supported");
+    throw EInvalidArgument(QStringLiteral("Proxy Type Not Supported"));
 }
 
 TTbAuthHash StrToAuthHash(const QString& AValue)

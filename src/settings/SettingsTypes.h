@@ -3,6 +3,8 @@
 // from a connection profile's keys and written back into them. Plain values:
 // any thread may use its own copy.
 
+#include "foundation/Exception.h"
+
 #include <QtCore/QString>
 
 namespace tb {
@@ -186,7 +188,7 @@ public:
     void Assign(const THTTPClientSettings* Source);
 };
 
-// Text conversions. ProxyTypeToStr throws std::invalid_argument
+// Text conversions. ProxyTypeToStr throws EInvalidArgument
 // ("Proxy Type Not Supported") for a value outside the enumeration.
 QString ProxyTypeToStr(TProxyType AValue);
 TTbAuthHash StrToAuthHash(const QString& AValue);

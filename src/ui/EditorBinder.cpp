@@ -1,5 +1,6 @@
 #include "ui/EditorBinder.h"
 
+#include "foundation/Exception.h"
 #include "foundation/IdList.h"
 #include "model/SharedModelGetDataBase.h"
 #include "platform/dataset/DataSet.h"
@@ -83,7 +84,8 @@ void TEditorBinderBase::DoEditorInsert(const QString& AHint)
         return;
     TDataSet* data = GetBindedDataSet();
     if (!data || !data->isOpen() || !data->findField(FMainIdFieldName))
-        throw std::logic_error("the binder's list has no id field to insert a record into");
+        throw EProgrammingError(
+            QStringLiteral("the binder's list has no id field to insert a record into"));
     DisableControls();
     struct Enable {
         TEditorBinderBase* b;

@@ -45,14 +45,9 @@ public:
 
     template <class T, class... TArgs> static T* CreateEditorFrame(TArgs&&... AArgs)
     {
-        auto* frame = new T(std::forward<TArgs>(AArgs)...);
-        try {
-            static_cast<TFrameSharedEditorGrid*>(frame)->InitializeFrame();
-        } catch (...) {
-            delete frame;
-            throw;
-        }
-        return frame;
+        auto frame = std::make_unique<T>(std::forward<TArgs>(AArgs)...);
+        static_cast<TFrameSharedEditorGrid*>(frame.get())->InitializeFrame();
+        return frame.release();
     }
 
     TSharedModelEditDataMultiRecordBase& Model() const { return *FModel; }

@@ -86,28 +86,36 @@ void TEntityImageButtons::UploadClick()
 
 void TEntityImageButtons::SelectClick()
 {
+    const QString name =
+        PickShopImageName(FViewer, PickShopImage, QStringLiteral("Select Picture"));
+    if (!name.isEmpty())
+        SetImageAndPost(name);
+}
+
+QString PickShopImageName(QWidget* AParent,
+    const std::function<QString(const QString& AStartFolder)>& APicker, const QString& ATitle)
+{
     const QString folder = TLocalImageTransfer::ImageFolder();
     if (folder.isEmpty()) {
-        ShowHintWarning(FViewer, QStringLiteral("Image"),
+        ShowHintWarning(AParent, QStringLiteral("Image"),
             QStringLiteral(
                 "The shop's pictures cannot be listed: its profile names no image folder "
                 "and the shop's file transfer is not set up."));
-        return;
+        return {};
     }
-    const QString file = PickShopImage
-        ? PickShopImage(folder + QStringLiteral("catalog"))
-        : QFileDialog::getOpenFileName(FViewer, QStringLiteral("Select Picture"),
-            folder + QStringLiteral("catalog"),
+    const QString file = APicker
+        ? APicker(folder + QStringLiteral("catalog"))
+        : QFileDialog::getOpenFileName(AParent, ATitle, folder + QStringLiteral("catalog"),
             QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
     if (file.isEmpty())
-        return;
+        return {};
     const QString clean = QFileInfo(file).absoluteFilePath();
     if (!clean.startsWith(folder)) {
-        ShowHintWarning(FViewer, QStringLiteral("Image"),
+        ShowHintWarning(AParent, QStringLiteral("Image"),
             QStringLiteral("Choose a picture inside the shop's image folder."));
-        return;
+        return {};
     }
-    SetImageAndPost(clean.mid(folder.size()));
+    return clean.mid(folder.size());
 }
 
 }  // namespace tb

@@ -17,6 +17,12 @@
 
 namespace tb {
 
+// A picture of the shop's image folder, picked with APicker (a file dialog
+// titled ATitle when none): its shop image name, or empty when none was
+// picked or it lies outside the folder (a hint at AParent says why).
+QString PickShopImageName(QWidget* AParent,
+    const std::function<QString(const QString& AStartFolder)>& APicker, const QString& ATitle);
+
 class TEntityImageButtons : public QObject {
 public:
     TEntityImageButtons(

@@ -1,6 +1,8 @@
 #include "ui/ModelEditDataMultiRecordBase.h"
 
 #include "db/SelectSQLBuilder.h"
+#include "foundation/Exception.h"
+#include "foundation/ScopeGuard.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/dataset/DataField.h"
 
@@ -14,7 +16,8 @@ TOCConnectionInfo& ShopInfo(TConnectionInfoBase* AInfo)
 {
     auto* shop = dynamic_cast<TOCConnectionInfo*>(AInfo);
     if (shop == nullptr)
-        throw std::logic_error("a shop edit model needs the shop connection information");
+        throw EProgrammingError(
+            QStringLiteral("a shop edit model needs the shop connection information"));
     return *shop;
 }
 
@@ -102,7 +105,14 @@ void TSharedModelEditDataMultiRecordBase::InsertRecord(int AId)
 {
     TDataSet& data = DataSet().Data();
     data.append();
-    try {
+    const auto finish = [&] {
+        SetCurrentKind(TUpdateKind::ukModify);
+        FInsertPreformed = true;
+        data.post();
+    };
+    {
+        // The record is posted also when its set-up fails, as an ordinary modified one.
+        TScopeFail finishAfterError(finish);
         cm().StopMonitoring();
         if (TDataField* key = GetField(IdFieldName()))
             key->setValue(AId);
@@ -113,15 +123,8 @@ void TSharedModelEditDataMultiRecordBase::InsertRecord(int AId)
         if (InitDataChange(dco))
             CommitCurrentChange();
         InitNewRecord();
-    } catch (...) {
-        SetCurrentKind(TUpdateKind::ukModify);
-        FInsertPreformed = true;
-        data.post();
-        throw;
     }
-    SetCurrentKind(TUpdateKind::ukModify);
-    FInsertPreformed = true;
-    data.post();
+    finish();
 }
 
 void TSharedModelEditDataMultiRecordBase::DeleteRecord()
@@ -157,18 +160,18 @@ void ForEachRowFromLast(TDataSet& AData, const std::function<void()>& AStep)
 {
     const qsizetype position = AData.recNo();
     AData.disableControls();
-    try {
+    const auto restore = [&] {
+        AData.setRecNo(position);
+        AData.enableControls();
+    };
+    {
+        TScopeFail restoreAfterError(restore);
         for (qsizetype recNo = AData.recordCount(); recNo >= 1; --recNo) {
             AData.setRecNo(recNo);
             AStep();
         }
-    } catch (...) {
-        AData.setRecNo(position);
-        AData.enableControls();
-        throw;
     }
-    AData.setRecNo(position);
-    AData.enableControls();
+    restore();
 }
 
 void TSharedModelEditDataMultiRecordBase::PrepareChangeForPost(
@@ -202,8 +205,7 @@ TOCConnectionInfo& TOCModelEditDataMultiRecordBase::ci() const
 void TOCModelEditDataFilterLinkBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
 {
     const TOCConnectionInfo& c = ci();
-    IStoreLanguages* sl = c.sl();
-    const QVariant language = sl ? sl->GetCurrentLanguage() : QVariant(1);
+    const int language = c.CurrentLanguageId();
     ABuilder.AddSelectField(
         QStringLiteral("t"), QStringList{GetOwnerFieldName(), GetIdFieldName()});
     ABuilder.JoinBuilder()

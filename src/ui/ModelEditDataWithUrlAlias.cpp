@@ -4,6 +4,7 @@
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
 #include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -482,7 +483,11 @@ void TModelEditDataEntitySEO::PrepareEditRecord()
     const int id = ids.size() == 1 ? ids.first() : 0;
     cm().StopMonitoring();
     data.disableControls();
-    try {
+    {
+        TScopeFail restore([&] {
+            data.enableControls();
+            cm().ResumeMonitoring();
+        });
         TModelGetDataStore& stores = *FStoreDS;
         int temporary = 0;
         QList<QVariant> languages;
@@ -514,10 +519,6 @@ void TModelEditDataEntitySEO::PrepareEditRecord()
                 data.post();
             }
         }
-    } catch (...) {
-        data.enableControls();
-        cm().ResumeMonitoring();
-        throw;
     }
     data.first();
     data.enableControls();

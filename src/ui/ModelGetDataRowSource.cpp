@@ -1,5 +1,7 @@
 #include "ui/ModelGetDataRowSource.h"
 
+#include "foundation/Exception.h"
+#include "foundation/ScopeGuard.h"
 #include "model/SharedModelGetDataBase.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataSet.h"
@@ -35,7 +37,7 @@ TGridRows TModelGetDataRowSource::gridFetch(qsizetype first, qsizetype count)
     if (first + count <= loaded)
         return FLoaded.gridFetch(first, count);
     if (first % requested != 0)
-        throw std::logic_error("grid blocks are read at multiples of their size");
+        throw EProgrammingError(QStringLiteral("grid blocks are read at multiples of their size"));
     ++FBlockStatements;
     // The model's own statement with its page set to the block: the same
     // filters, joins and order as the loaded rows.
@@ -44,15 +46,13 @@ TGridRows TModelGetDataRowSource::gridFetch(qsizetype first, qsizetype count)
     FModel.SetRowsPerPage(int(requested));
     FModel.SetPageNumber(int(first / requested) + 1);
     QString sql;
-    try {
+    {
+        const TScopeExit restore([&] {
+            FModel.SetRowsPerPage(savedRows);
+            FModel.SetPageNumber(savedPage);
+        });
         sql = FModel.GetMainSql();
-    } catch (...) {
-        FModel.SetRowsPerPage(savedRows);
-        FModel.SetPageNumber(savedPage);
-        throw;
     }
-    FModel.SetRowsPerPage(savedRows);
-    FModel.SetPageNumber(savedPage);
     std::shared_ptr<TMySqlResult> rows = FStore.Query(sql);
     TGridRows result;
     result.fields = rows->fields().names();

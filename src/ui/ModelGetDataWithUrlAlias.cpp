@@ -46,13 +46,12 @@ QString TModelGetDataWithUrlAlias::KeywordExpression(TSelectSQLBuilder& ABuilder
     if (ci().IsOpenCart3()) {
         // One keyword of the many: the active store's, in the current language.
         const int store = std::max(0, ci().ActiveStoreId());
-        bool ok = false;
-        const int language = ci().sl() ? ci().sl()->GetCurrentLanguage().toInt(&ok) : 0;
+        const int language = ci().CurrentLanguageId();
         condition += QStringLiteral(" AND (%1 = %2) AND (%3 = %4)")
                          .arg(TSelectSQLBuilder::tf(alias, ci().fnSeoUrl_StoreId()))
                          .arg(store)
                          .arg(TSelectSQLBuilder::tf(alias, ci().fnSeoUrl_LanguageId()))
-                         .arg(ok ? language : 1);
+                         .arg(language);
     }
     ABuilder.AddLeftJoin(table, alias, condition);
     return TSelectSQLBuilder::tf(alias, KeywordField());

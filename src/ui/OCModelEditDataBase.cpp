@@ -112,8 +112,15 @@ void UploadChangedImage(
         return;
     TFieldChange* change = AChange.CurrentChange();
     const QString value = change->NewValue.toString().trimmed();
+    if (!value.isEmpty())
+        change->NewValue = ShopImageValue(value, AFtpPrefix);
+}
+
+QString ShopImageValue(const QString& AValue, const QString& AFtpPrefix)
+{
+    const QString value = AValue.trimmed();
     if (value.isEmpty())
-        return;
+        return value;
     if (IsLocalImageFile(value)) {
         IImageTransferService* service = ImageTransferService();
         if (service == nullptr)
@@ -125,14 +132,13 @@ void UploadChangedImage(
             throw Exception(error.isEmpty()
                     ? QStringLiteral("The picture \"%1\" could not be uploaded.").arg(value)
                     : error);
-        change->NewValue = name;
-        return;
+        return name;
     }
     const QString safe = SafeImageName(value);
     if (safe.isEmpty())
         throw Exception(
             QStringLiteral("\"%1\" is no picture of the shop's image folder.").arg(value));
-    change->NewValue = safe;
+    return safe;
 }
 
 QString EscapeShopHtml(const QString& AText)

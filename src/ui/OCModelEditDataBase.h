@@ -67,6 +67,9 @@ void SplitLanguageChanges(TDataChangeOperator& AChange, const IStoreLanguages* A
 // Exception: no local path is ever written to the shop.
 void UploadChangedImage(
     TDataChangeOperator& AChange, const QString& AFieldName, const QString& AFtpPrefix);
+// The same for one new value of a picture field: what the shop stores for
+// it (empty stays empty).
+QString ShopImageValue(const QString& AValue, const QString& AFtpPrefix);
 
 // Every changed text value of the named columns in its HTML form: " & < >
 // become &quot; &amp; &lt; &gt; (as the shop stores names and titles).

@@ -1,6 +1,7 @@
 #include "ui/SearchDialog.h"
 
 #include "foundation/Base64.h"
+#include "foundation/Exception.h"
 #include "foundation/SharedTexts.h"
 #include "model/SharedModelGetDataBase.h"
 #include "ui/DisplayerFilter.h"
@@ -166,7 +167,7 @@ TSharedSearchDialog::TSharedSearchDialog(QWidget* AOwner,
     FDisplayer = dynamic_cast<TSharedDisplayerBaseGrid*>(made);
     if (!FDisplayer) {
         delete made;
-        throw std::logic_error("the search dialog needs a grid displayer");
+        throw EProgrammingError(QStringLiteral("the search dialog needs a grid displayer"));
     }
     FDisplayerClassName = FDisplayer->ClassName();
     FDisplayer->setObjectName(FDisplayerClassName + QStringLiteral("SearchInternalDisplayer"));

@@ -1,5 +1,6 @@
 #include "ui/SharedDisplayerBaseGrid.h"
 
+#include "foundation/Exception.h"
 #include "model/FilterByTextOnField.h"
 #include "model/SharedModelGetDataBase.h"
 #include "model/StoreConnection.h"
@@ -59,7 +60,7 @@ void TSharedDisplayerBaseGrid::CreateFrame()
     TSharedDisplayerBase::CreateFrame();
     FClassName = ClassName();
     if (!Fci || !Fci->smc())
-        throw std::logic_error("a grid displayer needs a store connection");
+        throw EProgrammingError(QStringLiteral("a grid displayer needs a store connection"));
     FRowSource = std::make_unique<TModelGetDataRowSource>(*FModelGetData, *Fci->smc());
     // The grid puts itself into the frame's layout, under the toolbar.
     FTbGrid = new TConnectionInfoTbGrid(

@@ -39,9 +39,10 @@ TEST(ProgramHangUp, ASignalWhileTheFirstConnectWaitsOnTheUserEndsTheProgram)
     // program asks the user what to do.
     home.setVariable(QStringLiteral("PATH"), home.runtimeDir());
     auto run = home.start();
-    ASSERT_TRUE(home.waitForLog(QStringLiteral("TTbCore.ReconnectMainConnection()")))
+    // The question goes up right after this line; a signal before its event
+    // loop runs waits for it.
+    ASSERT_TRUE(home.waitForLog(QStringLiteral("Asking the user after a failed connect")))
         << home.log().toStdString();
-    QThread::msleep(500);  // the question is up
     ::kill(pid_t(run->processId()), SIGTERM);
     EXPECT_EQ(finish(*run, 30000), 0) << home.log().toStdString();
     EXPECT_EQ(home.countInLog(QStringLiteral("Closed normally")), 0);

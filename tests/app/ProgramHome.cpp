@@ -1,5 +1,7 @@
 #include "ProgramHome.h"
 
+#include "support/WaitUntil.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
@@ -79,14 +81,7 @@ QString ProgramHome::log() const
 
 bool ProgramHome::waitForLog(const QString& text, int timeoutMs) const
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        if (log().contains(text))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
+    return test::WaitUntil([&] { return log().contains(text); }, timeoutMs);
 }
 
 int finish(QProcess& process, int timeoutMs)

@@ -6,6 +6,8 @@
 // The peers are forked children that speak the socket's frame directly.
 #include "app/SingleInstance.h"
 
+#include "support/WaitUntil.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
@@ -139,11 +141,7 @@ TEST(SingleInstanceHandOver, OnlyWellFormedCommandLinesOfTheSameUserAreTaken)
         // The listener answers from this process's event loop.
         int status = 0;
         pid_t done = 0;
-        const QDeadlineTimer deadline(20000);
-        while ((done = waitpid(child, &status, WNOHANG)) == 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
+        test::SpinUntil([&] { return (done = waitpid(child, &status, WNOHANG)) != 0; });
         if (done == 0) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);

@@ -7,6 +7,7 @@
 #include "app/PopupTrackState.h"
 #include "app/SplashOpenCart.h"
 #include "app/UiClock.h"
+#include "support/WaitUntil.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -190,8 +191,7 @@ TEST_F(SplashTest, BlockingWorkRunsOnAWorkerWhileTheSplashTurnsTheEventLoop)
     });
     TfmConnectionSplash::RunWithSplash(QStringLiteral("Connecting"), [&] {
         onWorker = QThread::currentThreadId() != gui;
-        while (!release)
-            QThread::msleep(2);
+        test::WaitUntil([&] { return release.load(); });
     });
     EXPECT_TRUE(onWorker);
     EXPECT_TRUE(sawSplash) << "the GUI thread turned while the work ran";

@@ -1,5 +1,6 @@
 // Backup files: "<file>.partial" while writing, the final name only for a
-// finished backup; the engine memory of the local server.
+// finished backup, nothing left of a cancelled one; the engine memory of the
+// local server.
 #include "BackupTestSupport.h"
 
 #include <QtCore/QFile>
@@ -27,7 +28,7 @@ public:
 
 }  // namespace
 
-TEST(BackupFile, CancelledBackupLeavesPartialAndKeepsTheEarlierFile)
+TEST(BackupFile, CancelledBackupLeavesNoPartialAndKeepsTheEarlierFile)
 {
     ScratchDatabase a(QStringLiteral("bpart"));
     a.exec(QStringLiteral("CREATE TABLE `t` (`id` INT)"));
@@ -44,7 +45,7 @@ TEST(BackupFile, CancelledBackupLeavesPartialAndKeepsTheEarlierFile)
     EXPECT_TRUE(on.engine->IsCancelled());
     EXPECT_TRUE(
         on.engine->ErrorList().contains(QStringLiteral("\"Script execution is terminated\"")));
-    EXPECT_TRUE(QFile::exists(file + QStringLiteral(".partial")));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".partial")));
     QFile old(file);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "earlier backup");

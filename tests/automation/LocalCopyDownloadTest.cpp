@@ -12,6 +12,7 @@
 #include "db/LocalCopySupport.h"
 #include "support/PrivateBridge.h"
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
@@ -164,10 +165,7 @@ struct Download {
         EXPECT_TRUE(leftovers(data.path()).isEmpty())
             << leftovers(data.path()).join(u' ').toStdString();
         // The bridge deletes what it generated once it has been fetched.
-        QElapsedTimer t;
-        t.start();
-        while (!bridge->dumpFiles().isEmpty() && t.elapsed() < 5000)
-            QThread::msleep(50);
+        test::WaitUntil([&] { return bridge->dumpFiles().isEmpty(); });
         EXPECT_TRUE(bridge->dumpFiles().isEmpty()) << bridge->dumpFiles().join(u' ').toStdString();
     }
 };

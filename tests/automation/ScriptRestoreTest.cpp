@@ -2,6 +2,8 @@
 // accounting, the clearing of the database, repairs and reconnects.
 #include "BackupTestSupport.h"
 
+#include "support/WaitUntil.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -212,22 +214,19 @@ TEST(Restore, KilledConnectionIsReopenedAndTheRestoreGoesOn)
         std::atomic<bool> killed{false};
         std::thread killer([&] {
             RawConnection watcher;
-            for (int i = 0; i < 3000 && !killed; ++i) {
-                int inserted = 0;
+            // Killed as soon as the first rows are in.
+            test::WaitUntil([&] {
                 try {
-                    inserted =
-                        watcher.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.`t`").arg(watched))
-                            .toInt();
+                    return watcher
+                               .scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.`t`").arg(watched))
+                               .toInt()
+                        > 0;
                 } catch (const std::exception&) {
-                    // the table does not exist yet
+                    return false;  // the table does not exist yet
                 }
-                if (inserted > 0) {
-                    watcher.exec(QStringLiteral("KILL CONNECTION %1").arg(victim));
-                    killed = true;
-                } else {
-                    QThread::msleep(5);
-                }
-            }
+            });
+            watcher.exec(QStringLiteral("KILL CONNECTION %1").arg(victim));
+            killed = true;
         });
         const bool ok = on.engine->RestoreScript(file);
         killer.join();

@@ -21,6 +21,7 @@
 #include "platform/grid/TbTreeList.h"
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "settings/ManagerSettings.h"
+#include "support/ListSelection.h"
 #include "support/WaitUntil.h"
 #include "ui/html/FrameHtmlEditorSimple.h"
 #include "ui/html/TinyMceHtmlEditor.h"
@@ -44,6 +45,8 @@
 
 namespace tb::uitest {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // The image cache of the thumbnails: a folder of the test, always connected.
 class FolderTransfer : public IThumbnailTransfer {
@@ -107,21 +110,7 @@ protected:
         return node.sibling(node.row(), NameColumn()).data().toString();
     }
     // Selects the nodes, as clicks with Ctrl do; the first one gets the focus.
-    void Select(const QList<int>& AIds)
-    {
-        QItemSelectionModel* selection = Tree().TreeList()->selectionModel();
-        for (const int id : AIds) {
-            const QModelIndex node = Tree().TreeModel().findKey(id);
-            ASSERT_TRUE(node.isValid()) << id;
-            for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
-                Tree().TreeList()->setExpanded(up, true);
-            if (id == AIds.first())
-                selection->setCurrentIndex(
-                    node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            else
-                selection->select(node, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
+    void Select(const QList<int>& AIds) { test::SelectTreeNodes(Tree(), AIds); }
     void Refresh()
     {
         Displayer().RefreshData();
@@ -266,13 +255,14 @@ TEST_P(CategoriesTest, DroppingMacOnLaptopsMovesItAndRewritesItsPaths)
     Open();
     Displayer().NodesDropped({27}, 18);
     EXPECT_EQ(Parent(27), 18);
-    EXPECT_EQ(Paths(QStringLiteral("27")), (QSet<QString>{"27/18/0", "27/27/1"}));
+    EXPECT_EQ(Paths(QStringLiteral("27")), (QSet<QString>{u"27/18/0"_s, u"27/27/1"_s}));
     // A category with children: its descendants' paths follow.
     Displayer().NodesDropped({28, 26}, 18);
     EXPECT_EQ(Parent(28), 18);
     EXPECT_EQ(Parent(26), 18);
-    EXPECT_EQ(Paths(QStringLiteral("35")), (QSet<QString>{"35/18/0", "35/28/1", "35/35/2"}));
-    EXPECT_EQ(Paths(QStringLiteral("26")), (QSet<QString>{"26/18/0", "26/26/1"}));
+    EXPECT_EQ(
+        Paths(QStringLiteral("35")), (QSet<QString>{u"35/18/0"_s, u"35/28/1"_s, u"35/35/2"_s}));
+    EXPECT_EQ(Paths(QStringLiteral("26")), (QSet<QString>{u"26/18/0"_s, u"26/26/1"_s}));
     // The tree shows the new parent after its delayed refresh.
     EXPECT_TRUE(test::SpinUntil([&] {
         const QModelIndex node = Tree().TreeModel().findKey(27);
@@ -347,7 +337,7 @@ TEST_P(CategoriesTest, SelectedOnlyMakesTheChildrenTopLevelCategories)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_category WHERE category_id = 28")), 0);
     EXPECT_EQ(Parent(35), 0);
     EXPECT_EQ(Parent(36), 0);
-    EXPECT_EQ(Paths(QStringLiteral("35")), (QSet<QString>{"35/35/0"}));
+    EXPECT_EQ(Paths(QStringLiteral("35")), (QSet<QString>{u"35/35/0"_s}));
 }
 
 TEST_P(CategoriesTest, DeleteAssignedProductsKeepsTheCategories)
@@ -466,13 +456,13 @@ TEST_P(CategoriesTest, ANewCategoryGetsItsDefaultsDescriptionStoreAndPath)
     EXPECT_EQ(Rows(QStringLiteral("SELECT parent_id, top, `column`, sort_order, status FROM "
                                   "oc_category WHERE category_id = %1")
                        .arg(id)),
-        (QSet<QString>{"0/0/1/0/1"}));
+        (QSet<QString>{u"0/0/1/0/1"_s}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT store_id FROM oc_category_to_store WHERE category_id = "
                                   "%1")
                        .arg(id)),
-        (QSet<QString>{"0"}));
+        (QSet<QString>{u"0"_s}));
     EXPECT_TRUE(test::SpinUntil(
-        [&] { return Paths(id) == QSet<QString>{id + QStringLiteral("/") + id + "/0"}; }));
+        [&] { return Paths(id) == QSet<QString>{id + QStringLiteral("/") + id + u"/0"_s}; }));
 }
 
 TEST_P(CategoriesTest, MakeRootDetachesTheCategoryAndRebuildsItsPaths)
@@ -484,7 +474,7 @@ TEST_P(CategoriesTest, MakeRootDetachesTheCategoryAndRebuildsItsPaths)
     EXPECT_EQ(Parent(28), 0);
     // The paths follow the category notice the post publishes.
     EXPECT_TRUE(test::SpinUntil([&] {
-        return Paths(QStringLiteral("35")) == QSet<QString>{"35/28/0", "35/35/1"};
+        return Paths(QStringLiteral("35")) == QSet<QString>{u"35/28/0"_s, u"35/35/1"_s};
     }));
     EXPECT_EQ(Model().ToRebuildIdList().Count(), 0);
 }
@@ -530,7 +520,7 @@ TEST_P(CategoriesTest, TheFiltersTabAddsAGroupAndRemovesAFilter)
     ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(
         Rows(QStringLiteral("SELECT filter_id FROM oc_category_filter WHERE category_id = 28")),
-        (QSet<QString>{"1", "2", "3"}));
+        (QSet<QString>{u"1"_s, u"2"_s, u"3"_s}));
     // Removing the linked Large filter.
     QTreeView* linked = tab.GridFilter();
     QModelIndex large;
@@ -546,7 +536,7 @@ TEST_P(CategoriesTest, TheFiltersTabAddsAGroupAndRemovesAFilter)
     ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(
         Rows(QStringLiteral("SELECT filter_id FROM oc_category_filter WHERE category_id = 28")),
-        (QSet<QString>{"1", "2"}));
+        (QSet<QString>{u"1"_s, u"2"_s}));
     // Escape closes the quick-add panel.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(tab.FilterEdit(), &escape);

@@ -18,6 +18,8 @@
 namespace tb::uitest {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class InformationPagesTest : public ShopTest {
 protected:
     void SetUp() override
@@ -101,15 +103,15 @@ TEST_P(InformationPagesTest, InsertingAPageWritesADescriptionPerLanguageAndTheDe
     EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, title, description FROM "
                                   "oc_information_description WHERE information_id = %1")
                        .arg(id)),
-        (QSet<QString>{"1/Returns 1/<p>Back</p>", "2/Returns 2/<p>Back</p>"}));
+        (QSet<QString>{u"1/Returns 1/<p>Back</p>"_s, u"2/Returns 2/<p>Back</p>"_s}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT store_id FROM oc_information_to_store WHERE "
                                   "information_id = %1")
                        .arg(id)),
-        (QSet<QString>{"0"}));
+        (QSet<QString>{u"0"_s}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT bottom, status, sort_order FROM oc_information WHERE "
                                   "information_id = %1")
                        .arg(id)),
-        (QSet<QString>{"0/1/0"}));
+        (QSet<QString>{u"0/1/0"_s}));
 }
 
 TEST_P(InformationPagesTest, TheListShowsTheFixturePagesAndEditingATitlePostsIt)

@@ -4,6 +4,7 @@
 // in the shop's salted form, the manufacturer delete that frees its
 // products and removes its keyword, the option delete that names the
 // products using the options, and a new option saved with its defaults.
+#include "catalog/CountryAndZone.h"
 #include "catalog/ModelEditDataCustomer.h"
 #include "catalog/OldCustomers.h"
 #include "catalog/OldEntityPanel.h"
@@ -12,15 +13,28 @@
 #include "ui/UiTestSupport.h"
 
 #include "platform/grid/GridView.h"
+#include "platform/sqledit/TbHtmlEdit.h"
 #include "support/WaitUntil.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/FramePostChanges.h"
+#include "ui/ImageTransfer.h"
+#include "ui/ImageViewer.h"
 #include "ui/ModalAnswers.h"
+#include "ui/html/FrameHtmlEditorSimple.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
@@ -64,9 +78,11 @@ protected:
         view->SetFocusedRow(row);
         view->clearSelection();
         view->SelectFocusedRow();
-        ASSERT_TRUE(
-            test::SpinUntil([&] { return AController.ControllerModel()->CurrentID() == AId; }));
-        QTest::qWait(20);  // the model's after-record-changed handling
+        // The model's after-record-changed handling (the editor's load) too.
+        ASSERT_TRUE(test::SpinUntil([&] {
+            return AController.ControllerModel()->CurrentID() == AId
+                && !AController.ControllerModel()->RecordChangePending();
+        }));
     }
     static void Type(QLineEdit* AEdit, const QString& AText)
     {
@@ -114,7 +130,63 @@ protected:
         });
     }
 
+    // Picks the choice with the text, as the user would in the drop-down.
+    static void Choose(QComboBox* ACombo, const QString& AText)
+    {
+        ASSERT_NE(ACombo, nullptr);
+        const int index = ACombo->findText(AText);
+        ASSERT_GE(index, 0) << AText.toStdString();
+        ACombo->setCurrentIndex(index);
+        emit ACombo->activated(index);
+    }
+    // Shows a detail tab of the customer editor; its rows are read then.
+    static TTbGridDBTableView* ShowDetail(TFrameCustomerEdit& AFrame, const QString& ACaption)
+    {
+        TTbGridDBTableView* view = AFrame.DetailView(ACaption);
+        EXPECT_NE(view, nullptr) << ACaption.toStdString();
+        if (view)
+            AFrame.PageControl()->setCurrentWidget(view->parentWidget());
+        return view;
+    }
+    // Types a value into a cell of a list, as the in-place editor writes it.
+    static void SetCell(
+        TTbGridDBTableView* AView, int ARow, const QString& AField, const QVariant& AValue)
+    {
+        QString error;
+        ASSERT_TRUE(AView->gridModel().setValue(ARow, AField, AValue, &error))
+            << AField.toStdString() << ": " << error.toStdString();
+    }
+
+    // Pictures go to a folder of this test; AFile is a picture of "this
+    // computer" outside it.
+    void UseImageFolder(const QString& AFile)
+    {
+        ASSERT_TRUE(Images.isValid());
+        ASSERT_TRUE(Picked.isValid());
+        Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), Images.path());
+        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(Picked.filePath(AFile)));
+    }
+
+    // The options window on one option, "Colour" (3, a select), focused.
+    TfmOptions* OpenColourOption()
+    {
+        ClearOptions();
+        Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'select', 1)"_s);
+        Shop.exec(u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES "
+                  "(3, 1, 'Colour')"_s);
+        TfmOptions* w = Open<TfmOptions>([](TfmOptions* o) {
+            return o->Options() && o->Values() && !o->Options()->ControllerModel()->IsEmpty();
+        });
+        Focus(*w->Options(), u"option_id"_s, 3);
+        return w;
+    }
+
     QPointer<QWidget> Window;
+    QTemporaryDir Images;
+    QTemporaryDir Picked;
 };
 
 TEST_P(OlderWindowsTest, TheCustomerFiltersListAllTheSelectedGroupsOrNoGroup)
@@ -417,15 +489,8 @@ TEST_P(OlderWindowsTest, AnOptionDeleteAsksWithTheProductsThatUseIt)
 
 TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
 {
-    ClearOptions();
-    Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'select', 1)"_s);
-    Shop.exec(
-        u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES (3, 1, 'Colour')"_s);
-    TfmOptions* w = Open<TfmOptions>([](TfmOptions* o) {
-        return o->Options() && o->Values() && !o->Options()->ControllerModel()->IsEmpty();
-    });
+    TfmOptions* w = OpenColourOption();
     TControllerOptionEntity& options = *w->Options();
-    Focus(options, u"option_id"_s, 3);
     // A value of the selected option, named by the user.
     w->Values()->AddNew(u"New Value"_s);
     Type(static_cast<TFrameOptionEdit*>(w->Values()->Editor())->Name->Field(u"name"_s), u"Red"_s);
@@ -497,6 +562,432 @@ TEST_P(OlderWindowsTest, OptionNamesInTheFurtherLanguagesHaveTabsOfTheirOwn)
     EXPECT_EQ(Text(u"SELECT GROUP_CONCAT(d.name ORDER BY d.language_id) FROM oc_option o JOIN "
                    "oc_option_description d USING (option_id) WHERE o.option_id <> 3"_s),
         u"New Option,Neue Option"_s);
+}
+
+TEST_P(OlderWindowsTest, TheCustomersDetailRowsAreAddedEditedAndDeleted)
+{
+    SeedCustomers();
+    // Customer 6's rows stay whatever happens to customer 5's.
+    Shop.exec(u"INSERT INTO oc_address (customer_id, firstname, lastname, company, address_1, "
+              "address_2, city, postcode, country_id, zone_id, custom_field) VALUES "
+              "(6, 'Bob', 'Ray', '', 'Main St', '', 'Leeds', 'LS1', 222, 3513, '')"_s);
+    Shop.exec(u"INSERT INTO oc_customer_transaction (customer_id, order_id, description, amount, "
+              "date_added) VALUES (6, 0, 'Refund', 3, NOW())"_s);
+    Shop.exec(u"INSERT INTO oc_customer_reward (customer_id, order_id, description, points, "
+              "date_added) VALUES (6, 0, 'Bonus', 5, NOW())"_s);
+    Shop.exec(u"INSERT INTO oc_customer_history (customer_id, comment, date_added) VALUES "
+              "(6, 'Phoned', NOW())"_s);
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerEntity& customers = *w->Customers();
+    customers.SetFilter(0, true);
+    const struct {
+        QString tab;
+        QString table;
+        QString key;
+        QString column;
+        QString value;
+        QString changed;
+    } cases[] = {
+        {u"Addresses"_s, u"address"_s, u"address_id"_s, u"city"_s, u"York"_s, u"Hull"_s},
+        {u"Transactions"_s, u"customer_transaction"_s, u"customer_transaction_id"_s, u"amount"_s,
+            u"12.5"_s, u"7"_s},
+        {u"Reward Points"_s, u"customer_reward"_s, u"customer_reward_id"_s, u"points"_s, u"40"_s,
+            u"15"_s},
+        {u"History"_s, u"customer_history"_s, u"customer_history_id"_s, u"comment"_s,
+            u"Wrote 'twice'"_s, u"Called back"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab.toStdString());
+        const auto rows = [&](int ACustomer, const QString& AValue = {}) {
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM oc_%1 WHERE customer_id = %2")
+                              .arg(c.table)
+                              .arg(ACustomer);
+            if (!AValue.isNull())
+                sql += QStringLiteral(" AND %1 = '%2'")
+                           .arg(c.column, QString(AValue).replace(u'\'', u"''"_s));
+            return Count(sql);
+        };
+        Focus(customers, u"customer_id"_s, 5);
+        TFrameCustomerEdit& frame = *customers.Frame();
+        TTbGridDBTableView* view = ShowDetail(frame, c.tab);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->gridModel().rowCount(), 0);
+
+        // Added and typed in: one row of the customer's, as typed.
+        frame.AddDetail(c.tab);
+        ASSERT_EQ(view->gridModel().rowCount(), 1);
+        SetCell(view, 0, c.column, c.value);
+        ASSERT_TRUE(customers.ApplyChanges())
+            << customers.ModelEdit()->Errors().join(u'\n').toStdString();
+        EXPECT_EQ(rows(5), 1);
+        EXPECT_EQ(rows(5, c.value), 1);
+        if (c.table == u"address"_s)  // a new address is the customer's own
+            EXPECT_EQ(Text(u"SELECT CONCAT(firstname, ' ', lastname) FROM oc_address WHERE "
+                           "customer_id = 5"_s),
+                u"Ann Lee"_s);
+        else  // dated when it was added
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_%1 WHERE customer_id = 5 AND "
+                                           "date_added > NOW() - INTERVAL 1 HOUR")
+                                .arg(c.table)),
+                1);
+
+        // The stored row comes back with its id: an edit changes it in place.
+        ASSERT_TRUE(test::SpinUntil([&] {
+            return view->gridModel().rowCount() == 1
+                && view->gridModel().value(0, c.key).toInt() > 0;
+        }));
+        SetCell(view, 0, c.column, c.changed);
+        ASSERT_TRUE(customers.ApplyChanges());
+        EXPECT_EQ(rows(5), 1);
+        EXPECT_EQ(rows(5, c.changed), 1);
+
+        // Deleted with the next save, and only the customer's own.
+        ASSERT_TRUE(test::SpinUntil([&] { return view->gridModel().rowCount() == 1; }));
+        view->SetFocusedRow(0);
+        frame.DeleteDetail(c.tab);
+        EXPECT_EQ(view->gridModel().rowCount(), 0);
+        ASSERT_TRUE(customers.ApplyChanges());
+        EXPECT_EQ(rows(5), 0);
+        EXPECT_EQ(rows(6), 1);
+    }
+
+    // A row added and deleted again before the save writes nothing.
+    Focus(customers, u"customer_id"_s, 5);
+    TTbGridDBTableView* history = ShowDetail(*customers.Frame(), u"History"_s);
+    customers.Frame()->AddDetail(u"History"_s);
+    history->SetFocusedRow(0);
+    customers.Frame()->DeleteDetail(u"History"_s);
+    EXPECT_FALSE(customers.ModificationsDetected());
+    EXPECT_EQ(Count(u"SELECT COUNT(*) FROM oc_customer_history WHERE customer_id = 5"_s), 0);
+}
+
+TEST_P(OlderWindowsTest, TheCountryAndZoneDialogGivesTheIdsAndTheTextOfTheAddress)
+{
+    TfmCountryAndZone dialog(nullptr, 222, 3514);
+    dialog.Initialize();
+    EXPECT_EQ(dialog.Countries()->gridModel().value(0, u"name"_s).toString(), u"none"_s);
+    EXPECT_EQ(dialog.Zones()->gridModel().value(0, u"name"_s).toString(), u"none"_s);
+    EXPECT_EQ(dialog.ZonesOfCountry(), 222);
+    EXPECT_EQ(dialog.CountryID(), 222);
+    EXPECT_EQ(dialog.ZoneID(), 3514);
+    EXPECT_EQ(dialog.CountryZone(), u"United Kingdom, Aberdeenshire"_s);
+    EXPECT_EQ(dialog.ResultText(), u" United Kingdom| Aberdeenshire"_s);
+
+    // "none" as the zone: zone 0, the country alone.
+    dialog.Zones()->SetFocusedRow(0);
+    EXPECT_TRUE(test::SpinUntil([&] { return dialog.ZoneID() == 0; }));
+    EXPECT_EQ(dialog.CountryZone(), u"United Kingdom"_s);
+
+    // Another country: its zones are read once the move settles.
+    const int germany =
+        static_cast<int>(dialog.Countries()->GetGridViewDataRecords(u"country_id"_s).indexOf(81));
+    ASSERT_GT(germany, 0);
+    dialog.Countries()->SetFocusedRow(germany);
+    ASSERT_TRUE(test::SpinUntil([&] { return dialog.ZonesOfCountry() == 81; }));
+    EXPECT_EQ(dialog.CountryID(), 81);
+    EXPECT_EQ(dialog.CountryZone(), u"Germany"_s);
+    const int bavaria =
+        static_cast<int>(dialog.Zones()->GetGridViewDataRecords(u"zone_id"_s).indexOf(1256));
+    ASSERT_GT(bavaria, 0);
+    dialog.Zones()->SetFocusedRow(bavaria);
+    dialog.ZoneDoubleClicked();
+    EXPECT_EQ(dialog.ZoneID(), 1256);
+    EXPECT_EQ(dialog.CountryZone(), u"Germany, Berlin"_s);
+
+    // A zone the country does not have leaves the result at none.
+    TfmCountryAndZone unknown(nullptr, 222, 99999);
+    unknown.Initialize();
+    EXPECT_EQ(unknown.ResultText(), u"<b> None </b>|<b> None </b>"_s);
+}
+
+TEST_P(OlderWindowsTest, AnAddressTakesTheCountryAndZoneChosenInTheDialog)
+{
+    SeedCustomers();
+    Shop.exec(u"INSERT INTO oc_address (address_id, customer_id, firstname, lastname, company, "
+              "address_1, address_2, city, postcode, country_id, zone_id, custom_field) VALUES "
+              "(70, 5, 'Ann', 'Lee', '', 'Main St', '', 'Leeds', 'LS1', 222, 3513, '')"_s);
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerEntity& customers = *w->Customers();
+    customers.SetFilter(0, true);
+    Focus(customers, u"customer_id"_s, 5);
+    TTbGridDBTableView* view = ShowDetail(*customers.Frame(), u"Addresses"_s);
+    ASSERT_TRUE(test::SpinUntil([&] { return view->gridModel().rowCount() == 1; }));
+    EXPECT_EQ(
+        view->gridModel().value(0, u"CountryZone"_s).toString(), u"United Kingdom, Aberdeen"_s);
+
+    // The user picks Germany with no zone in the dialog.
+    QTimer::singleShot(10, [] {
+        std::function<void()> pick = [&pick] {
+            auto* dialog = qobject_cast<TfmCountryAndZone*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, pick);
+                return;
+            }
+            const int row = static_cast<int>(
+                dialog->Countries()->GetGridViewDataRecords(u"country_id"_s).indexOf(81));
+            dialog->Countries()->SetFocusedRow(row);
+            test::SpinUntil([dialog] { return dialog->ZonesOfCountry() == 81; });
+            dialog->Zones()->SetFocusedRow(0);
+            dialog->ZoneDoubleClicked();
+        };
+        pick();
+    });
+    customers.Frame()->EditAddressCountryZone(0);
+    EXPECT_EQ(view->gridModel().value(0, u"CountryZone"_s).toString(), u"Germany"_s);
+    ASSERT_TRUE(customers.ApplyChanges());
+    EXPECT_EQ(Text(u"SELECT CONCAT(country_id, ':', zone_id, ':', city) FROM oc_address WHERE "
+                   "address_id = 70"_s),
+        u"81:0:Leeds"_s);
+}
+
+TEST_P(OlderWindowsTest, ChoiceRowsShowNamesAndStoreTheirKeys)
+{
+    SeedCustomers();
+    Shop.exec(u"UPDATE oc_customer SET newsletter = 0, status = 1 WHERE customer_id = 6"_s);
+    Shop.exec(u"INSERT INTO oc_address (address_id, customer_id, firstname, lastname, company, "
+              "address_1, address_2, city, postcode, country_id, zone_id, custom_field) VALUES "
+              "(71, 6, 'Bob', 'Ray', '', 'Main St', '', 'Leeds', 'LS1', 222, 3513, '')"_s);
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerEntity& customers = *w->Customers();
+    customers.SetFilter(0, true);
+    // The list shows the marks as check boxes and the store by its name.
+    TTbGridDBTableView* list = customers.Info().GridView;
+    const int six = static_cast<int>(Ids(customers, u"customer_id"_s).indexOf(6));
+    const auto column = [list](const QString& AField) {
+        return list->Column(list->GetColIdx(AField))->properties();
+    };
+    ASSERT_NE(column(u"store_id"_s), nullptr);
+    EXPECT_EQ(column(u"store_id"_s)->displayText(list->gridModel().value(six, u"store_id"_s)),
+        u"Default"_s);
+    ASSERT_NE(column(u"status"_s), nullptr);
+    EXPECT_EQ(
+        column(u"status"_s)->checkState(list->gridModel().value(six, u"status"_s)), Qt::Checked);
+    EXPECT_EQ(column(u"newsletter"_s)->checkState(list->gridModel().value(six, u"newsletter"_s)),
+        Qt::Unchecked);
+
+    Focus(customers, u"customer_id"_s, 6);
+    TEditorFieldsFrame& general = *customers.Frame()->General;
+    ASSERT_TRUE(test::SpinUntil([&] { return general.Field(u"firstname"_s)->text() == u"Bob"_s; }));
+    const struct {
+        QString field;
+        QString shown;
+        QString chosen;
+        QString stored;
+    } rows[] = {
+        {u"customer_group_id"_s, u"Wholesale"_s, u"Default"_s, u"1"_s},
+        {u"newsletter"_s, u"No"_s, u"Yes"_s, u"1"_s},
+        {u"status"_s, u"Enabled"_s, u"Disabled"_s, u"0"_s},
+        {u"address_id"_s, QString(), u"Bob, Ray, Main St, Leeds"_s, u"71"_s},
+        {u"store_id"_s, u"Default"_s, u"Default"_s, u"0"_s},
+    };
+    for (const auto& row : rows) {
+        ASSERT_NE(general.ChoiceField(row.field), nullptr) << row.field.toStdString();
+        EXPECT_EQ(general.ChoiceField(row.field)->currentText(), row.shown)
+            << row.field.toStdString();
+        Choose(general.ChoiceField(row.field), row.chosen);
+    }
+    ASSERT_TRUE(customers.ApplyChanges());
+    for (const auto& row : rows)
+        EXPECT_EQ(
+            Text(QStringLiteral("SELECT %1 FROM oc_customer WHERE customer_id = 6").arg(row.field)),
+            row.stored)
+            << row.field.toStdString();
+
+    // A group's approval is a yes or no.
+    TControllerCustomerGroupEntity& groups = *w->CustomerGroups();
+    Focus(groups, u"customer_group_id"_s, 2);
+    QComboBox* approval = groups.Frame()->Data->ChoiceField(u"approval"_s);
+    ASSERT_NE(approval, nullptr);
+    EXPECT_EQ(approval->currentText(), u"No"_s);
+    Choose(approval, u"Yes"_s);
+    ASSERT_TRUE(groups.ApplyChanges());
+    EXPECT_EQ(Count(u"SELECT approval FROM oc_customer_group WHERE customer_group_id = 2"_s), 1);
+}
+
+TEST_P(OlderWindowsTest, BanningAnIpEntersItInTheShopsBanList)
+{
+    SeedCustomers();
+    // Neither shop has a ban list of its own; older shops keep one in this table.
+    Shop.exec(u"CREATE TABLE oc_customer_ban_ip (customer_ban_ip_id INT NOT NULL AUTO_INCREMENT "
+              "PRIMARY KEY, ip VARCHAR(40) NOT NULL)"_s);
+    Shop.exec(u"INSERT INTO oc_customer_ip (customer_id, ip, date_added) VALUES "
+              "(5, '10.0.0.1', NOW()), (5, '10.0.0.2'' OR ''1', NOW())"_s);
+    Shop.exec(u"INSERT INTO oc_customer_ban_ip (ip) VALUES ('10.0.0.9')"_s);
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerEntity& customers = *w->Customers();
+    customers.SetFilter(0, true);
+    Focus(customers, u"customer_id"_s, 5);
+    TTbGridDBTableView* view = ShowDetail(*customers.Frame(), u"IP Addresses"_s);
+    ASSERT_TRUE(test::SpinUntil([&] { return view->gridModel().rowCount() == 2; }));
+    const auto banned = [&] {
+        return Text(u"SELECT GROUP_CONCAT(ip ORDER BY ip SEPARATOR '|') FROM oc_customer_ban_ip"_s);
+    };
+    for (int row : {0, 1})
+        SetCell(view, row, u"Is_Banned_IP"_s, 1);
+    ASSERT_TRUE(customers.ApplyChanges())
+        << customers.ModelEdit()->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(banned(), u"10.0.0.1|10.0.0.2' OR '1|10.0.0.9"_s);
+
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return view->gridModel().rowCount() == 2
+            && view->gridModel().value(1, u"Is_Banned_IP"_s).toInt() == 1;
+    }));
+    SetCell(view, 1, u"Is_Banned_IP"_s, 0);
+    ASSERT_TRUE(customers.ApplyChanges());
+    EXPECT_EQ(banned(), u"10.0.0.1|10.0.0.9"_s);
+}
+
+TEST_P(OlderWindowsTest, AnOptionsTypeIsOneOfTheShopsTypes)
+{
+    TfmOptions* w = OpenColourOption();
+    TControllerOptionEntity& options = *w->Options();
+    QComboBox* type =
+        static_cast<TFrameOptionEdit*>(options.Editor())->Data->ChoiceField(u"type"_s);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->count(), 10);
+    EXPECT_EQ(type->currentText(), u"select"_s);
+    Choose(type, u"radio"_s);
+    ASSERT_TRUE(options.ApplyChanges());
+    EXPECT_EQ(Text(u"SELECT type FROM oc_option WHERE option_id = 3"_s), u"radio"_s);
+}
+
+TEST_P(OlderWindowsTest, AManufacturersPictureIsUploadedWithTheSaveAndNoLocalPathIsStored)
+{
+    UseImageFolder(u"logo.png"_s);
+    Shop.exec(u"DELETE FROM oc_manufacturer"_s);
+    Shop.exec(u"INSERT INTO oc_manufacturer (manufacturer_id, name, image, sort_order) VALUES "
+              "(1, 'Acme', '', 0)"_s);
+    TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
+        return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty();
+    });
+    TControllerManufacturerEntity& c = *w->Controller();
+    Focus(c, u"manufacturer_id"_s, 1);
+    TFrameManufacturerEdit& frame = *c.Frame();
+    const auto stored = [&] {
+        return Text(u"SELECT image FROM oc_manufacturer WHERE manufacturer_id = 1"_s);
+    };
+
+    // Picked on this computer: the row names the file until the save uploads it.
+    const QString local = Picked.filePath(u"logo.png"_s);
+    frame.FramePreviewImages->PickLocalFile = [&](const QString&) { return local; };
+    frame.FramePreviewImages->SetImage(0);
+    EXPECT_EQ(frame.General->Field(u"image"_s)->text(), local);
+    ASSERT_TRUE(c.ApplyChanges()) << c.ModelEdit()->Errors().join(u'\n').toStdString();
+    EXPECT_EQ(stored(), u"catalog/manufacturer/logo.png"_s);
+    EXPECT_TRUE(QFileInfo::exists(Images.filePath(u"catalog/manufacturer/logo.png"_s)));
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return frame.General->Field(u"image"_s)->text() == u"catalog/manufacturer/logo.png"_s;
+    }));
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return frame.FramePreviewImages->Viewer()->LastImageFileName().endsWith(
+            u"catalog/manufacturer/logo.png"_s);
+    }));
+
+    // What is neither a picture here nor one of the shop's is never written.
+    for (const QString& wrong : {u"C:\\pictures\\logo.png"_s, u"../../etc/passwd"_s}) {
+        Type(frame.General->Field(u"image"_s), wrong);
+        AnswerModals({u"OK"_s}, nullptr);
+        EXPECT_FALSE(c.ApplyChanges()) << wrong.toStdString();
+        EXPECT_EQ(stored(), u"catalog/manufacturer/logo.png"_s);
+        frame.PostBar()->bbCancel()->click();
+    }
+
+    // "Delete" empties the row; the save writes the empty name.
+    Focus(c, u"manufacturer_id"_s, 1);
+    frame.FramePreviewImages->Delete();
+    EXPECT_TRUE(frame.General->Field(u"image"_s)->text().isEmpty());
+    ASSERT_TRUE(c.ApplyChanges());
+    EXPECT_EQ(stored(), QString());
+}
+
+TEST_P(OlderWindowsTest, AnOptionValuesPictureIsOneOfTheShopsOrAnUploadedOne)
+{
+    UseImageFolder(u"red.png"_s);
+    ASSERT_TRUE(QDir(Images.path()).mkpath(u"catalog/swatches"_s));
+    ASSERT_TRUE(QFile::copy(
+        Picked.filePath(u"red.png"_s), Images.filePath(u"catalog/swatches/blue.png"_s)));
+    ClearOptions();
+    Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'image', 1)"_s);
+    Shop.exec(
+        u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES (3, 1, 'Colour')"_s);
+    Shop.exec(u"INSERT INTO oc_option_value (option_value_id, option_id, image, sort_order) VALUES "
+              "(31, 3, '', 1)"_s);
+    Shop.exec(u"INSERT INTO oc_option_value_description (option_value_id, language_id, option_id, "
+              "name) VALUES (31, 1, 3, 'Red')"_s);
+    TfmOptions* w = Open<TfmOptions>([](TfmOptions* o) {
+        return o->Options() && o->Values() && !o->Values()->ControllerModel()->IsEmpty();
+    });
+    TControllerValueEntity& values = *w->Values();
+    Focus(values, u"option_value_id"_s, 31);
+    auto* frame = static_cast<TFrameOptionValueEdit*>(values.Editor());
+    ASSERT_NE(frame->FramePreviewImages, nullptr);
+    const auto stored = [&] {
+        return Text(u"SELECT image FROM oc_option_value WHERE option_value_id = 31"_s);
+    };
+    const struct {
+        int button;
+        QString picked;
+        QString stored;
+    } cases[] = {
+        {1, Images.filePath(u"catalog/swatches/blue.png"_s), u"catalog/swatches/blue.png"_s},
+        {0, Picked.filePath(u"red.png"_s), u"catalog/red.png"_s},
+    };
+    for (const auto& c : cases) {
+        Focus(values, u"option_value_id"_s, 31);
+        frame->FramePreviewImages->PickLocalFile = [&](const QString&) { return c.picked; };
+        frame->FramePreviewImages->PickShopImage = [&](const QString&) { return c.picked; };
+        frame->FramePreviewImages->SetImage(c.button);
+        ASSERT_TRUE(values.ApplyChanges())
+            << values.ModelEdit()->Errors().join(u'\n').toStdString();
+        EXPECT_EQ(stored(), c.stored) << c.button;
+    }
+    // A picture outside the shop's folder is not one of the shop's.
+    Focus(values, u"option_value_id"_s, 31);
+    frame->FramePreviewImages->PickShopImage = [&](const QString&) {
+        return Picked.filePath(u"red.png"_s);
+    };
+    frame->FramePreviewImages->SetImage(1);
+    EXPECT_FALSE(values.Inspector().ModificationsDetected());
+}
+
+TEST_P(OlderWindowsTest, ACustomerGroupsDescriptionIsEditedInTheHtmlEditor)
+{
+    SeedCustomers();
+    // The source form of the editor: the visual one needs a browser's graphics.
+    ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
+    Shop.exec(u"UPDATE oc_customer_group_description SET description = "
+              "'&lt;p&gt;Trade &amp;amp; bulk&lt;/p&gt;' WHERE customer_group_id = 2"_s);
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerGroupEntity& groups = *w->CustomerGroups();
+    Focus(groups, u"customer_group_id"_s, 2);
+    TFrameCustomerGroupEdit& frame = *groups.Frame();
+    EXPECT_EQ(frame.DescriptionEditor(), nullptr);  // made when its tab is shown
+    frame.PageControl()->setCurrentWidget(frame.DescriptionTab);
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return frame.DescriptionEditor() && frame.DescriptionEditor()->SynEditor(); }));
+    TTbHtmlEdit* editor = frame.DescriptionEditor()->SynEditor();
+    ASSERT_TRUE(test::SpinUntil([&] { return editor->text() == u"<p>Trade &amp; bulk</p>"_s; }))
+        << editor->text().toStdString();
+    EXPECT_FALSE(groups.Inspector().ModificationsDetected());
+    editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    editor->setFocus();
+    for (const QChar c : u"<p>Neu</p>"_s) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &release);
+    }
+    ASSERT_TRUE(test::SpinUntil([&] { return groups.Inspector().ModificationsDetected(); }));
+    frame.PostBar()->bbPost()->click();
+    EXPECT_EQ(Text(u"SELECT CONCAT(name, '|', description) FROM oc_customer_group_description "
+                   "WHERE customer_group_id = 2 AND language_id = 1"_s),
+        u"Wholesale|<p>Trade &amp; bulk</p><p>Neu</p>"_s);
+    // Another group shows its own text.
+    Focus(groups, u"customer_group_id"_s, 1);
+    EXPECT_TRUE(test::SpinUntil([&] { return editor->text().isEmpty(); }));
+    EXPECT_EQ(Text(u"SELECT description FROM oc_customer_group_description WHERE "
+                   "customer_group_id = 1"_s),
+        QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothShops, OlderWindowsTest,

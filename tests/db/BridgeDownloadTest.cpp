@@ -329,7 +329,7 @@ TEST(BridgeProgressPoller, AReplyReadWhileThePollerGoesFindsItAlive)
     std::atomic<bool> reading{false}, read{false};
     poller->AddRequest(peer.url(QStringLiteral("/p?dm=x")), [&, raw](const QString& value) {
         reading = true;
-        QThread::msleep(300);
+        QThread::msleep(300);  // a slow reader: the poller goes while it reads
         raw->OnProgressResponse(value);
         read = true;
     });
@@ -366,7 +366,7 @@ TEST(BridgeProgressPoller, KeepsTheTableAndPercentOfValidReplies)
                 },
                 3000)
             || c.percent == 0)
-            QThread::msleep(1000);
+            QThread::msleep(1000);  // nothing to wait on: a reply that must change nothing
         EXPECT_EQ(poller.CurrentTable(), c.table);
         EXPECT_EQ(poller.CurrentProgress(), c.percent);
         EXPECT_EQ(poller.IsAccesible(), c.accessible);

@@ -7,6 +7,7 @@
 
 #include "support/BridgeTestEnv.h"
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -117,13 +118,12 @@ QByteArray accessLogWith(const QByteArray& marker)
     if (path.isEmpty())
         throw std::runtime_error("TB_TEST_BRIDGE_ACCESS_LOG is not set");
     QByteArray log;
-    for (int i = 0; i < 50 && !log.contains(marker); ++i) {
-        if (i > 0)
-            QThread::msleep(100);
+    test::WaitUntil([&] {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             log = f.readAll();
-    }
+        return log.contains(marker);
+    });
     return log;
 }
 
@@ -251,6 +251,7 @@ TEST(BridgeClient, SessionKeyCacheRules)
     QString next = QStringLiteral("renewed");
     GetBridgeSessionKey().SetRenewal([&](const QString&) {
         ++renewals;
+        // A slow renewal: the second thread comes while the first one renews.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return next;
     });

@@ -145,7 +145,7 @@ TEST(IntListTest, CursorAndGenericList)
     EXPECT_TRUE(list.GoPrev());
     EXPECT_FALSE(list.HasIndex(3));
     TIntList empty;
-    EXPECT_THROW(empty.CurrentItem(), std::out_of_range);
+    EXPECT_THROW(empty.CurrentItem(), EArgumentOutOfRange);
 
     EXPECT_EQ(list.AddUnique(20), 1);
     EXPECT_EQ(list.AddUnique(40), 3);
@@ -179,7 +179,7 @@ TEST(IdListTest, DistinctIdsFromVariants)
     EXPECT_EQ(ids.ToString(), QStringLiteral("3,5,9"));
     ids.Delete(0);
     EXPECT_EQ(ids.ToString(), QStringLiteral("5,9"));
-    EXPECT_THROW(ids.Delete(5), std::out_of_range);
+    EXPECT_THROW(ids.Delete(5), EArgumentOutOfRange);
     ids.Clear();
     EXPECT_EQ(ids.Count(), 0);
 }

@@ -114,7 +114,7 @@ TEST(Downloads, SuccessfulDownloadWritesTheBody)
     EXPECT_EQ(f.readAll(), buffer.data());
     // A folder that does not exist cannot take the file.
     EXPECT_THROW(
-        DownloadUrlToFile(url, dir.filePath(QStringLiteral("missing/x.txt"))), std::runtime_error);
+        DownloadUrlToFile(url, dir.filePath(QStringLiteral("missing/x.txt"))), EInOutError);
 }
 
 TEST(Processes, CaptureReturnsEveryLine)
@@ -177,7 +177,7 @@ TEST(Folders, DeleteDirectoryTree)
 TEST(Shell, OpenUrlOfEmptyTextOpensNothing)
 {
     EXPECT_FALSE(OpenURL(QStringLiteral("   ")));
-    EXPECT_THROW(ShellOpen(QString()), std::runtime_error);
+    EXPECT_THROW(ShellOpen(QString()), EInvalidArgument);
 }
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "platform/curl/KqHTTP.h"
 
 #include "support/BridgeTestEnv.h"
+#include "support/WaitUntil.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QUrl>
@@ -192,7 +193,8 @@ TEST(KqHTTP, AbortEndsABlockedRequestQuickly)
     tb::test::LoopbackPeer silent(tb::test::LoopbackPeer::Mode::Silent);
     TKqHTTP http;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Aborted once the request has reached the peer, which never answers.
+        tb::test::WaitUntil([&] { return !silent.lastRequestHead().isEmpty(); });
         http.Abort();
     });
     QElapsedTimer timer;

@@ -303,7 +303,8 @@ TEST(MainLog, HeaderComesFirstInItsOrder)
         << text(5).toStdString();
     EXPECT_TRUE(text(6).contains(QStringLiteral(" It is been up for "))) << text(6).toStdString();
     EXPECT_EQ(text(7), QStringLiteral("User: ") + GetWindowsUserName());
-    EXPECT_EQ(text(8), QStringLiteral("Is administrator: ") + (geteuid() == 0 ? "Yes" : "No"));
+    EXPECT_EQ(text(8),
+        QStringLiteral("Is administrator: ") + QLatin1String(geteuid() == 0 ? "Yes" : "No"));
     EXPECT_EQ(text(9), QStringLiteral("Module ver.: [%1]").arg(GetModuleVersionStr({}, true)));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Module info: \\[[0-9a-f]{32}\\]$"))
                     .match(text(10))

@@ -8,7 +8,7 @@
 #include "foundation/ExecuteWithDelay.h"
 #include "foundation/KqAssert.h"
 #include "foundation/KqThread.h"
-#include "foundation/Singleton.h"
+#include "foundation/SkipChange.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -333,45 +333,7 @@ TEST(ExecuteWithDelay, AnErrorInTheEventIsLoggedAndTheTimerFreed)
         "[TExecuteWithDelay.Tick]: Exception ETracedError message: late failure\r\n"));
 }
 
-// ---------------------------------------------------------------- singletons
-
-namespace {
-
-class CountingSingleton : public TSingleton {
-public:
-    int Reinits = 0;
-
-protected:
-    void Reinit() override
-    {
-        TSingleton::Reinit();
-        ++Reinits;
-    }
-};
-
-class DerivedSingleton : public CountingSingleton { };
-
-}  // namespace
-
-TEST(Singleton, OneInstancePerClassAndReinitOnRequest)
-{
-    FreeAllSingletons();
-    CountingSingleton& a = TSingleton::GetInstance<CountingSingleton>();
-    CountingSingleton& b = TSingleton::GetInstance<CountingSingleton>();
-    DerivedSingleton& d = TSingleton::GetInstance<DerivedSingleton>();
-    EXPECT_EQ(&a, &b);
-    EXPECT_NE(static_cast<CountingSingleton*>(&d), &a);
-    EXPECT_EQ(a.Reinits, 1);
-    EXPECT_FALSE(a.NeedReinit());
-    TSingleton::ReinitAll();
-    EXPECT_TRUE(a.NeedReinit());
-    EXPECT_EQ(TSingleton::GetInstance<CountingSingleton>().Reinits, 2);
-    EXPECT_EQ(TSingleton::GetInstance<CountingSingleton>().Reinits, 2);
-    EXPECT_EQ(TSingleton::GetInstance<DerivedSingleton>().Reinits, 2);
-    FreeAllSingletons();
-    EXPECT_EQ(TSingleton::GetInstance<CountingSingleton>().Reinits, 1);  // a new one
-    FreeAllSingletons();
-}
+// ---------------------------------------------------------------- change counter
 
 TEST(SkipChange, CounterNeverBelowZero)
 {

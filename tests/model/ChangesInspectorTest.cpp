@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tb {
 
 namespace {
@@ -13,6 +15,14 @@ TObjectInfo info(const char* name, const char* oldValue, const char* newValue, c
 {
     return {QLatin1String(name), QLatin1String(oldValue), QLatin1String(newValue),
         QLatin1String(table), -1};
+}
+
+QStringList strings(const std::vector<const char*>& AItems)
+{
+    QStringList items;
+    for (const char* i : AItems)
+        items.append(QLatin1String(i));
+    return items;
 }
 
 QString list(std::initializer_list<const char*> AItems)
@@ -91,11 +101,11 @@ TEST(ObjectInfo, ListValuesReportTheirChangedPairs)
         const char* what;
         QString oldValue;
         QString newValue;
-        QStringList forceChanged;
-        QStringList forceIgnored;
-        QStringList expected;
+        std::vector<const char*> forceChanged;
+        std::vector<const char*> forceIgnored;
+        std::vector<const char*> expected;
     };
-    const QStringList none;
+    const std::vector<const char*> none;
     const QString row = list({"price", "10", "text", "a"});
     const Case cases[] = {
         {"a new row reports all its pairs", QString(), row, none, none,
@@ -116,11 +126,11 @@ TEST(ObjectInfo, ListValuesReportTheirChangedPairs)
     for (const Case& c : cases) {
         TObjectInfoOperator op(TObjectInfo{
             QStringLiteral("-1"), c.oldValue, c.newValue, QStringLiteral("product_special"), -1});
-        for (const QString& f : c.forceChanged)
-            op.AddForceChangedField(f);
-        for (const QString& f : c.forceIgnored)
-            op.AddForceIgnoredField(f);
-        EXPECT_EQ(op.ArrayValueChanges(), c.expected) << c.what;
+        for (const char* f : c.forceChanged)
+            op.AddForceChangedField(QLatin1String(f));
+        for (const char* f : c.forceIgnored)
+            op.AddForceIgnoredField(QLatin1String(f));
+        EXPECT_EQ(op.ArrayValueChanges(), strings(c.expected)) << c.what;
     }
 }
 

@@ -47,7 +47,7 @@ TEST(ConnectionInfoComponent, OwnersHandTheirConnectionInformationOnOnlyDirectly
         EXPECT_EQ(&child.ci(), &own);
     }
     SetGlobalConnectionInfo(nullptr);
-    EXPECT_THROW(Exporter orphan(nullptr), std::logic_error);
+    EXPECT_THROW(Exporter orphan(nullptr), EProgrammingError);
 }
 
 TEST(ConnectionInfoComponent, SingletonsLiveForOneConnection)

@@ -288,7 +288,7 @@ TEST(OCConnectionInfo, EachInitializeForgetsTheStoreAndTheComponents)
     EXPECT_EQ(shop.ci.ComponentCount(), 0);
     EXPECT_THROW(
         shop.ci.SetComponent(typeid(QObject), std::make_unique<QObject>());
-        shop.ci.SetComponent(typeid(QObject), std::make_unique<QObject>()), std::logic_error);
+        shop.ci.SetComponent(typeid(QObject), std::make_unique<QObject>()), EProgrammingError);
 }
 
 // The connection information bound to a store connection of the database
@@ -460,7 +460,7 @@ TEST(OCConnectionInfo, TheShopUtilitiesAreMadeOnceFromTheRegisteredClass)
     // A class that does not offer the utilities is a programming error.
     SetDBUtilsClass([](TOCConnectionInfo&) { return std::make_unique<QObject>(); });
     TOCConnectionInfo other;
-    EXPECT_THROW(other.Initialize(shop.store), std::logic_error);
+    EXPECT_THROW(other.Initialize(shop.store), EProgrammingError);
     SetDBUtilsClass({});
 }
 

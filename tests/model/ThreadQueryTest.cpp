@@ -45,8 +45,13 @@ public:
     TMySqlConnection& Connection() override { return FStore.Connection(); }
     TDatabaseInfo& DatabaseInfo() override { return FStore.DatabaseInfo(); }
     TConfigItem* Profile() const override { return FStore.Profile(); }
-    bool IsReconnecting() const override { return reconnecting.load(); }
+    bool IsReconnecting() const override
+    {
+        ++asked;
+        return reconnecting.load();
+    }
     std::atomic<bool> reconnecting{true};
+    mutable std::atomic<int> asked{0};  // how often the worker looked
 
 private:
     IStoreConnection& FStore;
@@ -64,7 +69,8 @@ TEST_F(ThreadQueryTest, TheWorkerWaitsWhileTheStoreConnectionReconnects)
     thread.SetRunOnce(true);
     thread.SetInterval(10);
     thread.start();
-    QThread::msleep(200);
+    // The worker has found the store reconnecting a few times and still waits.
+    ASSERT_TRUE(test::WaitUntil([&] { return store.asked >= 3; }));
     EXPECT_FALSE(thread.isFinished());
     EXPECT_EQ(Quantity(), 0);
     store.reconnecting = false;
@@ -77,7 +83,7 @@ TEST_F(ThreadQueryTest, TheWorkerWaitsWhileTheStoreConnectionReconnects)
     ended.Query().SetSQL(QStringLiteral("UPDATE oc_product SET quantity = 9"));
     ended.SetQueryAction(qaExecute);
     ended.start();
-    QThread::msleep(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return stuck.asked >= 1; }));
     ended.Terminate();
     EXPECT_TRUE(ended.wait(QDeadlineTimer(2000)));
     EXPECT_EQ(Quantity(), 5);
@@ -107,9 +113,7 @@ TEST_F(ThreadQueryTest, WithoutRunOnceTheActionRepeatsUntilTerminated)
     EXPECT_GE(Quantity(), 3);
     thread.Terminate();
     EXPECT_TRUE(thread.wait(QDeadlineTimer(2000)));
-    const int after = Quantity();
-    QThread::msleep(100);
-    EXPECT_EQ(Quantity(), after);
+    const int after = Quantity();  // the worker has ended: nothing writes after it
     EXPECT_EQ(thread.Error(), QString());
 
     // Terminated during the postponed start: the action never runs.
@@ -119,7 +123,7 @@ TEST_F(ThreadQueryTest, WithoutRunOnceTheActionRepeatsUntilTerminated)
     postponed.SetPostponedStart(true);
     postponed.SetInterval(60000);
     postponed.start();
-    QThread::msleep(200);
+    ASSERT_TRUE(test::WaitUntil([&] { return postponed.isRunning(); }));
     postponed.Terminate();
     EXPECT_TRUE(postponed.wait(QDeadlineTimer(2000)));
     EXPECT_EQ(Quantity(), after);

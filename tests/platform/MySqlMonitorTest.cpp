@@ -216,12 +216,19 @@ TEST(MySqlMonitor, EveryStatementIsFollowedByItsOutcome)
     };
     for (const Case& k : cases) {
         const QString sql = QString::fromUtf8(k.sql);
+        int thrownCompleted = -2;  // not thrown
         try {
             if (k.script)
                 c.executeScript(sql);
             else
                 c.query(sql);
-        } catch (const TMySqlError&) {
+        } catch (const TMySqlError& e) {
+            thrownCompleted = e.completedStatements();
+        }
+        // The error says the same as the outcome: a caller that sent a
+        // batch knows which statements stay applied.
+        if (k.result == TResult::Failed) {
+            EXPECT_EQ(thrownCompleted, k.completed) << k.sql;
         }
         const QList<Outcome> seen = recorder.take();
         ASSERT_EQ(seen.size(), 1) << k.sql;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tb {
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 struct SplitCase {
     const char* name;
     const char* script;
-    QStringList expected;
+    std::vector<const char*> expected;  // UTF-8
 };
 
 // Splits by feeding chunks of the given size (0 = all at once).
@@ -109,8 +111,8 @@ const SplitCase kCases[] = {
 QStringList expectedOf(const SplitCase& k)
 {
     QStringList r;
-    for (const QString& s : k.expected)
-        r.append(s);
+    for (const char* s : k.expected)
+        r.append(QString::fromUtf8(s));
     return r;
 }
 

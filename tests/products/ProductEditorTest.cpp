@@ -30,6 +30,7 @@
 #include "platform/grid/TbTreeList.h"
 #include "platform/grid/VerticalGrid.h"
 #include "platform/sqledit/TbHtmlEdit.h"
+#include "support/ListSelection.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QFile>
@@ -103,26 +104,8 @@ protected:
     {
         TTbGridDBTableView& view = List();
         ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() > 0; }));
-        view.selectionModel()->clearSelection();
-        bool focused = false;
-        for (int row = 0; row < view.gridModel().rowCount(); ++row) {
-            const int id = view.gridModel().value(row, QStringLiteral("product_id")).toInt();
-            if (!AIds.contains(id))
-                continue;
-            if (!focused)
-                view.SetFocusedRow(row);
-            focused = true;
-            view.SelectRow(row, true);
-        }
-        ASSERT_TRUE(test::SpinUntil(
-            [&] {
-                QList<int> ids = Editor().IdList();
-                std::sort(ids.begin(), ids.end());
-                QList<int> wanted = AIds;
-                std::sort(wanted.begin(), wanted.end());
-                return ids == wanted;
-            },
-            10000));
+        test::SelectGridRows(view, QStringLiteral("product_id"), AIds);
+        ASSERT_TRUE(test::WaitForIds([&]() -> QList<int> { return Editor().IdList(); }, AIds));
     }
     void OpenProduct(int AId = kProduct)
     {

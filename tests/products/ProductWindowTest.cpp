@@ -31,6 +31,7 @@
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/TbTreeList.h"
 #include "platform/grid/VerticalGrid.h"
+#include "support/ListSelection.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
@@ -128,44 +129,14 @@ protected:
     // Selects the tree's nodes, as clicks with Ctrl do.
     void SelectCategories(const QList<int>& AIds)
     {
-        QItemSelectionModel* selection = Tree().TreeList()->selectionModel();
         ASSERT_TRUE(
             test::SpinUntil([&] { return Tree().TreeModel().findKey(AIds.first()).isValid(); }));
-        for (const int id : AIds) {
-            const QModelIndex node = Tree().TreeModel().findKey(id);
-            ASSERT_TRUE(node.isValid()) << id;
-            for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
-                Tree().TreeList()->setExpanded(up, true);
-            if (id == AIds.first())
-                selection->setCurrentIndex(
-                    node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            else
-                selection->select(node, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
+        test::SelectTreeNodes(Tree(), AIds);
     }
     void SelectProducts(const QList<int>& AIds)
     {
-        TTbGridDBTableView& view = List();
-        view.selectionModel()->clearSelection();
-        bool focused = false;
-        for (int row = 0; row < view.gridModel().rowCount(); ++row) {
-            const int id = view.gridModel().value(row, QStringLiteral("product_id")).toInt();
-            if (!AIds.contains(id))
-                continue;
-            if (!focused)
-                view.SetFocusedRow(row);
-            focused = true;
-            view.SelectRow(row, true);
-        }
-        ASSERT_TRUE(test::SpinUntil(
-            [&] {
-                QList<int> ids = Controller().Editor()->IdList().Ids();
-                std::sort(ids.begin(), ids.end());
-                QList<int> wanted = AIds;
-                std::sort(wanted.begin(), wanted.end());
-                return ids == wanted;
-            },
-            10000));
+        test::SelectGridRows(List(), QStringLiteral("product_id"), AIds);
+        ASSERT_TRUE(test::WaitForIds([&] { return Controller().Editor()->IdList().Ids(); }, AIds));
     }
     QAction* BarAction(const QString& AName)
     {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the layering check on small trees: a clean one must pass, and each
 # kind of bad include, a declaration outside namespace tb, and a foundation
-# linking more than Qt Core must be reported.
+# linking more than Qt Core (declared, or used by its code) must be reported.
+# Usage: layering_selftest.sh CHECK QT_CORE_LIBRARY
 set -u
 check="$1"
+qt_core="$2"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -69,6 +71,24 @@ printf '%s\n' 'tb_db: Qt6::Core' > "$links"
 link_ok && { echo "not caught: no tb_foundation line"; fail=1; }
 rm -f "$links"
 link_ok && { echo "not caught: missing link libraries file"; fail=1; }
+
+# The symbols a foundation archive uses: the runtime's pass, another
+# library's (of ours or another maker's) are reported.
+archive_ok() {  # CODE
+  rm -f "$tmp/a.o" "$tmp/liba.a"
+  echo "$1" | g++ -c -x c++ - -o "$tmp/a.o" && ar rcs "$tmp/liba.a" "$tmp/a.o" &&
+    bash "$check" --foundation-archive "$tmp/liba.a" --qt-core "$qt_core" "$tmp/src" >/dev/null
+}
+make_tree
+archive_ok 'extern "C" unsigned long strlen(const char*); unsigned long f(const char* s) { return strlen(s); }' ||
+  { echo "a foundation using the C runtime only was rejected"; fail=1; }
+bad_code=(
+  'extern "C" void* curl_easy_init(); void* f() { return curl_easy_init(); }'
+  'namespace tb { void LogException(); } void f() { tb::LogException(); }'
+)
+for code in "${bad_code[@]}"; do
+  archive_ok "$code" && { echo "not caught: a foundation whose code runs $code"; fail=1; }
+done
 
 [ $fail -eq 0 ] && echo "all bad includes and links caught"
 exit $fail

@@ -7,7 +7,9 @@ root="$1"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-configure() {  # DEPS...
+configure() {  # [--program] DEPS...
+  local program=0
+  if [ "$1" = --program ]; then program=1; shift; fi
   rm -rf "$tmp/p"; mkdir -p "$tmp/p/src/foundation" "$tmp/p/src/db"
   echo 'namespace tb { int one() { return 1; } }' > "$tmp/p/src/foundation/One.cpp"
   echo 'namespace tb { int two() { return 2; } }' > "$tmp/p/src/db/Two.cpp"
@@ -20,6 +22,11 @@ include($root/cmake/TbTargets.cmake)
 tb_add_library(foundation DEPS $*)
 tb_add_library(db DEPS tb_foundation)
 CMAKE
+  if [ $program = 1 ]; then
+    echo 'int main() { return 0; }' > "$tmp/p/main.cpp"
+    echo "tb_add_program(prog CORE SOURCES \${PROJECT_SOURCE_DIR}/main.cpp DEPS $*)" >> "$tmp/p/CMakeLists.txt"
+    sed -i "s/^tb_add_library(foundation DEPS .*/tb_add_library(foundation)/" "$tmp/p/CMakeLists.txt"
+  fi
   cmake -S "$tmp/p" -B "$tmp/p/build" -G Ninja >"$tmp/out" 2>&1
 }
 
@@ -32,5 +39,13 @@ for bad in tb_fundation tb_db tb_platform_curll; do
     echo "DEPS $bad failed for another reason:"; cat "$tmp/out"; fail=1
   fi
 done
+# A program's dependencies are checked alike (a misspelt one would otherwise
+# reach the linker as -ltb_...).
+configure --program tb_db tb_ui || { echo "a program's dependencies were rejected:"; cat "$tmp/out"; fail=1; }
+if configure --program tb_fundation; then
+  echo "not caught: a program's DEPS tb_fundation"; fail=1
+elif ! grep -q "Dependency tb_fundation" "$tmp/out"; then
+  echo "a program's DEPS tb_fundation failed for another reason:"; cat "$tmp/out"; fail=1
+fi
 [ $fail -eq 0 ] && echo "unknown dependencies fail the configure"
 exit $fail

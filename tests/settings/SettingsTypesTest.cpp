@@ -19,7 +19,7 @@ TEST(SettingsTypes, TextConversionsFallBackToTheZeroValue)
     EXPECT_EQ(IntToSSLVersion(-1), TSSLVersion::Auto);
     EXPECT_EQ(IntToSSLVersion(5), TSSLVersion::TLSv1_2);
     EXPECT_EQ(ProxyTypeToStr(TProxyType::ptFtp), QStringLiteral("FTP"));
-    EXPECT_THROW(ProxyTypeToStr(static_cast<TProxyType>(7)), std::invalid_argument);
+    EXPECT_THROW(ProxyTypeToStr(static_cast<TProxyType>(7)), EInvalidArgument);
 }
 
 TEST(SettingsTypes, SshRecordsCompareOnlyTheSecretOfTheirAuthentication)

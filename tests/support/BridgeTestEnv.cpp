@@ -1,5 +1,7 @@
 #include "BridgeTestEnv.h"
 
+#include "WaitUntil.h"
+
 #include <QtCore/QUrl>
 
 #include <arpa/inet.h>
@@ -8,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace tb::test {
@@ -132,8 +135,8 @@ void LoopbackPeer::serve()
             linger l{1, 0};  // close with RST
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         } else {
-            while (!stop_.load())
-                ::usleep(20000);
+            // Holds the connection open without a word until the peer goes.
+            WaitUntil([this] { return stop_.load(); }, std::numeric_limits<int>::max());
         }
         ::close(fd);
     }

@@ -13,6 +13,8 @@ namespace tb {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class TestWizard : public TfmBaseWizard {
 public:
     TestWizard()
@@ -105,7 +107,7 @@ TEST_F(BaseWizardTest, FinishClosesWithOkWithoutAQuestionAndOtherPagesAsk)
     // Cancel on a page in between asks; No keeps the wizard open.
     wizard->Next();
     wizard->Cancel();
-    EXPECT_EQ(wizard->Questions, QStringList{"Do you really want to close this wizard?"});
+    EXPECT_EQ(wizard->Questions, QStringList{u"Do you really want to close this wizard?"_s});
     EXPECT_TRUE(wizard->isVisible());
     wizard->CancelMessageConfirmation = QStringLiteral("Stop the import?");
     wizard->close();

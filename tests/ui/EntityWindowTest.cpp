@@ -21,6 +21,8 @@ using namespace tb::uitest;
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class EntityWindowTest : public ShopTest {
 protected:
     void SetUp() override
@@ -76,9 +78,9 @@ protected:
 TEST_P(EntityWindowTest, AReconnectFreesTheControllersFirstAndRebuildsThemOnTheNewConnection)
 {
     // Opening: freed once (nothing there), built once, on the working page.
-    EXPECT_EQ(Window->Trace, (QStringList{"free:loading", "create:loading"}));
+    EXPECT_EQ(Window->Trace, (QStringList{u"free:loading"_s, u"create:loading"_s}));
     EXPECT_FALSE(Window->IsLoading());
-    EXPECT_EQ(Window->Controller->Names(), (QStringList{"Apple", "Canon", "Sony"}));
+    EXPECT_EQ(Window->Controller->Names(), (QStringList{u"Apple"_s, u"Canon"_s, u"Sony"_s}));
 
     // The layout the user left: the second tab, a wider name column.
     Editor()->PageControl()->setCurrentIndex(1);
@@ -98,7 +100,7 @@ TEST_P(EntityWindowTest, AReconnectFreesTheControllersFirstAndRebuildsThemOnTheN
     EXPECT_EQ(Window->Created, 2);
     ASSERT_TRUE(Window->Controller);
     EXPECT_FALSE(Window->IsLoading());
-    EXPECT_EQ(Window->Controller->Names(), (QStringList{"Nikon", "Olympus"}));
+    EXPECT_EQ(Window->Controller->Names(), (QStringList{u"Nikon"_s, u"Olympus"_s}));
     EXPECT_EQ(Editor()->PageControl()->currentIndex(), 1);
     ASSERT_TRUE(Editor()->Edit({1}));
     SaveScreenshot(Window, QStringLiteral("manufacturers-after-reconnect"));
@@ -127,7 +129,7 @@ TEST_P(EntityWindowTest, OnlyShownTabsAreCheckedAndTheFailingTabShowsItsBalloon)
     EXPECT_TRUE(editor->Modified());
     EXPECT_TRUE(editor->ApplyChanges());
     EXPECT_EQ(Name(1), QStringLiteral("Apple Inc"));
-    EXPECT_EQ(editor->Callbacks, QStringList{"post"});
+    EXPECT_EQ(editor->Callbacks, QStringList{u"post"_s});
 
     // Once shown, its empty required field fails the post: the tab comes
     // to the front with the balloon, and the change stays pending.
@@ -137,7 +139,7 @@ TEST_P(EntityWindowTest, OnlyShownTabsAreCheckedAndTheFailingTabShowsItsBalloon)
     EXPECT_FALSE(editor->ApplyChanges());
     EXPECT_EQ(editor->PageControl()->currentIndex(), 1);
     EXPECT_TRUE(editor->Image->IsHighlighted(QStringLiteral("image")));
-    EXPECT_EQ(BalloonTexts(), QStringList{"\"Image\" must not be empty."});
+    EXPECT_EQ(BalloonTexts(), QStringList{u"\"Image\" must not be empty."_s});
     EXPECT_TRUE(editor->Modified());
     EXPECT_EQ(Name(1), QStringLiteral("Apple Inc"));
 
@@ -165,7 +167,7 @@ TEST_P(EntityWindowTest, PostWithNothingModifiedDoesNothingAndCancelPutsTheRecor
     Type(editor->General->Field(QStringLiteral("name")), QStringLiteral("Kanon"));
     editor->CancelChanges();
     EXPECT_FALSE(editor->Modified());
-    EXPECT_EQ(editor->Callbacks, QStringList{"cancel"});
+    EXPECT_EQ(editor->Callbacks, QStringList{u"cancel"_s});
     EXPECT_EQ(editor->General->Field(QStringLiteral("name"))->text(), QStringLiteral("Canon"));
     EXPECT_EQ(Name(2), QStringLiteral("Canon"));
 }
@@ -190,7 +192,7 @@ TEST_P(EntityWindowTest, ThePostBarComesWithinASecondOfAChangeAndGoesAfterThePos
     // Hidden mode: no bar, the shortcuts still post.
     bar->SetInvisibleMode(true);
     Type(editor->General->Field(QStringLiteral("name")), QStringLiteral("Sony"));
-    QTest::qWait(1100);
+    QTest::qWait(1100);  // past the bar's delay: time itself is the point here
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(bar->CanPostChanges());
     QTest::keyClick(editor->General->Field(QStringLiteral("name")), Qt::Key_S, Qt::ControlModifier);
@@ -272,7 +274,7 @@ TEST_P(EntityWindowTest, LeavingARecordWithAMissingRequiredValueWarnsAndKeepsThe
     EXPECT_EQ(editor->IdList(), QList<int>{2});
     EXPECT_TRUE(editor->Modified());
     EXPECT_EQ(editor->General->Field(QStringLiteral("sort_order"))->text(), QStringLiteral("9"));
-    EXPECT_EQ(BalloonTexts(), QStringList{"\"Name\" must not be empty."});
+    EXPECT_EQ(BalloonTexts(), QStringList{u"\"Name\" must not be empty."_s});
     EXPECT_EQ(Name(2), QStringLiteral("Canon"));
 
     // Filled in, the record is posted on the way to the next one.

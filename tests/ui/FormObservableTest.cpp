@@ -16,6 +16,8 @@ namespace tb {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 // A form whose own close handler records the order and the action it saw.
 class TProbeForm : public QWidget {
 public:
@@ -69,7 +71,7 @@ TEST_F(FormObservableTest, SubscribersRunBeforeTheFormsOwnHandlerOncePerSubscrip
     ASSERT_TRUE(registry.IsWatched(&form));
 
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(trace, (QStringList{"first", "second", "form"}));
+    EXPECT_EQ(trace, (QStringList{u"first"_s, u"second"_s, u"form"_s}));
     EXPECT_TRUE(form.SawAccepted);
     EXPECT_FALSE(registry.IsWatched(&form));
 
@@ -77,7 +79,7 @@ TEST_F(FormObservableTest, SubscribersRunBeforeTheFormsOwnHandlerOncePerSubscrip
     trace.clear();
     form.show();
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(trace, QStringList{"form"});
+    EXPECT_EQ(trace, QStringList{u"form"_s});
 }
 
 TEST_F(FormObservableTest, ASubscriberKeepingTheFormOpenIsSeenByTheFormAndStillLeaves)
@@ -89,7 +91,7 @@ TEST_F(FormObservableTest, ASubscriberKeepingTheFormOpenIsSeenByTheFormAndStillL
     EXPECT_FALSE(form.close());
     EXPECT_FALSE(form.SawAccepted);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(trace, (QStringList{"keeper", "form"}));
+    EXPECT_EQ(trace, (QStringList{u"keeper"_s, u"form"_s}));
     EXPECT_FALSE(registry.IsWatched(&form));
 }
 
@@ -104,7 +106,7 @@ TEST_F(FormObservableTest, TwiceSubscribedIsToldTwiceAndOneUnsubscribeRemovesOne
     registry.Subscribe(&twice, &form);
 
     form.close();
-    EXPECT_EQ(trace, (QStringList{"twice", "twice", "form"}));
+    EXPECT_EQ(trace, (QStringList{u"twice"_s, u"twice"_s, u"form"_s}));
 }
 
 TEST_F(FormObservableTest, AFreedSubscriberLeavesAndTheLastOneGivesTheFormBack)
@@ -123,7 +125,7 @@ TEST_F(FormObservableTest, AFreedSubscriberLeavesAndTheLastOneGivesTheFormBack)
     only.reset();
     EXPECT_FALSE(registry.IsWatched(&form));
     form.close();
-    EXPECT_EQ(trace, QStringList{"form"});
+    EXPECT_EQ(trace, QStringList{u"form"_s});
 }
 
 TEST_F(FormObservableTest, TheOwnerChainNamesTheFormAndNothingHappensWithoutOne)
@@ -141,7 +143,7 @@ TEST_F(FormObservableTest, TheOwnerChainNamesTheFormAndNothingHappensWithoutOne)
     EXPECT_EQ(registry.SubscriberCount(&form), 1);
 
     form.close();
-    EXPECT_EQ(trace, (QStringList{"panel", "form"}));
+    EXPECT_EQ(trace, (QStringList{u"panel"_s, u"form"_s}));
 }
 
 TEST_F(FormObservableTest, AFreedRegistryGivesEveryWatchedFormItsOwnHandlingBack)
@@ -152,7 +154,7 @@ TEST_F(FormObservableTest, AFreedRegistryGivesEveryWatchedFormItsOwnHandlingBack
         shortLived.Subscribe(&subscriber, &form);
     }
     form.close();
-    EXPECT_EQ(trace, QStringList{"form"});
+    EXPECT_EQ(trace, QStringList{u"form"_s});
 
     // The process-wide one comes back new once it was freed.
     TTbFormObservable* global = FormObservable();

@@ -420,7 +420,8 @@ TEST_P(OldGenerationWindowTest, TypingInTheGridFindsTheRow)
         int id;
     } cases[] = {{u"ac"_s, 2}, {u"aco"_s, 3}, {u"z"_s, 4}, {u"B"_s, 1}};
     for (const auto& c : cases) {
-        QTest::qWait(QApplication::keyboardInputInterval() + 50);  // a new text
+        // Keys after the input interval start a new text: the pause is the point.
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
         QTest::keyClicks(w.view, c.keys);
         Spin(30);
         EXPECT_EQ(w.controller->ControllerModel()->CurrentID(), c.id) << c.keys.toStdString();

@@ -33,6 +33,8 @@
 namespace tb::test {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 QStringList names(const TTbGridDBTableView& view)
 {
     QStringList result;
@@ -87,13 +89,13 @@ TEST_P(SearchDialogTest, WildcardsAndTheRowLimit)
         bool canCreateFilter;
     };
     const QList<Case> cases{
-        {"ap*", 50, {"Apple"}, "Text: \"ap*\" - 1 result(s)", true},
+        {u"ap*"_s, 50, {u"Apple"_s}, u"Text: \"ap*\" - 1 result(s)"_s, true},
         // A lone "*" adds no condition: every row up to the limit, the full count beside it.
-        {"*", 2, {"HTC", "Palm"}, "Text: \"*\" - 6 result(s)", false},
+        {u"*"_s, 2, {u"HTC"_s, u"Palm"_s}, u"Text: \"*\" - 6 result(s)"_s, false},
         // SQL and pattern characters are plain text.
-        {"' OR '1'='1", 50, {}, "Text: \"' OR '1'='1\" - 0 result(s)", true},
-        {"%", 50, {}, "Text: \"%\" - 0 result(s)", true},
-        {"h?c", 50, {"HTC"}, "Text: \"h?c\" - 1 result(s)", true},
+        {u"' OR '1'='1"_s, 50, {}, u"Text: \"' OR '1'='1\" - 0 result(s)"_s, true},
+        {u"%"_s, 50, {}, u"Text: \"%\" - 0 result(s)"_s, true},
+        {u"h?c"_s, 50, {u"HTC"_s}, u"Text: \"h?c\" - 1 result(s)"_s, true},
     };
     for (const Case& c : cases) {
         QStringList found;
@@ -155,7 +157,7 @@ TEST_P(SearchDialogTest, GoingToARecordAndOptionsKeptForTheNextOpen)
         EXPECT_FALSE(dialog.SearchPerformed());
         QTimer::singleShot(450, &dialog, [&dialog] {
             EXPECT_TRUE(dialog.SearchPerformed());
-            EXPECT_EQ(names(*dialog.Displayer()->TbGrid()->GridView()), QStringList{"Canon"});
+            EXPECT_EQ(names(*dialog.Displayer()->TbGrid()->GridView()), QStringList{u"Canon"_s});
             dialog.reject();
         });
     });
@@ -170,7 +172,7 @@ TEST_P(SearchDialogTest, ASavedFilterIsAppliedAgainAtTheNextOpen)
         dialog.FilterNameEdit()->setText(QStringLiteral("   "));
         dialog.CreateFilterClick();
         EXPECT_FALSE(dialog.NeedCreateFilter());
-        EXPECT_EQ(dialog.FilterNameEdit()->property("hint").toString(), "Enter filter name");
+        EXPECT_EQ(dialog.FilterNameEdit()->property("hint").toString(), u"Enter filter name"_s);
         // Not searched yet: the search runs first, the typed name stays.
         dialog.SearchEdit()->setEditText(QStringLiteral("ap*"));
         dialog.FilterNameEdit()->setText(QStringLiteral("Apples"));
@@ -179,8 +181,8 @@ TEST_P(SearchDialogTest, ASavedFilterIsAppliedAgainAtTheNextOpen)
         EXPECT_EQ(dialog.FilterNameEdit()->text(), QStringLiteral("Apples"));
     });
     TTbGridDBTableView* view = controller->displayer().TbGrid()->GridView();
-    EXPECT_EQ(names(*view), QStringList{"Apple"});
-    EXPECT_EQ(controller->displayer().Filter()->GetCurrentFilter().FilterCaption, "Apples");
+    EXPECT_EQ(names(*view), QStringList{u"Apple"_s});
+    EXPECT_EQ(controller->displayer().Filter()->GetCurrentFilter().FilterCaption, u"Apples"_s);
 
     runSearch(sdmFull, [&](TSharedSearchDialog& dialog) {
         dialog.SearchEdit()->setEditText(QStringLiteral("h*"));
@@ -189,7 +191,7 @@ TEST_P(SearchDialogTest, ASavedFilterIsAppliedAgainAtTheNextOpen)
         dialog.CreateFilterClick();
         EXPECT_FALSE(dialog.NeedCreateFilter());
         EXPECT_EQ(dialog.FilterNameEdit()->property("hint").toString(),
-            "Filter with this name already exists");
+            u"Filter with this name already exists"_s);
         dialog.FilterNameEdit()->setText(QStringLiteral("APPLES"));
         dialog.CreateFilterClick();
         EXPECT_TRUE(dialog.NeedCreateFilter());
@@ -199,13 +201,13 @@ TEST_P(SearchDialogTest, ASavedFilterIsAppliedAgainAtTheNextOpen)
     // The window closes and opens again: the current filter is back and applied.
     controller->displayer().Filter()->SetCurrentFilter(
         controller->displayer().Filter()->Filters().at(1).FilterName);
-    EXPECT_EQ(names(*view), QStringList{"Apple"});
+    EXPECT_EQ(names(*view), QStringList{u"Apple"_s});
     window->controller.reset();
     EXPECT_FALSE(shop->profile->GetCustomSetting(QStringLiteral("TManufacturerTestDisplayerFilter"))
                      .isEmpty());
     controller = window->open();
-    EXPECT_EQ(controller->displayer().Filter()->GetCurrentFilter().FilterCaption, "Apples");
-    EXPECT_EQ(names(*controller->displayer().TbGrid()->GridView()), QStringList{"Apple"});
+    EXPECT_EQ(controller->displayer().Filter()->GetCurrentFilter().FilterCaption, u"Apples"_s);
+    EXPECT_EQ(names(*controller->displayer().TbGrid()->GridView()), QStringList{u"Apple"_s});
 }
 
 TEST_P(SearchDialogTest, Screenshot)
@@ -253,8 +255,9 @@ TEST(PopupEditTest, CheckListTextsValuesAndPosting)
         QString value;
         QString text;
     };
-    for (const Case& c : QList<Case>{{"3,7", "[2 Selected] Red,Blue"}, {"", "Nothing selected"},
-             {"9,3", "[2 Selected] Red,Green"}, {"4", "Nothing selected"}})
+    for (const Case& c :
+        QList<Case>{{u"3,7"_s, u"[2 Selected] Red,Blue"_s}, {u""_s, u"Nothing selected"_s},
+            {u"9,3"_s, u"[2 Selected] Red,Green"_s}, {u"4"_s, u"Nothing selected"_s}})
         EXPECT_EQ(properties.displayText(c.value), c.text) << c.value.toStdString();
 
     QWidget host;
@@ -262,7 +265,7 @@ TEST(PopupEditTest, CheckListTextsValuesAndPosting)
     QList<QVariant> posts;
     edit->SetOnPost([&](const QVariant& value) { posts.append(value); });
     edit->SetEditValue(QStringLiteral("3,7"));
-    EXPECT_EQ(edit->TextToDisplay(), "[2 Selected] Red,Blue");
+    EXPECT_EQ(edit->TextToDisplay(), u"[2 Selected] Red,Blue"_s);
     host.show();
 
     // Closing without a change posts nothing.
@@ -279,8 +282,8 @@ TEST(PopupEditTest, CheckListTextsValuesAndPosting)
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(list, &space);
     edit->ClosePopup();
-    EXPECT_EQ(edit->EditValue().toString(), "3,7,9");
-    EXPECT_EQ(edit->TextToDisplay(), "[3 Selected] Red,Blue,Green");
+    EXPECT_EQ(edit->EditValue().toString(), u"3,7,9"_s);
+    EXPECT_EQ(edit->TextToDisplay(), u"[3 Selected] Red,Blue,Green"_s);
     EXPECT_TRUE(posts.isEmpty());
     edit->DoExit();
     EXPECT_EQ(posts, QList<QVariant>{QStringLiteral("3,7,9")});
@@ -291,10 +294,10 @@ TEST(PopupEditTest, CheckListTextsValuesAndPosting)
     helper.CheckAll(false);
     QVariant value;
     helper.GetValue(value);
-    EXPECT_EQ(value.toString(), "");
+    EXPECT_EQ(value.toString(), u""_s);
     helper.CheckAll(true);
     helper.GetValue(value);
-    EXPECT_EQ(value.toString(), "3,7,9");
+    EXPECT_EQ(value.toString(), u"3,7,9"_s);
 }
 
 TEST(PopupEditTest, DisplayTextsAreCachedUntilReinitAndTheSizeSettings)
@@ -314,8 +317,8 @@ TEST(PopupEditTest, DisplayTextsAreCachedUntilReinitAndTheSizeSettings)
         int height;
         int width;
     };
-    for (const Case& c :
-        QList<Case>{{"300", -1, -1}, {"300,abc", 300, -1}, {"250,420", 250, 420}, {"x,", -1, -1}}) {
+    for (const Case& c : QList<Case>{{u"300"_s, -1, -1}, {u"300,abc"_s, 300, -1},
+             {u"250,420"_s, 250, 420}, {u"x,"_s, -1, -1}}) {
         TTbPopupEditPropertiesController fresh(nullptr);
         fresh.SetSettings(c.settings);
         EXPECT_EQ(fresh.PopupWindowHeight(), c.height) << c.settings.toStdString();
@@ -323,7 +326,7 @@ TEST(PopupEditTest, DisplayTextsAreCachedUntilReinitAndTheSizeSettings)
     }
     TTbPopupEditPropertiesController kept(nullptr);
     kept.SetSettings(QStringLiteral("250,420"));
-    EXPECT_EQ(kept.Settings(), "250,420");
+    EXPECT_EQ(kept.Settings(), u"250,420"_s);
 }
 
 }  // namespace

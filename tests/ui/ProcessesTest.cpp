@@ -20,6 +20,8 @@ namespace tb {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 quint32 OwnPid()
 {
     return quint32(QCoreApplication::applicationPid());
@@ -59,12 +61,14 @@ TEST(ProcessesTest, TheRootOfAChainOfOneProgramIsItsTopmostProcess)
         quint32 root;
     };
     const Case cases[] = {
-        {"chain", {{30, 20, "tillbay"}, {20, 10, "Tillbay"}, {10, 1, "tillbay"}, {1, 0, "init"}},
+        {"chain",
+            {{30, 20, u"tillbay"_s}, {20, 10, u"Tillbay"_s}, {10, 1, u"tillbay"_s},
+                {1, 0, u"init"_s}},
             10},
-        {"stops at another program", {{30, 20, "tillbay"}, {20, 10, "bash"}, {10, 1, "tillbay"}},
-            30},
-        {"a cycle of reused ids", {{30, 20, "tillbay"}, {20, 30, "tillbay"}}, 20},
-        {"not listed", {{30, 20, "bash"}}, 0},
+        {"stops at another program",
+            {{30, 20, u"tillbay"_s}, {20, 10, u"bash"_s}, {10, 1, u"tillbay"_s}}, 30},
+        {"a cycle of reused ids", {{30, 20, u"tillbay"_s}, {20, 30, u"tillbay"_s}}, 20},
+        {"not listed", {{30, 20, u"bash"_s}}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.list.LocateRootProcessID(QStringLiteral("TILLBAY")), c.root) << c.name;

@@ -236,13 +236,15 @@ protected:
     void CreateControllers() override
     {
         ++Created;
-        Trace << QStringLiteral("create:%1").arg(IsLoading() ? "loading" : "work");
+        Trace << QStringLiteral("create:%1")
+                     .arg(IsLoading() ? QStringLiteral("loading") : QStringLiteral("work"));
         Controller = new ManufacturerTestController(this, dpEditor, dpDisplayer);
     }
     void FreeControllers() override
     {
         ++Freed;
-        Trace << QStringLiteral("free:%1").arg(IsLoading() ? "loading" : "work");
+        Trace << QStringLiteral("free:%1").arg(
+            IsLoading() ? QStringLiteral("loading") : QStringLiteral("work"));
         delete Controller.data();
         Controller = nullptr;
     }

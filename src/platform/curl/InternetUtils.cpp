@@ -13,7 +13,6 @@
 #include <QtCore/QThread>
 
 #include <csignal>
-#include <stdexcept>
 
 namespace tb {
 
@@ -138,9 +137,8 @@ bool DownloadUrlToFile(const QString& url, const QString& fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\": %2")
-                                     .arg(fileName, file.errorString())
-                                     .toStdString());
+        throw EInOutError(
+            QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
     try {
         TKqHTTP http;
         http.Get(url, &file);
@@ -149,9 +147,8 @@ bool DownloadUrlToFile(const QString& url, const QString& fileName)
         return false;
     }
     if (!file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\": %2")
-                                     .arg(fileName, file.errorString())
-                                     .toStdString());
+        throw EInOutError(
+            QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
     return true;
 }
 
@@ -172,9 +169,9 @@ bool OpenURL(const QString& text)
 void ShellOpen(const QString& fileName)
 {
     if (fileName.isEmpty())
-        throw std::runtime_error("ShellOpen: empty file name");
+        throw EInvalidArgument(QStringLiteral("ShellOpen: empty file name"));
     if (!QProcess::startDetached(QStringLiteral("xdg-open"), {fileName}))
-        throw std::runtime_error(QStringLiteral("Cannot open \"%1\"").arg(fileName).toStdString());
+        throw EInOutError(QStringLiteral("Cannot open \"%1\"").arg(fileName));
 }
 
 int RunProcessAndWait(const QString& program, const QStringList& arguments)

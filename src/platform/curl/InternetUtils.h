@@ -6,6 +6,8 @@
 // Threads: the URL helpers and downloads on any thread; OpenURL, ShellOpen
 // and the waiting helpers on the main thread (they process events).
 
+#include "foundation/FileNames.h"
+
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -37,14 +39,14 @@ QString MaskUrlSecrets(const QString& text);
 bool DownloadFileToStream(const QString& url, QIODevice* stream);
 // GET into a file: false when the URL cannot be read or answers 400 or more;
 // the file is then left as it was (a partial download never replaces it).
-// A file that cannot be written raises std::runtime_error.
+// A file that cannot be written raises EInOutError.
 bool DownloadUrlToFile(const QString& url, const QString& fileName);
 
 // Opens a web address with the desktop's handler; "http://" is put in front
 // when the text has no http(s) scheme. Empty text: false.
 bool OpenURL(const QString& text);
-// Opens a file or address with the desktop's handler; throws
-// std::runtime_error when it cannot be started or the name is empty.
+// Opens a file or address with the desktop's handler; throws EInOutError
+// when it cannot be started, EInvalidArgument when the name is empty.
 void ShellOpen(const QString& fileName);
 // Runs a program and waits without limit; its exit code, or 0 when it
 // cannot be started. The program's own folder is the working folder.

@@ -91,7 +91,7 @@ int SocketErrorNumberOf(int curlCode, long osErrno)
     }
 }
 
-EKqHttpError::EKqHttpError(const QString& message) : std::runtime_error(message.toStdString()) { }
+EKqHttpError::EKqHttpError(const QString& message) : Exception(message) { }
 
 EKqHttpProtocolError::EKqHttpProtocolError(
     int statusCode, const QString& statusText, const QByteArray& body)

@@ -7,6 +7,8 @@
 // from any thread and makes the running request fail soon after (the transfer
 // callback checks it, so a blocked request ends within about 100 ms).
 
+#include "platform/Exception.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -15,7 +17,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 class QIODevice;
 
@@ -44,10 +45,10 @@ struct TKqHttpSetup {
 };
 
 // Base of every HTTP failure; what() is the message (UTF-8).
-class EKqHttpError : public std::runtime_error {
+class EKqHttpError : public Exception {
 public:
     explicit EKqHttpError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    QString Message() const { return message(); }
 };
 
 // The server answered with a status of 400 or more.

@@ -6,7 +6,7 @@
 
 namespace tb {
 
-TDataSetError::TDataSetError(const QString& message) : std::runtime_error(message.toStdString()) { }
+TDataSetError::TDataSetError(const QString& message) : Exception(message) { }
 
 TDataField::TDataField(TDataSet& owner, int index, TDataFieldDef def)
     : owner_(owner), index_(index), def_(std::move(def))

@@ -4,6 +4,7 @@
 // its dataset and lives as long as the dataset stays open.
 // Thread: the thread that owns the dataset.
 
+#include "platform/Exception.h"
 #include "platform/dataset/FieldType.h"
 
 #include <QtCore/QDateTime>
@@ -11,17 +12,15 @@
 #include <QtCore/QVariant>
 
 #include <functional>
-#include <stdexcept>
 
 namespace tb {
 
 class TDataSet;
 class TDataField;
 
-class TDataSetError : public std::runtime_error {
+class TDataSetError : public Exception {
 public:
     explicit TDataSetError(const QString& message);
-    QString message() const { return QString::fromStdString(what()); }
 };
 
 enum TFieldKind { fkData, fkCalculated };

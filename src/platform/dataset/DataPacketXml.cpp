@@ -1,5 +1,7 @@
 #include "platform/dataset/DataPacketXml.h"
 
+#include "platform/ScopeGuard.h"
+
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
 #include <QtCore/QXmlStreamReader>
@@ -287,7 +289,12 @@ void LoadClientDataSetFromXml(TMemDataSet& ADataSet, const QString& AXml)
     ADataSet.disableControls();
     const bool checkRequired = ADataSet.checkRequired();
     ADataSet.setCheckRequired(false);
-    try {
+    {
+        TScopeFail restore([&] {
+            ADataSet.cancel();
+            ADataSet.setCheckRequired(checkRequired);
+            ADataSet.enableControls();
+        });
         for (const QXmlStreamAttributes& a : rows) {
             int from = 0;
             QString state;
@@ -322,11 +329,6 @@ void LoadClientDataSetFromXml(TMemDataSet& ADataSet, const QString& AXml)
             }
             ADataSet.post();
         }
-    } catch (...) {
-        ADataSet.cancel();
-        ADataSet.setCheckRequired(checkRequired);
-        ADataSet.enableControls();
-        throw;
     }
     ADataSet.setCheckRequired(checkRequired);
     ADataSet.first();

@@ -1,20 +1,10 @@
 #include "platform/dataset/DataSet.h"
 
+#include "platform/ScopeGuard.h"
+
 #include <algorithm>
 
 namespace tb {
-
-namespace {
-
-// Restores a state and a context when a calculation or filter step ends,
-// also when its handler throws.
-template <typename Restore> struct TScopeExit {
-    Restore restore;
-    ~TScopeExit() { restore(); }
-};
-template <typename Restore> TScopeExit(Restore) -> TScopeExit<Restore>;
-
-}  // namespace
 
 TDataSet::TDataSet() = default;
 
@@ -49,11 +39,9 @@ void TDataSet::open(std::shared_ptr<const TDataRows> rows, QList<TDataFieldDef> 
             byName_.insert(key, i);
         fields_.push_back(std::make_unique<TDataField>(*this, i, std::move(fields[i])));
     }
-    try {
+    {
+        TScopeFail closeAfterError([this] { close(); });
         afterCreateFields();
-    } catch (...) {
-        close();
-        throw;
     }
     state_ = dsBrowse;
     pos_ = 0;
@@ -396,13 +384,13 @@ void TDataSet::computeCalc(qsizetype pos, QList<QVariant>& out)
     const qsizetype ctxPos = ctxPos_;
     QList<QVariant>* ctxCalc = ctxCalc_;
     const TDataSetState saved = savedState_;
-    TScopeExit restore{[&] {
+    const TScopeExit restore([&] {
         state_ = before;
         ctxId_ = ctxId;
         ctxPos_ = ctxPos;
         ctxCalc_ = ctxCalc;
         savedState_ = saved;
-    }};
+    });
     savedState_ = before;
     ctxPos_ = pos;
     ctxId_ = (before == dsInsert && pos == insertPos_) ? kNoBookmark : idAt(pos);

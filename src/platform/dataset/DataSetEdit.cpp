@@ -1,5 +1,6 @@
 // Editing, bookmarks, Locate and the filter of TDataSet.
 
+#include "platform/ScopeGuard.h"
 #include "platform/dataset/DataSet.h"
 
 #include <algorithm>
@@ -304,27 +305,19 @@ bool TDataSet::acceptsRecord(qsizetype orderPos)
     QList<QVariant> calc;
     const bool savedFiltered = filtered_;
     filtered_ = false;  // positions below are those of the full order
-    bool ok = false;
-    try {
-        computeCalc(orderPos, calc);
-        savedState_ = before;
-        ctxId_ = idAt(orderPos);
-        ctxPos_ = orderPos;
-        ctxCalc_ = &calc;
-        state_ = dsFilter;
-        ok = onFilterRecord_(*this);
-    } catch (...) {
+    const TScopeExit restore([&] {
         state_ = before;
         ctxId_ = ctxId;
         ctxCalc_ = ctxCalc;
         filtered_ = savedFiltered;
-        throw;
-    }
-    state_ = before;
-    ctxId_ = ctxId;
-    ctxCalc_ = ctxCalc;
-    filtered_ = savedFiltered;
-    return ok;
+    });
+    computeCalc(orderPos, calc);
+    savedState_ = before;
+    ctxId_ = idAt(orderPos);
+    ctxPos_ = orderPos;
+    ctxCalc_ = &calc;
+    state_ = dsFilter;
+    return onFilterRecord_(*this);
 }
 
 void TDataSet::refilter()
@@ -339,15 +332,13 @@ void TDataSet::applyFilter(qint64 current)
 {
     std::vector<qint64> ids;
     filtered_ = false;  // walk the full order
-    try {
+    {
+        TScopeFail unfiltered([this] { visible_.clear(); });
         const qsizetype total = viewSize();
         for (qsizetype p = 0; p < total; ++p) {
             if (acceptsRecord(p))
                 ids.push_back(idAt(p));
         }
-    } catch (...) {
-        visible_.clear();
-        throw;  // left unfiltered
     }
     filtered_ = true;
     visible_ = std::move(ids);
@@ -370,13 +361,11 @@ void TDataSet::setFiltered(bool on)
     if (on) {
         const qint64 current = bookmark();
         filtered_ = true;
-        try {
-            applyFilter(current);
-        } catch (...) {
+        TScopeFail unfiltered([this] {
             filtered_ = false;
             visible_.clear();
-            throw;
-        }
+        });
+        applyFilter(current);
         return;
     }
     const qint64 current = bookmark();

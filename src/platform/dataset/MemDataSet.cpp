@@ -1,5 +1,7 @@
 #include "platform/dataset/MemDataSet.h"
 
+#include "platform/ScopeGuard.h"
+
 namespace tb {
 
 TMemDataSet::TMemDataSet(QList<TDataFieldDef> fields) : defs_(std::move(fields))
@@ -35,14 +37,10 @@ void TMemDataSet::emptyTable()
 void TMemDataSet::appendRecord(const QVariantList& values)
 {
     append();
-    try {
-        for (int c = 0; c < values.size() && c < dataFieldCount(); ++c)
-            field(c).setValue(values[c]);
-        post();
-    } catch (...) {
-        cancel();
-        throw;
-    }
+    TScopeFail cancelAfterError([this] { cancel(); });
+    for (int c = 0; c < values.size() && c < dataFieldCount(); ++c)
+        field(c).setValue(values[c]);
+    post();
 }
 
 }  // namespace tb

@@ -5,10 +5,10 @@
 // make a unique temporary file, and find the default web browser.
 // Program names are compared trimmed and case-folded. Any thread.
 
+#include "platform/Exception.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
-
-#include <stdexcept>
 
 namespace tb {
 
@@ -45,16 +45,9 @@ public:
     static QString GetDefaultBrowserPath();
 };
 
-class TProcessError : public std::runtime_error {
+class TProcessError : public Exception {
 public:
-    explicit TProcessError(const QString& AMessage)
-        : std::runtime_error(AMessage.toStdString()), FMessage(AMessage)
-    {
-    }
-    const QString& message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    explicit TProcessError(const QString& AMessage) : Exception(AMessage) { }
 };
 
 }  // namespace tb

@@ -101,7 +101,7 @@ std::unique_ptr<TGridState> SaveGridState(
         TTbGridModel& model = view->gridModel();
         const QString key = model.keyFieldName().section(QLatin1Char(';'), 0, 0).trimmed();
         if (key.isEmpty())
-            throw TGridError("Key field does not specified!");
+            throw TGridError(QStringLiteral("Key field does not specified!"));
         if (model.columnOfField(key) < 0)
             continue;
         state->AddTopRowIndex(viewIdx, view->TopRowIndex());
@@ -163,7 +163,7 @@ void restoreView(TTbGridDBTableView* view, int viewIdx, TGridState& state, int& 
     TTbGridModel& model = view->gridModel();
     const QString key = model.keyFieldName().section(QLatin1Char(';'), 0, 0).trimmed();
     if (key.isEmpty())
-        throw TGridError("Key field does not specified!");
+        throw TGridError(QStringLiteral("Key field does not specified!"));
     if (model.columnOfField(key) < 0)
         return;
     const int top = state.GetTopRowIndex(viewIdx);

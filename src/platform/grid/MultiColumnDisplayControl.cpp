@@ -5,7 +5,7 @@ namespace tb {
 void TColumnInfoMap::AddInfo(const QString& AFieldName, const QString& ACaption, QObject* AColumn)
 {
     if (map_.contains(AFieldName))
-        throw TGridError("Duplicate column field: " + AFieldName.toStdString());
+        throw TGridError(QStringLiteral("Duplicate column field: ") + AFieldName);
     map_.insert(AFieldName, TColumnInfo{ACaption, AColumn});
     fields_.append(AFieldName);
 }

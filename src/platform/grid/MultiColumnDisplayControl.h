@@ -4,21 +4,22 @@
 // which the displayers reach captions and columns without knowing the control.
 // Thread: main thread.
 
+#include "platform/Exception.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 class QObject;
 
 namespace tb {
 
 // A programming error of the list controls (a column entered twice...).
-class TGridError : public std::runtime_error {
+class TGridError : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 struct TColumnInfo {

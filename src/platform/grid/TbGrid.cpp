@@ -100,7 +100,7 @@ TTbGridColumn* TTbGrid::CreateColumnForView(TTbGridDBTableView* AGridView,
         return nullptr;
     }
     if (FColumns.Contains(AFieldName))
-        throw TGridError("Duplicate column field: " + AFieldName.toStdString());
+        throw TGridError(QStringLiteral("Duplicate column field: ") + AFieldName);
     TTbGridColumn* column = AGridView->AddColumn(AFieldName);
     const QString name = AGridView->objectName() + AFieldName;
     if (IsValidIdent(name))

@@ -77,10 +77,7 @@ bool processAlive(pid_t pid)
 
 }  // namespace
 
-TLocalServerError::TLocalServerError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
+TLocalServerError::TLocalServerError(const QString& message) : Exception(message) { }
 
 TLocalServer::TLocalServer(TLocalServerOptions options) : options_(std::move(options))
 {

@@ -22,22 +22,21 @@
 // Thread: one thread (the main thread) starts and stops it; the connection
 // options it hands out may be used on any thread.
 
+#include "platform/Exception.h"
 #include "platform/mysql/MySqlConnection.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <memory>
-#include <stdexcept>
 
 class QProcess;
 
 namespace tb {
 
-class TLocalServerError : public std::runtime_error {
+class TLocalServerError : public Exception {
 public:
     explicit TLocalServerError(const QString& message);
-    QString message() const { return QString::fromUtf8(what()); }
 };
 
 struct TLocalServerOptions {

@@ -236,11 +236,12 @@ TMySqlError TMySqlConnection::lastError() const
 
 void TMySqlConnection::failStatement(TMySqlStatementReport& report, int completedStatements) const
 {
-    const TMySqlError error = lastError();
+    TMySqlError error = lastError();
     // A failing CALL counts as run: what its procedure changed stays.
     if (statementIsCall(report.statement().sql(), completedStatements))
         ++completedStatements;
     report.failed(error, completedStatements);
+    error.setCompletedStatements(completedStatements);
     throw error;
 }
 

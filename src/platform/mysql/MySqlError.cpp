@@ -3,7 +3,7 @@
 namespace tb {
 
 TMySqlError::TMySqlError(unsigned code, const QString& sqlState, const QString& message)
-    : std::runtime_error(message.toStdString()), code_(code), sqlState_(sqlState), message_(message)
+    : Exception(message), code_(code), sqlState_(sqlState)
 {
 }
 

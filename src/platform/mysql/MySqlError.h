@@ -3,19 +3,18 @@
 // with the server's (or the client library's) code, SQLSTATE and message.
 // Thread: a value type, usable anywhere.
 
-#include <QtCore/QString>
+#include "platform/Exception.h"
 
-#include <stdexcept>
+#include <QtCore/QString>
 
 namespace tb {
 
-class TMySqlError : public std::runtime_error {
+class TMySqlError : public Exception {
 public:
     TMySqlError(unsigned code, const QString& sqlState, const QString& message);
 
     unsigned code() const { return code_; }
     const QString& sqlState() const { return sqlState_; }
-    const QString& message() const { return message_; }
 
     // The server went away or the link broke (2006, 2013, 2055, 4031):
     // the owner may reconnect and repeat the statement.
@@ -24,11 +23,16 @@ public:
     // The server refused the statement (its own error codes, not the client
     // library's 2000-2999 and 5000-5999), with the link intact.
     bool isServerError() const;
+    // Of a failed statement or script: the statements before the failing
+    // one, which ran and stay applied (a failed CALL counts as run); -1 for
+    // an error that is not a statement's.
+    int completedStatements() const { return completed_; }
+    void setCompletedStatements(int completed) { completed_ = completed; }
 
 private:
     unsigned code_;
     QString sqlState_;
-    QString message_;
+    int completed_ = -1;
 };
 
 }  // namespace tb

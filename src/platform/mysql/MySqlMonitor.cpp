@@ -1,5 +1,6 @@
 #include "platform/mysql/MySqlMonitor.h"
 
+#include "platform/ScopeGuard.h"
 #include "platform/mysql/MySqlConnection.h"
 
 #include <atomic>
@@ -66,15 +67,13 @@ TMySqlStatementReport::TMySqlStatementReport(TMySqlConnection& connection,
         hooks_ = state.hooks;
     }
     if (hooks_ && hooks_->sent) {
-        try {
-            hooks_->sent(statement_);
-        } catch (...) {
-            // The statement is not sent: whatever the hook kept of it goes.
+        // The statement is not sent: whatever the hook kept of it goes.
+        TScopeFail notSent([this] {
             TMySqlStatementOutcome o;
             o.result = TMySqlStatementOutcome::TResult::Failed;
             finish(o);
-            throw;
-        }
+        });
+        hooks_->sent(statement_);
     }
 }
 

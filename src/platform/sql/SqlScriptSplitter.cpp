@@ -33,7 +33,7 @@ constexpr qsizetype kCommandLength = 9;
 }  // namespace
 
 TSqlScriptError::TSqlScriptError(const QString& message, qsizetype line)
-    : std::runtime_error(message.toStdString()), message_(message), line_(line)
+    : Exception(message), line_(line)
 {
 }
 

@@ -23,24 +23,21 @@
 // backslash byte).
 // Thread: one splitter per thread.
 
+#include "platform/Exception.h"
 #include "platform/sql/SqlLexOptions.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
-#include <stdexcept>
-
 namespace tb {
 
-class TSqlScriptError : public std::runtime_error {
+class TSqlScriptError : public Exception {
 public:
     TSqlScriptError(const QString& message, qsizetype line);
     qsizetype line() const { return line_; }
-    const QString& message() const { return message_; }
 
 private:
-    QString message_;
     qsizetype line_;
 };
 

@@ -25,10 +25,7 @@ int NoPassphrase(const char*, char* buffer, size_t length, int, int, void*)
 
 }  // namespace
 
-TSshError::TSshError(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message)
-{
-}
+TSshError::TSshError(const QString& message) : Exception(message) { }
 
 TSshKey::~TSshKey()
 {

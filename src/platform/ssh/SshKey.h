@@ -4,21 +4,17 @@
 // the file it was loaded from (the settings pages show that name).
 // Thread: a key object belongs to one thread at a time.
 
-#include <QtCore/QString>
+#include "platform/Exception.h"
 
-#include <stdexcept>
+#include <QtCore/QString>
 
 struct ssh_key_struct;
 
 namespace tb {
 
-class TSshError : public std::runtime_error {
+class TSshError : public Exception {
 public:
     explicit TSshError(const QString& message);
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
 };
 
 class TSshKey {

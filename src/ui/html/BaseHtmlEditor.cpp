@@ -3,6 +3,7 @@
 #include "app/MessageDialogs.h"
 #include "foundation/DataFolder.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/widgets/GradientPanel.h"
@@ -84,21 +85,15 @@ bool TfmBaseHtmlEditor::RunForString(
     QString& AHtmlString, bool ARawHtmlMode, const QStringList* APopUpMacroList, QWidget* AOwner)
 {
     QPointer<TfmBaseHtmlEditor> dialog = new TfmBaseHtmlEditor(AOwner);
-    const auto free = [&dialog] { delete dialog.data(); };
-    try {
-        dialog->SetRawHtmlMode(ARawHtmlMode);
-        dialog->AddMacroses(APopUpMacroList);
-        dialog->FHtmlString = AHtmlString;
-        const bool ok = dialog->ExecuteMod();
-        // OK took the text from the editor while the dialog was still up.
-        if (ok && dialog)
-            AHtmlString = dialog->FHtmlString;
-        free();
-        return ok;
-    } catch (...) {
-        free();
-        throw;
-    }
+    const TScopeExit free([&dialog] { delete dialog.data(); });
+    dialog->SetRawHtmlMode(ARawHtmlMode);
+    dialog->AddMacroses(APopUpMacroList);
+    dialog->FHtmlString = AHtmlString;
+    const bool ok = dialog->ExecuteMod();
+    // OK took the text from the editor while the dialog was still up.
+    if (ok && dialog)
+        AHtmlString = dialog->FHtmlString;
+    return ok;
 }
 
 bool TfmBaseHtmlEditor::RunForField(

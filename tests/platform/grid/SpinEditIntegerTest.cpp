@@ -14,7 +14,8 @@ namespace {
 void typeKeys(QWidget& widget, const QString& keys)
 {
     for (const QChar c : keys) {
-        const int key = c == QLatin1Char('\b') ? Qt::Key_Backspace : c.toUpper().unicode();
+        const int key =
+            c == QLatin1Char('\b') ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
         const QString text = c == QLatin1Char('\b') ? QString() : QString(c);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(&widget, &press);

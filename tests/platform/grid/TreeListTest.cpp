@@ -12,6 +12,8 @@
 namespace tb::test {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 TDataFieldDef field(const char* name, TFieldType type)
 {
     TDataFieldDef d;
@@ -25,8 +27,8 @@ std::unique_ptr<TMemDataSet> categories()
 {
     auto data = std::make_unique<TMemDataSet>(QList<TDataFieldDef>{
         field("category_id", ftInteger), field("parent_id", ftInteger), field("name", ftString)});
-    const QList<QVariantList> rows{{1, 0, "Desktops"}, {2, 1, "PC"}, {3, 2, "Gaming"},
-        {4, 0, "Laptops"}, {5, 0, "Phones"}, {6, 5, "Android"}};
+    const QList<QVariantList> rows{{1, 0, u"Desktops"_s}, {2, 1, u"PC"_s}, {3, 2, u"Gaming"_s},
+        {4, 0, u"Laptops"_s}, {5, 0, u"Phones"_s}, {6, 5, u"Android"_s}};
     for (const QVariantList& row : rows)
         data->appendRecord(row);
     return data;
@@ -62,14 +64,14 @@ TEST(TreeListTest, NodesAreMadeOnlyWhenTheirParentOpens)
     auto data = categories();
     Tree tree(data.get());
     TTbTreeListModel& model = tree.list.TreeModel();
-    EXPECT_EQ(tree.names(), (QStringList{"Desktops", "Laptops", "Phones"}));
+    EXPECT_EQ(tree.names(), (QStringList{u"Desktops"_s, u"Laptops"_s, u"Phones"_s}));
     EXPECT_EQ(model.nodeCount(), 3);
     const QModelIndex desktops = model.index(0, 0);
     EXPECT_TRUE(model.hasChildren(desktops));
     EXPECT_FALSE(model.hasChildren(model.index(1, 0)));  // Laptops
     EXPECT_TRUE(model.canFetchMore(desktops));
     tree.list.TreeList()->expand(desktops);
-    EXPECT_EQ(tree.names(desktops), QStringList{"PC"});
+    EXPECT_EQ(tree.names(desktops), QStringList{u"PC"_s});
     EXPECT_EQ(model.nodeCount(), 4);
 
     // Locating a deep key opens its path.
@@ -90,14 +92,14 @@ TEST(TreeListTest, AStoredParentCycleEndsTheBranch)
     // 1 > 2 > 3 and 3's row claims 1 as a child again through a second row of key 1.
     TMemDataSet data(
         {field("category_id", ftInteger), field("parent_id", ftInteger), field("name", ftString)});
-    data.appendRecord({1, 0, "Top"});
-    data.appendRecord({2, 1, "Child"});
-    data.appendRecord({3, 2, "Grandchild"});
-    data.appendRecord({1, 3, "Top again"});
-    data.appendRecord({7, 7, "Own parent"});
+    data.appendRecord({1, 0, u"Top"_s});
+    data.appendRecord({2, 1, u"Child"_s});
+    data.appendRecord({3, 2, u"Grandchild"_s});
+    data.appendRecord({1, 3, u"Top again"_s});
+    data.appendRecord({7, 7, u"Own parent"_s});
     Tree tree(&data);
     tree.list.FullExpand();  // must end
-    EXPECT_EQ(tree.names(), (QStringList{"Top", "Own parent"}));
+    EXPECT_EQ(tree.names(), (QStringList{u"Top"_s, u"Own parent"_s}));
     TTbTreeListModel& model = tree.list.TreeModel();
     const QModelIndex grandchild = model.findKey(3);
     ASSERT_TRUE(grandchild.isValid());
@@ -116,8 +118,8 @@ TEST(TreeListTest, ExpandedSelectedAndFocusedNodesSurviveAReloadByKey)
     // Rows come back in another order and with one more.
     data->first();
     data->deleteRecord();
-    data->appendRecord({1, 0, "Desktops"});
-    data->appendRecord({8, 5, "iOS"});
+    data->appendRecord({1, 0, u"Desktops"_s});
+    data->appendRecord({8, 5, u"iOS"_s});
     tree.list.TreeModel().reload();
     tree.list.RestoreState();
     EXPECT_FALSE(tree.list.HasSavedState());
@@ -140,8 +142,9 @@ TEST(TreeListTest, SettingsKeepAutoWidthAndColumnOrder)
         if (!action->isSeparator())
             names.append(action->objectName());
     }
-    EXPECT_EQ(
-        names, (QStringList{"CollapseTreelistButton", "ExpandTreelistButton", "AutoWidthButton"}));
+    EXPECT_EQ(names,
+        (QStringList{
+            u"CollapseTreelistButton"_s, u"ExpandTreelistButton"_s, u"AutoWidthButton"_s}));
     auto b64 = [](const char* text) { return QString::fromLatin1(QByteArray(text).toBase64()); };
 
     struct Case {
@@ -152,10 +155,10 @@ TEST(TreeListTest, SettingsKeepAutoWidthAndColumnOrder)
     };
     const QList<Case> cases{
         // Only the first item: the width choice changes, the order stays.
-        {b64("0"), false, {"name", "category_id"}, 1},
+        {b64("0"), false, {u"name"_s, u"category_id"_s}, 1},
         // A field no longer shown is skipped; the named ones go first.
-        {b64("1") + "," + b64("gone,category_id"), true, {"category_id", "name"}, 0},
-        {QString(), true, {"name", "category_id"}, 0},
+        {b64("1") + u","_s + b64("gone,category_id"), true, {u"category_id"_s, u"name"_s}, 0},
+        {QString(), true, {u"name"_s, u"category_id"_s}, 0},
     };
     for (const Case& c : cases) {
         Tree fresh(data.get());
@@ -194,7 +197,7 @@ TEST(TreeListTest, DropsAreHandedToTheOwner)
     EXPECT_EQ(moved, QList<QVariant>{4});
     EXPECT_EQ(target.toInt(), 5);
     // The control moved nothing itself.
-    EXPECT_EQ(tree.names(), (QStringList{"Desktops", "Laptops", "Phones"}));
+    EXPECT_EQ(tree.names(), (QStringList{u"Desktops"_s, u"Laptops"_s, u"Phones"_s}));
 
     // A control that was never registered drops nothing.
     QWidget registered, stranger;
@@ -220,9 +223,9 @@ TEST(TreeListTest, ACellEditIsWrittenToTheDataSet)
     model.column(0)->setReadOnly(false);
     const QModelIndex laptops = model.findKey(4);
     ASSERT_TRUE(model.setData(laptops, QStringLiteral("Notebooks")));
-    EXPECT_EQ(model.value(laptops, QStringLiteral("name")).toString(), "Notebooks");
+    EXPECT_EQ(model.value(laptops, QStringLiteral("name")).toString(), u"Notebooks"_s);
     ASSERT_TRUE(data->locate(QStringLiteral("category_id"), 4));
-    EXPECT_EQ(data->fieldByName(u"name").asString(), "Notebooks");
+    EXPECT_EQ(data->fieldByName(u"name").asString(), u"Notebooks"_s);
     // The ID column stays read only.
     EXPECT_FALSE(model.setData(laptops.sibling(laptops.row(), 1), 40));
 }
