@@ -1,23 +1,61 @@
 #include "ModelTestSupport.h"
 
+#include "db/ConnectionController.h"
 #include "foundation/Log.h"
 #include "platform/PlatformTestSupport.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace tb::modeltest {
 
-TCustomManagerSettings& TestSettings()
+namespace {
+
+QTemporaryDir& PrivateFolder()
 {
     static QTemporaryDir dir;
-    static TCustomManagerSettings& manager = []() -> TCustomManagerSettings& {
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
-        return ManagerSettings();
-    }();
-    return manager;
+    return dir;
+}
+
+// Tests that watch the statements put a monitor hook of their own in the
+// place of the connection controller's, and remove it when done: the store
+// connections of every later test of the program would go uncaptured. Each
+// test starts with the controller made afresh (its hook installed on first
+// use), unless store connections of an earlier test are still registered.
+class FreshConnectionController : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        if (ConnectionController().StoreDBConnectionList().Count() == 0)
+            FreeConnectionController();
+    }
+};
+
+const bool kFreshConnectionController = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshConnectionController);
+    return true;
+}();
+
+}  // namespace
+
+TCustomManagerSettings& TestSettings()
+{
+    // Other fixtures of the same test program (the window tests' private
+    // folder, a store connection test's settings home) point the settings
+    // home elsewhere for a test and free the process's manager and logs:
+    // the manager is asked for on every call, never kept, and what was made
+    // while another folder was the home goes when this one comes back.
+    const QString dir = PrivateFolder().path();
+    const QByteArray config = (dir + QStringLiteral("/config")).toUtf8();
+    const QByteArray data = (dir + QStringLiteral("/data")).toUtf8();
+    if (qgetenv("XDG_CONFIG_HOME") != config || qgetenv("XDG_DATA_HOME") != data) {
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+        FreeManagerSettings();
+        FreeLogs();
+    }
+    return ManagerSettings();
 }
 
 TConfigItem* TestProfile(const QString& AName)
@@ -33,6 +71,13 @@ LogCapture::LogCapture()
     TestSettings();  // the log goes to the private data folder
     WriteLog(QStringLiteral("capture starts"));
     FFile = GetMainLog()->LogFileName();
+    if (!FFile.startsWith(PrivateFolder().path() + QLatin1Char('/')) || !QFileInfo::exists(FFile)) {
+        // Opened while another test's folder was the data folder: its file
+        // went with that folder.
+        FreeLogs();
+        WriteLog(QStringLiteral("capture starts"));
+        FFile = GetMainLog()->LogFileName();
+    }
     FStart = QFileInfo(FFile).size();
 }
 

@@ -33,22 +33,47 @@ void TTbGridFilterRow::Rebuild()
     QHash<QString, QString> kept;
     for (const auto& entry : Texts())
         kept.insert(entry.first, entry.second);
+    if (isHidden()) {
+        qDeleteAll(boxes_);
+        boxes_.clear();
+        fields_.clear();
+        pending_ = kept;
+        deferred_ = true;
+        return;
+    }
+    build(kept);
+}
+
+void TTbGridFilterRow::build(QHash<QString, QString> texts)
+{
+    deferred_ = false;
+    pending_.clear();
     qDeleteAll(boxes_);
     boxes_.clear();
+    fields_.clear();
     const TTbGridModel& model = view_->gridModel();
     for (int i = 0; i < model.columnCount(); ++i) {
+        const QString field = model.column(i)->fieldName();
         auto* box = new QLineEdit(this);
         box->setPlaceholderText(QStringLiteral("\u2315"));
         box->setClearButtonEnabled(true);
-        box->setText(kept.value(model.column(i)->fieldName()));
+        box->setText(texts.value(field));
         connect(box, &QLineEdit::textEdited, this, [this] { timer_.start(); });
         connect(box, &QLineEdit::returnPressed, this, [this] {
             timer_.stop();
             emit filterChanged();
         });
         boxes_.append(box);
+        fields_.append(field);
     }
     layoutBoxes();
+}
+
+void TTbGridFilterRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (deferred_)
+        build(pending_);
 }
 
 void TTbGridFilterRow::layoutBoxes()
@@ -82,27 +107,48 @@ QLineEdit* TTbGridFilterRow::boxOf(const QString& field) const
 QList<QPair<QString, QString>> TTbGridFilterRow::Texts() const
 {
     QList<QPair<QString, QString>> texts;
-    const TTbGridModel& model = view_->gridModel();
-    for (int i = 0; i < boxes_.size() && i < model.columnCount(); ++i) {
+    if (deferred_) {
+        const TTbGridModel& model = view_->gridModel();
+        for (int i = 0; i < model.columnCount(); ++i) {
+            const QString field = model.column(i)->fieldName();
+            const QString text = pending_.value(field);
+            if (!text.trimmed().isEmpty())
+                texts.append({field, text});
+        }
+        return texts;
+    }
+    // By the field each box was made for: during a rebuild the model's
+    // columns have moved on already.
+    for (int i = 0; i < boxes_.size(); ++i) {
         const QString text = boxes_.at(i)->text();
         if (!text.trimmed().isEmpty())
-            texts.append({model.column(i)->fieldName(), text});
+            texts.append({fields_.at(i), text});
     }
     return texts;
 }
 
 void TTbGridFilterRow::SetText(const QString& AFieldName, const QString& AText)
 {
-    if (QLineEdit* box = boxOf(AFieldName)) {
+    if (deferred_) {
+        const int column = view_->gridModel().columnOfField(AFieldName);
+        if (column < 0)
+            return;
+        pending_.insert(view_->gridModel().column(column)->fieldName(), AText);
+    } else if (QLineEdit* box = boxOf(AFieldName)) {
         box->setText(AText);
-        timer_.stop();
-        emit filterChanged();
+    } else {
+        return;
     }
+    timer_.stop();
+    emit filterChanged();
 }
 
 void TTbGridFilterRow::Clear()
 {
     bool any = false;
+    for (const QString& text : std::as_const(pending_))
+        any = any || !text.isEmpty();
+    pending_.clear();
     for (QLineEdit* box : std::as_const(boxes_)) {
         any = any || !box->text().isEmpty();
         box->clear();

@@ -273,6 +273,37 @@ bool TTbGridModel::isRowLoaded(qsizetype row) const
     return row >= 0 && row < rowCount_ && blocks_.contains(sourceRow(row) / blockSize_);
 }
 
+std::vector<std::pair<qsizetype, qsizetype>> TTbGridModel::loadedRowRanges() const
+{
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    auto add = [&ranges](qsizetype first, qsizetype last) {
+        if (!ranges.empty() && ranges.back().second + 1 == first)
+            ranges.back().second = last;
+        else
+            ranges.emplace_back(first, last);
+    };
+    if (!localOrder_.empty()) {
+        // Sorted here: the rows fit into the cache, so asking each is cheap.
+        for (qsizetype row = 0; row < rowCount_; ++row) {
+            if (isRowLoaded(row))
+                add(row, row);
+        }
+        return ranges;
+    }
+    std::vector<qsizetype> order;
+    order.reserve(static_cast<size_t>(blocks_.size()));
+    for (auto it = blocks_.constBegin(); it != blocks_.constEnd(); ++it)
+        order.push_back(it.key());
+    std::sort(order.begin(), order.end());
+    for (const qsizetype block : order) {
+        const qsizetype first = block * blockSize_;
+        const qsizetype last = std::min<qsizetype>(first + blockSize_, rowCount_) - 1;
+        if (last >= first)
+            add(first, last);
+    }
+    return ranges;
+}
+
 void TTbGridModel::ensureLoaded(qsizetype first, qsizetype last)
 {
     first = std::max<qsizetype>(0, first);

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tb {
@@ -72,6 +73,10 @@ public:
     void rowCountChanged();
     qsizetype logicalRowCount() const { return rowCount_; }
     bool isRowLoaded(qsizetype row) const;
+    // The loaded rows as ranges of model rows (first, last), in ascending
+    // order: what a walk over the loaded rows visits without asking each of
+    // the list's rows.
+    std::vector<std::pair<qsizetype, qsizetype>> loadedRowRanges() const;
     void ensureLoaded(qsizetype first, qsizetype last);  // reads the missing blocks now
     QVariant value(qsizetype row, const QString& field);  // reads its block when needed
     QVariant keyAt(qsizetype row) { return value(row, keyFieldName_); }

@@ -170,23 +170,27 @@ void restoreView(TTbGridDBTableView* view, int viewIdx, TGridState& state, int& 
     const int rows = model.rowCount();
     const int inView = std::max(
         1, view->viewport()->height() / std::max(1, view->verticalHeader()->defaultSectionSize()));
-    // The rows around the top row are read now; the rest of the list only when shown.
-    model.ensureLoaded(top, top + inView + model.blockSize());
+    // The rows in view are read now; the rest of the list only when shown (a
+    // block read ahead would be a statement on every refresh, needed or not).
+    model.ensureLoaded(top, top + inView);
     view->selectionModel()->clearSelection();
     const bool focusHere = state.FocusedViewIdx() == viewIdx && state.FocusedRowId() >= 0;
-    for (int row = 0; row < rows; ++row) {
-        if (!model.isRowLoaded(row))
-            continue;
-        const qint64 id = StateKeyOf(model.value(row, key));
-        if (id < 0)
-            continue;
-        if (state.ContainsSelectedRow(viewIdx, id)) {
-            view->SelectRow(row, true);
-            state.RemoveSelected(viewIdx, id);
-        }
-        if (focusHere && chosenRow < 0 && id == state.FocusedRowId()) {
-            chosenRow = row;
-            state.SetFocused(viewIdx, -1);
+    // Only the loaded rows are looked at: a walk over every row of a list of
+    // a million rows would cost more than reading its first blocks.
+    for (const auto& [first, last] : model.loadedRowRanges()) {
+        for (qsizetype r = first; r <= last && r < rows; ++r) {
+            const int row = static_cast<int>(r);
+            const qint64 id = StateKeyOf(model.value(row, key));
+            if (id < 0)
+                continue;
+            if (state.ContainsSelectedRow(viewIdx, id)) {
+                view->SelectRow(row, true);
+                state.RemoveSelected(viewIdx, id);
+            }
+            if (focusHere && chosenRow < 0 && id == state.FocusedRowId()) {
+                chosenRow = row;
+                state.SetFocused(viewIdx, -1);
+            }
         }
     }
     view->SetTopRowIndex(top);

@@ -7,6 +7,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
@@ -258,6 +259,48 @@ TEST_F(GridFixture, StateByKeySurvivesAReloadInAnotherOrder)
     EXPECT_EQ(view->gridModel().value(view->FocusedRow(), QStringLiteral("id")).toLongLong(), 6);
 }
 
+TEST_F(GridFixture, ARefreshDeepInALargeListReadsOnlyTheRowsInViewAndRestoresThem)
+{
+    CountingSource source(1'000'000);
+    auto grid = makeGrid(&source);
+    grid->show();
+    settle();
+    TTbGridDBTableView* view = grid->GridView();
+    view->SetTopRowIndex(500'010);
+    settle();
+    for (int row : {500'012, 500'015})
+        view->SelectRow(row, true);
+    view->SetFocusedRow(500'015);
+
+    grid->SaveState();
+    view->gridModel().reload();
+    source.fetched.clear();
+    grid->RestoreState();
+    // The block in view, nothing ahead of it and nothing of the list's start.
+    EXPECT_EQ(source.fetched, std::vector<qsizetype>{500'000});
+    EXPECT_EQ(view->TopRowIndex(), 500'010);
+    EXPECT_EQ(view->GetGridSelectedIds(QStringLiteral("id")), (QList<qint64>{500'013, 500'016}));
+    EXPECT_EQ(view->FocusedRow(), 500'015);
+}
+
+TEST_F(GridFixture, LoadedRowRangesFollowTheCachedBlocks)
+{
+    CountingSource source(1'050);
+    auto grid = makeGrid(&source);
+    TTbGridModel& model = grid->GridView()->gridModel();
+    using Ranges = std::vector<std::pair<qsizetype, qsizetype>>;
+    EXPECT_EQ(model.loadedRowRanges(), Ranges{});
+    model.ensureLoaded(1'040, 1'045);  // the short last block
+    model.ensureLoaded(500, 520);
+    model.ensureLoaded(0, 150);  // two neighbours make one range
+    EXPECT_EQ(model.loadedRowRanges(), (Ranges{{0, 199}, {500, 599}, {1'000, 1'049}}));
+    // Sorted here, every row is loaded.
+    ASSERT_TRUE(model.sortLocally(QStringLiteral("weight"), TGridSortOrder::Descending));
+    EXPECT_EQ(model.loadedRowRanges(), (Ranges{{0, 1'049}}));
+    model.reload();
+    EXPECT_EQ(model.loadedRowRanges(), Ranges{});
+}
+
 TEST(GridStateTest, KeysAndTopRows)
 {
     TGridState state;
@@ -471,6 +514,42 @@ TEST_F(GridFixture, FilterRowReportsTheTextsTypedPerField)
     EXPECT_EQ(grid->FilterRow()->Texts().first().second, QStringLiteral("50%_off'"));
     grid->SetFilterRowVisible(false);
     EXPECT_TRUE(grid->FilterRow()->Texts().isEmpty());
+}
+
+// Columns that come or go keep every typed text with its own field, shown or
+// hidden; a hidden row makes its boxes only when it shows (a window adds its
+// columns one by one).
+TEST_F(GridFixture, FilterRowTextsStayWithTheirFieldsWhileColumnsComeAndGo)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        CountingSource source(5);
+        auto grid = makeGrid(&source);
+        grid->show();
+        grid->SetFilterRowVisible(shown);
+        TTbGridFilterRow* row = grid->FilterRow();
+        row->SetText(QStringLiteral("name"), QStringLiteral("Row"));
+        row->SetText(QStringLiteral("weight"), QStringLiteral("5"));
+        TTbGridDBTableView* view = grid->GridView();
+        view->RemoveColumn(view->Column(0));
+        grid->CreateColumn(nullptr, QStringLiteral("note"), false, QStringLiteral("Note"));
+        const QList<QPair<QString, QString>> expected = {
+            {QStringLiteral("name"), QStringLiteral("Row")},
+            {QStringLiteral("weight"), QStringLiteral("5")}};
+        EXPECT_EQ(row->Texts(), expected);
+        EXPECT_EQ(row->findChildren<QLineEdit*>().size(), shown ? 3 : 0);
+
+        grid->SetFilterRowVisible(true);
+        settle();
+        const QList<QLineEdit*> boxes = row->findChildren<QLineEdit*>();
+        ASSERT_EQ(boxes.size(), 3);
+        QStringList texts;
+        for (QLineEdit* box : boxes)
+            texts.append(box->text());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("5"), QStringLiteral("Row")}));
+        EXPECT_EQ(row->Texts(), expected);
+    }
 }
 
 }  // namespace
