@@ -232,7 +232,10 @@ TEST_F(GeneratedShop, CancelledBackupLeavesNoHalfFile)
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     const QByteArray whole = earlier.readAll();
     earlier.close();
-    for (const int at : {1, count.chances / 2, count.chances}) {
+    // How often the progress is asked depends on how the parallel readers
+    // interleave, so a later run may offer fewer chances than the first:
+    // the points stay within the first half.
+    for (const int at : {1, count.chances / 4, count.chances / 2}) {
         TEngineOn on(s.db.name());
         TCancelAt cancel(at);
         on.engine->SetProgressForm(&cancel);
