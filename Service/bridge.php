@@ -428,6 +428,10 @@ function tb_task_put_sql()
 // "2\ngenerating|<progress>" (the progress count grows while the writer
 // works), so that the client can tell a slow dump from a stalled one.
 //
+// A dump that failed keeps its error: every poll answers it, however often
+// and late the client asks (a poll whose reply was lost is asked again),
+// until the client acknowledges it with get_sql_cancel or starts a new dump.
+//
 // One dump runs at a time per temporary folder: a new get_sql supersedes
 // the one before, and get_sql_cancel stops the running one. A generated file
 // stays until the client has it: it is deleted when the client releases it
@@ -907,7 +911,9 @@ function tb_task_get_sql()
         // dump; a new dump would hand out parts that do not follow the ones
         // the client already has.
         $state = tb_dump_state($dir);
-        if ($state !== null && empty($state['cancelled'])) {
+        if ($state !== null && !empty($state['error'])) {
+            echo "1\n" . $state['error'];
+        } elseif ($state !== null && empty($state['cancelled'])) {
             echo "0\n";
         } else {
             echo "1\nThere is no dump to continue: it ended or was cancelled";
@@ -1018,7 +1024,7 @@ function tb_task_get_sql_file_part_info()
                 foreach (glob($dir . '/tb_dump_' . $s['id'] . '_p*') ?: array() as $f) {
                     @unlink($f);
                 }
-                return null;
+                return $s; // kept for the next poll, until cancel or a new dump
             }
             if ($s['given'] >= $s['closed'] && !$s['done']) {
                 $s['wanted'] = true; // the writer ends its part for us

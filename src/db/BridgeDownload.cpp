@@ -350,6 +350,7 @@ protected:
         // Since when the bridge's progress count has stood still.
         QElapsedTimer stalled;
         qint64 progress = -1;
+        bool anyPart = false;
         while (!Terminated()) {
             while (!FCallNow.load()
                 && since.elapsed() < qint64(FRequest.PartPollIntervalSeconds) * 1000) {
@@ -400,8 +401,27 @@ protected:
                 BridgeLog(QStringLiteral("get_sql_file_part_info"), escapedC(response.ToString()));
                 continue;
             }
+            if (response.IsSuccessfulResponse() && !anyPart && FGetSQLThread.isRunning()
+                && noDumpYet(left)) {
+                // Our generation request has not reached the bridge yet (a
+                // busy web server, a slow start): its own answer will tell
+                // how the dump went. A dump that never begins counts as
+                // stalled.
+                failures = 0;
+                progress = -1;
+                if (!stalled.isValid()) {
+                    stalled.start();
+                } else if (stalled.elapsed() >= qint64(FRequest.PartStallSeconds) * 1000) {
+                    setError(response.ToString());
+                    BridgeLog(QStringLiteral("TSQLPartInfoThread.Execute"), response.ToString());
+                    return;
+                }
+                BridgeLog(QStringLiteral("get_sql_file_part_info"), escapedC(response.ToString()));
+                continue;
+            }
             if (response.IsSuccessfulResponse() && left.startsWith(QLatin1Char('0'))) {
                 failures = 0;
+                anyPart = true;
                 stalled.invalidate();
                 BridgeLog(QStringLiteral("get_sql_file_part_info"), escapedC(response.ToString()));
                 // The bridge hands each part out once: a reply that never
@@ -478,6 +498,14 @@ private:
             return false;
         count = m.captured(1).toLongLong();
         return true;
+    }
+    // The bridge's answer when it has no dump at all (none begun yet, or
+    // the last one was fetched or cancelled).
+    static bool noDumpYet(const QString& reply)
+    {
+        static const QRegularExpression form(
+            QStringLiteral("^1\\r?\\nNo dump is being generated\\s*$"));
+        return form.match(reply).hasMatch();
     }
     // Parts of one dump come in their order; a new dump (after a restart
     // found none running) may begin again with its first part. Names of

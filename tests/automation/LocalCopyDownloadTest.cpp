@@ -499,6 +499,67 @@ TEST(LocalCopyDownload, ADownloadThatFailsPartWayLeavesTheLocalCopyAsItWas)
         0);  // tables of the local copy alone stay
 }
 
+// However the bridge's answers reach the client, a dump that fails is
+// reported with its own error on every attempt, never as "no dump" and
+// never as a success, and the local copy stays as it was: a generation
+// request that reaches the bridge only after the first poll (a busy web
+// server), and a failed generation whose own answer is lost on the way, so
+// that only the polls can tell what went wrong.
+TEST(LocalCopyDownload, AFailedDumpIsReportedInItsOwnWordsHoweverItsAnswersArrive)
+{
+    struct Case {
+        const char* what;
+        QString from, to;
+        int pollSeconds;
+        QString tablePauseMs;
+        QString broken;  // first or last in the dump
+        bool partsDuringDump;
+    };
+    const QString getSql = QStringLiteral("function tb_task_get_sql()\n{\n");
+    const QString failedAnswer =
+        QStringLiteral("        echo \"1\\n\" . $message;\n        return;\n");
+    for (const Case& k : {
+             Case{"generation reaches the bridge after the first poll", getSql,
+                 getSql + QStringLiteral("    usleep(7000000);\n"), 1, QStringLiteral("50"),
+                 QStringLiteral("zz_broken"), true},
+             // The dump fails at once: the first poll comes after generation ended.
+             Case{"the failed generation's answer is lost", failedAnswer,
+                 QStringLiteral("        return;\n"), 2, QStringLiteral("0"),
+                 QStringLiteral("aa_broken"), false},
+         }) {
+        SCOPED_TRACE(k.what);
+        Download d(OpenCart::V3038,
+            {{QStringLiteral("dump_program"), QStringLiteral("''")},
+                {QStringLiteral("dump_table_pause_ms"), k.tablePauseMs}});
+        ASSERT_TRUE(d.controller->GetBridgeData(false))
+            << d.controller->LastResultStr().toStdString();
+        tb::test::RawConnection c;
+        const auto before = checksums(c, d.local.name());
+        d.local.exec(QStringLiteral("CREATE TABLE mine (id INT)"));
+        d.controller->AddSQL(QStringLiteral("INSERT INTO mine VALUES (1)"));
+        d.shop.exec(QStringLiteral("UPDATE oc_country SET name = 'Changed'"));
+        d.shop.exec(QStringLiteral("CREATE TABLE %1 (id INT) ENGINE=MRG_MyISAM UNION=(zz_missing)")
+                        .arg(k.broken));
+        d.bridge->patch(k.from, k.to);
+        d.controller->DownloadOptions().PartPollIntervalSeconds = k.pollSeconds;
+        Prompt discard(IUnpostedChangesPrompt::TChoice::Discard);
+        d.controller->DownloadOptions().Prompt = &discard;
+
+        EXPECT_FALSE(d.controller->GetBridgeData(false));
+        const QString error = d.controller->LastResultStr();
+        EXPECT_TRUE(error.contains(QStringLiteral("Cannot read the table ") + k.broken))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1String("No dump"))) << error.toStdString();
+        EXPECT_EQ(d.controller->LastDownloadAttempts(), 4);
+        if (k.partsDuringDump) {
+            EXPECT_GE(d.controller->LastDownloadStats().PartsReceived, 1);
+        }
+        EXPECT_EQ(checksums(c, d.local.name()), before);
+        EXPECT_EQ(d.pending().size(), 1);
+        d.expectNothingLeft();
+    }
+}
+
 // A table of the local copy alone may hold a foreign key to a table of the
 // shop. The download replaces that table; the key then refers to the new
 // one, as it did when the restore went into the copy itself, and nothing of

@@ -475,6 +475,24 @@ TEST(BridgeParts, AFailedPollDuringGenerationEndsTheDownloadAtOnce)
     EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nBroken"));
 }
 
+// A bridge that has no dump yet while the generation request is still on
+// its way (a busy web server takes it late) is asked again; a dump that
+// never begins ends the download once it counts as stalled.
+TEST(BridgeParts, ADumpNotYetBegunIsWaitedForUntilItStalls)
+{
+    tb::test::LoopbackPeer generation(tb::test::LoopbackPeer::Mode::Silent);
+    tb::test::LoopbackPeer partInfo(
+        tb::test::LoopbackPeer::Mode::Reply, httpReply("1\nNo dump is being generated"));
+    PartsDownload d(generation, partInfo);
+    d.request.PartStallSeconds = 3;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(d.run());
+    EXPECT_GE(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_EQ(d.error, QStringLiteral("Response Successful: 1\nNo dump is being generated"));
+}
+
 namespace {
 
 // A download in parts from a bridge file of its own, on a shop of a few

@@ -10,6 +10,8 @@
 
 #include <QtCore/QRandomGenerator>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace tb {
@@ -264,6 +266,54 @@ TEST(BridgeDump, ContinuingWithoutARunningDumpStartsNone)
     const QByteArray part = BridgeSend(
         b.http, b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
     EXPECT_TRUE(part.startsWith("0\n") && part.contains("_p0.sql")) << part.toStdString();
+}
+
+// A dump that fails keeps its error for every poll, however often and late
+// the client asks (a poll whose reply was lost is asked again), and for a
+// restart of the generation request; the client's cancel acknowledges it,
+// and a new dump takes its place.
+TEST(BridgeDump, AFailedDumpAnswersEveryPollWithItsOwnErrorUntilAcknowledged)
+{
+    OwnBridge b;
+    b.shop.exec(
+        QStringLiteral("CREATE TABLE zz_broken (id INT) ENGINE=MRG_MyISAM UNION=(zz_missing)"));
+    const auto get = [&](const QString& extra) {
+        TBridgeUrlBase l = b.link(QStringLiteral("get_sql"));
+        l.AddParam(QStringLiteral("package_size"), QStringLiteral("2048")).AddRandomParam();
+        return BridgeSend(b.http, l.GetUrl() + QStringLiteral("&get_dump_parts=1") + extra);
+    };
+    const auto poll = [&] {
+        return BridgeSend(
+            b.http, b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
+    };
+    const auto cancel = [&] {
+        BridgeSend(b.http, b.link(QStringLiteral("get_sql_cancel")).AddRandomParam().GetUrl());
+    };
+    const QByteArray failed = get({});
+    ASSERT_TRUE(failed.startsWith("1\n") && failed.contains("zz_broken")) << failed.toStdString();
+
+    struct Ask {
+        const char* what;
+        std::function<QByteArray()> send;
+    };
+    const QList<Ask> asks{{"first poll", poll}, {"the poll again", poll},
+        {"restarted generation", [&] { return get(QStringLiteral("&only_continue=1")); }},
+        {"a late poll", poll}};
+    for (const Ask& ask : asks)
+        EXPECT_EQ(ask.send(), failed) << ask.what;
+    EXPECT_TRUE(b.bridge->dumpFiles().isEmpty()) << b.bridge->dumpFiles().join(u' ').toStdString();
+
+    cancel();
+    EXPECT_EQ(poll(), QByteArray("1\nNo dump is being generated"));
+
+    // A kept error gives way to the next dump.
+    ASSERT_EQ(get({}), failed);
+    ASSERT_EQ(poll(), failed);
+    b.shop.exec(QStringLiteral("DROP TABLE zz_broken"));
+    ASSERT_EQ(get({}), QByteArray("0\n"));
+    const QByteArray part = poll();
+    EXPECT_TRUE(part.startsWith("0\n") && part.contains("_p0.sql")) << part.toStdString();
+    cancel();
 }
 
 }  // namespace tb

@@ -89,6 +89,18 @@ public:
             throw std::runtime_error("the bridge file no longer signs as PrivateBridge expects");
         setText(php.remove(announce).replace(check, QStringLiteral("false")));
     }
+    // Puts to in place of the bridge file's text from, for a test that
+    // makes the bridge misbehave (slow, an answer lost on the way). Throws
+    // when the text is not there any more, so that such a test never runs
+    // against an unchanged bridge.
+    void patch(const QString& from, const QString& to)
+    {
+        QString php = text();
+        if (!php.contains(from))
+            throw std::runtime_error(
+                "the bridge file no longer holds the text to patch: " + from.toStdString());
+        setText(php.replace(from, to));
+    }
     QString tempDir() const { return temp_.path(); }
     // Generated dump files left in the bridge's temporary folder.
     QStringList dumpFiles() const
