@@ -493,11 +493,7 @@ TEST_P(OlderWindowsTest, OnlyAnOptionDeleteTheUserConfirmedIsAnnounced)
     TfmOptions* w = OpenColourOption();
     TControllerOptionEntity& options = *w->Options();
     // Every window that follows the options reads them again on the notice.
-    const struct {
-        const char* button;
-        bool deleted;
-    } cases[] = {{"No", false}, {"Yes", true}};
-    for (const auto& c : cases) {
+    for (const auto& c : kDeleteAnswers) {
         SCOPED_TRACE(c.button);
         Focus(options, u"option_id"_s, 3);
         PubSubEntityChange()->PublishNow({});

@@ -267,11 +267,7 @@ TEST_P(ProductWindowTest, OnlyAProductDeleteTheUserConfirmedAnnouncesTheLinksCha
     } listener;
     PubSubEntityChange()->Subscribe(
         TEntityChangeEvent(&listener, &Listener::On), {kEntityChangeProductCategories});
-    const struct {
-        const char* button;
-        bool deleted;
-    } cases[] = {{"No", false}, {"Yes", true}};
-    for (const auto& c : cases) {
+    for (const auto& c : kDeleteAnswers) {
         SCOPED_TRACE(c.button);
         SelectProducts({42});
         PubSubEntityChange()->PublishNow({});
