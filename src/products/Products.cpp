@@ -300,8 +300,7 @@ void TControllerProduct::DeleteWithConfirmation()
 {
     // Deleted products leave their categories: the tree counts again, also
     // after a delete that failed part-way, but not after a declined one.
-    auto* editor = dynamic_cast<TEntityEditorOf*>(FEditor.get());
-    TDeleteAnswer answer(editor ? editor->Editor() : nullptr);
+    TDeleteAnswer answer(EditorProduct());
     TScopeExit recount([this, &answer] {
         if (answer.Confirmed())
             PublishLinksChanged();
