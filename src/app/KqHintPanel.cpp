@@ -174,18 +174,28 @@ void TKqHintPanel::UpdateLayout()
     FInLayout = true;
     const int left = IconWidth() + kMargin + FLabelLeftMargin;
     FScrollBox->setGeometry(rect());
-    const int scrollBar =
-        FScrollBox->verticalScrollBar()->isVisible() ? FScrollBox->verticalScrollBar()->width() : 0;
-    const int clientWidth = std::max(0, FScrollBox->width() - scrollBar);
-    const int labelWidth = std::max(0, clientWidth - left - kMargin);
-    const int textHeight = FHintLabel->TextHeight(labelWidth);
-    int labelHeight = textHeight;
-    if (FHintLabel->Layout() != TKqLinkLabel::TLayout::tlTop) {
-        // A fixed-height label fills the box, or is as tall as its text.
-        const int clientHeight = FScrollBox->viewport()->height() - 2 * kMargin;
-        labelHeight =
-            textHeight > FHintLabel->height() ? textHeight : std::max(textHeight, clientHeight);
-    }
+    int clientWidth = 0;
+    int labelWidth = 0;
+    int labelHeight = 0;
+    const auto measure = [&](int AScrollBar) {
+        clientWidth = std::max(0, FScrollBox->width() - AScrollBar);
+        labelWidth = std::max(0, clientWidth - left - kMargin);
+        const int textHeight = FHintLabel->TextHeight(labelWidth);
+        labelHeight = textHeight;
+        if (FHintLabel->Layout() != TKqLinkLabel::TLayout::tlTop) {
+            // A fixed-height label fills the box, or is as tall as its text.
+            const int clientHeight = FScrollBox->viewport()->height() - 2 * kMargin;
+            labelHeight =
+                textHeight > FHintLabel->height() ? textHeight : std::max(textHeight, clientHeight);
+        }
+    };
+    measure(0);
+    // A text taller than the box brings the scroll bar, which takes its
+    // width from the text: measured again at what is left, or the words
+    // under the bar would be cut off.
+    if (!FAutoSize && labelHeight + 2 * kMargin > FScrollBox->height())
+        measure(FScrollBox->style()->pixelMetric(
+            QStyle::PM_ScrollBarExtent, nullptr, FScrollBox->verticalScrollBar()));
     FHintLabel->setGeometry(left, kMargin, labelWidth, labelHeight);
     FHintLabel->setVisible(labelWidth > 0 && labelHeight > 0);
     FContent->resize(clientWidth, FHintLabel->y() + labelHeight + kMargin);

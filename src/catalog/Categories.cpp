@@ -7,6 +7,7 @@
 #include "catalog/CatalogEditorParts.h"
 #include "catalog/FrameEditorCategoryFilter.h"
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/SharedTexts.h"
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataSet.h"
@@ -356,40 +357,46 @@ void TControllerCategory::DeleteWithConfirmation()
         return;
     TDisplayerCategories* displayer = DisplayerCategories();
     TIdList ids = SelectedCategoryIds();
-    if (ids.Count() > 0) {
-        TfmCategoryDeleteDialog dialog(FDisplayer->window());
-        const bool confirmed = RunDeleteDialog ? RunDeleteDialog(dialog) : dialog.ExecuteMod();
-        if (confirmed && dialog.CategoryDeleteMethod() == cdNone)
-            return;
-        if (confirmed) {
-            const TCategoryDeleteType method = dialog.CategoryDeleteMethod();
-            TIdList work = ids;
-            if (method == cdSelectedAndNested) {
-                for (qint32 id : ids.Ids()) {
-                    QList<int> nested;
-                    displayer->ModelGetData().GetChildCategories(id, &nested, true);
-                    for (int child : std::as_const(nested))
-                        work.Add(child);
-                }
-            }
-            IDBUtils* dbu = ci().dbu();
-            // The editor's pending changes of the categories are dropped.
-            FEditor->CancelChanges();
-            if (dialog.DeleteAssignedProducts())
-                dbu->GetProducts().DeleteAssigned(work);
-            if (method == cdSelected)
-                dbu->GetCategories().RemoveParenthood(work);
-            if (method != cdDoNotDelete)
-                dbu->GetCategories().Delete(work);
+    if (ids.Count() == 0)
+        return;
+    TfmCategoryDeleteDialog dialog(FDisplayer->window());
+    const bool confirmed = RunDeleteDialog ? RunDeleteDialog(dialog) : dialog.ExecuteMod();
+    if (!confirmed || dialog.CategoryDeleteMethod() == cdNone)
+        return;
+    const TCategoryDeleteType method = dialog.CategoryDeleteMethod();
+    const bool products = dialog.DeleteAssignedProducts();
+    // A cancelled dialog, or an answer that deletes nothing, changed nothing:
+    // no window is told to read again and the focus stays where it is.
+    if (method == cdDoNotDelete && !products)
+        return;
+    TIdList work = ids;
+    if (method == cdSelectedAndNested) {
+        for (qint32 id : ids.Ids()) {
+            QList<int> nested;
+            displayer->ModelGetData().GetChildCategories(id, &nested, true);
+            for (int child : std::as_const(nested))
+                work.Add(child);
         }
     }
+    // Told and moved on also after a delete that failed part-way.
     const int next = NextCategoryAfterDelete();
-    PubSubEntityChange()->PublishNow({kEntityChangeCategoriesBulk});
-    PubSubEntityChange()->PublishNow({kEntityChangeProducts});
-    displayer->ModelGetData().InstantLocateById(next, true);
-    TTbTreeList* tree = displayer->TbTreeList();
-    if (next > 0 && tree->LocateByKey(next))
-        tree->MarkFocusedSelected();
+    TScopeExit after([displayer, next] {
+        PubSubEntityChange()->PublishNow({kEntityChangeCategoriesBulk});
+        PubSubEntityChange()->PublishNow({kEntityChangeProducts});
+        displayer->ModelGetData().InstantLocateById(next, true);
+        TTbTreeList* tree = displayer->TbTreeList();
+        if (next > 0 && tree->LocateByKey(next))
+            tree->MarkFocusedSelected();
+    });
+    IDBUtils* dbu = ci().dbu();
+    // The editor's pending changes of the categories are dropped.
+    FEditor->CancelChanges();
+    if (products)
+        dbu->GetProducts().DeleteAssigned(work);
+    if (method == cdSelected)
+        dbu->GetCategories().RemoveParenthood(work);
+    if (method != cdDoNotDelete)
+        dbu->GetCategories().Delete(work);
 }
 
 // --- Window ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "catalog/CatalogWindows.h"
 #include "catalog/CategoryBrowseDialog.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
@@ -105,8 +106,14 @@ bool TEditorFilterGroup::PostLinks()
 
 void TControllerFilters::DeleteWithConfirmation()
 {
+    // Every window that follows the groups refreshes on this notice: it is
+    // sent only for a delete the user confirmed, also when it failed part-way.
+    TDeleteAnswer answer(EditorFilterGroup());
+    TScopeExit announce([&answer] {
+        if (answer.Confirmed())
+            PubSubEntityChange()->Publish({kEntityChangeFilterGroupsBulk});
+    });
     TControllerGridOf::DeleteWithConfirmation();
-    PubSubEntityChange()->Publish({kEntityChangeFilterGroupsBulk});
 }
 
 TInscription TControllerFilters::GetEditInscription() const

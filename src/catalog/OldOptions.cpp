@@ -256,11 +256,17 @@ QString TControllerOptionEntity::DeleteQuestion(const QList<int>& AIds)
 void TControllerOptionEntity::Delete()
 {
     const QList<int> ids = GetSelectedIDList();
-    if (!ids.isEmpty() && ShowConfirmation(DeleteQuestion(ids)))
+    const bool confirmed = !ids.isEmpty() && ShowConfirmation(DeleteQuestion(ids));
+    // The windows that follow the options read them again only after a
+    // delete the user confirmed (also one that failed part-way).
+    TScopeExit announce([confirmed] {
+        if (confirmed)
+            PubSubEntityChange()->Publish({kEntityChangeOldOptions});
+    });
+    if (confirmed)
         DeleteIds(ids);
     Inspector().Clear();
     Refresh(false, false);
-    PubSubEntityChange()->Publish({kEntityChangeOldOptions});
 }
 
 // --- value list model ----------------------------------------------------------------------

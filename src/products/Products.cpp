@@ -299,8 +299,12 @@ void TControllerProduct::UpdatePasteButton()
 void TControllerProduct::DeleteWithConfirmation()
 {
     // Deleted products leave their categories: the tree counts again, also
-    // after a delete that failed part-way.
-    TScopeExit recount([this] { PublishLinksChanged(); });
+    // after a delete that failed part-way, but not after a declined one.
+    TDeleteAnswer answer(EditorProduct());
+    TScopeExit recount([this, &answer] {
+        if (answer.Confirmed())
+            PublishLinksChanged();
+    });
     TControllerGridBase::DeleteWithConfirmation();
 }
 

@@ -121,6 +121,23 @@ void TEditorBrantle::DeleteEditedRecords(const QString& AConfirmation, bool& AEx
         PubSubEntityChange()->Publish(changes);
 }
 
+TDeleteAnswer::TDeleteAnswer(TEditorBrantle* AEditor) : FEditor(AEditor)
+{
+    if (!FEditor)
+        return;
+    FAsk = FEditor->ConfirmDelete;
+    FEditor->ConfirmDelete = [this](const QString& AText) {
+        FConfirmed = FAsk && FAsk(AText);
+        return FConfirmed;
+    };
+}
+
+TDeleteAnswer::~TDeleteAnswer()
+{
+    if (FEditor)
+        FEditor->ConfirmDelete = std::move(FAsk);
+}
+
 void TEditorBrantle::SetParentCaption(const QString&, const QString& AEntityName)
 {
     if (IsCustomParentCaption)

@@ -159,6 +159,25 @@ private:
     TIdList FIdList;
 };
 
+// Listens to an editor's delete question while a controller runs its
+// delete: what a delete announces beyond the framework's own notices is due
+// only when the user said yes (a declined delete changed nothing; one that
+// failed part-way may have). The editor's own question is put back at the
+// end of the scope.
+class TDeleteAnswer {
+public:
+    explicit TDeleteAnswer(TEditorBrantle* AEditor);
+    ~TDeleteAnswer();
+    TDeleteAnswer(const TDeleteAnswer&) = delete;
+    TDeleteAnswer& operator=(const TDeleteAnswer&) = delete;
+    bool Confirmed() const { return FConfirmed; }
+
+private:
+    QPointer<TEditorBrantle> FEditor;
+    std::function<bool(const QString& AText)> FAsk;
+    bool FConfirmed = false;
+};
+
 // An editor of class T for a controller: made, tabs built, adapted.
 template <class T>
 std::unique_ptr<IEntityEditor> MakeEntityEditor(QObject* AOwner, QWidget* AParent)

@@ -11,6 +11,7 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <memory>
 
@@ -235,6 +236,26 @@ TEST_F(HintPanelTest, FixedHeightLabelFillsTheBoxAndAnAutoSizedPanelFollowsItsTe
     sized->SetAutoSize(true);
     EXPECT_EQ(sized->height(), sized->HintLabel()->y() + sized->HintLabel()->height() + 4);
     EXPECT_GT(sized->height(), 80);
+}
+
+TEST_F(HintPanelTest, ATextTallerThanTheBoxWrapsBesideTheScrollBar)
+{
+    QString longText;
+    for (int i = 0; i < 12; ++i)
+        longText += QStringLiteral("We collect and analyze this information to better understand "
+                                   "the usage of the software. ");
+    // As the feedback page places it: a fixed height the text does not fit.
+    for (const int width : {300, 520}) {
+        SCOPED_TRACE(width);
+        auto panel = NewPanel(longText, width, 80);
+        QScrollArea* box = panel->ScrollBox();
+        ASSERT_TRUE(box->verticalScrollBar()->isVisible());
+        const QRect label = panel->HintLabel()->geometry();
+        EXPECT_LE(label.right(), box->viewport()->width() - 4)
+            << "label " << label.right() << ", viewport " << box->viewport()->width();
+        // The whole text can be scrolled to.
+        EXPECT_GE(panel->HintLabel()->height(), panel->HintLabel()->TextHeight(label.width()));
+    }
 }
 
 }  // namespace

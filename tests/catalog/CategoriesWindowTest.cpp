@@ -401,6 +401,51 @@ TEST_P(CategoriesTest, AfterADeleteTheFocusMovesToTheNodeAboveTheDeletedOnes)
     EXPECT_EQ(Tree().FocusedKey().toInt(), 29);
 }
 
+TEST_P(CategoriesTest, ADeleteThatChangedNothingLeavesTheFocusAndTellsNoWindow)
+{
+    Open();
+    // The notices go out at once: heard before the delete returns, if sent.
+    struct Listener : QObject {
+        int heard = 0;
+        void On(TEntityChanges&) { ++heard; }
+    } listener;
+    PubSubEntityChange()->Subscribe(TEntityChangeEvent(&listener, &Listener::On),
+        {kEntityChangeCategoriesBulk, kEntityChangeProducts});
+    const int products = Count(QStringLiteral("SELECT COUNT(*) FROM oc_product"));
+    const struct {
+        const char* answer;
+        std::function<bool(TfmCategoryDeleteDialog&)> run;
+    } cases[] = {
+        {"cancelled", [](TfmCategoryDeleteDialog&) { return false; }},
+        {"no method chosen", [](TfmCategoryDeleteDialog&) { return true; }},
+        {"keep the categories and their products",
+            [](TfmCategoryDeleteDialog& ADialog) {
+                ADialog.acDoNotDelete()->trigger();
+                ADialog.cbDeleteProducts()->setChecked(false);
+                return true;
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Select({28});
+        ASSERT_EQ(Tree().FocusedKey().toInt(), 28);
+        PubSubEntityChange()->PublishNow({});
+        listener.heard = 0;
+        Controller().RunDeleteDialog = c.run;
+        Controller().DeleteClick();
+        EXPECT_EQ(listener.heard, 0);
+        EXPECT_EQ(Tree().FocusedKey().toInt(), 28);
+        EXPECT_EQ(
+            Count(QStringLiteral("SELECT COUNT(*) FROM oc_category WHERE category_id = 28")), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product")), products);
+    }
+    // A delete that ran tells both kinds and moves on.
+    Answer(&TfmCategoryDeleteDialog::acDelWithSub);
+    Controller().DeleteClick();
+    EXPECT_GT(listener.heard, 0);
+    EXPECT_EQ(Tree().FocusedKey().toInt(), 29);
+}
+
 TEST_P(CategoriesTest, ACategoryWhoseParentIsMissingIsNotShownAtTheTop)
 {
     Shop.exec(QStringLiteral("UPDATE oc_category SET parent_id = 9999 WHERE category_id = 58"));

@@ -354,6 +354,39 @@ TEST_P(FiltersTest, ADeletedGroupWithoutValuesGoesAndOtherGroupsStay)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_category_filter")), 1);
 }
 
+TEST_P(FiltersTest, OnlyAGroupDeleteTheUserConfirmedIsAnnounced)
+{
+    AddColour();
+    Open();
+    // Every window that follows the filter groups refreshes on the notice,
+    // so a delete the user declined must send none.
+    const struct {
+        const char* answer;
+        bool yes;
+        int groupsLeft;
+    } cases[] = {{"declined", false, 1}, {"confirmed", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(Editor().Edit({1}));
+        int asked = 0;
+        Editor().ConfirmDelete = [&](const QString&) {
+            ++asked;
+            return c.yes;
+        };
+        // Whatever opening the window announced goes out first.
+        PubSubEntityChange()->PublishNow({});
+        Window->Filters()->DeleteClick();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_filter_group")), c.groupsLeft);
+        const TEntityChanges sent = PubSubEntityChange()->PendingChanges();
+        EXPECT_EQ(sent.Contains(kEntityChangeFilterGroupsBulk), c.yes);
+        EXPECT_EQ(sent.Contains(kEntityChangeFilterGroup), c.yes);
+        // The editor asks its own question again afterwards.
+        EXPECT_EQ(Editor().ConfirmDelete(QStringLiteral("again?")), c.yes);
+        EXPECT_EQ(asked, 2);
+    }
+}
+
 TEST_P(FiltersTest, ARemovedValueGoesWithThePostAndNotBefore)
 {
     AddColour();

@@ -12,6 +12,7 @@
 #include "catalog/OldOptions.h"
 #include "ui/UiTestSupport.h"
 
+#include "foundation/PubSubEntityChange.h"
 #include "platform/grid/GridView.h"
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "support/WaitUntil.h"
@@ -485,6 +486,26 @@ TEST_P(OlderWindowsTest, AnOptionDeleteAsksWithTheProductsThatUseIt)
             0)
             << table;
     EXPECT_EQ(Ids(options, u"option_id"_s), QList<qint64>({2}));
+}
+
+TEST_P(OlderWindowsTest, OnlyAnOptionDeleteTheUserConfirmedIsAnnounced)
+{
+    TfmOptions* w = OpenColourOption();
+    TControllerOptionEntity& options = *w->Options();
+    // Every window that follows the options reads them again on the notice.
+    for (const auto& c : kDeleteAnswers) {
+        SCOPED_TRACE(c.button);
+        Focus(options, u"option_id"_s, 3);
+        PubSubEntityChange()->PublishNow({});
+        QStringList texts;
+        AnswerModals({QString::fromLatin1(c.button)}, &texts);
+        options.Delete();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(
+            Count(u"SELECT COUNT(*) FROM oc_option WHERE option_id = 3"_s), c.deleted ? 0 : 1);
+        EXPECT_EQ(
+            PubSubEntityChange()->PendingChanges().Contains(kEntityChangeOldOptions), c.deleted);
+    }
 }
 
 TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)

@@ -250,6 +250,38 @@ TEST_P(ProductWindowTest, DeletingAProductRecountsTheTree)
         << tree.ProductCount(20);
 }
 
+TEST_P(ProductWindowTest, OnlyAProductDeleteTheUserConfirmedAnnouncesTheLinksChanged)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    // The notice makes every window that shows product-category links read
+    // them again (it goes out at once, so it is heard before the delete ends).
+    struct Listener : QObject {
+        int heard = 0;
+        void On(TEntityChanges& AChanges)
+        {
+            if (AChanges.Contains(kEntityChangeProductCategories))
+                ++heard;
+        }
+    } listener;
+    PubSubEntityChange()->Subscribe(
+        TEntityChangeEvent(&listener, &Listener::On), {kEntityChangeProductCategories});
+    for (const auto& c : kDeleteAnswers) {
+        SCOPED_TRACE(c.button);
+        SelectProducts({42});
+        PubSubEntityChange()->PublishNow({});
+        listener.heard = 0;
+        QStringList asked;
+        AnswerModals({QString::fromLatin1(c.button)}, &asked);
+        BarAction(QStringLiteral("DeleteEntityButton"))->trigger();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id = 42")),
+            c.deleted ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(listener.heard > 0, c.deleted) << listener.heard;
+    }
+}
+
 TEST_P(ProductWindowTest, TheListFollowsTheNoticesOfChangesMadeElsewhere)
 {
     Open();

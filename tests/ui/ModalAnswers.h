@@ -43,4 +43,11 @@ inline void AnswerModals(QStringList AButtons, QStringList* ATexts, int ATries =
     });
 }
 
+// The two answers to a delete question, and whether the records go.
+struct TDeleteAnswerCase {
+    const char* button;
+    bool deleted;
+};
+inline constexpr TDeleteAnswerCase kDeleteAnswers[] = {{"No", false}, {"Yes", true}};
+
 }  // namespace tb::uitest
