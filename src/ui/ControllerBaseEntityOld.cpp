@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tb {
 
@@ -198,6 +199,12 @@ TControllerBaseEntityOld::TControllerBaseEntityOld(QObject* AOwner) : TOCCompone
     QObject::connect(&FRefreshTimer, &QTimer::timeout, this, [this] {
         if (!FCanRefresh) {
             FRefreshTimer.start();
+            return;
+        }
+        // Edits not saved yet are not read over: the refresh is due at
+        // their save or cancel.
+        if (FChangesInspector.ModificationsDetected()) {
+            FRefreshHeldBack = true;
             return;
         }
         Refresh(false, false);
@@ -656,7 +663,8 @@ void TControllerBaseEntityOld::OnChangesPosted(const QString& AChangedTables, bo
     });
     if (FMultiEditMode)
         FModel->RefreshMultiEdit();
-    if (AForceRefresh || FModel->IsNew())
+    // A held-back refresh shows what changed elsewhere meanwhile.
+    if (std::exchange(FRefreshHeldBack, false) || AForceRefresh || FModel->IsNew())
         RefreshWithDelay(100);
     if (!FModel->IsNew())
         FModel->RefreshCurrentRecord();

@@ -142,6 +142,7 @@ public:
     void Edit() override;
     void Insert() override;
     bool IsInserting() const override;
+    bool Modified() const override { return FEditor && FEditor->Modified(); }
     bool ApplyChanges() override;
     void CancelChanges() override;
     void CancelModel() override { }

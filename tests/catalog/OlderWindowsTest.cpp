@@ -12,6 +12,8 @@
 #include "catalog/OldOptions.h"
 #include "ui/UiTestSupport.h"
 
+#include "foundation/PubSubEntityChange.h"
+
 #include "platform/grid/GridView.h"
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "support/WaitUntil.h"
@@ -346,6 +348,61 @@ TEST_P(OlderWindowsTest, ACustomerWithAnInvalidRowOrAnotherOnesEmailIsNotSaved)
             << c.field.toStdString() << " " << c.value.toStdString();
         customers.Frame()->PostBar()->bbCancel()->click();
     }
+}
+
+TEST_P(OlderWindowsTest, EditsNotSavedOutlastTheNoticesOfChangesMadeElsewhere)
+{
+    SeedCustomers();
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerEntity& customers = *w->Customers();
+    customers.SetFilter(0, true);
+    TTbGridDBTableView& view = *customers.Info().GridView;
+    auto listed = [&](int AId) {
+        for (int row = 0; row < view.gridModel().rowCount(); ++row)
+            if (view.gridModel().value(row, u"customer_id"_s).toInt() == AId)
+                return view.gridModel().value(row, u"firstname"_s).toString();
+        return QString();
+    };
+    const struct {
+        QString ending;
+        bool save;
+    } endings[] = {{u"saved"_s, true}, {u"cancelled"_s, false}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.ending.toStdString());
+        Focus(customers, u"customer_id"_s, 5);
+        QLineEdit* lastname = customers.Frame()->General->Field(u"lastname"_s);
+        const QString before = Text(u"SELECT lastname FROM oc_customer WHERE customer_id = 5"_s);
+        const QString typed = u"Typed-"_s + ending.ending;
+        Type(lastname, typed);
+        ASSERT_TRUE(customers.Inspector().ModificationsDetected());
+        // Another window changes the customer beside and announces it.
+        const QString elsewhere = u"Elsewhere-"_s + ending.ending;
+        Shop.exec(QStringLiteral("UPDATE oc_customer SET firstname = '%1' WHERE customer_id = 6")
+                      .arg(elsewhere));
+        PubSubEntityChange()->Publish({kEntityChangeOldCustomers});
+        // Until the notice's refresh is held back, or has run.
+        ASSERT_TRUE(test::SpinUntil(
+            [&] { return customers.IsRefreshHeldBack() || listed(6) == elsewhere; }));
+        EXPECT_EQ(lastname->text(), typed);
+        EXPECT_TRUE(customers.Inspector().ModificationsDetected());
+        EXPECT_NE(listed(6), elsewhere);
+        if (ending.save)
+            customers.Frame()->PostBar()->bbPost()->click();
+        else
+            customers.Frame()->PostBar()->bbCancel()->click();
+        EXPECT_EQ(Text(u"SELECT lastname FROM oc_customer WHERE customer_id = 5"_s),
+            ending.save ? typed : before);
+        EXPECT_TRUE(test::SpinUntil([&] { return listed(6) == elsewhere; }));
+        EXPECT_FALSE(customers.IsRefreshHeldBack());
+        EXPECT_FALSE(customers.Inspector().ModificationsDetected());
+        EXPECT_EQ(
+            customers.Frame()->General->Field(u"lastname"_s)->text(), ending.save ? typed : before);
+    }
+    // With nothing unsaved the notice refreshes the list as always.
+    Shop.exec(u"UPDATE oc_customer SET firstname = 'Again' WHERE customer_id = 6"_s);
+    PubSubEntityChange()->Publish({kEntityChangeOldCustomers});
+    EXPECT_TRUE(test::SpinUntil([&] { return listed(6) == u"Again"_s; }));
+    EXPECT_FALSE(customers.IsRefreshHeldBack());
 }
 
 TEST_P(OlderWindowsTest, CustomerGroupsAreNamedInEveryLanguageAndKeepTheirDescriptions)

@@ -14,8 +14,10 @@
 #include "importexport/products/DesktopClipboard.h"
 #include "products/EditorProduct.h"
 #include "products/FrameHtmlEditorBrantle.h"
+#include "products/ProductEntityKinds.h"
 #include "products/ProductPages.h"
 #include "products/Products.h"
+#include "ui/EditorBinder.h"
 #include "ui/ImageTransfer.h"
 #include "ui/ModalAnswers.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -278,6 +280,89 @@ TEST_P(ProductWindowTest, TheListFollowsTheNoticesOfChangesMadeElsewhere)
         PubSubEntityChange()->Publish({cases[i].kind});
         EXPECT_TRUE(test::SpinUntil([&] { return ListIds().contains(id); }, 10000)) << id;
     }
+}
+
+TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewhere)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().size() > 1 && ListIds().contains(42); }));
+    const int other = ListIds().first() == 42 ? ListIds().at(1) : ListIds().first();
+    SelectProducts({42});
+    TEditorProduct& editor = *Controller().EditorProduct();
+    TVGRow* name = editor.LanguageFrame(1)->GetRowByFieldName(QStringLiteral("name"));
+    TVGRow* model = editor.DataFrame()->GetRowByFieldName(QStringLiteral("model"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(model, nullptr);
+    auto shown = [](TFrameSharedEditorVerticalGridBrantle* AFrame, TVGRow* ARow) {
+        return AFrame->VerticalGrid()->Value(*ARow).toString();
+    };
+    auto listed = [&](int AId) {
+        for (int row = 0; row < List().gridModel().rowCount(); ++row)
+            if (List().gridModel().value(row, QStringLiteral("product_id")).toInt() == AId)
+                return List().gridModel().value(row, QStringLiteral("model")).toString();
+        return QString();
+    };
+    auto stored = [&] {
+        return Scalar(QStringLiteral(
+            "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1"));
+    };
+    // The other window changes a product the list shows (the row beside
+    // the edited one, or the edited one itself) and announces it.
+    const struct {
+        const char* ending;
+        bool post;
+        int changed;
+    } endings[] = {{"posted", true, other}, {"cancelled", false, 42}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.ending);
+        const QString typed = QStringLiteral("Typed, then ") + QLatin1String(ending.ending);
+        const QString elsewhere = QStringLiteral("ELSEWHERE-") + QLatin1String(ending.ending);
+        const QString storedBefore = stored();
+        const QString shownBefore = shown(editor.LanguageFrame(1), name);
+        ASSERT_TRUE(editor.LanguageFrame(1)->VerticalGrid()->SetValue(*name, typed));
+        ASSERT_TRUE(editor.Modified());
+        const int loads = Controller().Binder()->LoadCount();
+        Shop.exec(QStringLiteral("UPDATE oc_product SET model = '%1' WHERE product_id = %2")
+                      .arg(elsewhere)
+                      .arg(ending.changed));
+        PubSubEntityChange()->Publish({kEntityChangeProducts});
+        // Until the notice's refresh is held back, or has run.
+        ASSERT_TRUE(test::SpinUntil([&] {
+            return (Controller().Binder()->IsRefreshHeldBack()
+                       && !Controller().Displayer()->IsDelayedRefreshPending())
+                || listed(ending.changed) == elsewhere;
+        }));
+        EXPECT_EQ(shown(editor.LanguageFrame(1), name), typed);
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_EQ(Controller().Binder()->LoadCount(), loads);
+        EXPECT_NE(listed(ending.changed), elsewhere);
+        if (ending.post) {
+            ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+            EXPECT_EQ(stored(), typed);
+        } else {
+            editor.CancelChanges();
+            EXPECT_EQ(stored(), storedBefore);
+        }
+        EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
+        EXPECT_TRUE(test::SpinUntil([&] { return listed(ending.changed) == elsewhere; }));
+        // The editor shows the record as it is now, with the other window's change.
+        EXPECT_TRUE(test::SpinUntil([&] {
+            return !editor.Modified() && shown(editor.DataFrame(), model) == listed(42)
+                && shown(editor.LanguageFrame(1), name) == (ending.post ? typed : shownBefore);
+        }));
+        EXPECT_EQ(Controller().Editor()->IdList().Ids(), TIntList{42});
+    }
+    // Nothing is held back any more: the next notice refreshes at once, as always.
+    Shop.exec(
+        QStringLiteral("UPDATE oc_product SET model = 'ELSEWHERE-AGAIN' WHERE product_id = %1")
+            .arg(other));
+    const int loads = Controller().Binder()->LoadCount();
+    PubSubEntityChange()->Publish({kEntityChangeProducts});
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return listed(other) == QStringLiteral("ELSEWHERE-AGAIN"); }));
+    EXPECT_GT(Controller().Binder()->LoadCount(), loads);
+    EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
 }
 
 TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfAtMostFifteenEditedProducts)
