@@ -55,6 +55,7 @@ void TEditorBinderBase::EnableControls(bool ADoEditorEdit)
 
 bool TEditorBinderBase::HoldBackRefresh()
 {
+    FEditor.CommitOpenEdit();
     if (!FEditor.Modified())
         return false;
     FRefreshHeldBack = true;

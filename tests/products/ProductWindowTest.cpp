@@ -45,7 +45,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
@@ -308,20 +310,31 @@ TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewher
             "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1"));
     };
     // The other window changes a product the list shows (the row beside
-    // the edited one, or the edited one itself) and announces it.
+    // the edited one, or the edited one itself) and announces it, while the
+    // typed name is still in its open cell or already in the record.
     const struct {
         const char* ending;
         bool post;
         int changed;
-    } endings[] = {{"posted", true, other}, {"cancelled", false, 42}};
+        bool inCell;
+    } endings[] = {{"posted", true, other, true}, {"cancelled", false, 42, false}};
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.ending);
         const QString typed = QStringLiteral("Typed, then ") + QLatin1String(ending.ending);
         const QString elsewhere = QStringLiteral("ELSEWHERE-") + QLatin1String(ending.ending);
         const QString storedBefore = stored();
         const QString shownBefore = shown(editor.LanguageFrame(1), name);
-        ASSERT_TRUE(editor.LanguageFrame(1)->VerticalGrid()->SetValue(*name, typed));
-        ASSERT_TRUE(editor.Modified());
+        if (ending.inCell) {
+            editor.LanguageFrame(1)->VerticalGrid()->FocusRow(name);
+            auto* cell = qobject_cast<QLineEdit*>(editor.window()->focusWidget());
+            ASSERT_NE(cell, nullptr);
+            cell->selectAll();
+            QTest::keyClicks(cell, typed);
+            ASSERT_FALSE(editor.Modified());
+        } else {
+            ASSERT_TRUE(editor.LanguageFrame(1)->VerticalGrid()->SetValue(*name, typed));
+            ASSERT_TRUE(editor.Modified());
+        }
         const int loads = Controller().Binder()->LoadCount();
         Shop.exec(QStringLiteral("UPDATE oc_product SET model = '%1' WHERE product_id = %2")
                       .arg(elsewhere)
@@ -363,6 +376,38 @@ TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewher
         test::SpinUntil([&] { return listed(other) == QStringLiteral("ELSEWHERE-AGAIN"); }));
     EXPECT_GT(Controller().Binder()->LoadCount(), loads);
     EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
+}
+
+TEST_P(ProductWindowTest, AListThatFollowsTheTreeKeepsTheEditedProductAndItsChangesNotPosted)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }));
+    SelectProducts({42});
+    TEditorProduct& editor = *Controller().EditorProduct();
+    TVGRow* name = editor.LanguageFrame(1)->GetRowByFieldName(QStringLiteral("name"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(editor.LanguageFrame(1)->VerticalGrid()->SetValue(*name, QStringLiteral("Kept")));
+    // Another category, without product 42: the list is read again at once.
+    const QList<int> phones = InCategories(QStringLiteral("24"));
+    ASSERT_FALSE(phones.isEmpty());
+    ASSERT_FALSE(phones.contains(42));
+    SelectCategories({24});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds() == phones; }));
+    EXPECT_EQ(Controller().Editor()->IdList().Ids(), TIntList{42});
+    EXPECT_EQ(
+        editor.LanguageFrame(1)->VerticalGrid()->Value(*name).toString(), QStringLiteral("Kept"));
+    EXPECT_TRUE(editor.Modified());
+    ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = "
+                                    "42 AND language_id = 1")),
+        QStringLiteral("Kept"));
+    // Then the editor follows the list again.
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return !editor.Modified() && !Controller().Binder()->IsRefreshHeldBack()
+            && !Controller().Editor()->IdList().Ids().contains(42);
+    }));
+    EXPECT_EQ(ListIds(), phones);
 }
 
 TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfAtMostFifteenEditedProducts)
