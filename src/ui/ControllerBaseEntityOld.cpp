@@ -201,13 +201,7 @@ TControllerBaseEntityOld::TControllerBaseEntityOld(QObject* AOwner) : TOCCompone
             FRefreshTimer.start();
             return;
         }
-        // Edits not saved yet are not read over: the refresh is due at
-        // their save or cancel.
-        if (FChangesInspector.ModificationsDetected()) {
-            FRefreshHeldBack = true;
-            return;
-        }
-        Refresh(false, false);
+        RefreshUnlessEditing();
     });
 }
 
@@ -469,6 +463,17 @@ void TControllerBaseEntityOld::Refresh(bool AResetPage, bool AHardRefresh)
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerBaseEntityOld.Refresh"));
     }
+}
+
+void TControllerBaseEntityOld::RefreshUnlessEditing()
+{
+    // Edits not saved yet are not read over: the refresh is due at their
+    // save or cancel.
+    if (FChangesInspector.ModificationsDetected()) {
+        FRefreshHeldBack = true;
+        return;
+    }
+    Refresh(false, false);
 }
 
 void TControllerBaseEntityOld::AfterRefresh()
