@@ -492,9 +492,10 @@ void TControllerValueEntity::Delete()
 
 void TControllerValueEntity::EntityChanged(TEntityChanges& AEntityChanges)
 {
-    // Another option selected: its values at once.
+    // Another option selected: its values at once, or once a value's
+    // edits not saved yet are saved or cancelled.
     if (AEntityChanges.Contains(kEntityChangeOldOptionRecord))
-        Refresh(false, false);
+        RefreshUnlessEditing();
 }
 
 // --- window --------------------------------------------------------------------------------

@@ -321,6 +321,10 @@ void TControllerBaseEntity::OnEntityChange(TEntityChanges& AEntityChanges)
 {
     if (!AEntityChanges.Intersects(GetEntityChangesSubscription()))
         return;
+    // Unposted changes are not given up for another window's: the list is
+    // read again once they are posted or cancelled.
+    if (FBinder->HoldBackRefresh())
+        return;
     FEditor->CancelChanges();
     FDisplayer->RefreshDataWithDelay(100);
 }

@@ -4,7 +4,8 @@
 // captions of the selection-dependent buttons in step with the selection,
 // runs the toolbar actions and shortcuts, links a child controller to its
 // master, and refreshes the list 100 ms after other windows publish changes
-// of the entity kinds it listens to. An entity controller names its
+// of the entity kinds it listens to (while the editor holds unposted
+// changes, after their post or cancel instead). An entity controller names its
 // displayer, editor and subscription; nothing else.
 //
 // Controllers are made in two steps, the C++ constructor and the virtual

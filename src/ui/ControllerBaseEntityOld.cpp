@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tb {
 
@@ -200,7 +201,7 @@ TControllerBaseEntityOld::TControllerBaseEntityOld(QObject* AOwner) : TOCCompone
             FRefreshTimer.start();
             return;
         }
-        Refresh(false, false);
+        RefreshUnlessEditing();
     });
 }
 
@@ -464,6 +465,17 @@ void TControllerBaseEntityOld::Refresh(bool AResetPage, bool AHardRefresh)
     }
 }
 
+void TControllerBaseEntityOld::RefreshUnlessEditing()
+{
+    // Edits not saved yet are not read over: the refresh is due at their
+    // save or cancel.
+    if (FChangesInspector.ModificationsDetected()) {
+        FRefreshHeldBack = true;
+        return;
+    }
+    Refresh(false, false);
+}
+
 void TControllerBaseEntityOld::AfterRefresh()
 {
     UpdateSelectionInfo(true);
@@ -656,7 +668,8 @@ void TControllerBaseEntityOld::OnChangesPosted(const QString& AChangedTables, bo
     });
     if (FMultiEditMode)
         FModel->RefreshMultiEdit();
-    if (AForceRefresh || FModel->IsNew())
+    // A held-back refresh shows what changed elsewhere meanwhile.
+    if (std::exchange(FRefreshHeldBack, false) || AForceRefresh || FModel->IsNew())
         RefreshWithDelay(100);
     if (!FModel->IsNew())
         FModel->RefreshCurrentRecord();

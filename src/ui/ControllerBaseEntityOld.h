@@ -6,7 +6,10 @@
 // multi-edit when several rows are selected (a save asks once and posts per
 // id, naming the ids that failed), saves a record's valid edits when the
 // user moves to another row (a record with a required value missing is not
-// left: the hint shows and the edits stay), and deletes in chunks. Entity
+// left: the hint shows and the edits stay), and deletes in chunks. A
+// refresh another window's notice or a master list asks for waits while
+// the editor holds edits not saved yet, and runs after their save or
+// cancel. Entity
 // controllers name their model, edit-model and frame classes and the
 // delete texts. Companions: the paging bar TFrameLimitQueryOC and the sort
 // manager that asks whether a column sorts as text or as a number.
@@ -123,9 +126,15 @@ public:
     void SetPaginationEnabled(bool AValue);
     bool CanRefresh() const { return FCanRefresh; }
     void SetCanRefresh(bool A) { FCanRefresh = A; }
+    // A refresh came while the editor held edits not saved yet: it runs
+    // after their save or cancel.
+    bool IsRefreshHeldBack() const { return FRefreshHeldBack; }
 
     void Refresh(bool AResetPage = false, bool AHardRefresh = false);
     void RefreshWithDelay(int ADelay, bool ACanRefresh = true);
+    // Refreshes now or, while the editor holds edits not saved yet, after
+    // their save or cancel (a refresh another list or window asks for).
+    void RefreshUnlessEditing();
     void DisableRefresh() { ++FDisableRefresh; }
     void EnableRefresh()
     {
@@ -226,6 +235,7 @@ private:
     bool FMultiEditMode = false;
     bool FPaginationEnabled = true;
     bool FCanRefresh = true;
+    bool FRefreshHeldBack = false;
     bool FSubscribed = false;
 };
 

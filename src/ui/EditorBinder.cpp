@@ -41,8 +41,25 @@ void TEditorBinderBase::EnableControls(bool ADoEditorEdit)
 {
     if (FDisableControlsCounter > 0)
         --FDisableControlsCounter;
-    if (FDisableControlsCounter == 0 && ADoEditorEdit)
+    if (FDisableControlsCounter == 0 && ADoEditorEdit) {
+        // The list was read again under unposted changes: the editor keeps
+        // its record and them, and the list is read again after their post
+        // or cancel (the edited row may have moved or gone meanwhile).
+        if (FEditor.Modified()) {
+            FRefreshHeldBack = true;
+            return;
+        }
         LoadEditor(true);
+    }
+}
+
+bool TEditorBinderBase::HoldBackRefresh()
+{
+    FEditor.CommitOpenEdit();
+    if (!FEditor.Modified())
+        return false;
+    FRefreshHeldBack = true;
+    return true;
 }
 
 void TEditorBinderBase::RestartEditTimer()
@@ -68,6 +85,12 @@ void TEditorBinderBase::LoadEditor(bool AReload)
 
 void TEditorBinderBase::OnEditorChanges(bool, bool AWasInserting)
 {
+    if (FRefreshHeldBack && !FDisplayer.IsRefreshDisabled()) {
+        // What other windows changed meanwhile shows now, in every row.
+        FRefreshHeldBack = false;
+        FDisplayer.RefreshData();
+        return;
+    }
     TDataSet* data = GetBindedDataSet();
     if (!data)
         return;

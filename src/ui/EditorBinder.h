@@ -4,7 +4,11 @@
 // editor 500 ms after the selection stops changing; the focus does not
 // leave a row whose pending changes fail to post; a new record shows as a
 // placeholder row; after a post the list (or just the posted row) is read
-// again. TEditorBinderGrid is the binder of grid displayers.
+// again. Unposted changes are never dropped by a refresh nobody asked the
+// editor to give them up for: a notice's refresh waits for their post or
+// cancel, and any other refresh of the list keeps the editor's record and
+// changes; the whole list is read again once they are posted or cancelled.
+// TEditorBinderGrid is the binder of grid displayers.
 // Thread: main thread.
 
 #include <QtCore/QObject>
@@ -36,6 +40,12 @@ public:
     void RestartEditTimer();
     bool IsEditTimerActive() const { return FEditTimer.isActive(); }
     void LoadEditor(bool AReload);
+    // Asked before a refresh of the list that nobody asked for (an entity
+    // change elsewhere): true when the editor holds unposted changes, and
+    // the refresh is then due at their post or cancel.
+    bool HoldBackRefresh();
+    // A refresh is due once the editor's changes are posted or cancelled.
+    bool IsRefreshHeldBack() const { return FRefreshHeldBack; }
     // Loads made so far (the timer's and the refresh bracket's).
     int LoadCount() const { return FLoadCount; }
 
@@ -53,6 +63,7 @@ protected:
     int FDisableControlsCounter = 0;
     bool FIsAppendRecordOnBindedQuery = true;
     int FLoadCount = 0;
+    bool FRefreshHeldBack = false;
 };
 
 class TEditorBinderGrid : public TEditorBinderBase {

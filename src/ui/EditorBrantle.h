@@ -142,6 +142,12 @@ public:
     void Edit() override;
     void Insert() override;
     bool IsInserting() const override;
+    bool Modified() const override { return FEditor && FEditor->Modified(); }
+    void CommitOpenEdit() override
+    {
+        if (FEditor)
+            FEditor->CommitOpenEdit();
+    }
     bool ApplyChanges() override;
     void CancelChanges() override;
     void CancelModel() override { }

@@ -31,6 +31,11 @@ public:
     // Starts a new record.
     virtual void Insert() = 0;
     virtual bool IsInserting() const = 0;
+    // Whether it holds changes (or a new record) not posted yet.
+    virtual bool Modified() const = 0;
+    // Takes what is being typed into an open cell into the record, so that
+    // Modified knows of it.
+    virtual void CommitOpenEdit() { }
     // Posts pending changes; false when the post is refused or fails.
     virtual bool ApplyChanges() = 0;
     // Drops pending changes, and the model editor's own edit state.

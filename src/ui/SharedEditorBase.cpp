@@ -12,9 +12,12 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QFocusEvent>
+#include <QtWidgets/QAbstractItemDelegate>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QVBoxLayout>
@@ -525,6 +528,28 @@ void TSharedEditorBase::ShowNoData(bool AShow)
 bool TSharedEditorBase::Modified() const
 {
     return FSharedModelEditor && FSharedModelEditor->GetModified();
+}
+
+void TSharedEditorBase::CommitOpenEdit()
+{
+    // Only text typed since the cell opened (or was last taken): a cell
+    // left open while its record was read again shows an old value.
+    auto* line = qobject_cast<QLineEdit*>(window()->focusWidget());
+    if (!line || !line->isModified() || !isAncestorOf(line))
+        return;
+    // An in-place editor is a child of its view's viewport (or within one).
+    for (QWidget* w = line; w && w != this; w = w->parentWidget()) {
+        QWidget* viewport = w->parentWidget();
+        auto* view =
+            viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+        if (!view || view->viewport() != viewport)
+            continue;
+        // The view ignores a widget that is no editor of its.
+        if (QAbstractItemDelegate* delegate = view->itemDelegate())
+            emit delegate->commitData(w);
+        line->setModified(false);
+        return;
+    }
 }
 
 QList<int> TSharedEditorBase::IdList() const

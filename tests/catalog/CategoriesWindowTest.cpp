@@ -9,6 +9,7 @@
 #include "catalog/DBUtils.h"
 #include "catalog/FrameEditorCategoryFilter.h"
 #include "ui/ColumnList.h"
+#include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/TreeThumbPreview.h"
 #include "ui/UiTestSupport.h"
@@ -186,6 +187,40 @@ TEST_P(CategoriesTest, ChoosingANodeLoadsTheEditorAtOnce)
     EXPECT_FALSE(Controller().Binder()->IsEditTimerActive());
     Select({26, 27});
     EXPECT_EQ(Editor().IdList(), (QList<int>{26, 27}));
+}
+
+TEST_P(CategoriesTest, ANameNotPostedOutlastsANoticeOfCategoriesChangedElsewhere)
+{
+    Open();
+    Select({28});
+    ASSERT_EQ(Editor().IdList(), QList<int>{28});
+    TFrameSharedEditorVerticalGridBrantle* main = Editor().MainFrame(1);
+    TVGRow* name = main->GetRowByFieldName(QStringLiteral("name"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(main->VerticalGrid()->SetValue(*name, QStringLiteral("Screens")));
+    // Another window renames a category in bulk and announces it.
+    Shop.exec(QStringLiteral("UPDATE oc_category_description SET name = 'Elsewhere' WHERE "
+                             "category_id = 58 AND language_id = 1"));
+    PubSubEntityChange()->Publish({kEntityChangeCategoriesBulk});
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return (Controller().Binder()->IsRefreshHeldBack()
+                   && !Displayer().IsDelayedRefreshPending())
+            || NodeText(58) == QStringLiteral("Elsewhere");
+    }));
+    EXPECT_EQ(main->VerticalGrid()->Value(*name).toString(), QStringLiteral("Screens"));
+    EXPECT_TRUE(Editor().Modified());
+    EXPECT_NE(NodeText(58), QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(Editor().ApplyChanges());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM oc_category_description WHERE "
+                                    "category_id = 28 AND language_id = 1")),
+        QStringLiteral("Screens"));
+    // The whole tree is read again: the other window's name shows too.
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return NodeText(58) == QStringLiteral("Elsewhere")
+            && NodeText(28).startsWith(QStringLiteral("Screens ("));  // its product count
+    })) << NodeText(58).toStdString()
+        << " / " << NodeText(28).toStdString();
+    EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
 }
 
 TEST_P(CategoriesTest, AtFirstTheTreeShowsTheNamesAndTheEditorItsLanguageTabs)

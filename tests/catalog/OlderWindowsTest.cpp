@@ -178,11 +178,21 @@ protected:
         Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'select', 1)"_s);
         Shop.exec(u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES "
                   "(3, 1, 'Colour')"_s);
-        TfmOptions* w = Open<TfmOptions>([](TfmOptions* o) {
-            return o->Options() && o->Values() && !o->Options()->ControllerModel()->IsEmpty();
-        });
+        TfmOptions* w = OpenOptions();
         Focus(*w->Options(), u"option_id"_s, 3);
         return w;
+    }
+    // Ends the editor's edits not saved yet with its Save or its Cancel.
+    static void EndEdits(TFrameBaseModelEditor& AFrame, bool ASave)
+    {
+        (ASave ? AFrame.PostBar()->bbPost() : AFrame.PostBar()->bbCancel())->click();
+    }
+    // The options window with its options read.
+    TfmOptions* OpenOptions()
+    {
+        return Open<TfmOptions>([](TfmOptions* o) {
+            return o->Options() && o->Values() && !o->Options()->ControllerModel()->IsEmpty();
+        });
     }
 
     QPointer<QWidget> Window;
@@ -347,6 +357,54 @@ TEST_P(OlderWindowsTest, ACustomerWithAnInvalidRowOrAnotherOnesEmailIsNotSaved)
             << c.field.toStdString() << " " << c.value.toStdString();
         customers.Frame()->PostBar()->bbCancel()->click();
     }
+}
+
+TEST_P(OlderWindowsTest, EditsNotSavedOutlastTheNoticesOfChangesMadeElsewhere)
+{
+    SeedCustomers();
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerEntity& customers = *w->Customers();
+    customers.SetFilter(0, true);
+    TTbGridDBTableView& view = *customers.Info().GridView;
+    auto listed = [&](int AId) {
+        for (int row = 0; row < view.gridModel().rowCount(); ++row)
+            if (view.gridModel().value(row, u"customer_id"_s).toInt() == AId)
+                return view.gridModel().value(row, u"firstname"_s).toString();
+        return QString();
+    };
+    for (const bool save : {true, false}) {
+        const QString ending = save ? u"saved"_s : u"cancelled"_s;
+        SCOPED_TRACE(ending.toStdString());
+        Focus(customers, u"customer_id"_s, 5);
+        QLineEdit* lastname = customers.Frame()->General->Field(u"lastname"_s);
+        const QString before = Text(u"SELECT lastname FROM oc_customer WHERE customer_id = 5"_s);
+        const QString typed = u"Typed-"_s + ending;
+        Type(lastname, typed);
+        ASSERT_TRUE(customers.Inspector().ModificationsDetected());
+        // Another window changes the customer beside and announces it.
+        const QString elsewhere = u"Elsewhere-"_s + ending;
+        Shop.exec(QStringLiteral("UPDATE oc_customer SET firstname = '%1' WHERE customer_id = 6")
+                      .arg(elsewhere));
+        PubSubEntityChange()->Publish({kEntityChangeOldCustomers});
+        // Until the notice's refresh is held back, or has run.
+        ASSERT_TRUE(test::SpinUntil(
+            [&] { return customers.IsRefreshHeldBack() || listed(6) == elsewhere; }));
+        EXPECT_EQ(lastname->text(), typed);
+        EXPECT_TRUE(customers.Inspector().ModificationsDetected());
+        EXPECT_NE(listed(6), elsewhere);
+        EndEdits(*customers.Frame(), save);
+        EXPECT_EQ(Text(u"SELECT lastname FROM oc_customer WHERE customer_id = 5"_s),
+            save ? typed : before);
+        EXPECT_TRUE(test::SpinUntil([&] { return listed(6) == elsewhere; }));
+        EXPECT_FALSE(customers.IsRefreshHeldBack());
+        EXPECT_FALSE(customers.Inspector().ModificationsDetected());
+        EXPECT_EQ(customers.Frame()->General->Field(u"lastname"_s)->text(), save ? typed : before);
+    }
+    // With nothing unsaved the notice refreshes the list as always.
+    Shop.exec(u"UPDATE oc_customer SET firstname = 'Again' WHERE customer_id = 6"_s);
+    PubSubEntityChange()->Publish({kEntityChangeOldCustomers});
+    EXPECT_TRUE(test::SpinUntil([&] { return listed(6) == u"Again"_s; }));
+    EXPECT_FALSE(customers.IsRefreshHeldBack());
 }
 
 TEST_P(OlderWindowsTest, CustomerGroupsAreNamedInEveryLanguageAndKeepTheirDescriptions)
@@ -528,6 +586,47 @@ TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
         Text(u"SELECT CONCAT(o.type, ':', d.name) FROM oc_option o JOIN oc_option_description d "
              "USING (option_id) WHERE o.option_id <> 3 AND d.language_id = 1"_s),
         u"text:New Option"_s);
+}
+
+TEST_P(OlderWindowsTest, AValuesEditsNotSavedOutlastTheChoiceOfAnotherOption)
+{
+    ClearOptions();
+    Shop.exec(u"INSERT INTO oc_option (option_id, type, sort_order) VALUES (3, 'select', 1), "
+              "(4, 'select', 2)"_s);
+    Shop.exec(u"INSERT INTO oc_option_description (option_id, language_id, name) VALUES "
+              "(3, 1, 'Colour'), (4, 1, 'Size')"_s);
+    Shop.exec(u"INSERT INTO oc_option_value (option_value_id, option_id, image, sort_order) VALUES "
+              "(31, 3, '', 1), (41, 4, '', 1)"_s);
+    Shop.exec(u"INSERT INTO oc_option_value_description (option_value_id, language_id, option_id, "
+              "name) VALUES (31, 1, 3, 'Red'), (41, 1, 4, 'Large')"_s);
+    TfmOptions* w = OpenOptions();
+    TControllerOptionEntity& options = *w->Options();
+    TControllerBaseEntityOld& values = *w->Values();
+    auto* frame = static_cast<TFrameOptionEdit*>(values.Editor());
+    for (const bool save : {true, false}) {
+        const QString typed = save ? u"Crimson"_s : u"Scarlet"_s;
+        SCOPED_TRACE(typed.toStdString());
+        Focus(options, u"option_id"_s, 3);
+        ASSERT_TRUE(test::SpinUntil(
+            [&] { return Ids(values, u"option_value_id"_s) == QList<qint64>{31}; }));
+        Focus(values, u"option_value_id"_s, 31);
+        const QString before = Text(u"SELECT name FROM oc_option_value_description WHERE "
+                                    "option_value_id = 31 AND language_id = 1"_s);
+        Type(frame->Name->Field(u"name"_s), typed);
+        ASSERT_TRUE(values.Inspector().ModificationsDetected());
+        // Another option chosen: its values wait for the edited one.
+        Focus(options, u"option_id"_s, 4);
+        EXPECT_TRUE(values.IsRefreshHeldBack());
+        EXPECT_EQ(Ids(values, u"option_value_id"_s), QList<qint64>{31});
+        EXPECT_EQ(frame->Name->Field(u"name"_s)->text(), typed);
+        EndEdits(*frame, save);
+        EXPECT_EQ(Text(u"SELECT name FROM oc_option_value_description WHERE option_value_id = 31 "
+                       "AND language_id = 1"_s),
+            save ? typed : before);
+        EXPECT_TRUE(test::SpinUntil(
+            [&] { return Ids(values, u"option_value_id"_s) == QList<qint64>{41}; }));
+        EXPECT_FALSE(values.IsRefreshHeldBack());
+    }
 }
 
 TEST_P(OlderWindowsTest, OptionNamesInTheFurtherLanguagesHaveTabsOfTheirOwn)

@@ -14,8 +14,10 @@
 #include "importexport/products/DesktopClipboard.h"
 #include "products/EditorProduct.h"
 #include "products/FrameHtmlEditorBrantle.h"
+#include "products/ProductEntityKinds.h"
 #include "products/ProductPages.h"
 #include "products/Products.h"
+#include "ui/EditorBinder.h"
 #include "ui/ImageTransfer.h"
 #include "ui/ModalAnswers.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -43,7 +45,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
@@ -310,6 +314,132 @@ TEST_P(ProductWindowTest, TheListFollowsTheNoticesOfChangesMadeElsewhere)
         PubSubEntityChange()->Publish({cases[i].kind});
         EXPECT_TRUE(test::SpinUntil([&] { return ListIds().contains(id); }, 10000)) << id;
     }
+}
+
+TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewhere)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().size() > 1 && ListIds().contains(42); }));
+    const int other = ListIds().first() == 42 ? ListIds().at(1) : ListIds().first();
+    SelectProducts({42});
+    TEditorProduct& editor = *Controller().EditorProduct();
+    TVGRow* name = editor.LanguageFrame(1)->GetRowByFieldName(QStringLiteral("name"));
+    TVGRow* model = editor.DataFrame()->GetRowByFieldName(QStringLiteral("model"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(model, nullptr);
+    auto shown = [](TFrameSharedEditorVerticalGridBrantle* AFrame, TVGRow* ARow) {
+        return AFrame->VerticalGrid()->Value(*ARow).toString();
+    };
+    auto listed = [&](int AId) {
+        for (int row = 0; row < List().gridModel().rowCount(); ++row)
+            if (List().gridModel().value(row, QStringLiteral("product_id")).toInt() == AId)
+                return List().gridModel().value(row, QStringLiteral("model")).toString();
+        return QString();
+    };
+    auto stored = [&] {
+        return Scalar(QStringLiteral(
+            "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1"));
+    };
+    // The other window changes a product the list shows (the row beside
+    // the edited one, or the edited one itself) and announces it, while the
+    // typed name is still in its open cell or already in the record.
+    const struct {
+        const char* ending;
+        bool post;
+        int changed;
+        bool inCell;
+    } endings[] = {{"posted", true, other, true}, {"cancelled", false, 42, false}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.ending);
+        const QString typed = QStringLiteral("Typed, then ") + QLatin1String(ending.ending);
+        const QString elsewhere = QStringLiteral("ELSEWHERE-") + QLatin1String(ending.ending);
+        const QString storedBefore = stored();
+        const QString shownBefore = shown(editor.LanguageFrame(1), name);
+        if (ending.inCell) {
+            editor.LanguageFrame(1)->VerticalGrid()->FocusRow(name);
+            auto* cell = qobject_cast<QLineEdit*>(editor.window()->focusWidget());
+            ASSERT_NE(cell, nullptr);
+            cell->selectAll();
+            QTest::keyClicks(cell, typed);
+            ASSERT_FALSE(editor.Modified());
+        } else {
+            ASSERT_TRUE(editor.LanguageFrame(1)->VerticalGrid()->SetValue(*name, typed));
+            ASSERT_TRUE(editor.Modified());
+        }
+        const int loads = Controller().Binder()->LoadCount();
+        Shop.exec(QStringLiteral("UPDATE oc_product SET model = '%1' WHERE product_id = %2")
+                      .arg(elsewhere)
+                      .arg(ending.changed));
+        PubSubEntityChange()->Publish({kEntityChangeProducts});
+        // Until the notice's refresh is held back, or has run.
+        ASSERT_TRUE(test::SpinUntil([&] {
+            return (Controller().Binder()->IsRefreshHeldBack()
+                       && !Controller().Displayer()->IsDelayedRefreshPending())
+                || listed(ending.changed) == elsewhere;
+        }));
+        EXPECT_EQ(shown(editor.LanguageFrame(1), name), typed);
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_EQ(Controller().Binder()->LoadCount(), loads);
+        EXPECT_NE(listed(ending.changed), elsewhere);
+        if (ending.post) {
+            ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+            EXPECT_EQ(stored(), typed);
+        } else {
+            editor.CancelChanges();
+            EXPECT_EQ(stored(), storedBefore);
+        }
+        EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
+        EXPECT_TRUE(test::SpinUntil([&] { return listed(ending.changed) == elsewhere; }));
+        // The editor shows the record as it is now, with the other window's change.
+        EXPECT_TRUE(test::SpinUntil([&] {
+            return !editor.Modified() && shown(editor.DataFrame(), model) == listed(42)
+                && shown(editor.LanguageFrame(1), name) == (ending.post ? typed : shownBefore);
+        }));
+        EXPECT_EQ(Controller().Editor()->IdList().Ids(), TIntList{42});
+    }
+    // Nothing is held back any more: the next notice refreshes at once, as always.
+    Shop.exec(
+        QStringLiteral("UPDATE oc_product SET model = 'ELSEWHERE-AGAIN' WHERE product_id = %1")
+            .arg(other));
+    const int loads = Controller().Binder()->LoadCount();
+    PubSubEntityChange()->Publish({kEntityChangeProducts});
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return listed(other) == QStringLiteral("ELSEWHERE-AGAIN"); }));
+    EXPECT_GT(Controller().Binder()->LoadCount(), loads);
+    EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
+}
+
+TEST_P(ProductWindowTest, AListThatFollowsTheTreeKeepsTheEditedProductAndItsChangesNotPosted)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }));
+    SelectProducts({42});
+    TEditorProduct& editor = *Controller().EditorProduct();
+    TVGRow* name = editor.LanguageFrame(1)->GetRowByFieldName(QStringLiteral("name"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(editor.LanguageFrame(1)->VerticalGrid()->SetValue(*name, QStringLiteral("Kept")));
+    // Another category, without product 42: the list is read again at once.
+    const QList<int> phones = InCategories(QStringLiteral("24"));
+    ASSERT_FALSE(phones.isEmpty());
+    ASSERT_FALSE(phones.contains(42));
+    SelectCategories({24});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds() == phones; }));
+    EXPECT_EQ(Controller().Editor()->IdList().Ids(), TIntList{42});
+    EXPECT_EQ(
+        editor.LanguageFrame(1)->VerticalGrid()->Value(*name).toString(), QStringLiteral("Kept"));
+    EXPECT_TRUE(editor.Modified());
+    ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = "
+                                    "42 AND language_id = 1")),
+        QStringLiteral("Kept"));
+    // Then the editor follows the list again.
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return !editor.Modified() && !Controller().Binder()->IsRefreshHeldBack()
+            && !Controller().Editor()->IdList().Ids().contains(42);
+    }));
+    EXPECT_EQ(ListIds(), phones);
 }
 
 TEST_P(ProductWindowTest, PageCommandsOpenTheShopsPagesOfAtMostFifteenEditedProducts)

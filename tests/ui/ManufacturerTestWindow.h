@@ -65,6 +65,7 @@ public:
     void Edit() override { ++edits; }
     void Insert() override { inserting = true; }
     bool IsInserting() const override { return inserting; }
+    bool Modified() const override { return modified; }
     bool ApplyChanges() override { return true; }
     void CancelChanges() override { ++cancels; }
     void CancelModel() override { }
@@ -85,6 +86,7 @@ public:
     int edits = 0;
     int cancels = 0;
     bool inserting = false;
+    bool modified = false;
     QStringList hints;
     QStringList confirmations;
 };
