@@ -170,12 +170,8 @@ void TModelEditDataFilterGroupLinkBase::AddLink(int AEntityId, int AFilterId)
         throw;
     }
     cm().ResumeMonitoring();
-    TDataChangeOperator& dco = cm().dco();
-    dco.New(this);
-    dco.SetKind(TUpdateKind::ukInsert);
-    dco.SetTable(MainTableName());
-    dco.AddID(IdFieldName(), AEntityId, OneIdCondition());
-    dco.AddID(filterField, AFilterId, OneIdCondition());
+    InitFilterLinkChange(cm().dco(), this, TUpdateKind::ukInsert, MainTableName(), IdFieldName(),
+        AEntityId, filterField, AFilterId);
     CommitCurrentChange();
 }
 
