@@ -4,6 +4,7 @@
 // move under a category's own subtree), the three ways of deleting, hidden
 // orphans, the editor loading at once, the editor's new-category defaults
 // and Make Root, the Filters tab, and the tree's thumbnails.
+#include "CatalogWindowTestSupport.h"
 #include "app/SharedIcons.h"
 #include "catalog/Categories.h"
 #include "catalog/DBUtils.h"
@@ -69,12 +70,12 @@ private:
     QString folder_;
 };
 
-class CategoriesTest : public ShopTest {
+class CategoriesTest : public CatalogWindowTest<TfmCategories> {
 protected:
     void SetUp() override
     {
         RegisterDBUtils();
-        ShopTest::SetUp();
+        CatalogWindowTest::SetUp();
         // The description tab's source editor: the tests start no browser.
         ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     }
@@ -82,17 +83,13 @@ protected:
     {
         delete Window.data();
         SetThumbnailTransfer(nullptr);
-        ShopTest::TearDown();
+        CatalogWindowTest::TearDown();
         SetDBUtilsClass({});
     }
-    bool V3() const { return GetParam() == OpenCart::V3038; }
     TfmCategories* Open()
     {
-        Window = TfmChildBase::Create<TfmCategories>();
-        Window->resize(1200, 800);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->Categories() != nullptr; }));
-        return Window;
+        return OpenWindow(
+            [](TfmCategories& AWindow) { return AWindow.Categories() != nullptr; }, {1200, 800});
     }
     TControllerCategory& Controller() { return *Window->Categories(); }
     TDisplayerCategories& Displayer() { return *Controller().DisplayerCategories(); }
@@ -125,8 +122,6 @@ protected:
             return true;
         };
     }
-    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
     QSet<QString> Rows(const QString& ASql)
     {
         QSet<QString> rows;
@@ -145,8 +140,6 @@ protected:
         return Count(
             QStringLiteral("SELECT parent_id FROM oc_category WHERE category_id = %1").arg(AId));
     }
-
-    QPointer<TfmCategories> Window;
 };
 
 TEST_P(CategoriesTest, EveryNameShowsTheProductCountOfItsCategory)

@@ -3,6 +3,7 @@
 // the tabs of each schema, and the HTML editor made once, when its tab first
 // shows.
 #include "catalog/InformationPages.h"
+#include "CatalogWindowTestSupport.h"
 #include "settings/ManagerSettings.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/UiTestSupport.h"
@@ -20,27 +21,17 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class InformationPagesTest : public ShopTest {
+class InformationPagesTest : public CatalogWindowTest<TfmCMS> {
 protected:
     void SetUp() override
     {
-        ShopTest::SetUp();
+        CatalogWindowTest::SetUp();
         // The description's source editor: the tests start no browser.
         ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     }
-    void TearDown() override
-    {
-        delete Window.data();
-        ShopTest::TearDown();
-    }
-    bool V3() const { return GetParam() == OpenCart::V3038; }
     TfmCMS* Open()
     {
-        Window = TfmChildBase::Create<TfmCMS>();
-        Window->resize(1100, 700);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->Informations() != nullptr; }));
-        return Window;
+        return OpenWindow([](TfmCMS& AWindow) { return AWindow.Informations() != nullptr; });
     }
     TEditorCMS& Editor() { return *Window->Informations()->EditorCMS(); }
     TModelEditDataCMS& Model() { return Editor().Model(); }
@@ -58,7 +49,6 @@ protected:
             rows.insert(row.join(QLatin1Char('/')));
         return rows;
     }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
     // Selects the list's first page, as a click does, and waits for the editor.
     int SelectFirstPage()
     {
@@ -78,8 +68,6 @@ protected:
                 names << tabs->widget(i)->objectName();
         return names;
     }
-
-    QPointer<TfmCMS> Window;
 };
 
 TEST_P(InformationPagesTest, InsertingAPageWritesADescriptionPerLanguageAndTheDefaultStore)
