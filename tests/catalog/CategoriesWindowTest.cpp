@@ -23,6 +23,7 @@
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "settings/ManagerSettings.h"
 #include "support/ListSelection.h"
+#include "support/MemoRowTyping.h"
 #include "support/WaitUntil.h"
 #include "ui/html/FrameHtmlEditorSimple.h"
 #include "ui/html/TinyMceHtmlEditor.h"
@@ -241,6 +242,23 @@ TEST_P(CategoriesTest, TheDescriptionTypedIntoItsHtmlEditorIsPostedWithTheCatego
     Select({58});
     ASSERT_TRUE(test::SpinUntil([&] { return frame->SynEditor()->text().isEmpty(); }));
     EXPECT_EQ(frames.FrameOf(tab), frame);
+}
+
+TEST_P(CategoriesTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)
+{
+    Open();
+    Select({28});
+    Editor().ShowEditor({});
+    QApplication::processEvents();
+    TFrameSharedEditorVerticalGridBrantle* main = Editor().MainFrame(1);
+    ASSERT_NE(main, nullptr);
+    const QString text = QStringLiteral("Screens of every size.\nWall mounts and cables too.");
+    ASSERT_NO_FATAL_FAILURE(test::TypeLinesIntoMemoRow(
+        *main->VerticalGrid(), main->GetRowByFieldName(QStringLiteral("meta_description")), text));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT meta_description FROM oc_category_description "
+                                    "WHERE category_id = 28 AND language_id = 1")),
+        text);
 }
 
 TEST_P(CategoriesTest, DroppingMacOnLaptopsMovesItAndRewritesItsPaths)

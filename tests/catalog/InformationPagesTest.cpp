@@ -9,6 +9,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "platform/grid/GridView.h"
+#include "support/MemoRowTyping.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QSet>
@@ -122,6 +123,23 @@ TEST_P(InformationPagesTest, TheListShowsTheFixturePagesAndEditingATitlePostsIt)
                                     "information_id = %1 AND language_id = 1")
                          .arg(id)),
         QStringLiteral("About Us &amp; More"));
+}
+
+TEST_P(InformationPagesTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)
+{
+    Open();
+    const int id = SelectFirstPage();
+    ASSERT_GT(id, 0);
+    TFrameSharedEditorVerticalGridBrantle* frame = Editor().LanguageFrame(1);
+    ASSERT_NE(frame, nullptr);
+    const QString text = QStringLiteral("How we ship.\nWhat a parcel costs.\nWhen it comes.");
+    ASSERT_NO_FATAL_FAILURE(test::TypeLinesIntoMemoRow(*frame->VerticalGrid(),
+        frame->GetRowByFieldName(QStringLiteral("meta_description")), text));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT meta_description FROM oc_information_description "
+                                    "WHERE information_id = %1 AND language_id = 1")
+                         .arg(id)),
+        text);
 }
 
 TEST_P(InformationPagesTest, TheTabsFollowTheSchema)

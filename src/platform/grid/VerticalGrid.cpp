@@ -7,6 +7,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -200,6 +201,31 @@ private:
 
 namespace {
 
+// The delegate of the cells: a multi-line row taller than one line shows
+// its value wrapped from the top instead of one clipped line, and its
+// caption beside the first line.
+class TVGDelegate : public TTbGridDelegate {
+public:
+    TVGDelegate(TPropertiesOf APropertiesOf, std::function<bool(const QModelIndex&)> AWraps,
+        QObject* AParent)
+        : TTbGridDelegate(std::move(APropertiesOf), AParent), FWraps(std::move(AWraps))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const override
+    {
+        TTbGridDelegate::initStyleOption(AOption, AIndex);
+        if (FWraps(AIndex)) {
+            AOption->features |= QStyleOptionViewItem::WrapText;
+            AOption->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
+        }
+    }
+
+private:
+    std::function<bool(const QModelIndex&)> FWraps;
+};
+
 // The view: Tab moves between the visible editor rows' values.
 class TVGTreeView : public QTreeView {
 public:
@@ -245,10 +271,15 @@ TTbVerticalGrid::TTbVerticalGrid(QWidget* AParent, const QString& AName) : QWidg
     FView->setObjectName(AName + QStringLiteral("Control"));
     FModel = new TVerticalGridItemModel(*this);
     FView->setModel(FModel);
-    FView->setItemDelegate(new TTbGridDelegate(
+    FView->setItemDelegate(new TVGDelegate(
         [this](const QModelIndex& AIndex) -> const TTbEditProperties* {
             const TVGRow* row = FModel->RowOf(AIndex);
             return row && AIndex.column() == 1 ? row->Properties() : nullptr;
+        },
+        [this](const QModelIndex& AIndex) {
+            const TVGRow* row = FModel->RowOf(AIndex);
+            return row && !row->IsCategory() && row->Properties() && row->Properties()->multiLine()
+                && row->FixedHeight() > fontMetrics().height() + 10;
         },
         FView));
     FView->header()->hide();
@@ -374,6 +405,12 @@ void TTbVerticalGrid::SetCurrentRowHeight(int AHeight)
         return;
     FCurrentRow->FFixedHeight = AHeight;
     FModel->RowChanged(FCurrentRow);
+}
+
+void TTbVerticalGrid::SetCurrentRowLines(int ALines)
+{
+    // The padding of a one-line row, which is tall enough for its editor.
+    SetCurrentRowHeight(fontMetrics().lineSpacing() * ALines + 10);
 }
 
 void TTbVerticalGrid::SetRowVisible(TVGRow* ARow, bool AVisible)
