@@ -296,6 +296,7 @@ TTbVerticalGrid::TTbVerticalGrid(QWidget* AParent, const QString& AName) : QWidg
     FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FView->header()->resizeSection(0, kRowHeaderWidth);
     FView->installEventFilter(this);
+    FView->viewport()->installEventFilter(this);
     layout->addWidget(FView);
     // A click on a caption goes to the row's value.
     connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -455,13 +456,17 @@ int TTbVerticalGrid::GetContentHeight() const
 
 void TTbVerticalGrid::ApplyLayout()
 {
-    // Single-record layout: the value column takes the remaining width.
+    // Single-record layout: the value column takes the remaining width. It
+    // is set here, on every resize of the view, not left to a stretching
+    // header: a hidden header is never laid out again, and its stretched
+    // column kept the width of the wider layout past the view's edge.
     QHeaderView* header = FView->header();
-    header->setStretchLastSection(FSingleRecordLayout);
+    header->setStretchLastSection(false);
     header->setSectionResizeMode(
-        1, FSingleRecordLayout ? QHeaderView::Stretch : QHeaderView::Interactive);
-    if (!FSingleRecordLayout)
-        header->resizeSection(1, FValueWidth);
+        1, FSingleRecordLayout ? QHeaderView::Fixed : QHeaderView::Interactive);
+    header->resizeSection(1,
+        FSingleRecordLayout ? std::max(40, FView->viewport()->width() - RowHeaderWidth())
+                            : FValueWidth);
 }
 
 void TTbVerticalGrid::SetEditRowAutoWidth(bool AValue)
@@ -481,6 +486,8 @@ void TTbVerticalGrid::SetRowHeaderWidth(int AWidth)
 {
     FView->header()->resizeSection(0, std::max(kRowHeaderMinWidth, AWidth));
     ApplyAutoWidth();
+    if (FSingleRecordLayout)
+        ApplyLayout();
 }
 
 void TTbVerticalGrid::SetValueWidth(int AWidth)
@@ -510,6 +517,9 @@ void TTbVerticalGrid::resizeEvent(QResizeEvent* AEvent)
 
 bool TTbVerticalGrid::eventFilter(QObject* AObject, QEvent* AEvent)
 {
+    if (AEvent->type() == QEvent::Resize && FSingleRecordLayout && FView
+        && AObject == FView->viewport())
+        ApplyLayout();
     if (AObject == FView && AEvent->type() == QEvent::KeyPress && OnKeyDown) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab

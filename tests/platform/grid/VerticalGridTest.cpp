@@ -1,9 +1,10 @@
-// The vertical grid offscreen: how a row's text is laid out in its height.
-// A multi-line row given several lines shows a long text over them from
-// its top; a one-line row of the same height keeps one centred line.
+// The vertical grid offscreen: how a row's text is laid out in its height
+// (a multi-line row given several lines shows a long text over them from
+// its top; a one-line row of the same height keeps one centred line), and
+// how wide the value column is in a narrow and in a wide grid.
+#include "platform/grid/VerticalGrid.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/MemDataSet.h"
-#include "platform/grid/VerticalGrid.h"
 
 #include <QtCore/QItemSelectionModel>
 #include <QtGui/QImage>
@@ -86,6 +87,32 @@ TEST(VerticalGridTest, ARowOfSeveralLinesWrapsLongMultiLineTextFromItsTop)
             EXPECT_GT(last - first, 2 * line) << "the text does not reach the third line";
         } else {
             EXPECT_LT(last - first, 2 * line) << "a one-line row shows more than one line";
+        }
+    }
+}
+
+TEST(VerticalGridTest, TheValueColumnFillsANarrowGridAndKeepsItsWidthInAWideOne)
+{
+    TMemDataSet data({fieldDef(QStringLiteral("name"), ftWideString)});
+    data.appendRecord({QStringLiteral("Tea Ceremony Set")});
+    data.first();
+    TTbVerticalGrid grid(nullptr, QStringLiteral("vgWidths"));
+    ASSERT_TRUE(grid.CreateRow(nullptr, QStringLiteral("name"), false, QStringLiteral("Name")));
+    grid.SetDataSet(&data);
+    grid.show();
+    QTreeView& view = *grid.Grid();
+    const int wide = TTbVerticalGrid::kRowHeaderWidth + TTbVerticalGrid::kValueWidth + 100;
+    // Narrower and narrower, then wide, then narrow again: the value column
+    // ends at the view's edge while the grid is narrow.
+    for (const int width : {420, 300, wide, 360}) {
+        SCOPED_TRACE(width);
+        grid.resize(width, 200);
+        QApplication::processEvents();
+        const QRect value = view.visualRect(view.model()->index(0, 1));
+        if (width < wide) {
+            EXPECT_EQ(value.right(), view.viewport()->width() - 1);
+        } else {
+            EXPECT_EQ(value.width(), TTbVerticalGrid::kValueWidth);
         }
     }
 }
