@@ -321,13 +321,12 @@ TInscription TControllerCategory::GetDeleteInscription() const
 
 void TControllerCategory::CreateImageViewer(QWidget* AParent)
 {
-    FImageViewer = new TOcImageViewer(AParent);
-    if (AParent->layout())
-        AParent->layout()->addWidget(FImageViewer);
-    FImageButtons = new TEntityImageButtons(
-        this, [this]() -> TEditorBrantle* { return EditorCategory(); }, ci().fnCategory_Image());
     // The buttons follow the editor's right, the category right.
-    FImageButtons->Attach(FImageViewer);
+    const TEntityImagePanel panel = CreateEntityImagePanel(
+        this, AParent, [this]() -> TEditorBrantle* { return EditorCategory(); },
+        ci().fnCategory_Image());
+    FImageViewer = panel.viewer;
+    FImageButtons = panel.buttons;
 }
 
 TIdList TControllerCategory::SelectedCategoryIds() const

@@ -101,13 +101,13 @@ void TEditorCategory::InitLanguageTabs(
     frame->CreateFieldRow(nullptr, ci().fnCategoryDescription_Name(), table, true);
     if (!ci().fnCategoryDescription_MetaTitle().isEmpty())
         frame->CreateFieldRow(nullptr, ci().fnCategoryDescription_MetaTitle(), table, true);
-    for (const QString& field :
-        {ci().fnCategoryDescription_MetaDescription(), ci().fnCategoryDescription_MetaKeyword()}) {
-        if (field.isEmpty())
-            continue;
-        frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(), field, table);
+    // The meta description is long text: a memo of several lines.
+    if (frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(),
+            ci().fnCategoryDescription_MetaDescription(), table))
+        frame->VerticalGrid()->SetCurrentRowLines(TTbVerticalGrid::kMemoLines);
+    if (frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(),
+            ci().fnCategoryDescription_MetaKeyword(), table))
         frame->VerticalGrid()->SetCurrentRowHeight(TTbVerticalGrid::kMemoHeight);
-    }
     FMainFrames.insert(ALanguage.toString(), frame);
 
     TEditorTabSheet* description = AddTab(QStringLiteral("Description"), {}, pages);

@@ -1,6 +1,7 @@
 #include "catalog/FastLocate.h"
 
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 
@@ -121,7 +122,14 @@ void TFastLocate::RebuildFastLocateMap()
     FDataSet->disableControls();
     TBookmark saved = kNoBookmark;
     HGetBookmark(*FDataSet, saved);
-    try {
+    // Enabling the controls sends data events, which may fail: on the
+    // normal path it runs after the block, where its error reaches the caller.
+    const auto restore = [&] {
+        HTryGotoBookmark(*FDataSet, saved);
+        FDataSet->enableControls();
+    };
+    {
+        TScopeFail restoreAfterError(restore);
         for (FDataSet->first(); !FDataSet->eof(); FDataSet->next()) {
             try {
                 const QString key = CurrentKey();
@@ -131,13 +139,8 @@ void TFastLocate::RebuildFastLocateMap()
                 // A record that gives no key is left out.
             }
         }
-    } catch (...) {
-        HTryGotoBookmark(*FDataSet, saved);
-        FDataSet->enableControls();
-        throw;
     }
-    HTryGotoBookmark(*FDataSet, saved);
-    FDataSet->enableControls();
+    restore();
 }
 
 void TFastLocate::AddValueToMap()

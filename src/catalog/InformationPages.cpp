@@ -215,8 +215,11 @@ void TEditorCMS::InitLanguageTabs(const QVariant& ALanguage, const QList<TEditor
     // The meta columns came with 2.0.
     if (!ci().fnInformationDescription_MetaTitle().isEmpty())
         frame->CreateFieldRow(nullptr, ci().fnInformationDescription_MetaTitle(), table, true);
-    if (!ci().fnInformationDescription_MetaDescription().isEmpty())
-        frame->CreateFieldRow(nullptr, ci().fnInformationDescription_MetaDescription(), table);
+    // The meta description is long text: a memo of several lines, as the
+    // product's and the category's.
+    if (frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(),
+            ci().fnInformationDescription_MetaDescription(), table))
+        frame->VerticalGrid()->SetCurrentRowLines(TTbVerticalGrid::kMemoLines);
     if (!ci().fnInformationDescription_MetaKeyword().isEmpty())
         frame->CreateFieldRow(nullptr, ci().fnInformationDescription_MetaKeyword(), table);
     FLanguageFrames.insert(ALanguage.toString(), frame);

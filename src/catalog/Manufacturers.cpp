@@ -184,13 +184,11 @@ TInscription TControllerManufacturer::GetDeleteInscription() const
 
 void TControllerManufacturer::CreateImageViewer(QWidget* AParent)
 {
-    FImageViewer = new TOcImageViewer(AParent);
-    if (AParent->layout())
-        AParent->layout()->addWidget(FImageViewer);
-    FImageButtons = new TEntityImageButtons(
-        this, [this]() -> TEditorBrantle* { return EditorManufacturer(); },
+    const TEntityImagePanel panel = CreateEntityImagePanel(
+        this, AParent, [this]() -> TEditorBrantle* { return EditorManufacturer(); },
         ci().fnManufacturer_Image());
-    FImageButtons->Attach(FImageViewer);
+    FImageViewer = panel.viewer;
+    FImageButtons = panel.buttons;
 }
 
 bool TControllerManufacturer::SetImageAndPost(const QString& AValue)

@@ -3,6 +3,7 @@
 #include "db/DeleteSQLTableBuilder.h"
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
+#include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
@@ -157,25 +158,18 @@ void TModelEditDataFilterGroupLinkBase::AddLink(int AEntityId, int AFilterId)
     if (!data.isOpen())
         return;
     const QString filterField = ci().fnCategoryFilter_FilterId();
-    cm().StopMonitoring();
-    try {
+    {
+        cm().StopMonitoring();
+        const TScopeExit resume([this] { cm().ResumeMonitoring(); });
         data.append();
         if (TDataField* key = GetField(IdFieldName()))
             key->setValue(AEntityId);
         if (TDataField* filter = GetField(filterField))
             filter->setValue(AFilterId);
         data.post();
-    } catch (...) {
-        cm().ResumeMonitoring();
-        throw;
     }
-    cm().ResumeMonitoring();
-    TDataChangeOperator& dco = cm().dco();
-    dco.New(this);
-    dco.SetKind(TUpdateKind::ukInsert);
-    dco.SetTable(MainTableName());
-    dco.AddID(IdFieldName(), AEntityId, OneIdCondition());
-    dco.AddID(filterField, AFilterId, OneIdCondition());
+    InitFilterLinkChange(cm().dco(), this, TUpdateKind::ukInsert, MainTableName(), IdFieldName(),
+        AEntityId, filterField, AFilterId);
     CommitCurrentChange();
 }
 

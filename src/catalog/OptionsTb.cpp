@@ -231,13 +231,11 @@ TInscription TControllerOptionValue::GetDeleteConfirmationInscription() const
 
 void TControllerOptionValue::CreateImageViewer(QWidget* AParent)
 {
-    FImageViewer = new TOcImageViewer(AParent);
-    if (AParent->layout())
-        AParent->layout()->addWidget(FImageViewer);
-    FImageButtons = new TEntityImageButtons(
-        this, [this]() -> TEditorBrantle* { return EditorOptionValue(); },
+    const TEntityImagePanel panel = CreateEntityImagePanel(
+        this, AParent, [this]() -> TEditorBrantle* { return EditorOptionValue(); },
         ci().fnOptionValue_Image());
-    FImageButtons->Attach(FImageViewer);
+    FImageViewer = panel.viewer;
+    FImageButtons = panel.buttons;
 }
 
 // --- Window ------------------------------------------------------------------------------

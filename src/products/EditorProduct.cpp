@@ -180,9 +180,10 @@ void TEditorProduct::InitLanguageTabs(
     const QString table = ci().tnProductDescription();
     frame->CreateFieldRow(nullptr, ci().fnProductDescription_Name(), table, true);
     frame->CreateFieldRow(nullptr, ci().fnProductDescription_MetaTitle(), table, true);
+    // The shop's meta description is long text: a memo of several lines.
     if (frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(),
             ci().fnProductDescription_MetaDescription(), table))
-        frame->VerticalGrid()->SetCurrentRowHeight(TTbVerticalGrid::kMemoHeight);
+        frame->VerticalGrid()->SetCurrentRowLines(TTbVerticalGrid::kMemoLines);
     if (frame->CreateFieldRow(EditPropertiesClass<TTbMemoEditProperties>(),
             ci().fnProductDescription_MetaKeyword(), table))
         frame->VerticalGrid()->SetCurrentRowHeight(TTbVerticalGrid::kMemoHeight);

@@ -70,18 +70,15 @@ TFrameEditorProductCategory::TFrameEditorProductCategory(
             return name && name->asString().toLower().contains(FFilterText.toLower());
         });
     }
-    try {
-        CreateToolbar();
-        FSpliter = new QSplitter(Qt::Horizontal, this);
-        FSpliter->setChildrenCollapsible(false);
-        layout->addWidget(FSpliter, 1);
-        CreateQuickAdd();
-        CreateGrid();
-        FBarManager->FinalizeCreation();
-    } catch (...) {
-        DeleteViews();
-        throw;
-    }
+    // A frame whose construction fails gets no destructor: its views go here.
+    TScopeFail deleteViewsAfterError([this] { DeleteViews(); });
+    CreateToolbar();
+    FSpliter = new QSplitter(Qt::Horizontal, this);
+    FSpliter->setChildrenCollapsible(false);
+    layout->addWidget(FSpliter, 1);
+    CreateQuickAdd();
+    CreateGrid();
+    FBarManager->FinalizeCreation();
 }
 
 TFrameEditorProductCategory::~TFrameEditorProductCategory()

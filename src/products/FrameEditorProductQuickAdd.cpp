@@ -2,6 +2,7 @@
 
 #include "app/SharedIcons.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "model/OCModelGetDataBase.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
@@ -527,16 +528,16 @@ void TFrameEditorProductQuickAddBase::AddSelected()
     FFocusAfterAdd = FocusAfter(ids);
     TDataSet& data = FModel->DataSet().Data();
     data.disableControls();
-    try {
+    {
+        // Enabling the controls sends data events, which may fail: on the
+        // normal path it runs after the block, where its error reaches the caller.
+        TScopeFail enableAfterError([&data] { data.enableControls(); });
         for (int id : ids) {
             FModel->InsertRecord(id);
             FillNewRow(FAvailItems.at(FAvailIndexById.value(id)));
             if (data.isEditing())
                 data.post();
         }
-    } catch (...) {
-        data.enableControls();
-        throw;
     }
     data.enableControls();
     ApplyAvailableFilter();

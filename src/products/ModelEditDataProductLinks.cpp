@@ -6,6 +6,7 @@
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
 #include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
 #include "model/OCConnectionInfo.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
@@ -51,13 +52,8 @@ bool InitAssignmentChange(TDataChangeOperator& AChange, const QString& AFlagFiel
 void SetForAllRows(TSharedModelEditDataBase& AModel, const QString& AField, const QVariant& AValue)
 {
     AModel.cm().StopMonitoring();
-    try {
-        AModel.SetValueForAllRecords(AField, AValue);
-    } catch (...) {
-        AModel.cm().ResumeMonitoring();
-        throw;
-    }
-    AModel.cm().ResumeMonitoring();
+    const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
+    AModel.SetValueForAllRecords(AField, AValue);
 }
 
 // The default store (id 0) is no row of the store table: it heads the
@@ -67,21 +63,16 @@ void InsertDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnection
 {
     TDataSet& data = AModel.DataSet().Data();
     AModel.cm().StopMonitoring();
-    try {
-        data.first();
-        data.insert();
-        AModel.GetField(ACi.fnStore_StoreId())->setValue(0);
-        AModel.GetField(ACi.fnStore_Name())->setValue(QStringLiteral("Default"));
-        for (const auto& [field, value] : AValues)
-            if (TDataField* f = AModel.GetField(field))
-                f->setValue(value);
-        data.post();
-        data.first();
-    } catch (...) {
-        AModel.cm().ResumeMonitoring();
-        throw;
-    }
-    AModel.cm().ResumeMonitoring();
+    const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
+    data.first();
+    data.insert();
+    AModel.GetField(ACi.fnStore_StoreId())->setValue(0);
+    AModel.GetField(ACi.fnStore_Name())->setValue(QStringLiteral("Default"));
+    for (const auto& [field, value] : AValues)
+        if (TDataField* f = AModel.GetField(field))
+            f->setValue(value);
+    data.post();
+    data.first();
 }
 
 }  // namespace
@@ -479,19 +470,16 @@ void TModelEditDataProductRelated::InsertRecord(int ARelatedId, const QString& A
     TDataSet& data = DataSet().Data();
     if (!data.isOpen())
         return;
-    cm().StopMonitoring();
-    try {
+    {
+        cm().StopMonitoring();
+        const TScopeExit resume([this] { cm().ResumeMonitoring(); });
         data.append();
         GetField(c.fnProductRelated_RelatedId())->setValue(ARelatedId);
         GetField(c.fnProductRelated_ProductId())->setValue(Id());
         if (TDataField* name = GetField(c.fnProductDescription_Name()))
             name->setValue(AName);
         data.post();
-    } catch (...) {
-        cm().ResumeMonitoring();
-        throw;
     }
-    cm().ResumeMonitoring();
     TDataChangeOperator& dco = cm().dco();
     dco.New(this);
     dco.SetKind(TUpdateKind::ukInsert);

@@ -154,17 +154,13 @@ TControllerProduct::~TControllerProduct()
 
 void TControllerProduct::CreateImageViewer(QWidget* AParent)
 {
-    FImageViewer = new TOcImageViewer(AParent);
-    if (AParent->layout())
-        AParent->layout()->addWidget(FImageViewer);
-    if (!EditorProduct())
-        return;
     // The product editor edits its selection in bulk: every selected
     // product gets the picture.
-    FImageButtons = new TEntityImageButtons(
-        this, [this]() -> TEditorBrantle* { return EditorProduct(); }, ci().fnProduct_Image());
-    FImageButtons->SetWholeSelection(true);
-    FImageButtons->Attach(FImageViewer);
+    const TEntityImagePanel panel = CreateEntityImagePanel(
+        this, AParent, [this]() -> TEditorBrantle* { return EditorProduct(); },
+        ci().fnProduct_Image(), true);
+    FImageViewer = panel.viewer;
+    FImageButtons = panel.buttons;
 }
 
 TEditorProduct* TControllerProduct::EditorProduct() const

@@ -43,9 +43,11 @@ public:
     QVariant editorValue(QWidget* AEditor) const override;
 };
 
-// Text of several lines; the cell shows it on one line.
+// Text of several lines; a grid cell shows it on one line, a taller
+// vertical-grid row wrapped over its lines.
 class TTbMemoEditProperties : public TTbEditProperties {
 public:
+    bool multiLine() const override { return true; }
     QString displayText(const QVariant& AValue) const override;
     QWidget* createEditor(QWidget* AParent) const override;
     void setEditorValue(QWidget* AEditor, const QVariant& AValue) const override;

@@ -6,6 +6,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLayout>
 
 namespace tb {
 
@@ -90,6 +91,21 @@ void TEntityImageButtons::SelectClick()
         PickShopImageName(FViewer, PickShopImage, QStringLiteral("Select Picture"));
     if (!name.isEmpty())
         SetImageAndPost(name);
+}
+
+TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
+    std::function<TEditorBrantle*()> AEditor, const QString& AImageField, bool AWholeSelection)
+{
+    TEntityImagePanel panel;
+    panel.viewer = new TOcImageViewer(AParent);
+    if (AParent->layout())
+        AParent->layout()->addWidget(panel.viewer);
+    if (!AEditor())
+        return panel;
+    panel.buttons = new TEntityImageButtons(AOwner, std::move(AEditor), AImageField);
+    panel.buttons->SetWholeSelection(AWholeSelection);
+    panel.buttons->Attach(panel.viewer);
+    return panel;
 }
 
 QString PickShopImageName(QWidget* AParent,

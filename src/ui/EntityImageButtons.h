@@ -23,6 +23,22 @@ namespace tb {
 QString PickShopImageName(QWidget* AParent,
     const std::function<QString(const QString& AStartFolder)>& APicker, const QString& ATitle);
 
+class TEntityImageButtons;
+
+// The image panel of an entity window: the viewer and its buttons.
+struct TEntityImagePanel {
+    TOcImageViewer* viewer = nullptr;
+    TEntityImageButtons* buttons = nullptr;  // null without an editor
+};
+
+// Makes the image panel in AParent (the viewer joins AParent's layout when
+// it has one) for the picture field AImageField of the records AEditor
+// edits; the buttons belong to AOwner and act on the whole selection where
+// AWholeSelection. Without an editor the panel gets no buttons.
+TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
+    std::function<TEditorBrantle*()> AEditor, const QString& AImageField,
+    bool AWholeSelection = false);
+
 class TEntityImageButtons : public QObject {
 public:
     TEntityImageButtons(

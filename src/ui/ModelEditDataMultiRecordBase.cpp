@@ -239,18 +239,27 @@ void TOCModelEditDataFilterLinkBase::PrepareChangeForPost(
     TChangesManager* target = AChange.ChangesManager();
     if (!target || !AChange.FindID(GetIdFieldName()))
         return;
-    // The link row is keyed by both columns: the entity and the filter.
     const QVariant filter = AChange.CurrentID()->Value;
     QVariant owner = AId;
     if (AChange.FindChange(GetOwnerFieldName()))
         owner = AChange.CurrentChange()->NewValue;
     TDataChangeOperator row;
-    row.New(this);
-    row.SetKind(AChange.Item.Kind);
-    row.SetTable(GetMainTableName());
-    row.AddID(GetOwnerFieldName(), owner, OneIdCondition());
-    row.AddID(GetIdFieldName(), filter, OneIdCondition());
+    InitFilterLinkChange(row, this, AChange.Item.Kind, GetMainTableName(), GetOwnerFieldName(),
+        owner, GetIdFieldName(), filter);
     target->Commit(row.Item);
+}
+
+void InitFilterLinkChange(TDataChangeOperator& AChange, TChangeSender ASender, TUpdateKind AKind,
+    const QString& ATable, const QString& AOwnerField, const QVariant& AOwner,
+    const QString& AFilterField, const QVariant& AFilter)
+{
+    AChange.New(ASender);
+    AChange.SetKind(AKind);
+    AChange.SetTable(ATable);
+    // Both keys stand between the condition's quotes, where the applier
+    // escapes a text value on the connection.
+    AChange.AddID(AOwnerField, AOwner, OneIdCondition());
+    AChange.AddID(AFilterField, AFilter, OneIdCondition());
 }
 
 }  // namespace tb

@@ -82,6 +82,15 @@ protected:
     int GetIdForInsert() override { return -1; }
 };
 
+// Makes AChange (of ASender) the item that writes one filter link row of
+// ATable (category_filter, product_filter) of that kind, keyed by both its
+// columns: the linked entity's and the filter's. Every model that posts
+// link rows (the editors' filter tabs, the filter-group editor) makes them
+// here, so the row and its key conditions are written one way.
+void InitFilterLinkChange(TDataChangeOperator& AChange, TChangeSender ASender, TUpdateKind AKind,
+    const QString& ATable, const QString& AOwnerField, const QVariant& AOwner,
+    const QString& AFilterField, const QVariant& AFilter);
+
 // Runs AStep on every row of the dataset, last row first (so AStep may
 // delete the row it stands on), with the controls disabled; the position is
 // kept (clamped) and the controls enabled again also after an exception.

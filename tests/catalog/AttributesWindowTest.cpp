@@ -19,20 +19,12 @@
 namespace tb::uitest {
 namespace {
 
-class AttributesTest : public ShopTest {
+class AttributesTest : public CatalogWindowTest<TfmAttributes> {
 protected:
-    void TearDown() override
-    {
-        delete Window.data();
-        ShopTest::TearDown();
-    }
     TfmAttributes* Open()
     {
-        Window = TfmChildBase::Create<TfmAttributes>();
-        Window->resize(1100, 700);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->ControllerAttribute() != nullptr; }));
-        return Window;
+        return OpenWindow(
+            [](TfmAttributes& AWindow) { return AWindow.ControllerAttribute() != nullptr; });
     }
     TControllerAttributeGroup& Groups() { return *Window->ControllerAttributeGroup(); }
     TControllerAttribute& Attributes() { return *Window->ControllerAttribute(); }
@@ -63,8 +55,6 @@ protected:
         const int index = view.GetColumnIndexByDbFieldName(QStringLiteral("attribute_group_id"));
         return index >= 0 && view.Column(index)->visible();
     }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
-    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
     // Two more store languages after English, and the window's connection
     // made again so that it knows them.
     void AddLanguages()
@@ -86,8 +76,6 @@ protected:
         }
         Core->ReconnectMainConnection({});
     }
-
-    QPointer<TfmAttributes> Window;
 };
 
 TEST_P(AttributesTest, TheAttributeListFollowsTheSelectedGroupsAndHidesTheirColumn)

@@ -1,23 +1,94 @@
 #pragma once
-// What the tests of the two-list catalogue windows (a parent list beside a
-// list of its children) do as the user does: read which ids a list shows,
+// What the tests of the catalogue windows share: the fixture that opens a
+// window on the test shop (with the shop's image folder in a folder of the
+// test, for the windows that upload pictures) and reads the shop's tables,
+// and what the tests do as the user does: read which ids a list shows,
 // select rows by their ids as clicks do, and type a value into an editor's
 // vertical-grid row.
 // Thread: main thread.
 
 #include "platform/grid/GridView.h"
 #include "support/WaitUntil.h"
+#include "ui/ImageTransfer.h"
+#include "ui/SharedChild.h"
+#include "ui/UiTestSupport.h"
 #include "ui/VerticalGridFrames.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QVariant>
+#include <QtGui/QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace tb::uitest {
+
+// A catalogue window of type TWindow on the test shop of each schema; the
+// window goes before the shop.
+template <class TWindow> class CatalogWindowTest : public ShopTest {
+protected:
+    void TearDown() override
+    {
+        delete Window.data();
+        ShopTest::TearDown();
+    }
+    bool V3() const { return GetParam() == OpenCart::V3038; }
+    // Opens the window at that size, shown, and waits until AReady (the
+    // window's controllers are made).
+    TWindow* OpenWindow(const std::function<bool(TWindow&)>& AReady, QSize ASize = {1100, 700})
+    {
+        Window = TfmChildBase::Create<TWindow>();
+        Window->resize(ASize);
+        Window->show();
+        EXPECT_TRUE(test::SpinUntil([&] { return AReady(*Window); }));
+        return Window;
+    }
+    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
+    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
+
+    QPointer<TWindow> Window;
+};
+
+// A catalogue window whose pictures are uploaded into the shop's image
+// folder: a folder of the test (Images), copied there by the local image
+// transfer; the pictures to upload are made in another folder (Pictures).
+template <class TWindow> class CatalogImageWindowTest : public CatalogWindowTest<TWindow> {
+protected:
+    void SetUp() override
+    {
+        CatalogWindowTest<TWindow>::SetUp();
+        ASSERT_TRUE(Images.isValid());
+        this->Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), Images.path());
+        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+    }
+    void TearDown() override
+    {
+        // The window lets go of the transfer before it is taken away.
+        delete this->Window.data();
+        SetImageTransferService(nullptr);
+        CatalogWindowTest<TWindow>::TearDown();
+    }
+    // A small picture at APath inside Pictures (its folders made); its full path.
+    QString MakePicture(const QString& APath)
+    {
+        const QString path = Pictures.filePath(APath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QTemporaryDir Images;
+    QTemporaryDir Pictures;
+};
 
 // The ids of the list's rows, ascending.
 inline QList<int> ListedIds(TTbGridDBTableView& AView, const QString& AIdField)

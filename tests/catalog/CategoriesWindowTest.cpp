@@ -4,6 +4,7 @@
 // move under a category's own subtree), the three ways of deleting, hidden
 // orphans, the editor loading at once, the editor's new-category defaults
 // and Make Root, the Filters tab, and the tree's thumbnails.
+#include "CatalogWindowTestSupport.h"
 #include "app/SharedIcons.h"
 #include "catalog/Categories.h"
 #include "catalog/DBUtils.h"
@@ -23,6 +24,7 @@
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "settings/ManagerSettings.h"
 #include "support/ListSelection.h"
+#include "support/MemoRowTyping.h"
 #include "support/WaitUntil.h"
 #include "ui/html/FrameHtmlEditorSimple.h"
 #include "ui/html/TinyMceHtmlEditor.h"
@@ -70,12 +72,12 @@ private:
     QString folder_;
 };
 
-class CategoriesTest : public ShopTest {
+class CategoriesTest : public CatalogWindowTest<TfmCategories> {
 protected:
     void SetUp() override
     {
         RegisterDBUtils();
-        ShopTest::SetUp();
+        CatalogWindowTest::SetUp();
         // The description tab's source editor: the tests start no browser.
         ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     }
@@ -83,17 +85,13 @@ protected:
     {
         delete Window.data();
         SetThumbnailTransfer(nullptr);
-        ShopTest::TearDown();
+        CatalogWindowTest::TearDown();
         SetDBUtilsClass({});
     }
-    bool V3() const { return GetParam() == OpenCart::V3038; }
     TfmCategories* Open()
     {
-        Window = TfmChildBase::Create<TfmCategories>();
-        Window->resize(1200, 800);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->Categories() != nullptr; }));
-        return Window;
+        return OpenWindow(
+            [](TfmCategories& AWindow) { return AWindow.Categories() != nullptr; }, {1200, 800});
     }
     TControllerCategory& Controller() { return *Window->Categories(); }
     TDisplayerCategories& Displayer() { return *Controller().DisplayerCategories(); }
@@ -126,8 +124,6 @@ protected:
             return true;
         };
     }
-    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
     QSet<QString> Rows(const QString& ASql)
     {
         QSet<QString> rows;
@@ -146,8 +142,6 @@ protected:
         return Count(
             QStringLiteral("SELECT parent_id FROM oc_category WHERE category_id = %1").arg(AId));
     }
-
-    QPointer<TfmCategories> Window;
 };
 
 TEST_P(CategoriesTest, EveryNameShowsTheProductCountOfItsCategory)
@@ -283,6 +277,23 @@ TEST_P(CategoriesTest, TheDescriptionTypedIntoItsHtmlEditorIsPostedWithTheCatego
     Select({58});
     ASSERT_TRUE(test::SpinUntil([&] { return frame->SynEditor()->text().isEmpty(); }));
     EXPECT_EQ(frames.FrameOf(tab), frame);
+}
+
+TEST_P(CategoriesTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)
+{
+    Open();
+    Select({28});
+    Editor().ShowEditor({});
+    QApplication::processEvents();
+    TFrameSharedEditorVerticalGridBrantle* main = Editor().MainFrame(1);
+    ASSERT_NE(main, nullptr);
+    const QString text = QStringLiteral("Screens of every size.\nWall mounts and cables too.");
+    ASSERT_NO_FATAL_FAILURE(test::TypeLinesIntoMemoRow(
+        *main->VerticalGrid(), main->GetRowByFieldName(QStringLiteral("meta_description")), text));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT meta_description FROM oc_category_description "
+                                    "WHERE category_id = 28 AND language_id = 1")),
+        text);
 }
 
 TEST_P(CategoriesTest, DroppingMacOnLaptopsMovesItAndRewritesItsPaths)

@@ -4,6 +4,7 @@
 // customer with two addresses and the default moved by the default box, the
 // e-mail checks, the password row, refused deletes of groups, and a post
 // without the right to edit customers.
+#include "CatalogWindowTestSupport.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/ScopeGuard.h"
 #include "ui/UiTestSupport.h"
@@ -24,11 +25,11 @@
 namespace tb::uitest {
 namespace {
 
-class CustomersWindowTest : public ShopTest {
+class CustomersWindowTest : public CatalogWindowTest<TfmCustomersTb> {
 protected:
     void SetUp() override
     {
-        ShopTest::SetUp();
+        CatalogWindowTest::SetUp();
         // The rows below name only the columns a test reads.
         Shop.exec(QStringLiteral("SET SESSION sql_mode = ''"));
         Shop.exec(QStringLiteral("DELETE FROM oc_customer_group"));
@@ -49,20 +50,13 @@ protected:
             "(5, 1, 'Ann', 'Lee', 'ann@example.com', '111', SHA1('a'), 'saltsalt1', 0, 1, NOW()), "
             "(6, 2, 'Bob', 'Ray', 'bob@example.com', '222', SHA1('b'), 'saltsalt2', 0, 1, NOW())"));
     }
-    void TearDown() override
-    {
-        delete Window.data();
-        ShopTest::TearDown();
-    }
-    bool V3() const { return GetParam() == OpenCart::V3038; }
     TfmCustomersTb* Open()
     {
-        Window = TfmChildBase::Create<TfmCustomersTb>();
-        Window->resize(1200, 800);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil(
-            [&] { return Window->CustomerGroups() != nullptr && Window->Customers() != nullptr; }));
-        return Window;
+        return OpenWindow(
+            [](TfmCustomersTb& AWindow) {
+                return AWindow.CustomerGroups() != nullptr && AWindow.Customers() != nullptr;
+            },
+            {1200, 800});
     }
     TControllerCustomerGroup& Groups() { return *Window->CustomerGroups(); }
     TControllerCustomer& Customers() { return *Window->Customers(); }
@@ -108,10 +102,7 @@ protected:
     }
     void Type(const QString& AField, const QVariant& AValue)
     {
-        TFrameSharedEditorVerticalGridBrantle* frame = Editor().GeneralFrame();
-        TVGRow* row = frame->GetRowByFieldName(AField);
-        ASSERT_NE(row, nullptr) << AField.toStdString();
-        ASSERT_TRUE(frame->VerticalGrid()->SetValue(*row, AValue)) << AField.toStdString();
+        TypeInto(Editor().GeneralFrame(), AField, AValue);
     }
     // Fills the current address row, as typed into its cells.
     void FillAddress(const QString& AStreet)
@@ -122,10 +113,6 @@ protected:
         address.SetFieldValue(QStringLiteral("country_id"), 222);
         address.SetFieldValue(QStringLiteral("zone_id"), 3563);
     }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
-    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
-
-    QPointer<TfmCustomersTb> Window;
 };
 
 TEST_P(CustomersWindowTest, TheDefaultGroupIsBoldAndItsNameSaysDefault)

@@ -5,6 +5,7 @@
 // that hangs on it, the browse dialog's history, name filter and
 // suggestions, and renamed values showing in the product and category
 // editors' Filters tabs that are open meanwhile.
+#include "CatalogWindowTestSupport.h"
 #include "catalog/Categories.h"
 #include "catalog/CategoryBrowseDialog.h"
 #include "catalog/EditorCategory.h"
@@ -40,27 +41,22 @@ namespace {
 const QString kName1 = QStringLiteral("name__langfield_id_1");
 const QString kName2 = QStringLiteral("name__langfield_id_2");
 
-class FiltersTest : public ShopTest {
+class FiltersTest : public CatalogWindowTest<TfmFilters> {
 protected:
     void TearDown() override
     {
         TFrameEditorFilterGroup::SetBrowseRunner(nullptr);
         TSharedEditorBase::SetAccessCheck(nullptr);
-        delete Window.data();
-        ShopTest::TearDown();
+        CatalogWindowTest::TearDown();
     }
     TfmFilters* Open()
     {
-        Window = TfmChildBase::Create<TfmFilters>();
-        Window->resize(1200, 700);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->Filters() != nullptr; }));
-        return Window;
+        return OpenWindow(
+            [](TfmFilters& AWindow) { return AWindow.Filters() != nullptr; }, {1200, 700});
     }
     TEditorFilterGroup& Editor() { return *Window->Filters()->EditorFilterGroup(); }
     TFrameEditorFilterGroup& Frame() { return *Editor().Frame(); }
     TTbGridDBTableView& Values() { return *Frame().FiltersGrid()->GridView(); }
-    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
     QList<QStringList> Rows(const QString& ASql) { return Shop.connection().rows(ASql); }
     // A second store language, and the window's connection made again so that it knows it.
     void AddLanguage()
@@ -130,8 +126,6 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
-
-    QPointer<TfmFilters> Window;
 };
 
 TEST_P(FiltersTest, ANewGroupIsWrittenWithItsValuesInEveryLanguage)

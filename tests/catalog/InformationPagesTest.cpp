@@ -3,11 +3,13 @@
 // the tabs of each schema, and the HTML editor made once, when its tab first
 // shows.
 #include "catalog/InformationPages.h"
+#include "CatalogWindowTestSupport.h"
 #include "settings/ManagerSettings.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/UiTestSupport.h"
 
 #include "platform/grid/GridView.h"
+#include "support/MemoRowTyping.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QSet>
@@ -20,27 +22,17 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class InformationPagesTest : public ShopTest {
+class InformationPagesTest : public CatalogWindowTest<TfmCMS> {
 protected:
     void SetUp() override
     {
-        ShopTest::SetUp();
+        CatalogWindowTest::SetUp();
         // The description's source editor: the tests start no browser.
         ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     }
-    void TearDown() override
-    {
-        delete Window.data();
-        ShopTest::TearDown();
-    }
-    bool V3() const { return GetParam() == OpenCart::V3038; }
     TfmCMS* Open()
     {
-        Window = TfmChildBase::Create<TfmCMS>();
-        Window->resize(1100, 700);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->Informations() != nullptr; }));
-        return Window;
+        return OpenWindow([](TfmCMS& AWindow) { return AWindow.Informations() != nullptr; });
     }
     TEditorCMS& Editor() { return *Window->Informations()->EditorCMS(); }
     TModelEditDataCMS& Model() { return Editor().Model(); }
@@ -58,7 +50,6 @@ protected:
             rows.insert(row.join(QLatin1Char('/')));
         return rows;
     }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
     // Selects the list's first page, as a click does, and waits for the editor.
     int SelectFirstPage()
     {
@@ -78,8 +69,6 @@ protected:
                 names << tabs->widget(i)->objectName();
         return names;
     }
-
-    QPointer<TfmCMS> Window;
 };
 
 TEST_P(InformationPagesTest, InsertingAPageWritesADescriptionPerLanguageAndTheDefaultStore)
@@ -134,6 +123,23 @@ TEST_P(InformationPagesTest, TheListShowsTheFixturePagesAndEditingATitlePostsIt)
                                     "information_id = %1 AND language_id = 1")
                          .arg(id)),
         QStringLiteral("About Us &amp; More"));
+}
+
+TEST_P(InformationPagesTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)
+{
+    Open();
+    const int id = SelectFirstPage();
+    ASSERT_GT(id, 0);
+    TFrameSharedEditorVerticalGridBrantle* frame = Editor().LanguageFrame(1);
+    ASSERT_NE(frame, nullptr);
+    const QString text = QStringLiteral("How we ship.\nWhat a parcel costs.\nWhen it comes.");
+    ASSERT_NO_FATAL_FAILURE(test::TypeLinesIntoMemoRow(*frame->VerticalGrid(),
+        frame->GetRowByFieldName(QStringLiteral("meta_description")), text));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT meta_description FROM oc_information_description "
+                                    "WHERE information_id = %1 AND language_id = 1")
+                         .arg(id)),
+        text);
 }
 
 TEST_P(InformationPagesTest, TheTabsFollowTheSchema)

@@ -2,6 +2,7 @@
 // models on the test server: inserting with a keyword, refused keywords and
 // names, editing and deleting several manufacturers, the store assignment,
 // the logo upload into the shop's image folder, and the image panel.
+#include "CatalogWindowTestSupport.h"
 #include "catalog/Manufacturers.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/GridThumbPreview.h"
@@ -23,15 +24,11 @@
 namespace tb::uitest {
 namespace {
 
-class ManufacturersTest : public ShopTest {
+class ManufacturersTest : public CatalogImageWindowTest<TfmManufacturers> {
 protected:
     void SetUp() override
     {
-        ShopTest::SetUp();
-        // Image uploads go to a folder of this test.
-        ASSERT_TRUE(Images.isValid());
-        Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), Images.path());
-        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+        CatalogImageWindowTest::SetUp();
         AddManufacturers(Shop, {QStringLiteral("Bolt"), QStringLiteral("Crane")});
         Shop.exec(QStringLiteral("DELETE FROM oc_manufacturer_to_store"));
         Shop.exec(QStringLiteral("INSERT INTO oc_manufacturer_to_store VALUES (1, 0), (2, 0)"));
@@ -46,13 +43,6 @@ protected:
                                      "('manufacturer_id=1', 'bolt')"));
         }
     }
-    void TearDown() override
-    {
-        delete Window.data();
-        SetImageTransferService(nullptr);
-        ShopTest::TearDown();
-    }
-    bool V3() const { return GetParam() == OpenCart::V3038; }
     QString KeywordTable() const
     {
         return V3() ? QStringLiteral("oc_seo_url") : QStringLiteral("oc_url_alias");
@@ -66,11 +56,8 @@ protected:
     }
     TfmManufacturers* Open()
     {
-        Window = TfmChildBase::Create<TfmManufacturers>();
-        Window->resize(1100, 700);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->Manufacturers() != nullptr; }));
-        return Window;
+        return OpenWindow(
+            [](TfmManufacturers& AWindow) { return AWindow.Manufacturers() != nullptr; });
     }
     TControllerManufacturer& Controller() { return *Window->Manufacturers(); }
     TEditorManufacturer& Editor() { return *Controller().EditorManufacturer(); }
@@ -78,10 +65,7 @@ protected:
     // Types a value into a row of the Content tab, as the user does.
     void Type(const QString& AField, const QVariant& AValue)
     {
-        TFrameSharedEditorVerticalGridBrantle* frame = Editor().ContentFrame();
-        TVGRow* row = frame->GetRowByFieldName(AField);
-        ASSERT_NE(row, nullptr) << AField.toStdString();
-        ASSERT_TRUE(frame->VerticalGrid()->SetValue(*row, AValue)) << AField.toStdString();
+        TypeInto(Editor().ContentFrame(), AField, AValue);
     }
     // Types a keyword into the SEO tab's row of that store.
     void TypeSeo(int AStore, const QString& AKeyword)
@@ -105,20 +89,6 @@ protected:
         const int id = view.gridModel().value(ARow, QStringLiteral("manufacturer_id")).toInt();
         ASSERT_TRUE(test::SpinUntil([&] { return Editor().IdList() == QList<int>{id}; }, 5000));
     }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
-    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
-    QString MakePicture(const QString& AName)
-    {
-        const QString path = Pictures.filePath(AName);
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
-
-    QTemporaryDir Images;
-    QTemporaryDir Pictures;
-    QPointer<TfmManufacturers> Window;
 };
 
 TEST_P(ManufacturersTest, InsertingAcmeWithAKeywordWritesItsRowsKeywordsAndDefaultStore)

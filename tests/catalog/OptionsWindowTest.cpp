@@ -25,28 +25,11 @@
 namespace tb::uitest {
 namespace {
 
-class OptionsTest : public ShopTest {
+class OptionsTest : public CatalogImageWindowTest<TfmOptionTb> {
 protected:
-    void SetUp() override
-    {
-        ShopTest::SetUp();
-        ASSERT_TRUE(Images.isValid());
-        Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), Images.path());
-        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
-    }
-    void TearDown() override
-    {
-        delete Window.data();
-        SetImageTransferService(nullptr);
-        ShopTest::TearDown();
-    }
     TfmOptionTb* Open()
     {
-        Window = TfmChildBase::Create<TfmOptionTb>();
-        Window->resize(1100, 700);
-        Window->show();
-        EXPECT_TRUE(test::SpinUntil([&] { return Window->Value() != nullptr; }));
-        return Window;
+        return OpenWindow([](TfmOptionTb& AWindow) { return AWindow.Value() != nullptr; });
     }
     TControllerOption& Options() { return *Window->Option(); }
     TControllerOptionValue& Values() { return *Window->Value(); }
@@ -79,8 +62,6 @@ protected:
         return index >= 0 && view.Column(index)->visible();
     }
     QList<QStringList> Rows(const QString& ASql) { return Shop.connection().rows(ASql); }
-    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
-    int Count(const QString& ASql) { return Shop.connection().scalar(ASql).toInt(); }
     // Deletes the editor's records through the controller's Delete button,
     // answering AAnswer; the question asked is kept in Question.
     void DeleteWith(TControllerBaseEntity& AController, TEditorBrantle& AEditor, bool AAnswer)
@@ -107,19 +88,7 @@ protected:
             "oc_option_value_description WHERE language_id = 1"));
         Core->ReconnectMainConnection({});
     }
-    QString MakePicture(const QString& APath)
-    {
-        const QString path = Pictures.filePath(APath);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::darkMagenta);
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
 
-    QTemporaryDir Images;
-    QTemporaryDir Pictures;
-    QPointer<TfmOptionTb> Window;
     QString Question;
 };
 

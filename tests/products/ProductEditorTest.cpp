@@ -31,6 +31,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "support/ListSelection.h"
+#include "support/MemoRowTyping.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QFile>
@@ -236,6 +237,21 @@ TEST_P(ProductEditorTest, EachLanguageGetsItsOwnHtmlEditorWhenItsTabIsFirstShown
         Scalar(QStringLiteral(
             "SELECT tag FROM oc_product_description WHERE product_id = 42 AND language_id = 1")),
         QStringLiteral("big, screen"));
+}
+
+TEST_P(ProductEditorTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)
+{
+    OpenProduct();
+    TFrameSharedEditorVerticalGridBrantle* frame = Editor().LanguageFrame(1);
+    ASSERT_NE(frame, nullptr);
+    const QString text = QStringLiteral("A wide screen for the living room.\nWall mount included.");
+    ASSERT_NO_FATAL_FAILURE(test::TypeLinesIntoMemoRow(*frame->VerticalGrid(),
+        frame->GetRowByFieldName(QStringLiteral("meta_description")), text));
+    Post();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT meta_description FROM oc_product_description WHERE "
+                                    "product_id = %1 AND language_id = 1")
+                         .arg(kProduct)),
+        text);
 }
 
 TEST_P(ProductEditorTest, ANameOfTheFirstLanguageFillsTheEmptyNamesOfTheOthersAtThePost)

@@ -35,6 +35,9 @@ public:
     virtual QWidget* createEditor(QWidget* parent) const;
     virtual void setEditorValue(QWidget* editor, const QVariant& value) const;
     virtual QVariant editorValue(QWidget* editor) const;
+    // Text of several lines: a vertical-grid row given more than one line's
+    // height shows it wrapped from its top.
+    virtual bool multiLine() const { return false; }
     // A check box cell: the cell is toggled, not edited in an editor.
     virtual bool isCheckBox() const { return false; }
     virtual Qt::CheckState checkState(const QVariant&) const { return Qt::Unchecked; }

@@ -7,6 +7,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
@@ -200,6 +201,31 @@ private:
 
 namespace {
 
+// The delegate of the cells: a multi-line row taller than one line shows
+// its value wrapped from the top instead of one clipped line, and its
+// caption beside the first line.
+class TVGDelegate : public TTbGridDelegate {
+public:
+    TVGDelegate(TPropertiesOf APropertiesOf, std::function<bool(const QModelIndex&)> AWraps,
+        QObject* AParent)
+        : TTbGridDelegate(std::move(APropertiesOf), AParent), FWraps(std::move(AWraps))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const override
+    {
+        TTbGridDelegate::initStyleOption(AOption, AIndex);
+        if (FWraps(AIndex)) {
+            AOption->features |= QStyleOptionViewItem::WrapText;
+            AOption->displayAlignment = Qt::AlignLeft | Qt::AlignTop;
+        }
+    }
+
+private:
+    std::function<bool(const QModelIndex&)> FWraps;
+};
+
 // The view: Tab moves between the visible editor rows' values.
 class TVGTreeView : public QTreeView {
 public:
@@ -245,10 +271,15 @@ TTbVerticalGrid::TTbVerticalGrid(QWidget* AParent, const QString& AName) : QWidg
     FView->setObjectName(AName + QStringLiteral("Control"));
     FModel = new TVerticalGridItemModel(*this);
     FView->setModel(FModel);
-    FView->setItemDelegate(new TTbGridDelegate(
+    FView->setItemDelegate(new TVGDelegate(
         [this](const QModelIndex& AIndex) -> const TTbEditProperties* {
             const TVGRow* row = FModel->RowOf(AIndex);
             return row && AIndex.column() == 1 ? row->Properties() : nullptr;
+        },
+        [this](const QModelIndex& AIndex) {
+            const TVGRow* row = FModel->RowOf(AIndex);
+            return row && !row->IsCategory() && row->Properties() && row->Properties()->multiLine()
+                && row->FixedHeight() > fontMetrics().height() + 10;
         },
         FView));
     FView->header()->hide();
@@ -265,6 +296,7 @@ TTbVerticalGrid::TTbVerticalGrid(QWidget* AParent, const QString& AName) : QWidg
     FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FView->header()->resizeSection(0, kRowHeaderWidth);
     FView->installEventFilter(this);
+    FView->viewport()->installEventFilter(this);
     layout->addWidget(FView);
     // A click on a caption goes to the row's value.
     connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -376,6 +408,12 @@ void TTbVerticalGrid::SetCurrentRowHeight(int AHeight)
     FModel->RowChanged(FCurrentRow);
 }
 
+void TTbVerticalGrid::SetCurrentRowLines(int ALines)
+{
+    // The padding of a one-line row, which is tall enough for its editor.
+    SetCurrentRowHeight(fontMetrics().lineSpacing() * ALines + 10);
+}
+
 void TTbVerticalGrid::SetRowVisible(TVGRow* ARow, bool AVisible)
 {
     if (ARow == nullptr || ARow->FVisible == AVisible)
@@ -418,13 +456,17 @@ int TTbVerticalGrid::GetContentHeight() const
 
 void TTbVerticalGrid::ApplyLayout()
 {
-    // Single-record layout: the value column takes the remaining width.
+    // Single-record layout: the value column takes the remaining width. It
+    // is set here, on every resize of the view, not left to a stretching
+    // header: a hidden header is never laid out again, and its stretched
+    // column kept the width of the wider layout past the view's edge.
     QHeaderView* header = FView->header();
-    header->setStretchLastSection(FSingleRecordLayout);
+    header->setStretchLastSection(false);
     header->setSectionResizeMode(
-        1, FSingleRecordLayout ? QHeaderView::Stretch : QHeaderView::Interactive);
-    if (!FSingleRecordLayout)
-        header->resizeSection(1, FValueWidth);
+        1, FSingleRecordLayout ? QHeaderView::Fixed : QHeaderView::Interactive);
+    header->resizeSection(1,
+        FSingleRecordLayout ? std::max(40, FView->viewport()->width() - RowHeaderWidth())
+                            : FValueWidth);
 }
 
 void TTbVerticalGrid::SetEditRowAutoWidth(bool AValue)
@@ -444,6 +486,8 @@ void TTbVerticalGrid::SetRowHeaderWidth(int AWidth)
 {
     FView->header()->resizeSection(0, std::max(kRowHeaderMinWidth, AWidth));
     ApplyAutoWidth();
+    if (FSingleRecordLayout)
+        ApplyLayout();
 }
 
 void TTbVerticalGrid::SetValueWidth(int AWidth)
@@ -473,6 +517,9 @@ void TTbVerticalGrid::resizeEvent(QResizeEvent* AEvent)
 
 bool TTbVerticalGrid::eventFilter(QObject* AObject, QEvent* AEvent)
 {
+    if (AEvent->type() == QEvent::Resize && FSingleRecordLayout && FView
+        && AObject == FView->viewport())
+        ApplyLayout();
     if (AObject == FView && AEvent->type() == QEvent::KeyPress && OnKeyDown) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab

@@ -74,6 +74,8 @@ public:
     static constexpr int kRowHeaderMinWidth = 150;
     static constexpr int kValueWidth = 400;
     static constexpr int kMemoHeight = 50;
+    // The lines a memo row of long text (a description) shows.
+    static constexpr int kMemoLines = 4;
     // The colour of captions of rows that failed a check (red EE, blue 55).
     static QColor HighlightColor() { return QColor(0xEE, 0x00, 0x55); }
 
@@ -98,6 +100,8 @@ public:
     TVGRow* CurrentCategory() const { return FCurrentCategory; }
     void SetReadOnly(TVGRow* ARow, bool AReadOnly);
     void SetCurrentRowHeight(int AHeight);
+    // The current row gets the height of ALines lines of the grid's text.
+    void SetCurrentRowLines(int ALines);
     void SetRowVisible(TVGRow* ARow, bool AVisible);
     // Editor rows and categories in row order.
     QList<TVGRow*> Rows() const;
