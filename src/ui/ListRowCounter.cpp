@@ -5,6 +5,8 @@
 #include "model/StoreConnection.h"
 #include "model/TbThreadQuery.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "settings/ConfigItem.h"
 
 namespace tb {
 
@@ -14,7 +16,10 @@ TListRowCounter::TListRowCounter(IStoreConnection& AStore, TSharedModelGetDataBa
 {
 }
 
-TListRowCounter::~TListRowCounter() = default;
+TListRowCounter::~TListRowCounter()
+{
+    StopRunningRead();
+}
 
 bool TListRowCounter::EnsureThread()
 {
@@ -44,6 +49,7 @@ bool TListRowCounter::Count(const QString& ASql)
     FReading = false;
     FReads.clear();
     if (FRunning) {
+        StopRunningRead();
         FNextSql = ASql;
         return true;
     }
@@ -79,6 +85,21 @@ void TListRowCounter::Done(bool AFailed)
     FThread.reset();
 }
 
+void TListRowCounter::StopRunningRead()
+{
+    if (!FRunning || !FRunningRead || FSessionId == 0)
+        return;
+    // A bridge or cloud shop would capture the statement as one of its own.
+    const TConfigItem* profile = FStore.Profile();
+    if (profile && (profile->IsBridge() || profile->IsCloud()))
+        return;
+    try {
+        FStore.Connection().execute(QStringLiteral("KILL QUERY %1").arg(FSessionId));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TListRowCounter.StopRunningRead"));
+    }
+}
+
 void TListRowCounter::StartNextRead()
 {
     if (!FReading)
@@ -100,6 +121,9 @@ void TListRowCounter::Finished()
     FRunning = false;
     bool read = std::exchange(FRunningRead, false);
     bool failed = !FThread->Error().isEmpty();
+    FSessionId = !failed && FThread->PrivateConnection().isConnected()
+        ? FThread->PrivateConnection().threadId()
+        : 0;
     if (!FNextSql.isEmpty()) {
         // A newer ask came meanwhile: this answer is stale.
         Done(failed);

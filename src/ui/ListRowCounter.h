@@ -9,7 +9,9 @@
 // After the count is told, the same session runs what the read model asks
 // for beside it (ReadsAfterCount: keys that let a deep page start near its
 // place) and hands it their rows; a new count asked for meanwhile drops the
-// rest of them.
+// rest of them and stops the one running (KILL QUERY on the store
+// connection), so that the new count does not wait for keys of a list the
+// user has left.
 // Thread: main thread; the answers come through the event loop.
 
 #include <QtCore/QObject>
@@ -33,7 +35,8 @@ public:
 
     TListRowCounter(IStoreConnection& AStore, TSharedModelGetDataBase* AModel,
         TCountedEvent AOnCounted, QObject* AOwner = nullptr);
-    // Waits for a statement that still runs (its answer is dropped).
+    // Stops a read that still runs, waits for the statement (its answer is
+    // dropped).
     ~TListRowCounter() override;
 
     // Starts counting with the statement ASql (a single-row, single-column
@@ -55,12 +58,15 @@ private:
     void Done(bool AFailed);
     // The next of the model's reads, or none left.
     void StartNextRead();
+    // The model's read that runs is of no use any more.
+    void StopRunningRead();
 
     IStoreConnection& FStore;
     TSharedModelGetDataBase* FModel;
     TCountedEvent FOnCounted;
     std::unique_ptr<TTbThreadQuery> FThread;
     QString FRunningSql;
+    unsigned long FSessionId = 0;  // the worker's, on the server (0: not known)
     QString FNextSql;  // the newest ask, while one runs
     bool FRunning = false;
     bool FRunningRead = false;  // the running statement is one of the model's reads

@@ -563,6 +563,38 @@ TEST_P(ProductListTest, APageByNameTakesTheUnnamedProductsReadBesideTheCount)
     expectEveryPage("in category 28");
 }
 
+TEST_P(ProductListTest, ANewCountStopsTheReadsBesideTheOldOne)
+{
+    AddProducts();
+    const auto owner = ListModel({"product_id", "name", "price"});
+    TModelGetDataProduct& model = *owner;
+    model.SetReadsBesideCount({3, 6, 1000});
+    model.SetRowsPerPage(2);
+    model.SetOrderByField(QStringLiteral("name"));
+    // The reads after the count (page statements, not counts) wait ten
+    // minutes on the server.
+    model.SetOnBeforeBuildSQL([](TSelectSQLBuilder& ABuilder, TBuildSQLType AType) {
+        if (AType == bstMainSQL)
+            ABuilder.AddJoin(
+                QStringLiteral("INNER JOIN (SELECT SLEEP(600) AS tb_s) AS tb_slow ON (1 = 1)"));
+    });
+    int answered = 0;
+    TListRowCounter counter(shop->store, &model, [&](const QString&, int) { ++answered; });
+    ASSERT_TRUE(counter.Count(model.BuildSQL(bstRecordCountSQL)));
+    ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && counter.ReadsPending(); }));
+    EXPECT_EQ(answered, 1);
+    // The user sorts again: the new count is not kept waiting for them.
+    model.SetOnBeforeBuildSQL({});
+    model.SetOrderByField(QStringLiteral("product_id"));
+    ASSERT_TRUE(counter.Count(model.BuildSQL(bstRecordCountSQL)));
+    ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
+    EXPECT_EQ(answered, 2);
+    EXPECT_GT(model.KnownPageAnchors(), 0);
+    EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                  "INFO LIKE '%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'")),
+        QStringLiteral("0"));
+}
+
 TEST_P(ProductListTest, TheKeywordIsTheProductsOwnAndAProductIsListedOnce)
 {
     const bool seoUrl = GetParam() == OpenCart::V3038;
