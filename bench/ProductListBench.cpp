@@ -85,9 +85,11 @@ Bench& bench()
     return b;
 }
 
-// The columns the product window shows by default.
-void AddListFields(TModelGetDataProduct& AModel)
+// The columns the product window shows by default, on its first page.
+void SetUpList(TModelGetDataProduct& AModel)
 {
+    AModel.SetRowsPerPage(kRowsPerPage);
+    AModel.SetPageNumber(1);
     for (const char* field :
         {"product_id", "DF_ThumbImagePreview", "name", "model", "sku", "price", "quantity",
             "status", "have_specials", "df_special_price", "upc", "location", "stock_status_id",
@@ -152,8 +154,7 @@ void PageVsPlain(benchmark::State& state)
 {
     Bench& b = bench();
     TModelGetDataProduct model(&b.ci);
-    AddListFields(model);
-    model.SetRowsPerPage(kRowsPerPage);
+    SetUpList(model);
     model.SetOrderByField(QStringLiteral("product_id"));
     const auto which = static_cast<TCase>(state.range(0));
     if (which == cNameFirst || which == cNameLast)
@@ -231,9 +232,7 @@ void CountVsPlain(benchmark::State& state)
 {
     Bench& b = bench();
     TModelGetDataProduct model(&b.ci);
-    AddListFields(model);
-    model.SetRowsPerPage(kRowsPerPage);
-    model.SetPageNumber(1);
+    SetUpList(model);
     if (state.range(0) == 1)
         model.SetCategoryFilter(b.categories, true);
     const QByteArray p = b.shop.prefix();
@@ -267,25 +266,30 @@ enum TBeside { bAnchorsById, bAnchorsByName, bUnnamed, bAnchorsInCategories };
 void ReadsBesideCount(benchmark::State& state)
 {
     Bench& b = bench();
-    TModelGetDataProduct model(&b.ci);
-    AddListFields(model);
-    model.SetRowsPerPage(kRowsPerPage);
-    model.SetPageNumber(1);
     const auto which = static_cast<TBeside>(state.range(0));
-    TModelGetDataProduct::TReadsBesideCount beside;
-    if (which == bUnnamed)
-        beside.anchorStep = 0;
-    else
-        beside.unnamedKept = -1;
-    model.SetReadsBesideCount(beside);
-    model.SetOrderByField(
-        which == bAnchorsByName ? QStringLiteral("name") : QStringLiteral("product_id"));
-    if (which == bAnchorsInCategories)
-        model.SetCategoryFilter(b.categories, true);
-    const QString bare = model.BuildSQL(bstRecordCountSQL);
+    // A model of its own each time: one keeps for a minute what it read for
+    // the same count.
+    auto makeModel = [&] {
+        auto model = std::make_unique<TModelGetDataProduct>(&b.ci);
+        SetUpList(*model);
+        TModelGetDataProduct::TReadsBesideCount beside;
+        if (which == bUnnamed)
+            beside.anchorStep = 0;
+        else
+            beside.unnamedKept = -1;
+        model->SetReadsBesideCount(beside);
+        model->SetOrderByField(
+            which == bAnchorsByName ? QStringLiteral("name") : QStringLiteral("product_id"));
+        if (which == bAnchorsInCategories)
+            model->SetCategoryFilter(b.categories, true);
+        return model;
+    };
+    const QString bare = makeModel()->BuildSQL(bstRecordCountSQL);
     double count = 0, all = 0, bareCount = 0;
+    int rows = 0;
     for (auto _ : state) {
-        const TBesideCount seconds = ReadBesideCount(model);
+        const auto model = makeModel();
+        const TBesideCount seconds = ReadBesideCount(*model);
         count += seconds.count;
         all += seconds.all;
         state.SetIterationTime(seconds.all);
@@ -293,11 +297,12 @@ void ReadsBesideCount(benchmark::State& state)
         t.start();
         benchmark::DoNotOptimize(Touch(*b.Session().query(bare)));
         bareCount += Seconds(t);
-        if (which == bUnnamed ? model.KnownUnnamedCount() < 0 : model.KnownPageAnchors() == 0)
+        if (which == bUnnamed ? model->KnownUnnamedCount() < 0 : model->KnownPageAnchors() == 0)
             throw std::runtime_error("nothing was read beside the count");
+        rows = model->KnownRecordCount();
     }
     const double n = double(state.iterations());
-    state.counters["rows"] = model.KnownRecordCount();
+    state.counters["rows"] = rows;
     state.counters["count_ms"] = 1000 * count / n;
     state.counters["beside_ms"] = 1000 * all / n;
     state.counters["bare_count_ms"] = 1000 * bareCount / n;

@@ -694,11 +694,22 @@ QStringList TModelGetDataProduct::ReadsAfterCount(const QString& ACountSql, int 
     FPass = TPass::Whole;
     if (BuildSQL(bstRecordCountSQL) != ACountSql)
         return {};
+    // What was read by the same statement for the same count within the
+    // last minute stays (a page change of a list sorted by name would sort
+    // every name again).
+    const auto stays = [&](const QString& ASql, const QString& AKeptSql, int AKeptCount,
+                           const QElapsedTimer& AAge) {
+        return ASql == AKeptSql && AKeptCount == ACount && AAge.isValid() && AAge.elapsed() < 60000;
+    };
     QStringList reads;
-    for (const QString& sql : {BuildAnchorsSql(), BuildUnnamedSql({})}) {
-        if (!sql.isEmpty())
-            reads.append(sql);
-    }
+    const QString anchors = BuildAnchorsSql();
+    if (!anchors.isEmpty()
+        && !(FAnchorsCountSql == ACountSql
+            && stays(anchors, FAnchorsSql, FAnchorsCount, FAnchorsAge)))
+        reads.append(anchors);
+    const QString unnamed = BuildUnnamedSql({});
+    if (!unnamed.isEmpty() && !stays(unnamed, FUnnamedSql, FUnnamedCount, FUnnamedAge))
+        reads.append(unnamed);
     return reads;
 }
 
@@ -721,6 +732,8 @@ void TModelGetDataProduct::RowsReadAfterCount(
         }
         FAnchorsSql = ASql;
         FAnchorsCountSql = ACountSql;
+        FAnchorsCount = FKnownCount;
+        FAnchorsAge.start();
         return;
     }
     if (ASql == BuildUnnamedSql({})) {
@@ -733,6 +746,8 @@ void TModelGetDataProduct::RowsReadAfterCount(
         FUnnamedMore = FUnnamedKeys.size() > FBeside.unnamedKept;
         FUnnamedKeys.resize(std::min<qsizetype>(FUnnamedKeys.size(), FBeside.unnamedKept));
         FUnnamedSql = ASql;
+        FUnnamedCount = FKnownCount;
+        FUnnamedAge.start();
     }
 }
 

@@ -24,8 +24,9 @@
 // page by name reads the name index alone. Like a page walked from the end,
 // which is counted from the count, a page walked from an anchor is counted
 // from the anchor's place: a product added or removed before it meanwhile
-// shifts it by a row until the next refresh reads them again (the rows stay
-// the list's rows, none twice), and a product that lost its name meanwhile
+// shifts it by a row until a refresh reads them again (the rows stay the
+// list's rows, none twice; a refresh within a minute that finds the same
+// count keeps them), and a product that lost its name meanwhile
 // (or was added without one) shows by name after the next refresh; one that
 // got a name is found (the kept keys a page uses are checked). Anchors are
 // kept for the filters and the order they were read for, the unnamed
@@ -35,6 +36,8 @@
 
 #include "foundation/IntList.h"
 #include "ui/ModelGetDataWithUrlAlias.h"
+
+#include <QtCore/QElapsedTimer>
 
 #include <optional>
 
@@ -199,11 +202,15 @@ private:
     QString FKnownCountSql;
     int FKnownCount = -1;
     TReadsBesideCount FBeside;
-    // Read for the count of FAnchorsCountSql by FAnchorsSql.
+    // Read for the count FAnchorsCount of FAnchorsCountSql by FAnchorsSql.
     QString FAnchorsCountSql;
     QString FAnchorsSql;
+    int FAnchorsCount = -1;
+    QElapsedTimer FAnchorsAge;
     QList<TPageAnchor> FAnchors;
     QString FUnnamedSql;  // read by it; by id
+    int FUnnamedCount = -1;
+    QElapsedTimer FUnnamedAge;
     QStringList FUnnamedKeys;
     bool FUnnamedMore = false;  // more than those
 };

@@ -939,6 +939,21 @@ TEST_P(ProductListTest, TheListReadsAnchorsAfterItsCountAndADeepPageWalksFromThe
         const QString plain = model.GetPlainPageSql();
         EXPECT_EQ(ModelIds(model), Ids(plain));
     }
+    // A product added: the next refresh finds another count and reads the
+    // anchors again, the pages after it are the plain ones once more.
+    shop->connection.execute(QStringLiteral(
+        "INSERT INTO oc_product (product_id, model, date_added) VALUES (1, 'new', NOW())"));
+    list->RefreshData();
+    ASSERT_TRUE(
+        SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
+    EXPECT_EQ(list->TotalRowCount(), rows + 1);
+    for (const int page : {9, 16}) {
+        SCOPED_TRACE(page);
+        list->Pagination()->PageNumberTyped(page);
+        ASSERT_TRUE(
+            SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
+        EXPECT_EQ(ModelIds(model), Ids(model.GetPlainPageSql()));
+    }
     window.Close();
 }
 
