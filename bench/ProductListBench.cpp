@@ -5,15 +5,22 @@
 // BM_PageVsPlain reads pages through the read model: the first page, a page
 // in the middle and the last page (as the page box goes there), the first
 // and the last page sorted by name, and the first and the last page of a
-// category filter holding about 100k products. A page past the first
-// fetches its keys first and joins only those rows; one in the back half
-// walks its keys from the end (the list's count is known by then). The
+// category filter holding about 100k products. The model is as the list
+// window leaves it: its count, the page anchors and the products without a
+// name read beforehand on a session of its own by the list's counter. A
+// page past the first fetches its keys first and joins only those rows,
+// walked from the nearest anchor or from the end. The
 // counters: "model_vs_plain" (model / plain statement), "page_vs_first" (a
 // page against the first page of the unsorted, unfiltered list) and
 // "page_vs_list_first" (against the first page of the same sort and filter).
 // The goal is a deep page within 3x of the first page.
 //
 // BM_CountVsPlain: the record count against the bare COUNT of the same rows.
+//
+// BM_ReadsBesideCount: what the list's counter reads in the background, the
+// count and then the anchors (in id order, by name, under the category
+// filter) or the products without a name, against the bare COUNT:
+// "beside_ms" until the last of them came, "beside_vs_count".
 //
 // BM_ListOpens: the product window's list, offscreen, refreshed: its page
 // is read while the count runs on a session of its own. "page_ms" is the
@@ -33,6 +40,7 @@
 #include "foundation/IntList.h"
 #include "platform/mysql/MySqlResult.h"
 #include "ui/DisplayerPagination.h"
+#include "ui/ListRowCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,9 +85,11 @@ Bench& bench()
     return b;
 }
 
-// The columns the product window shows by default.
-void AddListFields(TModelGetDataProduct& AModel)
+// The columns the product window shows by default, on its first page.
+void SetUpList(TModelGetDataProduct& AModel)
 {
+    AModel.SetRowsPerPage(kRowsPerPage);
+    AModel.SetPageNumber(1);
     for (const char* field :
         {"product_id", "DF_ThumbImagePreview", "name", "model", "sku", "price", "quantity",
             "status", "have_specials", "df_special_price", "upc", "location", "stock_status_id",
@@ -92,6 +102,36 @@ enum TCase { cFirst, cMiddle, cLast, cNameFirst, cNameLast, cCategoryFirst, cCat
 bool failed = false;
 double firstPageSeconds = 0;
 double listFirstSeconds = 0;  // the first page of the case before
+
+// The list's count and what its counter reads beside it, as the list window
+// reads them; the seconds until the count came and until the rest did.
+struct TBesideCount {
+    double count = 0;
+    double all = 0;
+};
+
+TBesideCount ReadBesideCount(TModelGetDataProduct& AModel)
+{
+    TBesideCount seconds;
+    QElapsedTimer t;
+    t.start();
+    int count = -1;
+    TListRowCounter counter(*bench().ci.smc(), &AModel, [&](const QString&, int ACount) {
+        seconds.count = Seconds(t);
+        count = ACount;
+    });
+    if (!counter.Count(AModel.BuildSQL(bstRecordCountSQL)))
+        throw std::runtime_error("the list cannot count on a session of its own");
+    while (counter.Pending() || counter.ReadsPending()) {
+        if (t.elapsed() > 600000)
+            throw std::runtime_error("the reads beside the count did not come");
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    seconds.all = Seconds(t);
+    if (count < 0)
+        throw std::runtime_error("the count failed");
+    return seconds;
+}
 
 QStringList ModelIds(TModelGetDataProduct& AModel)
 {
@@ -114,16 +154,19 @@ void PageVsPlain(benchmark::State& state)
 {
     Bench& b = bench();
     TModelGetDataProduct model(&b.ci);
-    AddListFields(model);
-    model.SetRowsPerPage(kRowsPerPage);
+    SetUpList(model);
     model.SetOrderByField(QStringLiteral("product_id"));
     const auto which = static_cast<TCase>(state.range(0));
     if (which == cNameFirst || which == cNameLast)
         model.SetOrderByField(QStringLiteral("name"));
     if (which == cCategoryFirst || which == cCategoryLast)
         model.SetCategoryFilter(b.categories, true);
-    // The list counts first (its count is what the page box goes by).
-    const int rows = model.AllPagesRecordCount();
+    // The list counts first (its count is what the page box goes by), and
+    // reads its anchors and unnamed products after it.
+    ReadBesideCount(model);
+    const int rows = model.KnownRecordCount();
+    if (rows < 0 || model.KnownPageAnchors() == 0 || model.KnownUnnamedCount() < 0)
+        throw std::runtime_error("the count, anchors or unnamed products were not read");
     const int lastPage = (rows + kRowsPerPage - 1) / kRowsPerPage;
     const bool first = which == cFirst || which == cNameFirst || which == cCategoryFirst;
     model.SetPageNumber(which == cMiddle ? lastPage / 2 : first ? 1 : lastPage);
@@ -173,6 +216,8 @@ void PageVsPlain(benchmark::State& state)
     if (first)
         listFirstSeconds = perModel;
     state.counters["rows"] = rows;
+    state.counters["anchors"] = model.KnownPageAnchors();
+    state.counters["unnamed"] = model.KnownUnnamedCount();
     state.counters["page"] = model.PageNumber();
     state.counters["model_ms"] = 1000 * perModel;
     state.counters["plain_ms"] = 1000 * plainSeconds / double(state.iterations());
@@ -187,9 +232,7 @@ void CountVsPlain(benchmark::State& state)
 {
     Bench& b = bench();
     TModelGetDataProduct model(&b.ci);
-    AddListFields(model);
-    model.SetRowsPerPage(kRowsPerPage);
-    model.SetPageNumber(1);
+    SetUpList(model);
     if (state.range(0) == 1)
         model.SetCategoryFilter(b.categories, true);
     const QByteArray p = b.shop.prefix();
@@ -218,6 +261,54 @@ void CountVsPlain(benchmark::State& state)
     state.counters["count_vs_plain"] = modelSeconds / bareSeconds;
 }
 
+enum TBeside { bAnchorsById, bAnchorsByName, bUnnamed, bAnchorsInCategories };
+
+void ReadsBesideCount(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto which = static_cast<TBeside>(state.range(0));
+    // A model of its own each time: one keeps for a minute what it read for
+    // the same count.
+    auto makeModel = [&] {
+        auto model = std::make_unique<TModelGetDataProduct>(&b.ci);
+        SetUpList(*model);
+        TModelGetDataProduct::TReadsBesideCount beside;
+        if (which == bUnnamed)
+            beside.anchorStep = 0;
+        else
+            beside.unnamedKept = -1;
+        model->SetReadsBesideCount(beside);
+        model->SetOrderByField(
+            which == bAnchorsByName ? QStringLiteral("name") : QStringLiteral("product_id"));
+        if (which == bAnchorsInCategories)
+            model->SetCategoryFilter(b.categories, true);
+        return model;
+    };
+    const QString bare = makeModel()->BuildSQL(bstRecordCountSQL);
+    double count = 0, all = 0, bareCount = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const auto model = makeModel();
+        const TBesideCount seconds = ReadBesideCount(*model);
+        count += seconds.count;
+        all += seconds.all;
+        state.SetIterationTime(seconds.all);
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(Touch(*b.Session().query(bare)));
+        bareCount += Seconds(t);
+        if (which == bUnnamed ? model->KnownUnnamedCount() < 0 : model->KnownPageAnchors() == 0)
+            throw std::runtime_error("nothing was read beside the count");
+        rows = model->KnownRecordCount();
+    }
+    const double n = double(state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["count_ms"] = 1000 * count / n;
+    state.counters["beside_ms"] = 1000 * all / n;
+    state.counters["bare_count_ms"] = 1000 * bareCount / n;
+    state.counters["beside_vs_count"] = all / bareCount;
+}
+
 void ListOpens(benchmark::State& state)
 {
     Bench& b = bench();
@@ -234,16 +325,16 @@ void ListOpens(benchmark::State& state)
     list->Link(&categories);
     list->Filter()->SetCurrentFilter(
         state.range(0) == 1 ? QStringLiteral("Assigned") : QStringLiteral("All"));
-    auto waitForCount = [&] {
+    auto waitForCount = [&](bool AAndReads) {
         QElapsedTimer limit;
         limit.start();
-        while (list->CountPending()) {
+        while (list->CountPending() || (AAndReads && list->ReadsBesideCountPending())) {
             if (limit.elapsed() > 600000)
                 throw std::runtime_error("the count did not come");
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
     };
-    waitForCount();
+    waitForCount(true);
     TModelGetDataProduct& model = list->ModelGetData();
     const QString pageSql = model.GetMainSql();
     const QString countSql = model.BuildSQL(bstRecordCountSQL);
@@ -255,8 +346,10 @@ void ListOpens(benchmark::State& state)
         const double p = Seconds(t);
         if (!list->CountPending())
             throw std::runtime_error("the count did not run beside the page");
-        waitForCount();
+        waitForCount(false);
         const double pb = Seconds(t);
+        // Untimed: what the counter reads after the count, before the next refresh.
+        waitForCount(true);
         page += p;
         both += pb;
         state.SetIterationTime(pb);
@@ -290,6 +383,11 @@ void BM_CountVsPlain(benchmark::State& state)
     Guarded(CountVsPlain, state, failed);
 }
 
+void BM_ReadsBesideCount(benchmark::State& state)
+{
+    Guarded(ReadsBesideCount, state, failed);
+}
+
 void BM_ListOpens(benchmark::State& state)
 {
     Guarded(ListOpens, state, failed);
@@ -307,6 +405,14 @@ BENCHMARK(BM_PageVsPlain)
 BENCHMARK(BM_CountVsPlain)
     ->DenseRange(0, 1)
     ->ArgName("category")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+// 0/1 anchors in id order/by name, 2 the unnamed products, 3 anchors under
+// the category filter.
+BENCHMARK(BM_ReadsBesideCount)
+    ->DenseRange(bAnchorsById, bAnchorsInCategories)
+    ->ArgName("reads")
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
 #include "foundation/ScopeGuard.h"
+#include "platform/dataset/DataSet.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 #include "ui/ModelGetDataSetting.h"
@@ -142,7 +143,7 @@ void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QSt
     const bool sortColumn = AField == OrderByField() && CanOrderByField(AField);
     const bool keyOnly =
         FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys;
-    const bool keys = FPass == TPass::Keys || FPass == TPass::ProbeKeys;
+    const bool keys = FPass == TPass::Keys || FPass == TPass::ProbeKeys || FPass == TPass::Anchors;
     if (AField != GetIdFieldName() && ((keys && !sortColumn) || keyOnly))
         return;
     TModelGetDataWithUrlAlias::AddSelectField(ABuilder, AField);
@@ -153,7 +154,8 @@ bool TModelGetDataProduct::NeedsTitle(const QString& AField) const
     if (AField.isEmpty() || !const_cast<TModelGetDataProduct*>(this)->DataFields().contains(AField)
         || FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys)
         return false;
-    return (FPass != TPass::Keys && FPass != TPass::ProbeKeys) || OrderByField() == AField;
+    return (FPass != TPass::Keys && FPass != TPass::ProbeKeys && FPass != TPass::Anchors)
+        || OrderByField() == AField;
 }
 
 void TModelGetDataProduct::DoBeforeBuildSQL(
@@ -225,6 +227,19 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
             TSelectSQLBuilder::tf(QStringLiteral("pd") + QString::number(FNullKeysLanguage),
                 ci().fnProductDescription_ProductId())
             + QStringLiteral(" IS NULL"));
+        if (FNullKeysFromId >= 0)
+            ABuilder.AddWhereCondition(ABuilder.mtf(GetIdFieldName()) + QStringLiteral(" >= ")
+                + QString::number(FNullKeysFromId));
+    }
+    const QString order = OrderByField();
+    const bool byId = !CanOrderByField(order) || order == GetIdFieldName();
+    if (FPass == TPass::Anchors)
+        FAnchorValueFound = byId || !GetFieldExpression(ABuilder, order).isEmpty();
+    if ((FPass == TPass::Keys || FPass == TPass::ProbeKeys) && FWalkAnchor) {
+        // BuildAnchorsSql made sure there is an expression.
+        const QString id = ABuilder.mtf(GetIdFieldName());
+        ABuilder.AddWhereCondition(
+            AnchorCondition(byId ? id : GetFieldExpression(ABuilder, order), id, *FWalkAnchor));
     }
     if (!FCategoryFilter)
         return;
@@ -269,7 +284,7 @@ void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLT
     if (CanOrderByField(OrderByField())) {
         if (OrderByField() != id)
             ABuilder.AddOrderCondition(ABuilder.mtf(id), FReversed);
-    } else if (RowsPerPage() > 0) {
+    } else if (RowsPerPage() > 0 || FPass == TPass::NullKeys) {
         ABuilder.AddOrderCondition(ABuilder.mtf(id), FReversed);
     }
     if (FPass == TPass::Members || FPass == TPass::NullKeys) {
@@ -278,8 +293,13 @@ void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLT
         return;
     }
     if (FPass == TPass::Keys || FPass == TPass::ProbeKeys) {
-        if (FReversed)
-            ABuilder.SetLimit(FReversedOffset, FReversedCount);
+        if (FReversed || FWalkAnchor)
+            ABuilder.SetLimit(int(FWalkOffset), int(FWalkCount));
+        ABuilder.SetEndWithSemicolon(false);
+        return;
+    }
+    if (FPass == TPass::Anchors) {
+        ABuilder.SetLimit(0, -1);
         ABuilder.SetEndWithSemicolon(false);
         return;
     }
@@ -304,20 +324,29 @@ QString TModelGetDataProduct::BuildKeysSql()
     const TScopeExit restore([this, descending = OrderByDescending()] {
         FPass = TPass::Whole;
         FReversed = false;
+        FWalkAnchor.reset();
         SetOrderByDescending(descending);
     });
+    const std::optional<TPageAnchor> anchor = NearestAnchor(offset);
     // From the end when that is the shorter walk: the rows offset ..
     // offset + rows - 1 are, counted from the last, the window that ends
     // known - offset - 1 rows before it.
-    if (known >= 0 && offset < known && offset * 2 > known) {
-        const qint64 end = std::min(offset + rows, known);
+    const qint64 end = std::min(offset + rows, known);
+    const bool fromEnd = known >= 0 && offset < known
+        && (anchor ? known - end < offset - anchor->position : offset * 2 > known);
+    if (fromEnd) {
         FReversed = true;
-        FReversedOffset = int(known - end);
-        FReversedCount = int(end - offset);
+        FWalkOffset = known - end;
+        FWalkCount = end - offset;
         SetOrderByDescending(!OrderByDescending());
+    } else if (anchor) {
+        FWalkAnchor = anchor;
+        FWalkOffset = offset - anchor->position;
+        FWalkCount = rows;
     }
-    const qint64 walkOffset = FReversed ? FReversedOffset : offset;
-    const qint64 walkCount = FReversed ? FReversedCount : rows;
+    const bool ownWindow = FReversed || FWalkAnchor;
+    const qint64 walkOffset = ownWindow ? FWalkOffset : offset;
+    const qint64 walkCount = ownWindow ? FWalkCount : rows;
     const QString indexed = IndexedDescriptionKeys(walkOffset, walkCount, OrderByDescending());
     if (!indexed.isEmpty())
         return indexed;
@@ -330,9 +359,17 @@ QString TModelGetDataProduct::BuildKeysSql()
 
 bool TModelGetDataProduct::SortedByIndexedDescription(QString& AColumn, int& ALanguage) const
 {
+    ALanguage = 1;
+    return CanOrderByField(OrderByField())
+        && IsIndexedDescription(OrderByField(), AColumn, ALanguage);
+}
+
+bool TModelGetDataProduct::IsIndexedDescription(
+    const QString& AField, QString& AColumn, int& ALanguage) const
+{
     const TOCConnectionInfo& c = ci();
-    QString column = OrderByField();
-    if (!CanOrderByField(column) || IsMainTableField(column))
+    QString column = AField;
+    if (column.isEmpty() || IsMainTableField(column))
         return false;
     QVariant language;
     const IStoreLanguages* languages = c.sl();
@@ -355,18 +392,18 @@ bool TModelGetDataProduct::SortedByIndexedDescription(QString& AColumn, int& ALa
     return true;
 }
 
-QString TModelGetDataProduct::BuildPassSql(TPass APass, qint64 ALimit)
+QString TModelGetDataProduct::BuildPassSql(TPass APass, qint64 ALimit, const QString& AField)
 {
     const QString order = OrderByField();
     const TScopeExit restore([this, order] {
         FPass = TPass::Whole;
         SetOrderByField(order);
     });
-    FNullKeysField = order;
+    FNullKeysField = AField;
     FPassLimit = ALimit;
     QString column;
     int language = 1;
-    SortedByIndexedDescription(column, language);
+    IsIndexedDescription(AField, column, language);
     FNullKeysLanguage = language;
     FPass = APass;
     // Unsorted (NullKeys: by the id alone, the rows' sort values all NULL).
@@ -390,17 +427,21 @@ QString TModelGetDataProduct::ProbedCategoryKeys(qint64 AOffset, qint64 ACount)
     const bool byId = !CanOrderByField(order) || order == id;
     // A category holding a tenth of the shop finds a page in 10 times its
     // rows; past 20 times the links are read whole (a small category).
+    // (A walk from an anchor starts at most a step before the page.)
     const qint64 walk = 20 * (AOffset + ACount);
     if (!FCategoryFilter || !FCategoryPositive || FCategoryIds.isEmpty() || !byId || ACount <= 0
-        || walk > 20000)
+        || AOffset > 1000)
         return {};
     FProbeDescending = CanOrderByField(order) ? OrderByDescending() : FReversed;
     const QString table = QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName());
     const QString quotedId = QuoteMySQLIdentifier(id);
-    const auto bound =
-        RunQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1%3 LIMIT %4, 1")
-                     .arg(quotedId, table, FProbeDescending ? QStringLiteral(" DESC") : QString())
-                     .arg(walk - 1));
+    const QString from = FWalkAnchor
+        ? QStringLiteral(" WHERE ") + AnchorCondition(quotedId, quotedId, *FWalkAnchor)
+        : QString();
+    const auto bound = RunQuery(
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1%4 LIMIT %5, 1")
+            .arg(quotedId, table, from, FProbeDescending ? QStringLiteral(" DESC") : QString())
+            .arg(walk - 1));
     // Fewer products than the walk: the bound holds them all.
     const bool bounded = bound->rowCount() > 0;
     FProbeBound = bounded  ? bound->text(0, 0).toLongLong()
@@ -425,6 +466,12 @@ QString TModelGetDataProduct::IndexedDescriptionKeys(
     if (ACount <= 0 || !SortedByIndexedDescription(column, language))
         return {};
     const TOCConnectionInfo& c = ci();
+    const QString productId = QuoteMySQLIdentifier(c.fnProduct_ProductId());
+    const auto keysStatement = [&](const QStringList& AKeys) {
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+            .arg(productId, QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName()),
+                AKeys.isEmpty() ? QStringLiteral("Null") : AKeys.join(u','));
+    };
     // The walk's order: the column, then the id (backwards when reversed).
     const QString idOrder = FReversed ? QStringLiteral(" DESC") : QString();
     const QString columnOrder = ADescending ? QStringLiteral(" DESC") : QString();
@@ -434,11 +481,18 @@ QString TModelGetDataProduct::IndexedDescriptionKeys(
         FPass = pass;
         FReversed = reversed;
     });
-    // Ascending, the rows without a value come first.
+    // From an anchor without a value (descending, every row after it has
+    // none) the walk lies among the rows without one.
+    const std::optional<TPageAnchor> anchor = FWalkAnchor;
+    const bool anchorNull = anchor && anchor->value.isNull();
+    if (ADescending && anchorNull)
+        return keysStatement(NullKeys(AOffset + ACount, anchor->id).mid(AOffset, ACount));
+    // Ascending, the rows without a value come first (after an anchor with
+    // a value, none of them is left).
     QStringList keys;
     qint64 nulls = 0;
-    if (!ADescending) {
-        const QStringList nullKeys = KeyColumn(BuildPassSql(TPass::NullKeys, AOffset + ACount));
+    if (!ADescending && !(anchor && !anchorNull)) {
+        const QStringList nullKeys = NullKeys(AOffset + ACount, anchorNull ? anchor->id : -1);
         FReversed = reversed;
         nulls = nullKeys.size();
         keys = nullKeys.mid(AOffset, ACount);
@@ -446,16 +500,18 @@ QString TModelGetDataProduct::IndexedDescriptionKeys(
     const qint64 namedFrom = std::max<qint64>(0, AOffset - nulls);
     const qint64 namedTo = AOffset + ACount - nulls;
     if (namedTo > namedFrom) {
-        const QString members = BuildPassSql(TPass::Members, 0);
+        const QString members = BuildPassSql(TPass::Members, 0, OrderByField());
         FReversed = reversed;
         const QString d = QStringLiteral("tb_d");
         const QString value = TSelectSQLBuilder::tf(d, column);
         const QString id = TSelectSQLBuilder::tf(d, c.fnProductDescription_ProductId());
-        const QString described =
+        QString described =
             QStringLiteral(" FROM %1 AS %2 WHERE %3 = %4 AND %5 IN (%6)")
                 .arg(QuoteMySQLIdentifier(GetTablePrefix() + c.tnProductDescription()), d,
                     TSelectSQLBuilder::tf(d, c.fnProductDescription_LanguageId()),
                     QString::number(language), id, members);
+        if (anchor && !anchorNull)
+            described += QStringLiteral(" AND ") + AnchorCondition(value, id, *anchor);
         // The value of the window's last row: every row up to it sorts at or
         // before it, so the rows on its side of it hold the whole window.
         const auto last = RunQuery(QStringLiteral("SELECT %1%2 ORDER BY %1%3 LIMIT %4, 1")
@@ -471,10 +527,228 @@ QString TModelGetDataProduct::IndexedDescriptionKeys(
                           .arg(namedFrom)
                           .arg(namedTo - namedFrom));
     }
-    const QString productId = QuoteMySQLIdentifier(c.fnProduct_ProductId());
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
-        .arg(productId, QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName()),
-            keys.isEmpty() ? QStringLiteral("Null") : keys.join(u','));
+    return keysStatement(keys);
+}
+
+QStringList TModelGetDataProduct::NullKeys(qint64 ALimit, qint64 AFromId)
+{
+    // The kept keys are the first by id: they tell the first ones from any
+    // id on, and all of them (a walk from the end takes the last) when no
+    // product without a name was left out.
+    if (!FUnnamedSql.isEmpty() && FUnnamedSql == BuildUnnamedSql(OrderByField())
+        && !(FReversed && FUnnamedMore)) {
+        QStringList keys;
+        for (const QString& key : FUnnamedKeys) {
+            if (AFromId < 0 || key.toLongLong() >= AFromId)
+                keys.append(key);
+        }
+        if (FReversed)
+            std::reverse(keys.begin(), keys.end());
+        keys = keys.mid(0, ALimit);
+        // One that got a name meanwhile would be listed twice: then they are
+        // read again.
+        if ((!FUnnamedMore || keys.size() >= ALimit) && !NamedMeanwhile(keys))
+            return keys;
+    }
+    const TScopeExit restore([this] { FNullKeysFromId = -1; });
+    FNullKeysFromId = AFromId;
+    return KeyColumn(BuildPassSql(TPass::NullKeys, ALimit, OrderByField()));
+}
+
+bool TModelGetDataProduct::NamedMeanwhile(const QStringList& AKeys)
+{
+    QString column;
+    int language = 1;
+    if (AKeys.isEmpty() || !IsIndexedDescription(OrderByField(), column, language))
+        return false;
+    const TOCConnectionInfo& c = ci();
+    return RunQuery(
+               QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3 AND %4 IN (%5) LIMIT 1")
+                   .arg(QuoteMySQLIdentifier(GetTablePrefix() + c.tnProductDescription()),
+                       QuoteMySQLIdentifier(c.fnProductDescription_LanguageId()),
+                       QString::number(language),
+                       QuoteMySQLIdentifier(c.fnProductDescription_ProductId()), AKeys.join(u',')))
+               ->rowCount()
+        > 0;
+}
+
+bool TModelGetDataProduct::ServerNumbersRows() const
+{
+    const TMySqlConnection& connection = GetConnection();
+    const unsigned long version = connection.serverVersionNumber();
+    if (connection.serverVersion().contains(QStringLiteral("MariaDB"), Qt::CaseInsensitive))
+        return version >= 100200;
+    return version >= 80000;
+}
+
+QString TModelGetDataProduct::BuildAnchorsSql()
+{
+    if (FBeside.anchorStep < 1 || !ServerNumbersRows())
+        return {};
+    const TBuildState keep(*this);
+    FPass = TPass::Anchors;
+    FReversed = false;
+    FAnchorValueFound = false;
+    const QString keys = BuildSQL(bstMainSQL);
+    const QString order = OrderByField();
+    const bool byId = !CanOrderByField(order) || order == GetIdFieldName();
+    if (!FAnchorValueFound)
+        return {};
+    const QString id = QStringLiteral("tb_k.") + QuoteMySQLIdentifier(GetIdFieldName());
+    const QString descending = OrderByDescending() ? QStringLiteral(" DESC") : QString();
+    QString sortColumn = order;
+    if (sortColumn.startsWith(u'`'))
+        sortColumn.remove(0, 1);
+    if (sortColumn.endsWith(u'`'))
+        sortColumn.chop(1);
+    const QString sort = QStringLiteral("tb_k.") + QuoteMySQLIdentifier(sortColumn);
+    // The order of the list (ties by the id); the value as text, the way a
+    // literal gives it back.
+    const QString numbering = byId ? id + (CanOrderByField(order) ? descending : QString())
+                                   : sort + descending + QStringLiteral(", ") + id;
+    return QStringLiteral("SELECT tb_a.%1, tb_a.tb_value, tb_a.tb_row FROM (SELECT %2 AS %1, %3 "
+                          "AS tb_value, ROW_NUMBER() OVER (ORDER BY %4) AS tb_row FROM (%5) AS "
+                          "tb_k) AS tb_a WHERE MOD(tb_a.tb_row - 1, %6) = 0 ORDER BY tb_a.tb_row")
+        .arg(QuoteMySQLIdentifier(GetIdFieldName()), id,
+            byId ? QStringLiteral("NULL") : QStringLiteral("CAST(%1 AS CHAR)").arg(sort), numbering,
+            keys, QString::number(FBeside.anchorStep));
+}
+
+QString TModelGetDataProduct::BuildUnnamedSql(const QString& AField)
+{
+    QString field = AField;
+    QString column;
+    int language = 1;
+    if (field.isEmpty()) {
+        // The list's name column of the current language, however it is named.
+        for (const QString& candidate : DataFields()) {
+            if (IsIndexedDescription(candidate, column, language)
+                && language == ci().CurrentLanguageId()) {
+                field = candidate;
+                break;
+            }
+        }
+    }
+    if (FBeside.unnamedKept < 0 || !DataFields().contains(field)
+        || !IsIndexedDescription(field, column, language))
+        return {};
+    const TBuildState keep(*this);
+    FReversed = false;
+    FNullKeysFromId = -1;
+    return BuildPassSql(TPass::NullKeys, FBeside.unnamedKept + 1, field);
+}
+
+QString TModelGetDataProduct::AnchorCondition(
+    const QString& AValueExpression, const QString& AIdExpression, const TPageAnchor& AAnchor)
+{
+    const QString order = OrderByField();
+    const bool descending = OrderByDescending();
+    const QString id = QString::number(AAnchor.id);
+    if (!CanOrderByField(order) || order == GetIdFieldName())
+        return AIdExpression
+            + (CanOrderByField(order) && descending ? QStringLiteral(" <= ")
+                                                    : QStringLiteral(" >= "))
+            + id;
+    // The id breaks ties upwards in both directions; the rows without a value
+    // come first ascending, last descending.
+    const QString fromAnchorsId = QStringLiteral("%1 >= %2").arg(AIdExpression, id);
+    if (AAnchor.value.isNull())
+        return (descending ? QStringLiteral("(%1 IS NULL AND %2)")
+                           : QStringLiteral("(%1 IS NOT NULL OR %2)"))
+            .arg(AValueExpression, fromAnchorsId);
+    const QString value = GetConnection().quoteString(AAnchor.value.toString());
+    return (descending ? QStringLiteral("(%1 < %2 OR (%1 = %2 AND %3) OR %1 IS NULL)")
+                       : QStringLiteral("(%1 > %2 OR (%1 = %2 AND %3))"))
+        .arg(AValueExpression, value, fromAnchorsId);
+}
+
+std::optional<TModelGetDataProduct::TPageAnchor> TModelGetDataProduct::NearestAnchor(qint64 AOffset)
+{
+    if (FAnchors.isEmpty() || AOffset <= 0 || KnownRecordCount() < 0
+        || FAnchorsCountSql != FKnownCountSql || FAnchorsSql != BuildAnchorsSql())
+        return {};
+    // The last anchor at or before the row (the first is the first row).
+    const auto after = std::upper_bound(FAnchors.begin(), FAnchors.end(), AOffset,
+        [](qint64 AOffset, const TPageAnchor& AAnchor) { return AOffset < AAnchor.position; });
+    if (after == FAnchors.begin() || (after - 1)->position <= 0)
+        return {};
+    return *(after - 1);
+}
+
+int TModelGetDataProduct::KnownPageAnchors()
+{
+    return NearestAnchor(std::numeric_limits<qint64>::max()) ? int(FAnchors.size()) : 0;
+}
+
+int TModelGetDataProduct::KnownUnnamedCount()
+{
+    if (FUnnamedSql.isEmpty() || FUnnamedSql != BuildUnnamedSql({}))
+        return -1;
+    return FUnnamedMore ? FBeside.unnamedKept + 1 : int(FUnnamedKeys.size());
+}
+
+QStringList TModelGetDataProduct::ReadsAfterCount(const QString& ACountSql, int ACount)
+{
+    if (ACount < FBeside.anchorsFrom)
+        return {};
+    FPass = TPass::Whole;
+    if (BuildSQL(bstRecordCountSQL) != ACountSql)
+        return {};
+    // What was read by the same statement for the same count within the
+    // last minute stays (a page change of a list sorted by name would sort
+    // every name again).
+    const auto stays = [&](const QString& ASql, const QString& AKeptSql, int AKeptCount,
+                           const QElapsedTimer& AAge) {
+        return ASql == AKeptSql && AKeptCount == ACount && AAge.isValid() && AAge.elapsed() < 60000;
+    };
+    QStringList reads;
+    const QString anchors = BuildAnchorsSql();
+    if (!anchors.isEmpty()
+        && !(FAnchorsCountSql == ACountSql
+            && stays(anchors, FAnchorsSql, FAnchorsCount, FAnchorsAge)))
+        reads.append(anchors);
+    const QString unnamed = BuildUnnamedSql({});
+    if (!unnamed.isEmpty() && !stays(unnamed, FUnnamedSql, FUnnamedCount, FUnnamedAge))
+        reads.append(unnamed);
+    return reads;
+}
+
+void TModelGetDataProduct::RowsReadAfterCount(
+    const QString& ACountSql, const QString& ASql, const TDataSet* ARows)
+{
+    if (ASql.isEmpty())
+        return;
+    FPass = TPass::Whole;
+    if (ASql == BuildAnchorsSql()) {
+        FAnchors.clear();
+        FAnchorsSql.clear();
+        FAnchorsCountSql.clear();
+        if (ARows == nullptr)
+            return;
+        for (qsizetype r = 0; r < ARows->recordCount(); ++r) {
+            const QVariant value = ARows->value(r, 1);
+            FAnchors.append({ARows->value(r, 2).toLongLong() - 1, ARows->value(r, 0).toLongLong(),
+                value.isNull() ? QVariant() : QVariant(value.toString())});
+        }
+        FAnchorsSql = ASql;
+        FAnchorsCountSql = ACountSql;
+        FAnchorsCount = FKnownCount;
+        FAnchorsAge.start();
+        return;
+    }
+    if (ASql == BuildUnnamedSql({})) {
+        FUnnamedSql.clear();
+        FUnnamedKeys.clear();
+        if (ARows == nullptr)
+            return;
+        for (qsizetype r = 0; r < ARows->recordCount(); ++r)
+            FUnnamedKeys.append(QString::number(ARows->value(r, 0).toLongLong()));
+        FUnnamedMore = FUnnamedKeys.size() > FBeside.unnamedKept;
+        FUnnamedKeys.resize(std::min<qsizetype>(FUnnamedKeys.size(), FBeside.unnamedKept));
+        FUnnamedSql = ASql;
+        FUnnamedCount = FKnownCount;
+        FUnnamedAge.start();
+    }
 }
 
 void TModelGetDataProduct::RecordCountRead(const QString& ACountSql, int ACount)
@@ -487,12 +761,7 @@ int TModelGetDataProduct::KnownRecordCount()
 {
     if (FKnownCount < 0 || FKnownCountSql.isEmpty())
         return -1;
-    const TBuildSQLType building = FBuildType;
-    const TPass pass = FPass;
-    const TScopeExit restore([this, building, pass] {
-        FBuildType = building;
-        FPass = pass;
-    });
+    const TBuildState keep(*this);
     FPass = TPass::Whole;
     return BuildSQL(bstRecordCountSQL) == FKnownCountSql ? FKnownCount : -1;
 }

@@ -215,6 +215,14 @@ int TSharedModelGetDataBase::AllPagesRecordCount()
 
 void TSharedModelGetDataBase::RecordCountRead(const QString&, int) { }
 
+QStringList TSharedModelGetDataBase::ReadsAfterCount(const QString&, int)
+{
+    return {};
+}
+
+void TSharedModelGetDataBase::RowsReadAfterCount(const QString&, const QString&, const TDataSet*) {
+}
+
 void TSharedModelGetDataBase::RefreshRecord()
 {
     TDataSet& data = FDataSet->Data();

@@ -25,6 +25,7 @@
 
 namespace tb {
 
+class TDataSet;
 class TDatabaseInfo;
 class TMySqlConnection;
 class TSelectSQLBuilder;
@@ -84,6 +85,14 @@ public:
     // by AllPagesRecordCount, or by a list that counted on a session of its
     // own meanwhile. The base keeps nothing.
     virtual void RecordCountRead(const QString& ACountSql, int ACount);
+    // A list that counted on a session of its own runs these statements
+    // next on that session, after it told the count ACount of ACountSql:
+    // what the model keeps beside the count. None in the base.
+    virtual QStringList ReadsAfterCount(const QString& ACountSql, int ACount);
+    // The rows of one of them (null when it failed), for the count of
+    // ACountSql. The base keeps nothing.
+    virtual void RowsReadAfterCount(
+        const QString& ACountSql, const QString& ASql, const TDataSet* ARows);
     // Re-reads the current row through the refresh statement.
     virtual void RefreshRecord();
 

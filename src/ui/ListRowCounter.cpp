@@ -1,19 +1,25 @@
 #include "ui/ListRowCounter.h"
 
 #include "foundation/LogFacade.h"
+#include "model/SharedModelGetDataBase.h"
 #include "model/StoreConnection.h"
 #include "model/TbThreadQuery.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "settings/ConfigItem.h"
 
 namespace tb {
 
-TListRowCounter::TListRowCounter(
-    IStoreConnection& AStore, TCountedEvent AOnCounted, QObject* AOwner)
-    : QObject(AOwner), FStore(AStore), FOnCounted(std::move(AOnCounted))
+TListRowCounter::TListRowCounter(IStoreConnection& AStore, TSharedModelGetDataBase* AModel,
+    TCountedEvent AOnCounted, QObject* AOwner)
+    : QObject(AOwner), FStore(AStore), FModel(AModel), FOnCounted(std::move(AOnCounted))
 {
 }
 
-TListRowCounter::~TListRowCounter() = default;
+TListRowCounter::~TListRowCounter()
+{
+    StopRunningRead();
+}
 
 bool TListRowCounter::EnsureThread()
 {
@@ -38,27 +44,72 @@ bool TListRowCounter::Count(const QString& ASql)
 {
     if (!EnsureThread())
         return false;
+    ++FAsks;
     FWanted = true;
+    FReading = false;
+    FReads.clear();
     if (FRunning) {
+        StopRunningRead();
         FNextSql = ASql;
         return true;
     }
-    FRunningSql = ASql;
-    Start();
+    Start(ASql, false);
     return true;
 }
 
 void TListRowCounter::Cancel()
 {
+    ++FAsks;
     FWanted = false;
     FNextSql.clear();
+    FReading = false;
+    FReads.clear();
 }
 
-void TListRowCounter::Start()
+void TListRowCounter::Start(const QString& ASql, bool ARead)
 {
-    FThread->Query().SetSQL(FRunningSql);
+    FRunningSql = ASql;
+    FRunningRead = ARead;
+    FThread->Query().SetSQL(ASql);
     FRunning = true;
     FThread->start();
+}
+
+void TListRowCounter::Done(bool AFailed)
+{
+    if (!AFailed) {
+        FThread->Query().Close();
+        return;
+    }
+    disconnect(FThread.get(), nullptr, this, nullptr);
+    FThread.reset();
+}
+
+void TListRowCounter::StopRunningRead()
+{
+    if (!FRunning || !FRunningRead || FSessionId == 0)
+        return;
+    // A bridge or cloud shop would capture the statement as one of its own.
+    const TConfigItem* profile = FStore.Profile();
+    if (profile && (profile->IsBridge() || profile->IsCloud()))
+        return;
+    try {
+        FStore.Connection().execute(QStringLiteral("KILL QUERY %1").arg(FSessionId));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TListRowCounter.StopRunningRead"));
+    }
+}
+
+void TListRowCounter::StartNextRead()
+{
+    if (!FReading)
+        return;
+    if (FReads.isEmpty() || !EnsureThread()) {
+        FReading = false;
+        FReads.clear();
+        return;
+    }
+    Start(FReads.takeFirst(), true);
 }
 
 void TListRowCounter::Finished()
@@ -68,8 +119,39 @@ void TListRowCounter::Finished()
     // The signal comes just before the thread's end: it may be started again only after.
     FThread->wait();
     FRunning = false;
+    bool read = std::exchange(FRunningRead, false);
+    bool failed = !FThread->Error().isEmpty();
+    FSessionId = !failed && FThread->PrivateConnection().isConnected()
+        ? FThread->PrivateConnection().threadId()
+        : 0;
+    if (!FNextSql.isEmpty()) {
+        // A newer ask came meanwhile: this answer is stale.
+        Done(failed);
+        const QString next = std::exchange(FNextSql, QString());
+        if (EnsureThread()) {
+            Start(next, false);
+            return;
+        }
+        FRunningSql = next;
+        read = false;
+        failed = true;
+    }
+    if (read) {
+        if (FReading && FModel) {
+            try {
+                FModel->RowsReadAfterCount(
+                    FCountSql, FRunningSql, failed ? nullptr : &FThread->Query().DataSet());
+            } catch (const std::exception& e) {
+                LogException(e, QStringLiteral("TListRowCounter.Finished"));
+            }
+        }
+        if (FThread)
+            Done(failed);
+        StartNextRead();
+        return;
+    }
     int count = -1;
-    if (FThread->Error().isEmpty()) {
+    if (!failed) {
         try {
             const TDataSet& rows = FThread->Query().DataSet();
             bool ok = false;
@@ -80,25 +162,29 @@ void TListRowCounter::Finished()
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("TListRowCounter.Finished"));
         }
-        FThread->Query().Close();
-    } else {
-        // The worker's session may be gone with the error: the next count opens a new one.
-        disconnect(FThread.get(), nullptr, this, nullptr);
-        FThread.reset();
     }
-    if (!FNextSql.isEmpty()) {
-        // A newer ask came meanwhile: this answer is stale.
-        FRunningSql = std::exchange(FNextSql, QString());
-        if (EnsureThread()) {
-            Start();
-            return;
-        }
-        count = -1;
-    }
+    if (FThread)
+        Done(failed);
     if (!FWanted)
         return;
     FWanted = false;
-    FOnCounted(FRunningSql, count);
+    const QString sql = FRunningSql;
+    if (count >= 0 && FModel)
+        FModel->RecordCountRead(sql, count);
+    const int asks = FAsks;
+    FOnCounted(sql, count);
+    // The handler may have asked for another count, or for none.
+    if (asks != FAsks || count < 0 || FModel == nullptr)
+        return;
+    try {
+        FReads = FModel->ReadsAfterCount(sql, count);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TListRowCounter.Finished"));
+        FReads.clear();
+    }
+    FCountSql = sql;
+    FReading = !FReads.isEmpty();
+    StartNextRead();
 }
 
 }  // namespace tb

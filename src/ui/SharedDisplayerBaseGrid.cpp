@@ -275,8 +275,8 @@ void TSharedDisplayerBaseGrid::DoRefreshData()
     if (CountInBackground()) {
         countSql = FModelGetData->BuildSQL(bstRecordCountSQL);
         if (!FRowCounter)
-            FRowCounter = std::make_unique<TListRowCounter>(*Fci->smc(),
-                [this](const QString& ASql, int ACount) { RowCountCounted(ASql, ACount); });
+            FRowCounter = std::make_unique<TListRowCounter>(*Fci->smc(), FModelGetData.get(),
+                [this](const QString&, int ACount) { RowCountCounted(ACount); });
         background = FRowCounter->Count(countSql);
     }
     if (!background) {
@@ -340,6 +340,11 @@ bool TSharedDisplayerBaseGrid::CountPending() const
     return FRowCounter && FRowCounter->Pending();
 }
 
+bool TSharedDisplayerBaseGrid::ReadsBesideCountPending() const
+{
+    return FRowCounter && FRowCounter->ReadsPending();
+}
+
 void TSharedDisplayerBaseGrid::SetRowCount(const QString& ACountSql, int ATotal)
 {
     FTotalRowCount = ATotal;
@@ -349,9 +354,10 @@ void TSharedDisplayerBaseGrid::SetRowCount(const QString& ACountSql, int ATotal)
         FModelGetData->RecordCountRead(ACountSql, ATotal);
 }
 
-void TSharedDisplayerBaseGrid::RowCountCounted(const QString& ACountSql, int ATotal)
+void TSharedDisplayerBaseGrid::RowCountCounted(int ATotal)
 {
-    SetRowCount(ACountSql, ATotal);
+    // The counter told the model already.
+    SetRowCount({}, ATotal);
     if (FShowsAllRows) {
         // The rows past the loaded ones come into the list; those read stay.
         const int loaded = FModelGetData->Active() ? FModelGetData->RecordCount() : 0;

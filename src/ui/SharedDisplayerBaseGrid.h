@@ -73,6 +73,8 @@ public:
     int TotalRowCount() const { return FTotalRowCount; }
     // The count of the last refresh is still being read in the background.
     bool CountPending() const;
+    // The model's reads beside that count (after it) still run.
+    bool ReadsBesideCountPending() const;
 
 protected:
     // The filter bar's class (none in the base).
@@ -81,8 +83,9 @@ protected:
     virtual TSharedHelperGridThumbPreview* CreateThumbPreview(
         TTbGridColumn* AColumn, int APreviewHeight);
     // A list of many rows counts them on a session of its own while its page
-    // loads (the page shows first, the count beside it when it comes); the
-    // base counts before it reads the page.
+    // loads (the page shows first, the count beside it when it comes), and
+    // that session then runs the model's reads beside the count
+    // (ReadsAfterCount); the base counts before it reads the page.
     virtual bool CountInBackground() const { return false; }
     // The rows of all pages are known now (-1: they could not be counted),
     // at the refresh or later when counted in the background.
@@ -100,7 +103,7 @@ private:
     void SetRowCount(const QString& ACountSql, int ATotal);
     // A count read in the background came: that, and the rows of a list
     // that shows every row.
-    void RowCountCounted(const QString& ACountSql, int ATotal);
+    void RowCountCounted(int ATotal);
 
     TDisplayerOptions FDisplayerOptions;
     QString FClassName;  // the entity displayer's, kept for the destructor

@@ -17,6 +17,7 @@
 #include "support/WaitUntil.h"
 #include "ui/ColumnList.h"
 #include "ui/DisplayerPagination.h"
+#include "ui/ListRowCounter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -79,6 +80,65 @@ protected:
         const QString plain = AModel.GetPlainPageSql();
         AModel.RefreshQuery();
         EXPECT_EQ(ModelIds(AModel), Ids(plain));
+    }
+
+    // The list's count and what is read beside it, on a session of its own
+    // as the list window reads them.
+    void ReadBesideTheCount(TModelGetDataProduct& AModel)
+    {
+        TListRowCounter counter(shop->store, &AModel, [](const QString&, int) {});
+        ASSERT_TRUE(counter.Count(AModel.BuildSQL(bstRecordCountSQL)));
+        ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
+    }
+    // 40 more products (1000 ..): names shared by several ("Anchor 0" ..
+    // "Anchor 6"), every ninth without a name in the current language, every
+    // other one in category 28; a third of the fixture's prices the same.
+    void AddProducts()
+    {
+        Exec(QStringLiteral("UPDATE oc_product SET price = 100 WHERE product_id % 3 = 0"));
+        const QString digits = QStringLiteral(
+            "(SELECT 0 AS n UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL "
+            "SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT "
+            "8 UNION ALL SELECT 9)");
+        // The program's own session (not strict, as the shop runs): only some columns.
+        shop->connection.execute(
+            QStringLiteral("INSERT INTO oc_product (product_id, model, price, date_added) SELECT "
+                           "1000 + a.n + 10 * b.n, 'anchor', a.n, NOW() FROM %1 a, %1 b WHERE "
+                           "b.n < 4")
+                .arg(digits));
+        shop->connection.execute(QStringLiteral(
+            "INSERT INTO oc_product_description (product_id, language_id, name) SELECT "
+            "product_id, 1, CONCAT('Anchor ', product_id % 7) FROM oc_product WHERE product_id "
+            ">= 1000 AND product_id % 9 <> 0"));
+        Exec(QStringLiteral("INSERT INTO oc_product_to_category (product_id, category_id) SELECT "
+                            "product_id, 28 FROM oc_product WHERE product_id >= 1000 AND "
+                            "product_id % 2 = 0"));
+    }
+    // The products have no name in the current language.
+    void Unname(const char* AIds)
+    {
+        Exec(QStringLiteral(
+            "DELETE FROM oc_product_description WHERE product_id IN (%1) AND language_id = 1")
+                 .arg(QString::fromUtf8(AIds)));
+    }
+    std::unique_ptr<TModelGetDataProduct> ListModel(std::initializer_list<const char*> AFields)
+    {
+        auto model = std::make_unique<TModelGetDataProduct>(&shop->ci);
+        for (const char* field : AFields)
+            model->DataFields().Add(QString::fromUtf8(field));
+        return model;
+    }
+    // The ids of every row of the list in its order (the plain statement
+    // without pages).
+    QStringList AllIds(TModelGetDataProduct& AModel)
+    {
+        const int perPage = AModel.RowsPerPage();
+        const int page = AModel.PageNumber();
+        AModel.SetRowsPerPage(0);
+        const QStringList ids = Ids(AModel.GetPlainPageSql());
+        AModel.SetRowsPerPage(perPage);
+        AModel.SetPageNumber(page);
+        return ids;
     }
 
     TdmStringConstants constants;
@@ -319,6 +379,220 @@ TEST_P(ProductListTest, ACategoryPageInIdOrderHasThePlainRowsOnBothSidesOfThePro
             ExpectThePlainRows(model, page);
         }
     }
+}
+
+TEST_P(ProductListTest, PagesWalkedFromAnchorsHaveThePlainRows)
+{
+    AddProducts();
+    // Names shared by the fixture's products too, and three of them without
+    // a name in the current language (first by name, last descending).
+    Exec(QStringLiteral("UPDATE oc_product_description SET name = 'Same' WHERE product_id IN "
+                        "(30, 33, 40) AND language_id = 1"));
+    Unname("29, 35, 43");
+    const auto owner = ListModel({"product_id", "name", "price", "model", "keyword"});
+    TModelGetDataProduct& model = *owner;
+    // An anchor every third row of a list of six rows or more.
+    model.SetReadsBesideCount({3, 6, 1000});
+    model.SetRowsPerPage(2);
+    struct Case {
+        const char* order;
+        bool descending;
+    };
+    const Case cases[] = {{"name", false}, {"name", true}, {"product_id", false},
+        {"product_id", true}, {"price", true}, {"keyword", false}, {"", false}};
+    // Every product, two categories, and a search (name or keyword) in them.
+    for (const int filter : {0, 1, 2}) {
+        if (filter > 0)
+            model.SetCategoryFilter({20, 28}, true);
+        if (filter == 2) {
+            model.FilterBySearch().SetSearchText(QStringLiteral("a"));
+            model.FilterBySearch().SetSearchFields(
+                {QStringLiteral("name"), QStringLiteral("keyword")});
+        }
+        for (const Case& c : cases) {
+            model.SetOrderByField(QString::fromUtf8(c.order));
+            model.SetOrderByDescending(c.descending);
+            // The anchors of another order or other filters are not these.
+            EXPECT_EQ(model.KnownPageAnchors(), 0);
+            ReadBesideTheCount(model);
+            const int total = model.KnownRecordCount();
+            ASSERT_GT(total, 6);
+            EXPECT_EQ(model.KnownPageAnchors(), (total + 2) / 3);
+            const int pages = (total + 1) / 2;
+            for (int page = 1; page <= pages + 1; ++page) {
+                SCOPED_TRACE(QStringLiteral("%1%2 filter %3 page %4")
+                                 .arg(QString::fromUtf8(c.order),
+                                     c.descending ? QStringLiteral(" desc") : QString())
+                                 .arg(filter)
+                                 .arg(page)
+                                 .toStdString());
+                ExpectThePlainRows(model, page);
+            }
+        }
+    }
+}
+
+TEST_P(ProductListTest, AProductAddedBeforeTheAnchorsShiftsAPageByARowAtMost)
+{
+    AddProducts();
+    Unname("29, 35");
+    const auto owner = ListModel({"product_id", "name", "price"});
+    TModelGetDataProduct& model = *owner;
+    model.SetReadsBesideCount({3, 6, 1000});
+    model.SetRowsPerPage(3);
+    struct Case {
+        const char* order;
+        bool descending;
+        bool inCategory;
+    };
+    const Case cases[] = {{"product_id", false, false}, {"name", false, false},
+        {"price", true, false}, {"product_id", false, true}, {"name", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1%2%3")
+                .arg(QString::fromUtf8(c.order), c.descending ? QStringLiteral(" desc") : QString(),
+                    c.inCategory ? QStringLiteral(" in category 28") : QString())
+                .toStdString());
+        if (c.inCategory)
+            model.SetCategoryFilter({28}, true);
+        else
+            model.ClearCategoryFilter();
+        model.SetOrderByField(QString::fromUtf8(c.order));
+        model.SetOrderByDescending(c.descending);
+        ReadBesideTheCount(model);
+        const int total = model.KnownRecordCount();
+        ASSERT_GT(model.KnownPageAnchors(), 2);
+        // Then a product that sorts before the others: the lowest id, a name
+        // before every name, the highest price, in category 28.
+        shop->connection.execute(QStringLiteral(
+            "INSERT INTO oc_product (product_id, model, price, date_added) VALUES (1, 'first', "
+            "99999, NOW())"));
+        shop->connection.execute(QStringLiteral("INSERT INTO oc_product_description "
+                                                "(product_id, language_id, name) VALUES (1, 1, "
+                                                "'  first of all')"));
+        Exec(QStringLiteral(
+            "INSERT INTO oc_product_to_category (product_id, category_id) VALUES (1, 28)"));
+        const TScopeExit remove([&] {
+            for (const char* table : {"product", "product_description", "product_to_category"})
+                Exec(QStringLiteral("DELETE FROM oc_%1 WHERE product_id = 1")
+                         .arg(QString::fromUtf8(table)));
+        });
+        const QStringList all = AllIds(model);
+        ASSERT_EQ(all.size(), total + 1);
+        // Each page is a slice of the list as it is now: the place it was
+        // counted for, or one row later when it was counted from an anchor
+        // (or from the end) read before the product came.
+        int shifted = 0;
+        for (int page = 1; page <= (total + 2) / 3; ++page) {
+            SCOPED_TRACE(page);
+            model.SetPageNumber(page);
+            model.RefreshQuery();
+            const QStringList ids = ModelIds(model);
+            ASSERT_FALSE(ids.isEmpty());
+            const qsizetype at = all.indexOf(ids.first());
+            const int offset = (page - 1) * 3;
+            EXPECT_TRUE(at == offset || at == offset + 1) << at << " for " << offset;
+            EXPECT_EQ(ids, all.mid(at, ids.size()));
+            if (at == offset + 1)
+                ++shifted;
+        }
+        EXPECT_GT(shifted, 0);
+        // The first page is walked from the start: it is the list's first rows.
+        model.SetPageNumber(1);
+        model.RefreshQuery();
+        EXPECT_EQ(ModelIds(model), all.mid(0, 3));
+    }
+}
+
+TEST_P(ProductListTest, APageByNameTakesTheUnnamedProductsReadBesideTheCount)
+{
+    AddProducts();
+    Unname("29, 35, 43");
+    const auto owner = ListModel({"product_id", "name", "price"});
+    TModelGetDataProduct& model = *owner;
+    // No anchors here: a name given meanwhile would shift the pages after
+    // them by a row (as any product added before them does).
+    model.SetReadsBesideCount({0, 6, 1000});
+    model.SetRowsPerPage(2);
+    model.SetOrderByField(QStringLiteral("name"));
+    const int unnamed = Text(QStringLiteral("SELECT COUNT(*) FROM oc_product p WHERE NOT EXISTS "
+                                            "(SELECT 1 FROM oc_product_description d WHERE "
+                                            "d.product_id = p.product_id AND d.language_id = 1)"))
+                            .toInt();
+    ASSERT_GE(unnamed, 7);
+    auto expectEveryPage = [&](const char* AWhen) {
+        const qsizetype pages = (AllIds(model).size() + 1) / 2;
+        for (const bool descending : {false, true}) {
+            model.SetOrderByDescending(descending);
+            for (int page = 1; page <= pages + 1; ++page) {
+                SCOPED_TRACE(QStringLiteral("%1%2 page %3")
+                                 .arg(QString::fromUtf8(AWhen),
+                                     descending ? QStringLiteral(" desc") : QString())
+                                 .arg(page)
+                                 .toStdString());
+                ExpectThePlainRows(model, page);
+            }
+        }
+        model.SetOrderByDescending(false);
+    };
+    EXPECT_EQ(model.KnownUnnamedCount(), -1);
+    ReadBesideTheCount(model);
+    EXPECT_EQ(model.KnownUnnamedCount(), unnamed);
+    expectEveryPage("all kept");
+    // The order does not matter to them.
+    model.SetOrderByField(QStringLiteral("price"));
+    EXPECT_EQ(model.KnownUnnamedCount(), unnamed);
+    model.SetOrderByField(QStringLiteral("name"));
+
+    // Fewer kept than there are: the kept ones serve the pages they reach.
+    model.SetReadsBesideCount({0, 6, 2});
+    ReadBesideTheCount(model);
+    EXPECT_EQ(model.KnownUnnamedCount(), 3);
+    expectEveryPage("two kept");
+
+    // One of them got a name since: it is listed once, among the names.
+    model.SetReadsBesideCount({0, 6, 1000});
+    ReadBesideTheCount(model);
+    shop->connection.execute(QStringLiteral("INSERT INTO oc_product_description (product_id, "
+                                            "language_id, name) VALUES (29, 1, 'Named since')"));
+    expectEveryPage("named since");
+
+    // Other filters: what was kept is not theirs.
+    model.SetCategoryFilter({28}, true);
+    EXPECT_EQ(model.KnownUnnamedCount(), -1);
+    expectEveryPage("in category 28");
+}
+
+TEST_P(ProductListTest, ANewCountStopsTheReadsBesideTheOldOne)
+{
+    AddProducts();
+    const auto owner = ListModel({"product_id", "name", "price"});
+    TModelGetDataProduct& model = *owner;
+    model.SetReadsBesideCount({3, 6, 1000});
+    model.SetRowsPerPage(2);
+    model.SetOrderByField(QStringLiteral("name"));
+    // The reads after the count (page statements, not counts) wait ten
+    // minutes on the server.
+    model.SetOnBeforeBuildSQL([](TSelectSQLBuilder& ABuilder, TBuildSQLType AType) {
+        if (AType == bstMainSQL)
+            ABuilder.AddJoin(
+                QStringLiteral("INNER JOIN (SELECT SLEEP(600) AS tb_s) AS tb_slow ON (1 = 1)"));
+    });
+    int answered = 0;
+    TListRowCounter counter(shop->store, &model, [&](const QString&, int) { ++answered; });
+    ASSERT_TRUE(counter.Count(model.BuildSQL(bstRecordCountSQL)));
+    ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && counter.ReadsPending(); }));
+    EXPECT_EQ(answered, 1);
+    // The user sorts again: the new count is not kept waiting for them.
+    model.SetOnBeforeBuildSQL({});
+    model.SetOrderByField(QStringLiteral("product_id"));
+    ASSERT_TRUE(counter.Count(model.BuildSQL(bstRecordCountSQL)));
+    ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
+    EXPECT_EQ(answered, 2);
+    EXPECT_GT(model.KnownPageAnchors(), 0);
+    EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                  "INFO LIKE '%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'")),
+        QStringLiteral("0"));
 }
 
 TEST_P(ProductListTest, TheKeywordIsTheProductsOwnAndAProductIsListedOnce)
@@ -633,6 +907,53 @@ TEST_P(ProductListTest, ThePageShowsWhileTheCountRunsAndNeitherWaits)
     list->RefreshData();
     ASSERT_TRUE(SpinUntil([&] { return !list->CountPending(); }));
     EXPECT_EQ(list->TotalRowCount(), rows - 2);
+    window.Close();
+}
+
+TEST_P(ProductListTest, TheListReadsAnchorsAfterItsCountAndADeepPageWalksFromThem)
+{
+    AddProducts();
+    ListWindow window(*shop);
+    window.show();
+    TDisplayerProduct* list = window.Open();
+    TModelGetDataProduct& model = list->ModelGetData();
+    model.SetReadsBesideCount({3, 6, 1000});
+    list->Pagination()->SetRowsPerPage(2);
+    list->Filter()->SetCurrentFilter(QStringLiteral("All"));
+    ASSERT_TRUE(
+        SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
+    const int rows = Text(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
+    EXPECT_EQ(list->TotalRowCount(), rows);
+    // In the list's own order (the newest first).
+    EXPECT_EQ(model.KnownPageAnchors(), (rows + 2) / 3);
+    EXPECT_EQ(model.KnownUnnamedCount(), 4);
+    // Pages through the page box, each walked from the anchors of the
+    // refresh before, hold the plain statement's rows.
+    for (const int page : {7, 12, 2, 18}) {
+        SCOPED_TRACE(page);
+        list->Pagination()->PageNumberTyped(page);
+        ASSERT_TRUE(
+            SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
+        ASSERT_EQ(model.PageNumber(), page);
+        EXPECT_GT(model.KnownPageAnchors(), 0);
+        const QString plain = model.GetPlainPageSql();
+        EXPECT_EQ(ModelIds(model), Ids(plain));
+    }
+    // A product added: the next refresh finds another count and reads the
+    // anchors again, the pages after it are the plain ones once more.
+    shop->connection.execute(QStringLiteral(
+        "INSERT INTO oc_product (product_id, model, date_added) VALUES (1, 'new', NOW())"));
+    list->RefreshData();
+    ASSERT_TRUE(
+        SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
+    EXPECT_EQ(list->TotalRowCount(), rows + 1);
+    for (const int page : {9, 16}) {
+        SCOPED_TRACE(page);
+        list->Pagination()->PageNumberTyped(page);
+        ASSERT_TRUE(
+            SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
+        EXPECT_EQ(ModelIds(model), Ids(model.GetPlainPageSql()));
+    }
     window.Close();
 }
 
