@@ -3,7 +3,9 @@
 // filters, a customer delete through every table the shop has, passwords
 // in the shop's salted form, the manufacturer delete that frees its
 // products and removes its keyword, the option delete that names the
-// products using the options, and a new option saved with its defaults.
+// products using the options, a new option saved with its defaults, a
+// delete announced only when the user confirmed it, and the refreshes the
+// user starts asking first what becomes of the edits not saved yet.
 #include "catalog/CountryAndZone.h"
 #include "catalog/ModelEditDataCustomer.h"
 #include "catalog/OldCustomers.h"
