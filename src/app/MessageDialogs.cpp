@@ -184,6 +184,23 @@ int MessageDlgExButtons(const QString& AText, TMsgDlgType AType, TMsgDlgButtons 
     return ShowMessageDlgEx(AText, AType, buttons, AHelp);
 }
 
+TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor)
+{
+    const int answer = ShowMessageDlgEx(
+        QStringLiteral("The %1 editor has changes that are not posted. Post them before "
+                       "the list is refreshed?")
+            .arg(AEditor),
+        TMsgDlgType::mtConfirmation,
+        {MsgDlgBtnExCaption(TMsgDlgBtn::mbYes, QStringLiteral("&Post")),
+            MsgDlgBtnExCaption(TMsgDlgBtn::mbNo, QStringLiteral("&Discard")),
+            TMsgDlgBtnEx(TMsgDlgBtn::mbCancel)});
+    if (answer == mrYes)
+        return TUnpostedChoice::Post;
+    if (answer == mrNo)
+        return TUnpostedChoice::Discard;
+    return TUnpostedChoice::Cancel;
+}
+
 bool ShowConfirmation(const QString& AText, bool ADefaultNo, int ACountdown)
 {
     const QString text = AText.isEmpty()

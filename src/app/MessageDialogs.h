@@ -42,6 +42,12 @@ int MessageDlgExButtons(const QString& AText, TMsgDlgType AType, TMsgDlgButtons 
 // Yes/No, stays on top, closes only by a button; Escape presses No.
 bool ShowConfirmation(const QString& AText = {}, bool ADefaultNo = false, int ACountdown = 0);
 
+// The answer to an editor's changes not posted yet before its list is read again.
+enum class TUnpostedChoice { Post, Discard, Cancel };
+// "The AEditor editor has changes that are not posted. Post them before
+// the list is refreshed?" with Post, Discard and Cancel (also the box closed).
+TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor);
+
 // A box with a "Don't ask me again" check box; a remembered answer is
 // returned without showing anything. ASaveOnlyResult -1 remembers any
 // answer but Cancel; another value remembers only that answer.

@@ -371,9 +371,8 @@ void TControllerCustomerGroupEntity::DeleteIds(const QList<int>& AIdList)
         TControllerBaseEntityOld::DeleteIds(rest);
 }
 
-void TControllerCustomerGroupEntity::Delete()
+void TControllerCustomerGroupEntity::AnnounceDelete()
 {
-    TControllerBaseEntityOld::Delete();
     PubSubEntityChange()->Publish({kEntityChangeOldCustomers});
 }
 
@@ -1113,9 +1112,8 @@ void TControllerCustomerEntity::PublishOwnChanges()
     PubSubEntityChange()->PublishNow({kEntityChangeOldCustomers, kEntityChangeOldCustomerEmails});
 }
 
-void TControllerCustomerEntity::Delete()
+void TControllerCustomerEntity::AnnounceDelete()
 {
-    TControllerBaseEntityOld::Delete();
     PublishOwnChanges();
 }
 

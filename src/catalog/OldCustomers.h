@@ -116,9 +116,9 @@ class TControllerCustomerGroupEntity : public TOldEntityController<TModelCustome
                                            TModelEditCustomerGroup, TFrameCustomerGroupEdit> {
 public:
     using TOldEntityController::TOldEntityController;
-    void Delete() override;
 
 protected:
+    void AnnounceDelete() override;
     QString GetItemCaption() const override;
     QString GetEditActionText() const override;
     QString GetDeleteActionText() const override;
@@ -270,9 +270,9 @@ public:
     {
         Model().SetOnGetCustomerGroupsIDList(std::move(A));
     }
-    void Delete() override;
 
 protected:
+    void AnnounceDelete() override;
     QString GetItemCaption() const override;
     QString GetEditActionText() const override;
     QString GetDeleteActionText() const override;

@@ -310,7 +310,7 @@ void TOldEntityPanel::Wire(TControllerBaseEntityOld* AController, const QString&
         // Shift held: back to page 1, read afresh from the database.
         const bool hard = QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
         if (FController)
-            FController->Refresh(hard, hard);
+            FController->RefreshAsked(hard, hard);
     });
     QObject::connect(AddAction, &QAction::triggered, AController, [this, AAddHint] {
         if (FController)
@@ -331,7 +331,7 @@ void TOldEntityPanel::Wire(TControllerBaseEntityOld* AController, const QString&
     View->addAction(hard);
     QObject::connect(hard, &QAction::triggered, AController, [this] {
         if (FController)
-            FController->Refresh(true, true);
+            FController->RefreshAsked(true, true);
     });
     QObject::connect(View, &QAbstractItemView::doubleClicked, AController, [this] {
         if (FController)

@@ -210,9 +210,8 @@ QString TControllerManufacturerEntity::GetDeleteConfirmationText() const
         .replace(u'\n', QStringLiteral("\r\n"));
 }
 
-void TControllerManufacturerEntity::Delete()
+void TControllerManufacturerEntity::AnnounceDelete()
 {
-    TControllerBaseEntityOld::Delete();
     PubSubEntityChange()->Publish({kEntityChangeOldManufacturers});
 }
 

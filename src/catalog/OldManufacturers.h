@@ -87,9 +87,9 @@ class TControllerManufacturerEntity : public TOldEntityController<TModelManufact
                                           TModelEditManufacturer, TFrameManufacturerEdit> {
 public:
     using TOldEntityController::TOldEntityController;
-    void Delete() override;
 
 protected:
+    void AnnounceDelete() override;
     QString GetItemCaption() const override;
     QString GetEditActionText() const override;
     QString GetDeleteActionText() const override;

@@ -253,20 +253,9 @@ QString TControllerOptionEntity::DeleteQuestion(const QList<int>& AIds)
             {options, products});
 }
 
-void TControllerOptionEntity::Delete()
+void TControllerOptionEntity::AnnounceDelete()
 {
-    const QList<int> ids = GetSelectedIDList();
-    const bool confirmed = !ids.isEmpty() && ShowConfirmation(DeleteQuestion(ids));
-    // The windows that follow the options read them again only after a
-    // delete the user confirmed (also one that failed part-way).
-    TScopeExit announce([confirmed] {
-        if (confirmed)
-            PubSubEntityChange()->Publish({kEntityChangeOldOptions});
-    });
-    if (confirmed)
-        DeleteIds(ids);
-    Inspector().Clear();
-    Refresh(false, false);
+    PubSubEntityChange()->Publish({kEntityChangeOldOptions});
 }
 
 // --- value list model ----------------------------------------------------------------------
@@ -484,9 +473,8 @@ QString TControllerValueEntity::GetDeleteConfirmationText() const
         .replace(u'\n', QStringLiteral("\r\n"));
 }
 
-void TControllerValueEntity::Delete()
+void TControllerValueEntity::AnnounceDelete()
 {
-    TControllerBaseEntityOld::Delete();
     PubSubEntityChange()->Publish({kEntityChangeOldOptionValues});
 }
 

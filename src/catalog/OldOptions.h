@@ -85,11 +85,11 @@ public:
     using TOldEntityController::TOldEntityController;
     // The current option's id as text ("" without one).
     QString GetSelectedOptionID() const;
-    void Delete() override;
     // The question Delete asks for the ids (with the products that use them).
-    QString DeleteQuestion(const QList<int>& AIds);
+    QString DeleteQuestion(const QList<int>& AIds) override;
 
 protected:
+    void AnnounceDelete() override;
     QString GetItemCaption() const override;
     QString GetEditActionText() const override;
     QString GetDeleteActionText() const override;
@@ -144,9 +144,9 @@ class TControllerValueEntity
 public:
     using TOldEntityController::TOldEntityController;
     void SetOnGetOptionIDs(std::function<QString()> A);
-    void Delete() override;
 
 protected:
+    void AnnounceDelete() override;
     QString GetItemCaption() const override;
     QString GetEditActionText() const override;
     QString GetDeleteActionText() const override;

@@ -64,22 +64,6 @@ QString StoreUrl()
     return profile ? profile->StoreUrl() : QString();
 }
 
-TUnpostedChoice AskUnpostedByMessage()
-{
-    const int answer = ShowMessageDlgEx(
-        QStringLiteral("The product editor has changes that are not posted. Post them before "
-                       "the list is refreshed?"),
-        TMsgDlgType::mtConfirmation,
-        {MsgDlgBtnExCaption(TMsgDlgBtn::mbYes, QStringLiteral("&Post")),
-            MsgDlgBtnExCaption(TMsgDlgBtn::mbNo, QStringLiteral("&Discard")),
-            TMsgDlgBtnEx(TMsgDlgBtn::mbCancel)});
-    if (answer == mrYes)
-        return TUnpostedChoice::Post;
-    if (answer == mrNo)
-        return TUnpostedChoice::Discard;
-    return TUnpostedChoice::Cancel;
-}
-
 // Panel sizes in pixels: the category side's width and the product
 // image's at design, the least the tree may shrink to, and what the image
 // panel needs beside its buttons (the viewer's margins and frame).
@@ -178,7 +162,8 @@ void TControllerProduct::RefreshClick()
 {
     TEditorProduct* editor = EditorProduct();
     if (editor && editor->Modified()) {
-        const TUnpostedChoice choice = AskUnposted() ? AskUnposted()() : AskUnpostedByMessage();
+        const TUnpostedChoice choice =
+            AskUnposted() ? AskUnposted()() : AskUnpostedBeforeRefresh(QStringLiteral("product"));
         switch (choice) {
         case TUnpostedChoice::Cancel:
             return;

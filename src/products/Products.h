@@ -13,6 +13,7 @@
 // disabled until the import/export wizard comes.
 // Thread: main thread.
 
+#include "app/MessageDialogs.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/EntityImageButtons.h"
 #include "ui/ImageViewer.h"
@@ -29,9 +30,6 @@ namespace tb {
 
 class TEditorProduct;
 class TSharedDisplayerBaseGrid;
-
-// The answer to unposted changes before a refresh.
-enum class TUnpostedChoice { Post, Discard, Cancel };
 
 class TControllerProduct : public TControllerGridBase {
 public:

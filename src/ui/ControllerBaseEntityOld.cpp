@@ -19,6 +19,7 @@
 #include "ui/GridThumbPreview.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QAction>
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
@@ -127,6 +128,12 @@ int TFrameLimitQueryOC::CurrentPage() const
 
 void TFrameLimitQueryOC::SetCurrentPage(int APage)
 {
+    FPagination->SetCurrentPageSilently(APage);
+}
+
+void TFrameLimitQueryOC::ShowPage(int ARowsPerPage, int APage)
+{
+    FPagination->SetRowsPerPage(ARowsPerPage);
     FPagination->SetCurrentPageSilently(APage);
 }
 
@@ -240,8 +247,7 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
         if (AInfo.GridView)
             AInfo.GridView->setDataSource(FSource.get());
         if (AInfo.LimitParent)
-            FLimitQuery =
-                new TFrameLimitQueryOC(AInfo.LimitParent, [this] { Refresh(false, false); });
+            FLimitQuery = new TFrameLimitQueryOC(AInfo.LimitParent, [this] { PageBarChanged(); });
         if (FEditor && !FEditor->ConnectToModel(FModel.get())) {
             delete FEditor.data();
             FEditor = nullptr;
@@ -276,7 +282,7 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
         FPaginationButton->setCheckable(true);
         FPaginationButton->setChecked(true);
         QObject::connect(FPaginationButton, &QAction::toggled, this,
-            [this](bool AOn) { SetPaginationEnabled(AOn); });
+            [this](bool AOn) { PaginationToggled(AOn); });
     }
     FSortManager = std::make_unique<TSortTypeManager>(GetNumericSortFields(), AInfo.GridView);
 }
@@ -381,16 +387,59 @@ void TControllerBaseEntityOld::SetPaginationEnabled(bool AValue)
     Refresh(true, false);
 }
 
+void TControllerBaseEntityOld::PaginationToggled(bool AOn)
+{
+    // SetPaginationEnabled sets the button too.
+    if (AOn == FPaginationEnabled)
+        return;
+    if (!ResolveUnsavedEdits()) {
+        const QSignalBlocker quiet(FPaginationButton.data());
+        FPaginationButton->setChecked(!AOn);
+        return;
+    }
+    SetPaginationEnabled(AOn);
+}
+
+void TControllerBaseEntityOld::PageBarChanged()
+{
+    if (!ResolveUnsavedEdits()) {
+        // The bar goes back to the page still listed.
+        if (FLimitQuery)
+            FLimitQuery->ShowPage(FListedRowsPerPage, FListedPage);
+        return;
+    }
+    Refresh(false, false);
+}
+
 bool TControllerBaseEntityOld::HeaderClick(TTbGridColumn* AColumn)
 {
+    // A paged list orders on the server; the whole list may sort itself.
+    const bool paged = FPaginationEnabled && FLimitQuery && FLimitQuery->RowsPerPage() > 1;
+    if (paged && !ResolveUnsavedEdits()) {
+        ShowListedOrder();
+        return true;
+    }
     if (FSortManager && AColumn)
         FSortManager->HeaderClicked(AColumn);
-    // A paged list orders on the server; the whole list may sort itself.
-    if (FPaginationEnabled && FLimitQuery && FLimitQuery->RowsPerPage() > 1) {
+    if (paged) {
         Refresh(false, false);
         return true;
     }
     return false;
+}
+
+void TControllerBaseEntityOld::ShowListedOrder()
+{
+    TTbGridDBTableView* view = FControllerInfo.GridView;
+    if (!view)
+        return;
+    for (TTbGridColumn* column : view->ColumnsInDisplayOrder())
+        if (column == FListedSortColumn) {
+            view->SetSortOrder(
+                column, FListedDescending ? TGridSortOrder::Descending : TGridSortOrder::Ascending);
+            return;
+        }
+    view->SetSortOrder(nullptr, TGridSortOrder::None);
 }
 
 // --- refreshing ----------------------------------------------------------------------------
@@ -404,7 +453,14 @@ void TControllerBaseEntityOld::Refresh(bool AResetPage, bool AHardRefresh)
     FModel->SuspendScrollMonitor();
     TTbGridDBTableView* view = FControllerInfo.GridView;
     const int focused = view ? view->FocusedRow() : -1;
-    const TScopeExit done([this] {
+    const TScopeExit done([this, view] {
+        if (FLimitQuery) {
+            FListedRowsPerPage = FLimitQuery->RowsPerPage();
+            FListedPage = FLimitQuery->CurrentPage();
+        }
+        const TTbGridColumn* sorted = view ? view->SortedColumn() : nullptr;
+        FListedSortColumn = sorted;
+        FListedDescending = sorted && sorted->sortOrder() == TGridSortOrder::Descending;
         if (FThumbPreview)
             FThumbPreview->ClearCache();
         FChangesInspector.ResumeMonitoring();
@@ -474,6 +530,34 @@ void TControllerBaseEntityOld::RefreshUnlessEditing()
         return;
     }
     Refresh(false, false);
+}
+
+bool TControllerBaseEntityOld::RefreshAsked(bool AResetPage, bool AHardRefresh)
+{
+    if (!ResolveUnsavedEdits())
+        return false;
+    Refresh(AResetPage, AHardRefresh);
+    return true;
+}
+
+bool TControllerBaseEntityOld::ResolveUnsavedEdits()
+{
+    if (!FChangesInspector.ModificationsDetected())
+        return true;
+    switch (AskUnpostedBeforeRefresh(GetItemCaption().toLower())) {
+    case TUnpostedChoice::Post:
+        // A record with a required value missing is not posted: the hint
+        // shows which, and the edits stay.
+        if (!FMultiEditMode && FEditor && !FEditor->GetCanSave())
+            return false;
+        return ApplyChanges();
+    case TUnpostedChoice::Discard:
+        OnChangesPosted(QString());
+        return true;
+    case TUnpostedChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TControllerBaseEntityOld::AfterRefresh()
@@ -732,17 +816,28 @@ QString TControllerBaseEntityOld::GetSelectedIDListAsString() const
     return texts.isEmpty() ? QStringLiteral("Null") : texts.join(u',');
 }
 
+QString TControllerBaseEntityOld::DeleteQuestion(const QList<int>& AIds)
+{
+    const QStringList lines = GetDeleteConfirmationText().split(QStringLiteral("\r\n"));
+    return AIds.size() == 1 ? lines.value(0)
+                            : Formatted(lines.value(1), static_cast<int>(AIds.size()));
+}
+
 void TControllerBaseEntityOld::Delete()
 {
     const QList<int> ids = GetSelectedIDList();
-    if (!ids.isEmpty()) {
-        const QStringList lines = GetDeleteConfirmationText().split(QStringLiteral("\r\n"));
-        const QString question = ids.size() == 1
-            ? lines.value(0)
-            : Formatted(lines.value(1), static_cast<int>(ids.size()));
-        if (ShowConfirmation(question))
-            DeleteIds(ids);
+    if (ids.isEmpty() || !ShowConfirmation(DeleteQuestion(ids))) {
+        // Nothing deleted, nothing to announce; the list is read again, but
+        // not over edits not saved yet (their save or cancel reads it).
+        RefreshUnlessEditing();
+        return;
     }
+    // The delete's refresh reads the editor's record again: edits not saved
+    // yet are posted or discarded first, or nothing is deleted.
+    if (!ResolveUnsavedEdits())
+        return;
+    const TScopeExit announce([this] { AnnounceDelete(); });
+    DeleteIds(ids);
     FChangesInspector.Clear();
     Refresh(false, false);
 }

@@ -9,7 +9,10 @@
 // left: the hint shows and the edits stay), and deletes in chunks. A
 // refresh another window's notice or a master list asks for waits while
 // the editor holds edits not saved yet, and runs after their save or
-// cancel. Entity
+// cancel; one the user starts (the Refresh command, the paging bar, a
+// server-side order, the page filter button, a delete) asks first whether
+// to post or discard them, and changes nothing when the user keeps them. A
+// delete is announced only when the user confirmed it. Entity
 // controllers name their model, edit-model and frame classes and the
 // delete texts. Companions: the paging bar TFrameLimitQueryOC and the sort
 // manager that asks whether a column sorts as text or as a number.
@@ -69,6 +72,8 @@ public:
     int RowsPerPage() const;
     int CurrentPage() const;
     void SetCurrentPage(int APage);
+    // Shows the page size and page without reporting a change.
+    void ShowPage(int ARowsPerPage, int APage);
     int PageCount() const;
     void SetTotal(int ATotal);
     void SetCountOfSelected(int ASelected, int ATotal);
@@ -135,6 +140,12 @@ public:
     // Refreshes now or, while the editor holds edits not saved yet, after
     // their save or cancel (a refresh another list or window asks for).
     void RefreshUnlessEditing();
+    // A refresh the user started: with edits not saved yet the user first
+    // posts or discards them, or keeps them and the list as it is (false).
+    bool RefreshAsked(bool AResetPage = false, bool AHardRefresh = false);
+    // With edits not saved yet, asks whether to post or discard them; false
+    // when the user keeps them or their post failed (they stay).
+    bool ResolveUnsavedEdits();
     void DisableRefresh() { ++FDisableRefresh; }
     void EnableRefresh()
     {
@@ -146,6 +157,9 @@ public:
     // Shows the editor with the edit action's caption as its balloon.
     void Edit();
     virtual void Delete();
+    // The question Delete asks: the first line of GetDeleteConfirmationText
+    // for one id, the second with their number for several.
+    virtual QString DeleteQuestion(const QList<int>& AIds);
     // Shows and focuses the editor's dock panel, a balloon with AHint as its
     // header at the editor, and blinks the editor once in red.
     void ShowEditor(const QString& AHint);
@@ -202,6 +216,9 @@ protected:
     }
     virtual QString GetNumericSortFields() const { return {}; }
     virtual void DeleteIds(const QList<int>& AIdList);
+    // Tells the windows that follow this list of a delete the user
+    // confirmed (also one that failed part-way); nothing in the base.
+    virtual void AnnounceDelete() { }
     void UpdateSelectionInfo(bool ASelectFocused);
 
 private:
@@ -211,6 +228,10 @@ private:
     void UpdateAction(TActionInfo& AInfo, int ACount);
     void OnEntityChange(TEntityChanges& AEntityChanges) { EntityChanged(AEntityChanges); }
     bool HeaderClick(TTbGridColumn* AColumn);
+    void PageBarChanged();
+    void PaginationToggled(bool AOn);
+    // The order of the rows listed back on the column headers.
+    void ShowListedOrder();
     void SyncCurrentRecordToGrid();
 
     TControllerInfo FControllerInfo;
@@ -237,6 +258,12 @@ private:
     bool FCanRefresh = true;
     bool FRefreshHeldBack = false;
     bool FSubscribed = false;
+    // What the last refresh listed: the page size and page, the column it
+    // ordered by (compared only, never followed) and its direction.
+    int FListedRowsPerPage = 0;
+    int FListedPage = 1;
+    const TTbGridColumn* FListedSortColumn = nullptr;
+    bool FListedDescending = false;
 };
 
 }  // namespace tb

@@ -3,7 +3,9 @@
 // filters, a customer delete through every table the shop has, passwords
 // in the shop's salted form, the manufacturer delete that frees its
 // products and removes its keyword, the option delete that names the
-// products using the options, and a new option saved with its defaults.
+// products using the options, a new option saved with its defaults, a
+// delete announced only when the user confirmed it, and the refreshes the
+// user starts asking first what becomes of the edits not saved yet.
 #include "catalog/CountryAndZone.h"
 #include "catalog/ModelEditDataCustomer.h"
 #include "catalog/OldCustomers.h"
@@ -36,6 +38,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
@@ -564,6 +567,260 @@ TEST_P(OlderWindowsTest, OnlyAnOptionDeleteTheUserConfirmedIsAnnounced)
         EXPECT_EQ(
             PubSubEntityChange()->PendingChanges().Contains(kEntityChangeOldOptions), c.deleted);
     }
+}
+
+// One older list a delete is tried in: the list, a field of its editor,
+// the table and key of its records, the notice its delete sends and one
+// record for every answer to its questions.
+struct TDeleteTarget {
+    TControllerBaseEntityOld* list = nullptr;
+    QLineEdit* field = nullptr;
+    QString table;
+    QString idField;
+    int notice = 0;
+    QList<int> ids;
+};
+
+TEST_P(OlderWindowsTest, OnlyADeleteTheUserConfirmedIsAnnouncedOrEndsTheEditsNotSavedYet)
+{
+    // One INSERT of a row for every id (%1 in ARow).
+    const auto insert = [this](const QString& AInto, const QString& ARow, const QList<int>& AIds) {
+        QStringList rows;
+        for (int id : AIds)
+            rows.append(ARow.arg(id));
+        Shop.exec(QStringLiteral("INSERT INTO %1 VALUES %2").arg(AInto, rows.join(u',')));
+    };
+    const auto seedOptions = [&](const QList<int>& AIds) {
+        ClearOptions();
+        insert(u"oc_option (option_id, type, sort_order)"_s, u"(%1, 'select', %1)"_s, AIds);
+        insert(u"oc_option_description (option_id, language_id, name)"_s, u"(%1, 1, 'Option %1')"_s,
+            AIds);
+    };
+    const struct {
+        const char* name;
+        std::function<TDeleteTarget()> open;
+    } lists[] = {
+        {"option values",
+            [&] {
+                seedOptions({3});
+                const QList<int> ids = {31, 32, 33, 34};
+                insert(u"oc_option_value (option_value_id, option_id, image, sort_order)"_s,
+                    u"(%1, 3, '', %1)"_s, ids);
+                insert(
+                    u"oc_option_value_description (option_value_id, language_id, option_id, name)"_s,
+                    u"(%1, 1, 3, 'Value %1')"_s, ids);
+                TfmOptions* w = OpenOptions();
+                Focus(*w->Options(), u"option_id"_s, 3);
+                EXPECT_TRUE(test::SpinUntil(
+                    [&] { return Ids(*w->Values(), u"option_value_id"_s).size() == 4; }));
+                auto* frame = static_cast<TFrameOptionEdit*>(w->Values()->Editor());
+                return TDeleteTarget{w->Values(), frame->Name->Field(u"name"_s),
+                    u"oc_option_value"_s, u"option_value_id"_s, kEntityChangeOldOptionValues,
+                    {31, 32, 33, 34}};
+            }},
+        {"options",
+            [&] {
+                seedOptions({3, 4, 5, 6});
+                TfmOptions* w = OpenOptions();
+                return TDeleteTarget{w->Options(), w->Options()->Frame()->Name->Field(u"name"_s),
+                    u"oc_option"_s, u"option_id"_s, kEntityChangeOldOptions, {3, 4, 5, 6}};
+            }},
+        {"manufacturers",
+            [&] {
+                Shop.exec(u"DELETE FROM oc_manufacturer"_s);
+                Shop.exec(u"DELETE FROM oc_manufacturer_to_store"_s);
+                Shop.exec(u"INSERT INTO oc_manufacturer (manufacturer_id, name, image, sort_order) "
+                          "VALUES (1, 'Acme', '', 0), (2, 'Bolt', '', 0), (3, 'Cog', '', 0), "
+                          "(4, 'Dart', '', 0)"_s);
+                TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
+                    return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty();
+                });
+                return TDeleteTarget{w->Controller(),
+                    w->Controller()->Frame()->General->Field(u"name"_s), u"oc_manufacturer"_s,
+                    u"manufacturer_id"_s, kEntityChangeOldManufacturers, {1, 2, 3, 4}};
+            }},
+        {"customers",
+            [&] {
+                SeedCustomers();
+                TfmCustomers* w = OpenCustomers();
+                w->Customers()->SetFilter(0, true);
+                return TDeleteTarget{w->Customers(),
+                    w->Customers()->Frame()->General->Field(u"lastname"_s), u"oc_customer"_s,
+                    u"customer_id"_s, kEntityChangeOldCustomers, {5, 6, 7, 8}};
+            }},
+        {"customer groups",
+            [&] {
+                SeedCustomers();
+                // Groups no customer is in and that are not the shop's default.
+                const QList<int> ids = {3, 4, 5, 6};
+                insert(u"oc_customer_group (customer_group_id, approval, sort_order)"_s,
+                    u"(%1, 0, %1)"_s, ids);
+                insert(u"oc_customer_group_description (customer_group_id, language_id, name, "
+                       "description)"_s,
+                    u"(%1, 1, 'Group %1', '')"_s, ids);
+                TfmCustomers* w = OpenCustomers();
+                return TDeleteTarget{w->CustomerGroups(),
+                    w->CustomerGroups()->Frame()->Data->Field(u"name"_s), u"oc_customer_group"_s,
+                    u"customer_group_id"_s, kEntityChangeOldCustomers, {3, 4, 5, 6}};
+            }},
+    };
+    // The delete question, then, on a Yes, what becomes of the edits typed.
+    const struct {
+        QStringList buttons;
+        bool deleted;
+    } answers[] = {{{u"No"_s}, false}, {{u"Yes"_s, u"Cancel"_s}, false},
+        {{u"Yes"_s, u"Discard"_s}, true}, {{u"Yes"_s, u"Post"_s}, true}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        delete Window.data();
+        const TDeleteTarget t = l.open();
+        ASSERT_NE(t.list, nullptr);
+        ASSERT_NE(t.field, nullptr);
+        ASSERT_EQ(t.ids.size(), static_cast<qsizetype>(std::size(answers)));
+        // The windows that follow this list read it again on the notice.
+        QObject context;
+        TEntityChanges heard;
+        PubSubEntityChange()->Subscribe(
+            TEntityChangeEvent::FromFunction(
+                &context, [&heard](TEntityChanges& AChanges) { heard += AChanges; }),
+            {t.notice});
+        for (qsizetype i = 0; i < t.ids.size(); ++i) {
+            const auto& a = answers[i];
+            const int id = t.ids.at(i);
+            SCOPED_TRACE(a.buttons.join(u", "_s).toStdString());
+            Focus(*t.list, t.idField, id);
+            Type(t.field, u"Typed"_s);
+            ASSERT_TRUE(t.list->Inspector().ModificationsDetected());
+            PubSubEntityChange()->PublishNow({});
+            heard.Clear();
+            QStringList texts;
+            AnswerModals(a.buttons, &texts);
+            t.list->Delete();
+            EXPECT_EQ(texts.size(), a.buttons.size());
+            PubSubEntityChange()->PublishNow({});
+            EXPECT_EQ(heard.Contains(t.notice), a.deleted);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
+                                .arg(t.table, t.idField)
+                                .arg(id)),
+                a.deleted ? 0 : 1);
+            EXPECT_EQ(Ids(*t.list, t.idField).contains(id), !a.deleted);
+            // A record not deleted keeps the edits typed into it.
+            EXPECT_EQ(t.list->Inspector().ModificationsDetected(), !a.deleted);
+            if (!a.deleted) {
+                EXPECT_EQ(t.field->text(), u"Typed"_s);
+                EndEdits(*t.list->Editor(), false);
+            }
+        }
+    }
+}
+
+TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotSavedYet)
+{
+    Shop.exec(u"DELETE FROM oc_manufacturer"_s);
+    Shop.exec(u"DELETE FROM oc_manufacturer_to_store"_s);
+    QStringList rows;
+    for (int id = 1; id <= 45; ++id)
+        rows.append(QStringLiteral("(%1, 'Maker %1', '', %2)").arg(id).arg(46 - id));
+    Shop.exec(u"INSERT INTO oc_manufacturer (manufacturer_id, name, image, sort_order) VALUES "_s
+        + rows.join(u','));
+    TControllerManufacturerEntity* c = nullptr;
+    const auto view = [&c] { return c->Info().GridView; };
+    const auto listedName = [&](int AId) {
+        const int row = static_cast<int>(Ids(*c, u"manufacturer_id"_s).indexOf(AId));
+        return row < 0 ? QString() : view()->gridModel().value(row, u"name"_s).toString();
+    };
+    const auto action = [&](const QString& AName) {
+        auto* found = Window->findChild<QAction*>(AName);
+        EXPECT_NE(found, nullptr) << AName.toStdString();
+        return found;
+    };
+    QString elsewhere;
+    int changes = 0;
+    // What the user does, what else is asked then, and the list it reads.
+    const struct {
+        const char* name;
+        QStringList further;
+        std::function<void()> act;
+        std::function<bool()> done;
+    } refreshes[] = {
+        {"next page", {},
+            [&] {
+                auto* next = c->Info().LimitParent->findChild<QToolButton*>(
+                    u"si_pagination_goto_next_page_16_png"_s);
+                ASSERT_NE(next, nullptr);
+                next->click();
+            },
+            [&] { return Ids(*c, u"manufacturer_id"_s).value(0) == 21; }},
+        {"page size", {}, [&] { Choose(c->Info().LimitParent->findChild<QComboBox*>(), u"50"_s); },
+            [&] { return Ids(*c, u"manufacturer_id"_s).size() == 45; }},
+        {"order by a column", {u"Sort as numeric"_s},
+            [&] { view()->ClickHeader(view()->GetColIdx(u"sort_order"_s)); },
+            [&] { return Ids(*c, u"manufacturer_id"_s).value(0) == 45; }},
+        {"Refresh command", {},
+            [&] {
+                elsewhere = QStringLiteral("Elsewhere %1").arg(++changes);
+                Shop.exec(QStringLiteral(
+                    "UPDATE oc_manufacturer SET name = '%1' WHERE manufacturer_id = 3")
+                              .arg(elsewhere));
+                action(u"acRefreshManufacturers"_s)->trigger();
+            },
+            [&] { return listedName(3) == elsewhere; }},
+        {"page filter button", {}, [&] { action(u"bbPagination"_s)->trigger(); },
+            [&] { return Ids(*c, u"manufacturer_id"_s).size() == 45; }},
+    };
+    const struct {
+        QString button;
+        const char* saved;  // the name then in the database, null while the edits stay
+    } answers[] = {{u"Cancel"_s, nullptr}, {u"Discard"_s, "Maker 2"}, {u"Post"_s, "Typed"}};
+    for (const auto& r : refreshes)
+        for (const auto& a : answers) {
+            SCOPED_TRACE(r.name);
+            SCOPED_TRACE(a.button.toStdString());
+            delete Window.data();
+            Shop.exec(u"UPDATE oc_manufacturer SET name = 'Maker 2' WHERE manufacturer_id = 2"_s);
+            TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
+                return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty();
+            });
+            c = w->Controller();
+            Choose(c->Info().LimitParent->findChild<QComboBox*>(), u"20"_s);
+            ASSERT_TRUE(
+                test::SpinUntil([&] { return Ids(*c, u"manufacturer_id"_s).size() == 20; }));
+            Focus(*c, u"manufacturer_id"_s, 2);
+            QLineEdit* name = c->Frame()->General->Field(u"name"_s);
+            Type(name, u"Typed"_s);
+            ASSERT_TRUE(c->Inspector().ModificationsDetected());
+            const QList<qint64> before = Ids(*c, u"manufacturer_id"_s);
+            QStringList texts;
+            // What else is asked comes only after the edits are posted or discarded.
+            AnswerModals(QStringList{a.button} + (a.saved ? r.further : QStringList()), &texts);
+            r.act();
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.first().contains(u"The manufacturer editor has changes that are not "
+                                               "posted. Post them before the list is refreshed?"_s))
+                << texts.first().toStdString();
+            const QString stored =
+                Text(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = 2"_s);
+            if (a.saved) {
+                EXPECT_EQ(stored, QString::fromLatin1(a.saved));
+                EXPECT_TRUE(r.done());
+                EXPECT_FALSE(c->Inspector().ModificationsDetected());
+                continue;
+            }
+            // Kept: the edits, and the list as it was with its paging bar,
+            // order and page filter button.
+            EXPECT_EQ(texts.size(), 1);
+            EXPECT_EQ(stored, u"Maker 2"_s);
+            EXPECT_TRUE(c->Inspector().ModificationsDetected());
+            EXPECT_EQ(name->text(), u"Typed"_s);
+            EXPECT_FALSE(r.done());
+            EXPECT_EQ(Ids(*c, u"manufacturer_id"_s), before);
+            EXPECT_EQ(c->LimitQuery()->CurrentPage(), 1);
+            EXPECT_EQ(c->LimitQuery()->RowsPerPage(), 20);
+            EXPECT_EQ(c->LimitQuery()->PageCount(), 3);
+            EXPECT_EQ(view()->SortedColumn(), nullptr);
+            EXPECT_TRUE(c->PaginationButton()->isChecked());
+            EXPECT_TRUE(c->PaginationEnabled());
+        }
 }
 
 TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
