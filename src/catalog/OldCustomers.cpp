@@ -1069,13 +1069,16 @@ QString TControllerCustomerEntity::GetDeleteConfirmationText() const
         .replace(u'\n', QStringLiteral("\r\n"));
 }
 
-void TControllerCustomerEntity::SetFilter(int AIndex, bool ANeedRefresh)
+bool TControllerCustomerEntity::SetFilter(int AIndex, bool ANeedRefresh)
 {
     if (AIndex < 0 || AIndex > 2 || AIndex == Model().FilterMode())
-        return;
+        return true;
+    if (ANeedRefresh && !ResolveUnsavedEdits())
+        return false;
     Model().SetFilterMode(AIndex);
     if (ANeedRefresh)
         Refresh(true);
+    return true;
 }
 
 bool TControllerCustomerEntity::Locate(int ACustomerId)
@@ -1189,8 +1192,14 @@ TfmCustomers::TfmCustomers(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLite
     connect(&FFilterTimer, &QTimer::timeout, this, [this] {
         if (!cbFilter || !FCustomers)
             return;
-        TTbIniSettings::GetIniSettings().SetInteger(kFilterSetting, cbFilter->currentIndex());
-        FCustomers->SetFilter(cbFilter->currentIndex(), true);
+        if (FCustomers->SetFilter(cbFilter->currentIndex(), true)) {
+            TTbIniSettings::GetIniSettings().SetInteger(kFilterSetting, cbFilter->currentIndex());
+            return;
+        }
+        // The user kept the edits not saved yet, and the list its filter.
+        FStopMonitoring = true;
+        const TScopeExit done([this] { FStopMonitoring = false; });
+        cbFilter->setCurrentIndex(FCustomers->Model().FilterMode());
     });
     OpenCustomersOld() = this;
 }

@@ -259,8 +259,10 @@ public:
     using TOldEntityController::TOldEntityController;
 
     // Filter 0, 1 or 2 (see the model); another index, or the current one,
-    // changes nothing.
-    void SetFilter(int AIndex, bool ANeedRefresh);
+    // changes nothing. With ANeedRefresh the list is read again, once the
+    // user posted or discarded edits not saved yet; false when the user
+    // kept them, and with them the filter as it was.
+    bool SetFilter(int AIndex, bool ANeedRefresh);
     // Shows the whole list and focuses the customer; false when it is not there.
     bool Locate(int ACustomerId);
     TDataOperator* GetStores() const { return Model().Stores(); }

@@ -823,6 +823,58 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
         }
 }
 
+TEST_P(OlderWindowsTest, TheCustomerFilterAsksFirstWhatBecomesOfTheEditsNotSavedYet)
+{
+    SeedCustomers();
+    const struct {
+        QString button;
+        const char* saved;  // the last name then in the database, null while the edits stay
+    } answers[] = {{u"Cancel"_s, nullptr}, {u"Discard"_s, "Ray"}, {u"Post"_s, "Typed"}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.button.toStdString());
+        delete Window.data();
+        Shop.exec(u"UPDATE oc_customer SET lastname = 'Ray' WHERE customer_id = 6"_s);
+        TfmCustomers* w = OpenCustomers();
+        TControllerCustomerEntity& customers = *w->Customers();
+        auto* filter = w->findChild<QComboBox*>(u"cbFilter"_s);
+        ASSERT_NE(filter, nullptr);
+        // All customers listed, the one of group 2 in the editor.
+        Choose(filter, u"Show all"_s);
+        ASSERT_TRUE(test::SpinUntil([&] { return customers.Model().FilterMode() == 0; }));
+        ASSERT_TRUE(test::SpinUntil([&] { return Ids(customers, u"customer_id"_s).size() == 4; }));
+        Focus(customers, u"customer_id"_s, 6);
+        QLineEdit* lastname = customers.Frame()->General->Field(u"lastname"_s);
+        Type(lastname, u"Typed"_s);
+        ASSERT_TRUE(customers.Inspector().ModificationsDetected());
+        QStringList texts;
+        AnswerModals({a.button}, &texts);
+        filter->setCurrentIndex(2);  // the customers without a group
+        ASSERT_TRUE(test::SpinUntil([&] { return !texts.isEmpty(); }));
+        EXPECT_TRUE(texts.first().contains(u"Post them before the list is refreshed?"_s))
+            << texts.first().toStdString();
+        const QString stored = Text(u"SELECT lastname FROM oc_customer WHERE customer_id = 6"_s);
+        if (a.saved) {
+            EXPECT_EQ(stored, QString::fromLatin1(a.saved));
+            EXPECT_TRUE(test::SpinUntil([&] {
+                QList<qint64> ids = Ids(customers, u"customer_id"_s);
+                std::sort(ids.begin(), ids.end());
+                return ids == QList<qint64>{7, 8};
+            }));
+            EXPECT_EQ(customers.Model().FilterMode(), 2);
+            EXPECT_FALSE(customers.Inspector().ModificationsDetected());
+            continue;
+        }
+        // Kept: the edits, the list and the filter shown as it is.
+        EXPECT_EQ(stored, u"Ray"_s);
+        EXPECT_EQ(customers.Model().FilterMode(), 0);
+        EXPECT_EQ(filter->currentIndex(), 0);
+        EXPECT_EQ(Ids(customers, u"customer_id"_s).size(), 4);
+        EXPECT_TRUE(customers.Inspector().ModificationsDetected());
+        EXPECT_EQ(lastname->text(), u"Typed"_s);
+        EndEdits(*customers.Editor(), false);
+    }
+}
+
 TEST_P(OlderWindowsTest, ANewOptionAndValueAreSavedWithTheirDefaults)
 {
     TfmOptions* w = OpenColourOption();
