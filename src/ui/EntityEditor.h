@@ -33,8 +33,8 @@ public:
     virtual bool IsInserting() const = 0;
     // Whether it holds changes (or a new record) not posted yet.
     virtual bool Modified() const = 0;
-    // Takes what is being typed into an open cell into the record, so that
-    // Modified knows of it.
+    // Takes what is being typed or chosen in an open cell into the record,
+    // so that Modified knows of it.
     virtual void CommitOpenEdit() { }
     // Posts pending changes; false when the post is refused or fails.
     virtual bool ApplyChanges() = 0;

@@ -7,6 +7,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/SharedTexts.h"
 #include "model/SharedModelEditDataBase.h"
+#include "platform/grid/EditProperties.h"
 #include "platform/widgets/SystemColors.h"
 #include "ui/FramePostChanges.h"
 
@@ -532,19 +533,28 @@ bool TSharedEditorBase::Modified() const
 
 void TSharedEditorBase::CommitOpenEdit()
 {
-    // Only text typed since the cell opened (or was last taken): a cell
-    // left open while its record was read again shows an old value.
-    auto* line = qobject_cast<QLineEdit*>(window()->focusWidget());
-    if (!line || !line->isModified() || !isAncestorOf(line))
+    // The open cell is where the focus is: its editor, or a part of one (a
+    // spin box's or a drop-down's own line, a radio button of a pair).
+    QWidget* focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus))
         return;
     // An in-place editor is a child of its view's viewport (or within one).
-    for (QWidget* w = line; w && w != this; w = w->parentWidget()) {
+    for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
         QWidget* viewport = w->parentWidget();
         auto* view =
             viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
         if (!view || view->viewport() != viewport)
             continue;
-        // The view ignores a widget that is no editor of its.
+        // Only what the user changed since the cell opened (or was last
+        // taken): a cell left open while its record was read again shows an
+        // old value.
+        if (auto* delegate = dynamic_cast<TTbGridDelegate*>(view->itemDelegate())) {
+            delegate->commitIfChanged(w);
+            return;
+        }
+        auto* line = qobject_cast<QLineEdit*>(focus);
+        if (!line || !line->isModified())
+            return;
         if (QAbstractItemDelegate* delegate = view->itemDelegate())
             emit delegate->commitData(w);
         line->setModified(false);

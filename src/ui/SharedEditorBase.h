@@ -260,9 +260,9 @@ public:
     TFramePostChanges* FramePostChanges() const { return FFramePostChanges; }
     ISharedModelEditor* SharedModelEditor() const { return FSharedModelEditor.get(); }
     bool Modified() const;
-    // Writes the text typed into the open in-place editor of one of the
-    // editor's grids (the one with the focus) into the record; the cell
-    // stays open.
+    // Writes what the user typed or chose in the open in-place editor of
+    // one of the editor's grids (the one with the focus) into the record;
+    // the cell stays open.
     void CommitOpenEdit();
     QList<int> IdList() const;
     QString IdFieldName() const;

@@ -46,7 +46,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -55,6 +57,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tb::uitest {
 namespace {
@@ -111,6 +115,26 @@ protected:
             ids << List().gridModel().value(row, QStringLiteral("product_id")).toInt();
         std::sort(ids.begin(), ids.end());
         return ids;
+    }
+    // Opens the window on category 20 with product 42 in the editor; the id
+    // of another product the list shows (0 when it shows none).
+    int EditProduct42BesideAnother()
+    {
+        Open();
+        SelectCategories({20});
+        if (!test::SpinUntil([&] { return ListIds().size() > 1 && ListIds().contains(42); }))
+            return 0;
+        const int other = ListIds().first() == 42 ? ListIds().at(1) : ListIds().first();
+        SelectProducts({42});
+        return other;
+    }
+    // The model the list shows for product AId (empty when not listed).
+    QString ListedModel(int AId)
+    {
+        for (int row = 0; row < List().gridModel().rowCount(); ++row)
+            if (List().gridModel().value(row, QStringLiteral("product_id")).toInt() == AId)
+                return List().gridModel().value(row, QStringLiteral("model")).toString();
+        return QString();
     }
     QList<int> Ids(const QString& ASql)
     {
@@ -318,11 +342,8 @@ TEST_P(ProductWindowTest, TheListFollowsTheNoticesOfChangesMadeElsewhere)
 
 TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewhere)
 {
-    Open();
-    SelectCategories({20});
-    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().size() > 1 && ListIds().contains(42); }));
-    const int other = ListIds().first() == 42 ? ListIds().at(1) : ListIds().first();
-    SelectProducts({42});
+    const int other = EditProduct42BesideAnother();
+    ASSERT_NE(other, 0);
     TEditorProduct& editor = *Controller().EditorProduct();
     TVGRow* name = editor.LanguageFrame(1)->GetRowByFieldName(QStringLiteral("name"));
     TVGRow* model = editor.DataFrame()->GetRowByFieldName(QStringLiteral("model"));
@@ -331,12 +352,7 @@ TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewher
     auto shown = [](TFrameSharedEditorVerticalGridBrantle* AFrame, TVGRow* ARow) {
         return AFrame->VerticalGrid()->Value(*ARow).toString();
     };
-    auto listed = [&](int AId) {
-        for (int row = 0; row < List().gridModel().rowCount(); ++row)
-            if (List().gridModel().value(row, QStringLiteral("product_id")).toInt() == AId)
-                return List().gridModel().value(row, QStringLiteral("model")).toString();
-        return QString();
-    };
+    auto listed = [&](int AId) { return ListedModel(AId); };
     auto stored = [&] {
         return Scalar(QStringLiteral(
             "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1"));
@@ -407,6 +423,95 @@ TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewher
     EXPECT_TRUE(
         test::SpinUntil([&] { return listed(other) == QStringLiteral("ELSEWHERE-AGAIN"); }));
     EXPECT_GT(Controller().Binder()->LoadCount(), loads);
+    EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
+}
+
+TEST_P(ProductWindowTest, ANumberTypedOrAChoiceMadeInAnOpenCellOutlastsANotice)
+{
+    const int other = EditProduct42BesideAnother();
+    ASSERT_NE(other, 0);
+    TEditorProduct& editor = *Controller().EditorProduct();
+    TTbVerticalGrid* grid = editor.DataFrame()->VerticalGrid();
+    auto stored = [&](const QString& AField) {
+        return Scalar(
+            QStringLiteral("SELECT %1 FROM oc_product WHERE product_id = 42").arg(AField));
+    };
+    auto announce = [&](const QString& AModel) {
+        Shop.exec(QStringLiteral("UPDATE oc_product SET model = '%1' WHERE product_id = %2")
+                      .arg(AModel)
+                      .arg(other));
+        PubSubEntityChange()->Publish({kEntityChangeProducts});
+    };
+    auto listed = [&](int AId) { return ListedModel(AId); };
+    // Another choice than the one shown, made with the keyboard as the user
+    // would; the value the record gets from it.
+    auto choose = [](QWidget* ACell) -> QVariant {
+        auto* combo = qobject_cast<QComboBox*>(ACell);
+        if (!combo || combo->count() < 2)
+            return {};
+        const bool last = combo->currentIndex() == combo->count() - 1;
+        QTest::keyClick(combo, last ? Qt::Key_Up : Qt::Key_Down);
+        return combo->currentData();
+    };
+    auto type = [](QWidget* ACell, const QString& AText) -> QVariant {
+        auto* spin = qobject_cast<QAbstractSpinBox*>(ACell);
+        if (!spin)
+            return {};
+        spin->selectAll();
+        QTest::keyClicks(spin, AText);
+        return AText;
+    };
+    const struct {
+        const char* cell;
+        QString field;
+        std::function<QVariant(QWidget*)> change;
+    } cases[] = {
+        {"price typed", QStringLiteral("price"),
+            [&](QWidget* ACell) { return type(ACell, QStringLiteral("123.45")); }},
+        {"quantity typed", QStringLiteral("quantity"),
+            [&](QWidget* ACell) { return type(ACell, QStringLiteral("77")); }},
+        {"stock status chosen", QStringLiteral("stock_status_id"), choose},
+        {"weight class chosen", QStringLiteral("weight_class_id"), choose},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        TVGRow* row = editor.DataFrame()->GetRowByFieldName(c.field);
+        ASSERT_NE(row, nullptr);
+        grid->FocusRow(row);
+        QWidget* cell = editor.window()->focusWidget();
+        ASSERT_NE(cell, nullptr);
+        const QVariant changed = c.change(cell);
+        ASSERT_TRUE(changed.isValid()) << cell->metaObject()->className();
+        ASSERT_NE(stored(c.field).toDouble(), changed.toDouble());
+        ASSERT_FALSE(editor.Modified());
+        const int loads = Controller().Binder()->LoadCount();
+        const QString elsewhere = QStringLiteral("ELSEWHERE-") + c.field;
+        announce(elsewhere);
+        ASSERT_TRUE(test::SpinUntil([&] {
+            return (Controller().Binder()->IsRefreshHeldBack()
+                       && !Controller().Displayer()->IsDelayedRefreshPending())
+                || listed(other) == elsewhere;
+        }));
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_EQ(Controller().Binder()->LoadCount(), loads);
+        EXPECT_DOUBLE_EQ(grid->Value(*row).toDouble(), changed.toDouble());
+        ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+        EXPECT_DOUBLE_EQ(stored(c.field).toDouble(), changed.toDouble());
+        EXPECT_TRUE(test::SpinUntil([&] { return listed(other) == elsewhere; }));
+    }
+    // A cell opened and left as it was holds nothing back: the notice reads
+    // the record again at once, without a change to post.
+    TVGRow* price = editor.DataFrame()->GetRowByFieldName(QStringLiteral("price"));
+    ASSERT_TRUE(test::SpinUntil([&] { return !editor.Modified(); }));
+    grid->FocusRow(price);
+    ASSERT_NE(qobject_cast<QAbstractSpinBox*>(editor.window()->focusWidget()), nullptr);
+    const int loads = Controller().Binder()->LoadCount();
+    announce(QStringLiteral("ELSEWHERE-UNTOUCHED"));
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return Controller().Binder()->LoadCount() > loads
+            && listed(other) == QStringLiteral("ELSEWHERE-UNTOUCHED");
+    }));
+    EXPECT_FALSE(editor.Modified());
     EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
 }
 

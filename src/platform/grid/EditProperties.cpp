@@ -2,6 +2,8 @@
 
 #include "platform/grid/SpinEditInteger.h"
 
+#include <QtCore/QMetaProperty>
+#include <QtCore/QPersistentModelIndex>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
@@ -13,6 +15,10 @@
 namespace tb {
 
 namespace {
+
+// Where an open editor keeps its cell and the value it was filled with.
+constexpr char kFilledIndex[] = "tbFilledIndex";
+constexpr char kFilledValue[] = "tbFilledValue";
 
 QLineEdit* lineEditOf(QWidget* editor)
 {
@@ -164,8 +170,13 @@ void TTbGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 {
     const TTbEditProperties* properties = propertiesOf_ ? propertiesOf_(index) : nullptr;
     if (!properties)
-        return QStyledItemDelegate::setEditorData(editor, index);
-    properties->setEditorValue(editor, index.data(Qt::EditRole));
+        QStyledItemDelegate::setEditorData(editor, index);
+    else
+        properties->setEditorValue(editor, index.data(Qt::EditRole));
+    // Read back rather than taken from the model: an editor shows some
+    // values in its own form (a null price as 0.00).
+    editor->setProperty(kFilledIndex, QVariant::fromValue(QPersistentModelIndex(index)));
+    editor->setProperty(kFilledValue, valueOf(editor, index));
 }
 
 void TTbGridDelegate::setModelData(
@@ -175,6 +186,31 @@ void TTbGridDelegate::setModelData(
     if (!properties)
         return QStyledItemDelegate::setModelData(editor, model, index);
     model->setData(index, properties->editorValue(editor), Qt::EditRole);
+}
+
+bool TTbGridDelegate::commitIfChanged(QWidget* editor)
+{
+    const QVariant filledIndex = editor ? editor->property(kFilledIndex) : QVariant();
+    if (!filledIndex.isValid())
+        return false;
+    const QPersistentModelIndex index = filledIndex.value<QPersistentModelIndex>();
+    if (!index.isValid())
+        return false;
+    const QVariant value = valueOf(editor, index);
+    if (value == editor->property(kFilledValue))
+        return false;
+    // The view ignores a widget that is no editor of its.
+    emit commitData(editor);
+    editor->setProperty(kFilledValue, value);
+    return true;
+}
+
+QVariant TTbGridDelegate::valueOf(QWidget* editor, const QModelIndex& index) const
+{
+    if (const TTbEditProperties* properties = propertiesOf_ ? propertiesOf_(index) : nullptr)
+        return properties->editorValue(editor);
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    return user.isValid() ? user.read(editor) : QVariant();
 }
 
 }  // namespace tb

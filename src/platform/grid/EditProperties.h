@@ -140,8 +140,14 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(
         QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // Writes the value of an open editor of this delegate into its model
+    // when the user changed it since the editor was filled (or last
+    // written); the editor stays open. False when nothing was written.
+    bool commitIfChanged(QWidget* editor);
 
 private:
+    QVariant valueOf(QWidget* editor, const QModelIndex& index) const;
+
     TPropertiesOf propertiesOf_;
 };
 
