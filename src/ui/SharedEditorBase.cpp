@@ -533,6 +533,10 @@ bool TSharedEditorBase::Modified() const
 
 void TSharedEditorBase::CommitOpenEdit()
 {
+    for (TEditorTabSheet* sheet : findChildren<TEditorTabSheet*>())
+        for (QWidget* frame : QList<QWidget*>(sheet->FrameEditorList()))
+            if (auto* editor = dynamic_cast<IFrameEditor*>(frame))
+                editor->PassOnPendingInput();
     // The open cell is where the focus is: its editor, or a part of one (a
     // spin box's or a drop-down's own line, a radio button of a pair).
     QWidget* focus = window()->focusWidget();

@@ -125,6 +125,9 @@ public:
     virtual void Edit(const QList<int>& AIdList) = 0;
     virtual void SaveControlStates() = 0;
     virtual void RestoreControlStates() = 0;
+    // Hands to the record what the user typed and the frame has not passed
+    // on yet (an editor that tells of changes a moment after them).
+    virtual void PassOnPendingInput() { }
 };
 
 class TEditorTabSheet : public QWidget {
@@ -261,8 +264,8 @@ public:
     ISharedModelEditor* SharedModelEditor() const { return FSharedModelEditor.get(); }
     bool Modified() const;
     // Writes what the user typed or chose in the open in-place editor of
-    // one of the editor's grids (the one with the focus) into the record;
-    // the cell stays open.
+    // one of the editor's grids (the one with the focus), and what its
+    // frames hold not passed on yet, into the record; the cell stays open.
     void CommitOpenEdit();
     QList<int> IdList() const;
     QString IdFieldName() const;

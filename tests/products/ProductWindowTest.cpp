@@ -515,6 +515,46 @@ TEST_P(ProductWindowTest, ANumberTypedOrAChoiceMadeInAnOpenCellOutlastsANotice)
     EXPECT_FALSE(Controller().Binder()->IsRefreshHeldBack());
 }
 
+TEST_P(ProductWindowTest, ADescriptionTypedButNotHandedOverYetOutlastsANotice)
+{
+    const int other = EditProduct42BesideAnother();
+    ASSERT_NE(other, 0);
+    TEditorProduct& editor = *Controller().EditorProduct();
+    editor.PageControl()->setCurrentIndex(0);
+    ASSERT_TRUE(test::SpinUntil(
+        [&] {
+            return editor.HtmlFrame(1) && editor.HtmlFrame(1)->TinyMceHtmlEditor()
+                && editor.HtmlFrame(1)->TinyMceHtmlEditor()->IsTinyMceLoaded();
+        },
+        60000));
+    TFrameHtmlEditorBrantle& frame = *editor.HtmlFrame(1);
+    TTinyMceHtmlEditor& page = *frame.TinyMceHtmlEditor();
+    bool typed = false;
+    page.EvaluateForReply(
+        QStringLiteral("tinymce.activeEditor.setContent('<p>Typed before the notice</p>'); true"),
+        [&](bool, const QString&) { typed = true; });
+    ASSERT_TRUE(test::SpinUntil([&] { return typed; }));
+    // The page tells of the change; its text is still on the way when the
+    // notice arrives.
+    page.OnHtmlChange();
+    ASSERT_TRUE(frame.IsUserChangedData());
+    ASSERT_FALSE(editor.Modified());
+    const int loads = Controller().Binder()->LoadCount();
+    Shop.exec(QStringLiteral("UPDATE oc_product SET model = 'ELSEWHERE-HTML' WHERE product_id = %1")
+                  .arg(other));
+    // Delivered at once, before the page's answer could come in.
+    PubSubEntityChange()->PublishNow({kEntityChangeProducts});
+    EXPECT_TRUE(Controller().Binder()->IsRefreshHeldBack());
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(Controller().Binder()->LoadCount(), loads);
+    ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+    EXPECT_TRUE(Scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
+                                      "product_id = 42 AND language_id = 1"))
+                    .contains(QStringLiteral("Typed before the notice")));
+    EXPECT_TRUE(
+        test::SpinUntil([&] { return ListedModel(other) == QStringLiteral("ELSEWHERE-HTML"); }));
+}
+
 TEST_P(ProductWindowTest, AListThatFollowsTheTreeKeepsTheEditedProductAndItsChangesNotPosted)
 {
     Open();
