@@ -44,6 +44,15 @@ set(TB_PCH_WIDGETS ${TB_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QDialog>
 
 # Settings shared by every kind of target.
 function(_tb_common target)
+  if(TB_UNITY)
+    # Batches of sources compiled as one: the headers are parsed and their
+    # inline code generated once per batch instead of once per file.
+    # A source of a batch counts as an included file, so GCC would take a
+    # file-local type in a class of that same source for a header's type.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${TB_UNITY_BATCH_SIZE})
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_definitions(${target} PRIVATE ${TB_QT_DEFINITIONS})
   target_compile_options(${target} PRIVATE ${TB_WARNINGS})
@@ -53,6 +62,14 @@ function(_tb_common target)
   if(TB_SANITIZE)
     target_compile_options(${target} PRIVATE ${TB_SANITIZE_FLAGS})
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    # The sanitizers' data (a record per checked operation) makes millions of
+    # pointers that a position-independent program relocates at every start;
+    # the test programs start once per test, so they are linked at a fixed
+    # address instead. The code itself stays position-independent, as Qt asks.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -no-pie)
+    endif()
   endif()
 endfunction()
 
@@ -174,9 +191,6 @@ function(tb_add_library folder)
   target_link_libraries(${target} PUBLIC Qt6::Core ${deps} ${ARG_LIBS})
   if(ARG_WIDGETS)
     target_link_libraries(${target} PUBLIC Qt6::Gui Qt6::Widgets)
-  endif()
-  if(TB_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
   set_property(GLOBAL APPEND PROPERTY TB_LIBRARIES ${target})
 endfunction()

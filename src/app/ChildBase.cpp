@@ -25,10 +25,11 @@
 namespace tb {
 
 namespace {
-const QString kCreate = QStringLiteral("User \"%s\" is trying to create \"%s\" MDI Child form");
-const QString kShow = QStringLiteral("User \"%s\" showing \"%s\" MDI Child form");
-const QString kClose = QStringLiteral("User \"%s\" closing \"%s\" MDI Child form");
-const QString kDestroy = QStringLiteral("User \"%s\" destroying \"%s\" MDI Child form");
+const QString kChildCreate =
+    QStringLiteral("User \"%s\" is trying to create \"%s\" MDI Child form");
+const QString kChildShow = QStringLiteral("User \"%s\" showing \"%s\" MDI Child form");
+const QString kChildClose = QStringLiteral("User \"%s\" closing \"%s\" MDI Child form");
+const QString kChildDestroy = QStringLiteral("User \"%s\" destroying \"%s\" MDI Child form");
 }  // namespace
 
 TfmChildBase::TfmChildBase(QWidget* AOwner, const QString& ACaption) : QMainWindow(AOwner)
@@ -82,7 +83,7 @@ void TfmChildBase::DoCreate()
             services->ChangePriceEditMasks(this, {});
     }
     FHelpButton->move(FBand->width() - FHelpButton->width() - 4, 2);
-    LogUserAction(kCreate, windowTitle());
+    LogUserAction(kChildCreate, windowTitle());
     if (TTbDockingManager* docking = TTbDockingManager::Instance())
         docking->LoadDockingLayout(this);
     FBand->hide();
@@ -104,7 +105,7 @@ TfmChildBase::~TfmChildBase()
             docking->SaveDockingLayout(this);
         if (services)
             services->RunOnCreateDestroyObjectNotifyProc(this, false);
-        LogUserAction(kDestroy, windowTitle());
+        LogUserAction(kChildDestroy, windowTitle());
         if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated();
             tracker && !FStatisticsName.isEmpty())
             tracker->SendEvent(TActionTypes::atClose, FStatisticsName);
@@ -205,7 +206,7 @@ void TfmChildBase::showEvent(QShowEvent* AEvent)
             services->RestoreTableViewProperties(this);
     }
     try {
-        LogUserAction(kShow, windowTitle());
+        LogUserAction(kChildShow, windowTitle());
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TfmChildBase.FormShow()"));
     }
@@ -216,7 +217,7 @@ void TfmChildBase::closeEvent(QCloseEvent* AEvent)
     QMainWindow::closeEvent(AEvent);
     if (!AEvent->isAccepted())
         return;
-    LogUserAction(kClose, windowTitle());
+    LogUserAction(kChildClose, windowTitle());
     const QWidget* window = StateWindow();
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen) {

@@ -9,7 +9,7 @@ namespace tb {
 
 namespace {
 
-const QString kContext = QStringLiteral("TTbCore.OnMainConnectionLost");
+const QString kLossContext = QStringLiteral("TTbCore.OnMainConnectionLost");
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void TConnectionLossHandler::OnMainConnectionLost(const QString& ASuspect)
 {
     WriteLog(QStringLiteral("Lost connection. Suspect component name \"")
             + (ASuspect.isEmpty() ? QStringLiteral("Unknown") : ASuspect.toLower()) + u'"',
-        kContext);
+        kLossContext);
     if (FSilentReconectTry > 4) {
         FSilentReconectTry = 0;
         if (FCaptionShown && FUi.HideCaption)
@@ -37,14 +37,14 @@ void TConnectionLossHandler::OnMainConnectionLost(const QString& ASuspect)
         if (!CanAskUser()) {
             WriteLog(QStringLiteral("Lost connection to MySQL server; a scheduled task cannot ask "
                                     "what to do and ends"),
-                kContext);
+                kLossContext);
             TTbCore::Terminate(TbExit::NeedsUser);
         }
         const TLostConnectionAnswer answer =
             FUi.AskLostConnection ? FUi.AskLostConnection() : TLostConnectionAnswer::TryReconnect;
         switch (answer) {
         case TLostConnectionAnswer::CloseProgram:
-            WriteLog(QStringLiteral("Closed by the user after a lost connection"), kContext);
+            WriteLog(QStringLiteral("Closed by the user after a lost connection"), kLossContext);
             TTbCore::EndNormally(0);
         case TLostConnectionAnswer::OpenPreferences:
             if (FUi.PreferencesChangedDatabase && FUi.PreferencesChangedDatabase()) {
@@ -60,7 +60,7 @@ void TConnectionLossHandler::OnMainConnectionLost(const QString& ASuspect)
     }
     ++FSilentReconectTry;
     const QString caption = LostConnectionCaption(FSilentReconectTry);
-    WriteLog(caption, kContext);
+    WriteLog(caption, kLossContext);
     if (!FCaptionShown) {
         FCaptionShown = true;
         if (FUi.ShowCaption)

@@ -32,10 +32,10 @@ namespace tb {
 using namespace tb::colors;
 
 namespace {
-const QString kCreate = QStringLiteral("User \"%s\" try to create \"%s\" dialog form");
-const QString kShow = QStringLiteral("User \"%s\" showing \"%s\" dialog form");
-const QString kClose = QStringLiteral("User \"%s\" closing \"%s\" dialog form");
-const QString kDestroy = QStringLiteral("User \"%s\" destroying \"%s\" dialog form");
+const QString kDialogCreate = QStringLiteral("User \"%s\" try to create \"%s\" dialog form");
+const QString kDialogShow = QStringLiteral("User \"%s\" showing \"%s\" dialog form");
+const QString kDialogClose = QStringLiteral("User \"%s\" closing \"%s\" dialog form");
+const QString kDialogDestroy = QStringLiteral("User \"%s\" destroying \"%s\" dialog form");
 
 TJDGradientPanel* NewBand(QWidget* AParent, const QString& AName, const QColor& ABegin,
     const QColor& AEnd, int ABeginSolid, int AEndSolid)
@@ -158,7 +158,7 @@ TfmDialogBase::TfmDialogBase(
     FormStorage()->SetOptions(restore
             ? TFormPlacement::fpState | TFormPlacement::fpSize | TFormPlacement::fpLocation
             : 0);
-    LogUserAction(kCreate, windowTitle());
+    LogUserAction(kDialogCreate, windowTitle());
     // The open event names the dialog's own class, known once it is made to
     // the end: it goes when the event loop next runs (the modal run's).
     QTimer::singleShot(0, this, [this] { NoteStatisticsName(); });
@@ -193,7 +193,7 @@ TfmDialogBase::~TfmDialogBase()
             services->RunOnCreateDestroyObjectNotifyProc(this, false);
             services->SaveTableViewProperties(this);
         }
-        LogUserAction(kDestroy, windowTitle());
+        LogUserAction(kDialogDestroy, windowTitle());
         TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated();
         if (tracker && !FStatisticsName.isEmpty()) {
             tracker->SendEvent(TActionTypes::atClose, FStatisticsName);
@@ -240,7 +240,7 @@ void TfmDialogBase::done(int AResult)
             FModalLoop->quit();
         return;
     }
-    LogUserAction(kClose, windowTitle());
+    LogUserAction(kDialogClose, windowTitle());
     if (FFormStorage)
         FFormStorage->Save();
     QDialog::done(AResult);
@@ -481,7 +481,7 @@ void TfmDialogBase::FitToDesktop()
 void TfmDialogBase::FormShow()
 {
     try {
-        LogUserAction(kShow, windowTitle());
+        LogUserAction(kDialogShow, windowTitle());
         if (FOwnsConnectionSplash) {
             FOwnsConnectionSplash = false;
             TfmConnectionSplash::HideSplash();

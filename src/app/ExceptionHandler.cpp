@@ -25,7 +25,7 @@ namespace {
 
 TExceptionHandler* gHandler = nullptr;
 
-const QString kContext = QStringLiteral("TExceptionHanlder.OnApplicationException()");
+const QString kExceptionContext = QStringLiteral("TExceptionHanlder.OnApplicationException()");
 
 QStringList Sorted(QStringList AList)
 {
@@ -165,7 +165,7 @@ void TExceptionHandler::OnApplicationException(QObject* ASender, const std::exce
     }
     if (!AllowSendError) {
         ShowMessageError(message);
-        LogException(AError, kContext);
+        LogException(AError, kExceptionContext);
         return;
     }
 
@@ -184,8 +184,8 @@ void TExceptionHandler::OnApplicationException(QObject* ASender, const std::exce
         const bool databaseError = IsDatabaseError(AError);
         const auto data = DataRelatedMethods();
         const QString lastSqls = data ? MaskSqlSecrets(data->GetLastSQLsString()) : QString();
-        LogException(AError, kContext);
-        LogStr(QStringLiteral("Last executed SQLs: \r\n") + lastSqls, kContext);
+        LogException(AError, kExceptionContext);
+        LogStr(QStringLiteral("Last executed SQLs: \r\n") + lastSqls, kExceptionContext);
 
         QStringList lines{QString(), className + QStringLiteral(": ") + message, QString()};
         if (databaseError)
@@ -208,7 +208,7 @@ void TExceptionHandler::OnApplicationException(QObject* ASender, const std::exce
         report.CanAddDatabaseStructure = databaseError;
         report.ShowSendErrorForm();
     } catch (...) {
-        LogException(std::current_exception(), kContext);
+        LogException(std::current_exception(), kExceptionContext);
     }
 }
 

@@ -18,7 +18,7 @@ namespace tb {
 
 namespace {
 
-constexpr int kMargin = 10;
+constexpr int kDialogMargin = 10;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonSpacing = 6;
@@ -81,13 +81,13 @@ TKqMessageDialog::TKqMessageDialog(const QString& AMessage, TMsgDlgType ADlgType
     setObjectName(QStringLiteral("MessageDialog"));
     setWindowTitle(Title(ADlgType));
     setModal(true);
-    int textLeft = kMargin;
+    int textLeft = kDialogMargin;
     if (IconOf(ADlgType) != QStyle::SP_CustomBase) {
         FImage = new QLabel(this);
         FImage->setObjectName(QStringLiteral("Image"));
         FImage->setPixmap(style()->standardIcon(IconOf(ADlgType)).pixmap(kIconSize, kIconSize));
-        FImage->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
-        textLeft = kMargin + kIconSize + kMargin;
+        FImage->setGeometry(kDialogMargin, kDialogMargin, kIconSize, kIconSize);
+        textLeft = kDialogMargin + kIconSize + kDialogMargin;
     }
     FMessage = new QLabel(AMessage, this);
     FMessage->setObjectName(QStringLiteral("Message"));
@@ -96,7 +96,7 @@ TKqMessageDialog::TKqMessageDialog(const QString& AMessage, TMsgDlgType ADlgType
     const QFontMetrics fm(FMessage->font());
     const QRect textBox = fm.boundingRect(
         QRect(0, 0, kMaxTextWidth, 100000), Qt::TextWordWrap | Qt::AlignLeft, AMessage);
-    FMessage->setGeometry(textLeft, kMargin, textBox.width() + 2, textBox.height() + 2);
+    FMessage->setGeometry(textLeft, kDialogMargin, textBox.width() + 2, textBox.height() + 2);
 
     QList<QPushButton*> buttons;
     for (int kind = 0; kind <= int(TMsgDlgBtn::mbClose); ++kind) {
@@ -123,16 +123,16 @@ TKqMessageDialog::TKqMessageDialog(const QString& AMessage, TMsgDlgType ADlgType
     const int count = int(buttons.size());
     const int rowWidth = count * kButtonWidth + std::max(0, count - 1) * kButtonSpacing;
     const int contentBottom =
-        std::max(FMessage->geometry().bottom() + 1, FImage ? kMargin + kIconSize : 0);
+        std::max(FMessage->geometry().bottom() + 1, FImage ? kDialogMargin + kIconSize : 0);
     const int clientWidth =
-        std::max(textLeft + FMessage->width() + kMargin, rowWidth + 2 * kMargin);
-    const int buttonTop = contentBottom + 2 * kMargin;
+        std::max(textLeft + FMessage->width() + kDialogMargin, rowWidth + 2 * kDialogMargin);
+    const int buttonTop = contentBottom + 2 * kDialogMargin;
     int x = (clientWidth - rowWidth) / 2;
     for (QPushButton* button : buttons) {
         button->setGeometry(x, buttonTop, kButtonWidth, kButtonHeight);
         x += kButtonWidth + kButtonSpacing;
     }
-    setFixedSize(clientWidth, buttonTop + kButtonHeight + kMargin);
+    setFixedSize(clientWidth, buttonTop + kButtonHeight + kDialogMargin);
 }
 
 QPushButton* TKqMessageDialog::Button(TMsgDlgBtn AKind) const

@@ -230,7 +230,7 @@ void TfmProgressDual::ShowOrRepaint()
 bool TfmProgressDual::AllowUpdate(int ABar)
 {
     const quint64 now = tb::UiTickCount();
-    TProgressInfo& info = FProgressInfo[ABar];
+    TProgressBarInfo& info = FProgressInfo[ABar];
     if (UpdateTimeout == 0
         || now - info.LastTickCount > quint64(std::max<qint64>(0, UpdateTimeout))) {
         info.LastTickCount = now;
@@ -242,7 +242,7 @@ bool TfmProgressDual::AllowUpdate(int ABar)
 bool TfmProgressDual::AllowProcess(int ABar)
 {
     const quint64 now = tb::UiTickCount();
-    TProgressInfo& info = FProgressInfo[ABar];
+    TProgressBarInfo& info = FProgressInfo[ABar];
     if (now - info.LastTickCountProcess > 2000) {
         info.LastTickCountProcess = now;
         return true;
@@ -294,7 +294,7 @@ void TfmProgressDual::StartProcess(TProgressBarNumbers ABar, qint64 AProgressMax
     const int b = int(ABar);
     try {
         SetProgressVisible(ABar, true);
-        TProgressInfo& info = FProgressInfo[b];
+        TProgressBarInfo& info = FProgressInfo[b];
         info.StartProcessTime = tb::UiTickCount();
         if (AMessageTemplate.isEmpty())
             info.TemplateHint = cvTemplateDefaultHint;
@@ -332,7 +332,7 @@ void TfmProgressDual::StartFirstProcessWithoutShow(qint64 AProgressMax, qint64 A
     const QString& AMessageTemplate, int ATop, int ALeft)
 {
     try {
-        TProgressInfo& info = FProgressInfo[0];
+        TProgressBarInfo& info = FProgressInfo[0];
         info.StartProcessTime = tb::UiTickCount();
         info.TemplateHint = AMessageTemplate.isEmpty() ? cvTemplateDefaultHint : AMessageTemplate;
         FHintLabel->setText(FormatMessage(
@@ -358,7 +358,7 @@ void TfmProgressDual::StartMarqueeProcess(
 {
     const int b = int(ABar);
     try {
-        TProgressInfo& info = FProgressInfo[b];
+        TProgressBarInfo& info = FProgressInfo[b];
         info.StartProcessTime = tb::UiTickCount();
         info.TemplateHint = AMessageTemplate.trimmed().isEmpty() ? QString() : AMessageTemplate;
         info.Position = AOperationsCount;
@@ -444,7 +444,7 @@ void TfmProgressDual::IncMarqueeFirst(
     qint64 AOnOperationsCount, const QString& AMessageTemplate, bool AForce)
 {
     try {
-        TProgressInfo& info = FProgressInfo[0];
+        TProgressBarInfo& info = FProgressInfo[0];
         info.Position += AOnOperationsCount;
         if (!AForce && !AllowUpdate(0))
             return;

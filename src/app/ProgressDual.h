@@ -23,7 +23,8 @@ enum class TProgressBarNumbers { pbnFirst, pbnSecond };
 enum class TDisplayProgressMetric { dpmNone, dpmLabel, dpmBytes, dpmKBytes, dpmMBytes };
 enum class TDisplayRecordsPerSecond { drpsNone, drpsFirst, drpsSecond, drpsAll };
 
-struct TProgressInfo {
+// The state of one bar (not the foundation's TProgressInfo of a task).
+struct TProgressBarInfo {
     qint64 Position = 0;
     quint64 LastTickCount = 0;
     quint64 LastTickCountProcess = 0;
@@ -132,7 +133,7 @@ public:
     {
         FProgressInfo[1].DisplayProgressMetric = AValue;
     }
-    const TProgressInfo& ProgressInfo(TProgressBarNumbers ABar) const
+    const TProgressBarInfo& ProgressInfo(TProgressBarNumbers ABar) const
     {
         return FProgressInfo[int(ABar)];
     }
@@ -201,7 +202,7 @@ private:
     QLabel* FTimeLabel2;
     std::array<QProgressBar*, 2> FBar{};
     QPushButton* FCancelBtn;
-    std::array<TProgressInfo, 2> FProgressInfo;
+    std::array<TProgressBarInfo, 2> FProgressInfo;
     std::array<qint64, 2> FMax{0, 0};
     std::array<bool, 2> FMarquee{false, false};
     bool FCanCloseDialog = true;

@@ -22,7 +22,7 @@ namespace {
 
 // Rights of the raw table editor; before any login the program runs with
 // administrator rights, and no user-access manager exists yet.
-bool AccessGranted(int)
+bool RawTableAccessGranted(int)
 {
     return true;
 }
@@ -140,12 +140,12 @@ void TRawTableEditorMethodsContainer::RaiseAccessDeniedExceptionIfModifiedAccess
 
 bool TRawTableEditorMethodsContainer::ViewAccessIsGranted()
 {
-    return AccessGranted(3);
+    return RawTableAccessGranted(3);
 }
 
 bool TRawTableEditorMethodsContainer::ModifyAccessIsGranted()
 {
-    return AccessGranted(4);
+    return RawTableAccessGranted(4);
 }
 
 TMainConnectionAccess CoreMainConnectionAccess()

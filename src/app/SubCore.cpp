@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<TSubCore> gSubCore;
 TIconIndexLookup gIconIndexLookup;
 
-const QString kCurrentLanguage = QStringLiteral("CurrentLanguage");
+const QString kCurrentLanguageValue = QStringLiteral("CurrentLanguage");
 
 }  // namespace
 
@@ -104,9 +104,9 @@ void TSubCore::DestroySubCore()
 
 int TSubCore::CurrentLanguageID() const
 {
-    if (!ManagerSettings().ValuePresent(kCurrentLanguage))
+    if (!ManagerSettings().ValuePresent(kCurrentLanguageValue))
         return 1;
-    return ManagerSettings().GetIntegerSettings(kCurrentLanguage);
+    return ManagerSettings().GetIntegerSettings(kCurrentLanguageValue);
 }
 
 QString TSubCore::WithLanguage(const char* ASql) const
@@ -122,8 +122,8 @@ void TSubCore::Reload(TReferenceList& AList, const QString& ASql, const QString&
 
 void TSubCore::CheckCurrentLanguage()
 {
-    const bool present = ManagerSettings().ValuePresent(kCurrentLanguage);
-    const int current = present ? ManagerSettings().GetIntegerSettings(kCurrentLanguage) : 0;
+    const bool present = ManagerSettings().ValuePresent(kCurrentLanguageValue);
+    const int current = present ? ManagerSettings().GetIntegerSettings(kCurrentLanguageValue) : 0;
     bool valid = present && current > 0;
     if (valid) {
         const auto found = FQuery(QStringLiteral(
@@ -135,7 +135,7 @@ void TSubCore::CheckCurrentLanguage()
         return;
     const auto smallest = FQuery(QStringLiteral("SELECT MIN(language_id) FROM /*PREFIX*/language"));
     if (smallest->rowCount() > 0 && !smallest->isNull(0, 0))
-        ManagerSettings().SetIntegerSettings(kCurrentLanguage, smallest->value(0, 0).toInt());
+        ManagerSettings().SetIntegerSettings(kCurrentLanguageValue, smallest->value(0, 0).toInt());
 }
 
 void TSubCore::ExecuteOnReconnectActions(const TSubCoreQuery& AQuery, int AStoreVersion)

@@ -29,14 +29,14 @@ namespace tb {
 
 namespace {
 
-const QString kMethod = QStringLiteral("TTaskRun.Exec");
+const QString kTaskRunMethod = QStringLiteral("TTaskRun.Exec");
 
 // How long the run keeps trying to reach the running instance.
 constexpr int kHandOverTimeoutMs = 15000;
 
 void Log(const QString& AText)
 {
-    WriteLog(AText, kMethod);
+    WriteLog(AText, kTaskRunMethod);
 }
 
 // Logs and prints what ends the run.
@@ -90,7 +90,7 @@ int TTaskRun::Exec(const QStringList& AArguments)
                 .arg(profile));
 
     TLocalServerSlot local;
-    local.Prepare(kMethod);
+    local.Prepare(kTaskRunMethod);
     std::unique_ptr<TTbConnection> main = ConnectionController().CreateStoreDBConnection(profile);
     TMainConnectionAccess access;
     access.Connection = [&main] { return main.get(); };
@@ -109,10 +109,10 @@ int TTaskRun::Exec(const QStringList& AArguments)
             if (main)
                 main->Disconnect();
         } catch (const std::exception& E) {
-            LogException(E, kMethod);
+            LogException(E, kTaskRunMethod);
         }
         main.reset();
-        local.Release(kMethod);
+        local.Release(kTaskRunMethod);
         settings.SaveToRegistry();
     });
 
@@ -173,7 +173,7 @@ int TbTaskMain(int argc, char* argv[])
     try {
         code = TTaskRun().Exec(arguments);
     } catch (const std::exception& E) {
-        LogException(E, kMethod);
+        LogException(E, kTaskRunMethod);
         std::fprintf(stderr, "%s\n", qPrintable(ExceptionText(E)));
     }
     return code;

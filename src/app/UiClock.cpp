@@ -15,7 +15,7 @@ struct ClockState {
     quint64 BaseTicks = 0;
 };
 
-ClockState& State()
+ClockState& ClockStateOf()
 {
     static ClockState state;
     return state;
@@ -47,13 +47,13 @@ quint64 SystemTicks()
 
 quint64 UiTickCount()
 {
-    const ClockState& s = State();
+    const ClockState& s = ClockStateOf();
     return s.Source ? s.Source() : SystemTicks();
 }
 
 QDateTime UiNow()
 {
-    const ClockState& s = State();
+    const ClockState& s = ClockStateOf();
     if (!s.Source)
         return QDateTime::currentDateTime();
     return s.BaseTime.addMSecs(qint64(s.Source() - s.BaseTicks));
@@ -61,7 +61,7 @@ QDateTime UiNow()
 
 void SetUiTickSource(TTickSource ASource)
 {
-    ClockState& s = State();
+    ClockState& s = ClockStateOf();
     s.Source = std::move(ASource);
     if (s.Source) {
         s.BaseTime = QDateTime::currentDateTime();

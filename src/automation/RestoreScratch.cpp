@@ -9,7 +9,7 @@ namespace tb {
 
 namespace {
 
-const QString kTag = QStringLiteral("TCustomBackupRestorer.RestoreScratch");
+const QString kScratchTag = QStringLiteral("TCustomBackupRestorer.RestoreScratch");
 
 QString q(const QString& name)
 {
@@ -97,11 +97,11 @@ void TRestoreScratch::discard()
         const TSqlError e =
             connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + q(name));
         if (!e.ok())
-            backupLogError(e.message, kTag);
+            backupLogError(e.message, kScratchTag);
     }
     const TSqlError e = connection_->useDatabase(target_);
     if (!e.ok())
-        backupLogError(e.message, kTag);
+        backupLogError(e.message, kScratchTag);
 }
 
 QStringList TRestoreScratch::namesOf(const QString& sql)
@@ -208,7 +208,7 @@ void TRestoreScratch::putBack(const QList<TObject>& objects, QStringList* notes)
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const QString note = QStringLiteral("%1 could not be made again: %2")
                                  .arg(q(pending[i].name), errors.value(i).message);
-        backupLogError(note, kTag);
+        backupLogError(note, kScratchTag);
         if (notes)
             *notes << note;
     }
@@ -265,11 +265,11 @@ bool TRestoreScratch::swapIn(QString* reason, QStringList* notes)
         const TSqlError e =
             connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + q(replaced_));
         if (!e.ok())
-            backupLogError(e.message, kTag);
+            backupLogError(e.message, kScratchTag);
         return true;
     } catch (const std::exception& e) {
         *reason = ExceptionText(e);
-        backupLogError(*reason, kTag);
+        backupLogError(*reason, kScratchTag);
         if (off > 0 && connection_->useDatabase(target_).ok())
             putBack(takenOff.first(off), notes);
         connection_->useDatabase(target_);

@@ -28,7 +28,7 @@ constexpr qint64 kMaxSequentialPart = 16 << 20;
 // The scan of the sections reads the script in pieces of this size.
 constexpr qint64 kScanChunk = 4 << 20;
 
-const QString kTag = QStringLiteral("TCustomBackupRestorer.RestoreScriptFromFile()");
+const QString kSectionTag = QStringLiteral("TCustomBackupRestorer.RestoreScriptFromFile()");
 
 }  // namespace
 
@@ -122,7 +122,7 @@ bool TCustomBackupRestorer::runSections(const QString& path, qint64 size, const 
     QString why;
     if (!lanes.start(&why)) {
         // Nothing ran yet: the one-connection road takes the whole script.
-        backupLogWarning(QStringLiteral("The tables are restored one by one: ") + why, kTag);
+        backupLogWarning(QStringLiteral("The tables are restored one by one: ") + why, kSectionTag);
         return false;
     }
     *handled = true;

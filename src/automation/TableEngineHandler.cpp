@@ -7,7 +7,7 @@ namespace tb {
 
 namespace {
 
-const QString kTag = QStringLiteral("TTableEngineHandler.");
+const QString kEngineTag = QStringLiteral("TTableEngineHandler.");
 
 // The words of a statement in order: bare words, `quoted` names (quotes
 // removed) and "=" as a word of its own; strings, comments and other
@@ -93,7 +93,7 @@ bool TTableEngineHandler::InitConnection()
     if (e.ok())
         e = memory_->execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `engine_storage_db`"));
     if (!e.ok())
-        backupLogError(e.message, kTag + QStringLiteral("InitConnection()"));
+        backupLogError(e.message, kEngineTag + QStringLiteral("InitConnection()"));
     return e.ok();
 }
 
@@ -117,7 +117,7 @@ bool TTableEngineHandler::InitStoreTable()
     for (const char* sql : kTables) {
         const TSqlError e = memory_->execute(QString::fromLatin1(sql));
         if (!e.ok()) {
-            backupLogError(e.message, kTag + QStringLiteral("InitStoreTable(CREATE TABLE)"));
+            backupLogError(e.message, kEngineTag + QStringLiteral("InitStoreTable(CREATE TABLE)"));
             return false;
         }
     }
@@ -144,7 +144,7 @@ void TTableEngineHandler::LookUpDatabaseId()
                     .arg(literal(databaseName_)));
         }
         if (!e.ok()) {
-            backupLogError(e.message, kTag + QStringLiteral("InitStoreTable()"));
+            backupLogError(e.message, kEngineTag + QStringLiteral("InitStoreTable()"));
             break;
         }
     }
@@ -164,7 +164,7 @@ void TTableEngineHandler::ClearStoreTable()
         QStringLiteral("DELETE FROM `engine_storage_db`.`engine_storage` WHERE `database_id` = %1")
             .arg(databaseId_));
     if (!e.ok())
-        backupLogError(e.message, kTag + QStringLiteral("ClearStoreTable()"));
+        backupLogError(e.message, kEngineTag + QStringLiteral("ClearStoreTable()"));
 }
 
 bool TTableEngineHandler::IsCreateStatement(const QString& statement)
@@ -223,7 +223,7 @@ void TTableEngineHandler::SaveEngine(const QString& statement)
             .arg(
                 QString::number(databaseId_), literal(table.trimmed().toLower()), literal(engine)));
     if (!e.ok())
-        backupLogError(e.message, kTag + QStringLiteral("SaveEngine()"));
+        backupLogError(e.message, kEngineTag + QStringLiteral("SaveEngine()"));
 }
 
 void TTableEngineHandler::BeginReplaceEngine()
@@ -239,7 +239,7 @@ void TTableEngineHandler::BeginReplaceEngine()
             .arg(databaseId_),
         &rows);
     if (!e.ok()) {
-        backupLogError(e.message, kTag + QStringLiteral("BeginReplaceEngine()"));
+        backupLogError(e.message, kEngineTag + QStringLiteral("BeginReplaceEngine()"));
         return;
     }
     storedEngines_.emplace();

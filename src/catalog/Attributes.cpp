@@ -17,7 +17,7 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmAttributes>& OpenWindow()
+QPointer<TfmAttributes>& OpenAttributesWindow()
 {
     static QPointer<TfmAttributes> window;
     return window;
@@ -191,20 +191,20 @@ TfmAttributes::TfmAttributes(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLi
     dksMain()->resizeDocks({dpAttributeGroup, dpAttribute}, {440, 560}, Qt::Horizontal);
     dksMain()->resizeDocks({dpAttributeGroup, dpAttributeGroupEdit}, {420, 200}, Qt::Vertical);
     dksMain()->resizeDocks({dpAttribute, dpAttributeEdit}, {420, 200}, Qt::Vertical);
-    OpenWindow() = this;
+    OpenAttributesWindow() = this;
 }
 
 TfmAttributes::~TfmAttributes()
 {
     // The controllers free their displayers and editors while their panels exist.
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
+    if (OpenAttributesWindow() == this)
+        OpenAttributesWindow() = nullptr;
 }
 
 TfmAttributes* TfmAttributes::Instance()
 {
-    return OpenWindow().data();
+    return OpenAttributesWindow().data();
 }
 
 void TfmAttributes::CreateControllers()

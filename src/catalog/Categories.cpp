@@ -28,7 +28,7 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmCategories>& OpenWindow()
+QPointer<TfmCategories>& OpenCategoriesWindow()
 {
     static QPointer<TfmCategories> window;
     return window;
@@ -415,20 +415,20 @@ TfmCategories::TfmCategories(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLi
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {360, 640}, Qt::Horizontal);
     dksMain()->resizeDocks({dpDisplayer, dpImage}, {420, 200}, Qt::Vertical);
-    OpenWindow() = this;
+    OpenCategoriesWindow() = this;
 }
 
 TfmCategories::~TfmCategories()
 {
     // The controller frees its displayer and editor while their panels exist.
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
+    if (OpenCategoriesWindow() == this)
+        OpenCategoriesWindow() = nullptr;
 }
 
 TfmCategories* TfmCategories::Instance()
 {
-    return OpenWindow().data();
+    return OpenCategoriesWindow().data();
 }
 
 void TfmCategories::CreateControllers()

@@ -20,7 +20,7 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmCustomersTb>& OpenWindow()
+QPointer<TfmCustomersTb>& OpenCustomersWindow()
 {
     static QPointer<TfmCustomersTb> window;
     return window;
@@ -310,20 +310,20 @@ TfmCustomersTb::TfmCustomersTb(QWidget* AOwner)
     dksMain()->resizeDocks({dpCustomerGroups, dpCustomerGroupEditor}, {700, 440}, Qt::Horizontal);
     dksMain()->resizeDocks({dpCustomerGroups, dpCustomers}, {200, 500}, Qt::Vertical);
     dksMain()->resizeDocks({dpCustomerGroupEditor, dpCustomerEditor}, {200, 500}, Qt::Vertical);
-    OpenWindow() = this;
+    OpenCustomersWindow() = this;
 }
 
 TfmCustomersTb::~TfmCustomersTb()
 {
     // The controllers free their displayers and editors while their panels exist.
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
+    if (OpenCustomersWindow() == this)
+        OpenCustomersWindow() = nullptr;
 }
 
 TfmCustomersTb* TfmCustomersTb::Instance()
 {
-    return OpenWindow().data();
+    return OpenCustomersWindow().data();
 }
 
 void TfmCustomersTb::CreateControllers()

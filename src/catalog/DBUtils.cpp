@@ -1,5 +1,6 @@
 #include "catalog/DBUtils.h"
 
+#include "catalog/ModelEditDataCategory.h"
 #include "catalog/ModelGetDataCategory.h"
 #include "db/DatabaseInfo.h"
 #include "foundation/IdList.h"
@@ -15,7 +16,6 @@ namespace tb {
 
 namespace {
 
-constexpr int kEntityChangeCategoriesBulk = 116;
 // Rows of one INSERT of category_path.
 constexpr int kPathRowsPerInsert = 1000;
 

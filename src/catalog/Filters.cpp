@@ -23,7 +23,7 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmFilters>& OpenWindow()
+QPointer<TfmFilters>& OpenFiltersWindow()
 {
     static QPointer<TfmFilters> window;
     return window;
@@ -144,19 +144,19 @@ TfmFilters::TfmFilters(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral(
         layout->setContentsMargins(0, 0, 0, 0);
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {320, 780}, Qt::Horizontal);
-    OpenWindow() = this;
+    OpenFiltersWindow() = this;
 }
 
 TfmFilters::~TfmFilters()
 {
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
+    if (OpenFiltersWindow() == this)
+        OpenFiltersWindow() = nullptr;
 }
 
 TfmFilters* TfmFilters::Instance()
 {
-    return OpenWindow().data();
+    return OpenFiltersWindow().data();
 }
 
 void TfmFilters::CreateControllers()

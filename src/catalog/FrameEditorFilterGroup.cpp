@@ -32,13 +32,14 @@
 
 namespace tb {
 
-using namespace ModelEditDataFilterGroup;
+using ModelEditDataFilterGroup::TModelEditDataFilter;
+using ModelEditDataFilterGroup::TModelEditDataFilterGroupLinkBase;
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kGroupValueIdRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;
-constexpr int kImageRole = Qt::UserRole + 3;
+constexpr int kGroupValueImageRole = Qt::UserRole + 3;
 
 TFrameEditorFilterGroup::TBrowseRunner& BrowseRunner()
 {
@@ -114,7 +115,7 @@ TFrameEditorFilterGroup::TFrameEditorFilterGroup(
         for (int row = 0; FProductsView && row < FProductsView->count(); ++row) {
             QListWidgetItem* item = FProductsView->item(row);
             const QImage picture =
-                FGridCardThumbPreview->PreviewImage(item->data(kImageRole).toString());
+                FGridCardThumbPreview->PreviewImage(item->data(kGroupValueImageRole).toString());
             if (!picture.isNull())
                 item->setIcon(QIcon(QPixmap::fromImage(picture)));
         }
@@ -421,13 +422,13 @@ void TFrameEditorFilterGroup::FillLinkView(bool ACategories)
         const int id = links.GetFieldValue(idField).toInt();
         const QString text = links.FieldValueAsString(nameField);
         auto* item = new QListWidgetItem(text, view);
-        item->setData(kIdRole, id);
+        item->setData(kGroupValueIdRole, id);
         item->setData(kNameRole, text);
         QIcon icon = SharedIcon(ACategories ? QStringLiteral("si_folderopened_yellow_32_png")
                                             : QStringLiteral("si_product_entity_16_png"));
         if (!ACategories) {
             const QString image = links.FieldValueAsString(c.fnProduct_Image());
-            item->setData(kImageRole, image);
+            item->setData(kGroupValueImageRole, image);
             const QImage picture = FGridCardThumbPreview->PreviewImage(image);
             if (!picture.isNull())
                 icon = QIcon(QPixmap::fromImage(picture));
@@ -605,7 +606,7 @@ void TFrameEditorFilterGroup::Unlink(bool ACategories, bool AAll)
             view->currentItem()->setSelected(true);
         QList<int> ids;
         for (QListWidgetItem* item : view->selectedItems())
-            ids.append(item->data(kIdRole).toInt());
+            ids.append(item->data(kGroupValueIdRole).toInt());
         const QString idField =
             ACategories ? ci().fnCategoryFilter_CategoryId() : ci().fnProductFilter_ProductId();
         TFastLocate locate(data, QStringList{idField, filterField}, true);

@@ -28,7 +28,7 @@ namespace {
 // How long the screenshot tour waits for the description's editor.
 constexpr int kEditorLoadWaitMs = 20000;
 
-QPointer<TfmCMS>& OpenWindow()
+QPointer<TfmCMS>& OpenInformationWindow()
 {
     static QPointer<TfmCMS> window;
     return window;
@@ -287,19 +287,19 @@ TfmCMS::TfmCMS(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral("Pages")
         layout->setContentsMargins(0, 0, 0, 0);
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {520, 560}, Qt::Horizontal);
-    OpenWindow() = this;
+    OpenInformationWindow() = this;
 }
 
 TfmCMS::~TfmCMS()
 {
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
+    if (OpenInformationWindow() == this)
+        OpenInformationWindow() = nullptr;
 }
 
 TfmCMS* TfmCMS::Instance()
 {
-    return OpenWindow().data();
+    return OpenInformationWindow().data();
 }
 
 void TfmCMS::CreateControllers()

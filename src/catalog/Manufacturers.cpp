@@ -16,13 +16,13 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmManufacturers>& OpenWindow()
+QPointer<TfmManufacturers>& OpenManufacturersWindow()
 {
     static QPointer<TfmManufacturers> window;
     return window;
 }
 
-const QString kImagePrefix = QStringLiteral("manufacturer/");
+const QString kManufacturerImagePrefix = QStringLiteral("manufacturer/");
 constexpr int kThumbPreviewHeight = 30;
 
 }  // namespace
@@ -55,7 +55,7 @@ void TModelEditDataManufacturer::PrepareChangeForPost(
     TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
     if (AHandled || !AChange.TableIs(ci().tnManufacturer()))
         return;
-    UploadChangedImage(AChange, ci().fnManufacturer_Image(), kImagePrefix);
+    UploadChangedImage(AChange, ci().fnManufacturer_Image(), kManufacturerImagePrefix);
 }
 
 // --- List ------------------------------------------------------------------------------
@@ -219,20 +219,20 @@ TfmManufacturers::TfmManufacturers(QWidget* AOwner)
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {620, 380}, Qt::Horizontal);
     dksMain()->resizeDocks({dpEditor, dpImage}, {300, 260}, Qt::Vertical);
-    OpenWindow() = this;
+    OpenManufacturersWindow() = this;
 }
 
 TfmManufacturers::~TfmManufacturers()
 {
     // The controller frees its displayer and editor while their panels exist.
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
+    if (OpenManufacturersWindow() == this)
+        OpenManufacturersWindow() = nullptr;
 }
 
 TfmManufacturers* TfmManufacturers::Instance()
 {
-    return OpenWindow().data();
+    return OpenManufacturersWindow().data();
 }
 
 void TfmManufacturers::CreateControllers()

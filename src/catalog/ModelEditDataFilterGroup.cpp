@@ -277,14 +277,12 @@ void TModelEditDataProductFilter::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
 
 // --- Group ---------------------------------------------------------------------------------
 
-using namespace ModelEditDataFilterGroup;
-
 void TModelEditDataFilterGroup::CreateChildModels()
 {
     TOCModelEditDataBase::CreateChildModels();
-    FFilters = CreateModel<TModelEditDataFilter>(this);
-    FCategories = CreateModel<TModelEditDataCategoryFilter>(this);
-    FProducts = CreateModel<TModelEditDataProductFilter>(this);
+    FFilters = CreateModel<ModelEditDataFilterGroup::TModelEditDataFilter>(this);
+    FCategories = CreateModel<ModelEditDataFilterGroup::TModelEditDataCategoryFilter>(this);
+    FProducts = CreateModel<ModelEditDataFilterGroup::TModelEditDataProductFilter>(this);
 }
 
 QString TModelEditDataFilterGroup::GetCaptionFieldName() const

@@ -12,7 +12,7 @@ namespace tb {
 
 namespace {
 
-const QString kImagePrefix = QStringLiteral("options/");
+const QString kOptionImagePrefix = QStringLiteral("options/");
 
 TIdList ToIdList(const QList<int>& AIds)
 {
@@ -120,7 +120,7 @@ void TModelEditDataOptionValue::PrepareChangeForPost(
 {
     const TOCConnectionInfo& c = ci();
     if (AChange.TableIs(c.tnOptionValue()) && !AChange.KindIs(TUpdateKind::ukDelete)) {
-        UploadChangedImage(AChange, c.fnOptionValue_Image(), kImagePrefix);
+        UploadChangedImage(AChange, c.fnOptionValue_Image(), kOptionImagePrefix);
         // A value moved to another option takes all its name rows along,
         // also those of the languages whose names did not change.
         if (AChange.KindIs(TUpdateKind::ukModify) && AChange.FindChange(c.fnOptionValue_OptionId())

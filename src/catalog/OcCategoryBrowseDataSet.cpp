@@ -8,9 +8,9 @@ namespace tb {
 
 namespace {
 
-const QString kId = QStringLiteral("id");
+const QString kBrowseIdField = QStringLiteral("id");
 const QString kParentId = QStringLiteral("parent_id");
-const QString kName = QStringLiteral("name");
+const QString kBrowseNameField = QStringLiteral("name");
 const QString kKind = QStringLiteral("kind");
 const QString kThumbnail = QStringLiteral("thumbnail");
 const QString kHasChild = QStringLiteral("has_child");
@@ -38,7 +38,8 @@ QString BrowseNameContains(
 
 TOcCategoryBrowseDataSet::TOcCategoryBrowseDataSet(QObject* AOwner) : TOCModelGetDataBase(AOwner)
 {
-    for (const QString& field : {kId, kParentId, kName, kKind, kThumbnail, kHasChild})
+    for (const QString& field :
+        {kBrowseIdField, kParentId, kBrowseNameField, kKind, kThumbnail, kHasChild})
         DataFields().Add(field);
 }
 
@@ -51,7 +52,7 @@ int TOcCategoryBrowseDataSet::Language() const
 
 int TOcCategoryBrowseDataSet::Id() const
 {
-    return FieldAsIntDef(kId, 0);
+    return FieldAsIntDef(kBrowseIdField, 0);
 }
 
 int TOcCategoryBrowseDataSet::ParentId() const
@@ -61,7 +62,7 @@ int TOcCategoryBrowseDataSet::ParentId() const
 
 QString TOcCategoryBrowseDataSet::Name() const
 {
-    return FieldAsString(kName);
+    return FieldAsString(kBrowseNameField);
 }
 
 QString TOcCategoryBrowseDataSet::Kind() const
@@ -83,8 +84,8 @@ void TOcCategoryBrowseDataSet::AddSelectField(TSelectSQLBuilder& ABuilder, const
 {
     const TOCConnectionInfo& c = ci();
     TSelectSQLBuilder& products = *FUnionSqlB;
-    if (AField == kId) {
-        ABuilder.AddSelectFieldExp(ABuilder.mtf(c.fnCategory_CategoryId()), kId);
+    if (AField == kBrowseIdField) {
+        ABuilder.AddSelectFieldExp(ABuilder.mtf(c.fnCategory_CategoryId()), kBrowseIdField);
         products.AddSelectField(QStringLiteral("p"), c.fnProduct_ProductId());
     } else if (AField == kParentId) {
         // Suggestions come from every level: a parent means nothing there.
@@ -97,8 +98,9 @@ void TOcCategoryBrowseDataSet::AddSelectField(TSelectSQLBuilder& ABuilder, const
         products.AddSelectFieldExp(FFilter.FilterByName.isEmpty()
                 ? category
                 : QStringLiteral("MIN(") + category + QLatin1Char(')'));
-    } else if (AField == kName) {
-        ABuilder.AddSelectField(QStringLiteral("cd"), c.fnCategoryDescription_Name(), kName);
+    } else if (AField == kBrowseNameField) {
+        ABuilder.AddSelectField(
+            QStringLiteral("cd"), c.fnCategoryDescription_Name(), kBrowseNameField);
         products.AddSelectField(QStringLiteral("pd"), c.fnProductDescription_Name());
     } else if (AField == kKind) {
         ABuilder.AddSelectFieldExp(

@@ -19,7 +19,7 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmOptionTb>& OpenWindow()
+QPointer<TfmOptionTb>& OpenOptionsWindow()
 {
     static QPointer<TfmOptionTb> window;
     return window;
@@ -267,20 +267,20 @@ TfmOptionTb::TfmOptionTb(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
     dksMain()->resizeDocks({dpDisplayerOption, dpEditorOption}, {420, 200}, Qt::Vertical);
     dksMain()->resizeDocks({dpDisplayerValue, dpEditorValue}, {420, 200}, Qt::Vertical);
     dksMain()->resizeDocks({dpEditorValue, dpValueImage}, {330, 230}, Qt::Horizontal);
-    OpenWindow() = this;
+    OpenOptionsWindow() = this;
 }
 
 TfmOptionTb::~TfmOptionTb()
 {
     // The controllers free their displayers and editors while their panels exist.
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
+    if (OpenOptionsWindow() == this)
+        OpenOptionsWindow() = nullptr;
 }
 
 TfmOptionTb* TfmOptionTb::Instance()
 {
-    return OpenWindow().data();
+    return OpenOptionsWindow().data();
 }
 
 void TfmOptionTb::CreateControllers()

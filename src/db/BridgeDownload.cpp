@@ -23,7 +23,7 @@ namespace tb {
 
 namespace {
 
-const QString kContext = QStringLiteral("TGetPostPHP.GetDataFromBridgeToFile");
+const QString kDownloadContext = QStringLiteral("TGetPostPHP.GetDataFromBridgeToFile");
 const int kFragmentTries = 4;
 const int kPartFailures = 3;
 
@@ -776,11 +776,11 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
     if (!header.Parse(reply, error))
         return false;
     if (header.FragmentedScriptArchive)
-        BridgeLog(kContext,
+        BridgeLog(kDownloadContext,
             QStringLiteral("Script generated: Filename = \"%1\"; CountFragments = %2")
                 .arg(header.FragmentedArhiveName)
                 .arg(header.CountFragments));
-    BridgeLog(kContext,
+    BridgeLog(kDownloadContext,
         QStringLiteral("CompressedAttr: %1 FullArchiveSize: %2")
             .arg(header.CompressedAttr ? -1 : 0)
             .arg(header.FullArchiveSize));
@@ -810,12 +810,12 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
     };
     try {
         if (header.FragmentedScriptArchive) {
-            BridgeLog(kContext, QStringLiteral("File fragmented...."));
+            BridgeLog(kDownloadContext, QStringLiteral("File fragmented...."));
             const QString path = newTempFile(request.TempDir,
                 compressed ? QStringLiteral("gz") : QStringLiteral("sql"),
                 compressed ? QStringLiteral(".txt.gz") : QStringLiteral(".sql"));
             made << path;
-            BridgeLog(kContext, QStringLiteral("Temp Filename = \"%1\"").arg(path));
+            BridgeLog(kDownloadContext, QStringLiteral("Temp Filename = \"%1\"").arg(path));
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
@@ -836,7 +836,7 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
                 }
                 TGetHttpThread_F worker(setup, options, header, request.FragmentLinkTemplate, file,
                     request.FragmentRetryPauseMs, retries);
-                BridgeLog(kContext,
+                BridgeLog(kDownloadContext,
                     QStringLiteral("Start retrieve file.... ") + header.FragmentedArhiveName);
                 worker.start();
                 while (!worker.wait(QDeadlineTimer(50))) {
@@ -852,7 +852,7 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
                         worker.Http().Abort();
                     }
                 }
-                BridgeLog(kContext, QStringLiteral("Finish retrieve file.... "));
+                BridgeLog(kDownloadContext, QStringLiteral("Finish retrieve file.... "));
                 ok = worker.Ok;
                 fetchError =
                     worker.SocketForceClosed.load() ? operationAborted() : worker.ExceptionStr;
@@ -874,7 +874,7 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
             fileName = path;
             return true;
         }
-        BridgeLog(kContext, QStringLiteral("File not fragmented...."));
+        BridgeLog(kDownloadContext, QStringLiteral("File not fragmented...."));
         const QByteArray content = reply.mid(header.InlineContentOffset);
         if (compressed) {
             const QString archive =
@@ -889,13 +889,14 @@ bool RetrieveScriptFromResponse(const QByteArray& reply, const TBridgeDownloadRe
             }
             if (!unpack(archive))
                 return false;
-            BridgeLog(kContext, QStringLiteral("Save file  %1 after decompress...").arg(fileName));
+            BridgeLog(kDownloadContext,
+                QStringLiteral("Save file  %1 after decompress...").arg(fileName));
             return true;
         }
         const QString path =
             newTempFile(request.TempDir, QStringLiteral("sql"), QStringLiteral(".sql"));
         made << path;
-        BridgeLog(kContext, QStringLiteral("Save not compress file  ") + path);
+        BridgeLog(kDownloadContext, QStringLiteral("Save not compress file  ") + path);
         QString writeError;
         if (!writeWhole(path, content, writeError))
             return fail(writeError);
@@ -948,7 +949,7 @@ bool TBridgeDownload::GetDataFromBridge(
         url += QStringLiteral("&compress=1");
     TGetSQLThread generation(setup, options, url, request.IncludeTables);
     client_.ApplyProxy(generation.Http());
-    BridgeLog(kContext, QStringLiteral("Start generate script..."));
+    BridgeLog(kDownloadContext, QStringLiteral("Start generate script..."));
     generation.start();
 
     std::unique_ptr<TSQLPartInfoThread> parts;
@@ -1050,7 +1051,7 @@ bool TBridgeDownload::GetDataFromBridge(
             BridgeSend(http, request.CancelLink, &none);
             stats_.CancelSent = true;
         } catch (const std::exception& e) {
-            BridgeLogException(kContext, QString::fromUtf8(e.what()));
+            BridgeLogException(kDownloadContext, QString::fromUtf8(e.what()));
         }
     };
     if (cancelled_) {
@@ -1067,7 +1068,7 @@ bool TBridgeDownload::GetDataFromBridge(
             error += QStringLiteral("\r\n") + generation.FErrorMessage.trimmed();
         if (RetrieveScriptFromResponse(generation.RetScript, request, options, setup, false,
                 cancelPressed, error, fileName, &retries)) {
-            BridgeLog(kContext, QStringLiteral("Retrieved: ") + fileName);
+            BridgeLog(kDownloadContext, QStringLiteral("Retrieved: ") + fileName);
             result = true;
             if (consumer) {
                 consumer->Process(fileName);
@@ -1093,7 +1094,7 @@ bool TBridgeDownload::GetDataFromBridge(
     }
     stats_.FragmentRetries = retries.load();
     if (!result && !error.isEmpty())
-        BridgeLog(kContext, error);
+        BridgeLog(kDownloadContext, error);
     return result;
 }
 

@@ -16,7 +16,7 @@ namespace tb {
 
 namespace {
 
-const QString kContext = QStringLiteral("BridgeSend");
+const QString kSendContext = QStringLiteral("BridgeSend");
 const QByteArray kTime = QByteArrayLiteral("tb_time");
 const QByteArray kNonce = QByteArrayLiteral("tb_nonce");
 const QByteArray kSignature = QByteArrayLiteral("tb_signature");
@@ -82,7 +82,8 @@ void warnUnsigned(const QString& address)
             return;
         state().warned.insert(address);
     }
-    BridgeLog(kContext, BridgeReplayWarning() + QStringLiteral(" (") + address + QLatin1Char(')'));
+    BridgeLog(
+        kSendContext, BridgeReplayWarning() + QStringLiteral(" (") + address + QLatin1Char(')'));
 }
 
 bool announcesSigning(const TKqHTTP& http)

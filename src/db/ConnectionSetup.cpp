@@ -7,7 +7,7 @@ namespace tb {
 
 namespace {
 
-const QString kPrefixMacro = QStringLiteral("/*PREFIX*/");
+const QString kSetupPrefixMacro = QStringLiteral("/*PREFIX*/");
 
 }  // namespace
 
@@ -23,7 +23,7 @@ const QStringList& UnwantedSqlModes()
 QString ExpandPrefixMacro(const QString& ASQL, const QString& APrefix)
 {
     QString r = ASQL;
-    r.replace(kPrefixMacro, APrefix);
+    r.replace(kSetupPrefixMacro, APrefix);
     return r.trimmed();
 }
 
@@ -132,7 +132,7 @@ QString EscapeMySQLString(const QString& AText)
             r += c;
         }
     }
-    r.replace(kPrefixMacro, QLatin1String("/\\*PREFIX*/"));
+    r.replace(kSetupPrefixMacro, QLatin1String("/\\*PREFIX*/"));
     return r;
 }
 

@@ -24,7 +24,7 @@ namespace {
 const QString kContext = QStringLiteral("TBridgeController.GetBridgeData()");
 const int kMaxAttempts = 4;
 
-QString operationAborted()
+QString downloadAborted()
 {
     return SharedCV(QStringLiteral("cvOperationAborted"), QStringLiteral("Operation aborted"));
 }
@@ -403,7 +403,7 @@ bool TBridgeController::ConfirmDroppingPendingChanges()
     case IUnpostedChangesPrompt::TChoice::Cancel:
         break;
     }
-    lastResultStr_ = operationAborted();
+    lastResultStr_ = downloadAborted();
     return false;
 }
 
@@ -494,7 +494,7 @@ bool TBridgeController::DoReturnData(bool forceCreateDataBase)
                 if (TestBridgeConnection(false, false))
                     BridgeLog(kContext, QStringLiteral("Key successfully received"));
             }
-            if (n >= kMaxAttempts || lastResultStr_ == operationAborted())
+            if (n >= kMaxAttempts || lastResultStr_ == downloadAborted())
                 break;
         }
         if (result && (isCloud_ || newBridge))

@@ -6,18 +6,18 @@ namespace tb {
 
 namespace {
 
-TRegisteredService<ILocalCopyRestorer> gRestorer;
+TRegisteredService<ILocalCopyRestorer> gLocalCopyRestorer;
 
 }  // namespace
 
 void SetLocalCopyRestorer(std::shared_ptr<ILocalCopyRestorer> restorer)
 {
-    gRestorer.Set(std::move(restorer));
+    gLocalCopyRestorer.Set(std::move(restorer));
 }
 
 std::shared_ptr<ILocalCopyRestorer> LocalCopyRestorer()
 {
-    return gRestorer.Get();
+    return gLocalCopyRestorer.Get();
 }
 
 }  // namespace tb

@@ -8,7 +8,7 @@ namespace tb {
 
 namespace {
 
-TRegisteredService<ISampleDatabaseRestorer> gRestorer;
+TRegisteredService<ISampleDatabaseRestorer> gSampleRestorer;
 
 }  // namespace
 
@@ -20,12 +20,12 @@ QString ProfileImageCacheFolder(const QString& configName)
 
 void SetSampleDatabaseRestorer(std::shared_ptr<ISampleDatabaseRestorer> restorer)
 {
-    gRestorer.Set(std::move(restorer));
+    gSampleRestorer.Set(std::move(restorer));
 }
 
 std::shared_ptr<ISampleDatabaseRestorer> SampleDatabaseRestorer()
 {
-    return gRestorer.Get();
+    return gSampleRestorer.Get();
 }
 
 bool RestoreSampleData(

@@ -9,9 +9,9 @@ namespace tb {
 
 namespace {
 
-const QString kZeroDateTime = QStringLiteral("'0000-00-00 00:00:00'");
+const QString kZeroDateTimeLiteral = QStringLiteral("'0000-00-00 00:00:00'");
 
-QString timeText(const QTime& t)
+QString timeLiteralText(const QTime& t)
 {
     return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
 }
@@ -54,17 +54,17 @@ QString ISqlLiteralRenderer::Literal(const QVariant& value) const
     }
     case QMetaType::QDate: {
         const QDate d = value.toDate();
-        return d.isValid() ? u'\'' + d.toString(Qt::ISODate) + u'\'' : kZeroDateTime;
+        return d.isValid() ? u'\'' + d.toString(Qt::ISODate) + u'\'' : kZeroDateTimeLiteral;
     }
     case QMetaType::QTime: {
         const QTime t = value.toTime();
-        return t.isValid() ? u'\'' + timeText(t) + u'\'' : kZeroDateTime;
+        return t.isValid() ? u'\'' + timeLiteralText(t) + u'\'' : kZeroDateTimeLiteral;
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
-            return kZeroDateTime;
-        return u'\'' + dt.date().toString(Qt::ISODate) + u' ' + timeText(dt.time()) + u'\'';
+            return kZeroDateTimeLiteral;
+        return u'\'' + dt.date().toString(Qt::ISODate) + u' ' + timeLiteralText(dt.time()) + u'\'';
     }
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();

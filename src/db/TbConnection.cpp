@@ -19,7 +19,7 @@ namespace tb {
 
 namespace {
 
-const QString kPrefixMacro = QStringLiteral("/*PREFIX*/");
+const QString kConnectionPrefixMacro = QStringLiteral("/*PREFIX*/");
 
 // Profiles whose database lives on the program's local server.
 bool UsesLocalServer(const TConfigItem& AItem)
@@ -379,14 +379,14 @@ void TTbConnection::SetPrefix(const QString& AValue)
 
 QString TTbConnection::NormalizeSQLTableNames(const QString& AText) const
 {
-    if (!ConfigItem() || !AText.contains(kPrefixMacro))
+    if (!ConfigItem() || !AText.contains(kConnectionPrefixMacro))
         return AText;
     const QString prefix = Prefix();
     if (!IsValidTablePrefix(prefix))
         throw ETbConnectionError(
             QStringLiteral("The table prefix \"%1\" is not valid.").arg(prefix));
     QString r = AText;
-    r.replace(kPrefixMacro, prefix);
+    r.replace(kConnectionPrefixMacro, prefix);
     return r;
 }
 

@@ -385,7 +385,7 @@ QStringList MainLogHeaderLines()
         QStringLiteral("Is administrator: ")
             + (IsAdministrator() ? QStringLiteral("Yes") : QStringLiteral("No")),
         QStringLiteral("Module ver.: [") + GetModuleVersionStr(exe, true) + QLatin1Char(']'),
-        QStringLiteral("Module info: [") + FileMd5Hex(exe) + QLatin1Char(']'),
+        QStringLiteral("Module info: [") + ProgramFileMd5Hex() + QLatin1Char(']'),
         GetAppExeName() + QStringLiteral(" initializing..."),
         QString(),
     };

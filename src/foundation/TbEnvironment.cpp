@@ -9,9 +9,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
 
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -266,6 +269,50 @@ QString FileMd5Hex(const QString& AFileName)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString CachedFileMd5Hex(const QString& AFileName, const QString& ACacheDir)
+{
+    struct stat info { };
+    if (ACacheDir.isEmpty() || ::stat(QFile::encodeName(AFileName).constData(), &info) != 0)
+        return FileMd5Hex(AFileName);
+    // What identifies this build of the file: a rebuilt or replaced file
+    // differs in its size, its time or (written anew) its inode.
+    const QByteArray stamp = QFile::encodeName(QFileInfo(AFileName).absoluteFilePath()) + ' '
+        + QByteArray::number(qint64(info.st_size)) + ' '
+        + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ' '
+        + QByteArray::number(quint64(info.st_ino));
+    const QString entry = QDir(ACacheDir).filePath(QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(AFileName), QCryptographicHash::Md5).toHex()));
+    QFile cached(entry);
+    if (cached.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = cached.read(4096).split('\n');
+        static const QRegularExpression md5(QStringLiteral("^[0-9a-f]{32}$"));
+        if (lines.size() >= 2 && lines.at(0) == stamp
+            && md5.match(QString::fromLatin1(lines.at(1))).hasMatch())
+            return QString::fromLatin1(lines.at(1));
+    }
+    const QString sum = FileMd5Hex(AFileName);
+    if (!sum.isEmpty() && QDir().mkpath(ACacheDir)) {
+        // Written whole or not at all: several programs may start at once.
+        QSaveFile out(entry);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(stamp + '\n' + sum.toLatin1() + '\n');
+            out.commit();
+        }
+    }
+    return sum;
+}
+
+QString ProgramFileMd5Hex()
+{
+    const QString cacheHome =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cacheHome.isEmpty())
+        return FileMd5Hex(GetAppExePath());
+    return CachedFileMd5Hex(GetAppExePath(),
+        cacheHome + QLatin1Char('/') + GetInternalProjectName() + QStringLiteral("/checksums"));
+}
+
 QString GetSystemVolumeSerial()
 {
     struct statvfs info { };
@@ -285,7 +332,7 @@ QString GetSystemReport()
     if (!cwd.endsWith(QLatin1Char('/')))
         cwd += QLatin1Char('/');
     report += QStringLiteral("Application current working directory: %1").arg(cwd) + crlf;
-    report += QStringLiteral("Module info: %1").arg(FileMd5Hex(GetAppExePath())) + crlf;
+    report += QStringLiteral("Module info: %1").arg(ProgramFileMd5Hex()) + crlf;
     report += QStringLiteral("System info:") + crlf;
     report += GetOSDescription() + crlf;
     TMemoryStatus memory;

@@ -64,6 +64,18 @@ QString GetModuleVersionStr(const QString& AFileName, bool AWithBuild);
 // MD5 of the file's bytes as 32 lower-case hex digits; empty when unreadable.
 QString FileMd5Hex(const QString& AFileName);
 
+// FileMd5Hex of a large file that seldom changes, kept in ACacheDir (one small
+// file per path) beside the file's size, modification time and inode, and
+// worked out again only when one of them differs. Without ACacheDir, or when
+// the cache cannot be read or written, it is simply FileMd5Hex.
+QString CachedFileMd5Hex(const QString& AFileName, const QString& ACacheDir);
+
+// The running program's FileMd5Hex, worked out once per build of the file:
+// kept in the user's cache folder ($XDG_CACHE_HOME, ~/.cache by default) plus
+// the internal project name. A debug build is a few hundred megabytes, which
+// every start would otherwise read.
+QString ProgramFileMd5Hex();
+
 // The root filesystem's id as 8 upper-case hex digits.
 QString GetSystemVolumeSerial();
 

@@ -1,5 +1,6 @@
 #include "model/SharedModelGetDataBase.h"
 
+#include "model/ChangesManager.h"
 #include "model/FilterByTextOnField.h"
 
 #include "db/ConnectionLiteralRenderer.h"
@@ -13,11 +14,6 @@ namespace tb {
 namespace {
 
 const QString kMainAlias = QStringLiteral("t");
-
-QString ValueText(const QVariant& AValue)
-{
-    return AValue.isNull() ? QString() : AValue.toString();
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "db/SqlLiteralRenderer.h"
 #include "foundation/Base64.h"
+#include "foundation/FormatSettings.h"
 #include "foundation/Log.h"
 
 #include <QtCore/QHash>
@@ -198,9 +199,13 @@ QStringList PeriodConditions(const QString& AExpression, const TDateTimePeriod& 
         return ARenderer.QuotedString(
             day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
     };
-    if (APeriod.Start.isValid())
+    // An end at the date-time zero (a new period's) or unset is no bound.
+    const auto bounds = [](const QDateTime& AEnd) {
+        return AEnd.isValid() && AEnd != DateTimeZero();
+    };
+    if (bounds(APeriod.Start))
         conditions.append(AExpression + QStringLiteral(" >= ") + midnight(APeriod.Start.date()));
-    if (APeriod.Finish.isValid())
+    if (bounds(APeriod.Finish))
         conditions.append(
             AExpression + QStringLiteral(" < ") + midnight(APeriod.Finish.date().addDays(1)));
     return conditions;

@@ -9,6 +9,7 @@
 // same whatever the session's SQL mode.
 // Thread: the thread that owns the read model.
 
+#include "foundation/DateTimeUtils.h"
 #include "foundation/IdList.h"
 
 #include <QtCore/QDateTime>
@@ -101,11 +102,6 @@ private:
 
 using TFiltersBy = std::vector<std::unique_ptr<TFilterBy>>;
 
-struct TDateTimePeriod {
-    QDateTime Start;  // invalid: no lower bound
-    QDateTime Finish;  // invalid: no upper bound
-};
-
 // The escape character of the LIKE patterns in the statements. Not the
 // backslash: a backslash means something else in a string literal in each
 // backslash mode of SQL, this one means the same in both.
@@ -129,7 +125,8 @@ QString SearchCondition(const QStringList& AExpressions, const TFilterBySearch& 
     const ISqlLiteralRenderer& ARenderer);
 
 // The two bounds of the period on the expression: from the start day's
-// midnight, to before the midnight after the finish day.
+// midnight, to before the midnight after the finish day; an end left unset
+// or at the date-time zero (as a new period has both) is no bound.
 QStringList PeriodConditions(const QString& AExpression, const TDateTimePeriod& APeriod,
     const ISqlLiteralRenderer& ARenderer);
 

@@ -9,7 +9,7 @@ namespace tb {
 
 namespace {
 
-const QString kCurrentLanguage = QStringLiteral("CurrentLanguage");
+const QString kCurrentLanguageValue = QStringLiteral("CurrentLanguage");
 
 QString WithoutLeadingSlash(const QString& AText)
 {
@@ -20,8 +20,8 @@ QString WithoutLeadingSlash(const QString& AText)
 
 int CurrentLanguageOf(const TConfigItem* AProfile)
 {
-    const int id = AProfile && AProfile->ValueExists(kCurrentLanguage)
-        ? AProfile->GetIntegerSettings(kCurrentLanguage)
+    const int id = AProfile && AProfile->ValueExists(kCurrentLanguageValue)
+        ? AProfile->GetIntegerSettings(kCurrentLanguageValue)
         : 0;
     return id > 0 ? id : 1;
 }

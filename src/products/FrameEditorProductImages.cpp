@@ -32,7 +32,7 @@ namespace tb {
 
 namespace {
 
-const QString kRemove = QStringLiteral("Remove");
+const QString kImageRemoveCaption = QStringLiteral("Remove");
 
 TFrameEditorProductImages::TPickFiles& PickFiles()
 {
@@ -80,7 +80,7 @@ public:
             card.left(), picture.bottom() + 1, card.width(), TTbGridDBCardView::kRemoveHeight);
         APainter->fillRect(remove, AOption.palette.button());
         APainter->setPen(AOption.palette.buttonText().color());
-        APainter->drawText(remove, Qt::AlignCenter, kRemove);
+        APainter->drawText(remove, Qt::AlignCenter, kImageRemoveCaption);
         APainter->restore();
     }
 
@@ -304,7 +304,7 @@ void TFrameEditorProductImages::CreateToolbar()
         QStringLiteral("Add from FTP"), [this] { AddFromShop(); });
     FRemoveBtn = FBarManager->AddButtonToMainBar(QStringLiteral("si_delete_16_png"),
         QStringLiteral("si_delete_32_png"), -1, true, true, QStringLiteral("DeleteImageButton"),
-        QString(), kRemove, [this] { DeleteRecords(); });
+        QString(), kImageRemoveCaption, [this] { DeleteRecords(); });
     FCardView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FCardView, &QWidget::customContextMenuRequested, this, [this](const QPoint& AAt) {
         FBarManager->PopUpMenu()->popup(FCardView->viewport()->mapToGlobal(AAt));

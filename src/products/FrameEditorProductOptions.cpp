@@ -38,7 +38,7 @@ const QString kTextArea = QStringLiteral("textarea");
 const QString kDate = QStringLiteral("date");
 const QString kTime = QStringLiteral("time");
 const QString kDateTime = QStringLiteral("datetime");
-const QString kAdd = QStringLiteral("Add");
+const QString kOptionAddCaption = QStringLiteral("Add");
 
 // The page an option type needs.
 TOptionPage PageOfType(const QString& AType)
@@ -273,7 +273,7 @@ void TOptionsPopUpWindow::InitWindow()
     layout->addWidget(FGrid, 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    FAdd = new QPushButton(kAdd, window);
+    FAdd = new QPushButton(kOptionAddCaption, window);
     FAdd->setObjectName(QStringLiteral("btnAdd"));
     FAdd->setEnabled(false);
     connect(FAdd, &QPushButton::clicked, this, [this] { AddSelected(); });
@@ -289,7 +289,7 @@ void TOptionsPopUpWindow::UpdateAddButton()
 {
     const int count = int(FGrid->GridView()->SelectedRows().size());
     FAdd->setEnabled(count > 0);
-    FAdd->setText(CaptionWithCount(kAdd, count));
+    FAdd->setText(CaptionWithCount(kOptionAddCaption, count));
 }
 
 void TOptionsPopUpWindow::ApplyFilter()

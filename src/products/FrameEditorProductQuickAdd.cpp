@@ -32,8 +32,8 @@ namespace tb {
 
 namespace {
 
-const QString kAdd = QStringLiteral("Add");
-const QString kRemove = QStringLiteral("Remove");
+const QString kQuickAddCaption = QStringLiteral("Add");
+const QString kQuickRemoveCaption = QStringLiteral("Remove");
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kGroupRole = Qt::UserRole + 1;
 constexpr int kQuickAddWidth = 300;
@@ -100,7 +100,7 @@ TQuickAddPanel CreateQuickAddPanel(QWidget* AParent, QObject* AKeyFilter)
     panel.Layout->addWidget(panel.Filter);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    panel.Add = new QPushButton(kAdd, panel.Container);
+    panel.Add = new QPushButton(kQuickAddCaption, panel.Container);
     panel.Add->setObjectName(QStringLiteral("btnAdd"));
     panel.Add->setIcon(SharedIcon(QStringLiteral("si_add_16_png")));
     panel.Add->setEnabled(false);
@@ -284,7 +284,7 @@ void TFrameEditorProductQuickAddBase::CreateToolbar()
     });
     FRemoveBtn = FBarManager->AddButtonToMainBar(QStringLiteral("si_delete_16_png"),
         QStringLiteral("si_delete_32_png"), -1, false, false, RemoveButtonName(), QString(),
-        kRemove, [this] { DeleteRecords(); });
+        kQuickRemoveCaption, [this] { DeleteRecords(); });
     FRemoveBtn->setEnabled(false);
     AddGridBarItems();
     FTbGrid->GridView()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -557,7 +557,7 @@ void TFrameEditorProductQuickAddBase::UpdateAddButton()
 {
     const int count = int(FAvailList->selectedItems().size());
     FAddBtn->setEnabled(count > 0);
-    FAddBtn->setText(CaptionWithCount(kAdd, count));
+    FAddBtn->setText(CaptionWithCount(kQuickAddCaption, count));
 }
 
 bool TFrameEditorProductQuickAddBase::QuickAddOpen() const

@@ -17,11 +17,6 @@ namespace tb {
 
 namespace {
 
-QString keyOf(const QString& AName)
-{
-    return TrimText(AName).toLower();
-}
-
 ESettingsError notFound(const QString& AName)
 {
     return ESettingsError(QStringLiteral("Not found registered constants \"%1\"").arg(AName));
@@ -44,7 +39,7 @@ TConfigItem::~TConfigItem()
 
 TSettingValue* TConfigItem::Find(const QString& AValueName) const
 {
-    return FValueByName.value(keyOf(AValueName), nullptr);
+    return FValueByName.value(SettingKeyOf(AValueName), nullptr);
 }
 
 TSettingValue* TConfigItem::FindOrThrow(const QString& AValueName) const
@@ -118,7 +113,7 @@ TSettingValue* TConfigItem::AddNewValue(const TRegValueInfo& ARegInfo)
     FValues.push_back(std::make_unique<TSettingValue>(this, ARegInfo));
     TSettingValue* value = FValues.back().get();
     if (FUpdateCount == 0) {
-        const QString key = keyOf(value->NameValue());
+        const QString key = SettingKeyOf(value->NameValue());
         if (FValueByName.contains(key))
             throw ESettingsError(
                 QStringLiteral("Duplicates not allowed: \"%1\"").arg(value->NameValue()));
@@ -143,7 +138,7 @@ void TConfigItem::ReIndex()
 {
     FValueByName.clear();
     for (const auto& value : FValues) {
-        const QString key = keyOf(value->NameValue());
+        const QString key = SettingKeyOf(value->NameValue());
         if (FValueByName.contains(key))
             throw ESettingsError(
                 QStringLiteral("Duplicates not allowed: \"%1\"").arg(value->NameValue()));

@@ -17,11 +17,6 @@ namespace tb {
 
 namespace {
 
-QString keyOf(const QString& AName)
-{
-    return TrimText(AName).toLower();
-}
-
 const QString kInvisiblePrefix = QStringLiteral("tb_invisible_");
 
 std::function<std::unique_ptr<ISettingControlList>(TCustomManagerSettings*)>& controlListFactory()
@@ -83,7 +78,7 @@ QStringList TCustomManagerSettings::PseudonymList(const QString& AValueName) con
 TRegValueInfo* TCustomManagerSettings::RegValue(const QString& AName, TConfigValueType ACongifType,
     TCongifValueDataType AType, const QVariant& AValueDef)
 {
-    const QString key = keyOf(AName);
+    const QString key = SettingKeyOf(AName);
     if (FRegisteredValuesList.contains(key))
         throw ESettingsError(QStringLiteral("Duplicates not allowed: \"%1\"").arg(AName));
     FDeclarations.push_back(std::make_unique<TRegValueInfo>(AName, AValueDef, AType, ACongifType));
@@ -145,7 +140,7 @@ void TCustomManagerSettings::FillConfigItem(TConfigItem& AItem)
 
 const TRegValueInfo* TCustomManagerSettings::Declaration(const QString& index) const
 {
-    return FRegisteredValuesList.value(keyOf(index), nullptr);
+    return FRegisteredValuesList.value(SettingKeyOf(index), nullptr);
 }
 
 // Under csCurrentSettings. A per-profile key is the current profile's value
@@ -153,7 +148,7 @@ const TRegValueInfo* TCustomManagerSettings::Declaration(const QString& index) c
 // alternative name.
 TSettingValue* TCustomManagerSettings::FindValue(const QString& index) const
 {
-    const QString key = keyOf(index);
+    const QString key = SettingKeyOf(index);
     const TRegValueInfo* info = FRegisteredValuesList.value(key, nullptr);
     if (info != nullptr && info->IsConfigListTypes() && FCurrentConfigItem != nullptr) {
         TSettingValue* value = FCurrentConfigItem->Find(key);
@@ -165,7 +160,7 @@ TSettingValue* TCustomManagerSettings::FindValue(const QString& index) const
     if (TSettingValue* value = FGlobalSettings.value(key, nullptr))
         return value;
     for (const QString& alt : PseudonymList(index))
-        if (TSettingValue* value = FGlobalSettings.value(keyOf(alt), nullptr))
+        if (TSettingValue* value = FGlobalSettings.value(SettingKeyOf(alt), nullptr))
             return value;
     return nullptr;
 }
@@ -202,7 +197,7 @@ TSettingValue* TCustomManagerSettings::WritableValue(
     const QString& index, TCongifValueDataType AType)
 {
     MarkModified();
-    const QString key = keyOf(index);
+    const QString key = SettingKeyOf(index);
     const TRegValueInfo* info = FRegisteredValuesList.value(key, nullptr);
     if (info != nullptr && info->IsConfigListTypes()) {
         if (FCurrentConfigItem == nullptr)
@@ -587,12 +582,12 @@ bool TCustomManagerSettings::SaveToStrings(QStringList& Target) const
     try {
         QMutexLocker lock(&csCurrentSettings);
         for (const auto& value : FGlobalValues)
-            Target.append(keyOf(value->NameValue()) + QLatin1Char('=') + value->AsString());
+            Target.append(SettingKeyOf(value->NameValue()) + QLatin1Char('=') + value->AsString());
         if (FCurrentConfigItem == nullptr)
             return false;
         for (int i = 0; i < FCurrentConfigItem->ValueCount(); ++i) {
             const TSettingValue* value = FCurrentConfigItem->GetValue(i);
-            Target.append(keyOf(value->NameValue()) + QLatin1Char('=') + value->AsString());
+            Target.append(SettingKeyOf(value->NameValue()) + QLatin1Char('=') + value->AsString());
         }
         return true;
     } catch (const std::exception&) {
@@ -608,7 +603,7 @@ void TCustomManagerSettings::ModifyBeginMonitoring()
         return;
     for (int i = 0; i < FCurrentConfigItem->ValueCount(); ++i) {
         const TSettingValue* value = FCurrentConfigItem->GetValue(i);
-        FSavedSettings->insert(keyOf(value->NameValue()), value->AsString());
+        FSavedSettings->insert(SettingKeyOf(value->NameValue()), value->AsString());
     }
 }
 
@@ -620,7 +615,8 @@ bool TCustomManagerSettings::ModifiedDatabaseSettings() const
         if (!info->IsDatabaseItemTypes())
             continue;
         const TSettingValue* value = FCurrentConfigItem->Find(info->fValueName);
-        if (value != nullptr && !value->ValueEquals(FSavedSettings->value(keyOf(info->fValueName))))
+        if (value != nullptr
+            && !value->ValueEquals(FSavedSettings->value(SettingKeyOf(info->fValueName))))
             return true;
     }
     return false;

@@ -17,10 +17,6 @@ namespace {
 const qsizetype kPieceSize = 102401;
 const QString kGlobalSection = QStringLiteral("GlobalManagerSettingsSection");
 
-QString keyOf(const QString& AName)
-{
-    return TrimText(AName).toLower();
-}
 QString pieceName(int i)
 {
     return QStringLiteral("ConfigList_2_%1").arg(i);
@@ -71,9 +67,9 @@ bool TCustomManagerSettings::LoadFromRegistryGlobalSettings()
         for (size_t i = 0; i < declared; ++i) {
             const QString name = FGlobalValues.at(i)->NameValue();
             QString text;
-            bool found = takePair(keyOf(name), text);
+            bool found = takePair(SettingKeyOf(name), text);
             for (const QString& alt : PseudonymList(name))
-                found = found || takePair(keyOf(alt), text);
+                found = found || takePair(SettingKeyOf(alt), text);
             if (found)
                 SetSettings(name, text);
         }
@@ -187,7 +183,7 @@ bool TCustomManagerSettings::SaveGlobalSettings(TSettingsRegistry& ARegistry)
     {
         QMutexLocker lock(&csCurrentSettings);
         for (const auto& value : FGlobalValues)
-            ARegistry.WriteString(keyOf(value->NameValue()),
+            ARegistry.WriteString(SettingKeyOf(value->NameValue()),
                 CrLfTo(NormaliseLineBreaks(value->AsString()), QStringLiteral("#13#10")));
     }
     const bool ok = ARegistry.Flush();
@@ -216,7 +212,7 @@ bool TCustomManagerSettings::SaveToRegistry()
 void TCustomManagerSettings::Delete(const QString& index)
 {
     QMutexLocker lock(&csCurrentSettings);
-    const QString key = keyOf(index);
+    const QString key = SettingKeyOf(index);
     TSettingValue* value = FGlobalSettings.value(key, nullptr);
     if (value == nullptr)
         return;

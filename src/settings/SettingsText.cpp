@@ -13,6 +13,11 @@ QString TrimText(const QString& AText)
     return AText.mid(first, last - first + 1);
 }
 
+QString SettingKeyOf(const QString& AName)
+{
+    return TrimText(AName).toLower();
+}
+
 bool TryTextToInt(const QString& AText, int& AResult)
 {
     bool ok = false;

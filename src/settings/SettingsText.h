@@ -8,6 +8,9 @@ namespace tb {
 // Removes leading and trailing blanks and control characters (code <= 32).
 QString TrimText(const QString& AText);
 
+// The key a setting or profile name is looked up by: trimmed, lower case.
+QString SettingKeyOf(const QString& AName);
+
 // The text as a decimal integer; false when it is not one.
 bool TryTextToInt(const QString& AText, int& AResult);
 

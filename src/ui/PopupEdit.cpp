@@ -15,7 +15,7 @@ namespace tb {
 
 namespace {
 
-QString ValueText(const QVariant& AValue)
+QString PopupValueText(const QVariant& AValue)
 {
     return AValue.isNull() || !AValue.isValid() ? QString() : AValue.toString();
 }
@@ -222,7 +222,7 @@ void TTbPopupEdit::PopupClosed()
         controller->SetClosePopupCallBack({});
         FProperties->PopupWindowClosing(this);
         if (!FNeedPost)
-            FNeedPost = ValueText(value) != ValueText(FActualValue);
+            FNeedPost = PopupValueText(value) != PopupValueText(FActualValue);
         if (FNeedPost) {
             FActualValue = value;
             FModified = true;
@@ -293,7 +293,7 @@ void TTbPopupEditPropertiesController::SetValue(const QVariant& AValue)
 
 void TTbPopupEditPropertiesController::GetDisplayText(const QVariant& AValue, QString& AText)
 {
-    const QString key = ValueText(AValue);
+    const QString key = PopupValueText(AValue);
     const auto found = FDisplayTextMap.constFind(key);
     if (found != FDisplayTextMap.constEnd()) {
         AText = *found;

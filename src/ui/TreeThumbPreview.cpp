@@ -15,7 +15,7 @@ namespace tb {
 
 namespace {
 
-const QString kNoImage = QStringLiteral("thumb_preview_no_image_png");
+const QString kTreeNoImage = QStringLiteral("thumb_preview_no_image_png");
 
 }  // namespace
 
@@ -63,7 +63,7 @@ QImage TSharedHelperTreeThumbPreview::CellImage(const QString& AValue)
 {
     // A category without a picture says so; the grid's cells show the broken picture.
     if (AValue.trimmed().isEmpty())
-        return resource(kNoImage);
+        return resource(kTreeNoImage);
     return PreviewImage(AValue);
 }
 

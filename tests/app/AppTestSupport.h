@@ -6,6 +6,7 @@
 
 #include "foundation/FakeServices.h"
 #include "settings/ManagerSettings.h"
+#include "support/QStringPrinter.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -26,11 +27,6 @@
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString& AText, std::ostream* AOut)
-{
-    *AOut << '"' << AText.toStdString() << '"';
-}
 
 namespace tb {
 

@@ -24,9 +24,9 @@ using namespace tb::test;
 
 namespace {
 
-class TestCore : public TOCCore {
+class DataTestCore : public TOCCore {
 public:
-    TestCore() { CreateShopObjects(); }
+    DataTestCore() { CreateShopObjects(); }
     TTbConnection& Main()
     {
         return static_cast<TTbMainConnection&>(*GetMainConnection()).Connection();
@@ -50,7 +50,7 @@ protected:
     }
     // The container as the windowed program makes it: reads go through the
     // core's loss handling.
-    std::unique_ptr<TDataRelatedMethodsContainer> ContainerOn(TestCore& ACore)
+    std::unique_ptr<TDataRelatedMethodsContainer> ContainerOn(DataTestCore& ACore)
     {
         TMainConnectionAccess access;
         access.Connection = [&ACore] { return &ACore.Main(); };
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(DataRelatedMethodsTest, CustomSqlAndTheNextIdRunOnTheMainConnectionWithTheProfilePrefix)
 {
-    TestCore core;
+    DataTestCore core;
     core.ReconnectMainConnection({});
     auto data = ContainerOn(core);
     EXPECT_EQ(data->GetMainDataConnection(), &core.Main().Connection());
@@ -112,7 +112,7 @@ TEST_F(DataRelatedMethodsTest, CustomSqlAndTheNextIdRunOnTheMainConnectionWithTh
 
 TEST_F(DataRelatedMethodsTest, AForeignConnectionExpandsTheCommonPrefixAndReadsMinusOneWithoutARow)
 {
-    TestCore core;
+    DataTestCore core;
     core.ReconnectMainConnection({});
     auto data = ContainerOn(core);
     TMySqlConnection foreign;
@@ -136,7 +136,7 @@ TEST_F(DataRelatedMethodsTest, AForeignConnectionExpandsTheCommonPrefixAndReadsM
 
 TEST_F(DataRelatedMethodsTest, ADatasetOpensAfterTheServerKilledTheSession)
 {
-    TestCore core;
+    DataTestCore core;
     core.ReconnectMainConnection({});
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM oc_product");
     const int products = Shop.scalar(sql).toInt();
@@ -170,7 +170,7 @@ TEST_F(DataRelatedMethodsTest, ADatasetOpensAfterTheServerKilledTheSession)
 
 TEST_F(DataRelatedMethodsTest, TheMonitorSwitchNeverGoesBelowZero)
 {
-    TestCore core;
+    DataTestCore core;
     core.ReconnectMainConnection({});
     auto data = ContainerOn(core);
     data->DeactivateMonitor();
@@ -205,7 +205,7 @@ TEST_F(DataRelatedMethodsTest, WithoutAMainConnectionEachOperationSaysSo)
 
 TEST_F(DataRelatedMethodsTest, TheBridgeExchangeIsRefusedOnADirectProfile)
 {
-    TestCore core;
+    DataTestCore core;
     core.ReconnectMainConnection({});
     QString log = QStringLiteral("old");
     EXPECT_FALSE(GetDataFromWeb(&core.Main(), log));

@@ -23,9 +23,9 @@ namespace tb {
 
 namespace {
 
-class TestCore : public TOCCore {
+class LocalShopTestCore : public TOCCore {
 public:
-    TestCore() { CreateShopObjects(); }
+    LocalShopTestCore() { CreateShopObjects(); }
     using TOCCore::LocalServer;
     using TOCCore::PrepareLocalServer;
     using TOCCore::RestoreSampleDataIfNeeded;
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(LocalShopCoreTest, ABridgeProfileWorksOnTheCoresLocalServerAndKeepsItsChanges)
 {
-    auto core = std::make_unique<TestCore>();
+    auto core = std::make_unique<LocalShopTestCore>();
     core->PrepareLocalServer();
     // The long first-start steps name themselves on the start splash.
     RecordingSplash splash;
@@ -124,7 +124,7 @@ TEST_F(LocalShopCoreTest, ALaterStartRestoresTheSandboxOnlyWhenItsDatabaseIsGone
     sandbox->SetSettings(QStringLiteral("DatabaseName"), QStringLiteral("tb-sample"));
     ManagerSettings().SetCurrentConfigName(sandbox->Name());
 
-    auto core = std::make_unique<TestCore>();
+    auto core = std::make_unique<LocalShopTestCore>();
     core->PrepareLocalServer();
     core->RestoreSampleDataIfNeeded(true);
     core->ReconnectMainConnection({});

@@ -29,9 +29,9 @@ using namespace tb::test;
 
 namespace {
 
-class TestCore : public TOCCore {
+class ConnectionTestCore : public TOCCore {
 public:
-    TestCore() { CreateShopObjects(); }
+    ConnectionTestCore() { CreateShopObjects(); }
     TTbMainConnection& Main() { return static_cast<TTbMainConnection&>(*GetMainConnection()); }
 };
 
@@ -52,12 +52,12 @@ protected:
     }
 
     // Ends the main connection's session on the server side.
-    void KillMainSession(TestCore& ACore)
+    void KillMainSession(ConnectionTestCore& ACore)
     {
         RawConnection root;
         root.exec(QStringLiteral("KILL %1").arg(ACore.Main().Connection().Connection().threadId()));
     }
-    int ProductCount(TestCore& ACore)
+    int ProductCount(ConnectionTestCore& ACore)
     {
         int count = -1;
         ACore.RunRead([&] {
@@ -77,7 +77,7 @@ protected:
 
 TEST_P(MainConnectionTest, AReconnectRunsItsStepsInOrderAndLoadsTheReferenceLists)
 {
-    TestCore core;
+    ConnectionTestCore core;
     QStringList order;
     auto step = [&](const QString& AName) {
         return TNotifyEvent::FromFunction(nullptr, [&order, &core, AName](QObject*) {
@@ -131,7 +131,7 @@ TEST_P(MainConnectionTest, ADatabaseWithoutShopTablesFailsTheAttemptWithTheShopD
     ScratchDatabase empty(QStringLiteral("noshop"));
     empty.exec(QStringLiteral("CREATE TABLE notes (id INT)"));
     Profile->SetSettings(QStringLiteral("DatabaseName"), empty.name());
-    TestCore core;
+    ConnectionTestCore core;
     QStringList failures;
     core.SetConnectFailureHandler([&](const QString& AError) {
         failures << AError;
@@ -150,7 +150,7 @@ TEST_P(MainConnectionTest, ADatabaseWithoutShopTablesFailsTheAttemptWithTheShopD
 
 TEST_P(MainConnectionTest, AKilledSessionIsRetriedSilentlyFiveTimesThenTheUserIsAsked)
 {
-    TestCore core;
+    ConnectionTestCore core;
     core.ReconnectMainConnection({});
     const int products = ProductCount(core);
     ASSERT_GT(products, 0);
@@ -187,7 +187,7 @@ TEST_P(MainConnectionTest, AKilledSessionIsRetriedSilentlyFiveTimesThenTheUserIs
 
 TEST_P(MainConnectionTest, AScheduledTaskThatLosesItsConnectionSixTimesLogsAndEnds)
 {
-    TestCore core;
+    ConnectionTestCore core;
     core.ReconnectMainConnection({});
     SetCanAskUser(false);
     EXPECT_EXIT(

@@ -23,9 +23,9 @@ using namespace tb::test;
 
 namespace {
 
-class TestCore : public TOCCore {
+class BridgeTestCore : public TOCCore {
 public:
-    TestCore() { CreateShopObjects(); }
+    BridgeTestCore() { CreateShopObjects(); }
     using TOCCore::PrepareLocalServer;
     using TOCCore::RestoreSampleDataIfNeeded;
 };
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-QString LabelTexts(QWidget* AWindow)
+QString WindowLabelTexts(QWidget* AWindow)
 {
     QStringList texts;
     for (QLabel* label : AWindow->findChildren<QLabel*>())
@@ -79,7 +79,7 @@ void AnswerModal(const QString& AText, const QString& AButton, int ATries = 3000
 {
     QTimer::singleShot(10, [AText, AButton, ATries] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && LabelTexts(modal).contains(AText)) {
+        if (modal && WindowLabelTexts(modal).contains(AText)) {
             for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
                 if (button->text().remove(u'&') == AButton) {
                     button->click();
@@ -92,7 +92,7 @@ void AnswerModal(const QString& AText, const QString& AButton, int ATries = 3000
             AnswerModal(AText, AButton, ATries - 1);
         else {
             ADD_FAILURE() << "no window said " << AText.toStdString() << "; "
-                          << (modal ? LabelTexts(modal).toStdString() : std::string("none"));
+                          << (modal ? WindowLabelTexts(modal).toStdString() : std::string("none"));
             if (modal)
                 modal->close();  // the test goes on to its checks
         }
@@ -113,7 +113,7 @@ TEST_F(MainWindowBridgeTest, ThePanelCountsTheWaitingChangesUntilThePostTakesThe
     PointAtTestBridge(item, shop.name(), env, bridge.url());
     ManagerSettings().SetCurrentConfigName(item->Name());
 
-    TestCore core;
+    BridgeTestCore core;
     core.PrepareLocalServer();
     core.RestoreSampleDataIfNeeded(true);
     TfmMain main(&core);

@@ -40,9 +40,9 @@ public:
     bool LoggedIn() override { return false; }
 };
 
-class TestCore : public TOCCore {
+class WindowTestCore : public TOCCore {
 public:
-    TestCore() { CreateShopObjects(); }
+    WindowTestCore() { CreateShopObjects(); }
 };
 
 class MainWindowTest : public AppTest {
@@ -270,7 +270,7 @@ protected:
 
 TEST_P(MainWindowShopTest, CaptionAndPanelZeroNameProfileServerAndDatabaseADirectProfileHasNoBridge)
 {
-    TestCore core;
+    WindowTestCore core;
     TfmMain main(&core);
     core.ReconnectMainConnection({});
     const QString connection = QStringLiteral("shop:") + testServer().host + u':' + Shop.name();
@@ -291,7 +291,7 @@ TEST_P(MainWindowShopTest, CaptionAndPanelZeroNameProfileServerAndDatabaseADirec
 
 TEST_P(MainWindowShopTest, WithoutRightFiveCustomSqlAndItsShortcutAreOffUntilAReconnectAllowsIt)
 {
-    TestCore core;
+    WindowTestCore core;
     TfmMain main(&core);
     int opened = 0;
     RegisterMainCommand(QStringLiteral("acShowCustomSQL"), [&] { ++opened; });
@@ -320,7 +320,7 @@ TEST_P(MainWindowShopTest, TheQuickConnectionSwitchRemembersOnlyAYes)
 {
     ScratchDatabase other{QStringLiteral("mainwin2")};
     other.loadOpenCart(GetParam());
-    TestCore core;
+    WindowTestCore core;
     AddDirectShopProfile(QStringLiteral("other"), other.name());
     ManagerSettings().SetCurrentConfigName(QStringLiteral("shop"));
     TfmMain main(&core);

@@ -20,7 +20,7 @@ namespace {
 
 const QString kBridgeHint = QStringLiteral("If you are using bridge connection");
 
-class TestCore : public TOCCore {
+class StartupTestCore : public TOCCore {
 public:
     using TTbCore::ConnectFailureQuestionText;
 };
@@ -100,7 +100,7 @@ TEST(StartupChecks, AFolderThatCannotBeMadeIsNotWritable)
 
 TEST_F(StartupChecksTest, TheQuestionNamesTheRealCauseOfARefusedConnect)
 {
-    TestCore core;
+    StartupTestCore core;
     // Nothing listens on that port: the client library's own text.
     Profile->SetIntegerSettings(QStringLiteral("DatabasePort"), 1);
     const QString refused = ConnectError();

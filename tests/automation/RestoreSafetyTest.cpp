@@ -22,14 +22,14 @@ using tb::test::ScratchDatabase;
 
 namespace {
 
-QByteArray readFile(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     return f.readAll();
 }
 
-QString writeFile(const QString& name, const QByteArray& bytes)
+QString writeScriptFile(const QString& name, const QByteArray& bytes)
 {
     const QString path = tempPath(name);
     QFile f(path);
@@ -114,7 +114,7 @@ struct TSource {
         TEngineOn on(db.name());
         if (!on.engine->CreateBackup(ours))
             throw std::runtime_error("the source could not be backed up");
-        dump = writeFile(db.name() + QStringLiteral("-dump.sql"),
+        dump = writeScriptFile(db.name() + QStringLiteral("-dump.sql"),
             runClient(QStringLiteral("mariadb-dump"), {QStringLiteral("--hex-blob"), db.name()}));
     }
     ScratchDatabase db;
@@ -170,20 +170,20 @@ QList<TDamage> damagedScripts(const QByteArray& ours, const QByteArray& dump)
 TEST_P(RestoreSafety, DamagedScriptsLeaveTheTargetAsItWas)
 {
     TSource source(GetParam());
-    const QByteArray ours = readFile(source.ours);
+    const QByteArray ours = readBytes(source.ours);
     ASSERT_GT(ours.lastIndexOf("'pad "), 2 * 2097152 + (1 << 20))
         << "the damage must lie past the first read block";
     ASSERT_TRUE(ours.trimmed().endsWith(
         QByteArray("# Backup completed on ").append(ours.trimmed().right(19))));
-    for (const TDamage& d : damagedScripts(ours, readFile(source.dump))) {
+    for (const TDamage& d : damagedScripts(ours, readBytes(source.dump))) {
         SCOPED_TRACE(d.name);
         ScratchDatabase target(QStringLiteral("rstgt"));
         fillTarget(target);
         const TState before = stateOf(target);
         TEngineOn on(target.name());
         ASSERT_TRUE(on.engine->RestoreSettings().ClearDatabase);
-        EXPECT_FALSE(
-            on.engine->RestoreScript(writeFile(target.name() + QStringLiteral(".sql"), d.script)));
+        EXPECT_FALSE(on.engine->RestoreScript(
+            writeScriptFile(target.name() + QStringLiteral(".sql"), d.script)));
         EXPECT_FALSE(on.engine->IsSuccessful());
         EXPECT_EQ(stateOf(target), before);
         const QString errors = on.engine->ErrorList().join(u'\n');
@@ -237,7 +237,7 @@ TEST(RestoreSafety, AScriptWithoutEndMarkerIsPossiblyIncomplete)
         TEngineOn on(db.name());
         on.engine->RestoreSettings().ClearDatabase = false;
         EXPECT_TRUE(
-            on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)));
+            on.engine->RestoreScript(writeScriptFile(db.name() + QStringLiteral(".sql"), script)));
         EXPECT_TRUE(on.engine->IsPossiblyIncomplete());
         EXPECT_EQ(on.engine->ResultText(),
             QStringLiteral(
@@ -253,7 +253,8 @@ TEST(RestoreSafety, AScriptWithoutEndMarkerIsPossiblyIncomplete)
         TAnswer answer(yes);
         on.engine->SetRestoreConfirmation(&answer);
         EXPECT_EQ(
-            on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)), yes);
+            on.engine->RestoreScript(writeScriptFile(db.name() + QStringLiteral(".sql"), script)),
+            yes);
         ASSERT_EQ(answer.questions.size(), 1);
         EXPECT_TRUE(answer.questions[0].contains(QLatin1String("no end marker")));
         if (yes) {
@@ -271,7 +272,7 @@ TEST(RestoreSafety, AScriptWithoutEndMarkerIsPossiblyIncomplete)
         TAnswer answer(false);
         on.engine->SetRestoreConfirmation(&answer);
         EXPECT_TRUE(on.engine->RestoreScript(
-            writeFile(db.name() + QStringLiteral(".sql"), script + marker)));
+            writeScriptFile(db.name() + QStringLiteral(".sql"), script + marker)));
         EXPECT_TRUE(answer.questions.isEmpty());
         EXPECT_FALSE(on.engine->IsPossiblyIncomplete());
     }
@@ -292,7 +293,7 @@ TEST(RestoreSafety, WithoutScratchDatabaseTheScriptIsCheckedAndTheUserAsked)
         TEngineOn on(source.name());
         ASSERT_TRUE(on.engine->CreateBackup(good));
     }
-    const QByteArray ours = readFile(good);
+    const QByteArray ours = readBytes(good);
 
     ScratchDatabase target(QStringLiteral("rsntgt"));
     const QString user = QStringLiteral("tbn_")
@@ -320,7 +321,7 @@ TEST(RestoreSafety, WithoutScratchDatabaseTheScriptIsCheckedAndTheUserAsked)
         TCustomBackupRestorer engine(&connection);
         engine.SetRestoreConfirmation(answer);
         const bool ok =
-            engine.RestoreScript(writeFile(target.name() + QStringLiteral(".sql"), script));
+            engine.RestoreScript(writeScriptFile(target.name() + QStringLiteral(".sql"), script));
         return std::make_pair(ok, engine.ErrorList().join(u'\n'));
     };
 

@@ -20,7 +20,7 @@ using tb::test::ScratchDatabase;
 
 namespace {
 
-QString writeFile(const QString& name, const QByteArray& bytes)
+QString writeScript(const QString& name, const QByteArray& bytes)
 {
     const QString path = tempPath(name);
     QFile f(path);
@@ -44,8 +44,8 @@ TEST(Restore, StatementSplitAcrossTwoFilesRestoresWhole)
 {
     ScratchDatabase db(QStringLiteral("rsplit"));
     const qsizetype cut = kSmallScript.indexOf("still in");
-    const QString first = writeFile(db.name() + QStringLiteral("-1.sql"), kSmallScript.left(cut));
-    const QString second = writeFile(db.name() + QStringLiteral("-2.sql"), kSmallScript.mid(cut));
+    const QString first = writeScript(db.name() + QStringLiteral("-1.sql"), kSmallScript.left(cut));
+    const QString second = writeScript(db.name() + QStringLiteral("-2.sql"), kSmallScript.mid(cut));
     TEngineOn on(db.name());
     // As the local copy restores the bridge's dump parts.
     on.engine->RestoreSettings().ClearDatabase = false;
@@ -84,7 +84,7 @@ TEST(Restore, Utf16ScriptsWithByteOrderMarkRestore)
             const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
             bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
         }
-        const QString file = writeFile(db.name() + QStringLiteral(".sql"), bytes);
+        const QString file = writeScript(db.name() + QStringLiteral(".sql"), bytes);
         TEngineOn on(db.name());
         on.engine->RestoreSettings().FileCharset = fcsAuto;
         EXPECT_TRUE(on.engine->RestoreScript(file))
@@ -144,7 +144,7 @@ TEST(Restore, ClearDatabaseDropsNothingBeforeTheScriptHasBeenRead)
         db.exec(QStringLiteral("CREATE VIEW `precious_view` AS SELECT * FROM `precious`"));
         TEngineOn on(db.name());
         ASSERT_TRUE(on.engine->RestoreSettings().ClearDatabase);
-        on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), c.script));
+        on.engine->RestoreScript(writeScript(db.name() + QStringLiteral(".sql"), c.script));
         const QList<QStringList> left =
             db.connection().rows(QStringLiteral("SHOW TABLES LIKE 'precious%'"));
         EXPECT_EQ(left.isEmpty(), c.dropped) << c.name;
@@ -167,7 +167,7 @@ TEST(Restore, StringLiteralsWithCommentLikeLinesSurvive)
         "INSERT INTO `t` VALUES ('first\r\n-- not a comment\r\n# nor this\r\n\r\nlast');\r\n"
         + kEndMarker;
     TEngineOn on(db.name());
-    EXPECT_TRUE(on.engine->RestoreScript(writeFile(db.name() + QStringLiteral(".sql"), script)));
+    EXPECT_TRUE(on.engine->RestoreScript(writeScript(db.name() + QStringLiteral(".sql"), script)));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT `v` FROM `t`")).toString(),
         QStringLiteral("first\r\n-- not a comment\r\n# nor this\r\n\r\nlast"));
 }
@@ -206,7 +206,7 @@ TEST(Restore, KilledConnectionIsReopenedAndTheRestoreGoesOn)
             script += ";\r\n";
         }
         script += kEndMarker;
-        const QString file = writeFile(db.name() + QStringLiteral(".sql"), script);
+        const QString file = writeScript(db.name() + QStringLiteral(".sql"), script);
         const QString watched = clear ? db.name() + QStringLiteral("__tb_restore") : db.name();
         TEngineOn on(db.name());
         on.engine->RestoreSettings().ClearDatabase = clear;

@@ -7,7 +7,7 @@
 #include "catalog/ModelGetDataCategory.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 #include "support/TestServer.h"
 #include "ui/PopupEdit.h"
 #include "ui/SharedDisplayerBaseTreeList.h"

@@ -3,7 +3,7 @@
 // read again when customer groups are published as changed.
 #include "catalog/CustomerLookups.h"
 #include "foundation/PubSubEntityChange.h"
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

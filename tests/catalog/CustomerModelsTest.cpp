@@ -4,7 +4,7 @@
 // several customers, child rows with their dates, deletes with every
 // dependent row, and customer groups with their descriptions per language.
 // Every outcome is read back from the server.
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "catalog/ModelEditDataCustomer.h"
 #include "catalog/ModelEditDataCustomerGroup.h"

@@ -5,7 +5,7 @@
 #include "catalog/DBUtils.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 

@@ -2,7 +2,7 @@
 // comes from url_alias before 3.0 and from seo_url (the active store's row
 // in the current language) from 3.0 on.
 #include "catalog/ModelGetDataManufacturer.h"
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

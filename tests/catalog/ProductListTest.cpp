@@ -2,7 +2,7 @@
 // columns and joins, its pages (a deep page has the rows and the order of
 // the plain statement), and the list window offscreen with its category
 // filter and attribute columns.
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "app/StringConstants.h"
 #include "catalog/DisplayerProduct.h"

@@ -22,7 +22,7 @@ QString bridgeHash(const tb::test::BridgeEnv& env, TTbAuthHash kind = TTbAuthHas
     return TBridgeUrlBase::GenerateBridgeHash(env.login, env.password, kind);
 }
 
-QString putSqlUrl(const QString& base)
+QString wirePutSqlUrl(const QString& base)
 {
     return GetBridgeUrlBase()
         .GenerateBridgeUrl(base, false)
@@ -76,7 +76,7 @@ TEST(BridgeWire, FramedAndPlainUtf8PostsArriveByteForByte)
             + QStringLiteral("UPDATE `%1`.t SET txt = CONCAT(txt, '|ok') WHERE id = %2;")
                   .arg(db.name())
                   .arg(id);
-        EXPECT_EQ(post(putSqlUrl(env.url), sql, bridgeHash(env), framed), QStringLiteral("0"))
+        EXPECT_EQ(post(wirePutSqlUrl(env.url), sql, bridgeHash(env), framed), QStringLiteral("0"))
             << "framed " << framed;
         QString expected = kText;
         expected.replace(QLatin1String("\\'"), QLatin1String("'"));
@@ -101,7 +101,7 @@ TEST(BridgeWire, ChecksumMismatchAsksForTheBatchAgain)
     form.AddFormField(QStringLiteral("sql"), field, {}, QStringLiteral("utf-8"));
     TKqHTTP http;
     const TPutSqlReply reply =
-        ReadPutSqlReply(QString::fromUtf8(BridgeSend(http, putSqlUrl(env.url), &form)));
+        ReadPutSqlReply(QString::fromUtf8(BridgeSend(http, wirePutSqlUrl(env.url), &form)));
     EXPECT_EQ(reply.kind, TPutSqlReply::RetryBatch);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
 }
@@ -116,8 +116,8 @@ TEST(BridgeWire, FailingStatementIsNamedAndEarlierOnesRan)
         statements << QStringLiteral("INSERT INTO `%1`.t VALUES (%2);").arg(db.name()).arg(i);
     statements << QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name());  // duplicate key
     statements << QStringLiteral("INSERT INTO `%1`.t VALUES (5);").arg(db.name());
-    const QString reply = post(putSqlUrl(env.url), statements.join(QStringLiteral("/*DELIMITER*/")),
-        bridgeHash(env), true);
+    const QString reply = post(wirePutSqlUrl(env.url),
+        statements.join(QStringLiteral("/*DELIMITER*/")), bridgeHash(env), true);
     const TPutSqlReply r = ReadPutSqlReply(reply);
     ASSERT_EQ(r.kind, TPutSqlReply::StatementFailed) << reply.toStdString();
     EXPECT_EQ(r.failedStatement, 4);
@@ -143,9 +143,9 @@ TEST(BridgeWire, BothHashKindsAreAcceptedAndOthersRefused)
     // SQL is only run for an authenticated post.
     tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
-    EXPECT_THROW(
-        post(putSqlUrl(env.url), QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name()),
-            QStringLiteral("0123456789abcdef0123456789abcdef"), true),
+    EXPECT_THROW(post(wirePutSqlUrl(env.url),
+                     QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name()),
+                     QStringLiteral("0123456789abcdef0123456789abcdef"), true),
         EKqHttpProtocolError);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
 }
@@ -165,7 +165,7 @@ TEST(BridgeWire, CloudVersionHandsOutAKeyThatOtherTasksNeed)
     tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
     const QString sql = QStringLiteral("INSERT INTO `%1`.t VALUES (7);").arg(db.name());
-    const QString cloudPost = putSqlUrl(env.cloudUrl);
+    const QString cloudPost = wirePutSqlUrl(env.cloudUrl);
     EXPECT_EQ(ReadPutSqlReply(post(cloudPost, sql, QStringLiteral("stale"), true, true)).kind,
         TPutSqlReply::SessionKeyRejected);
     EXPECT_EQ(ReadPutSqlReply(post(cloudPost, sql, key, true, true)).kind, TPutSqlReply::Done);

@@ -2,17 +2,11 @@
 // Shared bits of the db tests: readable QString output in failures.
 
 #include "db/DeleteSQLTableBuilder.h"
+#include "support/QStringPrinter.h"
 
 #include <QtCore/QString>
 
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace tb {
 

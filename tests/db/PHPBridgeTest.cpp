@@ -108,7 +108,7 @@ struct Fixture {
     }
 };
 
-const QString kText = QString::fromUtf8("Zoë’s café — 𝄞 ½");
+const QString kBridgeText = QString::fromUtf8("Zoë’s café — 𝄞 ½");
 
 // The PHP web server's access log once it holds the marker (its lines are
 // written when a request ends, a moment after the reply).
@@ -298,12 +298,12 @@ TEST(BridgeClient, PostsArriveFramedAndPlain)
         client.PostDataToBridge(QStringLiteral("INSERT INTO `%1`.t VALUES (%2, '%3');")
                                     .arg(db.name())
                                     .arg(id)
-                                    .arg(kText),
+                                    .arg(kBridgeText),
             f.putSqlLink(f.env.url), hash, nullptr, reply);
         EXPECT_TRUE(client.PostSuccesfull());
         EXPECT_EQ(reply, QStringLiteral("0\r\n"));
-        EXPECT_EQ(
-            db.scalar(QStringLiteral("SELECT txt FROM t WHERE id = %1").arg(id)).toString(), kText);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT txt FROM t WHERE id = %1").arg(id)).toString(),
+            kBridgeText);
     }
 }
 

@@ -38,7 +38,7 @@ TEST_P(SelectGolden, WritesTheStatement)
     }
 }
 
-TIntList ids(std::initializer_list<qint32> v)
+TIntList idList(std::initializer_list<qint32> v)
 {
     TIntList l;
     l.Add(v);
@@ -119,9 +119,10 @@ const SelectCase kSelectCases[] = {
                 .AddWhereCondition(QStringLiteral("p"), QStringLiteral("model"),
                     QVariant(QStringLiteral("a\"b'c\\")))
                 .AddWhereConditionWithParam(QStringLiteral("p"), QStringLiteral("product_id"))
-                .AddWhereConditionIn(QStringLiteral("p"), QStringLiteral("product_id"), ids({3, 1}))
+                .AddWhereConditionIn(
+                    QStringLiteral("p"), QStringLiteral("product_id"), idList({3, 1}))
                 .AddWhereConditionNotIn(
-                    QStringLiteral("p"), QStringLiteral("manufacturer_id"), ids({}));
+                    QStringLiteral("p"), QStringLiteral("manufacturer_id"), idList({}));
         },
         "SELECT p.`product_id` FROM `oc_product` AS p WHERE (p.`quantity` >= 3) AND "
         "(p.`model` = 'a\\\"b\\'c\\\\') AND (p.`product_id` = :product_id) AND "
@@ -130,7 +131,7 @@ const SelectCase kSelectCases[] = {
     {"empty_in_list_matches_nothing",
         [](auto& b) {
             b.AddSelectField(QString(), QStringLiteral("product_id"))
-                .AddWhereConditionIn(QStringLiteral("p"), QStringLiteral("product_id"), ids({}));
+                .AddWhereConditionIn(QStringLiteral("p"), QStringLiteral("product_id"), idList({}));
         },
         "SELECT p.`product_id` FROM `oc_product` AS p WHERE p.`product_id` IN (Null) ;", nullptr},
     {"joins_group_having_union",
@@ -180,7 +181,7 @@ const SelectCase kSelectCases[] = {
                 .AddAnd()
                 .AddJoinTableCondition(QStringLiteral("language_id"), QVariant(1))
                 .AddOr()
-                .AddJoinConditionIn(QStringLiteral("language_id"), ids({2, 1}));
+                .AddJoinConditionIn(QStringLiteral("language_id"), idList({2, 1}));
             j.CommitJoin();
             j.NewInnerJoin(QStringLiteral("product_to_category"), QStringLiteral("pc"))
                 .AddJoinTableCondition(

@@ -162,6 +162,58 @@ TEST(Environment, ModuleVersionAndChecksum)
             .arg(build.Build));
 }
 
+// The kept sum stands while the file is the same build and is worked out
+// again once the file changes; a damaged or foreign entry is never believed.
+TEST(Environment, CachedChecksumFollowsTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/program");
+    const QString cache = dir.path() + QStringLiteral("/cache/checksums");
+    const auto write = [&](const QByteArray& AData) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(AData);
+    };
+    const auto entry = [&] {
+        const QStringList names = QDir(cache).entryList(QDir::Files);
+        return names.size() == 1 ? QDir(cache).filePath(names.first()) : QString();
+    };
+    write("abc");
+    EXPECT_EQ(CachedFileMd5Hex(file, cache), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    ASSERT_FALSE(entry().isEmpty());
+
+    // The entry is what is read back: a planted sum under the same stamp wins.
+    QFile kept(entry());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray stamp = kept.readLine();
+    kept.close();
+    const QString planted = QString(32, QLatin1Char('e'));
+    {
+        QFile out(entry());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(stamp + planted.toLatin1() + '\n');
+    }
+    EXPECT_EQ(CachedFileMd5Hex(file, cache), planted);
+
+    // Same stamp but not a sum: worked out from the file.
+    {
+        QFile out(entry());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(stamp + "not a checksum\n");
+    }
+    EXPECT_EQ(CachedFileMd5Hex(file, cache), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+
+    // A new build of the file (another size) is summed anew and kept.
+    write("abcd");
+    EXPECT_EQ(CachedFileMd5Hex(file, cache), QStringLiteral("e2fc714c4727ee9395f324cd2e7f331f"));
+    EXPECT_EQ(CachedFileMd5Hex(file, cache), QStringLiteral("e2fc714c4727ee9395f324cd2e7f331f"));
+
+    // No cache folder, or a missing file: the plain sum.
+    EXPECT_EQ(CachedFileMd5Hex(file, {}), QStringLiteral("e2fc714c4727ee9395f324cd2e7f331f"));
+    EXPECT_EQ(CachedFileMd5Hex(dir.path() + QStringLiteral("/missing"), cache), QString());
+    EXPECT_EQ(ProgramFileMd5Hex(), FileMd5Hex(GetAppExePath()));
+}
+
 TEST(Environment, SystemReportLines)
 {
     const QString report = GetSystemReport();

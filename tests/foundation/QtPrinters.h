@@ -1,6 +1,7 @@
 #pragma once
 // Readable failure messages for Qt values in this test program.
 
+#include "support/QStringPrinter.h"
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -8,10 +9,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << '[';

@@ -5,7 +5,7 @@
 // after the record being posted, with a report of what was pasted, what
 // stopped it and which values were refused, and the product pages the
 // window opens. Outcomes are read back from the clipboard and the server.
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "app/ProgressDual.h"
 #include "db/ConnectionSetup.h"

@@ -2,7 +2,7 @@
 // against a golden file, pastes that make new products with all their rows
 // and the categories chosen in the tree, and documents that try to set
 // keys, unknown columns or local pictures.
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
 #include "foundation/TextUtils.h"

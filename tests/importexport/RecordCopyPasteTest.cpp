@@ -1,7 +1,7 @@
 // The copy and paste engine over the manufacturer models of both shop
 // fixtures: the document a copy writes, pastes that make new records, and
 // the guard against documents that reach for columns they may not set.
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "catalog/Manufacturers.h"
 #include "catalog/ModelGetDataManufacturer.h"

@@ -2,9 +2,9 @@
 // worker thread's own session, a failing statement named with what stayed,
 // transactions where every written table supports them, and the failures of
 // the worker reaching the caller as text.
-#include "ModelTestSupport.h"
 #include "ProductEditTestModels.h"
 #include "platform/PlatformTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
 #include "model/ChangeScriptRunner.h"

@@ -1,7 +1,7 @@
 // Components bound to a connection information, per-connection singletons
 // and the refresh bookkeeping of dependent data operators.
 
-#include "ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "model/ConnectionInfoComponent.h"
 #include "model/DORefreshInfoOperator.h"

@@ -2,8 +2,8 @@
 // language, on both shop fixtures: single edit, mass edit, inserts, deletes
 // in chunks, and failures reaching the caller; every outcome is read back
 // from the server.
-#include "ModelTestSupport.h"
 #include "ProductEditTestModels.h"
+#include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
 #include "model/ChangeScriptRunner.h"

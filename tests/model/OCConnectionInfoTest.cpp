@@ -1,9 +1,9 @@
 // The shop connection information on the OpenCart fixtures: store version,
 // schema dictionary, compatibility log lines, captions and the next-id cache.
 
-#include "ModelTestSupport.h"
 #include "ProductEditTestModels.h"
 #include "ProductTestModel.h"
+#include "support/ModelTestSupport.h"
 
 #include "db/ConnectionController.h"
 #include "db/TbConnection.h"
@@ -81,7 +81,7 @@ const MissingLine kMissing[] = {
     {"Required table not found: %1profile_description", true},
 };
 
-QStringList Expected(OpenCart AFixture, const QString& APrefix)
+QStringList ExpectedLines(OpenCart AFixture, const QString& APrefix)
 {
     QStringList lines;
     for (const MissingLine& m : kMissing)
@@ -104,7 +104,7 @@ TEST(OCConnectionInfo, CompatibilityLinesListWhatEachFixtureLacks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix.toStdString());
         Shop shop(c.fixture, c.prefix);
-        EXPECT_EQ(CompatibilityLines(shop), Expected(c.fixture, c.prefix));
+        EXPECT_EQ(CompatibilityLines(shop), ExpectedLines(c.fixture, c.prefix));
     }
 }
 
@@ -326,7 +326,7 @@ TEST(OCConnectionInfo, InitializeOverAStoreConnection)
         EXPECT_TRUE(ci.IsReconnecting());  // nothing bound yet
         tb::modeltest::LogCapture capture;
         ci.Initialize(*store);
-        EXPECT_EQ(capture.Lines(kCheck), Expected(c.fixture, c.prefix));
+        EXPECT_EQ(capture.Lines(kCheck), ExpectedLines(c.fixture, c.prefix));
         EXPECT_EQ(ci.StoreVersion(), c.version);
         EXPECT_EQ(ci.UrlAliasTable(), c.urlAliasTable);
         EXPECT_EQ(ci.Prefix(), c.prefix);

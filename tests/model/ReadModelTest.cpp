@@ -1,8 +1,8 @@
 // Read models on the test server: statement texts, paging, record counts,
 // id and date filters, lookups and refreshes.
 
-#include "ModelTestSupport.h"
 #include "ProductTestModel.h"
+#include "support/ModelTestSupport.h"
 
 #include "model/OCStoreLanguages.h"
 

@@ -2,8 +2,8 @@
 // literal percent signs, underscores and escaped stars, the word modes and
 // quotes and backslashes in the text, under both backslash modes of SQL.
 
-#include "ModelTestSupport.h"
 #include "ProductTestModel.h"
+#include "support/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

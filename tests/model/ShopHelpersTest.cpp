@@ -1,6 +1,6 @@
 // Shop image addresses and the current profile's language and prefix.
 
-#include "ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "model/ShopHelpers.h"
 

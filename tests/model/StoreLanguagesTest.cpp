@@ -2,8 +2,8 @@
 // the current language and its fallback when the setting names a language
 // the shop no longer has.
 
-#include "ModelTestSupport.h"
 #include "ProductTestModel.h"
+#include "support/ModelTestSupport.h"
 
 #include "model/OCStoreLanguages.h"
 

@@ -1,8 +1,8 @@
 // The worker-thread query on the test server: opened queries, repeated runs
 // until terminated, a postponed start, and a private session made with
 // every option of the store connection's.
-#include "ModelTestSupport.h"
 #include "platform/PlatformTestSupport.h"
+#include "support/ModelTestSupport.h"
 #include "support/WaitUntil.h"
 
 #include "model/TbThreadQuery.h"

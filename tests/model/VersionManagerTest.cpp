@@ -1,7 +1,7 @@
 // The upgrade steps at start-up on real folders: report refresh with dated
 // backups and the layout files of the shop step.
 
-#include "ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "model/VersionManager.h"
 

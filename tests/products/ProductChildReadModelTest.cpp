@@ -1,7 +1,7 @@
 // The read models of the product's child tables on both fixtures: each
 // filters by its external id and reads its key columns; the store and
 // attribute models add the names the Part's callers show.
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
 #include "products/ModelGetDataProductChildren.h"

@@ -1,7 +1,7 @@
 // The product edit model on both shop fixtures: loading every child table
 // of a product, edits of one and of several products, new products, and
 // deletes; every outcome is read back from the server.
-#include "model/ModelTestSupport.h"
+#include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
 #include "products/ModelEditDataProduct.h"

@@ -56,7 +56,7 @@ constexpr int kProduct = 42;
 
 // The description tabs hold the HTML editor: its browser's set-up comes
 // before the QApplication.
-const bool kBrowserApp = [] {
+const bool kBrowserAppForEditor = [] {
     TTbCefApplication::CreateGlobalCEFApp();
     return true;
 }();

@@ -63,7 +63,7 @@
 namespace tb::uitest {
 namespace {
 
-const bool kBrowserApp = [] {
+const bool kBrowserAppForWindow = [] {
     TTbCefApplication::CreateGlobalCEFApp();
     return true;
 }();

@@ -6,6 +6,7 @@
 #include "settings/ManagerSettings.h"
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsRegistry.h"
+#include "support/QStringPrinter.h"
 
 #include "support/PrivateSettingsHome.h"
 
@@ -13,12 +14,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& AText, std::ostream* AOut)
-{
-    *AOut << '"' << AText.toStdString() << '"';
-}
 
 namespace tb {
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QAtomicInteger>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -220,16 +221,19 @@ ScratchDatabase::~ScratchDatabase()
     }
 }
 
-void ScratchDatabase::loadOpenCart(OpenCart version, const QString& prefix)
+namespace {
+
+// Runs the install script into ADatabase the installer's way: the mariadb
+// client, with the session's sql_mode emptied first (the client also copes
+// with the scripts' comment lines).
+void runInstallScript(const QString& ADatabase, const QByteArray& AScript)
 {
-    // The installer's way: the mariadb client, with the session's sql_mode
-    // emptied first (the client also copes with the scripts' comment lines).
     QByteArray script = "SET SESSION sql_mode='';\n";
-    script += openCartScriptText(version, prefix);
+    script += AScript;
     const ServerAddress a = testServer();
     QProcess client;
     QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + a.socket,
-        QStringLiteral("--user=") + a.user, name_};
+        QStringLiteral("--user=") + a.user, ADatabase};
     if (!a.password.isEmpty())
         args.insert(3, QStringLiteral("--password=") + a.password);
     client.start(QStringLiteral("mariadb"), args);
@@ -241,7 +245,66 @@ void ScratchDatabase::loadOpenCart(OpenCart version, const QString& prefix)
     if (!client.waitForFinished(120000) || client.exitStatus() != QProcess::NormalExit
         || client.exitCode() != 0)
         fail(QStringLiteral("Loading the OpenCart fixture into %1 failed: %2")
-                 .arg(name_, QString::fromLocal8Bit(client.readAllStandardError())));
+                 .arg(ADatabase, QString::fromLocal8Bit(client.readAllStandardError())));
+}
+
+// The database that holds the script loaded once for the whole run, made by
+// the first test that asks (under a server lock, so that parallel test
+// programs wait for it rather than load it twice). Its name follows the
+// script's text, so a changed fixture never meets an old template on a
+// long-running development server.
+QString templateOf(const QByteArray& AScript)
+{
+    const QString name = QStringLiteral("tbtpl_")
+        + QString::fromLatin1(
+            QCryptographicHash::hash(AScript, QCryptographicHash::Md5).toHex().left(16));
+    RawConnection admin;
+    if (admin.scalar(QStringLiteral("SELECT GET_LOCK('%1', 600)").arg(name)).toInt() != 1)
+        fail(QStringLiteral("Waited ten minutes for the fixture template ") + name);
+    try {
+        admin.exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS tbtpl CHARACTER SET utf8mb4; "
+                                  "CREATE TABLE IF NOT EXISTS tbtpl.ready "
+                                  "(name VARCHAR(64) PRIMARY KEY) ENGINE=InnoDB"));
+        if (!admin
+                 .scalar(QStringLiteral("SELECT name FROM tbtpl.ready WHERE name = '%1'").arg(name))
+                 .isValid()) {
+            // A template left half-made by a test that died is made anew.
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`; "
+                                      "CREATE DATABASE `%1` CHARACTER SET utf8mb4")
+                           .arg(name));
+            runInstallScript(name, AScript);
+            admin.exec(QStringLiteral("INSERT INTO tbtpl.ready (name) VALUES ('%1')").arg(name));
+        }
+    } catch (...) {
+        admin.exec(QStringLiteral("DO RELEASE_LOCK('%1')").arg(name));
+        throw;
+    }
+    admin.exec(QStringLiteral("DO RELEASE_LOCK('%1')").arg(name));
+    return name;
+}
+
+}  // namespace
+
+void ScratchDatabase::loadOpenCart(OpenCart version, const QString& prefix)
+{
+    // A copy of the template, table by table on the server: the same tables,
+    // engines, keys and rows as a load of the script, in half the time.
+    const QString source = templateOf(openCartScriptText(version, prefix));
+    QString copy = QStringLiteral("SET SESSION sql_mode='';\n");
+    for (const QStringList& row :
+        conn_->rows(QStringLiteral("SELECT TABLE_NAME, AUTO_INCREMENT FROM "
+                                   "information_schema.TABLES WHERE TABLE_SCHEMA = '%1'")
+                        .arg(source))) {
+        const QString table = row.value(0);
+        copy += QStringLiteral("CREATE TABLE `%1`.`%3` LIKE `%2`.`%3`; "
+                               "INSERT INTO `%1`.`%3` SELECT * FROM `%2`.`%3`;\n")
+                    .arg(name_, source, table);
+        // LIKE takes no counter: a table whose next id lies past its rows keeps it.
+        if (!row.value(1).isEmpty())
+            copy += QStringLiteral("ALTER TABLE `%1`.`%2` AUTO_INCREMENT = %3;\n")
+                        .arg(name_, table, row.value(1));
+    }
+    conn_->exec(copy);
 }
 
 SshServer sshServer()

@@ -18,7 +18,7 @@
 namespace tb::test {
 namespace {
 
-QString base64(const QByteArray& bytes)
+QString barsBase64(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toBase64());
 }
@@ -100,11 +100,11 @@ TEST(DisplayerPaginationTest, TheStoredTextIsBase64OfTheLine)
     QToolBar bar;
     TDisplayerPagination pages(nullptr, &bar, nullptr);
     pages.SetRowsPerPage(50);
-    EXPECT_EQ(pages.SaveSettingsToString(), base64("RowsPerPage=50\r\n"));
+    EXPECT_EQ(pages.SaveSettingsToString(), barsBase64("RowsPerPage=50\r\n"));
     TDisplayerPagination loaded(nullptr, &bar, nullptr);
-    loaded.LoadSettingsFromString(base64("RowsPerPage=300\r\n"));
+    loaded.LoadSettingsFromString(barsBase64("RowsPerPage=300\r\n"));
     EXPECT_EQ(loaded.RowsPerPage(), 300);
-    loaded.LoadSettingsFromString(base64("RowsPerPage=many\r\n"));
+    loaded.LoadSettingsFromString(barsBase64("RowsPerPage=many\r\n"));
     EXPECT_EQ(loaded.RowsPerPage(), 0) << "a page size that is no number shows all rows";
 }
 
@@ -119,7 +119,7 @@ TEST(DisplayerFilterTest, SavedFiltersSurviveLineBreaksAndTheTextIsExact)
         + "|*CUSTOMFILTERFIELDSEPARATOR*|Text=a\r\nFields=name";
     const QByteArray lines = "TDisplayerWithSearchFilterCustomFilters=" + inner.toBase64()
         + "\r\nTDisplayerWithSearchFilterFilterName=F1\r\n";
-    EXPECT_EQ(filters.SaveSettingsToString(), base64(lines));
+    EXPECT_EQ(filters.SaveSettingsToString(), barsBase64(lines));
 
     QToolBar other;
     TDisplayerWithSearchFilter loaded(nullptr, &other, nullptr);
@@ -138,7 +138,7 @@ TEST(DisplayerFilterTest, BrokenPiecesAreSkippedAndUnknownNamesSelectTheFirst)
         + "\r\nTDisplayerWithSearchFilterFilterName=Gone\r\n";
     QToolBar bar;
     TDisplayerWithSearchFilter filters(nullptr, &bar, nullptr);
-    filters.LoadSettingsFromString(base64(lines));
+    filters.LoadSettingsFromString(barsBase64(lines));
     ASSERT_EQ(filters.Filters().size(), 2);
     EXPECT_EQ(filters.Filters().at(1).FilterName, QStringLiteral("B"));
     EXPECT_EQ(filters.GetCurrentFilter().FilterName, QStringLiteral("All"));

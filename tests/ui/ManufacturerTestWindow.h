@@ -4,8 +4,8 @@
 // bar, a minimal editor that remembers what it was asked, the controller,
 // and a window that hands out the test shop's connection information.
 
-#include "model/ModelTestSupport.h"
 #include "model/OCModelGetDataBase.h"
+#include "support/ModelTestSupport.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EntityEditor.h"

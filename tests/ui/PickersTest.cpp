@@ -4,8 +4,8 @@
 // edits with the check-list helper.
 #include "app/MsgDlgBtnEx.h"
 #include "foundation/Base64.h"
-#include "model/ModelTestSupport.h"
 #include "model/OCModelGetDataBase.h"
+#include "support/ModelTestSupport.h"
 #include "support/TestServer.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
@@ -35,7 +35,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QStringList names(const TTbGridDBTableView& view)
+QStringList pickedNames(const TTbGridDBTableView& view)
 {
     QStringList result;
     for (int row = 0; row < view.gridModel().rowCount(); ++row)
@@ -43,7 +43,7 @@ QStringList names(const TTbGridDBTableView& view)
     return result;
 }
 
-void waitFor(int ms)
+void pickerWaitFor(int ms)
 {
     QElapsedTimer timer;
     timer.start();
@@ -106,7 +106,7 @@ TEST_P(SearchDialogTest, WildcardsAndTheRowLimit)
             dialog.NumberOfRows()->setValue(c.rows);
             canCreate = dialog.ButtonCreateFilter()->isEnabled();
             dialog.Search();
-            found = names(*dialog.Displayer()->TbGrid()->GridView());
+            found = pickedNames(*dialog.Displayer()->TbGrid()->GridView());
             info = dialog.InfoLabel()->text();
             dialog.reject();
         });
@@ -123,7 +123,7 @@ TEST_P(SearchDialogTest, WildcardsAndTheRowLimit)
         EXPECT_FALSE(dialog.ButtonCreateFilter()->isEnabled());
         dialog.reject();
     });
-    EXPECT_EQ(names(*controller->displayer().TbGrid()->GridView()).size(), 6);
+    EXPECT_EQ(pickedNames(*controller->displayer().TbGrid()->GridView()).size(), 6);
 }
 
 TEST_P(SearchDialogTest, GoingToARecordAndOptionsKeptForTheNextOpen)
@@ -157,7 +157,8 @@ TEST_P(SearchDialogTest, GoingToARecordAndOptionsKeptForTheNextOpen)
         EXPECT_FALSE(dialog.SearchPerformed());
         QTimer::singleShot(450, &dialog, [&dialog] {
             EXPECT_TRUE(dialog.SearchPerformed());
-            EXPECT_EQ(names(*dialog.Displayer()->TbGrid()->GridView()), QStringList{u"Canon"_s});
+            EXPECT_EQ(
+                pickedNames(*dialog.Displayer()->TbGrid()->GridView()), QStringList{u"Canon"_s});
             dialog.reject();
         });
     });
@@ -181,7 +182,7 @@ TEST_P(SearchDialogTest, ASavedFilterIsAppliedAgainAtTheNextOpen)
         EXPECT_EQ(dialog.FilterNameEdit()->text(), QStringLiteral("Apples"));
     });
     TTbGridDBTableView* view = controller->displayer().TbGrid()->GridView();
-    EXPECT_EQ(names(*view), QStringList{u"Apple"_s});
+    EXPECT_EQ(pickedNames(*view), QStringList{u"Apple"_s});
     EXPECT_EQ(controller->displayer().Filter()->GetCurrentFilter().FilterCaption, u"Apples"_s);
 
     runSearch(sdmFull, [&](TSharedSearchDialog& dialog) {
@@ -201,13 +202,13 @@ TEST_P(SearchDialogTest, ASavedFilterIsAppliedAgainAtTheNextOpen)
     // The window closes and opens again: the current filter is back and applied.
     controller->displayer().Filter()->SetCurrentFilter(
         controller->displayer().Filter()->Filters().at(1).FilterName);
-    EXPECT_EQ(names(*view), QStringList{u"Apple"_s});
+    EXPECT_EQ(pickedNames(*view), QStringList{u"Apple"_s});
     window->controller.reset();
     EXPECT_FALSE(shop->profile->GetCustomSetting(QStringLiteral("TManufacturerTestDisplayerFilter"))
                      .isEmpty());
     controller = window->open();
     EXPECT_EQ(controller->displayer().Filter()->GetCurrentFilter().FilterCaption, u"Apples"_s);
-    EXPECT_EQ(names(*controller->displayer().TbGrid()->GridView()), QStringList{u"Apple"_s});
+    EXPECT_EQ(pickedNames(*controller->displayer().TbGrid()->GridView()), QStringList{u"Apple"_s});
 }
 
 TEST_P(SearchDialogTest, Screenshot)
@@ -218,7 +219,7 @@ TEST_P(SearchDialogTest, Screenshot)
         dialog.resize(900, 650);
         dialog.SearchEdit()->setEditText(QStringLiteral("*"));
         dialog.Search();
-        waitFor(200);
+        pickerWaitFor(200);
         const QString file = testOutputDir() + QStringLiteral("/search-dialog-")
             + (GetParam() == OpenCart::V2302 ? QStringLiteral("2302") : QStringLiteral("3038"))
             + QStringLiteral(".png");

@@ -19,7 +19,7 @@
 namespace tb::test {
 namespace {
 
-QStringList itemsOf(const QComboBox& combo)
+QStringList comboItems(const QComboBox& combo)
 {
     QStringList items;
     for (int i = 0; i < combo.count(); ++i)
@@ -75,7 +75,7 @@ TEST_F(SettingControlListTest, TheAdvancedPageFillsAndWritesBack)
 
     list.SettingsToControls(profile, true);
     EXPECT_EQ(page.storeUrl.currentText(), QStringLiteral("https://shop.example/"));
-    EXPECT_EQ(itemsOf(page.storeUrl),
+    EXPECT_EQ(comboItems(page.storeUrl),
         QStringList({QStringLiteral("https://a/"), QStringLiteral("https://b/"),
             QStringLiteral("https://shop.example/")}))
         << "a stored text that is no item joins the items";

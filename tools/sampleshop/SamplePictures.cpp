@@ -12,7 +12,7 @@ namespace tb::sampleshop {
 
 namespace {
 
-constexpr int kSize = 160;
+constexpr int kPictureSize = 160;
 
 QColor rgb(quint32 c)
 {
@@ -23,11 +23,11 @@ QColor rgb(quint32 c)
 QPainterPath lathe(const QList<QPointF>& half)
 {
     QPainterPath path;
-    path.moveTo(kSize / 2.0 - half.first().x(), half.first().y());
+    path.moveTo(kPictureSize / 2.0 - half.first().x(), half.first().y());
     for (const QPointF& p : half)
-        path.lineTo(kSize / 2.0 + p.x(), p.y());
+        path.lineTo(kPictureSize / 2.0 + p.x(), p.y());
     for (qsizetype i = half.size() - 1; i >= 0; --i)
-        path.lineTo(kSize / 2.0 - half.at(i).x(), half.at(i).y());
+        path.lineTo(kPictureSize / 2.0 - half.at(i).x(), half.at(i).y());
     path.closeSubpath();
     return path;
 }
@@ -205,7 +205,7 @@ void drawWare(QPainter& p, const TPicture& pic)
 QByteArray DrawPicture(const TPicture& pic)
 {
     const bool small = pic.shape == TShape::Swatch;
-    QImage image(small ? 48 : kSize, small ? 48 : kSize, QImage::Format_RGB32);
+    QImage image(small ? 48 : kPictureSize, small ? 48 : kPictureSize, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     if (pic.shape == TShape::Swatch) {
@@ -230,7 +230,7 @@ QByteArray DrawPicture(const TPicture& pic)
         p.setPen(QPen(ink, 5));
         p.drawPath(arch);
     } else {
-        QLinearGradient wall(0, 0, 0, kSize);
+        QLinearGradient wall(0, 0, 0, kPictureSize);
         const QColor back = rgb(pic.accent ? pic.accent : 0xf4efe6);
         wall.setColorAt(0, back.lighter(104));
         wall.setColorAt(0.78, back);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kConnectAttempts = 3;
 
-void initLibrary()
+void initSshLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { ssh_init(); });
@@ -42,7 +42,7 @@ bool isFinalConnectError(const QString& message)
 
 TSshTunnel::TSshTunnel(TSshTunnelOptions options) : options_(std::move(options))
 {
-    initLibrary();
+    initSshLibrary();
 }
 
 TSshTunnel::~TSshTunnel()

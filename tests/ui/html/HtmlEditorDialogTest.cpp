@@ -39,7 +39,7 @@ void TypeText(QWidget* ATarget, const QString& AText)
     }
 }
 
-const bool kBrowserApp = [] {
+const bool kBrowserAppForDialog = [] {
     TTbCefApplication::CreateGlobalCEFApp();
     return true;
 }();
@@ -64,7 +64,7 @@ bool WaitDialogReady(TfmBaseHtmlEditor& ADialog)
 
 TEST_F(HtmlEditorDialogTest, OkGivesTheTextBackAndCancelLeavesTheCallersText)
 {
-    ASSERT_TRUE(kBrowserApp);
+    ASSERT_TRUE(kBrowserAppForDialog);
     // Visual mode, OK without a change: the text as it was.
     QString text = kDescription;
     bool ready = false;

@@ -13,7 +13,7 @@
 namespace tb::htmltest {
 namespace {
 
-const bool kBrowserApp = [] {
+const bool kBrowserAppForPanehost = [] {
     TTbCefApplication::CreateGlobalCEFApp();
     return true;
 }();
@@ -55,7 +55,7 @@ using PanehostTest = HtmlTest;
 
 TEST_F(PanehostTest, StartedByHandItEndsAtOnceWithExitCodeZero)
 {
-    ASSERT_TRUE(kBrowserApp);
+    ASSERT_TRUE(kBrowserAppForPanehost);
     QProcess process;
     process.start(kPanehost, {});
     ASSERT_TRUE(process.waitForFinished(30000));

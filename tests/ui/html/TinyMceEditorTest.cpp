@@ -18,7 +18,7 @@ namespace tb::htmltest {
 namespace {
 
 // Before the test program's QApplication, as the program's main does it.
-const bool kBrowserApp = [] {
+const bool kBrowserAppForTinyMce = [] {
     TTbCefApplication::CreateGlobalCEFApp();
     return true;
 }();
@@ -27,7 +27,7 @@ using TinyMceEditorTest = HtmlTest;
 
 TEST_F(TinyMceEditorTest, UnpacksOnTheFirstStartOnlyAndAgainForAnOlderVersion)
 {
-    ASSERT_TRUE(kBrowserApp);
+    ASSERT_TRUE(kBrowserAppForTinyMce);
     const QString dir = DataDir() + QStringLiteral("/tinymce4/");
     ASSERT_TRUE(TTinyMceHtmlEditor::UnpackTinyMce(dir));
     for (const char* file : {"tinymce_editor.html", "tinymce_editor.js", "auto_p.js", "content.css",

@@ -10,19 +10,13 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
+#include "support/QStringPrinter.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QStringList>
 
 #include <memory>
 #include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace tb::modeltest {
 
