@@ -212,12 +212,25 @@ function(tb_add_program name)
   endif()
 endfunction()
 
-# tb_add_test(<folder> [WIDGETS] [DEPS targets...] [ENVIRONMENT k=v...])
+# What a test holds while it runs, of the resources scripts/test hands ctest
+# (a resource file with as many "cpu" and as many "wait" slots as jobs): a
+# test that keeps a core busy holds a cpu slot; one that mostly waits on
+# another process (a started program, the bridge's polls, a server's locks)
+# holds a wait slot, so the waiting ones run beside the busy ones. (Plain
+# ctest, without the resource file, runs every test alike.)
+set(TB_TEST_BUSY RESOURCE_GROUPS "cpu:1")
+set(TB_TEST_WAITING RESOURCE_GROUPS "wait:1")
+
+# tb_add_test(<folder> [WIDGETS] [DEPS targets...] [ENVIRONMENT k=v...]
+#             [WAITING gtest-filter])
 # (does nothing while tests/<folder>/ has no .cpp file)
 # Builds every *.cpp in tests/<folder>/ into one GoogleTest program
 # tests_<folder>; each test case becomes a ctest test labelled <folder>.
+# WAITING names (as a GoogleTest filter, "Suite.*:Other.*") the tests that
+# mostly wait: they hold a wait slot, and are started first, since they are
+# the long ones.
 function(tb_add_test folder)
-  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "WAITING" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
   # A folder below a subsystem's (platform/grid) makes tests_platform_grid,
@@ -249,11 +262,26 @@ function(tb_add_test folder)
   # Test discovery flattens a list-valued ENVIRONMENT property (every test
   # would get only the first variable), so the tests run under env(1).
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label}
-    TEST_PREFIX "${test_prefix}.")
+  if(ARG_WAITING)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${ARG_WAITING}"
+      PROPERTIES LABELS ${label} ${TB_TEST_BUSY}
+      TEST_PREFIX "${test_prefix}.")
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_WAITING}"
+      PROPERTIES LABELS ${label} ${TB_TEST_WAITING} COST 1000
+      TEST_PREFIX "${test_prefix}.")
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} ${TB_TEST_BUSY}
+      TEST_PREFIX "${test_prefix}.")
+  endif()
 endfunction()
 
 # tb_add_benchmark(<name> SOURCES files... [DEPS targets...])
