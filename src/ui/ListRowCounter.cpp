@@ -8,6 +8,8 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "settings/ConfigItem.h"
 
+#include <QtCore/QTimer>
+
 namespace tb {
 
 TListRowCounter::TListRowCounter(IStoreConnection& AStore, TSharedModelGetDataBase* AModel,
@@ -18,7 +20,9 @@ TListRowCounter::TListRowCounter(IStoreConnection& AStore, TSharedModelGetDataBa
 
 TListRowCounter::~TListRowCounter()
 {
-    StopRunningRead();
+    // Until the worker ends: a kill sent before the statement reached the
+    // server would leave it to run out, and the worker's end waits for it.
+    while (FThread && FRunning && FRunningRead && KillRunningRead() && !FThread->wait(100)) { }
 }
 
 bool TListRowCounter::EnsureThread()
@@ -87,17 +91,38 @@ void TListRowCounter::Done(bool AFailed)
 
 void TListRowCounter::StopRunningRead()
 {
-    if (!FRunning || !FRunningRead || FSessionId == 0)
+    if (!KillRunningRead())
         return;
+    // The worker may not have sent the statement yet when the kill came (a
+    // busy machine starts the thread late): the kill is sent again until the
+    // worker ends. The new count is started only from Finished(), on this
+    // thread, after the timer is stopped, so no kill can reach it.
+    if (!FKillTimer) {
+        FKillTimer = new QTimer(this);
+        FKillTimer->setInterval(100);
+        connect(FKillTimer, &QTimer::timeout, this, [this] {
+            if (!KillRunningRead())
+                FKillTimer->stop();
+        });
+    }
+    FKillTimer->start();
+}
+
+bool TListRowCounter::KillRunningRead()
+{
+    if (!FRunning || !FRunningRead || FSessionId == 0)
+        return false;
     // A bridge or cloud shop would capture the statement as one of its own.
     const TConfigItem* profile = FStore.Profile();
     if (profile && (profile->IsBridge() || profile->IsCloud()))
-        return;
+        return false;
     try {
         FStore.Connection().execute(QStringLiteral("KILL QUERY %1").arg(FSessionId));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TListRowCounter.StopRunningRead"));
+        return false;
     }
+    return true;
 }
 
 void TListRowCounter::StartNextRead()
@@ -118,6 +143,8 @@ void TListRowCounter::Finished()
         return;
     // The signal comes just before the thread's end: it may be started again only after.
     FThread->wait();
+    if (FKillTimer)
+        FKillTimer->stop();
     FRunning = false;
     bool read = std::exchange(FRunningRead, false);
     bool failed = !FThread->Error().isEmpty();

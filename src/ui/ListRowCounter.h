@@ -10,8 +10,9 @@
 // for beside it (ReadsAfterCount: keys that let a deep page start near its
 // place) and hands it their rows; a new count asked for meanwhile drops the
 // rest of them and stops the one running (KILL QUERY on the store
-// connection), so that the new count does not wait for keys of a list the
-// user has left.
+// connection, again until the worker ends: the statement may reach the
+// server just after a kill), so that the new count does not wait for keys
+// of a list the user has left.
 // Thread: main thread; the answers come through the event loop.
 
 #include <QtCore/QObject>
@@ -20,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+
+class QTimer;
 
 namespace tb {
 
@@ -60,11 +63,14 @@ private:
     void StartNextRead();
     // The model's read that runs is of no use any more.
     void StopRunningRead();
+    // One KILL QUERY for the running read; false when there is none to kill.
+    bool KillRunningRead();
 
     IStoreConnection& FStore;
     TSharedModelGetDataBase* FModel;
     TCountedEvent FOnCounted;
     std::unique_ptr<TTbThreadQuery> FThread;
+    QTimer* FKillTimer = nullptr;  // kills the read again while it runs
     QString FRunningSql;
     unsigned long FSessionId = 0;  // the worker's, on the server (0: not known)
     QString FNextSql;  // the newest ask, while one runs
