@@ -20,7 +20,10 @@
 // followed by password, is taken only when $allow_unsigned is true: anyone
 // who sees one such request (a web server log, a proxy) can send it again.
 // In cloud mode the file hands out session keys through get_version and
-// expects key=<session key> (in the POST body) on every other request.
+// expects key=<session key> (in the POST body) on every other request; that
+// request is signed in the same way, the key among the signed POST fields
+// (unsigned only when $allow_unsigned is true).
+
 
 $username = '';
 $password = '';
@@ -186,6 +189,26 @@ function tb_nonce_take($nonce)
     }
     fclose($handle);
     return true;
+}
+
+// A signed request passes or is refused here; an unsigned one is refused
+// unless $allow_unsigned. True when the request was signed.
+function tb_require_signature($task, $cloud)
+{
+    global $allow_unsigned;
+    if (isset($_POST['tb_signature'])) {
+        $refusal = tb_signature_refusal($task);
+        if ($refusal !== null) {
+            tb_refuse($cloud, $refusal[0], $refusal[1]);
+        }
+        return true;
+    }
+    if (!$allow_unsigned) {
+        // Not even the hash or key is looked at: it cannot be guessed through here.
+        tb_refuse($cloud, TB_REFUSED_UNSIGNED,
+            'This bridge takes only signed requests (unsigned ones are turned off by $allow_unsigned)');
+    }
+    return false;
 }
 
 function tb_refuse($cloud, $code, $text)
@@ -1132,16 +1155,7 @@ if ($task === 'self_test') {
 }
 
 if ($task === 'get_version' || !$cloud) {
-    if (isset($_POST['tb_signature'])) {
-        $refusal = tb_signature_refusal($task);
-        if ($refusal !== null) {
-            tb_refuse($cloud, $refusal[0], $refusal[1]);
-        }
-    } elseif (!$allow_unsigned) {
-        // Not even the hash is looked at: it cannot be guessed through here.
-        tb_refuse($cloud, TB_REFUSED_UNSIGNED,
-            'This bridge takes only signed requests (unsigned ones are turned off by $allow_unsigned)');
-    } elseif (!tb_credentials_valid(tb_param('hash'))) {
+    if (!tb_require_signature($task, $cloud) && !tb_credentials_valid(tb_param('hash'))) {
         if ($cloud) {
             http_response_code(403);
             tb_json(25, 'Authentication failed');
@@ -1149,13 +1163,18 @@ if ($task === 'get_version' || !$cloud) {
         }
         tb_fail(403, 'Authentication failed');
     }
-} elseif (!tb_session_key_valid(tb_param('key'))) {
-    if ($task === 'put_sql') {
-        echo '26|The session key is not accepted';
-    } else {
-        tb_json(26, 'The session key is not accepted');
+} else {
+    // A session key, signed over by the client like every other request:
+    // a request seen on the way cannot be sent again with the key it holds.
+    tb_require_signature($task, $cloud);
+    if (!tb_session_key_valid(tb_param('key'))) {
+        if ($task === 'put_sql') {
+            echo '26|The session key is not accepted';
+        } else {
+            tb_json(26, 'The session key is not accepted');
+        }
+        exit;
     }
-    exit;
 }
 
 switch ($task) {

@@ -2,6 +2,7 @@
 // fragments checked against their announced length, byte-order marks, the
 // result record of GetDataFromBridgeToFile, cancel, and the progress poller.
 #include "db/BridgeDownload.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 #include "db/RequestsManager.h"
 
@@ -259,7 +260,9 @@ TEST(BridgeDownloadToFile, GivesSuccessPathOrError)
         client, link(QStringLiteral("0badc0de")), {}, dir.path(), nullptr, true);
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.Path.isEmpty());
-    EXPECT_TRUE(refused.Error.contains(QLatin1String("403"))) << refused.Error.toStdString();
+    // A hash of no login the program knows cannot be signed: the bridge,
+    // which announced signing with the first reply, gets nothing.
+    EXPECT_TRUE(refused.Error.contains(BridgeUnsignableText())) << refused.Error.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
