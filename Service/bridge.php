@@ -20,7 +20,9 @@
 // followed by password, is taken only when $allow_unsigned is true: anyone
 // who sees one such request (a web server log, a proxy) can send it again.
 // In cloud mode the file hands out session keys through get_version and
-// expects key=<session key> (in the POST body) on every other request.
+// expects key=<session key> (in the POST body) on every other request; that
+// request is signed in the same way, the key among the signed POST fields
+// (unsigned only when $allow_unsigned is true).
 
 $username = '';
 $password = '';
@@ -186,6 +188,26 @@ function tb_nonce_take($nonce)
     }
     fclose($handle);
     return true;
+}
+
+// A signed request passes or is refused here; an unsigned one is refused
+// unless $allow_unsigned. True when the request was signed.
+function tb_require_signature($task, $cloud)
+{
+    global $allow_unsigned;
+    if (isset($_POST['tb_signature'])) {
+        $refusal = tb_signature_refusal($task);
+        if ($refusal !== null) {
+            tb_refuse($cloud, $refusal[0], $refusal[1]);
+        }
+        return true;
+    }
+    if (!$allow_unsigned) {
+        // Not even the hash or key is looked at: it cannot be guessed through here.
+        tb_refuse($cloud, TB_REFUSED_UNSIGNED,
+            'This bridge takes only signed requests (unsigned ones are turned off by $allow_unsigned)');
+    }
+    return false;
 }
 
 function tb_refuse($cloud, $code, $text)
@@ -437,8 +459,38 @@ function tb_task_put_sql()
 // stays until the client has it: it is deleted when the client releases it
 // (get_sql_file with release=1), when the client asks for the next part, on
 // cancel, and by age.
+//
+// A client may name its dump: dump_tag (32 hex digits) on get_sql and on
+// get_sql_cancel. The dump's files then carry a name made from the tag, so
+// that the cancel stops that dump (and no other client's) and removes its
+// files even when the bridge keeps no state of it any more (a one-file dump
+// whose fragments the client could not fetch), and a cancel that arrives
+// before its get_sql keeps that dump from starting. Without the tag the
+// cancel stops whatever dump runs, as older clients expect.
 
 define('TB_DUMP_NAME_RE', '/^tb_dump_[0-9a-f]{16}(_p[0-9]{1,6})?\.sql(\.gz)?$/');
+
+// The dump id a client's dump_tag gives; null without a (valid) tag.
+function tb_dump_tag_id($tag)
+{
+    if (!is_string($tag) || !preg_match('/^[0-9a-f]{32}$/', $tag)) {
+        return null;
+    }
+    return substr(hash('sha256', 'tb-dump|' . $tag), 0, 16);
+}
+
+// Left by a cancel of a tagged dump; removed by age like the dump files.
+function tb_dump_cancel_mark($dir, $id)
+{
+    return $dir . '/tb_cancelled_' . $id;
+}
+
+function tb_dump_remove_files($dir, $id)
+{
+    foreach (glob($dir . '/tb_dump_' . $id . '*') ?: array() as $f) {
+        @unlink($f);
+    }
+}
 
 function tb_dump_state_file($dir)
 {
@@ -870,7 +922,8 @@ function tb_database_charset($db)
 // released its files, a dump that was given up).
 function tb_dump_cleanup($dir)
 {
-    foreach (glob($dir . '/tb_dump_*') ?: array() as $old) {
+    $files = array_merge(glob($dir . '/tb_dump_*') ?: array(), glob($dir . '/tb_cancelled_*') ?: array());
+    foreach ($files as $old) {
         if (@filemtime($old) < time() - 86400) {
             @unlink($old);
         }
@@ -906,11 +959,15 @@ function tb_task_get_sql()
         return;
     }
     $parts = tb_param('get_dump_parts') === '1';
+    $tagged = tb_dump_tag_id(tb_param('dump_tag'));
     if (tb_param('only_continue') === '1') {
         // A restart of the generation request goes on with the running
         // dump; a new dump would hand out parts that do not follow the ones
         // the client already has.
         $state = tb_dump_state($dir);
+        if ($state !== null && $tagged !== null && $state['id'] !== $tagged) {
+            $state = null; // another client's dump
+        }
         if ($state !== null && !empty($state['error'])) {
             echo "1\n" . $state['error'];
         } elseif ($state !== null && empty($state['cancelled'])) {
@@ -921,12 +978,16 @@ function tb_task_get_sql()
         return;
     }
     tb_dump_cleanup($dir);
+    if ($tagged !== null && is_file(tb_dump_cancel_mark($dir, $tagged))) {
+        echo "1\nOperation aborted by the client";
+        return;
+    }
     @ignore_user_abort(true);
     @set_time_limit(0);
     $package = tb_package_size();
     // Compressed when the client asks for it and zlib is there.
     $compress = $compress_dumps && tb_param('compress') === '1' && function_exists('gzopen');
-    $id = bin2hex(random_bytes(8));
+    $id = $tagged !== null ? $tagged : bin2hex(random_bytes(8));
     tb_dump_state($dir, function ($s) use ($id, $parts, $compress, $package) {
         return array('id' => $id, 'parts' => $parts, 'compress' => $compress, 'package' => $package, 'closed' => 0,
             'given' => 0, 'done' => false, 'error' => '', 'cancelled' => false);
@@ -1106,16 +1167,21 @@ function tb_task_get_sql_cancel()
 {
     $dir = tb_temp_dir();
     if ($dir !== null) {
+        $tagged = tb_dump_tag_id(tb_param('dump_tag'));
         // The running dump stops (it finds no state of its own any more),
-        // and what it generated is not served any more.
-        tb_dump_state($dir, function ($s) use ($dir) {
-            if ($s !== null) {
-                foreach (glob($dir . '/tb_dump_' . $s['id'] . '*') ?: array() as $f) {
-                    @unlink($f);
-                }
+        // and what it generated is not served any more. A tagged cancel
+        // leaves another client's dump alone.
+        tb_dump_state($dir, function ($s) use ($dir, $tagged) {
+            if ($s === null || ($tagged !== null && $s['id'] !== $tagged)) {
+                return $s;
             }
+            tb_dump_remove_files($dir, $s['id']);
             return null;
         });
+        if ($tagged !== null) {
+            tb_dump_remove_files($dir, $tagged);
+            @touch(tb_dump_cancel_mark($dir, $tagged));
+        }
     }
     echo '1|';
 }
@@ -1132,16 +1198,7 @@ if ($task === 'self_test') {
 }
 
 if ($task === 'get_version' || !$cloud) {
-    if (isset($_POST['tb_signature'])) {
-        $refusal = tb_signature_refusal($task);
-        if ($refusal !== null) {
-            tb_refuse($cloud, $refusal[0], $refusal[1]);
-        }
-    } elseif (!$allow_unsigned) {
-        // Not even the hash is looked at: it cannot be guessed through here.
-        tb_refuse($cloud, TB_REFUSED_UNSIGNED,
-            'This bridge takes only signed requests (unsigned ones are turned off by $allow_unsigned)');
-    } elseif (!tb_credentials_valid(tb_param('hash'))) {
+    if (!tb_require_signature($task, $cloud) && !tb_credentials_valid(tb_param('hash'))) {
         if ($cloud) {
             http_response_code(403);
             tb_json(25, 'Authentication failed');
@@ -1149,13 +1206,18 @@ if ($task === 'get_version' || !$cloud) {
         }
         tb_fail(403, 'Authentication failed');
     }
-} elseif (!tb_session_key_valid(tb_param('key'))) {
-    if ($task === 'put_sql') {
-        echo '26|The session key is not accepted';
-    } else {
-        tb_json(26, 'The session key is not accepted');
+} else {
+    // A session key, signed over by the client like every other request:
+    // a request seen on the way cannot be sent again with the key it holds.
+    tb_require_signature($task, $cloud);
+    if (!tb_session_key_valid(tb_param('key'))) {
+        if ($task === 'put_sql') {
+            echo '26|The session key is not accepted';
+        } else {
+            tb_json(26, 'The session key is not accepted');
+        }
+        exit;
     }
-    exit;
 }
 
 switch ($task) {

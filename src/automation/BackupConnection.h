@@ -39,6 +39,14 @@ public:
 
 using TSqlRows = QList<QList<QByteArray>>;  // a NULL value is a null QByteArray
 
+// A statement of a batch that ran, though its server warnings tell of lost
+// or changed data (isDataLossWarning): the first such warning, its code and
+// a text that names it.
+struct TSqlDataWarning {
+    int statement = 0;  // index in the batch
+    TSqlError warning;
+};
+
 class TBackupConnection {
 public:
     virtual ~TBackupConnection() = default;
@@ -57,10 +65,20 @@ public:
     // Runs one statement (several when the text holds several) and discards
     // any result.
     virtual TSqlError execute(const QString& sql) = 0;
-    // Runs several statements (UTF-8, delimited by ";") in one round trip.
-    // On an error, completed tells how many statements before the failing
-    // one ran (they stay applied); -1 when that is not known (the link broke).
-    virtual TSqlError executeBatch(QByteArrayView statements, int* completed) = 0;
+    // As execute; when the server warned about the statement, its warnings
+    // are read (a second round trip only then) and the first that tells of
+    // lost or changed data goes to dataWarning (left ok when none). The
+    // statement ran either way.
+    virtual TSqlError executeWatched(const QString& sql, TSqlError* dataWarning) = 0;
+    // Runs the statements (UTF-8, each without its delimiter) in one round
+    // trip. On an error, completed tells how many statements before the
+    // failing one ran (they stay applied); -1 when that is not known (the
+    // link broke). With dataWarnings, the statements that ran with warnings
+    // of lost or changed data are listed there in their order; the server
+    // ran the ones after them too. Each statement's warnings are read in the
+    // same round trip.
+    virtual TSqlError executeBatch(const QList<QByteArrayView>& statements, int* completed,
+        QList<TSqlDataWarning>* dataWarnings = nullptr) = 0;
     // Runs a query and returns its rows in memory: for small results only.
     virtual TSqlError select(const QString& sql, TSqlRows* rows) = 0;
     // Starts a streaming read; the connection takes no other statement until

@@ -24,4 +24,12 @@ struct TSqlError {
     bool isConnectionLost() const;
 };
 
+// Whether a warning the server gave with a statement that ran tells of data
+// stored otherwise than the statement gives it: a value cut, replaced (an
+// invalid character, an invalid date, NULL into NOT NULL) or out of range.
+// Notes never do, nor the warnings good scripts produce (IF [NOT] EXISTS,
+// deprecated syntax, a duplicate that INSERT IGNORE skips, a column the
+// statement leaves to its default). level: "Note", "Warning" or "Error".
+bool isDataLossWarning(unsigned code, QStringView level);
+
 }  // namespace tb

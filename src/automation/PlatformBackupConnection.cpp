@@ -11,6 +11,28 @@ TSqlError toError(const TMySqlError& e)
     return {e.code() == 0 ? 1u : e.code(), e.message()};
 }
 
+// A batch asks for each statement's warnings right after it: the server
+// keeps only those of the last statement.
+const QByteArray kShowWarnings = QByteArrayLiteral("SHOW WARNINGS");
+
+// The result of SHOW WARNINGS (a script's own SELECT hardly has its columns).
+bool isWarningList(const TMySqlResult& r)
+{
+    return r.hasResultSet() && r.columnCount() == 3 && r.fieldIndex(u"Level") == 0
+        && r.fieldIndex(u"Code") == 1 && r.fieldIndex(u"Message") == 2;
+}
+
+// The first warning of lost or changed data in SHOW WARNINGS; ok when none.
+TSqlError dataWarningOf(const TMySqlResult& r)
+{
+    for (qsizetype row = 0; row < r.rowCount(); ++row) {
+        const unsigned code = r.text(row, 1).toUInt();
+        if (isDataLossWarning(code, r.text(row, 0)))
+            return {code, QStringLiteral("Warning %1: %2").arg(code).arg(r.text(row, 2))};
+    }
+    return {};
+}
+
 // Reads a streamed result row by row.
 class TStreamRows : public TBackupRowReader {
 public:
@@ -126,14 +148,70 @@ TSqlError TPlatformBackupConnection::execute(const QString& sql)
     }
 }
 
-TSqlError TPlatformBackupConnection::executeBatch(QByteArrayView statements, int* completed)
+TSqlError TPlatformBackupConnection::lastDataWarning()
 {
-    *completed = 0;
+    if (mysql_warning_count(connection_.handle()) == 0)
+        return {};
+    const std::unique_ptr<TMySqlResult> list =
+        connection_.query(QString::fromLatin1(kShowWarnings), &sender_);
+    return dataWarningOf(*list);
+}
+
+TSqlError TPlatformBackupConnection::executeWatched(const QString& sql, TSqlError* dataWarning)
+{
+    *dataWarning = {};
     try {
-        connection_.executeScriptBytes(statements, &sender_);
+        connection_.execute(sql, &sender_);
+        *dataWarning = lastDataWarning();
         return {};
     } catch (const TMySqlError& e) {
-        *completed = e.isConnectionLost() ? -1 : e.completedStatements();
+        return toError(e);
+    }
+}
+
+TSqlError TPlatformBackupConnection::executeBatch(
+    const QList<QByteArrayView>& statements, int* completed, QList<TSqlDataWarning>* dataWarnings)
+{
+    *completed = 0;
+    if (dataWarnings)
+        dataWarnings->clear();
+    if (statements.isEmpty())
+        return {};
+    // One statement: the warning count of its result says whether there is
+    // anything to read. Several: each is followed by SHOW WARNINGS in the
+    // same round trip, so that every statement's warnings are seen.
+    const bool each = dataWarnings != nullptr && statements.size() > 1;
+    QByteArray wire;
+    for (qsizetype i = 0; i < statements.size() && statements.size() > 1; ++i) {
+        if (i > 0)
+            wire += "\n;\n";
+        wire += statements[i];
+        if (each)
+            wire += "\n;\n" + kShowWarnings;
+    }
+    int listed = 0;
+    const auto onResult = [&](const TMySqlResult& result) {
+        if (!each || !isWarningList(result))
+            return;
+        const TSqlError w = dataWarningOf(result);
+        if (!w.ok())
+            dataWarnings->append({listed, w});
+        ++listed;
+    };
+    try {
+        connection_.executeScriptBytes(
+            statements.size() > 1 ? QByteArrayView(wire) : statements.first(), &sender_, onResult);
+        if (dataWarnings != nullptr && !each) {
+            const TSqlError w = lastDataWarning();
+            if (!w.ok())
+                dataWarnings->append({0, w});
+        }
+        return {};
+    } catch (const TMySqlError& e) {
+        if (e.isConnectionLost())
+            *completed = -1;
+        else
+            *completed = each ? e.completedStatements() / 2 : e.completedStatements();
         return toError(e);
     }
 }

@@ -36,7 +36,9 @@ public:
     TSqlError connect() override;
     TSqlError useDatabase(const QString& database) override;
     TSqlError execute(const QString& sql) override;
-    TSqlError executeBatch(QByteArrayView statements, int* completed) override;
+    TSqlError executeWatched(const QString& sql, TSqlError* dataWarning) override;
+    TSqlError executeBatch(const QList<QByteArrayView>& statements, int* completed,
+        QList<TSqlDataWarning>* dataWarnings = nullptr) override;
     TSqlError select(const QString& sql, TSqlRows* rows) override;
     std::unique_ptr<TBackupRowReader> stream(const QString& sql, TSqlError* error) override;
     void setMonitorIgnored(bool ignored) override { sender_.setIgnoredByCapture(ignored); }
@@ -45,6 +47,10 @@ public:
     const TBackupStatementSender& sender() const { return sender_; }
 
 private:
+    // The first warning of lost or changed data of the last statement, when
+    // the server counted any.
+    TSqlError lastDataWarning();
+
     std::unique_ptr<TMySqlConnection> owned_;
     TMySqlConnection& connection_;
     bool localServer_;

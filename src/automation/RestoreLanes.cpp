@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -146,8 +147,6 @@ private:
                 && (batchCount_ >= kBatchStatements
                     || batch_.size() + statement.text.size() > kBatchBytes))
                 flush();
-            if (batchCount_ > 0)
-                batch_ += ";\n";
             starts_.append(batch_.size());
             sizes_.append(statement.text.size());
             batch_ += statement.text;
@@ -188,7 +187,9 @@ private:
         bool repaired = false;
         for (;;) {
             int completed = 0;
-            const TSqlError e = c_.executeBatch(QByteArrayView(text), &completed);
+            QList<TSqlDataWarning> warned;
+            const TSqlError e = c_.executeBatch({QByteArrayView(text)}, &completed, &warned);
+            failOnDataWarning(warned, {number}, {line}, [&](qsizetype) { return text; });
             if (e.ok())
                 break;
             if (e.isConnectionLost() && reopen())
@@ -212,7 +213,13 @@ private:
         if (batchCount_ == 0)
             return;
         int completed = 0;
-        const TSqlError e = c_.executeBatch(QByteArrayView(batch_), &completed);
+        QList<TSqlDataWarning> warned;
+        QList<QByteArrayView> statements;
+        for (qsizetype i = 0; i < sizes_.size(); ++i)
+            statements.append(QByteArrayView(batch_).sliced(starts_[i], sizes_[i]));
+        const TSqlError e = c_.executeBatch(statements, &completed, &warned);
+        if (completed >= 0 && !e.isConnectionLost())
+            failOnDataWarning(warned, numbers_, lines_, [this](qsizetype i) { return text(i); });
         if (e.ok()) {
             for (const qsizetype size : std::as_const(sizes_))
                 counted(size);
@@ -240,15 +247,30 @@ private:
 
     QByteArray text(qsizetype i) const { return batch_.mid(starts_[i], sizes_[i]); }
 
+    // A statement that ran but stored other values than the script's fails
+    // the restore: the first one of the batch is named.
+    void failOnDataWarning(const QList<TSqlDataWarning>& warned, const QList<qint64>& numbers,
+        const QList<qint64>& lines, const std::function<QByteArray(qsizetype)>& textOf)
+    {
+        if (warned.isEmpty())
+            return;
+        const TSqlDataWarning& w = warned.first();
+        s_.fail(numbers.value(w.statement), lines.value(w.statement), textOf(w.statement),
+            w.warning.message);
+        throw TLaneStop{};
+    }
+
     void completeInsert(const QByteArray& text, qint64 number, qint64 line)
     {
         int completed = 0;
-        TSqlError e = c_.executeBatch(QByteArrayView(text), &completed);
+        QList<TSqlDataWarning> warned;
+        TSqlError e = c_.executeBatch({QByteArrayView(text)}, &completed, &warned);
         if (e.code == 1062) {
             QByteArray ignore = text;
             ignore.insert(qsizetype(std::strlen("INSERT ")), "IGNORE ");
-            e = c_.executeBatch(QByteArrayView(ignore), &completed);
+            e = c_.executeBatch({QByteArrayView(ignore)}, &completed, &warned);
         }
+        failOnDataWarning(warned, {number}, {line}, [&](qsizetype) { return text; });
         if (!e.ok()) {
             s_.fail(number, line, text, e.message);
             throw TLaneStop{};

@@ -93,6 +93,10 @@ void TRestoreScratch::discard()
     if (!created_)
         return;
     created_ = false;
+    // A script stopped between its LOCK TABLES and UNLOCK TABLES (as
+    // mariadb-dump writes them around each table's rows) leaves the session
+    // holding the locks, and a locked session may drop no database.
+    connection_->execute(QStringLiteral("UNLOCK TABLES"));
     for (const QString& name : {scratch_, replaced_}) {
         const TSqlError e =
             connection_->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + q(name));

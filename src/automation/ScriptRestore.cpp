@@ -561,27 +561,43 @@ qsizetype TCustomBackupRestorer::insertRunEnd(const QStringList& statements, qsi
 bool TCustomBackupRestorer::runInsertRun(
     const QStringList& statements, const QList<qsizetype>& lines, qsizetype from, qsizetype to)
 {
-    QByteArray batch;
     QStringList texts;
+    QList<QByteArray> bytes;
     for (qsizetype k = from; k < to; ++k) {
         texts << stripStatementComments(statements[k]);
-        if (k > from)
-            batch += ";\n";
-        batch += texts.last().toUtf8();
+        bytes << texts.last().toUtf8();
     }
+    const QList<QByteArrayView> batch(bytes.cbegin(), bytes.cend());
     TSqlError e;
     int completed = 0;
+    QList<TSqlDataWarning> warned;
     try {
         maintainKeys(statements[from]);
         if (!ensureConnected())
             throw Exception(kLost);
         if (!setupDone_)
             runConnectionSetup();
-        e = connection_->executeBatch(QByteArrayView(batch), &completed);
+        e = connection_->executeBatch(batch, &completed, &warned);
     } catch (const std::exception& ex) {
         ++statementNumber_;
         stopAt(lines.value(from), statements[from], ExceptionText(ex));
         return false;
+    }
+    if (completed >= 0 && !e.isConnectionLost()) {
+        // Statements that ran but stored other values than the script's
+        // fail; the server ran the ones after them all the same.
+        const qint64 before = statementNumber_;
+        for (const TSqlDataWarning& w : std::as_const(warned)) {
+            const qsizetype k = from + w.statement;
+            statementNumber_ = before + w.statement + 1;
+            lastError_ = w.warning.message;
+            logStatementError(w.warning, texts[w.statement]);
+            if (!statementFailed(statements[k], lines.value(k))) {
+                statementsRun_ += w.statement + 1;
+                return false;
+            }
+        }
+        statementNumber_ = before;
     }
     if (e.ok()) {
         statementNumber_ += to - from;
@@ -756,7 +772,14 @@ bool TCustomBackupRestorer::executeStatement(QString statement, bool maybeApplie
             throw Exception(kLost);
         if (!setupDone_)
             runConnectionSetup();
-        const TSqlError e = connection_->execute(statement);
+        TSqlError dataWarning;
+        const TSqlError e = connection_->executeWatched(statement, &dataWarning);
+        if (e.ok() && !dataWarning.ok()) {
+            // It ran, but what it stored is not what the script holds.
+            lastError_ = dataWarning.message;
+            logStatementError(dataWarning, statement);
+            return false;
+        }
         if (e.ok()) {
             if (isSessionStatement(statement))
                 rememberSessionStatement(statement);

@@ -2,6 +2,7 @@
 
 #include "db/BridgeCheckTexts.h"
 #include "db/BridgeLog.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 #include "db/CapturedStatements.h"
 #include "db/SettingsBridgeProfiles.h"
@@ -89,6 +90,7 @@ void TBridgeController::InitializeClient(
     cloudSettings_ = settings;
     cloudSettings_.FCloudURL = NormalizeUrl(settings.FCloudURL.trimmed());
     cloudSessionKey_ = settings.FSessionKey;
+    RememberSessionKeyCredentials(settings.FSessionKey, settings.FLogin, settings.FPassword);
     isCloud_ = true;
     httpSettings_ = http;
 }

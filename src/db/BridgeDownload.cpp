@@ -13,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 
 #include <zlib.h>
@@ -26,6 +27,15 @@ namespace {
 const QString kDownloadContext = QStringLiteral("TGetPostPHP.GetDataFromBridgeToFile");
 const int kFragmentTries = 4;
 const int kPartFailures = 3;
+
+// 32 random hex digits: the name of one dump.
+QString newDumpTag()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
+}
 
 QString operationAborted()
 {
@@ -947,6 +957,15 @@ bool TBridgeDownload::GetDataFromBridge(
         url += QStringLiteral("&get_dump_parts=1");
     if (request.AskCompressed && request.NeedUnzip)
         url += QStringLiteral("&compress=1");
+    // The dump gets a name of ours, so that the cancel stops this dump and
+    // removes its files, whatever the bridge still keeps of it (bridges
+    // before the tag take the cancel for whatever dump runs).
+    QString cancelLink = request.CancelLink;
+    if (!cancelLink.isEmpty()) {
+        const QString tag = QStringLiteral("&dump_tag=") + newDumpTag();
+        url += tag;
+        cancelLink += tag;
+    }
     TGetSQLThread generation(setup, options, url, request.IncludeTables);
     client_.ApplyProxy(generation.Http());
     BridgeLog(kDownloadContext, QStringLiteral("Start generate script..."));
@@ -988,6 +1007,9 @@ bool TBridgeDownload::GetDataFromBridge(
             if (!rejected)
                 error += QStringLiteral(" Error ReturnScriptFileName: ") + file;
             rejected = true;
+            // The rest of the dump is of no use: the bridge need not go on.
+            parts->Stop();
+            generation.Http().Abort();
             return false;
         }
         return true;
@@ -1039,7 +1061,7 @@ bool TBridgeDownload::GetDataFromBridge(
 
     bool result = false;
     const auto sendCancel = [&] {
-        if (request.CancelLink.isEmpty())
+        if (cancelLink.isEmpty())
             return;
         try {
             TKqHTTP http;
@@ -1048,7 +1070,7 @@ bool TBridgeDownload::GetDataFromBridge(
             client_.ApplyProxy(http);
             // An empty form: the cancel link's authentication value goes in it.
             const TKqMultipartForm none;
-            BridgeSend(http, request.CancelLink, &none);
+            BridgeSend(http, cancelLink, &none);
             stats_.CancelSent = true;
         } catch (const std::exception& e) {
             BridgeLogException(kDownloadContext, QString::fromUtf8(e.what()));
@@ -1056,7 +1078,6 @@ bool TBridgeDownload::GetDataFromBridge(
     };
     if (cancelled_) {
         error = operationAborted();
-        sendCancel();
     } else if (partsMode) {
         const QString partError = parts->LastError();
         if (!partError.isEmpty() && !error.contains(partError))
@@ -1088,10 +1109,12 @@ bool TBridgeDownload::GetDataFromBridge(
     if (parts) {
         parts->Stop();
         parts->DropQueued();
-        // The parts the bridge still holds are of no use now.
-        if (!result && !cancelled_)
-            sendCancel();
     }
+    // Cancelled, failed or timed out: the bridge stops the dump (it goes on
+    // after the client is gone) and removes what it generated, parts it
+    // still holds and a file whose fragments did not all arrive.
+    if (!result)
+        sendCancel();
     stats_.FragmentRetries = retries.load();
     if (!result && !error.isEmpty())
         BridgeLog(kDownloadContext, error);

@@ -129,7 +129,9 @@ public:
     ~TBridgeDownload();
 
     // The generation and its file(s); false with the error text. A cancel
-    // gives "Operation aborted" and posts to the cancel link when given.
+    // gives "Operation aborted". A download that does not succeed (cancel,
+    // failure, time-out) posts to the cancel link when one is given, naming
+    // its dump (dump_tag), so that the bridge stops it and removes its files.
     bool GetDataFromBridge(
         const TBridgeDownloadRequest& request, QString& fileName, QString& error);
     const TBridgeDownloadStats& Stats() const { return stats_; }

@@ -27,6 +27,9 @@ struct TBridgeProfile {
     QString CloudPassword;
     QString CloudAuthHash;
     QString CloudSessionKey;
+    // Where the bridge (or connector) announced signed requests (see
+    // BridgeAddressOf); empty while it has not.
+    QString BridgeSigningAddress;
     int PackageSize = 1024;  // KB
     int BridgeConnectionTimeout = 60;  // seconds
     // Absent key: Content-Length of replies is ignored.
@@ -41,6 +44,17 @@ public:
     virtual std::optional<TBridgeProfile> ByName(const QString& name) = 0;
     // Writes the profile's CloudSessionKey (and saves it).
     virtual void StoreCloudSessionKey(const QString& profileName, const QString& key) = 0;
+    // Whether a profile noted that its bridge or connector at the address
+    // (BridgeAddressOf) announced signed requests.
+    virtual bool BridgeSigns(const QString& /*address*/) { return false; }
+    // Notes it in every profile whose bridge or connector is at the address
+    // (and saves them).
+    virtual void NoteBridgeSigns(const QString& /*address*/) { }
+    // The cloud profile whose stored session key this is.
+    virtual std::optional<TBridgeProfile> BySessionKey(const QString& /*key*/)
+    {
+        return std::nullopt;
+    }
 };
 
 void SetBridgeProfiles(std::shared_ptr<IBridgeProfiles> source);

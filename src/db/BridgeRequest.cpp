@@ -1,11 +1,15 @@
 #include "db/BridgeRequest.h"
 
 #include "db/BridgeLog.h"
+#include "db/BridgeProfile.h"
 #include "db/BridgeTypes.h"
 #include "platform/botan/Ciphers.h"
+#include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QMutex>
 #include <QtCore/QRandomGenerator>
@@ -34,13 +38,17 @@ QByteArray decodedQueryItem(const QString& raw)
     return QByteArray::fromPercentEncoding(bytes);
 }
 
-// What the process has learnt: signing keys by credentials hash, and the
-// form each bridge address takes.
+// What the process has learnt: signing keys by credentials hash and by
+// session key, the form each bridge address takes, and which addresses the
+// profiles were asked about and told of.
 struct TSigningState {
     QMutex lock;
     QHash<QString, QByteArray> keys;
+    QHash<QString, QByteArray> sessionKeys;
     QHash<QString, TBridgeAuthForm> forms;
     QSet<QString> warned;
+    QSet<QString> profilesAsked;
+    QSet<QString> profilesTold;
 };
 
 TSigningState& state()
@@ -51,14 +59,38 @@ TSigningState& state()
 
 QString addressOf(const QString& url)
 {
-    const qsizetype q = url.indexOf(QLatin1Char('?'));
-    return (q < 0 ? url : url.left(q)).trimmed().toLower();
+    return BridgeAddressOf(url);
 }
 
 QByteArray keyOf(const QString& hash)
 {
     QMutexLocker lock(&state().lock);
     return state().keys.value(hash.toLower());
+}
+
+// A handful of logins in a session; a long one does not pile them up.
+void remember(QHash<QString, QByteArray>& keys, const QString& name, const QByteArray& key)
+{
+    if (keys.size() >= 64 && !keys.contains(name))
+        keys.clear();
+    keys.insert(name, key);
+}
+
+// The signing key of a session key: remembered, or that of the cloud
+// profile which stores the key.
+QByteArray sessionKeyOf(const QString& sessionKey)
+{
+    {
+        QMutexLocker lock(&state().lock);
+        const auto it = state().sessionKeys.constFind(sessionKey);
+        if (it != state().sessionKeys.constEnd())
+            return *it;
+    }
+    const std::optional<TBridgeProfile> p = BridgeProfiles()->BySessionKey(sessionKey);
+    if (!p)
+        return {};
+    RememberSessionKeyCredentials(sessionKey, p->CloudUser, p->CloudPassword);
+    return BridgeSigningKey(p->CloudUser.trimmed(), p->CloudPassword.trimmed());
 }
 
 TBridgeAuthForm formOf(const QString& address)
@@ -73,7 +105,39 @@ void setForm(const QString& address, TBridgeAuthForm form)
     state().forms.insert(address, form);
 }
 
-// Once per address and process: the log says the connection is open to replay.
+// The bridge announced signing: this run and the profiles at its address
+// keep it (the profiles are told once a run).
+void noteSigns(const QString& address)
+{
+    {
+        QMutexLocker lock(&state().lock);
+        state().forms.insert(address, TBridgeAuthForm::Signed);
+        if (state().profilesTold.contains(address))
+            return;
+        state().profilesTold.insert(address);
+    }
+    BridgeProfiles()->NoteBridgeSigns(address);
+}
+
+// Whether the bridge at the address announced signing, in this run or as a
+// profile noted (asked once a run).
+bool signs(const QString& address)
+{
+    {
+        QMutexLocker lock(&state().lock);
+        if (state().forms.value(address) == TBridgeAuthForm::Signed)
+            return true;
+        if (state().profilesAsked.contains(address))
+            return false;
+        state().profilesAsked.insert(address);
+    }
+    if (!BridgeProfiles()->BridgeSigns(address))
+        return false;
+    setForm(address, TBridgeAuthForm::Signed);
+    return true;
+}
+
+// Once a run per address: the log says the connection is open to replay.
 void warnUnsigned(const QString& address)
 {
     {
@@ -140,19 +204,41 @@ TBridgeLinkParts partsOf(const QString& link, const TKqMultipartForm* form)
 }
 
 // Posts the request; a reply or refusal that announces signing marks the
-// address as one that signs.
+// address as one that signs. A reply without the announcement from a bridge
+// known to sign is refused: it may not be the bridge's.
 QByteArray postNoting(TKqHTTP& http, const TBridgeWireRequest& r, const QString& address)
 {
     try {
         const QByteArray reply = http.Post(r.url, r.form);
         if (announcesSigning(http))
-            setForm(address, TBridgeAuthForm::Signed);
+            noteSigns(address);
+        else if (signs(address))
+            throw ETbBridgeError(0, BridgeUnsignedReplyText());
         return reply;
     } catch (const EKqHttpProtocolError&) {
         if (announcesSigning(http))
-            setForm(address, TBridgeAuthForm::Signed);
+            noteSigns(address);
         throw;
     }
+}
+
+// The session key a cloud connector hands out in its get_version reply
+// goes with the signing key that request was signed with.
+void rememberHandedOutKey(const QString& url, const QByteArray& reply, const QByteArray& key)
+{
+    if (!reply.trimmed().startsWith('{'))
+        return;
+    bool version = false;
+    for (const auto& [name, value] : BridgeQueryFields(url))
+        version = version || (name == "task" && value == "get_version");
+    if (!version)
+        return;
+    const QString session =
+        QJsonDocument::fromJson(reply).object().value(QLatin1String("session_key")).toString();
+    if (session.isEmpty())
+        return;
+    QMutexLocker lock(&state().lock);
+    remember(state().sessionKeys, session, key);
 }
 
 }  // namespace
@@ -193,22 +279,56 @@ void RememberBridgeCredentials(const QString& hash, const QString& login, const 
 {
     const QByteArray key = BridgeSigningKey(login, password);
     QMutexLocker lock(&state().lock);
-    // A handful of logins in a session; a long one does not pile them up.
-    if (state().keys.size() >= 64 && !state().keys.contains(hash.toLower()))
-        state().keys.clear();
-    state().keys.insert(hash.toLower(), key);
+    remember(state().keys, hash.toLower(), key);
+}
+
+void RememberSessionKeyCredentials(
+    const QString& sessionKey, const QString& login, const QString& password)
+{
+    if (sessionKey.isEmpty())
+        return;
+    // Trimmed, as the version request that handed the key out sent them.
+    const QByteArray key = BridgeSigningKey(login.trimmed(), password.trimmed());
+    QMutexLocker lock(&state().lock);
+    remember(state().sessionKeys, sessionKey, key);
+}
+
+QString BridgeAddressOf(const QString& url)
+{
+    const QString normal = NormalizeUrl(url.trimmed());
+    const qsizetype q = normal.indexOf(QLatin1Char('?'));
+    return (q < 0 ? normal : normal.left(q)).toLower();
 }
 
 TBridgeAuthForm BridgeAuthFormOf(const QString& link)
 {
-    return formOf(addressOf(link));
+    const QString address = addressOf(link);
+    return signs(address) ? TBridgeAuthForm::Signed : formOf(address);
 }
 
 void ForgetBridgeAuthForms()
 {
     QMutexLocker lock(&state().lock);
+    state().sessionKeys.clear();
     state().forms.clear();
     state().warned.clear();
+    state().profilesAsked.clear();
+    state().profilesTold.clear();
+}
+
+QString BridgeUnsignableText()
+{
+    return QStringLiteral(
+        "Nothing was sent to the bridge: it takes signed requests, and this request cannot be "
+        "signed (the bridge login and password it would be signed with are not known)");
+}
+
+QString BridgeUnsignedReplyText()
+{
+    return QStringLiteral(
+        "The reply was refused: the bridge of this connection signs its requests, but this "
+        "reply does not say so, so it may not come from the bridge as sent (a proxy or "
+        "another party on the way may have changed it). Nothing unsigned is sent to it.");
 }
 
 bool BridgeReplayWarned(const QString& link)
@@ -263,6 +383,10 @@ TBridgeWireRequest SignBridgeRequest(const QString& link, const TKqMultipartForm
     const TBridgeLinkParts parts = partsOf(link, form);
     TBridgeWireRequest r{parts.url, {}};
     copyFields(r.form, form, parts.authName);
+    // The signature stands in for a credentials hash; a session key the
+    // connector must see, and it is signed over with the rest.
+    if (parts.authName == QLatin1String("key"))
+        r.form.AddFormField(parts.authName, parts.authValue.toUtf8());
     r.form.AddFormField(QString::fromLatin1(kTime), QByteArray::number(unixTime));
     r.form.AddFormField(QString::fromLatin1(kNonce), nonce.toLatin1());
     QList<QPair<QByteArray, QByteArray>> body;
@@ -323,19 +447,23 @@ QByteArray BridgeSend(TKqHTTP& http, const QString& link, const TKqMultipartForm
     // A shop that redirects (http to https, a new folder) gets the body too.
     http.SetKeepPostOnRedirect(true);
     const QString address = addressOf(parts.url);
-    const QByteArray key =
-        parts.authName == QLatin1String("hash") ? keyOf(parts.authValue) : QByteArray();
-    if (!key.isEmpty() && formOf(address) != TBridgeAuthForm::Unsigned) {
+    const QByteArray key = parts.authName == QLatin1String("key") ? sessionKeyOf(parts.authValue)
+                                                                  : keyOf(parts.authValue);
+    const bool mustSign = signs(address);
+    if (mustSign && key.isEmpty())
+        throw ETbBridgeError(0, BridgeUnsignableText());
+    if (!key.isEmpty() && (mustSign || formOf(address) != TBridgeAuthForm::Unsigned)) {
         try {
-            return postNoting(http,
-                SignBridgeRequest(
-                    link, form, key, QDateTime::currentSecsSinceEpoch(), randomNonce()),
-                address);
+            const TBridgeWireRequest signedRequest = SignBridgeRequest(
+                link, form, key, QDateTime::currentSecsSinceEpoch(), randomNonce());
+            const QByteArray reply = postNoting(http, signedRequest, address);
+            rememberHandedOutKey(signedRequest.url, reply, key);
+            return reply;
         } catch (const EKqHttpProtocolError& e) {
             // Only a bridge never seen signing falls back: a refusal without
             // the announcement from one known to sign is no reason to send
             // it the credentials hash.
-            if (e.ErrorCode() != 403 || formOf(address) == TBridgeAuthForm::Signed)
+            if (e.ErrorCode() != 403 || signs(address))
                 rethrowReadable(e);
             setForm(address, TBridgeAuthForm::Unsigned);
         }

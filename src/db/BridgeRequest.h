@@ -21,7 +21,15 @@
 // older form, the authentication value as a POST field; the program then
 // says once, in the log and in the connection check, that the connection is
 // not protected against replay. Cloud requests with a session key carry the
-// key as a POST field.
+// key as a POST field, and are signed like the others with the key of the
+// cloud login the connector handed the session key out to.
+//
+// Once a bridge has announced signing, that is noted in the settings of the
+// connection profiles at its address (BridgeSigningAddress), and from then
+// on, in this run and the next: a reply of it without the announcement is
+// refused (someone on the way may have stripped it, hoping for the older
+// form), a refusal never makes the client fall back to the older form, and
+// a request that cannot be signed is not sent at all.
 //
 // Threads: any thread; the remembered keys and bridge forms are locked.
 
@@ -59,6 +67,10 @@ struct TBridgeLinkParts {
 // Takes the first hash= or key= parameter out of the link's query.
 TBridgeLinkParts SplitBridgeLink(const QString& link);
 
+// The address of a bridge as the program keys what it learns of it: the
+// link normalised (NormalizeUrl), without its query, in lower case.
+QString BridgeAddressOf(const QString& url);
+
 // The signing key of a bridge login: HMAC-SHA256 of "tb-bridge-signing-1|"
 // and the login's UTF-8 bytes, keyed by the password's UTF-8 bytes. It is
 // not derived from the credentials hash, which older requests carried in the
@@ -66,13 +78,23 @@ TBridgeLinkParts SplitBridgeLink(const QString& link);
 QByteArray BridgeSigningKey(const QString& login, const QString& password);
 // Remembers the signing key of the login and password whose hash this is.
 void RememberBridgeCredentials(const QString& hash, const QString& login, const QString& password);
+// Remembers the signing key of requests with this cloud session key: the
+// key of the cloud login and password it was handed out to.
+void RememberSessionKeyCredentials(
+    const QString& sessionKey, const QString& login, const QString& password);
 
-// What the program has learnt of the bridge at an address (the link's URL
-// before its query).
+// What the program has learnt of the bridge at a link's address, in this
+// run or noted in a profile (Signed).
 enum class TBridgeAuthForm { Unknown, Signed, Unsigned };
 TBridgeAuthForm BridgeAuthFormOf(const QString& link);
-// Forgets what was learnt of every address (tests start afresh).
+// Forgets what this run learnt of every address and session key (tests
+// start afresh, as a new run of the program would); what the profiles
+// noted stays.
 void ForgetBridgeAuthForms();
+// The texts of a request not sent because it cannot be signed, and of a
+// reply refused because it does not announce signing.
+QString BridgeUnsignableText();
+QString BridgeUnsignedReplyText();
 // The warning for a bridge that takes only the unsigned form, and whether
 // the log has said it for the link's address (it says it once).
 QString BridgeReplayWarning();
@@ -106,7 +128,9 @@ QString BridgeRefusalText(int httpStatus, const QByteArray& body);
 // Sends the request: a GET when the link carries no authentication value and
 // there is no form, otherwise a POST, signed or in the older form as above.
 // Throws what TKqHTTP throws; a refused authentication throws
-// EKqHttpProtocolError with the readable text as its message.
+// EKqHttpProtocolError with the readable text as its message; a request
+// that cannot be signed to a bridge that signs, and a reply of it without
+// the announcement, throw ETbBridgeError (code 0) with the texts above.
 QByteArray BridgeSend(TKqHTTP& http, const QString& link, const TKqMultipartForm* form = nullptr);
 
 }  // namespace tb

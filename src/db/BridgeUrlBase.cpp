@@ -114,8 +114,11 @@ QString TBridgeUrlBase::GenerateBridgeHash(
 QString TBridgeUrlBase::GetBridgeHash()
 {
     const TBridgeProfile p = BridgeProfiles()->Current();
-    if (p.IsCloud)
+    if (p.IsCloud) {
+        // Links carry the key; the request is signed with the cloud login's key.
+        RememberSessionKeyCredentials(p.CloudSessionKey, p.CloudUser, p.CloudPassword);
         return p.CloudSessionKey;
+    }
     return GenerateBridgeHash(p.BridgeLogin, p.BridgePassword, StrToAuthHash(p.BridgeAuthHash));
 }
 

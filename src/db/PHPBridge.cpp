@@ -454,6 +454,7 @@ void TGetPostPhp::UpdateSessionKey(const QString& key, const QString& profileNam
         profileName.isEmpty() ? std::optional(source->Current()) : source->ByName(name);
     if (!profile || profile->CloudSessionKey == key)
         return;
+    RememberSessionKeyCredentials(key, profile->CloudUser, profile->CloudPassword);
     source->StoreCloudSessionKey(name, key);
     GetBridgeSessionKey().ClearCachedSessionKey(name);
     GetBridgeSessionKey().UpdateCachedSessionKey(name, key);

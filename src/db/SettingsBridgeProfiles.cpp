@@ -1,5 +1,7 @@
 #include "db/SettingsBridgeProfiles.h"
 
+#include "db/BridgeRequest.h"
+
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 
@@ -23,6 +25,7 @@ TBridgeProfile TSettingsBridgeProfiles::ProfileOf(const TConfigItem& item)
     p.CloudPassword = text("CloudPassword");
     p.CloudAuthHash = text("CloudAuthHash");
     p.CloudSessionKey = text("CloudSessionKey");
+    p.BridgeSigningAddress = text("BridgeSigningAddress");
     p.PackageSize = item.GetIntegerSettings(QStringLiteral("PackageSize"));
     p.BridgeConnectionTimeout = item.GetIntegerSettings(QStringLiteral("BridgeConnectionTimeout"));
     const QString ignoreLength = QStringLiteral("IgnoreHTTPContentLength");
@@ -53,14 +56,11 @@ std::optional<TBridgeProfile> TSettingsBridgeProfiles::ByName(const QString& nam
     return ProfileOf(*item);
 }
 
-void TSettingsBridgeProfiles::StoreCloudSessionKey(const QString& profileName, const QString& key)
+namespace {
+
+// Persistence belongs to the main thread.
+void saveSettings(TCustomManagerSettings& manager)
 {
-    TCustomManagerSettings& manager = ManagerSettings();
-    TConfigItem* item = manager.FindConfigItemByName(profileName);
-    if (item == nullptr)
-        return;
-    item->SetSettings(QStringLiteral("CloudSessionKey"), key);
-    // Persistence belongs to the main thread.
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() == app->thread())
         manager.SaveToRegistry();
@@ -72,6 +72,72 @@ void TSettingsBridgeProfiles::StoreCloudSessionKey(const QString& profileName, c
                     ManagerSettings().SaveToRegistry();
             },
             Qt::QueuedConnection);
+}
+
+// The address the profile's requests go to.
+QString requestAddressOf(const TConfigItem& item)
+{
+    const QString url = item.GetSettings(
+        item.IsCloud() ? QStringLiteral("CloudHost") : QStringLiteral("BridgeAddress"));
+    return url.trimmed().isEmpty() ? QString() : BridgeAddressOf(url);
+}
+
+}  // namespace
+
+void TSettingsBridgeProfiles::StoreCloudSessionKey(const QString& profileName, const QString& key)
+{
+    TCustomManagerSettings& manager = ManagerSettings();
+    TConfigItem* item = manager.FindConfigItemByName(profileName);
+    if (item == nullptr)
+        return;
+    item->SetSettings(QStringLiteral("CloudSessionKey"), key);
+    saveSettings(manager);
+}
+
+bool TSettingsBridgeProfiles::BridgeSigns(const QString& address)
+{
+    if (!ManagerSettingsAssigned())
+        return false;
+    const TCustomManagerSettings& manager = ManagerSettings();
+    for (int i = 0; i < manager.ConfigListCount(); ++i) {
+        const TConfigItem* item = manager.Get(i);
+        if (item != nullptr && item->GetSettings(QStringLiteral("BridgeSigningAddress")) == address)
+            return true;
+    }
+    return false;
+}
+
+void TSettingsBridgeProfiles::NoteBridgeSigns(const QString& address)
+{
+    if (!ManagerSettingsAssigned())
+        return;
+    TCustomManagerSettings& manager = ManagerSettings();
+    bool noted = false;
+    for (int i = 0; i < manager.ConfigListCount(); ++i) {
+        TConfigItem* item = manager.Get(i);
+        const QString key = QStringLiteral("BridgeSigningAddress");
+        if (item == nullptr || requestAddressOf(*item) != address
+            || item->GetSettings(key) == address)
+            continue;
+        item->SetSettings(key, address);
+        noted = true;
+    }
+    if (noted)
+        saveSettings(manager);
+}
+
+std::optional<TBridgeProfile> TSettingsBridgeProfiles::BySessionKey(const QString& key)
+{
+    if (key.isEmpty() || !ManagerSettingsAssigned())
+        return std::nullopt;
+    const TCustomManagerSettings& manager = ManagerSettings();
+    for (int i = 0; i < manager.ConfigListCount(); ++i) {
+        const TConfigItem* item = manager.Get(i);
+        if (item != nullptr && item->IsCloud()
+            && item->GetSettings(QStringLiteral("CloudSessionKey")) == key)
+            return ProfileOf(*item);
+    }
+    return std::nullopt;
 }
 
 void RegisterSettingsBridgeProfiles()

@@ -21,6 +21,9 @@ public:
     TBridgeProfile Current() override;
     std::optional<TBridgeProfile> ByName(const QString& name) override;
     void StoreCloudSessionKey(const QString& profileName, const QString& key) override;
+    bool BridgeSigns(const QString& address) override;
+    void NoteBridgeSigns(const QString& address) override;
+    std::optional<TBridgeProfile> BySessionKey(const QString& key) override;
 
     // The profile's bridge values, its TLS choices and its proxy.
     static TBridgeProfile ProfileOf(const TConfigItem& item);

@@ -58,6 +58,9 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         key("BridgeLastPost", DT::cvdtString, CT::cvtConfigList, QString()),
         key("BridgeLastGet", DT::cvdtString, CT::cvtConfigList, QString()),
         key("BridgeLastOperation", DT::cvdtString, CT::cvtConfigList, QString()),
+        // The address at which the profile's bridge or cloud connector announced
+        // signed requests: from then on nothing unsigned goes there.
+        key("BridgeSigningAddress", DT::cvdtString, CT::cvtConfigList, QString()),
         key("CloudHost", DT::cvdtString, CT::cvtDatabase, QString()),
         key("CloudAuthHash", DT::cvdtString, CT::cvtDatabase, QStringLiteral("MD5")),
         key("CloudUser", DT::cvdtString, CT::cvtDatabase, QString()),

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tb {
 
 using namespace tb::backuptest;
@@ -133,11 +135,25 @@ struct TDamage {
     const char* name;
     QByteArray script;
     const char* fault;  // the error list names it
+    const char* statement = nullptr;  // and the statement, where it names one
 };
+
+// 1 KiB of NUL bytes inside the first quoted value that begins with text
+// after from: a value its column cannot hold, which a server not in strict
+// mode cuts with a warning only.
+QByteArray withNulsInValue(QByteArray script, const QByteArray& text, qsizetype from = 0)
+{
+    const qsizetype value = script.indexOf("'" + text, from);
+    if (value < 0)
+        throw std::runtime_error("the script holds no value " + text.toStdString());
+    script.insert(value + 4, QByteArray(1024, '\0'));
+    return script;
+}
 
 QList<TDamage> damagedScripts(const QByteArray& ours, const QByteArray& dump)
 {
     const qsizetype block = 2097152;
+    const qsizetype bulkStart = ours.indexOf("INSERT INTO `bulk`");
     // The large table's rows fill most of the script: the damage goes there.
     const qsizetype bulkEnd = ours.lastIndexOf("'pad ");
     const qsizetype late = ours.lastIndexOf("\r\n", bulkEnd - 4096) + 2;
@@ -162,6 +178,15 @@ QList<TDamage> damagedScripts(const QByteArray& ours, const QByteArray& dump)
         {"empty", QByteArray(), "Nothing to restore"},
         {"byte-order mark only", "\xEF\xBB\xBF", "Nothing to restore"},
         {"another tool's script without its end marker", foreign, "no end marker"},
+        {"NUL bytes inside a zone name", withNulsInValue(ours, "Badakhshan'"),
+            "Warning 1265: Data truncated for column 'name'", "INSERT INTO `oc_zone`"},
+        {"NUL bytes inside a zone name, mariadb-dump's script",
+            withNulsInValue(dump, "Badakhshan'"), "Warning 1265: Data truncated for column 'name'",
+            "INSERT INTO `oc_zone`"},
+        // In the second of several INSERTs that go to the server in one round trip.
+        {"NUL bytes inside a value of a large table",
+            withNulsInValue(ours, "pad ", ours.indexOf("INSERT INTO `bulk`", bulkStart + 1)),
+            "Warning 1265: Data truncated for column 'pad'", "INSERT INTO `bulk`"},
     };
 }
 
@@ -189,6 +214,11 @@ TEST_P(RestoreSafety, DamagedScriptsLeaveTheTargetAsItWas)
         const QString errors = on.engine->ErrorList().join(u'\n');
         EXPECT_TRUE(errors.contains(QLatin1String(d.fault))) << errors.toStdString();
         EXPECT_TRUE(errors.contains(QLatin1String("was left as it was"))) << errors.toStdString();
+        if (d.statement) {
+            EXPECT_TRUE(errors.contains(
+                QStringLiteral("Error statement: \"%1").arg(QLatin1String(d.statement))))
+                << errors.toStdString();
+        }
         EXPECT_TRUE(on.engine->ResultText().startsWith(QLatin1String("Restore failed: ")))
             << on.engine->ResultText().toStdString();
         EXPECT_TRUE(leftOverScratch(target).isEmpty());

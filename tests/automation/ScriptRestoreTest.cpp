@@ -125,6 +125,103 @@ TEST(Restore, FailedStatementsAreCountedNeverPlainSuccess)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM `t`")).toInt(), 2);
 }
 
+// The script's SQL mode is not strict: the server stores a value it cannot
+// keep cut or replaced and only warns. Such a statement fails (it ran, and
+// the statements after it in the same round trip ran too, once); the notes
+// and warnings good scripts produce do not. With "clear database first" the
+// first one stops the restore and the target stays as it was.
+TEST(Restore, WarningsOfChangedDataFailTheirStatementAndNotesDoNot)
+{
+    const QByteArray script =
+        "SET SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO';\r\n"
+        "DROP TABLE IF EXISTS `not_there`;\r\n"
+        "CREATE TABLE `t` (`id` INT PRIMARY KEY, `name` VARCHAR(8) NOT NULL, "
+        "`n` TINYINT, `d` DATE, `m` VARCHAR(8) CHARACTER SET utf8mb3, "
+        "`req` VARCHAR(8) NOT NULL) ENGINE=InnoDB;\r\n"
+        "CREATE TABLE IF NOT EXISTS `t` (`id` INT);\r\n"
+        "INSERT INTO `t` VALUES (1, 'ok', 1, '2024-01-01', 'ok', 'r');\r\n"
+        "INSERT IGNORE INTO `t` VALUES (1, 'dup', 1, NULL, NULL, 'r');\r\n"
+        "INSERT INTO `t` (`id`, `name`) VALUES (2, 'no req');\r\n"
+        "INSERT INTO `t` VALUES (3, 'much too long', 1, NULL, NULL, 'r');\r\n"
+        "INSERT INTO `t` VALUES (4, 'range', 300, NULL, NULL, 'r');\r\n"
+        "INSERT INTO `t` VALUES (5, 'date', 1, '2024-02-30', NULL, 'r');\r\n"
+        "INSERT INTO `t` VALUES (6, 'emoji', 1, NULL, '\xF0\x9F\x98\x80', 'r');\r\n"
+        "INSERT INTO `t` VALUES (7, 'a', 1, NULL, NULL, 'r'), "
+        "(8, NULL, 1, NULL, NULL, 'r');\r\n"
+        "INSERT INTO `t` VALUES (9, 'last', 1, NULL, NULL, 'r');\r\n"
+        "UPDATE `t` SET `name` = 'also too long' WHERE `id` = 9;\r\n"
+        + kEndMarker;
+    // In place: each such statement is an error of its own, named with its warning.
+    {
+        ScratchDatabase db(QStringLiteral("rwarn"));
+        TEngineOn on(db.name());
+        on.engine->RestoreSettings().ClearDatabase = false;
+        EXPECT_FALSE(
+            on.engine->RestoreScript(writeScript(db.name() + QStringLiteral(".sql"), script)));
+        EXPECT_EQ(on.engine->ResultText(), QStringLiteral("Restore completed with 6 errors"));
+        const QStringList& errors = on.engine->ErrorList();
+        ASSERT_EQ(errors.size(), 6) << errors.join(u'\n').toStdString();
+        const struct {
+            int statement;
+            const char* warning;
+        } wanted[] = {{8, "Warning 1265: Data truncated for column 'name'"},
+            {9, "Warning 1264: Out of range value for column 'n'"},
+            {10, "Warning 1265: Data truncated for column 'd'"},
+            {11, "Warning 1366: Incorrect string value"},
+            {12, "Warning 1048: Column 'name' cannot be null"},
+            {14, "Warning 1265: Data truncated for column 'name'"}};
+        for (qsizetype i = 0; i < errors.size(); ++i) {
+            EXPECT_TRUE(errors[i].startsWith(
+                QStringLiteral("Statement %1 (line %1) failed: ").arg(wanted[i].statement)))
+                << errors[i].toStdString();
+            EXPECT_TRUE(errors[i].contains(QLatin1String(wanted[i].warning)))
+                << errors[i].toStdString();
+        }
+        // Each statement ran once: none was sent again after a warning.
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(`id` ORDER BY `id`) FROM `t`"))
+                      .toString(),
+            QStringLiteral("1,2,3,4,5,6,7,8,9"));
+    }
+    // Replacing a database: the first one stops the restore, the target is kept.
+    {
+        ScratchDatabase db(QStringLiteral("rwarn"));
+        db.exec(QStringLiteral("CREATE TABLE `own` (`id` INT)"));
+        db.exec(QStringLiteral("INSERT INTO `own` VALUES (1)"));
+        TEngineOn on(db.name());
+        ASSERT_TRUE(on.engine->RestoreSettings().ClearDatabase);
+        EXPECT_FALSE(
+            on.engine->RestoreScript(writeScript(db.name() + QStringLiteral(".sql"), script)));
+        EXPECT_TRUE(on.engine->ResultText().startsWith(
+            QStringLiteral("Restore failed: The restore stopped at statement 8 (line 8): Warning "
+                           "1265: Data truncated for column 'name'")))
+            << on.engine->ResultText().toStdString();
+        EXPECT_TRUE(on.engine->ErrorList().join(u'\n').contains(
+            QLatin1String("Error statement: \"INSERT INTO `t` VALUES (3, "
+                          "'much too long'")))
+            << on.engine->ErrorList().join(u'\n').toStdString();
+        EXPECT_EQ(db.connection().rows(QStringLiteral("SHOW TABLES")),
+            QList<QStringList>{QStringList{QStringLiteral("own")}});
+    }
+    // Without the faulty statements the script is restored without a complaint.
+    QByteArray good;
+    for (const QByteArray& line : script.split('\n')) {
+        if (!line.startsWith("INSERT INTO `t` VALUES (")
+            || line.startsWith("INSERT INTO `t` VALUES (1,")
+            || line.startsWith("INSERT INTO `t` VALUES (9,"))
+            good += line + '\n';
+    }
+    good.replace("UPDATE `t` SET `name` = 'also too long'", "UPDATE `t` SET `name` = 'short'");
+    ScratchDatabase db(QStringLiteral("rwarn"));
+    TEngineOn on(db.name());
+    EXPECT_TRUE(on.engine->RestoreScript(writeScript(db.name() + QStringLiteral(".sql"), good)))
+        << on.engine->ErrorList().join(u'\n').toStdString();
+    EXPECT_EQ(on.engine->ResultText(), QStringLiteral("Restore completed successfully"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(`id`, `name`, `req` ORDER BY `id`) "
+                                       "FROM `t`"))
+                  .toString(),
+        QStringLiteral("1okr,2no req,9shortr"));
+}
+
 TEST(Restore, ClearDatabaseDropsNothingBeforeTheScriptHasBeenRead)
 {
     struct Case {

@@ -15,6 +15,8 @@
 #include "support/TestServer.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -231,6 +233,61 @@ TEST(BridgeAuth, OlderBridgeFilesGetTheUnsignedFormAndAWarning)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
     ASSERT_TRUE(c.TestBridgeConnection(false, false)) << c.LastResultStr().toStdString();
     EXPECT_FALSE(c.LastResultStr().contains(BridgeReplayWarning()));
+}
+
+// The cloud connector's requests with a session key arrive signed with the
+// key of the cloud login the session key was handed out to, the session key
+// among the signed fields; the connector takes no other form of them.
+TEST(BridgeAuth, SessionKeyRequestsArriveSigned)
+{
+    const auto env = tb::test::bridgeEnv();
+    ForgetBridgeAuthForms();
+    tb::test::ScratchDatabase db(QStringLiteral("auth"));
+    db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    TKqHTTP http;
+    const QJsonObject version =
+        QJsonDocument::fromJson(BridgeSend(http,
+                                    TBridgeUrlBase::GetVersionURL(env.cloudUrl, env.login,
+                                        env.password, true, TTbAuthHash::SHA256)))
+            .object();
+    const QString key = version.value(QLatin1String("session_key")).toString();
+    ASSERT_EQ(key.size(), 32) << QJsonDocument(version).toJson().toStdString();
+    const QString link = GetBridgeUrlBase()
+                             .GenerateBridgeUrl(env.cloudUrl, true)
+                             .AddTaskParam(QStringLiteral("put_sql"))
+                             .AddRandomParam()
+                             .GetUrl();
+    TKqMultipartForm form;
+    AddPostFields(
+        form, QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name()), key, true, true);
+    EXPECT_EQ(BridgeSend(http, link, &form), QByteArray("0"));
+    const TBridgeWireRequest wire =
+        SignBridgeRequest(link, &form, BridgeSigningKey(env.login, env.password),
+            QDateTime::currentSecsSinceEpoch(), freshNonce());
+    // The connector must see the key: it goes in the body, signed over.
+    QByteArray sentKey;
+    for (const TKqMultipartForm::Field& f : wire.form.Fields()) {
+        if (f.name == QLatin1String("key"))
+            sentKey = f.value;
+    }
+    EXPECT_EQ(sentKey, key.toLatin1());
+    struct Case {
+        const char* what;
+        TBridgeWireRequest request;
+        int code;
+    } cases[] = {
+        {"the older unsigned form", UnsignedBridgeRequest(link, &form),
+            BridgeAuthCode::UnsignedRefused},
+        {"a signed request with another key",
+            withField(wire, QStringLiteral("key"), QByteArrayLiteral("0123456789abcdef")),
+            BridgeAuthCode::BadSignature},
+        {"a signed request with another text", withField(wire, QStringLiteral("sql"), "x"),
+            BridgeAuthCode::BadSignature},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(c.request), c.code) << c.what;
+    EXPECT_EQ(refusal(wire), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
 }
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 // fragments checked against their announced length, byte-order marks, the
 // result record of GetDataFromBridgeToFile, cancel, and the progress poller.
 #include "db/BridgeDownload.h"
+#include "db/BridgeRequest.h"
 #include "db/BridgeUrlBase.h"
 #include "db/RequestsManager.h"
 
@@ -259,7 +260,9 @@ TEST(BridgeDownloadToFile, GivesSuccessPathOrError)
         client, link(QStringLiteral("0badc0de")), {}, dir.path(), nullptr, true);
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.Path.isEmpty());
-    EXPECT_TRUE(refused.Error.contains(QLatin1String("403"))) << refused.Error.toStdString();
+    // A hash of no login the program knows cannot be signed: the bridge,
+    // which announced signing with the first reply, gets nothing.
+    EXPECT_TRUE(refused.Error.contains(BridgeUnsignableText())) << refused.Error.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -571,6 +574,91 @@ TEST(BridgeParts, AStalledDumpEndsTheDownload)
     EXPECT_GE(took, 4000);
     EXPECT_LT(took, 30000);
     EXPECT_TRUE(s.file.isEmpty());
+}
+
+namespace {
+
+// Refuses the first file it is given, as a restore that fails does.
+class TRefusingConsumer : public TPhpFileRetrive {
+protected:
+    void Init() override { }
+    void FileProcess(const QString&) override { StopError(); }
+    void Finalize() override { }
+};
+
+}  // namespace
+
+// However the client ends a download before the dump is whole, the bridge
+// stops the dump (it would go on after the client is gone) and removes its
+// files at once, whatever it still keeps of them: a part the consumer
+// refuses, a generation request that times out, the user's cancel, and a
+// one-file dump whose fragments cannot be fetched.
+TEST(BridgeDownloadAbort, TheBridgeStopsTheDumpAndRemovesItsFiles)
+{
+    struct Case {
+        const char* what;
+        const char* revision;  // 7.59: in parts while the bridge dumps
+        const char* pauseMs;  // after each table: 10 tables make a long dump
+        std::function<void(SlowShop&)> breakIt;
+        bool dumpRuns;  // the bridge still dumps when the client gives up
+    };
+    TRefusingConsumer refusing;
+    CancelAfter cancel;
+    const Case cases[] = {
+        {"a part the consumer refuses", "7.59", "2000",
+            [&](SlowShop& s) { s.request.Consumer = &refusing; }, true},
+        {"the generation request times out", "7.50", "2000",
+            [](SlowShop& s) { s.client.HttpOptions().TimeoutSeconds = 2; }, true},
+        {"the user cancels", "7.59", "2000",
+            [&](SlowShop& s) {
+                cancel.timer.start();
+                s.request.Progress = &cancel;
+            },
+            true},
+        {"fragments that cannot be fetched", "7.50", "0",
+            [](SlowShop& s) {
+                // A hash of no login the client knows: no fragment is sent.
+                s.request.FragmentLinkTemplate.replace(
+                    TBridgeUrlBase::GenerateBridgeHash(
+                        s.env.login, s.env.password, TTbAuthHash::MD5),
+                    QStringLiteral("0123456789abcdef0123456789abcdef"));
+            },
+            false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlowShop s(10,
+            {{QStringLiteral("dump_table_pause_ms"), QString::fromLatin1(c.pauseMs)},
+                {QStringLiteral("part_wait_seconds"), QStringLiteral("1")}});
+        // The first table fills a part of its own; the small package cuts
+        // a one-file dump into several fragments.
+        s.shop.exec(QStringLiteral("UPDATE t0 SET txt = REPEAT('x', 20000)"));
+        s.request = tb::test::partsRequest(s.bridge->url(),
+            TBridgeUrlBase::GenerateBridgeHash(s.env.login, s.env.password, TTbAuthHash::MD5),
+            8192);
+        s.request.Consumer = &s.consumer;
+        s.request.TempDir = s.dir.path();
+        s.request.PartPollIntervalSeconds = 1;
+        s.request.FragmentRetryPauseMs = 10;
+        s.client.RetrieveBridgeVersion(QString::fromLatin1(c.revision));
+        const QString ended = s.bridge->tempDir() + QStringLiteral("/tb_test_ended");
+        s.bridge->patch(QStringLiteral("        $out->remove_files();\n"),
+            QStringLiteral(
+                "        $out->remove_files();\n"
+                "        file_put_contents($dir . '/tb_test_ended', $e->getMessage());\n"));
+        c.breakIt(s);
+        EXPECT_FALSE(s.run());
+        if (!s.consumer.FileName().isEmpty())
+            QFile::remove(s.consumer.FileName());
+        // Well before the ten pauses are over.
+        if (c.dumpRuns) {
+            EXPECT_TRUE(tb::test::WaitUntil([&] { return QFile::exists(ended); }, 10000));
+        }
+        EXPECT_TRUE(s.bridge->dumpFiles().isEmpty())
+            << s.bridge->dumpFiles().join(u' ').toStdString();
+        EXPECT_FALSE(QFile::exists(s.bridge->tempDir() + QStringLiteral("/tb_generation.json")));
+        EXPECT_TRUE(QDir(s.dir.path()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 }  // namespace tb

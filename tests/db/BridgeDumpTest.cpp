@@ -316,4 +316,40 @@ TEST(BridgeDump, AFailedDumpAnswersEveryPollWithItsOwnErrorUntilAcknowledged)
     cancel();
 }
 
+// A client that names its dump (dump_tag) cancels that dump alone: another
+// client's cancel leaves it running, its own stops it and removes its
+// files, and a cancel that arrives before its generation request keeps the
+// dump from starting at all.
+TEST(BridgeDump, ATaggedCancelStopsItsOwnDumpOnly)
+{
+    OwnBridge b;
+    const auto tagged = [&](const QString& task, char tag) {
+        return b.link(task).AddRandomParam().GetUrl() + QStringLiteral("&dump_tag=")
+            + QString(32, QLatin1Char(tag));
+    };
+    const auto get = [&](char tag) {
+        return BridgeSend(
+            b.http, tagged(QStringLiteral("get_sql"), tag) + QStringLiteral("&get_dump_parts=1"));
+    };
+    const auto cancel = [&](char tag) {
+        BridgeSend(b.http, tagged(QStringLiteral("get_sql_cancel"), tag));
+    };
+    const auto poll = [&] {
+        return BridgeSend(
+            b.http, b.link(QStringLiteral("get_sql_file_part_info")).AddRandomParam().GetUrl());
+    };
+    cancel('a');
+    EXPECT_EQ(get('a'), QByteArray("1\nOperation aborted by the client"));
+    EXPECT_TRUE(b.bridge->dumpFiles().isEmpty()) << b.bridge->dumpFiles().join(u' ').toStdString();
+
+    ASSERT_EQ(get('b'), QByteArray("0\n"));
+    ASSERT_FALSE(b.bridge->dumpFiles().isEmpty());
+    cancel('c');
+    const QByteArray part = poll();
+    EXPECT_TRUE(part.startsWith("0\n") && part.contains("_p0.sql")) << part.toStdString();
+    cancel('b');
+    EXPECT_EQ(poll(), QByteArray("1\nNo dump is being generated"));
+    EXPECT_TRUE(b.bridge->dumpFiles().isEmpty()) << b.bridge->dumpFiles().join(u' ').toStdString();
+}
+
 }  // namespace tb

@@ -140,13 +140,19 @@ TEST(BridgeWire, BothHashKindsAreAcceptedAndOthersRefused)
     const QString wrong = TBridgeUrlBase::GetVersionURL(
         env.url, env.login, env.password + QStringLiteral("x"), false, TTbAuthHash::MD5);
     EXPECT_THROW(BridgeSend(http, wrong), EKqHttpProtocolError);
-    // SQL is only run for an authenticated post.
+    // SQL is only run for an authenticated post; a hash of no login the
+    // program knows is not even sent to a bridge that signs.
     tb::test::ScratchDatabase db(QStringLiteral("wire"));
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
-    EXPECT_THROW(post(wirePutSqlUrl(env.url),
-                     QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name()),
-                     QStringLiteral("0123456789abcdef0123456789abcdef"), true),
+    const QString insert = QStringLiteral("INSERT INTO `%1`.t VALUES (1);").arg(db.name());
+    EXPECT_THROW(post(wirePutSqlUrl(env.url), insert,
+                     TBridgeUrlBase::GenerateBridgeHash(
+                         env.login, env.password + QStringLiteral("x"), TTbAuthHash::MD5),
+                     true),
         EKqHttpProtocolError);
+    EXPECT_THROW(post(wirePutSqlUrl(env.url), insert,
+                     QStringLiteral("0123456789abcdef0123456789abcdef"), true),
+        ETbBridgeError);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
 }
 
@@ -166,8 +172,13 @@ TEST(BridgeWire, CloudVersionHandsOutAKeyThatOtherTasksNeed)
     db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
     const QString sql = QStringLiteral("INSERT INTO `%1`.t VALUES (7);").arg(db.name());
     const QString cloudPost = wirePutSqlUrl(env.cloudUrl);
+    // A key of the same login that the connector no longer takes (signed,
+    // as every request with a key): code 26. A key of no login the program
+    // knows cannot be signed and is not sent.
+    RememberSessionKeyCredentials(QStringLiteral("stale"), env.login, env.password);
     EXPECT_EQ(ReadPutSqlReply(post(cloudPost, sql, QStringLiteral("stale"), true, true)).kind,
         TPutSqlReply::SessionKeyRejected);
+    EXPECT_THROW(post(cloudPost, sql, QStringLiteral("unknown"), true, true), ETbBridgeError);
     EXPECT_EQ(ReadPutSqlReply(post(cloudPost, sql, key, true, true)).kind, TPutSqlReply::Done);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
     // JSON tasks refuse a stale key with code 26 as well.
