@@ -6,6 +6,7 @@
 #include "db/ConnectionSetup.h"
 #include "products/ModelEditDataProduct.h"
 #include "support/ProductTables.h"
+#include "ui/ModelGetDataSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -399,9 +400,9 @@ TEST_P(ProductEditModelTest, ANewProductTakesTheShopsDefaultsUnlessTheUserSetThe
         SCOPED_TRACE(c.name);
         if (c.settings)
             Exec(c.settings);
-        shop->Reinitialize();
+        // The settings as the program reads them when it connects.
+        TOCCartSettings::GetInstance(model.get()).Model().RefreshQuery();
         shop->ci.SetActiveStoreId(c.store);
-        model.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&shop->ci));
         model->Insert(-1);
         const int id = model->Id().toInt();
         Lang(1)->SetFieldValue(QStringLiteral("name"), QStringLiteral("Desk Lamp"));
