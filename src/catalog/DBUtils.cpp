@@ -9,6 +9,7 @@
 #include "model/SharedApplierBase.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "products/ProductModelSql.h"
 
 #include <QtCore/QSet>
 
@@ -227,12 +228,17 @@ void TOcDBUtilsProducts::Delete(const TIdList& AIdList)
     const QString field = shop.fnProduct_ProductId();
     const QString condition = InCondition(field, AIdList);
     QStringList script;
-    for (const QString& table : {shop.tnProduct(), shop.tnProductAttribute(),
-             shop.tnProductDescription(), shop.tnProductDiscount(), shop.tnProductFilter(),
-             shop.tnProductImage(), shop.tnProductOption(), shop.tnProductOptionValue(),
-             shop.tnProductRecurring(), shop.tnProductRelated(), shop.tnProductReward(),
-             shop.tnProductSpecial(), shop.tnProductToLayout(), shop.tnProductToStore(),
-             shop.tnProductToCategory(), shop.tnProductToDownload(), shop.tnCouponProduct()})
+    const QStringList known = {shop.tnProduct(), shop.tnProductAttribute(),
+        shop.tnProductDescription(), shop.tnProductDiscount(), shop.tnProductFilter(),
+        shop.tnProductImage(), shop.tnProductOption(), shop.tnProductOptionValue(),
+        shop.tnProductRecurring(), shop.tnProductRelated(), shop.tnProductReward(),
+        shop.tnProductSpecial(), shop.tnProductToLayout(), shop.tnProductToStore(),
+        shop.tnProductToCategory(), shop.tnProductToDownload(), shop.tnCouponProduct()};
+    for (const QString& table : known)
+        script.append(GetDeleteSql(table, condition));
+    // The product tables of other releases and of extensions (1.5's
+    // product_profile) go too.
+    for (const QString& table : ProductTablesOfSchema(shop, known))
         script.append(GetDeleteSql(table, condition));
     // Other products must not keep a related product that no longer exists.
     script.append(GetDeleteSql(

@@ -101,6 +101,40 @@ int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString
     return CountRows(AStore, ATable, where);
 }
 
+bool CustomerGroupNeedsApproval(
+    const TOCConnectionInfo& AShop, const TOCCartSettings& ASettings, int AGroupId)
+{
+    const QString flag = AShop.fnCustomerGroup_Approval();
+    if (flag.isEmpty() || AShop.tnCustomerGroup().isEmpty())
+        return ASettings.StoreSettingInt(QStringLiteral("config_customer_approval")).value_or(0)
+            != 0;
+    if (AShop.smc() == nullptr)
+        return false;
+    const std::unique_ptr<TMySqlResult> result = AShop.smc()->Query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+            .arg(QuoteMySQLIdentifier(flag),
+                QuoteMySQLIdentifier(QStringLiteral("/*PREFIX*/") + AShop.tnCustomerGroup()),
+                QuoteMySQLIdentifier(AShop.fnCustomerGroup_CustomerGroupId()))
+            .arg(AGroupId));
+    // The storefront approves a customer of a group it does not find.
+    return result && result->rowCount() > 0 && result->value(0, 0).toInt() != 0;
+}
+
+QList<std::pair<QString, QVariant>> NewCustomerDefaults(
+    const TOCConnectionInfo& AShop, const TOCCartSettings& ASettings)
+{
+    const int group = ASettings.DefaultCustomerGroupID();
+    QList<std::pair<QString, QVariant>> values{{AShop.fnCustomer_CustomerGroupId(), group}};
+    if (!AShop.fnCustomer_Status().isEmpty())
+        values.append({AShop.fnCustomer_Status(), 1});
+    // From 3.0 on the shop keeps approvals in a table of their own, and a
+    // customer its admin makes needs none.
+    if (!AShop.fnCustomer_Approved().isEmpty())
+        values.append({AShop.fnCustomer_Approved(),
+            CustomerGroupNeedsApproval(AShop, ASettings, group) ? 0 : 1});
+    return values;
+}
+
 // --- Child rows with a date -------------------------------------------------------------
 
 void TOCCustomerChildBase::PrepareChangeForPost(
@@ -241,8 +275,9 @@ void TModelEditDataCustomer::CreateChildModels()
 void TModelEditDataCustomer::InitNewRecord()
 {
     TOCModelEditDataBase::InitNewRecord();
-    SetFieldValue(ci().fnCustomer_CustomerGroupId(),
-        TOCCartSettings::GetInstance(this).DefaultCustomerGroupID());
+    for (const auto& [field, value] : NewCustomerDefaults(ci(), TOCCartSettings::GetInstance(this)))
+        if (GetField(field) != nullptr)
+            SetFieldValue(field, value);
 }
 
 void TModelEditDataCustomer::PrepareChangeForPost(

@@ -51,6 +51,19 @@ int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString
 int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString& AColumn,
     const QString& AText, const QString& AKey = {}, const QList<int>& AExcept = {});
 
+class TOCCartSettings;
+
+// Whether the shop asks for approval before a new customer of the group
+// may log in: the group's own flag where groups have one (1.5.3 on), else
+// the store's "config_customer_approval". Throws what the server throws.
+bool CustomerGroupNeedsApproval(
+    const TOCConnectionInfo& AShop, const TOCCartSettings& ASettings, int AGroupId);
+// A new customer's columns as the shop's own customer form fills them in:
+// the default group, enabled, and approved (where customers have that
+// column) unless the group needs approval.
+QList<std::pair<QString, QVariant>> NewCustomerDefaults(
+    const TOCConnectionInfo& AShop, const TOCCartSettings& ASettings);
+
 class TOCCustomerChildBase : public TOCModelEditDataMultiRecordBase {
 protected:
     using TOCModelEditDataMultiRecordBase::TOCModelEditDataMultiRecordBase;

@@ -498,8 +498,10 @@ void TModelCustomerEntity::InitNewRecord()
     if (TDataField* name = ds.findField(u"firstname"))
         name->setValue(
             GetStringConstant(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
-    if (TDataField* group = ds.findField(u"customer_group_id"))
-        group->setValue(TOCCartSettings::GetInstance(this).DefaultCustomerGroupID());
+    // The group, status and approval the shop's own form gives a customer.
+    for (const auto& [field, value] : NewCustomerDefaults(ci(), TOCCartSettings::GetInstance(this)))
+        if (TDataField* column = ds.findField(field))
+            column->setValue(value);
 }
 
 bool TModelCustomerEntity::EmailTaken(const QString& AEmail)

@@ -6,10 +6,15 @@
 #include "model/OCConnectionInfo.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
 #include "products/ProductModelSql.h"
 #include "ui/ImageTransfer.h"
+#include "ui/ModelGetDataSetting.h"
 
 #include <QtCore/QDateTime>
+
+#include <functional>
 
 namespace tb {
 
@@ -83,11 +88,66 @@ void TModelEditDataProduct::InitNewRecord()
 {
     SetFieldValue(ci().fnProduct_Model(),
         GetStringConstant(QStringLiteral("cvNewModel"), QStringLiteral("New Model")));
+    SetShopDefaults();
     if (IsIdle())
         return;
     FCategory->StartEditing(true);
     if (FLinkedIdList != nullptr)
         FCategory->SelectIds(*FLinkedIdList);
+}
+
+QVariant TModelEditDataProduct::FirstListedId(const QString& ATable, const QString& AIdField,
+    const QString& ALanguageField, const QString& AOrderField) const
+{
+    if (ATable.isEmpty() || AIdField.isEmpty() || ALanguageField.isEmpty() || AOrderField.isEmpty())
+        return {};
+    TSelectSQLBuilder query(ATable, ci().Prefix(), QStringLiteral("t"));
+    query.AddSelectField(QStringLiteral("t"), AIdField);
+    query.AddWhereCondition(QStringLiteral("t"), ALanguageField, ci().CurrentLanguageId());
+    query.AddOrderCondition(QStringLiteral("t"), AOrderField, false);
+    query.SetLimit(1);
+    const auto result = Store().Connection().query(query.ToString());
+    return result->rowCount() > 0 ? result->value(0, 0) : QVariant();
+}
+
+void TModelEditDataProduct::SetShopDefaults()
+{
+    // The shop's form preselects the store's setting; where the store names
+    // none its list preselects nothing and the browser sends the first entry.
+    // (The shop's lists hold no id 0 or below.)
+    const TOCConnectionInfo& c = ci();
+    const TOCCartSettings& settings = TOCCartSettings::GetInstance(this);
+    const struct {
+        QString field, setting, table, id, language, order;
+    } lists[] = {
+        {c.fnProduct_StockStatusId(), QStringLiteral("config_stock_status_id"), c.tnStockStatus(),
+            c.fnStockStatus_StockStatusId(), c.fnStockStatus_LanguageId(), c.fnStockStatus_Name()},
+        {c.fnProduct_WeightClassId(), QStringLiteral("config_weight_class_id"),
+            c.tnWeightClassDescription(), c.fnWeightClassDescription_WeightClassId(),
+            c.fnWeightClassDescription_LanguageId(), c.fnWeightClassDescription_Title()},
+        {c.fnProduct_LengthClassId(), QStringLiteral("config_length_class_id"),
+            c.tnLengthClassDescription(), c.fnLengthClassDescription_LengthClassId(),
+            c.fnLengthClassDescription_LanguageId(), c.fnLengthClassDescription_Title()},
+    };
+    for (const auto& list : lists) {
+        if (list.field.isEmpty() || GetField(list.field) == nullptr)
+            continue;
+        QVariant value;
+        if (const std::optional<int> set = settings.StoreSettingInt(list.setting); set && *set > 0)
+            value = *set;
+        else
+            value = FirstListedId(list.table, list.id, list.language, list.order);
+        if (!value.isNull())
+            SetFieldValue(list.field, value);
+    }
+    // The storefront lists a product from its availability date on, by the
+    // server's clock: a local date ahead of it would hide the product.
+    const QString available = c.fnProduct_DateAvailable();
+    if (!available.isEmpty() && GetField(available) != nullptr) {
+        const auto today = Store().Connection().query(QStringLiteral("SELECT CURDATE()"));
+        SetFieldValue(
+            available, today->rowCount() > 0 ? today->value(0, 0).toDate() : QDate::currentDate());
+    }
 }
 
 void TModelEditDataProduct::Insert(int AId)
@@ -124,8 +184,22 @@ bool TModelEditDataProduct::AddDeleteChanges(const QList<int>& AIds)
     DeleteByField(ci().tnProductFilter(), ci().fnProductFilter_ProductId(), ids);
     DeleteByField(ci().tnCouponProduct(), ci().fnCouponProduct_ProductId(), ids);
     // Then the SEO keywords (seo_url from 3.0 on, url_alias before) and the
-    // rows of every product table.
-    return TModelEditDataWithUrlAlias::AddDeleteChanges(AIds);
+    // rows of the tables the children edit.
+    if (!TModelEditDataWithUrlAlias::AddDeleteChanges(AIds))
+        return false;
+    // Then the product tables no child edits (1.5's product_profile, those
+    // of extensions).
+    QStringList edited{ci().tnProductRecurring(), ci().tnCouponProduct()};
+    std::function<void(const TSharedModelEditDataBase&)> collect =
+        [&](const TSharedModelEditDataBase& AModel) {
+            edited.append(AModel.MainTableName());
+            for (const TSharedModelEditDataBase* child : AModel.Children())
+                collect(*child);
+        };
+    collect(*this);
+    for (const QString& table : ProductTablesOfSchema(ci(), edited))
+        DeleteByField(table, ci().fnProduct_ProductId(), ids);
+    return true;
 }
 
 // --- Descriptions ---------------------------------------------------------------------

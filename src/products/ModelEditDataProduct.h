@@ -84,6 +84,14 @@ protected:
     bool AddDeleteChanges(const QList<int>& AIds) override;
 
 private:
+    // Stock status, weight and length class and availability date of a new
+    // product as the shop's own product form fills them in.
+    void SetShopDefaults();
+    // The id the shop's form selects in a list of its own when the store
+    // names none: the first by AOrderField in the current language.
+    QVariant FirstListedId(const QString& ATable, const QString& AIdField,
+        const QString& ALanguageField, const QString& AOrderField) const;
+
     const TIntList* FLinkedIdList = nullptr;
     TModelEditDataProductOption* FOptions = nullptr;
     TModelEditDataProductOptionValue* FValues = nullptr;

@@ -516,8 +516,25 @@ void TModelEditDataProductRelated::PrepareChangeForPost(
         AHandled = true;  // nothing to write without the related product
         return;
     }
+    const QVariant related = AChange.CurrentID()->Value;
     AChange.AddID(ci().fnProductRelated_ProductId(), AId, OneIdCondition());
     AChange.ClearChanges();
+    // The shop links related products both ways: the related product lists
+    // this one too, and a link removed goes from both. A row either way may
+    // be there already (a one-way link of before): the new one replaces it.
+    if (AChange.KindIs(TUpdateKind::ukInsert))
+        AChange.AddFlag(dcfDeleted);
+    TChangesManager* target = AChange.ChangesManager();
+    if (target == nullptr)
+        return;
+    TDataChangeOperator reverse;
+    reverse.New(this);
+    reverse.SetKind(AChange.Item.Kind);
+    reverse.SetTable(ci().tnProductRelated());
+    reverse.AddID(ci().fnProductRelated_RelatedId(), AId, OneIdCondition());
+    reverse.AddID(ci().fnProductRelated_ProductId(), related, OneIdCondition());
+    reverse.Item.Flags = AChange.Item.Flags;
+    target->Commit(reverse.Item);
 }
 
 bool TModelEditDataProductRelated::AddDeleteChanges(const QList<int>& AIds)

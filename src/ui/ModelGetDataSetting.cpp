@@ -66,4 +66,23 @@ int TOCCartSettings::DefaultCustomerGroupID() const
     return ok ? id : 0;
 }
 
+QString TOCCartSettings::StoreSettingValue(const QString& AKey) const
+{
+    // The storefront reads store 0 first and lets the store's own rows win.
+    const int store = ci().ActiveStoreId();
+    if (store > 0) {
+        const QString own = FModel->GetSettingValue(store, AKey);
+        if (!own.isEmpty())
+            return own;
+    }
+    return FModel->GetSettingValue(0, AKey);
+}
+
+std::optional<int> TOCCartSettings::StoreSettingInt(const QString& AKey) const
+{
+    bool ok = false;
+    const int value = StoreSettingValue(AKey).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
 }  // namespace tb

@@ -11,6 +11,7 @@
 #include "model/OCModelGetDataBase.h"
 
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -41,6 +42,11 @@ public:
 
     // "config_customer_group_id" of store 0; 0 when missing or not a number.
     int DefaultCustomerGroupID() const;
+    // A key as the storefront of the store the program works on reads it:
+    // that store's row, else the default store's; empty when neither has it.
+    QString StoreSettingValue(const QString& AKey) const;
+    // The same as a whole number; empty when missing or not a number.
+    std::optional<int> StoreSettingInt(const QString& AKey) const;
     TModelGetDataSetting& Model() const { return *FModel; }
 
 private:

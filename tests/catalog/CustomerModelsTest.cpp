@@ -230,6 +230,55 @@ TEST_P(CustomerModelTest, APasswordSetHereLetsTheCustomerLogInToTheShop)
         Text(QStringLiteral("SELECT password FROM oc_customer WHERE customer_id = 5")), stored);
 }
 
+TEST_P(CustomerModelTest, ANewCustomerLogsInToTheShopAsItsOwnFormWouldHaveMadeThem)
+{
+    // Before 3.0 a customer also needs to be approved: the group says
+    // whether the shop asks for that (1.5.3 on), else the store's setting.
+    const struct {
+        const char* name;
+        const char* setup;  // run before, or null
+        int status;  // what the user chose (-1: nothing)
+        bool loginBefore3;
+    } cases[] = {
+        {"the default group", nullptr, -1, true},
+        {"disabled by the user", nullptr, 0, false},
+        {"a group that asks for approval", "UPDATE oc_customer_group SET approval = 1", -1, false},
+        {"groups without approval, the store asks",
+            "ALTER TABLE oc_customer_group DROP COLUMN approval; INSERT INTO oc_setting "
+            "(store_id, code, `key`, value, serialized) VALUES (0, 'config', "
+            "'config_customer_approval', '1', 0)",
+            -1, false},
+        {"groups without approval, the store does not ask",
+            "UPDATE oc_setting SET value = '0' WHERE `key` = 'config_customer_approval'", -1, true},
+    };
+    const QString password = QStringLiteral("Lamp-light 7");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setup)
+            for (const QString& statement : QString::fromUtf8(c.setup).split(u';'))
+                Exec(statement);
+        shop->Reinitialize();
+        model.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataCustomer>(&shop->ci));
+        const QString email = QStringLiteral("new%1@example.com").arg(++n);
+        model->Insert(-1);
+        const int id = model->Id().toInt();
+        model->SetFieldValue(QStringLiteral("firstname"), QStringLiteral("Nia"));
+        model->SetFieldValue(QStringLiteral("lastname"), QStringLiteral("Cole"));
+        model->SetFieldValue(QStringLiteral("email"), email);
+        model->SetFieldValue(QStringLiteral("telephone"), QStringLiteral("555"));
+        model->SetFieldValue(QStringLiteral("password"), password);
+        if (c.status >= 0)
+            model->SetFieldValue(QStringLiteral("status"), c.status);
+        model->Post();
+        ASSERT_EQ(
+            Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer WHERE customer_id = %1").arg(id)),
+            1);
+        const bool login = V3() ? c.status != 0 : c.loginBefore3;
+        EXPECT_EQ(Int(ShopLoginCondition(V3(), email, password)), login ? 1 : 0);
+    }
+}
+
 TEST(CustomerEmailTest, WellFormedAddresses)
 {
     const struct {

@@ -189,6 +189,11 @@ TEST_P(CustomersWindowTest, ANewCustomerWithTwoAddressesTheSecondTickedDefault)
         Scalar(QStringLiteral("SELECT customer_group_id FROM oc_customer WHERE customer_id = %1")
                    .arg(id)),
         QStringLiteral("1"));
+    // Enabled (and approved before 3.0), as the shop's own form makes them.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM oc_customer WHERE customer_id = %2")
+                         .arg(V3() ? QStringLiteral("status") : QStringLiteral("status + approved"))
+                         .arg(id)),
+        V3() ? QStringLiteral("1") : QStringLiteral("2"));
     EXPECT_EQ(
         Count(QStringLiteral("SELECT COUNT(*) FROM oc_address WHERE customer_id = %1").arg(id)), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT a.address_1 FROM oc_customer c JOIN oc_address a ON "

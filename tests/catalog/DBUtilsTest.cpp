@@ -6,6 +6,7 @@
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "support/ModelTestSupport.h"
+#include "support/ProductTables.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -191,22 +192,21 @@ TEST_P(DBUtilsTest, DeletingCategoriesRemovesTheirRowsOfEveryTableAndNothingElse
 
 TEST_P(DBUtilsTest, DeletingProductsRemovesTheirRowsTheRelatedRowsNamingThemAndTheirKeywords)
 {
+    // The table 1.5 has beside the others; an order keeps what it sold.
+    AddProductProfileTable(shop->db, 42);
+    shop->db.exec(QStringLiteral("INSERT INTO oc_order_product (order_id, product_id, name, "
+                                 "model, quantity, reward) VALUES (9, 42, 'Sold', 'S-1', 1, 0)"));
+    shop->Reinitialize();
     const int products = Count(QStringLiteral("SELECT COUNT(*) FROM oc_product"));
     ASSERT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE query = 'product_id=42'")
                         .arg(KeywordTable())),
         0);
+    ASSERT_GE(ProductTablesWithRowsOf(shop->db, 42).size(), 12);
     Products().Delete(Ids({42}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product")), products - 1);
-    for (const char* table : {"oc_product", "oc_product_attribute", "oc_product_description",
-             "oc_product_discount", "oc_product_image", "oc_product_option",
-             "oc_product_option_value", "oc_product_related", "oc_product_reward",
-             "oc_product_special", "oc_product_to_store", "oc_product_to_category"})
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE product_id = 42")
-                            .arg(QString::fromLatin1(table))),
-            0)
-            << table;
+    EXPECT_EQ(ProductTablesWithRowsOf(shop->db, 42), QStringList());
     EXPECT_EQ(
-        Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_related WHERE related_id = 42")), 0);
+        Count(QStringLiteral("SELECT COUNT(*) FROM oc_order_product WHERE product_id = 42")), 1);
     EXPECT_EQ(
         Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_related WHERE related_id = 41")),
         0);  // 42 was the only product that named 41

@@ -5,6 +5,8 @@
 
 #include "db/ConnectionSetup.h"
 #include "products/ModelEditDataProduct.h"
+#include "support/ProductTables.h"
+#include "ui/ModelGetDataSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -333,41 +335,146 @@ TEST_P(ProductEditModelTest, ANewProductWritesItsModelNameDatesAndDefaultStore)
         QStringLiteral("20,28"));
 }
 
-TEST_P(ProductEditModelTest, DeletingAProductRemovesItsRowsFromEveryTable)
+TEST_P(ProductEditModelTest, DeletingAProductRemovesItsRowsFromEveryProductTable)
 {
     Exec("INSERT INTO oc_product_related (product_id, related_id) VALUES (30, 42)");
     Exec("INSERT INTO oc_product_recurring (product_id, recurring_id, customer_group_id) "
          "VALUES (42, 1, 1)");
     Exec("INSERT INTO oc_coupon_product (coupon_id, product_id) VALUES (4, 42)");
     Exec("INSERT INTO oc_product_to_layout (product_id, store_id, layout_id) VALUES (42, 0, 1)");
+    // The table 1.5 has beside the others; an order keeps what it sold.
+    test::AddProductProfileTable(shop->db, 42);
+    Exec("INSERT INTO oc_order_product (order_id, product_id, name, model, quantity, reward) "
+         "VALUES (9, 42, 'Sold', 'S-1', 1, 0)");
+    shop->Reinitialize();
+    model.reset(TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&shop->ci));
     const bool seoUrl = GetParam() == OpenCart::V3038;
     const QString seoTable = seoUrl ? QStringLiteral("oc_seo_url") : QStringLiteral("oc_url_alias");
     ASSERT_GT(
         Int(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE query = 'product_id=42'").arg(seoTable)),
         0);
+    ASSERT_GE(test::ProductTablesWithRowsOf(shop->db, 42).size(), 15);
     const int products = Int(QStringLiteral("SELECT COUNT(*) FROM oc_product"));
 
     model->SetIdList({42});
     ASSERT_TRUE(model->Delete()) << model->LastError().toStdString();
 
-    const char* tables[] = {"product", "product_description", "product_option",
-        "product_option_value", "product_special", "product_image", "product_discount",
-        "product_to_category", "product_reward", "product_to_layout", "product_attribute",
-        "product_filter", "product_to_store", "product_to_download", "product_related",
-        "product_recurring", "coupon_product"};
-    for (const char* table : tables) {
-        SCOPED_TRACE(table);
-        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_%1 WHERE product_id = 42")
-                          .arg(QString::fromUtf8(table))),
-            0);
-    }
+    EXPECT_EQ(test::ProductTablesWithRowsOf(shop->db, 42), QStringList());
     EXPECT_EQ(
-        Int(QStringLiteral("SELECT COUNT(*) FROM oc_product_related WHERE related_id = 42")), 0);
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_coupon_product WHERE product_id = 42")), 0);
     EXPECT_EQ(
         Int(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE query = 'product_id=42'").arg(seoTable)),
         0);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product")), products - 1);
     EXPECT_GT(Int(QStringLiteral("SELECT COUNT(*) FROM %1").arg(seoTable)), 0);
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_product WHERE product_id = 42")), 1);
+}
+
+TEST_P(ProductEditModelTest, ANewProductTakesTheShopsDefaultsUnlessTheUserSetThem)
+{
+    // The fixtures name a weight and a length class but no stock status;
+    // where the store names none the shop's form sends the first of its
+    // list: "2-3 Days" (6), "Gram" (2), "Centimeter" (1).
+    const struct {
+        const char* name;
+        const char* settings;  // run before, or null
+        int store;  // the store the program works on
+        int user[3];  // stock status, weight and length class the user chose (0: none)
+        int expected[3];
+    } cases[] = {
+        {"the fixture's settings", nullptr, -1, {}, {6, 1, 1}},
+        {"settings of store 0 and of the store worked on",
+            "INSERT INTO oc_setting (store_id, code, `key`, value, serialized) VALUES "
+            "(0, 'config', 'config_stock_status_id', '7', 0), "
+            "(1, 'config', 'config_weight_class_id', '5', 0)",
+            1, {}, {7, 5, 1}},
+        {"the user's choice", nullptr, -1, {8, 6, 3}, {8, 6, 3}},
+        {"no settings",
+            "DELETE FROM oc_setting WHERE `key` IN ('config_stock_status_id', "
+            "'config_weight_class_id', 'config_length_class_id')",
+            -1, {}, {6, 2, 1}},
+    };
+    const char* fields[] = {"stock_status_id", "weight_class_id", "length_class_id"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.settings)
+            Exec(c.settings);
+        // The settings as the program reads them when it connects.
+        TOCCartSettings::GetInstance(model.get()).Model().RefreshQuery();
+        shop->ci.SetActiveStoreId(c.store);
+        model->Insert(-1);
+        const int id = model->Id().toInt();
+        Lang(1)->SetFieldValue(QStringLiteral("name"), QStringLiteral("Desk Lamp"));
+        model->SetFieldValue(QStringLiteral("model"), QStringLiteral("DL-1"));
+        model->SetFieldValue(QStringLiteral("price"), 19.5);
+        for (int i = 0; i < 3; ++i)
+            if (c.user[i] != 0)
+                model->SetFieldValue(QString::fromLatin1(fields[i]), c.user[i]);
+        model->Post();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Int(QStringLiteral("SELECT %1 FROM oc_product WHERE product_id = %2")
+                              .arg(QString::fromLatin1(fields[i]))
+                              .arg(id)),
+                c.expected[i])
+                << fields[i];
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id = %1 AND "
+                                     "date_available = CURDATE()")
+                          .arg(id)),
+            1);
+    }
+}
+
+TEST_P(ProductEditModelTest, RelatedProductsAreLinkedBothWays)
+{
+    // The rows of a link: "a>b" for a row of a naming b as related.
+    auto links = [this](int A, int B) {
+        return Text(QStringLiteral(
+            "SELECT GROUP_CONCAT(CONCAT(product_id, '>', related_id) ORDER BY product_id) FROM "
+            "oc_product_related WHERE (product_id = %1 AND related_id = %2) OR (product_id = %2 "
+            "AND related_id = %1)")
+                        .arg(A)
+                        .arg(B));
+    };
+    auto both = [](int A, int B) { return QStringLiteral("%1>%2,%2>%1").arg(A).arg(B); };
+    // A one-way link written before: the new link replaces it.
+    Exec("INSERT INTO oc_product_related (product_id, related_id) VALUES (30, 33)");
+
+    model->StartEditing(33, false);
+    model->Related()->InsertRecord(30, QString());
+    model->Related()->InsertRecord(43, QString());
+    model->Post();
+    EXPECT_EQ(links(30, 33), both(30, 33));
+    EXPECT_EQ(links(33, 43), both(33, 43));
+
+    // Removing the link removes it from both products.
+    model->StartEditing(33, true);
+    ASSERT_TRUE(model->Related()->GoToId(43));
+    model->Related()->DeleteRecord();
+    model->Post();
+    EXPECT_EQ(links(33, 43), QString());
+    EXPECT_EQ(links(30, 33), both(30, 33));
+
+    // A new product, and two products edited at once.
+    model->Insert(-1);
+    const int added = model->Id().toInt();
+    model->Related()->InsertRecord(40, QString());
+    model->Post();
+    EXPECT_EQ(links(40, added), both(40, added));
+    model->SetIdList({30, 31});
+    model->StartEditing();
+    model->Related()->InsertRecord(47, QString());
+    model->Post();
+    EXPECT_EQ(links(30, 47), both(30, 47));
+    EXPECT_EQ(links(31, 47), both(31, 47));
+
+    // A deleted product leaves no link on either side.
+    model->SetIdList({47});
+    ASSERT_TRUE(model->Delete()) << model->LastError().toStdString();
+    EXPECT_EQ(Int(QStringLiteral(
+                  "SELECT COUNT(*) FROM oc_product_related WHERE 47 IN (product_id, related_id)")),
+        0);
+    EXPECT_EQ(links(30, 33), both(30, 33));
 }
 
 TEST_P(ProductEditModelTest, AttributeTextsAreWrittenPerLanguage)

@@ -34,6 +34,7 @@
 #include "platform/grid/TbTreeList.h"
 #include "platform/grid/VerticalGrid.h"
 #include "support/ListSelection.h"
+#include "support/ProductTables.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
@@ -259,8 +260,14 @@ TEST_P(ProductWindowTest, TheTreeFiltersTheListAndCtrlDeleteRemovesTheSelectedCa
         << tree.ProductCount(20) << " " << tree.ProductCount(28);
 }
 
-TEST_P(ProductWindowTest, DeletingAProductRecountsTheTree)
+TEST_P(ProductWindowTest, DeletingAProductFromTheToolbarClearsEveryProductTableAndRecountsTheTree)
 {
+    // The table 1.5 has beside the others goes too; an order keeps what it
+    // sold.
+    test::AddProductProfileTable(Shop, 42);
+    Shop.exec(QStringLiteral("INSERT INTO oc_order_product (order_id, product_id, name, model, "
+                             "quantity, reward) VALUES (9, 42, 'Sold', 'S-1', 1, 0)"));
+    ReconnectTo(Shop);
     Open();
     SelectCategories({20});
     ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
@@ -272,8 +279,9 @@ TEST_P(ProductWindowTest, DeletingAProductRecountsTheTree)
     AnswerModals({QStringLiteral("Yes")}, &asked);
     BarAction(QStringLiteral("DeleteEntityButton"))->trigger();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id = 42")),
-        QStringLiteral("0"));
+    EXPECT_EQ(test::ProductTablesWithRowsOf(Shop, 42), QStringList());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_order_product WHERE product_id = 42")),
+        QStringLiteral("1"));
     EXPECT_TRUE(test::SpinUntil([&] { return tree.ProductCount(20) == in20 - 1; }, 10000))
         << tree.ProductCount(20);
 }
