@@ -5,6 +5,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "platform/grid/GridColumn.h"
@@ -252,6 +253,14 @@ void TControllerProduct::GridCellDblClick(const QModelIndex& AIndex)
     const TTbGridColumn* column = grid->TbGrid()->GridView()->Column(AIndex.column());
     if (column && column->fieldName() == ci().dfProduct_HaveSpecials())
         editor->EditSpecials();
+}
+
+void TControllerProduct::LinkToController(TControllerBaseEntity* AMaster)
+{
+    TControllerGridBase::LinkToController(AMaster);
+    // A new product starts in the categories chosen in the tree.
+    if (TEditorProduct* editor = EditorProduct())
+        editor->LinkCategories(&AMaster->Editor()->IdList().Ids());
 }
 
 void TControllerProduct::OnBinderEdit(QObject* Sender)
