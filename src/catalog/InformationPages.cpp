@@ -71,11 +71,15 @@ void TModelEditDataCMSLang::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
     TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
+    EscapeChangedValues(AChange, HtmlEscapedFields());
+}
+
+QStringList TModelEditDataCMSLang::HtmlEscapedFields() const
+{
     // The shop keeps titles and meta texts HTML-escaped; the description is HTML.
-    EscapeChangedValues(AChange,
-        {ci().fnInformationDescription_Title(), ci().fnInformationDescription_MetaTitle(),
-            ci().fnInformationDescription_MetaDescription(),
-            ci().fnInformationDescription_MetaKeyword()});
+    return {ci().fnInformationDescription_Title(), ci().fnInformationDescription_MetaTitle(),
+        ci().fnInformationDescription_MetaDescription(),
+        ci().fnInformationDescription_MetaKeyword()};
 }
 
 void TModelEditDataCMSLayout::LoadIdle()

@@ -54,6 +54,10 @@ protected:
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
     void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+
+public:
+    // The title and meta texts (the description is HTML).
+    QStringList HtmlEscapedFields() const override;
 };
 
 class TModelEditDataCMSStore : public TModelEditDataEntityStoreBase {

@@ -45,11 +45,14 @@ void TModelEditDataCategoryLang::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
     TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
+    EscapeChangedValues(AChange, HtmlEscapedFields());
+}
+
+QStringList TModelEditDataCategoryLang::HtmlEscapedFields() const
+{
     // The shop keeps names and meta texts HTML-escaped; the description is HTML.
-    EscapeChangedValues(AChange,
-        {ci().fnCategoryDescription_Name(), ci().fnCategoryDescription_MetaTitle(),
-            ci().fnCategoryDescription_MetaDescription(),
-            ci().fnCategoryDescription_MetaKeyword()});
+    return {ci().fnCategoryDescription_Name(), ci().fnCategoryDescription_MetaTitle(),
+        ci().fnCategoryDescription_MetaDescription(), ci().fnCategoryDescription_MetaKeyword()};
 }
 
 // --- Filters -------------------------------------------------------------------------------------

@@ -37,6 +37,10 @@ protected:
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
     void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+
+public:
+    // The name and meta texts (the description is HTML).
+    QStringList HtmlEscapedFields() const override;
 };
 
 class TModelEditDataCategoryLayout : public TModelEditDataEntityLayoutBase {

@@ -18,6 +18,19 @@
 
 namespace tb {
 
+namespace {
+
+// The shop keeps names and meta texts HTML-escaped; the description is
+// HTML itself and stays as it is.
+QStringList ProductDescriptionEscapedFields(const TOCConnectionInfo& AShop)
+{
+    return {AShop.fnProductDescription_Name(), AShop.fnProductDescription_MetaTitle(),
+        AShop.fnProductDescription_MetaDescription(), AShop.fnProductDescription_MetaKeyword(),
+        AShop.fnProductDescription_Tag()};
+}
+
+}  // namespace
+
 // --- The root ------------------------------------------------------------------------
 
 TModelEditDataProduct::TModelEditDataProduct(QObject* AOwner, const QVariant& ALanguage)
@@ -162,12 +175,7 @@ void TModelEditDataProduct::PrepareChangeForPost(
 {
     TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
     if (AChange.TableIs(ci().tnProductDescription())) {
-        // The shop keeps names and meta texts HTML-escaped; the description
-        // is HTML itself and stays as it is.
-        EscapeChangedValues(AChange,
-            {ci().fnProductDescription_Name(), ci().fnProductDescription_MetaTitle(),
-                ci().fnProductDescription_MetaDescription(),
-                ci().fnProductDescription_MetaKeyword(), ci().fnProductDescription_Tag()});
+        EscapeChangedValues(AChange, ProductDescriptionEscapedFields(ci()));
     } else if (AChange.TableIs(ci().tnProduct())) {
         UploadChangedImage(AChange, ci().fnProduct_Image(), QStringLiteral("product/"));
         const QDateTime now = QDateTime::currentDateTime();
@@ -238,6 +246,11 @@ void TModelEditDataProductLang::InitNewRecord()
     SetFieldValue(ci().fnProductDescription_Name(), text);
     if (!ci().fnProductDescription_MetaTitle().isEmpty())
         SetFieldValue(ci().fnProductDescription_MetaTitle(), text);
+}
+
+QStringList TModelEditDataProductLang::HtmlEscapedFields() const
+{
+    return ProductDescriptionEscapedFields(ci());
 }
 
 bool TModelEditDataProductLang::InitDataChange(TDataChangeOperator& AChange)

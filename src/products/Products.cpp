@@ -5,11 +5,13 @@
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
+#include "platform/grid/VerticalGrid.h"
 #include "products/EditorProduct.h"
 #include "products/FrameHtmlEditorBrantle.h"
 #include "products/ProductCatalogServices.h"
@@ -19,6 +21,7 @@
 #include "settings/ManagerSettings.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBinder.h"
+#include "ui/EditorBrantle.h"
 #include "ui/FormStorage.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -28,6 +31,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -98,6 +102,36 @@ TEditorProduct* EditFirstProduct()
         controller->Binder()->LoadEditor(false);
     }
     return controller->EditorProduct();
+}
+
+// A new category added with the tree's "Add New", named in every store
+// language (German ones in German) and saved, as the owner does it.
+void SaveNewTourCategory(TControllerBaseEntity& ATree)
+{
+    ATree.InsertClick();
+    auto* adapter = dynamic_cast<TEntityEditorOf*>(ATree.Editor());
+    TEditorBrantle* editor = adapter ? adapter->Editor() : nullptr;
+    auto* shop = editor ? dynamic_cast<TOCConnectionInfo*>(editor->ConnectionInfo()) : nullptr;
+    IStoreLanguages* sl = shop ? shop->sl() : nullptr;
+    if (!sl)
+        return;
+    QSet<QString> german;
+    for (sl->First(); !sl->GetEof(); sl->Next())
+        if (sl->GetLanguageCode().startsWith(QStringLiteral("de")))
+            german.insert(sl->GetId().toString());
+    // Each language's Main tab is a grid over that language's description.
+    for (auto* frame : editor->findChildren<TFrameSharedEditorVerticalGridBrantle*>()) {
+        const QVariant language = frame->Model().Language();
+        if (language.isNull())
+            continue;
+        const QString name = german.contains(language.toString()) ? QStringLiteral("Teeservice")
+                                                                  : QStringLiteral("Tea Sets");
+        for (const QString& field :
+            {shop->fnCategoryDescription_Name(), shop->fnCategoryDescription_MetaTitle()})
+            if (TVGRow* row = frame->GetRowByFieldName(field))
+                frame->VerticalGrid()->SetValue(*row, name);
+    }
+    editor->ApplyChangesReporting();
 }
 
 // The picture shows a tab's description editors loaded, not their
@@ -252,6 +286,14 @@ void TControllerProduct::GridCellDblClick(const QModelIndex& AIndex)
     const TTbGridColumn* column = grid->TbGrid()->GridView()->Column(AIndex.column());
     if (column && column->fieldName() == ci().dfProduct_HaveSpecials())
         editor->EditSpecials();
+}
+
+void TControllerProduct::LinkToController(TControllerBaseEntity* AMaster)
+{
+    TControllerGridBase::LinkToController(AMaster);
+    // A new product starts in the categories chosen in the tree.
+    if (TEditorProduct* editor = EditorProduct())
+        editor->LinkCategories(&AMaster->Editor()->IdList().Ids());
 }
 
 void TControllerProduct::OnBinderEdit(QObject* Sender)
@@ -558,6 +600,14 @@ void RegisterProductWindows()
                 return nullptr;
             });
     }
+    // Last, since the tree keeps it chosen: a new category saved, shown
+    // chosen in the tree with its editor beside it.
+    AddScreenshotStep(QStringLiteral("category-new-saved"), [](TfmMain&) -> QWidget* {
+        TfmProducts* window = ShowProducts();
+        if (window && window->Categories())
+            SaveNewTourCategory(*window->Categories());
+        return nullptr;
+    });
 }
 
 }  // namespace tb

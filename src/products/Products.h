@@ -75,6 +75,9 @@ public:
     void OnBinderEdit(QObject* Sender) override;
     // The list again, and the tree's counts (kind 1 at once).
     void RefreshNow() override;
+    // Linked to the category tree: the list shows the products of the
+    // chosen categories, and a new product starts in them.
+    void LinkToController(TControllerBaseEntity* AMaster) override;
     // The base reaction (the editor's changes dropped, the list again),
     // except for the link changes this window announced itself: its list
     // is refreshed already and the editor keeps its changes.

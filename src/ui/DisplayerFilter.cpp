@@ -150,8 +150,9 @@ void TDisplayerFilterBase::SetCurrentFilter(const QString& AFilterName, bool AFo
         [&](const TFilter& f) { return f.FilterName == AFilterName; });
     if (!known)
         return;
-    const bool differs =
-        GetCurrentFilter().FilterName != AFilterName || FCurrentName != AFilterName;
+    // The stored name, not GetCurrentFilter: a subclass's answer may itself
+    // choose another filter, and would then come back here without end.
+    const bool differs = FCurrentName != AFilterName;
     FCurrentName = AFilterName;
     rebuild();
     if (differs || AForce)

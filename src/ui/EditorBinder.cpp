@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "model/SharedModelGetDataBase.h"
 #include "platform/dataset/DataSet.h"
 #include "ui/EntityEditor.h"
@@ -83,8 +84,14 @@ void TEditorBinderBase::LoadEditor(bool AReload)
         FOnEdit(FEditor.EditorWidget());
 }
 
-void TEditorBinderBase::OnEditorChanges(bool, bool AWasInserting)
+void TEditorBinderBase::OnEditorChanges(bool APosted, bool AWasInserting)
 {
+    if (APosted && AWasInserting && FEditor.IdList().Count() == 1
+        && !FDisplayer.IsRefreshDisabled()) {
+        FRefreshHeldBack = false;
+        ShowPostedRecord(FEditor.IdList().Ids().first());
+        return;
+    }
     if (FRefreshHeldBack && !FDisplayer.IsRefreshDisabled()) {
         // What other windows changed meanwhile shows now, in every row.
         FRefreshHeldBack = false;
@@ -99,6 +106,20 @@ void TEditorBinderBase::OnEditorChanges(bool, bool AWasInserting)
         FDisplayer.RefreshRecord();
     else
         FDisplayer.RefreshData();
+}
+
+void TEditorBinderBase::ShowPostedRecord(qint32 AId)
+{
+    // The list is read again with the new record in it; it is then chosen
+    // as a click would, and the editor loads it once the list is enabled
+    // again (the placeholder row it was typed into is gone).
+    DisableControls();
+    {
+        const TScopeExit enable([this] { EnableControls(false); });
+        FDisplayer.RefreshData();
+        FDisplayer.LocateRecordById(AId);
+    }
+    LoadEditor(true);
 }
 
 void TEditorBinderBase::DoEditorInsert(const QString& AHint)

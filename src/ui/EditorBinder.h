@@ -4,7 +4,8 @@
 // editor 500 ms after the selection stops changing; the focus does not
 // leave a row whose pending changes fail to post; a new record shows as a
 // placeholder row; after a post the list (or just the posted row) is read
-// again. Unposted changes are never dropped by a refresh nobody asked the
+// again, and a new record is chosen in it with the editor kept on it.
+// Unposted changes are never dropped by a refresh nobody asked the
 // editor to give them up for: a notice's refresh waits for their post or
 // cancel, and any other refresh of the list keeps the editor's record and
 // changes; the whole list is read again once they are posted or cancelled.
@@ -52,6 +53,9 @@ public:
 protected:
     virtual void DoEditorInsert(const QString& AHint);
     virtual void OnEditorChanges(bool APosted, bool AWasInserting);
+    // After a new record was posted: the list again, the record chosen in
+    // it and loaded into the editor.
+    void ShowPostedRecord(qint32 AId);
     virtual void FillIdList() = 0;
     virtual TDataSet* GetBindedDataSet() = 0;
 

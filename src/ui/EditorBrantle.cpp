@@ -3,6 +3,7 @@
 #include "app/MessageDialogs.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "foundation/TextUtils.h"
 #include "model/ChangeScriptRunner.h"
 #include "model/ModelInterfaces.h"
 #include "model/SharedApplierBase.h"
@@ -19,6 +20,32 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
+
+namespace {
+
+// The dock panel's own caption is kept on the panel: the panel outlives
+// its editor (a reconnect makes the window's editors anew), and a new
+// editor finds it showing the caption of a record the old one edited.
+const char* const kOwnPanelCaption = "tbOwnPanelCaption";
+
+QDockWidget* DockPanelOf(const QWidget* AWidget)
+{
+    for (QWidget* up = AWidget ? AWidget->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* dock = qobject_cast<QDockWidget*>(up))
+            return dock;
+    return nullptr;
+}
+
+QString OwnPanelCaption(QDockWidget& ADock)
+{
+    const QVariant own = ADock.property(kOwnPanelCaption);
+    if (own.isValid())
+        return own.toString();
+    ADock.setProperty(kOwnPanelCaption, ADock.windowTitle());
+    return ADock.windowTitle();
+}
+
+}  // namespace
 
 QString DynamicConstant(const QString& AName)
 {
@@ -44,6 +71,9 @@ TEditorBrantle::TEditorBrantle(QWidget* AParent) : TSharedEditorBase(AParent)
 
 TEditorBrantle::~TEditorBrantle()
 {
+    // The panel no longer shows what this editor edited.
+    if (QDockWidget* dock = IsCustomParentCaption ? nullptr : DockPanelOf(this))
+        dock->setWindowTitle(OwnPanelCaption(*dock));
     FinalizeEditor();
     // The tabs' frames read the model's rows: they go before the model.
     FSplittedControls.clear();
@@ -142,9 +172,7 @@ void TEditorBrantle::SetParentCaption(const QString&, const QString& AEntityName
 {
     if (IsCustomParentCaption)
         return;
-    QDockWidget* dock = nullptr;
-    for (QWidget* up = parentWidget(); up && !dock; up = up->parentWidget())
-        dock = qobject_cast<QDockWidget*>(up);
+    QDockWidget* dock = DockPanelOf(this);
     QString caption;
     const QList<int> ids = IdList();
     if (!IsUserAccessGranted(false))
@@ -153,12 +181,13 @@ void TEditorBrantle::SetParentCaption(const QString&, const QString& AEntityName
         caption =
             QString(FCaption.Multi).replace(QStringLiteral("%d"), QString::number(ids.size()));
     else if (ids.size() == 1)
-        caption = FCaption.Single + u'"' + AEntityName + u'"';
+        // The shop keeps names with character references ("&amp;"): the
+        // heading shows the characters they stand for.
+        caption = FCaption.Single + u'"' + DecodeHtmlEntities(AEntityName) + u'"';
     if (dock) {
-        if (FPanelCaption.isEmpty())
-            FPanelCaption = dock->windowTitle();
         // With nothing to edit the panel keeps its own caption.
-        dock->setWindowTitle(caption.isEmpty() ? FPanelCaption : caption);
+        const QString own = OwnPanelCaption(*dock);
+        dock->setWindowTitle(caption.isEmpty() ? own : caption);
     } else if (parentWidget()) {
         parentWidget()->setWindowTitle(caption);
     }
@@ -355,7 +384,18 @@ void TEntityEditorOf::Delete(const QString& AConfirmation, bool& AExecuted)
 
 void TEntityEditorOf::SetChangesCallBack(TChangesCallBack ACallBack)
 {
-    FEditor->ChangesCallBack = std::move(ACallBack);
+    FEditor->ChangesCallBack = [this, callBack = std::move(ACallBack)](
+                                   bool APosted, bool AWasInserting) {
+        // A new record may get another id at its post than at its start
+        // (another program took that one meanwhile): the one it has now.
+        if (APosted && AWasInserting && FEditor) {
+            FIdList.Clear();
+            for (int id : FEditor->IdList())
+                FIdList.Add(id);
+        }
+        if (callBack)
+            callBack(APosted, AWasInserting);
+    };
 }
 
 }  // namespace tb

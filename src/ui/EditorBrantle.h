@@ -110,7 +110,6 @@ private:
     QList<TSplittedControls> FSplittedControls;
     QMenu* FPopupMenu = nullptr;
     QString FLastPostError;
-    QString FPanelCaption;  // the dock panel's own caption
     bool FSyncing = false;
     int FSplittedPanelWidth = kSplittedPanelWidth;
 };

@@ -24,6 +24,9 @@ public:
     // table lacks the column.
     void DeleteByFieldValue(const QString& ATable, const QString& AField, int AValue);
     void DeleteByField(const QString& ATable, const QString& AField, const QString& AValues);
+    // The columns of this model's rows that the shop keeps HTML-escaped
+    // (names, titles): they are written longer than typed.
+    virtual QStringList HtmlEscapedFields() const { return {}; }
 
 protected:
     using TSharedModelEditDataBase::TSharedModelEditDataBase;

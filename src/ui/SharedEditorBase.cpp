@@ -824,6 +824,8 @@ void TSharedEditorBase::UpdateCaption()
 
 void TSharedEditorBase::ShortCutPost()
 {
+    // What is typed into the open cell counts: Ctrl+S there saves it too.
+    CommitOpenEdit();
     if (!Modified())
         return;
     FSavedFocus1 = QApplication::focusWidget();

@@ -1,10 +1,12 @@
 #include "ui/VerticalGridFrames.h"
 
+#include "db/DatabaseInfo.h"
 #include "model/OCConnectionInfo.h"
 #include "model/SharedModelEditDataBase.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "ui/ModelEditDataWithUrlAlias.h"
+#include "ui/OCModelEditDataBase.h"
 
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
@@ -79,6 +81,75 @@ bool TFrameSharedEditorVerticalGrid::IsFieldEmpty(const QString& AFieldName) con
     return field != nullptr && field->asString().trimmed().isEmpty();
 }
 
+TFrameSharedEditorVerticalGrid::TTextLimit TFrameSharedEditorVerticalGrid::TextLimit(
+    const QString& AFieldName) const
+{
+    const TDataSet* data = FTbVerticalGrid->DataSet();
+    const TDataField* field = data ? data->findField(AFieldName) : nullptr;
+    TDatabaseInfo* schema = Fci ? Fci->dbi() : nullptr;
+    if (!field || !schema || field->def().originTable.isEmpty())
+        return {};
+    const TTableInfos* table = schema->GetTable(field->def().originTable);
+    const TFieldInfos* column = table
+        ? table->GetField(
+            field->def().originColumn.isEmpty() ? field->fieldName() : field->def().originColumn)
+        : nullptr;
+    if (!column)
+        return {};
+    const QString type = column->DataTypeStr().toUpper();
+    if (type == QLatin1String("VARCHAR") || type == QLatin1String("CHAR"))
+        return {column->FSize, false};
+    // The TEXT types count bytes (of the UTF-8 form the connection writes).
+    static const QHash<QString, qint64> textBytes{{QStringLiteral("TINYTEXT"), 255},
+        {QStringLiteral("TEXT"), 65535}, {QStringLiteral("MEDIUMTEXT"), 16777215}};
+    const qint64 bytes = textBytes.value(type, 0);
+    return bytes > 0 ? TTextLimit{bytes, true} : TTextLimit{};
+}
+
+QString TFrameSharedEditorVerticalGrid::TextTooLong(const TVGRow& ARow) const
+{
+    if (ARow.IsCategory() || ARow.ReadOnly())
+        return {};
+    const QVariant value = FTbVerticalGrid->Value(ARow);
+    if (value.typeId() != QMetaType::QString)
+        return {};
+    const TTextLimit limit = TextLimit(ARow.FieldName());
+    if (limit.Max <= 0)
+        return {};
+    const QString typed = value.toString();
+    const QString stored = StoredText(ARow.FieldName(), typed);
+    const qint64 length = limit.Bytes ? stored.toUtf8().size() : stored.size();
+    if (length <= limit.Max)
+        return {};
+    QString caption = ARow.Caption();
+    if (caption.endsWith(QStringLiteral(" *")))
+        caption.chop(2);
+    const QString unit = limit.Bytes ? QStringLiteral("bytes") : QStringLiteral("characters");
+    QString text = QStringLiteral("%1 holds at most %2 %3; this text has %4")
+                       .arg(caption.trimmed())
+                       .arg(limit.Max)
+                       .arg(unit)
+                       .arg(length);
+    if (stored != typed)
+        text += QStringLiteral(" as the shop stores it (with \" & < > written as codes)");
+    return text + QLatin1Char('.');
+}
+
+bool TFrameSharedEditorVerticalGrid::TextsFitTheirColumns()
+{
+    bool fit = true;
+    for (TVGRow* row : FTbVerticalGrid->Rows()) {
+        const QString message = TextTooLong(*row);
+        if (message.isEmpty())
+            continue;
+        if (!FHighlightedFields.contains(row->FieldName()))
+            FHighlightedFields.append(row->FieldName());
+        RecordFieldError(row, message, true);
+        fit = false;
+    }
+    return fit;
+}
+
 bool TFrameSharedEditorVerticalGrid::ValidateRowValue(TVGRow&, QString& AMessage)
 {
     AMessage.clear();
@@ -123,11 +194,11 @@ bool TFrameSharedEditorVerticalGrid::FieldsAreFilledCorrectly()
             RecordFieldError(row, PleaseEnterRequiredValuesText(), true);
             continue;
         }
-        QString message;
-        if (!ValidateRowValue(*row, message)) {
-            FHighlightedFields.append(row->FieldName());
-            RecordFieldError(row, message, true);
-        }
+        QString message = TextTooLong(*row);
+        if (message.isEmpty() && ValidateRowValue(*row, message))
+            continue;
+        FHighlightedFields.append(row->FieldName());
+        RecordFieldError(row, message, true);
     }
     FTbVerticalGrid->EndUpdate();
     return FFieldError.Row == nullptr;
@@ -205,10 +276,30 @@ void TFrameSharedEditorVerticalGridBrantle::Edit(const QList<int>&)
 
 bool TFrameSharedEditorVerticalGridBrantle::FieldsAreFilledCorrectly()
 {
-    // Several records: every row may stay empty (it is then not changed).
-    if (IsMultiEdit())
-        return true;
+    // Several records: every row may stay empty (it is then not changed),
+    // but a text typed for all of them must fit.
+    if (IsMultiEdit()) {
+        FHighlightedFields.clear();
+        FFieldError = {};
+        FTbVerticalGrid->BeginUpdate();
+        const bool fit = TextsFitTheirColumns();
+        FTbVerticalGrid->EndUpdate();
+        return fit;
+    }
     return TFrameSharedEditorVerticalGrid::FieldsAreFilledCorrectly();
+}
+
+QString TFrameSharedEditorVerticalGridBrantle::StoredText(
+    const QString& AFieldName, const QString& AText) const
+{
+    const auto* shop = dynamic_cast<const TOCModelEditDataBase*>(FModel);
+    if (!shop)
+        return AText;
+    const TDataSet* data = FTbVerticalGrid->DataSet();
+    const TDataField* field = data ? data->findField(AFieldName) : nullptr;
+    const QString column =
+        field && !field->def().originColumn.isEmpty() ? field->def().originColumn : AFieldName;
+    return shop->HtmlEscapedFields().contains(column) ? EscapeShopHtml(AText) : AText;
 }
 
 void TFrameSharedEditorVerticalGridBrantle::OnEditValueChanged(TVGRow& ARow)

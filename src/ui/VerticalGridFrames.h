@@ -4,9 +4,10 @@
 // checked before a post), per-row validation, error highlighting and
 // focusing, Tab between rows and on to the next frame, read-only rows on a
 // darker ground, the hint of multi-record editing, and the SEO keyword
-// row's uniqueness check. A value typed into a row is written to the edit
-// model's current row, which records the change.
-// Thread: main thread.
+// row's uniqueness check. A text longer than the shop's column holds (as
+// the shop stores it) is refused before a post, with the column's limit
+// in the message: the server would cut it without a word. A value typed into a row is written to
+// the edit model's current row, which records the change. Thread: main thread.
 
 #include "platform/grid/VerticalGrid.h"
 #include "ui/SharedEditorBase.h"
@@ -73,8 +74,29 @@ public:
     void SaveControlStates() override { }
     void RestoreControlStates() override { }
 
+    // The longest text the shop's column behind AFieldName holds: a number
+    // of characters (CHAR, VARCHAR) or of bytes (the TEXT types); 0 when the
+    // column is unknown or holds no text.
+    struct TTextLimit {
+        qint64 Max = 0;
+        bool Bytes = false;
+    };
+    TTextLimit TextLimit(const QString& AFieldName) const;
+    // Why the row's text does not fit its column (empty when it does).
+    QString TextTooLong(const TVGRow& ARow) const;
+
 protected:
     virtual bool IsFieldEmpty(const QString& AFieldName) const;
+    // The text as the shop stores it (some columns keep it HTML-escaped,
+    // and so longer than typed).
+    virtual QString StoredText(const QString& AFieldName, const QString& AText) const
+    {
+        Q_UNUSED(AFieldName);
+        return AText;
+    }
+    // Every row's text fits its column; the first that does not is the
+    // field error.
+    bool TextsFitTheirColumns();
     virtual void OnEditValueChanged(TVGRow&) { }
     virtual bool ValidateRowValue(TVGRow& ARow, QString& AMessage);
     virtual void GetDisplayText(const TVGRow&, QString&) { }
@@ -108,6 +130,7 @@ public:
     bool IsMultiEdit() const;
 
 protected:
+    QString StoredText(const QString& AFieldName, const QString& AText) const override;
     void OnEditValueChanged(TVGRow& ARow) override;
     void GetDisplayText(const TVGRow& ARow, QString& AText) override;
     void GetRowLook(const TVGRow& ARow, TTbVerticalGrid::TRowLook& ALook) override;

@@ -1,8 +1,9 @@
 // The screenshot tour: the real program on its sample shop, in a fresh home,
 // pictures its main window, every ribbon tab, the application menu, the SQL
-// editor, the main window under other skins, the HTML editor and the
-// product window with each tab of its editor into
-// screenshots/ of the test build folder, then closes by itself.
+// editor, the main window under other skins, the HTML editor, and the
+// product window with each tab of its editor and with a new category saved
+// and chosen in its tree, into screenshots/ of the test build folder, then
+// closes by itself.
 #include "ProgramHome.h"
 
 #include <QtCore/QDir>
@@ -91,6 +92,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "categories",
              "category-editor",
              "category-filters",
+             "category-new-saved",
              "older-options",
              "older-customers",
              "older-manufacturers",

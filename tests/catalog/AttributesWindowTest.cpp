@@ -11,13 +11,19 @@
 #include "model/ModelInterfaces.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "support/RowKeys.h"
 #include "support/WaitUntil.h"
 #include "ui/DisplayerFilter.h"
+#include "ui/TbBarManager.h"
 
+#include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 class AttributesTest : public CatalogWindowTest<TfmAttributes> {
 protected:
@@ -115,6 +121,31 @@ TEST_P(AttributesTest, TheAttributeListFollowsTheSelectedGroupsAndHidesTheirColu
         GroupEditor().ContentFrame()->GetRowByFieldName(QStringLiteral("name__langfield_id_1"));
     ASSERT_NE(name, nullptr);
     EXPECT_FALSE(name->Caption().contains(u'('));
+}
+
+TEST_P(AttributesTest, ANewGroupSavedWithCtrlSStaysChosenWithItsEmptyAttributeList)
+{
+    Open();
+    ASSERT_TRUE(test::SpinUntil([&] { return GroupView().gridModel().rowCount() > 0; }));
+    const int groups = GroupView().gridModel().rowCount();
+    QAction* insert = Groups().Displayer()->BarManager()->FindItem(u"InsertEntityButton"_s);
+    ASSERT_NE(insert, nullptr);
+    insert->trigger();
+    QWidget* cell =
+        test::TypeKeysIntoRow(GroupEditor().ContentFrame(), u"name__langfield_id_1"_s, u"Sizes"_s);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(GroupEditor().Modified()) << GroupEditor().LastPostError().toStdString();
+    const int id = Count(QStringLiteral(
+        "SELECT attribute_group_id FROM oc_attribute_group_description WHERE name = 'Sizes'"));
+    ASSERT_GT(id, 0);
+    ExpectNewRecordChosen(
+        GroupView(), u"attribute_group_id"_s, id, [this] { return GroupEditor().IdList(); },
+        Groups(), GroupEditor());
+    EXPECT_EQ(GroupView().gridModel().rowCount(), groups + 1);
+    // The attributes beside it are those of the new group: none yet.
+    EXPECT_TRUE(test::SpinUntil([&] { return ListedAttributes().isEmpty(); }))
+        << ListedAttributes().size();
 }
 
 TEST_P(AttributesTest, DeletingGroupsDeletesTheirAttributesNamesAndProductValues)

@@ -3,12 +3,13 @@
 // window on the test shop (with the shop's image folder in a folder of the
 // test, for the windows that upload pictures) and reads the shop's tables,
 // and what the tests do as the user does: read which ids a list shows,
-// select rows by their ids as clicks do, and type a value into an editor's
-// vertical-grid row.
+// select rows by their ids as clicks do, type a value into an editor's
+// vertical-grid row, and check that a new record is chosen once saved.
 // Thread: main thread.
 
 #include "platform/grid/GridView.h"
 #include "support/WaitUntil.h"
+#include "ui/ControllerBaseEntity.h"
 #include "ui/ImageTransfer.h"
 #include "ui/SharedChild.h"
 #include "ui/UiTestSupport.h"
@@ -21,6 +22,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariant>
+#include <QtGui/QAction>
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
 
@@ -136,6 +138,27 @@ inline void TypeInto(
     TVGRow* row = AFrame->GetRowByFieldName(AField);
     ASSERT_NE(row, nullptr) << AField.toStdString();
     ASSERT_TRUE(AFrame->VerticalGrid()->SetValue(*row, AValue)) << AField.toStdString();
+}
+
+// After a new record was saved: the list shows it selected, alone, and the
+// editor holds it, with Edit and Delete enabled (not "<No data to display>").
+inline void ExpectNewRecordChosen(TTbGridDBTableView& AView, const QString& AIdField, int AId,
+    const std::function<QList<int>()>& AEditorIds, TControllerBaseEntity& AController,
+    TSharedEditorBase& AEditor)
+{
+    auto selected = [&] {
+        QList<int> ids;
+        for (int row : AView.SelectedRows())
+            ids.append(AView.gridModel().value(row, AIdField).toInt());
+        return ids;
+    };
+    EXPECT_TRUE(test::SpinUntil([&] { return selected() == QList<int>{AId}; }))
+        << selected().size() << " rows selected";
+    EXPECT_EQ(AView.gridModel().value(AView.FocusedRow(), AIdField).toInt(), AId);
+    EXPECT_EQ(AEditorIds(), QList<int>{AId});
+    EXPECT_EQ(AEditor.DisablePanel(), nullptr);
+    EXPECT_TRUE(AController.BarButtonEdit()->isEnabled());
+    EXPECT_TRUE(AController.BarButtonDelete()->isEnabled());
 }
 
 }  // namespace tb::uitest

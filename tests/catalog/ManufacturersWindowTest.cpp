@@ -8,21 +8,26 @@
 #include "ui/GridThumbPreview.h"
 #include "ui/ImageTransfer.h"
 #include "ui/ImageViewer.h"
+#include "ui/TbBarManager.h"
 #include "ui/UiTestSupport.h"
 
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "support/RowKeys.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 class ManufacturersTest : public CatalogImageWindowTest<TfmManufacturers> {
 protected:
@@ -128,6 +133,29 @@ TEST_P(ManufacturersTest, InsertingAcmeWithAKeywordWritesItsRowsKeywordsAndDefau
                                              .arg(id)),
             (QList<QStringList>{{QStringLiteral("acme")}}));
     }
+}
+
+TEST_P(ManufacturersTest, ANewManufacturerSavedWithCtrlSStaysChosenInTheListAndTheEditor)
+{
+    Open();
+    TTbGridDBTableView& view = *Controller().DisplayerManufacturer()->TbGrid()->GridView();
+    ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() == 2; }));
+    QAction* insert = Controller().Displayer()->BarManager()->FindItem(u"InsertEntityButton"_s);
+    ASSERT_NE(insert, nullptr);
+    insert->trigger();
+    QWidget* cell = test::TypeKeysIntoRow(Editor().ContentFrame(), u"name"_s, u"Acme"_s);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(Editor().Modified()) << Editor().LastPostError().toStdString();
+    const int id =
+        Count(QStringLiteral("SELECT manufacturer_id FROM oc_manufacturer WHERE name = 'Acme'"));
+    ASSERT_GT(id, 2);
+    ExpectNewRecordChosen(
+        view, u"manufacturer_id"_s, id, [this] { return Editor().IdList(); }, Controller(),
+        Editor());
+    EXPECT_EQ(view.gridModel().rowCount(), 3);
+    TVGRow* name = Editor().ContentFrame()->GetRowByFieldName(u"name"_s);
+    EXPECT_EQ(Editor().ContentFrame()->VerticalGrid()->Value(*name).toString(), u"Acme"_s);
 }
 
 TEST_P(ManufacturersTest, AKeywordInUseAndABlankNameAreRefusedBeforeAnythingIsWritten)

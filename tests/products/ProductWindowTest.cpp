@@ -7,6 +7,10 @@
 // product, and copy, paste and clone through the toolbar make new products
 // in the tree's categories; the list follows the notices of a store change,
 // of bulk product changes and of product-category links made elsewhere.
+// New records typed with the keys and saved as the owner saves them: a
+// category in two languages, and a product added under a chosen category
+// (it lands there), stay chosen with their editors; the panes' headings
+// follow a switch of the shop language.
 // Outcomes are read back from the server.
 #include "catalog/Categories.h"
 #include "catalog/ProductEditorServices.h"
@@ -18,6 +22,7 @@
 #include "products/ProductPages.h"
 #include "products/Products.h"
 #include "ui/EditorBinder.h"
+#include "ui/FramePostChanges.h"
 #include "ui/ImageTransfer.h"
 #include "ui/ModalAnswers.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -27,14 +32,17 @@
 #include "ui/VerticalGridFrames.h"
 #include "ui/html/TbCefApplication.h"
 
+#include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/TbTreeList.h"
 #include "platform/grid/VerticalGrid.h"
+#include "settings/ManagerSettings.h"
 #include "support/ListSelection.h"
 #include "support/ProductTables.h"
+#include "support/RowKeys.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
@@ -174,6 +182,38 @@ protected:
     QAction* PopupAction(const QString& AName)
     {
         return Controller().Displayer()->BarManager()->PopUpMenu()->findChild<QAction*>(AName);
+    }
+    // The shop in English and German, and the description tabs' source
+    // editor (these tests start no browser).
+    void AddGerman()
+    {
+        Shop.exec(QStringLiteral(
+            "INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
+            "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, 1)"));
+        Core->ReconnectMainConnection({});
+        ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
+    }
+    QList<int> SelectedListIds()
+    {
+        QList<int> ids;
+        for (int row : List().SelectedRows())
+            ids << List().gridModel().value(row, QStringLiteral("product_id")).toInt();
+        return ids;
+    }
+    QList<int> SelectedNodes()
+    {
+        QList<int> ids;
+        for (const QVariant& key : Tree().SelectedKeys())
+            ids << key.toInt();
+        return ids;
+    }
+    // Clicks a button of a list's toolbar.
+    static void Click(TSharedDisplayerBase& ADisplayer, const QString& AName)
+    {
+        QAction* action = ADisplayer.BarManager()->FindItem(AName);
+        ASSERT_NE(action, nullptr) << AName.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << AName.toStdString();
+        action->trigger();
     }
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
     // The events of a user's double click, at widget level.
@@ -877,6 +917,253 @@ TEST_P(ProductWindowTest, CopyAndPasteMakeANewProductInTheTreesCategories)
     BarAction(QStringLiteral("CloneData"))->trigger();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toInt(), before + 2);
     EXPECT_EQ(CategoriesOf(before + 2), QStringLiteral("20,28"));
+}
+
+TEST_P(ProductWindowTest, ANewCategoryInTwoLanguagesIsSavedAndStaysSelected)
+{
+    AddGerman();
+    Open();
+    TControllerCategory& categories = *Categories();
+    TEditorCategory& editor = *categories.EditorCategory();
+    const int before = Scalar(QStringLiteral("SELECT MAX(category_id) FROM oc_category")).toInt();
+    // Once saved with Ctrl+S, once with Apply.
+    const struct {
+        const char* save;
+        const char* name;
+        const char* german;
+    } cases[] = {{"Ctrl+S", "Gadgets", "Technik"}, {"Apply", "Gifts for Kids", "Kindergeschenke"}};
+    int expected = before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save);
+        Click(*categories.Displayer(), QStringLiteral("InsertEntityButton"));
+        ASSERT_TRUE(editor.Modified());
+        const QString name = QString::fromUtf8(c.name);
+        const QString german = QString::fromUtf8(c.german);
+        test::TypeKeysIntoRow(editor.MainFrame(1), QStringLiteral("name"), name);
+        test::TypeKeysIntoRow(editor.MainFrame(1), QStringLiteral("meta_title"), name);
+        test::TypeKeysIntoRow(editor.MainFrame(2), QStringLiteral("name"), german);
+        QWidget* last =
+            test::TypeKeysIntoRow(editor.MainFrame(2), QStringLiteral("meta_title"), german);
+        ASSERT_NE(last, nullptr);
+        if (QLatin1String(c.save) == QLatin1String("Ctrl+S")) {
+            QTest::keyClick(last, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(last, Qt::Key_Tab);
+            ASSERT_TRUE(test::SpinUntil([&] { return editor.FramePostChanges()->isVisible(); }));
+            QTest::mouseClick(editor.FramePostChanges()->bbPost(), Qt::LeftButton);
+        }
+        ++expected;
+        EXPECT_FALSE(editor.Modified());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(name, '/', meta_title ORDER BY "
+                                        "language_id) FROM oc_category_description WHERE "
+                                        "category_id = %1")
+                             .arg(expected)),
+            name + QLatin1Char('/') + name + QLatin1Char(',') + german + QLatin1Char('/') + german);
+        // The tree shows the new category, selected, and the editor keeps it.
+        EXPECT_TRUE(test::SpinUntil([&] {
+            return Tree().TreeModel().findKey(expected).isValid()
+                && SelectedNodes() == QList<int>{expected}
+            && Tree().FocusedKey().toInt() == expected;
+        })) << SelectedNodes().size();
+        EXPECT_EQ(editor.IdList(), QList<int>{expected});
+        EXPECT_TRUE(categories.BarButtonEdit()->isEnabled());
+        EXPECT_TRUE(categories.BarButtonDelete()->isEnabled());
+        TVGRow* row = editor.MainFrame(1)->GetRowByFieldName(QStringLiteral("name"));
+        EXPECT_EQ(editor.MainFrame(1)->VerticalGrid()->Value(*row).toString(), name);
+    }
+}
+
+TEST_P(ProductWindowTest, ANewProductLandsInTheChosenCategoryAndStaysSelected)
+{
+    AddGerman();
+    Open();
+    // Cameras, with its two products.
+    test::SelectTreeNodes(Tree(), {33});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().size() == 2; }, 10000)) << ListIds().size();
+    Click(*Controller().Displayer(), QStringLiteral("InsertEntityButton"));
+    TEditorProduct& editor = *Controller().EditorProduct();
+    ASSERT_TRUE(editor.Modified());
+    test::TypeKeysIntoRow(
+        editor.LanguageFrame(1), QStringLiteral("name"), QStringLiteral("Pocket Camera"));
+    test::TypeKeysIntoRow(editor.DataFrame(), QStringLiteral("model"), QStringLiteral("PC-1"));
+    QWidget* price =
+        test::TypeKeysIntoRow(editor.DataFrame(), QStringLiteral("price"), QStringLiteral("49.9"));
+    ASSERT_NE(price, nullptr);
+    QTest::keyClick(price, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(editor.Modified()) << editor.LastPostError().toStdString();
+    const int id =
+        Scalar(QStringLiteral("SELECT product_id FROM oc_product WHERE model = 'PC-1'")).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT price FROM oc_product WHERE product_id = %1").arg(id))
+                  .toDouble(),
+        49.9);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(category_id) FROM "
+                                    "oc_product_to_category WHERE product_id = %1")
+                         .arg(id)),
+        QStringLiteral("33"));
+    // The default meta title of a new product, "New Product", stays where
+    // nobody typed one; the German row takes the English texts.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(language_id, ':', name, '/', meta_title "
+                                    "ORDER BY language_id) FROM oc_product_description WHERE "
+                                    "product_id = %1")
+                         .arg(id)),
+        QStringLiteral("1:Pocket Camera/New Product,2:Pocket Camera/New Product"));
+    // Listed under Cameras, selected, and in the editor.
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return ListIds().size() == 3 && SelectedListIds() == QList<int>{id};
+    })) << ListIds().size()
+        << " listed, " << SelectedListIds().size() << " selected";
+    EXPECT_EQ(Controller().Editor()->IdList().Ids(), TIntList{id});
+    EXPECT_TRUE(Controller().BarButtonEdit()->isEnabled());
+    EXPECT_TRUE(Controller().BarButtonDelete()->isEnabled());
+    EXPECT_EQ(SelectedNodes(), QList<int>{33});
+    // The tree counts it.
+    EXPECT_TRUE(test::SpinUntil(
+        [&] { return Categories()->DisplayerCategories()->ProductCount(33) == 3; }, 10000));
+}
+
+TEST_P(ProductWindowTest, ThePaneHeadingsFollowASwitchOfTheShopLanguage)
+{
+    AddGerman();
+    Shop.exec(QStringLiteral("INSERT INTO oc_category_description (category_id, language_id, "
+                             "name, description, meta_title, meta_description, meta_keyword) "
+                             "SELECT category_id, 2, CONCAT(name, ' DE'), '', '', '', '' FROM "
+                             "oc_category_description WHERE language_id = 1"));
+    Shop.exec(QStringLiteral("INSERT INTO oc_product_description (product_id, language_id, name, "
+                             "description, tag, meta_title, meta_description, meta_keyword) "
+                             "SELECT product_id, 2, CONCAT(name, ' DE'), '', '', '', '', '' FROM "
+                             "oc_product_description WHERE language_id = 1"));
+    // A product of Desktops whose name is plain text.
+    const int product = Scalar(
+        QStringLiteral(
+            "SELECT MIN(c.product_id) FROM oc_product_to_category c JOIN oc_product_description d "
+            "ON d.product_id = c.product_id AND d.language_id = 1 WHERE c.category_id = 20 AND "
+            "d.name NOT LIKE '%&%'"))
+                            .toInt();
+    const QString name = Scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE "
+                                               "product_id = %1 AND language_id = 1")
+                                    .arg(product));
+    Open();
+    auto choose = [&] {
+        test::SelectTreeNodes(Tree(), {20});
+        ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(product); }, 10000));
+        test::SelectGridRows(List(), QStringLiteral("product_id"), {product});
+        ASSERT_TRUE(
+            test::WaitForIds([&] { return Controller().Editor()->IdList().Ids(); }, {product}));
+    };
+    ASSERT_NO_FATAL_FAILURE(choose());
+    auto headings = [&] {
+        return QStringList{
+            Window->dpCategoryEditor->windowTitle(), Window->dpEditor->windowTitle()};
+    };
+    const QStringList english{
+        QStringLiteral("Edit - \"Desktops\""), QStringLiteral("Edit - \"") + name + u'"'};
+    ASSERT_TRUE(test::SpinUntil([&] { return headings() == english; }))
+        << headings().join(u" | ").toStdString();
+    // A name the shop keeps with a character reference reads as the owner typed it.
+    test::SelectTreeNodes(Tree(), {24});
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return headings().first() == QStringLiteral("Edit - \"Phones & PDAs\"");
+    })) << headings().first().toStdString();
+    ASSERT_NO_FATAL_FAILURE(choose());
+    ASSERT_TRUE(test::SpinUntil([&] { return headings() == english; }));
+
+    // The owner switches the shop language: the window is made again in German.
+    QPointer<TControllerProduct> before = Window->Products();
+    Profile->SetIntegerSettings(QStringLiteral("CurrentLanguage"), 2);
+    Core->ReconnectMainConnection({});
+    ASSERT_TRUE(test::SpinUntil([&] { return !before && Window->Products(); }));
+    // No pane keeps the heading of a record it no longer edits.
+    QApplication::processEvents();
+    for (const QString& heading : headings())
+        EXPECT_TRUE(heading == QStringLiteral("Editor Categories")
+            || heading == QStringLiteral("Edit Product")
+            || heading.endsWith(QStringLiteral(" DE\"")))
+            << heading.toStdString();
+    ASSERT_NO_FATAL_FAILURE(choose());
+    const QStringList german{QStringLiteral("Edit - \"Desktops DE\""),
+        QStringLiteral("Edit - \"") + name + QStringLiteral(" DE\"")};
+    EXPECT_TRUE(test::SpinUntil([&] { return headings() == german; }))
+        << headings().join(u" | ").toStdString();
+}
+
+TEST_P(ProductWindowTest, ATextLongerThanItsColumnIsRefusedWithTheLimitAndNothingIsCut)
+{
+    const int other = EditProduct42BesideAnother();
+    ASSERT_NE(other, 0);
+    ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
+    TEditorProduct& product = *Controller().EditorProduct();
+    TEditorCategory& category = *Categories()->EditorCategory();
+    auto stored = [&](const QString& ASql) { return Scalar(ASql); };
+    const QString name42 = QStringLiteral(
+        "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1");
+    const QString model42 = QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42");
+    const QString title20 = QStringLiteral("SELECT meta_title FROM oc_category_description WHERE "
+                                           "category_id = 20 AND language_id = 1");
+    // Words of five letters and a blank, ALength characters in all.
+    auto words = [](int ALength) {
+        QString text = QStringLiteral("Wordy ").repeated(ALength / 6 + 1).left(ALength);
+        if (text.endsWith(u' '))
+            text[text.size() - 1] = u'x';
+        return text;
+    };
+    const struct {
+        const char* text;
+        bool category;  // the category editor's General tab, else the product editor
+        const char* field;
+        QString typed;
+        QString limit;  // the refusal names it; empty: saved whole
+        QString sql;
+    } cases[] = {
+        {"a name of 405 characters", false, "name", words(405),
+            QStringLiteral("at most 255 characters; this text has 405"), name42},
+        {"a name of exactly 255 characters", false, "name", words(255), QString(), name42},
+        {"a name that the shop's escaping makes too long", false, "name",
+            words(245) + QStringLiteral(" & <b>"),
+            QStringLiteral("at most 255 characters; this text has 261 as the shop stores it"),
+            name42},
+        {"a model of 70 characters", false, "model", words(70),
+            QStringLiteral("at most 64 characters; this text has 70"), model42},
+        {"a category's meta title of 300 characters", true, "meta_title", words(300),
+            QStringLiteral("at most 255 characters; this text has 300"), title20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TEditorBrantle& editor = c.category ? static_cast<TEditorBrantle&>(category) : product;
+        if (c.category) {
+            ASSERT_TRUE(test::WaitForIds([&] { return category.IdList(); }, {20}));
+        }
+        TFrameSharedEditorVerticalGridBrantle* frame = c.category ? category.MainFrame(1)
+            : QLatin1String(c.field) == QLatin1String("model")    ? product.DataFrame()
+                                                                  : product.LanguageFrame(1);
+        const QString before = stored(c.sql);
+        QWidget* cell = test::TypeKeysIntoRow(frame, QLatin1String(c.field), c.typed);
+        ASSERT_NE(cell, nullptr);
+        QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+        if (c.limit.isEmpty()) {
+            EXPECT_FALSE(editor.Modified());
+            EXPECT_EQ(stored(c.sql), c.typed);
+            continue;
+        }
+        // Refused before anything is written, the row marked, the limit said.
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_EQ(stored(c.sql), before);
+        EXPECT_TRUE(frame->IsHighlighted(QLatin1String(c.field)));
+        EXPECT_TRUE(editor.PageControl()->LastErrorMessage().contains(c.limit))
+            << editor.PageControl()->LastErrorMessage().toStdString();
+        editor.CancelChanges();
+    }
+
+    // Several products at once: a text typed for all of them must fit too.
+    SelectProducts({42, other});
+    QWidget* cell = test::TypeKeysIntoRow(product.DataFrame(), QStringLiteral("model"), words(65));
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClick(cell, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(product.Modified());
+    EXPECT_TRUE(product.PageControl()->LastErrorMessage().contains(
+        QStringLiteral("at most 64 characters; this text has 65")))
+        << product.PageControl()->LastErrorMessage().toStdString();
+    EXPECT_NE(stored(model42).size(), 65);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ProductWindowTest,
