@@ -78,8 +78,8 @@ bool ResolveUnpostedBeforeReconnect(bool AMayAsk)
     }
     switch (choice) {
     case TUnpostedChoice::Cancel:
-        WriteLog(QStringLiteral("Reconnect left undone: the changes not posted stay"),
-            kUnpostedContext);
+        WriteLog(
+            QStringLiteral("Reconnect left undone: the changes not posted stay"), kUnpostedContext);
         return false;
     case TUnpostedChoice::Post:
         for (IUnpostedEdits* source : holding) {

@@ -5,8 +5,8 @@
 // them first (a description typed a moment before too) and reconnects; a
 // run with nobody to ask drops them without a question. Outcomes are read
 // back from the server.
-#include "catalog/Categories.h"
 #include "catalog/CatalogEditorParts.h"
+#include "catalog/Categories.h"
 #include "catalog/EditorCategory.h"
 #include "catalog/ProductEditorServices.h"
 #include "products/EditorProduct.h"
@@ -213,9 +213,9 @@ TEST_P(ReconnectWithEditsTest, TheCategoryWindowPostsTheDescriptionTypedAMomentB
         "The category editor has changes that are not posted. Post them before reconnecting?")))
         << Asked.first().toStdString();
     EXPECT_EQ(CategoryName(), QStringLiteral("Screens"));
-    const QString description = Scalar(QStringLiteral(
-        "SELECT description FROM oc_category_description WHERE category_id = 28 AND "
-        "language_id = 1"));
+    const QString description = Scalar(
+        QStringLiteral("SELECT description FROM oc_category_description WHERE category_id = 28 AND "
+                       "language_id = 1"));
     EXPECT_TRUE(description.contains(QStringLiteral("Typed last"))) << description.toStdString();
 }
 
