@@ -131,6 +131,9 @@ void RegisterStoreLanguageCommand()
                 return;
             if (ManagerSettings().ValuePresent(kCurrentLanguage) && dialog.fLangID > 0
                 && dialog.fLangID != CurrentLanguageId()) {
+                // Edits not posted yet go (or stay) in the language they were made in.
+                if (!core->ResolveUnpostedEdits())
+                    return;
                 ManagerSettings().SetIntegerSettings(kCurrentLanguage, dialog.fLangID);
                 core->ReconnectMainConnection({});
             }

@@ -184,13 +184,11 @@ int MessageDlgExButtons(const QString& AText, TMsgDlgType AType, TMsgDlgButtons 
     return ShowMessageDlgEx(AText, AType, buttons, AHelp);
 }
 
-TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor)
+namespace {
+
+TUnpostedChoice RunUnpostedQuestion(const QString& AText)
 {
-    const int answer = ShowMessageDlgEx(
-        QStringLiteral("The %1 editor has changes that are not posted. Post them before "
-                       "the list is refreshed?")
-            .arg(AEditor),
-        TMsgDlgType::mtConfirmation,
+    const int answer = ShowMessageDlgEx(AText, TMsgDlgType::mtConfirmation,
         {MsgDlgBtnExCaption(TMsgDlgBtn::mbYes, QStringLiteral("&Post")),
             MsgDlgBtnExCaption(TMsgDlgBtn::mbNo, QStringLiteral("&Discard")),
             TMsgDlgBtnEx(TMsgDlgBtn::mbCancel)});
@@ -199,6 +197,30 @@ TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor)
     if (answer == mrNo)
         return TUnpostedChoice::Discard;
     return TUnpostedChoice::Cancel;
+}
+
+}  // namespace
+
+TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor)
+{
+    return RunUnpostedQuestion(
+        QStringLiteral("The %1 editor has changes that are not posted. Post them "
+                       "before the list is refreshed?")
+            .arg(AEditor));
+}
+
+TUnpostedChoice AskUnpostedBeforeReconnect(const QStringList& AEditors)
+{
+    QString names = AEditors.value(0);
+    for (qsizetype i = 1; i < AEditors.size(); ++i)
+        names += (i + 1 == AEditors.size() ? QStringLiteral(" and ") : QStringLiteral(", "))
+            + AEditors.at(i);
+    const QString text = AEditors.size() > 1
+        ? QStringLiteral("The %1 editors have changes that are not posted. Post them before "
+                         "reconnecting?")
+        : QStringLiteral("The %1 editor has changes that are not posted. Post them before "
+                         "reconnecting?");
+    return RunUnpostedQuestion(text.arg(names));
 }
 
 bool ShowConfirmation(const QString& AText, bool ADefaultNo, int ACountdown)

@@ -36,10 +36,8 @@ public:
 
 TCommonUtilsMethodsContainer::TCommonUtilsMethodsContainer()
     : TCoreCommonUtilsMethods([](const QString& AConnectionName) {
-          if (!TbCore())
-              return false;
-          TbCore()->ReconnectMainConnection(AConnectionName);
-          return true;
+          // False too when the user kept the edits not posted yet.
+          return TbCore() && TbCore()->ReconnectMainConnection(AConnectionName);
       })
 {
 }

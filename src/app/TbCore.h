@@ -47,8 +47,15 @@ public:
     // Connects the main connection to the profile (the current one when
     // blank). Returns only once a connection works: a failed attempt goes
     // to the connect-failure handler, which may change the settings and
-    // have it tried again, or end the process.
-    virtual void ReconnectMainConnection(const QString& AConfigItemName);
+    // have it tried again, or end the process. Windows holding edits not
+    // posted yet are asked about first (a run that may not ask drops
+    // them): false, with the current connection and profile kept, when the
+    // user keeps the edits or posting them failed.
+    virtual bool ReconnectMainConnection(const QString& AConfigItemName);
+    // The question about the windows' edits not posted yet that a
+    // reconnect begins with, for a caller that changes a setting the posts
+    // would read before it reconnects: true when a reconnect may go on.
+    bool ResolveUnpostedEdits();
     // The current profile's bridge or cloud client settings handed to the
     // main connection again, without a reconnect (preferences that changed
     // no database setting).

@@ -8,6 +8,7 @@
 #include "app/PreferencesHook.h"
 #include "app/ReconnectHandlers.h"
 #include "app/StartupChecks.h"
+#include "app/UnpostedEdits.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
@@ -101,13 +102,24 @@ bool TTbCore::AskAfterConnectFailure(const QString& AError)
     return true;
 }
 
-void TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
+bool TTbCore::ResolveUnpostedEdits()
+{
+    return ResolveUnpostedBeforeReconnect(
+        CanAskUser() && !FAutomatedTask && UnattendedCloseMs() == 0);
+}
+
+bool TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
 {
     IMainConnection* connection = GetMainConnection();
     if (!connection) {
         WriteLog(QStringLiteral("No store connection in this build"), kReconnect);
-        return;
+        return true;
     }
+    // The windows' editors are rebuilt on the new connection: what they hold
+    // is posted or dropped first, as the user says, while the connection
+    // still works.
+    if (!ResolveUnpostedEdits())
+        return false;
     connection->BeginReconnect();
     struct End {
         IMainConnection* c;
@@ -155,6 +167,7 @@ void TTbCore::ReconnectMainConnection(const QString& AConfigItemName)
     }
     WriteLog(QStringLiteral("Connected to \"") + settings.CurrentConfigName() + u'"', kReconnect);
     AfterConnected();
+    return true;
 }
 
 void TTbCore::ReinitMainConnectionSettings()

@@ -58,6 +58,7 @@ class TControllerFilters : public TControllerGridOf<TDisplayerFilterGroup, TEdit
 public:
     using TControllerGridOf::TControllerGridOf;
     QString ClassName() const override { return QStringLiteral("TControllerFilters"); }
+    QString EditorName() const override { return QStringLiteral("filter group"); }
     TEditorFilterGroup* EditorFilterGroup() const { return EditorOf(); }
     TDisplayerFilterGroup* DisplayerFilterGroup() const { return DisplayerOf(); }
 

@@ -169,6 +169,7 @@ class TControllerCMS : public TControllerGridBase {
 public:
     using TControllerGridBase::TControllerGridBase;
     QString ClassName() const override { return QStringLiteral("TControllerCMS"); }
+    QString EditorName() const override { return QStringLiteral("information page"); }
     TEditorCMS* EditorCMS() const;
     TDisplayerCMS* DisplayerCMS() const;
 

@@ -9,13 +9,22 @@
 //
 // A value's description rows repeat its option_id: every description row
 // written carries the value's option, and moving a value to another option
-// moves all its description rows, whichever names changed. Deleting options
+// moves all its description rows, whichever names changed. The products'
+// rows of a moved value go along too, as the shop's admin would have them:
+// each product_option_value row takes the new option and the product's
+// product_option of it (a product without one gets one, required as the
+// old one was), and a product's option of a choice kind left without
+// values goes (the admin keeps none such, and the storefront could not
+// sell a product that requires one). Deleting options
 // deletes their names, their values with the values' names and every
 // product's use of them; deleting values deletes their names and the
 // products' rows of them (the window asks first, naming the products).
 // Thread: main thread.
 
 #include "catalog/ModelEditDataAttribute.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPair>
 
 namespace tb {
 
@@ -81,6 +90,7 @@ protected:
     QString DescriptionAliasPrefix() const override { return QStringLiteral("OVD_"); }
     QString SortOrderField() const override { return ci().fnOptionValue_SortOrder(); }
     void InitNewRecord() override;
+    void BeforeCollectChanges() override;
     void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
     void AddDescriptionChanges(
         TDataChangeOperator& ARow, const TDataChangeOperator& AMain, int AId) override;
@@ -90,8 +100,18 @@ private:
     // The option the value AId belongs to after AMain: its new option_id, or
     // the loaded one; Null when neither is known.
     QVariant OptionIdAfter(const TDataChangeOperator& AMain, int AId);
+    // The items that take the products' rows of value AValueId to option
+    // AOptionId (see the header comment), committed to AChanges. Throws
+    // when the rows cannot be read.
+    void MoveProductRows(TChangesManager& AChanges, int AValueId, int AOptionId);
 
     const TIdList* FLinkedIdList = nullptr;
+    // Within one post (several values moved at once): the product option
+    // of each (product, option) the moved rows go to, the values moved so
+    // far, and the next id for a product option made (0: not read yet).
+    QHash<QPair<int, int>, int> FMovedToProductOption;
+    QList<int> FMovedValues;
+    int FNextProductOptionId = 0;
 };
 
 }  // namespace tb

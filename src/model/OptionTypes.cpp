@@ -40,4 +40,9 @@ QString OptionTypeToCaption(TOptionType AType)
                                        : QString();
 }
 
+bool OptionTypeHasValues(TOptionType AType)
+{
+    return AType == otSelect || AType == otRadio || AType == otCheckBox || AType == otImage;
+}
+
 }  // namespace tb

@@ -28,5 +28,8 @@ QString OptionTypeToString(TOptionType AType);
 TOptionType StringToOptionType(const QString& AText);
 // The caption shown for a kind ("Date and Time"); empty for otNone.
 QString OptionTypeToCaption(TOptionType AType);
+// Whether a product offers the kind as a choice of values (select, radio,
+// checkbox, image), rather than a text, date or file it asks for.
+bool OptionTypeHasValues(TOptionType AType);
 
 }  // namespace tb

@@ -45,8 +45,6 @@ public:
     void Edit(const QList<int>&) override { BeginEdit(); }
     void SaveControlStates() override { }
     void RestoreControlStates() override { }
-    // Text the page told of but has not handed over yet is fetched now.
-    void PassOnPendingInput() override { WritePendingChanges(false); }
 
 private:
     TSharedModelEditDataBase* FModel = nullptr;

@@ -202,6 +202,22 @@ QAction* TControllerBaseEntity::AddDeleteButton()
     return FBarButtonDelete;
 }
 
+QString TControllerBaseEntity::EditorName() const
+{
+    QString name = ClassName();
+    const QString prefix = QStringLiteral("TController");
+    if (name.startsWith(prefix))
+        name.remove(0, prefix.size());
+    QString words;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        // A capital after a small letter starts a word ("OptionValue").
+        if (i > 0 && name.at(i).isUpper() && name.at(i - 1).isLower())
+            words += u' ';
+        words += name.at(i).toLower();
+    }
+    return words;
+}
+
 bool TControllerBaseEntity::HasSelection() const
 {
     return FEditor && FEditor->IdList().Count() > 0;

@@ -75,6 +75,9 @@ public:
     virtual void CreateController();
     // The class name, whose name without the leading T names the controller.
     virtual QString ClassName() const { return QStringLiteral("TControllerBaseEntity"); }
+    // What the editor edits, in lower case, as questions name it: the words
+    // of the class name after "TController" ("option value").
+    virtual QString EditorName() const;
 
     TSharedDisplayerBase* Displayer() const { return FDisplayer; }
     IEntityEditor* Editor() const { return FEditor.get(); }

@@ -546,18 +546,23 @@ bool TControllerBaseEntityOld::ResolveUnsavedEdits()
         return true;
     switch (AskUnpostedBeforeRefresh(GetItemCaption().toLower())) {
     case TUnpostedChoice::Post:
-        // A record with a required value missing is not posted: the hint
-        // shows which, and the edits stay.
-        if (!FMultiEditMode && FEditor && !FEditor->GetCanSave())
-            return false;
-        return ApplyChanges();
+        return PostUnsavedEdits();
     case TUnpostedChoice::Discard:
-        OnChangesPosted(QString());
+        DiscardUnsavedEdits();
         return true;
     case TUnpostedChoice::Cancel:
         break;
     }
     return false;
+}
+
+bool TControllerBaseEntityOld::PostUnsavedEdits()
+{
+    // A record with a required value missing is not posted: the hint shows
+    // which, and the edits stay.
+    if (!FMultiEditMode && FEditor && !FEditor->GetCanSave())
+        return false;
+    return ApplyChanges();
 }
 
 void TControllerBaseEntityOld::AfterRefresh()

@@ -146,6 +146,15 @@ public:
     // With edits not saved yet, asks whether to post or discard them; false
     // when the user keeps them or their post failed (they stay).
     bool ResolveUnsavedEdits();
+    // The editor holds edits not saved yet.
+    bool HasUnsavedEdits() const { return FChangesInspector.ModificationsDetected(); }
+    // What the editor edits, in lower case, as questions name it.
+    QString EditorName() const { return GetItemCaption().toLower(); }
+    // Posts them; false when a required value is missing (the hint shows
+    // which) or the post failed: they stay.
+    bool PostUnsavedEdits();
+    // Drops them; the record shows as stored.
+    void DiscardUnsavedEdits() { OnChangesPosted(QString()); }
     void DisableRefresh() { ++FDisableRefresh; }
     void EnableRefresh()
     {

@@ -5,6 +5,9 @@
 #include "app/TbCore.h"
 #include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
+#include "ui/ControllerBaseEntity.h"
+#include "ui/ControllerBaseEntityOld.h"
+#include "ui/EntityEditor.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -39,12 +42,40 @@ TObservable* AfterReconnectList()
     return TbCore() ? TbCore()->AfterReconnectActions() : nullptr;
 }
 
-void LeaveReconnectLists(QObject* AWindow)
+void LeaveReconnectLists(TfmSharedChild* AWindow)
 {
+    UnregisterUnpostedEdits(AWindow);
     if (TObservable* before = BeforeReconnectList())
         before->RemoveOwnedEvents(AWindow);
     if (TObservable* after = AfterReconnectList())
         after->RemoveOwnedEvents(AWindow);
+}
+
+// One entity controller of a window with edits not posted yet, of either generation.
+struct TUnpostedController {
+    TControllerBaseEntity* Controller = nullptr;
+    TControllerBaseEntityOld* Old = nullptr;
+};
+
+// The window's controllers whose editors hold edits not posted yet; what
+// is being typed in an open cell or an HTML editor is taken in first.
+QList<TUnpostedController> UnpostedControllers(QObject& AWindow)
+{
+    QList<TUnpostedController> found;
+    for (QObject* child : AWindow.findChildren<QObject*>()) {
+        if (auto* controller = dynamic_cast<TControllerBaseEntity*>(child)) {
+            IEntityEditor* editor = controller->Editor();
+            if (!editor)
+                continue;
+            editor->CommitOpenEdit();
+            if (editor->Modified())
+                found.append({controller, nullptr});
+        } else if (auto* old = dynamic_cast<TControllerBaseEntityOld*>(child)) {
+            if (old->HasUnsavedEdits())
+                found.append({nullptr, old});
+        }
+    }
+    return found;
 }
 }  // namespace
 
@@ -123,6 +154,7 @@ void TfmSharedChild::ReinitChildForm()
 
 void TfmSharedChild::StartContent()
 {
+    RegisterUnpostedEdits(this);
     if (TObservable* before = BeforeReconnectList())
         before->AddEvent(
             TNotifyEvent(this, &TfmSharedChild::ReleaseContent), TPriorityOfEvent::pNormal);
@@ -144,6 +176,39 @@ void TfmSharedChild::StopContent()
     } catch (...) {
         LogException(
             std::current_exception(), MetaClassName(this) + QStringLiteral(".FreeControllers"));
+    }
+}
+
+QStringList TfmSharedChild::UnpostedEditors()
+{
+    QStringList names;
+    for (const TUnpostedController& found : UnpostedControllers(*this)) {
+        const QString name =
+            found.Controller ? found.Controller->EditorName() : found.Old->EditorName();
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+bool TfmSharedChild::PostUnposted()
+{
+    for (const TUnpostedController& found : UnpostedControllers(*this)) {
+        const bool posted = found.Controller ? found.Controller->Editor()->ApplyChanges()
+                                             : found.Old->PostUnsavedEdits();
+        if (!posted)
+            return false;
+    }
+    return true;
+}
+
+void TfmSharedChild::DiscardUnposted()
+{
+    for (const TUnpostedController& found : UnpostedControllers(*this)) {
+        if (found.Controller)
+            found.Controller->Editor()->CancelChanges();
+        else
+            found.Old->DiscardUnsavedEdits();
     }
 }
 

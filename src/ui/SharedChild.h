@@ -5,14 +5,16 @@
 // for the window's list, editor and image panels, keeps the window's layout
 // in its form storage, and tears its controllers down before every
 // reconnect of the main connection and builds them again after it, on the
-// new connection, with the layout restored. A subclass only creates and
-// frees its controllers. GUI thread.
+// new connection, with the layout restored; what its editors hold not
+// posted yet is offered to the reconnect's question first. A subclass only
+// creates and frees its controllers. GUI thread.
 //
 // Create windows with TfmChildBase::Create<T>(...). A window freed with
 // deleteLater (closing it does that) frees its controllers through the
 // subclass; one deleted directly frees the controllers it owns as children.
 
 #include "app/ChildBase.h"
+#include "app/UnpostedEdits.h"
 #include "foundation/Observable.h"
 #include "model/ConnectionInfoBase.h"
 #include "ui/FormStorage.h"
@@ -52,7 +54,7 @@ public:
     void RestoreFormStorage(TFormStorage& AStorage) override;
 };
 
-class TfmSharedChild : public TConnectionInfoMdiChild {
+class TfmSharedChild : public TConnectionInfoMdiChild, public IUnpostedEdits {
     Q_OBJECT
 
 public:
@@ -85,6 +87,12 @@ public:
     std::function<void(TfmSharedChild* ASender)> OnShowHint;
 
     void ReinitChildForm() override;
+
+    // The edits of the window's editors (of either controller generation)
+    // that are not posted yet, as the reconnect's question sees them.
+    QStringList UnpostedEditors() override;
+    bool PostUnposted() override;
+    void DiscardUnposted() override;
 
     // The reconnect lists windows join: the running core's, unless others
     // are set (a core that does not run the program, in tests).

@@ -10,6 +10,7 @@
 #include "platform/grid/EditProperties.h"
 #include "platform/widgets/SystemColors.h"
 #include "ui/FramePostChanges.h"
+#include "ui/PendingInput.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QFocusEvent>
@@ -531,12 +532,40 @@ bool TSharedEditorBase::Modified() const
     return FSharedModelEditor && FSharedModelEditor->GetModified();
 }
 
+bool TSharedEditorBase::PassOnPendingInput(QString* AError)
+{
+    // A hand-over may wait for a browser (events keep turning): a control
+    // gone meanwhile is left out.
+    QList<QPointer<QWidget>> controls;
+    for (QWidget* control : findChildren<QWidget*>())
+        if (dynamic_cast<IPendingInput*>(control))
+            controls.append(control);
+    bool passed = true;
+    for (const QPointer<QWidget>& control : std::as_const(controls)) {
+        auto* pending = dynamic_cast<IPendingInput*>(control.data());
+        QString error;
+        if (pending && !pending->PassOnPendingInput(&error)) {
+            if (passed && AError)
+                *AError = error;
+            passed = false;
+        }
+    }
+    return passed;
+}
+
+bool TSharedEditorBase::HandOverPendingInput()
+{
+    QString error;
+    if (PassOnPendingInput(&error))
+        return true;
+    ShowDockPanel();
+    ShowWarningBalloon(error);
+    return false;
+}
+
 void TSharedEditorBase::CommitOpenEdit()
 {
-    for (TEditorTabSheet* sheet : findChildren<TEditorTabSheet*>())
-        for (QWidget* frame : QList<QWidget*>(sheet->FrameEditorList()))
-            if (auto* editor = dynamic_cast<IFrameEditor*>(frame))
-                editor->PassOnPendingInput();
+    PassOnPendingInput();
     // The open cell is where the focus is: its editor, or a part of one (a
     // spin box's or a drop-down's own line, a radio button of a pair).
     QWidget* focus = window()->focusWidget();
@@ -641,6 +670,8 @@ void TSharedEditorBase::Delete(bool AConfirmation, bool& AExecuted)
 bool TSharedEditorBase::ApplyChanges()
 {
     FPageControl->ClearFieldErrorsHighLight();
+    if (!HandOverPendingInput())
+        return false;
     if (!Modified())
         return true;
     return PostOrCancel(true);
@@ -662,6 +693,8 @@ void TSharedEditorBase::ShowWarningBalloon(const QString& AText)
 
 bool TSharedEditorBase::PostOrCancel(bool AApply)
 {
+    if (AApply && !HandOverPendingInput())
+        return false;
     if (!Modified())
         return !AApply;
     if (AApply && !IsUserAccessGranted(false)) {
@@ -826,7 +859,7 @@ void TSharedEditorBase::ShortCutPost()
 {
     // What is typed into the open cell counts: Ctrl+S there saves it too.
     CommitOpenEdit();
-    if (!Modified())
+    if (!HandOverPendingInput() || !Modified())
         return;
     FSavedFocus1 = QApplication::focusWidget();
     FSavedFocus2 = FSavedFocus1 ? FSavedFocus1->parentWidget() : nullptr;

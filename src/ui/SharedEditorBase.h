@@ -125,9 +125,6 @@ public:
     virtual void Edit(const QList<int>& AIdList) = 0;
     virtual void SaveControlStates() = 0;
     virtual void RestoreControlStates() = 0;
-    // Hands to the record what the user typed and the frame has not passed
-    // on yet (an editor that tells of changes a moment after them).
-    virtual void PassOnPendingInput() { }
 };
 
 class TEditorTabSheet : public QWidget {
@@ -265,8 +262,13 @@ public:
     bool Modified() const;
     // Writes what the user typed or chose in the open in-place editor of
     // one of the editor's grids (the one with the focus), and what its
-    // frames hold not passed on yet, into the record; the cell stays open.
+    // controls hold not passed on yet, into the record; the cell stays open.
     void CommitOpenEdit();
+    // Hands to the record what the editor's controls hold and have not
+    // passed on yet (IPendingInput: the HTML editors' text typed in the
+    // moment before their change notice); every save does it first. False,
+    // with the reason, when one of them could not.
+    bool PassOnPendingInput(QString* AError = nullptr);
     QList<int> IdList() const;
     QString IdFieldName() const;
     int UserAccessPermissionId() { return GetUserAccessPermissionId(); }
@@ -308,7 +310,8 @@ protected:
     virtual bool CanDelete(bool) { return true; }
     void DoFrameCreated() override;
 
-    // The post/cancel core; true when done.
+    // The post/cancel core; true when done. A post hands over the pending
+    // input first.
     bool PostOrCancel(bool AApply);
     void UpdateCaptionLater();
     void UpdateCaption();
@@ -320,6 +323,8 @@ private:
     void CanPostChangesQuery(bool& ACanPost);
     void ShowWarningBalloon(const QString& AText);
     void ShowDockPanel();
+    // PassOnPendingInput before a save; a failure is shown at the editor.
+    bool HandOverPendingInput();
 
     std::shared_ptr<ISharedModelEditor> FSharedModelEditor;
     TEditorPageControl* FPageControl = nullptr;

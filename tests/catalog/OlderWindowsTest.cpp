@@ -5,7 +5,8 @@
 // products and removes its keyword, the option delete that names the
 // products using the options, a new option saved with its defaults, a
 // delete announced only when the user confirmed it, and the refreshes the
-// user starts asking first what becomes of the edits not saved yet.
+// user starts and a reconnect asking first what becomes of the edits not
+// saved yet.
 #include "catalog/CountryAndZone.h"
 #include "catalog/ModelEditDataCustomer.h"
 #include "catalog/OldCustomers.h"
@@ -821,6 +822,40 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
             EXPECT_TRUE(c->PaginationButton()->isChecked());
             EXPECT_TRUE(c->PaginationEnabled());
         }
+}
+
+TEST_P(OlderWindowsTest, AReconnectAsksFirstWhatBecomesOfTheEditsNotSavedYet)
+{
+    const struct {
+        QString button;
+        bool reconnected;
+        const char* saved;  // the name then in the database
+    } answers[] = {
+        {u"Cancel"_s, false, "Apple"}, {u"Discard"_s, true, "Apple"}, {u"Post"_s, true, "Typed"}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.button.toStdString());
+        delete Window.data();
+        TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
+            return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty();
+        });
+        TControllerManufacturerEntity* c = w->Controller();
+        Focus(*c, u"manufacturer_id"_s, 8);
+        Type(c->Frame()->General->Field(u"name"_s), u"Typed"_s);
+        ASSERT_TRUE(c->Inspector().ModificationsDetected());
+        const int generation = Core->ConnectionGeneration();
+        ScopedModalAnswers answer({a.button});
+        EXPECT_EQ(Core->ReconnectMainConnection({}), a.reconnected);
+        ASSERT_EQ(answer.Texts.size(), 1);
+        EXPECT_TRUE(answer.Texts.first().contains(u"The manufacturer editor has changes that are "
+                                                  "not posted. Post them before reconnecting?"_s))
+            << answer.Texts.first().toStdString();
+        EXPECT_EQ(Core->ConnectionGeneration(), generation + (a.reconnected ? 1 : 0));
+        EXPECT_EQ(Text(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = 8"_s),
+            QString::fromLatin1(a.saved));
+        if (!a.reconnected) {
+            EXPECT_TRUE(c->Inspector().ModificationsDetected());
+        }
+    }
 }
 
 TEST_P(OlderWindowsTest, TheCustomerFilterAsksFirstWhatBecomesOfTheEditsNotSavedYet)

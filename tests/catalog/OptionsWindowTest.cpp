@@ -285,6 +285,84 @@ TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesTheNameRowsOfEveryLanguageAlo
         4);
 }
 
+TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesItsProductsRowsAlong)
+{
+    Open();
+    // What the storefront offers a product: each option with its values.
+    const auto offered = [this](int AProduct) {
+        return Rows(QStringLiteral(
+            "SELECT po.option_id, po.required, GROUP_CONCAT(ovd.name ORDER BY ov.sort_order, "
+            "ov.option_value_id) "
+            "FROM oc_product_option po JOIN oc_product_option_value pov ON "
+            "pov.product_option_id = po.product_option_id AND pov.product_id = po.product_id "
+            "AND pov.option_id = po.option_id JOIN oc_option_value ov ON ov.option_value_id = "
+            "pov.option_value_id AND ov.option_id = po.option_id JOIN "
+            "oc_option_value_description ovd ON ovd.option_value_id = ov.option_value_id AND "
+            "ovd.language_id = 1 WHERE po.product_id = %1 AND po.option_id IN (1, 2, 5, 11) "
+            "GROUP BY po.product_option_id ORDER BY po.option_id")
+                        .arg(AProduct));
+    };
+    const auto row = [](int AOption, const char* AValues) {
+        return QStringList{
+            QString::number(AOption), QStringLiteral("1"), QString::fromUtf8(AValues)};
+    };
+    const QString optionsOf11 = QStringLiteral(
+        "SELECT COUNT(*) FROM oc_product_option WHERE option_id = 11 AND product_id = %1");
+
+    // Red (39) and Blue (40) of Select (5) go to Size (11) in one bulk post.
+    // Products 42 and 30 offer both and have no Size yet: each gets one
+    // product option of Size for both values; 30 keeps no value of Select,
+    // and its Select goes; 42 keeps Green and Yellow under Select.
+    ValueEditor().Edit({39, 40});
+    TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 11);
+    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
+        << ValueEditor().LastPostError().toStdString();
+    EXPECT_EQ(offered(42),
+        (QList<QStringList>{row(1, "Small,Medium,Large"),
+            row(2, "Checkbox 1,Checkbox 2,Checkbox 3,Checkbox 4"), row(5, "Green,Yellow"),
+            row(11, "Red,Blue")}));
+    EXPECT_EQ(offered(30), (QList<QStringList>{row(11, "Red,Blue")}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option WHERE "
+                                   "product_option_id = 226")),
+        0);
+    for (int product : {42, 30})
+        EXPECT_EQ(Count(optionsOf11.arg(product)), 1) << product;
+    // The rows keep their prices and quantities; the new options their
+    // empty value, as the admin stores an option with values.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT product_option_value_id, option_id, quantity, price FROM "
+                                  "oc_product_option_value WHERE option_value_id IN (39, 40) ORDER "
+                                  "BY product_option_value_id")),
+        (QList<QStringList>{{QStringLiteral("3"), QStringLiteral("11"), QStringLiteral("300"),
+                                QStringLiteral("3.0000")},
+            {QStringLiteral("4"), QStringLiteral("11"), QStringLiteral("92"),
+                QStringLiteral("4.0000")},
+            {QStringLiteral("15"), QStringLiteral("11"), QStringLiteral("2"),
+                QStringLiteral("0.0000")},
+            {QStringLiteral("16"), QStringLiteral("11"), QStringLiteral("5"),
+                QStringLiteral("0.0000")}}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option WHERE option_id = 11 "
+                                   "AND value = '' AND product_id IN (30, 42)")),
+        2);
+    // Product 35's own Size is untouched.
+    EXPECT_EQ(offered(35), (QList<QStringList>{row(11, "Small,Medium,Large")}));
+
+    // Small (32) of Radio (1) goes to Checkbox (2), which product 42 has:
+    // the row joins that product option, Radio keeps Medium and Large.
+    ValueEditor().Edit({32});
+    TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 2);
+    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
+        << ValueEditor().LastPostError().toStdString();
+    EXPECT_EQ(offered(42),
+        (QList<QStringList>{row(1, "Medium,Large"),
+            row(2, "Checkbox 1,Small,Checkbox 2,Checkbox 3,Checkbox 4"), row(5, "Green,Yellow"),
+            row(11, "Red,Blue")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT product_option_id FROM oc_product_option_value WHERE "
+                                    "product_option_value_id = 5")),
+        QStringLiteral("223"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option")), 13);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_option_value")), 16);
+}
+
 TEST_P(OptionsTest, AValuePictureIsUploadedIntoTheOptionsFolderAndNeverOutsideTheImageFolder)
 {
     Open();

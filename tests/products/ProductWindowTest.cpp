@@ -43,6 +43,7 @@
 #include "support/ListSelection.h"
 #include "support/ProductTables.h"
 #include "support/RowKeys.h"
+#include "support/TinyMceTyping.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
@@ -136,6 +137,20 @@ protected:
         const int other = ListIds().first() == 42 ? ListIds().at(1) : ListIds().first();
         SelectProducts({42});
         return other;
+    }
+    // The editor's first tab shown, its description frame of language 1
+    // once the visual editor there is ready (null when it does not get ready).
+    TFrameHtmlEditorBrantle* ReadyDescriptionFrame()
+    {
+        TEditorProduct& editor = *Controller().EditorProduct();
+        editor.PageControl()->setCurrentIndex(0);
+        const bool ready = test::SpinUntil(
+            [&] {
+                return editor.HtmlFrame(1) && editor.HtmlFrame(1)->TinyMceHtmlEditor()
+                    && editor.HtmlFrame(1)->TinyMceHtmlEditor()->IsTinyMceLoaded();
+            },
+            60000);
+        return ready ? editor.HtmlFrame(1) : nullptr;
     }
     // The model the list shows for product AId (empty when not listed).
     QString ListedModel(int AId)
@@ -568,13 +583,7 @@ TEST_P(ProductWindowTest, ADescriptionTypedButNotHandedOverYetOutlastsANotice)
     const int other = EditProduct42BesideAnother();
     ASSERT_NE(other, 0);
     TEditorProduct& editor = *Controller().EditorProduct();
-    editor.PageControl()->setCurrentIndex(0);
-    ASSERT_TRUE(test::SpinUntil(
-        [&] {
-            return editor.HtmlFrame(1) && editor.HtmlFrame(1)->TinyMceHtmlEditor()
-                && editor.HtmlFrame(1)->TinyMceHtmlEditor()->IsTinyMceLoaded();
-        },
-        60000));
+    ASSERT_NE(ReadyDescriptionFrame(), nullptr);
     TFrameHtmlEditorBrantle& frame = *editor.HtmlFrame(1);
     TTinyMceHtmlEditor& page = *frame.TinyMceHtmlEditor();
     bool typed = false;
@@ -601,6 +610,25 @@ TEST_P(ProductWindowTest, ADescriptionTypedButNotHandedOverYetOutlastsANotice)
                     .contains(QStringLiteral("Typed before the notice")));
     EXPECT_TRUE(
         test::SpinUntil([&] { return ListedModel(other) == QStringLiteral("ELSEWHERE-HTML"); }));
+}
+
+TEST_P(ProductWindowTest, ADescriptionTypedJustBeforeCtrlSIsSaved)
+{
+    ASSERT_NE(EditProduct42BesideAnother(), 0);
+    TEditorProduct& editor = *Controller().EditorProduct();
+    ASSERT_NE(ReadyDescriptionFrame(), nullptr);
+    TFrameHtmlEditorBrantle& frame = *editor.HtmlFrame(1);
+    TTinyMceHtmlEditor& page = *frame.TinyMceHtmlEditor();
+    // Ctrl+S at once: the page would tell of the keys 300 ms later.
+    test::TypeAtEndOfTinyMce(page, QStringLiteral("Typed before Ctrl S"));
+    QWidget* target = page.Chromium()->focusProxy();
+    ASSERT_FALSE(frame.IsUserChangedData());
+    ASSERT_FALSE(editor.Modified());
+    QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(Scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
+                                      "product_id = 42 AND language_id = 1"))
+                    .contains(QStringLiteral("Typed before Ctrl S")));
+    EXPECT_FALSE(editor.Modified());
 }
 
 TEST_P(ProductWindowTest, AListThatFollowsTheTreeKeepsTheEditedProductAndItsChangesNotPosted)

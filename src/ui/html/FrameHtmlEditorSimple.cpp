@@ -421,8 +421,22 @@ void TFrameHtmlEditorSimple::WriteToField(const QString& AText)
     FIsPostDataReady = true;
 }
 
+bool TFrameHtmlEditorSimple::CatchUntoldChange()
+{
+    if (FUserChangeData || FRawHtmlMode || !FTinyMceHtmlEditor)
+        return false;
+    const std::optional<bool> changed = FTinyMceHtmlEditor->HasUntakenChange(kWaitForHtmlMs);
+    if (changed && !*changed)
+        return false;
+    // Without an answer the fetch that follows decides: it gives the text
+    // or the save fails, and no older text is saved in its place.
+    FUserChangeData = true;
+    return true;
+}
+
 bool TFrameHtmlEditorSimple::WritePendingChanges(bool AForce, QString* AError)
 {
+    const bool untold = !AForce && CatchUntoldChange();
     if (!AForce && !FUserChangeData)
         return true;
     FIsPostDataReady = false;
@@ -430,6 +444,9 @@ bool TFrameHtmlEditorSimple::WritePendingChanges(bool AForce, QString* AError)
     if (!text)
         return false;
     WriteToField(*text);
+    // What the change notice would have done, had it come first.
+    if (untold && OnDataChangedByUser)
+        OnDataChangedByUser();
     return true;
 }
 

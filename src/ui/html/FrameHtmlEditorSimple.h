@@ -9,9 +9,11 @@
 // The data-aware form binds it to a text field of a dataset (an edit
 // model's rows): the field's text is shown on every record change, and
 // each burst of the user's edits is written to the field (the dataset put
-// into edit state, not posted). Before the dataset posts, the frame hands
-// over its latest text; when the visual editor does not give it within 15
-// seconds the post fails with a message, so no stale text is ever posted.
+// into edit state, not posted). Before the dataset posts, and before an
+// editor saves (PassOnPendingInput), the frame hands over its latest text,
+// also what was typed in the moment before the visual editor told of it;
+// when the visual editor does not give it within 15 seconds the post fails
+// with a message, so no stale text is ever posted.
 //
 //     auto* frame = TFrameHtmlEditorSimple::CreateFrameDB(panel, u"description"_s,
 //     &model.DataSet().Data()); frame->OnDataChangedByUser = [=] { editor->Modified(); };
@@ -20,6 +22,7 @@
 
 #include "app/CustomBaseFrame.h"
 #include "platform/dataset/DataEvents.h"
+#include "ui/PendingInput.h"
 #include "ui/html/HtmlWait.h"
 
 #include <QtCore/QPointer>
@@ -41,7 +44,7 @@ class TDataSet;
 class TTbHtmlEdit;
 class TTinyMceHtmlEditor;
 
-class TFrameHtmlEditorSimple : public TCustomBaseFrame {
+class TFrameHtmlEditorSimple : public TCustomBaseFrame, public IPendingInput {
     Q_OBJECT
 
 public:
@@ -95,9 +98,12 @@ public:
     TDataSet* FrameDataSource() const { return FDataSet; }
 
     // Writes the user's pending changes to the field now (AForce: the text
-    // shown, changed or not), waiting for the visual editor. False when it
-    // did not answer in time: the field keeps its text.
+    // shown, changed or not), waiting for the visual editor; a change the
+    // visual editor has not told of yet counts. False when it did not
+    // answer in time: the field keeps its text.
     bool WritePendingChanges(bool AForce, QString* AError = nullptr);
+    // What an editor's save asks first: WritePendingChanges(false).
+    bool PassOnPendingInput(QString* AError) override { return WritePendingChanges(false, AError); }
 
     void SetFocusToEditor();
     void ShowWarningHint(const QString& AHintTitle, const QString& AHintText,
@@ -141,6 +147,9 @@ private:
     void ApplyMode(bool ARaw);
     void ShowCachedText();
     void UserChanged(const std::optional<QString>& AText);
+    // True when the visual editor holds a change it has not told of yet
+    // (or did not answer whether it does): it counts as the user's now.
+    bool CatchUntoldChange();
     void WriteToField(const QString& AText);
     void LoadFromField();
     void UpdateEnabled();

@@ -4,6 +4,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StringHelpers.h"
+#include "ui/html/HtmlWait.h"
 #include "ui/html/TbCefApplication.h"
 
 #include <QtCore/QCryptographicHash>
@@ -16,6 +17,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
 #include <QtCore/QUrlQuery>
+#include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 
@@ -89,6 +91,11 @@ TTinyMceHtmlEditor::TTinyMceHtmlEditor(QWidget* AParent, const QString& AProgram
     FHideLoadingFrameTimer.setSingleShot(true);
     FHideLoadingFrameTimer.setInterval(kHideLoadingDelayMs);
     connect(&FHideLoadingFrameTimer, &QTimer::timeout, this, [this] { FLoadingPanel->hide(); });
+    // The view's parts that take the user's keys and clicks come and go
+    // with its renderer: each one added is watched too.
+    Chromium()->installEventFilter(this);
+    for (QObject* part : Chromium()->findChildren<QObject*>())
+        part->installEventFilter(this);
 }
 
 TTinyMceHtmlEditor::~TTinyMceHtmlEditor()
@@ -173,6 +180,8 @@ void TTinyMceHtmlEditor::PushHtml()
         return;
     EvaluateJavaScript(QStringLiteral("setEditorHtml(%1);").arg(JavaScriptString(FHtmlString)));
     FIsHtmlChanged = false;
+    // The text set replaces what was typed before.
+    FAnsweredSerial = FInputSerial;
 }
 
 QString TTinyMceHtmlEditor::JavaScriptString(const QString& AText)
@@ -209,13 +218,55 @@ QString TTinyMceHtmlEditor::GetHtmlString_(TOnGetEditorHtml ACallback)
                 Qt::QueuedConnection);
         return FHtmlString;
     }
-    EvaluateForReply(QStringLiteral("getEditorHtml()"), [this, id](bool AOk, const QString& AText) {
-        QVariantList args{AOk, AText};
-        if (!id.isEmpty())
-            args.append(id);
-        DeliverProcessMessage(QStringLiteral("getEditorHtml"), args);
-    });
+    const quint64 serial = FInputSerial;
+    EvaluateForReply(
+        QStringLiteral("getEditorHtml()"), [this, id, serial](bool AOk, const QString& AText) {
+            if (AOk)
+                FAnsweredSerial = std::max(FAnsweredSerial, serial);
+            QVariantList args{AOk, AText};
+            if (!id.isEmpty())
+                args.append(id);
+            DeliverProcessMessage(QStringLiteral("getEditorHtml"), args);
+        });
     return FHtmlString;
+}
+
+std::optional<bool> TTinyMceHtmlEditor::HasUntakenChange(int ATimeoutMs)
+{
+    if (FDestroying || !FIsTinyMceLoaded || !Page() || FInputSerial == FAnsweredSerial)
+        return false;
+    const quint64 serial = FInputSerial;
+    const QPointer<TTinyMceHtmlEditor> self(this);
+    const std::optional<QString> answer = WaitForHtml(
+        [this](THtmlCallback AReply) {
+            EvaluateForReply(QStringLiteral("hasUntakenChange() ? 1 : 0"), std::move(AReply));
+        },
+        ATimeoutMs);
+    if (!self || !answer)
+        return std::nullopt;
+    FAnsweredSerial = std::max(FAnsweredSerial, serial);
+    return *answer == u"1";
+}
+
+bool TTinyMceHtmlEditor::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    switch (AEvent->type()) {
+    case QEvent::ChildAdded:
+        if (auto* child = static_cast<QChildEvent*>(AEvent)->child())
+            child->installEventFilter(this);
+        break;
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        ++FInputSerial;
+        break;
+    default:
+        break;
+    }
+    return TTbChromiumBase::eventFilter(AWatched, AEvent);
 }
 
 void TTinyMceHtmlEditor::AnswerRequest(const QString& AId, bool AOk, const QString& AText)

@@ -16,7 +16,10 @@
 //
 // The HTML comes back only asynchronously: every request gets exactly one
 // answer, the text, or AOk false with the reason (the page could not give
-// its content). OnHtmlChange runs once per burst of edits (300 ms quiet).
+// its content). OnHtmlChange runs once per burst of edits (300 ms quiet);
+// HasUntakenChange asks the page at once whether the user changed the text
+// since it was last set or taken, and only after the user's input reached
+// the view since the last answer.
 // The page's prompts "selectFileFromFtp" and "uploadBase64Image" are
 // answered only for the editor's own page and only while the matching
 // event is set. GUI thread.
@@ -26,6 +29,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
+
+#include <optional>
 
 class QLabel;
 
@@ -69,6 +74,12 @@ public:
     // stored HTML, which the request has just cleared (an empty text).
     QString GetHtmlString_(TOnGetEditorHtml ACallback);
     int PendingRequests() const { return int(FGetHtmlMsgEvents.size()); }
+    // Whether the user changed the text since it was last set or taken
+    // (also in the 300 ms before OnHtmlChange): false at once when the
+    // editor is not ready or the view has had no key, mouse or drop of the
+    // user since the last answer; else the page is asked, waiting at most
+    // ATimeoutMs (events keep turning). Nothing when it did not answer.
+    std::optional<bool> HasUntakenChange(int ATimeoutMs);
 
     // The page's address with the options as its query.
     QUrl EditorAddress() const;
@@ -107,6 +118,8 @@ protected:
         const QString& ADefaultValue, QString* AResult) override;
     bool AcceptNavigation(const QUrl& AUrl, bool AIsMainFrame) override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    // Counts the user's input to the view and its parts.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     void PushHtml();
@@ -120,6 +133,10 @@ private:
     bool FIsPendingJSDlg = false;
     bool FDestroying = false;
     QHash<QString, TOnGetEditorHtml> FGetHtmlMsgEvents;
+    // The user's input events to the view, and how many of them the page's
+    // last answer (a text taken, or whether it holds a change) covers.
+    quint64 FInputSerial = 0;
+    quint64 FAnsweredSerial = 0;
     QStringList FMacroList;
     QLabel* FLoadingPanel;
     QTimer FHideLoadingFrameTimer;

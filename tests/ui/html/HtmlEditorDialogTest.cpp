@@ -2,16 +2,19 @@
 // OK gives the text back and Cancel leaves the caller's alone; switching
 // between the visual and the source editor keeps the text and the change;
 // the frame writes each burst of edits to its field, hands the latest text
-// over before the dataset posts, starts in source mode under
+// over before the dataset posts and keys typed a moment before a save to
+// that save, starts in source mode under
 // "g_s_RAW_HTML_EditMode"; uploads accept only images.
 #include "foundation/Exception.h"
 #include "platform/dataset/MemDataSet.h"
 #include "platform/sqledit/TbHtmlEdit.h"
 #include "settings/ManagerSettings.h"
+#include "support/TinyMceTyping.h"
 #include "ui/FrameRawHtmlEditor.h"
 #include "ui/html/BaseHtmlEditor.h"
 #include "ui/html/FrameHtmlEditorSimple.h"
 #include "ui/html/HtmlTestSupport.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTimer>
@@ -217,6 +220,43 @@ TEST_F(HtmlEditorDialogTest, FrameWritesEditsToItsFieldAndHandsTheLatestOverBefo
     EXPECT_TRUE(frame->SynEditor()->text().isEmpty());
     table.Data.first();
     EXPECT_EQ(frame->SynEditor()->text(), QStringLiteral("<p>Zuletzt</p><p>ü</p>"));
+    frame->UnbindDataSource();
+}
+
+TEST_F(HtmlEditorDialogTest, KeysTypedJustBeforeASaveAreHandedOverToIt)
+{
+    DescriptionTable table;
+    QWidget window;
+    window.resize(700, 450);
+    auto* layout = new QVBoxLayout(&window);
+    auto* frame =
+        TFrameHtmlEditorSimple::CreateFrameDB(&window, QStringLiteral("description"), &table.Data);
+    layout->addWidget(frame);
+    window.show();
+    int userChanges = 0;
+    frame->OnDataChangedByUser = [&] { ++userChanges; };
+    TTinyMceHtmlEditor& page = *frame->TinyMceHtmlEditor();
+    ASSERT_TRUE(WaitReady(page));
+    // Nothing typed: nothing to hand over, the record stays as it is.
+    QString error;
+    EXPECT_TRUE(frame->PassOnPendingInput(&error)) << error.toStdString();
+    EXPECT_FALSE(table.Data.isEditing());
+    EXPECT_EQ(userChanges, 0);
+
+    // The save comes at once: the page would tell of the keys 300 ms later.
+    test::TypeAtEndOfTinyMce(page, QStringLiteral("Zuletzt"));
+    ASSERT_FALSE(frame->IsUserChangedData());
+    EXPECT_TRUE(frame->PassOnPendingInput(&error)) << error.toStdString();
+    EXPECT_TRUE(table.Description().contains(QStringLiteral("Zuletzt")))
+        << table.Description().toStdString();
+    EXPECT_TRUE(table.Data.isEditing());
+    EXPECT_EQ(userChanges, 1);
+    table.Data.post();
+    EXPECT_TRUE(table.Description().contains(QStringLiteral("Zuletzt")));
+    // The notice the page had due is not sent any more: the text was taken.
+    test::SpinFor(700);  // the time is what this checks: past the page's 300 ms
+    EXPECT_EQ(userChanges, 1);
+    EXPECT_FALSE(frame->IsUserChangedData());
     frame->UnbindDataSource();
 }
 

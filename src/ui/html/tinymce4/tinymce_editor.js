@@ -4,8 +4,10 @@
 // base_url, css_url, macros_names). The program sets and reads the content
 // through setEditorHtml and getEditorHtml, hears of the user's changes
 // through external.htmlChange (one call after 300 ms without a further
-// change), and answers the prompts "selectFileFromFtp" and
-// "uploadBase64Image" with an image address.
+// change), asks hasUntakenChange before it saves (whether the user changed
+// the content since it was last set or read, told of yet or not), and
+// answers the prompts "selectFileFromFtp" and "uploadBase64Image" with an
+// image address.
 (function () {
   'use strict';
 
@@ -30,6 +32,7 @@
   var editor = null;
   var pendingHtml = null;
   var changeTimer = null;
+  var untakenChange = false;
   var bridge = null;
   var readyTold = false;
 
@@ -66,6 +69,7 @@
   }
 
   function scheduleChange() {
+    untakenChange = true;
     if (changeTimer !== null)
       clearTimeout(changeTimer);
     changeTimer = setTimeout(notifyChange, 300);
@@ -87,6 +91,7 @@
     editor.undoManager.clear();
     editor.nodeChanged();
     cancelChange();
+    untakenChange = false;
   };
 
   window.getEditorHtml = function () {
@@ -94,8 +99,13 @@
       return undefined;
     editor.save();
     cancelChange();
+    untakenChange = false;
     var html = editor.getContent();
     return isAutoP ? removep(html) : html;
+  };
+
+  window.hasUntakenChange = function () {
+    return untakenChange;
   };
 
   function heightOf(selector) {
