@@ -8,6 +8,7 @@
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
 #include "app/ExceptionHandler.h"
+#include "app/FrameFeedback.h"
 #include "app/LangSelection.h"
 #include "app/LookAndFeelTour.h"
 #include "app/MainCommands.h"
@@ -345,8 +346,6 @@ bool TTbCore::Initialize()
     if (!CheckSingleInstance())
         return false;
     LogStep(QStringLiteral("Single instance lock taken"));
-    // The usage statistics' worker, before the first window is made.
-    AnalyticTracker();
 
     // From here on a termination request waits until events run (the first
     // connect or the main loop) instead of killing a start-up under way.
@@ -385,6 +384,9 @@ bool TTbCore::Initialize()
     }();
     LogStep(QStringLiteral("Settings read; first run: ")
         + (firstRun ? QStringLiteral("yes") : QStringLiteral("no")));
+    // The usage statistics' worker, before the first window is made and
+    // after the settings, which name its endpoint.
+    AnalyticTracker();
 
     PrepareLocalServer();
     RestoreSampleDataIfNeeded(firstRun);
@@ -402,8 +404,17 @@ bool TTbCore::Initialize()
 
     FMainForm->show();
     TfmSplash::HideSplash(false, -1);
-    if (const int closeMs = UnattendedCloseMs())
+    const int closeMs = UnattendedCloseMs();
+    if (closeMs)
         QTimer::singleShot(closeMs, this, &TTbCore::CloseMainFormWithoutQuestions);
+    // Nothing about the user is sent before they agree: a start with a
+    // display asks once (a scheduled run has nobody to ask, and sends nothing).
+    if (!FAutomatedTask && CanAskUser() && ScreenshotTourFolder().isEmpty()
+        && !Constants().GetGoogleAnalyticsTrackID().trimmed().isEmpty())
+        QTimer::singleShot(0, FMainForm.data(), [this, closeMs] {
+            // An unattended run's question takes its default soon.
+            AskUsageStatisticsConsent(FMainForm.data(), closeMs > 0 ? qMin(closeMs / 2, 500) : 0);
+        });
     LogStep(QStringLiteral("Start-up finished"));
     return true;
 }
@@ -476,6 +487,7 @@ int TbAppMain(int argc, char* argv[])
         RegisterLookAndFeelScreenshotSteps();
     }
     RegisterStoreLanguageCommand();
+    RegisterDesktopOpenMessages();
     const TProcessServices services;
     RegisterServiceContainers();
     // Until the users and rights subsystem registers its own service.
