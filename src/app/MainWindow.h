@@ -141,6 +141,10 @@ private:
     void CreateTray();
     void WireCommands();
     void AfterFormShow();
+    // Size, position, state, ribbon groups and the last tab, kept from the
+    // last close to the next start.
+    void RestorePlacement();
+    void SavePlacement();
     bool CanCloseNow();
     void ArrangeChildren(const std::function<void()>& AArrange);
     void RebuildWindowMenu();

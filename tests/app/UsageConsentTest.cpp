@@ -101,7 +101,8 @@ TEST_F(UsageConsentTest, NothingIsSentOrQueuedBeforeAYesAndTheQuestionDefaultsTo
     QPointer<TKqMessageDialog> question(box);
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->Button(TMsgDlgBtn::mbNo)->isDefault());
-    EXPECT_TRUE(box->Message()->text().contains(QStringLiteral("Nothing is sent unless you agree")));
+    EXPECT_TRUE(
+        box->Message()->text().contains(QStringLiteral("Nothing is sent unless you agree")));
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_TRUE(test::SpinUntil([&] { return question.isNull(); }));
     EXPECT_TRUE(UsageStatisticsAsked());
@@ -155,7 +156,8 @@ TEST_F(UsageConsentTest, SayingNoDropsWhatWaitsAtOnceAndHoldsAfterARestart)
     EXPECT_EQ(tracker.WaitingCount(), 0);
     // The held hit, the five and what the dialog itself reported.
     const QStringList lines = Services->TextsOf(QStringLiteral("Usage statistics"));
-    const QRegularExpression dropped(QStringLiteral("^Off: (\\d+) report\\(s\\) not sent are dropped$"));
+    const QRegularExpression dropped(
+        QStringLiteral("^Off: (\\d+) report\\(s\\) not sent are dropped$"));
     const auto line = std::find_if(lines.cbegin(), lines.cend(),
         [&](const QString& AText) { return dropped.match(AText).hasMatch(); });
     ASSERT_NE(line, lines.cend()) << lines.join(u'\n').toStdString();
