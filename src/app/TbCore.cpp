@@ -479,6 +479,7 @@ int TbAppMain(int argc, char* argv[])
     // Exceptions that escape an event handler reach the exception handler.
     TTbApplication app(argc, argv);
     InitIconTheme();
+    InstallProgramIcon();
     RegisterSharedIconLookup();
     // The look of every window, made before the first of them.
     TdmControlsData controlsData;
