@@ -69,6 +69,12 @@ std::function<int()>& UploadCounter()
     return counter;
 }
 
+std::function<void(QWidget*)>& WindowPreparer()
+{
+    static std::function<void(QWidget*)> preparer;
+    return preparer;
+}
+
 // "Customers && Orders" shows one "&" on a group caption, as on a button;
 // a single "&" marks an accelerator and does not show.
 QString GroupCaption(const QString& AText)
@@ -173,6 +179,8 @@ TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent) : QMainWindow(AParent), FCore
     });
     RefreshConnectionStatus();
     RestorePlacement();
+    if (const auto& prepare = WindowPreparer())
+        prepare(this);
     // Exceptions that reach the event loop go to this window's handler.
     new TExceptionHandler(this);
     // The usage statistics' start hit carries the monitor and window sizes.
@@ -674,6 +682,11 @@ void TfmMain::ShowRestoreDefaultLayoutButton()
 {
     ShowHintInformation(
         FRestoreLayoutButton, {}, QStringLiteral("Click here to restore default layout"));
+}
+
+void TfmMain::SetWindowPreparer(std::function<void(QWidget*)> APreparer)
+{
+    WindowPreparer() = std::move(APreparer);
 }
 
 void TfmMain::SetWaitingUploadsCounter(std::function<int()> ACounter)

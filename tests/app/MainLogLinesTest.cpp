@@ -57,12 +57,14 @@ TEST(MainLogLines, AConnectNamesTheTableThePrefixLacksAndSumsUpTheMissingSchemaI
         "[Store Compatibility Check]: The profile's table prefix \"\" does not fit (no table "
         "\"address\"): the shop's tables have the prefix \"oc_\"")))
         << log.toStdString();
-    EXPECT_EQ(home.countInLog(QStringLiteral("[Store Compatibility Check]: Not in this database: ")),
+    EXPECT_EQ(
+        home.countInLog(QStringLiteral("[Store Compatibility Check]: Not in this database: ")),
         connects)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("table(s): oc_affiliate, oc_affiliate_transaction, ")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("column(s): oc_address.company_id, oc_address.tax_id, ")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("column(s): oc_address.company_id, oc_address.tax_id, ")))
         << log.toStdString();
 }
 
