@@ -245,10 +245,13 @@ public:
         int dropped = 0;
         {
             std::lock_guard lock(FLock);
-            dropped = int(FQueue.size()) + (FReportToSend ? 1 : 0);
+            // The hit under way counts once, though the worker lets go of it
+            // only when it wakes.
+            const bool current = FReportToSend && FReportGeneration == FGeneration;
+            dropped = int(FQueue.size()) + (current ? 1 : 0);
             FQueue.clear();
             ++FGeneration;
-            if (FReportToSend)
+            if (current)
                 Fhttp.Abort();  // under the lock: never the abort of a later hit
         }
         FWake.notify_all();

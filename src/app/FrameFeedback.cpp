@@ -21,6 +21,13 @@ namespace {
 
 const QString kStatisticEnabled = QStringLiteral("Statistic_Enabled");
 
+const QString kUsageStatisticsQuestion = QStringLiteral(
+    "May the program send anonymous usage statistics, to help us make this software better?\n\n"
+    "We collect and analyze this information to better understand the usage of the software, "
+    "so that we can continue to develop a better product that meets your needs. Nothing is "
+    "sent unless you agree. You can change your choice at any time under Help, "
+    "\"Anonymous Usage Statistics...\".");
+
 }  // namespace
 
 TFrameFeedback::TFrameFeedback(QWidget* AParent) : TCustomBaseFrame(AParent)
@@ -141,13 +148,6 @@ bool TfmUsageStatistics::Finalize()
 }
 
 // ---------------------------------------------------------------- question
-
-const QString kUsageStatisticsQuestion = QStringLiteral(
-    "May the program send anonymous usage statistics, to help us make this software better?\n\n"
-    "We collect and analyze this information to better understand the usage of the software, "
-    "so that we can continue to develop a better product that meets your needs. Nothing is "
-    "sent unless you agree. You can change your choice at any time under Help, "
-    "\"Anonymous Usage Statistics...\".");
 
 TKqMessageDialog* AskUsageStatisticsConsent(QWidget* AParent, int AAnswerAfterMs)
 {
