@@ -190,6 +190,7 @@ int TTbCore::Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate)
     core->ReconnectMainConnection({});
     core->BeforeRun();
     core->FMainLoopRunning = true;
+    core->AskUsageStatisticsOnce();
     QApplication::exec();
     core->Finallize();
     return core->ExitCode();
@@ -303,6 +304,21 @@ bool TTbCore::CheckSingleInstance()
     return false;
 }
 
+void TTbCore::AskUsageStatisticsOnce()
+{
+    // Nothing about the user is sent before they agree: a start with a
+    // display asks, once the first connect is through (a scheduled run has
+    // nobody to ask, and sends nothing).
+    if (FAutomatedTask || !CanAskUser() || !FMainForm || !ScreenshotTourFolder().isEmpty()
+        || Constants().GetGoogleAnalyticsTrackID().trimmed().isEmpty())
+        return;
+    QTimer::singleShot(0, FMainForm.data(), [this] {
+        // An unattended run's question takes its default soon.
+        const int closeMs = UnattendedCloseMs();
+        AskUsageStatisticsConsent(FMainForm.data(), closeMs > 0 ? qMin(closeMs / 2, 500) : 0);
+    });
+}
+
 void TTbCore::SetAppTermNorm(bool AValue)
 {
     ManagerSettings().SetBooleanSettings(QStringLiteral("AppTermNorm"), AValue);
@@ -404,17 +420,8 @@ bool TTbCore::Initialize()
 
     FMainForm->show();
     TfmSplash::HideSplash(false, -1);
-    const int closeMs = UnattendedCloseMs();
-    if (closeMs)
+    if (const int closeMs = UnattendedCloseMs())
         QTimer::singleShot(closeMs, this, &TTbCore::CloseMainFormWithoutQuestions);
-    // Nothing about the user is sent before they agree: a start with a
-    // display asks once (a scheduled run has nobody to ask, and sends nothing).
-    if (!FAutomatedTask && CanAskUser() && ScreenshotTourFolder().isEmpty()
-        && !Constants().GetGoogleAnalyticsTrackID().trimmed().isEmpty())
-        QTimer::singleShot(0, FMainForm.data(), [this, closeMs] {
-            // An unattended run's question takes its default soon.
-            AskUsageStatisticsConsent(FMainForm.data(), closeMs > 0 ? qMin(closeMs / 2, 500) : 0);
-        });
     LogStep(QStringLiteral("Start-up finished"));
     return true;
 }
