@@ -12,7 +12,9 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QUrl>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,6 +24,11 @@ namespace tb {
 namespace {
 
 const QString kLogMethod = QStringLiteral("uGoogleAnalytics");
+const QString kStatisticEnabled = QStringLiteral("Statistic_Enabled");
+// Set once the user has answered (the question or the dialog).
+const QString kStatisticAsked = QStringLiteral("Statistic_Asked");
+// The user's answers and what they drop, apart from the worker's lines.
+const QString kConsentMethod = QStringLiteral("Usage statistics");
 
 std::unique_ptr<TGoogleAnalyticTracker>& TrackerSlot()
 {
@@ -203,7 +210,7 @@ public:
     }
     ~TSendThread() override { Stop(); }
 
-    // False when the worker is stopped; a full queue loses its oldest hit.
+    // Nothing once the worker is stopped; a full queue loses its oldest hit.
     void Push(THitBuilder AHit)
     {
         {
@@ -229,6 +236,26 @@ public:
     {
         std::lock_guard lock(FLock);
         return FQueue.empty() && !FReportToSend;
+    }
+
+    // The queue and the hit under way go; a post under way fails at once and
+    // a retry wait ends. The count of hits dropped.
+    int Drop()
+    {
+        int dropped = 0;
+        {
+            std::lock_guard lock(FLock);
+            // The hit under way counts once, though the worker lets go of it
+            // only when it wakes.
+            const bool current = FReportToSend && FReportGeneration == FGeneration;
+            dropped = int(FQueue.size()) + (current ? 1 : 0);
+            FQueue.clear();
+            ++FGeneration;
+            if (current)
+                Fhttp.Abort();  // under the lock: never the abort of a later hit
+        }
+        FWake.notify_all();
+        return dropped;
     }
 
     // Ends the worker; a post under way fails at once. Logs the hits not sent.
@@ -261,25 +288,30 @@ protected:
     {
         try {
             while (!Terminated()) {
+                std::unique_lock lock(FLock);
+                if (FReportToSend && FReportGeneration != FGeneration)
+                    ForgetReport();  // dropped while it was under way
                 if (!FReportToSend) {
-                    std::unique_lock lock(FLock);
                     FWake.wait(lock, [this] { return FShutDown || !FQueue.empty(); });
                     if (FShutDown)
                         break;
                     FReportToSend = std::make_unique<THitBuilder>(std::move(FQueue.front()));
                     FQueue.pop_front();
+                    FReportGeneration = FGeneration;
+                    Fhttp.ClearAbort();
                     lock.unlock();
                     SendReport();
                 } else if (FCountOfFailSend < 6) {
                     ++FCountOfFailSend;
+                    lock.unlock();
                     SendReport();
                 } else {
+                    lock.unlock();
                     LogStr(QStringLiteral("Cant send report: ")
                             + FReportToSend->BuildUrl(FOptions.Endpoint),
                         kLogMethod);
-                    std::lock_guard lock(FLock);
-                    FReportToSend.reset();
-                    FCountOfFailSend = 0;
+                    lock.lock();
+                    ForgetReport();
                 }
             }
         } catch (...) {
@@ -288,21 +320,42 @@ protected:
     }
 
 private:
+    // Under the lock.
+    void ForgetReport()
+    {
+        FReportToSend.reset();
+        FCountOfFailSend = 0;
+    }
+
     void SendReport()
     {
         const QString url = FReportToSend->BuildUrl(FOptions.Endpoint);
         try {
             Fhttp.Post(url, QByteArray(), QString());
             std::lock_guard lock(FLock);
-            FReportToSend.reset();
-            FCountOfFailSend = 0;
+            ForgetReport();
+            return;
+        } catch (const EKqSocketError& E) {
+            // No network (or no way to the endpoint): retrying every few
+            // seconds would only fill the log. Said once per run.
+            if (!FNoNetworkLogged) {
+                FNoNetworkLogged = true;
+                LogStr(QStringLiteral("Usage statistics not sent: no connection to %1 (%2)")
+                           .arg(QUrl(url).host(), E.Detail()),
+                    kLogMethod);
+            }
+            std::lock_guard lock(FLock);
+            ForgetReport();
             return;
         } catch (const std::exception& E) {
             FException = QStringLiteral("Err: ") + ExceptionText(E);
         }
         if (FCountOfFailSend > 5)
             LogStr(FException, kLogMethod);
-        HSleep(FOptions.RetryDelayMs);
+        std::unique_lock lock(FLock);
+        const int generation = FReportGeneration;
+        FWake.wait_for(lock, std::chrono::milliseconds(FOptions.RetryDelayMs),
+            [&] { return FShutDown || FGeneration != generation; });
     }
 
     const TAnalyticTrackerOptions FOptions;
@@ -313,7 +366,11 @@ private:
     std::unique_ptr<THitBuilder> FReportToSend;
     int FCountOfFailSend = 0;
     int FDropped = 0;  // lost to a full queue
+    // Raised by Drop: a hit taken under an older value is not posted again.
+    int FGeneration = 0;
+    int FReportGeneration = 0;
     QString FException;
+    bool FNoNetworkLogged = false;
     bool FShutDown = false;
     bool FStopped = false;
 };
@@ -337,13 +394,16 @@ TGoogleAnalyticTracker::~TGoogleAnalyticTracker()
 
 bool TGoogleAnalyticTracker::SendingAllowed(TActionTypes AAction) const
 {
-    if (FOptions.TrackID.trimmed().isEmpty())
-        return false;
-    if (AAction == TActionTypes::atAppState)
-        return true;
-    if (!ManagerSettingsAssigned())
-        return true;  // the key's default
-    return ManagerSettings().BooleanSettingsDef(QStringLiteral("Statistic_Enabled"), true);
+    // Every action alike: nothing about the user leaves without their yes.
+    Q_UNUSED(AAction);
+    return !FOptions.TrackID.trimmed().isEmpty() && UsageStatisticsConsent();
+}
+
+void TGoogleAnalyticTracker::DropQueue()
+{
+    if (const int dropped = FSendThread->Drop(); dropped > 0)
+        LogStr(
+            QStringLiteral("Off: %1 report(s) not sent are dropped").arg(dropped), kConsentMethod);
 }
 
 int TGoogleAnalyticTracker::WaitingCount() const
@@ -357,6 +417,17 @@ void TGoogleAnalyticTracker::Flush(int AMaxMs)
     clock.start();
     while (!FSendThread->Idle() && clock.elapsed() < AMaxMs)
         QThread::msleep(10);
+}
+
+bool TGoogleAnalyticTracker::Allowed(TActionTypes AAction)
+{
+    if (SendingAllowed(AAction))
+        return true;
+    // A no given where the tracker was not told (a settings page) still
+    // stops what waits.
+    if (!FSendThread->Idle())
+        DropQueue();
+    return false;
 }
 
 THitBuilder TGoogleAnalyticTracker::NewHit() const
@@ -397,7 +468,7 @@ void TGoogleAnalyticTracker::SendEvent(
 void TGoogleAnalyticTracker::SendEvent(
     TActionTypes AAction, const QString& ACategory, const QString& ALabel, qint64 AValue)
 {
-    if (!SendingAllowed(AAction))
+    if (!Allowed(AAction))
         return;
     THitBuilder hit = NewHit();
     hit.SetHitType(THitType::htEvent)
@@ -444,7 +515,7 @@ void TGoogleAnalyticTracker::SendClick(const QString& AFormName, const QString& 
 
 void TGoogleAnalyticTracker::SendScreen(const QString& AScreenName)
 {
-    if (AScreenName.isEmpty() || !SendingAllowed(TActionTypes::atOpen))
+    if (AScreenName.isEmpty() || !Allowed(TActionTypes::atOpen))
         return;
     THitBuilder hit = NewHit();
     hit.SetHitType(THitType::htScreenView).SetScreenName(AScreenName);
@@ -453,7 +524,7 @@ void TGoogleAnalyticTracker::SendScreen(const QString& AScreenName)
 
 void TGoogleAnalyticTracker::SendExceptionHit(const QString& AMessage, int AFatal)
 {
-    if (!SendingAllowed(TActionTypes::atException))
+    if (!Allowed(TActionTypes::atException))
         return;
     THitBuilder hit = NewHit();
     hit.SetHitType(THitType::htException)
@@ -511,6 +582,34 @@ TGoogleAnalyticTracker& CreateAnalyticTracker(TAnalyticTrackerOptions AOptions)
     TrackerSlot().reset();
     TrackerSlot() = std::make_unique<TGoogleAnalyticTracker>(std::move(AOptions));
     return *TrackerSlot();
+}
+
+bool UsageStatisticsAsked()
+{
+    return ManagerSettingsAssigned()
+        && ManagerSettings().BooleanSettingsDef(kStatisticAsked, false);
+}
+
+bool UsageStatisticsConsent()
+{
+    // "Statistic_Enabled" alone is no answer: older settings files hold it
+    // on by default.
+    return UsageStatisticsAsked() && ManagerSettings().BooleanSettingsDef(kStatisticEnabled, false);
+}
+
+void SetUsageStatisticsConsent(bool AAgreed)
+{
+    TCustomManagerSettings& settings = ManagerSettings();
+    settings.SetBooleanSettings(kStatisticAsked, true);
+    settings.SetBooleanSettings(kStatisticEnabled, AAgreed);
+    settings.SaveToRegistry();
+    LogStr(AAgreed ? QStringLiteral("The user agreed to send anonymous usage statistics")
+                   : QStringLiteral("The user said no to anonymous usage statistics"),
+        kConsentMethod);
+    if (!AAgreed) {
+        if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated())
+            tracker->DropQueue();
+    }
 }
 
 }  // namespace tb

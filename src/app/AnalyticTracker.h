@@ -3,8 +3,12 @@
 // closed, screens, counts, crashes) as Measurement Protocol version 1 hits.
 // Callers hand an event to the one process-wide tracker, which builds a hit
 // and queues it to a low-priority worker that posts it to the collection
-// endpoint. Nothing is sent while "Statistic_Enabled" is off or no property
-// id is set; failures become main-log lines and never reach the caller.
+// endpoint. Nothing is sent until the user has agreed (the first-start
+// question or the Help menu's dialog: "Statistic_Asked" and
+// "Statistic_Enabled" both on) and a property id is set. Saying no drops
+// what waits at once. Failures become main-log lines and never reach the
+// caller; without a network a hit is given up at once, with one log line
+// per run.
 //
 // The queue is bounded: when it is full the oldest waiting hit is dropped,
 // so a caller never waits on the network.
@@ -150,9 +154,11 @@ public:
 
     // "0-100", "100-500", ... "100000-And_More".
     static QString CountRange(qint64 AValue);
-    // The property id is set and "Statistic_Enabled" is on (atAppState
-    // needs only the property id).
+    // The property id is set and the user has agreed (for every action).
     bool SendingAllowed(TActionTypes AAction) const;
+    // Forgets every hit not sent yet, the one being posted included; the
+    // worker posts nothing more of them.
+    void DropQueue();
 
     const TAnalyticTrackerOptions& Options() const { return FOptions; }
     // Hits queued and not yet taken by the worker (tests).
@@ -164,6 +170,8 @@ public:
     static void Finallize();
 
 private:
+    // SendingAllowed; a refusal also drops what still waits.
+    bool Allowed(TActionTypes AAction);
     THitBuilder NewHit() const;
     void SendExceptionHit(const QString& AMessage, int AFatal);
     void Queue(THitBuilder AHit);
@@ -180,5 +188,12 @@ TGoogleAnalyticTracker& AnalyticTracker();
 TGoogleAnalyticTracker* AnalyticTrackerIfCreated();
 // Replaces the process-wide tracker (the old one is freed first).
 TGoogleAnalyticTracker& CreateAnalyticTracker(TAnalyticTrackerOptions AOptions);
+
+// The user's answer on the usage statistics: asked at all, and agreed.
+bool UsageStatisticsAsked();
+bool UsageStatisticsConsent();
+// Stores the user's answer (and saves the settings); a no drops what the
+// tracker still holds.
+void SetUsageStatisticsConsent(bool AAgreed);
 
 }  // namespace tb

@@ -18,6 +18,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QUrl>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -232,9 +233,30 @@ void TCheckVersionThread::Execute()
     }
     const QString url =
         UpdateCheckUrl(GetModuleVersionStr({}, false), cartVersion, GetUserLocaleName());
+    const QString shown = MaskUrlSecrets(url);
+    const QString method = QStringLiteral("Update check");
     FRequestSent = true;
-    const QByteArray body = FHTTP->Get(url);
+    QByteArray body;
+    try {
+        body = FHTTP->Get(url);
+    } catch (const EKqSocketError& E) {
+        // No network, or the service's host is out of reach: nothing to
+        // report but that (in words, not as a socket error number).
+        LogStr(
+            QStringLiteral("Skipped: no connection to %1 (%2)").arg(QUrl(url).host(), E.Detail()),
+            method);
+        return;
+    } catch (const EKqHttpError& E) {
+        LogStr(QStringLiteral("Asked %1: %2").arg(shown, E.Message()), method);
+        return;
+    }
     FReply = ParseUpdateReply(QString::fromUtf8(body));
+    LogStr(QStringLiteral("Asked %1: %2")
+               .arg(shown,
+                   FReply.IsNewVersion
+                       ? QStringLiteral("version %1 is available").arg(FReply.NewVersionString)
+                       : QStringLiteral("no newer version")),
+        method);
 }
 
 // ---------------------------------------------------------------- checker

@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/SharedTexts.h"
+#include "foundation/TbEnvironment.h"
 #include "platform/curl/KqHTTP.h"
 #include "settings/ManagerSettings.h"
 
@@ -268,7 +269,9 @@ QString TCoreCommonUtilsMethods::Get_g_s_RegistrySettingsListKey()
 
 QString TCoreCommonUtilsMethods::GetTbUserName()
 {
-    return {};  // nobody is logged in while there is no user-access manager
+    // Until the users and rights subsystem signs users in, the person at
+    // the desktop works with every right: the log names them by their login.
+    return GetWindowsUserName();
 }
 
 QString TCoreCommonUtilsMethods::GetManagerSettings_S(const QString& Index)

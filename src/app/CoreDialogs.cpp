@@ -31,9 +31,12 @@ int UnattendedCloseMs()
 }
 
 int CoreQuestion(const QString& ATitle, const QString& AText, const QList<TCoreButton>& AButtons,
-    int ADefault, int AEscape, int ATimeoutSec, int ATimed, bool AError)
+    int ADefault, int AEscape, int ATimeoutSec, int ATimed, TCoreIcon AIcon)
 {
-    QMessageBox box(AError ? QMessageBox::Critical : QMessageBox::Question, ATitle, AText);
+    const QMessageBox::Icon icon = AIcon == TCoreIcon::Error ? QMessageBox::Critical
+        : AIcon == TCoreIcon::Information                    ? QMessageBox::Information
+                                                             : QMessageBox::Question;
+    QMessageBox box(icon, ATitle, AText);
     box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     QHash<QAbstractButton*, int> results;
     QPushButton* defaultButton = nullptr;
@@ -73,7 +76,7 @@ int CoreQuestion(const QString& ATitle, const QString& AText, const QList<TCoreB
 
 void CoreInformation(const QString& ATitle, const QString& AText)
 {
-    CoreQuestion(ATitle, AText, {{QStringLiteral("OK"), 1}}, 1, 1, 0);
+    CoreQuestion(ATitle, AText, {{QStringLiteral("OK"), 1}}, 1, 1, 0, -1, TCoreIcon::Information);
 }
 
 }  // namespace tb

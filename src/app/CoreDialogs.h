@@ -22,8 +22,11 @@ struct TCoreButton {
 // Shows a box; returns the Result of the pressed button, of AEscape for
 // Escape, and after ATimeoutSec seconds (0: no countdown) that of ATimed
 // (the default button when ATimed is -1), whose caption shows the count.
+enum class TCoreIcon { Question, Error, Information };
 int CoreQuestion(const QString& ATitle, const QString& AText, const QList<TCoreButton>& AButtons,
-    int ADefault, int AEscape, int ATimeoutSec, int ATimed = -1, bool AError = false);
+    int ADefault, int AEscape, int ATimeoutSec, int ATimed = -1,
+    TCoreIcon AIcon = TCoreIcon::Question);
+// A box with the information icon and OK.
 void CoreInformation(const QString& ATitle, const QString& AText);
 
 // Whether the process may wait on a modal box (false for scheduled-task runs).

@@ -1,12 +1,16 @@
 #include "app/FrameFeedback.h"
 
+#include "app/AnalyticTracker.h"
 #include "app/KqHintPanel.h"
+#include "app/MessageDialogEx.h"
 #include "foundation/FormatConverter.h"
+#include "foundation/Log.h"
 #include "foundation/ServiceInterfaces.h"
 #include "platform/widgets/GradientPanel.h"
 #include "settings/ManagerSettings.h"
 #include "settings/SettingsText.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QVBoxLayout>
@@ -16,6 +20,13 @@ namespace tb {
 namespace {
 
 const QString kStatisticEnabled = QStringLiteral("Statistic_Enabled");
+
+const QString kUsageStatisticsQuestion = QStringLiteral(
+    "May the program send anonymous usage statistics, to help us make this software better?\n\n"
+    "We collect and analyze this information to better understand the usage of the software, "
+    "so that we can continue to develop a better product that meets your needs. Nothing is "
+    "sent unless you agree. You can change your choice at any time under Help, "
+    "\"Anonymous Usage Statistics...\".");
 
 }  // namespace
 
@@ -124,19 +135,44 @@ TfmUsageStatistics::TfmUsageStatistics(QWidget* AOwner)
 
 bool TfmUsageStatistics::Initialize()
 {
-    const TCustomManagerSettings& settings = ManagerSettings();
-    for (const QString& key : TFrameFeedback::GetConstArray())
-        FFrame->SetBooleanItems(key, settings.BooleanSettingsDef(key, true));
+    // What is in force: ticked only when the user has said yes.
+    FFrame->SetBooleanItems(kStatisticEnabled, UsageStatisticsConsent());
     return true;
 }
 
 bool TfmUsageStatistics::Finalize()
 {
-    TCustomManagerSettings& settings = ManagerSettings();
-    for (const QString& key : TFrameFeedback::GetConstArray())
-        settings.SetBooleanSettings(key, FFrame->GetBooleanItems(key));
-    settings.SaveToRegistry();
+    // Confirming the dialog is an answer, either way.
+    SetUsageStatisticsConsent(FFrame->GetBooleanItems(kStatisticEnabled));
     return true;
+}
+
+// ---------------------------------------------------------------- question
+
+TKqMessageDialog* AskUsageStatisticsConsent(QWidget* AParent, int AAnswerAfterMs)
+{
+    if (UsageStatisticsAsked())
+        return nullptr;
+    WriteLog(QStringLiteral("Asking whether to send anonymous usage statistics"),
+        QStringLiteral("Usage statistics"));
+    // Not modal to the program: the start goes on, and closing the main
+    // window takes the question with it (no answer: asked again next time).
+    auto* box = CreateMessageDialogEx(kUsageStatisticsQuestion, TMsgDlgType::mtConfirmation,
+        {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbNo)
+                    .release();
+    box->setObjectName(QStringLiteral("UsageStatisticsQuestion"));
+    box->setParent(AParent, box->windowFlags());
+    box->setWindowTitle(QStringLiteral("Anonymous Usage Statistics"));
+    box->EscapeResult = mrNo;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, [](int AResult) {
+        if (AResult == mrYes || AResult == mrNo)
+            SetUsageStatisticsConsent(AResult == mrYes);
+    });
+    if (AAnswerAfterMs > 0)
+        QTimer::singleShot(AAnswerAfterMs, box, [box] { box->done(mrNo); });
+    box->open();
+    return box;
 }
 
 }  // namespace tb

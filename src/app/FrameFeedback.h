@@ -3,7 +3,8 @@
 // switch of the usage statistics ("Statistic_Enabled") with a hint on what
 // is collected. The user can turn the statistics off here. The Help menu's
 // "Anonymous Usage Statistics..." shows the page in a dialog of its own
-// (TfmUsageStatistics) that stores the choice when confirmed. GUI thread.
+// (TfmUsageStatistics) that stores the choice when confirmed; the first
+// start with a display asks (AskUsageStatisticsConsent). GUI thread.
 
 #include "app/CustomBaseFrame.h"
 #include "app/DialogBase.h"
@@ -16,6 +17,7 @@ namespace tb {
 
 class TCustomManagerSettings;
 class TKqHintPanel;
+class TKqMessageDialog;
 
 class TFrameFeedback : public TCustomBaseFrame {
     Q_OBJECT
@@ -60,5 +62,11 @@ public:
 private:
     TFrameFeedback* FFrame;
 };
+
+// The question whether the program may send anonymous usage statistics
+// (Yes / No, No the default and Escape), shown over AParent without
+// waiting; the answer is stored. Null when the user has answered before.
+// AAnswerAfterMs > 0 answers No by itself after that time (unattended runs).
+TKqMessageDialog* AskUsageStatisticsConsent(QWidget* AParent, int AAnswerAfterMs = 0);
 
 }  // namespace tb

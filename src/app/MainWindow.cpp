@@ -12,6 +12,7 @@
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
 #include "app/ExceptionHandler.h"
+#include "app/FormPlacement.h"
 #include "app/FrameLocalization.h"
 #include "app/HTMLMessageDialog.h"
 #include "app/KqHintPanel.h"
@@ -41,6 +42,7 @@
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QActionGroup>
@@ -65,6 +67,12 @@ std::function<int()>& UploadCounter()
 {
     static std::function<int()> counter;
     return counter;
+}
+
+std::function<void(QWidget*)>& WindowPreparer()
+{
+    static std::function<void(QWidget*)> preparer;
+    return preparer;
 }
 
 // "Customers && Orders" shows one "&" on a group caption, as on a button;
@@ -170,6 +178,9 @@ TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent) : QMainWindow(AParent), FCore
         QMetaObject::invokeMethod(this, &TfmMain::CloseWithoutQuestions, Qt::QueuedConnection);
     });
     RefreshConnectionStatus();
+    RestorePlacement();
+    if (const auto& prepare = WindowPreparer())
+        prepare(this);
     // Exceptions that reach the event loop go to this window's handler.
     new TExceptionHandler(this);
     // The usage statistics' start hit carries the monitor and window sizes.
@@ -351,7 +362,8 @@ void TfmMain::CreateRibbon()
     quick->AddDropDown(languageAction, FLanguageMenu, true)
         ->setObjectName(QStringLiteral("bsiLanguages"));
 
-    FRibbon->SetCurrentTab(tools);
+    // The shop's commands come first; a later start shows the tab of the last.
+    FRibbon->SetCurrentTab(store);
 }
 
 void TfmMain::CreateQuickAccess()
@@ -617,10 +629,64 @@ void TfmMain::AfterFormShow()
     StartPageManager().ShowStartPage();
 }
 
+namespace {
+
+// Size, position, state and ribbon of the main window, in the form storage
+// under the window's name ("fmMain/...").
+const QString kPlacementGeometry = QStringLiteral("fmMain/Geometry");
+const QString kPlacementShowTabGroups = QStringLiteral("fmMain/MainRibbon.ShowTabGroups");
+
+QString TabActiveKey(const TRibbonTab* ATab)
+{
+    return QStringLiteral("fmMain/") + ATab->objectName() + QStringLiteral(".Active");
+}
+
+}  // namespace
+
+void TfmMain::RestorePlacement()
+{
+    const QString iniFile = TFormPlacement::DefaultIniFile();
+    if (iniFile.isEmpty())
+        return;
+    const QSettings ini(iniFile, QSettings::IniFormat);
+    // The window system's own form: frame, maximised state, and a place on
+    // a screen that is still there.
+    const QByteArray geometry = ini.value(kPlacementGeometry).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    FRibbon->SetShowTabGroups(ini.value(kPlacementShowTabGroups, true).toBool());
+    for (TRibbonTab* tab : FRibbon->Tabs()) {
+        if (ini.value(TabActiveKey(tab), false).toBool() && tab->IsTabVisible()) {
+            FRibbon->SetCurrentTab(tab);
+            break;
+        }
+    }
+}
+
+void TfmMain::SavePlacement()
+{
+    const QString iniFile = TFormPlacement::DefaultIniFile();
+    if (iniFile.isEmpty())
+        return;
+    QSettings ini(iniFile, QSettings::IniFormat);
+    ini.setValue(kPlacementGeometry, saveGeometry());
+    ini.setValue(kPlacementShowTabGroups, FRibbon->ShowTabGroups());
+    // A locked window shows no tab: the one of before the lock counts.
+    const QWidget* current =
+        FUserAccessEnabled ? FRibbon->CurrentTab() : FActiveRibbonTabBeforeLock.data();
+    for (TRibbonTab* tab : FRibbon->Tabs())
+        ini.setValue(TabActiveKey(tab), tab == current);
+}
+
 void TfmMain::ShowRestoreDefaultLayoutButton()
 {
     ShowHintInformation(
         FRestoreLayoutButton, {}, QStringLiteral("Click here to restore default layout"));
+}
+
+void TfmMain::SetWindowPreparer(std::function<void(QWidget*)> APreparer)
+{
+    WindowPreparer() = std::move(APreparer);
 }
 
 void TfmMain::SetWaitingUploadsCounter(std::function<int()> ACounter)
@@ -705,6 +771,13 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
     }
     if (isMinimized() || isHidden())
         RestoreApplication();
+    try {
+        // A scheduled run's window is not the one the user arranged.
+        if (!(Core() && Core()->IsAutomatedTask()))
+            SavePlacement();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TfmMain.FormClose()"));
+    }
     if (FTray)
         FTray->hide();
     FUpdateFtpUpload->stop();

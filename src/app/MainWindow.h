@@ -112,6 +112,12 @@ public:
     void SetUserAccessEnabled(bool AValue);
     bool SkipExitDialogs() const { return FSkipExitDialogs; }
 
+    // Prepares each main window, before it is first shown, for what its
+    // child windows will hold: the HTML editor registers the surface its web
+    // views need, so that the first one does not make the window system
+    // re-create (and blank) the whole window.
+    static void SetWindowPreparer(std::function<void(QWidget* AMainWindow)> APreparer);
+
     // How many uploads wait (the file-transfer subsystem sets it).
     static void SetWaitingUploadsCounter(std::function<int()> ACounter);
     static int WaitingUploads();
@@ -141,6 +147,10 @@ private:
     void CreateTray();
     void WireCommands();
     void AfterFormShow();
+    // Size, position, state, ribbon groups and the last tab, kept from the
+    // last close to the next start.
+    void RestorePlacement();
+    void SavePlacement();
     bool CanCloseNow();
     void ArrangeChildren(const std::function<void()>& AArrange);
     void RebuildWindowMenu();

@@ -2,9 +2,11 @@
 
 #include "app/BalloonHint.h"
 #include "app/ControlHelpers.h"
+#include "app/CoreDialogs.h"
 #include "app/HighlightControl.h"
 #include "app/MessageDialogEx.h"
 #include "foundation/ConstantStorage.h"
+#include "foundation/DesktopOpen.h"
 #include "foundation/FormatConverter.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
@@ -119,6 +121,36 @@ void ShowMessageCustom(const QString& AText, TMsgDlgType AType)
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("ShowMessageCustom"));
     }
+}
+
+void ShowCannotOpen(const QString& AAddress, const QString& AReason)
+{
+    try {
+        LogStr(QStringLiteral("Cannot open \"%1\": %2").arg(AAddress, AReason),
+            QStringLiteral("OpenWithDesktop"));
+        if (IsSilentMode() || !CanAskUser())
+            return;
+        QString reason = AReason;
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toUpper();
+        auto box =
+            CreateMessageDialogEx(QStringLiteral("This could not be opened:\n\n%1\n\n%2. You can "
+                                                 "select it, copy it and open it yourself.")
+                                      .arg(AAddress, reason),
+                TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
+        box->setObjectName(QStringLiteral("CannotOpenMessage"));
+        box->Message()->setTextInteractionFlags(
+            Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box->setWindowModality(Qt::ApplicationModal);
+        RunBox(*box);
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("ShowCannotOpen"));
+    }
+}
+
+void RegisterDesktopOpenMessages()
+{
+    SetDesktopOpenFailureHandler(&ShowCannotOpen);
 }
 
 void ShowMessageInformation(const QString& AText)

@@ -97,6 +97,13 @@ TJvDesktopAlertEx* ShowDesktopAlertWarning(const QString& AText, const QString& 
 TJvDesktopAlertEx* ShowDesktopAlertError(const QString& AText, const QString& AHeader = {},
     int ASeconds = 5, const TAlertClickHandler& AClick = {});
 
+// A web address or file the desktop could not open (no browser or viewer
+// for it): one main-log line, and a box with the address as selectable text,
+// so that the user can copy it (only the line without anyone to ask).
+void ShowCannotOpen(const QString& AAddress, const QString& AReason);
+// Makes ShowCannotOpen the desktop opener's failure handler (at start).
+void RegisterDesktopOpenMessages();
+
 // The box titles take the display project name and the standard button
 // captions the shared texts of the current language (at start-up, and
 // again after a change of language); nothing for a blank name.

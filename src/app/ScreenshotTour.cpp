@@ -1,5 +1,6 @@
 #include "app/ScreenshotTour.h"
 
+#include "app/FrameFeedback.h"
 #include "app/MainWindow.h"
 #include "foundation/Log.h"
 #include "platform/ribbon/Ribbon.h"
@@ -50,10 +51,12 @@ QString FileName(const QString& AText)
 std::vector<TStep> AllSteps(TfmMain& AMain)
 {
     std::vector<TStep> steps;
+    // What a first start meets: the Store tab and the question on the
+    // usage statistics (the tour's own start does not ask).
     steps.push_back({QStringLiteral("main-window"), [](TfmMain& AWindow) -> QWidget* {
                          AWindow.Ribbon()->SetCurrentTab(
                              AWindow.Ribbon()->TabByName(QStringLiteral("tabStore")));
-                         return nullptr;
+                         return AskUsageStatisticsConsent(&AWindow);
                      }});
     for (TRibbonTab* tab : AMain.Ribbon()->Tabs()) {
         const QString name = tab->objectName();
@@ -63,7 +66,10 @@ std::vector<TStep> AllSteps(TfmMain& AMain)
                 return nullptr;
             }});
     }
+    // Back on the Store tab, whose buttons open the windows of the steps after.
     steps.push_back({QStringLiteral("application-menu"), [](TfmMain& AWindow) -> QWidget* {
+                         AWindow.Ribbon()->SetCurrentTab(
+                             AWindow.Ribbon()->TabByName(QStringLiteral("tabStore")));
                          AWindow.Ribbon()->ApplicationButton()->click();
                          return AWindow.Ribbon()->ApplicationMenu();
                      }});

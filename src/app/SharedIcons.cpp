@@ -424,4 +424,17 @@ void RegisterSharedIconLookup()
         [](const QString& AName) { return SharedIcons().cil16()->GetImageIndex(AName); });
 }
 
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const char* name : {":/rcdata/manager_logo_png_32", ":/rcdata/manager_logo_png_128"})
+        icon.addFile(QString::fromLatin1(name));
+    return icon;
+}
+
+void InstallProgramIcon()
+{
+    QApplication::setWindowIcon(ProgramIcon());
+}
+
 }  // namespace tb

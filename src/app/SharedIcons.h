@@ -104,4 +104,11 @@ void InitIconTheme(bool ADark = false);
 // 16-pixel list: the program calls this at start, before the sub-core is made.
 void RegisterSharedIconLookup();
 
+// The program's own icon (its logo in two sizes), for the title bars of
+// every window, child windows included, and for the task bar.
+QIcon ProgramIcon();
+// Makes ProgramIcon the application's window icon (at start, before the
+// first window).
+void InstallProgramIcon();
+
 }  // namespace tb

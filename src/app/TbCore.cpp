@@ -8,6 +8,7 @@
 #include "app/ControlsData.h"
 #include "app/CoreDialogs.h"
 #include "app/ExceptionHandler.h"
+#include "app/FrameFeedback.h"
 #include "app/LangSelection.h"
 #include "app/LookAndFeelTour.h"
 #include "app/MainCommands.h"
@@ -189,6 +190,7 @@ int TTbCore::Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate)
     core->ReconnectMainConnection({});
     core->BeforeRun();
     core->FMainLoopRunning = true;
+    core->AskUsageStatisticsOnce();
     QApplication::exec();
     core->Finallize();
     return core->ExitCode();
@@ -302,6 +304,21 @@ bool TTbCore::CheckSingleInstance()
     return false;
 }
 
+void TTbCore::AskUsageStatisticsOnce()
+{
+    // Nothing about the user is sent before they agree: a start with a
+    // display asks, once the first connect is through (a scheduled run has
+    // nobody to ask, and sends nothing).
+    if (FAutomatedTask || !CanAskUser() || !FMainForm || !ScreenshotTourFolder().isEmpty()
+        || Constants().GetGoogleAnalyticsTrackID().trimmed().isEmpty())
+        return;
+    QTimer::singleShot(0, FMainForm.data(), [this] {
+        // An unattended run's question takes its default soon.
+        const int closeMs = UnattendedCloseMs();
+        AskUsageStatisticsConsent(FMainForm.data(), closeMs > 0 ? qMin(closeMs / 2, 500) : 0);
+    });
+}
+
 void TTbCore::SetAppTermNorm(bool AValue)
 {
     ManagerSettings().SetBooleanSettings(QStringLiteral("AppTermNorm"), AValue);
@@ -345,8 +362,6 @@ bool TTbCore::Initialize()
     if (!CheckSingleInstance())
         return false;
     LogStep(QStringLiteral("Single instance lock taken"));
-    // The usage statistics' worker, before the first window is made.
-    AnalyticTracker();
 
     // From here on a termination request waits until events run (the first
     // connect or the main loop) instead of killing a start-up under way.
@@ -385,6 +400,9 @@ bool TTbCore::Initialize()
     }();
     LogStep(QStringLiteral("Settings read; first run: ")
         + (firstRun ? QStringLiteral("yes") : QStringLiteral("no")));
+    // The usage statistics' worker, before the first window is made and
+    // after the settings, which name its endpoint.
+    AnalyticTracker();
 
     PrepareLocalServer();
     RestoreSampleDataIfNeeded(firstRun);
@@ -468,6 +486,7 @@ int TbAppMain(int argc, char* argv[])
     // Exceptions that escape an event handler reach the exception handler.
     TTbApplication app(argc, argv);
     InitIconTheme();
+    InstallProgramIcon();
     RegisterSharedIconLookup();
     // The look of every window, made before the first of them.
     TdmControlsData controlsData;
@@ -476,6 +495,7 @@ int TbAppMain(int argc, char* argv[])
         RegisterLookAndFeelScreenshotSteps();
     }
     RegisterStoreLanguageCommand();
+    RegisterDesktopOpenMessages();
     const TProcessServices services;
     RegisterServiceContainers();
     // Until the users and rights subsystem registers its own service.

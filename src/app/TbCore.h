@@ -132,6 +132,8 @@ private:
     bool AcceptHandOver(const QStringList& AArguments);
     void AskAfterUncleanExit();
     void SetAppTermNorm(bool AValue);
+    // The question on the usage statistics, once the main loop runs.
+    void AskUsageStatisticsOnce();
     bool AskAfterConnectFailure(const QString& AError);
     TConnectionLossUi LossUi();
     void ProgressStep();

@@ -215,7 +215,7 @@ TConnectionLossUi TTbCore::LossUi()
             {{QStringLiteral("Open Preferences"), OpenPreferences},
                 {QStringLiteral("Try Reconnect"), TryReconnect},
                 {QStringLiteral("Close Program"), CloseProgram}},
-            OpenPreferences, CloseProgram, 60, TryReconnect, true);
+            OpenPreferences, CloseProgram, 60, TryReconnect, TCoreIcon::Error);
         if (answer == OpenPreferences)
             return TLostConnectionAnswer::OpenPreferences;
         if (answer == CloseProgram)

@@ -454,12 +454,19 @@ TfmCategories* ShowCategories()
 namespace {
 
 // Focuses the first top-level category and loads the editor with it.
-void FocusFirstCategory(TControllerCategory& AController)
+void FocusFirstCategory(TControllerCategory& AController, bool AItsFirstSubCategory = false)
 {
     TTbTreeList* tree = AController.DisplayerCategories()->TbTreeList();
     tree->FocusFirstNode();
     tree->MarkFocusedSelected();
     tree->TreeList()->expand(tree->FocusedNode());
+    if (AItsFirstSubCategory) {
+        const QModelIndex parent = tree->FocusedNode();
+        const QModelIndex child = parent.isValid() ? parent.model()->index(0, 0, parent) : parent;
+        if (child.isValid())
+            tree->TreeList()->selectionModel()->setCurrentIndex(
+                child, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     AController.Binder()->LoadEditor(false);
 }
 
@@ -487,10 +494,11 @@ void RegisterCategories()
             window->Categories()->DisplayerCategories()->TbTreeList()->FullExpand();
         return nullptr;
     });
+    // A category of the second level in the editor (the step before shows the first).
     AddScreenshotStep(QStringLiteral("category-editor"), [](TfmMain&) -> QWidget* {
         TfmCategories* window = ShowCategories();
         if (window && window->Categories())
-            FocusFirstCategory(*window->Categories());
+            FocusFirstCategory(*window->Categories(), true);
         return nullptr;
     });
     // The Filters tab with its quick-add list beside it.

@@ -45,19 +45,17 @@ bool DetectStorePrefix(const QStringList& ATables, QString& APrefix, const QStri
     QSet<QString> tables;
     for (const QString& t : ATables)
         tables.insert(t.toLower());
-    auto completes = [&](const QString& prefix, bool logMissing) {
+    // The first required table a prefix lacks; empty when it has them all.
+    auto missingWith = [&](const QString& prefix) {
         for (const QString& name : ARequired) {
-            if (!tables.contains((prefix + name).toLower())) {
-                if (logMissing)
-                    WriteLog(prefix + name, QStringLiteral("Required table not found: "));
-                return false;
-            }
+            if (!tables.contains((prefix + name).toLower()))
+                return prefix + name;
         }
-        return true;
+        return QString();
     };
-    if (completes(APrefix, true))
-        return true;
-    if (ARequired.isEmpty())
+    const QString context = QStringLiteral("Store Compatibility Check");
+    const QString missing = missingWith(APrefix);
+    if (missing.isEmpty())
         return true;
     const QString& first = ARequired.first();
     for (const QString& table : ATables) {
@@ -65,11 +63,16 @@ bool DetectStorePrefix(const QStringList& ATables, QString& APrefix, const QStri
             continue;
         const QString candidate = table.left(table.size() - first.size());
         // a prefix from the database is still only a name, never SQL
-        if (IsValidTablePrefix(candidate) && completes(candidate, false)) {
+        if (IsValidTablePrefix(candidate) && missingWith(candidate).isEmpty()) {
+            WriteLog(QStringLiteral("The profile's table prefix \"%1\" does not fit (no table "
+                                    "\"%2\"): the shop's tables have the prefix \"%3\"")
+                         .arg(APrefix, missing, candidate),
+                context);
             APrefix = candidate;
             return true;
         }
     }
+    WriteLog(QStringLiteral("Required table not found: ") + missing, context);
     return false;
 }
 

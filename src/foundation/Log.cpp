@@ -3,6 +3,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/DeleteOldFiles.h"
+#include "foundation/DesktopOpen.h"
 #include "foundation/FoundationShutdown.h"
 #include "foundation/LogSecrets.h"
 #include "foundation/ScopeGuard.h"
@@ -11,7 +12,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -288,7 +288,7 @@ bool OpenInViewer(LogKind AKind)
         return false;
     const QString file = log->LogFileName();
     CloseLogStreams();
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {file});
+    return OpenWithDesktop(file);
 }
 
 }  // namespace

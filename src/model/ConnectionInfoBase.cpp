@@ -79,7 +79,10 @@ void TConnectionInfoBase::Initialize(IStoreConnection& AStoreDBConnection)
     const TConfigItem* profile = AStoreDBConnection.Profile();
     FPrefix = profile ? profile->GetSettings(QStringLiteral("CommonTablePrefix")) : QString();
     FStoreVersion = DetectStoreVersion();
+    FMissingTables.clear();
+    FMissingFields.clear();
     FillSchema();
+    LogMissingSchema();
     FCurrentTableInfo = nullptr;
     FCurrentTableNameWithoutPrefix.clear();
     if (!Fsl) {
@@ -177,8 +180,7 @@ void TConnectionInfoBase::RequireTable(QString& AName, const QString& ATableName
     AName.clear();
     FCurrentTableNameWithoutPrefix.clear();
     if (ARequired)
-        WriteLog(QStringLiteral("Required table not found: ") + TableTameWithPrefix(ATableName),
-            CompatibilityContext());
+        FMissingTables << TableTameWithPrefix(ATableName);
 }
 
 void TConnectionInfoBase::RequireField(
@@ -199,9 +201,26 @@ void TConnectionInfoBase::RequireField(
         return;
     }
     if (ARequired)
-        WriteLog(QStringLiteral("Table [") + FCurrentTableInfo->Name()
-                + QStringLiteral("] required field not found: ") + AFieldName,
-            CompatibilityContext());
+        FMissingFields << FCurrentTableInfo->Name() + QLatin1Char('.') + AFieldName;
+}
+
+void TConnectionInfoBase::LogMissingSchema() const
+{
+    // One line per connect: most of what a shop lacks belongs to other
+    // OpenCart releases, and 35 lines of it buried the start-up steps.
+    if (FMissingTables.isEmpty() && FMissingFields.isEmpty())
+        return;
+    QStringList parts;
+    if (!FMissingTables.isEmpty())
+        parts << QStringLiteral("%1 table(s): %2")
+                     .arg(FMissingTables.size())
+                     .arg(FMissingTables.join(QStringLiteral(", ")));
+    if (!FMissingFields.isEmpty())
+        parts << QStringLiteral("%1 column(s): %2")
+                     .arg(FMissingFields.size())
+                     .arg(FMissingFields.join(QStringLiteral(", ")));
+    WriteLog(QStringLiteral("Not in this database: ") + parts.join(QStringLiteral("; ")),
+        CompatibilityContext());
 }
 
 }  // namespace tb

@@ -17,6 +17,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -108,6 +109,8 @@ protected:
 
 private:
     void FreeComponents();
+    // The required tables and columns the scan did not find, in one line.
+    void LogMissingSchema() const;
 
     IStoreConnection* Fsmc = nullptr;
     std::unique_ptr<TTbStoreConnection>
@@ -121,6 +124,8 @@ private:
     QString FCurrentTableNameWithoutPrefix;
     QHash<QString, QString> FFieldNameToCaptionList;
     QHash<QString, QString> FTableNameAndFieldNameToCaptionList;
+    QStringList FMissingTables;  // prefixed names, in the order of the scan
+    QStringList FMissingFields;  // "table.column"
 };
 
 // The process-wide connection information (the main connection's); null

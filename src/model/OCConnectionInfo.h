@@ -5,7 +5,7 @@
 // empty text), the store version that switches 1.5, 2.x and 3.x behaviour,
 // the shop's languages, the selected store and the next ids of tables whose
 // ids the program allocates itself. Missing required tables and columns are
-// written to the main log under "Store Compatibility Check".
+// written to the main log under "Store Compatibility Check", in one line.
 //
 // The store version is a five-digit number of the version's components:
 // 30000 = 3.0.0.0, 20110 = 2.0.1.1, 20000 = 2.0.0.0, 15500 = 1.5.5,

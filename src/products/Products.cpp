@@ -37,6 +37,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -593,9 +594,14 @@ void RegisterProductWindows()
                 TEditorTabSheet* sheet = editor ? editor->Tab(name) : nullptr;
                 if (sheet) {
                     editor->PageControl()->setCurrentWidget(sheet);
-                    // The General tab holds the descriptions of the languages.
-                    if (name == QLatin1String("tsGeneral"))
+                    // The General tab holds the descriptions of the languages:
+                    // the second language's (the first shows in "products").
+                    if (name == QLatin1String("tsGeneral")) {
+                        if (auto* languages = sheet->findChild<QTabWidget*>();
+                            languages && languages->count() > 1)
+                            languages->setCurrentIndex(1);
                         WaitForShownHtmlEditors(*sheet);
+                    }
                 }
                 return nullptr;
             });

@@ -149,6 +149,8 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         key("RecentActionsIndex", DT::cvdtString, CT::cvtIniFile, QString()),
         key("ShowLinks", DT::cvdtBoolean, CT::cvtIniFile, true),
         key("Statistic_Enabled", DT::cvdtBoolean, CT::cvtIniFile, true),
+        // Whether the user has answered on the usage statistics.
+        key("Statistic_Asked", DT::cvdtBoolean, CT::cvtIniFile, false),
         key("NeedCheckNewVersion", DT::cvdtBoolean, CT::cvtIniFile, true),
         key("SMTPServerAddressList", DT::cvdtString, CT::cvtConfigList, QString()),
         key("SMTPServerAddress", DT::cvdtString, CT::cvtConfigList, QString()),

@@ -21,6 +21,7 @@
 #include <QtWidgets/QToolTip>
 
 #include <exception>
+#include <iterator>
 
 namespace tb {
 
@@ -47,6 +48,26 @@ QImage drawnPicture(const QColor& colour, const QString& label)
     painter.setFont(font);
     painter.setPen(colour.darker(160));
     painter.drawText(QRect(6, 6, 52, 52), Qt::AlignCenter, label);
+    return image;
+}
+
+// A record without a picture: an empty frame with a faint landscape, as
+// file managers show a missing picture (no alarm: nothing is wrong).
+QImage noImagePicture()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor line(0xb0, 0xb4, 0xba);
+    painter.setPen(QPen(line, 2));
+    painter.setBrush(QColor(0xf4, 0xf5, 0xf7));
+    painter.drawRoundedRect(QRectF(8, 12, 48, 40), 4, 4);
+    painter.setBrush(line);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(42, 24), 4, 4);
+    const QPointF hills[] = {{10, 50}, {24, 32}, {34, 42}, {40, 36}, {54, 50}};
+    painter.drawPolygon(hills, int(std::size(hills)));
     return image;
 }
 
@@ -172,7 +193,7 @@ TThumbPreviewsManager::TThumbPreviewsManager()
     FResImages.insert(kBroken, drawnPicture(QColor(0xc0, 0x50, 0x50), QStringLiteral("\u00d7")));
     FResImages.insert(kLoading, drawnPicture(QColor(0x50, 0x80, 0xc0), QStringLiteral("\u2026")));
     FResImages.insert(kWarning, drawnPicture(QColor(0xd0, 0xa0, 0x30), QStringLiteral("!")));
-    FResImages.insert(kNoImage, drawnPicture(QColor(0x90, 0x90, 0x90), QStringLiteral("?")));
+    FResImages.insert(kNoImage, noImagePicture());
     const struct {
         const char* name;
         const char* label;
@@ -329,8 +350,9 @@ QImage TSharedHelperThumbPreviewBase::PreviewImage(const QString& ACellValue)
     if (destroying_)
         return {};
     const QString value = ACellValue.trimmed();
+    // A record without a picture is no broken picture.
     if (value.isEmpty())
-        return resource(kBroken);
+        return resource(kNoImage);
     const QString path = GetFullFilePath(value);
     // Outside the image cache: never read, never asked for.
     if (path.isEmpty())

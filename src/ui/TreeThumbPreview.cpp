@@ -61,7 +61,7 @@ TSharedHelperTreeThumbPreview::~TSharedHelperTreeThumbPreview()
 
 QImage TSharedHelperTreeThumbPreview::CellImage(const QString& AValue)
 {
-    // A category without a picture says so; the grid's cells show the broken picture.
+    // A category without a picture says so, as the grid's cells do.
     if (AValue.trimmed().isEmpty())
         return resource(kTreeNoImage);
     return PreviewImage(AValue);

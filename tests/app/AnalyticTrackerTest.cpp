@@ -1,6 +1,6 @@
 // Usage statistics against the recording sink of the test web server: the
 // hits carry the protocol's parameters in order, values that hold "&" or "="
-// stay whole, nothing leaves while "Statistic_Enabled" is off, a failing
+// stay whole, nothing leaves while the user has not said yes, a failing
 // endpoint gets seven posts and then a log line, and a full queue loses its
 // oldest hits instead of holding up the caller.
 #include "AppTestSupport.h"
@@ -19,6 +19,11 @@ using test::TSinkPeer;
 
 class AnalyticTrackerTest : public AppTest {
 protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        SetUsageStatisticsConsent(true);
+    }
     void TearDown() override
     {
         TGoogleAnalyticTracker::Finallize();
@@ -147,7 +152,7 @@ TEST_F(AnalyticTrackerTest, NothingLeavesWhileTheUserSaidNoOrWithoutPropertyId)
     tracker.SendExecute({}, QStringLiteral("label"));
     tracker.SendClick({}, QStringLiteral("btnOk"));
 
-    ManagerSettings().SetBooleanSettings(QStringLiteral("Statistic_Enabled"), false);
+    SetUsageStatisticsConsent(false);
     tracker.SendEvent(TActionTypes::atOpen, QStringLiteral("x"));
     tracker.SendEvent(TActionTypes::atOpen, QStringLiteral("c"), QStringLiteral("x"));
     tracker.SendEvent(TActionTypes::atOpen, QStringLiteral("c"), QStringLiteral("x"), 5);
@@ -161,8 +166,11 @@ TEST_F(AnalyticTrackerTest, NothingLeavesWhileTheUserSaidNoOrWithoutPropertyId)
     tracker.SendCrash(QStringLiteral("EListError"));
     tracker.SendException(QStringLiteral("backup failed"));
     tracker.SendEvent(TActionTypes::atStartApp, QStringLiteral("x"));
-    // The one action that needs only the property id, as the marker that
-    // everything before it has been through the queue.
+    tracker.SendEvent(TActionTypes::atAppState, QStringLiteral("x"));
+    EXPECT_EQ(tracker.WaitingCount(), 0);
+    // A yes, then a marker that everything before it has been through the queue.
+    SetUsageStatisticsConsent(true);
+    EXPECT_TRUE(tracker.SendingAllowed(TActionTypes::atOpen));
     tracker.SendEvent(TActionTypes::atAppState, QStringLiteral("marker"));
     ASSERT_TRUE(sink.WaitForRequests(1));
     test::SpinFor(200);
@@ -170,8 +178,6 @@ TEST_F(AnalyticTrackerTest, NothingLeavesWhileTheUserSaidNoOrWithoutPropertyId)
     ASSERT_EQ(hits.size(), 1);
     EXPECT_EQ(TSinkPeer::Get(hits[0], QStringLiteral("el")), QStringLiteral("marker"));
 
-    ManagerSettings().SetBooleanSettings(QStringLiteral("Statistic_Enabled"), true);
-    EXPECT_TRUE(tracker.SendingAllowed(TActionTypes::atOpen));
     TAnalyticTrackerOptions noId = Options(sink.Url());
     noId.TrackID = QStringLiteral("  ");
     TGoogleAnalyticTracker& silent = CreateAnalyticTracker(noId);
@@ -254,8 +260,9 @@ TEST_F(AnalyticTrackerTest, DialogsReportOpenShowAndCloseUnlessTheUserSaidNo)
     EXPECT_EQ(TSinkPeer::Get(hits[2], QStringLiteral("ea")), QStringLiteral("atClose"));
     EXPECT_EQ(TSinkPeer::Get(hits[2], QStringLiteral("el")), QStringLiteral("TfmUsageStatistics"));
 
-    ManagerSettings().SetBooleanSettings(QStringLiteral("Statistic_Enabled"), false);
+    SetUsageStatisticsConsent(false);
     run();
+    SetUsageStatisticsConsent(true);
     AnalyticTracker().SendEvent(TActionTypes::atAppState, QStringLiteral("marker"));
     ASSERT_TRUE(sink.WaitForRequests(4));
     test::SpinFor(200);

@@ -3,6 +3,7 @@
 // can be changed: the user may say no).
 #include "AppTestSupport.h"
 
+#include "app/AnalyticTracker.h"
 #include "app/FrameFeedback.h"
 #include "foundation/FormatConverter.h"
 #include "settings/SettingsHooks.h"
@@ -111,7 +112,7 @@ TEST_F(FeedbackFrameTest, TheSettingsObjectFillsThePageAndStoresWhatItShows)
 
 TEST_F(FeedbackFrameTest, TheHelpMenuDialogStoresTheUsersChoice)
 {
-    ManagerSettings().SetBooleanSettings(QStringLiteral("Statistic_Enabled"), true);
+    SetUsageStatisticsConsent(true);
     bool seen = false;
     WhenModal([&seen](QWidget* AModal) {
         auto* dialog = qobject_cast<TfmUsageStatistics*>(AModal);

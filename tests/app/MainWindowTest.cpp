@@ -17,6 +17,7 @@
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -94,7 +95,7 @@ TEST_F(MainWindowTest, TheRibbonHasItsSixTabsGroupsMenusAndFiveStatusPanels)
         (QStringList{QStringLiteral("Favorites"), QStringLiteral("Store"),
             QStringLiteral("Reports"), QStringLiteral("Tools"), QStringLiteral("Addons"),
             QStringLiteral("Settings")}));
-    EXPECT_EQ(main.Ribbon()->CurrentTab()->Caption(), QStringLiteral("Tools"));
+    EXPECT_EQ(main.Ribbon()->CurrentTab()->Caption(), QStringLiteral("Store"));
     const QList<TRibbonTab*> tabs = main.Ribbon()->Tabs();
     EXPECT_EQ(GroupCaptions(tabs[1]),
         (QStringList{QStringLiteral("Catalog"), QStringLiteral("Customers & Orders"),
@@ -147,6 +148,39 @@ TEST_F(MainWindowTest, TheRibbonHasItsSixTabsGroupsMenusAndFiveStatusPanels)
     EXPECT_EQ(panels[2]->objectName(), QStringLiteral("bGotoBatchData"));
     EXPECT_EQ(panels[4]->objectName(), QStringLiteral("bFtpTaskQueue"));
     EXPECT_EQ(main.UploadButton()->text(), QStringLiteral("Upload queue is empty"));
+}
+
+// A first start shows the shop's commands (Store); later starts come back
+// with the size, place, state and tab the window was closed with.
+TEST_F(MainWindowTest, ItOpensOnStoreAndComesBackAsItWasClosed)
+{
+    const auto tab = [](TfmMain& AMain) { return AMain.Ribbon()->CurrentTab()->objectName(); };
+    {
+        TfmMain first;
+        first.show();
+        EXPECT_EQ(tab(first), QStringLiteral("tabStore"));
+        first.resize(900, 640);
+        first.move(37, 23);
+        first.Ribbon()->SetCurrentTab(first.Ribbon()->TabByName(QStringLiteral("tabReports")));
+        first.CloseWithoutQuestions();
+    }
+    {
+        TfmMain second;
+        second.show();
+        EXPECT_EQ(second.size(), QSize(900, 640));
+        EXPECT_EQ(second.pos(), QPoint(37, 23));
+        EXPECT_EQ(tab(second), QStringLiteral("tabReports"));
+        second.showMaximized();
+        second.Ribbon()->SetCurrentTab(second.Ribbon()->TabByName(QStringLiteral("tabTools")));
+        second.CloseWithoutQuestions();
+    }
+    TfmMain third;
+    third.show();
+    EXPECT_TRUE(third.isMaximized());
+    EXPECT_EQ(tab(third), QStringLiteral("tabTools"));
+    third.showNormal();
+    EXPECT_TRUE(test::SpinUntil([&] { return third.size() == QSize(900, 640); }))
+        << third.size().width() << "x" << third.size().height();
 }
 
 TEST_F(MainWindowTest, TheHelpMenuReachesTheErrorReportAndTheStatisticsSwitch)

@@ -6,8 +6,11 @@
 // closes by itself.
 #include "ProgramHome.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
@@ -107,6 +110,20 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
         // A window, not an empty grab: wide enough and of more than one colour.
         EXPECT_GE(image.width(), 800) << name;
         EXPECT_NE(image.pixel(10, 10), image.pixel(image.width() / 2, image.height() - 10)) << name;
+    }
+    // Every step shows something of its own: no two pictures are the same.
+    {
+        QHash<QByteArray, QString> seen;
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+        for (const QString& name : files) {
+            QFile file(QDir(folder).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            const QByteArray hash =
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+            EXPECT_FALSE(seen.contains(hash)) << name.toStdString() << " is the same picture as "
+                                              << seen.value(hash).toStdString();
+            seen.insert(hash, name);
+        }
     }
     // The HTML editor shows its formatted text, not a blank page: the
     // middle of the dialog has the many shades of drawn letters.

@@ -191,14 +191,48 @@ TEST_F(UpdateCheckTest, RepliesWithoutANewVersionShowNothing)
     }
 }
 
-TEST_F(UpdateCheckTest, AServerErrorIsLoggedAndShowsNothing)
+// One line per check: the address asked and what came of it; a host out of
+// reach (no network) is a quiet line in words, without socket error numbers.
+TEST_F(UpdateCheckTest, EachCheckLogsTheAddressItAskedAndNoNetworkIsOneQuietLine)
 {
-    TSinkPeer sink(u"update"_s);
-    sink.SetStatus(500);
-    Check(sink);
+    struct TCase {
+        const char* reply;
+        int status;
+        const char* outcome;
+    } cases[] = {{"0|a|b|2.0.1", 0, "no newer version"},
+        {"1|a|b|3.4.1", 0, "version 3.4.1 is available"}, {"", 500, "HTTP/1.1 500"}};
+    for (const TCase& c : cases) {
+        TSinkPeer sink(u"update"_s);
+        sink.SetReply(QByteArray(c.reply));
+        if (c.status)
+            sink.SetStatus(c.status);
+        Services->Lines.clear();
+        Check(sink);
+        const QStringList lines = Services->TextsOf(u"Update check"_s);
+        ASSERT_EQ(lines.size(), 1) << c.outcome;
+        EXPECT_TRUE(lines[0].startsWith(
+            u"Asked https://"_s + sink.HttpsHost() + u"/tillbay/action_processor.php?"_s))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(u": "_s + QString::fromLatin1(c.outcome)))
+            << lines[0].toStdString();
+        EXPECT_TRUE(Services->TextsOf(u"TCheckVersionThread.Execute"_s).isEmpty());
+        TCheckForNewVersion::Finallize();
+    }
     test::SpinFor(300);
-    EXPECT_EQ(Button(), nullptr);
-    ASSERT_EQ(Services->TextsOf(u"TCheckVersionThread.Execute"_s).size(), 1);
+    EXPECT_EQ(Button(), nullptr) << "the 500 shows nothing";
+
+    // A host that cannot be resolved, as without any network.
+    Services->Lines.clear();
+    ManagerSettings().SetSettings(ServiceKeys::ServiceHost, u"updates.tillbay.invalid"_s);
+    TCheckForNewVersion::CheckNewVersion(Container, {});
+    ASSERT_TRUE(test::SpinUntil([] { return TCheckForNewVersion::Thread()->isFinished(); }));
+    EXPECT_EQ(Services->TextsOf(u"Update check"_s),
+        QStringList{u"Skipped: no connection to updates.tillbay.invalid (Could not resolve host: "
+                    u"updates.tillbay.invalid)"_s});
+    for (const TLoggedLine& line : Services->Lines) {
+        EXPECT_FALSE(line.Text.contains(u"Socket Error"_s)) << line.Text.toStdString();
+        EXPECT_FALSE(line.Text.contains(u"11004"_s)) << line.Text.toStdString();
+    }
 }
 
 TEST_F(UpdateCheckTest, AReplyOfOnlyOneDownloadsAtOnceAndAFailingShopVersionIsLeftOut)

@@ -13,6 +13,8 @@
 #include "platform/mysql/MySqlMonitor.h"
 #include "support/StoreConnectionTestSupport.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,59 +37,85 @@ QStringList CompatibilityLines(Shop& shop)
 
 }  // namespace
 
+// The names the compatibility lines list: tables, and "table.column".
+QStringList MissingNames(const QStringList& ALines)
+{
+    static const QRegularExpression part(QStringLiteral("\\d+ (?:table|column)\\(s\\): ([^;]*)"));
+    QStringList names;
+    for (const QString& line : ALines) {
+        QRegularExpressionMatchIterator it = part.globalMatch(line);
+        while (it.hasNext())
+            names << it.next().captured(1).split(QStringLiteral(", "));
+    }
+    return names;
+}
+
 // What the fixtures lack of the known schema (older and newer versions'
-// tables and columns), one line each in the order of the check; "%1" is
-// the prefix. The 3.0 fixture lacks them all, the 2.3 one those marked.
-struct MissingLine {
-    const char* line;
+// tables and columns), in the order of the check; a column after its
+// table's name. The 3.0 fixture lacks them all, the 2.3 one those marked.
+struct MissingItem {
+    const char* table;
+    const char* column;  // null: the whole table
     bool in2302;
 };
 
-const MissingLine kMissing[] = {
-    {"Table [%1address] required field not found: company_id", true},
-    {"Table [%1address] required field not found: tax_id", true},
-    {"Required table not found: %1affiliate", false},
-    {"Required table not found: %1affiliate_transaction", false},
-    {"Required table not found: %1banner_image_description", true},
-    {"Table [%1custom_field] required field not found: required", true},
-    {"Table [%1custom_field] required field not found: position", true},
-    {"Required table not found: %1custom_field_to_customer_group", true},
-    {"Table [%1customer] required field not found: approved", false},
-    {"Table [%1customer_activity] required field not found: activity_id", true},
-    {"Required table not found: %1customer_ban_ip", true},
-    {"Required table not found: %1customer_field", true},
-    {"Table [%1customer_group] required field not found: company_id_display", true},
-    {"Table [%1customer_group] required field not found: company_id_required", true},
-    {"Table [%1customer_group] required field not found: tax_id_display", true},
-    {"Table [%1customer_group] required field not found: tax_id_required", true},
-    {"Table [%1download] required field not found: remaining", true},
-    {"Table [%1language] required field not found: filename", true},
-    {"Table [%1order] required field not found: payment_company_id", true},
-    {"Table [%1order] required field not found: payment_tax_id", true},
-    {"Required table not found: %1order_download", true},
-    {"Required table not found: %1order_field", true},
-    {"Required table not found: %1order_custom_field", false},
-    {"Required table not found: %1order_fraud", true},
-    {"Table [%1order_recurring] required field not found: created", true},
-    {"Table [%1order_recurring] required field not found: profile_id", true},
-    {"Table [%1order_recurring] required field not found: profile_name", true},
-    {"Table [%1order_recurring] required field not found: profile_description", true},
-    {"Table [%1order_recurring] required field not found: profile_reference", true},
-    {"Table [%1order_recurring_transaction] required field not found: created", true},
-    {"Table [%1order_total] required field not found: text", true},
-    {"Required table not found: %1product_profile", true},
-    {"Table [%1product_recurring] required field not found: store_id", true},
-    {"Required table not found: %1profile", true},
-    {"Required table not found: %1profile_description", true},
+const MissingItem kMissing[] = {
+    {"address", "company_id", true},
+    {"address", "tax_id", true},
+    {"affiliate", nullptr, false},
+    {"affiliate_transaction", nullptr, false},
+    {"banner_image_description", nullptr, true},
+    {"custom_field", "required", true},
+    {"custom_field", "position", true},
+    {"custom_field_to_customer_group", nullptr, true},
+    {"customer", "approved", false},
+    {"customer_activity", "activity_id", true},
+    {"customer_ban_ip", nullptr, true},
+    {"customer_field", nullptr, true},
+    {"customer_group", "company_id_display", true},
+    {"customer_group", "company_id_required", true},
+    {"customer_group", "tax_id_display", true},
+    {"customer_group", "tax_id_required", true},
+    {"download", "remaining", true},
+    {"language", "filename", true},
+    {"order", "payment_company_id", true},
+    {"order", "payment_tax_id", true},
+    {"order_download", nullptr, true},
+    {"order_field", nullptr, true},
+    {"order_custom_field", nullptr, false},
+    {"order_fraud", nullptr, true},
+    {"order_recurring", "created", true},
+    {"order_recurring", "profile_id", true},
+    {"order_recurring", "profile_name", true},
+    {"order_recurring", "profile_description", true},
+    {"order_recurring", "profile_reference", true},
+    {"order_recurring_transaction", "created", true},
+    {"order_total", "text", true},
+    {"product_profile", nullptr, true},
+    {"product_recurring", "store_id", true},
+    {"profile", nullptr, true},
+    {"profile_description", nullptr, true},
 };
 
+// The one line of a connect: the missing tables, then the missing columns.
 QStringList ExpectedLines(OpenCart AFixture, const QString& APrefix)
 {
-    QStringList lines;
-    for (const MissingLine& m : kMissing)
-        if (AFixture != OpenCart::V2302 || m.in2302)
-            lines.append(QString::fromUtf8(m.line).arg(APrefix));
-    return lines;
+    QStringList tables;
+    QStringList columns;
+    for (const MissingItem& m : kMissing) {
+        if (AFixture == OpenCart::V2302 && !m.in2302)
+            continue;
+        const QString table = APrefix + QString::fromLatin1(m.table);
+        if (m.column)
+            columns << table + u'.' + QString::fromLatin1(m.column);
+        else
+            tables << table;
+    }
+    return {QStringLiteral("Not in this database: %1 table(s): %2; %3 column(s): %4")
+                .arg(tables.size())
+                .arg(tables.join(QStringLiteral(", ")))
+                .arg(columns.size())
+                .arg(columns.join(QStringLiteral(", ")))};
 }
 
 TEST(OCConnectionInfo, CompatibilityLinesListWhatEachFixtureLacks)
@@ -178,13 +206,10 @@ TEST(OCConnectionInfo, VersionProbesRunInOrderAndOlderSchemasGetTheirColumnRules
     EXPECT_EQ(shop.ci.fnInformationDescription_MetaDescription(), QString());
     EXPECT_EQ(shop.ci.fnInformationDescription_MetaKeyword(), QString());
     EXPECT_EQ(shop.ci.fnInformationDescription_Title(), QStringLiteral("title"));
-    const QStringList lines = capture.Lines(kCheck);
-    EXPECT_FALSE(lines.contains(
-        QStringLiteral("Table [oc_product_option] required field not found: option_value")));
-    EXPECT_TRUE(
-        lines.contains(QStringLiteral("Required table not found: oc_customer_group_description")));
-    EXPECT_TRUE(
-        lines.contains(QStringLiteral("Table [oc_product] required field not found: isbn")));
+    const QStringList names = MissingNames(capture.Lines(kCheck));
+    EXPECT_FALSE(names.contains(QStringLiteral("oc_product_option.option_value")));
+    EXPECT_TRUE(names.contains(QStringLiteral("oc_customer_group_description")));
+    EXPECT_TRUE(names.contains(QStringLiteral("oc_product.isbn")));
 }
 
 TEST(OCConnectionInfo, MissingTableIsOneLineAndItsColumnsStayEmpty)
@@ -194,8 +219,9 @@ TEST(OCConnectionInfo, MissingTableIsOneLineAndItsColumnsStayEmpty)
     tb::modeltest::LogCapture capture;
     shop.Reinitialize();
     const QStringList lines = capture.Lines(kCheck);
-    EXPECT_EQ(lines.filter(QStringLiteral("product_to_download")),
-        QStringList{QStringLiteral("Required table not found: oc_product_to_download")});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(MissingNames(lines).filter(QStringLiteral("product_to_download")),
+        QStringList{QStringLiteral("oc_product_to_download")});
     EXPECT_EQ(shop.ci.tnProductToDownload(), QString());
     EXPECT_EQ(shop.ci.fnProductToDownload_ProductId(), QString());
     EXPECT_EQ(shop.ci.fnProductToDownload_DownloadId(), QString());

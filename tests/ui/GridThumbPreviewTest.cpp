@@ -125,7 +125,9 @@ TEST(ThumbPathTest, FileTypeIconsAndTheLargePicturesSize)
 TEST_F(ThumbFixture, PlaceholdersShowWithoutADownload)
 {
     TSharedHelperThumbPreviewBase helper(nullptr, 60);
-    EXPECT_TRUE(same(helper.PreviewImage(QString()), resource("thumb_preview_image_broken_png")));
+    // A record without a picture shows the no-image picture, not the broken one.
+    for (const QString& empty : {QString(), QStringLiteral("  ")})
+        EXPECT_TRUE(same(helper.PreviewImage(empty), resource("thumb_preview_no_image_png")));
     EXPECT_EQ(helper.CellHint(QStringLiteral(" ")), QStringLiteral("No image available"));
     EXPECT_TRUE(same(helper.PreviewImage(QStringLiteral("catalog/manual.pdf")),
         resource("file_format_document_png")));

@@ -1,5 +1,6 @@
 #include "platform/curl/InternetUtils.h"
 
+#include "foundation/DesktopOpen.h"
 #include "platform/curl/KqHTTP.h"
 
 #include <QtCore/QBuffer>
@@ -170,8 +171,7 @@ void ShellOpen(const QString& fileName)
 {
     if (fileName.isEmpty())
         throw EInvalidArgument(QStringLiteral("ShellOpen: empty file name"));
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {fileName}))
-        throw EInOutError(QStringLiteral("Cannot open \"%1\"").arg(fileName));
+    OpenWithDesktop(fileName);
 }
 
 int RunProcessAndWait(const QString& program, const QStringList& arguments)

@@ -43,10 +43,11 @@ bool DownloadFileToStream(const QString& url, QIODevice* stream);
 bool DownloadUrlToFile(const QString& url, const QString& fileName);
 
 // Opens a web address with the desktop's handler; "http://" is put in front
-// when the text has no http(s) scheme. Empty text: false.
+// when the text has no http(s) scheme. Empty text: false. A desktop that
+// cannot open it says so through OpenWithDesktop's failure handler.
 bool OpenURL(const QString& text);
-// Opens a file or address with the desktop's handler; throws EInOutError
-// when it cannot be started, EInvalidArgument when the name is empty.
+// Opens a file or address with the desktop's handler (OpenWithDesktop);
+// throws EInvalidArgument when the name is empty.
 void ShellOpen(const QString& fileName);
 // Runs a program and waits without limit; its exit code, or 0 when it
 // cannot be started. The program's own folder is the working folder.

@@ -102,7 +102,7 @@ EKqHttpProtocolError::EKqHttpProtocolError(
 
 EKqSocketError::EKqSocketError(int errorCode, const QString& detail)
     : EKqHttpError(QStringLiteral("Socket Error # %1\r\n%2").arg(errorCode).arg(detail)),
-      errorCode_(errorCode)
+      errorCode_(errorCode), detail_(detail)
 {
 }
 

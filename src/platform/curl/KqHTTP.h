@@ -69,9 +69,12 @@ class EKqSocketError : public EKqHttpError {
 public:
     EKqSocketError(int errorCode, const QString& detail);
     int ErrorCode() const { return errorCode_; }
+    // The failure in words, without the number ("Could not resolve host: ...").
+    const QString& Detail() const { return detail_; }
 
 private:
     int errorCode_;
+    QString detail_;
 };
 
 // The request was aborted by Abort() or by the progress callback.

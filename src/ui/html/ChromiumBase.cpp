@@ -5,6 +5,7 @@
 #include "ui/html/TbCefApplication.h"
 
 #include <QtGui/QContextMenuEvent>
+#include <QtQuickWidgets/QQuickWidget>
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEngineContextMenuRequest>
 #include <QtWebEngineCore/QWebEnginePage>
@@ -67,6 +68,21 @@ protected:
 private:
     TTbChromiumBase& FOwner;
 };
+
+void PrepareTopLevelForWebViews(QWidget* ATopLevel)
+{
+    if (!ATopLevel || !TTbCefApplication::GlobalCEFApp()
+        || ATopLevel->findChild<QQuickWidget*>(QStringLiteral("WebViewSurface")))
+        return;
+    // Never shown: being a child is what makes the window's surface one
+    // that Qt Quick (and so the web views) can draw into.
+    auto* surface = new QQuickWidget(ATopLevel);
+    surface->setObjectName(QStringLiteral("WebViewSurface"));
+    surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    surface->setFocusPolicy(Qt::NoFocus);
+    surface->resize(0, 0);
+    surface->hide();
+}
 
 TTbBridgeObject::TTbBridgeObject(TTbChromiumBase& AOwner) : QObject(&AOwner), FOwner(AOwner)
 {

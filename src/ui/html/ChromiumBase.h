@@ -30,6 +30,13 @@ namespace tb {
 
 class TTbChromiumBase;
 
+// Gives a top-level window, before it is first shown, the kind of surface
+// the web views need (a hidden Qt Quick widget: the views draw through
+// one). Without it the first web view that appears in a window already on
+// the screen makes Qt re-create that window's native window, which blanks
+// the whole window for seconds. Nothing without the browser runtime.
+void PrepareTopLevelForWebViews(QWidget* ATopLevel);
+
 // The object the page sees as "external" (window.external in the editor's
 // script): its calls become process messages of the control.
 class TTbBridgeObject : public QObject {

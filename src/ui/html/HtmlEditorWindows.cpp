@@ -4,6 +4,7 @@
 #include "app/ScreenshotTour.h"
 #include "ui/FrameRawHtmlEditor.h"
 #include "ui/html/BaseHtmlEditor.h"
+#include "ui/html/ChromiumBase.h"
 #include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -63,6 +64,7 @@ QWidget* ShowHtmlEditor(TfmMain& AMain, bool ARaw)
 
 void RegisterHtmlEditorWindows()
 {
+    TfmMain::SetWindowPreparer(&PrepareTopLevelForWebViews);
     AddScreenshotStep(QStringLiteral("html-editor"),
         [](TfmMain& AMain) -> QWidget* { return ShowHtmlEditor(AMain, false); });
     AddScreenshotStep(QStringLiteral("html-editor-source"),
