@@ -88,18 +88,25 @@ private:
 // Presses cancel at its n-th chance (0: never), and counts its chances.
 class TCancelAt : public TBackupProgress {
 public:
-    explicit TCancelAt(int at) : at_(at) { }
+    // Cancels at the at-th chance, or with a position given, at the first
+    // chance once the work has come that far.
+    explicit TCancelAt(int at, qint64 atPosition = -1) : at_(at), atPosition_(atPosition) { }
     void start(const QString&, qint64) override { }
     void setPosition(qint64 position) override { last = position; }
     void setText(const QString&) override { }
     void setDetail(const QString&) override { }
-    bool processEvents() override { return ++chances == at_; }
+    bool processEvents() override
+    {
+        ++chances;
+        return atPosition_ >= 0 ? last >= atPosition_ : chances == at_;
+    }
     void finish() override { }
     int chances = 0;
     qint64 last = 0;
 
 private:
     int at_;
+    qint64 atPosition_;
 };
 
 QStringList filesIn(const QString& folder)
@@ -267,12 +274,14 @@ TEST_F(GeneratedShop, CancelledRestoreLeavesTheTargetAsItWas)
         EXPECT_EQ(count.last, QFileInfo(s.script).size());
         EXPECT_EQ(tableChecksums(probe.connection()), tableChecksums(s.db.connection()));
     }
-    // Its chances come every 300 ms: a later run may have fewer, so the
-    // points stay in the first third.
+    // Its chances come every 300 ms, so how many a run gets depends on the
+    // machine's load: the later points are where the script has been read
+    // that far (within its first third), not a count of chances.
     ASSERT_GE(count.chances, 6);
-    for (const int at : {1, 2, count.chances / 3}) {
+    const qint64 size = QFileInfo(s.script).size();
+    for (const qint64 at : {qint64(-1), size / 6, size / 3}) {
         TEngineOn on(target.name());
-        TCancelAt cancel(at);
+        TCancelAt cancel(1, at);
         on.engine->SetProgressForm(&cancel);
         EXPECT_FALSE(on.engine->RestoreScript(s.script)) << at;
         EXPECT_TRUE(on.engine->IsCancelled()) << at;
