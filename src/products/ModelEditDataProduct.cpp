@@ -101,14 +101,7 @@ void TModelEditDataProduct::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
     TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
-    if (AChange.TableIs(ci().tnProductDescription())) {
-        // The shop keeps names and meta texts HTML-escaped; the description
-        // is HTML itself and stays as it is.
-        EscapeChangedValues(AChange,
-            {ci().fnProductDescription_Name(), ci().fnProductDescription_MetaTitle(),
-                ci().fnProductDescription_MetaDescription(),
-                ci().fnProductDescription_MetaKeyword(), ci().fnProductDescription_Tag()});
-    } else if (AChange.TableIs(ci().tnProduct())) {
+    if (AChange.TableIs(ci().tnProduct())) {
         UploadChangedImage(AChange, ci().fnProduct_Image(), QStringLiteral("product/"));
         const QDateTime now = QDateTime::currentDateTime();
         if (AChange.KindIs(TUpdateKind::ukInsert))
