@@ -30,6 +30,7 @@ bool IsRawShopText(const QString& AStored);
 // The columns of that shop that its forms post as texts and so keep
 // escaped: names, titles, meta texts, tags, descriptions, the text of a
 // product's option and of its attributes. ATable is without the prefix.
-bool IsShopTextColumn(const TOCConnectionInfo& AShop, const QString& ATable, const QString& AColumn);
+bool IsShopTextColumn(
+    const TOCConnectionInfo& AShop, const QString& ATable, const QString& AColumn);
 
 }  // namespace tb

@@ -119,10 +119,12 @@ bool TTbModelQuery::ReplaceCurrentRow(const TMySqlResult& AResult)
         if (source < 0)
             continue;
         const QString text = AResult.text(0, source);
+        const bool textField = IsTextField(FDataSet->field(c).dataType());
         values[c] = AResult.isNull(0, source) ? QVariant()
-            : FReplaceHtmlCodes && IsTextField(FDataSet->field(c).dataType())
-            ? QVariant(DecodeHtmlEntities(text))
-            : AResult.value(0, source);
+            : textField && FIsShopText && FIsShopText(FDataSet->field(c).fieldName())
+            ? QVariant(DecodeShopText(text))
+            : FReplaceHtmlCodes && textField ? QVariant(DecodeHtmlEntities(text))
+                                             : AResult.value(0, source);
     }
     data.ReplaceCurrent(values);
     return true;

@@ -35,7 +35,8 @@ QString ShopTextTyped(const QString& AColumn, int ALanguage, int ARound)
     const QString tail = QStringLiteral(" %1/%2").arg(ALanguage).arg(ARound);
     if (AColumn == u"description")
         return QStringLiteral("<p>Warm light &amp; <strong>dimmable</strong>, cable &lt;USB-C&gt; "
-                              "included. \"Quoted\" it's &#169;") + tail + QStringLiteral("</p>");
+                              "included. \"Quoted\" it's &#169;")
+            + tail + QStringLiteral("</p>");
     if (AColumn == u"value")
         return QStringLiteral("Your name & date \"x\" <y> it's &#169;") + tail;
     if (AColumn.startsWith(u"text"))
@@ -65,8 +66,8 @@ protected:
     };
 
     // Writes the description columns of every language of entity AId through
-    // a model of class TModel (ALang gives its model of a language), plus
-    // what AExtra sets before the post; reads the rows back.
+    // a model of class TModel (ALang gives its model of a language), then
+    // reads the rows back and what a fresh model shows.
     template <class TModel>
     void WriteDescriptions(int ALanguages, int AId, const QString& ATable, const QString& AKey,
         const QStringList& AColumns,
@@ -88,13 +89,15 @@ protected:
         fresh->StartEditing(AId, true);
         for (int language = 1; language <= ALanguages; ++language)
             for (const QString& column : AColumns)
-                AWritten.append({QStringLiteral("%1.%2 of language %3").arg(ATable, column).arg(language),
-                    Stored(QStringLiteral("SELECT %1 FROM oc_%2 WHERE %3 = %4 AND language_id = %5")
-                               .arg(column, ATable, AKey)
-                               .arg(AId)
-                               .arg(language)),
-                    ShopTextTyped(column, language, ALanguages),
-                    ALang(*fresh, language)->GetFieldValue(column).toString()});
+                AWritten.append(
+                    {QStringLiteral("%1.%2 of language %3").arg(ATable, column).arg(language),
+                        Stored(QStringLiteral(
+                            "SELECT %1 FROM oc_%2 WHERE %3 = %4 AND language_id = %5")
+                                   .arg(column, ATable, AKey)
+                                   .arg(AId)
+                                   .arg(language)),
+                        ShopTextTyped(column, language, ALanguages),
+                        ALang(*fresh, language)->GetFieldValue(column).toString()});
     }
 
     std::unique_ptr<Shop> shop;
@@ -118,23 +121,25 @@ TEST_P(ShopTextFormTest, EachTextIsStoredAsTheShopStoresItOnceForOneTwoAndThreeL
             shop->Reinitialize();
         }
         QList<TWritten> written;
-        WriteDescriptions<TModelEditDataCategory>(languages, 20, QStringLiteral("category_description"),
-            QStringLiteral("category_id"),
+        WriteDescriptions<TModelEditDataCategory>(
+            languages, 20, QStringLiteral("category_description"), QStringLiteral("category_id"),
             QStringList{QStringLiteral("name"), QStringLiteral("description")} + meta,
             [](TModelEditDataCategory& AModel, int ALanguage) -> TSharedModelEditDataBase* {
                 return AModel.Lang(ALanguage);
             },
             written);
-        WriteDescriptions<TModelEditDataCMS>(languages, 4, QStringLiteral("information_description"),
+        WriteDescriptions<TModelEditDataCMS>(
+            languages, 4, QStringLiteral("information_description"),
             QStringLiteral("information_id"),
             QStringList{QStringLiteral("title"), QStringLiteral("description")} + meta,
             [](TModelEditDataCMS& AModel, int ALanguage) -> TSharedModelEditDataBase* {
                 return AModel.Lang(ALanguage);
             },
             written);
-        WriteDescriptions<TModelEditDataProduct>(languages, 42, QStringLiteral("product_description"),
-            QStringLiteral("product_id"),
-            QStringList{QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("tag")}
+        WriteDescriptions<TModelEditDataProduct>(languages, 42,
+            QStringLiteral("product_description"), QStringLiteral("product_id"),
+            QStringList{
+                QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("tag")}
                 + meta,
             productLang, written);
 
@@ -145,7 +150,8 @@ TEST_P(ShopTextFormTest, EachTextIsStoredAsTheShopStoresItOnceForOneTwoAndThreeL
         product->StartEditing(42, true);
         TModelEditDataProductOption& options = *product->Options();
         ASSERT_TRUE(options.DataSet().Data().locate(QStringLiteral("product_option_id"), 208, {}));
-        options.SetFieldValue(QStringLiteral("value"), ShopTextTyped(QStringLiteral("value"), 0, languages));
+        options.SetFieldValue(
+            QStringLiteral("value"), ShopTextTyped(QStringLiteral("value"), 0, languages));
         TModelEditDataProductAttribute& attributes = *product->Attribute();
         ASSERT_TRUE(attributes.DataSet().Data().locate(QStringLiteral("attribute_id"), 3, {}));
         for (int language = 1; language <= languages; ++language) {
@@ -158,10 +164,12 @@ TEST_P(ShopTextFormTest, EachTextIsStoredAsTheShopStoresItOnceForOneTwoAndThreeL
         ASSERT_TRUE(product->Options()->DataSet().Data().locate(
             QStringLiteral("product_option_id"), 208, {}));
         written.append({QStringLiteral("product_option.value"),
-            Stored(QStringLiteral("SELECT value FROM oc_product_option WHERE product_option_id = 208")),
+            Stored(QStringLiteral(
+                "SELECT value FROM oc_product_option WHERE product_option_id = 208")),
             ShopTextTyped(QStringLiteral("value"), 0, languages),
             product->Options()->GetFieldValue(QStringLiteral("value")).toString()});
-        ASSERT_TRUE(product->Attribute()->DataSet().Data().locate(QStringLiteral("attribute_id"), 3, {}));
+        ASSERT_TRUE(
+            product->Attribute()->DataSet().Data().locate(QStringLiteral("attribute_id"), 3, {}));
         for (int language = 1; language <= languages; ++language) {
             const QString field = QStringLiteral("text__langfield_id_%1").arg(language);
             written.append({QStringLiteral("product_attribute.text of language %1").arg(language),
@@ -184,6 +192,73 @@ TEST_P(ShopTextFormTest, EachTextIsStoredAsTheShopStoresItOnceForOneTwoAndThreeL
     }
 }
 
+// A description as earlier versions stored it (raw HTML) reads as it stands
+// and is stored in the shop's form when it is next saved; one in the shop's
+// form reads decoded. The same for a category and a product description.
+TEST_P(ShopTextFormTest, ARawDescriptionReadsAsItStandsAndIsSavedInTheShopsForm)
+{
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"<p>Warm &amp; <b>raw</b></p>", "<p>Warm &amp; <b>raw</b></p>"},
+        {"cable \"USB-C\" &amp; more", "cable \"USB-C\" &amp; more"},
+        {"&lt;p&gt;Warm &amp;amp; cosy&lt;/p&gt;", "<p>Warm &amp; cosy</p>"},
+    };
+    const struct {
+        const char* table;
+        const char* key;
+        int id;
+        std::function<TSharedModelEditDataBase*()> open;
+    } entities[] = {
+        {"product_description", "product_id", 42,
+            [this]() -> TSharedModelEditDataBase* {
+                auto* model =
+                    TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&shop->ci);
+                model->StartEditing(42, true);
+                return model;
+            }},
+        {"category_description", "category_id", 20,
+            [this]() -> TSharedModelEditDataBase* {
+                auto* model =
+                    TSharedModelEditDataBase::CreateModel<TModelEditDataCategory>(&shop->ci);
+                model->StartEditing(20, true);
+                return model;
+            }},
+    };
+    const auto lang = [](TSharedModelEditDataBase& AModel) -> TSharedModelEditDataBase* {
+        if (auto* product = dynamic_cast<TModelEditDataProduct*>(&AModel)) {
+            TModelEditDataProductLang* l = nullptr;
+            product->GetLanguageModel(1, l);
+            return l;
+        }
+        return static_cast<TModelEditDataCategory&>(AModel).Lang(1);
+    };
+    for (const auto& e : entities) {
+        const QString table = QStringLiteral("oc_") + QString::fromUtf8(e.table);
+        const QString where = QStringLiteral(" WHERE %1 = %2 AND language_id = 1")
+                                  .arg(QString::fromUtf8(e.key))
+                                  .arg(e.id);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.table) + ": " + c.stored);
+            shop->db.exec(QStringLiteral("UPDATE %1 SET description = '%2'")
+                              .arg(table, QString::fromUtf8(c.stored))
+                + where);
+            std::unique_ptr<TSharedModelEditDataBase> model(e.open());
+            TSharedModelEditDataBase* description = lang(*model);
+            ASSERT_NE(description, nullptr);
+            const QString read =
+                description->GetFieldValue(QStringLiteral("description")).toString();
+            EXPECT_EQ(read, QString::fromUtf8(c.read));
+            const QString typed = read + QStringLiteral("<p>& more</p>");
+            description->SetFieldValue(QStringLiteral("description"), typed);
+            model->Post();
+            EXPECT_EQ(Stored(QStringLiteral("SELECT description FROM ") + table + where),
+                test::ShopPostedForm({typed}).at(0));
+        }
+    }
+}
+
 // The form of a stored value tells how it reads: the shop's escaped form
 // once decoded (also references the shop's own sample texts use), a value
 // written raw by earlier versions as it stands.
@@ -196,7 +271,8 @@ TEST(ShopTextForm, AStoredValueReadsAsTypedAndARawOneAsItStands)
         {"Lights &amp;amp; Lamps", "Lights &amp; Lamps"},
         {"&lt;p&gt;cable &amp;lt;USB-C&amp;gt; &quot;x&quot; it's&lt;/p&gt;",
             "<p>cable &lt;USB-C&gt; \"x\" it's</p>"},
-        {"there&acute;s Qu&eacute;bec &#169; &#xA9; &apos;", "there\u00b4s Qu\u00e9bec \u00a9 \u00a9 '"},
+        {"there&acute;s Qu&eacute;bec &#169; &#xA9; &apos;",
+            "there\u00b4s Qu\u00e9bec \u00a9 \u00a9 '"},
         {"no ref: &amp &foo; &#; &#xZZ; & done", "no ref: &amp &foo; &#; &#xZZ; & done"},
         {"<p>Warm &amp; <b>raw</b></p>", "<p>Warm &amp; <b>raw</b></p>"},
         {"4 cores & \"turbo\" &amp;", "4 cores & \"turbo\" &amp;"},

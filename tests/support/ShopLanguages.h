@@ -41,15 +41,15 @@ inline void AddShopLanguage(ScratchDatabase& AShop, int ALanguageId, const QStri
     for (const QStringList& table : tables) {
         QStringList columns;
         QStringList values;
-        for (const QStringList& column : db.rows(
-                 QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                                "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1' ORDER BY "
-                                "ORDINAL_POSITION")
-                     .arg(table.at(0)))) {
+        for (const QStringList& column :
+            db.rows(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                   "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1' ORDER BY "
+                                   "ORDINAL_POSITION")
+                        .arg(table.at(0)))) {
             const QString name = QLatin1Char('`') + column.at(0) + QLatin1Char('`');
             columns << name;
             values << (column.at(0) == QStringLiteral("language_id") ? QString::number(ALanguageId)
-                                                                      : name);
+                                                                     : name);
         }
         db.exec(QStringLiteral("INSERT INTO `%1` (%2) SELECT %3 FROM `%1` WHERE language_id = %4")
                     .arg(table.at(0), columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')))
