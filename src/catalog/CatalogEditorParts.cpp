@@ -88,8 +88,8 @@ void TLazyHtmlFrames::Create(QWidget* ATab)
     ATab->removeEventFilter(this);
     try {
         TDataSet* rows = &pending.Model->DataSet().Data();
-        auto* frame = TFrameHtmlEditorSimple::CreateFrameDB<TFrameOCHtmlEditorSimple>(
-            pending.Host, pending.Field, rows);
+        // The rows hold the HTML source as typed: the frame passes it on as it is.
+        auto* frame = TFrameHtmlEditorSimple::CreateFrameDB(pending.Host, pending.Field, rows);
         if (pending.Host->layout())
             pending.Host->layout()->addWidget(frame);
         pending.Host->show();

@@ -7,6 +7,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
+#include "model/ShopText.h"
 #include "platform/dataset/DataField.h"
 #include "platform/grid/FilteredRowSource.h"
 #include "platform/grid/GridColumn.h"
@@ -420,7 +421,8 @@ void TFrameEditorFilterGroup::FillLinkView(bool ACategories)
         if (links.GetFieldValue(c.fnCategoryFilter_FilterId()).toInt() != value)
             continue;
         const int id = links.GetFieldValue(idField).toInt();
-        const QString text = links.FieldValueAsString(nameField);
+        // A joined name, in the shop's stored form.
+        const QString text = DecodeShopText(links.FieldValueAsString(nameField));
         auto* item = new QListWidgetItem(text, view);
         item->setData(kGroupValueIdRole, id);
         item->setData(kNameRole, text);

@@ -67,21 +67,6 @@ bool TModelEditDataCMSLang::InitDataChange(TDataChangeOperator& AChange)
     return true;
 }
 
-void TModelEditDataCMSLang::PrepareChangeForPost(
-    TDataChangeOperator& AChange, int AId, bool& AHandled)
-{
-    TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
-    EscapeChangedValues(AChange, HtmlEscapedFields());
-}
-
-QStringList TModelEditDataCMSLang::HtmlEscapedFields() const
-{
-    // The shop keeps titles and meta texts HTML-escaped; the description is HTML.
-    return {ci().fnInformationDescription_Title(), ci().fnInformationDescription_MetaTitle(),
-        ci().fnInformationDescription_MetaDescription(),
-        ci().fnInformationDescription_MetaKeyword()};
-}
-
 void TModelEditDataCMSLayout::LoadIdle()
 {
     // Rows of a batch are new to the shop: none exists there yet.

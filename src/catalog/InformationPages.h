@@ -53,11 +53,6 @@ protected:
     QString GetMainTableName() const override { return ci().tnInformationDescription(); }
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
-    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
-
-public:
-    // The title and meta texts (the description is HTML).
-    QStringList HtmlEscapedFields() const override;
 };
 
 class TModelEditDataCMSStore : public TModelEditDataEntityStoreBase {

@@ -32,6 +32,7 @@ protected:
     virtual void AddDescriptionChanges(TDataChangeOperator&, const TDataChangeOperator&, int) { }
 
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
+    QString LanguageColumnsTable() const override { return DescriptionTable(); }
     QString GetCaptionFieldName() const override;
     void InitNewRecord() override;
     void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;

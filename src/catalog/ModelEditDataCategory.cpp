@@ -41,20 +41,6 @@ bool TModelEditDataCategoryLang::InitDataChange(TDataChangeOperator& AChange)
     return true;
 }
 
-void TModelEditDataCategoryLang::PrepareChangeForPost(
-    TDataChangeOperator& AChange, int AId, bool& AHandled)
-{
-    TOCModelEditDataBase::PrepareChangeForPost(AChange, AId, AHandled);
-    EscapeChangedValues(AChange, HtmlEscapedFields());
-}
-
-QStringList TModelEditDataCategoryLang::HtmlEscapedFields() const
-{
-    // The shop keeps names and meta texts HTML-escaped; the description is HTML.
-    return {ci().fnCategoryDescription_Name(), ci().fnCategoryDescription_MetaTitle(),
-        ci().fnCategoryDescription_MetaDescription(), ci().fnCategoryDescription_MetaKeyword()};
-}
-
 // --- Filters -------------------------------------------------------------------------------------
 
 namespace ModelEditDataCategoryFilter {

@@ -36,11 +36,6 @@ protected:
     QString GetMainTableName() const override { return ci().tnCategoryDescription(); }
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
-    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
-
-public:
-    // The name and meta texts (the description is HTML).
-    QStringList HtmlEscapedFields() const override;
 };
 
 class TModelEditDataCategoryLayout : public TModelEditDataEntityLayoutBase {

@@ -40,6 +40,7 @@ public:
 protected:
     QString GetIdFieldName() const override;
     QString GetMainTableName() const override;
+    QString LanguageColumnsTable() const override { return ci().tnFilterDescription(); }
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     void InitNewRecord() override;
     void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
@@ -120,6 +121,7 @@ public:
 protected:
     QString GetIdFieldName() const override { return ci().fnFilterGroup_FilterGroupId(); }
     QString GetMainTableName() const override { return ci().tnFilterGroup(); }
+    QString LanguageColumnsTable() const override { return ci().tnFilterGroupDescription(); }
     QString GetCaptionFieldName() const override;
     void CreateChildModels() override;
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;

@@ -61,6 +61,9 @@ void TSharedModelCopyDataBase::CopyToXml(TXmlNode& AParentNode, const TIntList& 
     try {
         modelGetData_ = CreateModelGetData();
         FModelGetData = modelGetData_.get();
+        // The document carries the columns as the shop stores them; a paste
+        // writes them back in that form.
+        FModelGetData->DataSet().SetReplaceHtmlCodes(false);
         PrepareCopyModel(AIdList);
         FModelGetData->RefreshQuery();
         for (FModelGetData->First(); !FModelGetData->Eof(); FModelGetData->Next()) {
@@ -207,7 +210,7 @@ bool TSharedModelPasteDataBase::SetPastedValue(TSharedModelEditDataBase& AModel,
         return false;
     }
     try {
-        AModel.SetFieldValue(field, AValue);
+        AModel.SetFieldValue(field, AModel.FromStoredText(field, AValue));
     } catch (const std::exception& e) {
         // An unusable value is left out; the rest of the record is pasted.
         Refuse(AModel.MainTableName(), AColumn, ExceptionText(e));

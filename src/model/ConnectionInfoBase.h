@@ -80,6 +80,9 @@ public:
     // The caption of a column: the table's own key, else the key last
     // registered for the bare name, else the name made readable.
     virtual QString FieldCaption(const QString& AFieldName, const QString& ATableName = {}) const;
+    // True when the shop keeps ATable's (without prefix) text column AColumn
+    // HTML-escaped, as its own forms store it (model/ShopText.h).
+    virtual bool StoresTextEscaped(const QString&, const QString&) const { return false; }
 
     QString TableTameWithPrefix(const QString& ATableName) const { return FPrefix + ATableName; }
 

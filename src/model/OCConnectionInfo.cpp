@@ -5,6 +5,7 @@
 #include "foundation/Exception.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/OCStoreLanguages.h"
+#include "model/ShopText.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 
@@ -180,6 +181,11 @@ QString TOCConnectionInfo::TranslateCaption(const QString& ACaptionKey) const
 std::unique_ptr<IStoreLanguages> TOCConnectionInfo::CreateStoreLanguages()
 {
     return std::make_unique<TOCStoreLanguages>(this);
+}
+
+bool TOCConnectionInfo::StoresTextEscaped(const QString& ATable, const QString& AColumn) const
+{
+    return IsShopTextColumn(*this, ATable, AColumn);
 }
 
 QString TOCConnectionInfo::GetStoreVersionAsString() const

@@ -72,6 +72,7 @@ public:
     // The version text from the shop's files when the worker has stored
     // one, else the detected version's number.
     QString GetStoreVersionAsString() const override;
+    bool StoresTextEscaped(const QString& ATable, const QString& AColumn) const override;
     void SetCartVersionFromXml(const QString& AVersion);
 
     // The next id of a table whose rows the caller numbers itself: the

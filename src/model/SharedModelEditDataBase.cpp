@@ -5,6 +5,7 @@
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "model/ShopText.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -55,8 +56,10 @@ TSharedModelEditDataBase::TSharedModelEditDataBase(QObject* AOwner, const QVaria
         FApplier = FOwnApplier.get();
     }
     FDataSet = std::make_unique<TTbModelQuery>(ALanguage);
-    // The rows are edited, never shown as HTML: keep the stored text exact.
+    // The rows are edited, never shown as HTML: only the columns the shop
+    // keeps escaped read decoded, exactly.
     FDataSet->SetReplaceHtmlCodes(false);
+    FDataSet->SetShopTextColumns([this](const QString& AField) { return IsShopTextField(AField); });
 }
 
 void TSharedModelEditDataBase::AfterConstruction()
@@ -526,9 +529,31 @@ QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges(
     }
     QList<TDataChangeItem> items;
     items.reserve(static_cast<qsizetype>(collected.Changes().size()));
-    for (const auto& [key, item] : collected.Changes())
+    for (const auto& [key, item] : collected.Changes()) {
         items.append(item);
+        // Here, once per row written, whatever model prepared it.
+        for (TFieldChange& change : items.last().Changes)
+            if (change.NewValue.typeId() == QMetaType::QString
+                && Fci->StoresTextEscaped(item.Table, change.Field))
+                change.NewValue = EscapeShopText(change.NewValue.toString());
+    }
     return items;
+}
+
+bool TSharedModelEditDataBase::IsShopTextField(const QString& AFieldName) const
+{
+    QString column = AFieldName;
+    QVariant language;
+    const bool perLanguage = Fci->sl() && Fci->sl()->ExtractFieldName(column, language);
+    if (!perLanguage && !language.isNull())
+        return false;  // a damaged language column
+    return Fci->StoresTextEscaped(perLanguage ? LanguageColumnsTable() : FMainTableName, column);
+}
+
+QString TSharedModelEditDataBase::FromStoredText(
+    const QString& AFieldName, const QString& AStored) const
+{
+    return IsShopTextField(AFieldName) ? DecodeShopText(AStored) : AStored;
 }
 
 void TSharedModelEditDataBase::SetActiveIdsInTree(const QList<int>& AIds)

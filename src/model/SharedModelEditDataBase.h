@@ -166,6 +166,15 @@ public:
     virtual QString GetRecordCaption() const;
     const QString& SelectSQL() const { return FDataSet->SQL(); }
 
+    // --- The shop's text form (model/ShopText.h) -------------------------------
+    // The local rows hold texts as typed: a column the shop keeps escaped is
+    // decoded when loaded, and its changes are escaped once, when GetChanges
+    // collects them.
+    bool IsShopTextField(const QString& AFieldName) const;
+    // A value of that field in the shop's stored form (a pasted one) as the
+    // rows hold it.
+    QString FromStoredText(const QString& AFieldName, const QString& AStored) const;
+
 protected:
     // A child when AOwner is an edit model. Only CreateModel constructs.
     TSharedModelEditDataBase(QObject* AOwner, const QVariant& ALanguage);
@@ -177,6 +186,9 @@ protected:
     // The table the SELECT reads from (alias "t"): the main table, or for a
     // child over reference rows (categories, stores) the reference table.
     virtual QString SelectTableName() const { return FMainTableName; }
+    // The table the per-language columns of the rows ("name__langfield_id_2")
+    // come from: the main table, or the description table a model joins.
+    virtual QString LanguageColumnsTable() const { return FMainTableName; }
     virtual void CreateChildModels() { }
     virtual void BeforeFreeChildren() { }
     // Every column of the table under "t", then the key condition.

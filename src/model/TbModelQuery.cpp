@@ -1,6 +1,7 @@
 #include "model/TbModelQuery.h"
 
 #include "foundation/TextUtils.h"
+#include "model/ShopText.h"
 #include "platform/mysql/MySqlDataSet.h"
 #include "platform/mysql/MySqlResult.h"
 
@@ -20,18 +21,23 @@ bool IsTextField(TFieldType AType)
 // decoded when read: a page is decoded only as far as it is looked at.
 class TModelRows final : public TDataRows {
 public:
-    TModelRows(std::unique_ptr<TMySqlResult> AResult, bool ADecode)
+    TModelRows(std::unique_ptr<TMySqlResult> AResult, bool ADecode,
+        const std::function<bool(const QString&)>& AIsShopText)
         : FResult(std::move(AResult)), FDecode(ADecode)
     {
         const QList<TDataFieldDef> defs = mySqlFieldDefs(FResult->fields());
-        for (const TDataFieldDef& d : defs)
+        for (const TDataFieldDef& d : defs) {
             FTextColumn.append(IsTextField(d.dataType));
+            FShopText.append(FTextColumn.last() && AIsShopText && AIsShopText(d.name));
+        }
     }
 
     qsizetype rowCount() const override { return FResult->rowCount(); }
     int columnCount() const override { return FResult->columnCount(); }
     QVariant value(qsizetype row, int column) const override
     {
+        if (FShopText.value(column) && !FResult->isNull(row, column))
+            return DecodeShopText(FResult->text(row, column));
         if (!FDecode || !FTextColumn.value(column) || FResult->isNull(row, column))
             return FResult->value(row, column);
         const QString text = FResult->text(row, column);
@@ -45,6 +51,7 @@ private:
     std::unique_ptr<TMySqlResult> FResult;
     bool FDecode;
     QList<bool> FTextColumn;
+    QList<bool> FShopText;
 };
 
 // Values set in memory go to the record the cursor is on, through the
@@ -70,7 +77,7 @@ void TTbModelQuery::Open(std::unique_ptr<TMySqlResult> AResult)
 {
     Close();
     const QList<TDataFieldDef> defs = mySqlFieldDefs(AResult->fields());
-    FRows = std::make_shared<TModelRows>(std::move(AResult), FReplaceHtmlCodes);
+    FRows = std::make_shared<TModelRows>(std::move(AResult), FReplaceHtmlCodes, FIsShopText);
     // The same dataset object reopened: lookups and links keep pointing at it.
     FDataSet->open(FRows, defs);
 }
@@ -112,10 +119,12 @@ bool TTbModelQuery::ReplaceCurrentRow(const TMySqlResult& AResult)
         if (source < 0)
             continue;
         const QString text = AResult.text(0, source);
+        const bool textField = IsTextField(FDataSet->field(c).dataType());
         values[c] = AResult.isNull(0, source) ? QVariant()
-            : FReplaceHtmlCodes && IsTextField(FDataSet->field(c).dataType())
-            ? QVariant(DecodeHtmlEntities(text))
-            : AResult.value(0, source);
+            : textField && FIsShopText && FIsShopText(FDataSet->field(c).fieldName())
+            ? QVariant(DecodeShopText(text))
+            : FReplaceHtmlCodes && textField ? QVariant(DecodeHtmlEntities(text))
+                                             : AResult.value(0, source);
     }
     data.ReplaceCurrent(values);
     return true;

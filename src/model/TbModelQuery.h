@@ -13,6 +13,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace tb {
@@ -30,6 +31,12 @@ public:
     const QVariant& Language() const { return FLanguage; }
     bool ReplaceHtmlCodes() const { return FReplaceHtmlCodes; }
     void SetReplaceHtmlCodes(bool A) { FReplaceHtmlCodes = A; }
+    // Text columns that AIsShopText names (by column name) hold the shop's
+    // escaped form: they read as typed (DecodeShopText). Decided at each open.
+    void SetShopTextColumns(std::function<bool(const QString&)> AIsShopText)
+    {
+        FIsShopText = std::move(AIsShopText);
+    }
 
     const QString& SQL() const { return FSQL; }
     void SetSQL(const QString& A) { FSQL = A; }
@@ -56,6 +63,7 @@ private:
 
     QVariant FLanguage;
     bool FReplaceHtmlCodes = true;
+    std::function<bool(const QString&)> FIsShopText;
     QString FSQL;
     QString FRefreshSQL;
     std::shared_ptr<TModelRows> FRows;

@@ -1,9 +1,10 @@
 #pragma once
 // TFrameHtmlEditorBrantle: the description editor of an edit model's HTML
 // field (product, category and information-page descriptions, one per
-// language tab): the shop's HTML editor frame bound to the field of the
-// model's rows. The stored character references are shown as the HTML they
-// stand for; the page of the visual editor loads only the editor's own
+// language tab): the HTML editor frame bound to the field of the model's
+// rows, which hold the description's HTML source as typed (the model reads
+// and writes the shop's escaped form), so the frame passes it on unchanged
+// both ways. The page of the visual editor loads only the editor's own
 // files, so a stored description's scripts and links reach nothing.
 // Thread: main thread.
 
@@ -17,11 +18,11 @@ namespace tb {
 
 class TSharedModelEditDataBase;
 
-class TFrameHtmlEditorBrantle : public TFrameOCHtmlEditorSimple, public IFrameEditor {
+class TFrameHtmlEditorBrantle : public TFrameHtmlEditorSimple, public IFrameEditor {
     Q_OBJECT
 
 public:
-    using TFrameOCHtmlEditorSimple::TFrameOCHtmlEditorSimple;
+    using TFrameHtmlEditorSimple::TFrameHtmlEditorSimple;
 
     // The frame in AParent, bound to ADataField of AModel's rows (the model
     // outlives the frame).

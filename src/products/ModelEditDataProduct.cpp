@@ -18,19 +18,6 @@
 
 namespace tb {
 
-namespace {
-
-// The shop keeps names and meta texts HTML-escaped; the description is
-// HTML itself and stays as it is.
-QStringList ProductDescriptionEscapedFields(const TOCConnectionInfo& AShop)
-{
-    return {AShop.fnProductDescription_Name(), AShop.fnProductDescription_MetaTitle(),
-        AShop.fnProductDescription_MetaDescription(), AShop.fnProductDescription_MetaKeyword(),
-        AShop.fnProductDescription_Tag()};
-}
-
-}  // namespace
-
 // --- The root ------------------------------------------------------------------------
 
 TModelEditDataProduct::TModelEditDataProduct(QObject* AOwner, const QVariant& ALanguage)
@@ -174,9 +161,7 @@ void TModelEditDataProduct::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
     TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
-    if (AChange.TableIs(ci().tnProductDescription())) {
-        EscapeChangedValues(AChange, ProductDescriptionEscapedFields(ci()));
-    } else if (AChange.TableIs(ci().tnProduct())) {
+    if (AChange.TableIs(ci().tnProduct())) {
         UploadChangedImage(AChange, ci().fnProduct_Image(), QStringLiteral("product/"));
         const QDateTime now = QDateTime::currentDateTime();
         if (AChange.KindIs(TUpdateKind::ukInsert))
@@ -246,11 +231,6 @@ void TModelEditDataProductLang::InitNewRecord()
     SetFieldValue(ci().fnProductDescription_Name(), text);
     if (!ci().fnProductDescription_MetaTitle().isEmpty())
         SetFieldValue(ci().fnProductDescription_MetaTitle(), text);
-}
-
-QStringList TModelEditDataProductLang::HtmlEscapedFields() const
-{
-    return ProductDescriptionEscapedFields(ci());
 }
 
 bool TModelEditDataProductLang::InitDataChange(TDataChangeOperator& AChange)

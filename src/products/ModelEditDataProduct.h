@@ -121,11 +121,6 @@ protected:
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     void InitNewRecord() override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
-
-public:
-    // The name, meta texts and tags (the description is HTML); the root
-    // escapes them when it prepares the post.
-    QStringList HtmlEscapedFields() const override;
 };
 
 class TModelEditDataProductOption : public TOCModelEditDataMultiRecordBase {

@@ -1,6 +1,7 @@
 #include "ui/EditPropertyClasses.h"
 
 #include "foundation/TextUtils.h"
+#include "model/ShopText.h"
 
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QComboBox>
@@ -309,7 +310,7 @@ QVariant TTbLocalLookupComboBoxProperties::editorValue(QWidget* AEditor) const
 
 QString TTbShopTextProperties::displayText(const QVariant& AValue) const
 {
-    return DecodeHtmlEntities(TTbEditProperties::displayText(AValue));
+    return DecodeShopText(TTbEditProperties::displayText(AValue));
 }
 
 }  // namespace tb

@@ -145,8 +145,8 @@ private:
     QList<TItem> FItems;
 };
 
-// A text value shown with the shop's HTML character references ("&amp;")
-// as the characters they stand for.
+// A text value in the shop's stored form (a joined name) shown as typed:
+// its character references ("&amp;") read once (DecodeShopText).
 class TTbShopTextProperties : public TTbEditProperties {
 public:
     QString displayText(const QVariant& AValue) const override;

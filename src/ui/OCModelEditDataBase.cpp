@@ -3,6 +3,7 @@
 #include "db/DatabaseInfo.h"
 #include "foundation/Exception.h"
 #include "model/ModelInterfaces.h"
+#include "model/ShopText.h"
 #include "platform/dataset/DataField.h"
 #include "ui/ImageTransfer.h"
 
@@ -141,36 +142,11 @@ QString ShopImageValue(const QString& AValue, const QString& AFtpPrefix)
     return safe;
 }
 
-QString EscapeShopHtml(const QString& AText)
-{
-    QString out;
-    out.reserve(AText.size());
-    for (const QChar c : AText) {
-        switch (c.unicode()) {
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 void EscapeChangedValues(TDataChangeOperator& AChange, const QStringList& AFieldNames)
 {
     for (TFieldChange& change : AChange.Item.Changes)
         if (AFieldNames.contains(change.Field) && change.NewValue.typeId() == QMetaType::QString)
-            change.NewValue = EscapeShopHtml(change.NewValue.toString());
+            change.NewValue = EscapeShopText(change.NewValue.toString());
 }
 
 }  // namespace tb

@@ -4,7 +4,7 @@
 // column's value) and TModelEditDataBaseSecondaryOpenCart, the base of child
 // models that move to a row by its id. Beside them the two helpers shop
 // models call while they prepare changes for a post: the upload of a changed
-// picture and the HTML escaping of changed names.
+// picture and the HTML escaping of changed texts.
 // Thread: main thread.
 
 #include "db/InstantLocate.h"
@@ -24,9 +24,6 @@ public:
     // table lacks the column.
     void DeleteByFieldValue(const QString& ATable, const QString& AField, int AValue);
     void DeleteByField(const QString& ATable, const QString& AField, const QString& AValues);
-    // The columns of this model's rows that the shop keeps HTML-escaped
-    // (names, titles): they are written longer than typed.
-    virtual QStringList HtmlEscapedFields() const { return {}; }
 
 protected:
     using TSharedModelEditDataBase::TSharedModelEditDataBase;
@@ -75,8 +72,9 @@ void UploadChangedImage(
 QString ShopImageValue(const QString& AValue, const QString& AFtpPrefix);
 
 // Every changed text value of the named columns in its HTML form: " & < >
-// become &quot; &amp; &lt; &gt; (as the shop stores names and titles).
+// become &quot; &amp; &lt; &gt; (EscapeShopText). For the models whose
+// columns the shop's text form (model/ShopText.h) does not cover yet: the
+// others are escaped when their changes are collected.
 void EscapeChangedValues(TDataChangeOperator& AChange, const QStringList& AFieldNames);
-QString EscapeShopHtml(const QString& AText);
 
 }  // namespace tb

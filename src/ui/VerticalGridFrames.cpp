@@ -3,6 +3,7 @@
 #include "db/DatabaseInfo.h"
 #include "model/OCConnectionInfo.h"
 #include "model/SharedModelEditDataBase.h"
+#include "model/ShopText.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "ui/ModelEditDataWithUrlAlias.h"
@@ -292,14 +293,8 @@ bool TFrameSharedEditorVerticalGridBrantle::FieldsAreFilledCorrectly()
 QString TFrameSharedEditorVerticalGridBrantle::StoredText(
     const QString& AFieldName, const QString& AText) const
 {
-    const auto* shop = dynamic_cast<const TOCModelEditDataBase*>(FModel);
-    if (!shop)
-        return AText;
-    const TDataSet* data = FTbVerticalGrid->DataSet();
-    const TDataField* field = data ? data->findField(AFieldName) : nullptr;
-    const QString column =
-        field && !field->def().originColumn.isEmpty() ? field->def().originColumn : AFieldName;
-    return shop->HtmlEscapedFields().contains(column) ? EscapeShopHtml(AText) : AText;
+    // Texts the shop keeps escaped are written longer than typed.
+    return FModel && FModel->IsShopTextField(AFieldName) ? EscapeShopText(AText) : AText;
 }
 
 void TFrameSharedEditorVerticalGridBrantle::OnEditValueChanged(TVGRow& ARow)

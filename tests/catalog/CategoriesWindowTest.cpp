@@ -269,9 +269,10 @@ TEST_P(CategoriesTest, TheDescriptionTypedIntoItsHtmlEditorIsPostedWithTheCatego
     // Typing is a change of the category like one in its grids: Save writes it.
     ASSERT_TRUE(test::SpinUntil([&] { return Editor().Modified(); }));
     ASSERT_TRUE(Editor().ApplyChanges());
+    // In the shop's escaped form, as its own admin stores a description.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT description FROM oc_category_description "
                                     "WHERE category_id = 28 AND language_id = 1")),
-        QStringLiteral("<p>Screens &amp; more</p><p>Neu</p>"));
+        QStringLiteral("&lt;p&gt;Screens &amp;amp; more&lt;/p&gt;&lt;p&gt;Neu&lt;/p&gt;"));
     EXPECT_FALSE(Editor().Modified());
     // Another category: its own text, and no second editor on the tab.
     Select({58});

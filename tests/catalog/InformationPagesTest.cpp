@@ -7,9 +7,14 @@
 #include "settings/ManagerSettings.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/UiTestSupport.h"
+#include "ui/html/FrameHtmlEditorSimple.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 #include "platform/grid/GridView.h"
+#include "platform/sqledit/TbHtmlEdit.h"
 #include "support/MemoRowTyping.h"
+#include "support/ShopLanguages.h"
+#include "support/ShopPhp.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QSet>
@@ -38,9 +43,7 @@ protected:
     TModelEditDataCMS& Model() { return Editor().Model(); }
     void AddSecondLanguage()
     {
-        Shop.exec(QStringLiteral("INSERT INTO oc_language (language_id, name, code, locale, image, "
-                                 "directory, sort_order, status) VALUES (2, 'Deutsch', 'de-de', "
-                                 "'de', '', '', 2, 1)"));
+        test::AddShopLanguage(Shop, 2, QStringLiteral("de-de"), QStringLiteral("Deutsch"));
         ReconnectTo(Shop);
     }
     QSet<QString> Rows(const QString& ASql)
@@ -92,7 +95,8 @@ TEST_P(InformationPagesTest, InsertingAPageWritesADescriptionPerLanguageAndTheDe
     EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, title, description FROM "
                                   "oc_information_description WHERE information_id = %1")
                        .arg(id)),
-        (QSet<QString>{u"1/Returns 1/<p>Back</p>"_s, u"2/Returns 2/<p>Back</p>"_s}));
+        (QSet<QString>{
+            u"1/Returns 1/&lt;p&gt;Back&lt;/p&gt;"_s, u"2/Returns 2/&lt;p&gt;Back&lt;/p&gt;"_s}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT store_id FROM oc_information_to_store WHERE "
                                   "information_id = %1")
                        .arg(id)),
@@ -123,6 +127,64 @@ TEST_P(InformationPagesTest, TheListShowsTheFixturePagesAndEditingATitlePostsIt)
                                     "information_id = %1 AND language_id = 1")
                          .arg(id)),
         QStringLiteral("About Us &amp; More"));
+}
+
+TEST_P(InformationPagesTest, TheEditorShowsStoredTextsAsTypedAndSavesThemInTheShopsForm)
+{
+    AddSecondLanguage();
+    const QStringList typed{u"Delivery & Returns \"Fast\" <24h> it's"_s,
+        u"<p>Warm &amp; <b>dry</b>, cable &lt;USB-C&gt; it's</p>"_s,
+        u"Lieferung & R\u00fcckgabe \"Schnell\""_s, u"<p>Trocken &amp; <i>warm</i></p>"_s};
+    const QStringList stored = test::ShopPostedForm(typed);
+    const auto literal = [](QString AText) {
+        return AText.replace(QLatin1Char('\''), QStringLiteral("''"));
+    };
+    for (const int language : {1, 2})
+        Shop.exec(QStringLiteral("UPDATE oc_information_description SET title = '%1', "
+                                 "description = '%2' WHERE language_id = %3")
+                      .arg(literal(stored.at((language - 1) * 2)),
+                          literal(stored.at((language - 1) * 2 + 1)))
+                      .arg(language));
+    Open();
+    const int id = SelectFirstPage();
+    ASSERT_GT(id, 0);
+    for (const int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        TFrameSharedEditorVerticalGridBrantle* frame = Editor().LanguageFrame(language);
+        ASSERT_NE(frame, nullptr);
+        TVGRow* title = frame->GetRowByFieldName(QStringLiteral("title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(frame->VerticalGrid()->Value(*title).toString(), typed.at((language - 1) * 2));
+    }
+    // The description's HTML source, as typed.
+    QWidget* tab = Editor().LanguageTab(1);
+    ASSERT_NE(tab, nullptr);
+    for (QTabWidget* tabs : Editor().findChildren<QTabWidget*>())
+        if (const int index = tabs->indexOf(tab); index >= 0)
+            tabs->setCurrentIndex(index);
+    TLazyHtmlFrames& frames = *Editor().LangHtmlFrames();
+    ASSERT_TRUE(test::SpinUntil([&] { return frames.FrameOf(tab) != nullptr; }));
+    TFrameHtmlEditorSimple* html = frames.FrameOf(tab);
+    ASSERT_NE(html->SynEditor(), nullptr);
+    ASSERT_TRUE(test::SpinUntil([&] { return !html->SynEditor()->text().isEmpty(); }));
+    EXPECT_EQ(html->SynEditor()->text(), typed.at(1));
+    const QString file = test::testOutputDir() + QStringLiteral("/information-page-typed-texts-")
+        + (V3() ? QStringLiteral("3038") : QStringLiteral("2302")) + QStringLiteral(".png");
+    EXPECT_TRUE(Window->grab().save(file)) << file.toStdString();
+    EXPECT_FALSE(Editor().Modified());
+
+    // A title typed in the second language is stored escaped once; the
+    // texts not edited keep their stored form.
+    const QString title = u"Versand & <R\u00fcckgabe> \"Express\""_s;
+    TFrameSharedEditorVerticalGridBrantle* second = Editor().LanguageFrame(2);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(second, QStringLiteral("title"), title));
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    const QString rows = QStringLiteral("SELECT title, description FROM oc_information_description "
+                                        "WHERE information_id = %1 AND language_id = %2");
+    EXPECT_EQ(Shop.connection().rows(rows.arg(id).arg(2)),
+        QList<QStringList>({{test::ShopPostedForm({title}).at(0), stored.at(3)}}));
+    EXPECT_EQ(Shop.connection().rows(rows.arg(id).arg(1)),
+        QList<QStringList>({{stored.at(0), stored.at(1)}}));
 }
 
 TEST_P(InformationPagesTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)

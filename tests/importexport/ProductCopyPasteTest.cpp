@@ -5,8 +5,9 @@
 #include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
-#include "foundation/TextUtils.h"
 #include "importexport/products/ProductCopyPaste.h"
+#include "support/ShopLanguages.h"
+#include "support/ShopPhp.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -161,11 +162,10 @@ TEST_P(ProductCopyPasteTest, PastingMakesNewProductsWithTheirRowsAndTheTreesCate
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.source);
         EXPECT_EQ(Facts(p.pasted), p.source == 42 ? source42 : source30);
-        // The description comes in the HTML form the product editor writes.
+        // The description keeps the shop's stored form.
         const QString description =
             QStringLiteral("SELECT description FROM oc_product_description WHERE product_id = %1");
-        EXPECT_EQ(
-            Text(description.arg(p.pasted)), DecodeHtmlEntities(Text(description.arg(p.source))));
+        EXPECT_EQ(Text(description.arg(p.pasted)), Text(description.arg(p.source)));
         QStringList categories = Categories(p.source).split(QLatin1Char(','));
         categories << QStringLiteral("17") << QStringLiteral("24");
         categories.removeDuplicates();
@@ -278,6 +278,67 @@ TEST_P(ProductCopyPasteTest, KeysUnknownColumnsAndLocalPicturesAreRefused)
                                   "%1 AND layout_id > 0")
                        .arg(id)),
         QStringLiteral("0"));
+}
+
+TEST_P(ProductCopyPasteTest, ThePastedRowsKeepTheStoredFormOfEveryText)
+{
+    test::AddShopLanguage(shop->db, 2, QStringLiteral("de-de"), QStringLiteral("Deutsch"));
+    shop->Reinitialize();
+    // What the shop's admin stores for these texts, in both languages.
+    const QStringList stored = test::ShopPostedForm({
+        QStringLiteral("Lights & Lamps \"Deluxe\" <i>it's</i> &#169;"),
+        QStringLiteral("<p>Warm light &amp; <strong>dimmable</strong>, cable &lt;USB-C&gt; "
+                       "included.</p>"),
+        QStringLiteral("tag & <t>, \"u\""),
+        QStringLiteral("Lampen & Leuchten \"Luxus\""),
+        QStringLiteral("<p>Warm &amp; <b>dimmbar</b>, it's</p>"),
+        QStringLiteral("Etikett & <e>"),
+        QStringLiteral("Your name & date \"x\" it's"),
+        QStringLiteral("4 cores & \"turbo\" <b>"),
+        QStringLiteral("4 Kerne & \"Turbo\""),
+    });
+    const auto literal = [&](int AIndex) {
+        return QString(stored.at(AIndex)).replace(QLatin1Char('\''), QStringLiteral("''"));
+    };
+    for (const int language : {1, 2}) {
+        const int at = (language - 1) * 3;
+        shop->db.exec(
+            QStringLiteral("UPDATE oc_product_description SET name = '%1', description "
+                           "= '%2', tag = '%3' WHERE product_id = 42 AND language_id = %4")
+                .arg(literal(at), literal(at + 1), literal(at + 2))
+                .arg(language));
+        shop->db.exec(QStringLiteral("UPDATE oc_product_attribute SET text = '%1' WHERE product_id "
+                                     "= 42 AND attribute_id = 3 AND language_id = %2")
+                          .arg(literal(6 + language))
+                          .arg(language));
+    }
+    shop->db.exec(
+        QStringLiteral("UPDATE oc_product_option SET value = '%1' WHERE product_option_id = 208")
+            .arg(literal(6)));
+
+    TModelCopyDataProduct copy(&shop->ci);
+    TModelPasteDataProduct paste(&shop->ci);
+    paste.PasteDocument(copy.CopyToDocument({42}));
+    ASSERT_EQ(paste.PastedIds().size(), 1);
+    const int id = paste.PastedIds().at(0);
+    const char* queries[] = {
+        "SELECT language_id, name, description, tag, meta_title FROM oc_product_description "
+        "WHERE product_id = %1 ORDER BY language_id",
+        "SELECT option_id, value FROM oc_product_option WHERE product_id = %1 ORDER BY option_id",
+        "SELECT attribute_id, language_id, text FROM oc_product_attribute WHERE product_id = %1 "
+        "ORDER BY attribute_id, language_id",
+    };
+    for (const char* query : queries) {
+        SCOPED_TRACE(query);
+        const QList<QStringList> source =
+            shop->db.connection().rows(QString::fromUtf8(query).arg(42));
+        ASSERT_FALSE(source.isEmpty());
+        EXPECT_EQ(shop->db.connection().rows(QString::fromUtf8(query).arg(id)), source);
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT description FROM oc_product_description WHERE "
+                                  "product_id = %1 AND language_id = 1")
+                       .arg(id)),
+        stored.at(1));
 }
 
 TEST_P(ProductCopyPasteTest, ADocumentWithoutProductsPastesNothing)

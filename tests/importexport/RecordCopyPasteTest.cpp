@@ -77,8 +77,8 @@ protected:
         shop = std::make_unique<Shop>(GetParam());
         shop->db.exec(QStringLiteral("DELETE FROM oc_manufacturer"));
         shop->db.exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
-                                     "sort_order) VALUES (7, 'Acme & Sons', 'catalog/a.png', 2), "
-                                     "(8, 'Bolt', '', 1), (9, 'Crane <Ltd>', '', 3)"));
+                                     "sort_order) VALUES (7, 'Acme &amp; Sons', 'catalog/a.png', "
+                                     "2), (8, 'Bolt', '', 1), (9, 'Crane &lt;Ltd&gt;', '', 3)"));
     }
     void TearDown() override { SetClipboardAccess(nullptr); }
 
@@ -118,10 +118,10 @@ TEST_P(RecordCopyPasteTest, ACopyWritesOneElementPerRecordWithItsFieldsButNotIts
         << document.toStdString();
     const std::optional<TXmlNode> root = TXmlNode::Parse(document);
     ASSERT_TRUE(root);
-    // The read model's order (by id), the texts with their markup characters intact.
+    // The read model's order (by id), the texts in the form the shop stores them.
     EXPECT_EQ(Tree(*root),
-        QStringLiteral("data[MANUFACTURER[Id7[manufacturer[name(Acme & Sons) sort_order(2)]] "
-                       "Id9[manufacturer[name(Crane <Ltd>) sort_order(3)]]]]"));
+        QStringLiteral("data[MANUFACTURER[Id7[manufacturer[name(Acme &amp; Sons) sort_order(2)]] "
+                       "Id9[manufacturer[name(Crane &lt;Ltd&gt;) sort_order(3)]]]]"));
     // Nothing to copy: not even the main node.
     EXPECT_EQ(Tree(*TXmlNode::Parse(copy.CopyToDocument({}))), QStringLiteral("data"));
 }
@@ -137,8 +137,8 @@ TEST_P(RecordCopyPasteTest, PastingTwiceMakesTwoNewCopiesOfEveryRecord)
     paste.PasteEntitiesFromClipBoard();
     EXPECT_EQ(paste.PastedIds(), TIntList({before + 1, before + 2, before + 3, before + 4}));
     EXPECT_EQ(Rows(QStringLiteral("manufacturer_id > %1").arg(before)),
-        QStringLiteral(
-            "Acme & Sons|2|NULL;Crane <Ltd>|3|NULL;Acme & Sons|2|NULL;Crane <Ltd>|3|NULL"));
+        QStringLiteral("Acme &amp; Sons|2|NULL;Crane &lt;Ltd&gt;|3|NULL;Acme &amp; "
+                       "Sons|2|NULL;Crane &lt;Ltd&gt;|3|NULL"));
     EXPECT_TRUE(paste.Refusals().isEmpty())
         << paste.Refusals().join(QLatin1Char('\n')).toStdString();
     // Another entity's paste does not see this format.
@@ -182,7 +182,7 @@ TEST_P(RecordCopyPasteTest, ColumnsOutsideTheTableOrKeysAreRefusedAndValuesStayL
         EXPECT_EQ(Rows(QStringLiteral("manufacturer_id = %1").arg(before + 1)), c.stored);
     }
     EXPECT_EQ(Rows(QStringLiteral("manufacturer_id < 10")),
-        QStringLiteral("Acme & Sons|2|catalog/a.png;Bolt|1|;Crane <Ltd>|3|"));
+        QStringLiteral("Acme &amp; Sons|2|catalog/a.png;Bolt|1|;Crane &lt;Ltd&gt;|3|"));
     EXPECT_EQ(shop->db.scalar(QStringLiteral("SELECT COUNT(*) > 0 FROM oc_product")).toInt(), 1);
 }
 
@@ -222,7 +222,7 @@ TEST_P(RecordCopyPasteTest, AFalseProgressAnswerStopsAfterTheRecordJustPosted)
     EXPECT_EQ(max, 3);
     EXPECT_EQ(positions, QList<int>({1, 2}));
     EXPECT_EQ(Rows(QStringLiteral("manufacturer_id > %1").arg(before)),
-        QStringLiteral("Acme & Sons|2|NULL;Bolt|1|NULL"));
+        QStringLiteral("Acme &amp; Sons|2|NULL;Bolt|1|NULL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, RecordCopyPasteTest,

@@ -78,8 +78,11 @@ TEST_P(ProductEditModelTest, LoadingAProductReadsEveryChildTable)
     model->StartEditing(42, false);
     EXPECT_EQ(model->GetFieldValue(QStringLiteral("model")).toString(),
         Text(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")));
-    const QString name = Text(QStringLiteral(
-        "SELECT name FROM oc_product_description WHERE product_id = 42 AND language_id = 1"));
+    // The name as typed; the shop stores it escaped.
+    ASSERT_EQ(Text(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = 42 "
+                                  "AND language_id = 1")),
+        QStringLiteral("Apple Cinema 30&quot;"));
+    const QString name = QStringLiteral("Apple Cinema 30\"");
     EXPECT_EQ(model->ProductCaption(), name);
     // The editor's caption is the name, not "Selected Record".
     EXPECT_EQ(model->GetRecordCaption(), name);
@@ -257,9 +260,10 @@ TEST_P(ProductEditModelTest, RewardsSpecialDatesAndEscapedNames)
     EXPECT_EQ(Text(QStringLiteral("SELECT name FROM oc_product_description "
                                   "WHERE product_id = 42 AND language_id = 1")),
         QStringLiteral("A&amp;&quot;B&quot;&lt;b&gt;"));
+    // The description too, as the shop's admin stores its HTML.
     EXPECT_EQ(Text(QStringLiteral("SELECT description FROM oc_product_description "
                                   "WHERE product_id = 42 AND language_id = 1")),
-        typed);
+        QStringLiteral("A&amp;&quot;B&quot;&lt;b&gt;"));
 
     // Points back to 0 delete the row.
     model->StartEditing(42, true);

@@ -227,9 +227,11 @@ TEST_P(ProductEditorTest, EachLanguageGetsItsOwnHtmlEditorWhenItsTabIsFirstShown
     }
     Type(Editor().LanguageFrame(1), QStringLiteral("tag"), QStringLiteral("big, screen"));
     Post();
+    // Stored as the shop's admin stores it; the second language's description,
+    // written raw by an earlier version and not edited, stays as it was.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
                                     "product_id = 42 AND language_id = 1")),
-        QStringLiteral("<p>Wide & tall</p>"));
+        QStringLiteral("&lt;p&gt;Wide &amp; tall&lt;/p&gt;"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
                                     "product_id = 42 AND language_id = 2")),
         QStringLiteral("<p>Kino</p>"));

@@ -396,8 +396,7 @@ void TModelPasteDataProduct::PasteProduct(const TXmlNode& ANode)
         if (!bound || language.toInt() <= 0 || !Product().GetLanguageModel(language.toInt(), lang)
             || lang == nullptr)
             continue;  // a language the shop does not have
-        // The texts travel as the read model shows them; the edit model
-        // writes them in the shop's escaped form.
+        // The texts travel in the shop's stored form and are written back in it.
         SetPastedValue(*lang, column, child.Text());
     }
 }
@@ -424,7 +423,7 @@ void TModelPasteDataProduct::PasteAttributes(const TXmlNode& ANode)
         for (const auto& [language, text] : texts.value(attribute)) {
             const QString field = c.sl()->CreateFieldName(c.fnProductAttribute_Text(), language);
             if (attributes.GetField(field) != nullptr)
-                attributes.SetFieldValue(field, text);
+                attributes.SetFieldValue(field, attributes.FromStoredText(field, text));
         }
     }
 }

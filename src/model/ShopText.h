@@ -1,0 +1,36 @@
+#pragma once
+// The form in which the shop keeps the texts its admin forms post. The
+// shop's request cleaning passes every posted value through PHP's
+// htmlspecialchars (ENT_COMPAT, UTF-8, in every release from 1.5 to 3.0):
+// " & < > are stored as &quot; &amp; &lt; &gt;, the single quote stays;
+// descriptions are HTML whose source is stored that way too. The edit
+// models hold and show the text as typed and write it in this form once,
+// when their changes are collected for a post.
+//
+// A stored value that holds " < or > cannot have come from that escaping:
+// it was written raw (descriptions by earlier versions of this program) and
+// is read as it stands; its next write stores it escaped.
+// Thread: any.
+
+#include <QtCore/QString>
+
+namespace tb {
+
+class TOCConnectionInfo;
+
+// What the shop stores for a typed text.
+QString EscapeShopText(const QString& AText);
+// The typed text of a stored value: its character references (named, decimal
+// and hexadecimal, the ";" required) read once, as the shop's admin page
+// shows them; a value written raw (see above) as it is.
+QString DecodeShopText(const QString& AStored);
+// True when AStored cannot be the shop's escaped form of any text.
+bool IsRawShopText(const QString& AStored);
+
+// The columns of that shop that its forms post as texts and so keep
+// escaped: names, titles, meta texts, tags, descriptions, the text of a
+// product's option and of its attributes. ATable is without the prefix.
+bool IsShopTextColumn(
+    const TOCConnectionInfo& AShop, const QString& ATable, const QString& AColumn);
+
+}  // namespace tb
