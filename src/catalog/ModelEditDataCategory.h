@@ -37,6 +37,8 @@ protected:
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
     void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
+    // The list shows this language's texts: a text typed there is this model's.
+    bool CanBindWithQuery() const override { return true; }
 };
 
 class TModelEditDataCategoryLayout : public TModelEditDataEntityLayoutBase {

@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "model/SharedModelGetDataBase.h"
 #include "platform/dataset/DataSet.h"
 #include "ui/EntityEditor.h"
@@ -88,17 +89,61 @@ void TEditorBinderBase::OnEditorChanges(bool, bool AWasInserting)
     if (FRefreshHeldBack && !FDisplayer.IsRefreshDisabled()) {
         // What other windows changed meanwhile shows now, in every row.
         FRefreshHeldBack = false;
-        FDisplayer.RefreshData();
+        if (FPostingListValue)
+            FDisplayer.RefreshDataWithDelay(0);
+        else
+            FDisplayer.RefreshData();
         return;
     }
     TDataSet* data = GetBindedDataSet();
     if (!data)
         return;
+    if (FPostingListValue) {
+        // Read again now the list would close its open cell: the row of the
+        // cell is, and the whole list once the cell is closed.
+        if (AWasInserting)
+            FDisplayer.RefreshDataWithDelay(0);
+        else
+            FDisplayer.RefreshRecord();
+        return;
+    }
     if (FEditor.IdList().Count() == 1 && data->isOpen() && data->recordCount() > 1
         && !AWasInserting)
         FDisplayer.RefreshRecord();
     else
         FDisplayer.RefreshData();
+}
+
+bool TEditorBinderBase::PostListValue(
+    const QVariant& AId, const QString& AField, const QVariant& AValue, QString& AError)
+{
+    const bool placeholder = AId.isNull() && FEditor.IsInserting();
+    bool ok = placeholder;
+    const int id = placeholder ? 0 : AId.toString().toInt(&ok);
+    if (!ok) {
+        AError = QStringLiteral("The row holds no record");
+        return false;
+    }
+    FPostingListValue = true;
+    const TScopeExit posted([this] { FPostingListValue = false; });
+    if (!placeholder && FEditor.IdList().Ids() != QList<qint32>{id}) {
+        // The cell's record, not the one a selection still on its way left in the editor.
+        FEditor.IdList().Clear();
+        FEditor.IdList().Add(id);
+        ++FLoadCount;
+        FEditor.Edit();
+        if (FOnEdit)
+            FOnEdit(FEditor.EditorWidget());
+    }
+    if (!FEditor.TakeListValue(placeholder ? QVariant() : AId, AField, AValue)) {
+        AError = QStringLiteral("The record being edited does not take this value");
+        return false;
+    }
+    if (FEditor.ApplyChanges() || FEditor.Modified())
+        return true;
+    // Dropped by the editor (no right to edit): the record keeps its value.
+    AError = QStringLiteral("The value was not saved");
+    return false;
 }
 
 void TEditorBinderBase::DoEditorInsert(const QString& AHint)
@@ -154,6 +199,9 @@ void TEditorBinderGrid::BindToView(TTbGridDBTableView* AView)
             RestartEditTimer();
     }));
     AView->SetOnCanFocusRecord([this](int from, int to) { return CanFocusRecord(from, to); });
+    AView->gridModel().setOnWriteCell(
+        [this](const QVariant& AId, const QString& AField, const QVariant& AValue,
+            QString& AError) { return PostListValue(AId, AField, AValue, AError); });
     AView->MarkFocusedRowSelected();
     if (TDataSet* data = GetBindedDataSet())
         FEditor.BindWithQuery(data);
@@ -166,8 +214,10 @@ void TEditorBinderGrid::UnbindView()
     for (const auto& c : std::as_const(FConnections))
         disconnect(c);
     FConnections.clear();
-    if (FBindedGridView)
+    if (FBindedGridView) {
         FBindedGridView->SetOnCanFocusRecord({});
+        FBindedGridView->gridModel().setOnWriteCell({});
+    }
     FBindedGridView = nullptr;
 }
 

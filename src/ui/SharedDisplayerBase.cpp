@@ -164,6 +164,10 @@ void TSharedDisplayerBase::RefreshDataWithDelay(int ADelay)
         FRefreshWithDelayTimer = new QTimer(this);
         FRefreshWithDelayTimer->setSingleShot(true);
         connect(FRefreshWithDelayTimer, &QTimer::timeout, this, [this] {
+            if (IsEditingCell()) {
+                FRefreshWithDelayTimer->start();
+                return;
+            }
             try {
                 RefreshData();
             } catch (const std::exception&) {
