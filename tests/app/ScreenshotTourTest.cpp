@@ -67,6 +67,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "customers",
              "customer-editor",
              "customer-addresses",
+             "customer-saved",
              "search-dialog",
              "category-popup",
              "products",
