@@ -389,6 +389,22 @@ void RegisterCustomerWindows()
             editor->FocusTab(QStringLiteral("TabAddress"));
         return nullptr;
     });
+    // The customer shown gets another telephone number and is saved, the
+    // password row left empty: the shop's password stays.
+    AddScreenshotStep(QStringLiteral("customer-saved"), [](TfmMain&) -> QWidget* {
+        TfmCustomersTb* window = ShowCustomers();
+        TEditorCustomer* editor =
+            window && window->Customers() ? window->Customers()->EditorCustomer() : nullptr;
+        TVerticalGridWithEmail* general = editor ? editor->GeneralFrame() : nullptr;
+        TVGRow* telephone =
+            general ? general->GetRowByFieldName(general->ci().fnCustomer_Telephone()) : nullptr;
+        if (telephone == nullptr)
+            return nullptr;
+        editor->FocusTab(QStringLiteral("tsGeneral"));
+        if (general->VerticalGrid()->SetValue(*telephone, QStringLiteral("01632 960 999")))
+            editor->ApplyChangesReporting();
+        return nullptr;
+    });
 }
 
 }  // namespace tb

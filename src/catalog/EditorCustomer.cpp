@@ -56,6 +56,27 @@ bool TVerticalGridWithEmail::ValidateRowValue(TVGRow& ARow, QString& AMessage)
     return true;
 }
 
+void TVerticalGridWithEmail::Edit(const QList<int>& AIdList)
+{
+    TOCVerticalGrid::Edit(AIdList);
+    TVGRow* password = GetRowByFieldName(ci().fnCustomer_Password());
+    if (password == nullptr)
+        return;
+    const QString mark = QStringLiteral(" *");
+    QString caption = password->Caption();
+    if (caption.endsWith(mark))
+        caption.chop(mark.size());
+    password->SetCaption(Model().RootIsInserting() ? caption + mark : caption);
+    FTbVerticalGrid->RefreshValues();
+}
+
+bool TVerticalGridWithEmail::IsFieldEmpty(const QString& AFieldName) const
+{
+    if (AFieldName == ci().fnCustomer_Password() && !Model().RootIsInserting())
+        return false;
+    return TOCVerticalGrid::IsFieldEmpty(AFieldName);
+}
+
 // --- Addresses -------------------------------------------------------------------------------
 
 TFrameEditorAddress::TFrameEditorAddress(TModelEditDataAddress& AModel, QWidget* AParent)

@@ -27,15 +27,19 @@ inline QString CustomerEmailExistsText()
 }
 
 // The General tab's grid: the e-mail row, when it was changed, must be an
-// address and must not be another customer's.
+// address and must not be another customer's. A password is required of a
+// new customer only: a customer of the shop keeps the stored one unless
+// another is typed (the row then has no required mark).
 class TVerticalGridWithEmail : public TOCVerticalGrid {
     Q_OBJECT
 
 public:
     using TOCVerticalGrid::TOCVerticalGrid;
+    void Edit(const QList<int>& AIdList) override;
 
 protected:
     bool ValidateRowValue(TVGRow& ARow, QString& AMessage) override;
+    bool IsFieldEmpty(const QString& AFieldName) const override;
 };
 
 // The tab of the customer's addresses. The default box of a row makes it

@@ -506,12 +506,18 @@ void TFrameEditorFilterGroup::AddValue()
         view->selectionModel()->clearSelection();
         for (int row = 0; row < view->gridModel().rowCount(); ++row) {
             if (view->gridModel().value(row, ci().fnFilter_FilterId()).toInt() == id) {
-                view->SetFocusedRow(row);
+                // Straight to the name cell: the grid opens the cell it moves to.
+                const int column = FFilterNameActiveLangCol
+                    ? view->GetColIdx(FFilterNameActiveLangCol->fieldName())
+                    : -1;
+                if (column >= 0)
+                    view->selectionModel()->setCurrentIndex(
+                        view->model()->index(row, column), QItemSelectionModel::NoUpdate);
+                else
+                    view->SetFocusedRow(row);
                 view->SelectRow(row, true);
-                if (FFilterNameActiveLangCol) {
-                    const int column = view->GetColIdx(FFilterNameActiveLangCol->fieldName());
+                if (column >= 0 && !view->IsEditingCell())
                     view->edit(view->model()->index(row, column));
-                }
                 break;
             }
         }

@@ -53,6 +53,8 @@ protected:
     QString GetMainTableName() const override { return ci().tnInformationDescription(); }
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
+    // The list shows this language's texts: a text typed there is this model's.
+    bool CanBindWithQuery() const override { return true; }
 };
 
 class TModelEditDataCMSStore : public TModelEditDataEntityStoreBase {

@@ -418,6 +418,23 @@ void TSharedModelEditDataBase::SetFieldValue(const QString& AFieldName, const QV
         data.post();
 }
 
+bool TSharedModelEditDataBase::TakeListValue(const QString& AListField, const QVariant& AValue)
+{
+    if (!IsSingleEditMode())
+        return false;
+    bool taken = false;
+    const QString field = CanBindWithQuery() ? GetLanguageFieldName(AListField) : QString();
+    if (!field.isEmpty() && field.compare(FIdFieldName, Qt::CaseInsensitive) != 0
+        && HasField(field)) {
+        StartEditing(false);
+        SetFieldValue(field, AValue);
+        taken = true;
+    }
+    for (TSharedModelEditDataBase* child : std::as_const(FChildren))
+        taken = child->TakeListValue(AListField, AValue) || taken;
+    return taken;
+}
+
 bool TSharedModelEditDataBase::IdIsActive(const QVariant& AId) const
 {
     bool ok = false;

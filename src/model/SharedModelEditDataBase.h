@@ -148,6 +148,12 @@ public:
     void Check(const QString& AFieldName);
     // Every local row gets the value, each recorded like a typed change.
     void SetValueForAllRecords(const QString& AFieldName, const QVariant& AValue);
+    // A value typed into a column of the list the editor follows, for the
+    // one record being edited: every model of the tree that follows the
+    // list (CanBindWithQuery) and has the column takes it as a change (a
+    // language's copy of a column goes to the model of that language).
+    // False when none took it, or when several records are edited.
+    bool TakeListValue(const QString& AListField, const QVariant& AValue);
     bool FieldIsChanged(const QString& AFieldName) const;
     QString GetChangeKey(const QString& AFieldName) const;
     QVariant GetOldValue(const QString& AFieldName);
@@ -209,6 +215,9 @@ protected:
     virtual bool InitDataChange(TDataChangeOperator& AChange);
     virtual bool AddDeleteChanges(const QList<int>& AIds);
     virtual QString GetLanguageFieldName(const QString& AFieldName) const;
+    // Whether values typed into the list reach this model: the root's do;
+    // a child says so when it edits columns the list shows.
+    virtual bool CanBindWithQuery() const { return IsRoot(); }
     virtual void ChangesPosted(const QList<TDataChangeItem>& AChanges);
     virtual void OnParentCheck(
         const QString& AFieldName, const QVariant& AOldValue, const QVariant& ANewValue);

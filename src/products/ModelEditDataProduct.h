@@ -121,6 +121,8 @@ protected:
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     void InitNewRecord() override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
+    // The list shows this language's texts: a text typed there is this model's.
+    bool CanBindWithQuery() const override { return true; }
 };
 
 class TModelEditDataProductOption : public TOCModelEditDataMultiRecordBase {

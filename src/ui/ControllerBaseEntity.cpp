@@ -378,13 +378,19 @@ void TControllerBaseGridEntity::HookDisplayerEvents()
     TTbGridDBTableView* view = GridDisplayer()->TbGrid()->GridView();
     QObject::connect(view, &TTbGridDBTableView::keyReleased, this,
         [this](int key, Qt::KeyboardModifiers mods) { OnDisplayerKeyUp(key, mods); });
-    QObject::connect(view, &QAbstractItemView::doubleClicked, this, [this] {
-        try {
-            EditClick();
-        } catch (const std::exception&) {
-            // As for the keys.
-        }
-    });
+    QObject::connect(
+        view, &QAbstractItemView::doubleClicked, this, [this, view](const QModelIndex& AAt) {
+            // A cell that can be typed into opens for typing where it is: the
+            // editor beside the list does not take the focus from it.
+            if ((view->editTriggers() & QAbstractItemView::DoubleClicked)
+                && (AAt.flags() & Qt::ItemIsEditable))
+                return;
+            try {
+                EditClick();
+            } catch (const std::exception&) {
+                // As for the keys.
+            }
+        });
 }
 
 void TControllerBaseGridEntity::LinkToController(TControllerBaseEntity* AMaster)

@@ -86,7 +86,10 @@ void TEditorBinderBase::LoadEditor(bool AReload)
 
 void TEditorBinderBase::OnEditorChanges(bool APosted, bool AWasInserting)
 {
-    if (APosted && AWasInserting && FEditor.IdList().Count() == 1
+    // A value typed into a new record's row of the list is posted while the
+    // list still edits its cells: re-reading it here would close the next
+    // cell (the delayed read below follows instead).
+    if (APosted && AWasInserting && !FPostingListValue && FEditor.IdList().Count() == 1
         && !FDisplayer.IsRefreshDisabled()) {
         FRefreshHeldBack = false;
         ShowPostedRecord(FEditor.IdList().Ids().first());
@@ -95,12 +98,24 @@ void TEditorBinderBase::OnEditorChanges(bool APosted, bool AWasInserting)
     if (FRefreshHeldBack && !FDisplayer.IsRefreshDisabled()) {
         // What other windows changed meanwhile shows now, in every row.
         FRefreshHeldBack = false;
-        FDisplayer.RefreshData();
+        if (FPostingListValue)
+            FDisplayer.RefreshDataWithDelay(0);
+        else
+            FDisplayer.RefreshData();
         return;
     }
     TDataSet* data = GetBindedDataSet();
     if (!data)
         return;
+    if (FPostingListValue) {
+        // Read again now the list would close its open cell: the row of the
+        // cell is, and the whole list once the cell is closed.
+        if (AWasInserting)
+            FDisplayer.RefreshDataWithDelay(0);
+        else
+            FDisplayer.RefreshRecord();
+        return;
+    }
     if (FEditor.IdList().Count() == 1 && data->isOpen() && data->recordCount() > 1
         && !AWasInserting)
         FDisplayer.RefreshRecord();
@@ -120,6 +135,38 @@ void TEditorBinderBase::ShowPostedRecord(qint32 AId)
         FDisplayer.LocateRecordById(AId);
     }
     LoadEditor(true);
+}
+
+bool TEditorBinderBase::PostListValue(
+    const QVariant& AId, const QString& AField, const QVariant& AValue, QString& AError)
+{
+    const bool placeholder = AId.isNull() && FEditor.IsInserting();
+    bool ok = placeholder;
+    const int id = placeholder ? 0 : AId.toString().toInt(&ok);
+    if (!ok) {
+        AError = QStringLiteral("The row holds no record");
+        return false;
+    }
+    FPostingListValue = true;
+    const TScopeExit posted([this] { FPostingListValue = false; });
+    if (!placeholder && FEditor.IdList().Ids() != QList<qint32>{id}) {
+        // The cell's record, not the one a selection still on its way left in the editor.
+        FEditor.IdList().Clear();
+        FEditor.IdList().Add(id);
+        ++FLoadCount;
+        FEditor.Edit();
+        if (FOnEdit)
+            FOnEdit(FEditor.EditorWidget());
+    }
+    if (!FEditor.TakeListValue(placeholder ? QVariant() : AId, AField, AValue)) {
+        AError = QStringLiteral("The record being edited does not take this value");
+        return false;
+    }
+    if (FEditor.ApplyChanges() || FEditor.Modified())
+        return true;
+    // Dropped by the editor (no right to edit): the record keeps its value.
+    AError = QStringLiteral("The value was not saved");
+    return false;
 }
 
 void TEditorBinderBase::DoEditorInsert(const QString& AHint)
@@ -175,6 +222,9 @@ void TEditorBinderGrid::BindToView(TTbGridDBTableView* AView)
             RestartEditTimer();
     }));
     AView->SetOnCanFocusRecord([this](int from, int to) { return CanFocusRecord(from, to); });
+    AView->gridModel().setOnWriteCell(
+        [this](const QVariant& AId, const QString& AField, const QVariant& AValue,
+            QString& AError) { return PostListValue(AId, AField, AValue, AError); });
     AView->MarkFocusedRowSelected();
     if (TDataSet* data = GetBindedDataSet())
         FEditor.BindWithQuery(data);
@@ -187,8 +237,10 @@ void TEditorBinderGrid::UnbindView()
     for (const auto& c : std::as_const(FConnections))
         disconnect(c);
     FConnections.clear();
-    if (FBindedGridView)
+    if (FBindedGridView) {
         FBindedGridView->SetOnCanFocusRecord({});
+        FBindedGridView->gridModel().setOnWriteCell({});
+    }
     FBindedGridView = nullptr;
 }
 

@@ -49,6 +49,14 @@ public:
     bool IsRefreshHeldBack() const { return FRefreshHeldBack; }
     // Loads made so far (the timer's and the refresh bracket's).
     int LoadCount() const { return FLoadCount; }
+    // A value typed into a cell of the list, for the record of key AId (Null:
+    // the new record's placeholder row): the editor is brought to that
+    // record (the changes of the one it showed posted first), takes the
+    // value as a change and posts it. True when the value is in the record:
+    // posted, or waiting in the editor when the post was refused (the editor
+    // says why). False, with the reason, when the record could not take it.
+    bool PostListValue(
+        const QVariant& AId, const QString& AField, const QVariant& AValue, QString& AError);
 
 protected:
     virtual void DoEditorInsert(const QString& AHint);
@@ -68,6 +76,9 @@ protected:
     bool FIsAppendRecordOnBindedQuery = true;
     int FLoadCount = 0;
     bool FRefreshHeldBack = false;
+    // A cell's value is being posted: the list keeps its rows (and the next
+    // cell, open after Tab) until the cell is closed.
+    bool FPostingListValue = false;
 };
 
 class TEditorBinderGrid : public TEditorBinderBase {

@@ -364,6 +364,21 @@ bool TEntityEditorOf::IsInserting() const
     return FEditor->SharedModelEditor() && FEditor->SharedModelEditor()->GetIsInserting();
 }
 
+bool TEntityEditorOf::TakeListValue(
+    const QVariant& AId, const QString& AField, const QVariant& AValue)
+{
+    if (!FEditor)
+        return false;
+    TSharedModelEditDataBase& model = FEditor->BaseModel();
+    if (!model.IsInserting() || !AId.isNull()) {
+        bool ok = false;
+        const int id = AId.toString().toInt(&ok);
+        if (!ok || model.IsInserting() || FEditor->IdList() != QList<int>{id})
+            return false;
+    }
+    return model.TakeListValue(AField, AValue);
+}
+
 bool TEntityEditorOf::ApplyChanges()
 {
     return FEditor->ApplyChangesReporting();

@@ -154,6 +154,7 @@ public:
     bool CanDelete(bool ASilent) override { return FEditor && FEditor->CanDeleteRecords(ASilent); }
     void Delete(const QString& AConfirmation, bool& AExecuted) override;
     void BindWithQuery(TDataSet*) override { }
+    bool TakeListValue(const QVariant& AId, const QString& AField, const QVariant& AValue) override;
     void LoadImage() override { FEditor->LoadImage(); }
     bool IsUserAccessGranted(bool ARaise) override { return FEditor->IsUserAccessGranted(ARaise); }
     int UserAccessPermissionId() const override { return FEditor->UserAccessPermissionId(); }

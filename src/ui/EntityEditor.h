@@ -47,6 +47,11 @@ public:
     // tells whether records were deleted. Throws without the access right.
     virtual void Delete(const QString& AConfirmation, bool& AExecuted) = 0;
     virtual void BindWithQuery(TDataSet* AQuery) = 0;
+    // A value typed into a column of the list, for the record AId (Null:
+    // the new record being inserted): taken into that record as a change,
+    // when it is the one being edited. False when it is not, or when no
+    // part of the record has the column.
+    virtual bool TakeListValue(const QVariant&, const QString&, const QVariant&) { return false; }
     virtual void LoadImage() = 0;
     // With ARaise, throws when the user lacks the editor's right.
     virtual bool IsUserAccessGranted(bool ARaise) = 0;

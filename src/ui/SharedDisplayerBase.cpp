@@ -10,6 +10,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace tb {
@@ -164,6 +165,12 @@ void TSharedDisplayerBase::RefreshDataWithDelay(int ADelay)
         FRefreshWithDelayTimer = new QTimer(this);
         FRefreshWithDelayTimer->setSingleShot(true);
         connect(FRefreshWithDelayTimer, &QTimer::timeout, this, [this] {
+            if (IsEditingCell()) {
+                // Looked at again a little later: a wait of 0 would spin
+                // for as long as the cell stays open.
+                FRefreshWithDelayTimer->start(std::max(FRefreshWithDelayTimer->interval(), 100));
+                return;
+            }
             try {
                 RefreshData();
             } catch (const std::exception&) {

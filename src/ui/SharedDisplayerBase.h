@@ -75,6 +75,8 @@ public:
     void RefreshData();
     void RefreshRecord();
     // Restarts the wait on every call; nothing while refresh is disabled.
+    // While a cell of the list is open for typing the refresh waits on (it
+    // would close the cell and lose what is being typed).
     void RefreshDataWithDelay(int ADelay);
     void StopDelayedRefreshData();
     bool IsDelayedRefreshPending() const;
@@ -89,6 +91,8 @@ public:
 
     virtual void OnKeyDown(int AKey, Qt::KeyboardModifiers AShift);
     virtual void OnKeyUp(int AKey, Qt::KeyboardModifiers AShift);
+    // A cell of the list is open for typing.
+    virtual bool IsEditingCell() const { return false; }
     void SetOnShowSearchDialog(std::function<void()> A) { FOnShowSearchDialog = std::move(A); }
     // The search dialog of this list (Ctrl+F, the filter bar's new filter);
     // not owned.

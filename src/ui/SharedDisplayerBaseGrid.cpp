@@ -69,6 +69,9 @@ void TSharedDisplayerBaseGrid::CreateFrame()
     view->gridModel().setKeyFieldName(FModelGetData->IdFieldName());
     view->SetOnHeaderClick([this](TTbGridColumn* column) { return HeaderClick(column); });
     view->SetEditable(!(FDisplayerOptions & doReadOnly));
+    // A cell opens for typing with a double click or F2; a key typed in the
+    // list searches it (a typed key must not overwrite the cell it is on).
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     connect(FTbGrid->FilterRow(), &TTbGridFilterRow::filterChanged, this, [this] {
         FRefreshDataWithResetPage = true;
         RefreshData();

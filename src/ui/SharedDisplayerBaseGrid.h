@@ -53,6 +53,7 @@ public:
 
     void Link(TIdList* AIdList) override;
     void LinkedDataChanged() override;
+    bool IsEditingCell() const override { return FTbGrid && FTbGrid->GridView()->IsEditingCell(); }
     bool LocateRecordById(const QVariant& AID) override;
     bool AddColumn(const QString& AFieldName, TEditPropertiesClass AEditPropertiesClass,
         const QString& ACaption, int AFlags) override;

@@ -71,6 +71,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "customers",
              "customer-editor",
              "customer-addresses",
+             "customer-saved",
              "search-dialog",
              "category-popup",
              "products",

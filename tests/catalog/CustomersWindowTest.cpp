@@ -20,6 +20,9 @@
 #include <QtCore/QDir>
 #include <QtGui/QAction>
 #include <QtGui/QFont>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
@@ -324,6 +327,95 @@ TEST_P(CustomersWindowTest, APasswordLeftBlankKeepsTheStoredOne)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(password, '/', salt, '/', telephone) FROM "
                                     "oc_customer WHERE customer_id = 5")),
         QStringLiteral("abc/xyz/999"));
+}
+
+TEST_P(CustomersWindowTest, ACustomerIsSavedWithoutAPasswordAndOneTypedIsStoredSalted)
+{
+    // Bob has no password, as the customers of the sample shop.
+    Shop.exec(
+        QStringLiteral("UPDATE oc_customer SET password = '', salt = '' WHERE customer_id = 6"));
+    Open();
+    TVGRow* password = Editor().GeneralFrame()->GetRowByFieldName(QStringLiteral("password"));
+    ASSERT_NE(password, nullptr);
+    const QString kept = Scalar(QStringLiteral(
+        "SELECT CONCAT(password, '/', salt) FROM oc_customer WHERE customer_id = 5"));
+    auto stored = [&](int ACustomer) {
+        return Scalar(QStringLiteral("SELECT CONCAT(password, '/', salt, '/', telephone) FROM "
+                                     "oc_customer WHERE customer_id = %1")
+                          .arg(ACustomer));
+    };
+    // Types into a row of the General tab with the keys, as the user does,
+    // and ends the cell with Enter.
+    auto typeInto = [&](const QString& AField, const QString& AText) {
+        TTbVerticalGrid& grid = *Editor().GeneralFrame()->VerticalGrid();
+        grid.FocusRow(Editor().GeneralFrame()->GetRowByFieldName(AField));
+        auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(cell, nullptr) << AField.toStdString();
+        cell->selectAll();
+        QTest::keyClicks(cell, AText);
+        QTest::keyClick(cell, Qt::Key_Return);
+        ASSERT_TRUE(test::SpinUntil([&] {
+            return grid.Value(*Editor().GeneralFrame()->GetRowByFieldName(AField)) == AText;
+        })) << AField.toStdString();
+    };
+    // Ctrl+S where the typing was.
+    auto save = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    };
+    const QString salted = QStringLiteral("SELECT password = SHA1(CONCAT(salt, SHA1(CONCAT(salt, "
+                                          "SHA1('%1'))))) AND LENGTH(salt) = 9 FROM oc_customer "
+                                          "WHERE customer_id = %2");
+    const struct {
+        const char* customer;
+        int id;
+        int group;
+        QString typedPassword;
+        QString telephone;
+    } cases[] = {
+        {"stored password left as it is", 5, 1, {}, QStringLiteral("555-1")},
+        {"no password left without one", 6, 2, {}, QStringLiteral("555-2")},
+        {"new password typed", 5, 1, QStringLiteral("N3w-pass!"), QStringLiteral("555-3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.customer);
+        SelectGroup(c.group);
+        SelectIds(CustomerView(), QStringLiteral("customer_id"), {c.id},
+            [&] { return Editor().IdList(); });
+        // Not required of a customer of the shop.
+        EXPECT_EQ(password->Caption(), QStringLiteral("Password"));
+        typeInto(QStringLiteral("telephone"), c.telephone);
+        if (!c.typedPassword.isEmpty())
+            typeInto(QStringLiteral("password"), c.typedPassword);
+        save();
+        EXPECT_FALSE(Editor().Modified()) << Editor().LastPostError().toStdString();
+        EXPECT_TRUE(stored(c.id).endsWith(u'/' + c.telephone)) << stored(c.id).toStdString();
+        if (c.typedPassword.isEmpty())
+            EXPECT_EQ(stored(c.id), (c.id == 5 ? kept : QStringLiteral("/")) + u'/' + c.telephone);
+        else
+            EXPECT_EQ(Count(salted.arg(c.typedPassword).arg(c.id)), 1);
+    }
+
+    // A new customer must have one.
+    QAction* insert =
+        Customers().Displayer()->BarManager()->FindItem(QStringLiteral("InsertEntityButton"));
+    ASSERT_NE(insert, nullptr);
+    insert->trigger();
+    ASSERT_TRUE(Editor().Model().IsInserting());
+    EXPECT_EQ(password->Caption(), QStringLiteral("Password *"));
+    typeInto(QStringLiteral("firstname"), QStringLiteral("Cleo"));
+    typeInto(QStringLiteral("lastname"), QStringLiteral("Moss"));
+    typeInto(QStringLiteral("email"), QStringLiteral("cleo@example.com"));
+    typeInto(QStringLiteral("telephone"), QStringLiteral("333"));
+    save();
+    EXPECT_TRUE(Editor().Model().IsInserting());
+    EXPECT_EQ(Editor().GeneralFrame()->FieldError().Row, password);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_customer")), 2);
+    typeInto(QStringLiteral("password"), QStringLiteral("Cl30-pass"));
+    save();
+    const QString id = Scalar(
+        QStringLiteral("SELECT customer_id FROM oc_customer WHERE email = 'cleo@example.com'"));
+    ASSERT_FALSE(id.isEmpty()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Count(salted.arg(QStringLiteral("Cl30-pass"), id)), 1);
 }
 
 TEST_P(CustomersWindowTest, TheDefaultGroupAndAGroupInUseAreNotDeleted)

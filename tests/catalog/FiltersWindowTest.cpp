@@ -27,10 +27,13 @@
 
 #include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -254,6 +257,74 @@ TEST_P(FiltersTest, ARenamedValueShowsInTheFiltersTabsOfTheOpenProductAndCategor
     // The quick-add list knows the new name too; the editor has nothing to post.
     EXPECT_EQ(product.FilterFrame()->AvailName(2), QStringLiteral("Navy"));
     EXPECT_FALSE(product.Modified());
+}
+
+TEST_P(FiltersTest, ValuesTypedIntoTheirGridCellAfterCellAreAllWritten)
+{
+    AddLanguage();
+    AddColour();
+    // The group and its values named in German as well.
+    Shop.exec(QStringLiteral("INSERT INTO oc_filter_group_description VALUES (1, 2, 'Farbe')"));
+    Shop.exec(QStringLiteral(
+        "INSERT INTO oc_filter_description VALUES (1, 2, 1, 'Rot'), (2, 2, 1, 'Blau')"));
+    Open();
+    // The group chosen in the list, as a click does.
+    SelectIds(*Window->Filters()->DisplayerFilterGroup()->TbGrid()->GridView(),
+        QStringLiteral("filter_group_id"), {1}, [&] { return Editor().IdList(); });
+    TTbGridDBTableView& view = Values();
+    ASSERT_TRUE(test::SpinUntil([&] { return view.gridModel().rowCount() == 2; }));
+    QToolButton* add = nullptr;
+    for (auto* bar : Frame().findChildren<QToolBar*>())
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(Frame().FilterAddBtn())))
+            add = button;
+    ASSERT_NE(add, nullptr);
+    // The cell that is open for typing (null when none is).
+    auto openCell = [&]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && view.viewport()->isAncestorOf(focus) ? focus : nullptr;
+    };
+    const struct {
+        const char* keys;
+        QStringList typed;  // the names in both languages, the sort order
+        Qt::Key last;
+    } cases[] = {
+        {"Tab, Tab, Enter",
+            {QStringLiteral("Black"), QStringLiteral("Schwarz"), QStringLiteral("8")},
+            Qt::Key_Return},
+        {"Tab, Tab, Tab", {QStringLiteral("White"), QStringLiteral("Weiss"), QStringLiteral("9")},
+            Qt::Key_Tab},
+    };
+    QList<QStringList> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        QTest::mouseClick(add, Qt::LeftButton);
+        // The new value's name cell in the current language is open.
+        ASSERT_TRUE(test::SpinUntil([&] { return openCell() != nullptr; }));
+        EXPECT_EQ(view.Column(view.currentIndex().column()), Frame().FilterNameActiveLangCol());
+        const int row = view.currentIndex().row();
+        for (qsizetype i = 0; i < c.typed.size(); ++i) {
+            SCOPED_TRACE(i);
+            QWidget* cell = openCell();
+            ASSERT_NE(cell, nullptr);
+            const int column = view.currentIndex().column();
+            QTest::keyClicks(cell, c.typed.at(i));
+            const Qt::Key key = i + 1 < c.typed.size() ? Qt::Key_Tab : c.last;
+            QTest::keyClick(cell, key);
+            ASSERT_TRUE(test::SpinUntil([&] {
+                return key == Qt::Key_Tab ? view.currentIndex().column() != column && openCell()
+                                          : !view.IsEditingCell();
+            }));
+            EXPECT_EQ(view.gridModel().index(row, column).data().toString(), c.typed.at(i));
+        }
+        // (Escape there would cancel every change of the editor.)
+        expected.append({QStringLiteral("1"), c.typed.at(0), c.typed.at(2)});
+        expected.append({QStringLiteral("2"), c.typed.at(1), c.typed.at(2)});
+    }
+    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT d.language_id, d.name, f.sort_order FROM oc_filter f "
+                                  "JOIN oc_filter_description d ON d.filter_id = f.filter_id "
+                                  "WHERE f.filter_id > 2 ORDER BY f.filter_id, d.language_id")),
+        expected);
 }
 
 TEST_P(FiltersTest, EmptyNamesAreRefusedBeforeThePost)

@@ -231,6 +231,13 @@ protected:
         action->trigger();
     }
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
+    // A value as a cell holds it and as the server gives it back: numbers by their value.
+    static bool Same(const QVariant& AValue, const QString& AStored)
+    {
+        bool number = false;
+        const double stored = AStored.toDouble(&number);
+        return number ? AValue.toString().toDouble() == stored : AValue.toString() == AStored;
+    }
     // The events of a user's double click, at widget level.
     static void DoubleClick(QWidget& AWidget, const QPoint& AAt)
     {
@@ -856,6 +863,104 @@ TEST_P(ProductWindowTest, ADoubleClickOnTheSpecialColumnOpensTheSpecialTab)
         DoubleClick(*view.viewport(), at);
         EXPECT_EQ(editor.PageControl()->currentWidget(), editor.Tab(QString::fromLatin1(c.tab)));
     }
+}
+
+TEST_P(ProductWindowTest, ValuesTypedIntoTheListsCellsArePostedCellAfterCell)
+{
+    Open();
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().contains(42); }, 10000));
+    SelectProducts({42});
+    TTbGridDBTableView& view = List();
+    const QString name = QStringLiteral("name__langfield_id_1");
+    auto rowOf42 = [&] {
+        for (int r = 0; r < view.gridModel().rowCount(); ++r)
+            if (view.gridModel().value(r, QStringLiteral("product_id")).toInt() == 42)
+                return r;
+        return -1;
+    };
+    // The in-place editor that has the focus (null when no cell is open).
+    auto openCell = [&]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && view.viewport()->isAncestorOf(focus) ? focus : nullptr;
+    };
+    auto stored = [&](const QString& AField) {
+        return AField == name ? Scalar(QStringLiteral("SELECT name FROM oc_product_description "
+                                                      "WHERE product_id = 42 AND language_id = 1"))
+                              : Scalar(QStringLiteral("SELECT %1 FROM oc_product WHERE "
+                                                      "product_id = 42")
+                                           .arg(AField));
+    };
+    struct TTyped {
+        QString field;
+        QString text;
+        Qt::Key key;  // what ends the cell
+        QString stored;
+    };
+    const struct {
+        const char* keys;
+        QList<TTyped> cells;
+    } cases[] = {
+        {"name, Enter",
+            {{name, QStringLiteral("Renamed in the list"), Qt::Key_Return,
+                QStringLiteral("Renamed in the list")}}},
+        {"price, Tab, quantity, Enter",
+            {{QStringLiteral("price"), QStringLiteral("123.45"), Qt::Key_Tab,
+                 QStringLiteral("123.4500")},
+                {QStringLiteral("quantity"), QStringLiteral("77"), Qt::Key_Return,
+                    QStringLiteral("77")}}},
+        {"model, Tab, SKU, Tab",
+            {{QStringLiteral("model"), QStringLiteral("LIST-MODEL"), Qt::Key_Tab,
+                 QStringLiteral("LIST-MODEL")},
+                {QStringLiteral("sku"), QStringLiteral("LIST-SKU"), Qt::Key_Tab,
+                    QStringLiteral("LIST-SKU")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const int row = rowOf42();
+        ASSERT_GE(row, 0);
+        // The first cell opens with a double click, each further one by the key before it.
+        const int first = view.GetColIdx(c.cells.first().field);
+        ASSERT_GE(first, 0);
+        const QModelIndex cell = view.gridModel().index(row, first);
+        view.scrollTo(cell);
+        DoubleClick(*view.viewport(), view.visualRect(cell).center());
+        for (const TTyped& typed : c.cells) {
+            SCOPED_TRACE(typed.field.toStdString());
+            ASSERT_EQ(view.currentIndex().column(), view.GetColIdx(typed.field));
+            QWidget* editor = openCell();
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, typed.text);
+            QTest::keyClick(editor, typed.key);
+            // Enter closes the cell once the typing is handed over; Tab opens the next one.
+            EXPECT_TRUE(test::SpinUntil([&] {
+                return typed.key == Qt::Key_Tab
+                    ? view.currentIndex().column() != view.GetColIdx(typed.field) && openCell()
+                    : !view.IsEditingCell();
+            }));
+            EXPECT_EQ(stored(typed.field), typed.stored);
+            // The list shows what was typed, not the old value.
+            EXPECT_TRUE(Same(view.gridModel().value(rowOf42(), typed.field), typed.stored))
+                << view.gridModel().value(rowOf42(), typed.field).toString().toStdString();
+        }
+        // Tab opened the next cell; Escape closes it (nothing waits to be posted).
+        if (QWidget* editor = openCell())
+            QTest::keyClick(editor, Qt::Key_Escape);
+        // The notice of the post reads the list again: the values stay.
+        EXPECT_TRUE(test::SpinUntil([&] {
+            return !Controller().Displayer()->IsDelayedRefreshPending()
+                && Same(view.gridModel().value(rowOf42(), c.cells.last().field),
+                    stored(c.cells.last().field));
+        }));
+        EXPECT_FALSE(Controller().EditorProduct()->Modified());
+    }
+    // A key typed in the list searches it: no cell opens to take it.
+    const QString model = stored(QStringLiteral("model"));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_X);
+    EXPECT_FALSE(view.IsEditingCell());
+    EXPECT_EQ(stored(QStringLiteral("model")), model);
 }
 
 TEST_P(ProductWindowTest, TheImagePanelSetsTheMainPictureOfEveryEditedProduct)

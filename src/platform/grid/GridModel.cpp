@@ -1,5 +1,7 @@
 #include "platform/grid/GridModel.h"
 
+#include "platform/ScopeGuard.h"
+
 #include <QtCore/QCollator>
 #include <QtGui/QFont>
 
@@ -34,6 +36,15 @@ void TTbGridModel::setSource(TGridRowSource* source)
 
 void TTbGridModel::sourceChanged(bool reloadRows)
 {
+    if (reloadRows && writing_) {
+        qsizetype count = -1;
+        try {
+            count = std::min<qsizetype>(std::max<qsizetype>(0, source_->gridRowCount()), INT_MAX);
+        } catch (const std::exception&) {
+            count = -1;  // counted again by the reload
+        }
+        reloadRows = count != rowCount_;
+    }
     if (reloadRows) {
         reload();
         return;
@@ -384,17 +395,29 @@ bool TTbGridModel::setValue(
     qsizetype row, const QString& field, const QVariant& value, QString* error)
 {
     QString reason;
-    const int column = columnOfField(field);
     if (!source_ || row < 0 || row >= rowCount_) {
         reason = QStringLiteral("No such row");
-    } else if (source_->gridSetValue(sourceRow(row), field, value, reason)) {
+    } else {
         const qsizetype src = sourceRow(row);
-        if (auto found = blocks_.find(src / blockSize_); found != blocks_.end() && column >= 0)
-            (*found)->overlay.insert(((src % blockSize_) << 16) | column, value);
-        if (column >= 0)
-            emit dataChanged(
-                index(static_cast<int>(row), column), index(static_cast<int>(row), column));
-        return true;
+        const QVariant key = onWriteCell_ ? keyAt(row) : QVariant();
+        bool written = false;
+        {
+            writing_ = true;
+            const TScopeExit done([this] { writing_ = false; });
+            written = onWriteCell_ ? onWriteCell_(key, field, value, reason)
+                                   : source_->gridSetValue(src, field, value, reason);
+        }
+        if (written) {
+            const int column = columnOfField(field);
+            // The rows may have been read again meanwhile (more or fewer of them).
+            if (column >= 0 && row < rowCount_ && sourceRow(row) == src) {
+                if (auto found = blocks_.find(src / blockSize_); found != blocks_.end())
+                    (*found)->overlay.insert(((src % blockSize_) << 16) | column, value);
+                emit dataChanged(
+                    index(static_cast<int>(row), column), index(static_cast<int>(row), column));
+            }
+            return true;
+        }
     }
     if (error)
         *error = reason;

@@ -82,8 +82,17 @@ public:
     QVariant keyAt(qsizetype row) { return value(row, keyFieldName_); }
     // The row whose key is that value among the loaded rows; -1 when none is loaded.
     qsizetype findLoadedKey(const QVariant& key) const;
-    // Writes a value through the source; false (with the reason) when refused.
+    // Writes a value through the source (or the write handler); false (with
+    // the reason) when refused. While it writes, a reload the source asks
+    // for with as many rows as before repaints the rows instead: the rows
+    // and an editor open in them (the next cell after Tab) stay.
     bool setValue(qsizetype row, const QString& field, const QVariant& value, QString* error);
+    // Takes the cells typed into in place of the source: the row's key value,
+    // the field and the value; false, with the reason, when refused. (The
+    // list of an entity window posts them through the window's editor.)
+    using TWriteCellEvent = std::function<bool(
+        const QVariant& AKey, const QString& AField, const QVariant& AValue, QString& AError)>;
+    void setOnWriteCell(TWriteCellEvent handler) { onWriteCell_ = std::move(handler); }
 
     // Sorts the rows in the model itself, when every row fits into the
     // cache (the source cannot sort): false when they do not.
@@ -137,6 +146,8 @@ private:
     QString keyFieldName_;
     bool readOnly_ = false;
     TCellStyleEvent onCellStyle_;
+    TWriteCellEvent onWriteCell_;
+    bool writing_ = false;
     std::vector<std::unique_ptr<TTbGridColumn>> columns_;
     qsizetype rowCount_ = 0;
     int blockSize_ = 100;

@@ -41,6 +41,8 @@ public:
     void SetCanApplyBestFit(bool AOn) { FCanApplyBestFit = AOn; }
     void SetEditable(bool AOn);
     bool Editable() const { return editable_; }
+    // A cell is open for typing.
+    bool IsEditingCell() const { return state() == QAbstractItemView::EditingState; }
 
     // Columns.
     TTbGridColumn* AddColumn(const QString& AFieldName);

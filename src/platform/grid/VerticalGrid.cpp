@@ -536,7 +536,8 @@ void TTbVerticalGrid::FocusRow(TVGRow* ARow, bool AOpenEditor)
     const QModelIndex index = FModel->IndexOf(ARow, 1);
     FView->setFocus();
     FView->setCurrentIndex(index);
-    if (AOpenEditor && (FModel->flags(index) & Qt::ItemIsEditable))
+    // Moving there may have opened the cell already (one click opens one).
+    if (AOpenEditor && (FModel->flags(index) & Qt::ItemIsEditable) && !FView->indexWidget(index))
         FView->edit(index);
 }
 
