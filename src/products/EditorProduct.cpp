@@ -329,6 +329,7 @@ void TEditorProduct::BeforeApplyChanges()
     TModelEditDataProductLang* current = nullptr;
     if (!sl || !Model().GetLanguageModel(sl->GetCurrentLanguage().toInt(), current))
         return;
+    current->TakeNameAsNewMetaTitle();
     const QStringList fields{
         ci().fnProductDescription_Name(), ci().fnProductDescription_MetaTitle()};
     for (TSharedModelEditDataBase* child : Model().Children()) {

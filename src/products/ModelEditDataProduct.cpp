@@ -229,8 +229,30 @@ void TModelEditDataProductLang::InitNewRecord()
     const QString text =
         GetStringConstant(QStringLiteral("cvNewProduct"), QStringLiteral("New Product"));
     SetFieldValue(ci().fnProductDescription_Name(), text);
-    if (!ci().fnProductDescription_MetaTitle().isEmpty())
+    if (!ci().fnProductDescription_MetaTitle().isEmpty()) {
         SetFieldValue(ci().fnProductDescription_MetaTitle(), text);
+        FNewMetaTitle = text;
+    }
+}
+
+void TModelEditDataProductLang::BeforeCollectChanges()
+{
+    TOCModelEditDataBase::BeforeCollectChanges();
+    TakeNameAsNewMetaTitle();
+}
+
+void TModelEditDataProductLang::TakeNameAsNewMetaTitle()
+{
+    if (FNewMetaTitle.isEmpty() || !RootIsInserting()) {
+        FNewMetaTitle.clear();
+        return;
+    }
+    // The shop's own form asks for a meta title and the storefront shows it
+    // as the page's title: a new product keeps no placeholder there.
+    const QString metaTitle = ci().fnProductDescription_MetaTitle();
+    const QString name = GetFieldValue(ci().fnProductDescription_Name()).toString();
+    if (GetFieldValue(metaTitle).toString() == FNewMetaTitle && !name.isEmpty())
+        SetFieldValue(metaTitle, name);
 }
 
 bool TModelEditDataProductLang::InitDataChange(TDataChangeOperator& AChange)

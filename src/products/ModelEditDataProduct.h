@@ -120,9 +120,21 @@ protected:
     QString GetMainTableName() const override;
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
     void InitNewRecord() override;
+    void BeforeCollectChanges() override;
     bool InitDataChange(TDataChangeOperator& AChange) override;
     // The list shows this language's texts: a text typed there is this model's.
     bool CanBindWithQuery() const override { return true; }
+
+public:
+    // A new product's meta title still as it was given ("New Product")
+    // takes the name typed; called before the post, and by an editor before
+    // it fills other languages from this one.
+    void TakeNameAsNewMetaTitle();
+
+private:
+    // The meta title a new product was given with its name ("New Product"):
+    // while it is still that, it follows the name the user typed.
+    QString FNewMetaTitle;
 };
 
 class TModelEditDataProductOption : public TOCModelEditDataMultiRecordBase {

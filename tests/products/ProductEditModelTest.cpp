@@ -429,6 +429,36 @@ TEST_P(ProductEditModelTest, ANewProductTakesTheShopsDefaultsUnlessTheUserSetThe
     }
 }
 
+// The meta title a new product starts with follows the name typed, as the
+// shop's own form would have it typed; one the user set stays.
+TEST_P(ProductEditModelTest, ANewProductsMetaTitleFollowsItsNameUnlessTheUserSetIt)
+{
+    const struct {
+        const char* name;  // typed, or null
+        const char* metaTitle;  // typed, or null
+        const char* stored;  // name|meta title
+    } cases[] = {
+        {"Desk Lamp", nullptr, "Desk Lamp|Desk Lamp"},
+        {"Desk Lamp", "Lamps for the desk", "Desk Lamp|Lamps for the desk"},
+        {nullptr, "Lamps for the desk", "New Product|Lamps for the desk"},
+    };
+    for (const auto& c : cases) {
+        model->Insert(-1);
+        const int id = model->Id().toInt();
+        if (c.name)
+            Lang(1)->SetFieldValue(QStringLiteral("name"), QString::fromUtf8(c.name));
+        if (c.metaTitle)
+            Lang(1)->SetFieldValue(QStringLiteral("meta_title"), QString::fromUtf8(c.metaTitle));
+        model->Post();
+        EXPECT_EQ(Text(QStringLiteral("SELECT CONCAT(name, '|', meta_title) FROM "
+                                      "oc_product_description WHERE product_id = %1 AND "
+                                      "language_id = 1")
+                           .arg(id)),
+            QString::fromUtf8(c.stored))
+            << c.stored;
+    }
+}
+
 TEST_P(ProductEditModelTest, RelatedProductsAreLinkedBothWays)
 {
     // The rows of a link: "a>b" for a row of a naming b as related.

@@ -1134,13 +1134,14 @@ TEST_P(ProductWindowTest, ANewProductLandsInTheChosenCategoryAndStaysSelected)
                                     "oc_product_to_category WHERE product_id = %1")
                          .arg(id)),
         QStringLiteral("33"));
-    // The default meta title of a new product, "New Product", stays where
-    // nobody typed one; the German row takes the English texts.
+    // The meta title nobody typed follows the name ("New Product" would be
+    // the page's title in the storefront); the German row takes the English
+    // texts.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(language_id, ':', name, '/', meta_title "
                                     "ORDER BY language_id) FROM oc_product_description WHERE "
                                     "product_id = %1")
                          .arg(id)),
-        QStringLiteral("1:Pocket Camera/New Product,2:Pocket Camera/New Product"));
+        QStringLiteral("1:Pocket Camera/Pocket Camera,2:Pocket Camera/Pocket Camera"));
     // Listed under Cameras, selected, and in the editor.
     EXPECT_TRUE(test::SpinUntil([&] {
         return ListIds().size() == 3 && SelectedListIds() == QList<int>{id};
