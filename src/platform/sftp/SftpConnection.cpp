@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -22,6 +23,9 @@ namespace tb {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Read requests a download keeps on the way.
+constexpr std::size_t kReadsInFlight = 16;
 
 // How long a cancelled transfer may take to notice before its socket is closed.
 constexpr auto kAbortGrace = std::chrono::seconds(2);
@@ -627,22 +631,47 @@ void TSftpConnection::download(
     QSaveFile target(localFile);
     if (!target.open(QIODevice::WriteOnly))
         failLocal(QStringLiteral("Cannot write the local file"), localFile, target.errorString());
+    // Several blocks asked for at once: a round trip per block would make the
+    // transfer as slow as the connection's latency.
     QByteArray block(static_cast<qsizetype>(kBlockSize), Qt::Uninitialized);
+    const auto blockSize = static_cast<uint32_t>(kBlockSize);
+    std::deque<uint32_t> pending;
+    auto drain = [&] {
+        for (; !pending.empty(); pending.pop_front())
+            sftp_async_read(file.get(), block.data(), blockSize, pending.front());
+    };
     qint64 done = 0;
     while (true) {
         checkAbort(remotePath);
-        const ssize_t n = sftp_read(file.get(), block.data(), static_cast<size_t>(kBlockSize));
+        while (pending.size() < kReadsInFlight) {
+            const int id = sftp_async_read_begin(file.get(), blockSize);
+            if (id < 0)
+                fail(QStringLiteral("Cannot read the file"), remotePath);
+            pending.push_back(static_cast<uint32_t>(id));
+        }
+        const uint32_t id = pending.front();
+        pending.pop_front();
+        const int n = sftp_async_read(file.get(), block.data(), blockSize, id);
         if (n < 0)
             fail(QStringLiteral("Cannot read the file"), remotePath);
+        busy.kick();
+        if (n > 0) {
+            if (target.write(block.constData(), n) != n)
+                failLocal(
+                    QStringLiteral("Cannot write the local file"), localFile, target.errorString());
+            done += n;
+            if (progress.progress)
+                progress.progress(done);
+        }
+        if (n == static_cast<int>(blockSize))
+            continue;
+        // The end, or a shorter answer: the requests behind it asked for the
+        // wrong places.
+        drain();
         if (n == 0)
             break;
-        busy.kick();
-        if (target.write(block.constData(), n) != n)
-            failLocal(
-                QStringLiteral("Cannot write the local file"), localFile, target.errorString());
-        done += n;
-        if (progress.progress)
-            progress.progress(done);
+        if (sftp_seek64(file.get(), static_cast<uint64_t>(done)) != SSH_OK)
+            fail(QStringLiteral("Cannot read the file"), remotePath);
     }
     if (sftp_close(file.release()) != SSH_OK)
         fail(QStringLiteral("Cannot read the file"), remotePath);

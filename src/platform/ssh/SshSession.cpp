@@ -161,12 +161,15 @@ void TSshSession::open()
     const unsigned port = static_cast<unsigned>(options_.port);
     const long timeout = options_.timeoutSeconds > 0 ? options_.timeoutSeconds : 10;
     const bool noConfig = false;
+    // Without it each small request waits for the delayed ACK of the last.
+    const int noDelay = 1;
     // Only what the profile says: no ~/.ssh/config, no system known hosts.
     ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
     ssh_options_set(session_, SSH_OPTIONS_HOST, host.constData());
     ssh_options_set(session_, SSH_OPTIONS_PORT, &port);
     ssh_options_set(session_, SSH_OPTIONS_USER, user.constData());
     ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout);
+    ssh_options_set(session_, SSH_OPTIONS_NODELAY, &noDelay);
     ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
     ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.constData());
     if (!options_.ciphers.isEmpty()) {
