@@ -582,6 +582,11 @@ TEST(SftpConnection, EachLoginKindConnects)
         EXPECT_TRUE(c.isConnected()) << k.name;
         EXPECT_EQ(c.session().authMethod(), QLatin1String(k.method)) << k.name;
         EXPECT_FALSE(c.loginDir().isEmpty()) << k.name;
+        if (!o.ciphers.isEmpty()) {
+            const QString cipher = QString::fromUtf8(ssh_get_cipher_out(c.session().handle()));
+            EXPECT_TRUE(o.ciphers.split(QLatin1Char(',')).contains(cipher))
+                << k.name << ": " << cipher.toStdString();
+        }
         EXPECT_NO_THROW(c.list(c.loginDir())) << k.name;
         c.disconnect();
         EXPECT_FALSE(c.isConnected()) << k.name;
