@@ -45,6 +45,11 @@ struct SftpDirCloser {
 };
 using SftpDir = std::unique_ptr<sftp_dir_struct, SftpDirCloser>;
 
+sftp_session sftpOf(void* handle)
+{
+    return static_cast<sftp_session>(handle);
+}
+
 QString takeText(char* text)
 {
     const QString result = QString::fromUtf8(text);
@@ -286,7 +291,7 @@ void TSftpConnection::connect()
         std::make_unique<TWatch>(ssh_get_fd(ssh), session_->options().timeoutSeconds, aborted_);
     TBusy busy(*this);
     sftp_ = sftp_new(ssh);
-    if (!sftp_ || sftp_init(sftp_) != SSH_OK) {
+    if (!sftp_ || sftp_init(sftpOf(sftp_)) != SSH_OK) {
         const QString reason = QString::fromUtf8(ssh_get_error(ssh));
         disconnect();
         throw TSftpError(TSftpFailure::Unsupported, -1, {},
@@ -305,7 +310,7 @@ void TSftpConnection::disconnect()
 {
     if (sftp_) {
         TBusy busy(*this);
-        sftp_free(sftp_);
+        sftp_free(sftpOf(sftp_));
         sftp_ = nullptr;
     }
     // The watch goes before the session closes its socket: a socket number
@@ -366,7 +371,7 @@ void TSftpConnection::fail(const QString& what, const QString& path)
             head
                 + QStringLiteral("the connection was lost (%1)")
                       .arg(ssh ? QString::fromUtf8(ssh_get_error(ssh)) : QString()));
-    const int status = sftp_get_error(sftp_);
+    const int status = sftp_get_error(sftpOf(sftp_));
     switch (status) {
     case SSH_FX_NO_SUCH_FILE:
     case SSH_FX_NO_SUCH_PATH:
@@ -402,7 +407,7 @@ QString TSftpConnection::realPath(const QString& path)
     const QByteArray p = checkedPath(path);
     checkConnected(path);
     TBusy busy(*this);
-    char* canonical = sftp_canonicalize_path(sftp_, p.constData());
+    char* canonical = sftp_canonicalize_path(sftpOf(sftp_), p.constData());
     if (!canonical)
         fail(QStringLiteral("Cannot resolve the path"), path);
     return takeText(canonical);
@@ -413,7 +418,7 @@ TSftpEntry TSftpConnection::stat(const QString& path)
     const QByteArray p = checkedPath(path);
     checkConnected(path);
     TBusy busy(*this);
-    const SftpAttributes a(sftp_stat(sftp_, p.constData()));
+    const SftpAttributes a(sftp_stat(sftpOf(sftp_), p.constData()));
     if (!a)
         fail(QStringLiteral("Cannot read the attributes of"), path);
     return entryOf(*a, lastPart(path));
@@ -439,12 +444,12 @@ QList<TSftpEntry> TSftpConnection::list(const QString& folder)
     const QByteArray p = checkedPath(folder);
     checkConnected(folder);
     TBusy busy(*this);
-    const SftpDir dir(sftp_opendir(sftp_, p.constData()));
+    const SftpDir dir(sftp_opendir(sftpOf(sftp_), p.constData()));
     if (!dir)
         fail(QStringLiteral("Cannot list the folder"), folder);
     QList<TSftpEntry> entries;
     while (true) {
-        const SftpAttributes a(sftp_readdir(sftp_, dir.get()));
+        const SftpAttributes a(sftp_readdir(sftpOf(sftp_), dir.get()));
         busy.kick();
         if (!a)
             break;
@@ -459,9 +464,9 @@ QList<TSftpEntry> TSftpConnection::list(const QString& folder)
         if (e.type != TSftpEntryType::Link)
             continue;
         const QByteArray full = joinPath(folder, e.name).toUtf8();
-        if (char* target = sftp_readlink(sftp_, full.constData()))
+        if (char* target = sftp_readlink(sftpOf(sftp_), full.constData()))
             e.linkTarget = takeText(target);
-        const SftpAttributes target(sftp_stat(sftp_, full.constData()));
+        const SftpAttributes target(sftp_stat(sftpOf(sftp_), full.constData()));
         e.linkToFolder = target && typeOf(*target) == TSftpEntryType::Folder;
         busy.kick();
     }
@@ -471,7 +476,7 @@ QList<TSftpEntry> TSftpConnection::list(const QString& folder)
 void TSftpConnection::setPermissionsOf(const QString& path, unsigned mode)
 {
     const QByteArray p = path.toUtf8();
-    if (sftp_chmod(sftp_, p.constData(), static_cast<mode_t>(mode & 07777u)) != SSH_OK)
+    if (sftp_chmod(sftpOf(sftp_), p.constData(), static_cast<mode_t>(mode & 07777u)) != SSH_OK)
         fail(QStringLiteral("Cannot set the permissions of"), path);
 }
 
@@ -480,7 +485,7 @@ void TSftpConnection::makeFolder(const QString& path, unsigned mode)
     const QByteArray p = checkedPath(path);
     checkConnected(path);
     TBusy busy(*this);
-    if (sftp_mkdir(sftp_, p.constData(), static_cast<mode_t>(mode & 07777u)) != SSH_OK)
+    if (sftp_mkdir(sftpOf(sftp_), p.constData(), static_cast<mode_t>(mode & 07777u)) != SSH_OK)
         fail(QStringLiteral("Cannot create the folder"), path);
     busy.kick();
     // The server's umask may have taken bits away.
@@ -517,7 +522,7 @@ void TSftpConnection::removeFolder(const QString& path)
     const QByteArray p = checkedPath(path);
     checkConnected(path);
     TBusy busy(*this);
-    if (sftp_rmdir(sftp_, p.constData()) != SSH_OK)
+    if (sftp_rmdir(sftpOf(sftp_), p.constData()) != SSH_OK)
         fail(QStringLiteral("Cannot remove the folder"), path);
 }
 
@@ -526,7 +531,7 @@ void TSftpConnection::removeFile(const QString& path)
     const QByteArray p = checkedPath(path);
     checkConnected(path);
     TBusy busy(*this);
-    if (sftp_unlink(sftp_, p.constData()) != SSH_OK)
+    if (sftp_unlink(sftpOf(sftp_), p.constData()) != SSH_OK)
         fail(QStringLiteral("Cannot remove the file"), path);
 }
 
@@ -537,16 +542,16 @@ void TSftpConnection::rename(const QString& from, const QString& to)
     checkConnected(from);
     {
         TBusy busy(*this);
-        if (sftp_rename(sftp_, f.constData(), t.constData()) == SSH_OK)
+        if (sftp_rename(sftpOf(sftp_), f.constData(), t.constData()) == SSH_OK)
             return;
     }
     // Protocol version 3 never replaces the target: a file in the way goes
     // first (a folder in the way stays and the rename fails).
-    const int status = sftp_get_error(sftp_);
+    const int status = sftp_get_error(sftpOf(sftp_));
     if (status == SSH_FX_FAILURE && from != to && isFile(from) && isFile(to)) {
         removeFile(to);
         TBusy busy(*this);
-        if (sftp_rename(sftp_, f.constData(), t.constData()) == SSH_OK)
+        if (sftp_rename(sftpOf(sftp_), f.constData(), t.constData()) == SSH_OK)
             return;
     }
     TBusy busy(*this);
@@ -569,7 +574,7 @@ void TSftpConnection::setModified(const QString& path, const QDateTime& modified
     timeval times[2] = {};
     times[0].tv_sec = static_cast<time_t>(modified.toSecsSinceEpoch());
     times[1].tv_sec = times[0].tv_sec;
-    if (sftp_utimes(sftp_, p.constData(), times) != SSH_OK)
+    if (sftp_utimes(sftpOf(sftp_), p.constData(), times) != SSH_OK)
         fail(QStringLiteral("Cannot set the time of"), path);
 }
 
@@ -584,7 +589,8 @@ void TSftpConnection::upload(
         failLocal(QStringLiteral("Cannot read the local file"), localFile, source.errorString());
     TBusy busy(*this);
     const mode_t createMode = mode >= 0 ? static_cast<mode_t>(mode & 07777) : 0644;
-    SftpFile file(sftp_open(sftp_, p.constData(), O_WRONLY | O_CREAT | O_TRUNC, createMode));
+    SftpFile file(
+        sftp_open(sftpOf(sftp_), p.constData(), O_WRONLY | O_CREAT | O_TRUNC, createMode));
     if (!file)
         fail(QStringLiteral("Cannot write the file"), remotePath);
     if (progress.begin)
@@ -619,7 +625,7 @@ void TSftpConnection::download(
     checkConnected(remotePath);
     checkAbort(remotePath);
     TBusy busy(*this);
-    SftpFile file(sftp_open(sftp_, p.constData(), O_RDONLY, 0));
+    SftpFile file(sftp_open(sftpOf(sftp_), p.constData(), O_RDONLY, 0));
     if (!file)
         fail(QStringLiteral("Cannot read the file"), remotePath);
     if (progress.begin) {

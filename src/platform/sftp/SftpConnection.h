@@ -30,8 +30,6 @@
 #include <functional>
 #include <memory>
 
-struct sftp_session_struct;
-
 namespace tb {
 
 enum class TSftpFailure {
@@ -154,7 +152,8 @@ private:
     void setPermissionsOf(const QString& path, unsigned mode);
 
     std::unique_ptr<TSshSession> session_;
-    sftp_session_struct* sftp_ = nullptr;
+    // libssh's sftp_session, kept opaque so that users need no libssh header.
+    void* sftp_ = nullptr;
     std::unique_ptr<TWatch> watch_;
     QString loginDir_;
     std::atomic<bool> aborted_{false};
