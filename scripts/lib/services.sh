@@ -125,7 +125,7 @@ tb_stop_mariadb() {
   tb_stop_daemon "$dir/launcher.pid" 10
 }
 
-# Starts a private OpenSSH server for the tunnel tests and exports
+# Starts a private OpenSSH server for the tunnel and SFTP tests and exports
 # TB_TEST_SSH_*. It listens on two loopback ports: TB_TEST_SSH_PORT takes
 # password, keyboard-interactive and key logins, TB_TEST_SSH_KBDINT_PORT
 # refuses the password method (clients must fall back to
@@ -186,6 +186,7 @@ tb_start_sshd() {
     echo "PermitRootLogin yes"
     echo "AllowUsers $user"
     echo "AllowTcpForwarding yes"
+    echo "Subsystem sftp internal-sftp"
     echo "X11Forwarding no"
     echo "PrintMotd no"
     echo "MaxStartups 100"

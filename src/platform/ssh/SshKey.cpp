@@ -57,7 +57,7 @@ TSshKey TSshKey::loadFromFile(const QString& path, const QString& passphrase)
     return TSshKey(key);
 }
 
-TSshKey TSshKey::loadFromString(const QString& text)
+TSshKey TSshKey::loadFromString(const QString& text, const QString& passphrase)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
     QString body;
@@ -69,8 +69,10 @@ TSshKey TSshKey::loadFromString(const QString& text)
         body += line + QLatin1Char('\n');
     }
     const QByteArray bytes = body.trimmed().toUtf8() + '\n';
+    const QByteArray pass = passphrase.toUtf8();
     ssh_key key = nullptr;
-    if (ssh_pki_import_privkey_base64(bytes.constData(), nullptr, NoPassphrase, nullptr, &key)
+    if (ssh_pki_import_privkey_base64(bytes.constData(),
+            passphrase.isEmpty() ? nullptr : pass.constData(), NoPassphrase, nullptr, &key)
         != SSH_OK)
         throw TSshError(QStringLiteral("The stored private key cannot be read"));
     return TSshKey(key);

@@ -28,8 +28,9 @@ public:
 
     // Throws TSshError when the file is no key or the passphrase is wrong.
     static TSshKey loadFromFile(const QString& path, const QString& passphrase = {});
-    // From the stored text (the "#KEYNAME:" line is ignored).
-    static TSshKey loadFromString(const QString& text);
+    // From the stored text (the "#KEYNAME:" line is ignored), or an exported
+    // key protected by the passphrase.
+    static TSshKey loadFromString(const QString& text, const QString& passphrase = {});
 
     bool isValid() const { return key_ != nullptr; }
     // The key exported without passphrase (no "#KEYNAME:" line).
