@@ -55,7 +55,8 @@ public:
     virtual qint64 Size(const QString& AFileName) = 0;
     // An empty listing when listing failed, with LastListFailed set and the
     // reason in LastErrorMessage.
-    virtual TFTPClientListItems GetFileList(const QString& AFullPath, const QString& ASpecifier) = 0;
+    virtual TFTPClientListItems GetFileList(
+        const QString& AFullPath, const QString& ASpecifier) = 0;
     virtual QString GetLastModifiedFileName(const QString& AFullFileMask) = 0;
     virtual QString LastErrorMessage() const = 0;
     virtual bool LastListFailed() const = 0;

@@ -29,8 +29,8 @@ void checkRemotePath(const QString& path)
 {
     if (path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n'))
         || path.contains(QChar(0)))
-        throw EFTPClientError(
-            QStringLiteral("The remote name holds a line break or a NUL character and was refused."));
+        throw EFTPClientError(QStringLiteral(
+            "The remote name holds a line break or a NUL character and was refused."));
 }
 
 // Both stripped of one leading and one trailing "/".
@@ -161,7 +161,10 @@ TRemoteFileSession& TFTPClient::Session()
     return *session_;
 }
 
-bool TFTPClient::Connected() const { return session_ && session_->Connected(); }
+bool TFTPClient::Connected() const
+{
+    return session_ && session_->Connected();
+}
 
 void TFTPClient::Connect()
 {
@@ -302,7 +305,8 @@ bool TFTPClient::FTPFileExists(const QString& AFullName)
 
 void TFTPClient::MakeDir(const QString& ADirName, const QString& APermissions)
 {
-    Session().MakeFolder(FullPath(ADirName, false), ResolvePermissions(APermissions, folderPermissions_));
+    Session().MakeFolder(
+        FullPath(ADirName, false), ResolvePermissions(APermissions, folderPermissions_));
 }
 
 void TFTPClient::MakeDirectory(const QString& APath)
@@ -343,7 +347,10 @@ bool TFTPClient::FTPForceDirectories(const QString& ATargetDirectory, bool ARais
     }
 }
 
-void TFTPClient::RemoveDirectory(const QString& APath) { Session().RemoveFolder(FullPath(APath, true)); }
+void TFTPClient::RemoveDirectory(const QString& APath)
+{
+    Session().RemoveFolder(FullPath(APath, true));
+}
 
 void TFTPClient::Get(const QString& ASourceFile, QIODevice* ATarget, bool AIsFullName)
 {
@@ -369,8 +376,8 @@ void TFTPClient::Delete(const QString& AFilename, bool AIsFullName)
     Session().RemoveFile(FullPath(AFilename, AIsFullName));
 }
 
-void TFTPClient::UploadFile(
-    const QString& ASourceFullName, const QString& ADestinationFullName, const QString& APermissions)
+void TFTPClient::UploadFile(const QString& ASourceFullName, const QString& ADestinationFullName,
+    const QString& APermissions)
 {
     const QString dest = FullPath(ADestinationFullName, true);
     const QString folder = ExtractFtpDir(dest);
@@ -422,15 +429,16 @@ void TFTPClient::DownloadFile(const QString& ASourceFullName, const QString& ADe
                                   .arg(ADestinationFullName, target.errorString()));
 }
 
-void TFTPClient::CopyRemoteFile(
-    const QString& ASourceFullName, const QString& ADestinationFullName, const QString& APermissions)
+void TFTPClient::CopyRemoteFile(const QString& ASourceFullName, const QString& ADestinationFullName,
+    const QString& APermissions)
 {
     const QString source = FullPath(ASourceFullName, true);
     const QString dest = FullPath(ADestinationFullName, true);
     // Through a temporary file, so that a large file never sits in memory.
     QTemporaryFile spill;
     if (!spill.open())
-        throw EFTPClientError(QStringLiteral("Cannot make a temporary file: %1").arg(spill.errorString()));
+        throw EFTPClientError(
+            QStringLiteral("Cannot make a temporary file: %1").arg(spill.errorString()));
     Session().Download(source, &spill, {});
     spill.seek(0);
     try {
@@ -451,14 +459,20 @@ void TFTPClient::MoveFile(const QString& ASourceFullName, const QString& ADestin
     RemoveFile(ASourceFullName);
 }
 
-void TFTPClient::RemoveFile(const QString& AFullFileName) { Session().RemoveFile(FullPath(AFullFileName, true)); }
+void TFTPClient::RemoveFile(const QString& AFullFileName)
+{
+    Session().RemoveFile(FullPath(AFullFileName, true));
+}
 
 void TFTPClient::RenameFile(const QString& AOldPath, const QString& ANewPath)
 {
     Session().Rename(FullPath(AOldPath, true), FullPath(ANewPath, true));
 }
 
-qint64 TFTPClient::Size(const QString& AFileName) { return Session().Size(FullPath(AFileName, true)); }
+qint64 TFTPClient::Size(const QString& AFileName)
+{
+    return Session().Size(FullPath(AFileName, true));
+}
 
 void TFTPClient::List(QStringList& ADest, const QString& ASpecifier, bool ADetails)
 {
@@ -468,7 +482,10 @@ void TFTPClient::List(QStringList& ADest, const QString& ASpecifier, bool ADetai
         ADest = lines;
 }
 
-void TFTPClient::List() { directoryListing_ = GetFileList(currentDir_); }
+void TFTPClient::List()
+{
+    directoryListing_ = GetFileList(currentDir_);
+}
 
 TFTPClientListItems TFTPClient::GetFileList(const QString& AFullPath, const QString& ASpecifier)
 {
@@ -481,7 +498,8 @@ TFTPClientListItems TFTPClient::GetFileList(const QString& AFullPath, const QStr
         for (const TFTPClientListItem& item : Session().List(currentDir_)) {
             if (item.FileName == QLatin1String(".") || item.FileName == QLatin1String(".."))
                 continue;
-            if (ASpecifier.trimmed() != QLatin1String("*.*") && !MatchesFtpMask(item.FileName, ASpecifier))
+            if (ASpecifier.trimmed() != QLatin1String("*.*")
+                && !MatchesFtpMask(item.FileName, ASpecifier))
                 continue;
             out.append(item);
         }
@@ -494,7 +512,8 @@ TFTPClientListItems TFTPClient::GetFileList(const QString& AFullPath, const QStr
     return out;
 }
 
-QStringList TFTPClient::GetFileStringList(const QString& AFullPath, const QString& ASpecifier, bool ADetails)
+QStringList TFTPClient::GetFileStringList(
+    const QString& AFullPath, const QString& ASpecifier, bool ADetails)
 {
     QStringList out;
     for (const TFTPClientListItem& item : GetFileList(AFullPath)) {
@@ -508,7 +527,8 @@ QStringList TFTPClient::GetFileStringList(const QString& AFullPath, const QStrin
 QString TFTPClient::GetLastModifiedFileName(const QString& AFullFileMask)
 {
     const QString mask = IncludeLeadingSlash(AFullFileMask.trimmed());
-    const qsizetype cut = std::max(mask.lastIndexOf(QLatin1Char('/')), mask.lastIndexOf(QLatin1Char(':')));
+    const qsizetype cut =
+        std::max(mask.lastIndexOf(QLatin1Char('/')), mask.lastIndexOf(QLatin1Char(':')));
     const QString folder = mask.left(cut + 1);
     const TFTPClientListItems items = GetFileList(folder, ExtractFtpFileName(mask));
     const TFTPClientListItem* newest = nullptr;

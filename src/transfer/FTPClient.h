@@ -33,7 +33,8 @@ class TRemoteFileSession;
 // status), -1 when no server reply stands behind it.
 class EFTPClientError : public Exception {
 public:
-    explicit EFTPClientError(const QString& message, int replyCode = -1, bool connectionFailure = false)
+    explicit EFTPClientError(
+        const QString& message, int replyCode = -1, bool connectionFailure = false)
         : Exception(message), replyCode_(replyCode), connectionFailure_(connectionFailure)
     {
     }
@@ -65,7 +66,7 @@ public:
     // Throws EFTPClientError ("Already connected." when connected).
     void Connect() override;
     void Disconnect() override;
-    void FinalizeClient() {}
+    void FinalizeClient() { }
     // Breaks a running transfer (any thread); no effect for SFTP.
     void CloseSocket();
 
@@ -109,9 +110,13 @@ public:
     // Listings of the current folder (names, or raw lines with ADetails).
     void List(QStringList& ADest, const QString& ASpecifier = {}, bool ADetails = true);
     void List();
-    TFTPClientListItems GetFileList(const QString& AFullPath) { return GetFileList(AFullPath, QStringLiteral("*.*")); }
+    TFTPClientListItems GetFileList(const QString& AFullPath)
+    {
+        return GetFileList(AFullPath, QStringLiteral("*.*"));
+    }
     TFTPClientListItems GetFileList(const QString& AFullPath, const QString& ASpecifier) override;
-    QStringList GetFileStringList(const QString& AFullPath, const QString& ASpecifier, bool ADetails);
+    QStringList GetFileStringList(
+        const QString& AFullPath, const QString& ASpecifier, bool ADetails);
     QString GetLastModifiedFileName(const QString& AFullFileMask) override;
 
     // Properties.

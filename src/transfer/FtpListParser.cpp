@@ -10,10 +10,9 @@ namespace {
 int ftpListMonth(const QString& name)
 {
     static const QStringList months = {QStringLiteral("jan"), QStringLiteral("feb"),
-        QStringLiteral("mar"), QStringLiteral("apr"), QStringLiteral("may"),
-        QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
-        QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"),
-        QStringLiteral("dec")};
+        QStringLiteral("mar"), QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
+        QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"), QStringLiteral("oct"),
+        QStringLiteral("nov"), QStringLiteral("dec")};
     return int(months.indexOf(name.toLower())) + 1;
 }
 
@@ -33,8 +32,8 @@ bool parseUnixLine(const QString& line, const QDateTime& now, TFTPClientListItem
     const QString yearOrTime = m.captured(6);
     QDateTime when;
     if (yearOrTime.contains(QLatin1Char(':'))) {
-        const QTime time = QTime::fromString(yearOrTime.rightJustified(5, QLatin1Char('0')),
-            QStringLiteral("HH:mm"));
+        const QTime time = QTime::fromString(
+            yearOrTime.rightJustified(5, QLatin1Char('0')), QStringLiteral("HH:mm"));
         int year = now.date().year();
         when = QDateTime(QDate(year, month, day), time, QTimeZone::utc());
         // No year: the date lies in the last half year, never ahead.
@@ -114,7 +113,8 @@ QString permissionTextOfMode(const QString& octal, TFTPItemType type)
     if (!ok)
         return {};
     QString out;
-    out += type == TFTPItemType::ditDirectory ? QLatin1Char('d')
+    out += type == TFTPItemType::ditDirectory
+        ? QLatin1Char('d')
         : (type == TFTPItemType::ditSymbolicLink ? QLatin1Char('l') : QLatin1Char('-'));
     const char* letters = "rwx";
     for (int i = 8; i >= 0; --i)
@@ -151,7 +151,8 @@ bool parseMlsdLine(const QString& line, TFTPClientListItem& item)
             item.Size = value.toLongLong();
             item.SizeAvail = true;
         } else if (key == QLatin1String("modify")) {
-            QDateTime when = QDateTime::fromString(value.left(14), QStringLiteral("yyyyMMddHHmmss"));
+            QDateTime when =
+                QDateTime::fromString(value.left(14), QStringLiteral("yyyyMMddHHmmss"));
             when.setTimeZone(QTimeZone::utc());
             item.ModifiedDate = when;
         } else if (key == QLatin1String("unix.mode")) {
@@ -190,8 +191,7 @@ bool MatchesFtpMask(const QString& AName, const QString& AMask)
     const QString mask = AMask.trimmed();
     if (mask.isEmpty() || mask == QLatin1String("*") || mask == QLatin1String("*.*"))
         return true;
-    const QRegularExpression re(
-        QRegularExpression::wildcardToRegularExpression(mask),
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
         QRegularExpression::CaseInsensitiveOption);
     return re.match(AName).hasMatch();
 }

@@ -21,7 +21,8 @@ QByteArray ftpSessionCommand(const char* verb, const QString& path)
 
 }  // namespace
 
-TFtpSession::TFtpSession(const TFTPClientSettings& ASettings, const QString& ACaFile, const TRemoteLog& ALog)
+TFtpSession::TFtpSession(
+    const TFTPClientSettings& ASettings, const QString& ACaFile, const TRemoteLog& ALog)
 {
     TKqFtpSetup setup;
     setup.host = ASettings.Server;
@@ -104,9 +105,15 @@ void TFtpSession::SetPermissions(const QString& APath, int APermissions)
     Run({"SITE CHMOD " + QByteArray::number(APermissions) + ' ' + APath.toUtf8()}, true);
 }
 
-void TFtpSession::RemoveFile(const QString& APath) { Run({ftpSessionCommand("DELE", APath)}); }
+void TFtpSession::RemoveFile(const QString& APath)
+{
+    Run({ftpSessionCommand("DELE", APath)});
+}
 
-void TFtpSession::RemoveFolder(const QString& APath) { Run({ftpSessionCommand("RMD", APath)}); }
+void TFtpSession::RemoveFolder(const QString& APath)
+{
+    Run({ftpSessionCommand("RMD", APath)});
+}
 
 void TFtpSession::Rename(const QString& AFrom, const QString& ATo)
 {
@@ -124,7 +131,8 @@ qint64 TFtpSession::Size(const QString& APath)
     return ok ? size : -1;
 }
 
-void TFtpSession::Download(const QString& APath, QIODevice* ATarget, const TRemoteProgress& AProgress)
+void TFtpSession::Download(
+    const QString& APath, QIODevice* ATarget, const TRemoteProgress& AProgress)
 {
     try {
         ftp_.Download(APath, ATarget, AProgress);

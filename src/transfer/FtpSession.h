@@ -11,7 +11,8 @@ namespace tb {
 
 class TFtpSession : public TRemoteFileSession {
 public:
-    TFtpSession(const TFTPClientSettings& ASettings, const QString& ACaFile, const TRemoteLog& ALog);
+    TFtpSession(
+        const TFTPClientSettings& ASettings, const QString& ACaFile, const TRemoteLog& ALog);
     void Connect() override;
     void Disconnect() override { ftp_.Disconnect(); }
     bool Connected() const override { return ftp_.Connected(); }
@@ -23,8 +24,10 @@ public:
     void RemoveFolder(const QString& APath) override;
     void Rename(const QString& AFrom, const QString& ATo) override;
     qint64 Size(const QString& APath) override;
-    void Download(const QString& APath, QIODevice* ATarget, const TRemoteProgress& AProgress) override;
-    void Upload(QIODevice* ASource, const QString& APath, const TRemoteProgress& AProgress) override;
+    void Download(
+        const QString& APath, QIODevice* ATarget, const TRemoteProgress& AProgress) override;
+    void Upload(
+        QIODevice* ASource, const QString& APath, const TRemoteProgress& AProgress) override;
     TFTPClientListItems List(const QString& AFolder) override;
     void Abort() override { ftp_.Abort(); }
 

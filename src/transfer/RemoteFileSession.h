@@ -40,8 +40,10 @@ public:
     virtual void Rename(const QString& AFrom, const QString& ATo) = 0;
     // -1 when the server refuses to tell.
     virtual qint64 Size(const QString& APath) = 0;
-    virtual void Download(const QString& APath, QIODevice* ATarget, const TRemoteProgress& AProgress) = 0;
-    virtual void Upload(QIODevice* ASource, const QString& APath, const TRemoteProgress& AProgress) = 0;
+    virtual void Download(
+        const QString& APath, QIODevice* ATarget, const TRemoteProgress& AProgress) = 0;
+    virtual void Upload(
+        QIODevice* ASource, const QString& APath, const TRemoteProgress& AProgress) = 0;
     // Every entry, "." and ".." included when the server sends them.
     virtual TFTPClientListItems List(const QString& AFolder) = 0;
     virtual void Abort() = 0;

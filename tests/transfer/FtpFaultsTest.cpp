@@ -14,7 +14,10 @@ namespace tb::transfertest {
 
 namespace {
 
-QString faultLog() { return QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG"))); }
+QString faultLog()
+{
+    return QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG")));
+}
 
 struct TConnectCase {
     const char* what;
@@ -27,32 +30,39 @@ TEST(FtpFaults, AFailedConnectSaysWhyInWordsAndNeverShowsThePassword)
 {
     const QString password = Env("TB_TEST_FTP_PASSWORD");
     const std::vector<TConnectCase> cases = {
-        {"wrong password", [](TFTPClientSettings& s, QString&) { s.Password = QStringLiteral("wrong"); },
+        {"wrong password",
+            [](TFTPClientSettings& s, QString&) { s.Password = QStringLiteral("wrong"); },
             "user name or password is wrong", 530},
-        {"closed port", [](TFTPClientSettings& s, QString&) { s.Port = 1; }, "Connection refused", -1},
-        {"unknown host", [](TFTPClientSettings& s, QString&) { s.Server = QStringLiteral("no-such-host.invalid"); },
+        {"closed port", [](TFTPClientSettings& s, QString&) { s.Port = 1; }, "Connection refused",
+            -1},
+        {"unknown host",
+            [](TFTPClientSettings& s, QString&) {
+                s.Server = QStringLiteral("no-such-host.invalid");
+            },
             "Unknown host name", -1},
-        {"unknown CA", [](TFTPClientSettings& s, QString& ca) {
-             s.FileProtocol = TFileProtocol::fpFTPES;
-             s.Server = QStringLiteral("localhost");
-             ca.clear();
-         },
+        {"unknown CA",
+            [](TFTPClientSettings& s, QString& ca) {
+                s.FileProtocol = TFileProtocol::fpFTPES;
+                s.Server = QStringLiteral("localhost");
+                ca.clear();
+            },
             "certificate", -1},
-        {"other host name", [](TFTPClientSettings& s, QString&) {
-             s.FileProtocol = TFileProtocol::fpFTPES;
-             s.Server = QStringLiteral("127.0.0.1");
-         },
+        {"other host name",
+            [](TFTPClientSettings& s, QString&) {
+                s.FileProtocol = TFileProtocol::fpFTPES;
+                s.Server = QStringLiteral("127.0.0.1");
+            },
             "certificate", -1},
-        {"implicit TLS, unknown CA", [](TFTPClientSettings& s, QString& ca) {
-             s.FileProtocol = TFileProtocol::fpFTPS;
-             s.Server = QStringLiteral("localhost");
-             s.Port = Env("TB_TEST_FTPS_PORT").toInt();
-             ca.clear();
-         },
+        {"implicit TLS, unknown CA",
+            [](TFTPClientSettings& s, QString& ca) {
+                s.FileProtocol = TFileProtocol::fpFTPS;
+                s.Server = QStringLiteral("localhost");
+                s.Port = Env("TB_TEST_FTPS_PORT").toInt();
+                ca.clear();
+            },
             "certificate", -1},
-        {"550 naming SSL", [](TFTPClientSettings& s, QString&) {
-             s = FaultSettings(QStringLiteral("tbssl"));
-         },
+        {"550 naming SSL",
+            [](TFTPClientSettings& s, QString&) { s = FaultSettings(QStringLiteral("tbssl")); },
             "SSL", 550},
     };
     for (const TConnectCase& c : cases) {
@@ -122,13 +132,14 @@ TEST(FtpFaults, ADownloadThatFailsLeavesTheEarlierFileAsItWas)
             client.DownloadFile(QLatin1String(c.remote), target);
             ADD_FAILURE() << c.remote << ": no error";
         } catch (const EFTPClientError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart))) << c.remote << ": "
-                                                                           << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart)))
+                << c.remote << ": " << e.message().toStdString();
         }
         EXPECT_EQ(begin, 0) << c.remote;  // the server refuses SIZE
         EXPECT_LT(timer.elapsed(), 15000) << c.remote;
         EXPECT_EQ(ReadAll(target), QByteArray("the earlier file")) << c.remote;
-        EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
+        EXPECT_EQ(
+            QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
     }
 }
 
@@ -173,7 +184,8 @@ TEST(FtpFaults, ListingsOfOtherServersAndListingFailures)
                 EXPECT_EQ(items[qsizetype(i)].Size, want[i].size) << want[i].name.toStdString();
             }
             if (want[i].date.isValid()) {
-                EXPECT_EQ(items[qsizetype(i)].ModifiedDate.date(), want[i].date) << want[i].name.toStdString();
+                EXPECT_EQ(items[qsizetype(i)].ModifiedDate.date(), want[i].date)
+                    << want[i].name.toStdString();
             }
         }
     };
@@ -193,7 +205,8 @@ TEST(FtpFaults, ListingsOfOtherServersAndListingFailures)
     // A failed listing is empty too, but says so.
     EXPECT_TRUE(client.GetFileList(QStringLiteral("/no such folder")).isEmpty());
     EXPECT_TRUE(client.LastListFailed());
-    EXPECT_TRUE(client.LastErrorMessage().contains(QLatin1String("550"))) << client.LastErrorMessage().toStdString();
+    EXPECT_TRUE(client.LastErrorMessage().contains(QLatin1String("550")))
+        << client.LastErrorMessage().toStdString();
     EXPECT_TRUE(client.GetFileList(QStringLiteral("/dos")).size() == 3);
     EXPECT_FALSE(client.LastListFailed());
 
@@ -208,7 +221,8 @@ TEST(FtpFaults, ListingsOfOtherServersAndListingFailures)
     EXPECT_EQ(items[0].FileName, QStringLiteral("m.txt"));
     EXPECT_EQ(items[0].Size, 5);
     EXPECT_EQ(items[0].ModifiedDate.date(), QDateTime::currentDateTimeUtc().date());
-    EXPECT_TRUE(mlsd.GetFileList(QStringLiteral("/")).size() == 1 && mlsd.GetFileList(QStringLiteral("/"))[0].IsDirectory());
+    EXPECT_TRUE(mlsd.GetFileList(QStringLiteral("/")).size() == 1
+        && mlsd.GetFileList(QStringLiteral("/"))[0].IsDirectory());
 }
 
 TEST(FtpFaults, AFolderTheUserMayNotMakeFailsTheUploadWithTheServersReply)

@@ -14,13 +14,15 @@ namespace {
 
 QString proxyLog()
 {
-    return QString::fromUtf8(ReadAll(Env("TB_SERVICES_DIR") + QStringLiteral("/bridge/tinyproxy.log")));
+    return QString::fromUtf8(
+        ReadAll(Env("TB_SERVICES_DIR") + QStringLiteral("/bridge/tinyproxy.log")));
 }
 
 TEST(FtpProxy, TransfersThroughAnHttpProxyTunnel)
 {
     for (const TFileProtocol protocol : {TFileProtocol::fpFTP, TFileProtocol::fpFTPES}) {
-        const QString name = protocol == TFileProtocol::fpFTP ? QStringLiteral("ftp") : QStringLiteral("ftpes");
+        const QString name =
+            protocol == TFileProtocol::fpFTP ? QStringLiteral("ftp") : QStringLiteral("ftpes");
         TFTPClientSettings s = FtpSettings(protocol, Env("TB_TEST_FTP_CHROOT_USER"));
         s.Proxy.Using = true;
         s.Proxy.ProxyType = TProxyType::ptHttp;
@@ -43,8 +45,8 @@ TEST(FtpProxy, TransfersThroughAnHttpProxyTunnel)
 
         // The proxy saw tunnels to the server only, nothing of FTP itself.
         const QString seen = proxyLog().mid(before);
-        EXPECT_TRUE(seen.contains(QStringLiteral("CONNECT ") + s.Server + QLatin1Char(':')
-                        + QString::number(s.Port)))
+        EXPECT_TRUE(seen.contains(
+            QStringLiteral("CONNECT ") + s.Server + QLatin1Char(':') + QString::number(s.Port)))
             << seen.toStdString();
         EXPECT_FALSE(seen.contains(QLatin1String("ftp://"))) << seen.toStdString();
         EXPECT_FALSE(seen.contains(QLatin1String("USER "))) << seen.toStdString();
@@ -63,7 +65,8 @@ TEST(FtpProxy, LogsIntoAnFtpProxyAsUserAtHost)
     TFTPClient client;
     Connect(client, s);
     EXPECT_TRUE(client.Connected());
-    EXPECT_TRUE(QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG"))).contains(QLatin1String("USER tbuser@127.0.0.1\n")));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG")))
+                    .contains(QLatin1String("USER tbuser@127.0.0.1\n")));
     EXPECT_TRUE(client.FTPDirectoryExists(QStringLiteral("/")));
 }
 

@@ -24,8 +24,10 @@ inline TFTPClientSettings FtpSettings(TFileProtocol protocol, const QString& use
 {
     TFTPClientSettings s;
     s.FileProtocol = protocol;
-    s.Server = protocol == TFileProtocol::fpFTP ? Env("TB_TEST_FTP_HOST") : QStringLiteral("localhost");
-    s.Port = Env(protocol == TFileProtocol::fpFTPS ? "TB_TEST_FTPS_PORT" : "TB_TEST_FTP_PORT").toInt();
+    s.Server =
+        protocol == TFileProtocol::fpFTP ? Env("TB_TEST_FTP_HOST") : QStringLiteral("localhost");
+    s.Port =
+        Env(protocol == TFileProtocol::fpFTPS ? "TB_TEST_FTPS_PORT" : "TB_TEST_FTP_PORT").toInt();
     s.Username = user;
     s.Password = Env("TB_TEST_FTP_PASSWORD");
     s.ConnectTimeout = 10;
