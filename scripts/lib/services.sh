@@ -422,7 +422,9 @@ tb_start_ftp() {
   password="tb$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
   {
     echo "# PAM stack of the Tillbay test FTP servers of one run"
-    echo "auth required pam_unix.so"
+    # nodelay, and delay_failed_login=0 below: a refused login answers at
+    # once, not after the seconds a public server waits against guessing.
+    echo "auth required pam_unix.so nodelay"
     echo "account required pam_permit.so"
     echo "session required pam_permit.so"
   } >"$dir/pam-vsftpd"
@@ -468,6 +470,7 @@ utf8_filesystem=YES
 seccomp_sandbox=NO
 isolate_network=NO
 idle_session_timeout=600
+delay_failed_login=0
 max_per_ip=0
 max_clients=0
 log_ftp_protocol=YES

@@ -22,6 +22,12 @@ struct TProtocolRow {
     TFileProtocol protocol;
 };
 
+// The row's name, not its bytes (with a pointer in them), in the test list.
+void PrintTo(const TProtocolRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class FtpOperations : public ::testing::TestWithParam<TProtocolRow> {
 protected:
     void SetUp() override
@@ -136,10 +142,12 @@ TEST_P(FtpOperations, MovesFilesAndFoldersWithTheirPermissions)
 
     client.CopyRemoteFile(remote, folder_ + QStringLiteral("/copy/c2.jpg"));
     EXPECT_EQ(ReadAll(OnDisk(folder_ + QStringLiteral("/copy/c2.jpg"))), data);
-    client.MoveFile(folder_ + QStringLiteral("/copy/c2.jpg"), folder_ + QStringLiteral("/moved.jpg"));
+    client.MoveFile(
+        folder_ + QStringLiteral("/copy/c2.jpg"), folder_ + QStringLiteral("/moved.jpg"));
     EXPECT_FALSE(QFileInfo::exists(OnDisk(folder_ + QStringLiteral("/copy/c2.jpg"))));
     EXPECT_EQ(ReadAll(OnDisk(folder_ + QStringLiteral("/moved.jpg"))), data);
-    client.RenameFile(folder_ + QStringLiteral("/moved.jpg"), folder_ + QStringLiteral("/renamed.jpg"));
+    client.RenameFile(
+        folder_ + QStringLiteral("/moved.jpg"), folder_ + QStringLiteral("/renamed.jpg"));
     EXPECT_TRUE(QFileInfo::exists(OnDisk(folder_ + QStringLiteral("/renamed.jpg"))));
     client.RemoveFile(folder_ + QStringLiteral("/renamed.jpg"));
     EXPECT_FALSE(QFileInfo::exists(OnDisk(folder_ + QStringLiteral("/renamed.jpg"))));
@@ -184,8 +192,9 @@ TEST_P(FtpOperations, ListsAndFindsTheNewestFileAndKeepsOddNames)
         }
     }
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("middle.csv"), QStringLiteral("newer.txt"),
-                         QStringLiteral("newest.csv"), QStringLiteral("old.csv"), QStringLiteral("sub.csv")}));
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral("middle.csv"), QStringLiteral("newer.txt"),
+            QStringLiteral("newest.csv"), QStringLiteral("old.csv"), QStringLiteral("sub.csv")}));
     QStringList masked;
     client.ChangeDir(exportDir, true);
     client.List(masked, QStringLiteral("*.TXT"), false);
@@ -217,7 +226,9 @@ TEST_P(FtpOperations, ListsAndFindsTheNewestFileAndKeepsOddNames)
 INSTANTIATE_TEST_SUITE_P(Protocols, FtpOperations,
     ::testing::Values(TProtocolRow{"FTP", TFileProtocol::fpFTP},
         TProtocolRow{"FTPES", TFileProtocol::fpFTPES}, TProtocolRow{"FTPS", TFileProtocol::fpFTPS}),
-    [](const ::testing::TestParamInfo<TProtocolRow>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TProtocolRow>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
 

@@ -7,6 +7,14 @@
 
 #include <curl/curl.h>
 
+#include <QtCore/QDeadlineTimer>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -36,6 +44,31 @@ QString kqFtpMaskedLine(const QByteArray& raw)
     if (line.startsWith(QLatin1String("Proxy-Authorization:"), Qt::CaseInsensitive))
         return QStringLiteral("Proxy-Authorization: ****");
     return line;
+}
+
+// Ends an upload's data connection the way the server expects: after our TLS
+// close_notify (or the last byte on plain FTP) the write side is shut and
+// whatever the server still sends is read until it closes its side. Closing
+// at once would leave the server's late TLS 1.3 session tickets unread, and
+// the reset the kernel then sends destroys the data the server has not read
+// yet: vsftpd answers "426 Failure reading network stream".
+void kqFtpCloseAfterUpload(curl_socket_t socket, int timeoutMs, const std::atomic<bool>& aborted)
+{
+    ::shutdown(socket, SHUT_WR);
+    const QDeadlineTimer deadline(timeoutMs);
+    char discard[4096];
+    while (!deadline.hasExpired() && !aborted.load()) {
+        pollfd ready = {socket, POLLIN, 0};
+        const int waitMs = int(std::min<qint64>(100, deadline.remainingTime()));
+        const int n = ::poll(&ready, 1, waitMs);
+        if (n < 0 && errno != EINTR)
+            return;
+        if (n <= 0)
+            continue;
+        const ssize_t got = ::recv(socket, discard, sizeof discard, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return;
+    }
 }
 
 }  // namespace
@@ -85,6 +118,9 @@ struct TKqFtp::Request {
     const TKqFtpProgress* progress = nullptr;
     QStringList replyLines;
     QString writeError;
+    // The upload's source is read to its end; the data connection's socket.
+    bool sourceEnded = false;
+    curl_socket_t dataSocket = CURL_SOCKET_BAD;
     char errorText[CURL_ERROR_SIZE] = {};
     TKqFtp* owner = nullptr;
 
@@ -97,9 +133,15 @@ struct TKqFtp::Request {
     }
 };
 
-TKqFtp::TKqFtp() { kqFtpGlobalInit(); }
+TKqFtp::TKqFtp()
+{
+    kqFtpGlobalInit();
+}
 
-TKqFtp::~TKqFtp() { Disconnect(); }
+TKqFtp::~TKqFtp()
+{
+    Disconnect();
+}
 
 void TKqFtp::Setup(const TKqFtpSetup& setup)
 {
@@ -139,7 +181,7 @@ QByteArray TKqFtp::BaseUrl() const
     const int port = viaFtpProxy ? setup_.ftpProxyPort : setup_.port;
     QUrl url;
     url.setScheme(setup_.security == TKqFtpSecurity::Implicit ? QStringLiteral("ftps")
-                                                               : QStringLiteral("ftp"));
+                                                              : QStringLiteral("ftp"));
     url.setHost(host);
     url.setPort(port > 0 ? port : (setup_.security == TKqFtpSecurity::Implicit ? 990 : 21));
     QByteArray out = url.toEncoded();
@@ -152,7 +194,9 @@ void TKqFtp::Open()
 {
     if (curl_ == nullptr)
         curl_ = curl_easy_init();
-    if (curl_ == nullptr)
+    if (multi_ == nullptr)
+        multi_ = curl_multi_init();
+    if (curl_ == nullptr || multi_ == nullptr)
         throw EKqFtpError(QStringLiteral("The FTP library could not be started."));
 }
 
@@ -191,11 +235,17 @@ void TKqFtp::Disconnect()
     connected_ = false;
     entryPath_.clear();
     features_.clear();
+    // The connection lives in the multi handle's cache: cleaning that up
+    // sends QUIT on the open control connection.
+    if (multi_ != nullptr) {
+        curl_multi_cleanup(static_cast<CURLM*>(multi_));
+        multi_ = nullptr;
+    }
     if (curl_ != nullptr) {
-        // Cleaning up sends QUIT on the open control connection.
         curl_easy_cleanup(static_cast<CURL*>(curl_));
         curl_ = nullptr;
     }
+    controlSocket_ = CURL_SOCKET_BAD;
 }
 
 TKqFtpReply TKqFtp::Command(const QList<QByteArray>& commands, bool allowFailure)
@@ -247,23 +297,23 @@ QByteArray TKqFtp::List(const QString& folder, const QByteArray& verb)
 
 void TKqFtp::Download(const QString& path, QIODevice* sink, const TKqFtpProgress& progress)
 {
-    if (!connected_)
-        throw EKqFtpError(QStringLiteral("Not connected."));
-    Request request;
-    request.url = BaseUrl() + UrlPath(path);
-    request.nobody = false;
-    request.sink = sink;
-    request.progress = progress ? &progress : nullptr;
-    Perform(request);
+    Transfer(path, sink, nullptr, progress);
 }
 
 void TKqFtp::Upload(const QString& path, QIODevice* source, const TKqFtpProgress& progress)
+{
+    Transfer(path, nullptr, source, progress);
+}
+
+void TKqFtp::Transfer(
+    const QString& path, QIODevice* sink, QIODevice* source, const TKqFtpProgress& progress)
 {
     if (!connected_)
         throw EKqFtpError(QStringLiteral("Not connected."));
     Request request;
     request.url = BaseUrl() + UrlPath(path);
     request.nobody = false;
+    request.sink = sink;
     request.source = source;
     request.progress = progress ? &progress : nullptr;
     Perform(request);
@@ -324,8 +374,8 @@ void TKqFtp::Perform(Request& request)
     const QByteArray proxyPassword = setup_.httpProxy.Password.toUtf8();
     if (!viaFtpProxy && setup_.httpProxy.Using && !proxyHost.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_PROXY, proxyHost.constData());
-        curl_easy_setopt(c, CURLOPT_PROXYPORT,
-            long(setup_.httpProxy.Port > 0 ? setup_.httpProxy.Port : 8080));
+        curl_easy_setopt(
+            c, CURLOPT_PROXYPORT, long(setup_.httpProxy.Port > 0 ? setup_.httpProxy.Port : 8080));
         curl_easy_setopt(c, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
         curl_easy_setopt(c, CURLOPT_HTTPPROXYTUNNEL, 1L);
         if (!proxyUser.isEmpty()) {
@@ -337,7 +387,7 @@ void TKqFtp::Perform(Request& request)
         curl_easy_setopt(c, CURLOPT_PROXY, "");  // no proxy from the environment either
     }
 
-    const long seconds = setup_.timeoutSeconds > 0 ? setup_.timeoutSeconds : 10;
+    const long seconds = TimeoutSeconds();
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, seconds);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
     curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, seconds * 1000);
@@ -396,6 +446,7 @@ void TKqFtp::Perform(Request& request)
                 r->writeError = r->source->errorString();
                 return CURL_READFUNC_ABORT;
             }
+            r->sourceEnded = n == 0 || r->source->atEnd();
             return size_t(n);
         };
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
@@ -451,9 +502,68 @@ void TKqFtp::Perform(Request& request)
         curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
     }
 
-    const CURLcode code = curl_easy_perform(c);
+    using SockoptFn = int (*)(void*, curl_socket_t, curlsocktype);
+    SockoptFn onSocket = [](void* user, curl_socket_t socket, curlsocktype) -> int {
+        auto* self = static_cast<TKqFtp*>(user);
+        // The first socket is the control connection's; the data
+        // connections come after it.
+        if (self->controlSocket_ == CURL_SOCKET_BAD)
+            self->controlSocket_ = socket;
+        else if (self->running_ != nullptr)
+            self->running_->dataSocket = socket;
+        return CURL_SOCKOPT_OK;
+    };
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, onSocket);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, this);
+    // A connection keeps the close callback and its data from when it was
+    // made, so both name this object, which outlives its connections.
+    using CloseFn = int (*)(void*, curl_socket_t);
+    CloseFn onClose = [](void* user, curl_socket_t socket) -> int {
+        auto* self = static_cast<TKqFtp*>(user);
+        const Request* r = self->running_;
+        if (socket == self->controlSocket_)
+            self->controlSocket_ = CURL_SOCKET_BAD;
+        else if (r != nullptr && r->source != nullptr && r->sourceEnded && socket == r->dataSocket)
+            kqFtpCloseAfterUpload(socket, self->TimeoutSeconds() * 1000, self->aborted_);
+        return ::close(socket);
+    };
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onClose);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
+
+    running_ = &request;
+    const CURLcode code = CURLcode(Run());
+    running_ = nullptr;
     if (code != CURLE_OK)
         Fail(int(code), request);
+}
+
+int TKqFtp::Run()
+{
+    CURL* c = static_cast<CURL*>(curl_);
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    curl_multi_add_handle(multi, c);
+    CURLcode result = CURLE_FAILED_INIT;
+    int running = 1;
+    // Our own loop rather than curl_easy_perform: while the TLS handshake of
+    // a data connection runs, libcurl 7.88 waits on that socket alone and
+    // sees the server's reply on the control connection only at its next
+    // timer (up to a second), once for every transfer. The loop wakes on the
+    // control connection too, and at least every 100 ms, so that an abort is
+    // seen even while the server is silent.
+    while (curl_multi_perform(multi, &running) == CURLM_OK && running > 0) {
+        long timeoutMs = -1;
+        curl_multi_timeout(multi, &timeoutMs);
+        const int waitMs = timeoutMs < 0 || timeoutMs > 100 ? 100 : int(timeoutMs);
+        curl_waitfd control = {controlSocket_, CURL_WAIT_POLLIN, 0};
+        const unsigned extra = controlSocket_ == CURL_SOCKET_BAD ? 0 : 1;
+        curl_multi_poll(multi, extra ? &control : nullptr, extra, waitMs, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+            result = msg->data.result;
+    curl_multi_remove_handle(multi, c);
+    return result;
 }
 
 void TKqFtp::Fail(int curlCode, const Request& request)
@@ -469,8 +579,7 @@ void TKqFtp::Fail(int curlCode, const Request& request)
         detail = QString::fromUtf8(curl_easy_strerror(CURLcode(curlCode)));
     const bool viaFtpProxy = setup_.ftpProxy && !setup_.ftpProxyHost.trimmed().isEmpty();
     const QString where = (viaFtpProxy ? setup_.ftpProxyHost.trimmed() : setup_.host.trimmed())
-        + QLatin1Char(':')
-        + QString::number(viaFtpProxy ? setup_.ftpProxyPort : setup_.port);
+        + QLatin1Char(':') + QString::number(viaFtpProxy ? setup_.ftpProxyPort : setup_.port);
     int replyCode = (reply.isEmpty() || response < 100) ? -1 : int(response);
     if (EKqFtpError(QString(), -1, curlCode).IsConnectionFailure())
         replyCode = -1;  // a reply seen before the connection failed is not its cause
@@ -486,14 +595,14 @@ void TKqFtp::Fail(int curlCode, const Request& request)
         message = QStringLiteral("Unknown host name \"%1\"").arg(setup_.host.trimmed());
         break;
     case CURLE_COULDNT_RESOLVE_PROXY:
-        message = QStringLiteral("Unknown proxy host name \"%1\"")
-                      .arg(setup_.httpProxy.Server.trimmed());
+        message =
+            QStringLiteral("Unknown proxy host name \"%1\"").arg(setup_.httpProxy.Server.trimmed());
         break;
     case CURLE_COULDNT_CONNECT:
-        message = QStringLiteral("Cannot connect to %1: %2")
-                      .arg(where,
-                          osErrno != 0 ? QString::fromLocal8Bit(std::strerror(int(osErrno)))
-                                       : detail);
+        message =
+            QStringLiteral("Cannot connect to %1: %2")
+                .arg(where,
+                    osErrno != 0 ? QString::fromLocal8Bit(std::strerror(int(osErrno))) : detail);
         break;
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_FTP_ACCEPT_TIMEOUT:

@@ -7,7 +7,7 @@
 // segment, so blanks, "#", "?" and "%" are parts of names, never URL syntax.
 //
 // Threads: one object belongs to one thread at a time; Abort() may be called
-// from any thread and ends the running request within about a second.
+// from any thread and ends the running request within a tenth of a second.
 
 #include "platform/Exception.h"
 #include "platform/curl/KqHTTP.h"
@@ -117,7 +117,14 @@ public:
 
 private:
     struct Request;
+    // RETR into the sink, or STOR from the source (the other one null).
+    void Transfer(
+        const QString& path, QIODevice* sink, QIODevice* source, const TKqFtpProgress& progress);
     void Perform(Request& request);
+    // One request through the multi handle, which keeps the connection from
+    // one request to the next; the CURLcode.
+    int Run();
+    int TimeoutSeconds() const { return setup_.timeoutSeconds > 0 ? setup_.timeoutSeconds : 10; }
     void Open();
     QByteArray BaseUrl() const;
     [[noreturn]] void Fail(int curlCode, const Request& request);
@@ -125,6 +132,10 @@ private:
     TKqFtpSetup setup_;
     TKqFtpTrace trace_;
     void* curl_ = nullptr;
+    void* multi_ = nullptr;
+    Request* running_ = nullptr;
+    // The open control connection's socket (-1 when there is none).
+    int controlSocket_ = -1;
     bool connected_ = false;
     QString entryPath_;
     QStringList features_;
