@@ -14,7 +14,9 @@ Every user logs in with the run's FTP test password:
   tbssl             refused at USER with a 550 reply that names SSL
 
 SIZE is refused for everyone and AUTH TLS is not offered. Each command
-received is appended to the log file (the argument of PASS masked).
+received is appended to the log file (the argument of PASS masked), after the
+client's port and a blank, so that tests running at the same time can tell
+their sessions apart.
 """
 
 import argparse
@@ -49,7 +51,7 @@ class FaultHandler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         shown = "PASS ****" if cmd == "PASS" else line
         with open(self.log_path, "a", encoding="utf-8") as log:
-            log.write(shown + "\n")
+            log.write("%d %s\n" % (self.remote_port, shown))
         super().pre_process_command(line, cmd, arg)
 
     def ftp_USER(self, line):

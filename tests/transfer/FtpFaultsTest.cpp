@@ -8,6 +8,7 @@
 #include "support/QStringPrinter.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
 
 namespace tb::transfertest {
@@ -17,6 +18,16 @@ namespace {
 QString faultLog()
 {
     return QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG")));
+}
+
+// The commands each session sent since a size of the log, by client port:
+// other tests talk to the scripted server at the same time.
+QMap<QString, QStringList> faultSessionsSince(qsizetype before)
+{
+    QMap<QString, QStringList> sessions;
+    for (const QString& line : faultLog().mid(before).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        sessions[line.section(QLatin1Char(' '), 0, 0)].append(line.section(QLatin1Char(' '), 1));
+    return sessions;
 }
 
 struct TConnectCase {
@@ -103,10 +114,20 @@ TEST(FtpFaults, ExplicitTlsNeverFallsBackToPlainText)
     } catch (const EFTPClientError& e) {
         EXPECT_TRUE(e.message().contains(QLatin1String("TLS"))) << e.message().toStdString();
     }
-    const QString sent = faultLog().mid(before);
-    EXPECT_TRUE(sent.contains(QLatin1String("AUTH TLS"))) << sent.toStdString();
-    EXPECT_FALSE(sent.contains(QLatin1String("USER"))) << sent.toStdString();
-    EXPECT_FALSE(sent.contains(QLatin1String("PASS"))) << sent.toStdString();
+    // No other test asks the scripted server for TLS: the sessions that did
+    // are this client's.
+    int tlsSessions = 0;
+    for (const QStringList& sent : faultSessionsSince(before)) {
+        if (!sent.contains(QStringLiteral("AUTH TLS")))
+            continue;
+        ++tlsSessions;
+        const std::string shown = sent.join(QLatin1Char('\n')).toStdString();
+        for (const QString& line : sent) {
+            EXPECT_FALSE(line.startsWith(QLatin1String("USER"))) << shown;
+            EXPECT_FALSE(line.startsWith(QLatin1String("PASS"))) << shown;
+        }
+    }
+    EXPECT_EQ(tlsSessions, 1);
 }
 
 TEST(FtpFaults, ADownloadThatFailsLeavesTheEarlierFileAsItWas)
@@ -151,16 +172,23 @@ TEST(FtpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedBeforeAnythingIsSent)
     const QString file = local.filePath(QStringLiteral("f.txt"));
     WriteAll(file, "x");
     const qsizetype before = faultLog().size();
-    for (const QString& bad : {QStringLiteral("/a\r\nDELE x"), QStringLiteral("/a\nb"),
-             QString(QStringLiteral("/a")) + QChar(0) + QStringLiteral("b")}) {
+    for (const QString& bad : {QStringLiteral("/bad\r\nDELE x"), QStringLiteral("/bad\nb"),
+             QString(QStringLiteral("/bad")) + QChar(0) + QStringLiteral("b")}) {
         EXPECT_THROW(client.UploadFile(file, bad + QStringLiteral("/f.txt")), EFTPClientError);
         EXPECT_THROW(client.SetPermissions(bad, 644), EFTPClientError);
         EXPECT_THROW(client.RemoveFile(bad), EFTPClientError);
-        EXPECT_THROW(client.RenameFile(QStringLiteral("/f.txt"), bad), EFTPClientError);
+        EXPECT_THROW(client.RenameFile(QStringLiteral("/bad-source.txt"), bad), EFTPClientError);
         EXPECT_THROW(client.ChangeDir(bad), EFTPClientError);
         EXPECT_THROW(client.FTPForceDirectories(bad, true), EFTPClientError);
     }
-    EXPECT_EQ(faultLog().mid(before), QString());
+    // Other tests talk to the scripted server meanwhile, never naming "bad"
+    // nor sending a line that starts in lower case.
+    for (const QStringList& sent : faultSessionsSince(before))
+        for (const QString& line : sent) {
+            EXPECT_FALSE(line.contains(QLatin1String("bad"))) << line.toStdString();
+            EXPECT_FALSE(line.startsWith(QLatin1String("DELE x"))) << line.toStdString();
+            EXPECT_FALSE(line.isEmpty() || line[0].isLower()) << line.toStdString();
+        }
 }
 
 TEST(FtpFaults, ListingsOfOtherServersAndListingFailures)
