@@ -21,6 +21,7 @@
 #include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
+#include "transfer/FTPClient.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
@@ -53,5 +54,6 @@ int main(int argc, char* argv[])
     tb::RegisterSettingControlList();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();
+    tb::RegisterFileTransferService();
     return tb::TbAppMain(argc, argv);
 }

@@ -1,16 +1,19 @@
 // The entry of scheduled-task runs without windows (cron, systemd timers):
 // the core libraries only, no Qt Widgets. The backup engine's restorers are
-// registered here, as the windowed program does.
+// registered here, as the windowed program does, and so is the file-transfer
+// service.
 #include "app/TaskRun.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "transfer/FTPClient.h"
 
 int main(int argc, char* argv[])
 {
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
+    tb::RegisterFileTransferService();
     return tb::TbTaskMain(argc, argv);
 }

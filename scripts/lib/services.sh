@@ -393,14 +393,150 @@ tb_stop_bridge() {
   tb_stop_daemon "$dir/php.pid" 2 group
 }
 
+# The FTP test servers, exporting TB_TEST_FTP_*:
+#  - vsftpd for plain FTP and FTPES (TLS offered, never forced) on
+#    TB_TEST_FTP_PORT, and a second vsftpd with implicit TLS on
+#    TB_TEST_FTPS_PORT, both with the "localhost" certificate of the run's test
+#    CA. Two accounts of this run only: TB_TEST_FTP_USER logs into the folder
+#    TB_TEST_FTP_HOME (its full path on disk is also its login folder), and
+#    TB_TEST_FTP_CHROOT_USER is shut into TB_TEST_FTP_CHROOT_DIR (login folder
+#    "/"). Both take TB_TEST_FTP_PASSWORD. The accounts, their password hash
+#    and the servers' PAM stack (of this run) are bind-mounted over
+#    /etc/passwd, /etc/shadow and /etc/pam.d/vsftpd in a private mount namespace: no
+#    system file or password is touched. Both accounts run with the test
+#    user's own user id, so the tests may look at and change what they store.
+#  - the scripted fault server (tests/support/ftp_fault_server.py, on Debian's
+#    pyftpdlib) on TB_TEST_FTP_FAULT_PORT: its users and faults are described
+#    there; its command log is TB_TEST_FTP_FAULT_LOG.
+tb_start_ftp() {
+  tb_services_dir
+  local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  local dir="$TB_SERVICES_DIR/ftp"
+  mkdir -p "$dir/empty" "$dir/home" "$dir/chroot" "$dir/users" "$dir/fault"
+  chmod 755 "$dir/empty"
+  if ! unshare -m true 2>/dev/null || [ ! -f /etc/pam.d/vsftpd ]; then
+    echo "tb_start_ftp: the FTP test servers need root (a private mount namespace) and vsftpd" >&2
+    return 1
+  fi
+  local pki; pki=$(tb_services_pki) || return 1
+  local user="tbftp" chroot_user="tbftpjail" password
+  password="tb$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+  {
+    echo "# PAM stack of the Tillbay test FTP servers of one run"
+    # nodelay, and delay_failed_login=0 below: a refused login answers at
+    # once, not after the seconds a public server waits against guessing.
+    echo "auth required pam_unix.so nodelay"
+    echo "account required pam_permit.so"
+    echo "session required pam_permit.so"
+  } >"$dir/pam-vsftpd"
+  # pam_unix checks the password against the private shadow file below
+  # (pam_exec does not work under vsftpd, which reaps every child itself).
+  local hash; hash=$(openssl passwd -6 "$password") || return 1
+  local uid gid; uid=$(id -u); gid=$(id -g)
+  { cat /etc/passwd
+    echo "$user:x:$uid:$gid:Tillbay FTP test:$dir/home:/bin/sh"
+    echo "$chroot_user:x:$uid:$gid:Tillbay FTP test:$dir/chroot:/bin/sh"
+  } >"$dir/passwd"
+  { cat /etc/shadow
+    echo "$user:$hash:19000:0:99999:7:::"
+    echo "$chroot_user:$hash:19000:0:99999:7:::"
+  } >"$dir/shadow"
+  chmod 600 "$dir/shadow"
+  echo "$chroot_user" >"$dir/chroot_list"
+  echo "local_root=$dir/home" >"$dir/users/$user"
+  local port tls_port
+  port=$(tb_free_port) || return 1
+  tls_port=$(tb_free_port) || return 1
+  while [ "$tls_port" = "$port" ]; do tls_port=$(tb_free_port) || return 1; done
+  local common="listen=YES
+listen_address=127.0.0.1
+background=NO
+anonymous_enable=NO
+local_enable=YES
+write_enable=YES
+chmod_enable=YES
+local_umask=022
+file_open_mode=0666
+pasv_enable=YES
+pasv_address=127.0.0.1
+pam_service_name=vsftpd
+secure_chroot_dir=$dir/empty
+chroot_local_user=NO
+chroot_list_enable=YES
+chroot_list_file=$dir/chroot_list
+allow_writeable_chroot=YES
+user_config_dir=$dir/users
+userlist_enable=NO
+utf8_filesystem=YES
+seccomp_sandbox=NO
+isolate_network=NO
+idle_session_timeout=600
+delay_failed_login=0
+max_per_ip=0
+max_clients=0
+log_ftp_protocol=YES
+xferlog_enable=YES
+ssl_enable=YES
+ssl_sslv2=NO
+ssl_sslv3=NO
+ssl_tlsv1=YES
+ssl_ciphers=HIGH
+require_ssl_reuse=NO
+allow_anon_ssl=NO
+force_local_logins_ssl=NO
+force_local_data_ssl=NO
+rsa_cert_file=$pki/server.pem
+rsa_private_key_file=$pki/server.key"
+  printf '%s\nlisten_port=%s\nvsftpd_log_file=%s\n' "$common" "$port" "$dir/vsftpd.log" \
+    >"$dir/vsftpd.conf"
+  printf '%s\nlisten_port=%s\nimplicit_ssl=YES\nvsftpd_log_file=%s\n' "$common" "$tls_port" \
+    "$dir/vsftpd-tls.log" >"$dir/vsftpd-tls.conf"
+  # One namespace for both servers: one launcher, the two listeners inside.
+  tb_start_daemon "the test FTP servers" "$dir/launcher.pid" 15 "$dir/vsftpd.out" "$dir/vsftpd.out" \
+    tb_ports_open "$port" "$tls_port" -- \
+    setsid unshare -m sh -c 'mount --bind "$1" /etc/pam.d/vsftpd && mount --bind "$2" /etc/passwd &&
+      mount --bind "$3" /etc/shadow && { vsftpd "$4" & vsftpd "$5" & wait; }' sh \
+    "$dir/pam-vsftpd" "$dir/passwd" "$dir/shadow" "$dir/vsftpd.conf" "$dir/vsftpd-tls.conf" || return 1
+
+  local fault_port; fault_port=$(tb_free_port) || return 1
+  # Debian's Python, where python3-pyftpdlib is installed.
+  tb_start_daemon "the scripted FTP server" "$dir/fault.pid" 10 "$dir/fault.out" "$dir/fault.out" \
+    tb_ports_open "$fault_port" -- \
+    /usr/bin/python3 "$root/tests/support/ftp_fault_server.py" --port "$fault_port" \
+    --root "$dir/fault" --password "$password" --log "$dir/fault.log" || return 1
+
+  export TB_TEST_FTP_HOST=127.0.0.1
+  export TB_TEST_FTP_PORT="$port"
+  export TB_TEST_FTPS_PORT="$tls_port"
+  export TB_TEST_FTP_USER="$user"
+  export TB_TEST_FTP_CHROOT_USER="$chroot_user"
+  export TB_TEST_FTP_PASSWORD="$password"
+  export TB_TEST_FTP_HOME="$dir/home"
+  export TB_TEST_FTP_CHROOT_DIR="$dir/chroot"
+  export TB_TEST_FTP_LOG="$dir/vsftpd.log"
+  export TB_TEST_FTP_FAULT_PORT="$fault_port"
+  export TB_TEST_FTP_FAULT_ROOT="$dir/fault"
+  export TB_TEST_FTP_FAULT_LOG="$dir/fault.log"
+  export TB_TEST_CA_FILE="$pki/ca.pem"
+}
+
+tb_stop_ftp() {
+  local dir="$TB_SERVICES_DIR/ftp"
+  tb_stop_daemon "$dir/fault.pid" 2
+  # The two servers and their session processes share the launcher's group.
+  tb_stop_daemon "$dir/launcher.pid" 2 group
+}
+
 tb_services_start() {
   tb_start_mariadb
   tb_start_sshd
   tb_start_bridge
+  tb_start_ftp
 }
 
 tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
+  tb_stop_ftp
   tb_stop_bridge
   tb_stop_sshd
   tb_stop_mariadb

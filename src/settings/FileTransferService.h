@@ -1,0 +1,98 @@
+#pragma once
+// The file-transfer service as the subsystems below the transfer library
+// reach it (the import/export engine, the import sources, the connection
+// wizard and the preferences): a factory of remote-file clients on a
+// file-transfer record, and the remote browser's file or folder choice. The
+// transfer library and its window library register the real ones at start;
+// without a registration a caller gets EFileTransferUnavailable, never a
+// crash.
+//
+// Threads: register in the main thread before anything uses the service;
+// CreateFTPClient may then be called from any thread, and each client
+// belongs to the thread that uses it. BrowseRemoteFile: main thread.
+
+#include "foundation/Exception.h"
+#include "settings/FileTransferSettings.h"
+#include "settings/SettingsTypes.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tb {
+
+// No client factory or no browser is registered.
+class EFileTransferUnavailable : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// One remote-file connection (FTP, FTPS, FTPES or SFTP). Operations throw
+// the client's error (server reply code and text kept) except where a
+// comment says otherwise.
+class IFTPClient {
+public:
+    virtual ~IFTPClient() = default;
+    virtual void Connect() = 0;
+    // Never throws.
+    virtual void Disconnect() = 0;
+    virtual bool Connected() const = 0;
+    virtual QString LoginDir() const = 0;
+    virtual QString CurrentDir() const = 0;
+    virtual void ChangeDir(const QString& ADirName, bool AFromRoot) = 0;
+    // False with the reason in LastErrorMessage.
+    virtual bool FTPDirectoryExists(const QString& AFullDir) = 0;
+    virtual bool FTPFileExists(const QString& AFullName) = 0;
+    virtual void MakeDirectory(const QString& APath) = 0;
+    virtual void UploadFile(const QString& ASourceFullName, const QString& ADestinationFullName,
+        const QString& APermissions) = 0;
+    virtual void DownloadFile(
+        const QString& ASourceFullName, const QString& ADestinationFullName) = 0;
+    virtual void RemoveFile(const QString& AFullFileName) = 0;
+    virtual void RenameFile(const QString& AOldPath, const QString& ANewPath) = 0;
+    virtual qint64 Size(const QString& AFileName) = 0;
+    // An empty listing when listing failed, with LastListFailed set and the
+    // reason in LastErrorMessage.
+    virtual TFTPClientListItems GetFileList(
+        const QString& AFullPath, const QString& ASpecifier) = 0;
+    virtual QString GetLastModifiedFileName(const QString& AFullFileMask) = 0;
+    virtual QString LastErrorMessage() const = 0;
+    virtual bool LastListFailed() const = 0;
+};
+
+// What the remote browser is asked to choose.
+struct TFileTransferBrowseRequest {
+    TFTPClientSettings Settings;
+    bool FolderMode = false;  // a folder, not a file
+    QString InitialPath;
+    QString BaseFolder;  // relative to the login folder
+    bool LockHomeDir = false;
+    bool ShowLinks = true;
+};
+
+class IFileTransferService {
+public:
+    virtual ~IFileTransferService() = default;
+    virtual std::unique_ptr<IFTPClient> CreateClient(const TFTPClientSettings& ASettings) = 0;
+};
+
+// The browser's choice: true with the chosen path (relative to the login
+// folder) in APath; false when the user cancelled, or with the reason in
+// AError when the browser could not work.
+using TFileTransferBrowser = std::function<bool(
+    const TFileTransferBrowseRequest& ARequest, QString& APath, QString& AError)>;
+
+// A later registration replaces the earlier one; null removes it.
+void SetFileTransferService(std::shared_ptr<IFileTransferService> AService);
+IFileTransferService* FileTransferService();
+void SetFileTransferBrowser(TFileTransferBrowser ABrowser);
+
+// A client of the registered service for the record. Throws
+// EFileTransferUnavailable when none is registered.
+std::unique_ptr<IFTPClient> CreateFTPClient(const TFTPClientSettings& ASettings);
+// The registered browser's choice; without one false with the reason in AError.
+bool BrowseRemoteFile(const TFileTransferBrowseRequest& ARequest, QString& APath, QString& AError);
+
+}  // namespace tb

@@ -1,0 +1,46 @@
+// The file-transfer service as the lower subsystems reach it: without a
+// registration a clear error, with one a working client.
+
+#include "FtpTestEnv.h"
+
+#include "settings/FileTransferService.h"
+
+#include "support/QStringPrinter.h"
+
+namespace tb::transfertest {
+
+namespace {
+
+TEST(FileTransferService, GivesAClearErrorUntilRegisteredAndAClientAfter)
+{
+    SetFileTransferService(nullptr);
+    SetFileTransferBrowser({});
+    const TFTPClientSettings s = FtpSettings(TFileProtocol::fpFTP, Env("TB_TEST_FTP_CHROOT_USER"));
+    EXPECT_THROW(CreateFTPClient(s), EFileTransferUnavailable);
+    QString path, error;
+    EXPECT_FALSE(BrowseRemoteFile({}, path, error));
+    EXPECT_FALSE(error.isEmpty());
+
+    RegisterFileTransferService();
+    std::unique_ptr<IFTPClient> client = CreateFTPClient(s);
+    ASSERT_TRUE(client);
+    client->Connect();
+    EXPECT_EQ(client->LoginDir(), QStringLiteral("/"));
+    EXPECT_TRUE(client->FTPDirectoryExists(QStringLiteral("/")));
+
+    // SFTP has its seam but no branch yet: a clear error, no crash.
+    TFTPClientSettings sftp = s;
+    sftp.FileProtocol = TFileProtocol::fpSFTP;
+    std::unique_ptr<IFTPClient> sftpClient = CreateFTPClient(sftp);
+    try {
+        sftpClient->Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EFTPClientError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("SFTP"))) << e.message().toStdString();
+    }
+    SetFileTransferService(nullptr);
+}
+
+}  // namespace
+
+}  // namespace tb::transfertest

@@ -1,0 +1,273 @@
+// Bad input and bad servers: each failure says in words what went wrong,
+// keeps the server's reply code, and loses nothing (an earlier local file,
+// the password). The scripted server (tests/support/ftp_fault_server.py)
+// makes the faults a real server will not make on demand.
+
+#include "FtpTestEnv.h"
+
+#include "support/QStringPrinter.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMap>
+#include <QtCore/QTemporaryDir>
+
+namespace tb::transfertest {
+
+namespace {
+
+QString faultLog()
+{
+    return QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG")));
+}
+
+// The commands each session sent since a size of the log, by client port:
+// other tests talk to the scripted server at the same time.
+QMap<QString, QStringList> faultSessionsSince(qsizetype before)
+{
+    QMap<QString, QStringList> sessions;
+    for (const QString& line : faultLog().mid(before).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        sessions[line.section(QLatin1Char(' '), 0, 0)].append(line.section(QLatin1Char(' '), 1));
+    return sessions;
+}
+
+struct TConnectCase {
+    const char* what;
+    std::function<void(TFTPClientSettings&, QString& caFile)> change;
+    const char* messagePart;
+    int replyCode;  // 0: any
+};
+
+TEST(FtpFaults, AFailedConnectSaysWhyInWordsAndNeverShowsThePassword)
+{
+    const QString password = Env("TB_TEST_FTP_PASSWORD");
+    const std::vector<TConnectCase> cases = {
+        {"wrong password",
+            [](TFTPClientSettings& s, QString&) { s.Password = QStringLiteral("wrong"); },
+            "user name or password is wrong", 530},
+        {"closed port", [](TFTPClientSettings& s, QString&) { s.Port = 1; }, "Connection refused",
+            -1},
+        {"unknown host",
+            [](TFTPClientSettings& s, QString&) {
+                s.Server = QStringLiteral("no-such-host.invalid");
+            },
+            "Unknown host name", -1},
+        {"unknown CA",
+            [](TFTPClientSettings& s, QString& ca) {
+                s.FileProtocol = TFileProtocol::fpFTPES;
+                s.Server = QStringLiteral("localhost");
+                ca.clear();
+            },
+            "certificate", -1},
+        {"other host name",
+            [](TFTPClientSettings& s, QString&) {
+                s.FileProtocol = TFileProtocol::fpFTPES;
+                s.Server = QStringLiteral("127.0.0.1");
+            },
+            "certificate", -1},
+        {"implicit TLS, unknown CA",
+            [](TFTPClientSettings& s, QString& ca) {
+                s.FileProtocol = TFileProtocol::fpFTPS;
+                s.Server = QStringLiteral("localhost");
+                s.Port = Env("TB_TEST_FTPS_PORT").toInt();
+                ca.clear();
+            },
+            "certificate", -1},
+        {"550 naming SSL",
+            [](TFTPClientSettings& s, QString&) { s = FaultSettings(QStringLiteral("tbssl")); },
+            "SSL", 550},
+    };
+    for (const TConnectCase& c : cases) {
+        TFTPClientSettings s = FtpSettings(TFileProtocol::fpFTP, Env("TB_TEST_FTP_USER"));
+        QString caFile = Env("TB_TEST_CA_FILE");
+        c.change(s, caFile);
+        QStringList log;
+        TFTPClient client;
+        client.SetCaFile(caFile);
+        client.SetLog([&](const QString& line) { log.append(line); });
+        client.InitializeClient(s);
+        try {
+            client.Connect();
+            ADD_FAILURE() << c.what << ": connected";
+        } catch (const EFTPClientError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart), Qt::CaseInsensitive))
+                << c.what << ": " << e.message().toStdString();
+            if (c.replyCode != 0) {
+                EXPECT_EQ(e.ReplyCode(), c.replyCode) << c.what;
+            }
+            EXPECT_FALSE(e.message().contains(password)) << c.what;
+        }
+        EXPECT_FALSE(client.Connected()) << c.what;
+        EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(password)) << c.what;
+    }
+}
+
+TEST(FtpFaults, ExplicitTlsNeverFallsBackToPlainText)
+{
+    TFTPClientSettings s = FaultSettings(QStringLiteral("tbuser"));
+    s.FileProtocol = TFileProtocol::fpFTPES;
+    const qsizetype before = faultLog().size();
+    TFTPClient client;
+    client.InitializeClient(s);
+    try {
+        client.Connect();
+        ADD_FAILURE() << "connected without TLS";
+    } catch (const EFTPClientError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("TLS"))) << e.message().toStdString();
+    }
+    // No other test asks the scripted server for TLS: the sessions that did
+    // are this client's.
+    int tlsSessions = 0;
+    for (const QStringList& sent : faultSessionsSince(before)) {
+        if (!sent.contains(QStringLiteral("AUTH TLS")))
+            continue;
+        ++tlsSessions;
+        const std::string shown = sent.join(QLatin1Char('\n')).toStdString();
+        for (const QString& line : sent) {
+            EXPECT_FALSE(line.startsWith(QLatin1String("USER"))) << shown;
+            EXPECT_FALSE(line.startsWith(QLatin1String("PASS"))) << shown;
+        }
+    }
+    EXPECT_EQ(tlsSessions, 1);
+}
+
+TEST(FtpFaults, ADownloadThatFailsLeavesTheEarlierFileAsItWas)
+{
+    QTemporaryDir local;
+    TFTPClientSettings s = FaultSettings(QStringLiteral("tbuser"));
+    s.ConnectTimeout = 0;  // 5 s
+    struct TCase {
+        const char* remote;
+        const char* messagePart;
+    };
+    for (const TCase& c : {TCase{"/cut.bin", "closed"}, TCase{"/missing.bin", "550"},
+             TCase{"/hang.bin", "did not answer within 5 seconds"}}) {
+        const QString target = local.filePath(QStringLiteral("kept.bin"));
+        WriteAll(target, "the earlier file");
+        TFTPClient client;
+        Connect(client, s);
+        qint64 begin = -1;
+        client.OnFTPFileDownloadBegin = [&](TFTPClient*, qint64 total) { begin = total; };
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            client.DownloadFile(QLatin1String(c.remote), target);
+            ADD_FAILURE() << c.remote << ": no error";
+        } catch (const EFTPClientError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart)))
+                << c.remote << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(begin, 0) << c.remote;  // the server refuses SIZE
+        EXPECT_LT(timer.elapsed(), 15000) << c.remote;
+        EXPECT_EQ(ReadAll(target), QByteArray("the earlier file")) << c.remote;
+        EXPECT_EQ(
+            QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
+    }
+}
+
+TEST(FtpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedBeforeAnythingIsSent)
+{
+    TFTPClient client;
+    Connect(client, FaultSettings(QStringLiteral("tbuser")));
+    QTemporaryDir local;
+    const QString file = local.filePath(QStringLiteral("f.txt"));
+    WriteAll(file, "x");
+    const qsizetype before = faultLog().size();
+    for (const QString& bad : {QStringLiteral("/bad\r\nDELE x"), QStringLiteral("/bad\nb"),
+             QString(QStringLiteral("/bad")) + QChar(0) + QStringLiteral("b")}) {
+        EXPECT_THROW(client.UploadFile(file, bad + QStringLiteral("/f.txt")), EFTPClientError);
+        EXPECT_THROW(client.SetPermissions(bad, 644), EFTPClientError);
+        EXPECT_THROW(client.RemoveFile(bad), EFTPClientError);
+        EXPECT_THROW(client.RenameFile(QStringLiteral("/bad-source.txt"), bad), EFTPClientError);
+        EXPECT_THROW(client.ChangeDir(bad), EFTPClientError);
+        EXPECT_THROW(client.FTPForceDirectories(bad, true), EFTPClientError);
+    }
+    // Other tests talk to the scripted server meanwhile, never naming "bad"
+    // nor sending a line that starts in lower case.
+    for (const QStringList& sent : faultSessionsSince(before))
+        for (const QString& line : sent) {
+            EXPECT_FALSE(line.contains(QLatin1String("bad"))) << line.toStdString();
+            EXPECT_FALSE(line.startsWith(QLatin1String("DELE x"))) << line.toStdString();
+            EXPECT_FALSE(line.isEmpty() || line[0].isLower()) << line.toStdString();
+        }
+}
+
+TEST(FtpFaults, ListingsOfOtherServersAndListingFailures)
+{
+    TFTPClient client;
+    Connect(client, FaultSettings(QStringLiteral("tbuser")));
+    struct TItem {
+        QString name;
+        TFTPItemType type;
+        qint64 size;
+        QDate date;
+    };
+    auto check = [&](const QString& folder, const std::vector<TItem>& want) {
+        const TFTPClientListItems items = client.GetFileList(folder);
+        EXPECT_FALSE(client.LastListFailed()) << folder.toStdString();
+        ASSERT_EQ(items.size(), qsizetype(want.size())) << folder.toStdString();
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(items[qsizetype(i)].FileName, want[i].name);
+            EXPECT_EQ(items[qsizetype(i)].ItemType, want[i].type) << want[i].name.toStdString();
+            if (want[i].type != TFTPItemType::ditDirectory) {
+                EXPECT_EQ(items[qsizetype(i)].Size, want[i].size) << want[i].name.toStdString();
+            }
+            if (want[i].date.isValid()) {
+                EXPECT_EQ(items[qsizetype(i)].ModifiedDate.date(), want[i].date)
+                    << want[i].name.toStdString();
+            }
+        }
+    };
+    check(QStringLiteral("/dos"),
+        {{QStringLiteral("images"), TFTPItemType::ditDirectory, 0, QDate(2024, 1, 15)},
+            {QStringLiteral("price list.csv"), TFTPItemType::ditFile, 1234, QDate(2024, 1, 16)},
+            {QStringLiteral("y2k.txt"), TFTPItemType::ditFile, 0, QDate(1999, 12, 31)}});
+    check(QStringLiteral("/odd"),
+        {{QStringLiteral("current"), TFTPItemType::ditSymbolicLink, 11, QDate(2023, 2, 2)},
+            {QStringLiteral("name with  two  blanks.txt"), TFTPItemType::ditFile, 123456, {}},
+            {QStringLiteral("no-group.csv"), TFTPItemType::ditFile, 777, QDate(2022, 4, 4)}});
+
+    // SIZE refused: -1, and the file still counts as there.
+    EXPECT_EQ(client.Size(QStringLiteral("/cut.bin")), -1);
+    EXPECT_TRUE(client.FTPFileExists(QStringLiteral("/cut.bin")));
+
+    // A failed listing is empty too, but says so.
+    EXPECT_TRUE(client.GetFileList(QStringLiteral("/no such folder")).isEmpty());
+    EXPECT_TRUE(client.LastListFailed());
+    EXPECT_TRUE(client.LastErrorMessage().contains(QLatin1String("550")))
+        << client.LastErrorMessage().toStdString();
+    EXPECT_TRUE(client.GetFileList(QStringLiteral("/dos")).size() == 3);
+    EXPECT_FALSE(client.LastListFailed());
+
+    // MLSD where the server offers it.
+    TFTPClient mlsd;
+    Connect(mlsd, FaultSettings(QStringLiteral("tbmlsd")));
+    QTemporaryDir local;
+    WriteAll(local.filePath(QStringLiteral("m.txt")), "12345");
+    mlsd.UploadFile(local.filePath(QStringLiteral("m.txt")), QStringLiteral("/sub/m.txt"));
+    const TFTPClientListItems items = mlsd.GetFileList(QStringLiteral("/sub"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].FileName, QStringLiteral("m.txt"));
+    EXPECT_EQ(items[0].Size, 5);
+    EXPECT_EQ(items[0].ModifiedDate.date(), QDateTime::currentDateTimeUtc().date());
+    EXPECT_TRUE(mlsd.GetFileList(QStringLiteral("/")).size() == 1
+        && mlsd.GetFileList(QStringLiteral("/"))[0].IsDirectory());
+}
+
+TEST(FtpFaults, AFolderTheUserMayNotMakeFailsTheUploadWithTheServersReply)
+{
+    TFTPClient client;
+    Connect(client, FaultSettings(QStringLiteral("tbnomkd")));
+    QTemporaryDir local;
+    WriteAll(local.filePath(QStringLiteral("f.txt")), "x");
+    try {
+        client.UploadFile(local.filePath(QStringLiteral("f.txt")), QStringLiteral("/new/f.txt"));
+        ADD_FAILURE() << "uploaded";
+    } catch (const EFTPClientError& e) {
+        EXPECT_EQ(e.ReplyCode(), 550) << e.message().toStdString();
+    }
+    EXPECT_THROW(client.MakeDirectory(QStringLiteral("/new")), EFTPClientError);
+}
+
+}  // namespace
+
+}  // namespace tb::transfertest

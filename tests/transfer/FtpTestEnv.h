@@ -1,0 +1,70 @@
+#pragma once
+// The FTP test servers of the run (scripts/lib/services.sh) as client
+// settings, and small file helpers of the transfer tests. Main thread.
+
+#include "settings/SettingsTypes.h"
+#include "transfer/FTPClient.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+#include <gtest/gtest.h>
+
+namespace tb::transfertest {
+
+inline QString Env(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty())
+        ADD_FAILURE() << name << " is not set: run the tests through scripts/test";
+    return value;
+}
+
+inline TFTPClientSettings FtpSettings(TFileProtocol protocol, const QString& user)
+{
+    TFTPClientSettings s;
+    s.FileProtocol = protocol;
+    s.Server =
+        protocol == TFileProtocol::fpFTP ? Env("TB_TEST_FTP_HOST") : QStringLiteral("localhost");
+    s.Port =
+        Env(protocol == TFileProtocol::fpFTPS ? "TB_TEST_FTPS_PORT" : "TB_TEST_FTP_PORT").toInt();
+    s.Username = user;
+    s.Password = Env("TB_TEST_FTP_PASSWORD");
+    s.ConnectTimeout = 10;
+    s.FolderPermissions.clear();
+    s.FilePermissions.clear();
+    return s;
+}
+
+inline TFTPClientSettings FaultSettings(const QString& user)
+{
+    TFTPClientSettings s;
+    s.Server = Env("TB_TEST_FTP_HOST");
+    s.Port = Env("TB_TEST_FTP_FAULT_PORT").toInt();
+    s.Username = user;
+    s.Password = Env("TB_TEST_FTP_PASSWORD");
+    s.ConnectTimeout = 10;
+    return s;
+}
+
+inline void Connect(TFTPClient& client, const TFTPClientSettings& settings)
+{
+    client.SetCaFile(Env("TB_TEST_CA_FILE"));
+    client.InitializeClient(settings);
+    client.Connect();
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+}
+
+}  // namespace tb::transfertest
