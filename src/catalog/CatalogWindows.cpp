@@ -9,10 +9,10 @@
 #include "model/OCConnectionInfo.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "shopmodel/ImageTransfer.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBinder.h"
-#include "ui/ImageTransfer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 
 namespace tb {

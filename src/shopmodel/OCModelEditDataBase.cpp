@@ -1,10 +1,10 @@
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 #include "db/DatabaseInfo.h"
 #include "foundation/Exception.h"
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataField.h"
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 
 namespace tb {
 
