@@ -1,16 +1,18 @@
 // The entry of scheduled-task runs without windows (cron, systemd timers):
-// the core libraries only, no Qt Widgets. The backup engine's restorers are
-// registered here, as the windowed program does.
+// the core libraries only, no Qt Widgets. The backup engine's restorers and
+// what the shop models need are registered here, as the windowed program does.
 #include "app/TaskRun.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "shopmodel/ShopModel.h"
 
 int main(int argc, char* argv[])
 {
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
+    tb::RegisterShopModel();
     return tb::TbTaskMain(argc, argv);
 }
