@@ -1,12 +1,13 @@
 // The entry of scheduled-task runs without windows (cron, systemd timers):
-// the core libraries only, no Qt Widgets. The backup engine's restorers are
-// registered here, as the windowed program does, and so is the file-transfer
-// service.
+// the core libraries only, no Qt Widgets. The backup engine's restorers,
+// what the shop models need and the file-transfer service are registered
+// here, as the windowed program does.
 #include "app/TaskRun.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "shopmodel/ShopModel.h"
 #include "transfer/FTPClient.h"
 
 int main(int argc, char* argv[])
@@ -15,5 +16,6 @@ int main(int argc, char* argv[])
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     tb::RegisterFileTransferService();
+    tb::RegisterShopModel();
     return tb::TbTaskMain(argc, argv);
 }

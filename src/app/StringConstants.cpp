@@ -1,6 +1,7 @@
 #include "app/StringConstants.h"
 
 #include "app/StringConstantsData.h"
+#include "shopmodel/ModelCaptions.h"
 
 namespace tb {
 
@@ -91,12 +92,15 @@ TdmStringConstants::TdmStringConstants(QObject* AOwner)
 {
     setObjectName(QStringLiteral("dmStringConstants"));
     gInstance = this;
+    SetModelCaptionSource(&GetStringConstant);
 }
 
 TdmStringConstants::~TdmStringConstants()
 {
-    if (gInstance == this)
+    if (gInstance == this) {
         gInstance = nullptr;
+        SetModelCaptionSource({});
+    }
 }
 
 void TdmStringConstants::ApplyTranslation(const TTranslationSections& ASections)

@@ -1,7 +1,8 @@
 #pragma once
 // The shop product's translatable texts that belong to no single window:
 // five named-text stores in one module. The shop core creates the module at
-// start; the lookups read the one instance. Main thread.
+// start; the lookups read the one instance, and while it lives it answers
+// the models' captions (shopmodel/ModelCaptions.h). Main thread.
 
 #include "foundation/ConstantStorage.h"
 

@@ -9,10 +9,10 @@
 #include "model/OCConnectionInfo.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "shopmodel/ShopModel.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBinder.h"
-#include "ui/ImageTransfer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 
 namespace tb {
@@ -109,8 +109,7 @@ void HideSkippedColumn(TTbGridDBTableView& AView, const QString& AField)
 void RegisterCatalogWindows()
 {
     RegisterDBUtils();
-    if (ImageTransferService() == nullptr)
-        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+    RegisterShopModel();
     RegisterManufacturers();
     RegisterInformationPages();
     RegisterCategories();

@@ -2,7 +2,7 @@
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
-#include "ui/ModelGetDataSetting.h"
+#include "shopmodel/ModelGetDataSetting.h"
 
 #include <QtWidgets/QComboBox>
 

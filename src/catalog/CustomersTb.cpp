@@ -8,10 +8,10 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
+#include "shopmodel/ModelGetDataSetting.h"
 #include "ui/ColumnList.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorBinder.h"
-#include "ui/ModelGetDataSetting.h"
 
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QVBoxLayout>

@@ -9,7 +9,7 @@
 #include "model/SharedApplierBase.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlResult.h"
-#include "products/ProductModelSql.h"
+#include "shopmodel/ProductModelSql.h"
 
 #include <QtCore/QSet>
 

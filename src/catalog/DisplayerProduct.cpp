@@ -12,10 +12,10 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/mysql/MySqlResult.h"
+#include "shopmodel/ModelGetDataSetting.h"
 #include "ui/ColumnList.h"
 #include "ui/DisplayerPagination.h"
 #include "ui/GridThumbPreview.h"
-#include "ui/ModelGetDataSetting.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>

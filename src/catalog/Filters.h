@@ -7,7 +7,7 @@
 
 #include "catalog/FrameEditorFilterGroup.h"
 #include "catalog/ModelEditDataFilterGroup.h"
-#include "products/ModelGetDataFilter.h"
+#include "shopmodel/ModelGetDataFilter.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/EditorBrantle.h"
 #include "ui/SharedChild.h"

@@ -4,7 +4,7 @@
 #include "foundation/PubSubEntityChange.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
-#include "ui/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>

@@ -11,7 +11,7 @@
 #include "catalog/ModelEditDataCategory.h"
 #include "foundation/IdList.h"
 #include "model/OCModelGetDataBase.h"
-#include "products/ModelGetDataFilter.h"
+#include "shopmodel/ModelGetDataFilter.h"
 #include "ui/EditorGridFrames.h"
 
 #include <QtCore/QTimer>

@@ -10,10 +10,10 @@
 
 #include "catalog/CatalogEditorParts.h"
 #include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
+#include "shopmodel/ModelGetDataWithUrlAlias.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/EditorBrantle.h"
-#include "ui/ModelEditDataWithUrlAlias.h"
-#include "ui/ModelGetDataWithUrlAlias.h"
 #include "ui/SharedChild.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 

@@ -9,11 +9,11 @@
 
 #include "catalog/CatalogWindows.h"
 #include "catalog/ModelGetDataManufacturer.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBrantle.h"
 #include "ui/ImageViewer.h"
-#include "ui/ModelEditDataWithUrlAlias.h"
 #include "ui/SharedChild.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 

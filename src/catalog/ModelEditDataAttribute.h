@@ -9,7 +9,7 @@
 // descriptions and product values.
 // Thread: main thread.
 
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 namespace tb {
 

@@ -15,8 +15,8 @@
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "products/ModelEditDataProduct.h"
-#include "ui/ModelEditDataMultiRecordBase.h"
-#include "ui/ModelEditDataWithUrlAlias.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
 
 namespace tb {
 

@@ -13,8 +13,8 @@
 //
 // Thread: main thread.
 
-#include "ui/ModelEditDataMultiRecordBase.h"
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 #include <memory>
 

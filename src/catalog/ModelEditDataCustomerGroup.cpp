@@ -6,7 +6,7 @@
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
-#include "ui/ModelGetDataSetting.h"
+#include "shopmodel/ModelGetDataSetting.h"
 
 namespace tb {
 

@@ -6,7 +6,7 @@
 // deletes their custom-field assignments and descriptions.
 // Thread: main thread.
 
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 namespace tb {
 

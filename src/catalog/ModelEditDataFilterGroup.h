@@ -15,8 +15,8 @@
 // names; these keep the namespace ModelEditDataFilterGroup.
 // Thread: main thread.
 
-#include "ui/ModelEditDataMultiRecordBase.h"
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 namespace tb {
 

@@ -12,7 +12,7 @@
 // the first id that repeats (the path then holds each id once).
 // Thread: main thread.
 
-#include "ui/ModelGetDataWithUrlAlias.h"
+#include "shopmodel/ModelGetDataWithUrlAlias.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

@@ -3,7 +3,7 @@
 // them: id, name, logo (as the thumbnail field), SEO keyword and sort order.
 // Thread: main thread.
 
-#include "ui/ModelGetDataWithUrlAlias.h"
+#include "shopmodel/ModelGetDataWithUrlAlias.h"
 
 namespace tb {
 

@@ -7,7 +7,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
-#include "ui/ModelGetDataSetting.h"
+#include "shopmodel/ModelGetDataSetting.h"
 
 #include <algorithm>
 #include <limits>

@@ -35,7 +35,7 @@
 // Thread: main thread.
 
 #include "foundation/IntList.h"
-#include "ui/ModelGetDataWithUrlAlias.h"
+#include "shopmodel/ModelGetDataWithUrlAlias.h"
 
 #include <QtCore/QElapsedTimer>
 

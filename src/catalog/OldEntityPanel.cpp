@@ -14,11 +14,11 @@
 #include "model/OCStoreLanguages.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "shopmodel/ImageTransfer.h"
+#include "shopmodel/OCModelEditDataBase.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"
-#include "ui/ImageTransfer.h"
 #include "ui/ImageViewer.h"
-#include "ui/OCModelEditDataBase.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>

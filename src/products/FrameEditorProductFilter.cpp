@@ -3,7 +3,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "products/ModelEditDataProduct.h"
-#include "products/ModelGetDataFilter.h"
+#include "shopmodel/ModelGetDataFilter.h"
 #include "ui/EditPropertyClasses.h"
 
 namespace tb {

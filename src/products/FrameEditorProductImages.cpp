@@ -5,7 +5,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "products/ModelEditDataProduct.h"
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 #include "ui/TbBarManager.h"
 
 #include <QtCore/QFileInfo>

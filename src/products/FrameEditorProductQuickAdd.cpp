@@ -7,7 +7,7 @@
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridView.h"
-#include "ui/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
 #include "ui/TbBarManager.h"
 
 #include <QtCore/QCoreApplication>

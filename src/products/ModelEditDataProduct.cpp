@@ -8,9 +8,9 @@
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
-#include "products/ProductModelSql.h"
-#include "ui/ImageTransfer.h"
-#include "ui/ModelGetDataSetting.h"
+#include "shopmodel/ImageTransfer.h"
+#include "shopmodel/ModelGetDataSetting.h"
+#include "shopmodel/ProductModelSql.h"
 
 #include <QtCore/QDateTime>
 

@@ -14,9 +14,9 @@
 //
 // Thread: main thread.
 
-#include "ui/ModelEditDataMultiRecordBase.h"
-#include "ui/ModelEditDataWithUrlAlias.h"
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 #include "foundation/IntList.h"
 

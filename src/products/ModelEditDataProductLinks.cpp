@@ -12,7 +12,7 @@
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
-#include "products/ProductModelSql.h"
+#include "shopmodel/ProductModelSql.h"
 
 namespace tb {
 

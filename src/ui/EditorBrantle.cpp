@@ -7,8 +7,8 @@
 #include "model/ChangeScriptRunner.h"
 #include "model/ModelInterfaces.h"
 #include "model/SharedApplierBase.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
 #include "ui/FormStorage.h"
-#include "ui/ModelEditDataWithUrlAlias.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>

@@ -7,9 +7,9 @@
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridColumn.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
 #include "ui/BarItems.h"
-#include "ui/ModelEditDataMultiRecordBase.h"
-#include "ui/ModelEditDataWithUrlAlias.h"
 #include "ui/TbBarManager.h"
 
 #include <QtCore/QSet>

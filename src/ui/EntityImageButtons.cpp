@@ -1,7 +1,7 @@
 #include "ui/EntityImageButtons.h"
 
 #include "app/MessageDialogs.h"
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>

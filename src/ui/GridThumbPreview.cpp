@@ -1,6 +1,6 @@
 #include "ui/GridThumbPreview.h"
 
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 
 #include "foundation/LogFacade.h"
 #include "platform/grid/GridView.h"

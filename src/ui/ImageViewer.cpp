@@ -3,7 +3,7 @@
 #include "app/ReBrandingForm.h"
 #include "app/SharedIcons.h"
 #include "foundation/Log.h"
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>

@@ -6,8 +6,8 @@
 #include "model/ShopText.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
-#include "ui/ModelEditDataWithUrlAlias.h"
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>

@@ -1,6 +1,8 @@
 // The string-constants module: the field captions by the naming rule and
-// its exceptions, lookups with defaults, and a change of language.
+// its exceptions, lookups with defaults, a change of language, and the
+// models' captions it answers while it lives.
 #include "app/StringConstants.h"
+#include "shopmodel/ModelCaptions.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,19 @@ TEST(StringConstants, LookupsFallBackToTheDefaultAndFollowTheLanguage)
             GetOptionTypeCaption(QStringLiteral("datetime")), QStringLiteral("Date and Time"));
     }
     EXPECT_EQ(dmStringConstants(), nullptr);
+}
+
+TEST(StringConstants, AnswersTheModelsCaptionsWhileItLives)
+{
+    const QString name = QStringLiteral("cvNewModel");
+    const QString builtIn = QStringLiteral("built-in");
+    EXPECT_EQ(ModelCaption(name, builtIn), builtIn);
+    {
+        TdmStringConstants module;
+        EXPECT_EQ(ModelCaption(name, builtIn), QStringLiteral("New Model"));
+        EXPECT_EQ(ModelCaption(QStringLiteral("cvNoSuchText"), builtIn), builtIn);
+    }
+    EXPECT_EQ(ModelCaption(name, builtIn), builtIn);
 }
 
 }  // namespace tb

@@ -8,9 +8,9 @@
 // Thread: main thread.
 
 #include "platform/grid/GridView.h"
+#include "shopmodel/ImageTransfer.h"
 #include "support/WaitUntil.h"
 #include "ui/ControllerBaseEntity.h"
-#include "ui/ImageTransfer.h"
 #include "ui/SharedChild.h"
 #include "ui/UiTestSupport.h"
 #include "ui/VerticalGridFrames.h"

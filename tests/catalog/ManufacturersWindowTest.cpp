@@ -4,9 +4,9 @@
 // the logo upload into the shop's image folder, and the image panel.
 #include "CatalogWindowTestSupport.h"
 #include "catalog/Manufacturers.h"
+#include "shopmodel/ImageTransfer.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/GridThumbPreview.h"
-#include "ui/ImageTransfer.h"
 #include "ui/ImageViewer.h"
 #include "ui/TbBarManager.h"
 #include "ui/UiTestSupport.h"

@@ -12,9 +12,9 @@
 #include "foundation/PubSubEntityChange.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "shopmodel/ImageTransfer.h"
 #include "support/WaitUntil.h"
 #include "ui/DisplayerFilter.h"
-#include "ui/ImageTransfer.h"
 #include "ui/ImageViewer.h"
 
 #include <QtCore/QDir>

@@ -5,8 +5,8 @@
 
 #include "db/ConnectionSetup.h"
 #include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelGetDataSetting.h"
 #include "support/ProductTables.h"
-#include "ui/ModelGetDataSetting.h"
 
 #include <gtest/gtest.h>
 

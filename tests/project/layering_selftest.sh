@@ -10,15 +10,19 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 make_tree() {
-  rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/app" "$tmp/src/ui" \
-    "$tmp/src/platform/widgets" "$tmp/src/platform/curl"
+  rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/model" \
+    "$tmp/src/shopmodel" "$tmp/src/app" "$tmp/src/ui" "$tmp/src/platform/widgets" \
+    "$tmp/src/platform/curl"
   echo '#include <QtCore/QString>' > "$tmp/src/foundation/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/db/Ok.h"
+  echo '#include "db/Ok.h"'         > "$tmp/src/model/Ok.h"
+  echo '#include "model/Ok.h"'      > "$tmp/src/shopmodel/Ok.h"
   echo '#include <QWidget>'        > "$tmp/src/app/Ok.h"
   echo '#include <QtWidgets/QWidget>' > "$tmp/src/platform/widgets/Grid.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/platform/curl/Http.h"
   echo '#include "platform/curl/Http.h"' > "$tmp/src/db/Http.h"
-  printf '%s\n' '#include "app/Ok.h"' '#include <QtWidgets/QWidget>' > "$tmp/src/ui/Ok.h"
+  printf '%s\n' '#include "app/Ok.h"' '#include "shopmodel/Ok.h"' '#include <QtWidgets/QWidget>' \
+    > "$tmp/src/ui/Ok.h"
   printf '%s\n' '#include <QtCore/QString>' 'class QWidget;' 'namespace tb {' 'class TOk {};' \
     'namespace { const char* text = "}"; }' '}  // namespace tb' 'int main() { return 0; }' \
     > "$tmp/src/app/Ok.cpp"
@@ -44,6 +48,11 @@ bad_cases=(
   'platform/Bad.h|#include "platform/curl/Http.h"'
   'platform/curl/Bad.h|#include "settings/Ok.h"'
   'platform/curl/Bad.h|#include <QWidget>'
+  'shopmodel/Bad.h|#include <QtWidgets/QWidget>'
+  'shopmodel/Bad.cpp|#include <QComboBox>'
+  'shopmodel/Bad.h|#include "ui/Ok.h"'
+  'shopmodel/Bad.h|#include "app/Ok.h"'
+  'model/Bad.h|#include "shopmodel/Ok.h"'
 )
 for c in "${bad_cases[@]}"; do
   make_tree
@@ -55,13 +64,14 @@ links="$tmp/links.txt"
 link_ok() { bash "$check" --link-libraries "$links" "$tmp/src" >/dev/null; }
 make_tree
 printf '%s\n' 'tb_foundation: Qt6::Core' 'tb_db: Qt6::Core, tb_foundation, ZLIB::ZLIB' \
-  'tb_app: Qt6::Core, tb_db, Qt6::Widgets' > "$links"
+  'tb_shopmodel: Qt6::Core, tb_model' 'tb_app: Qt6::Core, tb_db, Qt6::Widgets' > "$links"
 link_ok || { echo "clean link libraries were rejected"; fail=1; }
 bad_links=(
   'tb_foundation: Qt6::Core, PkgConfig::CURL'
   'tb_foundation: Qt6::Core, tb_platform'
   'tb_foundation: '
   'tb_db: Qt6::Core, tb_foundation, Qt6::Gui'
+  'tb_shopmodel: Qt6::Core, tb_model, Qt6::Widgets'
 )
 for l in "${bad_links[@]}"; do
   printf '%s\n' 'tb_foundation: Qt6::Core' "$l" > "$links"

@@ -7,6 +7,7 @@
 #include "foundation/PubSubEntityChange.h"
 #include "model/OCModelGetDataBase.h"
 #include "platform/mysql/MySqlMonitor.h"
+#include "shopmodel/ModelGetDataSetting.h"
 #include "support/ModelTestSupport.h"
 #include "ui/ColumnList.h"
 #include "ui/ControllerBaseEntity.h"
@@ -15,7 +16,6 @@
 #include "ui/EditorBinder.h"
 #include "ui/EntityEditor.h"
 #include "ui/ManufacturerTestWindow.h"
-#include "ui/ModelGetDataSetting.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/TbBarManager.h"
 

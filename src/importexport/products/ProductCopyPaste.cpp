@@ -8,7 +8,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 #include "products/ModelEditDataProduct.h"
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 
 namespace tb {
 

@@ -13,7 +13,7 @@
 // Thread: main thread.
 
 #include "model/OCModelGetDataBase.h"
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 #include <QtCore/QHash>
 

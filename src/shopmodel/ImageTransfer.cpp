@@ -1,4 +1,4 @@
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 
 #include "db/SampleDatabase.h"
 #include "settings/ConfigItem.h"

@@ -1,11 +1,11 @@
-#include "ui/OCModelEditDataBase.h"
+#include "shopmodel/OCModelEditDataBase.h"
 
 #include "db/DatabaseInfo.h"
 #include "foundation/Exception.h"
 #include "model/ModelInterfaces.h"
 #include "model/ShopText.h"
 #include "platform/dataset/DataField.h"
-#include "ui/ImageTransfer.h"
+#include "shopmodel/ImageTransfer.h"
 
 namespace tb {
 

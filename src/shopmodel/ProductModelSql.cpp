@@ -1,4 +1,4 @@
-#include "products/ProductModelSql.h"
+#include "shopmodel/ProductModelSql.h"
 
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"

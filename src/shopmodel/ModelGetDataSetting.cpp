@@ -1,4 +1,4 @@
-#include "ui/ModelGetDataSetting.h"
+#include "shopmodel/ModelGetDataSetting.h"
 
 namespace tb {
 

@@ -1,4 +1,4 @@
-#include "ui/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/ModelEditDataMultiRecordBase.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "foundation/Exception.h"

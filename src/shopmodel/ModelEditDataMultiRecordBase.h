@@ -9,7 +9,7 @@
 //   table's next id read from the server right then, so a writer that added
 //   rows meanwhile cannot make the post fail on a duplicate key.
 // - TOCModelEditDataMultiRecordBase: its shop form (ci()).
-// The shop's other edit-model bases are in ui/OCModelEditDataBase.h.
+// The shop's other edit-model bases are in shopmodel/OCModelEditDataBase.h.
 //
 // Thread: main thread.
 

@@ -1,4 +1,4 @@
-#include "products/ModelGetDataFilter.h"
+#include "shopmodel/ModelGetDataFilter.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"

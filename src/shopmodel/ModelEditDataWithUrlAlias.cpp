@@ -1,4 +1,4 @@
-#include "ui/ModelEditDataWithUrlAlias.h"
+#include "shopmodel/ModelEditDataWithUrlAlias.h"
 
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"
@@ -9,7 +9,7 @@
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
-#include "ui/ModelGetDataSetting.h"
+#include "shopmodel/ModelGetDataSetting.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/ModelGetDataWithUrlAlias.h"
+#include "shopmodel/ModelGetDataWithUrlAlias.h"
 
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"

@@ -1,0 +1,28 @@
+#include "shopmodel/ModelCaptions.h"
+
+#include <utility>
+
+namespace tb {
+
+namespace {
+
+TModelCaptionSource& CaptionSource()
+{
+    static TModelCaptionSource source;
+    return source;
+}
+
+}  // namespace
+
+void SetModelCaptionSource(TModelCaptionSource ASource)
+{
+    CaptionSource() = std::move(ASource);
+}
+
+QString ModelCaption(const QString& AName, const QString& ADefault)
+{
+    const TModelCaptionSource& source = CaptionSource();
+    return source ? source(AName, ADefault) : ADefault;
+}
+
+}  // namespace tb

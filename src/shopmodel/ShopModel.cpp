@@ -1,0 +1,15 @@
+#include "shopmodel/ShopModel.h"
+
+#include "shopmodel/ImageTransfer.h"
+
+#include <memory>
+
+namespace tb {
+
+void RegisterShopModel()
+{
+    if (ImageTransferService() == nullptr)
+        SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+}
+
+}  // namespace tb
