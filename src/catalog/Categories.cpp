@@ -423,7 +423,7 @@ void TfmCategories::FreeControllers()
 
 TfmCategories* ShowCategories()
 {
-    return ShowCatalogWindowOf<TfmCategories>();
+    return ShowEntityWindowOf<TfmCategories>();
 }
 
 namespace {

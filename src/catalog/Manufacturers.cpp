@@ -227,7 +227,7 @@ void TfmManufacturers::FreeControllers()
 
 TfmManufacturers* ShowManufacturers()
 {
-    return ShowCatalogWindowOf<TfmManufacturers>();
+    return ShowEntityWindowOf<TfmManufacturers>();
 }
 
 void RegisterManufacturers()
