@@ -7,14 +7,8 @@
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
-#include "catalog/Attributes.h"
-#include "catalog/CatalogPickers.h"
 #include "catalog/CatalogWindows.h"
-#include "catalog/CustomersTb.h"
-#include "catalog/Filters.h"
-#include "catalog/Manufacturers.h"
 #include "catalog/OldWindows.h"
-#include "catalog/OptionsTb.h"
 #include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
@@ -40,14 +34,9 @@ int main(int argc, char* argv[])
     tb::RegisterLocalCopyRestorer();
     // Error reports carry the shop database's structure, written by the backup engine.
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
+    // Each folder registers its windows; the order is the screenshot tour's.
     tb::RegisterCatalogWindows();
-    tb::RegisterAttributeWindows();
-    tb::RegisterFilterWindows();
-    tb::RegisterCatalogPickers();
-    tb::RegisterCustomerWindows();
-    tb::RegisterOptionWindows();
-    tb::RegisterDesktopClipboard();
-    tb::RegisterProductClipboardCommands();
+    tb::RegisterImportExportProductCommands();
     tb::RegisterProductCatalogServices();
     tb::RegisterProductWindows();
     tb::RegisterOlderWindows();

@@ -1,34 +1,18 @@
 #pragma once
 // The store-language choice: the shop's languages (the current one marked)
 // in a list, and the dialog "Store Language" that lets the user take one.
-// The list is read by TStoreLanguages (the model); the dialog only shows it.
+// The list is read by LoadStoreLanguages (model/StoreLanguageList.h); the
+// dialog only shows it.
 // GUI thread.
 
 #include "app/DialogBase.h"
+#include "model/StoreLanguageList.h"
 
 #include <QtCore/QList>
-
-#include <functional>
-#include <memory>
 
 class QTreeWidget;
 
 namespace tb {
-
-class TMySqlResult;
-
-struct TStoreLanguage {
-    int LanguageId = 0;
-    QString Name;
-    QString Code;
-    QString Image;
-    bool IsCurrent = false;
-};
-
-// Reads the shop's languages through AQuery (which expands "/*PREFIX*/").
-// Throws what the query throws.
-using TStoreLanguageQuery = std::function<std::unique_ptr<TMySqlResult>(const QString& ASql)>;
-QList<TStoreLanguage> LoadStoreLanguages(const TStoreLanguageQuery& AQuery, int ACurrentLanguageId);
 
 class TfmLangSelection : public TfmDialogBase {
     Q_OBJECT

@@ -228,7 +228,7 @@ void TfmAttributes::FreeControllers()
 
 TfmAttributes* ShowAttributes()
 {
-    return ShowCatalogWindowOf<TfmAttributes>();
+    return ShowEntityWindowOf<TfmAttributes>();
 }
 
 void RegisterAttributeWindows()

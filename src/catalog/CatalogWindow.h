@@ -1,10 +1,9 @@
 #pragma once
-// Where the catalogue windows open: as a maximised sub-window of the main
-// window's MDI area (a top-level window when there is no main window, as in
-// tests), each window class at most once.
+// What the catalogue windows share beside their opener (ShowEntityWindowOf,
+// ui/SharedChild.h): the widths of their text columns.
 // Thread: main thread.
 
-#include "app/ChildBase.h"
+#include "ui/SharedChild.h"
 
 #include <initializer_list>
 #include <utility>
@@ -13,24 +12,16 @@ namespace tb {
 
 class TTbGridDBTableView;
 
-// Brings an open window forward; false when AOpen is null.
-bool BringCatalogWindowForward(TfmChildBase* AOpen);
-// Shows a new window (it is freed when it is closed).
-void ShowCatalogWindow(TfmChildBase* AWindow);
-
 // Columns read for their texts are never squeezed to their captions' width:
 // each named column gets at least its width (field name, pixels).
 void WidenColumns(
     TTbGridDBTableView& AView, std::initializer_list<std::pair<QString, int>> AWidths);
 
-// The open window of class T (T::Instance()), or a new one.
+// The catalogue's former opener, kept for the windows not yet moved to
+// ShowEntityWindowOf.
 template <class T> T* ShowCatalogWindowOf()
 {
-    if (T* open = T::Instance(); BringCatalogWindowForward(open))
-        return open;
-    auto* window = TfmChildBase::Create<T>();
-    ShowCatalogWindow(window);
-    return window;
+    return ShowEntityWindowOf<T>();
 }
 
 }  // namespace tb

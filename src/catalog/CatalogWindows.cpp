@@ -1,10 +1,15 @@
 #include "catalog/CatalogWindows.h"
 
 #include "app/StringConstants.h"
+#include "catalog/Attributes.h"
+#include "catalog/CatalogPickers.h"
 #include "catalog/Categories.h"
+#include "catalog/CustomersTb.h"
 #include "catalog/DBUtils.h"
+#include "catalog/Filters.h"
 #include "catalog/InformationPages.h"
 #include "catalog/Manufacturers.h"
+#include "catalog/OptionsTb.h"
 #include "model/ModelInterfaces.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/grid/GridColumn.h"
@@ -110,9 +115,15 @@ void RegisterCatalogWindows()
 {
     RegisterDBUtils();
     RegisterShopModel();
+    // In the screenshot tour's order.
     RegisterManufacturers();
     RegisterInformationPages();
     RegisterCategories();
+    RegisterAttributeWindows();
+    RegisterFilterWindows();
+    RegisterCatalogPickers();
+    RegisterCustomerWindows();
+    RegisterOptionWindows();
 }
 
 }  // namespace tb

@@ -3,9 +3,10 @@
 // column's caption, the vertical grid class of a Content or Data tab, and selecting
 // the first row of a list for the screenshot tour (the picture buttons of
 // a window's image panel are in ui/EntityImageButtons.h). RegisterCatalogWindows
-// registers every catalogue window's command and tour steps, the shop's
-// SQL utilities and, while the file-transfer service is missing, the local
-// image service; the program calls it at start.
+// registers every catalogue window's command and tour steps (the pickers'
+// too; the older windows register theirs with RegisterOlderWindows, last),
+// the shop's SQL utilities and, while the file-transfer service is missing,
+// the local image service; the program calls it at start.
 // Thread: main thread.
 
 #include "catalog/CatalogWindow.h"

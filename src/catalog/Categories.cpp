@@ -274,31 +274,6 @@ TControllerCategory::~TControllerCategory()
     delete FImageViewer.data();
 }
 
-TDisplayerCategories* TControllerCategory::DisplayerCategories() const
-{
-    return static_cast<TDisplayerCategories*>(Displayer());
-}
-
-TEditorCategory* TControllerCategory::EditorCategory() const
-{
-    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
-    return adapter ? static_cast<TEditorCategory*>(adapter->Editor()) : nullptr;
-}
-
-TControllerBaseEntity::TDisplayerClass TControllerCategory::GetDisplayerClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
-        return MakeDisplayer<TDisplayerCategories>(AOwner, AParent, AName);
-    };
-}
-
-TControllerBaseEntity::TEditorClass TControllerCategory::GetEditorClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent) {
-        return MakeEntityEditor<TEditorCategory>(AOwner, AParent);
-    };
-}
-
 std::unique_ptr<TEditorBinderBase> TControllerCategory::CreateBinder()
 {
     return std::make_unique<TEditorBinderCategories>(
@@ -448,7 +423,7 @@ void TfmCategories::FreeControllers()
 
 TfmCategories* ShowCategories()
 {
-    return ShowCatalogWindowOf<TfmCategories>();
+    return ShowEntityWindowOf<TfmCategories>();
 }
 
 namespace {

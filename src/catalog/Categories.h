@@ -19,7 +19,7 @@
 #include "catalog/CategoryDeleteDialog.h"
 #include "catalog/EditorCategory.h"
 #include "catalog/ModelGetDataCategory.h"
-#include "ui/ControllerTreeList.h"
+#include "ui/ControllerGridOf.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedChild.h"
 #include "ui/SharedDisplayerBaseTreeList.h"
@@ -93,13 +93,13 @@ protected:
     bool UseEditTimer() const override { return false; }
 };
 
-class TControllerCategory : public TControllerTreeListBase {
+class TControllerCategory : public TControllerTreeListOf<TDisplayerCategories, TEditorCategory> {
 public:
-    using TControllerTreeListBase::TControllerTreeListBase;
+    using TControllerTreeListOf::TControllerTreeListOf;
     ~TControllerCategory() override;
     QString ClassName() const override { return QStringLiteral("TControllerCategory"); }
-    TDisplayerCategories* DisplayerCategories() const;
-    TEditorCategory* EditorCategory() const;
+    TDisplayerCategories* DisplayerCategories() const { return DisplayerOf(); }
+    TEditorCategory* EditorCategory() const { return EditorOf(); }
     TOcImageViewer* ImageViewer() const { return FImageViewer; }
     TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
@@ -114,8 +114,6 @@ public:
     int NextCategoryAfterDelete() const;
 
 protected:
-    TDisplayerClass GetDisplayerClass() const override;
-    TEditorClass GetEditorClass() const override;
     std::unique_ptr<TEditorBinderBase> CreateBinder() override;
     TEntityChanges GetEntityChangesSubscription() const override
     {

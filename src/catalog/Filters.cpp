@@ -175,7 +175,7 @@ void TfmFilters::FreeControllers()
 
 TfmFilters* ShowFilters()
 {
-    return ShowCatalogWindowOf<TfmFilters>();
+    return ShowEntityWindowOf<TfmFilters>();
 }
 
 namespace {

@@ -143,31 +143,6 @@ TControllerManufacturer::~TControllerManufacturer()
     delete FImageViewer.data();
 }
 
-TEditorManufacturer* TControllerManufacturer::EditorManufacturer() const
-{
-    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
-    return adapter ? static_cast<TEditorManufacturer*>(adapter->Editor()) : nullptr;
-}
-
-TDisplayerManufacturer* TControllerManufacturer::DisplayerManufacturer() const
-{
-    return static_cast<TDisplayerManufacturer*>(Displayer());
-}
-
-TControllerBaseEntity::TDisplayerClass TControllerManufacturer::GetDisplayerClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
-        return MakeDisplayer<TDisplayerManufacturer>(AOwner, AParent, AName);
-    };
-}
-
-TControllerBaseEntity::TEditorClass TControllerManufacturer::GetEditorClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent) {
-        return MakeEntityEditor<TEditorManufacturer>(AOwner, AParent);
-    };
-}
-
 TInscription TControllerManufacturer::GetEditInscription() const
 {
     return {QStringLiteral("Edit"), QStringLiteral("Edit (%d)"),
@@ -252,7 +227,7 @@ void TfmManufacturers::FreeControllers()
 
 TfmManufacturers* ShowManufacturers()
 {
-    return ShowCatalogWindowOf<TfmManufacturers>();
+    return ShowEntityWindowOf<TfmManufacturers>();
 }
 
 void RegisterManufacturers()

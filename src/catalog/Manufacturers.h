@@ -10,7 +10,7 @@
 #include "catalog/CatalogWindows.h"
 #include "catalog/ModelGetDataManufacturer.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
-#include "ui/ControllerBaseEntity.h"
+#include "ui/ControllerGridOf.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBrantle.h"
 #include "ui/ImageViewer.h"
@@ -99,13 +99,14 @@ private:
     TFrameSharedEditorVerticalGridBrantle* FContent = nullptr;
 };
 
-class TControllerManufacturer : public TControllerGridBase {
+class TControllerManufacturer
+    : public TControllerGridOf<TDisplayerManufacturer, TEditorManufacturer> {
 public:
-    using TControllerGridBase::TControllerGridBase;
+    using TControllerGridOf::TControllerGridOf;
     ~TControllerManufacturer() override;
     QString ClassName() const override { return QStringLiteral("TControllerManufacturer"); }
-    TEditorManufacturer* EditorManufacturer() const;
-    TDisplayerManufacturer* DisplayerManufacturer() const;
+    TEditorManufacturer* EditorManufacturer() const { return EditorOf(); }
+    TDisplayerManufacturer* DisplayerManufacturer() const { return DisplayerOf(); }
     TOcImageViewer* ImageViewer() const { return FImageViewer; }
     TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
@@ -117,8 +118,6 @@ public:
     bool DropFiles(const QStringList& AFiles);
 
 protected:
-    TDisplayerClass GetDisplayerClass() const override;
-    TEditorClass GetEditorClass() const override;
     TEntityChanges GetEntityChangesSubscription() const override
     {
         return {kEntityChangeManufacturer};

@@ -1290,8 +1290,7 @@ void TfmCustomers::FreeControllers()
 
 TfmCustomers* ShowCustomersOld()
 {
-    return static_cast<TfmCustomers*>(ShowSingleChild(
-        TfmCustomers::Instance(), [] { return TfmChildBase::Create<TfmCustomers>(); }));
+    return ShowEntityWindowOf<TfmCustomers>();
 }
 
 }  // namespace tb

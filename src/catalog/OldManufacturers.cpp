@@ -292,8 +292,7 @@ void TfmManufacturersOld::FreeControllers()
 
 TfmManufacturersOld* ShowManufacturersOld()
 {
-    return static_cast<TfmManufacturersOld*>(ShowSingleChild(TfmManufacturersOld::Instance(),
-        [] { return TfmChildBase::Create<TfmManufacturersOld>(); }));
+    return ShowEntityWindowOf<TfmManufacturersOld>();
 }
 
 }  // namespace tb

@@ -578,8 +578,7 @@ void TfmOptions::FreeControllers()
 
 TfmOptions* ShowOptionsOld()
 {
-    return static_cast<TfmOptions*>(
-        ShowSingleChild(TfmOptions::Instance(), [] { return TfmChildBase::Create<TfmOptions>(); }));
+    return ShowEntityWindowOf<TfmOptions>();
 }
 
 }  // namespace tb

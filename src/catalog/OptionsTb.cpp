@@ -306,7 +306,7 @@ void TfmOptionTb::FreeControllers()
 
 TfmOptionTb* ShowOptions()
 {
-    return ShowCatalogWindowOf<TfmOptionTb>();
+    return ShowEntityWindowOf<TfmOptionTb>();
 }
 
 void RegisterOptionWindows()

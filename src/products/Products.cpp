@@ -573,8 +573,7 @@ void TfmProducts::FreeControllers()
 
 TfmProducts* ShowProducts()
 {
-    return static_cast<TfmProducts*>(ShowSingleChild(
-        TfmProducts::Instance(), [] { return TfmChildBase::Create<TfmProducts>(); }));
+    return ShowEntityWindowOf<TfmProducts>();
 }
 
 void RegisterProductWindows()

@@ -131,4 +131,12 @@ private:
 TfmSharedChild* ShowSingleChild(
     TfmSharedChild* AOpen, const std::function<TfmSharedChild*()>& ACreate);
 
+// How every entity window opens: the open window of class T (T::Instance())
+// brought forward, or a new one as ShowSingleChild shows it.
+template <class T> T* ShowEntityWindowOf()
+{
+    return static_cast<T*>(
+        ShowSingleChild(T::Instance(), [] { return TfmChildBase::Create<T>(); }));
+}
+
 }  // namespace tb

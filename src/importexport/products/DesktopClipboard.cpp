@@ -78,4 +78,10 @@ void RegisterProductClipboardCommands()
     });
 }
 
+void RegisterImportExportProductCommands()
+{
+    RegisterDesktopClipboard();
+    RegisterProductClipboardCommands();
+}
+
 }  // namespace tb

@@ -9,5 +9,7 @@ namespace tb {
 
 void RegisterDesktopClipboard();
 void RegisterProductClipboardCommands();
+// Both, as the program registers them at start.
+void RegisterImportExportProductCommands();
 
 }  // namespace tb
