@@ -34,21 +34,6 @@ constexpr int kThumbnailHeight = 30;
 constexpr int kNameWidth = 300;
 constexpr int kCodeWidth = 100;
 
-// Every category with its parent.
-class TProductListCategories : public TOCModelGetDataBase {
-public:
-    explicit TProductListCategories(QObject* AOwner) : TOCModelGetDataBase(AOwner)
-    {
-        DataFields().Add(ci().fnCategory_CategoryId());
-        DataFields().Add(ci().fnCategory_ParentId());
-        SubscribeForChanges({115, 116});
-    }
-
-protected:
-    QString GetMainTableName() const override { return ci().tnCategory(); }
-    QString GetIdFieldName() const override { return ci().fnCategory_CategoryId(); }
-};
-
 }  // namespace
 
 // --- The list -----------------------------------------------------------------------------
@@ -336,7 +321,7 @@ TDisplayerFilterProduct::~TDisplayerFilterProduct() = default;
 TIntList TDisplayerFilterProduct::CategoriesWithDescendants(const TIntList& ACategoryIds)
 {
     if (!FCategories)
-        FCategories = new TProductListCategories(FOwner);
+        FCategories = new TModelGetDataProductListCategories(FOwner);
     FCategories->RefreshQuery();
     const TOCConnectionInfo& c = FCategories->ci();
     QHash<int, QList<int>> children;
