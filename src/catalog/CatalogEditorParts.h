@@ -1,11 +1,10 @@
 #pragma once
 // Editor parts the catalogue editors (categories, information pages) share:
-// the shop's layouts as a lookup, the Design and Stores tabs, and the
-// description tabs, each holding the shop's HTML editor frame (visual or
-// source) over the language's description.
+// the Design and Stores tabs, and the description tabs, each holding the
+// shop's HTML editor frame (visual or source) over the language's
+// description.
 // Thread: main thread.
 
-#include "catalog/CatalogLookups.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/SharedEditorBase.h"
 
@@ -16,26 +15,6 @@
 namespace tb {
 
 class TFrameHtmlEditorSimple;
-
-// The shop's layouts by name.
-class TModelGetDataLayoutList : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnLayout(); }
-    QString GetIdFieldName() const override { return ci().fnLayout_LayoutId(); }
-};
-
-class THelperEditPropLayoutList : public THelperEditPropLookupOf<TModelGetDataLayoutList> {
-public:
-    using THelperEditPropLookupOf::THelperEditPropLookupOf;
-    QString ClassName() const override { return QStringLiteral("THelperEditPropLayoutList"); }
-    QString KeyFieldName() const override { return ci().fnLayout_LayoutId(); }
-    QString ListFieldName() const override { return ci().fnLayout_Name(); }
-};
-
-using TTbLookupComboBoxPropertiesLayout = TTbLookupComboBoxPropertiesOf<THelperEditPropLayoutList>;
 
 // The Design tab (the layout per store) and the Stores tab of a catalogue
 // editor, in that order.

@@ -3,15 +3,13 @@
 #include "app/StringConstants.h"
 #include "catalog/CatalogLookups.h"
 #include "catalog/ModelGetDataAttribute.h"
-#include "db/SelectSQLBuilder.h"
+#include "catalog/ModelGetDataCustomer.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
-#include "model/StoreConnection.h"
 #include "platform/grid/EditProperties.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
-#include "platform/mysql/MySqlResult.h"
 #include "shopmodel/ModelGetDataSetting.h"
 #include "ui/ColumnList.h"
 #include "ui/DisplayerPagination.h"
@@ -33,21 +31,6 @@ constexpr int kStaleTag = 321;
 constexpr int kThumbnailHeight = 30;
 constexpr int kNameWidth = 300;
 constexpr int kCodeWidth = 100;
-
-// Every category with its parent.
-class TProductListCategories : public TOCModelGetDataBase {
-public:
-    explicit TProductListCategories(QObject* AOwner) : TOCModelGetDataBase(AOwner)
-    {
-        DataFields().Add(ci().fnCategory_CategoryId());
-        DataFields().Add(ci().fnCategory_ParentId());
-        SubscribeForChanges({115, 116});
-    }
-
-protected:
-    QString GetMainTableName() const override { return ci().tnCategory(); }
-    QString GetIdFieldName() const override { return ci().fnCategory_CategoryId(); }
-};
 
 }  // namespace
 
@@ -132,23 +115,11 @@ void TDisplayerProduct::InitializeColumns()
         cfReadOnly | cfVisible);
     // The default group's special price: captioned with the group's name.
     QString defaultCaption = c.FieldCaption(c.dfProduct_SpecialPriceDef());
-    const int group = TOCCartSettings::GetInstance(this).DefaultCustomerGroupID();
-    if (group > 0 && c.smc()) {
-        TSelectSQLBuilder query(c.tnCustomerGroupDescription(), c.Prefix(), QStringLiteral("t"));
-        query.AddSelectField(QStringLiteral("t"), c.fnCustomerGroupDescription_Name());
-        query.AddWhereCondition(
-            QStringLiteral("t"), c.fnCustomerGroupDescription_CustomerGroupId(), group);
-        query.AddWhereCondition(QStringLiteral("t"), c.fnCustomerGroupDescription_LanguageId(),
-            c.sl() ? c.sl()->GetCurrentLanguage() : QVariant(1));
-        try {
-            const auto rows = c.smc()->Query(query.ToString());
-            if (rows->rowCount() > 0 && !rows->text(0, 0).isEmpty())
-                defaultCaption = c.FieldCaption(c.dfProduct_SpecialPrice()) + QStringLiteral(" (")
-                    + rows->text(0, 0) + u')';
-        } catch (const std::exception&) {
-            // No group name: the column keeps its own caption.
-        }
-    }
+    const QString groupName =
+        CustomerGroupName(c, TOCCartSettings::GetInstance(this).DefaultCustomerGroupID());
+    if (!groupName.isEmpty())
+        defaultCaption =
+            c.FieldCaption(c.dfProduct_SpecialPrice()) + QStringLiteral(" (") + groupName + u')';
     AddColumn(c.dfProduct_SpecialPriceDef(), price, defaultCaption, cfReadOnly);
     for (const QString& code : {c.fnProduct_Upc(), c.fnProduct_Ean(), c.fnProduct_Jan(),
              c.fnProduct_Isbn(), c.fnProduct_Mpn(), c.fnProduct_Location()})
@@ -336,7 +307,7 @@ TDisplayerFilterProduct::~TDisplayerFilterProduct() = default;
 TIntList TDisplayerFilterProduct::CategoriesWithDescendants(const TIntList& ACategoryIds)
 {
     if (!FCategories)
-        FCategories = new TProductListCategories(FOwner);
+        FCategories = new TModelGetDataProductListCategories(FOwner);
     FCategories->RefreshQuery();
     const TOCConnectionInfo& c = FCategories->ci();
     QHash<int, QList<int>> children;

@@ -1,5 +1,6 @@
 #include "catalog/FrameCategoryAssignment.h"
 
+#include "catalog/ModelGetDataCategory.h"
 #include "foundation/LogFacade.h"
 #include "foundation/TextUtils.h"
 #include "model/ConnectionInfoBase.h"
@@ -160,14 +161,7 @@ void TFrameCategoryAssignment::Reopen()
 {
     if (!FIsInnerDO || !Fci || !Fci->smc())
         return;
-    const int language = Fci->CurrentLanguageId();
-    const QString sql = QStringLiteral(
-        "SELECT c.category_id, c.parent_id, cd.name, c.top, 0 AS Assigned FROM /*PREFIX*/category "
-        "AS c "
-        "LEFT JOIN /*PREFIX*/category_description AS cd ON ((c.category_id = cd.category_id) AND "
-        "(cd.language_id = %1)) UNION SELECT -1, 0, 'None (make parent)', 1, 0")
-                            .arg(language);
-    std::unique_ptr<TDataSet> rows = Fci->smc()->OpenQuery(sql);
+    std::unique_ptr<TDataSet> rows = OpenCategoryAssignmentRows(*Fci, Fci->CurrentLanguageId());
     // The tree keeps its open nodes across the new rows.
     if (FTreeList)
         FTreeList->SaveState();

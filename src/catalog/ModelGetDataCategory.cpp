@@ -2,7 +2,9 @@
 
 #include "db/SelectSQLBuilder.h"
 #include "foundation/IdList.h"
+#include "model/ConnectionInfoBase.h"
 #include "model/ModelInterfaces.h"
+#include "model/StoreConnection.h"
 #include "platform/dataset/DataSet.h"
 
 #include <QtCore/QRegularExpression>
@@ -194,6 +196,16 @@ QString TModelGetDataCategory::GetCategoryViewURL() const
     return QStringLiteral("%1/index.php?route=product/category&path=%2")
         .arg(QString(ci().StoreUrl()).remove(QRegularExpression(QStringLiteral("/+$"))),
             ids.join(QLatin1Char('_')));
+}
+
+std::unique_ptr<TDataSet> OpenCategoryAssignmentRows(TConnectionInfoBase& AShop, int ALanguageId)
+{
+    return AShop.smc()->OpenQuery(
+        QStringLiteral("SELECT c.category_id, c.parent_id, cd.name, c.top, 0 AS Assigned FROM "
+                       "/*PREFIX*/category AS c LEFT JOIN /*PREFIX*/category_description AS cd "
+                       "ON ((c.category_id = cd.category_id) AND (cd.language_id = %1)) "
+                       "UNION SELECT -1, 0, 'None (make parent)', 1, 0")
+            .arg(ALanguageId));
 }
 
 }  // namespace tb

@@ -10,6 +10,9 @@
 //
 // Parent chains that run in a circle in the stored data end the walk at
 // the first id that repeats (the path then holds each id once).
+//
+// OpenCategoryAssignmentRows reads the rows of the category picker that
+// assigns categories or a parent.
 // Thread: main thread.
 
 #include "shopmodel/ModelGetDataWithUrlAlias.h"
@@ -17,8 +20,12 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 
+#include <memory>
+
 namespace tb {
 
+class TConnectionInfoBase;
+class TDataSet;
 class TIdList;
 
 class TModelGetDataCategory : public TModelGetDataWithUrlAlias {
@@ -60,5 +67,9 @@ private:
     mutable QHash<int, QList<int>> FILChildCat;  // parent_id -> category_ids
     mutable QHash<int, QString> FILCatName;  // category_id -> name
 };
+
+// Every category with its parent, its name in ALanguageId, its top flag and
+// an "Assigned" column (0), plus the row -1 "None (make parent)".
+std::unique_ptr<TDataSet> OpenCategoryAssignmentRows(TConnectionInfoBase& AShop, int ALanguageId);
 
 }  // namespace tb

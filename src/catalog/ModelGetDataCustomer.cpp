@@ -1,6 +1,11 @@
 #include "catalog/ModelGetDataCustomer.h"
 
 #include "db/SelectSQLBuilder.h"
+#include "model/ModelInterfaces.h"
+#include "model/StoreConnection.h"
+#include "platform/mysql/MySqlResult.h"
+
+#include <exception>
 
 namespace tb {
 
@@ -14,6 +19,24 @@ QString TModelGetDataCustomer::GetFieldExpression(
     return QStringLiteral("CONCAT(%1, ' ', %2, ' (', %3, ')')")
         .arg(ABuilder.mtf(ci().fnCustomer_Firstname()), ABuilder.mtf(ci().fnCustomer_Lastname()),
             ABuilder.mtf(ci().fnCustomer_Email()));
+}
+
+QString CustomerGroupName(const TOCConnectionInfo& AShop, int AGroupId)
+{
+    if (AGroupId <= 0 || !AShop.smc())
+        return {};
+    const QString t = QStringLiteral("t");
+    TSelectSQLBuilder query(AShop.tnCustomerGroupDescription(), AShop.Prefix(), t);
+    query.AddSelectField(t, AShop.fnCustomerGroupDescription_Name());
+    query.AddWhereCondition(t, AShop.fnCustomerGroupDescription_CustomerGroupId(), AGroupId);
+    query.AddWhereCondition(t, AShop.fnCustomerGroupDescription_LanguageId(),
+        AShop.sl() ? AShop.sl()->GetCurrentLanguage() : QVariant(1));
+    try {
+        const auto rows = AShop.smc()->Query(query.ToString());
+        return rows->rowCount() > 0 ? rows->text(0, 0) : QString();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 }  // namespace tb

@@ -3,6 +3,7 @@
 // filtered by the customer groups selected in the group list (the
 // external id is the customer's group). "DF_Customer" reads
 // "First Last (e-mail)", for lists that pick a customer.
+// CustomerGroupName reads one group's name.
 // Thread: main thread.
 
 #include "model/OCModelGetDataBase.h"
@@ -19,5 +20,9 @@ protected:
     QString GetExternalIdFieldName() const override { return ci().fnCustomer_CustomerGroupId(); }
     QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
 };
+
+// The name of the customer group AGroupId in the current store language;
+// empty when the shop has none or cannot be asked.
+QString CustomerGroupName(const TOCConnectionInfo& AShop, int AGroupId);
 
 }  // namespace tb

@@ -808,4 +808,12 @@ void TModelGetDataProductToCategory::DoBeforeBuildSQL(
     TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
 }
 
+TModelGetDataProductListCategories::TModelGetDataProductListCategories(QObject* AOwner)
+    : TOCModelGetDataBase(AOwner)
+{
+    DataFields().Add(ci().fnCategory_CategoryId());
+    DataFields().Add(ci().fnCategory_ParentId());
+    SubscribeForChanges({115, 116});
+}
+
 }  // namespace tb

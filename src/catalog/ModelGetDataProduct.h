@@ -3,7 +3,9 @@
 // rows with the names of a language, the special prices now in force, the
 // texts of chosen attributes, the class titles, the SEO keyword and, for
 // the product window, only the products of the active store.
-// TModelGetDataProductToCategory reads the category links of products.
+// TModelGetDataProductToCategory reads the category links of products;
+// TModelGetDataProductListCategories every category with its parent, for
+// the list's filter by a category and the categories nested in it.
 //
 // A list of a million products stays fast on every page: a page fetches
 // its keys first (the same joins, conditions and order, but only the key
@@ -227,6 +229,15 @@ protected:
 
 private:
     QString FWhereIdFieldName;
+};
+
+class TModelGetDataProductListCategories : public TOCModelGetDataBase {
+public:
+    explicit TModelGetDataProductListCategories(QObject* AOwner = nullptr);
+
+protected:
+    QString GetMainTableName() const override { return ci().tnCategory(); }
+    QString GetIdFieldName() const override { return ci().fnCategory_CategoryId(); }
 };
 
 }  // namespace tb

@@ -4,42 +4,10 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "products/ModelEditDataProduct.h"
-#include "shopmodel/ModelGetDataFilter.h"
+#include "products/ModelGetDataAttributeList.h"
 #include "ui/EditPropertyClasses.h"
 
 namespace tb {
-
-namespace {
-
-// The shop's attributes with their name and their group's name in the
-// current store language.
-class TAttributeListModel : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnAttribute(); }
-    QString GetIdFieldName() const override { return ci().fnAttribute_AttributeId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override
-    {
-        const TOCConnectionInfo& c = ci();
-        if (IsMainTableField(AField))
-            return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
-        if (AField == c.fnAttributeGroupDescription_NameDF())
-            return AddGroupNameJoin(ABuilder, c, c.tnAttributeGroupDescription(),
-                QStringLiteral("agd"), c.fnAttributeGroupDescription_AttributeGroupId(),
-                c.fnAttribute_AttributeGroupId(), c.fnAttributeGroupDescription_LanguageId(),
-                c.fnAttributeGroupDescription_Name());
-        const QString joined =
-            AddLanguageFieldJoin(ABuilder, AField, c.tnAttributeDescription(), QStringLiteral("ad"),
-                c.fnAttributeDescription_AttributeId(), c.fnAttributeDescription_LanguageId());
-        return joined.trimmed().isEmpty()
-            ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
-            : joined;
-    }
-};
-
-}  // namespace
 
 TFrameEditorProductAttribute::TFrameEditorProductAttribute(
     TModelEditDataProductAttribute& AModel, QWidget* AParent)
@@ -50,7 +18,7 @@ TFrameEditorProductAttribute::TFrameEditorProductAttribute(
 
 std::unique_ptr<TOCModelGetDataBase> TFrameEditorProductAttribute::CreateAvailableModel()
 {
-    return std::make_unique<TAttributeListModel>(this);
+    return std::make_unique<TModelGetDataAttributeList>(this);
 }
 
 TFrameEditorProductQuickAddBase::TAvailFields TFrameEditorProductAttribute::AvailFields() const

@@ -6,28 +6,6 @@
 
 namespace tb {
 
-QString TModelGetDataLengthClass::GetFieldExpression(
-    TSelectSQLBuilder& ABuilder, const QString& AField)
-{
-    const QString expression = AddLanguageFieldJoin(ABuilder, AField,
-        ci().tnLengthClassDescription(), QStringLiteral("lcd"),
-        ci().fnLengthClassDescription_LengthClassId(), ci().fnLengthClassDescription_LanguageId());
-    return expression.trimmed().isEmpty()
-        ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
-        : expression;
-}
-
-QString TModelGetDataWeightClass::GetFieldExpression(
-    TSelectSQLBuilder& ABuilder, const QString& AField)
-{
-    const QString expression = AddLanguageFieldJoin(ABuilder, AField,
-        ci().tnWeightClassDescription(), QStringLiteral("wcd"),
-        ci().fnWeightClassDescription_WeightClassId(), ci().fnWeightClassDescription_LanguageId());
-    return expression.trimmed().isEmpty()
-        ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
-        : expression;
-}
-
 std::unique_ptr<TSharedModelGetDataBase> THelperEditPropLayout::CreateSource()
 {
     return std::make_unique<TModelGetDataLayout>(this);

@@ -1,44 +1,16 @@
 #pragma once
-// The lookups of layouts, length classes and weight classes: read models,
-// lookup providers (one per connection) and the edit properties of the
-// product editor's Data rows and of the Design tab's layout column. Length
-// and weight classes are listed by their title in the current store
-// language; the layout list offers "None" (0, no layout of its own) first.
+// The lookups of layouts, length classes and weight classes: the lookup
+// providers (one per connection) over their read models and the edit
+// properties of the product editor's Data rows and of the Design tab's
+// layout column. Length and weight classes are listed by their title in the
+// current store language; the layout list offers "None" (0, no layout of its
+// own) first.
 // Thread: main thread.
 
-#include "model/OCModelGetDataBase.h"
+#include "products/ModelGetDataProductClasses.h"
 #include "ui/HelperEditProp.h"
 
 namespace tb {
-
-class TModelGetDataLayout : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnLayout(); }
-    QString GetIdFieldName() const override { return ci().fnLayout_LayoutId(); }
-};
-
-class TModelGetDataLengthClass : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnLengthClass(); }
-    QString GetIdFieldName() const override { return ci().fnLengthClass_LengthClassId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
-};
-
-class TModelGetDataWeightClass : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnWeightClass(); }
-    QString GetIdFieldName() const override { return ci().fnWeightClass_WeightClassId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
-};
 
 class THelperEditPropLayout : public THelperEditPropLookupComboBaseOpenCart {
 public:

@@ -1,7 +1,9 @@
 // The customer-group lookup on both shop schemas: the groups by their name
 // in the current language, the shop's default group flagged, and the list
-// read again when customer groups are published as changed.
+// read again when customer groups are published as changed; one group's
+// name as the product list captions the default group's special price.
 #include "catalog/CustomerLookups.h"
+#include "catalog/ModelGetDataCustomer.h"
 #include "foundation/PubSubEntityChange.h"
 #include "support/ModelTestSupport.h"
 
@@ -75,6 +77,15 @@ TEST_P(CustomerGroupLookupTest, ReadsTheGroupsAgainWhenGroupsArePublished)
     EXPECT_EQ(lookup.DisplayText(1), QStringLiteral("Retail"));
     PubSubEntityChange()->PublishNow({kEntityChangeCustomerGroups});
     EXPECT_EQ(lookup.DisplayText(1), QStringLiteral("Wholesale"));
+}
+
+TEST_P(CustomerGroupLookupTest, ReadsOneGroupsNameInTheCurrentLanguageOnly)
+{
+    EXPECT_EQ(CustomerGroupName(shop->ci, 2), QStringLiteral("Gold"));
+    // Named only in another language, unknown, no group: no name.
+    EXPECT_EQ(CustomerGroupName(shop->ci, 3), QString());
+    EXPECT_EQ(CustomerGroupName(shop->ci, 9), QString());
+    EXPECT_EQ(CustomerGroupName(shop->ci, 0), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, CustomerGroupLookupTest,
