@@ -5,6 +5,7 @@
 #include "catalog/CountryAndZone.h"
 #include "catalog/ModelEditDataCustomer.h"
 #include "catalog/OldEntityPanel.h"
+#include "catalog/OldModelSupport.h"
 #include "db/DataOperator.h"
 #include "db/EditSQLBuilder.h"
 #include "db/SelectSQLBuilder.h"
@@ -472,7 +473,7 @@ void TModelCustomerEntity::CreateDataOperators()
     FBanTable.clear();
     for (const char* table : {"customer_ban_ip", "customer_ip_blacklist"})
         if (FBanTable.isEmpty()
-            && OldShopTableExists(SQLProcessor(), ci().Prefix(), QString::fromLatin1(table)))
+            && OldShopTableExists(ci(), SQLProcessor(), QString::fromLatin1(table)))
             FBanTable = QString::fromLatin1(table);
     FIPs = CreateDataOperator([this](QObject*) {
         const QString& ban = FBanTable;
@@ -750,8 +751,7 @@ QStringList TModelEditCustomer::GetBanSQL(const QList<TObjectInfo>& AChanges)
 {
     QString ban;
     for (const char* table : {"customer_ban_ip", "customer_ip_blacklist"})
-        if (ban.isEmpty()
-            && OldShopTableExists(SQLProcessor(), ci().Prefix(), QString::fromLatin1(table)))
+        if (ban.isEmpty() && OldShopTableExists(ci(), SQLProcessor(), QString::fromLatin1(table)))
             ban = QString::fromLatin1(table);
     if (ban.isEmpty())
         return {};
@@ -784,7 +784,7 @@ QStringList TModelEditCustomer::GetDeleteSQL(const QList<int>& AIds)
              "address", "customer_online", "customer_history", "customer_field",
              "customer_activity", "customer_wishlist", "customer_approval"}) {
         const QString name = QString::fromLatin1(table);
-        if (OldShopTableExists(SQLProcessor(), ci().Prefix(), name))
+        if (OldShopTableExists(ci(), SQLProcessor(), name))
             result.append(QStringLiteral("DELETE FROM %1 WHERE customer_id IN (%2)")
                               .arg(FullTable(name), ids));
     }

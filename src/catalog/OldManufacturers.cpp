@@ -3,6 +3,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/StringConstants.h"
 #include "catalog/OldEntityPanel.h"
+#include "catalog/OldModelSupport.h"
 #include "db/DataOperator.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"

@@ -3,6 +3,7 @@
 #include "app/MessageDialogs.h"
 #include "app/StringConstants.h"
 #include "catalog/OldEntityPanel.h"
+#include "catalog/OldModelSupport.h"
 #include "db/DataOperator.h"
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
