@@ -8,6 +8,7 @@
 // Attributes command opens it.
 // Thread: main thread.
 
+#include "catalog/AttributeLookups.h"
 #include "catalog/ModelEditDataAttribute.h"
 #include "catalog/ModelGetDataAttribute.h"
 #include "ui/ControllerGridOf.h"

@@ -45,10 +45,4 @@ QString TModelGetDataAttribute::GetFieldExpression(
                                 : expression;
 }
 
-QString THelperEditPropAttributeGroup::ListFieldName() const
-{
-    return ci().fnAttributeGroupDescription_Name() + LanguageFieldSeparator()
-        + QString::number(ci().CurrentLanguageId(-1));
-}
-
 }  // namespace tb

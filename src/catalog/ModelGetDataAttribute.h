@@ -1,18 +1,15 @@
 #pragma once
-// The read models of attribute groups and attributes, and the lookup of
-// attribute groups. Names are per language: a column "name" reads the
-// current language's description, "name__langfield_id_<id>" that language's
-// (groups from attribute_group_description "agd", attributes from
-// attribute_description "ad"). The attribute model also offers the group's
+// The read models of attribute groups and attributes. Names are per
+// language: a column "name" reads the current language's description,
+// "name__langfield_id_<id>" that language's (groups from
+// attribute_group_description "agd", attributes from attribute_description
+// "ad"). The attribute model also offers the group's
 // name in the current language as "attribute_group_name", and follows the
-// selected groups through its external id, attribute_group_id.
-// The group lookup lists the groups by their current-language name and is
-// read again when groups are posted (113) or imported (114).
+// selected groups through its external id, attribute_group_id. No widgets.
 // Thread: main thread.
 
 #include "catalog/CatalogEntityKinds.h"
 #include "model/OCModelGetDataBase.h"
-#include "ui/HelperEditProp.h"
 
 namespace tb {
 
@@ -44,27 +41,5 @@ protected:
     QString GetExternalIdFieldName() const override { return ci().fnAttribute_AttributeGroupId(); }
     QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
 };
-
-class THelperEditPropAttributeGroup : public THelperEditPropLookupComboBaseOpenCart {
-public:
-    using THelperEditPropLookupComboBaseOpenCart::THelperEditPropLookupComboBaseOpenCart;
-    QString ClassName() const override { return QStringLiteral("THelperEditPropAttributeGroup"); }
-    QString KeyFieldName() const override { return ci().fnAttributeGroup_AttributeGroupId(); }
-    // The name in the current language.
-    QString ListFieldName() const override;
-
-protected:
-    std::unique_ptr<TSharedModelGetDataBase> CreateSource() override
-    {
-        return std::make_unique<TModelGetDataAttributeGroup>(this);
-    }
-    TEntityChanges GetEntityChanges() const override
-    {
-        return {kEntityChangeAttributeGroup, kEntityChangeAttributeGroups};
-    }
-};
-
-using TTbLookupComboBoxPropertiesAttributeGroup =
-    TTbLookupComboBoxPropertiesOf<THelperEditPropAttributeGroup>;
 
 }  // namespace tb
