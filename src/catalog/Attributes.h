@@ -9,8 +9,8 @@
 // Thread: main thread.
 
 #include "catalog/AttributeLookups.h"
-#include "catalog/ModelEditDataAttribute.h"
-#include "catalog/ModelGetDataAttribute.h"
+#include "shopmodel/ModelEditDataAttribute.h"
+#include "shopmodel/ModelGetDataAttribute.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBrantle.h"

@@ -1,7 +1,7 @@
 #include "catalog/CatalogLookups.h"
 
-#include "catalog/ModelGetDataManufacturer.h"
 #include "model/ModelInterfaces.h"
+#include "shopmodel/ModelGetDataManufacturer.h"
 
 namespace tb {
 

@@ -9,7 +9,7 @@
 // read once and do not follow entity-change notices.
 // Thread: main thread.
 
-#include "catalog/ModelGetDataCatalogLookups.h"
+#include "shopmodel/ModelGetDataCatalogLookups.h"
 #include "ui/HelperEditProp.h"
 
 namespace tb {

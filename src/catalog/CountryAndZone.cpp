@@ -1,7 +1,6 @@
 #include "catalog/CountryAndZone.h"
 
 #include "app/MsgDlgBtnEx.h"
-#include "catalog/ModelGetDataCustomerLookups.h"
 #include "db/DataOperator.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
@@ -9,6 +8,7 @@
 #include "platform/grid/GridRowSource.h"
 #include "platform/grid/GridView.h"
 #include "platform/widgets/GradientPanel.h"
+#include "shopmodel/ModelGetDataCustomerLookups.h"
 
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>

@@ -9,7 +9,7 @@
 // Thread: main thread.
 
 #include "catalog/CatalogLookups.h"
-#include "catalog/ModelGetDataCustomerLookups.h"
+#include "shopmodel/ModelGetDataCustomerLookups.h"
 #include "ui/HelperEditProp.h"
 
 #include <functional>

@@ -8,9 +8,9 @@
 // Thread: main thread.
 
 #include "catalog/CatalogWindows.h"
-#include "catalog/ModelEditDataManufacturer.h"
-#include "catalog/ModelGetDataManufacturer.h"
+#include "shopmodel/ModelEditDataManufacturer.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
+#include "shopmodel/ModelGetDataManufacturer.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBrantle.h"

@@ -10,8 +10,8 @@
 // country and zone dialog. Opened from the Window menu's "Older Windows".
 // Thread: main thread.
 
-#include "catalog/OldCustomerModels.h"
 #include "catalog/OldEntityPanel.h"
+#include "shopmodel/OldCustomerModels.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"

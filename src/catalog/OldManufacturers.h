@@ -12,7 +12,7 @@
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"
-#include "catalog/OldManufacturerModels.h"
+#include "shopmodel/OldManufacturerModels.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/SharedChild.h"

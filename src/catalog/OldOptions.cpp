@@ -3,13 +3,13 @@
 #include "app/MessageDialogs.h"
 #include "app/StringConstants.h"
 #include "catalog/OldEntityPanel.h"
-#include "catalog/OldModelSupport.h"
 #include "db/DataOperator.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/OCStoreLanguages.h"
 #include "platform/grid/GridView.h"
 #include "platform/widgets/FormatLabel.h"
+#include "shopmodel/OldModelSupport.h"
 #include "ui/EditorFieldsFrame.h"
 
 #include <QtWidgets/QDockWidget>

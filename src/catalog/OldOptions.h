@@ -8,7 +8,7 @@
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"
-#include "catalog/OldOptionModels.h"
+#include "shopmodel/OldOptionModels.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/SharedChild.h"

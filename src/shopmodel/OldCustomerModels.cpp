@@ -1,8 +1,5 @@
-#include "catalog/OldCustomerModels.h"
+#include "shopmodel/OldCustomerModels.h"
 
-#include "app/StringConstants.h"
-#include "catalog/ModelEditDataCustomer.h"
-#include "catalog/OldModelSupport.h"
 #include "db/DataOperator.h"
 #include "db/EditSQLBuilder.h"
 #include "db/SelectSQLBuilder.h"
@@ -12,7 +9,10 @@
 #include "foundation/LogSecrets.h"
 #include "foundation/ScopeGuard.h"
 #include "model/OCStoreLanguages.h"
+#include "shopmodel/ModelCaptions.h"
+#include "shopmodel/ModelEditDataCustomer.h"
 #include "shopmodel/ModelGetDataSetting.h"
+#include "shopmodel/OldModelSupport.h"
 
 #include <QtCore/QDateTime>
 
@@ -99,8 +99,8 @@ QString TModelCustomerGroupEntity::GetExtraFieldExpression(
 void TModelCustomerGroupEntity::InitNewRecord()
 {
     TTbQuery& ds = MainDataSet();
-    const QString caption = GetStringConstant(
-        QStringLiteral("cvNewCustomerGroup"), QStringLiteral("New Customer Group"));
+    const QString caption =
+        ModelCaption(QStringLiteral("cvNewCustomerGroup"), QStringLiteral("New Customer Group"));
     if (TDataField* name = ds.findField(u"name"))
         name->setValue(caption);
     if (TDataField* sort = ds.findField(u"sort_order"))
@@ -345,7 +345,7 @@ void TModelCustomerEntity::InitNewRecord()
     TTbQuery& ds = MainDataSet();
     if (TDataField* name = ds.findField(u"firstname"))
         name->setValue(
-            GetStringConstant(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
+            ModelCaption(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
     // The group, status and approval the shop's own form gives a customer.
     for (const auto& [field, value] : NewCustomerDefaults(ci(), TOCCartSettings::GetInstance(this)))
         if (TDataField* column = ds.findField(field))

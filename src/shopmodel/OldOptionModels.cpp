@@ -1,7 +1,5 @@
-#include "catalog/OldOptionModels.h"
+#include "shopmodel/OldOptionModels.h"
 
-#include "app/StringConstants.h"
-#include "catalog/OldModelSupport.h"
 #include "db/DataOperator.h"
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
@@ -9,6 +7,8 @@
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/OCStoreLanguages.h"
+#include "shopmodel/ModelCaptions.h"
+#include "shopmodel/OldModelSupport.h"
 
 namespace tb {
 
@@ -43,15 +43,14 @@ void TModelOptionEntity::InitNewRecord()
 {
     TTbQuery& ds = MainDataSet();
     if (TDataField* name = ds.findField(u"name"))
-        name->setValue(
-            GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
+        name->setValue(ModelCaption(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
     if (TDataField* type = ds.findField(u"type"))
         type->setValue(QStringLiteral("text"));
     if (TDataField* sort = ds.findField(u"sort_order"))
         sort->setValue(0);
     // The name in every further language too.
     OldSetLanguageRows(*this, QStringLiteral("name"),
-        GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
+        ModelCaption(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
 }
 
 void TModelOptionEntity::LoadDependentData()
@@ -196,7 +195,7 @@ void TModelValueEntity::InitNewRecord()
             if (TDataField* f = ds.findField(QString::fromLatin1(field)))
                 f->setValue(OptionId());
     const QString caption =
-        GetStringConstant(QStringLiteral("cvNewValue"), QStringLiteral("New Option Value"));
+        ModelCaption(QStringLiteral("cvNewValue"), QStringLiteral("New Option Value"));
     if (TDataField* name = ds.findField(u"name"))
         name->setValue(caption);
     if (TDataField* sort = ds.findField(u"sort_order"))

@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataCustomerLookups.h"
+#include "shopmodel/ModelGetDataCustomerLookups.h"
 
 #include "db/DataOperator.h"
 #include "db/SelectSQLBuilder.h"

@@ -1,4 +1,4 @@
-#include "catalog/OldModelSupport.h"
+#include "shopmodel/OldModelSupport.h"
 
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/DataOperator.h"

@@ -8,8 +8,8 @@
 // selected groups through its external id, attribute_group_id. No widgets.
 // Thread: main thread.
 
-#include "catalog/CatalogEntityKinds.h"
 #include "model/OCModelGetDataBase.h"
+#include "shopmodel/CatalogEntityKinds.h"
 
 namespace tb {
 

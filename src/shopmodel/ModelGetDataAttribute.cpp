@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataAttribute.h"
+#include "shopmodel/ModelGetDataAttribute.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"

@@ -1,11 +1,11 @@
-#include "catalog/OldManufacturerModels.h"
+#include "shopmodel/OldManufacturerModels.h"
 
-#include "app/StringConstants.h"
-#include "catalog/OldModelSupport.h"
 #include "db/DataOperator.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
+#include "shopmodel/ModelCaptions.h"
+#include "shopmodel/OldModelSupport.h"
 
 namespace tb {
 
@@ -44,8 +44,8 @@ void TModelManufacturerEntity::LoadDependentData()
 void TModelManufacturerEntity::InitNewRecord()
 {
     if (TDataField* name = MainDataSet().findField(u"name"))
-        name->setValue(GetStringConstant(
-            QStringLiteral("cvNewManufacturer"), QStringLiteral("New Manufacturer")));
+        name->setValue(
+            ModelCaption(QStringLiteral("cvNewManufacturer"), QStringLiteral("New Manufacturer")));
 }
 
 void TModelManufacturerEntity::LoadStores()

@@ -1,4 +1,4 @@
-#include "catalog/ModelEditDataManufacturer.h"
+#include "shopmodel/ModelEditDataManufacturer.h"
 
 namespace tb {
 

@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataCatalogLookups.h"
+#include "shopmodel/ModelGetDataCatalogLookups.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
