@@ -34,10 +34,10 @@
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
-#include "catalog/DisplayerProduct.h"
 #include "foundation/IdList.h"
 #include "foundation/IntList.h"
 #include "platform/mysql/MySqlResult.h"
+#include "products/DisplayerProduct.h"
 #include "shopmodel/ModelGetDataProduct.h"
 #include "ui/DisplayerPagination.h"
 #include "ui/ListRowCounter.h"

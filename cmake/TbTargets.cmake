@@ -21,7 +21,7 @@ set(TB_WARNINGS -Wall -Wextra -Wpedantic)
 set(TB_SUBSYSTEMS
   platform foundation platform/libdw platform/curl platform/botan platform/xlsxwriter
   platform/libzip
-  settings db model shopmodel app ui products catalog orders
+  settings db model shopmodel app ui catalog products orders
   importexport sources connsetup transfer access sqltools automation plugins)
 # The library names a dependency may give before their folder has code:
 # tb_<folder> of every subsystem, the widget stand-ins and the second program.

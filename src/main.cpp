@@ -9,7 +9,6 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/OldWindows.h"
-#include "catalog/ProductEditorServices.h"
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
@@ -37,7 +36,6 @@ int main(int argc, char* argv[])
     // Each folder registers its windows; the order is the screenshot tour's.
     tb::RegisterCatalogWindows();
     tb::RegisterImportExportProductCommands();
-    tb::RegisterProductCatalogServices();
     tb::RegisterProductWindows();
     tb::RegisterOlderWindows();
     tb::RegisterSettingControlList();

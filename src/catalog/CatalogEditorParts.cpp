@@ -5,7 +5,7 @@
 #include "model/SharedModelEditDataBase.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
-#include "products/FrameEditorProductLinks.h"
+#include "ui/FrameEditorEntityLayout.h"
 #include "ui/html/FrameHtmlEditorSimple.h"
 #include "ui/html/TinyMceHtmlEditor.h"
 

@@ -1,5 +1,6 @@
 #include "products/EditorProduct.h"
 
+#include "catalog/CatalogLookups.h"
 #include "db/DatabaseInfo.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
@@ -14,10 +15,10 @@
 #include "products/FrameEditorProductOptions.h"
 #include "products/FrameEditorProductSpecial.h"
 #include "products/FrameHtmlEditorBrantle.h"
-#include "products/ProductCatalogServices.h"
 #include "products/ProductClassLookups.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorGridFrames.h"
+#include "ui/FrameEditorEntityLayout.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
@@ -255,7 +256,6 @@ void TEditorProduct::InitTab(TEditorTabSheet* ATab)
     TFrameSharedEditorVerticalGridBrantle& frame = *FDataFrame;
     const TOCConnectionInfo& c = ci();
     const QString table = c.tnProduct();
-    const TProductCatalogServices& catalog = ProductCatalogServices();
     const auto row = [&](TEditPropertiesClass AEditor, const QString& AField,
                          bool ARequired = false, bool AReadOnly = false) {
         return frame.CreateFieldRow(AEditor, AField, table, ARequired, AReadOnly);
@@ -281,13 +281,14 @@ void TEditorProduct::InitTab(TEditorTabSheet* ATab)
     row(EditPropertiesClass<TTbImageProperties>(), c.fnProduct_Image());
     row(nullptr, c.fnProduct_Location());
     row(price, c.fnProduct_Price());
-    row(catalog.TaxClassLookup, c.fnProduct_TaxClassId());
+    row(EditPropertiesClass<TTbLookupComboBoxPropertiesTaxClass>(), c.fnProduct_TaxClassId());
     row(spin, c.fnProduct_Quantity());
     row(spin, c.fnProduct_Minimum());
     row(yesNo, c.fnProduct_Subtract());
-    row(catalog.StockStatusLookup, c.fnProduct_StockStatusId());
+    row(EditPropertiesClass<TTbLookupComboBoxPropertiesStockStatus>(), c.fnProduct_StockStatusId());
     row(yesNo, c.fnProduct_Shipping());
-    row(catalog.ManufacturerLookup, c.fnProduct_ManufacturerId());
+    row(EditPropertiesClass<TTbLookupComboBoxPropertiesManufacturer>(),
+        c.fnProduct_ManufacturerId());
     // From 3.0 on the keywords are on the SEO tab (one per store and language).
     if (!version3)
         frame.CreateFieldRow(nullptr, TModelEditDataWithUrlAlias::KeywordField(), c.tnUrlAlias(),

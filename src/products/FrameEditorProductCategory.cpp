@@ -10,8 +10,8 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbTreeList.h"
 #include "products/FrameEditorProductQuickAdd.h"
-#include "products/ProductCatalogServices.h"
 #include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelGetDataCategory.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/TbBarManager.h"
 
@@ -55,21 +55,18 @@ TFrameEditorProductCategory::TFrameEditorProductCategory(
     FFilterTimer.setSingleShot(true);
     FFilterTimer.setInterval(kFilterDelayMs);
     connect(&FFilterTimer, &QTimer::timeout, this, [this] { ApplyFilter(); });
-    const TProductCatalogServices& catalog = ProductCatalogServices();
-    if (catalog.CreateCategoryModel) {
-        FAvailCatDS = catalog.CreateCategoryModel(this);
-        FAvailCatDS->DataFields().Add(ci().fnCategory_CategoryId());
-        FAvailCatDS->DataFields().Add(ci().fnCategory_ParentId());
-        FAvailCatDS->DataFields().Add(ci().fnCategory_SortOrder());
-        FAvailCatDS->DataFields().Add(ci().fnCategoryDescription_Name());
-        FAvailCatDS->SubscribeForChanges(TEntityChanges{115, 116});
-        FAvailCatDS->RefreshQuery();
-        TDataSet& rows = FAvailCatDS->DataSet().Data();
-        rows.setOnFilterRecord([this](TDataSet& AData) {
-            TDataField* name = AData.findField(ci().fnCategoryDescription_Name());
-            return name && name->asString().toLower().contains(FFilterText.toLower());
-        });
-    }
+    FAvailCatDS = std::make_unique<TModelGetDataCategory>(this);
+    FAvailCatDS->DataFields().Add(ci().fnCategory_CategoryId());
+    FAvailCatDS->DataFields().Add(ci().fnCategory_ParentId());
+    FAvailCatDS->DataFields().Add(ci().fnCategory_SortOrder());
+    FAvailCatDS->DataFields().Add(ci().fnCategoryDescription_Name());
+    FAvailCatDS->SubscribeForChanges(TEntityChanges{115, 116});
+    FAvailCatDS->RefreshQuery();
+    TDataSet& rows = FAvailCatDS->DataSet().Data();
+    rows.setOnFilterRecord([this](TDataSet& AData) {
+        TDataField* name = AData.findField(ci().fnCategoryDescription_Name());
+        return name && name->asString().toLower().contains(FFilterText.toLower());
+    });
     // A frame whose construction fails gets no destructor: its views go here.
     TScopeFail deleteViewsAfterError([this] { DeleteViews(); });
     CreateToolbar();
@@ -196,8 +193,7 @@ void TFrameEditorProductCategory::CreateGrid()
 
 QString TFrameEditorProductCategory::CategoryPath(int ACategoryId) const
 {
-    const auto& path = ProductCatalogServices().CategoryPath;
-    return FAvailCatDS && path ? path(*FAvailCatDS, ACategoryId) : QString();
+    return FAvailCatDS ? FAvailCatDS->GetCategoryPath(ACategoryId) : QString();
 }
 
 bool TFrameEditorProductCategory::QuickAddOpen() const

@@ -25,7 +25,7 @@ namespace tb {
 class TModelEditDataProductCategory;
 class TQuickAddKeyHook;
 class TDataSetTreeSource;
-class TOCModelGetDataBase;
+class TModelGetDataCategory;
 class TTbBarManager;
 class TTbTreeList;
 
@@ -80,7 +80,7 @@ private:
     bool KeyInFilter(int AKey);
 
     TIdList FAssignedIdList;
-    std::unique_ptr<TOCModelGetDataBase> FAvailCatDS;
+    std::unique_ptr<TModelGetDataCategory> FAvailCatDS;
     std::unique_ptr<TDataSetTreeSource> FTreeSource;  // the hierarchy
     std::unique_ptr<TDataSetTreeSource> FFlatSource;  // filtered: a flat list
     std::unique_ptr<TFilteredDataSetRowSource> FRows;

@@ -1,14 +1,17 @@
 #include "products/FrameEditorProductLinks.h"
 
+#include "catalog/CustomerLookups.h"
 #include "foundation/ScopeGuard.h"
+#include "model/ModelInterfaces.h"
 #include "model/OCConnectionInfo.h"
 #include "model/OCModelGetDataBase.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
-#include "products/ProductCatalogServices.h"
+#include "products/DisplayerProduct.h"
 #include "products/ProductClassLookups.h"
 #include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelGetDataProduct.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/SearchDialog.h"
 #include "ui/TbBarManager.h"
@@ -33,10 +36,7 @@ TFrameEditorProductRelated::TPickProducts& PickProducts()
 // The product search dialog with the edited products left out.
 QList<int> SearchProducts(QWidget* AParent, const QList<int>& AIgnore)
 {
-    const auto& displayer = ProductCatalogServices().ProductDisplayerClass;
-    if (!displayer)
-        return {};
-    TSharedSearchDialog dialog(AParent, displayer, sdmGoToRecord);
+    TSharedSearchDialog dialog(AParent, ProductDisplayerClass(), sdmGoToRecord);
     QStringList ignore;
     for (int id : AIgnore)
         ignore.append(QString::number(id));
@@ -87,8 +87,9 @@ TFrameEditorProductReward::TFrameEditorProductReward(
 
 void TFrameEditorProductReward::CreateColumns()
 {
-    if (TTbGridColumn* group = FTbGrid->CreateColumn(ProductCatalogServices().CustomerGroupLookup,
-            ci().fnProductReward_CustomerGroupId(), ci().tnProductReward(), true)) {
+    if (TTbGridColumn* group =
+            FTbGrid->CreateColumn(EditPropertiesClass<TTbLookupComboBoxPropertiesCustomerGroup>(),
+                ci().fnProductReward_CustomerGroupId(), ci().tnProductReward(), true)) {
         group->setCaption(QStringLiteral("Customer Group"));
         FTbGrid->GridView()->SetSortOrder(group, TGridSortOrder::Ascending);
     }
@@ -110,31 +111,6 @@ void TFrameEditorProductReward::DoEdit(const QList<int>& AIdList)
     const bool hasRow = data.isOpen() && !data.isEmpty();
     FPoints->setValue(hasRow ? root->GetFieldValue(ci().fnProduct_Points()).toInt() : 0);
     FPoints->setEnabled(hasRow);
-}
-
-// --- Layouts ----------------------------------------------------------------------------------
-
-TFrameEditorEntityLayout::TFrameEditorEntityLayout(
-    TSharedModelEditDataBase& AModel, QWidget* AParent)
-    : TFrameEditorFixedGridBaseOpenCart(AModel, AParent)
-{
-    setObjectName(QStringLiteral("FrameEditorEntityLayout"));
-    CreateColumns();
-}
-
-void TFrameEditorEntityLayout::CreateColumns()
-{
-    auto* layouts = dynamic_cast<TModelEditDataEntityLayoutBase*>(FModel);
-    if (layouts) {
-        FTbGrid->CreateColumn(nullptr, ci().fnStore_Name(), ci().tnStore(), true);
-        if (TTbGridColumn* layout =
-                FTbGrid->CreateColumn(EditPropertiesClass<TTbLookupComboBoxPropertiesLayout>(),
-                    layouts->LayoutField(), QString(), false)) {
-            layout->setCaption(QStringLiteral("Layout"));
-            layout->setImmediatePost(true);
-        }
-    }
-    FinishColumns();
 }
 
 // --- Downloads --------------------------------------------------------------------------------
@@ -227,10 +203,13 @@ void TFrameEditorProductRelated::AddRelatedClick()
     if (ids.isEmpty())
         return;
     QHash<int, QString> names;
-    const TProductCatalogServices& services = ProductCatalogServices();
-    if (Model().RetrieveNames() && services.CreateProductModel && services.ProductNameField) {
-        std::unique_ptr<TOCModelGetDataBase> products = services.CreateProductModel(this);
-        const QString nameField = services.ProductNameField(*products);
+    if (Model().RetrieveNames()) {
+        const auto products = std::make_unique<TModelGetDataProduct>(this);
+        const IStoreLanguages* languages = ci().sl();
+        const QString nameField = languages
+            ? languages->CreateFieldName(
+                ci().fnProductDescription_Name(), languages->GetCurrentLanguage())
+            : ci().fnProductDescription_Name();
         products->DataFields().Add(products->IdFieldName());
         products->DataFields().Add(nameField);
         for (int id : ids)

@@ -2,8 +2,7 @@
 // The smaller tabs of the product editor:
 // - "Reward Points": the product's own points above a grid of the points per
 //   customer group;
-// - "Design": the layout per store (TFrameEditorEntityLayout, which the
-//   category and information-page editors use too), "None" being layout 0;
+// - "Design": the layout per store (ui/FrameEditorEntityLayout.h);
 // - "Downloads": every download of the shop with a tick for the product's;
 // - "Related Products": the related products by name, added through the
 //   product search (never the edited products themselves) and deleted.
@@ -39,18 +38,6 @@ protected:
 private:
     QSpinBox* FPoints = nullptr;
     int FLoading = 0;
-};
-
-class TFrameEditorEntityLayout : public TFrameEditorFixedGridBaseOpenCart {
-    Q_OBJECT
-
-public:
-    // The columns only over a layout model (the entity layout base); any
-    // other model keeps the bare grid.
-    TFrameEditorEntityLayout(TSharedModelEditDataBase& AModel, QWidget* AParent);
-
-protected:
-    void CreateColumns() override;
 };
 
 class TFrameEditorProductDownload : public TFrameEditorFixedGridBaseOpenCart {

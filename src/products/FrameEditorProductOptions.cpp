@@ -1,5 +1,6 @@
 #include "products/FrameEditorProductOptions.h"
 
+#include "catalog/CatalogLookups.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
@@ -10,8 +11,8 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/VerticalGrid.h"
-#include "products/ProductCatalogServices.h"
 #include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelGetDataCatalogLookups.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/TbBarManager.h"
 
@@ -390,19 +391,17 @@ QString TFrameEditorProductOptions::SingleValueField() const
 void TFrameEditorProductOptions::InitializeFrame()
 {
     const TOCConnectionInfo& c = ci();
-    const TProductCatalogServices& catalog = ProductCatalogServices();
-    if (catalog.CreateOptionModel) {
-        FModelGetDataOptions = catalog.CreateOptionModel(this);
-        FOptionNameField =
-            catalog.OptionNameField ? catalog.OptionNameField(*FModelGetDataOptions) : QString();
-        FModelGetDataOptions->DataFields().Add(c.fnOption_OptionId());
-        FModelGetDataOptions->DataFields().Add(c.fnOption_Type());
-        if (!FOptionNameField.isEmpty())
-            FModelGetDataOptions->DataFields().Add(FOptionNameField);
-        FModelGetDataOptions->EnableInstantLocate();
-        FModelGetDataOptions->SubscribeForChanges(TEntityChanges{107, 108});
-        FModelGetDataOptions->RefreshQuery();
-    }
+    FModelGetDataOptions = std::make_unique<TModelGetDataOption>(this);
+    const IStoreLanguages* languages = c.sl();
+    FOptionNameField = languages
+        ? languages->CreateFieldName(c.fnOptionDescription_Name(), languages->GetCurrentLanguage())
+        : c.fnOptionDescription_Name();
+    FModelGetDataOptions->DataFields().Add(c.fnOption_OptionId());
+    FModelGetDataOptions->DataFields().Add(c.fnOption_Type());
+    FModelGetDataOptions->DataFields().Add(FOptionNameField);
+    FModelGetDataOptions->EnableInstantLocate();
+    FModelGetDataOptions->SubscribeForChanges(TEntityChanges{107, 108});
+    FModelGetDataOptions->RefreshQuery();
     FModelGetDataValues = std::make_unique<TModelGetDataOptionValue>(this);
     FModelGetDataValues->DataFields().Add(c.fnOptionValue_OptionValueId());
     FModelGetDataValues->DataFields().Add(c.fnOptionValue_OptionId());
@@ -485,8 +484,9 @@ void TFrameEditorProductOptions::CreateColumns()
         id->setCaption(QStringLiteral("ID"));
         view->SetColumnVisible(id, false);
     }
-    if (TTbGridColumn* option = FTbGrid->CreateColumn(
-            ProductCatalogServices().OptionLookup, c.fnProductOption_OptionId(), table, true))
+    if (TTbGridColumn* option =
+            FTbGrid->CreateColumn(EditPropertiesClass<TTbLookupComboBoxPropertiesOption>(),
+                c.fnProductOption_OptionId(), table, true))
         option->setCaption(QStringLiteral("Option"));
     FTbGrid->CreateColumn(EditPropertiesClass<TTbCheckBoxPropertiesNumeric>(),
         c.fnProductOption_Required(), table, false);

@@ -1,7 +1,7 @@
 #include "products/FrameEditorProductSpecial.h"
 
+#include "catalog/CustomerLookups.h"
 #include "platform/grid/GridColumn.h"
-#include "products/ProductCatalogServices.h"
 #include "shopmodel/ModelEditDataProduct.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/HelperEditProp.h"
@@ -28,8 +28,9 @@ TTbGridColumn* AddColumns(TConnectionInfoTbGrid& AGrid, const QString& ATable,
     if (TTbGridColumn* id =
             AGrid.CreateColumn(EditPropertiesClass<TTbIdEditProperties>(), AIdField, ATable, true))
         id->setCaption(kIdCaption);
-    TTbGridColumn* group = AGrid.CreateColumn(
-        ProductCatalogServices().CustomerGroupLookup, AGroupField, ATable, false);
+    TTbGridColumn* group =
+        AGrid.CreateColumn(EditPropertiesClass<TTbLookupComboBoxPropertiesCustomerGroup>(),
+            AGroupField, ATable, false);
     if (group)
         group->setCaption(kCustomerGroupCaption);
     for (const TColumn& column : AColumns)
@@ -48,10 +49,8 @@ void SetNewRowGroup(TSharedModelEditDataBase& AModel, const QString& AField)
 
 QVariant FirstCustomerGroupId()
 {
-    const TEditPropertiesClass lookup = ProductCatalogServices().CustomerGroupLookup;
-    if (!lookup)
-        return {};
-    const std::unique_ptr<TTbEditProperties> properties = lookup();
+    const std::unique_ptr<TTbEditProperties> properties =
+        EditPropertiesClass<TTbLookupComboBoxPropertiesCustomerGroup>()();
     auto* combo = dynamic_cast<TTbHelperLookupComboBoxProperties*>(properties.get());
     if (!combo)
         return {};

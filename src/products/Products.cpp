@@ -5,6 +5,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "catalog/Categories.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
@@ -12,9 +13,9 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/VerticalGrid.h"
+#include "products/DisplayerProduct.h"
 #include "products/EditorProduct.h"
 #include "products/FrameHtmlEditorBrantle.h"
-#include "products/ProductCatalogServices.h"
 #include "products/ProductPages.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -426,7 +427,7 @@ void TControllerProduct::CloneClick()
 
 TControllerBaseEntity::TDisplayerClass TControllerProduct::GetDisplayerClass() const
 {
-    return ProductCatalogServices().ProductDisplayerClass;
+    return ProductDisplayerClass();
 }
 
 TControllerBaseEntity::TEditorClass TControllerProduct::GetEditorClass() const
@@ -540,11 +541,10 @@ TfmProducts* TfmProducts::Instance()
 
 void TfmProducts::CreateControllers()
 {
-    if (!ProductCatalogServices().ProductDisplayerClass)
-        return;  // no product list registered
-    if (ProductCatalogServices().CreateCategoryController)
-        FCategories = ProductCatalogServices().CreateCategoryController(
-            this, dpCategoryEditor->widget(), dpCategories->widget(), dpCategoryImage->widget());
+    auto* categories = MakeController<TControllerCategory>(
+        this, nullptr, dpCategoryEditor->widget(), dpCategories->widget());
+    categories->CreateImageViewer(dpCategoryImage->widget());
+    FCategories = categories;
     // Linked to the tree, the list shows the products of its selected categories.
     FProducts = MakeController<TControllerProduct>(
         this, FCategories.data(), dpEditor->widget(), dpDisplayer->widget());
@@ -552,12 +552,6 @@ void TfmProducts::CreateControllers()
     // Upload, Select and Remove side by side, none in the bar's overflow.
     if (auto* bar = FProducts->ImageViewer()->findChild<QToolBar*>())
         dpImage->widget()->setMinimumWidth(bar->sizeHint().width() + kImagePanelMargins);
-    if (!FCategories) {
-        // No category tree selects categories: every product shows.
-        if (TSharedDisplayerBaseGrid* list = FProducts->GridDisplayer())
-            if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(list->Filter()))
-                filter->ShowAllRecords();
-    }
 }
 
 void TfmProducts::FreeControllers()

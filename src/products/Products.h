@@ -125,7 +125,7 @@ public:
     QDockWidget* dpEditor;
     QDockWidget* dpImage;
     TControllerProduct* Products() const { return FProducts; }
-    // The category tree beside the list (null without one registered).
+    // The category tree beside the list.
     TControllerBaseEntity* Categories() const { return FCategories; }
 
 protected:

@@ -11,7 +11,6 @@
 #include "catalog/EditorCategory.h"
 #include "catalog/Filters.h"
 #include "catalog/FrameEditorCategoryFilter.h"
-#include "catalog/ProductEditorServices.h"
 #include "products/EditorProduct.h"
 #include "products/FrameEditorProductFilter.h"
 #include "products/Products.h"
@@ -190,7 +189,6 @@ TEST_P(FiltersTest, ANewGroupIsWrittenWithItsValuesInEveryLanguage)
 TEST_P(FiltersTest, ARenamedValueShowsInTheFiltersTabsOfTheOpenProductAndCategory)
 {
     AddColour();
-    RegisterProductCatalogServices();
     // The description tabs' source editors: the test starts no browser.
     ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     // Product 42 and category 20 carry Blue; both editors are open meanwhile.

@@ -5,7 +5,6 @@
 #include "support/ModelTestSupport.h"
 
 #include "app/StringConstants.h"
-#include "catalog/DisplayerProduct.h"
 #include "db/ConnectionSetup.h"
 #include "db/SelectSQLBuilder.h"
 #include "foundation/IdList.h"
@@ -14,6 +13,7 @@
 #include "platform/grid/GridView.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "products/DisplayerProduct.h"
 #include "support/WaitUntil.h"
 #include "ui/ColumnList.h"
 #include "ui/DisplayerPagination.h"

@@ -2,7 +2,6 @@
 // the real models on the test server: every tab loads a product, takes an
 // edit the way the user makes it and posts it, and the outcome is read
 // back from the server.
-#include "catalog/ProductEditorServices.h"
 #include "products/EditorProduct.h"
 #include "products/FrameEditorProductAttribute.h"
 #include "products/FrameEditorProductCategory.h"
@@ -18,6 +17,7 @@
 #include "ui/DisplayerFilter.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorGridFrames.h"
+#include "ui/FrameEditorEntityLayout.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/UiTestSupport.h"
@@ -67,7 +67,6 @@ protected:
     {
         ShopTest::SetUp();
         TTbCefApplication::GlobalCEFApp()->StartMainProcess();
-        RegisterProductCatalogServices();
         ASSERT_TRUE(Images.isValid());
         Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), Images.path());
         SetImageTransferService(std::make_shared<TLocalImageTransfer>());

@@ -13,7 +13,6 @@
 // follow a switch of the shop language.
 // Outcomes are read back from the server.
 #include "catalog/Categories.h"
-#include "catalog/ProductEditorServices.h"
 #include "importexport/ClipboardAccess.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "products/EditorProduct.h"
@@ -84,7 +83,6 @@ protected:
     {
         ShopTest::SetUp();
         TTbCefApplication::GlobalCEFApp()->StartMainProcess();
-        RegisterProductCatalogServices();
         RegisterDesktopClipboard();
         RegisterProductClipboardCommands();
         Profile->SetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost"), false);

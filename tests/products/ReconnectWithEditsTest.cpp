@@ -8,7 +8,6 @@
 #include "catalog/CatalogEditorParts.h"
 #include "catalog/Categories.h"
 #include "catalog/EditorCategory.h"
-#include "catalog/ProductEditorServices.h"
 #include "products/EditorProduct.h"
 #include "products/Products.h"
 #include "ui/ModalAnswers.h"
@@ -47,7 +46,6 @@ protected:
     {
         ShopTest::SetUp();
         TTbCefApplication::GlobalCEFApp()->StartMainProcess();
-        RegisterProductCatalogServices();
     }
     void TearDown() override
     {

@@ -12,13 +12,15 @@ trap 'rm -rf "$tmp"' EXIT
 make_tree() {
   rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/model" \
     "$tmp/src/shopmodel" "$tmp/src/app" "$tmp/src/ui" "$tmp/src/platform/widgets" \
-    "$tmp/src/platform/curl"
+    "$tmp/src/platform/curl" "$tmp/src/catalog" "$tmp/src/products"
   echo '#include <QtCore/QString>' > "$tmp/src/foundation/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/db/Ok.h"
   echo '#include "db/Ok.h"'         > "$tmp/src/model/Ok.h"
   echo '#include "model/Ok.h"'      > "$tmp/src/shopmodel/Ok.h"
   echo '#include <QWidget>'        > "$tmp/src/app/Ok.h"
   echo '#include <QtWidgets/QWidget>' > "$tmp/src/platform/widgets/Grid.h"
+  echo '#include "ui/Ok.h"'         > "$tmp/src/catalog/Ok.h"
+  echo '#include "catalog/Ok.h"'    > "$tmp/src/products/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/platform/curl/Http.h"
   echo '#include "platform/curl/Http.h"' > "$tmp/src/db/Http.h"
   printf '%s\n' '#include "app/Ok.h"' '#include "shopmodel/Ok.h"' '#include <QtWidgets/QWidget>' \
@@ -53,6 +55,7 @@ bad_cases=(
   'shopmodel/Bad.h|#include "ui/Ok.h"'
   'shopmodel/Bad.h|#include "app/Ok.h"'
   'model/Bad.h|#include "shopmodel/Ok.h"'
+  'catalog/Bad.h|#include "products/Ok.h"'
 )
 for c in "${bad_cases[@]}"; do
   make_tree

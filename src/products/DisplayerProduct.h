@@ -6,6 +6,7 @@
 // Thread: main thread.
 
 #include "shopmodel/ModelGetDataProduct.h"
+#include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilterProductBase.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 
@@ -87,5 +88,8 @@ private:
     bool FFirstApplyFilter = true;
     bool FJudgeFirstCount = false;
 };
+
+// Makes the product list, for the product window and the product search.
+TControllerBaseEntity::TDisplayerClass ProductDisplayerClass();
 
 }  // namespace tb

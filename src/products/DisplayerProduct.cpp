@@ -1,4 +1,4 @@
-#include "catalog/DisplayerProduct.h"
+#include "products/DisplayerProduct.h"
 
 #include "app/StringConstants.h"
 #include "catalog/CatalogLookups.h"
@@ -380,6 +380,13 @@ void TDisplayerFilterProduct::ApplyCurrentFilter(
     if (FFirstApplyFilter)
         FJudgeFirstCount = dynamic_cast<TDisplayerProduct*>(FOwner) != nullptr;
     FFirstApplyFilter = false;
+}
+
+TControllerBaseEntity::TDisplayerClass ProductDisplayerClass()
+{
+    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
+        return MakeDisplayer<TDisplayerProduct>(AOwner, AParent, AName);
+    };
 }
 
 }  // namespace tb
