@@ -14,6 +14,7 @@
 //
 // Thread: main thread.
 
+#include "shopmodel/ModelEditDataEntityLayout.h"
 #include "shopmodel/ModelEditDataMultiRecordBase.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
 #include "shopmodel/OCModelEditDataBase.h"
@@ -277,28 +278,6 @@ public:
 
 protected:
     TLinkNames Names() const override;
-};
-
-// The layout of an entity per store (every store plus the default store):
-// the base of the product's, category's and information page's layouts.
-class TModelEditDataEntityLayoutBase : public TModelEditDataBaseSecondaryOpenCart {
-public:
-    // The column of the layout id (the layout tab edits it).
-    QString LayoutField() const { return LayoutIdFieldName(); }
-
-protected:
-    using TModelEditDataBaseSecondaryOpenCart::TModelEditDataBaseSecondaryOpenCart;
-
-    virtual QString LayoutIdFieldName() const = 0;
-    virtual QString GetEntityIdFieldName() const = 0;
-    virtual QString GetStoreIdFieldName() const = 0;
-
-    QString GetIdFieldName() const override;
-    QString SelectTableName() const override;
-    void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;
-    void LoadIdle() override;
-    void PrepareEditRecord() override;
-    bool InitDataChange(TDataChangeOperator& AChange) override;
 };
 
 class TModelEditDataProductLayout : public TModelEditDataEntityLayoutBase {

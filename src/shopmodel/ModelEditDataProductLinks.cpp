@@ -48,33 +48,6 @@ bool InitAssignmentChange(TDataChangeOperator& AChange, const QString& AFlagFiel
     return true;
 }
 
-// Every row of the dataset gets the value, without recording it.
-void SetForAllRows(TSharedModelEditDataBase& AModel, const QString& AField, const QVariant& AValue)
-{
-    AModel.cm().StopMonitoring();
-    const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
-    AModel.SetValueForAllRecords(AField, AValue);
-}
-
-// The default store (id 0) is no row of the store table: it heads the
-// store rows, with these values, without recording them.
-void InsertDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
-    const QList<std::pair<QString, QVariant>>& AValues)
-{
-    TDataSet& data = AModel.DataSet().Data();
-    AModel.cm().StopMonitoring();
-    const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
-    data.first();
-    data.insert();
-    AModel.GetField(ACi.fnStore_StoreId())->setValue(0);
-    AModel.GetField(ACi.fnStore_Name())->setValue(QStringLiteral("Default"));
-    for (const auto& [field, value] : AValues)
-        if (TDataField* f = AModel.GetField(field))
-            f->setValue(value);
-    data.post();
-    data.first();
-}
-
 }  // namespace
 
 // --- Reference rows with an assigned flag --------------------------------------------------
@@ -105,7 +78,7 @@ void TModelEditDataProductLinkBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
 
 void TModelEditDataProductLinkBase::LoadIdle()
 {
-    SetForAllRows(*this, ci().fnDFAssigned(), -1);
+    SetUnrecordedForAllRows(*this, ci().fnDFAssigned(), -1);
 }
 
 bool TModelEditDataProductLinkBase::InitDataChange(TDataChangeOperator& AChange)
@@ -138,7 +111,7 @@ void TModelEditDataProductCategory::PrepareEditRecord()
 {
     // With several products no assignment is shown until the user sets one.
     if (!IsSingleEditMode())
-        SetForAllRows(*this, ci().fnDFAssigned(), QVariant());
+        SetUnrecordedForAllRows(*this, ci().fnDFAssigned(), QVariant());
     TModelEditDataProductLinkBase::PrepareEditRecord();
 }
 
@@ -226,7 +199,7 @@ void TModelEditDataProductReward::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
 
 void TModelEditDataProductReward::LoadIdle()
 {
-    SetForAllRows(*this, ci().fnProductReward_Points(), 0);
+    SetUnrecordedForAllRows(*this, ci().fnProductReward_Points(), 0);
 }
 
 bool TModelEditDataProductReward::InitDataChange(TDataChangeOperator& AChange)
@@ -271,81 +244,6 @@ TModelEditDataProductLinkBase::TLinkNames TModelEditDataProductDownload::Names()
 
 // --- Layouts ------------------------------------------------------------------------------------
 
-QString TModelEditDataEntityLayoutBase::GetIdFieldName() const
-{
-    return ci().fnStore_StoreId();
-}
-
-QString TModelEditDataEntityLayoutBase::SelectTableName() const
-{
-    return ci().tnStore();
-}
-
-void TModelEditDataEntityLayoutBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
-{
-    const TOCConnectionInfo& c = ci();
-    ABuilder.AddSelectField(
-        QStringLiteral("t"), QStringList{c.fnStore_StoreId(), c.fnStore_Name()});
-    auto& join = ABuilder.JoinBuilder()
-                     .NewLeftJoin(MainTableName(), QStringLiteral("etl"))
-                     .AddEqualityCondition(c.fnStore_StoreId(), GetStoreIdFieldName())
-                     .AddAnd();
-    AddEditedIdCondition(join, GetEntityIdFieldName(), BuildingWithParam(), LoadedId());
-    join.CommitJoin();
-    ABuilder.AddSelectFieldExp(QStringLiteral("IF(ISNULL(etl.")
-            + QuoteMySQLIdentifier(GetStoreIdFieldName()) + QStringLiteral("),0,1)"),
-        c.fnDFExistsInDb());
-    ABuilder.AddSelectField(QStringLiteral("etl"), LayoutIdFieldName());
-}
-
-void TModelEditDataEntityLayoutBase::LoadIdle()
-{
-    SetForAllRows(*this, LayoutIdFieldName(), -1);
-}
-
-void TModelEditDataEntityLayoutBase::PrepareEditRecord()
-{
-    // The default store is no row of the store table: it comes first, with
-    // the entity's layout for it when it has one.
-    QVariant layout = 0;
-    bool exists = false;
-    const QVariant id = Id();
-    if (!id.isNull()) {
-        TSelectSQLBuilder query(MainTableName(), ci().Prefix(), QStringLiteral("t"));
-        query.AddSelectField(QStringLiteral("t"), LayoutIdFieldName());
-        query.AddWhereCondition(QStringLiteral("t"), GetStoreIdFieldName(), 0);
-        query.AddWhereCondition(QStringLiteral("t"), GetEntityIdFieldName(), id);
-        const auto result = TSharedModelEditDataBase::Store().Connection().query(query.ToString());
-        if (result->rowCount() > 0) {
-            exists = true;
-            layout = result->value(0, 0);
-        }
-    }
-    InsertDefaultStoreRow(
-        *this, ci(), {{LayoutIdFieldName(), layout}, {ci().fnDFExistsInDb(), exists ? 1 : 0}});
-    TModelEditDataBaseSecondaryOpenCart::PrepareEditRecord();
-}
-
-bool TModelEditDataEntityLayoutBase::InitDataChange(TDataChangeOperator& AChange)
-{
-    if (!AChange.FindChange(LayoutIdFieldName()))
-        return false;
-    const QVariant newLayout = AChange.CurrentChange()->NewValue;
-    AChange.SetTable(MainTableName());
-    AChange.ClearIDs();
-    AChange.AddID(GetStoreIdFieldName(), GetFieldValue(ci().fnStore_StoreId()), OneIdCondition());
-    AChange.AddID(GetEntityIdFieldName(), CurrentIdPlaceholder(), OneIdCondition());
-    if (GetFieldValue(ci().fnDFExistsInDb()).toInt() == 1) {
-        AChange.SetKind(TUpdateKind::ukModify);
-    } else {
-        AChange.SetKind(TUpdateKind::ukInsert);
-        AChange.AddFlag(dcfDeleted);
-        if (newLayout.isNull() || newLayout.toInt() < 1)
-            AChange.AddFlag(dcfClear);
-    }
-    return true;
-}
-
 TModelEditDataProductLayout::TModelEditDataProductLayout(QObject* AOwner, const QVariant& ALanguage)
     : TModelEditDataEntityLayoutBase(AOwner, ALanguage)
 {
@@ -373,7 +271,7 @@ QString TModelEditDataProductLayout::GetStoreIdFieldName() const
 
 void TModelEditDataProductLayout::LoadIdle()
 {
-    SetForAllRows(*this, ci().fnDFExistsInDb(), 0);
+    SetUnrecordedForAllRows(*this, ci().fnDFExistsInDb(), 0);
 }
 
 // --- Stores -------------------------------------------------------------------------------------
@@ -404,7 +302,7 @@ void TModelEditDataProductStore::PrepareEditRecord()
         const auto result = TSharedModelEditDataBase::Store().Connection().query(query.ToString());
         assigned = result->rowCount() > 0 ? 1 : 0;
     }
-    InsertDefaultStoreRow(*this, c, {{c.fnDFAssigned(), assigned}});
+    InsertUnrecordedDefaultStoreRow(*this, c, {{c.fnDFAssigned(), assigned}});
     TModelEditDataProductLinkBase::PrepareEditRecord();
 }
 

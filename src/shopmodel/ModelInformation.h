@@ -3,7 +3,7 @@
 // its texts per language, its stores and its layout per store.
 // Thread: main thread.
 
-#include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataEntityLayout.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
 #include "shopmodel/ModelGetDataWithUrlAlias.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/OCConnectionInfo.h"
 #include "platform/grid/GridColumn.h"
-#include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataEntityLayout.h"
 #include "shopmodel/ModelGetDataProductClasses.h"
 
 #include <QtWidgets/QComboBox>

@@ -1,0 +1,115 @@
+#include "shopmodel/ModelEditDataEntityLayout.h"
+
+#include "db/SelectSQLBuilder.h"
+#include "db/SqlText.h"
+#include "foundation/ScopeGuard.h"
+#include "model/OCConnectionInfo.h"
+#include "model/StoreConnection.h"
+#include "platform/dataset/DataField.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
+
+namespace tb {
+
+void SetUnrecordedForAllRows(
+    TSharedModelEditDataBase& AModel, const QString& AField, const QVariant& AValue)
+{
+    AModel.cm().StopMonitoring();
+    const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
+    AModel.SetValueForAllRecords(AField, AValue);
+}
+
+void InsertUnrecordedDefaultStoreRow(TSharedModelEditDataBase& AModel, const TOCConnectionInfo& ACi,
+    const QList<std::pair<QString, QVariant>>& AValues)
+{
+    TDataSet& data = AModel.DataSet().Data();
+    AModel.cm().StopMonitoring();
+    const TScopeExit resume([&AModel] { AModel.cm().ResumeMonitoring(); });
+    data.first();
+    data.insert();
+    AModel.GetField(ACi.fnStore_StoreId())->setValue(0);
+    AModel.GetField(ACi.fnStore_Name())->setValue(QStringLiteral("Default"));
+    for (const auto& [field, value] : AValues)
+        if (TDataField* f = AModel.GetField(field))
+            f->setValue(value);
+    data.post();
+    data.first();
+}
+
+QString TModelEditDataEntityLayoutBase::GetIdFieldName() const
+{
+    return ci().fnStore_StoreId();
+}
+
+QString TModelEditDataEntityLayoutBase::SelectTableName() const
+{
+    return ci().tnStore();
+}
+
+void TModelEditDataEntityLayoutBase::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
+{
+    const TOCConnectionInfo& c = ci();
+    ABuilder.AddSelectField(
+        QStringLiteral("t"), QStringList{c.fnStore_StoreId(), c.fnStore_Name()});
+    auto& join = ABuilder.JoinBuilder()
+                     .NewLeftJoin(MainTableName(), QStringLiteral("etl"))
+                     .AddEqualityCondition(c.fnStore_StoreId(), GetStoreIdFieldName())
+                     .AddAnd();
+    AddEditedIdCondition(join, GetEntityIdFieldName(), BuildingWithParam(), LoadedId());
+    join.CommitJoin();
+    ABuilder.AddSelectFieldExp(QStringLiteral("IF(ISNULL(etl.")
+            + QuoteMySQLIdentifier(GetStoreIdFieldName()) + QStringLiteral("),0,1)"),
+        c.fnDFExistsInDb());
+    ABuilder.AddSelectField(QStringLiteral("etl"), LayoutIdFieldName());
+}
+
+void TModelEditDataEntityLayoutBase::LoadIdle()
+{
+    SetUnrecordedForAllRows(*this, LayoutIdFieldName(), -1);
+}
+
+void TModelEditDataEntityLayoutBase::PrepareEditRecord()
+{
+    // The default store is no row of the store table: it comes first, with
+    // the entity's layout for it when it has one.
+    QVariant layout = 0;
+    bool exists = false;
+    const QVariant id = Id();
+    if (!id.isNull()) {
+        TSelectSQLBuilder query(MainTableName(), ci().Prefix(), QStringLiteral("t"));
+        query.AddSelectField(QStringLiteral("t"), LayoutIdFieldName());
+        query.AddWhereCondition(QStringLiteral("t"), GetStoreIdFieldName(), 0);
+        query.AddWhereCondition(QStringLiteral("t"), GetEntityIdFieldName(), id);
+        const auto result = TSharedModelEditDataBase::Store().Connection().query(query.ToString());
+        if (result->rowCount() > 0) {
+            exists = true;
+            layout = result->value(0, 0);
+        }
+    }
+    InsertUnrecordedDefaultStoreRow(
+        *this, ci(), {{LayoutIdFieldName(), layout}, {ci().fnDFExistsInDb(), exists ? 1 : 0}});
+    TModelEditDataBaseSecondaryOpenCart::PrepareEditRecord();
+}
+
+bool TModelEditDataEntityLayoutBase::InitDataChange(TDataChangeOperator& AChange)
+{
+    if (!AChange.FindChange(LayoutIdFieldName()))
+        return false;
+    const QVariant newLayout = AChange.CurrentChange()->NewValue;
+    AChange.SetTable(MainTableName());
+    AChange.ClearIDs();
+    AChange.AddID(GetStoreIdFieldName(), GetFieldValue(ci().fnStore_StoreId()), OneIdCondition());
+    AChange.AddID(GetEntityIdFieldName(), CurrentIdPlaceholder(), OneIdCondition());
+    if (GetFieldValue(ci().fnDFExistsInDb()).toInt() == 1) {
+        AChange.SetKind(TUpdateKind::ukModify);
+    } else {
+        AChange.SetKind(TUpdateKind::ukInsert);
+        AChange.AddFlag(dcfDeleted);
+        if (newLayout.isNull() || newLayout.toInt() < 1)
+            AChange.AddFlag(dcfClear);
+    }
+    return true;
+}
+
+}  // namespace tb
