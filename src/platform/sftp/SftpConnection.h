@@ -30,6 +30,8 @@
 #include <functional>
 #include <memory>
 
+class QIODevice;
+
 namespace tb {
 
 enum class TSftpFailure {
@@ -132,6 +134,12 @@ public:
         const TSftpProgress& progress = {});
     void download(
         const QString& remotePath, const QString& localFile, const TSftpProgress& progress = {});
+    // The same over an open device: the source is read from where it
+    // stands, the target written from where it stands (nothing is undone on
+    // a failure: the caller keeps or drops what was written).
+    void upload(QIODevice& source, const QString& remotePath, int mode = -1,
+        const TSftpProgress& progress = {});
+    void download(const QString& remotePath, QIODevice& target, const TSftpProgress& progress = {});
     void copy(const QString& from, const QString& to, int mode = -1);
 
     // Any thread. The transfers fail with TSftpFailure::Aborted until

@@ -72,22 +72,6 @@ QByteArray patternBytes(int size)
     return bytes;
 }
 
-QString fingerprintOfBase64(const QByteArray& base64, ssh_keytypes_e type)
-{
-    ssh_key key = nullptr;
-    if (ssh_pki_import_pubkey_base64(base64.constData(), type, &key) != SSH_OK)
-        return {};
-    unsigned char* hash = nullptr;
-    size_t length = 0;
-    ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length);
-    char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
-    const QString result = QString::fromUtf8(text);
-    ssh_string_free_char(text);
-    ssh_clean_pubkey_hash(&hash);
-    ssh_key_free(key);
-    return result;
-}
-
 // The test server's client key, protected by passphrase, in a file of folder.
 QString protectedKeyFile(const QTemporaryDir& folder, const QString& passphrase)
 {
@@ -690,8 +674,8 @@ TEST(SftpConnection, AChangedHostKeyIsRefusedWithBothFingerprints)
     const QByteArray forged = tb::test::withForeignHostKey(stored);
     writeLocal(knownHosts, forged);
     const QByteArray forgedKey = forged.simplified().split(' ').value(2);
-    const QString storedPrint = fingerprintOfBase64(forgedKey, SSH_KEYTYPE_ED25519);
-    const QString serverPrint = fingerprintOfBase64(serverKey, SSH_KEYTYPE_ED25519);
+    const QString storedPrint = tb::test::sshFingerprintOfBase64(forgedKey, SSH_KEYTYPE_ED25519);
+    const QString serverPrint = tb::test::sshFingerprintOfBase64(serverKey, SSH_KEYTYPE_ED25519);
     ASSERT_TRUE(storedPrint.startsWith(QLatin1String("SHA256:")));
     ASSERT_NE(storedPrint, serverPrint);
 
