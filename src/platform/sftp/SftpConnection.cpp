@@ -613,10 +613,10 @@ void TSftpConnection::upload(
         fail(QStringLiteral("Cannot write the file"), remotePath);
     if (progress.begin)
         progress.begin(source.isSequential() ? 0 : source.size() - source.pos());
-    QByteArray block(static_cast<qsizetype>(kBlockSize), Qt::Uninitialized);
+    QByteArray block(static_cast<qsizetype>(kWriteBlockSize), Qt::Uninitialized);
     qint64 done = 0;
     while (true) {
-        const qint64 n = source.read(block.data(), kBlockSize);
+        const qint64 n = source.read(block.data(), kWriteBlockSize);
         if (n < 0)
             failLocal(
                 QStringLiteral("Cannot read the local file"), localFile, source.errorString());

@@ -330,7 +330,7 @@ TEST_F(SftpOnDisk, RenameCopyRemoveAndExistence)
 
 TEST_F(SftpOnDisk, TransfersReportTheSizeThenProgressUpToIt)
 {
-    const int size = 100000;  // three full blocks and a part
+    const int size = 300000;  // full blocks of either size and a part
     const QByteArray bytes = patternBytes(size);
     const QString source = here_.filePath(QStringLiteral("big.bin"));
     writeLocal(source, bytes);
@@ -345,18 +345,25 @@ TEST_F(SftpOnDisk, TransfersReportTheSizeThenProgressUpToIt)
         p.progress = [&seen](qint64 soFar) { seen.steps.append(soFar); };
         return p;
     };
-    const QList<qint64> blocks = {32768, 65536, 98304, size};
+    // Downloads move kBlockSize bytes a step, uploads kWriteBlockSize.
+    auto steps = [size](qint64 block) {
+        QList<qint64> all;
+        for (qint64 n = block; n < size; n += block)
+            all.append(n);
+        all.append(size);
+        return all;
+    };
     Seen up;
     ASSERT_NO_THROW(client_->upload(source, remote(QStringLiteral("big.bin")), 0644, watcher(up)));
     EXPECT_EQ(up.begins, QList<qint64>({size}));
-    EXPECT_EQ(up.steps, blocks);
+    EXPECT_EQ(up.steps, steps(TSftpConnection::kWriteBlockSize));
     EXPECT_EQ(readLocal(local(QStringLiteral("big.bin"))), bytes);
 
     Seen down;
     const QString target = here_.filePath(QStringLiteral("back.bin"));
     ASSERT_NO_THROW(client_->download(remote(QStringLiteral("big.bin")), target, watcher(down)));
     EXPECT_EQ(down.begins, QList<qint64>({size}));
-    EXPECT_EQ(down.steps, blocks);
+    EXPECT_EQ(down.steps, steps(TSftpConnection::kBlockSize));
     EXPECT_EQ(readLocal(target), bytes);
 }
 
