@@ -91,7 +91,6 @@ void RegisterFileTransferService()
 TFTPClient::TFTPClient(bool AConnect) : createdConnecting_(AConnect)
 {
     caFile_ = ServiceSetting(ServiceKeys::CaFile);
-    knownHostsFolder_ = GetUserDataDir(true);
     if (AConnect) {
         InitializeClientFromRegistry();
         Connect();
@@ -156,7 +155,8 @@ void TFTPClient::MakeSession()
     }
     session_.reset();
     if (const TSftpSessionFactory factory = SftpSessionFactory())
-        session_ = factory(settings_, knownHostsFolder_, log_);
+        session_ = factory(settings_,
+            knownHostsFolder_.isEmpty() ? GetUserDataDir(true) : knownHostsFolder_, log_);
 }
 
 void TFTPClient::InitializeClientFromRegistry()
