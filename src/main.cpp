@@ -16,6 +16,7 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
 #include "transfer/FTPClient.h"
+#include "transfer/ui/FTPBrowserWindows.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
@@ -44,5 +45,6 @@ int main(int argc, char* argv[])
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();
     tb::RegisterFileTransferService();
+    tb::RegisterFTPBrowserWindows();
     return tb::TbAppMain(argc, argv);
 }

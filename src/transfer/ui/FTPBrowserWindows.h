@@ -1,0 +1,18 @@
+#pragma once
+// Registers the remote browser at start: as the browser of the
+// file-transfer service (settings/FileTransferService.h), so that the
+// subsystems below this library open it through BrowseRemoteFile, and its
+// screenshot-tour steps. Main thread.
+
+#include "settings/FileTransferService.h"
+
+namespace tb {
+
+// The browser of the file-transfer service: runs the dialog on the
+// request; true with the chosen path, false when cancelled or, with the
+// reason in AError, when it could not connect.
+bool RunFTPFileBrowser(const TFileTransferBrowseRequest& ARequest, QString& APath, QString& AError);
+
+void RegisterFTPBrowserWindows();
+
+}  // namespace tb
