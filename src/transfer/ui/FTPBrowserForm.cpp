@@ -257,6 +257,8 @@ bool TFTPFileBrowserForm::Open(const QString& APath)
     }
     LoginDir = IncludeTrailingSlash(FFTP->LoginDir());
     SetPreviewImageVisible(!SelectBaseDirMode);
+    // Folders have no size to show.
+    FTree->setColumnHidden(colSize, SelectBaseDirMode);
     FillBranch(nullptr);
     if (!APath.trimmed().isEmpty())
         ShowTreeListNode(APath);

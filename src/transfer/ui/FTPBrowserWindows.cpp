@@ -6,6 +6,7 @@
 #include "settings/FileTransferSettings.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidget>
 
@@ -27,8 +28,20 @@ bool ftpBrowserTourServer(TFTPClientSettings& ASettings, QString& AFolder)
     return true;
 }
 
-// The browser over the main window, opened on APath; it lives until the
-// program closes (the tour only hides it).
+// Frees the tour's browser (and closes its connection) once the tour hides
+// it to go on.
+class TFtpBrowserTourCleanup : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Hide)
+            AWatched->deleteLater();
+        return false;
+    }
+};
+
+// The browser over the main window, opened on APath.
 QWidget* ShowFTPBrowserForTour(QWidget& AMain, bool AFolderMode, const QString& APath)
 {
     TFTPClientSettings settings;
@@ -44,6 +57,7 @@ QWidget* ShowFTPBrowserForTour(QWidget& AMain, bool AFolderMode, const QString& 
     if (!form->Open(APath))
         return nullptr;
     form->show();
+    form->installEventFilter(new TFtpBrowserTourCleanup(form));
     return form;
 }
 
