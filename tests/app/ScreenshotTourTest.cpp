@@ -59,6 +59,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     // The remote browser's pictures: a shop's files on the test FTP server.
     const QString shopFolder =
         QStringLiteral("tour-shop-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_FALSE(qEnvironmentVariable("TB_TEST_FTP_HOME").isEmpty())
+        << "TB_TEST_FTP_HOME is not set: run the tests through scripts/test";
     const QString shopRoot = qEnvironmentVariable("TB_TEST_FTP_HOME") + u'/' + shopFolder;
     const TScopeExit removeShop([&] { QDir(shopRoot).removeRecursively(); });
     MakeTourShopFiles(shopRoot);

@@ -456,7 +456,8 @@ void TFTPFileBrowserForm::FillBranch(QTreeWidgetItem* AParent)
             throw EFTPClientError(QStringLiteral("The folder \"%1\" cannot be listed: %2")
                                       .arg(folder, FFTP->LastErrorMessage()));
         AddNodes(AParent, items);
-        SetCurrentPath(GetNodeFullPath(nullptr));
+        // The label keeps showing where the focus is.
+        SetCurrentPath(GetNodeFullPath(FTree->currentItem()));
         UpdateItemCount();
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFTPFileBrowserForm.FillBranch()") + kFtpBrowserLogTag);
