@@ -17,6 +17,7 @@
 #include "products/Products.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
+#include "transfer/ui/FTPBrowserWindows.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
@@ -46,5 +47,6 @@ int main(int argc, char* argv[])
     tb::RegisterHtmlEditorWindows();
     tb::RegisterFileTransferService();
     tb::RegisterSftpSessionFactory();
+    tb::RegisterFTPBrowserWindows();
     return tb::TbAppMain(argc, argv);
 }
