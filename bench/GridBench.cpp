@@ -14,8 +14,8 @@
 #include "ShopBenchMain.h"
 #include "WindowBenchHost.h"
 
-#include "catalog/ModelGetDataProduct.h"
 #include "db/SelectSQLBuilder.h"
+#include "shopmodel/ModelGetDataProduct.h"
 #include "ui/GridExport.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 

@@ -35,10 +35,10 @@
 #include "ShopBenchMain.h"
 
 #include "catalog/DisplayerProduct.h"
-#include "catalog/ModelGetDataProduct.h"
 #include "foundation/IdList.h"
 #include "foundation/IntList.h"
 #include "platform/mysql/MySqlResult.h"
+#include "shopmodel/ModelGetDataProduct.h"
 #include "ui/DisplayerPagination.h"
 #include "ui/ListRowCounter.h"
 

@@ -8,8 +8,9 @@
 // Attributes command opens it.
 // Thread: main thread.
 
-#include "catalog/ModelEditDataAttribute.h"
-#include "catalog/ModelGetDataAttribute.h"
+#include "catalog/AttributeLookups.h"
+#include "shopmodel/ModelEditDataAttribute.h"
+#include "shopmodel/ModelGetDataAttribute.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBrantle.h"

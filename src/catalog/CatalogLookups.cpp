@@ -1,30 +1,9 @@
 #include "catalog/CatalogLookups.h"
 
-#include "catalog/ModelGetDataManufacturer.h"
-#include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
+#include "shopmodel/ModelGetDataManufacturer.h"
 
 namespace tb {
-
-void TModelGetDataStockStatus::DoBeforeBuildSQL(
-    TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
-{
-    TOCModelGetDataBase::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
-    // One row per status: the current language's.
-    ABuilder.AddWhereCondition(ABuilder.mtf(ci().fnStockStatus_LanguageId()) + QStringLiteral(" = ")
-        + QString::number(ci().CurrentLanguageId(0)));
-}
-
-QString TModelGetDataOption::GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField)
-{
-    if (IsMainTableField(AField))
-        return ABuilder.mtf(AField);
-    const QString expression =
-        AddLanguageFieldJoin(ABuilder, AField, ci().tnOptionDescription(), QStringLiteral("od"),
-            ci().fnOptionDescription_OptionId(), ci().fnOptionDescription_LanguageId());
-    return expression.isEmpty() ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
-                                : expression;
-}
 
 std::unique_ptr<TSharedModelGetDataBase> THelperEditPropManufacturer::CreateSource()
 {

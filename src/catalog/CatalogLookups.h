@@ -1,47 +1,18 @@
 #pragma once
-// The drop-down lookups of stock statuses, manufacturers, tax classes and options: each a
-// read model, a lookup provider (one per connection) that lists the key and
-// the caption ordered by the caption, and the edit properties a grid column
-// or editor row is made with. Stock statuses are listed in the current
-// language only; options by their name in the current language, read again
-// when options are posted (107) or imported (108). The other lookups are
+// The drop-down lookups of stock statuses, manufacturers, tax classes and options: each
+// over a read model (ModelGetDataCatalogLookups.h), a lookup provider (one per
+// connection) that lists the key and the caption ordered by the caption, and
+// the edit properties a grid column or editor row is made with. Stock
+// statuses are listed in the current language only; options by their name in
+// the current language, read again when options are posted (107) or
+// imported (108). The other lookups are
 // read once and do not follow entity-change notices.
 // Thread: main thread.
 
-#include "model/OCModelGetDataBase.h"
+#include "shopmodel/ModelGetDataCatalogLookups.h"
 #include "ui/HelperEditProp.h"
 
 namespace tb {
-
-class TModelGetDataStockStatus : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnStockStatus(); }
-    QString GetIdFieldName() const override { return ci().fnStockStatus_StockStatusId(); }
-    void DoBeforeBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType) override;
-};
-
-class TModelGetDataTaxClass : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnTaxClass(); }
-    QString GetIdFieldName() const override { return ci().fnTaxClass_TaxClassId(); }
-};
-
-// The shop's options; names per language from option_description ("od").
-class TModelGetDataOption : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnOption(); }
-    QString GetIdFieldName() const override { return ci().fnOption_OptionId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
-};
 
 // A lookup provider over the read model M with the key and caption fields.
 template <class M> class THelperEditPropLookupOf : public THelperEditPropLookupComboBaseOpenCart {

@@ -5,7 +5,6 @@
 #include "catalog/CatalogPickers.h"
 #include "catalog/Categories.h"
 #include "catalog/CustomersTb.h"
-#include "catalog/DBUtils.h"
 #include "catalog/Filters.h"
 #include "catalog/InformationPages.h"
 #include "catalog/Manufacturers.h"
@@ -113,7 +112,6 @@ void HideSkippedColumn(TTbGridDBTableView& AView, const QString& AField)
 
 void RegisterCatalogWindows()
 {
-    RegisterDBUtils();
     RegisterShopModel();
     // In the screenshot tour's order.
     RegisterManufacturers();

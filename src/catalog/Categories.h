@@ -14,11 +14,11 @@
 // Categories & Products command.
 // Thread: main thread.
 
-#include "catalog/CatalogEntityKinds.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/CategoryDeleteDialog.h"
 #include "catalog/EditorCategory.h"
-#include "catalog/ModelGetDataCategory.h"
+#include "shopmodel/CatalogEntityKinds.h"
+#include "shopmodel/ModelGetDataCategory.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedChild.h"

@@ -1,10 +1,10 @@
 #include "catalog/CategoryBrowseDialog.h"
 
 #include "app/SharedIcons.h"
-#include "catalog/ModelGetDataCategory.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "platform/widgets/GradientPanel.h"
+#include "shopmodel/ModelGetDataCategory.h"
 #include "ui/GridThumbPreview.h"
 
 #include <QtGui/QPainter>

@@ -9,7 +9,7 @@
 // caller receives the picked ids through OnSelectBrowseItems.
 // Thread: main thread.
 
-#include "catalog/OcCategoryBrowseDataSet.h"
+#include "shopmodel/OcCategoryBrowseDataSet.h"
 #include "ui/ConnectionInfoDialog.h"
 
 #include <QtCore/QPair>

@@ -8,6 +8,7 @@
 #include "platform/grid/GridRowSource.h"
 #include "platform/grid/GridView.h"
 #include "platform/widgets/GradientPanel.h"
+#include "shopmodel/ModelGetDataCustomerLookups.h"
 
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -127,8 +128,7 @@ bool TfmCountryAndZone::Initialize()
     try {
         FCountryLabel->setText(kNone);
         FZoneLabel->setText(kNone);
-        FDOCountries->Activate(
-            QStringLiteral("SELECT country_id, name, iso_code_2 FROM `/*PREFIX*/country`"));
+        OpenCountries(*FDOCountries);
         InsertNone(*FDOCountries, QStringLiteral("country_id"));
         if (Locate(FCountriesView, QStringLiteral("country_id"), FCountryID)) {
             LoadZones(FCountryID);
@@ -148,9 +148,7 @@ void TfmCountryAndZone::LoadZones(int ACountryID)
     const bool ignoring = FIgnoreRecordChange;
     FIgnoreRecordChange = true;
     const TScopeExit done([this, ignoring] { FIgnoreRecordChange = ignoring; });
-    FDOZone->Activate(QStringLiteral("SELECT zone_id, country_id, code, name FROM "
-                                     "`/*PREFIX*/zone` WHERE country_id = %1")
-                          .arg(ACountryID));
+    OpenZones(*FDOZone, ACountryID);
     InsertNone(*FDOZone, QStringLiteral("zone_id"));
     FZonesOf = ACountryID;
     if (FZonesView->gridModel().rowCount() > 0)

@@ -1,28 +1,10 @@
 #include "catalog/CustomerLookups.h"
 
-#include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
-#include "shopmodel/ModelGetDataSetting.h"
 
 #include <QtWidgets/QComboBox>
 
 namespace tb {
-
-QString TModelGetDataCustomerGroup::GetFieldExpression(
-    TSelectSQLBuilder& ABuilder, const QString& AField)
-{
-    if (AField == ci().dfCustomerGroup_IsDefault()) {
-        const int group = TOCCartSettings::GetInstance(this).DefaultCustomerGroupID();
-        return ABuilder.mtf(ci().fnCustomerGroup_CustomerGroupId()) + QStringLiteral(" = ")
-            + QString::number(group);
-    }
-    const QString expression =
-        AddLanguageFieldJoin(ABuilder, AField, ci().tnCustomerGroupDescription(),
-            QStringLiteral("cgd"), ci().fnCustomerGroupDescription_CustomerGroupId(),
-            ci().fnCustomerGroupDescription_LanguageId());
-    return expression.isEmpty() ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
-                                : expression;
-}
 
 QString THelperEditPropCustomerGroup::ListFieldName() const
 {

@@ -1,39 +1,20 @@
 #pragma once
-// The drop-down lookups of the customer side: customer groups (by their name
-// in the current store language, read again when groups are posted or
-// changed in bulk), with the read model of the groups that also feeds the
-// customer-group list and flags the shop's default group; countries; and
-// the zones of a country. A grid column or editor row made with
+// The drop-down lookups of the customer side, over the read models of
+// ModelGetDataCustomerLookups.h: customer groups (by their name in the
+// current store language, read again when groups are posted or changed in
+// bulk); countries; and the zones of a country. A grid column or editor row made with
 // TTbLookupComboBoxPropertiesCustomerGroup (or ...Country) shows the name
 // and stores the id. The zone lookup belongs to the grid that shows it: its
 // list offers the zones of the country in the same row.
 // Thread: main thread.
 
 #include "catalog/CatalogLookups.h"
-#include "model/OCModelGetDataBase.h"
+#include "shopmodel/ModelGetDataCustomerLookups.h"
 #include "ui/HelperEditProp.h"
 
 #include <functional>
 
 namespace tb {
-
-// Published by the customer-group editor after a post (one group) and for
-// changes in bulk.
-inline constexpr int kEntityChangeCustomerGroup = 111;
-inline constexpr int kEntityChangeCustomerGroups = 112;
-
-// The shop's customer groups; names per language from
-// customer_group_description ("cgd"); "df_customer_group_is_default" is 1 on
-// the shop's default group.
-class TModelGetDataCustomerGroup : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnCustomerGroup(); }
-    QString GetIdFieldName() const override { return ci().fnCustomerGroup_CustomerGroupId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
-};
 
 class THelperEditPropCustomerGroup : public THelperEditPropLookupOf<TModelGetDataCustomerGroup> {
 public:
@@ -53,15 +34,6 @@ protected:
 using TTbLookupComboBoxPropertiesCustomerGroup =
     TTbLookupComboBoxPropertiesOf<THelperEditPropCustomerGroup>;
 
-class TModelGetDataCountry : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnCountry(); }
-    QString GetIdFieldName() const override { return ci().fnCountry_CountryId(); }
-};
-
 class THelperEditPropCountry : public THelperEditPropLookupOf<TModelGetDataCountry> {
 public:
     using THelperEditPropLookupOf::THelperEditPropLookupOf;
@@ -71,24 +43,6 @@ public:
 };
 
 using TTbLookupComboBoxPropertiesCountry = TTbLookupComboBoxPropertiesOf<THelperEditPropCountry>;
-
-class TModelGetDataZone : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnZone(); }
-    QString GetIdFieldName() const override { return ci().fnZone_ZoneId(); }
-};
-
-// The zones, filtered by country through the external-id filter.
-class TModelGetDataZoneByCountry : public TModelGetDataZone {
-public:
-    using TModelGetDataZone::TModelGetDataZone;
-
-protected:
-    QString GetExternalIdFieldName() const override { return ci().fnZone_CountryId(); }
-};
 
 class THelperEditPropZone : public THelperEditPropLookupOf<TModelGetDataZoneByCountry> {
 public:

@@ -10,7 +10,7 @@
 #include "catalog/CustomerLookups.h"
 #include "catalog/EditorCustomer.h"
 #include "catalog/EditorCustomerGroup.h"
-#include "catalog/ModelGetDataCustomer.h"
+#include "shopmodel/ModelGetDataCustomer.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/SharedChild.h"

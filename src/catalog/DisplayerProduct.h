@@ -5,7 +5,7 @@
 // categories selected in the window's category tree.
 // Thread: main thread.
 
-#include "catalog/ModelGetDataProduct.h"
+#include "shopmodel/ModelGetDataProduct.h"
 #include "ui/DisplayerFilterProductBase.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 

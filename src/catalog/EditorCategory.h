@@ -11,7 +11,7 @@
 
 #include "catalog/CatalogEditorParts.h"
 #include "catalog/HelperEditPropCategory.h"
-#include "catalog/ModelEditDataCategory.h"
+#include "shopmodel/ModelEditDataCategory.h"
 #include "ui/EditorBrantle.h"
 
 namespace tb {

@@ -7,7 +7,7 @@
 // addresses the shop recorded (shown only).
 // Thread: main thread.
 
-#include "catalog/ModelEditDataCustomer.h"
+#include "shopmodel/ModelEditDataCustomer.h"
 #include "ui/EditorBrantle.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/VerticalGridFrames.h"

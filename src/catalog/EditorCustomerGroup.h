@@ -5,8 +5,8 @@
 // shop's default group, is not deleted: the editor says why.
 // Thread: main thread.
 
-#include "catalog/ModelEditDataCustomer.h"
-#include "catalog/ModelEditDataCustomerGroup.h"
+#include "shopmodel/ModelEditDataCustomer.h"
+#include "shopmodel/ModelEditDataCustomerGroup.h"
 #include "ui/EditorBrantle.h"
 
 namespace tb {

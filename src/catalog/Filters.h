@@ -6,7 +6,7 @@
 // Thread: main thread.
 
 #include "catalog/FrameEditorFilterGroup.h"
-#include "catalog/ModelEditDataFilterGroup.h"
+#include "shopmodel/ModelEditDataFilterGroup.h"
 #include "shopmodel/ModelGetDataFilter.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/EditorBrantle.h"

@@ -1,12 +1,12 @@
 #include "catalog/FrameCategoryAssignment.h"
 
-#include "catalog/ModelGetDataCategory.h"
 #include "foundation/LogFacade.h"
 #include "foundation/TextUtils.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/ModelInterfaces.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataSet.h"
+#include "shopmodel/ModelGetDataCategory.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QPushButton>

@@ -8,9 +8,9 @@
 // the category's post.
 // Thread: main thread.
 
-#include "catalog/ModelEditDataCategory.h"
 #include "foundation/IdList.h"
 #include "model/OCModelGetDataBase.h"
+#include "shopmodel/ModelEditDataCategory.h"
 #include "shopmodel/ModelGetDataFilter.h"
 #include "ui/EditorGridFrames.h"
 

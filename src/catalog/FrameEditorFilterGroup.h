@@ -9,7 +9,7 @@
 // wait for the editor's post and its checks). Removed links wait for the post.
 // Thread: main thread.
 
-#include "catalog/ModelEditDataFilterGroup.h"
+#include "shopmodel/ModelEditDataFilterGroup.h"
 #include "ui/EditorGridFrames.h"
 
 #include <functional>

@@ -9,7 +9,7 @@
 // and binds it to the properties with SetProperties.
 // Thread: main thread.
 
-#include "catalog/ModelGetDataCategory.h"
+#include "shopmodel/ModelGetDataCategory.h"
 #include "ui/HelperEditProp.h"
 
 #include <QtCore/QSet>

@@ -22,41 +22,9 @@ QPointer<TfmManufacturers>& OpenManufacturersWindow()
     return window;
 }
 
-const QString kManufacturerImagePrefix = QStringLiteral("manufacturer/");
 constexpr int kThumbPreviewHeight = 30;
 
 }  // namespace
-
-// --- Edit model ------------------------------------------------------------------------
-
-void TModelEditDataManufacturer::CreateChildModels()
-{
-    TModelEditDataWithUrlAlias::CreateChildModels();
-    FStore = CreateModel<TModelEditDataManufacturerStore>(this);
-}
-
-void TModelEditDataManufacturer::Insert(int AId)
-{
-    TModelEditDataWithUrlAlias::Insert(AId);
-    // A new manufacturer appears in the default store.
-    FStore->SetAssignedDefaultStore();
-}
-
-void TModelEditDataManufacturer::InitNewRecord()
-{
-    TModelEditDataWithUrlAlias::InitNewRecord();
-    // The column has no default: a new row must name it.
-    SetFieldValue(ci().fnManufacturer_SortOrder(), 0);
-}
-
-void TModelEditDataManufacturer::PrepareChangeForPost(
-    TDataChangeOperator& AChange, int AId, bool& AHandled)
-{
-    TModelEditDataWithUrlAlias::PrepareChangeForPost(AChange, AId, AHandled);
-    if (AHandled || !AChange.TableIs(ci().tnManufacturer()))
-        return;
-    UploadChangedImage(AChange, ci().fnManufacturer_Image(), kManufacturerImagePrefix);
-}
 
 // --- List ------------------------------------------------------------------------------
 

@@ -8,8 +8,9 @@
 // Thread: main thread.
 
 #include "catalog/CatalogWindows.h"
-#include "catalog/ModelGetDataManufacturer.h"
+#include "shopmodel/ModelEditDataManufacturer.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
+#include "shopmodel/ModelGetDataManufacturer.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBrantle.h"
@@ -22,45 +23,6 @@
 class QDockWidget;
 
 namespace tb {
-
-inline constexpr int kManufacturerRight = 102;
-
-class TModelEditDataManufacturerStore : public TModelEditDataEntityStoreBase {
-public:
-    TModelEditDataManufacturerStore(QObject* AOwner, const QVariant& ALanguage)
-        : TModelEditDataEntityStoreBase(AOwner, ALanguage)
-    {
-    }
-
-protected:
-    QString GetMainTableName() const override { return ci().tnManufacturerToStore(); }
-    QString GetStoreIdFieldName() const override { return ci().fnManufacturerToStore_StoreId(); }
-    QString GetEntityIdFieldName() const override
-    {
-        return ci().fnManufacturerToStore_ManufacturerId();
-    }
-};
-
-class TModelEditDataManufacturer : public TModelEditDataWithUrlAlias {
-public:
-    TModelEditDataManufacturer(QObject* AOwner, const QVariant& ALanguage)
-        : TModelEditDataWithUrlAlias(AOwner, ALanguage)
-    {
-    }
-    TModelEditDataManufacturerStore* Store() const { return FStore; }
-    void Insert(int AId) override;
-
-protected:
-    QString GetIdFieldName() const override { return ci().fnManufacturer_ManufacturerId(); }
-    QString GetMainTableName() const override { return ci().tnManufacturer(); }
-    QString GetCaptionFieldName() const override { return ci().fnManufacturer_Name(); }
-    void CreateChildModels() override;
-    void InitNewRecord() override;
-    void PrepareChangeForPost(TDataChangeOperator& AChange, int AId, bool& AHandled) override;
-
-private:
-    TModelEditDataManufacturerStore* FStore = nullptr;
-};
 
 class TDisplayerFilterManufacturer : public TDisplayerWithSearchFilter {
 public:

@@ -5,10 +5,7 @@
 #include "app/StringConstants.h"
 #include "catalog/CatalogWindows.h"
 #include "db/DataOperator.h"
-#include "db/SqlText.h"
 #include "db/TbMemData.h"
-#include "foundation/PubSubEntityChange.h"
-#include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
 #include "model/OCConnectionInfo.h"
 #include "model/OCStoreLanguages.h"
@@ -16,6 +13,7 @@
 #include "platform/grid/GridView.h"
 #include "shopmodel/ImageTransfer.h"
 #include "shopmodel/OCModelEditDataBase.h"
+#include "shopmodel/OldModelSupport.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/ImageViewer.h"
@@ -37,60 +35,6 @@ QString OldActionText(const QString& AName, const QString& ADefault)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList lines = text.split(u'\n');
     return lines.value(0) + QStringLiteral("\r\n") + lines.value(1) + QStringLiteral("\r\n");
-}
-
-int OldCurrentLanguage(const TOCConnectionInfo& ACi)
-{
-    return ACi.sl() ? ACi.sl()->GetCurrentLanguage().toInt() : 1;
-}
-
-QString OldShopTable(const TOCConnectionInfo& ACi, const QString& ATable)
-{
-    return QuoteMySQLIdentifier(ACi.Prefix().trimmed() + ATable);
-}
-
-void OldPublishNow(TChangesInspector* AInspector, const TEntityChanges& AKinds)
-{
-    if (AInspector)
-        AInspector->StopMonitoring();
-    const TScopeExit resume([AInspector] {
-        if (AInspector)
-            AInspector->ResumeMonitoring();
-    });
-    PubSubEntityChange()->PublishNow(AKinds);
-}
-
-void OldLoadLanguageRow(TDataOperator& AOperator, const QString& ASelect, int AId)
-{
-    int language = -1;
-    for (const QString& line : AOperator.DataInfo())
-        if (line.section(u'=', 0, 0) == QStringLiteral("language_id"))
-            language = line.section(u'=', 1).toInt();
-    AOperator.Activate(ASelect.arg(AId).arg(language));
-    TTbQuery& ds = AOperator.DataSet();
-    if (ds.isOpen() && ds.isEmpty()) {
-        ds.append();
-        ds.post();
-    }
-}
-
-void OldRefreshLanguageRows(TBaseModel& AModel)
-{
-    for (const auto& [language, op] : AModel.AdditionalLanguagesData())
-        AModel.RefreshDO(op.get(), false);
-}
-
-void OldSetLanguageRows(TBaseModel& AModel, const QString& AField, const QVariant& AValue)
-{
-    for (const auto& [language, op] : AModel.AdditionalLanguagesData()) {
-        TTbQuery& rows = op->DataSet();
-        TDataField* field = rows.isOpen() && !rows.isEmpty() ? rows.findField(AField) : nullptr;
-        if (!field)
-            continue;
-        rows.edit();
-        field->setValue(AValue);
-        rows.post();
-    }
 }
 
 TEditorFieldsFrame* OldAddLanguageName(TFrameBaseModelEditor& AFrame, QWidget* ATab,
@@ -130,28 +74,6 @@ void OldShowLanguageFlags(TFrameBaseModelEditor& AFrame, const QList<QWidget*>& 
                 tabs->setTabIcon(tabs->indexOf(tab), flag);
     }
     languages->First();
-}
-
-QString OldIdList(const QList<int>& AIds)
-{
-    QStringList texts;
-    for (int id : AIds)
-        texts.append(QString::number(id));
-    return texts.join(u',');
-}
-
-bool OldShopTableExists(
-    TSimpleSQLProcessor& AProcessor, const QString& APrefix, const QString& ATable)
-{
-    QString name = APrefix.trimmed() + ATable;
-    name.replace(u'\'', QStringLiteral("''"));
-    name.replace(u'\\', QStringLiteral("\\\\"));
-    return AProcessor.GetSQLResultAsInteger(
-               QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-                              "DATABASE() AND TABLE_NAME = '%1'")
-                   .arg(name),
-               0)
-        > 0;
 }
 
 TFramePreviewEntityImage::TFramePreviewEntityImage(QWidget* AParent)
@@ -247,14 +169,6 @@ void TFramePreviewEntityImage::SetValue(const QString& AValue)
     if (FOnChanged)
         FOnChanged();
     Refresh();
-}
-
-void OldPrepareImageChanges(
-    QList<TObjectInfo>& AChanges, const QString& ATable, const QString& APrefix)
-{
-    for (TObjectInfo& change : AChanges)
-        if (change.Table == ATable && change.Name == QStringLiteral("image"))
-            change.NewValue = ShopImageValue(change.NewValue, APrefix);
 }
 
 TOldEntityPanel::TOldEntityPanel(QWidget* AParent, const QString& AName, const QString& AAddCaption,

@@ -6,7 +6,6 @@
 // read afresh from the database), Delete deletes, a double click edits.
 // Thread: main thread.
 
-#include "db/SimpleSQLProcessor.h"
 #include "model/BaseModel.h"
 #include "ui/ControllerBaseEntityOld.h"
 
@@ -23,48 +22,16 @@ class QWidget;
 namespace tb {
 
 class IModel;
+class TEditorFieldsFrame;
 class TOcImageViewer;
 class TTbGridDBTableView;
 
 // The caption pair of the base controller ("single\r\nmulti") from a
 // dynamic caption of four lines (captions, then hints).
 QString OldActionText(const QString& AName, const QString& ADefault);
-// The new values of the table's image changes as the shop stores them: a
-// picture of this computer is uploaded (under "catalog/" + APrefix) and
-// named as the shop names it; a value that is neither is refused with an
-// exception, so that no local path reaches the shop.
-void OldPrepareImageChanges(
-    QList<TObjectInfo>& AChanges, const QString& ATable, const QString& APrefix);
 // Each language tab of the frame shows its language's flag: the tabs of
 // the current store language (ACurrentTabs) and the further languages' own.
 void OldShowLanguageFlags(TFrameBaseModelEditor& AFrame, const QList<QWidget*>& ACurrentTabs);
-// The ids as "1,2,3".
-QString OldIdList(const QList<int>& AIds);
-// Whether the shop table (named without its prefix) exists.
-bool OldShopTableExists(
-    TSimpleSQLProcessor& AProcessor, const QString& APrefix, const QString& ATable);
-
-class TChangesInspector;
-class TEditorFieldsFrame;
-class TOCConnectionInfo;
-
-// The store language the lists show (the setting "CurrentLanguage", else 1).
-int OldCurrentLanguage(const TOCConnectionInfo& ACi);
-// A shop table (named without its prefix), back-quoted with the prefix.
-QString OldShopTable(const TOCConnectionInfo& ACi, const QString& ATable);
-// Publishes the kinds now, with the inspector (when there is one) paused:
-// what the listeners reload is no edit.
-void OldPublishNow(TChangesInspector* AInspector, const TEntityChanges& AKinds);
-
-// Opens a per-language data operator's row of the record AId: ASelect has
-// %1 for the id and %2 for the operator's language; a record without a row
-// in that language gets an empty local one.
-void OldLoadLanguageRow(TDataOperator& AOperator, const QString& ASelect, int AId);
-
-// Reloads the per-language rows of the model's current record.
-void OldRefreshLanguageRows(TBaseModel& AModel);
-// Sets a column of every per-language row (a new record's first values).
-void OldSetLanguageRows(TBaseModel& AModel, const QString& AField, const QVariant& AValue);
 // The required name row of a language tab, over that language's row of the
 // frame's model; AKeep keeps the row's field access alive.
 TEditorFieldsFrame* OldAddLanguageName(TFrameBaseModelEditor& AFrame, QWidget* ATab,

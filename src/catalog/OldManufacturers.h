@@ -12,8 +12,7 @@
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"
-#include "model/BaseModel.h"
-#include "model/ModelEditBase.h"
+#include "shopmodel/OldManufacturerModels.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/SharedChild.h"
@@ -27,45 +26,6 @@ class QDockWidget;
 namespace tb {
 
 class TEditorFieldsFrame;
-
-// Published by the older manufacturers window after a post and a delete.
-inline constexpr int kEntityChangeOldManufacturers = 5;
-
-class TModelManufacturerEntity : public TBaseModel {
-public:
-    using TBaseModel::TBaseModel;
-    TDataOperator* Stores() const { return FStores; }
-    TDataOperator* SEOKeyword() const { return FSEOKeyword; }
-
-protected:
-    QString GetIDFieldName() const override { return QStringLiteral("manufacturer_id"); }
-    QString GetMainTableName() const override { return QStringLiteral("manufacturer"); }
-    QString GetDOKeyFieldName(TDataOperator* AOperator) const override;
-    void FillFieldLists() override;
-    void CreateDataOperators() override;
-    void LoadDependentData() override;
-    void InitNewRecord() override;
-    TChangesInspector::TThing FillObjectInfo(
-        TObjectInfoOperator& AOperator, TDataField& AField) override;
-
-private:
-    void LoadStores();
-
-    TDataOperator* FStores = nullptr;
-    TDataOperator* FSEOKeyword = nullptr;
-};
-
-class TModelEditManufacturer : public TModelEditBase {
-public:
-    using TModelEditBase::TModelEditBase;
-
-protected:
-    QString GetMainTable() const override { return QStringLiteral("manufacturer"); }
-    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
-    QStringList GetDeleteSQL(const QList<int>& AIds) override;
-    void AfterPostChanges(bool AIsNew) override;
-    void PrepareChanges(QList<TObjectInfo>& AChanges) override;
-};
 
 class TFrameManufacturerEdit : public TFrameBaseModelEditor {
 public:

@@ -8,8 +8,7 @@
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"
-#include "model/BaseModel.h"
-#include "model/ModelEditBase.h"
+#include "shopmodel/OldOptionModels.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/SharedChild.h"
@@ -26,42 +25,6 @@ class QDockWidget;
 namespace tb {
 
 class TEditorFieldsFrame;
-
-// Entity kinds of the older options window.
-inline constexpr int kEntityChangeOldOptions = 7;
-inline constexpr int kEntityChangeOldOptionRecord = 8;
-inline constexpr int kEntityChangeOldOptionValues = 9;
-
-class TModelOptionEntity : public TBaseModel {
-public:
-    using TBaseModel::TBaseModel;
-
-protected:
-    QString GetIDFieldName() const override { return QStringLiteral("option_id"); }
-    QString GetMainTableName() const override { return QStringLiteral("option"); }
-    void FillFieldLists() override;
-    QString GetExtraFieldExpression(
-        const TSelectSQLBuilder& ABuilder, const QString& AField) const override;
-    void InitNewRecord() override;
-    void AfterRecordChanged() override;
-    void LoadDependentData() override;
-    void RefreshAdditionalLanguageData(QObject* AOperator) override;
-    TChangesInspector::TThing FillObjectInfo(
-        TObjectInfoOperator& AOperator, TDataField& AField) override;
-};
-
-class TModelEditOption : public TModelEditBase {
-public:
-    using TModelEditBase::TModelEditBase;
-    // How many products use the options; -1 when it cannot be read.
-    int ProductCount(const QList<int>& AIds);
-
-protected:
-    QString GetMainTable() const override { return QStringLiteral("option"); }
-    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
-    QStringList GetDeleteSQL(const QList<int>& AIds) override;
-    void AfterPostChanges(bool AIsNew) override;
-};
 
 class TFrameOptionEdit : public TFrameBaseModelEditor {
 public:
@@ -93,42 +56,6 @@ protected:
     QString GetItemCaption() const override;
     QString GetEditActionText() const override;
     QString GetDeleteActionText() const override;
-};
-
-class TModelValueEntity : public TBaseModel {
-public:
-    using TBaseModel::TBaseModel;
-    void SetOnGetOptionsID(std::function<QString()> A) { FOnGetOptionsID = std::move(A); }
-
-protected:
-    QString GetIDFieldName() const override { return QStringLiteral("option_value_id"); }
-    QString GetMainTableName() const override { return QStringLiteral("option_value"); }
-    void FillFieldLists() override;
-    QString GetExtraFieldExpression(
-        const TSelectSQLBuilder& ABuilder, const QString& AField) const override;
-    void AddFilterConditions(TSelectSQLBuilder& ABuilder) const override;
-    void InitNewRecord() override;
-    void LoadDependentData() override;
-    void RefreshAdditionalLanguageData(QObject* AOperator) override;
-    TChangesInspector::TThing FillObjectInfo(
-        TObjectInfoOperator& AOperator, TDataField& AField) override;
-
-private:
-    // The selected option's id; -1 without one.
-    int OptionId() const;
-    std::function<QString()> FOnGetOptionsID;
-};
-
-class TModelEditValue : public TModelEditBase {
-public:
-    using TModelEditBase::TModelEditBase;
-
-protected:
-    QString GetMainTable() const override { return QStringLiteral("option_value"); }
-    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override;
-    QStringList GetDeleteSQL(const QList<int>& AIds) override;
-    void AfterPostChanges(bool AIsNew) override;
-    void PrepareChanges(QList<TObjectInfo>& AChanges) override;
 };
 
 class TFrameOptionValueEdit : public TFrameOptionEdit {

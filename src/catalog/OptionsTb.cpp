@@ -5,11 +5,11 @@
 #include "app/ScreenshotTour.h"
 #include "app/StringConstants.h"
 #include "catalog/CatalogWindow.h"
-#include "catalog/ModelGetDataAttribute.h"
 #include "foundation/LogFacade.h"
 #include "foundation/TextHelpers.h"
 #include "model/OptionTypes.h"
 #include "platform/grid/GridView.h"
+#include "shopmodel/ModelGetDataAttribute.h"
 #include "ui/EditorBinder.h"
 
 #include <QtWidgets/QDockWidget>

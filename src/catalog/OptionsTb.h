@@ -11,8 +11,8 @@
 
 #include "catalog/CatalogLookups.h"
 #include "catalog/CatalogWindows.h"
-#include "catalog/ModelEditDataOption.h"
-#include "products/FrameEditorProductOptions.h"
+#include "shopmodel/ModelEditDataOption.h"
+#include "shopmodel/ModelGetDataOptionValue.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditPropertyClasses.h"

@@ -4,10 +4,10 @@
 #include "catalog/Categories.h"
 #include "catalog/CustomerLookups.h"
 #include "catalog/DisplayerProduct.h"
-#include "catalog/ModelGetDataCategory.h"
-#include "catalog/ModelGetDataProduct.h"
 #include "model/ModelInterfaces.h"
 #include "products/ProductCatalogServices.h"
+#include "shopmodel/ModelGetDataCategory.h"
+#include "shopmodel/ModelGetDataProduct.h"
 
 namespace tb {
 

@@ -14,8 +14,8 @@
 // Thread: main thread.
 
 #include "foundation/IntList.h"
-#include "products/ModelEditDataProduct.h"
 #include "products/ProductDnDOptions.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "ui/EditorBrantle.h"
 
 #include <QtCore/QHash>

@@ -3,8 +3,8 @@
 #include "model/ModelInterfaces.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
-#include "products/ModelEditDataProduct.h"
-#include "products/ModelGetDataAttributeList.h"
+#include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelGetDataAttributeList.h"
 #include "ui/EditPropertyClasses.h"
 
 namespace tb {

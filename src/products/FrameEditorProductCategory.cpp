@@ -10,8 +10,8 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbTreeList.h"
 #include "products/FrameEditorProductQuickAdd.h"
-#include "products/ModelEditDataProduct.h"
 #include "products/ProductCatalogServices.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/TbBarManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
-#include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "shopmodel/ModelGetDataFilter.h"
 #include "ui/EditPropertyClasses.h"
 

@@ -4,8 +4,8 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
-#include "products/ModelEditDataProduct.h"
 #include "shopmodel/ImageTransfer.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "ui/TbBarManager.h"
 
 #include <QtCore/QFileInfo>

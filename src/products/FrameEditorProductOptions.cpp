@@ -10,8 +10,8 @@
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "platform/grid/VerticalGrid.h"
-#include "products/ModelEditDataProduct.h"
 #include "products/ProductCatalogServices.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/TbBarManager.h"
 
@@ -91,17 +91,6 @@ QString StoredValue(const QString& AType, const QVariant& AValue)
 }
 
 }  // namespace
-
-QString TModelGetDataOptionValue::GetFieldExpression(
-    TSelectSQLBuilder& ABuilder, const QString& AField)
-{
-    const QString expression = AddLanguageFieldJoin(ABuilder, AField,
-        ci().tnOptionValueDescription(), QStringLiteral("ovd"),
-        ci().fnOptionValueDescription_OptionValueId(), ci().fnOptionValueDescription_LanguageId());
-    return expression.trimmed().isEmpty()
-        ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
-        : expression;
-}
 
 // --- Values of one option ------------------------------------------------------------------
 

@@ -9,9 +9,9 @@
 // models and written when the product is posted.
 // Thread: main thread.
 
-#include "model/OCModelGetDataBase.h"
 #include "platform/dataset/MemDataSet.h"
 #include "platform/widgets/PopUpWindow.h"
+#include "shopmodel/ModelGetDataOptionValue.h"
 #include "ui/EditorGridFrames.h"
 
 #include <QtCore/QTimer>
@@ -33,18 +33,6 @@ class TTbGrid;
 class TTbLocalLookupComboBoxProperties;
 class TTbVerticalGrid;
 class TVGRow;
-
-// The shop's option values; names per language from option_value_description ("ovd").
-class TModelGetDataOptionValue : public TOCModelGetDataBase {
-public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
-
-protected:
-    QString GetMainTableName() const override { return ci().tnOptionValue(); }
-    QString GetIdFieldName() const override { return ci().fnOptionValue_OptionValueId(); }
-    QString GetExternalIdFieldName() const override { return ci().fnOptionValue_OptionId(); }
-    QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
-};
 
 // The pages of the right-hand side.
 enum TOptionPage { opSelectOption = 0, opNoValues = 1, opSingleValue = 2, opValueList = 3 };

@@ -1,8 +1,8 @@
 #include "products/FrameEditorProductSpecial.h"
 
 #include "platform/grid/GridColumn.h"
-#include "products/ModelEditDataProduct.h"
 #include "products/ProductCatalogServices.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/HelperEditProp.h"
 

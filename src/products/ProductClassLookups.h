@@ -7,7 +7,7 @@
 // own) first.
 // Thread: main thread.
 
-#include "products/ModelGetDataProductClasses.h"
+#include "shopmodel/ModelGetDataProductClasses.h"
 #include "ui/HelperEditProp.h"
 
 namespace tb {

@@ -1,5 +1,6 @@
 #include "shopmodel/ShopModel.h"
 
+#include "shopmodel/DBUtils.h"
 #include "shopmodel/ImageTransfer.h"
 
 #include <memory>
@@ -10,6 +11,7 @@ void RegisterShopModel()
 {
     if (ImageTransferService() == nullptr)
         SetImageTransferService(std::make_shared<TLocalImageTransfer>());
+    RegisterDBUtils();
 }
 
 }  // namespace tb

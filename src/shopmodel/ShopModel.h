@@ -5,8 +5,9 @@
 namespace tb {
 
 // Registers the local image transfer unless a service is registered already
-// (the file-transfer subsystem's comes first and is kept). Calling it again
-// changes nothing.
+// (the file-transfer subsystem's comes first and is kept) and the shop's
+// database utilities (deletes of categories and products with their child
+// rows). Calling it again changes nothing.
 void RegisterShopModel();
 
 }  // namespace tb

@@ -7,6 +7,7 @@
 // stored value that is none of the choices shows as it is and stays. The
 // simplest way for a window class to put fields on a tab. GUI thread.
 
+#include "model/FieldChoice.h"
 #include "ui/SharedEditorBase.h"
 
 #include <QtWidgets/QWidget>
@@ -28,10 +29,7 @@ public:
     // AModel: the edit model whose current row the fields show (not owned).
     TEditorFieldsFrame(IModel& AModel, QWidget* AParent = nullptr);
 
-    struct TChoice {
-        QVariant Key;
-        QString Text;
-    };
+    using TChoice = TFieldChoice;
     using TChoices = std::function<QList<TChoice>()>;
     // The choices named "Yes"/"No" and "Enabled"/"Disabled" for 1 and 0.
     static TChoices YesNo();

@@ -3,8 +3,8 @@
 // read again when customer groups are published as changed; one group's
 // name as the product list captions the default group's special price.
 #include "catalog/CustomerLookups.h"
-#include "catalog/ModelGetDataCustomer.h"
 #include "foundation/PubSubEntityChange.h"
+#include "shopmodel/ModelGetDataCustomer.h"
 #include "support/ModelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 // Every outcome is read back from the server.
 #include "support/ModelTestSupport.h"
 
-#include "catalog/ModelEditDataCustomer.h"
-#include "catalog/ModelEditDataCustomerGroup.h"
 #include "db/ConnectionSetup.h"
 #include "foundation/LogSecrets.h"
 #include "platform/dataset/DataSet.h"
+#include "shopmodel/ModelEditDataCustomer.h"
+#include "shopmodel/ModelEditDataCustomerGroup.h"
 
 #include <QtCore/QCryptographicHash>
 #include <gtest/gtest.h>

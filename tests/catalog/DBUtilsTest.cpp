@@ -2,7 +2,7 @@
 // the parent ids (the fixture's own rows as the reference), parent chains in
 // a circle, detaching children, and the deletes of categories and products
 // with the rows of every table that refers to them.
-#include "catalog/DBUtils.h"
+#include "shopmodel/DBUtils.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "support/ModelTestSupport.h"

@@ -1,7 +1,7 @@
 // The manufacturer models on both shop schemas: the list's keyword column
 // comes from url_alias before 3.0 and from seo_url (the active store's row
 // in the current language) from 3.0 on.
-#include "catalog/ModelGetDataManufacturer.h"
+#include "shopmodel/ModelGetDataManufacturer.h"
 #include "support/ModelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 // user starts and a reconnect asking first what becomes of the edits not
 // saved yet.
 #include "catalog/CountryAndZone.h"
-#include "catalog/ModelEditDataCustomer.h"
 #include "catalog/OldCustomers.h"
 #include "catalog/OldEntityPanel.h"
 #include "catalog/OldManufacturers.h"
 #include "catalog/OldOptions.h"
+#include "shopmodel/ModelEditDataCustomer.h"
 #include "ui/UiTestSupport.h"
 
 #include "foundation/PubSubEntityChange.h"

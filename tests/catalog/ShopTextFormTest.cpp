@@ -9,11 +9,11 @@
 #include "support/ShopPhp.h"
 
 #include "catalog/InformationPages.h"
-#include "catalog/ModelEditDataCategory.h"
 #include "db/ConnectionSetup.h"
 #include "model/ShopText.h"
 #include "platform/dataset/DataSet.h"
-#include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataCategory.h"
+#include "shopmodel/ModelEditDataProduct.h"
 
 #include <gtest/gtest.h>
 

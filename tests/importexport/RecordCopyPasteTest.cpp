@@ -4,9 +4,9 @@
 #include "support/ModelTestSupport.h"
 
 #include "catalog/Manufacturers.h"
-#include "catalog/ModelGetDataManufacturer.h"
 #include "importexport/ClipboardAccess.h"
 #include "importexport/ModelCopyPaste.h"
+#include "shopmodel/ModelGetDataManufacturer.h"
 
 #include <gtest/gtest.h>
 

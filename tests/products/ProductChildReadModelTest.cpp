@@ -4,7 +4,7 @@
 #include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
-#include "products/ModelGetDataProductChildren.h"
+#include "shopmodel/ModelGetDataProductChildren.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
-#include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "shopmodel/ModelGetDataSetting.h"
 #include "support/ProductTables.h"
 

@@ -1,14 +1,14 @@
 #include "importexport/products/ProductCopyPaste.h"
 
-#include "catalog/ModelGetDataProduct.h"
 #include "db/DatabaseInfo.h"
 #include "foundation/LogFacade.h"
 #include "model/OCConnectionInfo.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
-#include "products/ModelEditDataProduct.h"
 #include "shopmodel/ImageTransfer.h"
+#include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelGetDataProduct.h"
 
 namespace tb {
 

@@ -1,4 +1,4 @@
-#include "products/ModelGetDataProductChildren.h"
+#include "shopmodel/ModelGetDataProductChildren.h"
 
 #include "db/SelectSQLBuilder.h"
 

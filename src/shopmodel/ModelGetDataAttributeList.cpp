@@ -1,4 +1,4 @@
-#include "products/ModelGetDataAttributeList.h"
+#include "shopmodel/ModelGetDataAttributeList.h"
 
 #include "shopmodel/ModelGetDataFilter.h"
 

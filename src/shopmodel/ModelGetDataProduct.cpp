@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataProduct.h"
+#include "shopmodel/ModelGetDataProduct.h"
 
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"

@@ -1,4 +1,4 @@
-#include "catalog/ModelEditDataCategory.h"
+#include "shopmodel/ModelEditDataCategory.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "foundation/LogFacade.h"

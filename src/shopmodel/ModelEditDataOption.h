@@ -21,7 +21,7 @@
 // products' rows of them (the window asks first, naming the products).
 // Thread: main thread.
 
-#include "catalog/ModelEditDataAttribute.h"
+#include "shopmodel/ModelEditDataAttribute.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPair>

@@ -14,8 +14,8 @@
 
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
-#include "products/ModelEditDataProduct.h"
 #include "shopmodel/ModelEditDataMultiRecordBase.h"
+#include "shopmodel/ModelEditDataProduct.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
 
 namespace tb {

@@ -1,4 +1,4 @@
-#include "catalog/ModelEditDataOption.h"
+#include "shopmodel/ModelEditDataOption.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "foundation/IdList.h"

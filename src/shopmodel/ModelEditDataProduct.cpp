@@ -1,6 +1,5 @@
-#include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataProduct.h"
 
-#include "app/StringConstants.h"
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"
 #include "model/OCConnectionInfo.h"
@@ -9,6 +8,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 #include "shopmodel/ImageTransfer.h"
+#include "shopmodel/ModelCaptions.h"
 #include "shopmodel/ModelGetDataSetting.h"
 #include "shopmodel/ProductModelSql.h"
 
@@ -87,7 +87,7 @@ bool TModelEditDataProduct::GetLanguageModel(
 void TModelEditDataProduct::InitNewRecord()
 {
     SetFieldValue(ci().fnProduct_Model(),
-        GetStringConstant(QStringLiteral("cvNewModel"), QStringLiteral("New Model")));
+        ModelCaption(QStringLiteral("cvNewModel"), QStringLiteral("New Model")));
     SetShopDefaults();
     if (IsIdle())
         return;
@@ -227,7 +227,7 @@ void TModelEditDataProductLang::InitNewRecord()
     if (!RootIsInserting() || !sl || Language().toString() != sl->GetCurrentLanguage().toString())
         return;
     const QString text =
-        GetStringConstant(QStringLiteral("cvNewProduct"), QStringLiteral("New Product"));
+        ModelCaption(QStringLiteral("cvNewProduct"), QStringLiteral("New Product"));
     SetFieldValue(ci().fnProductDescription_Name(), text);
     if (!ci().fnProductDescription_MetaTitle().isEmpty()) {
         SetFieldValue(ci().fnProductDescription_MetaTitle(), text);

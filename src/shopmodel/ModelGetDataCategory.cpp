@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataCategory.h"
+#include "shopmodel/ModelGetDataCategory.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "foundation/IdList.h"

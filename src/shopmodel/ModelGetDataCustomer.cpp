@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataCustomer.h"
+#include "shopmodel/ModelGetDataCustomer.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"

@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataManufacturer.h"
+#include "shopmodel/ModelGetDataManufacturer.h"
 
 namespace tb {
 

@@ -1,7 +1,7 @@
 // The product's children over reference rows (categories, customer groups,
 // downloads, stores, layouts) and its related products, attributes and
 // filters.
-#include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataProduct.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"

@@ -2,4 +2,4 @@
 // Entity kinds that several catalogue windows publish or listen to.
 // Thread: any.
 
-#include "products/ProductEntityKinds.h"
+#include "shopmodel/ProductEntityKinds.h"

@@ -1,4 +1,4 @@
-#include "catalog/ModelEditDataFilterGroup.h"
+#include "shopmodel/ModelEditDataFilterGroup.h"
 
 #include "db/DeleteSQLTableBuilder.h"
 #include "db/SelectSQLBuilder.h"

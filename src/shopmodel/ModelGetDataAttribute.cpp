@@ -1,4 +1,4 @@
-#include "catalog/ModelGetDataAttribute.h"
+#include "shopmodel/ModelGetDataAttribute.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
@@ -43,12 +43,6 @@ QString TModelGetDataAttribute::GetFieldExpression(
             c.fnAttributeDescription_AttributeId(), c.fnAttributeDescription_LanguageId());
     return expression.isEmpty() ? TOCModelGetDataBase::GetFieldExpression(ABuilder, AField)
                                 : expression;
-}
-
-QString THelperEditPropAttributeGroup::ListFieldName() const
-{
-    return ci().fnAttributeGroupDescription_Name() + LanguageFieldSeparator()
-        + QString::number(ci().CurrentLanguageId(-1));
 }
 
 }  // namespace tb

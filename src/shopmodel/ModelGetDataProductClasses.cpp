@@ -1,4 +1,4 @@
-#include "products/ModelGetDataProductClasses.h"
+#include "shopmodel/ModelGetDataProductClasses.h"
 
 namespace tb {
 

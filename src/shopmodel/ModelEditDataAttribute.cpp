@@ -1,4 +1,4 @@
-#include "catalog/ModelEditDataAttribute.h"
+#include "shopmodel/ModelEditDataAttribute.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "foundation/IdList.h"

@@ -1,11 +1,11 @@
-#include "catalog/ModelEditDataCustomerGroup.h"
+#include "shopmodel/ModelEditDataCustomerGroup.h"
 
-#include "catalog/ModelEditDataCustomer.h"
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "shopmodel/ModelEditDataCustomer.h"
 #include "shopmodel/ModelGetDataSetting.h"
 
 namespace tb {

@@ -1,7 +1,5 @@
-#include "catalog/DBUtils.h"
+#include "shopmodel/DBUtils.h"
 
-#include "catalog/ModelEditDataCategory.h"
-#include "catalog/ModelGetDataCategory.h"
 #include "db/DatabaseInfo.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
@@ -9,6 +7,8 @@
 #include "model/SharedApplierBase.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "shopmodel/ModelEditDataCategory.h"
+#include "shopmodel/ModelGetDataCategory.h"
 #include "shopmodel/ProductModelSql.h"
 
 #include <QtCore/QSet>

@@ -1,4 +1,4 @@
-#include "catalog/OcCategoryBrowseDataSet.h"
+#include "shopmodel/OcCategoryBrowseDataSet.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"

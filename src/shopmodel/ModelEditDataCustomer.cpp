@@ -1,4 +1,4 @@
-#include "catalog/ModelEditDataCustomer.h"
+#include "shopmodel/ModelEditDataCustomer.h"
 
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"

@@ -1,0 +1,106 @@
+#include "shopmodel/OldModelSupport.h"
+
+#include "db/ConnectionLiteralRenderer.h"
+#include "db/DataOperator.h"
+#include "db/SimpleSQLProcessor.h"
+#include "db/SqlText.h"
+#include "db/TbConnection.h"
+#include "db/TbMemData.h"
+#include "foundation/ScopeGuard.h"
+#include "model/BaseModel.h"
+#include "model/ChangesInspector.h"
+#include "model/OCConnectionInfo.h"
+#include "model/OCStoreLanguages.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "shopmodel/OCModelEditDataBase.h"
+
+namespace tb {
+
+void OldPrepareImageChanges(
+    QList<TObjectInfo>& AChanges, const QString& ATable, const QString& APrefix)
+{
+    for (TObjectInfo& change : AChanges)
+        if (change.Table == ATable && change.Name == QStringLiteral("image"))
+            change.NewValue = ShopImageValue(change.NewValue, APrefix);
+}
+
+QString OldIdList(const QList<int>& AIds)
+{
+    QStringList texts;
+    for (int id : AIds)
+        texts.append(QString::number(id));
+    return texts.join(u',');
+}
+
+bool OldShopTableExists(
+    const TOCConnectionInfo& ACi, TSimpleSQLProcessor& AProcessor, const QString& ATable)
+{
+    // The literal is escaped by the session that runs it.
+    const QString name = ACi.Prefix().trimmed() + ATable;
+    TTbConnection* connection = TDataOperator::GetConnection();
+    const QString literal = connection && connection->Connection().isConnected()
+        ? TConnectionLiteralRenderer(connection->Connection()).QuotedString(name)
+        : TStandardLiteralRenderer::Instance().QuotedString(name);
+    return AProcessor.GetSQLResultAsInteger(
+               QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                              "DATABASE() AND TABLE_NAME = %1")
+                   .arg(literal),
+               0)
+        > 0;
+}
+
+int OldCurrentLanguage(const TOCConnectionInfo& ACi)
+{
+    return ACi.sl() ? ACi.sl()->GetCurrentLanguage().toInt() : 1;
+}
+
+QString OldShopTable(const TOCConnectionInfo& ACi, const QString& ATable)
+{
+    return QuoteMySQLIdentifier(ACi.Prefix().trimmed() + ATable);
+}
+
+void OldPublishNow(TChangesInspector* AInspector, const TEntityChanges& AKinds)
+{
+    if (AInspector)
+        AInspector->StopMonitoring();
+    const TScopeExit resume([AInspector] {
+        if (AInspector)
+            AInspector->ResumeMonitoring();
+    });
+    PubSubEntityChange()->PublishNow(AKinds);
+}
+
+void OldLoadLanguageRow(TDataOperator& AOperator, const QString& ASelect, int AId)
+{
+    int language = -1;
+    for (const QString& line : AOperator.DataInfo())
+        if (line.section(u'=', 0, 0) == QStringLiteral("language_id"))
+            language = line.section(u'=', 1).toInt();
+    AOperator.Activate(ASelect.arg(AId).arg(language));
+    TTbQuery& ds = AOperator.DataSet();
+    if (ds.isOpen() && ds.isEmpty()) {
+        ds.append();
+        ds.post();
+    }
+}
+
+void OldRefreshLanguageRows(TBaseModel& AModel)
+{
+    for (const auto& [language, op] : AModel.AdditionalLanguagesData())
+        AModel.RefreshDO(op.get(), false);
+}
+
+void OldSetLanguageRows(TBaseModel& AModel, const QString& AField, const QVariant& AValue)
+{
+    for (const auto& [language, op] : AModel.AdditionalLanguagesData()) {
+        TTbQuery& rows = op->DataSet();
+        TDataField* field = rows.isOpen() && !rows.isEmpty() ? rows.findField(AField) : nullptr;
+        if (!field)
+            continue;
+        rows.edit();
+        field->setValue(AValue);
+        rows.post();
+    }
+}
+
+}  // namespace tb
