@@ -15,6 +15,7 @@
 // resident.
 #include "BenchShop.h"
 #include "CatalogGenerator.h"
+#include "ProcessMemory.h"
 #include "ScratchShop.h"
 #include "ServerClients.h"
 #include "ShopBenchMain.h"
@@ -71,34 +72,6 @@ double runClient(
         throw std::runtime_error(
             program.toStdString() + " failed: " + p.readAllStandardError().toStdString());
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-// A line of /proc/self/status in MB.
-double statusMB(const QByteArray& key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Peak resident memory of this process since the last reset, in MB; the
-// reset gives the resident memory at that moment.
-double resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-    return statusMB("VmRSS:");
-}
-
-double peakMemoryMB()
-{
-    return statusMB("VmHWM:");
 }
 
 // A generated shop (or the kept 1M one) and its scripts, made once per size.

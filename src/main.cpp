@@ -15,6 +15,8 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
 #include "transfer/FTPClient.h"
+#include "transfer/SftpSession.h"
+#include "transfer/ui/FTPBrowserWindows.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
@@ -42,5 +44,7 @@ int main(int argc, char* argv[])
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();
     tb::RegisterFileTransferService();
+    tb::RegisterSftpSessionFactory();
+    tb::RegisterFTPBrowserWindows();
     return tb::TbAppMain(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "shopmodel/ShopModel.h"
 #include "transfer/FTPClient.h"
+#include "transfer/SftpSession.h"
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     tb::RegisterFileTransferService();
+    tb::RegisterSftpSessionFactory();
     tb::RegisterShopModel();
     return tb::TbTaskMain(argc, argv);
 }

@@ -29,6 +29,14 @@ public:
     using Exception::Exception;
 };
 
+// An SFTP server whose host key differs from the one stored for it: what the
+// user is shown before deciding to trust the new key. Empty Host: none.
+struct TFTPHostKeyChange {
+    QString Host;
+    QString StoredFingerprint;  // "SHA256:..."
+    QString OfferedFingerprint;
+};
+
 // One remote-file connection (FTP, FTPS, FTPES or SFTP). Operations throw
 // the client's error (server reply code and text kept) except where a
 // comment says otherwise.
@@ -60,6 +68,14 @@ public:
     virtual QString GetLastModifiedFileName(const QString& AFullFileMask) = 0;
     virtual QString LastErrorMessage() const = 0;
     virtual bool LastListFailed() const = 0;
+    // After Connect was refused for a changed host key: the host and both
+    // fingerprints (also in LastErrorMessage); else empty. Silent and
+    // scheduled runs leave it at that: the connection stays refused.
+    virtual TFTPHostKeyChange LastHostKeyChange() const = 0;
+    // The user's yes, after seeing both fingerprints: stores the key with
+    // AOfferedFingerprint for the host when the server still offers it
+    // (throws, nothing changed, when it offers another). Connect again after.
+    virtual void AcceptHostKey(const QString& AOfferedFingerprint) = 0;
 };
 
 // What the remote browser is asked to choose.

@@ -1,6 +1,7 @@
 #include "transfer/FTPClient.h"
 
 #include "app/AppSettings.h"
+#include "foundation/DataFolder.h"
 #include "foundation/PathUtils.h"
 #include "transfer/FtpListParser.h"
 #include "transfer/FtpSession.h"
@@ -64,6 +65,12 @@ public:
 
 }  // namespace
 
+void TRemoteFileSession::AcceptHostKey(const QString& AOfferedFingerprint)
+{
+    Q_UNUSED(AOfferedFingerprint);
+    throw EFTPClientError(QStringLiteral("Host keys belong to SFTP connections only."));
+}
+
 void SetSftpSessionFactory(TSftpSessionFactory AFactory)
 {
     QMutexLocker lock(&gSftpFactoryLock);
@@ -123,24 +130,33 @@ void TFTPClient::InitializeClient(const TFTPClientSettings& ASettings)
     folderPermissions_ = settings_.FolderPermissions;
     filePermissions_ = settings_.FilePermissions;
     session_.reset();
-    if (IsSFTP()) {
-        if (const TSftpSessionFactory factory = SftpSessionFactory())
-            session_ = factory(settings_, log_);
+    if (!IsSFTP()) {
+        switch (settings_.FSslVersion) {
+        case TSSLVersion::SSLv2:
+        case TSSLVersion::SSLv3:
+        case TSSLVersion::TLSv1:
+        case TSSLVersion::TLSv1_1:
+            if (!IsFTP())
+                Note(QStringLiteral("The chosen SSL/TLS version is refused by the system's TLS "
+                                    "library; connecting with TLS 1.2 or newer."));
+            break;
+        default:
+            break;
+        }
+    }
+    MakeSession();
+}
+
+void TFTPClient::MakeSession()
+{
+    if (!IsSFTP()) {
+        session_ = std::make_unique<TFtpSession>(settings_, caFile_, log_);
         return;
     }
-    switch (settings_.FSslVersion) {
-    case TSSLVersion::SSLv2:
-    case TSSLVersion::SSLv3:
-    case TSSLVersion::TLSv1:
-    case TSSLVersion::TLSv1_1:
-        if (!IsFTP())
-            Note(QStringLiteral("The chosen SSL/TLS version is refused by the system's TLS "
-                                "library; connecting with TLS 1.2 or newer."));
-        break;
-    default:
-        break;
-    }
-    session_ = std::make_unique<TFtpSession>(settings_, caFile_, log_);
+    session_.reset();
+    if (const TSftpSessionFactory factory = SftpSessionFactory())
+        session_ = factory(settings_,
+            knownHostsFolder_.isEmpty() ? GetUserDataDir(true) : knownHostsFolder_, log_);
 }
 
 void TFTPClient::InitializeClientFromRegistry()
@@ -169,15 +185,32 @@ bool TFTPClient::Connected() const
 void TFTPClient::Connect()
 {
     lastErrorMessage_.clear();
+    hostKeyChange_ = {};
     if (Connected())
         throw EFTPClientError(QStringLiteral("Already connected."));
-    if (session_ && !IsSFTP())
-        // The CA file may have been set after the settings.
-        session_ = std::make_unique<TFtpSession>(settings_, caFile_, log_);
-    Session().Connect();
+    if (session_)
+        // The CA file, the known-hosts folder or the log may have been set
+        // after the settings.
+        MakeSession();
+    try {
+        Session().Connect();
+    } catch (const EFTPHostKeyChanged& e) {
+        hostKeyChange_ = e.Change();
+        lastErrorMessage_ = e.message();
+        throw;
+    } catch (const EFTPClientError& e) {
+        lastErrorMessage_ = e.message();
+        throw;
+    }
     loginDir_ = session_->LoginDir();
     currentDir_ = loginDir_;
     SetRootDir();
+}
+
+void TFTPClient::AcceptHostKey(const QString& AOfferedFingerprint)
+{
+    Session().AcceptHostKey(AOfferedFingerprint);
+    hostKeyChange_ = {};
 }
 
 void TFTPClient::Disconnect()
@@ -190,7 +223,7 @@ void TFTPClient::Disconnect()
 
 void TFTPClient::CloseSocket()
 {
-    if (session_ && !IsSFTP())
+    if (session_)
         session_->Abort();
 }
 
@@ -284,7 +317,13 @@ bool TFTPClient::FTPDirectoryExists(const QString& ADirName, bool ANeedChangeUp)
 
 bool TFTPClient::FTPFileExists(const QString& AFullName)
 {
-    const QString full = FullPath(AFullName, true);
+    QString full;
+    try {
+        full = FullPath(AFullName, true);
+    } catch (const EFTPClientError& e) {
+        lastErrorMessage_ = e.message();
+        return false;
+    }
     if (!FTPDirectoryExists(ExtractFtpDir(full)))
         return false;
     try {

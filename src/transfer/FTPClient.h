@@ -47,6 +47,19 @@ private:
     bool connectionFailure_;
 };
 
+// Connect refused: the SFTP server's host key is not the one stored for it.
+class EFTPHostKeyChanged : public EFTPClientError {
+public:
+    EFTPHostKeyChanged(const QString& message, TFTPHostKeyChange change)
+        : EFTPClientError(message, -1, true), change_(std::move(change))
+    {
+    }
+    const TFTPHostKeyChange& Change() const { return change_; }
+
+private:
+    TFTPHostKeyChange change_;
+};
+
 class TFTPClient;
 using TFTPFileDownloadBegin = std::function<void(TFTPClient* ASender, qint64 ATotal)>;
 using TFTPFileDownload = std::function<void(TFTPClient* ASender, qint64 ACount)>;
@@ -67,12 +80,16 @@ public:
     void Connect() override;
     void Disconnect() override;
     void FinalizeClient() { }
-    // Breaks a running transfer (any thread); no effect for SFTP.
+    // Breaks a running transfer (any thread); over SFTP the transfers fail
+    // from then on until the next Connect.
     void CloseSocket();
 
     // The CA file trusted besides the system's roots; by default the one
     // the program's HTTP clients are given.
     void SetCaFile(const QString& AFile) { caFile_ = AFile; }
+    // The folder of the SSH known-hosts file (SFTP); by default the data
+    // folder, which the SSH tunnel shares.
+    void SetKnownHostsFolder(const QString& AFolder) { knownHostsFolder_ = AFolder; }
     // The FTP log: notes and the conversation, secrets masked.
     void SetLog(std::function<void(const QString&)> ALog) { log_ = std::move(ALog); }
 
@@ -136,6 +153,8 @@ public:
     void SetLastErrorMessage(const QString& AValue) { lastErrorMessage_ = AValue; }
     // The last GetFileList failed (its empty result is no empty folder).
     bool LastListFailed() const override { return lastListFailed_; }
+    TFTPHostKeyChange LastHostKeyChange() const override { return hostKeyChange_; }
+    void AcceptHostKey(const QString& AOfferedFingerprint) override;
     const TFTPClientListItems& DirectoryListing() const { return directoryListing_; }
     void SetForceExecuteWorkEvent(bool AValue) { forceWorkEvent_ = AValue; }
 
@@ -147,12 +166,15 @@ public:
 
 private:
     TRemoteFileSession& Session();
+    void MakeSession();
     QString FullPath(const QString& APath, bool AIsFullName) const;
     void Note(const QString& AText) const;
 
     TFTPClientSettings settings_;
     std::unique_ptr<TRemoteFileSession> session_;
     QString caFile_;
+    QString knownHostsFolder_;
+    TFTPHostKeyChange hostKeyChange_;
     std::function<void(const QString&)> log_;
     QString loginDir_;
     QString currentDir_;

@@ -47,11 +47,14 @@ public:
     // Every entry, "." and ".." included when the server sends them.
     virtual TFTPClientListItems List(const QString& AFolder) = 0;
     virtual void Abort() = 0;
+    // The user's yes to a changed host key (SFTP): see TFTPClient::AcceptHostKey.
+    virtual void AcceptHostKey(const QString& AOfferedFingerprint);
 };
 
-// Makes the SFTP branch's session; registered by the SFTP layer.
+// Makes the SFTP branch's session (host keys kept in the known-hosts file of
+// AKnownHostsFolder); registered by the SFTP branch.
 using TSftpSessionFactory = std::function<std::unique_ptr<TRemoteFileSession>(
-    const TFTPClientSettings& ASettings, const TRemoteLog& ALog)>;
+    const TFTPClientSettings& ASettings, const QString& AKnownHostsFolder, const TRemoteLog& ALog)>;
 void SetSftpSessionFactory(TSftpSessionFactory AFactory);
 TSftpSessionFactory SftpSessionFactory();
 

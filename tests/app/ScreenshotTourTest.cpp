@@ -1,11 +1,16 @@
 // The screenshot tour: the real program on its sample shop, in a fresh home,
 // pictures its main window, every ribbon tab, the application menu, the SQL
-// editor, the main window under other skins, the HTML editor, and the
-// product window with each tab of its editor and with a new category saved
-// and chosen in its tree, into screenshots/ of the test build folder, then
-// closes by itself.
+// editor, the main window under other skins, the HTML editor, the product
+// window with each tab of its editor and with a new category saved and
+// chosen in its tree, and the remote browser on a shop's files on the test
+// FTP server, into screenshots/ of the test build folder, then closes by
+// itself.
 #include "ProgramHome.h"
 
+#include "foundation/ScopeGuard.h"
+#include "settings/FileTransferSettings.h"
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -19,12 +24,56 @@
 
 namespace tb {
 
+namespace {
+
+// A shop's files as they lie in its web space, for the remote browser's
+// pictures.
+void MakeTourShopFiles(const QString& ARoot)
+{
+    for (const char* folder : {"admin", "catalog", "system", "image/cache", "image/catalog/demo"})
+        ASSERT_TRUE(QDir().mkpath(ARoot + u'/' + QLatin1String(folder)));
+    int shade = 0;
+    for (const char* picture : {"image/catalog/demo/apple_cinema_30.jpg",
+             "image/catalog/demo/canon_eos_5d_1.jpg", "image/catalog/demo/hp_1.jpg",
+             "image/catalog/demo/iphone_1.jpg", "image/catalog/demo/macbook_1.jpg",
+             "image/catalog/logo.png", "image/catalog/cart.png"}) {
+        QImage image(120 + 40 * shade, 90 + 30 * shade, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(40 * shade++, 160, 220));
+        ASSERT_TRUE(image.save(ARoot + u'/' + QLatin1String(picture)));
+    }
+    for (const char* file : {"config.php", "index.php", "php.ini", "robots.txt"}) {
+        QFile text(ARoot + u'/' + QLatin1String(file));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(700 + 300 * int(qstrlen(file)), '#'));
+    }
+}
+
+}  // namespace
+
 TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
 {
     const QString folder = QStringLiteral(TB_SCREENSHOT_DIR);
     QDir(folder).removeRecursively();
     ProgramHome home;
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_TOUR"), folder);
+    // The remote browser's pictures: a shop's files on the test FTP server.
+    const QString shopFolder =
+        QStringLiteral("tour-shop-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_FALSE(qEnvironmentVariable("TB_TEST_FTP_HOME").isEmpty())
+        << "TB_TEST_FTP_HOME is not set: run the tests through scripts/test";
+    const QString shopRoot = qEnvironmentVariable("TB_TEST_FTP_HOME") + u'/' + shopFolder;
+    const TScopeExit removeShop([&] { QDir(shopRoot).removeRecursively(); });
+    MakeTourShopFiles(shopRoot);
+    TFTPClientSettings ftp;
+    ClearFTPClientSettings(ftp);
+    ftp.FileProtocol = TFileProtocol::fpFTP;
+    ftp.Server = qEnvironmentVariable("TB_TEST_FTP_HOST");
+    ftp.Port = qEnvironmentVariableIntValue("TB_TEST_FTP_PORT");
+    ftp.Username = qEnvironmentVariable("TB_TEST_FTP_USER");
+    ftp.Password = qEnvironmentVariable("TB_TEST_FTP_PASSWORD");
+    ftp.ConnectTimeout = 10;
+    home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_FTP"), FTPClientSettingsToString(ftp));
+    home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_FTP_FOLDER"), shopFolder);
     // The tour opens the HTML editor: Chromium inside Qt WebEngine frees
     // some of its own objects through a base type of another size, which
     // the sanitizer build would report (tests/ui/html/AsanDefaults.cpp).
@@ -103,6 +152,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "filters",
              "filters-editor",
              "category-browse",
+             "ftp-browser-folders",
+             "ftp-browser-files",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

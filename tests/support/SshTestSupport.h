@@ -8,6 +8,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
+#include <QtCore/QString>
 
 #include <libssh/libssh.h>
 
@@ -39,6 +40,23 @@ inline QByteArray withForeignHostKey(const QByteArray& AStored)
     forged.replace(sshServerHostKey(), QByteArray(b64));
     ssh_string_free_char(b64);
     return forged;
+}
+
+// The SHA-256 fingerprint ("SHA256:...") of a base64 public key text.
+inline QString sshFingerprintOfBase64(const QByteArray& base64, ssh_keytypes_e type)
+{
+    ssh_key key = nullptr;
+    if (ssh_pki_import_pubkey_base64(base64.constData(), type, &key) != SSH_OK)
+        return {};
+    unsigned char* hash = nullptr;
+    size_t length = 0;
+    ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length);
+    char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
+    const QString result = QString::fromUtf8(text);
+    ssh_string_free_char(text);
+    ssh_clean_pubkey_hash(&hash);
+    ssh_key_free(key);
+    return result;
 }
 
 }  // namespace tb::test

@@ -4,6 +4,7 @@
 #include "FtpTestEnv.h"
 
 #include "settings/FileTransferService.h"
+#include "transfer/RemoteFileSession.h"
 
 #include "support/QStringPrinter.h"
 
@@ -28,15 +29,24 @@ TEST(FileTransferService, GivesAClearErrorUntilRegisteredAndAClientAfter)
     EXPECT_EQ(client->LoginDir(), QStringLiteral("/"));
     EXPECT_TRUE(client->FTPDirectoryExists(QStringLiteral("/")));
 
-    // SFTP has its seam but no branch yet: a clear error, no crash.
+    // SFTP without its branch registered: a clear error, no crash; with it
+    // the SSH layer answers (here: the FTP server is no SSH server).
     TFTPClientSettings sftp = s;
     sftp.FileProtocol = TFileProtocol::fpSFTP;
-    std::unique_ptr<IFTPClient> sftpClient = CreateFTPClient(sftp);
-    try {
-        sftpClient->Connect();
-        ADD_FAILURE() << "connected";
-    } catch (const EFTPClientError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("SFTP"))) << e.message().toStdString();
+    SetSftpSessionFactory({});
+    for (const bool registered : {false, true}) {
+        if (registered)
+            RegisterSftpSessionFactory();
+        std::unique_ptr<IFTPClient> sftpClient = CreateFTPClient(sftp);
+        try {
+            sftpClient->Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const EFTPClientError& e) {
+            EXPECT_EQ(e.message().contains(QLatin1String("SFTP connections are not available")),
+                !registered)
+                << e.message().toStdString();
+            EXPECT_FALSE(sftpClient->LastErrorMessage().isEmpty());
+        }
     }
     SetFileTransferService(nullptr);
 }

@@ -1,6 +1,8 @@
 // One table of operations, run for each protocol row against the test
 // servers: plain FTP and FTPES on one vsftpd, FTPS (implicit TLS) on the
-// other. Each row works in a folder of its own under the chrooted account.
+// other, SFTP on the OpenSSH server. Each row works in a folder of its own:
+// under the chrooted FTP account, or in a temporary folder of this machine
+// for SFTP (the SSH server runs as the user of the tests, unjailed).
 
 #include "FtpTestEnv.h"
 
@@ -10,7 +12,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace tb::transfertest {
@@ -32,8 +36,10 @@ class FtpOperations : public ::testing::TestWithParam<TProtocolRow> {
 protected:
     void SetUp() override
     {
-        jail_ = Env("TB_TEST_FTP_CHROOT_DIR");
-        folder_ = QStringLiteral("/ops-") + QLatin1String(GetParam().name) + QLatin1Char('-')
+        ASSERT_TRUE(remoteRoot_.isValid());
+        jail_ = IsSftp() ? QString() : Env("TB_TEST_FTP_CHROOT_DIR");
+        folder_ = (IsSftp() ? remoteRoot_.path() : QString()) + QStringLiteral("/ops-")
+            + QLatin1String(GetParam().name) + QLatin1Char('-')
             + QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(jail_ + folder_).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(jail_ + folder_));
@@ -41,9 +47,25 @@ protected:
     }
     void TearDown() override { QDir(jail_ + folder_).removeRecursively(); }
 
-    TFTPClientSettings Settings(const QString& user) const
+    bool IsSftp() const { return GetParam().protocol == TFileProtocol::fpSFTP; }
+    // The account whose login folder is its home, and the chrooted one
+    // (SFTP has one account for both).
+    TFTPClientSettings HomeSettings() const
     {
-        return FtpSettings(GetParam().protocol, user);
+        return IsSftp() ? SftpSettings()
+                        : FtpSettings(GetParam().protocol, Env("TB_TEST_FTP_USER"));
+    }
+    TFTPClientSettings JailedSettings() const
+    {
+        return IsSftp() ? SftpSettings()
+                        : FtpSettings(GetParam().protocol, Env("TB_TEST_FTP_CHROOT_USER"));
+    }
+    QString HomeFolder() const
+    {
+        if (!IsSftp())
+            return Env("TB_TEST_FTP_HOME");
+        const passwd* account = ::getpwuid(::getuid());
+        return account ? QFile::decodeName(account->pw_dir) : QString();
     }
     QString OnDisk(const QString& remote) const { return jail_ + remote; }
     static int ModeOf(const QString& path)
@@ -52,6 +74,7 @@ protected:
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
 
+    QTemporaryDir remoteRoot_;
     QString jail_;
     QString folder_;
     QTemporaryDir local_;
@@ -64,7 +87,7 @@ TEST_P(FtpOperations, ConnectsWithClampedTimeoutAndKeepsLoginAndCurrentFolder)
         int clamped;
     };
     for (const TCase& c : {TCase{0, 5}, TCase{3, 5}, TCase{90, 60}, TCase{30, 30}}) {
-        TFTPClientSettings s = Settings(Env("TB_TEST_FTP_USER"));
+        TFTPClientSettings s = HomeSettings();
         s.ConnectTimeout = c.timeout;
         TFTPClient client;
         client.InitializeClient(s);
@@ -72,13 +95,15 @@ TEST_P(FtpOperations, ConnectsWithClampedTimeoutAndKeepsLoginAndCurrentFolder)
     }
 
     TFTPClient home;
-    Connect(home, Settings(Env("TB_TEST_FTP_USER")));
-    EXPECT_EQ(home.LoginDir(), Env("TB_TEST_FTP_HOME"));
+    Connect(home, HomeSettings());
+    EXPECT_EQ(home.LoginDir(), HomeFolder());
     EXPECT_THROW(home.Connect(), EFTPClientError);  // "Already connected."
 
     TFTPClient jailed;
-    Connect(jailed, Settings(Env("TB_TEST_FTP_CHROOT_USER")));
-    EXPECT_EQ(jailed.LoginDir(), QStringLiteral("/"));
+    Connect(jailed, JailedSettings());
+    if (!IsSftp()) {
+        EXPECT_EQ(jailed.LoginDir(), QStringLiteral("/"));
+    }
     ASSERT_TRUE(QDir().mkpath(OnDisk(folder_ + QStringLiteral("/images/small"))));
     jailed.ChangeDir(folder_, true);
     EXPECT_EQ(jailed.CurrentDir(), folder_);
@@ -96,7 +121,7 @@ TEST_P(FtpOperations, ConnectsWithClampedTimeoutAndKeepsLoginAndCurrentFolder)
 TEST_P(FtpOperations, MovesFilesAndFoldersWithTheirPermissions)
 {
     TFTPClient client;
-    TFTPClientSettings s = Settings(Env("TB_TEST_FTP_CHROOT_USER"));
+    TFTPClientSettings s = JailedSettings();
     s.FilePermissions = QStringLiteral("600");
     Connect(client, s);
 
@@ -159,7 +184,7 @@ TEST_P(FtpOperations, MovesFilesAndFoldersWithTheirPermissions)
 TEST_P(FtpOperations, ListsAndFindsTheNewestFileAndKeepsOddNames)
 {
     TFTPClient client;
-    Connect(client, Settings(Env("TB_TEST_FTP_CHROOT_USER")));
+    Connect(client, JailedSettings());
     const QString exportDir = folder_ + QStringLiteral("/export");
     ASSERT_TRUE(QDir().mkpath(OnDisk(exportDir + QStringLiteral("/sub.csv"))));
     struct TFile {
@@ -222,10 +247,10 @@ TEST_P(FtpOperations, ListsAndFindsTheNewestFileAndKeepsOddNames)
     EXPECT_FALSE(QFileInfo::exists(OnDisk(folder_ + odd)));
 }
 
-// The SFTP row joins this table once its branch exists.
 INSTANTIATE_TEST_SUITE_P(Protocols, FtpOperations,
     ::testing::Values(TProtocolRow{"FTP", TFileProtocol::fpFTP},
-        TProtocolRow{"FTPES", TFileProtocol::fpFTPES}, TProtocolRow{"FTPS", TFileProtocol::fpFTPS}),
+        TProtocolRow{"FTPES", TFileProtocol::fpFTPES}, TProtocolRow{"FTPS", TFileProtocol::fpFTPS},
+        TProtocolRow{"SFTP", TFileProtocol::fpSFTP}),
     [](const ::testing::TestParamInfo<TProtocolRow>& info) {
         return std::string(info.param.name);
     });

@@ -1,12 +1,14 @@
 #pragma once
-// The FTP test servers of the run (scripts/lib/services.sh) as client
-// settings, and small file helpers of the transfer tests. Main thread.
+// The FTP and SSH test servers of the run (scripts/lib/services.sh) as
+// client settings, and small file helpers of the transfer tests. Main thread.
 
 #include "settings/SettingsTypes.h"
 #include "transfer/FTPClient.h"
+#include "transfer/SftpSession.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,28 @@ inline TFTPClientSettings FtpSettings(TFileProtocol protocol, const QString& use
     return s;
 }
 
+// The SSH test server: its account logs in with its password.
+inline TFTPClientSettings SftpSettings()
+{
+    TFTPClientSettings s;
+    s.FileProtocol = TFileProtocol::fpSFTP;
+    s.Server = Env("TB_TEST_SSH_HOST");
+    s.Port = Env("TB_TEST_SSH_PORT").toInt();
+    s.Username = Env("TB_TEST_SSH_USER");
+    s.Password = Env("TB_TEST_SSH_PASSWORD");
+    s.ConnectTimeout = 10;
+    s.FolderPermissions.clear();
+    s.FilePermissions.clear();
+    return s;
+}
+
+// The test program's own known-hosts folder: the user's stays untouched.
+inline QString TestKnownHostsFolder()
+{
+    static const QTemporaryDir folder;
+    return folder.path();
+}
+
 inline TFTPClientSettings FaultSettings(const QString& user)
 {
     TFTPClientSettings s;
@@ -49,7 +73,9 @@ inline TFTPClientSettings FaultSettings(const QString& user)
 
 inline void Connect(TFTPClient& client, const TFTPClientSettings& settings)
 {
+    RegisterSftpSessionFactory();
     client.SetCaFile(Env("TB_TEST_CA_FILE"));
+    client.SetKnownHostsFolder(TestKnownHostsFolder());
     client.InitializeClient(settings);
     client.Connect();
 }

@@ -396,6 +396,9 @@ void TKqFtp::Perform(Request& request)
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds);
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
+    // Larger reads than the default 16 KB: a large download makes a tenth
+    // of the calls.
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
 
     curl_easy_setopt(c, CURLOPT_NOBODY, request.nobody ? 1L : 0L);
     // RETR without a SIZE before it: libcurl takes a refused SIZE (550) for

@@ -170,6 +170,14 @@ TSftpEntry entryOf(const sftp_attributes_struct& a, const QString& name)
         TSftpFailure::LocalFile, -1, path, QStringLiteral("%1 %2: %3").arg(what, path, reason));
 }
 
+// What a local device is called in a message.
+QString deviceName(const QIODevice& device)
+{
+    if (const auto* file = qobject_cast<const QFileDevice*>(&device))
+        return file->fileName();
+    return QStringLiteral("(the local data)");
+}
+
 }  // namespace
 
 TSftpError::TSftpError(TSftpFailure failure, int status, QString path, const QString& message)
@@ -581,12 +589,22 @@ void TSftpConnection::setModified(const QString& path, const QDateTime& modified
 void TSftpConnection::upload(
     const QString& localFile, const QString& remotePath, int mode, const TSftpProgress& progress)
 {
-    const QByteArray p = checkedPath(remotePath);
+    checkedPath(remotePath);
     checkConnected(remotePath);
     checkAbort(remotePath);
     QFile source(localFile);
     if (!source.open(QIODevice::ReadOnly))
         failLocal(QStringLiteral("Cannot read the local file"), localFile, source.errorString());
+    upload(source, remotePath, mode, progress);
+}
+
+void TSftpConnection::upload(
+    QIODevice& source, const QString& remotePath, int mode, const TSftpProgress& progress)
+{
+    const QByteArray p = checkedPath(remotePath);
+    checkConnected(remotePath);
+    checkAbort(remotePath);
+    const QString localFile = deviceName(source);
     TBusy busy(*this);
     const mode_t createMode = mode >= 0 ? static_cast<mode_t>(mode & 07777) : 0644;
     SftpFile file(
@@ -594,11 +612,11 @@ void TSftpConnection::upload(
     if (!file)
         fail(QStringLiteral("Cannot write the file"), remotePath);
     if (progress.begin)
-        progress.begin(source.size());
-    QByteArray block(static_cast<qsizetype>(kBlockSize), Qt::Uninitialized);
+        progress.begin(source.isSequential() ? 0 : source.size() - source.pos());
+    QByteArray block(static_cast<qsizetype>(kWriteBlockSize), Qt::Uninitialized);
     qint64 done = 0;
     while (true) {
-        const qint64 n = source.read(block.data(), kBlockSize);
+        const qint64 n = source.read(block.data(), kWriteBlockSize);
         if (n < 0)
             failLocal(
                 QStringLiteral("Cannot read the local file"), localFile, source.errorString());
@@ -621,9 +639,26 @@ void TSftpConnection::upload(
 void TSftpConnection::download(
     const QString& remotePath, const QString& localFile, const TSftpProgress& progress)
 {
+    checkedPath(remotePath);
+    checkConnected(remotePath);
+    checkAbort(remotePath);
+    // Into a file beside the target, which takes the target's place only
+    // when the whole file is there.
+    QSaveFile target(localFile);
+    if (!target.open(QIODevice::WriteOnly))
+        failLocal(QStringLiteral("Cannot write the local file"), localFile, target.errorString());
+    download(remotePath, target, progress);
+    if (!target.commit())
+        failLocal(QStringLiteral("Cannot write the local file"), localFile, target.errorString());
+}
+
+void TSftpConnection::download(
+    const QString& remotePath, QIODevice& target, const TSftpProgress& progress)
+{
     const QByteArray p = checkedPath(remotePath);
     checkConnected(remotePath);
     checkAbort(remotePath);
+    const QString localFile = deviceName(target);
     TBusy busy(*this);
     SftpFile file(sftp_open(sftpOf(sftp_), p.constData(), O_RDONLY, 0));
     if (!file)
@@ -632,11 +667,6 @@ void TSftpConnection::download(
         const SftpAttributes a(sftp_fstat(file.get()));
         progress.begin(a && (a->flags & SSH_FILEXFER_ATTR_SIZE) ? static_cast<qint64>(a->size) : 0);
     }
-    // Into a file beside the target, which takes the target's place only
-    // when the whole file is there.
-    QSaveFile target(localFile);
-    if (!target.open(QIODevice::WriteOnly))
-        failLocal(QStringLiteral("Cannot write the local file"), localFile, target.errorString());
     // Several blocks asked for at once: a round trip per block would make the
     // transfer as slow as the connection's latency.
     QByteArray block(static_cast<qsizetype>(kBlockSize), Qt::Uninitialized);
@@ -681,8 +711,6 @@ void TSftpConnection::download(
     }
     if (sftp_close(file.release()) != SSH_OK)
         fail(QStringLiteral("Cannot read the file"), remotePath);
-    if (!target.commit())
-        failLocal(QStringLiteral("Cannot write the local file"), localFile, target.errorString());
 }
 
 void TSftpConnection::copy(const QString& from, const QString& to, int mode)

@@ -4,7 +4,7 @@
 // client needs. Remote paths are texts with "/" as separator, sent as UTF-8;
 // a path that holds CR, LF or NUL is refused before anything is sent.
 //
-// Transfers run in blocks of kBlockSize bytes. A download writes into a
+// Downloads run in blocks of kBlockSize bytes, uploads in kWriteBlockSize. A download writes into a
 // temporary file beside the target and renames it over the target only when
 // it is complete, so a failed or cancelled download leaves the earlier local
 // file as it was. The server has no copy: copy() downloads to a temporary
@@ -29,6 +29,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+class QIODevice;
 
 namespace tb {
 
@@ -85,6 +87,10 @@ struct TSftpProgress {
 class TSftpConnection {
 public:
     static constexpr qint64 kBlockSize = 32768;
+    // Uploads write larger blocks: each write waits for the server's answer
+    // (the library has no writes on the way), and OpenSSH takes messages of
+    // up to 256 KiB.
+    static constexpr qint64 kWriteBlockSize = 4 * kBlockSize;
 
     explicit TSftpConnection(TSshSessionOptions options);
     ~TSftpConnection();
@@ -132,6 +138,12 @@ public:
         const TSftpProgress& progress = {});
     void download(
         const QString& remotePath, const QString& localFile, const TSftpProgress& progress = {});
+    // The same over an open device: the source is read from where it
+    // stands, the target written from where it stands (nothing is undone on
+    // a failure: the caller keeps or drops what was written).
+    void upload(QIODevice& source, const QString& remotePath, int mode = -1,
+        const TSftpProgress& progress = {});
+    void download(const QString& remotePath, QIODevice& target, const TSftpProgress& progress = {});
     void copy(const QString& from, const QString& to, int mode = -1);
 
     // Any thread. The transfers fail with TSftpFailure::Aborted until

@@ -72,22 +72,6 @@ QByteArray patternBytes(int size)
     return bytes;
 }
 
-QString fingerprintOfBase64(const QByteArray& base64, ssh_keytypes_e type)
-{
-    ssh_key key = nullptr;
-    if (ssh_pki_import_pubkey_base64(base64.constData(), type, &key) != SSH_OK)
-        return {};
-    unsigned char* hash = nullptr;
-    size_t length = 0;
-    ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length);
-    char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
-    const QString result = QString::fromUtf8(text);
-    ssh_string_free_char(text);
-    ssh_clean_pubkey_hash(&hash);
-    ssh_key_free(key);
-    return result;
-}
-
 // The test server's client key, protected by passphrase, in a file of folder.
 QString protectedKeyFile(const QTemporaryDir& folder, const QString& passphrase)
 {
@@ -346,7 +330,7 @@ TEST_F(SftpOnDisk, RenameCopyRemoveAndExistence)
 
 TEST_F(SftpOnDisk, TransfersReportTheSizeThenProgressUpToIt)
 {
-    const int size = 100000;  // three full blocks and a part
+    const int size = 300000;  // full blocks of either size and a part
     const QByteArray bytes = patternBytes(size);
     const QString source = here_.filePath(QStringLiteral("big.bin"));
     writeLocal(source, bytes);
@@ -361,18 +345,25 @@ TEST_F(SftpOnDisk, TransfersReportTheSizeThenProgressUpToIt)
         p.progress = [&seen](qint64 soFar) { seen.steps.append(soFar); };
         return p;
     };
-    const QList<qint64> blocks = {32768, 65536, 98304, size};
+    // Downloads move kBlockSize bytes a step, uploads kWriteBlockSize.
+    auto steps = [size](qint64 block) {
+        QList<qint64> all;
+        for (qint64 n = block; n < size; n += block)
+            all.append(n);
+        all.append(size);
+        return all;
+    };
     Seen up;
     ASSERT_NO_THROW(client_->upload(source, remote(QStringLiteral("big.bin")), 0644, watcher(up)));
     EXPECT_EQ(up.begins, QList<qint64>({size}));
-    EXPECT_EQ(up.steps, blocks);
+    EXPECT_EQ(up.steps, steps(TSftpConnection::kWriteBlockSize));
     EXPECT_EQ(readLocal(local(QStringLiteral("big.bin"))), bytes);
 
     Seen down;
     const QString target = here_.filePath(QStringLiteral("back.bin"));
     ASSERT_NO_THROW(client_->download(remote(QStringLiteral("big.bin")), target, watcher(down)));
     EXPECT_EQ(down.begins, QList<qint64>({size}));
-    EXPECT_EQ(down.steps, blocks);
+    EXPECT_EQ(down.steps, steps(TSftpConnection::kBlockSize));
     EXPECT_EQ(readLocal(target), bytes);
 }
 
@@ -690,8 +681,8 @@ TEST(SftpConnection, AChangedHostKeyIsRefusedWithBothFingerprints)
     const QByteArray forged = tb::test::withForeignHostKey(stored);
     writeLocal(knownHosts, forged);
     const QByteArray forgedKey = forged.simplified().split(' ').value(2);
-    const QString storedPrint = fingerprintOfBase64(forgedKey, SSH_KEYTYPE_ED25519);
-    const QString serverPrint = fingerprintOfBase64(serverKey, SSH_KEYTYPE_ED25519);
+    const QString storedPrint = tb::test::sshFingerprintOfBase64(forgedKey, SSH_KEYTYPE_ED25519);
+    const QString serverPrint = tb::test::sshFingerprintOfBase64(serverKey, SSH_KEYTYPE_ED25519);
     ASSERT_TRUE(storedPrint.startsWith(QLatin1String("SHA256:")));
     ASSERT_NE(storedPrint, serverPrint);
 

@@ -1,0 +1,219 @@
+// The SFTP branch of the client where things go wrong: refused logins, a
+// host key that changed since the first contact, remote names that would
+// cut a path, a transfer broken off; and how its settings reach the SSH
+// session. Against the run's OpenSSH server, which serves this machine's
+// folders as the user of the tests.
+
+#include "FtpTestEnv.h"
+
+#include "support/QStringPrinter.h"
+#include "support/SshTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+
+namespace tb::transfertest {
+
+namespace {
+
+TEST(SftpFaults, TheSettingsReachTheSshSession)
+{
+    struct TCase {
+        int timeout;
+        TSftpCiphers cipher;
+        int seconds;
+        const char* ciphers;
+        bool noted;
+    };
+    const TCase cases[] = {
+        {0, TSftpCiphers::scAuto, 5, "", false},
+        {3, TSftpCiphers::scAES128_ctr, 5, "aes128-ctr", false},
+        {90, TSftpCiphers::scAES192_ctr, 60, "aes192-ctr", false},
+        {30, TSftpCiphers::scAES256_ctr, 30, "aes256-ctr", false},
+        {10, TSftpCiphers::scBlowfish_cbc, 10, "", true},
+        {10, TSftpCiphers::scAES256_cbc, 10, "", true},
+        {10, TSftpCiphers::scTripleDES_ctr, 10, "", true},
+    };
+    for (const TCase& c : cases) {
+        TFTPClientSettings s = SftpSettings();
+        s.ConnectTimeout = c.timeout;
+        s.FSftpCiphers = c.cipher;
+        QStringList notes;
+        const TSshSessionOptions o = SftpSessionOptions(s, QStringLiteral("/known"), &notes);
+        const int choice = static_cast<int>(c.cipher);
+        EXPECT_EQ(o.timeoutSeconds, c.seconds) << choice;
+        EXPECT_EQ(o.ciphers, QLatin1String(c.ciphers)) << choice;
+        EXPECT_EQ(!notes.isEmpty(), c.noted) << choice;
+        EXPECT_EQ(o.knownHostsFolder, QStringLiteral("/known"));
+        EXPECT_EQ(o.authType, TSshAuthType::Password);
+        EXPECT_EQ(o.password, s.Password);
+    }
+    TFTPClientSettings keyed = SftpSettings();
+    keyed.AuthType = TAuthType::atByKeyFile;
+    keyed.PrivateKey = QStringLiteral("key text");
+    const TSshSessionOptions k = SftpSessionOptions(keyed, {}, nullptr);
+    EXPECT_EQ(k.authType, TSshAuthType::PublicKey);
+    EXPECT_EQ(k.privateKey, QStringLiteral("key text"));
+    EXPECT_TRUE(k.password.isEmpty());
+
+    // A choice the library no longer offers connects as Auto, and says so;
+    // the stored choice stays as it was.
+    TFTPClientSettings old = SftpSettings();
+    old.FSftpCiphers = TSftpCiphers::scCast128_cbc;
+    QStringList log;
+    TFTPClient client;
+    client.SetLog([&log](const QString& line) { log.append(line); });
+    Connect(client, old);
+    EXPECT_TRUE(client.Connected());
+    EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QLatin1String("automatic choice")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(old.Password));
+}
+
+TEST(SftpFaults, LoginsByEachMethodAndRefusalsInWords)
+{
+    const QString secret = QStringLiteral("Wrong-Secret-41");
+    const int kbdPort = Env("TB_TEST_SSH_KBDINT_PORT").toInt();
+    struct TCase {
+        const char* name;
+        int port;  // 0: the password port
+        bool wrongPassword;
+        bool key;
+        const char* words;  // empty: connects
+    };
+    const TCase cases[] = {
+        {"password", 0, false, false, ""},
+        {"keyboard-interactive with the same password", kbdPort, false, false, ""},
+        {"key", 0, false, true, ""},
+        {"wrong password", 0, true, false, "the user name or password is wrong"},
+        {"wrong password, keyboard-interactive", kbdPort, true, false,
+            "the user name or password is wrong"},
+    };
+    for (const TCase& c : cases) {
+        TFTPClientSettings s = SftpSettings();
+        if (c.port != 0)
+            s.Port = c.port;
+        if (c.wrongPassword)
+            s.Password = secret;
+        if (c.key) {
+            s.AuthType = TAuthType::atByKeyFile;
+            s.PrivateKey = QString::fromUtf8(ReadAll(Env("TB_TEST_SSH_KEY")));
+        }
+        TFTPClient client;
+        if (QLatin1String(c.words).isEmpty()) {
+            EXPECT_NO_THROW(Connect(client, s)) << c.name;
+            EXPECT_TRUE(client.Connected()) << c.name;
+            EXPECT_TRUE(client.FTPDirectoryExists(client.LoginDir())) << c.name;
+            continue;
+        }
+        EXPECT_THROW(Connect(client, s), EFTPClientError) << c.name;
+        EXPECT_FALSE(client.Connected()) << c.name;
+        EXPECT_TRUE(client.LastErrorMessage().contains(QLatin1String(c.words)))
+            << c.name << ": " << client.LastErrorMessage().toStdString();
+        EXPECT_FALSE(client.LastErrorMessage().contains(secret)) << c.name;
+        EXPECT_TRUE(client.LastHostKeyChange().Host.isEmpty()) << c.name;
+    }
+}
+
+TEST(SftpFaults, AChangedHostKeyIsRefusedUntilTheUserAcceptsTheNewOne)
+{
+    RegisterSftpSessionFactory();
+    QTemporaryDir known;
+    const TFTPClientSettings s = SftpSettings();
+    auto connected = [&](TFTPClient& client) {
+        client.SetKnownHostsFolder(known.path());
+        client.InitializeClient(s);
+        client.Connect();
+    };
+    {
+        TFTPClient first;
+        connected(first);  // the first contact stores the key
+    }
+    const QString file = TSshSession::knownHostsFile(known.path());
+    const QByteArray forged = tb::test::withForeignHostKey(ReadAll(file));
+    WriteAll(file, forged);
+    const QString stored = tb::test::sshFingerprintOfBase64(
+        forged.simplified().split(' ').value(2), SSH_KEYTYPE_ED25519);
+    const QString offered =
+        tb::test::sshFingerprintOfBase64(tb::test::sshServerHostKey(), SSH_KEYTYPE_ED25519);
+
+    TFTPClient client;
+    EXPECT_THROW(connected(client), EFTPHostKeyChanged);
+    EXPECT_FALSE(client.Connected());
+    for (const QString& part : {s.Server, stored, offered})
+        EXPECT_TRUE(client.LastErrorMessage().contains(part))
+            << client.LastErrorMessage().toStdString();
+    const TFTPHostKeyChange change = client.LastHostKeyChange();
+    EXPECT_EQ(change.Host, s.Server);
+    EXPECT_EQ(change.StoredFingerprint, stored);
+    EXPECT_EQ(change.OfferedFingerprint, offered);
+    EXPECT_EQ(ReadAll(file), forged);
+    // A run that asks nobody is refused again, and the file stays.
+    EXPECT_THROW(client.Connect(), EFTPHostKeyChanged);
+    EXPECT_EQ(ReadAll(file), forged);
+
+    // The user's yes counts for the key they were shown only.
+    EXPECT_THROW(client.AcceptHostKey(stored), EFTPClientError);
+    EXPECT_EQ(ReadAll(file), forged);
+    client.AcceptHostKey(change.OfferedFingerprint);
+    EXPECT_NO_THROW(client.Connect());
+    EXPECT_TRUE(client.LastHostKeyChange().Host.isEmpty());
+    EXPECT_TRUE(ReadAll(file).contains(tb::test::sshServerHostKey()));
+}
+
+TEST(SftpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedUnsent)
+{
+    TFTPClient client;
+    Connect(client, SftpSettings());
+    QTemporaryDir remote;
+    QTemporaryDir local;
+    const QString file = local.filePath(QStringLiteral("f.txt"));
+    WriteAll(file, "x");
+    const QString base = remote.path() + QStringLiteral("/bad");
+    for (const QString& bad : {base + QStringLiteral("\r\nx"), base + QStringLiteral("\nb"),
+             base + QChar(0) + QStringLiteral("b")}) {
+        EXPECT_THROW(client.UploadFile(file, bad + QStringLiteral("/f.txt")), EFTPClientError);
+        EXPECT_THROW(
+            client.DownloadFile(bad, local.filePath(QStringLiteral("back"))), EFTPClientError);
+        EXPECT_THROW(client.MakeDirectory(bad), EFTPClientError);
+        EXPECT_THROW(client.RenameFile(file, bad), EFTPClientError);
+        EXPECT_THROW(client.RemoveDirectory(bad), EFTPClientError);
+        EXPECT_THROW(client.ChangeDir(bad), EFTPClientError);
+        EXPECT_FALSE(client.FTPFileExists(bad));
+    }
+    EXPECT_TRUE(QDir(remote.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+}
+
+TEST(SftpFaults, CloseSocketBreaksTheDownloadAndKeepsTheEarlierFile)
+{
+    TFTPClient client;
+    Connect(client, SftpSettings());
+    QTemporaryDir remote;
+    QTemporaryDir local;
+    const QString source = remote.filePath(QStringLiteral("big.bin"));
+    WriteAll(source, QByteArray(4 * 1024 * 1024, 'b'));
+    const QString target = local.filePath(QStringLiteral("kept.bin"));
+    WriteAll(target, "the earlier file");
+    qint64 last = 0;
+    client.OnFTPFileDownload = [&](TFTPClient* sender, qint64 count) {
+        if (last == 0)
+            sender->CloseSocket();
+        last = count;
+    };
+    EXPECT_THROW(client.DownloadFile(source, target), EFTPClientError);
+    EXPECT_LT(last, 4 * 1024 * 1024);
+    EXPECT_EQ(ReadAll(target), QByteArray("the earlier file"));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
+
+    // A new connection transfers again.
+    client.OnFTPFileDownload = {};
+    client.Disconnect();
+    client.Connect();
+    client.DownloadFile(source, target);
+    EXPECT_EQ(ReadAll(target).size(), 4 * 1024 * 1024);
+}
+
+}  // namespace
+
+}  // namespace tb::transfertest
