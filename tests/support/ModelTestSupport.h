@@ -14,9 +14,11 @@
 #include "support/TestServer.h"
 
 #include <QtCore/QStringList>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace tb::modeltest {
 
@@ -37,6 +39,15 @@ private:
     QString FFile;
     qint64 FStart = 0;
 };
+
+// A test suite run on both shop fixtures, each named after its release:
+//   INSTANTIATE_TEST_SUITE_P(BothFixtures, MyTest, kBothFixtures, FixtureName);
+inline const auto kBothFixtures =
+    ::testing::Values(tb::test::OpenCart::V2302, tb::test::OpenCart::V3038);
+inline std::string FixtureName(const ::testing::TestParamInfo<tb::test::OpenCart>& AInfo)
+{
+    return AInfo.param == tb::test::OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038";
+}
 
 class Shop {
 public:
