@@ -5,16 +5,15 @@
 // the program runs with a QCoreApplication and no windows.
 #include "support/ModelTestSupport.h"
 
-#include "catalog/DBUtils.h"
-#include "catalog/ModelEditDataCategory.h"
-#include "catalog/ModelEditDataCustomer.h"
-#include "catalog/ModelGetDataCategory.h"
-#include "catalog/ModelGetDataCustomer.h"
-#include "catalog/ModelGetDataProduct.h"
 #include "db/ConnectionSetup.h"
 #include "foundation/PubSubEntityChange.h"
 #include "platform/dataset/DataSet.h"
-#include "products/ModelEditDataProduct.h"
+#include "shopmodel/ModelEditDataCategory.h"
+#include "shopmodel/ModelEditDataCustomer.h"
+#include "shopmodel/ModelEditDataProduct.h"
+#include "shopmodel/ModelGetDataCategory.h"
+#include "shopmodel/ModelGetDataCustomer.h"
+#include "shopmodel/ModelGetDataProduct.h"
 #include "shopmodel/ShopModel.h"
 
 #include <QtCore/QCoreApplication>
@@ -36,10 +35,8 @@ protected:
     {
         // Nothing here may need a widget application.
         ASSERT_STREQ(QCoreApplication::instance()->metaObject()->className(), "QCoreApplication");
+        // Also the shop's SQL utilities, which rebuild the category paths.
         RegisterShopModel();
-        // The category paths are rebuilt by the shop's SQL utilities, which
-        // the shop models do not register yet.
-        RegisterDBUtils();
         shop = std::make_unique<Shop>(GetParam());
         // The program's own session settings (not strict).
         FixSQLModeIfNeed(shop->connection, true);
