@@ -23,6 +23,7 @@
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 #include "platform/curl/InternetUtils.h"
 #include "platform/ribbon/Ribbon.h"
 #include "settings/ManagerSettings.h"
@@ -226,7 +227,7 @@ void TfmMain::UpdateCommandStates()
         action->setEnabled(enabled);
     }
     // The scheduled-task groups follow the scheduling right as a whole.
-    const bool tasks = AccessGranted(41);
+    const bool tasks = AccessGranted(kTaskSchedulerRight);
     for (const char* name : {"gtTaskScheduler", "gtAddons"}) {
         if (TRibbonGroup* group = Group(QString::fromLatin1(name)))
             group->setEnabled(tasks);

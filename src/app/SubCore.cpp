@@ -1,6 +1,7 @@
 #include "app/SubCore.h"
 
 #include "app/ControlsData.h"
+#include "model/EntityChangeKinds.h"
 
 #include "platform/mysql/MySqlResult.h"
 #include "settings/ManagerSettings.h"
@@ -73,15 +74,16 @@ TSubCore* SubCore()
 TSubCore::TSubCore(QObject* AOwner) : QObject(AOwner), FOnReconnect(new TObservable(this))
 {
     setObjectName(QStringLiteral("SubCore"));
-    // 5 and 101: manufacturers, 6: customer groups, 113: attribute groups.
-    PubSubEntityChange()->Subscribe(
-        TEntityChangeEvent(this, &TSubCore::OnEntityChange), TEntityChanges{5, 6, 101, 113});
+    PubSubEntityChange()->Subscribe(TEntityChangeEvent(this, &TSubCore::OnEntityChange),
+        TEntityChanges{kEntityChangeOldManufacturers, kEntityChangeOldCustomerGroups,
+            kEntityChangeManufacturer, kEntityChangeAttributeGroup});
 }
 
 TSubCore::~TSubCore()
 {
-    PubSubEntityChange()->UnSubscribe(
-        TEntityChangeEvent(this, &TSubCore::OnEntityChange), TEntityChanges{5, 6, 101, 113});
+    PubSubEntityChange()->UnSubscribe(TEntityChangeEvent(this, &TSubCore::OnEntityChange),
+        TEntityChanges{kEntityChangeOldManufacturers, kEntityChangeOldCustomerGroups,
+            kEntityChangeManufacturer, kEntityChangeAttributeGroup});
 }
 
 void TSubCore::CreateSubCore(QObject* AOwner)
@@ -251,11 +253,12 @@ void TSubCore::OnEntityChange(TEntityChanges& AChanges)
 {
     if (!FQuery)
         return;  // nothing loaded yet
-    if (AChanges.Contains(5) || AChanges.Contains(101))
+    if (AChanges.Contains(kEntityChangeOldManufacturers)
+        || AChanges.Contains(kEntityChangeManufacturer))
         RefreshManufacturers();
-    if (AChanges.Contains(6))
+    if (AChanges.Contains(kEntityChangeOldCustomerGroups))
         RefreshCustomerGroups();
-    if (AChanges.Contains(113))
+    if (AChanges.Contains(kEntityChangeAttributeGroup))
         RefreshAttributeGroups();
 }
 

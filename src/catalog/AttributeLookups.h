@@ -3,6 +3,7 @@
 // name in the current language and is read again when groups are posted
 // (113) or imported (114). Thread: main thread.
 
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataAttribute.h"
 #include "ui/HelperEditProp.h"
 

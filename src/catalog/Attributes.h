@@ -9,6 +9,8 @@
 // Thread: main thread.
 
 #include "catalog/AttributeLookups.h"
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelEditDataAttribute.h"
 #include "shopmodel/ModelGetDataAttribute.h"
 #include "ui/ControllerGridOf.h"

@@ -9,6 +9,7 @@
 // read once and do not follow entity-change notices.
 // Thread: main thread.
 
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCatalogLookups.h"
 #include "ui/HelperEditProp.h"
 
@@ -51,7 +52,10 @@ public:
     QString ListFieldName() const override;
 
 protected:
-    TEntityChanges GetEntityChanges() const override { return {107, 108}; }
+    TEntityChanges GetEntityChanges() const override
+    {
+        return {kEntityChangeOption, kEntityChangeOptions};
+    }
 };
 
 // Over the manufacturer list's own read model, which the lookup asks for

@@ -9,6 +9,7 @@
 #include "foundation/IdList.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/SharedTexts.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/TbTreeList.h"
@@ -46,7 +47,7 @@ TDisplayerCategories::~TDisplayerCategories()
     if (FSubscribed)
         PubSubEntityChange()->UnSubscribe(
             TEntityChangeEvent(this, &TDisplayerCategories::OnProductLinksChanged),
-            {kEntityChangeProductToCategory});
+            {kEntityChangeProductCategories});
     // The thumbnails unhook themselves from the tree, which the base frees.
     FThumbPreview.reset();
 }
@@ -130,7 +131,7 @@ void TDisplayerCategories::InitializeColumns()
     LoadProductCounts();
     PubSubEntityChange()->Subscribe(
         TEntityChangeEvent(this, &TDisplayerCategories::OnProductLinksChanged),
-        {kEntityChangeProductToCategory});
+        {kEntityChangeProductCategories});
     FSubscribed = true;
     ModelGetData().SetFilterByActiveStore(true);
     // Last: the column chooser's stored choice (on a first run, the columns

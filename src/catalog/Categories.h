@@ -17,7 +17,7 @@
 #include "catalog/CatalogWindows.h"
 #include "catalog/CategoryDeleteDialog.h"
 #include "catalog/EditorCategory.h"
-#include "shopmodel/CatalogEntityKinds.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCategory.h"
 #include "ui/ControllerGridOf.h"
 #include "ui/ImageViewer.h"
@@ -34,9 +34,6 @@
 class QDockWidget;
 
 namespace tb {
-
-// Products were assigned to categories or taken from them.
-inline constexpr int kEntityChangeProductToCategory = 1;
 
 class TDisplayerCategories : public TOCDisplayerBaseTreeList<TModelGetDataCategory> {
 public:

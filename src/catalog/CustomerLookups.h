@@ -9,6 +9,7 @@
 // Thread: main thread.
 
 #include "catalog/CatalogLookups.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCustomerLookups.h"
 #include "ui/HelperEditProp.h"
 

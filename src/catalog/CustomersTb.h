@@ -10,6 +10,7 @@
 #include "catalog/CustomerLookups.h"
 #include "catalog/EditorCustomer.h"
 #include "catalog/EditorCustomerGroup.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCustomer.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"

@@ -3,6 +3,7 @@
 #include "catalog/CatalogWindows.h"
 #include "catalog/FrameEditorCategoryFilter.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/PopupEdit.h"

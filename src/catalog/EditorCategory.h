@@ -11,6 +11,7 @@
 
 #include "catalog/CatalogEditorParts.h"
 #include "catalog/HelperEditPropCategory.h"
+#include "foundation/UserRights.h"
 #include "shopmodel/ModelEditDataCategory.h"
 #include "ui/EditorBrantle.h"
 

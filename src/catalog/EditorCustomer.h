@@ -7,6 +7,8 @@
 // addresses the shop recorded (shown only).
 // Thread: main thread.
 
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelEditDataCustomer.h"
 #include "ui/EditorBrantle.h"
 #include "ui/EditorGridFrames.h"

@@ -3,6 +3,7 @@
 #include "app/MessageDialogs.h"
 #include "app/StringConstants.h"
 #include "catalog/CustomerLookups.h"
+#include "model/EntityChangeKinds.h"
 #include "ui/EditPropertyClasses.h"
 
 namespace tb {

@@ -5,6 +5,7 @@
 // shop's default group, is not deleted: the editor says why.
 // Thread: main thread.
 
+#include "foundation/UserRights.h"
 #include "shopmodel/ModelEditDataCustomer.h"
 #include "shopmodel/ModelEditDataCustomerGroup.h"
 #include "ui/EditorBrantle.h"

@@ -10,6 +10,7 @@
 #include "catalog/CategoryBrowseDialog.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"

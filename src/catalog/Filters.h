@@ -6,6 +6,8 @@
 // Thread: main thread.
 
 #include "catalog/FrameEditorFilterGroup.h"
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelEditDataFilterGroup.h"
 #include "shopmodel/ModelGetDataFilter.h"
 #include "ui/ControllerGridOf.h"

@@ -3,6 +3,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/TextUtils.h"
 #include "model/ConnectionInfoBase.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ModelInterfaces.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataSet.h"
@@ -75,7 +76,8 @@ TFrameCategoryAssignment::~TFrameCategoryAssignment()
 {
     if (FSubscribed) {
         PubSubEntityChange()->UnSubscribe(
-            TEntityChangeEvent(this, &TFrameCategoryAssignment::OnEntityChanged), {3});
+            TEntityChangeEvent(this, &TFrameCategoryAssignment::OnEntityChanged),
+            {kEntityChangeCategoryTree});
     }
     delete FTreeList;
     FTreeList = nullptr;
@@ -153,7 +155,8 @@ void TFrameCategoryAssignment::CreateFrame(TDataSet* ADataSet, TCAFrameType AFra
     connect(FConfirm, &QPushButton::clicked, this, [this] { btnConfirmClick(); });
 
     PubSubEntityChange()->Subscribe(
-        TEntityChangeEvent(this, &TFrameCategoryAssignment::OnEntityChanged), {3});
+        TEntityChangeEvent(this, &TFrameCategoryAssignment::OnEntityChanged),
+        {kEntityChangeCategoryTree});
     FSubscribed = true;
 }
 
@@ -187,7 +190,7 @@ void TFrameCategoryAssignment::Refresh()
 
 void TFrameCategoryAssignment::OnEntityChanged(TEntityChanges& AEntityChanges)
 {
-    if (!AEntityChanges.Contains(3))
+    if (!AEntityChanges.Contains(kEntityChangeCategoryTree))
         return;
     try {
         Refresh();

@@ -2,6 +2,7 @@
 
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "shopmodel/ModelEditDataMultiRecordBase.h"
@@ -212,7 +213,8 @@ TFrameEditorCategoryFilter::TFrameEditorCategoryFilter(
         FModelAvailFilter->DataFields().Add(field);
     PubSubEntityChange()->Subscribe(
         TEntityChangeEvent(this, &TFrameEditorCategoryFilter::OnFiltersChanged),
-        {125, 126, 127, 128});
+        {kEntityChangeFilterGroup, kEntityChangeFilters, kEntityChangeFilterGroupsBulk,
+            kEntityChangeFilterGroupsAll});
     LoadAvailable();
     UpdateButtons();
 }

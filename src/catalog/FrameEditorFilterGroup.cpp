@@ -5,6 +5,7 @@
 #include "catalog/FastLocate.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ModelInterfaces.h"
 #include "model/ShopText.h"
 #include "platform/dataset/DataField.h"
@@ -105,7 +106,7 @@ TFrameEditorFilterGroup::TFrameEditorFilterGroup(
     for (const QString& field : {c.fnCategory_CategoryId(), c.fnCategory_ParentId(),
              c.fnCategory_SortOrder(), c.fnCategoryDescription_Name()})
         FAvailCatDS->DataFields().Add(field);
-    FAvailCatDS->SubscribeForChanges({115, 116});
+    FAvailCatDS->SubscribeForChanges({kEntityChangeCategory, kEntityChangeCategoriesBulk});
     try {
         FAvailCatDS->RefreshQuery();
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 // and binds it to the properties with SetProperties.
 // Thread: main thread.
 
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCategory.h"
 #include "ui/HelperEditProp.h"
 
@@ -39,7 +40,10 @@ protected:
     std::unique_ptr<TSharedModelGetDataBase> CreateSource() override;
     void PrepareSource(TSharedModelGetDataBase& AModel) override;
     void FillSource(TSharedModelGetDataBase& AModel) override;
-    TEntityChanges GetEntityChanges() const override { return {115, 116}; }
+    TEntityChanges GetEntityChanges() const override
+    {
+        return {kEntityChangeCategory, kEntityChangeCategoriesBulk};
+    }
     QString GetKeyFieldName() const override;
     QString ParentFieldName() const override;
     QVariant RootValue() const override { return 0; }

@@ -9,6 +9,8 @@
 // Thread: main thread.
 
 #include "catalog/CatalogEditorParts.h"
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelInformation.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/EditorBrantle.h"

@@ -8,6 +8,8 @@
 // Thread: main thread.
 
 #include "catalog/CatalogWindows.h"
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelEditDataManufacturer.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
 #include "shopmodel/ModelGetDataManufacturer.h"

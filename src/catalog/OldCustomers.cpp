@@ -9,6 +9,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCStoreLanguages.h"
 #include "platform/grid/EditProperties.h"
 #include "platform/grid/GridColumn.h"

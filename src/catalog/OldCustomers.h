@@ -11,6 +11,7 @@
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/OldCustomerModels.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/EditorFieldsFrame.h"

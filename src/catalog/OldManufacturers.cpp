@@ -7,6 +7,7 @@
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorFieldsFrame.h"
 

@@ -6,6 +6,7 @@
 #include "db/DataOperator.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCStoreLanguages.h"
 #include "platform/grid/GridView.h"
 #include "platform/widgets/FormatLabel.h"

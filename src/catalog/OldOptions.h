@@ -8,6 +8,7 @@
 // Thread: main thread.
 
 #include "catalog/OldEntityPanel.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/OldOptionModels.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/FrameBaseModelEditor.h"

@@ -11,6 +11,8 @@
 
 #include "catalog/CatalogLookups.h"
 #include "catalog/CatalogWindows.h"
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelEditDataOption.h"
 #include "shopmodel/ModelGetDataOptionValue.h"
 #include "ui/ControllerGridOf.h"

@@ -4,6 +4,7 @@
 #include "foundation/ConstantStorage.h"
 #include "foundation/Exception.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCStoreLanguages.h"
 #include "model/ShopText.h"
 #include "model/StoreConnection.h"

@@ -28,7 +28,6 @@ class TConstantStorage;
 using TOCStoreVersion = int;
 
 inline constexpr TOCStoreVersion kOCVersion3 = 30000;
-inline constexpr int kEntityChangeActiveStore = 17;
 
 // Well-known values of shop rows.
 struct TDbValues {

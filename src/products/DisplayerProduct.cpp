@@ -4,6 +4,7 @@
 #include "catalog/CatalogLookups.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "platform/grid/EditProperties.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridModel.h"
@@ -38,7 +39,8 @@ constexpr int kCodeWidth = 100;
 
 TDisplayerProduct::TDisplayerProduct(QObject* AOwner, QWidget* AParent, const QString& AName)
     : TOCDisplayerBaseGrid<TModelGetDataProduct>(AOwner, AParent, AName),
-      FAttributeKinds({113, 114, 117, 118})
+      FAttributeKinds({kEntityChangeAttributeGroup, kEntityChangeAttributeGroups,
+          kEntityChangeAttribute, kEntityChangeAttributes})
 {
 }
 

@@ -4,6 +4,7 @@
 #include "db/DatabaseInfo.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"

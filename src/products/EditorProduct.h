@@ -14,6 +14,7 @@
 // Thread: main thread.
 
 #include "foundation/IntList.h"
+#include "foundation/UserRights.h"
 #include "products/ProductDnDOptions.h"
 #include "shopmodel/ModelEditDataProduct.h"
 #include "ui/EditorBrantle.h"
@@ -39,11 +40,6 @@ class TFrameEditorProductRelated;
 class TFrameEditorEntitySEO;
 class TFrameEditorEntityLayout;
 class TFrameEditorEntityStore;
-
-// The access right that guards products (and categories).
-inline constexpr int kProductRight = 10;
-// Published after a product was posted.
-inline constexpr int kEntityChangeProductPosted = 105;
 
 class TEditorProduct : public TOCEditor<TModelEditDataProduct> {
     Q_OBJECT

@@ -5,6 +5,7 @@
 // attribute gets a single space as its text in every language.
 // Thread: main thread.
 
+#include "model/EntityChangeKinds.h"
 #include "products/FrameEditorProductQuickAdd.h"
 
 namespace tb {
@@ -25,7 +26,8 @@ protected:
     TAvailFields AvailFields() const override;
     TEntityChanges AvailEntityChanges() const override
     {
-        return TEntityChanges{113, 114, 117, 118};
+        return TEntityChanges{kEntityChangeAttributeGroup, kEntityChangeAttributeGroups,
+            kEntityChangeAttribute, kEntityChangeAttributes};
     }
     QString AvailListSuffix() const override { return QStringLiteral("_AddAttributesGrid"); }
     QString RemoveButtonName() const override

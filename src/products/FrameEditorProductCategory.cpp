@@ -3,6 +3,7 @@
 #include "app/SharedIcons.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCModelGetDataBase.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
@@ -60,7 +61,8 @@ TFrameEditorProductCategory::TFrameEditorProductCategory(
     FAvailCatDS->DataFields().Add(ci().fnCategory_ParentId());
     FAvailCatDS->DataFields().Add(ci().fnCategory_SortOrder());
     FAvailCatDS->DataFields().Add(ci().fnCategoryDescription_Name());
-    FAvailCatDS->SubscribeForChanges(TEntityChanges{115, 116});
+    FAvailCatDS->SubscribeForChanges(
+        TEntityChanges{kEntityChangeCategory, kEntityChangeCategoriesBulk});
     FAvailCatDS->RefreshQuery();
     TDataSet& rows = FAvailCatDS->DataSet().Data();
     rows.setOnFilterRecord([this](TDataSet& AData) {

@@ -4,6 +4,7 @@
 // filter group.
 // Thread: main thread.
 
+#include "model/EntityChangeKinds.h"
 #include "products/FrameEditorProductQuickAdd.h"
 
 namespace tb {
@@ -24,7 +25,8 @@ protected:
     TAvailFields AvailFields() const override;
     TEntityChanges AvailEntityChanges() const override
     {
-        return TEntityChanges{125, 126, 127, 128};
+        return TEntityChanges{kEntityChangeFilterGroup, kEntityChangeFilters,
+            kEntityChangeFilterGroupsBulk, kEntityChangeFilterGroupsAll};
     }
     QString AvailListSuffix() const override { return QStringLiteral("_AddFiltersGrid"); }
     QString RemoveButtonName() const override

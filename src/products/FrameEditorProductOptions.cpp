@@ -4,6 +4,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ModelInterfaces.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
@@ -400,14 +401,16 @@ void TFrameEditorProductOptions::InitializeFrame()
     FModelGetDataOptions->DataFields().Add(c.fnOption_Type());
     FModelGetDataOptions->DataFields().Add(FOptionNameField);
     FModelGetDataOptions->EnableInstantLocate();
-    FModelGetDataOptions->SubscribeForChanges(TEntityChanges{107, 108});
+    FModelGetDataOptions->SubscribeForChanges(
+        TEntityChanges{kEntityChangeOption, kEntityChangeOptions});
     FModelGetDataOptions->RefreshQuery();
     FModelGetDataValues = std::make_unique<TModelGetDataOptionValue>(this);
     FModelGetDataValues->DataFields().Add(c.fnOptionValue_OptionValueId());
     FModelGetDataValues->DataFields().Add(c.fnOptionValue_OptionId());
     FModelGetDataValues->DataFields().Add(c.fnOptionValueDescription_Name()
         + LanguageFieldSeparator() + QString::number(c.CurrentLanguageId()));
-    FModelGetDataValues->SubscribeForChanges(TEntityChanges{108, 109, 110});
+    FModelGetDataValues->SubscribeForChanges(
+        TEntityChanges{kEntityChangeOptions, kEntityChangeOptionValue, kEntityChangeOptionValues});
     FModelGetDataValues->RefreshQuery();
 
     // Left: the options with their bar; right: the page of the selected one.

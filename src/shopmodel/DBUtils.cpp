@@ -3,6 +3,7 @@
 #include "db/DatabaseInfo.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCConnectionInfo.h"
 #include "model/SharedApplierBase.h"
 #include "model/StoreConnection.h"

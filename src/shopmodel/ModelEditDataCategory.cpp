@@ -2,6 +2,7 @@
 
 #include "db/SelectSQLBuilder.h"
 #include "foundation/LogFacade.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"

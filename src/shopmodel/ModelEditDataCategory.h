@@ -20,10 +20,6 @@
 
 namespace tb {
 
-inline constexpr int kCategoryRight = 10;
-inline constexpr int kEntityChangeCategory = 115;
-inline constexpr int kEntityChangeCategoriesBulk = 116;
-
 class TModelEditDataCategoryLang : public TOCModelEditDataBase {
 public:
     TModelEditDataCategoryLang(QObject* AOwner, const QVariant& ALanguage)

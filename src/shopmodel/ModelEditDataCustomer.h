@@ -24,12 +24,6 @@ class IStoreConnection;
 
 class TLogSecretScope;
 
-// The access right of customer groups and customers.
-inline constexpr int kCustomerRight = 110;
-// Published by the customer editor after a post, and for changes in bulk.
-inline constexpr int kEntityChangeCustomer = 119;
-inline constexpr int kEntityChangeCustomers = 120;
-
 // The stored password of a customer: SHA1(salt . SHA1(salt . SHA1(password)))
 // in lowercase hexadecimal over the UTF-8 bytes.
 QString CustomerPasswordHash(const QString& APassword, const QString& ASalt);

@@ -20,13 +20,6 @@
 
 namespace tb {
 
-inline constexpr int kFilterGroupRight = 116;
-// A group or its values posted by the editor.
-inline constexpr int kEntityChangeFilterGroup = 125;
-// Groups deleted.
-inline constexpr int kEntityChangeFilterGroupsBulk = 127;
-inline constexpr int kEntityChangeFilterGroupsAll = 128;
-
 namespace ModelEditDataFilterGroup {
 
 // The values of the group.

@@ -9,8 +9,6 @@
 
 namespace tb {
 
-inline constexpr int kManufacturerRight = 102;
-
 class TModelEditDataManufacturerStore : public TModelEditDataEntityStoreBase {
 public:
     TModelEditDataManufacturerStore(QObject* AOwner, const QVariant& ALanguage)

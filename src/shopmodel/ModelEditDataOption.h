@@ -28,15 +28,6 @@
 
 namespace tb {
 
-// The entity kinds of options and values: after a post of one (107, 109),
-// and in bulk (108, 110: deletes, imports).
-inline constexpr int kEntityChangeOption = 107;
-inline constexpr int kEntityChangeOptions = 108;
-inline constexpr int kEntityChangeOptionValue = 109;
-inline constexpr int kEntityChangeOptionValues = 110;
-// The right that guards both editors.
-inline constexpr int kOptionRight = 106;
-
 class TModelEditDataOption : public TModelEditDataAttributeBase {
 public:
     TModelEditDataOption(QObject* AOwner, const QVariant& ALanguage)

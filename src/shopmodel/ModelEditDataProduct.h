@@ -25,10 +25,6 @@
 
 namespace tb {
 
-// Published when products' category links change (the category tree
-// recounts its products).
-inline constexpr int kEntityChangeProductCategories = 1;
-
 class TModelEditDataProductLang;
 class TModelEditDataProductOption;
 class TModelEditDataProductOptionValue;

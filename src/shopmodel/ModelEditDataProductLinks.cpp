@@ -1,6 +1,7 @@
 // The product's children over reference rows (categories, customer groups,
 // downloads, stores, layouts) and its related products, attributes and
 // filters.
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelEditDataProduct.h"
 
 #include "db/SelectSQLBuilder.h"

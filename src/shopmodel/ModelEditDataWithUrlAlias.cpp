@@ -5,6 +5,7 @@
 #include "db/SqlText.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"

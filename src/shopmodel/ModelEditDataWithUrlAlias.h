@@ -19,9 +19,6 @@
 
 namespace tb {
 
-inline constexpr int kEntityChangeUrlAliasA = 103;
-inline constexpr int kEntityChangeUrlAliasB = 104;
-
 // The texts of the keyword checks.
 QString ThatSEOKeywordAlreadyExistsText();
 QString SEOKeywordIsEmptyText();

@@ -9,17 +9,8 @@
 // Thread: main thread.
 
 #include "model/OCModelGetDataBase.h"
-#include "shopmodel/CatalogEntityKinds.h"
 
 namespace tb {
-
-// The entity kinds of attribute groups and attributes.
-inline constexpr int kEntityChangeAttributeGroup = 113;
-inline constexpr int kEntityChangeAttributeGroups = 114;
-inline constexpr int kEntityChangeAttribute = 117;
-inline constexpr int kEntityChangeAttributes = 118;
-// The right that guards both editors.
-inline constexpr int kAttributeRight = 108;
 
 class TModelGetDataAttributeGroup : public TOCModelGetDataBase {
 public:

@@ -10,11 +10,6 @@ namespace tb {
 
 class TDataOperator;
 
-// Published by the customer-group editor after a post (one group) and for
-// changes in bulk.
-inline constexpr int kEntityChangeCustomerGroup = 111;
-inline constexpr int kEntityChangeCustomerGroups = 112;
-
 // The shop's customer groups; names per language from
 // customer_group_description ("cgd"); "df_customer_group_is_default" is 1 on
 // the shop's default group.

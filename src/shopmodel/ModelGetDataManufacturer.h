@@ -7,8 +7,6 @@
 
 namespace tb {
 
-inline constexpr int kEntityChangeManufacturer = 101;
-
 class TModelGetDataManufacturer : public TModelGetDataWithUrlAlias {
 public:
     explicit TModelGetDataManufacturer(QObject* AOwner = nullptr);

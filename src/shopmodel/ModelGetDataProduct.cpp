@@ -4,6 +4,7 @@
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -813,7 +814,7 @@ TModelGetDataProductListCategories::TModelGetDataProductListCategories(QObject* 
 {
     DataFields().Add(ci().fnCategory_CategoryId());
     DataFields().Add(ci().fnCategory_ParentId());
-    SubscribeForChanges({115, 116});
+    SubscribeForChanges({kEntityChangeCategory, kEntityChangeCategoriesBulk});
 }
 
 }  // namespace tb

@@ -9,9 +9,6 @@
 
 namespace tb {
 
-inline constexpr int kInformationRight = 114;
-inline constexpr int kEntityChangeInformation = 123;
-
 class TModelGetDataCMS : public TModelGetDataWithUrlAlias {
 public:
     using TModelGetDataWithUrlAlias::TModelGetDataWithUrlAlias;

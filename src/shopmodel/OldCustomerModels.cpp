@@ -8,6 +8,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/LogSecrets.h"
 #include "foundation/ScopeGuard.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCStoreLanguages.h"
 #include "shopmodel/ModelCaptions.h"
 #include "shopmodel/ModelEditDataCustomer.h"

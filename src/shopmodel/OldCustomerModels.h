@@ -25,12 +25,6 @@ namespace tb {
 
 class TLogSecretScope;
 
-// Entity kinds of the older customer windows.
-inline constexpr int kEntityChangeOldCustomerGroups = 6;
-inline constexpr int kEntityChangeOldCustomerGroupRecord = 10;
-inline constexpr int kEntityChangeOldCustomers = 11;
-inline constexpr int kEntityChangeOldCustomerEmails = 14;
-
 // --- customer groups -----------------------------------------------------------------------
 
 class TModelCustomerGroupEntity : public TBaseModel {

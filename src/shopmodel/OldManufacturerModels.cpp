@@ -4,6 +4,7 @@
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelCaptions.h"
 #include "shopmodel/OldModelSupport.h"
 
@@ -121,7 +122,7 @@ void TModelEditManufacturer::PrepareChanges(QList<TObjectInfo>& AChanges)
 
 void TModelEditManufacturer::AfterPostChanges(bool)
 {
-    PubSubEntityChange()->Publish({kEntityChangeOldManufacturers, 106});
+    PubSubEntityChange()->Publish({kEntityChangeOldManufacturers, kEntityChangeProducts});
 }
 
 }  // namespace tb

@@ -10,9 +10,6 @@
 
 namespace tb {
 
-// Published by the older manufacturers window after a post and a delete.
-inline constexpr int kEntityChangeOldManufacturers = 5;
-
 class TModelManufacturerEntity : public TBaseModel {
 public:
     using TBaseModel::TBaseModel;

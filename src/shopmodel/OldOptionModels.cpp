@@ -6,6 +6,7 @@
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCStoreLanguages.h"
 #include "shopmodel/ModelCaptions.h"
 #include "shopmodel/OldModelSupport.h"

@@ -12,11 +12,6 @@
 
 namespace tb {
 
-// Entity kinds of the older options window.
-inline constexpr int kEntityChangeOldOptions = 7;
-inline constexpr int kEntityChangeOldOptionRecord = 8;
-inline constexpr int kEntityChangeOldOptionValues = 9;
-
 class TModelOptionEntity : public TBaseModel {
 public:
     using TBaseModel::TBaseModel;

@@ -6,6 +6,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 #include "model/BaseModel.h"
 #include "model/ModelEditBase.h"
 #include "platform/dataset/DataSet.h"
@@ -37,7 +38,6 @@ namespace tb {
 
 namespace {
 
-constexpr int kDeleteRight = 14;
 constexpr int kMultiEditDialogId = 1101;
 
 QString Formatted(QString APattern, int ACount)
@@ -374,7 +374,7 @@ void TControllerBaseEntityOld::UpdateSelectionInfo(bool ASelectFocused)
     UpdateAction(FEdit, selected);
     UpdateAction(FDelete, selected);
     if (FDelete.Action && selected > 0)
-        FDelete.Action->setEnabled(AccessGranted(kDeleteRight));
+        FDelete.Action->setEnabled(AccessGranted(kOldEntityDeleteRight));
 }
 
 void TControllerBaseEntityOld::SetPaginationEnabled(bool AValue)

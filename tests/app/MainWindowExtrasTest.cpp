@@ -5,6 +5,7 @@
 // none for a scheduled-task run.
 #include "AppTestSupport.h"
 #include "ShopProfile.h"
+#include "model/EntityChangeKinds.h"
 
 #include "app/CoreDialogs.h"
 #include "app/MainCommands.h"

@@ -4,6 +4,7 @@
 // first selected group, names in every store language, and the group lookup.
 #include "CatalogWindowTestSupport.h"
 #include "catalog/Attributes.h"
+#include "model/EntityChangeKinds.h"
 #include "ui/UiTestSupport.h"
 
 #include "foundation/IdList.h"

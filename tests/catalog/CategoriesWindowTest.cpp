@@ -8,6 +8,8 @@
 #include "app/SharedIcons.h"
 #include "catalog/Categories.h"
 #include "catalog/FrameEditorCategoryFilter.h"
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/DBUtils.h"
 #include "ui/ColumnList.h"
 #include "ui/EditorBinder.h"
@@ -169,7 +171,7 @@ TEST_P(CategoriesTest, EveryNameShowsTheProductCountOfItsCategory)
 
     // Products put into a category: the count follows the product side's notice.
     Shop.exec(QStringLiteral("INSERT INTO oc_product_to_category VALUES (28, 58), (29, 58)"));
-    PubSubEntityChange()->PublishNow({kEntityChangeProductToCategory});
+    PubSubEntityChange()->PublishNow({kEntityChangeProductCategories});
     EXPECT_TRUE(test::SpinUntil([&] { return NodeText(58) == name + QStringLiteral(" (2)"); }));
 }
 

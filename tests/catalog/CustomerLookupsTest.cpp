@@ -4,6 +4,7 @@
 // name as the product list captions the default group's special price.
 #include "catalog/CustomerLookups.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCustomer.h"
 #include "support/ModelTestSupport.h"
 

@@ -7,6 +7,7 @@
 #include "CatalogWindowTestSupport.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/UserRights.h"
 #include "ui/UiTestSupport.h"
 
 #include "platform/dataset/DataField.h"

@@ -11,6 +11,8 @@
 #include "catalog/EditorCategory.h"
 #include "catalog/Filters.h"
 #include "catalog/FrameEditorCategoryFilter.h"
+#include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "products/EditorProduct.h"
 #include "products/FrameEditorProductFilter.h"
 #include "products/Products.h"

@@ -12,6 +12,7 @@
 #include "catalog/OldEntityPanel.h"
 #include "catalog/OldManufacturers.h"
 #include "catalog/OldOptions.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelEditDataCustomer.h"
 #include "ui/UiTestSupport.h"
 

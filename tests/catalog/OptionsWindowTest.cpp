@@ -6,6 +6,7 @@
 // uploaded into the shop's image folder.
 #include "CatalogWindowTestSupport.h"
 #include "catalog/OptionsTb.h"
+#include "model/EntityChangeKinds.h"
 #include "ui/UiTestSupport.h"
 
 #include "foundation/IdList.h"

@@ -3,6 +3,7 @@
 
 #include "ProductEditTestModels.h"
 #include "ProductTestModel.h"
+#include "model/EntityChangeKinds.h"
 #include "support/ModelTestSupport.h"
 
 #include "db/ConnectionController.h"

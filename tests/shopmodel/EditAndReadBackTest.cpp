@@ -3,6 +3,7 @@
 // by the notice the editor publishes and the reload the editor does, and
 // read back through the read models the lists show. Both shop fixtures;
 // the program runs with a QCoreApplication and no windows.
+#include "model/EntityChangeKinds.h"
 #include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
