@@ -99,6 +99,11 @@ void FlushTables(TMySqlConnection& AConnection)
     AConnection.execute(QStringLiteral("FLUSH TABLES"));
 }
 
+void KillQueryOf(TMySqlConnection& AConnection, unsigned long ASessionId)
+{
+    AConnection.execute(QStringLiteral("KILL QUERY %1").arg(ASessionId));
+}
+
 bool IsEmbeddedServerHost(const QString& AHost)
 {
     const QString h = AHost.trimmed();

@@ -28,6 +28,9 @@ QString GetTableCharset(TMySqlConnection& AConnection, const QString& ATableName
 int GetNextIdValue(
     TMySqlConnection& AConnection, const QString& ATableName, const QString& AFieldName);
 void FlushTables(TMySqlConnection& AConnection);
+// Stops the statement session ASessionId is running (KILL QUERY); the session
+// itself stays open. Errors propagate.
+void KillQueryOf(TMySqlConnection& AConnection, unsigned long ASessionId);
 
 // The table name with "/*PREFIX*/" in front when AIncludePrefix, expanded
 // with the current profile's "CommonTablePrefix".

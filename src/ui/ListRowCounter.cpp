@@ -1,5 +1,6 @@
 #include "ui/ListRowCounter.h"
 
+#include "db/DBUtils.h"
 #include "foundation/LogFacade.h"
 #include "model/SharedModelGetDataBase.h"
 #include "model/StoreConnection.h"
@@ -117,7 +118,7 @@ bool TListRowCounter::KillRunningRead()
     if (profile && (profile->IsBridge() || profile->IsCloud()))
         return false;
     try {
-        FStore.Connection().execute(QStringLiteral("KILL QUERY %1").arg(FSessionId));
+        KillQueryOf(FStore.Connection(), FSessionId);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TListRowCounter.StopRunningRead"));
         return false;
