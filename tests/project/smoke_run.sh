@@ -13,7 +13,15 @@ cleanup() {
     while IFS= read -r -d '' pidfile; do
         pid=$(head -n 1 "$pidfile" 2>/dev/null)
         [[ "$pid" =~ ^[0-9]+$ ]] || continue
-        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$home" || continue
+        # A process in the middle of starting its program shows no command
+        # line for a moment: look again before passing it by.
+        local cmdline="" _
+        for _ in $(seq 10); do
+            cmdline=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null)
+            [ -n "$cmdline" ] || [ ! -e "/proc/$pid" ] && break
+            sleep 0.1
+        done
+        grep -qF -- "$home" <<<"$cmdline" || continue
         kill "$pid" 2>/dev/null
         for _ in $(seq 100); do
             kill -0 "$pid" 2>/dev/null || break

@@ -24,8 +24,15 @@ if [ -z "$pid" ]; then
     echo "the stand-in program did not run" >&2
     exit 1
 fi
+# Running, that is: a process that has ended but was not reaped yet by
+# whoever adopted it (a zombie, state Z) is gone for this purpose.
+running() {
+    local state
+    state=$(sed -E 's/^.*\) ([A-Za-z]).*$/\1/' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
 status=0
-if kill -0 "$pid" 2>/dev/null; then
+if running "$pid"; then
     echo "the server process $pid outlived the smoke run" >&2
     kill -9 "$pid"
     status=1
