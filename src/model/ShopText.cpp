@@ -217,6 +217,10 @@ bool IsShopTextColumn(const TOCConnectionInfo& AShop, const QString& ATable, con
         columns = {c.fnFilterGroupDescription_Name()};
     else if (ATable == c.tnManufacturer())
         columns = {c.fnManufacturer_Name()};
+    else if (ATable == c.tnAddress())
+        columns = {c.fnAddress_Firstname(), c.fnAddress_Lastname(), c.fnAddress_Address1(),
+            c.fnAddress_Address2(), c.fnAddress_Company(), c.fnAddress_City(),
+            c.fnAddress_Postcode()};
     return columns.contains(AColumn);
 }
 

@@ -23,14 +23,6 @@ QByteArray Sha1Hex(const QByteArray& AData)
     return QCryptographicHash::hash(AData, QCryptographicHash::Sha1).toHex();
 }
 
-// The address columns the shop shows as HTML text.
-QStringList AddressTextFields(const TOCConnectionInfo& AShop)
-{
-    return {AShop.fnAddress_Firstname(), AShop.fnAddress_Lastname(), AShop.fnAddress_Address1(),
-        AShop.fnAddress_Address2(), AShop.fnAddress_Company(), AShop.fnAddress_City(),
-        AShop.fnAddress_Postcode()};
-}
-
 }  // namespace
 
 QString CustomerPasswordHash(const QString& APassword, const QString& ASalt)
@@ -206,7 +198,6 @@ void TModelEditDataAddress::PrepareChangeForPost(
     TOCModelEditDataMultiRecordBase::PrepareChangeForPost(AChange, AId, AHandled);
     if (AHandled || !AChange.TableIs(MainTableName()) || AChange.KindIs(TUpdateKind::ukDelete))
         return;
-    EscapeChangedValues(AChange, AddressTextFields(ci()));
     TChangesManager* target = AChange.ChangesManager();
     if (target == nullptr)
         return;

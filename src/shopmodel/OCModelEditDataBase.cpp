@@ -142,11 +142,4 @@ QString ShopImageValue(const QString& AValue, const QString& AFtpPrefix)
     return safe;
 }
 
-void EscapeChangedValues(TDataChangeOperator& AChange, const QStringList& AFieldNames)
-{
-    for (TFieldChange& change : AChange.Item.Changes)
-        if (AFieldNames.contains(change.Field) && change.NewValue.typeId() == QMetaType::QString)
-            change.NewValue = EscapeShopText(change.NewValue.toString());
-}
-
 }  // namespace tb

@@ -71,10 +71,4 @@ void UploadChangedImage(
 // it (empty stays empty).
 QString ShopImageValue(const QString& AValue, const QString& AFtpPrefix);
 
-// Every changed text value of the named columns in its HTML form: " & < >
-// become &quot; &amp; &lt; &gt; (EscapeShopText). For the models whose
-// columns the shop's text form (model/ShopText.h) does not cover yet: the
-// others are escaped when their changes are collected.
-void EscapeChangedValues(TDataChangeOperator& AChange, const QStringList& AFieldNames);
-
 }  // namespace tb

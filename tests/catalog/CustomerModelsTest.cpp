@@ -169,6 +169,11 @@ TEST_P(CustomerModelTest, AnAddressChangeIsWrittenForItsOwnCustomerOnly)
         QStringLiteral("Hull &lt;North&gt;"));
     EXPECT_EQ(Text(QStringLiteral("SELECT city FROM oc_address WHERE address_id = 60")),
         QStringLiteral("Leeds"));
+    // Read back as typed, so that the next save does not escape it again.
+    model->StartEditing(5, false);
+    ASSERT_TRUE(GoToAddress(QStringLiteral("High St 1")));
+    EXPECT_EQ(model->Address()->GetFieldValue(QStringLiteral("city")).toString(),
+        QStringLiteral("Hull <North>"));
 }
 
 // The shop's own login comparison of the version, as its customer library
