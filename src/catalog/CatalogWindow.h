@@ -17,11 +17,4 @@ class TTbGridDBTableView;
 void WidenColumns(
     TTbGridDBTableView& AView, std::initializer_list<std::pair<QString, int>> AWidths);
 
-// The catalogue's former opener, kept for the windows not yet moved to
-// ShowEntityWindowOf.
-template <class T> T* ShowCatalogWindowOf()
-{
-    return ShowEntityWindowOf<T>();
-}
-
 }  // namespace tb

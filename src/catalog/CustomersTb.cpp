@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/ScreenshotTour.h"
 #include "app/StringConstants.h"
+#include "catalog/CatalogWindows.h"
 #include "db/SelectSQLBuilder.h"
 #include "foundation/TextHelpers.h"
 #include "platform/grid/GridColumn.h"
@@ -33,17 +34,6 @@ QString SearchCaption(
     if (AFieldName == AIdField)
         return AListCaption;
     return HumanizeIdentifier(AFieldName);
-}
-
-// A list's columns at least this wide at first.
-void WidenColumns(TConnectionInfoTbGrid& AGrid, const QList<std::pair<QString, int>>& AWidths)
-{
-    TTbGridDBTableView* view = AGrid.GridView();
-    for (const auto& [field, width] : AWidths) {
-        const int index = view->GetColumnIndexByDbFieldName(field);
-        if (index >= 0 && view->Column(index)->width() < width)
-            view->SetColumnWidth(view->Column(index), width);
-    }
 }
 
 }  // namespace
@@ -92,7 +82,8 @@ void TDisplayerCustomerGroup::CreateFrame()
             if (AColumn.fieldName() == nameField)
                 AStyle.Suffix = u' ' + FDefaultSufix;
         });
-    WidenColumns(*TbGrid(), {{shop.fnCustomerGroup_CustomerGroupId(), 60}, {nameField, 200}});
+    WidenColumns(
+        *TbGrid()->GridView(), {{shop.fnCustomerGroup_CustomerGroupId(), 60}, {nameField, 200}});
 }
 
 void TDisplayerCustomerGroup::ApplyColumnVisibility()
@@ -111,49 +102,18 @@ QString TDisplayerCustomerGroup::GetFieldCaptionForSearch(const QString& AFieldN
         AFieldName == id ? TOCDisplayerBaseGrid::GetFieldCaptionForSearch(AFieldName) : QString());
 }
 
-TEditorCustomerGroup* TControllerCustomerGroup::EditorCustomerGroup() const
-{
-    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
-    return adapter ? static_cast<TEditorCustomerGroup*>(adapter->Editor()) : nullptr;
-}
-
-TDisplayerCustomerGroup* TControllerCustomerGroup::DisplayerCustomerGroup() const
-{
-    return static_cast<TDisplayerCustomerGroup*>(Displayer());
-}
-
-TControllerBaseEntity::TDisplayerClass TControllerCustomerGroup::GetDisplayerClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
-        return MakeDisplayer<TDisplayerCustomerGroup>(AOwner, AParent, AName);
-    };
-}
-
-TControllerBaseEntity::TEditorClass TControllerCustomerGroup::GetEditorClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent) {
-        return MakeEntityEditor<TEditorCustomerGroup>(AOwner, AParent);
-    };
-}
-
 TInscription TControllerCustomerGroup::GetEditInscription() const
 {
-    TInscription inscription;
-    ParseInscription(inscription,
-        GetDynamicCaption(QStringLiteral("cvEditCustomerGroupActionText"),
-            QStringLiteral("Edit\nEdit (%d)\nEdit selected customer group\nEdit %d selected "
-                           "customer groups in bulk")));
-    return inscription;
+    return NamedInscription(QStringLiteral("cvEditCustomerGroupActionText"),
+        QStringLiteral("Edit\nEdit (%d)\nEdit selected customer group\nEdit %d selected "
+                       "customer groups in bulk"));
 }
 
 TInscription TControllerCustomerGroup::GetDeleteInscription() const
 {
-    TInscription inscription;
-    ParseInscription(inscription,
-        GetDynamicCaption(QStringLiteral("cvDelCustomerGroupActionText"),
-            QStringLiteral("Delete\nDelete (%d)\nDelete selected customer group\nDelete %d "
-                           "selected customer groups")));
-    return inscription;
+    return NamedInscription(QStringLiteral("cvDelCustomerGroupActionText"),
+        QStringLiteral("Delete\nDelete (%d)\nDelete selected customer group\nDelete %d "
+                       "selected customer groups"));
 }
 
 // --- Customers --------------------------------------------------------------------------------
@@ -206,7 +166,7 @@ void TDisplayerCustomer::CreateFrame()
 {
     TOCDisplayerBaseGrid::CreateFrame();
     const TOCConnectionInfo& shop = ModelGetData().ci();
-    WidenColumns(*TbGrid(),
+    WidenColumns(*TbGrid()->GridView(),
         {{shop.fnCustomer_CustomerId(), 50}, {shop.fnCustomer_CustomerGroupId(), 110},
             {shop.fnCustomer_Firstname(), 90}, {shop.fnCustomer_Lastname(), 100},
             {shop.fnCustomer_Email(), 200}, {shop.fnCustomer_Telephone(), 110}});
@@ -241,49 +201,18 @@ QString TDisplayerCustomer::GetFieldCaptionForSearch(const QString& AFieldName) 
         AFieldName == id ? TOCDisplayerBaseGrid::GetFieldCaptionForSearch(AFieldName) : QString());
 }
 
-TEditorCustomer* TControllerCustomer::EditorCustomer() const
-{
-    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
-    return adapter ? static_cast<TEditorCustomer*>(adapter->Editor()) : nullptr;
-}
-
-TDisplayerCustomer* TControllerCustomer::DisplayerCustomer() const
-{
-    return static_cast<TDisplayerCustomer*>(Displayer());
-}
-
-TControllerBaseEntity::TDisplayerClass TControllerCustomer::GetDisplayerClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
-        return MakeDisplayer<TDisplayerCustomer>(AOwner, AParent, AName);
-    };
-}
-
-TControllerBaseEntity::TEditorClass TControllerCustomer::GetEditorClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent) {
-        return MakeEntityEditor<TEditorCustomer>(AOwner, AParent);
-    };
-}
-
 TInscription TControllerCustomer::GetEditInscription() const
 {
-    TInscription inscription;
-    ParseInscription(inscription,
-        GetDynamicCaption(QStringLiteral("cvEditCustomerActionText"),
-            QStringLiteral(
-                "Edit\nEdit (%d)\nEdit selected customer\nEdit %d selected customers in bulk")));
-    return inscription;
+    return NamedInscription(QStringLiteral("cvEditCustomerActionText"),
+        QStringLiteral(
+            "Edit\nEdit (%d)\nEdit selected customer\nEdit %d selected customers in bulk"));
 }
 
 TInscription TControllerCustomer::GetDeleteInscription() const
 {
-    TInscription inscription;
-    ParseInscription(inscription,
-        GetDynamicCaption(QStringLiteral("cvDelCustomerActionText"),
-            QStringLiteral(
-                "Delete\nDelete (%d)\nDelete selected customer\nDelete %d selected customers")));
-    return inscription;
+    return NamedInscription(QStringLiteral("cvDelCustomerActionText"),
+        QStringLiteral(
+            "Delete\nDelete (%d)\nDelete selected customer\nDelete %d selected customers"));
 }
 
 // --- Window ---------------------------------------------------------------------------------
@@ -346,28 +275,8 @@ void TfmCustomersTb::FreeControllers()
 
 TfmCustomersTb* ShowCustomers()
 {
-    return static_cast<TfmCustomersTb*>(ShowSingleChild(
-        TfmCustomersTb::Instance(), [] { return TfmChildBase::Create<TfmCustomersTb>(); }));
+    return ShowEntityWindowOf<TfmCustomersTb>();
 }
-
-namespace {
-
-// Selects the first row of a controller's list and loads it into its editor.
-void LoadFirstRow(TControllerBaseEntity* AController)
-{
-    auto* list =
-        AController ? dynamic_cast<TSharedDisplayerBaseGrid*>(AController->Displayer()) : nullptr;
-    if (list == nullptr)
-        return;
-    TTbGridDBTableView* view = list->TbGrid()->GridView();
-    if (view->gridModel().rowCount() == 0)
-        return;
-    view->SetFocusedRow(0);
-    view->SelectRow(0, true);
-    AController->Binder()->LoadEditor(false);
-}
-
-}  // namespace
 
 void RegisterCustomerWindows()
 {
@@ -375,10 +284,12 @@ void RegisterCustomerWindows()
     AddScreenshotCommandStep(QStringLiteral("customers"), QStringLiteral("acCustomerSM"));
     AddScreenshotStep(QStringLiteral("customer-editor"), [](TfmMain&) -> QWidget* {
         TfmCustomersTb* window = ShowCustomers();
-        if (window) {
-            LoadFirstRow(window->CustomerGroups());
-            LoadFirstRow(window->Customers());
-        }
+        TControllerCustomerGroup* groups = window ? window->CustomerGroups() : nullptr;
+        TControllerCustomer* customers = window ? window->Customers() : nullptr;
+        if (groups && groups->DisplayerCustomerGroup())
+            SelectFirstRow(*groups->DisplayerCustomerGroup(), *groups);
+        if (customers && customers->DisplayerCustomer())
+            SelectFirstRow(*customers->DisplayerCustomer(), *customers);
         return nullptr;
     });
     AddScreenshotStep(QStringLiteral("customer-addresses"), [](TfmMain&) -> QWidget* {

@@ -12,7 +12,7 @@
 #include "catalog/EditorCustomerGroup.h"
 #include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCustomer.h"
-#include "ui/ControllerBaseEntity.h"
+#include "ui/ControllerGridOf.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/SharedChild.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -71,16 +71,15 @@ private:
     bool FGroupHiddenByFilter = false;
 };
 
-class TControllerCustomerGroup : public TControllerGridBase {
+class TControllerCustomerGroup
+    : public TControllerGridOf<TDisplayerCustomerGroup, TEditorCustomerGroup> {
 public:
-    using TControllerGridBase::TControllerGridBase;
+    using TControllerGridOf::TControllerGridOf;
     QString ClassName() const override { return QStringLiteral("TControllerCustomerGroup"); }
-    TEditorCustomerGroup* EditorCustomerGroup() const;
-    TDisplayerCustomerGroup* DisplayerCustomerGroup() const;
+    TEditorCustomerGroup* EditorCustomerGroup() const { return EditorOf(); }
+    TDisplayerCustomerGroup* DisplayerCustomerGroup() const { return DisplayerOf(); }
 
 protected:
-    TDisplayerClass GetDisplayerClass() const override;
-    TEditorClass GetEditorClass() const override;
     TEntityChanges GetEntityChangesSubscription() const override
     {
         return {kEntityChangeCustomerGroup, kEntityChangeCustomerGroups};
@@ -89,16 +88,14 @@ protected:
     TInscription GetDeleteInscription() const override;
 };
 
-class TControllerCustomer : public TControllerGridBase {
+class TControllerCustomer : public TControllerGridOf<TDisplayerCustomer, TEditorCustomer> {
 public:
-    using TControllerGridBase::TControllerGridBase;
+    using TControllerGridOf::TControllerGridOf;
     QString ClassName() const override { return QStringLiteral("TControllerCustomer"); }
-    TEditorCustomer* EditorCustomer() const;
-    TDisplayerCustomer* DisplayerCustomer() const;
+    TEditorCustomer* EditorCustomer() const { return EditorOf(); }
+    TDisplayerCustomer* DisplayerCustomer() const { return DisplayerOf(); }
 
 protected:
-    TDisplayerClass GetDisplayerClass() const override;
-    TEditorClass GetEditorClass() const override;
     TEntityChanges GetEntityChangesSubscription() const override
     {
         return {kEntityChangeCustomer, kEntityChangeCustomers};

@@ -147,31 +147,6 @@ void TEditorCMS::InitLanguageTabs(const QVariant& ALanguage, const QList<TEditor
 
 // --- Controller -------------------------------------------------------------------------------
 
-TEditorCMS* TControllerCMS::EditorCMS() const
-{
-    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
-    return adapter ? static_cast<TEditorCMS*>(adapter->Editor()) : nullptr;
-}
-
-TDisplayerCMS* TControllerCMS::DisplayerCMS() const
-{
-    return static_cast<TDisplayerCMS*>(Displayer());
-}
-
-TControllerBaseEntity::TDisplayerClass TControllerCMS::GetDisplayerClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent, const QString& AName) -> TSharedDisplayerBase* {
-        return MakeDisplayer<TDisplayerCMS>(AOwner, AParent, AName);
-    };
-}
-
-TControllerBaseEntity::TEditorClass TControllerCMS::GetEditorClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent) {
-        return MakeEntityEditor<TEditorCMS>(AOwner, AParent);
-    };
-}
-
 TInscription TControllerCMS::GetEditInscription() const
 {
     return NamedInscription(QStringLiteral("cvEditPageActionText"),
@@ -229,7 +204,7 @@ void TfmCMS::FreeControllers()
 
 TfmCMS* ShowInformationPages()
 {
-    return ShowCatalogWindowOf<TfmCMS>();
+    return ShowEntityWindowOf<TfmCMS>();
 }
 
 void RegisterInformationPages()

@@ -12,7 +12,7 @@
 #include "foundation/UserRights.h"
 #include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelInformation.h"
-#include "ui/ControllerBaseEntity.h"
+#include "ui/ControllerGridOf.h"
 #include "ui/EditorBrantle.h"
 #include "ui/SharedChild.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -66,17 +66,15 @@ private:
     QHash<QString, TEditorTabSheet*> FLanguageTabs;
 };
 
-class TControllerCMS : public TControllerGridBase {
+class TControllerCMS : public TControllerGridOf<TDisplayerCMS, TEditorCMS> {
 public:
-    using TControllerGridBase::TControllerGridBase;
+    using TControllerGridOf::TControllerGridOf;
     QString ClassName() const override { return QStringLiteral("TControllerCMS"); }
     QString EditorName() const override { return QStringLiteral("information page"); }
-    TEditorCMS* EditorCMS() const;
-    TDisplayerCMS* DisplayerCMS() const;
+    TEditorCMS* EditorCMS() const { return EditorOf(); }
+    TDisplayerCMS* DisplayerCMS() const { return DisplayerOf(); }
 
 protected:
-    TDisplayerClass GetDisplayerClass() const override;
-    TEditorClass GetEditorClass() const override;
     TEntityChanges GetEntityChangesSubscription() const override
     {
         return {kEntityChangeInformation};

@@ -183,12 +183,6 @@ void TControllerProduct::CreateImageViewer(QWidget* AParent)
     FImageButtons = panel.buttons;
 }
 
-TEditorProduct* TControllerProduct::EditorProduct() const
-{
-    auto* adapter = dynamic_cast<TEntityEditorOf*>(Editor());
-    return adapter ? static_cast<TEditorProduct*>(adapter->Editor()) : nullptr;
-}
-
 void TControllerProduct::SetAskUnposted(TAskUnposted AAsk)
 {
     AskUnposted() = std::move(AAsk);
@@ -423,18 +417,6 @@ void TControllerProduct::CloneClick()
 {
     if (CopyClick())
         PasteClick();
-}
-
-TControllerBaseEntity::TDisplayerClass TControllerProduct::GetDisplayerClass() const
-{
-    return ProductDisplayerClass();
-}
-
-TControllerBaseEntity::TEditorClass TControllerProduct::GetEditorClass() const
-{
-    return [](QObject* AOwner, QWidget* AParent) {
-        return MakeEntityEditor<TEditorProduct>(AOwner, AParent);
-    };
 }
 
 TEntityChanges TControllerProduct::GetEntityChangesSubscription() const

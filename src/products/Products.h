@@ -14,7 +14,9 @@
 // Thread: main thread.
 
 #include "app/MessageDialogs.h"
-#include "ui/ControllerBaseEntity.h"
+#include "products/DisplayerProduct.h"
+#include "products/EditorProduct.h"
+#include "ui/ControllerGridOf.h"
 #include "ui/EntityImageButtons.h"
 #include "ui/ImageViewer.h"
 #include "ui/SharedChild.h"
@@ -28,17 +30,16 @@ class QModelIndex;
 
 namespace tb {
 
-class TEditorProduct;
 class TSharedDisplayerBaseGrid;
 
-class TControllerProduct : public TControllerGridBase {
+class TControllerProduct : public TControllerGridOf<TDisplayerProduct, TEditorProduct> {
 public:
     using TAskUnposted = std::function<TUnpostedChoice()>;
 
-    using TControllerGridBase::TControllerGridBase;
+    using TControllerGridOf::TControllerGridOf;
     ~TControllerProduct() override;
     QString ClassName() const override { return QStringLiteral("TControllerProduct"); }
-    TEditorProduct* EditorProduct() const;
+    TEditorProduct* EditorProduct() const { return EditorOf(); }
     // The product's image panel: the edited product's image, shown again
     // after every post, with the buttons that set it.
     void CreateImageViewer(QWidget* AParent);
@@ -55,7 +56,8 @@ public:
     static void SetAskRemoveFromCategory(std::function<bool()> AAsk);
 
     // The edited products leave the categories selected in the tree
-    // (their other categories stay); kind 1 is published at once.
+    // (their other categories stay); kEntityChangeProductCategories is
+    // published at once.
     void RemoveFromCategoryClick();
     // The shop pages (admin panel pages) of the first 15 edited products.
     void ViewProductPages(bool AAdmin);
@@ -73,7 +75,8 @@ public:
     void OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift) override;
     // Copy, Clone and Remove follow the selection, Paste the clipboard.
     void OnBinderEdit(QObject* Sender) override;
-    // The list again, and the tree's counts (kind 1 at once).
+    // The list again, and the tree's counts (kEntityChangeProductCategories
+    // at once).
     void RefreshNow() override;
     // Linked to the category tree: the list shows the products of the
     // chosen categories, and a new product starts in them.
@@ -85,19 +88,18 @@ public:
 
 protected:
     void BuildToolbar() override;
-    TDisplayerClass GetDisplayerClass() const override;
-    TEditorClass GetEditorClass() const override;
     TEntityChanges GetEntityChangesSubscription() const override;
     TInscription GetEditInscription() const override;
     TInscription GetDeleteInscription() const override;
     void HookDisplayerEvents() override;
-    // The framework's delete, then the tree's counts (kind 1 at once).
+    // The framework's delete, then the tree's counts
+    // (kEntityChangeProductCategories at once).
     void DeleteWithConfirmation() override;
 
 private:
     QWidget* OwnerWidget() const;
     void UpdatePasteButton();
-    // Kind 1 at once, for the tree's counts.
+    // kEntityChangeProductCategories at once, for the tree's counts.
     void PublishLinksChanged();
 
     QPointer<TOcImageViewer> FImageViewer;
