@@ -3,6 +3,7 @@
 #include "app/CommandGlyph.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowTexts.h"
+#include "foundation/UserRights.h"
 #include "platform/ribbon/Ribbon.h"
 
 #include <QtGui/QAction>
@@ -23,28 +24,31 @@ struct TEntityCommand {
 
 // In the order the buttons stand on the ribbon.
 const TEntityCommand kCommands[] = {
-    {"gtCatalog", "acProductSM", "Categories && Products", "Show Categories & products", 9,
-        "si_product_entity"},
+    {"gtCatalog", "acProductSM", "Categories && Products", "Show Categories & products",
+        kProductViewRight, "si_product_entity"},
     {"gtCatalog", "acImportExportProductsWizard", "Import/Export Products",
         "Import/Export Products", 0, "si_importexport"},
-    {"gtCatalog", "acFilters", "Filters", "Show filters", 115, "si_filter"},
-    {"gtCatalog", "acAttribute", "Attributes", "Show Attributes", 107, "si_attributes_entity"},
-    {"gtCatalog", "acManufacturer", "Manufacturers", "Show manufacturers", 101,
+    {"gtCatalog", "acFilters", "Filters", "Show filters", kFilterGroupViewRight, "si_filter"},
+    {"gtCatalog", "acAttribute", "Attributes", "Show Attributes", kAttributeViewRight,
+        "si_attributes_entity"},
+    {"gtCatalog", "acManufacturer", "Manufacturers", "Show manufacturers", kManufacturerViewRight,
         "si_manufacturer_entity"},
-    {"gtCatalog", "acOptionSM", "Options && Values", "Show options & values", 105,
+    {"gtCatalog", "acOptionSM", "Options && Values", "Show options & values", kOptionViewRight,
         "si_option_entity"},
     {"gtCatalog", "acLanguage", "Store Language", "Select Store Language", 0, "si_languages"},
-    {"gtCustomersAndOrders", "acCustomerSM", "Customers", "Show customers", 11,
+    {"gtCustomersAndOrders", "acCustomerSM", "Customers", "Show customers", kCustomerViewRight,
         "si_customer_entity"},
-    {"gtCustomersAndOrders", "acOrder", "Orders", "Show Orders", 13, "si_order_entity"},
+    {"gtCustomersAndOrders", "acOrder", "Orders", "Show Orders", kOrderViewRight,
+        "si_order_entity"},
     {"gtCustomersAndOrders", "acPOS", "Point of Sale", "Launch Point of Sale", 0, "si_POS"},
-    {"gtInfo", "acShowCMS", "Pages", "Show Pages Editor", 113, "si_pages"},
+    {"gtInfo", "acShowCMS", "Pages", "Show Pages Editor", kInformationViewRight, "si_pages"},
     // The older windows beside their newer replacements, in the Window menu.
-    {"gtOlderWindows", "acOption", "Options && Values", "Show Options & Values", 105,
+    {"gtOlderWindows", "acOption", "Options && Values", "Show Options & Values", kOptionViewRight,
         "si_option_entity"},
-    {"gtOlderWindows", "acCustomer", "Customers", "Show Customers", 11, "si_customer_entity"},
-    {"gtOlderWindows", "acManufacturerOld", "Manufacturers", "Show Manufacturers", 101,
-        "si_manufacturer_entity"},
+    {"gtOlderWindows", "acCustomer", "Customers", "Show Customers", kCustomerViewRight,
+        "si_customer_entity"},
+    {"gtOlderWindows", "acManufacturerOld", "Manufacturers", "Show Manufacturers",
+        kManufacturerViewRight, "si_manufacturer_entity"},
 };
 
 }  // namespace

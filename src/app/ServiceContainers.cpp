@@ -10,6 +10,8 @@
 #include "app/TbMainConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 
 #include <QtCore/QBuffer>
 #include <QtWidgets/QApplication>
@@ -19,13 +21,6 @@
 namespace tb {
 
 namespace {
-
-// Rights of the raw table editor; before any login the program runs with
-// administrator rights, and no user-access manager exists yet.
-bool RawTableAccessGranted(int)
-{
-    return true;
-}
 
 class EAccessDenied : public tb::Exception {
 public:
@@ -138,12 +133,12 @@ void TRawTableEditorMethodsContainer::RaiseAccessDeniedExceptionIfModifiedAccess
 
 bool TRawTableEditorMethodsContainer::ViewAccessIsGranted()
 {
-    return RawTableAccessGranted(3);
+    return AccessGranted(kRawTableViewRight);
 }
 
 bool TRawTableEditorMethodsContainer::ModifyAccessIsGranted()
 {
-    return RawTableAccessGranted(4);
+    return AccessGranted(kRawTableRight);
 }
 
 TMainConnectionAccess CoreMainConnectionAccess()

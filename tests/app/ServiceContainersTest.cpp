@@ -1,11 +1,16 @@
 // The application services as the shared code reaches them: price formats on
-// nested objects, cached save dialogs, report macros, silent mode, and the
-// operations that are not supported yet saying so.
+// nested objects, cached save dialogs, report macros, silent mode, the raw
+// table editor's rights, and the operations that are not supported yet
+// saying so.
 #include "app/ServiceContainers.h"
 
 #include "app/TaskCommandLine.h"
+#include "foundation/Exception.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,41 @@ TEST(ServiceContainers, CommonServices)
     EXPECT_FALSE(common.PostChangesToWeb(errors));
     EXPECT_EQ(errors, QStringLiteral("Bridge not enabled"));
     EXPECT_FALSE(common.ShowPreferencesTab(3));
+}
+
+namespace {
+
+class ServiceContainersAccess : public IUserAccessService {
+public:
+    QSet<int> Denied;
+    bool AccessGranted(int ARight) override { return !Denied.contains(ARight); }
+    bool LoggedIn() override { return true; }
+};
+
+}  // namespace
+
+// The raw table editor asks the user's rights: viewing and modifying each
+// follow their own right.
+TEST(ServiceContainers, RawTableEditorFollowsTheUsersRights)
+{
+    const std::shared_ptr<IUserAccessService> before = UserAccessService();
+    auto access = std::make_shared<ServiceContainersAccess>();
+    SetUserAccessService(access);
+    TRawTableEditorMethodsContainer rawTables;
+    EXPECT_TRUE(rawTables.ViewAccessIsGranted());
+    EXPECT_TRUE(rawTables.ModifyAccessIsGranted());
+    EXPECT_NO_THROW(rawTables.RaiseAccessDeniedExceptionIfModifiedAccessNotGranted());
+
+    access->Denied = {kRawTableRight};
+    EXPECT_TRUE(rawTables.ViewAccessIsGranted());
+    EXPECT_FALSE(rawTables.ModifyAccessIsGranted());
+    EXPECT_NO_THROW(rawTables.RaiseAccessDeniedExceptionIfAccessNotGranted());
+    EXPECT_THROW(rawTables.RaiseAccessDeniedExceptionIfModifiedAccessNotGranted(), tb::Exception);
+
+    access->Denied = {kRawTableViewRight};
+    EXPECT_FALSE(rawTables.ViewAccessIsGranted());
+    EXPECT_THROW(rawTables.RaiseAccessDeniedExceptionIfAccessNotGranted(), tb::Exception);
+    SetUserAccessService(before);
 }
 
 TEST(TaskCommandLine, OnlyKnownSwitchesAreRead)
