@@ -4,7 +4,7 @@
 // The button opens the store selector, a small list of "All Stores" and the
 // shop's stores; choosing a row makes it the active store of the shop's
 // connection information, which tells the windows that depend on it
-// (entity kind 17). Main thread.
+// (kEntityChangeActiveStore). Main thread.
 
 #include "app/RibbonController.h"
 #include "app/StoreList.h"

@@ -5,8 +5,8 @@
 // flags, sort order and status (Data); the linked filters (Filters); from
 // 3.0 on the keywords per store and language (SEO); the layout per store
 // (Design) and the stores (Stores). Several categories are edited at once
-// like one. After a post it publishes kind 115 (the category paths of moved
-// categories are rebuilt on it).
+// like one. After a post it publishes kEntityChangeCategory (the category
+// paths of moved categories are rebuilt on it).
 // Thread: main thread.
 
 #include "catalog/CatalogEditorParts.h"

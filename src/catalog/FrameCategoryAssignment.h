@@ -7,7 +7,7 @@
 // category with its name in the current language and a "None (make
 // parent)" row) or from a dataset the caller hands in; check marks stay in
 // memory and never reach the database. It reads its rows again when
-// categories change (entity kind 3).
+// categories change (kEntityChangeCategoryTree).
 // Thread: main thread.
 
 #include "foundation/PubSubEntityChange.h"

@@ -85,7 +85,7 @@ public:
     void ResetMaxIdCache(const QString& ATableName, const QString& AFieldName);
 
     int ActiveStoreId() const { return FActiveStoreId; }
-    // Stores the value and publishes, deferred, the change of kind 17.
+    // Stores the value and publishes, deferred, kEntityChangeActiveStore.
     void SetActiveStoreId(int AValue);
 
     TDbValues dbv() const { return {}; }

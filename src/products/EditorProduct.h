@@ -59,7 +59,8 @@ public:
 
     // The edited products dropped on a category: after the choice (Assign:
     // the category as well, Move: the category only) their links are
-    // written at once and kind 1 is announced. False when nothing changed.
+    // written at once and kEntityChangeProductCategories is announced.
+    // False when nothing changed.
     // Throws EUserAccessDenied without the right to edit products.
     bool DropOnCategory(int ACategoryId);
     // The choice of a drop (the dialog unless replaced).

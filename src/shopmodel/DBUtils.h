@@ -49,7 +49,8 @@ public:
     explicit TOcDBUtilsCategories(QObject* AOwner) : TOcDbUtilsBase(AOwner) { }
 
     // The children of the categories become top-level categories; their
-    // paths and those of their descendants are rebuilt. Publishes kind 116.
+    // paths and those of their descendants are rebuilt. Publishes
+    // kEntityChangeCategoriesBulk.
     void RemoveParenthood(const TIdList& AIdList) override;
     // The categories and their descriptions, stores, layouts, coupon and
     // product links, filters, paths and keywords, in one script.

@@ -48,7 +48,7 @@ protected:
 };
 
 // The connection's cache of every keyword row: uniqueness checks and the
-// next row id. Refreshed when made and on the entity kinds 103 and 104,
+// next row id. Refreshed when made and on kEntityChangeUrlAliasA and -B,
 // brought up to date by the edit models after each post.
 class TUrlAliasManager : public TOCComponent {
 public:

@@ -4,6 +4,7 @@
 // notices reload only the lists they concern.
 #include "app/SubCore.h"
 
+#include "model/EntityChangeKinds.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 #include "settings/ManagerSettings.h"
@@ -127,10 +128,10 @@ TEST_P(SubCoreTest, EntityChangesReloadOnlyTheirLists)
         int manufacturers, groups, attributes;
     };
     const Case cases[] = {
-        {TEntityChanges{5, 101}, 1, 0, 0},
-        {TEntityChanges{6}, 0, 1, 0},
-        {TEntityChanges{113, 5}, 1, 0, 1},
-        {TEntityChanges{1, 2}, 0, 0, 0},
+        {TEntityChanges{kEntityChangeOldManufacturers, kEntityChangeManufacturer}, 1, 0, 0},
+        {TEntityChanges{kEntityChangeOldCustomerGroups}, 0, 1, 0},
+        {TEntityChanges{kEntityChangeAttributeGroup, kEntityChangeOldManufacturers}, 1, 0, 1},
+        {TEntityChanges{kEntityChangeProductCategories, 2}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const int m = core.Manufacturers().LoadCount();

@@ -6,6 +6,7 @@
 #include "catalog/HelperEditPropCategory.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "shopmodel/ModelGetDataCategory.h"
 #include "support/ModelTestSupport.h"
 #include "support/TestServer.h"
@@ -341,7 +342,7 @@ TEST_P(CategoryPickersTest, LookupsListTheShopsRowsInTheCurrentLanguage)
         "VALUES (900, 'Aaa tax', '', NOW(), NOW())"));
     const int stockReads = stock.Refreshes();
     const int taxReads = tax.Refreshes();
-    PubSubEntityChange()->PublishNow({107});
+    PubSubEntityChange()->PublishNow({kEntityChangeOption});
     EXPECT_TRUE(texts(options).contains(QStringLiteral("Aardvark")));
     EXPECT_EQ(texts(options), column(optionNames));
     EXPECT_EQ(stock.Refreshes(), stockReads);

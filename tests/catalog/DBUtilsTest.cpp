@@ -5,6 +5,7 @@
 #include "shopmodel/DBUtils.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
+#include "model/EntityChangeKinds.h"
 #include "support/ModelTestSupport.h"
 #include "support/ProductTables.h"
 #include "support/TestServer.h"
@@ -128,7 +129,7 @@ TEST_P(DBUtilsTest, DetachedChildrenBecomeTopLevelWithTheirDescendantsPathsRebui
         int* count;
         void On(TEntityChanges& A)
         {
-            if (A.Contains(116))
+            if (A.Contains(kEntityChangeCategoriesBulk))
                 ++*count;
         }
     } listener;
