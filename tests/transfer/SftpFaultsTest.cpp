@@ -1,15 +1,19 @@
 // The SFTP branch of the client where things go wrong: refused logins, a
-// host key that changed since the first contact, remote names that would
-// cut a path, a transfer broken off; and how its settings reach the SSH
-// session. Against the run's OpenSSH server, which serves this machine's
-// folders as the user of the tests.
+// host key that changed since the first contact, parents of a chrooted
+// login folder that may not be listed, remote names that would cut a path,
+// a transfer broken off; and how its settings reach the SSH session.
+// Against the run's OpenSSH server, which serves this machine's folders as
+// the user of the tests (and two accounts shut into folders of their own).
 
 #include "FtpTestEnv.h"
+
+#include "foundation/ScopeGuard.h"
 
 #include "support/QStringPrinter.h"
 #include "support/SshTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 namespace tb::transfertest {
@@ -80,19 +84,24 @@ TEST(SftpFaults, LoginsByEachMethodAndRefusalsInWords)
         bool wrongPassword;
         bool key;
         const char* words;  // empty: connects
+        const char* host;  // null: the test server
     };
     const TCase cases[] = {
-        {"password", 0, false, false, ""},
-        {"keyboard-interactive with the same password", kbdPort, false, false, ""},
-        {"key", 0, false, true, ""},
-        {"wrong password", 0, true, false, "the user name or password is wrong"},
+        {"password", 0, false, false, "", nullptr},
+        {"keyboard-interactive with the same password", kbdPort, false, false, "", nullptr},
+        {"key", 0, false, true, "", nullptr},
+        {"wrong password", 0, true, false, "the user name or password is wrong", nullptr},
         {"wrong password, keyboard-interactive", kbdPort, true, false,
-            "the user name or password is wrong"},
+            "the user name or password is wrong", nullptr},
+        {"closed port", 1, false, false, "connection refused", nullptr},
+        {"unknown host", 0, false, false, "unknown host", "no-such-host.invalid"},
     };
     for (const TCase& c : cases) {
         TFTPClientSettings s = SftpSettings();
         if (c.port != 0)
             s.Port = c.port;
+        if (c.host)
+            s.Server = QLatin1String(c.host);
         if (c.wrongPassword)
             s.Password = secret;
         if (c.key) {
@@ -159,6 +168,87 @@ TEST(SftpFaults, AChangedHostKeyIsRefusedUntilTheUserAcceptsTheNewOne)
     EXPECT_NO_THROW(client.Connect());
     EXPECT_TRUE(client.LastHostKeyChange().Host.isEmpty());
     EXPECT_TRUE(ReadAll(file).contains(tb::test::sshServerHostKey()));
+}
+
+// The account shut into TB_TEST_SFTP_DEEP_DIR logs into /www/shop; the
+// server lets it enter "/" and /www but not list them, as hosting companies
+// hide their other customers' folders.
+TEST(SftpFaults, TheRefusedParentsOfAChrootedLoginFolderShowTheWayDownOnly)
+{
+    const QString deep = Env("TB_TEST_SFTP_DEEP_DIR");
+    // Beside the way down: a folder the account may list, and one it may not.
+    ASSERT_TRUE(QDir().mkpath(deep + QStringLiteral("/www/open")));
+    ASSERT_TRUE(QDir().mkpath(deep + QStringLiteral("/www/private")));
+    ASSERT_TRUE(QFile::setPermissions(deep + QStringLiteral("/www/private"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    WriteAll(deep + QStringLiteral("/www/shop/in-shop.txt"), "shop file");
+    // The login folder stays, owned by the account.
+    const TScopeExit cleaned([&] {
+        QDir(deep + QStringLiteral("/www/open")).removeRecursively();
+        QDir(deep + QStringLiteral("/www/private")).removeRecursively();
+        const QDir shop(deep + QStringLiteral("/www/shop"));
+        for (const QFileInfo& entry : shop.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            entry.isDir() ? QDir(entry.filePath()).removeRecursively()
+                          : QFile::remove(entry.filePath());
+    });
+
+    TFTPClient client;
+    Connect(client, SftpJailedSettings("TB_TEST_SFTP_DEEP_USER"));
+    EXPECT_EQ(client.LoginDir(), QStringLiteral("/www/shop"));
+
+    struct TCase {
+        const char* folder;
+        QStringList names;
+        bool wayDown;  // a refused parent: one folder, the next step down
+        bool refused;
+    };
+    const TCase cases[] = {
+        {"/", {QStringLiteral("www")}, true, false},
+        {"/www", {QStringLiteral("shop")}, true, false},
+        {"/www/", {QStringLiteral("shop")}, true, false},
+        {"/www/shop", {QStringLiteral("in-shop.txt")}, false, false},
+        {"/www/open", {}, false, false},
+        // No parent of the login folder: the refusal stands.
+        {"/www/private", {}, false, true},
+    };
+    for (const TCase& c : cases) {
+        const TFTPClientListItems items = client.GetFileList(QLatin1String(c.folder));
+        QStringList names;
+        for (const TFTPClientListItem& item : items)
+            names.append(item.FileName);
+        EXPECT_EQ(names, c.names) << c.folder;
+        EXPECT_EQ(client.LastListFailed(), c.refused) << c.folder;
+        if (c.refused) {
+            EXPECT_TRUE(client.LastErrorMessage().contains(QLatin1String("permission denied")))
+                << client.LastErrorMessage().toStdString();
+        }
+        if (c.wayDown && !items.isEmpty()) {
+            EXPECT_TRUE(items.at(0).IsDirectory()) << c.folder;
+            EXPECT_EQ(items.at(0).PermissionDisplay, QStringLiteral("dr--r--r--")) << c.folder;
+        }
+    }
+
+    // The way down from the root, one folder at a time.
+    client.ChangeDir(QStringLiteral("/"), true);
+    client.ChangeDir(QStringLiteral("www"));
+    EXPECT_TRUE(client.FTPDirectoryExists(QStringLiteral("/www")));
+    client.ChangeDir(QStringLiteral("shop"));
+    EXPECT_EQ(client.CurrentDir(), QStringLiteral("/www/shop"));
+
+    // Uploads below the login folder make their folders there; a folder
+    // beside it whose name begins with the login folder's is no folder
+    // below it (the server refuses it, and nothing is made).
+    QTemporaryDir local;
+    const QString file = local.filePath(QStringLiteral("up.txt"));
+    WriteAll(file, "uploaded");
+    client.UploadFile(file, QStringLiteral("/www/shop/a/b/up.txt"));
+    EXPECT_EQ(ReadAll(deep + QStringLiteral("/www/shop/a/b/up.txt")), QByteArray("uploaded"));
+    client.DownloadFile(
+        QStringLiteral("/www/shop/a/b/up.txt"), local.filePath(QStringLiteral("back.txt")));
+    EXPECT_EQ(ReadAll(local.filePath(QStringLiteral("back.txt"))), QByteArray("uploaded"));
+    EXPECT_THROW(client.UploadFile(file, QStringLiteral("/www/shopping/up.txt")), EFTPClientError);
+    EXPECT_FALSE(QFileInfo::exists(deep + QStringLiteral("/www/shopping")));
+    EXPECT_FALSE(QFileInfo::exists(deep + QStringLiteral("/www/shop/ping")));
 }
 
 TEST(SftpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedUnsent)
