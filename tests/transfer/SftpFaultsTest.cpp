@@ -13,8 +13,14 @@
 #include "support/SshTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tb::transfertest {
 
@@ -122,6 +128,36 @@ TEST(SftpFaults, LoginsByEachMethodAndRefusalsInWords)
         EXPECT_FALSE(client.LastErrorMessage().contains(secret)) << c.name;
         EXPECT_TRUE(client.LastHostKeyChange().Host.isEmpty()) << c.name;
     }
+}
+
+// A port that takes the connection and then says nothing (a listening
+// socket nobody serves): the login gives up after its three attempts of the
+// clamped time-out each, in words.
+TEST(SftpFaults, AServerThatNeverAnswersIsGivenUpAfterThreeClampedTimeOuts)
+{
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    const TScopeExit closed([silent] { ::close(silent); });
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    TFTPClientSettings s = SftpSettings();
+    s.Port = ntohs(address.sin_port);
+    s.ConnectTimeout = 0;  // 5 s
+    TFTPClient client;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(Connect(client, s), EFTPClientError);
+    // Time itself is what this test is about: the wait is the time-out.
+    EXPECT_GE(timer.elapsed(), 3 * 4500);
+    EXPECT_LT(timer.elapsed(), 25000);
+    EXPECT_TRUE(client.LastErrorMessage().contains(QLatin1String("5 seconds")))
+        << client.LastErrorMessage().toStdString();
+    EXPECT_FALSE(client.Connected());
 }
 
 TEST(SftpFaults, AChangedHostKeyIsRefusedUntilTheUserAcceptsTheNewOne)
