@@ -14,6 +14,9 @@
 #include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
 
+#include <future>
+#include <thread>
+
 namespace tb::transfertest {
 
 namespace {
@@ -231,6 +234,39 @@ TEST(FtpFaults, ADownloadThatFailsLeavesTheEarlierFileAsItWas)
         EXPECT_EQ(
             QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
     }
+}
+
+// The download of hang.bin never gets a byte; CloseSocket from another
+// thread ends it at once instead of at the time-out.
+TEST(FtpFaults, CloseSocketFromAnotherThreadBreaksAHangingDownload)
+{
+    TFTPClientSettings s = FaultSettings(QStringLiteral("tbuser"));
+    s.ConnectTimeout = 60;
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("kept.bin"));
+    WriteAll(target, "the earlier file");
+    TFTPClient client;
+    Connect(client, s);
+    std::promise<void> begun;
+    std::future<void> begunSeen = begun.get_future();
+    client.OnFTPFileDownloadBegin = [&](TFTPClient*, qint64) { begun.set_value(); };
+    std::thread breaker([&] {
+        begunSeen.wait();
+        client.CloseSocket();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.DownloadFile(QStringLiteral("/hang.bin"), target), EFTPClientError);
+    breaker.join();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(ReadAll(target), QByteArray("the earlier file"));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
+
+    // The next connection works again.
+    client.OnFTPFileDownloadBegin = {};
+    client.Disconnect();
+    client.Connect();
+    EXPECT_EQ(client.GetFileList(QStringLiteral("/dos")).size(), 3);
 }
 
 TEST(FtpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedBeforeAnythingIsSent)

@@ -137,6 +137,15 @@ TEST_P(FtpOperations, MovesFilesAndFoldersWithTheirPermissions)
     client.ChangeDir(folder_, true);
     client.MakeDir(QStringLiteral("made"), QStringLiteral("711"));  // under the current folder
     EXPECT_EQ(ModeOf(OnDisk(folder_ + QStringLiteral("/made"))), 0711);
+    {
+        // The folder permission of the settings, when one is set.
+        TFTPClient other;
+        TFTPClientSettings withFolders = JailedSettings();
+        withFolders.FolderPermissions = QStringLiteral("750");
+        Connect(other, withFolders);
+        other.UploadFile(local, folder_ + QStringLiteral("/e/f.jpg"));
+        EXPECT_EQ(ModeOf(OnDisk(folder_ + QStringLiteral("/e"))), 0750);
+    }
 
     EXPECT_EQ(client.Size(remote), data.size());
     EXPECT_TRUE(client.FTPFileExists(remote));

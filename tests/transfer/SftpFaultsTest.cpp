@@ -101,6 +101,8 @@ TEST(SftpFaults, LoginsByEachMethodAndRefusalsInWords)
             "the user name or password is wrong", nullptr},
         {"closed port", 1, false, false, "connection refused", nullptr},
         {"unknown host", 0, false, false, "unknown host", "no-such-host.invalid"},
+        // The server's own host key: a good key, but not one it lets in.
+        {"key not accepted", 0, false, true, "does not accept this key", nullptr},
     };
     for (const TCase& c : cases) {
         TFTPClientSettings s = SftpSettings();
@@ -112,7 +114,10 @@ TEST(SftpFaults, LoginsByEachMethodAndRefusalsInWords)
             s.Password = secret;
         if (c.key) {
             s.AuthType = TAuthType::atByKeyFile;
-            s.PrivateKey = QString::fromUtf8(ReadAll(Env("TB_TEST_SSH_KEY")));
+            const QString file = QLatin1String(c.words).isEmpty()
+                ? Env("TB_TEST_SSH_KEY")
+                : Env("TB_TEST_SSH_HOST_KEY").chopped(4);  // without ".pub"
+            s.PrivateKey = QString::fromUtf8(ReadAll(file));
         }
         TFTPClient client;
         if (QLatin1String(c.words).isEmpty()) {
@@ -126,6 +131,9 @@ TEST(SftpFaults, LoginsByEachMethodAndRefusalsInWords)
         EXPECT_TRUE(client.LastErrorMessage().contains(QLatin1String(c.words)))
             << c.name << ": " << client.LastErrorMessage().toStdString();
         EXPECT_FALSE(client.LastErrorMessage().contains(secret)) << c.name;
+        if (c.key) {
+            EXPECT_FALSE(client.LastErrorMessage().contains(s.PrivateKey.mid(40, 20))) << c.name;
+        }
         EXPECT_TRUE(client.LastHostKeyChange().Host.isEmpty()) << c.name;
     }
 }
