@@ -66,6 +66,15 @@ TEST(SftpFaults, TheSettingsReachTheSshSession)
     EXPECT_EQ(k.privateKey, QStringLiteral("key text"));
     EXPECT_TRUE(k.password.isEmpty());
 
+    // SFTP connects directly, whatever proxy is set, and says so.
+    TFTPClientSettings proxied = SftpSettings();
+    proxied.Proxy.Using = true;
+    proxied.Proxy.Server = QStringLiteral("proxy.invalid");
+    QStringList proxyNotes;
+    const TSshSessionOptions p = SftpSessionOptions(proxied, {}, &proxyNotes);
+    EXPECT_EQ(p.host, proxied.Server);
+    EXPECT_TRUE(proxyNotes.join(QLatin1Char(' ')).contains(QLatin1String("proxy is not used")));
+
     // A choice the library no longer offers connects as Auto, and says so;
     // the stored choice stays as it was.
     TFTPClientSettings old = SftpSettings();
