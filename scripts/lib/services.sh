@@ -134,6 +134,17 @@ tb_stop_mariadb() {
 # a file in the services folder), bind-mounted over /etc/pam.d/sshd in a
 # private mount namespace of the server: no system file or password is
 # touched.
+# Two more accounts of this run (in a private /etc/passwd, bind-mounted
+# the same way; same password) are shut into folders of their own, as
+# hosting companies shut in their customers, and get SFTP only:
+#  - TB_TEST_SFTP_CHROOT_USER (the test user's own user id) into
+#    TB_TEST_SFTP_CHROOT_DIR, login folder "/";
+#  - TB_TEST_SFTP_DEEP_USER (a user id of its own, so that modes bind it)
+#    into TB_TEST_SFTP_DEEP_DIR, login folder /www/shop, whose parents "/"
+#    and /www (mode 0711, root's) it may enter but not list.
+# ChrootDirectory wants every part of the path owned by root and writable by
+# nobody else, which the services folder (often under /dev/shm or /tmp) is
+# not: they lie in a folder of this run under /run, removed at the stop.
 tb_start_sshd() {
   tb_services_dir
   local dir="$TB_SERVICES_DIR/sshd"
@@ -167,6 +178,20 @@ tb_start_sshd() {
     echo "session required pam_permit.so"
     echo "password required pam_deny.so"
   } > "$dir/pam-sshd"
+  local jail_user="tbsftpjail" deep_user="tbsftpdeep" deep_uid=64000
+  while getent passwd "$deep_uid" >/dev/null || getent group "$deep_uid" >/dev/null; do
+    deep_uid=$(( deep_uid + 1 ))
+  done
+  local jails; jails=$(mktemp -d /run/tillbay-sftp.XXXXXX) || return 1
+  echo "$jails" >"$dir/jails"
+  mkdir -p "$jails/jail" "$jails/deep/www/shop" || return 1
+  chmod 755 "$jails" "$jails/jail"
+  chmod 711 "$jails/deep" "$jails/deep/www"
+  chown "$deep_uid:$deep_uid" "$jails/deep/www/shop"
+  { cat /etc/passwd
+    echo "$jail_user:x:$(id -u):$(id -g):Tillbay SFTP test:/:/bin/sh"
+    echo "$deep_user:x:$deep_uid:$deep_uid:Tillbay SFTP test:/www/shop:/bin/sh"
+  } >"$dir/passwd"
   local port kport
   port=$(tb_free_port) || return 1
   kport=$(tb_free_port) || return 1
@@ -184,7 +209,7 @@ tb_start_sshd() {
     echo "PasswordAuthentication yes"
     echo "KbdInteractiveAuthentication yes"
     echo "PermitRootLogin yes"
-    echo "AllowUsers $user"
+    echo "AllowUsers $user $jail_user $deep_user"
     echo "AllowTcpForwarding yes"
     echo "Subsystem sftp internal-sftp"
     echo "X11Forwarding no"
@@ -193,13 +218,22 @@ tb_start_sshd() {
     echo "LogLevel VERBOSE"
     echo "Match LocalPort $kport"
     echo "  PasswordAuthentication no"
+    echo "Match User $jail_user"
+    echo "  ChrootDirectory $jails/jail"
+    echo "  ForceCommand internal-sftp"
+    echo "  AllowTcpForwarding no"
+    echo "Match User $deep_user"
+    echo "  ChrootDirectory $jails/deep"
+    echo "  ForceCommand internal-sftp"
+    echo "  AllowTcpForwarding no"
   } > "$dir/sshd_config"
   if [ "$(id -u)" -eq 0 ]; then mkdir -p /run/sshd; fi
   local sshd; sshd=$(command -v sshd || echo /usr/sbin/sshd)
   tb_start_daemon "the test SSH server" "$dir/launcher.pid" 15 "$dir/sshd.out" "$dir/sshd.log" \
     tb_ports_open "$port" "$kport" -- \
-    unshare -m sh -c 'mount --bind "$1" /etc/pam.d/sshd && exec "$2" -D -f "$3" -E "$4"' sh \
-    "$dir/pam-sshd" "$sshd" "$dir/sshd_config" "$dir/sshd.log" || return 1
+    unshare -m sh -c 'mount --bind "$1" /etc/pam.d/sshd && mount --bind "$2" /etc/passwd &&
+      exec "$3" -D -f "$4" -E "$5"' sh \
+    "$dir/pam-sshd" "$dir/passwd" "$sshd" "$dir/sshd_config" "$dir/sshd.log" || return 1
   export TB_TEST_SSH_HOST=127.0.0.1
   export TB_TEST_SSH_PORT="$port"
   export TB_TEST_SSH_KBDINT_PORT="$kport"
@@ -207,10 +241,22 @@ tb_start_sshd() {
   export TB_TEST_SSH_PASSWORD="$password"
   export TB_TEST_SSH_KEY="$dir/client_ed25519_key"
   export TB_TEST_SSH_HOST_KEY="$dir/host_ed25519_key.pub"
+  export TB_TEST_SFTP_CHROOT_USER="$jail_user"
+  export TB_TEST_SFTP_CHROOT_DIR="$jails/jail"
+  export TB_TEST_SFTP_DEEP_USER="$deep_user"
+  export TB_TEST_SFTP_DEEP_DIR="$jails/deep"
 }
 
 tb_stop_sshd() {
-  tb_stop_daemon "$TB_SERVICES_DIR/sshd/launcher.pid" 4
+  local dir="$TB_SERVICES_DIR/sshd"
+  tb_stop_daemon "$dir/launcher.pid" 4
+  # Only the folder this run made.
+  if [ -f "$dir/jails" ]; then
+    local jails; jails=$(cat "$dir/jails")
+    case "$jails" in
+      /run/tillbay-sftp.??????) rm -rf -- "$jails" ;;
+    esac
+  fi
 }
 
 tb_random_text() {  # $1 characters of [A-Za-z0-9]

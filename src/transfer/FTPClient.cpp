@@ -285,8 +285,13 @@ void TFTPClient::SetCurrentDir(const QString& AValue)
 
 QString TFTPClient::RetrieveAbsolutePath(const QString& APath)
 {
-    Q_UNUSED(APath);
-    return session_ ? currentDir_ : QStringLiteral("/");
+    if (!session_)
+        return QStringLiteral("/");
+    // FTP: PWD after the last CWD named the server's current folder (on
+    // most servers with links resolved).
+    if (!IsSFTP())
+        return currentDir_;
+    return Session().AbsolutePath(FullPath(APath.isEmpty() ? currentDir_ : APath, false));
 }
 
 bool TFTPClient::FTPDirectoryExists(const QString& AFullDir)
@@ -359,9 +364,12 @@ bool TFTPClient::FTPForceDirectories(const QString& ATargetDirectory, bool ARais
     checkRemotePath(ATargetDirectory);
     QString target = ATargetDirectory;
     try {
-        if (loginDir_.size() > 1 && target.startsWith(loginDir_)) {
-            ChangeDir(loginDir_, true);
-            target.remove(0, loginDir_.size());
+        // Below the login folder only when the prefix ends at a "/": a
+        // sibling "/www/shop2" of "/www/shop" is not below it.
+        const QString login = withoutTrailingSlash(loginDir_);
+        if (login.size() > 1 && (target == login || target.startsWith(login + QLatin1Char('/')))) {
+            ChangeDir(login, true);
+            target.remove(0, login.size());
         } else if (target.startsWith(QLatin1Char('/'))) {
             SetRootDir();
         }

@@ -99,6 +99,9 @@ public:
     void SetRootDir();
     QString RetrieveCurrentDir() const { return currentDir_; }
     void SetCurrentDir(const QString& AValue);
+    // Where APath really lies (links resolved): over SFTP the server's
+    // canonical path; over FTP the server's current folder.
+    // Throws EFTPClientError.
     QString RetrieveAbsolutePath(const QString& APath);
     bool FTPDirectoryExists(const QString& AFullDir) override;
     bool FTPDirectoryExists(const QString& ADirName, bool ANeedChangeUp);

@@ -31,6 +31,10 @@ public:
     virtual QString LoginDir() const = 0;
     // The server's own form of an existing folder; throws when it is none.
     virtual QString CheckFolder(const QString& APath) = 0;
+    // The server's canonical form of APath, links resolved (SFTP). The FTP
+    // family has no such request: its client keeps the folder PWD named
+    // after CWD, and this gives APath as it is.
+    virtual QString AbsolutePath(const QString& APath) { return APath; }
     // A folder with its permission text ("755").
     virtual void MakeFolder(const QString& APath, const QString& APermissions) = 0;
     // Octal digits written as a decimal number (644); a refusal is ignored.

@@ -208,6 +208,11 @@ QString TSftpSession::CheckFolder(const QString& APath)
     });
 }
 
+QString TSftpSession::AbsolutePath(const QString& APath)
+{
+    return sftpCall([&] { return connection_->realPath(sftpFolderText(APath)); });
+}
+
 void TSftpSession::MakeFolder(const QString& APath, const QString& APermissions)
 {
     sftpCall([&] { connection_->makeFolder(APath, sftpMode(APermissions)); });

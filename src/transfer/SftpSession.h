@@ -32,6 +32,7 @@ public:
     bool Connected() const override;
     QString LoginDir() const override;
     QString CheckFolder(const QString& APath) override;
+    QString AbsolutePath(const QString& APath) override;
     void MakeFolder(const QString& APath, const QString& APermissions) override;
     void SetPermissions(const QString& APath, int APermissions) override;
     void RemoveFile(const QString& APath) override;

@@ -30,9 +30,12 @@ TEST(FileTransferService, GivesAClearErrorUntilRegisteredAndAClientAfter)
     EXPECT_TRUE(client->FTPDirectoryExists(QStringLiteral("/")));
 
     // SFTP without its branch registered: a clear error, no crash; with it
-    // the SSH layer answers (here: the FTP server is no SSH server).
+    // the SSH layer answers (here: nothing listens on the port; an FTP
+    // server's port would keep it waiting for an SSH greeting until three
+    // time-outs had passed).
     TFTPClientSettings sftp = s;
     sftp.FileProtocol = TFileProtocol::fpSFTP;
+    sftp.Port = 1;
     SetSftpSessionFactory({});
     for (const bool registered : {false, true}) {
         if (registered)
@@ -42,8 +45,9 @@ TEST(FileTransferService, GivesAClearErrorUntilRegisteredAndAClientAfter)
             sftpClient->Connect();
             ADD_FAILURE() << "connected";
         } catch (const EFTPClientError& e) {
-            EXPECT_EQ(e.message().contains(QLatin1String("SFTP connections are not available")),
-                !registered)
+            EXPECT_TRUE(e.message().contains(registered
+                    ? QLatin1String("connection refused")
+                    : QLatin1String("SFTP connections are not available")))
                 << e.message().toStdString();
             EXPECT_FALSE(sftpClient->LastErrorMessage().isEmpty());
         }

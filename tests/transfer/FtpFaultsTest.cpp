@@ -1,15 +1,21 @@
 // Bad input and bad servers: each failure says in words what went wrong,
 // keeps the server's reply code, and loses nothing (an earlier local file,
-// the password). The scripted server (tests/support/ftp_fault_server.py)
-// makes the faults a real server will not make on demand.
+// the password); old TLS choices connect with current TLS. The scripted
+// server (tests/support/ftp_fault_server.py) makes the faults a real server
+// will not make on demand.
 
 #include "FtpTestEnv.h"
 
 #include "support/QStringPrinter.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
+
+#include <future>
+#include <thread>
 
 namespace tb::transfertest {
 
@@ -130,6 +136,72 @@ TEST(FtpFaults, ExplicitTlsNeverFallsBackToPlainText)
     EXPECT_EQ(tlsSessions, 1);
 }
 
+// The lines of the vsftpd session (by its process) that logged ANeedle.
+QStringList vsftpdSessionOf(const QString& ALog, const QString& ANeedle)
+{
+    const QStringList lines = QString::fromUtf8(ReadAll(ALog)).split(QLatin1Char('\n'));
+    QString pid;
+    for (const QString& line : lines)
+        if (line.contains(ANeedle))
+            pid = line.section(QStringLiteral("[pid "), 1).section(QLatin1Char(']'), 0, 0);
+    QStringList session;
+    for (const QString& line : lines)
+        if (!pid.isEmpty() && line.contains(QStringLiteral("[pid ") + pid + QLatin1Char(']')))
+            session.append(line);
+    return session;
+}
+
+// The TLS versions the system's TLS library refuses: the connection uses
+// TLS 1.2 or newer and the FTP log says so; the files travel over a
+// protected data channel (PROT P), which the servers would not insist on.
+TEST(FtpFaults, AnOldTlsChoiceConnectsWithCurrentTlsAndTheDataChannelIsProtected)
+{
+    const QString logFolder = QFileInfo(Env("TB_TEST_FTP_LOG")).path();
+    QTemporaryDir local;
+    const QString file = local.filePath(QStringLiteral("tls.txt"));
+    WriteAll(file, "over TLS");
+    struct TCase {
+        TFileProtocol protocol;
+        TSSLVersion version;
+        const char* serverLog;
+    };
+    for (const TCase& c : {TCase{TFileProtocol::fpFTPES, TSSLVersion::TLSv1, "vsftpd.log"},
+             TCase{TFileProtocol::fpFTPS, TSSLVersion::SSLv3, "vsftpd-tls.log"}}) {
+        TFTPClientSettings s = FtpSettings(c.protocol, Env("TB_TEST_FTP_CHROOT_USER"));
+        s.FSslVersion = c.version;
+        QStringList log;
+        TFTPClient client;
+        client.SetLog([&](const QString& line) { log.append(line); });
+        Connect(client, s);
+        const QString name = QStringLiteral("tls-check-%1-%2.txt")
+                                 .arg(static_cast<int>(c.protocol))
+                                 .arg(QCoreApplication::applicationPid());
+        client.UploadFile(file, u'/' + name);
+        client.DownloadFile(u'/' + name, local.filePath(QStringLiteral("back.txt")));
+        client.RemoveFile(u'/' + name);
+        client.Disconnect();
+        EXPECT_EQ(ReadAll(local.filePath(QStringLiteral("back.txt"))), QByteArray("over TLS"));
+        EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QLatin1String("TLS 1.2 or newer")))
+            << name.toStdString();
+
+        const QStringList session =
+            vsftpdSessionOf(logFolder + u'/' + QLatin1String(c.serverLog), name);
+        const std::string shown = session.join(QLatin1Char('\n')).toStdString();
+        qsizetype prot = -1, stor = -1, retr = -1;
+        for (qsizetype i = 0; i < session.size(); ++i) {
+            if (session[i].contains(QLatin1String("\"200 PROT now Private.\"")) && prot < 0)
+                prot = i;
+            if (session[i].contains(QLatin1String("\"STOR ")) && stor < 0)
+                stor = i;
+            if (session[i].contains(QLatin1String("\"RETR ")) && retr < 0)
+                retr = i;
+        }
+        EXPECT_GE(prot, 0) << shown;
+        EXPECT_GT(stor, prot) << shown;
+        EXPECT_GT(retr, prot) << shown;
+    }
+}
+
 TEST(FtpFaults, ADownloadThatFailsLeavesTheEarlierFileAsItWas)
 {
     QTemporaryDir local;
@@ -162,6 +234,39 @@ TEST(FtpFaults, ADownloadThatFailsLeavesTheEarlierFileAsItWas)
         EXPECT_EQ(
             QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
     }
+}
+
+// The download of hang.bin never gets a byte; CloseSocket from another
+// thread ends it at once instead of at the time-out.
+TEST(FtpFaults, CloseSocketFromAnotherThreadBreaksAHangingDownload)
+{
+    TFTPClientSettings s = FaultSettings(QStringLiteral("tbuser"));
+    s.ConnectTimeout = 60;
+    QTemporaryDir local;
+    const QString target = local.filePath(QStringLiteral("kept.bin"));
+    WriteAll(target, "the earlier file");
+    TFTPClient client;
+    Connect(client, s);
+    std::promise<void> begun;
+    std::future<void> begunSeen = begun.get_future();
+    client.OnFTPFileDownloadBegin = [&](TFTPClient*, qint64) { begun.set_value(); };
+    std::thread breaker([&] {
+        begunSeen.wait();
+        client.CloseSocket();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.DownloadFile(QStringLiteral("/hang.bin"), target), EFTPClientError);
+    breaker.join();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(ReadAll(target), QByteArray("the earlier file"));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
+
+    // The next connection works again.
+    client.OnFTPFileDownloadBegin = {};
+    client.Disconnect();
+    client.Connect();
+    EXPECT_EQ(client.GetFileList(QStringLiteral("/dos")).size(), 3);
 }
 
 TEST(FtpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedBeforeAnythingIsSent)

@@ -1,8 +1,8 @@
 // One table of operations, run for each protocol row against the test
 // servers: plain FTP and FTPES on one vsftpd, FTPS (implicit TLS) on the
-// other, SFTP on the OpenSSH server. Each row works in a folder of its own:
-// under the chrooted FTP account, or in a temporary folder of this machine
-// for SFTP (the SSH server runs as the user of the tests, unjailed).
+// other, SFTP on the OpenSSH server. Each row works in a folder of its own
+// below the login folder of the row's chrooted account ("/"), whose folder
+// on disk the test reads and writes directly.
 
 #include "FtpTestEnv.h"
 
@@ -36,10 +36,8 @@ class FtpOperations : public ::testing::TestWithParam<TProtocolRow> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(remoteRoot_.isValid());
-        jail_ = IsSftp() ? QString() : Env("TB_TEST_FTP_CHROOT_DIR");
-        folder_ = (IsSftp() ? remoteRoot_.path() : QString()) + QStringLiteral("/ops-")
-            + QLatin1String(GetParam().name) + QLatin1Char('-')
+        jail_ = Env(IsSftp() ? "TB_TEST_SFTP_CHROOT_DIR" : "TB_TEST_FTP_CHROOT_DIR");
+        folder_ = QStringLiteral("/ops-") + QLatin1String(GetParam().name) + QLatin1Char('-')
             + QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(jail_ + folder_).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(jail_ + folder_));
@@ -48,8 +46,7 @@ protected:
     void TearDown() override { QDir(jail_ + folder_).removeRecursively(); }
 
     bool IsSftp() const { return GetParam().protocol == TFileProtocol::fpSFTP; }
-    // The account whose login folder is its home, and the chrooted one
-    // (SFTP has one account for both).
+    // The account whose login folder is its home, and the chrooted one.
     TFTPClientSettings HomeSettings() const
     {
         return IsSftp() ? SftpSettings()
@@ -57,7 +54,7 @@ protected:
     }
     TFTPClientSettings JailedSettings() const
     {
-        return IsSftp() ? SftpSettings()
+        return IsSftp() ? SftpJailedSettings("TB_TEST_SFTP_CHROOT_USER")
                         : FtpSettings(GetParam().protocol, Env("TB_TEST_FTP_CHROOT_USER"));
     }
     QString HomeFolder() const
@@ -74,7 +71,6 @@ protected:
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
 
-    QTemporaryDir remoteRoot_;
     QString jail_;
     QString folder_;
     QTemporaryDir local_;
@@ -101,9 +97,8 @@ TEST_P(FtpOperations, ConnectsWithClampedTimeoutAndKeepsLoginAndCurrentFolder)
 
     TFTPClient jailed;
     Connect(jailed, JailedSettings());
-    if (!IsSftp()) {
-        EXPECT_EQ(jailed.LoginDir(), QStringLiteral("/"));
-    }
+    EXPECT_EQ(jailed.LoginDir(), QStringLiteral("/"));
+    EXPECT_EQ(jailed.CurrentDir(), QStringLiteral("/"));
     ASSERT_TRUE(QDir().mkpath(OnDisk(folder_ + QStringLiteral("/images/small"))));
     jailed.ChangeDir(folder_, true);
     EXPECT_EQ(jailed.CurrentDir(), folder_);
@@ -142,6 +137,15 @@ TEST_P(FtpOperations, MovesFilesAndFoldersWithTheirPermissions)
     client.ChangeDir(folder_, true);
     client.MakeDir(QStringLiteral("made"), QStringLiteral("711"));  // under the current folder
     EXPECT_EQ(ModeOf(OnDisk(folder_ + QStringLiteral("/made"))), 0711);
+    {
+        // The folder permission of the settings, when one is set.
+        TFTPClient other;
+        TFTPClientSettings withFolders = JailedSettings();
+        withFolders.FolderPermissions = QStringLiteral("750");
+        Connect(other, withFolders);
+        other.UploadFile(local, folder_ + QStringLiteral("/e/f.jpg"));
+        EXPECT_EQ(ModeOf(OnDisk(folder_ + QStringLiteral("/e"))), 0750);
+    }
 
     EXPECT_EQ(client.Size(remote), data.size());
     EXPECT_TRUE(client.FTPFileExists(remote));

@@ -53,6 +53,16 @@ inline TFTPClientSettings SftpSettings()
     return s;
 }
 
+// An account of the SSH test server shut into a folder of its own
+// (TB_TEST_SFTP_CHROOT_USER, TB_TEST_SFTP_DEEP_USER), with the password of
+// the test user.
+inline TFTPClientSettings SftpJailedSettings(const char* AUserVariable)
+{
+    TFTPClientSettings s = SftpSettings();
+    s.Username = Env(AUserVariable);
+    return s;
+}
+
 // The test program's own known-hosts folder: the user's stays untouched.
 inline QString TestKnownHostsFolder()
 {

@@ -651,15 +651,25 @@ void TFTPFileBrowserForm::ShowTreeListNode(const QString& APath)
 void TFTPFileBrowserForm::ShowRealDirFromLinkNode(QTreeWidgetItem* ANode)
 {
     try {
-        FTree->setUpdatesEnabled(false);
-        const TScopeExit updates([this] { FTree->setUpdatesEnabled(true); });
-        FFTP->ChangeDir(GetNodeDirPath(ANode), true);
-        QString real = FFTP->RetrieveAbsolutePath(FFTP->CurrentDir());
-        // The tree starts at its start folder: the walk takes what lies below.
-        const QString start = StartDir();
-        if (IncludeTrailingSlash(real).startsWith(start))
-            real = IncludeTrailingSlash(real).mid(start.size());
-        ShowTreeListNode(real);
+        QString outside;
+        {
+            FTree->setUpdatesEnabled(false);
+            const TScopeExit updates([this] { FTree->setUpdatesEnabled(true); });
+            FFTP->ChangeDir(GetNodeDirPath(ANode), true);
+            const QString real =
+                IncludeTrailingSlash(FFTP->RetrieveAbsolutePath(FFTP->CurrentDir()));
+            // The tree starts at its start folder: the walk takes what lies
+            // below it. A target elsewhere has no node to go to.
+            const QString start = StartDir();
+            if (real.startsWith(start))
+                ShowTreeListNode(real.mid(start.size()));
+            else
+                outside = real;
+        }
+        if (!outside.isEmpty())
+            ShowMessageInformation(
+                QStringLiteral("The link \"%1\" leads to %2, outside the folders shown here.")
+                    .arg(ANode->text(colName), outside));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFTPFileBrowserForm.ShowRealDirFromLinkNode()"));
         ShowMessageError(ExceptionText(e));

@@ -1,10 +1,14 @@
 // The remote browser offscreen on the test FTP servers (vsftpd and the
-// scripted server), driven by keys and clicks while it runs modally. Each
-// test works in a folder of its own below the vsftpd account's login folder.
+// scripted server), and on the SSH server's chrooted account for links,
+// driven by keys and clicks while it runs modally. Each test works in a
+// folder of its own below the account's login folder.
 
 #include "transfer/ui/FTPBrowserForm.h"
 #include "transfer/ui/BrowserPictureLoader.h"
 #include "transfer/ui/FTPBrowserWindows.h"
+
+#include "foundation/ScopeGuard.h"
+#include "transfer/SftpSession.h"
 
 #include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
@@ -217,6 +221,60 @@ TEST_F(FTPBrowser, ListsFoldersFirstWithoutDotEntriesAndLinksAsShowLinksSays)
         EXPECT_FALSE(run.result) << c.what;
         EXPECT_EQ(shown, c.shown) << c.what;
         EXPECT_TRUE(run.boxes.isEmpty()) << c.what << ": " << run.boxes.join(u'|').toStdString();
+    }
+}
+
+TEST_F(FTPBrowser, EnteringALinkGoesToItsTarget)
+{
+    RegisterSftpSessionFactory();
+    struct TCase {
+        const char* what;
+        TFTPClientSettings settings;
+        QString home;  // the login folder on disk
+        bool chrooted;  // the server's paths start at the login folder
+    };
+    const QList<TCase> cases = {
+        {"FTP", Settings(), home_, false},
+        {"SFTP, chrooted", SftpJailedSettings("TB_TEST_SFTP_CHROOT_USER"),
+            Env("TB_TEST_SFTP_CHROOT_DIR"), true},
+    };
+    for (const TCase& c : cases) {
+        home_ = c.home;
+        const TScopeExit cleaned([&] { QDir(OnDisk(folder_)).removeRecursively(); });
+        MakeSampleFolder(folder_);
+        // A link by its full name on the server, and one out of the tree.
+        const QString inner = folder_ + QStringLiteral("/b-folder/inner");
+        ASSERT_TRUE(QFile::link(c.chrooted ? u'/' + inner : OnDisk(inner),
+            OnDisk(folder_ + QStringLiteral("/to-inner"))));
+        ASSERT_TRUE(QFile::link(QStringLiteral(".."), OnDisk(folder_ + QStringLiteral("/up"))));
+
+        TFTPFileBrowserForm form(c.settings);
+        form.ActiveBaseDir = folder_ + u'/';
+        QStringList focus;
+        const TBrowserRun run = RunBrowser(form, {}, [&](TFTPFileBrowserForm& AForm) {
+            QTreeWidget* tree = AForm.FTPTreeView();
+            auto where = [&] {
+                QTreeWidgetItem* item = tree->currentItem();
+                focus.append(item && item->parent()
+                        ? item->parent()->text(0) + u'/' + Focused(AForm)
+                        : Focused(AForm));
+            };
+            KeyDownTo(AForm, QStringLiteral("to-inner"));
+            QTest::keyClick(tree, Qt::Key_Return);
+            where();
+            KeyDownTo(AForm, QStringLiteral("to-folder"));
+            QTest::keyClick(tree, Qt::Key_Right);
+            where();
+            EXPECT_TRUE(tree->currentItem()->isExpanded()) << c.what;
+            KeyDownTo(AForm, QStringLiteral("up"));
+            QTest::keyClick(tree, Qt::Key_Return);
+            where();
+            AForm.BitBtn2()->click();
+        });
+        EXPECT_EQ(focus, QStringList({u"b-folder/inner"_s, u"b-folder"_s, u"up"_s})) << c.what;
+        ASSERT_EQ(run.boxes.size(), 1) << c.what << ": " << run.boxes.join(u'|').toStdString();
+        EXPECT_TRUE(run.boxes.at(0).contains(QStringLiteral("outside the folders shown")))
+            << run.boxes.at(0).toStdString();
     }
 }
 
