@@ -4,6 +4,7 @@
 #include "foundation/ConstantStorage.h"
 #include "foundation/Log.h"
 #include "foundation/ServiceInterfaces.h"
+#include "platform/ssh/SshKey.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QIcon>
@@ -16,7 +17,6 @@ namespace tb {
 
 namespace {
 
-const QString kKeyNameMarker = QStringLiteral("#KEYNAME:");
 constexpr int kKeyFrameMinWidth = 280;
 constexpr int kKeyFrameMinHeight = 25;
 
@@ -95,9 +95,8 @@ void TFrameSSHPrivateKey::ShowState()
                        "padding: 2px 6px; }")
             .arg(loaded ? QStringLiteral("#1a7f1a") : QStringLiteral("#c00000")));
     FbClearKey->setEnabled(loaded);
-    const qsizetype marker = FPrivateKey.indexOf(kKeyNameMarker);
-    if (loaded && marker >= 0)
-        FlPrivateKey->setToolTip(FPrivateKey.mid(marker + kKeyNameMarker.size()).trimmed());
+    if (loaded)
+        FlPrivateKey->setToolTip(TSshKey::keyNameOf(FPrivateKey));
 }
 
 void TFrameSSHPrivateKey::LoadKeyFromFile()
