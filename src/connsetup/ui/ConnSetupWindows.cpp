@@ -48,7 +48,7 @@ public:
         HTTPProxy =
             THTTPProxySettingsFrame::CreateFrame(group(right, QStringLiteral("HTTP Proxy")));
         right->addStretch(1);
-        resize(860, 520);
+        resize(980, sizeHint().height());
     }
 
     // Sample values of a shop reached through SSH and proxies; the

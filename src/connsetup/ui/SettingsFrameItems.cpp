@@ -58,7 +58,11 @@ QWidget* AddFrameRow(QVBoxLayout* AColumn, const QString& AName, const QString& 
     caption->setBuddy(AField);
     AField->setParent(row);
     layout->addWidget(caption);
-    layout->addWidget(AField, 1);
+    // A field of bounded width stays next to its caption.
+    const bool bounded = AField->maximumWidth() < QWIDGETSIZE_MAX;
+    layout->addWidget(AField, bounded ? 0 : 1);
+    if (bounded)
+        layout->addStretch(1);
     AColumn->addWidget(row);
     return row;
 }
@@ -91,6 +95,9 @@ void SetComboText(QComboBox* ABox, const QString& AText)
     if (index >= 0)
         ABox->setCurrentIndex(index);
     ABox->setEditText(AText);
+    // A long text shows its beginning, as typed ones do once left.
+    if (ABox->lineEdit())
+        ABox->lineEdit()->setCursorPosition(0);
 }
 
 QString TSettingsFrameItems::BoolText(bool AValue)
