@@ -33,6 +33,11 @@ public:
     void RefreshEnable();
 
     QStringList GetConstArray() const { return FItems.Keys(); }
+    // Binds the frame to the settings for the keys of GetConstArray.
+    void AddControlsToConfigList(TCustomManagerSettings& AManagerSettings)
+    {
+        FItems.AddControlsToConfigList(AManagerSettings);
+    }
     QString GetItems(const QString& index) const { return FItems.GetItems(index); }
     void SetItems(const QString& index, const QString& Value) { FItems.SetItems(index, Value); }
     bool GetBooleanItems(const QString& index) const { return FItems.GetBooleanItems(index); }

@@ -3,6 +3,7 @@
 #include "foundation/FormatConverter.h"
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
+#include "settings/CustomManagerSettings.h"
 #include "settings/SettingsText.h"
 
 #include <QtGui/QKeyEvent>
@@ -202,6 +203,12 @@ QStringList TSettingsFrameItems::Keys() const
             keys << item.key;
     }
     return keys;
+}
+
+void TSettingsFrameItems::AddControlsToConfigList(TCustomManagerSettings& AManagerSettings)
+{
+    AManagerSettings.AddControlsProperty([this](const QString& AKey) { return GetItems(AKey); },
+        [this](const QString& AKey, const QString& AValue) { SetItems(AKey, AValue); }, Keys());
 }
 
 const TSettingsFrameItems::TItem* TSettingsFrameItems::find(const QString& AKey) const

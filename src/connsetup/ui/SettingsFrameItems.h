@@ -37,6 +37,8 @@ class QWidget;
 
 namespace tb {
 
+class TCustomManagerSettings;
+
 class TSettingsFrameItems {
 public:
     using TTextGetter = std::function<QString()>;
@@ -66,6 +68,10 @@ public:
 
     // The listed keys in the order they were added.
     QStringList Keys() const;
+    // Binds the listed keys to AManagerSettings through its text getter and
+    // setter, as a settings page binds a frame (the items must outlive the
+    // page's bindings).
+    void AddControlsToConfigList(TCustomManagerSettings& AManagerSettings);
     bool Serves(const QString& AKey) const { return find(AKey) != nullptr; }
 
     QString GetItems(const QString& AKey) const;

@@ -33,6 +33,8 @@ struct TProtocolFrame {
     std::function<bool(const QString&)> getBoolean;
     std::function<void(const QString&, bool)> setBoolean;
     std::function<int(const QString&)> getInteger;
+    // The frame's own binding to the settings.
+    std::function<void(TCustomManagerSettings&)> bind;
 };
 
 template <class F> TProtocolFrame ProtocolOf(const QString& AName, F* AFrame)
@@ -42,7 +44,9 @@ template <class F> TProtocolFrame ProtocolOf(const QString& AName, F* AFrame)
         [AFrame](const QString& AKey, const QString& AValue) { AFrame->SetItems(AKey, AValue); },
         [AFrame](const QString& AKey) { return AFrame->GetBooleanItems(AKey); },
         [AFrame](const QString& AKey, bool AValue) { AFrame->SetBooleanItems(AKey, AValue); },
-        [AFrame](const QString& AKey) { return AFrame->GetIntegerItems(AKey); }};
+        [AFrame](const QString& AKey) { return AFrame->GetIntegerItems(AKey); },
+        [AFrame](
+            TCustomManagerSettings& ASettings) { AFrame->AddControlsToConfigList(ASettings); }};
 }
 
 // What the store holds before the frame is filled, what the frame gives
@@ -116,7 +120,7 @@ protected:
         }
         EXPECT_EQ(AFrame.keys, keys) << AFrame.name.toStdString() << ": the key list, in order";
         settings.ControlsMapInit();
-        settings.AddControlsProperty(AFrame.get, AFrame.set, AFrame.keys);
+        AFrame.bind(settings);
         settings.FillControlsFromSettings({});
         for (size_t i = 0; i < ACount; ++i)
             EXPECT_EQ(AFrame.get(QLatin1String(ACases[i].key)), QLatin1String(ACases[i].shown))
