@@ -3,6 +3,7 @@
 #include "app/MessageDialogs.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "foundation/DataFolder.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/ServiceInterfaces.h"
 #include "platform/ssh/SshSession.h"
 #include "settings/ConnectionConversions.h"
@@ -294,11 +295,16 @@ void TSSHSettingsFrame::SetSSHClientSettings(const TSSHClientSettings& AValue)
 TSSHCheckResult RunSSHConnectionCheck(TSSHSettingsFrame& AFrame, const TSSHCheckTarget& ATarget)
 {
     const TSSHClientSettings settings = AFrame.SSHClientSettings();
-    QPointer<QAction> action = AFrame.acTestConnection();
-    action->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QPointer<TSSHSettingsFrame> frame = &AFrame;
     TSSHCheckResult result;
     {
+        AFrame.acTestConnection()->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TScopeExit restore([&] {
+            QApplication::restoreOverrideCursor();
+            if (frame)
+                frame->RefreshEnable();
+        });
         // The login may wait for the server for seconds: a worker does it,
         // and the window keeps painting meanwhile, taking no input.
         QEventLoop loop;
@@ -309,9 +315,6 @@ TSSHCheckResult RunSSHConnectionCheck(TSSHSettingsFrame& AFrame, const TSSHCheck
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();
     }
-    QApplication::restoreOverrideCursor();
-    if (action)
-        AFrame.RefreshEnable();
     if (result.connected)
         ShowMessageInformation(result.message);
     else if (!result.changedKeyHost.isEmpty())
