@@ -9,6 +9,7 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/OldWindows.h"
+#include "connsetup/ui/ConnSetupWindows.h"
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
@@ -46,5 +47,6 @@ int main(int argc, char* argv[])
     tb::RegisterFileTransferService();
     tb::RegisterSftpSessionFactory();
     tb::RegisterFTPBrowserWindows();
+    tb::RegisterConnSetupWindows();
     return tb::TbAppMain(argc, argv);
 }
