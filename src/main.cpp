@@ -9,11 +9,13 @@
 #include "automation/SampleDatabaseRestorer.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/OldWindows.h"
+#include "connsetup/ui/FrameAdvancedSettings.h"
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
+#include "sources/ui/SourcesWindows.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
@@ -46,5 +48,7 @@ int main(int argc, char* argv[])
     tb::RegisterFileTransferService();
     tb::RegisterSftpSessionFactory();
     tb::RegisterFTPBrowserWindows();
+    tb::RegisterSourcesWindows();
+    tb::RegisterAdvancedSettingsTour();
     return tb::TbAppMain(argc, argv);
 }

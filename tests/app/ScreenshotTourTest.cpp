@@ -154,6 +154,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "category-browse",
              "ftp-browser-folders",
              "ftp-browser-files",
+             "https-options",
+             "advanced-settings",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
