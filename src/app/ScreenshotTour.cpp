@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QToolButton>
@@ -177,12 +178,20 @@ void AddScreenshotPageStep(
         dialog->setObjectName(QStringLiteral("fmScreenshotTestPage"));
         dialog->setWindowTitle(ACaption);
         auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(0, 8, 0, 0);
+        // The picture has no window frame: the caption heads the page.
+        auto* heading = new QLabel(ACaption, dialog);
+        heading->setObjectName(QStringLiteral("lbScreenshotTestPage"));
+        QFont font = heading->font();
+        font.setBold(true);
+        heading->setFont(font);
+        heading->setContentsMargins(8, 0, 8, 0);
+        layout->addWidget(heading);
         auto* page = new QWidget(dialog);
-        layout->addWidget(page);
+        layout->addWidget(page, 1);
         AFill(*page);
-        dialog->adjustSize();
-        dialog->resize(std::max(dialog->width(), 480), dialog->height());
+        layout->activate();
+        dialog->resize(std::max(dialog->sizeHint().width(), 480), dialog->sizeHint().height());
         dialog->move(AMain.geometry().center() - dialog->rect().center());
         FreeAfterScreenshot(dialog);
         dialog->show();
