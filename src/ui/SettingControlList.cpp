@@ -329,11 +329,17 @@ QString TSettingControlList::NormalizeName(const QString& AName)
     return AName.mid(first, last - first).toLower();
 }
 
-void TSettingControlList::add(std::unique_ptr<TSettingControlItem> AItem)
+void TSettingControlList::checkUnbound(const QString& AConstName) const
 {
-    const QString name = NormalizeName(AItem->ConstName());
+    const QString name = NormalizeName(AConstName);
     if (fControlListName.contains(name))
         throw ESettingControlError(QStringLiteral("Duplicates not allowed: \"%1\"").arg(name));
+}
+
+void TSettingControlList::add(std::unique_ptr<TSettingControlItem> AItem)
+{
+    checkUnbound(AItem->ConstName());
+    const QString name = NormalizeName(AItem->ConstName());
     fControlListName.insert(name, AItem.get());
     const int number = static_cast<int>(fControlListIndex.size());
     fControlListIndex.emplace(number, std::move(AItem));
@@ -349,6 +355,8 @@ void TSettingControlList::AddComboBox(
 {
     if (!qobject_cast<QComboBox*>(AControl))
         notSupported(AControl);
+    // Both names or neither: a refused combo box leaves no half binding.
+    checkUnbound(AConstName);
     add(std::make_unique<TSettingControlItem>(AControl, AConstNameList, true));
     add(std::make_unique<TSettingControlItem>(AControl, AConstName));
 }

@@ -114,6 +114,8 @@ public:
     static constexpr int kHistoryCount = 30;
 
 private:
+    // Throws ESettingControlError when the key is bound already.
+    void checkUnbound(const QString& AConstName) const;
     void add(std::unique_ptr<TSettingControlItem> AItem);
 
     TCustomManagerSettings* fManagerSettings;

@@ -311,6 +311,9 @@ TEST_F(SettingControlListTest, TheManagersBindingsKeepTheirEdgeCases)
                 EXPECT_THROW(settings.AddControlsComboBox(&combo, QStringLiteral("StoreURL"),
                                  QStringLiteral("StoreURLList")),
                     ESettingControlError);
+                auto* list = dynamic_cast<TSettingControlList*>(settings.ControlsMap());
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->Count(), 1) << "a refused combo box binds none of its names";
                 EXPECT_THROW(settings.AddControlsComboBox(&second, QStringLiteral("SkinName"),
                                  QStringLiteral("StoreURLList")),
                     ESettingControlError)
