@@ -89,6 +89,13 @@ function(_tb_existing_deps out)
         string(REPLACE "_" "/" folder ${folder})
       endif()
       file(GLOB_RECURSE code ${TB_SRC_ROOT}/${folder}/*.cpp)
+      # Code in a sub-folder that is a library of its own (a window
+      # library ui/) is not the missing library's.
+      file(GLOB_RECURSE own_lists ${TB_SRC_ROOT}/${folder}/*/CMakeLists.txt)
+      foreach(list_file IN LISTS own_lists)
+        get_filename_component(sub ${list_file} DIRECTORY)
+        list(FILTER code EXCLUDE REGEX "^${sub}/")
+      endforeach()
       if(code)
         message(FATAL_ERROR
           "Dependency ${dep}: its folder has code but no library yet (a higher library?)")

@@ -15,6 +15,7 @@
 #include "importexport/products/DesktopClipboard.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
+#include "sources/ui/SourcesWindows.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     tb::RegisterFileTransferService();
     tb::RegisterSftpSessionFactory();
     tb::RegisterFTPBrowserWindows();
+    tb::RegisterSourcesWindows();
     tb::RegisterConnSetupWindows();
     return tb::TbAppMain(argc, argv);
 }

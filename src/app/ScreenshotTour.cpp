@@ -12,9 +12,12 @@
 #include <QtGui/QAction>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 #include <vector>
@@ -92,6 +95,17 @@ QImage Picture(TfmMain& AMain, QWidget* AShown)
     return image;
 }
 
+class TTourShownCleanup : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Hide)
+            AWatched->deleteLater();
+        return false;
+    }
+};
+
 class TTour : public QObject {
 public:
     TTour(TfmMain& AMain, const QString& AFolder)
@@ -149,6 +163,40 @@ private:
 void AddScreenshotStep(const QString& AName, TScreenshotStep AStep)
 {
     AddedSteps().push_back({AName, std::move(AStep)});
+}
+
+void FreeAfterScreenshot(QWidget* AShown)
+{
+    AShown->installEventFilter(new TTourShownCleanup(AShown));
+}
+
+void AddScreenshotPageStep(
+    const QString& AName, const QString& ACaption, std::function<void(QWidget& APage)> AFill)
+{
+    AddScreenshotStep(AName, [ACaption, AFill](TfmMain& AMain) -> QWidget* {
+        auto* dialog = new QDialog(&AMain);
+        dialog->setObjectName(QStringLiteral("fmScreenshotTestPage"));
+        dialog->setWindowTitle(ACaption);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 8, 0, 0);
+        // The picture has no window frame: the caption heads the page.
+        auto* heading = new QLabel(ACaption, dialog);
+        heading->setObjectName(QStringLiteral("lbScreenshotTestPage"));
+        QFont font = heading->font();
+        font.setBold(true);
+        heading->setFont(font);
+        heading->setContentsMargins(8, 0, 8, 0);
+        layout->addWidget(heading);
+        auto* page = new QWidget(dialog);
+        layout->addWidget(page, 1);
+        AFill(*page);
+        layout->activate();
+        dialog->resize(std::max(dialog->sizeHint().width(), 480), dialog->sizeHint().height());
+        dialog->move(AMain.geometry().center() - dialog->rect().center());
+        FreeAfterScreenshot(dialog);
+        dialog->show();
+        return dialog;
+    });
 }
 
 void AddScreenshotCommandStep(

@@ -31,6 +31,13 @@ void AddScreenshotStep(const QString& AName, TScreenshotStep AStep);
 // prepares the opened window further (selects a record...).
 void AddScreenshotCommandStep(
     const QString& AName, const QString& AActionName, TScreenshotStep AThen = {});
+// Frees a window a step showed once the tour hides it to go on.
+void FreeAfterScreenshot(QWidget* AShown);
+// Pictures a test page: a dialog captioned ACaption over the main window,
+// with what AFill puts into its page widget (a frame, say), freed when the
+// tour goes on. For frames that no window of the program hosts yet.
+void AddScreenshotPageStep(
+    const QString& AName, const QString& ACaption, std::function<void(QWidget& APage)> AFill);
 // Names of the steps in tour order (the built-in ones first).
 QStringList ScreenshotStepNames(TfmMain& AMain);
 

@@ -6,6 +6,7 @@
 #include "db/BridgeRequest.h"
 #include "db/BridgeSessionKey.h"
 #include "db/ConnectionErrorTexts.h"
+#include "foundation/LogFacade.h"
 #include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QCoreApplication>
@@ -62,6 +63,25 @@ TBridgeHttpOptions optionsOf(const TBridgeProfile& p)
     return {p.BridgeConnectionTimeout, p.IgnoreHTTPContentLength};
 }
 
+// The versions before TLS 1.2 keep their place and number in the settings,
+// but the system's TLS library refuses them: such a choice connects as Auto.
+// The log says so once per choice and run, not on every request.
+void noteRefusedTlsChoice(TSSLVersion choice)
+{
+    static std::atomic<unsigned> noted{0};
+    const unsigned bit = 1u << static_cast<int>(choice);
+    if ((noted.fetch_or(bit) & bit) != 0)
+        return;
+    const QString name = choice == TSSLVersion::SSLv2 ? QStringLiteral("SSL 2.0")
+        : choice == TSSLVersion::SSLv3                ? QStringLiteral("SSL 3.0")
+        : choice == TSSLVersion::TLSv1                ? QStringLiteral("TLS 1.0")
+                                                      : QStringLiteral("TLS 1.1");
+    LogStr(QStringLiteral("The HTTPS setting \"%1\" is not offered by the system's TLS library: "
+                          "connecting as \"Auto\" (TLS 1.2 or newer)")
+               .arg(name),
+        QStringLiteral("HttpSetupOf"));
+}
+
 }  // namespace
 
 TKqHttpSetup HttpSetupOf(const THTTPClientSettings& settings, const QString& caFile)
@@ -69,16 +89,11 @@ TKqHttpSetup HttpSetupOf(const THTTPClientSettings& settings, const QString& caF
     TKqHttpSetup s;
     switch (settings.SSLVersion) {
     case TSSLVersion::SSLv2:
-        s.SSLVersion = TKqTlsChoice::SSLv2;
-        break;
     case TSSLVersion::SSLv3:
-        s.SSLVersion = TKqTlsChoice::SSLv3;
-        break;
     case TSSLVersion::TLSv1:
-        s.SSLVersion = TKqTlsChoice::TLSv1;
-        break;
     case TSSLVersion::TLSv1_1:
-        s.SSLVersion = TKqTlsChoice::TLSv1_1;
+        noteRefusedTlsChoice(settings.SSLVersion);
+        s.SSLVersion = TKqTlsChoice::Auto;
         break;
     case TSSLVersion::TLSv1_2:
         s.SSLVersion = TKqTlsChoice::TLSv1_2;

@@ -29,6 +29,8 @@ namespace tb {
 using THTTPSetupProc = std::function<void(TKqHTTP&)>;
 
 // The HTTP client set-up of the settings records; caFile empty: system roots.
+// A version before TLS 1.2 gives Auto (TLS 1.2 or newer), with a note in the
+// log the first time.
 TKqHttpSetup HttpSetupOf(const THTTPClientSettings& settings, const QString& caFile = {});
 
 // A progress display for uploads (the progress dialog of the application).

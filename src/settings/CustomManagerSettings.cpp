@@ -650,8 +650,39 @@ void TCustomManagerSettings::ControlsMapInit()
         fSettingMap = controlListFactory()(this);
 }
 
+void TCustomManagerSettings::AddControlsPair(QObject* AObject, const QString& AConstName)
+{
+    ControlsMapInit();
+    if (fSettingMap)
+        fSettingMap->AddPair(AObject, AConstName);
+}
+
+void TCustomManagerSettings::AddControlsComboBox(
+    QObject* AControl, const QString& AConstName, const QString& AConstNameList)
+{
+    ControlsMapInit();
+    if (fSettingMap)
+        fSettingMap->AddComboBox(AControl, AConstName, AConstNameList);
+}
+
 void TCustomManagerSettings::AddControlsProperty(TGetStringItemProperties AGetProc,
     TSetStringItemProperties ASetProc, const QStringList& AConstNameArray)
+{
+    ControlsMapInit();
+    if (fSettingMap)
+        fSettingMap->AddProperty(std::move(AGetProc), std::move(ASetProc), AConstNameArray);
+}
+
+void TCustomManagerSettings::AddControlsProperty(TGetBooleanItemProperties AGetProc,
+    TSetBooleanItemProperties ASetProc, const QStringList& AConstNameArray)
+{
+    ControlsMapInit();
+    if (fSettingMap)
+        fSettingMap->AddProperty(std::move(AGetProc), std::move(ASetProc), AConstNameArray);
+}
+
+void TCustomManagerSettings::AddControlsProperty(TGetIntegerItemProperties AGetProc,
+    TSetIntegerItemProperties ASetProc, const QStringList& AConstNameArray)
 {
     ControlsMapInit();
     if (fSettingMap)

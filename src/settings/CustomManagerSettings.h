@@ -168,9 +168,18 @@ public:
     void ControlsMapInit();
     void ControlsMapFree() { fSettingMap.reset(); }
     ISettingControlList* ControlsMap() const { return fSettingMap.get(); }
-    // Binds the keys to a page's text getter and setter in the control list
-    // (made first when there is none; nothing without a list factory).
+    // Bindings of a page's controls and getter/setter pairs to keys, in the
+    // control list (made first when there is none; nothing without a list
+    // factory). They throw the list's error for a key bound twice.
+    void AddControlsPair(QObject* AObject, const QString& AConstName);
+    // AControl is a combo box; its items are kept under AConstNameList.
+    void AddControlsComboBox(
+        QObject* AControl, const QString& AConstName, const QString& AConstNameList);
     void AddControlsProperty(TGetStringItemProperties AGetProc, TSetStringItemProperties ASetProc,
+        const QStringList& AConstNameArray);
+    void AddControlsProperty(TGetBooleanItemProperties AGetProc, TSetBooleanItemProperties ASetProc,
+        const QStringList& AConstNameArray);
+    void AddControlsProperty(TGetIntegerItemProperties AGetProc, TSetIntegerItemProperties ASetProc,
         const QStringList& AConstNameArray);
     void FillControlsFromItem(TConfigItem* AConfigItem);
     void FillControlsFromItem(const QString& AConfigName);

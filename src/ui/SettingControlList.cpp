@@ -133,18 +133,35 @@ template <class C> C* as(QObject* control)
     return static_cast<C*>(control);
 }
 
-// A check box's and a radio button's handlers run even when the state
-// stays, so that the controls that depend on them follow.
-template <class C> void setChecked(QObject* control, bool on, bool toggled)
+// A check box's click and change handlers run even when the state stays,
+// so that the controls that depend on it follow; each runs once. A radio
+// button's click handler runs too; its toggled signal only on a change.
+void setBoxChecked(QCheckBox* box, bool on)
 {
-    C* box = as<C>(control);
-    {
-        const QSignalBlocker block(box);
-        box->setChecked(on);
-    }
-    emit box->clicked(on);
-    if (toggled)
+    const bool changed = box->isChecked() != on;
+    box->setChecked(on);
+    emit box->clicked(box->isChecked());
+    if (!changed) {
         emit box->toggled(on);
+        emit box->stateChanged(box->checkState());
+    }
+}
+
+void setRadioChecked(QRadioButton* radio, bool on)
+{
+    radio->setChecked(on);
+    emit radio->clicked(radio->isChecked());
+}
+
+// The item of an image combo whose value reads as AText; the values may be
+// numbers, the stored text is always text.
+int imageComboIndex(const QComboBox* combo, const QString& text)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i).toString() == text)
+            return i;
+    }
+    return -1;
 }
 
 const TControlKind* kindOf(const QObject* control)
@@ -162,10 +179,10 @@ const TControlKind* kindOf(const QObject* control)
             v.setInteger(static_cast<int>(as<QDoubleSpinBox>(c)->value()));
         }};
     static const TControlKind checkBox{spChecked,
-        [](QObject* c, const TValue& v) { setChecked<QCheckBox>(c, v.getBoolean(), true); },
+        [](QObject* c, const TValue& v) { setBoxChecked(as<QCheckBox>(c), v.getBoolean()); },
         [](QObject* c, const TValue& v) { v.setBoolean(as<QCheckBox>(c)->isChecked()); }};
     static const TControlKind radio{spChecked,
-        [](QObject* c, const TValue& v) { setChecked<QRadioButton>(c, v.getBoolean(), false); },
+        [](QObject* c, const TValue& v) { setRadioChecked(as<QRadioButton>(c), v.getBoolean()); },
         [](QObject* c, const TValue& v) { v.setBoolean(as<QRadioButton>(c)->isChecked()); }};
     static const TControlKind plainMemo{spText,
         [](QObject* c, const TValue& v) { as<QPlainTextEdit>(c)->setPlainText(v.getString()); },
@@ -197,7 +214,7 @@ void writeCombo(QComboBox* combo, TStoredProperty prop, const TValue& value)
     } else if (prop != spText) {
         noProperty(combo);
     } else if (isImageCombo(combo)) {
-        combo->setCurrentIndex(combo->findData(value.getString()));
+        combo->setCurrentIndex(imageComboIndex(combo, value.getString()));
     } else {
         // A stored text that is no item joins the items.
         const QString text = value.getString();
@@ -312,11 +329,17 @@ QString TSettingControlList::NormalizeName(const QString& AName)
     return AName.mid(first, last - first).toLower();
 }
 
-void TSettingControlList::add(std::unique_ptr<TSettingControlItem> AItem)
+void TSettingControlList::checkUnbound(const QString& AConstName) const
 {
-    const QString name = NormalizeName(AItem->ConstName());
+    const QString name = NormalizeName(AConstName);
     if (fControlListName.contains(name))
         throw ESettingControlError(QStringLiteral("Duplicates not allowed: \"%1\"").arg(name));
+}
+
+void TSettingControlList::add(std::unique_ptr<TSettingControlItem> AItem)
+{
+    checkUnbound(AItem->ConstName());
+    const QString name = NormalizeName(AItem->ConstName());
     fControlListName.insert(name, AItem.get());
     const int number = static_cast<int>(fControlListIndex.size());
     fControlListIndex.emplace(number, std::move(AItem));
@@ -328,8 +351,12 @@ void TSettingControlList::AddPair(QObject* AObject, const QString& AConstName)
 }
 
 void TSettingControlList::AddComboBox(
-    QComboBox* AControl, const QString& AConstName, const QString& AConstNameList)
+    QObject* AControl, const QString& AConstName, const QString& AConstNameList)
 {
+    if (!qobject_cast<QComboBox*>(AControl))
+        notSupported(AControl);
+    // Both names or neither: a refused combo box leaves no half binding.
+    checkUnbound(AConstName);
     add(std::make_unique<TSettingControlItem>(AControl, AConstNameList, true));
     add(std::make_unique<TSettingControlItem>(AControl, AConstName));
 }

@@ -31,7 +31,6 @@
 #include <memory>
 
 class QObject;
-class QComboBox;
 
 namespace tb {
 
@@ -45,11 +44,6 @@ public:
 
 enum TSettingType { stControl, stStringProp, stBooleanProp, stIntegerProp };
 enum TStoredProperty { spUnknow, spText, spItemIndex, spValue, spChecked };
-
-using TGetBooleanItemProperties = std::function<bool(const QString& index)>;
-using TSetBooleanItemProperties = std::function<void(const QString& index, bool Value)>;
-using TGetIntegerItemProperties = std::function<int(const QString& index)>;
-using TSetIntegerItemProperties = std::function<void(const QString& index, int Value)>;
 
 class TSettingControlItem {
 public:
@@ -91,15 +85,18 @@ public:
     ~TSettingControlList() override;
 
     // Throw ESettingControlError when the key is bound already.
-    void AddPair(QObject* AObject, const QString& AConstName);
-    // The combo box's item list under AConstNameList, then the combo box.
-    void AddComboBox(QComboBox* AControl, const QString& AConstName, const QString& AConstNameList);
+    void AddPair(QObject* AObject, const QString& AConstName) override;
+    // The combo box's item list under AConstNameList, then the combo box;
+    // also ESettingControlError ("Class ... not supported") for a control
+    // that is no combo box.
+    void AddComboBox(
+        QObject* AControl, const QString& AConstName, const QString& AConstNameList) override;
     void AddProperty(TGetStringItemProperties AGet, TSetStringItemProperties ASet,
         const QStringList& AConstNameArray) override;
     void AddProperty(TGetBooleanItemProperties AGet, TSetBooleanItemProperties ASet,
-        const QStringList& AConstNameArray);
+        const QStringList& AConstNameArray) override;
     void AddProperty(TGetIntegerItemProperties AGet, TSetIntegerItemProperties ASet,
-        const QStringList& AConstNameArray);
+        const QStringList& AConstNameArray) override;
     // Throws ESettingControlError ("Not found const ...") for an unbound key.
     void SetStoredProperty(const QString& AConstName, TStoredProperty APropName);
 
@@ -117,6 +114,8 @@ public:
     static constexpr int kHistoryCount = 30;
 
 private:
+    // Throws ESettingControlError when the key is bound already.
+    void checkUnbound(const QString& AConstName) const;
     void add(std::unique_ptr<TSettingControlItem> AItem);
 
     TCustomManagerSettings* fManagerSettings;

@@ -36,6 +36,26 @@ public:
         for (const QString& key : AConstNameArray)
             Bindings.append({key, AGet, ASet});
     }
+    // The page binds through the text pair alone.
+    void AddPair(QObject*, const QString& AConstName) override { Unexpected(AConstName); }
+    void AddComboBox(QObject*, const QString& AConstName, const QString&) override
+    {
+        Unexpected(AConstName);
+    }
+    void AddProperty(TGetBooleanItemProperties, TSetBooleanItemProperties,
+        const QStringList& AConstNameArray) override
+    {
+        Unexpected(AConstNameArray.join(u','));
+    }
+    void AddProperty(TGetIntegerItemProperties, TSetIntegerItemProperties,
+        const QStringList& AConstNameArray) override
+    {
+        Unexpected(AConstNameArray.join(u','));
+    }
+    static void Unexpected(const QString& AKeys)
+    {
+        ADD_FAILURE() << "unexpected binding of " << AKeys.toStdString();
+    }
     struct TBinding {
         QString Key;
         TGetStringItemProperties Get;

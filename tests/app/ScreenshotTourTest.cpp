@@ -156,6 +156,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "ftp-browser-files",
              "connsetup-frames",
              "connsetup-frames-filled",
+             "https-options",
+             "advanced-settings",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

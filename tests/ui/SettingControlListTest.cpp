@@ -13,8 +13,11 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tb::test {
 namespace {
@@ -187,6 +190,193 @@ TEST_F(SettingControlListTest, ProcedurePairsServeSeveralKeys)
     EXPECT_EQ(
         asked, QStringList({QStringLiteral("ShowTrickTips"), QStringLiteral("MinimizeToTray")}));
     EXPECT_TRUE(settings.GetBooleanSettings(QStringLiteral("ShowTrickTips")));
+}
+
+// The edge cases of the binding, through the settings manager's own entry
+// points and sweeps, each case on a control list of its own.
+TEST_F(SettingControlListTest, TheManagersBindingsKeepTheirEdgeCases)
+{
+    TCustomManagerSettings& settings = ManagerSettings();
+    RegisterSettingControlList();
+    const QString shop = profile->Name();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"a global key, filled for one profile only, leaves its control alone",
+            [&] {
+                settings.SetBooleanSettings(QStringLiteral("MinimizeToTray"), true);
+                QCheckBox tray;
+                QSpinBox decimals;
+                settings.AddControlsPair(&tray, QStringLiteral("MinimizeToTray"));
+                settings.AddControlsPair(
+                    &decimals, QStringLiteral("Count_Digits_After_Decimal_Separator"));
+                profile->SetIntegerSettings(
+                    QStringLiteral("Count_Digits_After_Decimal_Separator"), 3);
+                settings.FillControlsFromItem(profile);
+                EXPECT_FALSE(tray.isChecked());
+                EXPECT_EQ(decimals.value(), 3) << "the profile's own key is filled";
+                settings.FillControlsFromSettings(shop);
+                EXPECT_TRUE(tray.isChecked()) << "and the global one with all settings";
+            }},
+        {"a stored text that is not among the stored items is shown and appended",
+            [&] {
+                QComboBox url;
+                url.setEditable(true);
+                settings.AddControlsComboBox(
+                    &url, QStringLiteral("StoreURL"), QStringLiteral("StoreURLList"));
+                settings.SetSettings(
+                    QStringLiteral("StoreURLList"), QStringLiteral("https://a/\r\nhttps://b/"));
+                profile->SetSettings(QStringLiteral("StoreURL"), QStringLiteral("https://c/"));
+                settings.FillControlsFromSettings(shop);
+                EXPECT_EQ(url.currentText(), QStringLiteral("https://c/"));
+                EXPECT_EQ(comboItems(url),
+                    QStringList({QStringLiteral("https://a/"), QStringLiteral("https://b/"),
+                        QStringLiteral("https://c/")}));
+            }},
+        {"the stored items get the typed text, at most 30, the oldest dropped first",
+            [&] {
+                QComboBox url;
+                url.setEditable(true);
+                settings.AddControlsComboBox(
+                    &url, QStringLiteral("StoreURL"), QStringLiteral("StoreURLList"));
+                QStringList stored;
+                for (int i = 1; i <= 30; ++i)
+                    stored << QStringLiteral("https://shop%1/").arg(i);
+                settings.SetSettings(QStringLiteral("StoreURLList"), stored.join(u"\r\n"));
+                profile->SetSettings(QStringLiteral("StoreURL"), QString());
+                settings.FillControlsFromSettings(shop);
+                url.setEditText(QStringLiteral(" https://typed/ "));
+                settings.FillSettingsFromControls(shop);
+                const QStringList items = settings.GetSettings(QStringLiteral("StoreURLList"))
+                                              .split(QStringLiteral("\r\n"));
+                ASSERT_EQ(items.size(), 30);
+                EXPECT_EQ(items.first(), QStringLiteral("https://shop2/"));
+                EXPECT_EQ(items.last(), QStringLiteral("https://typed/"));
+                // Typed again in other letters: held already, nothing goes.
+                url.setEditText(QStringLiteral("HTTPS://SHOP2/"));
+                settings.FillSettingsFromControls(shop);
+                EXPECT_EQ(settings.GetSettings(QStringLiteral("StoreURLList"))
+                              .split(QStringLiteral("\r\n")),
+                    items);
+            }},
+        {"a spin edit of 0 to 10 that receives 25 shows 10",
+            [&] {
+                QSpinBox decimals;
+                decimals.setRange(0, 10);
+                settings.AddControlsPair(
+                    &decimals, QStringLiteral("Count_Digits_After_Decimal_Separator"));
+                profile->SetIntegerSettings(
+                    QStringLiteral("Count_Digits_After_Decimal_Separator"), 25);
+                settings.FillControlsFromSettings(shop);
+                EXPECT_EQ(decimals.value(), 10);
+            }},
+        {"a check box that has its stored state already still runs its handlers",
+            [&] {
+                QCheckBox box;
+                QRadioButton radio;
+                QStringList heard;
+                QObject::connect(
+                    &box, &QCheckBox::clicked, [&] { heard << QStringLiteral("click"); });
+                QObject::connect(
+                    &box, &QCheckBox::toggled, [&] { heard << QStringLiteral("toggled"); });
+                QObject::connect(
+                    &box, &QCheckBox::stateChanged, [&] { heard << QStringLiteral("state"); });
+                QObject::connect(&radio, &QRadioButton::clicked,
+                    [&] { heard << QStringLiteral("radio click"); });
+                QObject::connect(&radio, &QRadioButton::toggled,
+                    [&] { heard << QStringLiteral("radio toggled"); });
+                settings.AddControlsPair(&box, QStringLiteral("StoreUrlSameAsDBHost"));
+                settings.AddControlsPair(&radio, QStringLiteral("ShowTrickTips"));
+                box.setChecked(true);
+                profile->SetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost"), true);
+                settings.SetBooleanSettings(QStringLiteral("ShowTrickTips"), true);
+                heard.clear();
+                settings.FillControlsFromSettings(shop);
+                EXPECT_EQ(heard,
+                    QStringList({QStringLiteral("click"), QStringLiteral("toggled"),
+                        QStringLiteral("state"), QStringLiteral("radio toggled"),
+                        QStringLiteral("radio click")}))
+                    << "each handler once, the radio button's change too";
+                EXPECT_TRUE(radio.isChecked());
+            }},
+        {"a second binding of \" storeurl\" is refused",
+            [&] {
+                QLineEdit first;
+                QLineEdit second;
+                settings.AddControlsPair(&first, QStringLiteral("StoreURL"));
+                EXPECT_THROW(settings.AddControlsPair(&second, QStringLiteral(" storeurl")),
+                    ESettingControlError);
+                QComboBox combo;
+                EXPECT_THROW(settings.AddControlsComboBox(&combo, QStringLiteral("StoreURL"),
+                                 QStringLiteral("StoreURLList")),
+                    ESettingControlError);
+                auto* list = dynamic_cast<TSettingControlList*>(settings.ControlsMap());
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->Count(), 1) << "a refused combo box binds none of its names";
+                EXPECT_THROW(settings.AddControlsComboBox(&second, QStringLiteral("SkinName"),
+                                 QStringLiteral("StoreURLList")),
+                    ESettingControlError)
+                    << "only a combo box has items to keep";
+            }},
+        {"ItemsByName finds a binding whatever the letter case and blanks",
+            [&] {
+                QLineEdit url;
+                settings.AddControlsPair(&url, QStringLiteral("StoreURL"));
+                auto* list = dynamic_cast<TSettingControlList*>(settings.ControlsMap());
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->ItemsByName(QStringLiteral("  STOREurl \t")), list->Items(0));
+                EXPECT_EQ(list->ItemsByName(QStringLiteral("StoreURLList")), nullptr);
+            }},
+        {"Boolean and integer getter and setter pairs read and write their keys",
+            [&] {
+                QHash<QString, int> page;
+                settings.AddControlsProperty(TGetBooleanItemProperties([&](const QString& key) {
+                    return page.value(key) != 0;
+                }),
+                    TSetBooleanItemProperties(
+                        [&](const QString& key, bool value) { page[key] = value ? 1 : 0; }),
+                    {QStringLiteral("MinimizeToTray")});
+                settings.AddControlsProperty(
+                    TGetIntegerItemProperties([&](const QString& key) { return page.value(key); }),
+                    TSetIntegerItemProperties(
+                        [&](const QString& key, int value) { page[key] = value; }),
+                    {QStringLiteral("Count_Digits_After_Decimal_Separator")});
+                settings.SetBooleanSettings(QStringLiteral("MinimizeToTray"), true);
+                profile->SetIntegerSettings(
+                    QStringLiteral("Count_Digits_After_Decimal_Separator"), 4);
+                settings.FillControlsFromSettings(shop);
+                EXPECT_EQ(page.value(QStringLiteral("MinimizeToTray")), 1);
+                EXPECT_EQ(page.value(QStringLiteral("Count_Digits_After_Decimal_Separator")), 4);
+                page[QStringLiteral("MinimizeToTray")] = 0;
+                page[QStringLiteral("Count_Digits_After_Decimal_Separator")] = 1;
+                settings.FillSettingsFromControls(shop);
+                EXPECT_FALSE(settings.GetBooleanSettings(QStringLiteral("MinimizeToTray")));
+                EXPECT_EQ(profile->GetIntegerSettings(
+                              QStringLiteral("Count_Digits_After_Decimal_Separator")),
+                    1);
+            }},
+        {"an image combo whose values are numbers shows the stored value",
+            [&] {
+                QComboBox skin;
+                skin.addItem(QStringLiteral("Light"), 0);
+                skin.addItem(QStringLiteral("Dark"), 1);
+                settings.AddControlsPair(&skin, QStringLiteral("SkinName"));
+                profile->SetSettings(QStringLiteral("SkinName"), QStringLiteral("1"));
+                settings.FillControlsFromSettings(shop);
+                EXPECT_EQ(skin.currentText(), QStringLiteral("Dark"));
+                skin.setCurrentIndex(0);
+                settings.FillSettingsFromControls(shop);
+                EXPECT_EQ(profile->GetSettings(QStringLiteral("SkinName")), QStringLiteral("0"));
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.ControlsMapFree();
+        c.run();
+    }
+    settings.ControlsMapFree();
+    TCustomManagerSettings::SetControlListFactory({});
 }
 
 TEST_F(SettingControlListTest, TheStartPageOpensTheWindowRegisteredForIt)

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
+#include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
 #include "connsetup/ui/SSHSettingsFrame.h"
@@ -114,6 +115,7 @@ void RegisterConnSetupWindows()
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, false); });
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
+    RegisterAdvancedSettingsTour();
 }
 
 }  // namespace tb

@@ -6,7 +6,6 @@
 #include "settings/FileTransferSettings.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
-#include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidget>
 
@@ -28,19 +27,6 @@ bool ftpBrowserTourServer(TFTPClientSettings& ASettings, QString& AFolder)
     return true;
 }
 
-// Frees the tour's browser (and closes its connection) once the tour hides
-// it to go on.
-class TFtpBrowserTourCleanup : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
-    {
-        if (AEvent->type() == QEvent::Hide)
-            AWatched->deleteLater();
-        return false;
-    }
-};
-
 // The browser over the main window, opened on APath.
 QWidget* ShowFTPBrowserForTour(QWidget& AMain, bool AFolderMode, const QString& APath)
 {
@@ -57,7 +43,8 @@ QWidget* ShowFTPBrowserForTour(QWidget& AMain, bool AFolderMode, const QString& 
     if (!form->Open(APath))
         return nullptr;
     form->show();
-    form->installEventFilter(new TFtpBrowserTourCleanup(form));
+    // Freed, and its connection closed, once the tour goes on.
+    FreeAfterScreenshot(form);
     return form;
 }
 
