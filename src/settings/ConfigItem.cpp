@@ -4,6 +4,7 @@
 #include "settings/CodeString.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/IniFile.h"
+#include "settings/SecretStore.h"
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsError.h"
 #include "settings/SettingsText.h"
@@ -255,6 +256,14 @@ void TConfigItem::LoadFromIniFile(const TTbIniFile& AIniFile, bool AFromRegistry
             throw ESettingsError(QStringLiteral("not IsConfigListTypes"));
         if (SkippedValues(value->NameValue()))
             continue;
+        if (!AFromRegistry && value->IsCodeString()) {
+            // Exported files hold no passwords: a profile that is replaced
+            // keeps its own. A reference names another installation's store
+            // (or, forged, another profile's secret here) and is not taken.
+            const std::optional<QString> entry = value->StoredEntry(AIniFile, fConfigItemName);
+            if (!entry || TSecretStore::isReference(*entry))
+                continue;
+        }
         if (value->NameValue() == QLatin1String("DatabaseConnectionType"))
             SetSettings(value->NameValue(), ConnectionTypeOfSection(AIniFile));
         else
