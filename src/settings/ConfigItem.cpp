@@ -391,7 +391,8 @@ QString TConfigItem::ConfigItemToString()
         for (const auto& value : FValues) {
             QString shown;
             if (value->IsCodeString() || value->NameValue() == QLatin1String("CloudSessionKey"))
-                shown = MaskSecret(VariantText(value->StoredVariant()));
+                // One not fetched yet holds only its reference.
+                shown = MaskSecret(VariantText(value->StoredVariant()) + value->SecretReference());
             else
                 shown = VariantText(value->StoredVariant());
             text += value->NameValue() + QStringLiteral("=\"") + shown + QStringLiteral("\";");

@@ -51,8 +51,7 @@ QByteArray readWholeFile(const QString& name)
 {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        throw ESecretError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()));
+        throw ESecretError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()));
     return file.readAll();
 }
 
@@ -211,8 +210,8 @@ QString TSecretStore::fetch(const QString& reference)
     QMutexLocker lock(&lock_);
     const auto parsed = parseReference(reference);
     if (!parsed)
-        throw ESecretError(QStringLiteral("\"%1\" is no reference of a stored password")
-                               .arg(reference.left(40)));
+        throw ESecretError(
+            QStringLiteral("\"%1\" is no reference of a stored password").arg(reference.left(40)));
     if (parsed->kind == kFileKind) {
         const QHash<QString, QString> secrets = readSecretFile();
         const auto it = secrets.find(parsed->id);
@@ -236,8 +235,7 @@ QString TSecretStore::fetch(const QString& reference)
         throw ESecretError(
             QStringLiteral("The system keyring does not hold it any more; enter it again"));
     default:
-        throw ESecretError(
-            QStringLiteral("The system keyring did not give it: ") + result.error);
+        throw ESecretError(QStringLiteral("The system keyring did not give it: ") + result.error);
     }
 }
 

@@ -27,7 +27,7 @@ public:
 };
 
 struct TSecretStoreOptions {
-    QString folder;   // of the key and secret files
+    QString folder;  // of the key and secret files
     QString service;  // the keyring's service name of our entries
     int keyringTimeoutMs = 10000;
 };

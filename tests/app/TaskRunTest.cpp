@@ -18,7 +18,9 @@
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
+#include "settings/SecretStore.h"
 #include "support/BridgeTestEnv.h"
+#include "support/PrivateSessionBus.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/TestServer.h"
 
@@ -148,6 +150,33 @@ TEST_F(TaskRunTest, ATaskThatWouldHaveToAskLogsWhyAndEndsWithTheNeedsTheUserCode
         EXPECT_TRUE(StderrOf(*task).contains(c.logged.left(20)));
         EXPECT_TRUE(Home.log().contains(c.logged)) << Home.log().toStdString();
     }
+}
+
+TEST_F(TaskRunTest, ATaskThatCannotReachTheKeyringSaysSoAndNeverConnectsWithoutThePassword)
+{
+    {
+        PrivateSessionBus bus;
+        ASSERT_EQ(bus.error(), QString());
+        TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("Keyring shop"));
+        // The test server's user has no password: a run that connected
+        // without the stored one would get in.
+        PointAtTestServer(item, QStringLiteral("mysql"));
+        item->SetSettings(QStringLiteral("DatabasePassword"), QStringLiteral("in the keyring"));
+        ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+        ASSERT_TRUE(ManagerSettings().SecretStore().usesKeyring());
+    }
+    // The task runs where no session bus is named (cron, for one).
+    auto task = Home.startTask({QStringLiteral("/auto_task=\"10\""),
+        QStringLiteral("/connect=\"Keyring shop\""), QStringLiteral("/post_to_bridge")});
+    EXPECT_EQ(finish(*task, 120000), TbExit::NeedsUser);
+    const QString said = QStringLiteral(
+        "The stored DatabasePassword of the profile \"Keyring shop\" cannot be read. It is kept "
+        "in the system keyring, which cannot be reached: no session bus");
+    const QString printed = StderrOf(*task);
+    EXPECT_TRUE(printed.contains(said)) << printed.toStdString();
+    const QString log = Home.log();
+    EXPECT_TRUE(log.contains(said)) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Connected to"))) << log.toStdString();
 }
 
 }  // namespace tb

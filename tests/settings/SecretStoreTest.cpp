@@ -87,7 +87,8 @@ TEST_F(SettingsStoreTest, WithAKeyringOnThePrivateBusThePasswordsLiveThere)
     TConfigItem* shop = manager->AddConfigItem(QStringLiteral("Shop"));
     fillSecrets(*shop);
     ASSERT_TRUE(manager->SaveToRegistry());
-    EXPECT_TRUE(manager->SecretStore().usesKeyring()) << qPrintable(manager->SecretStore().keyringAbsence());
+    EXPECT_TRUE(manager->SecretStore().usesKeyring())
+        << qPrintable(manager->SecretStore().keyringAbsence());
 
     // The keyring holds each under the id the settings file names.
     const QString reference = referenceOf(*shop, "DatabasePassword");
@@ -196,8 +197,10 @@ TEST_F(SettingsStoreTest, ADamagedSecretFileIsAnErrorInWordsNeverAnEmptyPassword
             const TMySQLSettings mysql = shop->MySQLSettings();
             ADD_FAILURE() << "read a password: " << mysql.Password.size() << " characters";
         } catch (const ESecretError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("DatabasePassword"))) << qPrintable(e.message());
-            EXPECT_TRUE(e.message().contains(QStringLiteral("\"Shop\""))) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("DatabasePassword")))
+                << qPrintable(e.message());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"Shop\"")))
+                << qPrintable(e.message());
             EXPECT_TRUE(e.message().contains(c.said)) << qPrintable(e.message());
         }
         // A save keeps the references of what it could not read, and
@@ -225,7 +228,8 @@ TEST_F(SettingsStoreTest, EarlierCodeStringsAreReadAndLeaveTheSettingsFileOnSave
                 + QStringLiteral("\r\n");
         }
         TSettingsRegistry list(RegistryRootKey() + QStringLiteral("\\SettingsList"));
-        list.WriteBinary(QStringLiteral("ConfigList_2_0"), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+        list.WriteBinary(
+            QStringLiteral("ConfigList_2_0"), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
         TSettingsRegistry settings(RegistryRootKey() + QStringLiteral("\\Settings"));
         settings.WriteString(QStringLiteral("currentconfigname"), QStringLiteral("Old shop"));
         ASSERT_TRUE(list.Flush());
@@ -261,7 +265,8 @@ TEST_F(SettingsStoreTest, ImportsTakeEarlierCodeStringsButNoReferences)
     ini.WriteString(QStringLiteral("Forged"), QStringLiteral("DatabasePassword"),
         referenceOf(*kept, "SMTPPassword"));
     // An export of ours has none: a replaced profile keeps its own.
-    ini.WriteString(QStringLiteral("Kept"), QStringLiteral("DatabaseUrl"), QStringLiteral("db.lan"));
+    ini.WriteString(
+        QStringLiteral("Kept"), QStringLiteral("DatabaseUrl"), QStringLiteral("db.lan"));
     const QString file = path(QStringLiteral("import.ini"));
     ini.SaveToFile(file, TIniEncoding::Utf16LeBom, TIniLayout::WindowsProfile);
 

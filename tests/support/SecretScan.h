@@ -16,8 +16,8 @@ namespace tb::test {
 inline QStringList FilesHoldingSecrets(const QString& AFolder, const QStringList& ASecrets)
 {
     QStringList found;
-    QDirIterator files(AFolder, QDir::Files | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
+    QDirIterator files(
+        AFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString name = files.next();
         QFile file(name);

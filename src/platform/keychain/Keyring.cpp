@@ -118,8 +118,8 @@ TKeyringResult runJob(const std::function<QKeychain::Job*()>& makeJob, int timeo
         },
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(outcome->lock);
-    if (!outcome->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-            [&outcome] { return outcome->finished; }))
+    if (!outcome->done.wait_for(
+            lock, std::chrono::milliseconds(timeoutMs), [&outcome] { return outcome->finished; }))
         return {TKeyringStatus::unavailable, {},
             QStringLiteral("the keyring did not answer within %1 seconds")
                 .arg(double(timeoutMs) / 1000.0)};
@@ -164,10 +164,10 @@ TKeyringResult keyringProbe(const QString& service, int timeoutMs)
             busCall(bus, QStringLiteral("ListActivatableNames"), {}, timeoutMs, error)
                 .toStringList();
         if (!startable.contains(kSecretService))
-            return unavailable(QStringLiteral("no keyring (Secret Service) runs on the session bus"));
+            return unavailable(
+                QStringLiteral("no keyring (Secret Service) runs on the session bus"));
     }
-    TKeyringResult probe =
-        keyringRead(service, QStringLiteral("keyring-probe"), timeoutMs);
+    TKeyringResult probe = keyringRead(service, QStringLiteral("keyring-probe"), timeoutMs);
     if (probe.status == TKeyringStatus::notFound || probe.status == TKeyringStatus::ok)
         return {TKeyringStatus::ok, {}, {}};
     probe.status = TKeyringStatus::unavailable;

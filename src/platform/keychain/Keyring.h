@@ -14,7 +14,7 @@ enum class TKeyringStatus { ok, notFound, unavailable, failed };
 
 struct TKeyringResult {
     TKeyringStatus status = TKeyringStatus::failed;
-    QString text;   // what a read found
+    QString text;  // what a read found
     QString error;  // why it failed, in words
 };
 
