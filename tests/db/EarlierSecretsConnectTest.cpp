@@ -44,9 +44,12 @@ TEST_F(StoreConnectionTest, SettingsOfTheEarlierFormConnectWithTheirMovedPasswor
         }
         {
             const QString text = QStringLiteral("[Earlier]\r\nDatabaseConnectionType=direct\r\n")
-                + QStringLiteral("DatabaseUrl=%1\r\nDatabasePort=%2\r\n").arg(server.host).arg(server.port)
+                + QStringLiteral("DatabaseUrl=%1\r\nDatabasePort=%2\r\n")
+                      .arg(server.host)
+                      .arg(server.port)
                 + QStringLiteral("DatabaseUserName=%1\r\nDatabaseName=%2\r\n").arg(user, db.name())
-                + QStringLiteral("DatabasePassword=") + EncryptStr(password) + QStringLiteral("\r\n");
+                + QStringLiteral("DatabasePassword=") + EncryptStr(password)
+                + QStringLiteral("\r\n");
             TSettingsRegistry list(RegistryRootKey() + QStringLiteral("\\SettingsList"));
             list.WriteBinary(
                 QStringLiteral("ConfigList_2_0"), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
@@ -60,7 +63,8 @@ TEST_F(StoreConnectionTest, SettingsOfTheEarlierFormConnectWithTheirMovedPasswor
         {
             auto connection = connectionFor(QStringLiteral("Earlier"));
             connection->Connect();
-            EXPECT_EQ(connection->Connection().query(QStringLiteral("SELECT CURRENT_USER()"))->text(0, 0),
+            EXPECT_EQ(
+                connection->Connection().query(QStringLiteral("SELECT CURRENT_USER()"))->text(0, 0),
                 user + QStringLiteral("@127.0.0.1"));
             connection->Disconnect();
         }
@@ -84,7 +88,8 @@ TEST_F(StoreConnectionTest, SettingsOfTheEarlierFormConnectWithTheirMovedPasswor
         again->Disconnect();
         again.reset();
         settings_.reset();
-        QFile::remove(TSettingsRegistry(RegistryRootKey() + QStringLiteral("\\Settings")).FileName());
+        QFile::remove(
+            TSettingsRegistry(RegistryRootKey() + QStringLiteral("\\Settings")).FileName());
     }
 }
 

@@ -22,7 +22,7 @@ struct TKeyringResult {
 // Service runs or can be started on it, and a read through QtKeychain comes
 // back within the timeout. unavailable with the reason otherwise.
 TKeyringResult keyringProbe(const QString& service, int timeoutMs);
-// The entry AKey of the service; notFound when there is none.
+// The entry of the key under the service; notFound when there is none.
 TKeyringResult keyringRead(const QString& service, const QString& key, int timeoutMs);
 // Writes or replaces the entry.
 TKeyringResult keyringWrite(
