@@ -25,6 +25,7 @@
 #include "support/TestServer.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QUuid>
 
 #include <gtest/gtest.h>
 
@@ -152,22 +153,41 @@ TEST_F(TaskRunTest, ATaskThatWouldHaveToAskLogsWhyAndEndsWithTheNeedsTheUserCode
     }
 }
 
-TEST_F(TaskRunTest, ATaskThatCannotReachTheKeyringSaysSoAndNeverConnectsWithoutThePassword)
+TEST_F(TaskRunTest, ATaskReadsItsPasswordFromTheKeyringAndWithoutOneSaysSoAndNeverConnects)
 {
+    ScratchDatabase db(QStringLiteral("keyring"));
+    // A user of our own: the test server's needs no password.
+    const QString user = QStringLiteral("tbkr_") + db.name().right(8);
+    const QString password = QStringLiteral("kr-") + QUuid::createUuid().toString(QUuid::Id128);
+    db.exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(user, password));
+    db.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(db.name(), user));
+    struct Drop {
+        ScratchDatabase& db;
+        QString user;
+        ~Drop() { db.exec(QStringLiteral("DROP USER '%1'@'127.0.0.1'").arg(user)); }
+    } drop{db, user};
+    const QStringList arguments = {QStringLiteral("/auto_task=\"10\""),
+        QStringLiteral("/connect=\"Keyring shop\""), QStringLiteral("/post_to_bridge")};
+    const QString connected = QStringLiteral("Connected to \"Keyring shop\"");
+    // The database is empty: a run that logged in says so.
+    const QString loggedIn = QStringLiteral("failed: The database holds no shop tables");
     {
         PrivateSessionBus bus;
         ASSERT_EQ(bus.error(), QString());
         TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("Keyring shop"));
-        // The test server's user has no password: a run that connected
-        // without the stored one would get in.
-        PointAtTestServer(item, QStringLiteral("mysql"));
-        item->SetSettings(QStringLiteral("DatabasePassword"), QStringLiteral("in the keyring"));
+        PointAtTestServer(item, db.name());
+        item->SetSettings(QStringLiteral("DatabaseUserName"), user);
+        item->SetSettings(QStringLiteral("DatabasePassword"), password);
         ASSERT_TRUE(ManagerSettings().SaveToRegistry());
         ASSERT_TRUE(ManagerSettings().SecretStore().usesKeyring());
+        // A run that finds the session bus (a systemd timer) reads it there.
+        auto task = Home.startTask(arguments);
+        finish(*task, 120000);
+        EXPECT_TRUE(Home.log().contains(loggedIn)) << Home.log().toStdString();
     }
-    // The task runs where no session bus is named (cron, for one).
-    auto task = Home.startTask({QStringLiteral("/auto_task=\"10\""),
-        QStringLiteral("/connect=\"Keyring shop\""), QStringLiteral("/post_to_bridge")});
+    // A run where no session bus is named (cron, for one) says why it ends.
+    const qsizetype before = Home.log().size();
+    auto task = Home.startTask(arguments);
     EXPECT_EQ(finish(*task, 120000), TbExit::NeedsUser);
     const QString said = QStringLiteral(
         "The stored DatabasePassword of the profile \"Keyring shop\" cannot be read. It is kept "
@@ -175,8 +195,11 @@ TEST_F(TaskRunTest, ATaskThatCannotReachTheKeyringSaysSoAndNeverConnectsWithoutT
     const QString printed = StderrOf(*task);
     EXPECT_TRUE(printed.contains(said)) << printed.toStdString();
     const QString log = Home.log();
-    EXPECT_TRUE(log.contains(said)) << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("Connected to"))) << log.toStdString();
+    EXPECT_TRUE(log.mid(before).contains(said)) << log.toStdString();
+    EXPECT_FALSE(log.mid(before).contains(connected)) << log.toStdString();
+    EXPECT_FALSE(log.mid(before).contains(loggedIn)) << log.toStdString();
+    // No log line of either run holds the password.
+    EXPECT_FALSE(log.contains(password));
 }
 
 }  // namespace tb
