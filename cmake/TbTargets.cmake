@@ -19,7 +19,7 @@ set(TB_WARNINGS -Wall -Wextra -Wpedantic)
 # that have code). The wrappers of third-party libraries (platform/libdw, curl,
 # botan) come after the foundation, which links Qt Core alone.
 set(TB_SUBSYSTEMS
-  platform foundation platform/libdw platform/curl platform/botan platform/xlsxwriter
+  platform foundation platform/libdw platform/curl platform/botan platform/keychain platform/xlsxwriter
   platform/libzip
   settings db model shopmodel app ui catalog products orders
   importexport sources connsetup transfer access sqltools automation plugins)

@@ -91,7 +91,18 @@ int TTaskRun::Exec(const QStringList& AArguments)
 
     TLocalServerSlot local;
     local.Prepare(kTaskRunMethod);
-    std::unique_ptr<TTbConnection> main = ConnectionController().CreateStoreDBConnection(profile);
+    std::unique_ptr<TTbConnection> main;
+    try {
+        main = ConnectionController().CreateStoreDBConnection(profile);
+    } catch (const std::exception& E) {
+        // A password the run cannot reach (a keyring without a session bus,
+        // a damaged secret file): never a connection without it.
+        local.Release(kTaskRunMethod);
+        return End(TbExit::NeedsUser,
+            QStringLiteral("The settings of \"%1\" cannot be read: %2 A scheduled task cannot "
+                           "ask for them: ending")
+                .arg(profile, ExceptionText(E)));
+    }
     TMainConnectionAccess access;
     access.Connection = [&main] { return main.get(); };
     SetDataRelatedMethods(std::make_shared<TDataRelatedMethodsContainer>(access));

@@ -4,6 +4,7 @@
 #include "settings/CodeString.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/IniFile.h"
+#include "settings/SecretStore.h"
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsError.h"
 #include "settings/SettingsText.h"
@@ -255,6 +256,14 @@ void TConfigItem::LoadFromIniFile(const TTbIniFile& AIniFile, bool AFromRegistry
             throw ESettingsError(QStringLiteral("not IsConfigListTypes"));
         if (SkippedValues(value->NameValue()))
             continue;
+        if (!AFromRegistry && value->IsCodeString()) {
+            // Exported files hold no passwords: a profile that is replaced
+            // keeps its own. A reference names another installation's store
+            // (or, forged, another profile's secret here) and is not taken.
+            const std::optional<QString> entry = value->StoredEntry(AIniFile, fConfigItemName);
+            if (!entry || TSecretStore::isReference(*entry))
+                continue;
+        }
         if (value->NameValue() == QLatin1String("DatabaseConnectionType"))
             SetSettings(value->NameValue(), ConnectionTypeOfSection(AIniFile));
         else
@@ -382,7 +391,8 @@ QString TConfigItem::ConfigItemToString()
         for (const auto& value : FValues) {
             QString shown;
             if (value->IsCodeString() || value->NameValue() == QLatin1String("CloudSessionKey"))
-                shown = MaskSecret(VariantText(value->StoredVariant()));
+                // One not fetched yet holds only its reference.
+                shown = MaskSecret(VariantText(value->StoredVariant()) + value->SecretReference());
             else
                 shown = VariantText(value->StoredVariant());
             text += value->NameValue() + QStringLiteral("=\"") + shown + QStringLiteral("\";");

@@ -1,9 +1,11 @@
 #include "settings/CustomManagerSettings.h"
 
 #include "foundation/LogFacade.h"
+#include "settings/SecretStore.h"
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsError.h"
 #include "settings/SettingsKeyTable.h"
+#include "settings/SettingsRegistry.h"
 #include "settings/SettingsText.h"
 
 #include <QtCore/QDir>
@@ -28,6 +30,24 @@ std::function<std::unique_ptr<ISettingControlList>(TCustomManagerSettings*)>& co
 }  // namespace
 
 TCustomManagerSettings::TCustomManagerSettings() = default;
+
+TSecretStore& TCustomManagerSettings::SecretStore()
+{
+    QMutexLocker lock(&FSecretLock);
+    if (!FSecretStore) {
+        const QFileInfo registry(TSettingsRegistry(GetRegistrySettingsListKey()).FileName());
+        FSecretStore = std::make_unique<TSecretStore>(
+            TSecretStoreOptions{registry.absolutePath(), registry.absoluteDir().dirName()});
+    }
+    return *FSecretStore;
+}
+
+void TCustomManagerSettings::ForgetSecretLater(const QString& AReference)
+{
+    QMutexLocker lock(&FSecretLock);
+    if (!AReference.isEmpty() && !FSecretsToForget.contains(AReference))
+        FSecretsToForget.append(AReference);
+}
 
 TCustomManagerSettings::~TCustomManagerSettings()
 {
@@ -381,6 +401,8 @@ bool TCustomManagerSettings::DeleteConfigItem(const QString& AConfigName)
             return false;
         if (found->second->DeleteLocalFiles())
             DeleteProfileFolder(*found->second);
+        for (int i = 0; i < found->second->ValueCount(); ++i)
+            ForgetSecretLater(found->second->GetValue(i)->SecretReference());
         std::unique_ptr<TConfigItem> item = std::move(found->second);
         FConfigItemListName.erase(found);
         RenumberList();
@@ -603,7 +625,7 @@ void TCustomManagerSettings::ModifyBeginMonitoring()
         return;
     for (int i = 0; i < FCurrentConfigItem->ValueCount(); ++i) {
         const TSettingValue* value = FCurrentConfigItem->GetValue(i);
-        FSavedSettings->insert(SettingKeyOf(value->NameValue()), value->AsString());
+        FSavedSettings->insert(SettingKeyOf(value->NameValue()), value->MonitoredText());
     }
 }
 
@@ -615,8 +637,10 @@ bool TCustomManagerSettings::ModifiedDatabaseSettings() const
         if (!info->IsDatabaseItemTypes())
             continue;
         const TSettingValue* value = FCurrentConfigItem->Find(info->fValueName);
-        if (value != nullptr
-            && !value->ValueEquals(FSavedSettings->value(SettingKeyOf(info->fValueName))))
+        if (value == nullptr)
+            continue;
+        const QString saved = FSavedSettings->value(SettingKeyOf(info->fValueName));
+        if (value->IsCodeString() ? value->MonitoredText() != saved : !value->ValueEquals(saved))
             return true;
     }
     return false;

@@ -26,6 +26,7 @@
 class QTimer;
 namespace tb {
 
+class TSecretStore;
 class TSettingsRegistry;
 
 class TCustomManagerSettings {
@@ -154,6 +155,13 @@ public:
     bool SaveToStrings(QStringList& Target) const;
     bool Modified() const { return FModified; }
 
+    // The store of the profiles' passwords and keys (code strings), in the
+    // registry file's folder; made on first use. Any thread.
+    TSecretStore& SecretStore();
+    // A reference that no value needs any more: its secret goes after the
+    // next successful save of the profile list. Any thread.
+    void ForgetSecretLater(const QString& AReference);
+
     // Change monitoring for the preferences dialog.
     void ModifyBeginMonitoring();
     bool ModifiedDatabaseSettings() const;
@@ -249,6 +257,9 @@ private:
     // The stored profile text could not be read: saving keeps it.
     bool FStoredProfilesUnreadable = false;
     ISettingsDialogs* FDialogs = nullptr;
+    QMutex FSecretLock;
+    std::unique_ptr<TSecretStore> FSecretStore;
+    QStringList FSecretsToForget;
     TSettingsNotification fSaveSettingsNotification;
     TSettingsNotification fAfterFillControlsFromSettingsNotification;
     TSettingsNotification fBeforeFillSettingsFromControlsNotification;

@@ -5,6 +5,7 @@
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/IniFile.h"
+#include "settings/SecretStore.h"
 #include "settings/SettingsText.h"
 
 namespace tb {
@@ -87,17 +88,75 @@ TSettingValue::TSettingValue(const TRegValueInfo& ATRegValue) : TSettingValue(nu
 
 QVariant TSettingValue::Value() const
 {
-    if (IsCodeString())
+    if (IsCodeString()) {
+        FetchSecret();
         return DecryptCodeString(VariantText(FValue));
+    }
     return FValue;
 }
 
 void TSettingValue::SetValue(const QVariant& AValue)
 {
-    if (IsCodeString())
-        FValue = EncryptCodeString(VariantText(AValue));
-    else
+    if (!IsCodeString()) {
         FValue = AValue;
+        return;
+    }
+    const QString code = EncryptCodeString(VariantText(AValue));
+    // The same text again (a page filled back) stays stored as it is.
+    if (!FSecretPending && FValue.isValid() && VariantText(FValue) == code)
+        return;
+    FValue = code;
+    FSecretPending = false;
+    FSecretStored = code.isEmpty() && FSecretReference.isEmpty();  // nothing to store
+}
+
+TSecretStore& TSettingValue::Store() const
+{
+    if (FManagerSettings == nullptr)
+        throw ESecretError(
+            QStringLiteral("The %1 belongs to no settings manager, which keeps the passwords")
+                .arg(FNameValue));
+    return FManagerSettings->SecretStore();
+}
+
+void TSettingValue::FetchSecret() const
+{
+    if (!FSecretPending)
+        return;
+    QString text;
+    try {
+        text = Store().fetch(FSecretReference);
+    } catch (const ESecretError& e) {
+        const QString profile = FConfigItem != nullptr ? FConfigItem->Name() : QString();
+        throw ESecretError(QStringLiteral("The stored %1 of the profile \"%2\" cannot be read. %3")
+                               .arg(FNameValue, profile, e.message()));
+    }
+    FValue = EncryptCodeString(text);
+    FSecretPending = false;
+    FSecretStored = true;
+}
+
+void TSettingValue::StoreSecret() const
+{
+    if (!IsCodeString() || FSecretPending || FSecretStored)
+        return;
+    const QString text = DecryptCodeString(VariantText(FValue));
+    const QString previous = FSecretReference;
+    if (text.isEmpty()) {
+        FSecretReference.clear();
+    } else {
+        FSecretReference = Store().store(previous, text);
+    }
+    if (!previous.isEmpty() && previous != FSecretReference && FManagerSettings != nullptr)
+        FManagerSettings->ForgetSecretLater(previous);
+    FSecretStored = true;
+}
+
+QString TSettingValue::MonitoredText() const
+{
+    if (IsCodeString() && (FSecretPending || FSecretStored))
+        return QLatin1Char('\1') + FSecretReference;
+    return AsString();
 }
 
 QString TSettingValue::AsString() const
@@ -171,7 +230,14 @@ QString TSettingValue::StoredText() const
     case TCongifValueDataType::cvdtString:
         return CrLfTo(NormaliseLineBreaks(AsString()), kStoredBreak);
     case TCongifValueDataType::cvdtCodeString:
-        return EncryptCodeString(CrLfTo(NormaliseLineBreaks(AsString()), kStoredBreak));
+        if (FSecretPending)
+            return FSecretReference;
+        if (VariantText(FValue).isEmpty())
+            return {};
+        if (!FSecretStored)
+            throw EProgrammingError(
+                QStringLiteral("The %1 has not been put into the secret store").arg(FNameValue));
+        return FSecretReference;
     case TCongifValueDataType::cvdtBoolean:
         return AsBoolean() ? QStringLiteral("-1") : QStringLiteral("0");
     case TCongifValueDataType::cvdtInteger:
@@ -188,12 +254,25 @@ QString TSettingValue::StoredText() const
 
 void TSettingValue::SaveToIniFile(TTbIniFile& AIniFile, const QString& AConfigItemName) const
 {
+    if (IsCodeString())
+        return;
     AIniFile.WriteString(ConfigItemSectionName(AConfigItemName), FNameValue, StoredText());
 }
 
 void TSettingValue::SaveToIniFile(QStringList& AStrList, const QString& /*AConfigItemName*/) const
 {
+    StoreSecret();
     AStrList.append(FNameValue + QLatin1Char('=') + StoredText());
+}
+
+std::optional<QString> TSettingValue::StoredEntry(
+    const TTbIniFile& AIniFile, const QString& AConfigItemName) const
+{
+    const QString section = ConfigItemSectionName(AConfigItemName);
+    const QString entry = FindEntryName(AIniFile, section, FNameValue);
+    if (!AIniFile.ValueExists(section, entry))
+        return std::nullopt;
+    return AIniFile.ReadString(section, entry, QString());
 }
 
 QString TSettingValue::FindEntryName(
@@ -238,10 +317,19 @@ void TSettingValue::LoadFromIniFile(const TTbIniFile& AIniFile, const QString& A
     case TCongifValueDataType::cvdtString:
         SetAsString(ToCrLf(AIniFile.ReadString(section, entry, defText), kStoredBreak));
         return;
-    case TCongifValueDataType::cvdtCodeString:
-        SetAsString(
-            ToCrLf(DecryptCodeString(AIniFile.ReadString(section, entry, defText)), kStoredBreak));
+    case TCongifValueDataType::cvdtCodeString: {
+        const QString text = AIniFile.ReadString(section, entry, defText);
+        if (TSecretStore::isReference(text)) {
+            FValue = QVariant();
+            FSecretReference = text;
+            FSecretPending = true;
+            FSecretStored = true;
+            return;
+        }
+        // An earlier code string: the next save moves it into the store.
+        SetAsString(ToCrLf(DecryptCodeString(text), kStoredBreak));
         return;
+    }
     case TCongifValueDataType::cvdtStream:
         break;
     }

@@ -10,10 +10,13 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <optional>
+
 namespace tb {
 
 class TConfigItem;
 class TCustomManagerSettings;
+class TSecretStore;
 class TTbIniFile;
 
 enum class TCongifValueDataType {
@@ -79,7 +82,10 @@ public:
     void SetNameValue(const QString& A) { FNameValue = A; }
 
     // For code strings Value gives the deciphered text and takes plain text;
-    // the object only ever holds the enciphered form.
+    // the object only ever holds the enciphered form. A code string read from
+    // the profile text is a reference into the manager's secret store, whose
+    // secret is fetched on the first read: Value then throws ESecretError
+    // when the store cannot give it.
     QVariant Value() const;
     void SetValue(const QVariant& AValue);
     const QVariant& ValueDef() const { return FValueDef; }
@@ -109,19 +115,48 @@ public:
     bool ValueEquals(const QVariant& AValue) const;
 
     // The stored text of the value in ini sections and the profile text.
-    // Any line break (CR LF, or a lone CR or LF) is stored as "/r/n".
+    // Any line break (CR LF, or a lone CR or LF) is stored as "/r/n". A code
+    // string gives its reference in the secret store (empty for an empty
+    // text): StoreSecret puts a changed one there first.
     QString StoredText() const;
+    // Exported ini files hold no code strings: a password or key never
+    // leaves this installation in a file the user chose.
     void SaveToIniFile(TTbIniFile& AIniFile, const QString& AConfigItemName) const;
+    // The profile text: code strings are stored first (throws ESecretError).
     void SaveToIniFile(QStringList& AStrList, const QString& AConfigItemName) const;
+    // Code strings take a reference (fetched when first read), an earlier
+    // code string (moved into the store by the next save) or an empty text.
     void LoadFromIniFile(const TTbIniFile& AIniFile, const QString& AConfigItemName);
+    // The entry's text as LoadFromIniFile finds it; empty when missing.
+    std::optional<QString> StoredEntry(
+        const TTbIniFile& AIniFile, const QString& AConfigItemName) const;
+
+    // Code strings. The reference under which the store keeps (or will be
+    // asked for) the value; empty when none.
+    const QString& SecretReference() const { return FSecretReference; }
+    // Read from the profile text and not fetched yet.
+    bool SecretPending() const { return FSecretPending; }
+    // Puts a changed, non-empty text into the store (an empty one gives up
+    // its reference to ForgetSecrets of the manager). Throws ESecretError.
+    void StoreSecret() const;
+    // What change monitoring compares: the text, or for a code string that
+    // the store holds its reference (so that watching never fetches it).
+    QString MonitoredText() const;
 
 private:
     QString FindEntryName(
         const TTbIniFile& AIniFile, const QString& ASection, const QString& AName) const;
+    void FetchSecret() const;
+    TSecretStore& Store() const;
 
     TConfigItem* FConfigItem = nullptr;
     TCustomManagerSettings* FManagerSettings = nullptr;
-    QVariant FValue;
+    // Code strings fetch and store lazily, from const reads and saves.
+    mutable QVariant FValue;
+    mutable QString FSecretReference;
+    mutable bool FSecretPending = false;
+    // The store holds the current text under FSecretReference.
+    mutable bool FSecretStored = false;
     QVariant FValueDef;
     QByteArray FStream;
     TCongifValueDataType FDataType;

@@ -4,6 +4,7 @@
 #include "foundation/LogFacade.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/IniFile.h"
+#include "settings/SecretStore.h"
 #include "settings/SettingsError.h"
 #include "settings/SettingsRegistry.h"
 #include "settings/SettingsText.h"
@@ -16,6 +17,21 @@ namespace {
 
 const qsizetype kPieceSize = 102401;
 const QString kGlobalSection = QStringLiteral("GlobalManagerSettingsSection");
+
+// Whether a profile's section in an imported file brought any password or
+// key along (files of earlier versions do; ours leave them out).
+bool HoldsSecrets(const TTbIniFile& AIni, const TConfigItem& AItem)
+{
+    for (int i = 0; i < AItem.ValueCount(); ++i) {
+        const TSettingValue* value = AItem.GetValue(i);
+        if (!value->IsCodeString())
+            continue;
+        const std::optional<QString> entry = value->StoredEntry(AIni, AItem.Name());
+        if (entry && !TSecretStore::isReference(*entry))
+            return true;
+    }
+    return false;
+}
 
 QString pieceName(int i)
 {
@@ -175,6 +191,14 @@ bool TCustomManagerSettings::SaveConfigList(TSettingsRegistry& ARegistry)
     if (!ARegistry.Flush())
         return false;
     FStoredProfilesUnreadable = false;
+    // Only now does no stored profile name them.
+    QStringList forget;
+    {
+        QMutexLocker lock(&FSecretLock);
+        forget.swap(FSecretsToForget);
+    }
+    for (const QString& reference : std::as_const(forget))
+        SecretStore().forget(reference);
     return true;
 }
 
@@ -267,6 +291,7 @@ QString TCustomManagerSettings::LoadFromIniFile(const QString& AFileName)
             return {};
         }
         const bool hasGlobal = sections.removeAll(kGlobalSection) > 0;
+        QStringList withoutSecrets;
         for (const QString& section : std::as_const(sections)) {
             if (TrimText(section).isEmpty())
                 continue;
@@ -277,9 +302,22 @@ QString TCustomManagerSettings::LoadFromIniFile(const QString& AFileName)
                     continue;
                 existing->LoadFromIniFile(ini, false);
             } else {
-                AddConfigItem(section)->LoadFromIniFile(ini, false);
+                TConfigItem* added = AddConfigItem(section);
+                added->LoadFromIniFile(ini, false);
+                if (!HoldsSecrets(ini, *added))
+                    withoutSecrets.append(section);
             }
             imported.append(section);
+        }
+        if (!withoutSecrets.isEmpty()) {
+            const QString note =
+                QStringLiteral("Exported settings hold no passwords or keys; enter them again "
+                               "for: %1")
+                    .arg(withoutSecrets.join(QLatin1String(", ")));
+            if (FDialogs != nullptr)
+                FDialogs->ShowMessageWarning(note);
+            else
+                LogStr(note, QStringLiteral("TCustomManagerSettings.LoadFromIniFile()"));
         }
         if (hasGlobal) {
             QMutexLocker lock(&csCurrentSettings);

@@ -18,11 +18,14 @@
 #include "settings/ConfigItem.h"
 #include "settings/ConnectionConversions.h"
 #include "settings/ManagerSettings.h"
+#include "settings/SecretStore.h"
 #include "support/BridgeTestEnv.h"
+#include "support/PrivateSessionBus.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QUuid>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,55 @@ TEST_F(TaskRunTest, ATaskThatWouldHaveToAskLogsWhyAndEndsWithTheNeedsTheUserCode
         EXPECT_TRUE(StderrOf(*task).contains(c.logged.left(20)));
         EXPECT_TRUE(Home.log().contains(c.logged)) << Home.log().toStdString();
     }
+}
+
+TEST_F(TaskRunTest, ATaskReadsItsPasswordFromTheKeyringAndWithoutOneSaysSoAndNeverConnects)
+{
+    ScratchDatabase db(QStringLiteral("keyring"));
+    // A user of our own: the test server's needs no password.
+    const QString user = QStringLiteral("tbkr_") + db.name().right(8);
+    const QString password = QStringLiteral("kr-") + QUuid::createUuid().toString(QUuid::Id128);
+    db.exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(user, password));
+    db.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(db.name(), user));
+    struct Drop {
+        ScratchDatabase& db;
+        QString user;
+        ~Drop() { db.exec(QStringLiteral("DROP USER '%1'@'127.0.0.1'").arg(user)); }
+    } drop{db, user};
+    const QStringList arguments = {QStringLiteral("/auto_task=\"10\""),
+        QStringLiteral("/connect=\"Keyring shop\""), QStringLiteral("/post_to_bridge")};
+    const QString connected = QStringLiteral("Connected to \"Keyring shop\"");
+    // The database is empty: a run that logged in says so.
+    const QString loggedIn = QStringLiteral("failed: The database holds no shop tables");
+    {
+        PrivateSessionBus bus;
+        ASSERT_EQ(bus.error(), QString());
+        TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("Keyring shop"));
+        PointAtTestServer(item, db.name());
+        item->SetSettings(QStringLiteral("DatabaseUserName"), user);
+        item->SetSettings(QStringLiteral("DatabasePassword"), password);
+        ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+        ASSERT_TRUE(ManagerSettings().SecretStore().usesKeyring());
+        // A run that finds the session bus (a systemd timer) reads it there.
+        auto task = Home.startTask(arguments);
+        finish(*task, 120000);
+        EXPECT_TRUE(Home.log().contains(loggedIn)) << Home.log().toStdString();
+    }
+    // A run where no session bus is named (cron, for one) says why it ends.
+    const qsizetype before = Home.log().size();
+    auto task = Home.startTask(arguments);
+    EXPECT_EQ(finish(*task, 120000), TbExit::NeedsUser);
+    const QString said = QStringLiteral(
+        "The stored DatabasePassword of the profile \"Keyring shop\" cannot be read. It is kept "
+        "in the system keyring, which cannot be reached: no session bus");
+    const QString printed = StderrOf(*task);
+    EXPECT_TRUE(printed.contains(said)) << printed.toStdString();
+    const QString log = Home.log();
+    EXPECT_TRUE(log.mid(before).contains(said)) << log.toStdString();
+    EXPECT_FALSE(log.mid(before).contains(connected)) << log.toStdString();
+    EXPECT_FALSE(log.mid(before).contains(loggedIn)) << log.toStdString();
+    // No log line of either run holds the password.
+    EXPECT_FALSE(log.contains(password));
 }
 
 }  // namespace tb

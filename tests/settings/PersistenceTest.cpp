@@ -247,6 +247,23 @@ TEST_F(SettingsStoreTest, TheRegistryFileIsTheUsersOnly)
     EXPECT_TRUE(file.path().endsWith(QStringLiteral("/Vantrope Tillbay for OpenCart")));
 }
 
+namespace {
+
+class Answers : public ISettingsDialogs {
+public:
+    void ShowMessageWarning(const QString& AText) override { warnings.append(AText); }
+    bool ShowConfirmation(const QString& AText) override
+    {
+        questions.append(AText);
+        return answer;
+    }
+    QStringList warnings;
+    QStringList questions;
+    bool answer = false;
+};
+
+}  // namespace
+
 TEST_F(SettingsStoreTest, ExportedProfilesAreUtf16WindowsIniAndImportBack)
 {
     auto manager = loadedManager();
@@ -294,15 +311,30 @@ TEST_F(SettingsStoreTest, ExportedProfilesAreUtf16WindowsIniAndImportBack)
     EXPECT_FALSE(text.contains(QStringLiteral("\r\n\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
 
-    // A second installation imports every value.
+    // Passwords and keys stay in this installation.
+    for (int i = 0; i < shop->ValueCount(); ++i) {
+        if (shop->GetValue(i)->IsCodeString()) {
+            EXPECT_FALSE(text.contains(
+                QStringLiteral("\r\n") + shop->GetValue(i)->NameValue() + QLatin1Char('=')));
+        }
+    }
+
+    // A second installation imports every other value, and says what is missing.
     useConfigHome(path(QStringLiteral("other")));
     auto other = loadedManager();
+    Answers answers;
+    other->SetDialogs(&answers);
     EXPECT_EQ(other->LoadFromIniFile(file), QStringLiteral("Shop (main)"));
+    EXPECT_EQ(answers.warnings,
+        QStringList{QStringLiteral(
+            "Exported settings hold no passwords or keys; enter them again for: Shop (main)")});
     const TConfigItem* imported = other->FindConfigItemByName(QStringLiteral("Shop (main)"));
     ASSERT_NE(imported, nullptr);
     for (int i = 0; i < shop->ValueCount(); ++i) {
         const QString name = shop->GetValue(i)->NameValue();
-        if (name != QLatin1String("Use_HTTP_Tunnel")) {
+        if (shop->GetValue(i)->IsCodeString()) {
+            EXPECT_EQ(imported->GetSettings(name), QString()) << qPrintable(name);
+        } else if (name != QLatin1String("Use_HTTP_Tunnel")) {
             EXPECT_EQ(imported->GetSettings(name), shop->GetSettings(name)) << qPrintable(name);
         }
     }
@@ -311,23 +343,6 @@ TEST_F(SettingsStoreTest, ExportedProfilesAreUtf16WindowsIniAndImportBack)
         other->GetSettings(QStringLiteral("FeedbackEmail")), QStringLiteral("me@example.com"));
     EXPECT_FALSE(other->GetBooleanSettings(QStringLiteral("ShowBanner")));
 }
-
-namespace {
-
-class Answers : public ISettingsDialogs {
-public:
-    void ShowMessageWarning(const QString& AText) override { warnings.append(AText); }
-    bool ShowConfirmation(const QString& AText) override
-    {
-        questions.append(AText);
-        return answer;
-    }
-    QStringList warnings;
-    QStringList questions;
-    bool answer = false;
-};
-
-}  // namespace
 
 TEST_F(SettingsStoreTest, ImportAsksBeforeReplacingAProfile)
 {

@@ -2,7 +2,9 @@
 // texts, records, the profile list and the profile folders.
 #include "SettingsTestSupport.h"
 
+#include "platform/botan/Ciphers.h"
 #include "settings/IniFile.h"
+#include "settings/SecretStore.h"
 #include "settings/SettingsError.h"
 
 #include <QtCore/QDir>
@@ -67,20 +69,28 @@ TEST(SettingValue, IntegersFallBackToTheirDefault)
     EXPECT_TRUE(value.ValueEquals(QStringLiteral("42")));
 }
 
-TEST(SettingValue, CodeStringsAreHeldAndStoredEnciphered)
+TEST(SettingValue, CodeStringsAreHeldEncipheredAndReadInTheirEarlierForm)
 {
     TSettingValue value(declaration(TCongifValueDataType::cvdtCodeString, QString()));
     value.SetAsString(QStringLiteral("top#13#10secret"));
     EXPECT_EQ(value.AsString(), QStringLiteral("top\r\nsecret"));
     EXPECT_FALSE(value.StoredVariant().toString().contains(QStringLiteral("secret")));
-    const QString stored = value.StoredText();
-    EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
+    // Only the secret store gives a stored form; a value of no manager has none.
+    EXPECT_THROW(value.StoredText(), EProgrammingError);
 
     TTbIniFile ini;
-    ini.WriteString(QStringLiteral("P"), QStringLiteral("Key"), stored);
+    ini.WriteString(
+        QStringLiteral("P"), QStringLiteral("Key"), EncryptStr(QStringLiteral("top/r/nsecret")));
+    ini.WriteString(QStringLiteral("R"), QStringLiteral("Key"),
+        QStringLiteral("secret:file:0123456789abcdef0123456789abcdef"));
     TSettingValue loaded(declaration(TCongifValueDataType::cvdtCodeString, QString()));
     loaded.LoadFromIniFile(ini, QStringLiteral("P"));
     EXPECT_EQ(loaded.AsString(), QStringLiteral("top\r\nsecret"));
+    // A reference is fetched when read: without a store that fails in words.
+    loaded.LoadFromIniFile(ini, QStringLiteral("R"));
+    EXPECT_TRUE(loaded.SecretPending());
+    EXPECT_EQ(loaded.StoredText(), QStringLiteral("secret:file:0123456789abcdef0123456789abcdef"));
+    EXPECT_THROW(loaded.AsString(), ESecretError);
 }
 
 TEST(SettingValue, StreamsStoreTheirBytesAsUtf16Base64)

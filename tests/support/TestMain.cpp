@@ -14,6 +14,9 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // No test reaches the machine's session bus (and its keyring): the tests
+    // of the keyring start a bus of their own (support/PrivateSessionBus.h).
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
 #ifdef TB_TEST_WIDGETS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

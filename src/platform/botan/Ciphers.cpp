@@ -1,10 +1,12 @@
 #include "platform/botan/Ciphers.h"
 
 #include "foundation/Base64.h"
+#include "foundation/Exception.h"
 #include "platform/botan/CipherDefaults.h"
 
 #include <QtCore/QCryptographicHash>
 
+#include <botan/aead.h>
 #include <botan/block_cipher.h>
 #include <botan/cipher_mode.h>
 #include <botan/hash.h>
@@ -12,6 +14,7 @@
 #include <botan/mem_ops.h>
 #include <botan/secmem.h>
 #include <botan/stream_cipher.h>
+#include <botan/system_rng.h>
 
 #include <algorithm>
 #include <array>
@@ -275,6 +278,63 @@ QByteArray HmacSha256(const QByteArray& key, const QByteArray& data)
     mac->set_key(bytesOf(key), static_cast<size_t>(key.size()));
     mac->update(bytesOf(data), static_cast<size_t>(data.size()));
     return toByteArray(mac->final());
+}
+
+namespace {
+
+constexpr size_t kGcmKeySize = 32;
+constexpr size_t kGcmNonceSize = 12;
+constexpr size_t kGcmTagSize = 16;
+
+std::unique_ptr<Botan::AEAD_Mode> gcmMode(
+    const QByteArray& key, const QByteArray& associated, Botan::Cipher_Dir direction)
+{
+    if (static_cast<size_t>(key.size()) != kGcmKeySize)
+        throw EInvalidArgument(
+            QStringLiteral("An AES-256 key has 32 bytes, not %1").arg(key.size()));
+    auto mode = Botan::AEAD_Mode::create_or_throw("AES-256/GCM", direction);
+    mode->set_key(bytesOf(key), kGcmKeySize);
+    mode->set_associated_data(bytesOf(associated), static_cast<size_t>(associated.size()));
+    return mode;
+}
+
+}  // namespace
+
+QByteArray AesGcmSeal(const QByteArray& key, const QByteArray& plain, const QByteArray& associated)
+{
+    auto mode = gcmMode(key, associated, Botan::ENCRYPTION);
+    const QByteArray nonce = SystemRandomBytes(int(kGcmNonceSize));
+    secure_vector<uint8_t> buffer(bytesOf(plain), bytesOf(plain) + plain.size());
+    mode->start(bytesOf(nonce), kGcmNonceSize);
+    mode->finish(buffer);
+    QByteArray sealed = nonce + toByteArray(buffer);
+    Botan::zeroise(buffer);
+    return sealed;
+}
+
+std::optional<QByteArray> AesGcmOpen(
+    const QByteArray& key, const QByteArray& sealed, const QByteArray& associated)
+{
+    if (static_cast<size_t>(sealed.size()) < kGcmNonceSize + kGcmTagSize)
+        return std::nullopt;
+    auto mode = gcmMode(key, associated, Botan::DECRYPTION);
+    secure_vector<uint8_t> buffer(bytesOf(sealed) + kGcmNonceSize, bytesOf(sealed) + sealed.size());
+    try {
+        mode->start(bytesOf(sealed), kGcmNonceSize);
+        mode->finish(buffer);
+    } catch (const Botan::Exception&) {
+        return std::nullopt;  // the tag does not match
+    }
+    QByteArray plain = toByteArray(buffer);
+    Botan::zeroise(buffer);
+    return plain;
+}
+
+QByteArray SystemRandomBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    Botan::system_rng().randomize(reinterpret_cast<uint8_t*>(bytes.data()), size_t(count));
+    return bytes;
 }
 
 QString PercentEncodeUtf8(const QString& text)

@@ -15,6 +15,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace tb {
 
 // An empty passphrase means CipherDefaults::codeStringPassphrase().
@@ -55,6 +57,17 @@ QByteArray Sha256Digest(const QByteArray& bytes);
 QString Sha256HexOfBytes(const QByteArray& bytes);
 // HMAC-SHA256 (RFC 2104) of the data under the key; 32 bytes.
 QByteArray HmacSha256(const QByteArray& key, const QByteArray& data);
+
+// AES-256-GCM under a 32-byte key: a fresh random 12-byte nonce, then the
+// cipher text, then the 16-byte tag. The associated bytes are authenticated,
+// not stored. Throws EInvalidArgument for a key of another length.
+QByteArray AesGcmSeal(const QByteArray& key, const QByteArray& plain, const QByteArray& associated);
+// Empty when the sealed bytes were changed or cut, or were sealed under
+// another key or other associated bytes.
+std::optional<QByteArray> AesGcmOpen(
+    const QByteArray& key, const QByteArray& sealed, const QByteArray& associated);
+// Bytes of the operating system's random source.
+QByteArray SystemRandomBytes(int count);
 
 // The text's UTF-8 bytes with every byte outside ! $ % & ' ( ) * - . / 0-9 : = ?
 // @ A-Z _ a-z written as %XX; URL delimiters and "%" stay, so a whole URL passes.
