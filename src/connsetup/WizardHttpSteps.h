@@ -11,9 +11,12 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 namespace tb {
+
+class TKqHTTP;
 
 // The shop's configuration as the bridge reports it: name=value lines after a
 // first line "0". A name the reply lacks leaves its field empty.
@@ -25,24 +28,45 @@ struct TStoreConfig {
     static std::optional<TStoreConfig> FromReply(const QByteArray& AReply, QString& AError);
 };
 
+// Whether the configuration request to this store URL would travel
+// unencrypted (its reply carries the shop's database password).
+bool StoreConfigTravelsInClear(const QString& AStoreUrl);
+inline const QString kStoreConfigInClearQuestion =
+    QStringLiteral("The store address does not use HTTPS. The store's configuration, including its "
+                   "database password, would travel unencrypted. Detect the settings anyway?");
+
 class TWizardHttpSteps {
 public:
+    // The proxy of the HTTP proxy frame (its SSL version and SNI are not
+    // used: Https holds those of the HTTPS frame).
     THTTPClientSettings HttpSettings;
     TWizardHttpsOptions Https;
+    // The CA certificates TLS trusts; empty: the system's roots.
+    QString CaFile;
 
-    // The URL test; ANewFieldText: the field after an http->https redirect
-    // (else empty); ASniSwitchedOn: a TLS failure without SNI passed with it.
+    // The URL test (HEAD, then GET where HEAD is refused or not 2xx); an
+    // empty field fails without a message (the wizard says it is not
+    // specified). ANewFieldText: the field after an http->https redirect
+    // (else empty); ASniSwitchedOn: a TLS failure without SNI made it try
+    // again with SNI (Https then has it on).
     TWizardStepResult TestStoreUrl(
         const QString& AField, QString& ANewFieldText, bool& ASniSwitchedOn);
-    // get_config through the bridge file ABridgeFileName beside the store URL;
-    // empty with AError (the lines the wizard shows) on failure.
+    // get_config through the bridge file ABridgeFileName beside the store
+    // URL, signed, the credentials never in the URL; empty with AError (the
+    // lines the wizard shows) on failure.
     std::optional<TStoreConfig> RequestStoreConfig(const QString& AStoreUrl,
         const QString& ABridgeFileName, const QString& ALogin, const QString& APassword,
         QString& AError);
-    // get_version on the bridge URL; AVersion: the version it reports;
+    // get_version on the bridge URL: it passes on a reply of exactly two
+    // lines, the first "0". Message: the text to show (the server's words as
+    // plain text, "<br>" made line breaks). AVersion: the version it reports;
     // AShowWhenSilent: whether a silent caller should still show the failure.
     TWizardStepResult TestBridge(const QString& ABridgeUrl, const QString& ALogin,
         const QString& APassword, QString& AVersion, bool& AShowWhenSilent);
+
+private:
+    // A client with the program's defaults, the proxy and the HTTPS options.
+    std::unique_ptr<TKqHTTP> NewClient() const;
 };
 
 }  // namespace tb

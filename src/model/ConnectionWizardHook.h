@@ -45,6 +45,11 @@ bool ConnectionCheckerAvailable();
 // False (and a log line) when no checker is registered.
 bool RunConnectionCheckerHook(const QString& AConfigName);
 
+// What every caller hands the wizard: the mode, the current profile as the
+// one to edit, forced retrieval of the bridge data and the shop's root test
+// folder of the file transfers (none while no file transfer is registered).
+TConnectionWizardRequest ConnectionWizardRequestOf(TConnectionWizardMode AMode);
+
 // After a finished wizard: a bridge profile with "Retrieve data" is
 // downloaded into the local copy, then the profile becomes current and the
 // settings are saved. False with AError when the download failed (the profile
