@@ -11,6 +11,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 
 class QTemporaryDir;
 
@@ -68,8 +69,8 @@ private:
 };
 
 // The login and password of a bridge file already on the server: the first
-// "$username" and "$password" lines that hold a quoted string, the escapes
-// undone. False when either is missing.
+// assignments of a quoted string to $username and $password, the escapes
+// undone. False when either is missing or empty.
 bool ParseBridgeLoginData(const QByteArray& AFile, QString& ALogin, QString& APassword);
 
 }  // namespace tb

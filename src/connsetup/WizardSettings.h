@@ -23,8 +23,7 @@ struct TFTPSettingsWiz {
     void Assign(const TFTPSettingsWiz& AValue) { *this = AValue; }
     // Stores the folder normalised.
     void SetDirectory(const QString& ADirectory);
-    // Trimmed, "\" becomes "/", "\\" pairs collapse, a trailing "/" added;
-    // empty stays empty.
+    // Trimmed, "\" becomes "/", a trailing "/" added; empty stays empty.
     static QString NormalizeDirectory(const QString& ADirectory);
     void SetDefaultValue();
     // Folders compared normalised, then the file-transfer records.
