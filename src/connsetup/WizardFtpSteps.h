@@ -23,7 +23,9 @@ class IFTPClient;
 
 class TWizardFtpSteps {
 public:
-    // Marker folders below the store root that the base root check looks for.
+    // Marker folders below the store root that the root check looks for
+    // when the shop's own test says no; the callers add the shop's
+    // (ShopFileTransferOps()->GetFTPDirectoryForTest()).
     QStringList FTPDirectoryForTest;
 
     // The FTP test; ARootCheck: with the store-root check and the tmp folder.
@@ -41,8 +43,9 @@ public:
     TWizardStepResult WidenTmpFolder(const TFTPSettingsWiz& ASettings);
 
     // Whether the connected client's current folder AStoreRoot is the shop's
-    // root: the shop's own test, else every marker folder below it.
-    bool VerifyFTPDirectory(IFTPClient& AFTP, const QString& AStoreRoot);
+    // root: the shop's own test, else every folder of FTPDirectoryForTest
+    // below it (AProtocol names the server in the log line of a missing one).
+    bool VerifyFTPDirectory(IFTPClient& AFTP, const QString& AStoreRoot, TFileProtocol AProtocol);
 };
 
 }  // namespace tb
