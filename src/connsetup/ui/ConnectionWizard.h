@@ -8,6 +8,7 @@
 // run on a worker under the connecting splash; results and messages come
 // back to the GUI thread. GUI thread.
 
+#include "connsetup/WizardHttpSteps.h"
 #include "connsetup/WizardSettings.h"
 #include "settings/SettingsTypes.h"
 #include "ui/BaseWizard.h"
@@ -29,8 +30,9 @@ class QSpinBox;
 
 namespace tb {
 
-class IFTPClient;
 class TConfigItem;
+class TPreparedBridgeFile;
+class TWizardFtpSteps;
 
 class TfmConnectionWizard : public TfmBaseWizard {
     Q_OBJECT
@@ -58,7 +60,8 @@ public:
     void AddFTPDirectoryForTest(const QString& AFolder);
     const QStringList& FTPDirectoryForTest() const { return FFTPDirectoryList; }
 
-    // The run: true when the user finished with Finish.
+    // The run: true when the user finished with Finish (the profile is then
+    // in the settings object).
     bool Run() { return ExecuteMod(); }
 
     // Results.
@@ -88,8 +91,9 @@ public:
     void ChangeCurrentConnectionSettings();
     void ChooseConnectionType(TDatabaseConnectionType AType);
 
-    // The working records as the controls show them now.
-    void ReadControls();
+    // The working records as the controls show them now (an empty bridge
+    // login or password is generated and written back).
+    void ReadControls() { ReadControlsInto(true); }
     const TFTPSettingsWiz& FTPSettingsWiz() const { return FFTPSettingsWiz; }
     const TDirectSettingsWiz& DirectSettingsWiz() const { return FDirectSettingsWiz; }
     const TBridgeSettingsWiz& BridgeSettingsWiz() const { return FBridgeSettingsWiz; }
@@ -100,24 +104,61 @@ protected:
     // The hash kind of the bridge test request.
     virtual TTbAuthHash GetBridgeAuthHash() { return TTbAuthHash::MD5; }
     virtual void SaveWizardToConfigItem(TConfigItem& AItem);
-    // Whether the folders the shop needs exist under the FTP client's
-    // current folder (the store root). False when one is missing.
-    virtual bool WizardVerifyFTPDirectory(IFTPClient& AFTP);
 
     void RefreshProgress(int AIndex, int APages) override;
-    bool Initialize() override;
-    bool Finalize() override;
     void DefaultNextPage() override;
     void DefaultPrevPage() override;
+    void showEvent(QShowEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+public:
+    void done(int AResult) override;
 
 private:
     struct TControls;
+    // Pages (ConnectionWizardPages.cpp).
     void BuildPages();
+    TFileProtocol FtpProtocolOfControls() const;
+    void FtpProtocolChanged();
+    void UpdateFtpControls();
+    void UpdateFtpFullPath();
+    void UpdateHttpsFrameVisibility();
+    // Navigation.
+    void GoTo(QWidget* APage);
     void PageEntered(QWidget* APage);
-    void FillControls();
-    void StoreSnapshot();
     void UpdateButtons();
+    void ConnectButtons();
+    // Records and controls.
+    void FillControls();
+    void ReadControlsInto(bool AGenerateBridgeLogin);
+    void StoreSnapshot();
+    void ResetRunFlags();
     void SaveToSettings();
+    QString StoreUrlText() const;
+    THTTPClientSettings HttpSettingsOfControls() const;
+    void EnsureBridgeFileName();
+    void GenerateBridgeLogin();
+    void BridgeFieldEdited(QLineEdit* AEdit);
+    // Checks and tests; each shows its own message and says whether it passed.
+    void ShowNotSpecifiedHint(QWidget* AControl, const QString& ACaption);
+    bool StoreUrlUnchanged() const;
+    bool TestStoreUrl(bool AShowSuccess);
+    bool FtpFieldsFilled();
+    bool TestFtp(bool ARootCheck, bool AShowSuccess);
+    void BrowseStoreRoot();
+    bool UploadBridgeFile(bool ASilent);
+    void ConfigureStoreConnection();
+    bool AskPlainHttpConfigRequest();
+    bool RequestStoreConfig(bool ASilent, bool AShowSplash);
+    void OfferTmpFolderWidening();
+    enum class TDbTest { Host, Login, Database, List };
+    bool TestDatabase(TDbTest ATest, bool AShowSuccess);
+    void Autodetect(TDbTest AScope);
+    bool BridgeRequiredFieldsFilled();
+    bool TestBridge(bool ASilent);
+    void TestBridgeSilentlyWithBalloon();
+    bool CheckConfigNameField(bool AShowSuccess);
+    void ApplyDefaultConfigName(bool AUnique);
 
     TDatabaseConnectionType FConnectionType = TDatabaseConnectionType::dctDirect;
     TConfigurationState FConfigurationState = TConfigurationState::csNew;
@@ -130,19 +171,26 @@ private:
     TSettingsWizState FWizardNewConfigState;
     TSettingsWizState FWizardEditConfigState;
     TWizardHttpsOptions FHttps;
+    std::optional<TStoreConfig> FStoreConfig;
     QString FEditedConfigName;
     bool FOnlyNewConnectionMode = false;
     bool FQuickConfigMode = false;
     bool FForceRetrieveBridgeData = false;
     bool FForceShowConfigNameStep = false;
+    bool FStarted = false;
     QString FSecuredBridgeFileName;
-    QString FBridgeFileName;
     bool FIsBridgeUploaded = false;
     QString FLastBridgeError;
     QString FTestStoreURL;
     THTTPClientSettings FTestHTTPClientSettings;
+    TWizardHttpsOptions FTestHttps;
     bool FStoreUrlTested = false;
+    // The answer to the plain-http question, once asked in this run.
+    std::optional<bool> FPlainHttpAllowed;
     QStringList FFTPDirectoryList;
+    std::unique_ptr<TWizardHttpSteps> FHttpSteps;
+    std::unique_ptr<TWizardFtpSteps> FFtpSteps;
+    std::unique_ptr<TPreparedBridgeFile> FBridgeFile;
 
     QWidget* FStoreUrlPage = nullptr;
     QWidget* FStoreConnectionPage = nullptr;
@@ -157,14 +205,13 @@ private:
 };
 
 // The class the program creates: the shop's own check of the store root.
+// (The store-root check of the FTP step is the shop's own: see
+// TWizardFtpSteps.)
 class TOCConnectionWizard : public TfmConnectionWizard {
     Q_OBJECT
 
 public:
     TOCConnectionWizard(QWidget* AOwner, bool AOnlyNewConnectionMode);
-
-protected:
-    bool WizardVerifyFTPDirectory(IFTPClient& AFTP) override;
 };
 
 // Makes TOCConnectionWizard the wizard class and registers the runner of
