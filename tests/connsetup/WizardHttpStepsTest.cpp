@@ -263,8 +263,9 @@ TEST(WizardHttpSteps, AConfigurationRequestThatFailsSaysWhyBetweenTheTwoLines)
             pages.url(), c.file, QStringLiteral("login"), QStringLiteral("password"), error);
         EXPECT_EQ(config.has_value(), c.ok);
         EXPECT_EQ(error, c.error);
-        if (c.file == QStringLiteral("empty.php") && config)
+        if (c.file == QStringLiteral("empty.php") && config) {
             EXPECT_TRUE(config->database_name.isEmpty());
+        }
         if (c.file == QStringLiteral("cannotwrite.php") && config) {
             EXPECT_EQ(config->database_name, QStringLiteral("shop"));
             EXPECT_EQ(config->temp_dir_writable, QStringLiteral("0"));
