@@ -40,7 +40,7 @@ QString bridgeFileDecode(const QByteArray& ABytes)
 
 // The contents of the PHP string literal that starts at AText[AFrom] (a
 // single or double quote); empty optional when it does not end on the line.
-std::optional<QString> phpStringAt(const QString& AText, qsizetype AFrom)
+std::optional<QString> bridgeFilePhpStringAt(const QString& AText, qsizetype AFrom)
 {
     const QChar quote = AText.at(AFrom);
     QString value;
@@ -66,15 +66,15 @@ std::optional<QString> phpStringAt(const QString& AText, qsizetype AFrom)
 
 // The quoted value assigned to AVariable on the first line that assigns one;
 // empty values count as none (a bridge without a login answers nothing).
-QString assignedPhpString(const QStringList& ALines, const QString& AVariable)
+QString bridgeFileAssignedString(const QStringList& ALines, const QString& AVariable)
 {
-    const QRegularExpression assignment(QStringLiteral("^\\s*\\$%1\\s*=\\s*(['\"])")
-            .arg(QRegularExpression::escape(AVariable)));
+    const QRegularExpression assignment(
+        QStringLiteral("^\\s*\\$%1\\s*=\\s*(['\"])").arg(QRegularExpression::escape(AVariable)));
     for (const QString& text : ALines) {
         const QRegularExpressionMatch match = assignment.match(text);
         if (!match.hasMatch())
             continue;
-        const std::optional<QString> value = phpStringAt(text, match.capturedStart(1));
+        const std::optional<QString> value = bridgeFilePhpStringAt(text, match.capturedStart(1));
         if (value && !value->isEmpty())
             return *value;
     }
@@ -175,7 +175,8 @@ void TPreparedBridgeFile::Prepare(const QString& ALogin, const QString& APasswor
 {
     const QString templatePath = templatePath_.isEmpty() ? BridgeTemplatePath() : templatePath_;
     if (!QFile::exists(templatePath))
-        throw EInOutError(QStringLiteral("%1 \"%2\" %3").arg(kcvFile, templatePath, kcvDoesNotExist));
+        throw EInOutError(
+            QStringLiteral("%1 \"%2\" %3").arg(kcvFile, templatePath, kcvDoesNotExist));
     const QStringList lines =
         PrepareBridgeLines(ReadBridgeTemplate(templatePath), ALogin, APassword);
 
@@ -212,8 +213,8 @@ void TPreparedBridgeFile::Remove()
 bool ParseBridgeLoginData(const QByteArray& AFile, QString& ALogin, QString& APassword)
 {
     const QStringList lines = bridgeFileSplitLines(bridgeFileDecode(AFile));
-    const QString login = assignedPhpString(lines, QStringLiteral("username"));
-    const QString password = assignedPhpString(lines, QStringLiteral("password"));
+    const QString login = bridgeFileAssignedString(lines, QStringLiteral("username"));
+    const QString password = bridgeFileAssignedString(lines, QStringLiteral("password"));
     if (login.isEmpty() || password.isEmpty())
         return false;
     ALogin = login;

@@ -17,6 +17,7 @@
 // called on any thread, one test at a time per record. The last error text
 // is per process, as the wizard reads it after each silent step.
 
+#include "foundation/Exception.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "settings/SettingsTypes.h"
 
@@ -31,6 +32,13 @@ namespace tb {
 
 class TConfigItem;
 class TSshTunnel;
+
+// A test the checker cannot run as asked (an HTTP tunnel, a tunnel that
+// does not come up in time).
+class ECheckConnectError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 enum class TTestPerform { tpDefault, tpHost, tpLogin, tpDBList, tpSSH };
 

@@ -26,36 +26,36 @@ bool wizardRulesNameTaken(const QString& AName)
     return ManagerSettings().ConfigNameExists(AName);
 }
 
-void replaceEach(QString& AText, QStringView AChars, QChar ABy)
+void wizardRulesReplaceEach(QString& AText, QStringView AChars, QChar ABy)
 {
     for (QChar& c : AText)
         if (AChars.contains(c))
             c = ABy;
 }
 
-void collapseUnderscores(QString& AText)
+void wizardRulesCollapse(QString& AText)
 {
     const QString pair = QStringLiteral("__");
     while (AText.contains(pair))
         AText.replace(pair, QStringLiteral("_"));
 }
 
-QString yesNo(bool AValue)
+QString wizardRulesYesNo(bool AValue)
 {
     return AValue ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-QString shownPassword(const QString& APassword, bool AShow)
+QString wizardRulesPassword(const QString& APassword, bool AShow)
 {
     return AShow ? APassword : kWizardRulesMaskedPassword;
 }
 
-QString line(const char* ALabel, const QString& AValue)
+QString wizardRulesLine(const char* ALabel, const QString& AValue)
 {
     return QString::fromLatin1(ALabel) + AValue;
 }
 
-QString line(const char* ALabel, int AValue)
+QString wizardRulesLine(const char* ALabel, int AValue)
 {
     return QString::fromLatin1(ALabel) + QString::number(AValue);
 }
@@ -80,8 +80,8 @@ QString ConfigNameForbiddenCharsHint()
     return QString(8, QLatin1Char(' ')) + chars.join(QStringLiteral(", "));
 }
 
-QString CheckConfigName(QString& AName, bool AIsNew, const QString& AEditedName,
-    const TConfigNameExists& ANameExists)
+QString CheckConfigName(
+    QString& AName, bool AIsNew, const QString& AEditedName, const TConfigNameExists& ANameExists)
 {
     AName = TrimText(AName);
     if (AName.isEmpty())
@@ -105,8 +105,8 @@ QString DefaultConfigName(const QString& AStoreUrl, TDatabaseConnectionType AKin
     QString name = TrimText(AStoreUrl) + QStringLiteral(" (") + kind + QLatin1Char(')');
     for (const char* part : {"https://", "http://", "www."})
         name.remove(QLatin1String(part), Qt::CaseInsensitive);
-    replaceEach(name, u"\\/*:?<>|\"#',%@", QLatin1Char('_'));
-    collapseUnderscores(name);
+    wizardRulesReplaceEach(name, u"\\/*:?<>|\"#',%@", QLatin1Char('_'));
+    wizardRulesCollapse(name);
     return name;
 }
 
@@ -134,7 +134,7 @@ QString LocalDatabaseNameFromStoreUrl(const QString& AStoreUrl)
     const QString document = fullPath.mid(slash + 1);
     if (path.size() <= 1)
         path = document.startsWith(QLatin1String("index."), Qt::CaseInsensitive) ? QString()
-                                                                                : document;
+                                                                                 : document;
 
     QString name = host;
     if (!path.isEmpty()) {
@@ -147,10 +147,10 @@ QString LocalDatabaseNameFromStoreUrl(const QString& AStoreUrl)
     if (TrimText(name).isEmpty())
         name = field;
 
-    replaceEach(name, u"\"*-./:<=>?\\|", QLatin1Char('_'));
+    wizardRulesReplaceEach(name, u"\"*-./:<=>?\\|", QLatin1Char('_'));
     for (const char* part : {"www", "https", "http", "public_html"})
         name.replace(QLatin1String(part), QStringLiteral("_"));
-    collapseUnderscores(name);
+    wizardRulesCollapse(name);
     if (name.endsWith(QLatin1Char('_')))
         name.chop(1);
     name.truncate(52);
@@ -170,7 +170,7 @@ QString LocalDatabaseNameFromStoreUrl(const QString& AStoreUrl)
         }
     }
     if (changed) {
-        collapseUnderscores(name);
+        wizardRulesCollapse(name);
         while (name.size() > 1 && name.endsWith(QLatin1Char('_')))
             name.chop(1);
         while (name.size() > 1 && name.startsWith(QLatin1Char('_')))
@@ -204,41 +204,50 @@ QStringList WizardSummary(TDatabaseConnectionType AKind, const QString& AConfigN
     lines.append(QLatin1Char('[') + AConfigName + QLatin1Char(']'));
     if (AKind == TDatabaseConnectionType::dctBridge) {
         const TBridgeSettings& b = ABridge.BridgeSettings;
-        lines << line("Bridge URL        = ", b.BridgeURL) << line("Login             = ", b.Login)
-              << line("Password          = ", shownPassword(b.Password, AOptions.ShowBridgePassword))
-              << line("Block Size        = ", b.BlockSize)
-              << line("Database          = ", b.Database) << line("Prefix            = ", b.Prefix)
-              << QString() << line("Using Proxy       = ", yesNo(b.Proxy.Using))
-              << line("Proxy Server      = ", b.Proxy.Server)
-              << line("Proxy Port        = ", b.Proxy.Port)
-              << line("Proxy User        = ", b.Proxy.Username)
-              << line("Proxy Password    = ",
-                     shownPassword(b.Proxy.Password, AOptions.ShowBridgePassword));
+        lines << wizardRulesLine("Bridge URL        = ", b.BridgeURL)
+              << wizardRulesLine("Login             = ", b.Login)
+              << wizardRulesLine("Password          = ",
+                     wizardRulesPassword(b.Password, AOptions.ShowBridgePassword))
+              << wizardRulesLine("Block Size        = ", b.BlockSize)
+              << wizardRulesLine("Database          = ", b.Database)
+              << wizardRulesLine("Prefix            = ", b.Prefix) << QString()
+              << wizardRulesLine("Using Proxy       = ", wizardRulesYesNo(b.Proxy.Using))
+              << wizardRulesLine("Proxy Server      = ", b.Proxy.Server)
+              << wizardRulesLine("Proxy Port        = ", b.Proxy.Port)
+              << wizardRulesLine("Proxy User        = ", b.Proxy.Username)
+              << wizardRulesLine("Proxy Password    = ",
+                     wizardRulesPassword(b.Proxy.Password, AOptions.ShowBridgePassword));
     } else {
         const TMySQLSettings& m = ADirect.MySQLSettings;
         const TSSHClientSettings& ssh = m.SSHSettings;
-        lines << line("Store URL         = ", ADirect.StoreURL)
-              << line("Server Address    = ", m.Server) << line("Server Port       = ", m.Port)
-              << line("Username          = ", m.Username)
-              << line("Password          = ", shownPassword(m.Password, AOptions.ShowDbPassword))
-              << line("Database          = ", m.Database) << line("Prefix            = ", m.Prefix)
-              << line("Connection Timeout (sec) = ", m.ConnectionTimeout) << QString()
-              << line("Service File      = ", AServiceFileName) << QString()
-              << line("Using SSH         = ", yesNo(ssh.Using))
-              << line("SSH User          = ", ssh.Username)
-              << line("SSH Password      = ", shownPassword(ssh.Password, AOptions.ShowDbPassword))
-              << line("SSH Local Port    = ", ssh.LocalPort)
-              << line("SSH Remote Port   = ", ssh.RemovePort)
-              << line("SSH Timeout       = ", ssh.WaitTime);
+        lines << wizardRulesLine("Store URL         = ", ADirect.StoreURL)
+              << wizardRulesLine("Server Address    = ", m.Server)
+              << wizardRulesLine("Server Port       = ", m.Port)
+              << wizardRulesLine("Username          = ", m.Username)
+              << wizardRulesLine("Password          = ",
+                     wizardRulesPassword(m.Password, AOptions.ShowDbPassword))
+              << wizardRulesLine("Database          = ", m.Database)
+              << wizardRulesLine("Prefix            = ", m.Prefix)
+              << wizardRulesLine("Connection Timeout (sec) = ", m.ConnectionTimeout) << QString()
+              << wizardRulesLine("Service File      = ", AServiceFileName) << QString()
+              << wizardRulesLine("Using SSH         = ", wizardRulesYesNo(ssh.Using))
+              << wizardRulesLine("SSH User          = ", ssh.Username)
+              << wizardRulesLine("SSH Password      = ",
+                     wizardRulesPassword(ssh.Password, AOptions.ShowDbPassword))
+              << wizardRulesLine("SSH Local Port    = ", ssh.LocalPort)
+              << wizardRulesLine("SSH Remote Port   = ", ssh.RemovePort)
+              << wizardRulesLine("SSH Timeout       = ", ssh.WaitTime);
     }
     const TFTPClientSettings& f = AFTP.FTPClientSettings;
-    lines << QString() << line("FTP Protocol      = ", FileProtocolToStr(f.FileProtocol))
-          << line("FTP Server        = ", f.Server) << line("FTP Port          = ", f.Port)
-          << line("FTP User          = ", f.Username)
-          << line("FTP Password      = ", shownPassword(f.Password, AOptions.ShowFtpPassword))
-          << line("FTP Directory     = ", AFTP.FDirectory);
+    lines << QString() << wizardRulesLine("FTP Protocol      = ", FileProtocolToStr(f.FileProtocol))
+          << wizardRulesLine("FTP Server        = ", f.Server)
+          << wizardRulesLine("FTP Port          = ", f.Port)
+          << wizardRulesLine("FTP User          = ", f.Username)
+          << wizardRulesLine(
+                 "FTP Password      = ", wizardRulesPassword(f.Password, AOptions.ShowFtpPassword))
+          << wizardRulesLine("FTP Directory     = ", AFTP.FDirectory);
     if (f.FileProtocol != TFileProtocol::fpSFTP)
-        lines << line("Use Passive Mode  = ", yesNo(f.PassiveMode));
+        lines << wizardRulesLine("Use Passive Mode  = ", wizardRulesYesNo(f.PassiveMode));
     return lines;
 }
 

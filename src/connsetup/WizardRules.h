@@ -51,8 +51,8 @@ QString BridgeFileNameOfUrl(const QString& ABridgeUrl);
 
 // What the summary page shows for the passwords.
 struct TWizardSummaryOptions {
-    bool ShowDbPassword = false;      // the database login page's box (direct)
-    bool ShowFtpPassword = false;     // the FTP page's box
+    bool ShowDbPassword = false;  // the database login page's box (direct)
+    bool ShowFtpPassword = false;  // the FTP page's box
     bool ShowBridgePassword = false;  // the bridge login page's box
 };
 // The Finish page's lines: the kind's block, then the FTP block. A password

@@ -25,7 +25,8 @@ namespace {
 
 QString bridgeFileTestTemplate()
 {
-    return QDir(qEnvironmentVariable("TB_SOURCE_DIR")).filePath(QStringLiteral("Service/bridge.php"));
+    return QDir(qEnvironmentVariable("TB_SOURCE_DIR"))
+        .filePath(QStringLiteral("Service/bridge.php"));
 }
 
 // What PHP makes of the three lines the wizard writes: each is run as PHP,
@@ -51,7 +52,7 @@ QStringList bridgeFileTestPhpValues(const QString& AFile)
 QByteArray bridgeFileTestRead(const QString& APath)
 {
     QFile file(APath);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << APath;
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << APath.toStdString();
     return file.readAll();
 }
 
@@ -67,7 +68,7 @@ TEST(BridgeFile, PreparedCopyHoldsTheLoginAsPhpReadsIt)
     ASSERT_TRUE(prepared.IsPrepared());
     EXPECT_EQ(QFileInfo(prepared.FilePath()).fileName(), QStringLiteral("bridge_Test1234.php"));
     // The copy holds the password: the user's alone.
-    EXPECT_EQ(QFileInfo(prepared.FilePath()).permissions() & 0x0FFF,
+    EXPECT_EQ(QFileInfo(prepared.FilePath()).permissions(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
             | QFileDevice::WriteUser);
 
@@ -120,7 +121,8 @@ TEST(BridgeFile, TemplateEncodingsAndTheMissingTemplate)
     {
         QFile file(utf16Template);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(utf16.encode(text));
+        const QByteArray bytes = utf16.encode(text);
+        file.write(bytes);
     }
     TPreparedBridgeFile prepared;
     prepared.SetTemplatePath(utf16Template);
@@ -152,13 +154,13 @@ TEST(BridgeFile, LoginDataOfAFileOnTheServer)
         const char* password;
     };
     const Case cases[] = {
-        {"ours", "<?php\n$username = 'a\\\\b\\'c';\n$password = 'p\\'w';\n", true, "a\\b'c",
-            "p'w"},
+        {"ours", "<?php\n$username = 'a\\\\b\\'c';\n$password = 'p\\'w';\n", true, "a\\b'c", "p'w"},
         {"double quotes", "<?php\n$username=\"u\";\n  $password = \"dq\\\"x\\\\y\\$\";\n", true,
             "u", "dq\"x\\y$"},
-        {"comments and uses before", "// $username and $password below\n"
-                                     "global $username;\n$md5 = md5($username . $password);\n"
-                                     "$username = 'u'; // 'not this'\n$password = 'p';\n",
+        {"comments and uses before",
+            "// $username and $password below\n"
+            "global $username;\n$md5 = md5($username . $password);\n"
+            "$username = 'u'; // 'not this'\n$password = 'p';\n",
             true, "u", "p"},
         {"no quoted password", "$username = 'u';\n$password = getenv('PW');\n", false, "", ""},
         {"empty password", "$username = 'u';\n$password = '';\n", false, "", ""},
@@ -169,8 +171,7 @@ TEST(BridgeFile, LoginDataOfAFileOnTheServer)
         QString login = QStringLiteral("before");
         QString password = QStringLiteral("before");
         EXPECT_EQ(ParseBridgeLoginData(QByteArray(c.file), login, password), c.found) << c.name;
-        EXPECT_EQ(login, c.found ? QString::fromUtf8(c.login) : QStringLiteral("before"))
-            << c.name;
+        EXPECT_EQ(login, c.found ? QString::fromUtf8(c.login) : QStringLiteral("before")) << c.name;
         EXPECT_EQ(password, c.found ? QString::fromUtf8(c.password) : QStringLiteral("before"))
             << c.name;
     }

@@ -5,6 +5,9 @@
 
 #include "connsetup/WizardFtpSteps.h"
 #include "connsetup/BridgeFile.h"
+#include "db/BridgeRequest.h"
+#include "db/BridgeUrlBase.h"
+#include "platform/curl/KqHTTP.h"
 #include "settings/FileTransferService.h"
 #include "transfer/FTPClient.h"
 
@@ -151,6 +154,10 @@ TEST_F(WizardFtpSteps, UploadTakesOverAnExistingFilesLoginAndSendsItAgain)
     const QString remote = shop_.ftpStoreDir() + name;
     const QString password = QStringLiteral("a\\b'c");
 
+    // The FTP step before makes the bridge's tmp folder.
+    TFileProtocol after = TFileProtocol::fpFTP;
+    ASSERT_TRUE(ftp.TestFtp(shopSettings(shop_), true, true, after).Ok);
+
     // First run: the prepared file lands in the shop's root as it is.
     TPreparedBridgeFile first(name);
     first.Prepare(QStringLiteral("tbowner"), password);
@@ -166,6 +173,20 @@ TEST_F(WizardFtpSteps, UploadTakesOverAnExistingFilesLoginAndSendsItAgain)
     EXPECT_EQ(uploaded, prepared.readAll());
     EXPECT_TRUE(uploaded.contains("$password = 'a\\\\b\\'c';")) << uploaded.constData();
     EXPECT_EQ(ftpLogCount(QStringLiteral("STOR"), remote), 1);
+    // PHP reads the password back: the signed version request passes.
+    TKqHTTP http;
+    const QByteArray version = BridgeSend(http,
+        TBridgeUrlBase::GetVersionURL(
+            shop_.storeUrl() + name, QStringLiteral("tbowner"), password, false, TTbAuthHash::MD5));
+    EXPECT_TRUE(version.startsWith("0\n$Revision: ")) << version.constData();
+    QFile accessLog(env("TB_TEST_SHOP_ACCESS_LOG"));
+    ASSERT_TRUE(accessLog.open(QIODevice::ReadOnly));
+    const QByteArray logged = accessLog.readAll();
+    EXPECT_TRUE(logged.contains(name.toUtf8()));
+    EXPECT_FALSE(logged.contains(password.toUtf8()));
+    EXPECT_FALSE(logged.contains(
+        TBridgeUrlBase::GenerateBridgeHash(QStringLiteral("tbowner"), password, TTbAuthHash::MD5)
+            .toUtf8()));
 
     // Second run on the profile, another login typed: the file's login and
     // password are taken over, and the shop sends the file again with them.

@@ -108,7 +108,8 @@ TEST_F(WizardProfile, DirectProfileSavedAndLoadedBack)
     EXPECT_TRUE(item.IsDirect());
     EXPECT_FALSE(item.IsSandbox());
     EXPECT_EQ(item.GetSettings(QStringLiteral("DatabaseConnectionType")), QStringLiteral("direct"));
-    EXPECT_EQ(item.GetSettings(QStringLiteral("StoreURL")), QStringLiteral("http://shop.example.com/"));
+    EXPECT_EQ(
+        item.GetSettings(QStringLiteral("StoreURL")), QStringLiteral("http://shop.example.com/"));
     EXPECT_FALSE(item.GetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost")));
     EXPECT_EQ(item.GetSettings(QStringLiteral("CommonTablePrefix")), QStringLiteral("oc_"));
     EXPECT_EQ(item.GetSettings(QStringLiteral("FTPStoreDir")), QStringLiteral("/www/shop/"));
@@ -152,7 +153,8 @@ TEST_F(WizardProfile, BridgeProfileSavedAndLoadedBack)
     EXPECT_TRUE(item.IsBridge());
     EXPECT_FALSE(item.IsSandbox());
     EXPECT_EQ(item.GetSettings(QStringLiteral("DatabaseConnectionType")), QStringLiteral("bridge"));
-    EXPECT_EQ(item.GetSettings(QStringLiteral("StoreURL")), QStringLiteral("http://shop.example.com/"));
+    EXPECT_EQ(
+        item.GetSettings(QStringLiteral("StoreURL")), QStringLiteral("http://shop.example.com/"));
     EXPECT_EQ(item.GetSettings(QStringLiteral("CommonTablePrefix")), QStringLiteral("oc_"));
     EXPECT_EQ(item.GetSettings(QStringLiteral("FTPStoreDir")), QStringLiteral("/www/shop/"));
     EXPECT_EQ(item.GetIntegerSettings(QStringLiteral("HTTPSslVersion")), 0);
@@ -184,7 +186,8 @@ TEST(WizardSummary, GoldenLinesForBothKinds)
     r.direct.MySQLSettings.Prefix = QStringLiteral("oc_");
     r.bridge.BridgeSettings.Login = QStringLiteral("owner");
     r.bridge.BridgeSettings.Prefix = QStringLiteral("oc_");
-    r.bridge.BridgeSettings.BridgeURL = QStringLiteral("http://shop.example.com/bridge_Ab12Cd34.php");
+    r.bridge.BridgeSettings.BridgeURL =
+        QStringLiteral("http://shop.example.com/bridge_Ab12Cd34.php");
     r.bridge.BridgeSettings.Proxy.Password = QStringLiteral("proxypass");
     r.ftp.SetDirectory(r.ftp.FDirectory);
     const QStringList ftpBlock = {

@@ -59,13 +59,14 @@ TEST_F(WizardNameRules, CheckConfigNameGivesTheReasonOrNothing)
     };
     for (const Case& c : cases) {
         QString name = c.name;
-        EXPECT_EQ(CheckConfigName(name, c.isNew, c.edited), c.reason) << c.name.left(20);
+        EXPECT_EQ(CheckConfigName(name, c.isNew, c.edited), c.reason)
+            << c.name.left(20).toStdString();
     }
     // A pasted name holding any of the ten characters is refused too:
     // profile names become folder names.
     for (QChar bad : kConfigNameForbiddenChars()) {
         QString name = QStringLiteral("shop") + bad + QStringLiteral("one");
-        EXPECT_EQ(CheckConfigName(name, true, QString()), forbidden) << name;
+        EXPECT_EQ(CheckConfigName(name, true, QString()), forbidden) << name.toStdString();
         EXPECT_TRUE(IsConfigNameCharForbidden(bad));
     }
     EXPECT_FALSE(IsConfigNameCharForbidden(QLatin1Char('_')));
@@ -81,8 +82,8 @@ TEST_F(WizardNameRules, CheckedNamesAreTrimmedInPlaceAndTheTextsAreExact)
     // The first letter of the "exists" text is the Cyrillic capital Es.
     EXPECT_EQ(kcvConfigNameExists.at(0).unicode(), 0x0421);
     EXPECT_EQ(kcvConfigNameExists.mid(1), QStringLiteral("onfiguration name exists"));
-    EXPECT_EQ(ConfigNameForbiddenCharsHint(),
-        QStringLiteral("        \", *, /, :, <, =, >, ?, \\, |"));
+    EXPECT_EQ(
+        ConfigNameForbiddenCharsHint(), QStringLiteral("        \", *, /, :, <, =, >, ?, \\, |"));
 }
 
 TEST_F(WizardNameRules, DefaultNamesAndTheirUniqueForm)
@@ -134,8 +135,8 @@ TEST(WizardRules, LocalDatabaseNameFromTheStoreAddress)
         EXPECT_EQ(LocalDatabaseNameFromStoreUrl(QString::fromUtf8(c.url)), QLatin1String(c.name))
             << c.url;
 
-    const QString longHost = QStringLiteral("http://") + QString(60, QLatin1Char('a'))
-        + QStringLiteral(".com/");
+    const QString longHost =
+        QStringLiteral("http://") + QString(60, QLatin1Char('a')) + QStringLiteral(".com/");
     EXPECT_EQ(LocalDatabaseNameFromStoreUrl(longHost), QString(52, QLatin1Char('a')));
 
     // Whatever the address holds, the name is a plain identifier.
@@ -209,13 +210,12 @@ TEST(WizardRules, RecordComparisonsDecideWhatIsTestedAgain)
             [](TDirectSettingsWiz& d) { d.MySQLSettings.Password = QStringLiteral("Secret"); },
             true, false, false},
         {"database letter case",
-            [](TDirectSettingsWiz& d) { d.MySQLSettings.Database = QStringLiteral("shop"); },
-            true, true, false},
+            [](TDirectSettingsWiz& d) { d.MySQLSettings.Database = QStringLiteral("shop"); }, true,
+            true, false},
         {"prefix", [](TDirectSettingsWiz& d) { d.MySQLSettings.Prefix.clear(); }, true, true,
             false},
-        {"store address",
-            [](TDirectSettingsWiz& d) { d.StoreURL = QStringLiteral("http://x/"); }, true, true,
-            true},
+        {"store address", [](TDirectSettingsWiz& d) { d.StoreURL = QStringLiteral("http://x/"); },
+            true, true, true},
     };
     for (const Case& c : cases) {
         TDirectSettingsWiz now = tested;
@@ -272,8 +272,8 @@ TEST(WizardRules, BalloonTitlesLoseTheirAccelerators)
         QStringLiteral("Server address is not specified"));
     EXPECT_EQ(CaptionWithoutAccelerators(QStringLiteral("Tom && &Jerry&")),
         QStringLiteral("Tom & Jerry"));
-    EXPECT_EQ(RequiredFieldHintText(QStringLiteral("&Bridge URL")),
-        QStringLiteral("        Bridge URL"));
+    EXPECT_EQ(
+        RequiredFieldHintText(QStringLiteral("&Bridge URL")), QStringLiteral("        Bridge URL"));
 }
 
 }  // namespace tb

@@ -58,8 +58,9 @@ TEST(ShopRootCheck, ConfigDefiningDirSystemElseTheSystemFolder)
         QFile::remove(shop.path() + QStringLiteral("/config.php"));
         if (!c.config.isEmpty())
             ShopRootCheckWrite(shop.path() + QStringLiteral("/config.php"), c.config);
-        if (!c.systemFolder)
+        if (!c.systemFolder) {
             ASSERT_TRUE(QDir(shop.path() + QStringLiteral("/system")).removeRecursively());
+        }
         TFTPClient client;
         ShopRootCheckConnect(client, shop);
         EXPECT_EQ(manager.CheckIsStoreRootDir(client), c.expected);

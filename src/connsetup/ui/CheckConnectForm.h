@@ -36,7 +36,13 @@ public:
     // the test passed, or "Start" ran in the dialog and every step passed.
     static bool ExecuteTest(TTestInfo& ATestInfo, QWidget* AOwner = nullptr);
 
+    // The same on this dialog (OnStoreTest and HostProbePort as set).
+    bool Execute(TTestInfo& ATestInfo);
+
     TStoreTestEvent OnStoreTest;
+    // The port the host step knocks on: a shop's host answers on the web
+    // port. Tests point it at a port that is open on loopback.
+    int HostProbePort = 80;
 
     // The dialog's run (what "&Start" does); the test record must be set.
     void Start();
@@ -50,12 +56,16 @@ public:
     QString RowDetails(int ARow) const;
     bool DetailsShown() const { return FDetailsShown; }
 
+protected:
+    bool CanClose(int AResult) override;
+
 private:
     void BuildControls();
     void ToggleDetails();
     void ShowHelp();
     void ClearRows();
     void SetRowRunning(int ARow, const QString& AAction);
+    void AddDetail(QStringList& ADetails, const QString& AText) const;
     void FinishRow(int ARow, bool APassed, const QStringList& ADetails, const QString& ASuggestion);
     bool StepInternet(QStringList& ADetails);
     bool StepHost(QStringList& ADetails);
@@ -65,6 +75,7 @@ private:
     TTestInfo* FTestInfo = nullptr;
     QString FHost;  // the host under test
     int FPort = 0;  // the port under test
+    bool FTunnelUsed = false;  // the port under test is a tunnel's local end
     bool FInetChk = true;
     bool FHostChk = true;
     bool FPortChk = true;
