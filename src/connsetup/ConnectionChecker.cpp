@@ -315,7 +315,11 @@ TCheckConnectTunnel::TCheckConnectTunnel(const TTestInfo& AInfo)
     const TTestInfo::TSSHOptions& ssh = const_cast<TTestInfo&>(AInfo).SSHOptions();
     TSshTunnelOptions t;
     const QString dbHost = AInfo.host.trimmed();
-    t.host = ssh.HostSameAsDBHost ? dbHost : ssh.Host.trimmed();
+    // "Same as database host": the SSH server runs on the database host
+    // (a profile that leaves the database host empty names it in the SSH
+    // host).
+    const QString sshHost = ssh.Host.trimmed();
+    t.host = (ssh.HostSameAsDBHost && !dbHost.isEmpty()) || sshHost.isEmpty() ? dbHost : sshHost;
     t.port = ssh.RemoteTunnelPort > 0 ? ssh.RemoteTunnelPort : SSHDefaultPort;
     t.user = ssh.User;
     t.authType =
