@@ -65,8 +65,8 @@ bool RunCheckerJob(std::function<void()> AJob, int AWaitMs)
         state->Finished = true;
         state->Done.notify_all();
     }).detach();
-    const bool mainThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool mainThread = QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread();
     const QDeadlineTimer deadline(AWaitMs);
     for (;;) {
         {
@@ -123,7 +123,8 @@ bool RunCheckerProbe(const QString& AHost, int APort, bool AStayOpen)
     probe->Host = AHost.trimmed();
     probe->Port = APort;
     probe->StayOpen = AStayOpen;
-    const int wait = kCheckerProbeTimeOut + (AStayOpen ? kCheckerPortStillOpen : 0) + kCheckerJobGrace;
+    const int wait =
+        kCheckerProbeTimeOut + (AStayOpen ? kCheckerPortStillOpen : 0) + kCheckerJobGrace;
     if (!RunCheckerJob([probe] { probe->Run(); }, wait)) {
         SetCheckConnectLastError(CheckerTimedOutText(kCheckerProbeTimeOut));
         return false;
@@ -213,7 +214,8 @@ void TTestInfo::DisconnectConnection()
 
 bool TTestInfo::IsEmbeddedConnection() const
 {
-    return version.trimmed().isEmpty() || version.contains(QLatin1String("embedded"), Qt::CaseInsensitive);
+    return version.trimmed().isEmpty()
+        || version.contains(QLatin1String("embedded"), Qt::CaseInsensitive);
 }
 
 int ClampConnTimeOut(int AValue)
@@ -313,22 +315,28 @@ TCheckConnectTunnel::TCheckConnectTunnel(const TTestInfo& AInfo)
     const TTestInfo::TSSHOptions& ssh = const_cast<TTestInfo&>(AInfo).SSHOptions();
     TSshTunnelOptions t;
     const QString dbHost = AInfo.host.trimmed();
-    t.host = ssh.HostSameAsDBHost ? dbHost : ssh.Host.trimmed();
+    // "Same as database host": the SSH server runs on the database host
+    // (a profile that leaves the database host empty names it in the SSH
+    // host).
+    const QString sshHost = ssh.Host.trimmed();
+    t.host = (ssh.HostSameAsDBHost && !dbHost.isEmpty()) || sshHost.isEmpty() ? dbHost : sshHost;
     t.port = ssh.RemoteTunnelPort > 0 ? ssh.RemoteTunnelPort : SSHDefaultPort;
     t.user = ssh.User;
-    t.authType = ssh.AuthType == TAuthType::atByKeyFile ? TSshAuthType::PublicKey : TSshAuthType::Password;
+    t.authType =
+        ssh.AuthType == TAuthType::atByKeyFile ? TSshAuthType::PublicKey : TSshAuthType::Password;
     t.password = ssh.Password;
     t.privateKey = ssh.PrivateKey;
     t.timeoutSeconds = qMax(1, (ssh.TimeOut + 999) / 1000);
     t.knownHostsFolder =
         ssh.KnownHostsFolder.isEmpty() ? GetUserDataDir(true) : ssh.KnownHostsFolder;
     // The database server as the SSH host sees it.
-    t.remoteHost = ssh.HostSameAsDBHost || dbHost.isEmpty()
-            || dbHost.compare(t.host, Qt::CaseInsensitive) == 0
+    t.remoteHost =
+        ssh.HostSameAsDBHost || dbHost.isEmpty() || dbHost.compare(t.host, Qt::CaseInsensitive) == 0
         ? QStringLiteral("127.0.0.1")
         : dbHost;
     t.remotePort = AInfo.port;
-    t.preferredLocalPort = ssh.LocalTunnelPort > 0 ? ssh.LocalTunnelPort : SSHLocalTunnelDefaultPort;
+    t.preferredLocalPort =
+        ssh.LocalTunnelPort > 0 ? ssh.LocalTunnelPort : SSHLocalTunnelDefaultPort;
     FTunnel = std::make_shared<TSshTunnel>(t);
     struct TOutcome {
         bool Result = false;

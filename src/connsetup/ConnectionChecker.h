@@ -139,8 +139,8 @@ bool CheckConnectPortProbe(const QString& AHost, int APort);
 // DatabaseNameList less the databases the program never offers; AStoreTest:
 // the store test SQL after the connect. False with the reason in
 // CheckConnectLastError.
-bool CheckConnectDatabase(TTestInfo& AInfo, int APort = -1, bool ADBList = false,
-    bool AStoreTest = false);
+bool CheckConnectDatabase(
+    TTestInfo& AInfo, int APort = -1, bool ADBList = false, bool AStoreTest = false);
 
 // One test as the record's indexTest says, without any window (Silent and
 // ForceShow are not looked at): the SSH tunnel when the record uses one,

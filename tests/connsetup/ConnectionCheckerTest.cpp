@@ -30,10 +30,13 @@ public:
           FPassword(QStringLiteral("pw'\\") + FName.right(4))
     {
         FDb.exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
-                .arg(FName, QString(FPassword).replace(u'\\', QStringLiteral("\\\\"))
-                        .replace(u'\'', QStringLiteral("\\'"))));
+                     .arg(FName,
+                         QString(FPassword)
+                             .replace(u'\\', QStringLiteral("\\\\"))
+                             .replace(u'\'', QStringLiteral("\\'"))));
         for (const QString& database : AGrants)
-            FDb.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(database, FName));
+            FDb.exec(
+                QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(database, FName));
     }
     ~CheckerTestUser()
     {
@@ -114,23 +117,25 @@ TEST(ConnectionCheckerTest, EachSilentStepPassesOrNamesItsCause)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TTestInfo info = CheckerRecord(user.Name(),
-            c.rightPassword ? user.Password() : QStringLiteral("wrong"),
-            c.withDatabase ? db.name() : QString());
+        TTestInfo info =
+            CheckerRecord(user.Name(), c.rightPassword ? user.Password() : QStringLiteral("wrong"),
+                c.withDatabase ? db.name() : QString());
         if (c.port)
             info.port = c.port;
         info.indexTest = c.test;
         info.TestStoreSQL = c.storeSQL;
         info.CommonTablePrefix = c.prefix;
         SetCheckConnectLastError({});
-        EXPECT_EQ(ExecuteCheckConnectTestSilent(info), c.passes) << CheckConnectLastError().toStdString();
+        EXPECT_EQ(ExecuteCheckConnectTestSilent(info), c.passes)
+            << CheckConnectLastError().toStdString();
         EXPECT_TRUE(CheckConnectLastError().contains(QString::fromLatin1(c.error)))
             << CheckConnectLastError().toStdString();
         EXPECT_FALSE(info.Connection && info.Connection->isConnected());
     }
 
     // An unknown database, and a connection kept for the caller.
-    TTestInfo unknown = CheckerRecord(user.Name(), user.Password(), db.name() + QStringLiteral("_no"));
+    TTestInfo unknown =
+        CheckerRecord(user.Name(), user.Password(), db.name() + QStringLiteral("_no"));
     EXPECT_FALSE(ExecuteCheckConnectTestSilent(unknown));
     EXPECT_TRUE(CheckConnectLastError().contains(QStringLiteral("Access denied"))
         || CheckConnectLastError().contains(QStringLiteral("Unknown database")))

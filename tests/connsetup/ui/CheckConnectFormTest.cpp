@@ -41,7 +41,8 @@ public:
                     [client, upstream] { upstream->write(client->readAll()); });
                 connect(upstream, &QTcpSocket::readyRead, client,
                     [client, upstream] { client->write(upstream->readAll()); });
-                connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                connect(
+                    upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
                 connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
             }
         });
@@ -63,7 +64,8 @@ int CheckFormClosedPort()
 // A login with a password on the test server, dropped at the end.
 struct CheckFormUser {
     explicit CheckFormUser(tb::test::ScratchDatabase& ADb)
-        : Db(ADb), Name(QStringLiteral("tbchf_") + QUuid::createUuid().toString(QUuid::Id128).left(10))
+        : Db(ADb),
+          Name(QStringLiteral("tbchf_") + QUuid::createUuid().toString(QUuid::Id128).left(10))
     {
         Db.exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'secret'").arg(Name));
         Db.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(Db.name(), Name));
@@ -174,7 +176,8 @@ TEST_F(CheckConnectFormTest, OnlyAPassedTestOrAPassedRunOfStartCountsAsSuccess)
         TTestInfo info = Record(server.host, server.port);
         tb::uitest::ScopedModalAnswers answers({QStringLiteral("OK")});
         EXPECT_TRUE(TfmCheckConnect::ExecuteTest(info, nullptr));
-        EXPECT_TRUE(answers.Texts.join(u' ').contains(QStringLiteral("Successfully connected to database")))
+        EXPECT_TRUE(
+            answers.Texts.join(u' ').contains(QStringLiteral("Successfully connected to database")))
             << answers.Texts.join(u'|').toStdString();
     }
     // It fails: the dialog opens, and closing it without "Start" keeps the
@@ -244,12 +247,15 @@ TEST_F(CheckConnectFormTest, StartChecksEachStepAndTriesTheUsualPort)
         info.ForceShow = true;
         CheckFormRun run;
         bool toggled = false;
-        EXPECT_EQ(CheckFormExecute(info, run,
+        EXPECT_EQ(CheckFormExecute(
+                      info, run,
                       [&](TfmCheckConnect& dialog) {
                           CheckFormClickStart(dialog);
-                          auto* details = dialog.findChild<QPushButton*>(QStringLiteral("btnDetails"));
+                          auto* details =
+                              dialog.findChild<QPushButton*>(QStringLiteral("btnDetails"));
                           details->click();
-                          toggled = dialog.DetailsShown() && details->text() == QLatin1String("Hide &Details");
+                          toggled = dialog.DetailsShown()
+                              && details->text() == QLatin1String("Hide &Details");
                       },
                       3306),
             c.result);
@@ -260,7 +266,8 @@ TEST_F(CheckConnectFormTest, StartChecksEachStepAndTriesTheUsualPort)
             SCOPED_TRACE(row);
             EXPECT_EQ(run.Suggestions[row] == QLatin1String("None."), c.statuses[row] == S)
                 << run.Suggestions[row].toStdString();
-            EXPECT_TRUE(run.Details[row].contains(c.inDetails[row])) << run.Details[row].toStdString();
+            EXPECT_TRUE(run.Details[row].contains(c.inDetails[row]))
+                << run.Details[row].toStdString();
             // Each line of the details starts with its time.
             EXPECT_TRUE(run.Details[row].contains(QRegularExpression(
                 QStringLiteral("^\\d{1,2} \\w{3} \\d{4}, \\d{1,2}:\\d{2}:\\d{2} - \\t"))))
