@@ -146,11 +146,14 @@ class CheckConnectFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The port probe's watch for a peer that hangs up at once.
+        SetCheckConnectPortHoldMs(100);
         db_ = std::make_unique<tb::test::ScratchDatabase>(QStringLiteral("chkform"));
         user_ = std::make_unique<CheckFormUser>(*db_);
     }
     void TearDown() override
     {
+        SetCheckConnectPortHoldMs(1000);
         user_.reset();
         db_.reset();
         FreeManagerSettings();
