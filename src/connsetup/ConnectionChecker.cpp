@@ -289,6 +289,10 @@ bool CheckConnectDatabase(TTestInfo& AInfo, int APort, bool ADBList, bool AStore
                 "Connect directly or through SSH instead."));
         auto job = std::make_shared<TCheckerConnect>();
         job->Options = SetConnectionProperty(AInfo, APort);
+        // Without them the client library would try the system's own server.
+        if (AInfo.IsEmbeddedConnection() && job->Options.unixSocket.isEmpty()
+            && job->Options.host.isEmpty())
+            throw ECheckConnectError(QStringLiteral("The local server is not available."));
         job->ListDatabases = ADBList;
         if (AStoreTest && !AInfo.TestStoreSQL.trimmed().isEmpty())
             job->StoreSQL = ExpandPrefixMacro(AInfo.TestStoreSQL, AInfo.CommonTablePrefix);

@@ -155,6 +155,12 @@ TEST(ConnectionCheckerTest, EachSilentStepPassesOrNamesItsCause)
     EXPECT_FALSE(ExecuteCheckConnectTestSilent(closing));
     EXPECT_EQ(CheckConnectLastError(), QStringLiteral("The server closed the connection"));
 
+    // The local server's kind without the local server.
+    TTestInfo local = CheckerRecord(user.Name(), user.Password(), db.name());
+    local.version.clear();
+    EXPECT_FALSE(ExecuteCheckConnectTestSilent(local));
+    EXPECT_EQ(CheckConnectLastError(), QStringLiteral("The local server is not available."));
+
     // An unknown database, and a connection kept for the caller.
     TTestInfo unknown =
         CheckerRecord(user.Name(), user.Password(), db.name() + QStringLiteral("_no"));
