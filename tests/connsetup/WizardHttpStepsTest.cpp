@@ -30,9 +30,10 @@ public:
     {
         QDir www(qEnvironmentVariable("TB_TEST_BRIDGE_TEMP_DIR"));
         if (!www.cdUp() || !www.cd(QStringLiteral("www")))
-            throw std::runtime_error("TB_TEST_BRIDGE_TEMP_DIR: the bridge services are not running");
-        tag_ = QStringLiteral("wizhttp%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-            QLatin1Char('0'));
+            throw std::runtime_error(
+                "TB_TEST_BRIDGE_TEMP_DIR: the bridge services are not running");
+        tag_ = QStringLiteral("wizhttp%1")
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         root_ = www.filePath(tag_);
         QDir().mkpath(root_);
     }
@@ -128,8 +129,8 @@ TEST(WizardHttpSteps, TheStoreUrlTestPassesAPageAndNamesWhyAnotherFails)
         {closed, false, {}, {}},
         // The shop moved to https: the field follows.
         {pages.url(QStringLiteral("moved")), true, {},
-            pages.url(QStringLiteral("moved")).replace(QStringLiteral("http://"),
-                QStringLiteral("https://"))},
+            pages.url(QStringLiteral("moved"))
+                .replace(QStringLiteral("http://"), QStringLiteral("https://"))},
         {QStringLiteral("   "), false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -297,7 +298,8 @@ TEST(WizardHttpSteps, TheBridgeTestPassesOnTwoLinesAndShowsWhatAnotherReplySaid)
             QStringLiteral("Bridge test failed. Server response:\n$Revision: 7.59 $"), false},
         // The server's words as plain text, its line breaks kept.
         {pages.url(QStringLiteral("refused.php")), env.password, false,
-            QStringLiteral("Bridge test failed. Server response:\nAccess denied\nfrom this address"),
+            QStringLiteral(
+                "Bridge test failed. Server response:\nAccess denied\nfrom this address"),
             true},
         {pages.url(QStringLiteral("page.php")), env.password, false,
             QStringLiteral("Bridge test failed. Server response:\n"), false},
