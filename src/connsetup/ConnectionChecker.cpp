@@ -19,6 +19,7 @@
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpSocket>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -88,7 +89,7 @@ QString CheckerTimedOutText(int AMs)
 }
 
 constexpr int kCheckerProbeTimeOut = 4000;
-constexpr int kCheckerPortStillOpen = 1000;
+std::atomic<int> checkerPortHoldMs{1000};
 // What a job may take beyond its own time-outs before it is abandoned.
 constexpr int kCheckerJobGrace = 3000;
 
@@ -97,6 +98,7 @@ struct TCheckerProbe {
     QString Host;
     int Port = 0;
     bool StayOpen = false;
+    int HoldMs = 0;
     bool Result = false;
     QString Error;
 
@@ -108,7 +110,7 @@ struct TCheckerProbe {
             Error = socket.errorString();
             return;
         }
-        if (StayOpen && socket.waitForDisconnected(kCheckerPortStillOpen)) {
+        if (StayOpen && socket.waitForDisconnected(HoldMs)) {
             Error = QStringLiteral("The server closed the connection");
             return;
         }
@@ -123,8 +125,8 @@ bool RunCheckerProbe(const QString& AHost, int APort, bool AStayOpen)
     probe->Host = AHost.trimmed();
     probe->Port = APort;
     probe->StayOpen = AStayOpen;
-    const int wait =
-        kCheckerProbeTimeOut + (AStayOpen ? kCheckerPortStillOpen : 0) + kCheckerJobGrace;
+    probe->HoldMs = checkerPortHoldMs.load();
+    const int wait = kCheckerProbeTimeOut + (AStayOpen ? probe->HoldMs : 0) + kCheckerJobGrace;
     if (!RunCheckerJob([probe] { probe->Run(); }, wait)) {
         SetCheckConnectLastError(CheckerTimedOutText(kCheckerProbeTimeOut));
         return false;
@@ -273,6 +275,11 @@ bool CheckConnectPortProbe(const QString& AHost, int APort)
     return RunCheckerProbe(AHost, APort, true);
 }
 
+void SetCheckConnectPortHoldMs(int AMs)
+{
+    checkerPortHoldMs = qMax(0, AMs);
+}
+
 bool CheckConnectDatabase(TTestInfo& AInfo, int APort, bool ADBList, bool AStoreTest)
 {
     try {
@@ -282,6 +289,10 @@ bool CheckConnectDatabase(TTestInfo& AInfo, int APort, bool ADBList, bool AStore
                 "Connect directly or through SSH instead."));
         auto job = std::make_shared<TCheckerConnect>();
         job->Options = SetConnectionProperty(AInfo, APort);
+        // Without them the client library would try the system's own server.
+        if (AInfo.IsEmbeddedConnection() && job->Options.unixSocket.isEmpty()
+            && job->Options.host.isEmpty())
+            throw ECheckConnectError(QStringLiteral("The local server is not available."));
         job->ListDatabases = ADBList;
         if (AStoreTest && !AInfo.TestStoreSQL.trimmed().isEmpty())
             job->StoreSQL = ExpandPrefixMacro(AInfo.TestStoreSQL, AInfo.CommonTablePrefix);

@@ -133,6 +133,9 @@ TMySqlConnectOptions SetConnectionProperty(const TTestInfo& AInfo, int APort);
 // probe also fails when the peer closes within a second.
 bool CheckConnectTcpProbe(const QString& AHost, int APort = 80);
 bool CheckConnectPortProbe(const QString& AHost, int APort);
+// How long the port probe watches a connection for a peer that closes it at
+// once (1000 ms); tests shorten it.
+void SetCheckConnectPortHoldMs(int AMs);
 
 // The database connect of the record on APort (-1: the record's port), on a
 // worker under the record's time-out. ADBList: "SHOW DATABASES" into

@@ -65,8 +65,8 @@ QString cvCheckConnectPortSuggestion()
     return QStringLiteral(
         "1. Make sure that the MySQL port is correct; 3306 is the default.\n"
         "2. Make sure that no firewall blocks this port.\n"
-        "3. Add the current IP address of your computer to the allowed access hosts in your "
-        "hosting control panel (https://ifconfig.me shows your current IP address).");
+        "3. Add the current IP address of your computer to the allowed access hosts\n"
+        "    in your hosting control panel (https://ifconfig.me shows your current IP address).");
 }
 
 QString cvCheckConnectDatabaseSuggestion()
@@ -97,7 +97,7 @@ void TfmCheckConnect::BuildControls()
     setWindowTitle(QStringLiteral("Check Connection"));
     SetFormDescription(QStringLiteral("Check database connection"));
     HelpStringName = QStringLiteral("config_db");
-    resize(720, 460);
+    resize(880, 480);
     auto* layout = new QVBoxLayout(ContentPanel());
     layout->setContentsMargins(12, 8, 12, 8);
     FTree = new QTreeWidget(ContentPanel());
@@ -224,6 +224,8 @@ void TfmCheckConnect::FinishRow(
         style()->standardIcon(
             APassed ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical));
     row->setText(kCheckColumnSuggestions, APassed ? cvCheckConnectNone() : ASuggestion);
+    // A long suggestion may not fit its cell.
+    row->setToolTip(kCheckColumnSuggestions, APassed ? QString() : ASuggestion);
     FPreviews[ARow]->setText(0, ADetails.join(QLatin1Char('\n')));
 }
 
