@@ -347,8 +347,24 @@ PHP
     -d display_errors=0 -d log_errors=1 -d error_log="$dir/php-errors.log" \
     -d post_max_size=256M -d upload_max_filesize=256M -d max_execution_time=0 || return 1
 
+  # The shops of the connection wizard's tests: each test makes a shop folder
+  # of its own below shops/ (config.php, system/, image/catalog/), served here
+  # and reached by FTP as the tbshop account (tb_start_ftp). This server's
+  # output is its access log.
+  local shops="$TB_SERVICES_DIR/shops"
+  mkdir -m 0755 -p "$shops"
+  local shop_port; shop_port=$(tb_free_port)
+  while [ "$shop_port" = "$port" ]; do shop_port=$(tb_free_port) || return 1; done
+  tb_start_daemon "PHP's web server for the shops" "$dir/shop-php.pid" 10 "$dir/shop-php.log" \
+    "$dir/shop-php.log" tb_ports_open "$shop_port" -- \
+    env PHP_CLI_SERVER_WORKERS=4 setsid php -S "127.0.0.1:$shop_port" -t "$shops" \
+    -d display_errors=0 -d log_errors=1 -d error_log="$dir/shop-php-errors.log" \
+    -d max_execution_time=0 || return 1
+
   local pki; pki=$(tb_services_pki) || return 1
   local tls_port; tls_port=$(tb_free_port)
+  local shop_tls_port; shop_tls_port=$(tb_free_port)
+  while [ "$shop_tls_port" = "$tls_port" ]; do shop_tls_port=$(tb_free_port) || return 1; done
   cat >"$dir/stunnel.conf" <<CONF
 foreground = yes
 debug = warning
@@ -357,9 +373,14 @@ accept = 127.0.0.1:$tls_port
 connect = 127.0.0.1:$port
 cert = $pki/server.pem
 key = $pki/server.key
+[shop]
+accept = 127.0.0.1:$shop_tls_port
+connect = 127.0.0.1:$shop_port
+cert = $pki/server.pem
+key = $pki/server.key
 CONF
   tb_start_daemon stunnel "$dir/stunnel.pid" 10 "$dir/stunnel.log" "$dir/stunnel.log" \
-    tb_ports_open "$tls_port" -- stunnel "$dir/stunnel.conf" || return 1
+    tb_ports_open "$tls_port" "$shop_tls_port" -- stunnel "$dir/stunnel.conf" || return 1
 
   local proxy_port; proxy_port=$(tb_free_port)
   local proxy_user="tbproxy" proxy_password; proxy_password=$(tb_random_text 12)
@@ -399,6 +420,14 @@ CONF
   export TB_TEST_PROXY_PORT="$proxy_port"
   export TB_TEST_PROXY_USER="$proxy_user"
   export TB_TEST_PROXY_PASSWORD="$proxy_password"
+  # The shops' database login (root has no password, so a wrong one could
+  # not be told apart) and their web server, plain and through the TLS front.
+  export TB_TEST_SHOP_DB_USER="$dbuser"
+  export TB_TEST_SHOP_DB_PASSWORD="$dbpass"
+  export TB_TEST_SHOP_URL="http://127.0.0.1:$shop_port/"
+  export TB_TEST_SHOP_HTTPS_URL="https://localhost:$shop_tls_port/"
+  export TB_TEST_SHOP_ROOT="$shops"
+  export TB_TEST_SHOP_ACCESS_LOG="$dir/shop-php.log"
 }
 
 # Fails when the PHP web server's access log holds a secret of the test
@@ -437,6 +466,7 @@ tb_stop_bridge() {
   tb_stop_daemon "$dir/stunnel.pid" 2
   # The PHP server forks workers into its own process group.
   tb_stop_daemon "$dir/php.pid" 2 group
+  tb_stop_daemon "$dir/shop-php.pid" 2 group
 }
 
 # The FTP test servers, exporting TB_TEST_FTP_*:
@@ -465,7 +495,7 @@ tb_start_ftp() {
     return 1
   fi
   local pki; pki=$(tb_services_pki) || return 1
-  local user="tbftp" chroot_user="tbftpjail" password
+  local user="tbftp" chroot_user="tbftpjail" shop_user="tbshop" password
   password="tb$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
   {
     echo "# PAM stack of the Tillbay test FTP servers of one run"
@@ -482,13 +512,16 @@ tb_start_ftp() {
   { cat /etc/passwd
     echo "$user:x:$uid:$gid:Tillbay FTP test:$dir/home:/bin/sh"
     echo "$chroot_user:x:$uid:$gid:Tillbay FTP test:$dir/chroot:/bin/sh"
+    echo "$shop_user:x:$uid:$gid:Tillbay FTP test:$TB_SERVICES_DIR/shops:/bin/sh"
   } >"$dir/passwd"
   { cat /etc/shadow
     echo "$user:$hash:19000:0:99999:7:::"
     echo "$chroot_user:$hash:19000:0:99999:7:::"
+    echo "$shop_user:$hash:19000:0:99999:7:::"
   } >"$dir/shadow"
   chmod 600 "$dir/shadow"
-  echo "$chroot_user" >"$dir/chroot_list"
+  printf '%s\n' "$chroot_user" "$shop_user" >"$dir/chroot_list"
+  mkdir -m 0755 -p "$TB_SERVICES_DIR/shops"
   echo "local_root=$dir/home" >"$dir/users/$user"
   local port tls_port
   port=$(tb_free_port) || return 1
@@ -559,6 +592,9 @@ rsa_private_key_file=$pki/server.key"
   export TB_TEST_FTP_PASSWORD="$password"
   export TB_TEST_FTP_HOME="$dir/home"
   export TB_TEST_FTP_CHROOT_DIR="$dir/chroot"
+  # A hosting account shut into the shops' folder of tb_start_bridge (login
+  # folder "/"), with TB_TEST_FTP_PASSWORD.
+  export TB_TEST_SHOP_FTP_USER="$shop_user"
   export TB_TEST_FTP_LOG="$dir/vsftpd.log"
   export TB_TEST_FTP_FAULT_PORT="$fault_port"
   export TB_TEST_FTP_FAULT_ROOT="$dir/fault"

@@ -30,6 +30,16 @@ int UnattendedCloseMs()
     return ok && ms > 0 ? ms : 0;
 }
 
+int WizardDelayMs(int ADefault)
+{
+    static const int configured = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("TILLBAY_WIZARD_DELAY_MS", &ok);
+        return ok && ms >= 0 ? ms : -1;
+    }();
+    return configured >= 0 ? configured : ADefault;
+}
+
 int CoreQuestion(const QString& ATitle, const QString& AText, const QList<TCoreButton>& AButtons,
     int ADefault, int AEscape, int ATimeoutSec, int ATimed, TCoreIcon AIcon)
 {

@@ -7,6 +7,10 @@
 // Unattended runs (TILLBAY_AUTOCLOSE_MS set) answer every box with its
 // default button after that time, as they close the main window.
 //
+// TILLBAY_WIZARD_DELAY_MS (0 or more) replaces the delays of the connection
+// wizard's runs: the 1000 ms before the first-run wizard or the offer of help
+// after the main window shows, and the 500 ms before the reconnect after it.
+//
 // Main thread.
 
 #include <QtCore/QString>
@@ -35,5 +39,8 @@ void SetCanAskUser(bool AValue);
 
 // TILLBAY_AUTOCLOSE_MS when it is set and positive, else 0.
 int UnattendedCloseMs();
+// TILLBAY_WIZARD_DELAY_MS when it is set and not negative, else ADefault;
+// read once.
+int WizardDelayMs(int ADefault);
 
 }  // namespace tb

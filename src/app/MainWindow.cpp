@@ -25,6 +25,7 @@
 #include "app/OcRibbonController.h"
 #include "app/RecentActions.h"
 #include "app/ReconnectHandlers.h"
+#include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "app/StartPageManager.h"
 #include "app/StoreList.h"
@@ -35,6 +36,7 @@
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/UserAccess.h"
+#include "model/ConnectionWizardHook.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
@@ -51,6 +53,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -138,7 +141,9 @@ QIcon CommandGlyph(const QString& ACaption, const QString& AImageName)
     return RibbonGlyph(GlyphLetters(ACaption), GlyphColor(AImageName));
 }
 
-TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent) : QMainWindow(AParent), FCore(ACore)
+TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent)
+    : QMainWindow(AParent), FCore(ACore), FWizardStartDelayMs(WizardDelayMs(1000)),
+      FWizardReconnectDelayMs(WizardDelayMs(500))
 {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(Constants().GetDisplayProjectName());
@@ -627,6 +632,26 @@ void TfmMain::AfterFormShow()
     ResolveStartPageCommands(
         StartPageManager(), [this](const QString& AName) { return Action(AName); });
     StartPageManager().ShowStartPage();
+    if (!MayStartConnectionWizard())
+        return;
+    // A first run has nothing but the sample shop: the wizard takes the user
+    // to their own; later starts on the sample shop alone get the offer.
+    if (ManagerSettings().IsFirstAppRun())
+        QTimer::singleShot(FWizardStartDelayMs, this,
+            [this] { RunConnectionWizard(TConnectionWizardMode::OnlyNew); });
+    else
+        QTimer::singleShot(FWizardStartDelayMs, this, &TfmMain::OfferConnectionHelp);
+}
+
+bool TfmMain::MayStartConnectionWizard() const
+{
+    // Nothing to offer without a wizard; an unattended run and a scheduled
+    // task have nobody to answer it, and the screenshot tour takes its own
+    // pictures.
+    if (!ConnectionWizardAvailable() || !CanAskUser() || UnattendedCloseMs() > 0
+        || !ScreenshotTourFolder().isEmpty())
+        return false;
+    return !(Core() && Core()->IsAutomatedTask());
 }
 
 namespace {
@@ -713,6 +738,18 @@ void TfmMain::ShowScheduledTasks()
 
 void TfmMain::CloseWithoutQuestions()
 {
+    // A wizard in its modal loop (and what it shows on top) is cancelled
+    // first: the window would close beneath it and the program would wait on
+    // the wizard with no main window.
+    for (int n = 0; FWizardRunning && n < 16; ++n) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
     FSkipExitDialogs = true;
     close();
 }

@@ -38,6 +38,7 @@ class TdmManagerActions;
 class TRecentActions;
 class TOcRibbonController;
 class TBridgeController;
+enum class TConnectionWizardMode;
 
 class TfmMain : public QMainWindow, public IRestoreDefaultLayoutButtonOwner {
     Q_OBJECT
@@ -93,9 +94,28 @@ public:
     void SetCommandCondition(QAction* AAction, std::function<bool()> ACondition);
     // The action runs the opener registered under ACommandName (MainCommands.h).
     void SetCommandOpener(QAction* AAction, const QString& ACommandName);
+    // Whether the command can run at all in this program (a subsystem it
+    // needs is registered); while not, it shows "Not available yet" as a
+    // command without its opener does.
+    void SetCommandAvailability(QAction* AAction, std::function<bool()> AAvailable);
     // Enabled: the right granted, an opener registered where the command
     // opens a later window, and its rule met. Runs at every status refresh.
     void UpdateCommandStates();
+
+    // The connection wizard (when one is registered) in the given mode on
+    // the current profile; after Finish its profile becomes current, is saved
+    // and the main connection reconnects after the reconnect delay.
+    void RunConnectionWizard(TConnectionWizardMode AMode);
+    // The offer of help to a user who still works on the sample shop alone.
+    void OfferConnectionHelp();
+    // The delays of the wizard's runs (TILLBAY_WIZARD_DELAY_MS, else 1000 and
+    // 500 ms); tests shorten them before the window is shown.
+    void SetWizardDelays(int AStartMs, int AReconnectMs)
+    {
+        FWizardStartDelayMs = AStartMs;
+        FWizardReconnectDelayMs = AReconnectMs;
+    }
+    bool ConnectionWizardRunning() const { return FWizardRunning; }
 
     // After every reconnect: rights, connection text, caption, bridge
     // indicator and status-bar layout.
@@ -159,6 +179,9 @@ private:
     void QuickChangeConnection(const QString& AProfileName);
     void OnSampleHintLink(const QString& ALinkText);
     void RestoreFromTray();
+    void RunBackupRestoreWizard();
+    // Whether the start may open the first-run wizard or the offer of help.
+    bool MayStartConnectionWizard() const;
     void CreateRibbonController();
     void OpenTableFavorite(const QString& ATableName);
     TBridgeController* MainBridge() const;
@@ -174,6 +197,7 @@ private:
     QHash<QAction*, std::function<bool()>> FConditions;
     // Commands that open a window of a later subsystem: the action's name.
     QHash<QAction*, QString> FOpeners;
+    QHash<QAction*, std::function<bool()>> FAvailability;
     QMenu* FSwitchMenu = nullptr;
     QMenu* FWindowMenu = nullptr;
     QMenu* FHelpMenu = nullptr;
@@ -202,6 +226,9 @@ private:
     bool FUserAccessEnabled = true;
     bool FShownOnce = false;
     bool FTourStarted = false;
+    bool FWizardRunning = false;
+    int FWizardStartDelayMs;
+    int FWizardReconnectDelayMs;
 };
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 // The main window's commands: the actions with their captions, hints,
 // pictures, rights and enabling rules, and the handlers behind them and
 // behind the Window, Help and Switch Connection menus.
+#include "app/BackupRestoreHook.h"
 #include "app/CommandGlyph.h"
 #include "app/ComponentUtils.h"
 #include "app/Constants.h"
@@ -18,12 +19,15 @@
 #include "app/SendErrorReport.h"
 #include "app/Splash.h"
 #include "app/TbCore.h"
+#include "app/TbMainConnection.h"
 #include "db/BridgeController.h"
 #include "foundation/KqObject.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "model/ConnectionWizardHook.h"
 #include "platform/curl/InternetUtils.h"
 #include "platform/ribbon/Ribbon.h"
 #include "settings/ManagerSettings.h"
@@ -58,9 +62,9 @@ const TActionDef kActions[] = {
     {"acExit", "&Exit", "Close the program", "si_exit", 0, TKind::Own},
     {"acShowPreferences", "&Preferences", "", "si_preferences", kPreferencesViewRight, TKind::Own},
     {"acShowConnectionWizard", "Connection &Wizard", "", "si_connection_wizard", kPreferencesRight,
-        TKind::Opener},
+        TKind::Own},
     {"acRunBackupRestoreWizard", "Database Backup/&Restore", "Database Backup and Restore",
-        "si_backup_restore", 0, TKind::Opener},
+        "si_backup_restore", 0, TKind::Own},
     {"acShowCustomReports", "&Custom Reports", "Show list of custom reports", "si_custom_report",
         kCustomReportViewRight, TKind::Opener},
     {"acShowCustomSQL", "Custom &SQL", "Show powerful SQL editor", "si_custom_sql",
@@ -175,6 +179,12 @@ void TfmMain::CreateActions()
     // program's task list ("Show Scheduled Tasks") stands in for it.
     Action(QStringLiteral("acShowTaskSchedulerWindows"))->setVisible(false);
 
+    // Their windows come from subsystems registered at start.
+    SetCommandAvailability(Action(QStringLiteral("acShowConnectionWizard")),
+        [] { return ConnectionWizardAvailable(); });
+    SetCommandAvailability(Action(QStringLiteral("acRunBackupRestoreWizard")),
+        [] { return BackupRestoreAvailable(); });
+
     auto bridgeProfile = [] { return BridgeOrCloudProfile(); };
     for (const char* name :
         {"acGetDataFromWeb", "acPostChangesToWeb", "acShowPendingData", "acClearPendingData"})
@@ -196,15 +206,30 @@ void TfmMain::SetCommandCondition(QAction* AAction, std::function<bool()> ACondi
     FConditions.insert(AAction, std::move(ACondition));
 }
 
-void TfmMain::SetCommandOpener(QAction* AAction, const QString& ACommandName)
+namespace {
+
+// Keeps the hint a command shows once it is available.
+void KeepAvailableHint(QAction* AAction)
 {
-    FOpeners.insert(AAction, ACommandName);
-    // The hint the command shows once its window exists.
     QString hint = AAction->toolTip();
     QString plain = AAction->text();
     if (hint == plain.remove(u'&'))
         hint.clear();
     AAction->setProperty("tbHint", hint);
+}
+
+}  // namespace
+
+void TfmMain::SetCommandAvailability(QAction* AAction, std::function<bool()> AAvailable)
+{
+    KeepAvailableHint(AAction);
+    FAvailability.insert(AAction, std::move(AAvailable));
+}
+
+void TfmMain::SetCommandOpener(QAction* AAction, const QString& ACommandName)
+{
+    FOpeners.insert(AAction, ACommandName);
+    KeepAvailableHint(AAction);
     connect(AAction, &QAction::triggered, this, [ACommandName] {
         if (const TMainCommand command = MainCommand(ACommandName))
             command();
@@ -217,8 +242,11 @@ void TfmMain::UpdateCommandStates()
         bool enabled = true;
         if (const int right = FRights.value(action, 0); right > 0)
             enabled = AccessGranted(right);
-        const auto opener = FOpeners.constFind(action);
-        const bool available = opener == FOpeners.cend() || MainCommandAvailable(*opener);
+        bool available = true;
+        if (const auto opener = FOpeners.constFind(action); opener != FOpeners.cend())
+            available = MainCommandAvailable(*opener);
+        else if (const auto rule = FAvailability.constFind(action); rule != FAvailability.cend())
+            available = (*rule)();
         if (!available) {
             action->setToolTip(kNotAvailableYet);
             action->setProperty("tbNotAvailable", true);
@@ -307,6 +335,8 @@ void TfmMain::WireCommands()
         bridge->ClearBatchData();
         RefreshBatchIndicator();
     });
+    on("acShowConnectionWizard", [this] { RunConnectionWizard(TConnectionWizardMode::Normal); });
+    on("acRunBackupRestoreWizard", [this] { RunBackupRestoreWizard(); });
     on("acOpenLogFile", [] { OpenMainLogFile(); });
     on("acOpenSqlLogFile", [] { OpenSqlLogFile(); });
     on("acReconnect", [this] {
@@ -365,6 +395,64 @@ void TfmMain::WireCommands()
             FRecentActions->ClearRecentList();
     });
     on("acShowHideRibbon", [this] { FRibbon->SetShowTabGroups(!FRibbon->ShowTabGroups()); });
+}
+
+void TfmMain::RunConnectionWizard(TConnectionWizardMode AMode)
+{
+    if (FWizardRunning || !ConnectionWizardAvailable())
+        return;
+    TConnectionWizardResult result;
+    {
+        FWizardRunning = true;
+        const TScopeExit running([this] { FWizardRunning = false; });
+        result = RunConnectionWizardHook(ConnectionWizardRequestOf(AMode));
+    }
+    if (!result.Finished)
+        return;
+    QString error;
+    if (!ApplyConnectionWizardResult(result, error))
+        // The profile is in place; the user hears why its local copy is not.
+        ShowHTMLMessage(error, kGetDataFromWebError, {}, {}, this);
+    QAction* reconnect = Action(QStringLiteral("acReconnect"));
+    QTimer::singleShot(FWizardReconnectDelayMs, reconnect, [reconnect] { reconnect->trigger(); });
+}
+
+void TfmMain::OfferConnectionHelp()
+{
+    try {
+        TCustomManagerSettings& settings = ManagerSettings();
+        if (settings.ConfigListCount() != 1)
+            return;
+        const TConfigItem* only = settings.Get(0);
+        if (!only || only->Name() != QStringLiteral("Sandbox (Sample Data)") || !only->IsEmbedded()
+            || only->IsBridge() || only->IsCloud()
+            || only->Database() != QStringLiteral("tb_sandbox"))
+            return;
+        // Only a No is remembered: a user who said yes once may want help again.
+        const int answer = MessageDlgCheckedState(1005, kHelpConfiguringStoreConnection,
+            kHelpConfiguringStoreConnectionPreferences,
+            MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
+            TMsgDlgType::mtConfirmation, mrNo);
+        if (answer == mrYes)
+            RunConnectionWizard(TConnectionWizardMode::OnlyNew);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TfmMain.HelpConfiguringStoreConnection"));
+    }
+}
+
+void TfmMain::RunBackupRestoreWizard()
+{
+    const TBackupRestoreFactory factory = BackupRestoreFactory();
+    if (!factory || !Core())
+        return;
+    auto* main = dynamic_cast<TTbMainConnection*>(Core()->GetMainConnection());
+    if (!main)
+        return;
+    const std::unique_ptr<IBackupRestoreWizard> wizard = factory(main->Connection());
+    if (!wizard)
+        return;
+    if (wizard->Execute(this) && wizard->RestorePerformed())
+        Core()->ReconnectMainConnection({});
 }
 
 void TfmMain::ArrangeChildren(const std::function<void()>& AArrange)

@@ -40,6 +40,11 @@ inline const QString kAreYouSureClearPendingUpdates =
 inline const QString kGetDataFromWebQuestion = QStringLiteral(
     "There are changes that were not posted to your web store yet. Getting data from web "
     "replaces your local data. Continue?");
+inline const QString kHelpConfiguringStoreConnection =
+    QStringLiteral("It seems you are not connected to your store yet. Would you like some help "
+                   "configuring store connection?");
+inline const QString kHelpConfiguringStoreConnectionPreferences =
+    QStringLiteral("Do not offer help configuring store connection");
 inline const QString kGetDataFromWebError = QStringLiteral("Error getting data from web");
 inline const QString kTheresNothingToPost = QStringLiteral("There's nothing to post.");
 inline const QString kPostBridgeDataConfirmation =

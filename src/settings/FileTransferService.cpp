@@ -14,6 +14,12 @@ std::shared_ptr<IFileTransferService>& fileTransferServiceSlot()
     return service;
 }
 
+std::shared_ptr<IShopFileTransferOps>& shopFileTransferOpsSlot()
+{
+    static std::shared_ptr<IShopFileTransferOps> ops;
+    return ops;
+}
+
 TFileTransferBrowser& fileTransferBrowserSlot()
 {
     static TFileTransferBrowser browser;
@@ -32,6 +38,18 @@ IFileTransferService* FileTransferService()
 {
     QMutexLocker lock(&gFileTransferServiceLock);
     return fileTransferServiceSlot().get();
+}
+
+void SetShopFileTransferOps(std::shared_ptr<IShopFileTransferOps> AOps)
+{
+    QMutexLocker lock(&gFileTransferServiceLock);
+    shopFileTransferOpsSlot() = std::move(AOps);
+}
+
+IShopFileTransferOps* ShopFileTransferOps()
+{
+    QMutexLocker lock(&gFileTransferServiceLock);
+    return shopFileTransferOpsSlot().get();
 }
 
 void SetFileTransferBrowser(TFileTransferBrowser ABrowser)

@@ -37,6 +37,37 @@ struct TFTPHostKeyChange {
     QString OfferedFingerprint;
 };
 
+// A failed client operation; ReplyCode is the FTP reply code (or the SFTP
+// status), -1 when no server reply stands behind it.
+class EFTPClientError : public Exception {
+public:
+    explicit EFTPClientError(
+        const QString& message, int replyCode = -1, bool connectionFailure = false)
+        : Exception(message), replyCode_(replyCode), connectionFailure_(connectionFailure)
+    {
+    }
+    int ReplyCode() const { return replyCode_; }
+    bool IsServerReply() const { return replyCode_ >= 0; }
+    bool IsConnectionFailure() const { return connectionFailure_; }
+
+private:
+    int replyCode_;
+    bool connectionFailure_;
+};
+
+// Connect refused: the SFTP server's host key is not the one stored for it.
+class EFTPHostKeyChanged : public EFTPClientError {
+public:
+    EFTPHostKeyChanged(const QString& message, TFTPHostKeyChange change)
+        : EFTPClientError(message, -1, true), change_(std::move(change))
+    {
+    }
+    const TFTPHostKeyChange& Change() const { return change_; }
+
+private:
+    TFTPHostKeyChange change_;
+};
+
 // One remote-file connection (FTP, FTPS, FTPES or SFTP). Operations throw
 // the client's error (server reply code and text kept) except where a
 // comment says otherwise.
@@ -61,6 +92,8 @@ public:
     virtual void RemoveFile(const QString& AFullFileName) = 0;
     virtual void RenameFile(const QString& AOldPath, const QString& ANewPath) = 0;
     virtual qint64 Size(const QString& AFileName) = 0;
+    // The permission digits as the settings write them (775 is rwxrwxr-x).
+    virtual void SetPermissions(const QString& AFullName, int AMask) = 0;
     // An empty listing when listing failed, with LastListFailed set and the
     // reason in LastErrorMessage.
     virtual TFTPClientListItems GetFileList(
@@ -99,6 +132,29 @@ public:
 // AError when the browser could not work.
 using TFileTransferBrowser = std::function<bool(
     const TFileTransferBrowseRequest& ARequest, QString& APath, QString& AError)>;
+
+// What the shop's file layout says about a connected client's folders (the
+// store-root test of the connection wizard), and the task manager's bracket
+// around a connection made outside its queue. The transfer library registers
+// it at start. Any thread; the client passed in is the caller's.
+class IShopFileTransferOps {
+public:
+    virtual ~IShopFileTransferOps() = default;
+    // Marker folders, one per line, that lie below the shop's root.
+    virtual QString GetFTPDirectoryForTest() = 0;
+    // Whether an existing bridge file is sent again after its login was taken over.
+    virtual bool GetForceSendBridge() = 0;
+    // Whether the client's current folder is the shop's root; the client
+    // stays in the last folder reached. Throws what the client throws.
+    virtual bool CheckIsStoreRootDir(IFTPClient& AFTP) = 0;
+    // False while no task manager runs: the bracket is then skipped.
+    virtual bool BeginExternalConnect() { return false; }
+    virtual void EndExternalConnect() { }
+};
+
+void SetShopFileTransferOps(std::shared_ptr<IShopFileTransferOps> AOps);
+// Null when none is registered.
+IShopFileTransferOps* ShopFileTransferOps();
 
 // A later registration replaces the earlier one; null removes it.
 void SetFileTransferService(std::shared_ptr<IFileTransferService> AService);

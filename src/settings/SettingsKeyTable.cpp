@@ -152,6 +152,10 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         // Whether the user has answered on the usage statistics.
         key("Statistic_Asked", DT::cvdtBoolean, CT::cvtIniFile, false),
         key("NeedCheckNewVersion", DT::cvdtBoolean, CT::cvtIniFile, true),
+        // The connection checker's internet step: two "host[:port]" (port 80
+        // when absent), separated by ";".
+        key("CheckConnectInternetHosts", DT::cvdtString, CT::cvtIniFile,
+            QStringLiteral("www.google.com;www.wikipedia.org")),
         key("SMTPServerAddressList", DT::cvdtString, CT::cvtConfigList, QString()),
         key("SMTPServerAddress", DT::cvdtString, CT::cvtConfigList, QString()),
         key("SMTPConnectionType", DT::cvdtString, CT::cvtConfigList, QStringLiteral("Regular")),

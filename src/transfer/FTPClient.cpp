@@ -6,6 +6,7 @@
 #include "transfer/FtpListParser.h"
 #include "transfer/FtpSession.h"
 #include "transfer/RemoteFileSession.h"
+#include "transfer/ShopFileTransferOps.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
@@ -86,6 +87,7 @@ TSftpSessionFactory SftpSessionFactory()
 void RegisterFileTransferService()
 {
     SetFileTransferService(std::make_shared<TFileTransferServiceImpl>());
+    RegisterShopFileTransferOps();
 }
 
 TFTPClient::TFTPClient(bool AConnect) : createdConnecting_(AConnect)

@@ -29,37 +29,6 @@ namespace tb {
 
 class TRemoteFileSession;
 
-// A failed client operation; ReplyCode is the FTP reply code (or the SFTP
-// status), -1 when no server reply stands behind it.
-class EFTPClientError : public Exception {
-public:
-    explicit EFTPClientError(
-        const QString& message, int replyCode = -1, bool connectionFailure = false)
-        : Exception(message), replyCode_(replyCode), connectionFailure_(connectionFailure)
-    {
-    }
-    int ReplyCode() const { return replyCode_; }
-    bool IsServerReply() const { return replyCode_ >= 0; }
-    bool IsConnectionFailure() const { return connectionFailure_; }
-
-private:
-    int replyCode_;
-    bool connectionFailure_;
-};
-
-// Connect refused: the SFTP server's host key is not the one stored for it.
-class EFTPHostKeyChanged : public EFTPClientError {
-public:
-    EFTPHostKeyChanged(const QString& message, TFTPHostKeyChange change)
-        : EFTPClientError(message, -1, true), change_(std::move(change))
-    {
-    }
-    const TFTPHostKeyChange& Change() const { return change_; }
-
-private:
-    TFTPHostKeyChange change_;
-};
-
 class TFTPClient;
 using TFTPFileDownloadBegin = std::function<void(TFTPClient* ASender, qint64 ATotal)>;
 using TFTPFileDownload = std::function<void(TFTPClient* ASender, qint64 ACount)>;
@@ -125,7 +94,7 @@ public:
     void RemoveFile(const QString& AFullFileName) override;
     void RenameFile(const QString& AOldPath, const QString& ANewPath) override;
     qint64 Size(const QString& AFileName) override;
-    void SetPermissions(const QString& AFullName, int APermissionsBitMask);
+    void SetPermissions(const QString& AFullName, int APermissionsBitMask) override;
 
     // Listings of the current folder (names, or raw lines with ADetails).
     void List(QStringList& ADest, const QString& ASpecifier = {}, bool ADetails = true);

@@ -2,9 +2,13 @@
 
 #include "app/BigButtonManager.h"
 #include "app/Constants.h"
+#include "app/MainWindow.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "model/ConnectionWizardHook.h"
 #include "platform/curl/InternetUtils.h"
 #include "platform/widgets/GradientPanel.h"
+#include "settings/ManagerSettings.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -20,6 +24,27 @@ namespace tb {
 namespace {
 
 bool GTroubleshooterVisible = false;
+
+// The wizard as the main window's command runs it (the new profile made
+// current and the reconnect after it); without a main window, the wizard and
+// what follows Finish alone.
+void RunDefaultConnectionWizard()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<TfmMain*>(window)) {
+            if (QAction* wizard = main->Action(QStringLiteral("acShowConnectionWizard"))) {
+                wizard->trigger();
+                return;
+            }
+        }
+    }
+    const TConnectionWizardResult result =
+        RunConnectionWizardHook(ConnectionWizardRequestOf(TConnectionWizardMode::Normal));
+    QString error;
+    if (result.Finished && !ApplyConnectionWizardResult(result, error))
+        WriteLog(QStringLiteral("Retrieving the store data failed: ") + error,
+            QStringLiteral("TfmConnectionTroubleshooter.acConnectionWizard"));
+}
 
 struct TActionText {
     const char* Name;
@@ -98,12 +123,20 @@ void TfmConnectionTroubleshooter::Prepare(bool IsBridge,
     if (ARunConnectionWizardEvent)
         connect(acConnectionWizard(), &QAction::triggered, this,
             [this, ARunConnectionWizardEvent] { ARunConnectionWizardEvent(this); });
-    FHasDiagnosticsHandler = bool(AAdvancedConnectionDiagnosticsEvent);
+    else
+        connect(
+            acConnectionWizard(), &QAction::triggered, this, [] { RunDefaultConnectionWizard(); });
+    FHasDiagnosticsHandler =
+        bool(AAdvancedConnectionDiagnosticsEvent) || ConnectionCheckerAvailable();
     if (AAdvancedConnectionDiagnosticsEvent) {
         connect(acTestConnection(), &QAction::triggered, this,
             [this, AAdvancedConnectionDiagnosticsEvent] {
                 AAdvancedConnectionDiagnosticsEvent(this);
             });
+    } else if (ConnectionCheckerAvailable()) {
+        // The checker of the connection setup, on the profile in use.
+        connect(acTestConnection(), &QAction::triggered, this,
+            [] { RunConnectionCheckerHook(ManagerSettings().CurrentConfigName()); });
     } else if (FConnection) {
         connect(acTestConnection(), &QAction::triggered, this, [this] {
             TfmConnectionDiagnostics diagnostics(parentWidget());

@@ -2,9 +2,11 @@
 // The connection troubleshooter: a column of big buttons that leads a user
 // whose connection fails to the connection wizard, to the advanced
 // diagnostics, to the online documentation or to live support. Without a
-// diagnostics handler of the caller, "Run Advanced Diagnostics" runs the
-// checks of the connection itself (resolve, connect, log in, list the
-// databases) and shows each step with the server's own answer. GUI thread.
+// handler of the caller, "Run Connection Wizard" runs the main window's
+// connection wizard command, and "Run Advanced Diagnostics" the registered
+// connection checker on the current profile or, while none is registered,
+// the checks of the connection itself (resolve, connect, log in, list the
+// databases), showing each step with the server's own answer. GUI thread.
 
 #include "app/DialogBase.h"
 #include "db/ConnectionDiagnostics.h"

@@ -258,4 +258,32 @@ TEST(KqHTTP, RedirectsNeverDowngradeNorCarryCredentials)
     EXPECT_FALSE(plain.lastRequestHead().contains("Authorization"));
 }
 
+TEST(KqHTTP, HeadAsksForTheStatusAloneAndTheEffectiveUrlFollowsRedirects)
+{
+    const auto env = tb::test::bridgeEnv();
+    tb::test::LoopbackPeer plain(tb::test::LoopbackPeer::Mode::Reply,
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    TKqHTTP http;
+    http.Head(plain.url(QStringLiteral("/shop/")));
+    EXPECT_TRUE(plain.lastRequestHead().startsWith("HEAD /shop/ HTTP/1.1"))
+        << plain.lastRequestHead().toStdString();
+    EXPECT_EQ(http.ResponseCode(), 200);
+    EXPECT_EQ(http.EffectiveUrl(), plain.url(QStringLiteral("/shop/")));
+
+    const QString start = env.serverRoot() + QStringLiteral("redirect.php?to=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(plain.url(QStringLiteral("/moved/"))));
+    EXPECT_EQ(http.Get(start), QByteArray("ok"));
+    EXPECT_EQ(http.EffectiveUrl(), plain.url(QStringLiteral("/moved/")));
+
+    tb::test::LoopbackPeer refusing(tb::test::LoopbackPeer::Mode::Reply,
+        "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    try {
+        http.Head(refusing.url());
+        FAIL() << "a 405 passed";
+    } catch (const EKqHttpProtocolError& e) {
+        EXPECT_EQ(e.ErrorCode(), 405);
+        EXPECT_EQ(http.ResponseCode(), 405);
+    }
+}
+
 }  // namespace tb

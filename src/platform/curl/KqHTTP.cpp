@@ -244,6 +244,11 @@ void TKqHTTP::Get(const QString& url, QIODevice* sink)
     Perform(url, nullptr, {}, sink);
 }
 
+void TKqHTTP::Head(const QString& url)
+{
+    Perform(url, nullptr, {}, nullptr, true);
+}
+
 QByteArray TKqHTTP::Post(const QString& url, const TKqMultipartForm& form)
 {
     const QByteArray body = form.Body();
@@ -321,10 +326,11 @@ struct TKqHTTP::Transfer {
     }
 };
 
-QByteArray TKqHTTP::Perform(
-    const QString& url, const QByteArray* body, const QString& contentType, QIODevice* sink)
+QByteArray TKqHTTP::Perform(const QString& url, const QByteArray* body, const QString& contentType,
+    QIODevice* sink, bool headOnly)
 {
     responseCode_ = 0;
+    effectiveUrl_.clear();
     responseHeaders_.clear();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
@@ -421,7 +427,9 @@ QByteArray TKqHTTP::Perform(
     const QByteArray agent = userAgent_.toUtf8();
     curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
 
-    if (body != nullptr) {
+    if (headOnly) {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else if (body != nullptr) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->constData());
@@ -475,6 +483,9 @@ QByteArray TKqHTTP::Perform(
     long code = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
     responseCode_ = int(code);
+    if (const char* effective = nullptr;
+        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        effectiveUrl_ = QString::fromUtf8(effective);
     long httpVersion = 0;
     curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &httpVersion);
     responseVersion_ =

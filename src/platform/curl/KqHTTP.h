@@ -166,6 +166,9 @@ public:
     QByteArray Get(const QString& url);
     // GET into a device; nothing is written for a reply of 400 or more.
     void Get(const QString& url, QIODevice* sink);
+    // HEAD: the status and headers only; a status of 400 or more throws
+    // EKqHttpProtocolError as Get does.
+    void Head(const QString& url);
     QByteArray Post(const QString& url, const TKqMultipartForm& form);
     QByteArray Post(const QString& url, const QByteArray& body, const QString& contentType);
 
@@ -173,6 +176,8 @@ public:
     int ResponseCode() const { return responseCode_; }
     QString ResponseHeader(const QString& name) const;
     TKqHttpVersion ResponseVersion() const { return responseVersion_; }
+    // The address the last request ended at, after the redirects it followed.
+    QString EffectiveUrl() const { return effectiveUrl_; }
 
     // Called on the requesting thread while data moves; returning false
     // aborts the request.
@@ -186,8 +191,8 @@ public:
 
 private:
     struct Transfer;
-    QByteArray Perform(
-        const QString& url, const QByteArray* body, const QString& contentType, QIODevice* sink);
+    QByteArray Perform(const QString& url, const QByteArray* body, const QString& contentType,
+        QIODevice* sink, bool headOnly = false);
 
     bool useSni_ = false;
     TKqTlsChoice tls_ = TKqTlsChoice::TLSv1_2;  // before any Setup: TLS 1.2 only
@@ -202,6 +207,7 @@ private:
     QString accept_;
     QString userAgent_;
     int responseCode_ = 0;
+    QString effectiveUrl_;
     TKqHttpVersion responseVersion_ = TKqHttpVersion::Http1_1;
     QList<QPair<QByteArray, QByteArray>> responseHeaders_;
     std::function<bool(const TKqTransferProgress&)> onWork_;
