@@ -61,7 +61,8 @@ int WizardIntOf(const QString& AText, int ADefault)
 
 // Runs AWork off the GUI thread under the connecting splash; an exception
 // of the work becomes a failed step with its text.
-TWizardStepResult WizardRunStep(const QString& ACaption, const std::function<TWizardStepResult()>& AWork)
+TWizardStepResult WizardRunStep(
+    const QString& ACaption, const std::function<TWizardStepResult()>& AWork)
 {
     TWizardStepResult result;
     try {
@@ -77,12 +78,10 @@ TWizardStepResult WizardRunStep(const QString& ACaption, const std::function<TWi
 }  // namespace
 
 TfmConnectionWizard::TfmConnectionWizard(QWidget* AOwner, bool AOnlyNewConnectionMode)
-    : TfmBaseWizard(AOwner)
-    , FOnlyNewConnectionMode(AOnlyNewConnectionMode)
-    , FHttpSteps(std::make_unique<TWizardHttpSteps>())
-    , FFtpSteps(std::make_unique<TWizardFtpSteps>())
-    , FBridgeFile(std::make_unique<TPreparedBridgeFile>())
-    , FControls(std::make_unique<TControls>())
+    : TfmBaseWizard(AOwner), FOnlyNewConnectionMode(AOnlyNewConnectionMode),
+      FHttpSteps(std::make_unique<TWizardHttpSteps>()),
+      FFtpSteps(std::make_unique<TWizardFtpSteps>()),
+      FBridgeFile(std::make_unique<TPreparedBridgeFile>()), FControls(std::make_unique<TControls>())
 {
     setObjectName(u"fmConnectionWizard"_s);
     setWindowTitle(u"Connection Wizard"_s);
@@ -117,7 +116,8 @@ void TfmConnectionWizard::SetWizardClass(TWizardClass AClass)
     WizardClassSlot() = std::move(AClass);
 }
 
-std::unique_ptr<TfmConnectionWizard> TfmConnectionWizard::CreateInstance(QWidget* AOwner, bool AOnlyNew)
+std::unique_ptr<TfmConnectionWizard> TfmConnectionWizard::CreateInstance(
+    QWidget* AOwner, bool AOnlyNew)
 {
     if (const TWizardClass& make = WizardClassSlot())
         return make(AOwner, AOnlyNew);
@@ -128,7 +128,6 @@ void TfmConnectionWizard::SetEditedConfigName(const QString& AValue)
 {
     FEditedConfigName = AValue;
     const QString hint = kcvCurrentConnectionIs + u" \""_s + AValue + u'"' + kcvClickToModify;
-    FControls->acChangeCurrent->setToolTip(hint);
     FControls->btnChangeCurrent->SetDescription(hint);
 }
 
@@ -152,7 +151,8 @@ bool TfmConnectionWizard::RetrieveData() const
 
 void TfmConnectionWizard::RefreshProgress(int, int)
 {
-    // The header shows no step points.
+    // The header shows no step points (the base drew them while it was built).
+    HideProgress();
 }
 
 // ---------------------------------------------------------------------------
@@ -165,8 +165,8 @@ void TfmConnectionWizard::showEvent(QShowEvent* AEvent)
         return;
     FStarted = true;
     try {
-        FForceShowConfigNameStep
-            = FQuickConfigMode && FEditedConfigName.compare(kWizardSandboxName, Qt::CaseInsensitive) == 0;
+        FForceShowConfigNameStep = FQuickConfigMode
+            && FEditedConfigName.compare(kWizardSandboxName, Qt::CaseInsensitive) == 0;
         if (FOnlyNewConnectionMode)
             CreateNewStoreConnection();
         else if (FQuickConfigMode)
@@ -515,8 +515,9 @@ void TfmConnectionWizard::FillControls()
     c.edLocalDatabase->setText(bridge.Database);
     c.edBridgePrefix->setText(bridge.Prefix);
     c.edBlockSize->setText(QString::number(bridge.BlockSize));
-    c.edConfigName->setText(FDirectSettingsWiz.ConfigName.isEmpty() ? FBridgeSettingsWiz.ConfigName
-                                                                    : FDirectSettingsWiz.ConfigName);
+    c.edConfigName->setText(FDirectSettingsWiz.ConfigName.isEmpty()
+            ? FBridgeSettingsWiz.ConfigName
+            : FDirectSettingsWiz.ConfigName);
     UpdateFtpControls();
     UpdateHttpsFrameVisibility();
 }
@@ -576,7 +577,8 @@ void TfmConnectionWizard::ReadControlsInto(bool AGenerateBridgeLogin)
 void TfmConnectionWizard::StoreSnapshot()
 {
     ReadControlsInto(false);
-    TSettingsWizState& state = IsNewConfiguration() ? FWizardNewConfigState : FWizardEditConfigState;
+    TSettingsWizState& state =
+        IsNewConfiguration() ? FWizardNewConfigState : FWizardEditConfigState;
     state.FTP = FFTPSettingsWiz;
     state.Direct = FDirectSettingsWiz;
     state.Bridge = FBridgeSettingsWiz;
@@ -670,9 +672,12 @@ void TfmConnectionWizard::ConnectButtons()
         else
             TestDatabase(TDbTest::Database, true);
     });
-    connect(c.btnGetDatabases, &QPushButton::clicked, this, [this] { TestDatabase(TDbTest::List, true); });
-    connect(c.btnAutodetectHost, &QPushButton::clicked, this, [this] { Autodetect(TDbTest::Host); });
-    connect(c.btnAutodetectLogin, &QPushButton::clicked, this, [this] { Autodetect(TDbTest::Login); });
+    connect(c.btnGetDatabases, &QPushButton::clicked, this,
+        [this] { TestDatabase(TDbTest::List, true); });
+    connect(
+        c.btnAutodetectHost, &QPushButton::clicked, this, [this] { Autodetect(TDbTest::Host); });
+    connect(
+        c.btnAutodetectLogin, &QPushButton::clicked, this, [this] { Autodetect(TDbTest::Login); });
     connect(c.btnAutodetectDatabase, &QPushButton::clicked, this,
         [this] { Autodetect(TDbTest::Database); });
     connect(c.btnGenerate, &QPushButton::clicked, this, [this] { GenerateBridgeLogin(); });
@@ -684,7 +689,8 @@ void TfmConnectionWizard::ConnectButtons()
         if (BridgeRequiredFieldsFilled())
             TestBridge(false);
     });
-    connect(c.btnCheckConfigName, &QPushButton::clicked, this, [this] { CheckConfigNameField(true); });
+    connect(
+        c.btnCheckConfigName, &QPushButton::clicked, this, [this] { CheckConfigNameField(true); });
 }
 
 // ---------------------------------------------------------------------------
@@ -720,9 +726,8 @@ bool TfmConnectionWizard::TestStoreUrl(bool AShowSuccess)
     const QString field = StoreUrlText();
     QString newField;
     bool sniSwitchedOn = false;
-    const TWizardStepResult result = WizardRunStep(kcvVerifyingURL, [&] {
-        return FHttpSteps->TestStoreUrl(field, newField, sniSwitchedOn);
-    });
+    const TWizardStepResult result = WizardRunStep(
+        kcvVerifyingURL, [&] { return FHttpSteps->TestStoreUrl(field, newField, sniSwitchedOn); });
     if (!newField.isEmpty())
         c.edStoreURL->setText(newField);
     if (sniSwitchedOn)
@@ -770,7 +775,8 @@ bool TfmConnectionWizard::FtpFieldsFilled()
         }
     }
     ReadControlsInto(false);
-    if (!c.pnlPrivateKeyFrame->isHidden() && FFTPSettingsWiz.FTPClientSettings.PrivateKey.isEmpty()) {
+    if (!c.pnlPrivateKeyFrame->isHidden()
+        && FFTPSettingsWiz.FTPClientSettings.PrivateKey.isEmpty()) {
         LogStr(kcvFTPPrivateKeyNotLoaded, kWizardLogMethod);
         ShowNotSpecifiedHint(c.pnlPrivateKeyFrame, u"Private key"_s);
         return false;
@@ -787,9 +793,8 @@ bool TfmConnectionWizard::TestFtp(bool ARootCheck, bool AShowSuccess)
     const TFTPSettingsWiz settings = FFTPSettingsWiz;
     const bool protocolMoves = !c.FtpAdvancedOpened && IsNewConfiguration();
     TFileProtocol protocolAfter = settings.FTPClientSettings.FileProtocol;
-    const TWizardStepResult result = WizardRunStep(kcvVerifyingConnection, [&] {
-        return FFtpSteps->TestFtp(settings, ARootCheck, protocolMoves, protocolAfter);
-    });
+    const TWizardStepResult result = WizardRunStep(kcvVerifyingConnection,
+        [&] { return FFtpSteps->TestFtp(settings, ARootCheck, protocolMoves, protocolAfter); });
     if (protocolAfter != settings.FTPClientSettings.FileProtocol) {
         c.cbFtpProtocol->setCurrentIndex(int(protocolAfter));
         ReadControlsInto(false);
@@ -836,11 +841,11 @@ bool TfmConnectionWizard::UploadBridgeFile(bool ASilent)
     bool done = false;
     const QString name = FSecuredBridgeFileName;
     FBridgeFile->SetFileName(name);
-    const TWizardStepResult result
-        = WizardRunStep(kcvUploadingServiceFile + u" \""_s + name + u'"' + kcvPleaseWait, [&] {
-              FBridgeFile->Prepare(login, password);
-              return FFtpSteps->UploadBridge(settings, name, *FBridgeFile, login, password, done);
-          });
+    const TWizardStepResult result =
+        WizardRunStep(kcvUploadingServiceFile + u" \""_s + name + u'"' + kcvPleaseWait, [&] {
+            FBridgeFile->Prepare(login, password);
+            return FFtpSteps->UploadBridge(settings, name, *FBridgeFile, login, password, done);
+        });
     FIsBridgeUploaded = result.Ok && done;
     if (login != FBridgeSettingsWiz.BridgeSettings.Login
         || password != FBridgeSettingsWiz.BridgeSettings.Password) {
@@ -918,7 +923,8 @@ bool TfmConnectionWizard::RequestStoreConfig(bool ASilent, bool AShowSplash)
         config = FHttpSteps->RequestStoreConfig(url, name, login, password, error);
         return TWizardStepResult{config.has_value(), error};
     };
-    WizardRunStep(AShowSplash ? kcvRetrievingStoreConfiguration : kcvConfiguringStoreConnection, work);
+    WizardRunStep(
+        AShowSplash ? kcvRetrievingStoreConfiguration : kcvConfiguringStoreConnection, work);
     FStoreConfig = config;
     if (!FStoreConfig) {
         if (!ASilent)
@@ -938,8 +944,8 @@ void TfmConnectionWizard::OfferTmpFolderWidening()
     if (!ShowConfirmation(question))
         return;
     const TFTPSettingsWiz settings = FFTPSettingsWiz;
-    const TWizardStepResult result = WizardRunStep(
-        kcvVerifyingConnection, [&] { return FFtpSteps->WidenTmpFolder(settings); });
+    const TWizardStepResult result =
+        WizardRunStep(kcvVerifyingConnection, [&] { return FFtpSteps->WidenTmpFolder(settings); });
     if (!result.Ok)
         ShowMessageWarning(result.Message);
 }
@@ -1012,7 +1018,8 @@ bool TfmConnectionWizard::TestDatabase(TDbTest ATest, bool AShowSuccess)
     if (!result.Ok) {
         switch (ATest) {
         case TDbTest::Host:
-            ShowMessageWarning(WizardJoinLines({kcvCannotConnectHost, lastError, kcvCheckHostAndPort}));
+            ShowMessageWarning(
+                WizardJoinLines({kcvCannotConnectHost, lastError, kcvCheckHostAndPort}));
             break;
         case TDbTest::Login:
             ShowMessageWarning(WizardJoinLines(
@@ -1089,21 +1096,20 @@ bool TfmConnectionWizard::BridgeRequiredFieldsFilled()
 bool TfmConnectionWizard::TestBridge(bool ASilent)
 {
     ReadControlsInto(true);
-    LogStr(kcvBridgeLogStart, kWizardLogMethod);
     FHttpSteps->HttpSettings = HttpSettingsOfControls();
     FHttpSteps->Https = FHttps;
     const TBridgeSettings bridge = FBridgeSettingsWiz.BridgeSettings;
     QString version;
     bool showWhenSilent = false;
     const TWizardStepResult result = WizardRunStep(kcvVerifyingConnection, [&] {
-        return FHttpSteps->TestBridge(bridge.BridgeURL, bridge.Login, bridge.Password, version,
-            showWhenSilent);
+        return FHttpSteps->TestBridge(
+            bridge.BridgeURL, bridge.Login, bridge.Password, version, showWhenSilent);
     });
     if (result.Ok) {
         FLastSuccessBridgeSettings = FBridgeSettingsWiz;
         FLastBridgeError.clear();
         if (!ASilent)
-            ShowMessageInformation(kcvBridgeTestSuccessful + u'"' + version + u'"');
+            ShowMessageInformation(result.Message);
         return true;
     }
     FLastBridgeError = result.Message;
@@ -1140,8 +1146,8 @@ void TfmConnectionWizard::ApplyDefaultConfigName(bool AUnique)
     if (!edit->text().trimmed().isEmpty())
         return;
     const QString name = DefaultConfigName(StoreUrlText(), FConnectionType);
-    edit->setText(AUnique && ManagerSettings().ConfigNameExists(name) ? UniqueDefaultConfigName(name)
-                                                                      : name);
+    edit->setText(
+        AUnique && ManagerSettings().ConfigNameExists(name) ? UniqueDefaultConfigName(name) : name);
 }
 
 // ---------------------------------------------------------------------------
@@ -1182,8 +1188,8 @@ void TfmConnectionWizard::SaveToSettings()
 
 void TfmConnectionWizard::SaveWizardToConfigItem(TConfigItem& AItem)
 {
-    tb::SaveWizardToConfigItem(AItem, FConnectionType, FDirectSettingsWiz, FFTPSettingsWiz,
-        FBridgeSettingsWiz, FHttps);
+    tb::SaveWizardToConfigItem(
+        AItem, FConnectionType, FDirectSettingsWiz, FFTPSettingsWiz, FBridgeSettingsWiz, FHttps);
 }
 
 // ---------------------------------------------------------------------------

@@ -52,8 +52,8 @@ QCheckBox* WizardPagesShowPassword(QWidget* AParent, const QString& AName, QLine
 }
 
 // A group behind a "Show Advanced Settings >>" toggle.
-QWidget* WizardPagesAdvancedGroup(
-    QWidget* AParent, const QString& AName, QPushButton*& AToggle, const std::function<void()>& AOnToggle)
+QWidget* WizardPagesAdvancedGroup(QWidget* AParent, const QString& AName, QPushButton*& AToggle,
+    const std::function<void()>& AOnToggle)
 {
     AToggle = WizardPagesButton(AParent, u"btn"_s + AName, ConnectionWizardAdvancedCaption(false));
     auto* group = new QWidget(AParent);
@@ -78,6 +78,23 @@ QWidget* WizardPagesFrameSlot(QWidget* AParent, const QString& AName)
     layout->setContentsMargins(0, 0, 0, 0);
     return slot;
 }
+
+// A form row of a field with a button beside it; the caption's accelerator
+// leads to the field.
+QLabel* WizardPagesAddRow(
+    QFormLayout* AForm, const QString& ACaption, QWidget* AField, QWidget* ABeside)
+{
+    auto* label = new QLabel(ACaption, AField->parentWidget());
+    label->setBuddy(AField);
+    auto* row = new QHBoxLayout;
+    row->addWidget(AField, 1);
+    row->addWidget(ABeside);
+    AForm->addRow(label, row);
+    return label;
+}
+
+// Room for the bold caption and its description line.
+constexpr int kWizardBigButtonHeight = 64;
 
 QHBoxLayout* WizardPagesRow(std::initializer_list<QWidget*> AWidgets)
 {
@@ -121,13 +138,15 @@ void TfmConnectionWizard::BuildPages()
         auto* layout = qobject_cast<QVBoxLayout*>(tsWelcome()->layout());
         c.acCreateNew = new QAction(u"Create New Store Connection"_s, this);
         c.acCreateNew->setObjectName(u"acCreateNew"_s);
-        c.acCreateNew->setToolTip(u"Set up a connection to another store"_s);
+        c.acCreateNew->setToolTip(u"Connect the program to your own store"_s);
         c.acChangeCurrent = new QAction(u"Change Current Connection Settings"_s, this);
         c.acChangeCurrent->setObjectName(u"acChangeCurrent"_s);
         c.btnCreateNew = TcxBigButton::CreateBigButton(tsWelcome(), c.acCreateNew);
         c.btnCreateNew->setObjectName(u"btnCreateNew"_s);
         c.btnChangeCurrent = TcxBigButton::CreateBigButton(tsWelcome(), c.acChangeCurrent);
         c.btnChangeCurrent->setObjectName(u"btnChangeCurrent"_s);
+        for (TcxBigButton* button : {c.btnCreateNew, c.btnChangeCurrent})
+            button->setFixedHeight(kWizardBigButtonHeight);
         layout->insertWidget(1, c.btnCreateNew);
         layout->insertWidget(2, c.btnChangeCurrent);
         connect(c.acCreateNew, &QAction::triggered, this, [this] { CreateNewStoreConnection(); });
@@ -144,9 +163,10 @@ void TfmConnectionWizard::BuildPages()
         c.edStoreURL = WizardPagesEdit(FStoreUrlPage, u"edStoreURL"_s);
         form->addRow(u"Store &URL:"_s, c.edStoreURL);
         layout->addLayout(form);
-        c.btnTestStoreURL = WizardPagesButton(FStoreUrlPage, u"btnTestStoreURL"_s, u"Test Store URL"_s);
-        c.gbStoreUrlAdvanced = WizardPagesAdvancedGroup(
-            FStoreUrlPage, u"StoreUrlAdvanced"_s, c.btnStoreUrlAdvanced, [this] { UpdateHttpsFrameVisibility(); });
+        c.btnTestStoreURL =
+            WizardPagesButton(FStoreUrlPage, u"btnTestStoreURL"_s, u"Test Store URL"_s);
+        c.gbStoreUrlAdvanced = WizardPagesAdvancedGroup(FStoreUrlPage, u"StoreUrlAdvanced"_s,
+            c.btnStoreUrlAdvanced, [this] { UpdateHttpsFrameVisibility(); });
         layout->addLayout(WizardPagesRow({c.btnTestStoreURL, c.btnStoreUrlAdvanced}));
         auto* advanced = new QVBoxLayout(c.gbStoreUrlAdvanced);
         c.pnlHttpProxyFrame = WizardPagesFrameSlot(c.gbStoreUrlAdvanced, u"pnlHttpProxyFrame"_s);
@@ -155,7 +175,8 @@ void TfmConnectionWizard::BuildPages()
         advanced->addWidget(c.pnlHttpsFrame);
         layout->addWidget(c.gbStoreUrlAdvanced);
         layout->addStretch(1);
-        connect(c.edStoreURL, &QLineEdit::textChanged, this, [this] { UpdateHttpsFrameVisibility(); });
+        connect(
+            c.edStoreURL, &QLineEdit::textChanged, this, [this] { UpdateHttpsFrameVisibility(); });
     }
 
     // Store Connection
@@ -175,6 +196,8 @@ void TfmConnectionWizard::BuildPages()
         c.btnDirect->setObjectName(u"btnDirect"_s);
         c.btnBridge = TcxBigButton::CreateBigButton(FStoreConnectionPage, c.acBridge);
         c.btnBridge->setObjectName(u"btnBridge"_s);
+        for (TcxBigButton* button : {c.btnDirect, c.btnBridge})
+            button->setFixedHeight(kWizardBigButtonHeight);
         layout->addWidget(c.btnDirect);
         layout->addWidget(c.btnBridge);
         layout->addStretch(1);
@@ -193,21 +216,15 @@ void TfmConnectionWizard::BuildPages()
         c.edFtpServer = WizardPagesEdit(FFtpPage, u"edFtpServer"_s);
         c.edFtpUser = WizardPagesEdit(FFtpPage, u"edFtpUser"_s);
         c.edFtpPassword = WizardPagesEdit(FFtpPage, u"edFtpPassword"_s);
-        c.cbFtpShowPassword = WizardPagesShowPassword(FFtpPage, u"cbFtpShowPassword"_s, c.edFtpPassword);
+        c.cbFtpShowPassword =
+            WizardPagesShowPassword(FFtpPage, u"cbFtpShowPassword"_s, c.edFtpPassword);
         c.edFtpDirectory = WizardPagesEdit(FFtpPage, u"edFtpDirectory"_s);
         c.btnFtpBrowse = WizardPagesButton(FFtpPage, u"btnFtpBrowse"_s, u"..."_s);
         form->addRow(u"Server &address:"_s, c.edFtpServer);
         form->addRow(u"&User name:"_s, c.edFtpUser);
-        c.lbFtpPassword = new QLabel(u"&Password:"_s, FFtpPage);
-        c.lbFtpPassword->setBuddy(c.edFtpPassword);
-        auto* password = new QHBoxLayout;
-        password->addWidget(c.edFtpPassword, 1);
-        password->addWidget(c.cbFtpShowPassword);
-        form->addRow(c.lbFtpPassword, password);
-        auto* folder = new QHBoxLayout;
-        folder->addWidget(c.edFtpDirectory, 1);
-        folder->addWidget(c.btnFtpBrowse);
-        form->addRow(u"Store &root folder:"_s, folder);
+        c.lbFtpPassword =
+            WizardPagesAddRow(form, u"&Password:"_s, c.edFtpPassword, c.cbFtpShowPassword);
+        WizardPagesAddRow(form, u"Store &root folder:"_s, c.edFtpDirectory, c.btnFtpBrowse);
         layout->addLayout(form);
         c.lbFtpFullPath = new QLabel(FFtpPage);
         c.lbFtpFullPath->setObjectName(u"lbFtpFullPath"_s);
@@ -266,7 +283,8 @@ void TfmConnectionWizard::BuildPages()
 
         connect(c.cbFtpProtocol, &QComboBox::currentIndexChanged, this,
             [this] { FtpProtocolChanged(); });
-        connect(c.cbFtpAuth, &QComboBox::currentIndexChanged, this, [this] { UpdateFtpControls(); });
+        connect(
+            c.cbFtpAuth, &QComboBox::currentIndexChanged, this, [this] { UpdateFtpControls(); });
         for (QLineEdit* edit : {c.edFtpServer, c.edFtpDirectory})
             connect(edit, &QLineEdit::textChanged, this, [this] { UpdateFtpFullPath(); });
     }
@@ -283,15 +301,18 @@ void TfmConnectionWizard::BuildPages()
         form->addRow(u"&Port:"_s, c.edDbPort);
         layout->addLayout(form);
         c.btnTestHost = WizardPagesButton(FDbHostPage, u"btnTestHost"_s, u"Test Host Address"_s);
-        c.btnAutodetectHost = WizardPagesButton(FDbHostPage, u"btnAutodetectHost"_s, u"Autodetect"_s);
+        c.btnAutodetectHost =
+            WizardPagesButton(FDbHostPage, u"btnAutodetectHost"_s, u"Autodetect"_s);
         c.gbSsh = WizardPagesAdvancedGroup(FDbHostPage, u"Ssh"_s, c.btnDbHostAdvanced, {});
         c.btnDbHostAdvanced->setObjectName(u"btnDbHostAdvanced"_s);
         new QVBoxLayout(c.gbSsh);
-        layout->addLayout(WizardPagesRow({c.btnTestHost, c.btnAutodetectHost, c.btnDbHostAdvanced}));
+        layout->addLayout(
+            WizardPagesRow({c.btnTestHost, c.btnAutodetectHost, c.btnDbHostAdvanced}));
         layout->addWidget(c.gbSsh);
         layout->addStretch(1);
-        connect(c.edDbHost, &QLineEdit::textChanged, this,
-            [this](const QString& AText) { FControls->btnTestHost->setEnabled(!AText.trimmed().isEmpty()); });
+        connect(c.edDbHost, &QLineEdit::textChanged, this, [this](const QString& AText) {
+            FControls->btnTestHost->setEnabled(!AText.trimmed().isEmpty());
+        });
     }
 
     // Database Login
@@ -302,19 +323,20 @@ void TfmConnectionWizard::BuildPages()
         auto* form = new QFormLayout;
         c.edDbUser = WizardPagesEdit(FDbLoginPage, u"edDbUser"_s);
         c.edDbPassword = WizardPagesEdit(FDbLoginPage, u"edDbPassword"_s);
-        c.cbDbShowPassword = WizardPagesShowPassword(FDbLoginPage, u"cbDbShowPassword"_s, c.edDbPassword);
+        c.cbDbShowPassword =
+            WizardPagesShowPassword(FDbLoginPage, u"cbDbShowPassword"_s, c.edDbPassword);
         form->addRow(u"Database &user:"_s, c.edDbUser);
-        auto* password = new QHBoxLayout;
-        password->addWidget(c.edDbPassword, 1);
-        password->addWidget(c.cbDbShowPassword);
-        form->addRow(u"&Password:"_s, password);
+        WizardPagesAddRow(form, u"&Password:"_s, c.edDbPassword, c.cbDbShowPassword);
         layout->addLayout(form);
-        c.btnTestLogin = WizardPagesButton(FDbLoginPage, u"btnTestLogin"_s, u"Test Database Login"_s);
-        c.btnAutodetectLogin = WizardPagesButton(FDbLoginPage, u"btnAutodetectLogin"_s, u"Autodetect"_s);
+        c.btnTestLogin =
+            WizardPagesButton(FDbLoginPage, u"btnTestLogin"_s, u"Test Database Login"_s);
+        c.btnAutodetectLogin =
+            WizardPagesButton(FDbLoginPage, u"btnAutodetectLogin"_s, u"Autodetect"_s);
         layout->addLayout(WizardPagesRow({c.btnTestLogin, c.btnAutodetectLogin}));
         layout->addStretch(1);
-        connect(c.edDbUser, &QLineEdit::textChanged, this,
-            [this](const QString& AText) { FControls->btnTestLogin->setEnabled(!AText.trimmed().isEmpty()); });
+        connect(c.edDbUser, &QLineEdit::textChanged, this, [this](const QString& AText) {
+            FControls->btnTestLogin->setEnabled(!AText.trimmed().isEmpty());
+        });
     }
 
     // Database Name
@@ -326,17 +348,16 @@ void TfmConnectionWizard::BuildPages()
         c.cbDatabase = new QComboBox(FDbNamePage);
         c.cbDatabase->setObjectName(u"cbDatabase"_s);
         c.cbDatabase->setEditable(true);
-        c.btnGetDatabases = WizardPagesButton(FDbNamePage, u"btnGetDatabases"_s, u"Get Databases"_s);
-        auto* database = new QHBoxLayout;
-        database->addWidget(c.cbDatabase, 1);
-        database->addWidget(c.btnGetDatabases);
-        form->addRow(u"&Database:"_s, database);
+        c.btnGetDatabases =
+            WizardPagesButton(FDbNamePage, u"btnGetDatabases"_s, u"Get Databases"_s);
+        WizardPagesAddRow(form, u"&Database:"_s, c.cbDatabase, c.btnGetDatabases);
         c.edDbPrefix = WizardPagesEdit(FDbNamePage, u"edDbPrefix"_s);
         form->addRow(u"Table &prefix:"_s, c.edDbPrefix);
         layout->addLayout(form);
-        c.btnTestDatabase = WizardPagesButton(FDbNamePage, u"btnTestDatabase"_s, u"Test Database"_s);
-        c.btnAutodetectDatabase
-            = WizardPagesButton(FDbNamePage, u"btnAutodetectDatabase"_s, u"Autodetect"_s);
+        c.btnTestDatabase =
+            WizardPagesButton(FDbNamePage, u"btnTestDatabase"_s, u"Test Database"_s);
+        c.btnAutodetectDatabase =
+            WizardPagesButton(FDbNamePage, u"btnAutodetectDatabase"_s, u"Autodetect"_s);
         layout->addLayout(WizardPagesRow({c.btnTestDatabase, c.btnAutodetectDatabase}));
         layout->addStretch(1);
         connect(c.cbDatabase, &QComboBox::currentTextChanged, this, [this](const QString& AText) {
@@ -352,13 +373,10 @@ void TfmConnectionWizard::BuildPages()
         auto* form = new QFormLayout;
         c.edBridgeLogin = WizardPagesEdit(FBridgeLoginPage, u"edBridgeLogin"_s);
         c.edBridgePassword = WizardPagesEdit(FBridgeLoginPage, u"edBridgePassword"_s);
-        c.cbBridgeShowPassword
-            = WizardPagesShowPassword(FBridgeLoginPage, u"cbBridgeShowPassword"_s, c.edBridgePassword);
+        c.cbBridgeShowPassword = WizardPagesShowPassword(
+            FBridgeLoginPage, u"cbBridgeShowPassword"_s, c.edBridgePassword);
         form->addRow(u"&Login:"_s, c.edBridgeLogin);
-        auto* password = new QHBoxLayout;
-        password->addWidget(c.edBridgePassword, 1);
-        password->addWidget(c.cbBridgeShowPassword);
-        form->addRow(u"&Password:"_s, password);
+        WizardPagesAddRow(form, u"&Password:"_s, c.edBridgePassword, c.cbBridgeShowPassword);
         layout->addLayout(form);
         c.btnGenerate = WizardPagesButton(FBridgeLoginPage, u"btnGenerate"_s, u"Generate"_s);
         layout->addLayout(WizardPagesRow({c.btnGenerate}));
@@ -374,18 +392,16 @@ void TfmConnectionWizard::BuildPages()
         c.edBridgeURL = WizardPagesEdit(FBridgeCompletePage, u"edBridgeURL"_s);
         c.edLocalDatabase = WizardPagesEdit(FBridgeCompletePage, u"edLocalDatabase"_s);
         c.edBridgePrefix = WizardPagesEdit(FBridgeCompletePage, u"edBridgePrefix"_s);
-        c.btnAutodetectPrefix
-            = WizardPagesButton(FBridgeCompletePage, u"btnAutodetectPrefix"_s, u"Autodetect"_s);
+        c.btnAutodetectPrefix =
+            WizardPagesButton(FBridgeCompletePage, u"btnAutodetectPrefix"_s, u"Autodetect"_s);
         form->addRow(u"&Bridge URL:"_s, c.edBridgeURL);
         form->addRow(u"&Local database name:"_s, c.edLocalDatabase);
-        auto* prefix = new QHBoxLayout;
-        prefix->addWidget(c.edBridgePrefix, 1);
-        prefix->addWidget(c.btnAutodetectPrefix);
-        form->addRow(u"Table &prefix:"_s, prefix);
+        WizardPagesAddRow(form, u"Table &prefix:"_s, c.edBridgePrefix, c.btnAutodetectPrefix);
         layout->addLayout(form);
         c.btnTestBridge = WizardPagesButton(
             FBridgeCompletePage, u"btnTestBridge"_s, u"&Test PHP Bridge connection"_s);
-        c.cbRetrieveData = new QCheckBox(u"Retrieve data from the store when it's finished"_s, FBridgeCompletePage);
+        c.cbRetrieveData = new QCheckBox(
+            u"Retrieve data from the store when it's finished"_s, FBridgeCompletePage);
         c.cbRetrieveData->setObjectName(u"cbRetrieveData"_s);
         c.gbBridgeAdvanced = WizardPagesAdvancedGroup(
             FBridgeCompletePage, u"BridgeAdvanced"_s, c.btnBridgeAdvanced, {});
@@ -485,8 +501,9 @@ void TfmConnectionWizard::UpdateFtpFullPath()
     }
     static const QStringList schemes{u"ftp://"_s, u"sftp://"_s, u"ftps://"_s, u"ftpes://"_s};
     QString path;
-    if (!std::any_of(schemes.begin(), schemes.end(),
-            [&address](const QString& AScheme) { return address.startsWith(AScheme, Qt::CaseInsensitive); }))
+    if (!std::any_of(schemes.begin(), schemes.end(), [&address](const QString& AScheme) {
+            return address.startsWith(AScheme, Qt::CaseInsensitive);
+        }))
         path = FileProtocolToUrlScheme(FtpProtocolOfControls());
     path += address;
     if (!path.endsWith(u'/'))

@@ -49,8 +49,8 @@ protected:
         AppTest::TearDown();
     }
 
-    TfmConnectionWizard& Open(bool AOnlyNew = false, bool AQuick = false,
-        const QString& AEdited = kWizardTestShop)
+    TfmConnectionWizard& Open(
+        bool AOnlyNew = false, bool AQuick = false, const QString& AEdited = kWizardTestShop)
     {
         wizard = std::make_unique<TOCConnectionWizard>(nullptr, AOnlyNew);
         wizard->SetEditedConfigName(AEdited);
@@ -122,7 +122,8 @@ TEST_F(ConnectionWizardTest, EachModeStartsOnItsPageWithItsButtons)
         {false, true, u"sandbox (sample data)"_s, u"tsStoreURL"_s, true, true, false, true},
     };
     for (const TCase& each : cases) {
-        SCOPED_TRACE(each.Page.toStdString() + (each.Quick ? " quick " : " ") + each.Edited.toStdString());
+        SCOPED_TRACE(
+            each.Page.toStdString() + (each.Quick ? " quick " : " ") + each.Edited.toStdString());
         Open(each.OnlyNew, each.Quick, each.Edited);
         EXPECT_EQ(Page(), each.Page);
         EXPECT_EQ(wizard->ConfigurationState() == TfmConnectionWizard::TConfigurationState::csEdit,
@@ -333,7 +334,8 @@ TEST_F(ConnectionWizardTest, TheFtpPageShowsWhatTheProtocolHasAndSwapsOnlyADefau
         EXPECT_EQ(Find<QComboBox>(u"cbFtpCiphers"_s)->isVisible(), each.Ciphers);
         EXPECT_EQ(Find<QComboBox>(u"cbFtpAuth"_s)->isVisible(), each.Auth);
         EXPECT_EQ(Find<QCheckBox>(u"cbFtpPassive"_s)->isVisible(), each.Passive);
-        EXPECT_EQ(Find<QLabel>(u"lbFtpFullPath"_s)->text(), each.Scheme + u"files.example.com/www/shop/"_s);
+        EXPECT_EQ(Find<QLabel>(u"lbFtpFullPath"_s)->text(),
+            each.Scheme + u"files.example.com/www/shop/"_s);
     }
     // 21 and 22 follow the protocol; any other port stays.
     EXPECT_EQ(port->text(), u"21"_s);
@@ -431,7 +433,8 @@ TEST_F(ConnectionWizardTest, FinishOnTheEditPathWritesTheBridgeKindIntoTheEdited
     const QStringList lines = wizard->SummaryLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.at(0), u"[Corner Shop]"_s);
-    EXPECT_EQ(lines.at(1), u"Bridge URL        = https://corner.example.com/shop/bridge_AbCd1234.php"_s);
+    EXPECT_EQ(
+        lines.at(1), u"Bridge URL        = https://corner.example.com/shop/bridge_AbCd1234.php"_s);
     EXPECT_TRUE(lines.contains(u"Password          = pa55word"_s)) << "its box is ticked";
     wizard->Next();
     EXPECT_FALSE(wizard->isVisible());
@@ -443,7 +446,8 @@ TEST_F(ConnectionWizardTest, FinishOnTheEditPathWritesTheBridgeKindIntoTheEdited
     EXPECT_EQ(item->GetSettings(u"DatabaseConnectionType"_s), u"bridge"_s);
     EXPECT_EQ(item->GetSettings(u"CommonTablePrefix"_s), u"oc_"_s);
     EXPECT_EQ(item->BridgeSettings().Login, u"keeper"_s);
-    EXPECT_EQ(item->BridgeSettings().BridgeURL, u"https://corner.example.com/shop/bridge_AbCd1234.php"_s);
+    EXPECT_EQ(
+        item->BridgeSettings().BridgeURL, u"https://corner.example.com/shop/bridge_AbCd1234.php"_s);
 }
 
 }  // namespace
