@@ -59,12 +59,18 @@ int WizardIntOf(const QString& AText, int ADefault)
     return ok ? value : ADefault;
 }
 
+// Steps running now (GUI thread): a posted action must not start a step
+// from inside the splash's event loop of another one.
+int gWizardStepsRunning = 0;
+
 // Runs AWork off the GUI thread under the connecting splash; an exception
 // of the work becomes a failed step with its text.
 TWizardStepResult WizardRunStep(
     const QString& ACaption, const std::function<TWizardStepResult()>& AWork)
 {
     TWizardStepResult result;
+    ++gWizardStepsRunning;
+    const TScopeExit running([] { --gWizardStepsRunning; });
     try {
         TfmConnectionSplash::RunWithSplash(ACaption, [&result, &AWork] { result = AWork(); });
     } catch (const std::exception& error) {
@@ -188,6 +194,7 @@ void TfmConnectionWizard::ResetRunFlags()
 void TfmConnectionWizard::CreateNewStoreConnection()
 {
     FConfigurationState = TConfigurationState::csNew;
+    FHttps = {};
     FFTPSettingsWiz = FWizardNewConfigState.FTP;
     FDirectSettingsWiz = FWizardNewConfigState.Direct;
     FBridgeSettingsWiz = FWizardNewConfigState.Bridge;
@@ -430,7 +437,7 @@ void TfmConnectionWizard::PageEntered(QWidget* APage)
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
-                        if (CurrPage() == FDbNamePage)
+                        if (CurrPage() == FDbNamePage && gWizardStepsRunning == 0)
                             TestDatabase(TDbTest::List, false);
                     },
                     Qt::QueuedConnection);
@@ -518,6 +525,9 @@ void TfmConnectionWizard::FillControls()
     c.edConfigName->setText(FDirectSettingsWiz.ConfigName.isEmpty()
             ? FBridgeSettingsWiz.ConfigName
             : FDirectSettingsWiz.ConfigName);
+    c.btnTestHost->setEnabled(!mysql.Server.trimmed().isEmpty());
+    c.btnTestLogin->setEnabled(!mysql.Username.trimmed().isEmpty());
+    c.btnTestDatabase->setEnabled(!mysql.Database.trimmed().isEmpty());
     UpdateFtpControls();
     UpdateHttpsFrameVisibility();
 }

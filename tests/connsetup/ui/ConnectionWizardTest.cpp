@@ -13,6 +13,7 @@
 #include "connsetup/ui/ConnectionWizard.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
+#include "support/TestServer.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -86,10 +87,15 @@ protected:
         const auto hints = THintController::Instance().OpenHints();
         return hints.size() == 1 ? hints.first() : nullptr;
     }
-    // Answers the next message box by the caption of one of its buttons.
-    static void AnswerBox(const QString& ACaption)
+    // Answers the next message box by the caption of one of its buttons;
+    // AText (when given) gets the box's texts.
+    static void AnswerBox(const QString& ACaption, QString* AText = nullptr)
     {
-        WhenModal([ACaption](QWidget* ABox) {
+        WhenModal([ACaption, AText](QWidget* ABox) {
+            if (AText) {
+                for (QLabel* label : ABox->findChildren<QLabel*>())
+                    *AText += label->text() + u'\n';
+            }
             for (QAbstractButton* button : ABox->findChildren<QAbstractButton*>()) {
                 if (button->text().remove(u'&') == ACaption) {
                     button->click();
@@ -448,6 +454,59 @@ TEST_F(ConnectionWizardTest, FinishOnTheEditPathWritesTheBridgeKindIntoTheEdited
     EXPECT_EQ(item->BridgeSettings().Login, u"keeper"_s);
     EXPECT_EQ(
         item->BridgeSettings().BridgeURL, u"https://corner.example.com/shop/bridge_AbCd1234.php"_s);
+}
+
+TEST_F(ConnectionWizardTest, TheDatabaseStepsTestAgainWhatChangedAndNameWhyTheyFail)
+{
+    const test::ServerAddress server = test::testServer();
+    Open(true);
+    wizard->SetCurrPage(wizard->tsStoreConnection());
+    Click(u"btnDirect"_s);
+    wizard->SetCurrPage(wizard->tsDatabaseHost());
+    Type(u"edDbHost"_s, server.host);
+    Type(u"edDbPort"_s, QString::number(server.port));
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsDatabaseLogin"_s);
+    Type(u"edDbUser"_s, server.user);
+    Type(u"edDbPassword"_s, server.password);
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsDatabaseName"_s);
+    // The page asks for the server's databases once it is painted.
+    auto* database = Find<QComboBox>(u"cbDatabase"_s);
+    QApplication::processEvents();
+    EXPECT_GT(database->count(), 0);
+    EXPECT_FALSE(database->currentText().isEmpty()) << "the first name is taken";
+    EXPECT_EQ(database->findText(u"mysql"_s), -1) << "the server's own databases are not offered";
+    wizard->Next();
+    EXPECT_EQ(Page(), u"tsConfigName"_s) << "a new profile is named next";
+
+    // A changed port: the host is tested again, and the failure says why.
+    wizard->Back();
+    wizard->Back();
+    wizard->Back();
+    ASSERT_EQ(Page(), u"tsDatabaseHost"_s);
+    // (The test server listens on one port only.)
+    Type(u"edDbPort"_s, QString::number(server.port + 1));
+    QString text;
+    AnswerBox(u"OK"_s, &text);
+    wizard->Next();
+    EXPECT_EQ(Page(), u"tsDatabaseHost"_s);
+    EXPECT_TRUE(text.contains(kcvCannotConnectHost)) << text.toStdString();
+    EXPECT_TRUE(text.contains(kcvCheckHostAndPort)) << text.toStdString();
+
+    // Back on the right port, a wrong password fails the login with the
+    // server's words.
+    Type(u"edDbPort"_s, QString::number(server.port));
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsDatabaseLogin"_s);
+    Type(u"edDbPassword"_s, server.password + u"-wrong"_s);
+    text.clear();
+    AnswerBox(u"OK"_s, &text);
+    wizard->Next();
+    EXPECT_EQ(Page(), u"tsDatabaseLogin"_s);
+    EXPECT_TRUE(text.contains(kcvCannotConnectDatabase)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Access denied"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(kcvCheckLoginAndPassword)) << text.toStdString();
 }
 
 }  // namespace
