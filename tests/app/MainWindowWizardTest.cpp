@@ -28,6 +28,7 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 
 namespace tb {
@@ -257,6 +258,28 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(Runner.Requests.size(), 2);
     }
+}
+
+TEST_F(MainWindowWizardTest, ClosingWithoutQuestionsCancelsAWizardInItsModalLoopFirst)
+{
+    TfmMain main;
+    main.show();
+    int wizardResult = -1;
+    Runner.Answer = [&](const TConnectionWizardRequest&) {
+        QDialog wizard(&main);
+        // What a desktop session's end or a termination signal does.
+        QTimer::singleShot(0, &main, [&main] { main.CloseWithoutQuestions(); });
+        // Without the cancel the wizard would wait for ever: the test fails instead.
+        QTimer::singleShot(10000, &wizard, [&wizard] { wizard.done(42); });
+        wizardResult = wizard.exec();
+        return TConnectionWizardResult{};
+    };
+    Runner.Register();
+    main.RefreshConnectionStatus();
+    main.Action(QStringLiteral("acShowConnectionWizard"))->trigger();
+    EXPECT_EQ(wizardResult, QDialog::Rejected);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(main.ConnectionWizardRunning());
 }
 
 TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndReconnectsToIt)
