@@ -180,10 +180,10 @@ void TfmMain::CreateActions()
     Action(QStringLiteral("acShowTaskSchedulerWindows"))->setVisible(false);
 
     // Their windows come from subsystems registered at start.
-    SetCommandAvailability(
-        Action(QStringLiteral("acShowConnectionWizard")), [] { return ConnectionWizardAvailable(); });
-    SetCommandAvailability(
-        Action(QStringLiteral("acRunBackupRestoreWizard")), [] { return BackupRestoreAvailable(); });
+    SetCommandAvailability(Action(QStringLiteral("acShowConnectionWizard")),
+        [] { return ConnectionWizardAvailable(); });
+    SetCommandAvailability(Action(QStringLiteral("acRunBackupRestoreWizard")),
+        [] { return BackupRestoreAvailable(); });
 
     auto bridgeProfile = [] { return BridgeOrCloudProfile(); };
     for (const char* name :

@@ -173,7 +173,7 @@ void TPreparedBridgeFile::SetFileName(const QString& AFileName)
 
 void TPreparedBridgeFile::Prepare(const QString& ALogin, const QString& APassword)
 {
-    const QString templatePath = templatePath_.isEmpty() ? BridgeTemplatePath() : templatePath_;
+    const QString templatePath = TemplatePath();
     if (!QFile::exists(templatePath))
         throw EInOutError(
             QStringLiteral("%1 \"%2\" %3").arg(kcvFile, templatePath, kcvDoesNotExist));

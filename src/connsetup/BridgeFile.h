@@ -49,7 +49,10 @@ public:
     void SetFileName(const QString& AFileName);
     // The template used; BridgeTemplatePath() unless set (tests).
     void SetTemplatePath(const QString& APath) { templatePath_ = APath; }
-    const QString& TemplatePath() const { return templatePath_; }
+    QString TemplatePath() const
+    {
+        return templatePath_.isEmpty() ? BridgeTemplatePath() : templatePath_;
+    }
 
     // Writes the copy (UTF-8, no byte-order mark), replacing an earlier one.
     // Throws EInOutError: "File "<path>" does not exist" when the template

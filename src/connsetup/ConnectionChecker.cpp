@@ -19,6 +19,7 @@
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpSocket>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -65,8 +66,8 @@ bool RunCheckerJob(std::function<void()> AJob, int AWaitMs)
         state->Finished = true;
         state->Done.notify_all();
     }).detach();
-    const bool mainThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool mainThread = QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread();
     const QDeadlineTimer deadline(AWaitMs);
     for (;;) {
         {
@@ -88,7 +89,7 @@ QString CheckerTimedOutText(int AMs)
 }
 
 constexpr int kCheckerProbeTimeOut = 4000;
-constexpr int kCheckerPortStillOpen = 1000;
+std::atomic<int> checkerPortHoldMs{1000};
 // What a job may take beyond its own time-outs before it is abandoned.
 constexpr int kCheckerJobGrace = 3000;
 
@@ -97,6 +98,7 @@ struct TCheckerProbe {
     QString Host;
     int Port = 0;
     bool StayOpen = false;
+    int HoldMs = 0;
     bool Result = false;
     QString Error;
 
@@ -108,7 +110,7 @@ struct TCheckerProbe {
             Error = socket.errorString();
             return;
         }
-        if (StayOpen && socket.waitForDisconnected(kCheckerPortStillOpen)) {
+        if (StayOpen && socket.waitForDisconnected(HoldMs)) {
             Error = QStringLiteral("The server closed the connection");
             return;
         }
@@ -123,7 +125,8 @@ bool RunCheckerProbe(const QString& AHost, int APort, bool AStayOpen)
     probe->Host = AHost.trimmed();
     probe->Port = APort;
     probe->StayOpen = AStayOpen;
-    const int wait = kCheckerProbeTimeOut + (AStayOpen ? kCheckerPortStillOpen : 0) + kCheckerJobGrace;
+    probe->HoldMs = checkerPortHoldMs.load();
+    const int wait = kCheckerProbeTimeOut + (AStayOpen ? probe->HoldMs : 0) + kCheckerJobGrace;
     if (!RunCheckerJob([probe] { probe->Run(); }, wait)) {
         SetCheckConnectLastError(CheckerTimedOutText(kCheckerProbeTimeOut));
         return false;
@@ -213,7 +216,8 @@ void TTestInfo::DisconnectConnection()
 
 bool TTestInfo::IsEmbeddedConnection() const
 {
-    return version.trimmed().isEmpty() || version.contains(QLatin1String("embedded"), Qt::CaseInsensitive);
+    return version.trimmed().isEmpty()
+        || version.contains(QLatin1String("embedded"), Qt::CaseInsensitive);
 }
 
 int ClampConnTimeOut(int AValue)
@@ -271,6 +275,11 @@ bool CheckConnectPortProbe(const QString& AHost, int APort)
     return RunCheckerProbe(AHost, APort, true);
 }
 
+void SetCheckConnectPortHoldMs(int AMs)
+{
+    checkerPortHoldMs = qMax(0, AMs);
+}
+
 bool CheckConnectDatabase(TTestInfo& AInfo, int APort, bool ADBList, bool AStoreTest)
 {
     try {
@@ -280,6 +289,10 @@ bool CheckConnectDatabase(TTestInfo& AInfo, int APort, bool ADBList, bool AStore
                 "Connect directly or through SSH instead."));
         auto job = std::make_shared<TCheckerConnect>();
         job->Options = SetConnectionProperty(AInfo, APort);
+        // Without them the client library would try the system's own server.
+        if (AInfo.IsEmbeddedConnection() && job->Options.unixSocket.isEmpty()
+            && job->Options.host.isEmpty())
+            throw ECheckConnectError(QStringLiteral("The local server is not available."));
         job->ListDatabases = ADBList;
         if (AStoreTest && !AInfo.TestStoreSQL.trimmed().isEmpty())
             job->StoreSQL = ExpandPrefixMacro(AInfo.TestStoreSQL, AInfo.CommonTablePrefix);
@@ -313,22 +326,28 @@ TCheckConnectTunnel::TCheckConnectTunnel(const TTestInfo& AInfo)
     const TTestInfo::TSSHOptions& ssh = const_cast<TTestInfo&>(AInfo).SSHOptions();
     TSshTunnelOptions t;
     const QString dbHost = AInfo.host.trimmed();
-    t.host = ssh.HostSameAsDBHost ? dbHost : ssh.Host.trimmed();
+    // "Same as database host": the SSH server runs on the database host
+    // (a profile that leaves the database host empty names it in the SSH
+    // host).
+    const QString sshHost = ssh.Host.trimmed();
+    t.host = (ssh.HostSameAsDBHost && !dbHost.isEmpty()) || sshHost.isEmpty() ? dbHost : sshHost;
     t.port = ssh.RemoteTunnelPort > 0 ? ssh.RemoteTunnelPort : SSHDefaultPort;
     t.user = ssh.User;
-    t.authType = ssh.AuthType == TAuthType::atByKeyFile ? TSshAuthType::PublicKey : TSshAuthType::Password;
+    t.authType =
+        ssh.AuthType == TAuthType::atByKeyFile ? TSshAuthType::PublicKey : TSshAuthType::Password;
     t.password = ssh.Password;
     t.privateKey = ssh.PrivateKey;
     t.timeoutSeconds = qMax(1, (ssh.TimeOut + 999) / 1000);
     t.knownHostsFolder =
         ssh.KnownHostsFolder.isEmpty() ? GetUserDataDir(true) : ssh.KnownHostsFolder;
     // The database server as the SSH host sees it.
-    t.remoteHost = ssh.HostSameAsDBHost || dbHost.isEmpty()
-            || dbHost.compare(t.host, Qt::CaseInsensitive) == 0
+    t.remoteHost =
+        ssh.HostSameAsDBHost || dbHost.isEmpty() || dbHost.compare(t.host, Qt::CaseInsensitive) == 0
         ? QStringLiteral("127.0.0.1")
         : dbHost;
     t.remotePort = AInfo.port;
-    t.preferredLocalPort = ssh.LocalTunnelPort > 0 ? ssh.LocalTunnelPort : SSHLocalTunnelDefaultPort;
+    t.preferredLocalPort =
+        ssh.LocalTunnelPort > 0 ? ssh.LocalTunnelPort : SSHLocalTunnelDefaultPort;
     FTunnel = std::make_shared<TSshTunnel>(t);
     struct TOutcome {
         bool Result = false;

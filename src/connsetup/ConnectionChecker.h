@@ -133,14 +133,17 @@ TMySqlConnectOptions SetConnectionProperty(const TTestInfo& AInfo, int APort);
 // probe also fails when the peer closes within a second.
 bool CheckConnectTcpProbe(const QString& AHost, int APort = 80);
 bool CheckConnectPortProbe(const QString& AHost, int APort);
+// How long the port probe watches a connection for a peer that closes it at
+// once (1000 ms); tests shorten it.
+void SetCheckConnectPortHoldMs(int AMs);
 
 // The database connect of the record on APort (-1: the record's port), on a
 // worker under the record's time-out. ADBList: "SHOW DATABASES" into
 // DatabaseNameList less the databases the program never offers; AStoreTest:
 // the store test SQL after the connect. False with the reason in
 // CheckConnectLastError.
-bool CheckConnectDatabase(TTestInfo& AInfo, int APort = -1, bool ADBList = false,
-    bool AStoreTest = false);
+bool CheckConnectDatabase(
+    TTestInfo& AInfo, int APort = -1, bool ADBList = false, bool AStoreTest = false);
 
 // One test as the record's indexTest says, without any window (Silent and
 // ForceShow are not looked at): the SSH tunnel when the record uses one,

@@ -34,8 +34,11 @@ public:
     // protocol the test ended on. Ok false with the warning text on failure.
     TWizardStepResult TestFtp(const TFTPSettingsWiz& ASettings, bool ARootCheck,
         bool AProtocolMoves, TFileProtocol& AProtocolAfter);
-    // Upload with take-over; ALogin/APassword updated when taken over (the
-    // prepared file then holds them); ADone: the bridge file is in place.
+    // Upload with take-over (the wizard runs TestFtp with the root check
+    // first unless the record passed it last); ALogin/APassword updated when
+    // taken over (the prepared file then holds them); ADone: the bridge file
+    // is in place. A file taken over is sent again when the shop's
+    // operations ask for it (GetForceSendBridge).
     TWizardStepResult UploadBridge(const TFTPSettingsWiz& ASettings, const QString& AFileName,
         TPreparedBridgeFile& AFile, QString& ALogin, QString& APassword, bool& ADone);
     // Gives the store root's tmp folder the permissions 777; after the

@@ -177,8 +177,8 @@ TWizardStepResult TWizardHttpSteps::TestStoreUrl(
             http->Get(url);
         result.Ok = passed();
         if (!result.Ok)
-            result.Message = QStringLiteral("HTTP %1").arg(http->ResponseCode())
-                + u'\n' + kPleaseCheckStoreUrl;
+            result.Message =
+                QStringLiteral("HTTP %1").arg(http->ResponseCode()) + u'\n' + kPleaseCheckStoreUrl;
     } catch (const std::exception& E) {
         result.Message = RequestFailureText(E) + u'\n' + kPleaseCheckStoreUrl;
         if (const auto* protocol = dynamic_cast<const EKqHttpProtocolError*>(&E))
@@ -190,7 +190,8 @@ TWizardStepResult TWizardHttpSteps::TestStoreUrl(
         && !field.contains(QLatin1String("https://"), Qt::CaseInsensitive)) {
         QString moved = field;
         if (moved.contains(QLatin1String("http://"), Qt::CaseInsensitive))
-            moved.replace(QStringLiteral("http://"), QStringLiteral("https://"), Qt::CaseInsensitive);
+            moved.replace(
+                QStringLiteral("http://"), QStringLiteral("https://"), Qt::CaseInsensitive);
         else
             moved.prepend(QStringLiteral("https://"));
         ANewFieldText = moved;
@@ -216,13 +217,15 @@ std::optional<TStoreConfig> TWizardHttpSteps::RequestStoreConfig(const QString& 
     QString reason;
     bool notFound = false;
     try {
-        const QString hash = TBridgeUrlBase::GenerateBridgeHash(ALogin, APassword, TTbAuthHash::MD5);
-        const QString link = GetBridgeUrlBase()
-                                 .GenerateBridgeUrl(url, false)
-                                 .AddTaskParam(QStringLiteral("get_config"))
-                                 .AddParam(QStringLiteral("hash"), hash)
-                                 .AddParam(QStringLiteral("random"), TBridgeUrlBase::TimeStampDigest())
-                                 .GetUrl();
+        const QString hash =
+            TBridgeUrlBase::GenerateBridgeHash(ALogin, APassword, TTbAuthHash::MD5);
+        const QString link =
+            GetBridgeUrlBase()
+                .GenerateBridgeUrl(url, false)
+                .AddTaskParam(QStringLiteral("get_config"))
+                .AddParam(QStringLiteral("hash"), hash)
+                .AddParam(QStringLiteral("random"), TBridgeUrlBase::TimeStampDigest())
+                .GetUrl();
         std::unique_ptr<TKqHTTP> http = NewClient();
         // Signed, the credentials in the body: the link's hash never goes
         // on the wire.
@@ -262,7 +265,8 @@ TWizardStepResult TWizardHttpSteps::TestBridge(const QString& ABridgeUrl, const 
     AShowWhenSilent = false;
     const QString context = QStringLiteral("TfmConnectionWizard.TestBridgeConnection");
     WriteLog(QStringLiteral("Test bridge connection: start"), context);
-    WriteLog(QStringLiteral("Test bridge connection: ") + NormalizeUrl(ABridgeUrl.trimmed()), context);
+    WriteLog(
+        QStringLiteral("Test bridge connection: ") + NormalizeUrl(ABridgeUrl.trimmed()), context);
     TWizardStepResult result;
     try {
         const QString link = WizardBridgeLink(TBridgeUrlBase::GetVersionURL(
@@ -282,7 +286,8 @@ TWizardStepResult TWizardHttpSteps::TestBridge(const QString& ABridgeUrl, const 
             AShowWhenSilent = lines.size() == 2 && code != 0;
             QString response = lines.size() > 1 ? lines.at(1) : QString();
             response.replace(QStringLiteral("<br>"), QStringLiteral("\n"), Qt::CaseInsensitive);
-            result.Message = QStringLiteral("Bridge test failed. Server response:\n%1").arg(response);
+            result.Message =
+                QStringLiteral("Bridge test failed. Server response:\n%1").arg(response);
         }
     } catch (const std::exception& E) {
         if (const auto* protocol = dynamic_cast<const EKqHttpProtocolError*>(&E))

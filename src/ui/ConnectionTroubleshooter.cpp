@@ -124,8 +124,10 @@ void TfmConnectionTroubleshooter::Prepare(bool IsBridge,
         connect(acConnectionWizard(), &QAction::triggered, this,
             [this, ARunConnectionWizardEvent] { ARunConnectionWizardEvent(this); });
     else
-        connect(acConnectionWizard(), &QAction::triggered, this, [] { RunDefaultConnectionWizard(); });
-    FHasDiagnosticsHandler = bool(AAdvancedConnectionDiagnosticsEvent) || ConnectionCheckerAvailable();
+        connect(
+            acConnectionWizard(), &QAction::triggered, this, [] { RunDefaultConnectionWizard(); });
+    FHasDiagnosticsHandler =
+        bool(AAdvancedConnectionDiagnosticsEvent) || ConnectionCheckerAvailable();
     if (AAdvancedConnectionDiagnosticsEvent) {
         connect(acTestConnection(), &QAction::triggered, this,
             [this, AAdvancedConnectionDiagnosticsEvent] {

@@ -52,7 +52,7 @@ QStringList bridgeFileTestPhpValues(const QString& AFile)
 QByteArray bridgeFileTestRead(const QString& APath)
 {
     QFile file(APath);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << APath;
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << APath.toStdString();
     return file.readAll();
 }
 

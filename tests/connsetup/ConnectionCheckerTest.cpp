@@ -4,6 +4,7 @@
 // the SSH tunnel.
 
 #include "connsetup/ConnectionChecker.h"
+#include "support/QStringPrinter.h"
 #include "support/SshTestSupport.h"
 #include "support/TestServer.h"
 
@@ -14,6 +15,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace tb {
@@ -30,10 +32,13 @@ public:
           FPassword(QStringLiteral("pw'\\") + FName.right(4))
     {
         FDb.exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
-                .arg(FName, QString(FPassword).replace(u'\\', QStringLiteral("\\\\"))
-                        .replace(u'\'', QStringLiteral("\\'"))));
+                     .arg(FName,
+                         QString(FPassword)
+                             .replace(u'\\', QStringLiteral("\\\\"))
+                             .replace(u'\'', QStringLiteral("\\'"))));
         for (const QString& database : AGrants)
-            FDb.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(database, FName));
+            FDb.exec(
+                QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(database, FName));
     }
     ~CheckerTestUser()
     {
@@ -66,6 +71,12 @@ TTestInfo CheckerRecord(const QString& AUser, const QString& APassword, const QS
     return info;
 }
 
+// The port probe's watch for a peer that hangs up at once, shortened.
+struct CheckerShortHold {
+    CheckerShortHold() { SetCheckConnectPortHoldMs(200); }
+    ~CheckerShortHold() { SetCheckConnectPortHoldMs(1000); }
+};
+
 // A port nothing listens on: one the system gave and took back.
 int CheckerClosedPort()
 {
@@ -81,6 +92,7 @@ TEST(ConnectionCheckerTest, EachSilentStepPassesOrNamesItsCause)
     tb::test::ScratchDatabase db(QStringLiteral("chk"));
     db.loadOpenCart(tb::test::OpenCart::V3038);
     CheckerTestUser user(db, {db.name()});
+    CheckerShortHold shortHold;
     const int closedPort = CheckerClosedPort();
     const int sshPort = tb::test::sshServer().port;
     const QString count = QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product");
@@ -114,23 +126,44 @@ TEST(ConnectionCheckerTest, EachSilentStepPassesOrNamesItsCause)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TTestInfo info = CheckerRecord(user.Name(),
-            c.rightPassword ? user.Password() : QStringLiteral("wrong"),
-            c.withDatabase ? db.name() : QString());
+        TTestInfo info =
+            CheckerRecord(user.Name(), c.rightPassword ? user.Password() : QStringLiteral("wrong"),
+                c.withDatabase ? db.name() : QString());
         if (c.port)
             info.port = c.port;
         info.indexTest = c.test;
         info.TestStoreSQL = c.storeSQL;
         info.CommonTablePrefix = c.prefix;
         SetCheckConnectLastError({});
-        EXPECT_EQ(ExecuteCheckConnectTestSilent(info), c.passes) << CheckConnectLastError().toStdString();
+        EXPECT_EQ(ExecuteCheckConnectTestSilent(info), c.passes)
+            << CheckConnectLastError().toStdString();
         EXPECT_TRUE(CheckConnectLastError().contains(QString::fromLatin1(c.error)))
             << CheckConnectLastError().toStdString();
         EXPECT_FALSE(info.Connection && info.Connection->isConnected());
     }
 
+    // A service that hangs up at once is not a database port.
+    QTcpServer hangsUp;
+    ASSERT_TRUE(hangsUp.listen(QHostAddress::LocalHost));
+    QObject::connect(&hangsUp, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = hangsUp.nextPendingConnection())
+            socket->abort();
+    });
+    TTestInfo closing = CheckerRecord(user.Name(), user.Password(), {});
+    closing.port = hangsUp.serverPort();
+    closing.indexTest = TTestPerform::tpHost;
+    EXPECT_FALSE(ExecuteCheckConnectTestSilent(closing));
+    EXPECT_EQ(CheckConnectLastError(), QStringLiteral("The server closed the connection"));
+
+    // The local server's kind without the local server.
+    TTestInfo local = CheckerRecord(user.Name(), user.Password(), db.name());
+    local.version.clear();
+    EXPECT_FALSE(ExecuteCheckConnectTestSilent(local));
+    EXPECT_EQ(CheckConnectLastError(), QStringLiteral("The local server is not available."));
+
     // An unknown database, and a connection kept for the caller.
-    TTestInfo unknown = CheckerRecord(user.Name(), user.Password(), db.name() + QStringLiteral("_no"));
+    TTestInfo unknown =
+        CheckerRecord(user.Name(), user.Password(), db.name() + QStringLiteral("_no"));
     EXPECT_FALSE(ExecuteCheckConnectTestSilent(unknown));
     EXPECT_TRUE(CheckConnectLastError().contains(QStringLiteral("Access denied"))
         || CheckConnectLastError().contains(QStringLiteral("Unknown database")))
@@ -210,6 +243,7 @@ TEST(ConnectionCheckerTest, TheSshTunnelCarriesTheTestAndRefusesAChangedHostKey)
     tb::test::ScratchDatabase db(QStringLiteral("chkssh"));
     CheckerTestUser user(db, {db.name()});
     const tb::test::SshServer ssh = tb::test::sshServer();
+    CheckerShortHold shortHold;
     QTemporaryDir known;
     ASSERT_TRUE(known.isValid());
     auto record = [&](const QString& ASshPassword) {

@@ -18,16 +18,27 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTcpServer>
+#include <QtNetwork/QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace tb::test {
 
 namespace {
 
+// The permission bits of a file on disk.
+unsigned wizardFtpStepsMode(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 class WizardFtpSteps : public ::testing::Test {
 protected:
+    // Without the SFTP branch: an SFTP attempt fails at once instead of
+    // waiting out three time-outs for an SSH greeting from an FTP server.
     static void SetUpTestSuite() { RegisterFileTransferService(); }
     static void TearDownTestSuite()
     {
@@ -70,19 +81,16 @@ TEST_F(WizardFtpSteps, RootCheckAndTmpFolderThenFailuresInWords)
     // The shop's root: passes and makes tmp with the account's folder
     // permission, not one open to every user of the server.
     TWizardStepResult r = ftp.TestFtp(shopSettings(shop_), true, true, after);
-    EXPECT_TRUE(r.Ok) << r.Message;
+    EXPECT_TRUE(r.Ok) << r.Message.toStdString();
     EXPECT_EQ(after, TFileProtocol::fpFTP);
-    const QFileInfo tmp(shop_.path() + QStringLiteral("/tmp"));
-    ASSERT_TRUE(tmp.isDir());
-    EXPECT_EQ(tmp.permissions() & 0x0fff,
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
-            | QFile::ExeUser | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther);
+    const QString tmp = shop_.path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QFileInfo(tmp).isDir());
+    EXPECT_EQ(wizardFtpStepsMode(tmp), 0775);
     // A second run finds it.
     EXPECT_TRUE(ftp.TestFtp(shopSettings(shop_), true, true, after).Ok);
     // Widened only when asked.
     EXPECT_TRUE(ftp.WidenTmpFolder(shopSettings(shop_)).Ok);
-    EXPECT_TRUE(QFileInfo(tmp.filePath()).permissions().testFlag(QFile::WriteOther));
+    EXPECT_EQ(wizardFtpStepsMode(tmp), 0777);
 
     struct Case {
         const char* name;
@@ -115,8 +123,8 @@ TEST_F(WizardFtpSteps, RootCheckAndTmpFolderThenFailuresInWords)
         SCOPED_TRACE(c.name);
         r = ftp.TestFtp(c.settings, c.rootCheck, true, after);
         EXPECT_FALSE(r.Ok);
-        EXPECT_TRUE(r.Message.contains(c.expected, Qt::CaseInsensitive)) << r.Message;
-        EXPECT_EQ(r.ReplyCode, c.replyCode) << r.Message;
+        EXPECT_TRUE(r.Message.contains(c.expected, Qt::CaseInsensitive)) << r.Message.toStdString();
+        EXPECT_EQ(r.ReplyCode, c.replyCode) << r.Message.toStdString();
         EXPECT_EQ(after, TFileProtocol::fpFTP);
     }
     // The wrong root got no tmp folder.
@@ -138,13 +146,14 @@ TEST_F(WizardFtpSteps, SslRefusalMovesTheProtocolOnlyOnTheNewPath)
     TWizardStepResult r = ftp.TestFtp(s, false, false, after);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.ReplyCode, 550);
-    EXPECT_TRUE(r.Message.contains(QLatin1String("SSL"))) << r.Message;
+    EXPECT_TRUE(r.Message.contains(QLatin1String("SSL"))) << r.Message.toStdString();
     EXPECT_EQ(after, TFileProtocol::fpFTP);
 
-    // New path: on to SFTP, which this server does not speak: the loop ends there.
+    // New path: on to SFTP (not built into this test program, see above):
+    // a failure other than 550 ends the loop there.
     r = ftp.TestFtp(s, false, true, after);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(after, TFileProtocol::fpSFTP) << r.Message;
+    EXPECT_EQ(after, TFileProtocol::fpSFTP) << r.Message.toStdString();
 }
 
 TEST_F(WizardFtpSteps, UploadTakesOverAnExistingFilesLoginAndSendsItAgain)
@@ -165,7 +174,7 @@ TEST_F(WizardFtpSteps, UploadTakesOverAnExistingFilesLoginAndSendsItAgain)
     QString typed = password;
     bool done = false;
     TWizardStepResult r = ftp.UploadBridge(shopSettings(shop_), name, first, login, typed, done);
-    ASSERT_TRUE(r.Ok) << r.Message;
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
     EXPECT_TRUE(done);
     QFile prepared(first.FilePath());
     ASSERT_TRUE(prepared.open(QIODevice::ReadOnly));
@@ -195,7 +204,7 @@ TEST_F(WizardFtpSteps, UploadTakesOverAnExistingFilesLoginAndSendsItAgain)
     login = QStringLiteral("other");
     typed = QStringLiteral("otherpass");
     r = ftp.UploadBridge(shopSettings(shop_), name, second, login, typed, done);
-    ASSERT_TRUE(r.Ok) << r.Message;
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
     EXPECT_TRUE(done);
     EXPECT_EQ(login, QStringLiteral("tbowner"));
     EXPECT_EQ(typed, password);
@@ -214,7 +223,7 @@ TEST_F(WizardFtpSteps, UploadTakesOverAnExistingFilesLoginAndSendsItAgain)
     login = QStringLiteral("third");
     typed = QStringLiteral("thirdpass");
     r = ftp.UploadBridge(shopSettings(shop_), name, third, login, typed, done);
-    ASSERT_TRUE(r.Ok) << r.Message;
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
     EXPECT_EQ(login, QStringLiteral("third"));
     EXPECT_TRUE(shop_.stored(name).contains("$password = 'thirdpass';"));
     EXPECT_EQ(ftpLogCount(QStringLiteral("STOR"), remote), 3);

@@ -30,9 +30,10 @@ public:
     {
         QDir www(qEnvironmentVariable("TB_TEST_BRIDGE_TEMP_DIR"));
         if (!www.cdUp() || !www.cd(QStringLiteral("www")))
-            throw std::runtime_error("TB_TEST_BRIDGE_TEMP_DIR: the bridge services are not running");
-        tag_ = QStringLiteral("wizhttp%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-            QLatin1Char('0'));
+            throw std::runtime_error(
+                "TB_TEST_BRIDGE_TEMP_DIR: the bridge services are not running");
+        tag_ = QStringLiteral("wizhttp%1")
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         root_ = www.filePath(tag_);
         QDir().mkpath(root_);
     }
@@ -128,8 +129,8 @@ TEST(WizardHttpSteps, TheStoreUrlTestPassesAPageAndNamesWhyAnotherFails)
         {closed, false, {}, {}},
         // The shop moved to https: the field follows.
         {pages.url(QStringLiteral("moved")), true, {},
-            pages.url(QStringLiteral("moved")).replace(QStringLiteral("http://"),
-                QStringLiteral("https://"))},
+            pages.url(QStringLiteral("moved"))
+                .replace(QStringLiteral("http://"), QStringLiteral("https://"))},
         {QStringLiteral("   "), false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -193,6 +194,12 @@ TEST(WizardHttpSteps, TheConfigurationReplyIsReadByName)
     EXPECT_EQ(config->database_password, QStringLiteral("a=b"));  // the first "=" splits
     EXPECT_EQ(config->temp_dir_writable, QStringLiteral("0"));
     EXPECT_TRUE(config->database_name.isEmpty());
+
+    // Its reply carries the database password: the wizard asks first unless
+    // it travels over https (an address without a scheme is http).
+    EXPECT_TRUE(StoreConfigTravelsInClear(QStringLiteral("www.example.com/shop")));
+    EXPECT_TRUE(StoreConfigTravelsInClear(QStringLiteral(" http://www.example.com/")));
+    EXPECT_FALSE(StoreConfigTravelsInClear(QStringLiteral("HTTPS://www.example.com/")));
 }
 
 TEST(WizardHttpSteps, TheConfigurationRequestReadsTheShopsConfigThroughTheBridgeFile)
@@ -263,8 +270,9 @@ TEST(WizardHttpSteps, AConfigurationRequestThatFailsSaysWhyBetweenTheTwoLines)
             pages.url(), c.file, QStringLiteral("login"), QStringLiteral("password"), error);
         EXPECT_EQ(config.has_value(), c.ok);
         EXPECT_EQ(error, c.error);
-        if (c.file == QStringLiteral("empty.php") && config)
+        if (c.file == QStringLiteral("empty.php") && config) {
             EXPECT_TRUE(config->database_name.isEmpty());
+        }
         if (c.file == QStringLiteral("cannotwrite.php") && config) {
             EXPECT_EQ(config->database_name, QStringLiteral("shop"));
             EXPECT_EQ(config->temp_dir_writable, QStringLiteral("0"));
@@ -296,7 +304,8 @@ TEST(WizardHttpSteps, TheBridgeTestPassesOnTwoLinesAndShowsWhatAnotherReplySaid)
             QStringLiteral("Bridge test failed. Server response:\n$Revision: 7.59 $"), false},
         // The server's words as plain text, its line breaks kept.
         {pages.url(QStringLiteral("refused.php")), env.password, false,
-            QStringLiteral("Bridge test failed. Server response:\nAccess denied\nfrom this address"),
+            QStringLiteral(
+                "Bridge test failed. Server response:\nAccess denied\nfrom this address"),
             true},
         {pages.url(QStringLiteral("page.php")), env.password, false,
             QStringLiteral("Bridge test failed. Server response:\n"), false},

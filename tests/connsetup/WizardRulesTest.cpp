@@ -59,13 +59,14 @@ TEST_F(WizardNameRules, CheckConfigNameGivesTheReasonOrNothing)
     };
     for (const Case& c : cases) {
         QString name = c.name;
-        EXPECT_EQ(CheckConfigName(name, c.isNew, c.edited), c.reason) << c.name.left(20);
+        EXPECT_EQ(CheckConfigName(name, c.isNew, c.edited), c.reason)
+            << c.name.left(20).toStdString();
     }
     // A pasted name holding any of the ten characters is refused too:
     // profile names become folder names.
     for (QChar bad : kConfigNameForbiddenChars()) {
         QString name = QStringLiteral("shop") + bad + QStringLiteral("one");
-        EXPECT_EQ(CheckConfigName(name, true, QString()), forbidden) << name;
+        EXPECT_EQ(CheckConfigName(name, true, QString()), forbidden) << name.toStdString();
         EXPECT_TRUE(IsConfigNameCharForbidden(bad));
     }
     EXPECT_FALSE(IsConfigNameCharForbidden(QLatin1Char('_')));

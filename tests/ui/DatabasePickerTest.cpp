@@ -2,15 +2,20 @@
 // the picker offers the server's databases less those the program never
 // offers; the diagnostics name a wrong host, a closed port and a wrong
 // password with the words of whoever refused, and the troubleshooter's
-// buttons run them.
+// buttons run them, or the registered wizard and checker.
 
 #include "UiTestSupport.h"
 
+#include "app/MainWindow.h"
 #include "db/ConnectionDiagnostics.h"
 #include "db/TbConnection.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/UserAccess.h"
+#include "model/ConnectionWizardHook.h"
 #include "ui/ConnectionTroubleshooter.h"
 #include "ui/SelectDatabase.h"
 
+#include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -187,6 +192,61 @@ TEST_P(DatabasePickerTest, ACallersHandlerTakesThePlaceOfTheBuiltInChecks)
     troubleshooter.findChild<QAbstractButton*>(QStringLiteral("bbTestConnection"))->click();
     EXPECT_EQ(diagnosticsRuns, 1);
     troubleshooter.close();
+}
+
+TEST_P(DatabasePickerTest, WithoutHandlersTheButtonsRunTheRegisteredWizardAndChecker)
+{
+    QList<TConnectionWizardRequest> wizardRuns;
+    QStringList checked;
+    SetConnectionWizardRunner([&wizardRuns](const TConnectionWizardRequest& ARequest) {
+        wizardRuns << ARequest;
+        return TConnectionWizardResult{};
+    });
+    SetConnectionCheckerRunner([&checked](const QString& AConfigName) {
+        checked << AConfigName;
+        return true;
+    });
+    const TScopeExit unregister([] {
+        SetConnectionWizardRunner({});
+        SetConnectionCheckerRunner({});
+    });
+    // The built-in checks would show their own window: none may come.
+    bool builtIn = false;
+    WhenModal(
+        [&builtIn](QWidget* AWindow) {
+            builtIn = true;
+            AWindow->close();
+        },
+        50);
+
+    {
+        TfmConnectionTroubleshooter troubleshooter;
+        troubleshooter.Prepare(false, {}, {}, ServerOptions());
+        troubleshooter.show();
+        troubleshooter.findChild<QAbstractButton*>(QStringLiteral("bbConnectionWizard"))->click();
+        ASSERT_EQ(wizardRuns.size(), 1);
+        EXPECT_EQ(wizardRuns.first().Mode, TConnectionWizardMode::Normal);
+        EXPECT_EQ(wizardRuns.first().EditedConfigName, QStringLiteral("shop"));
+        troubleshooter.show();
+        troubleshooter.findChild<QAbstractButton*>(QStringLiteral("bbTestConnection"))->click();
+        EXPECT_EQ(checked, QStringList{QStringLiteral("shop")});
+    }
+    // With a main window, its command runs the wizard (and what follows it),
+    // under the user's right to change the preferences.
+    RegisterAllowAllUserAccess();
+    const TScopeExit noAccess([] { SetUserAccessService(nullptr); });
+    TfmMain main(Core.get());
+    int commands = 0;
+    QObject::connect(main.Action(QStringLiteral("acShowConnectionWizard")), &QAction::triggered,
+        [&commands] { ++commands; });
+    main.RefreshConnectionStatus();
+    TfmConnectionTroubleshooter troubleshooter;
+    troubleshooter.Prepare(true, {}, {}, ServerOptions());
+    troubleshooter.show();
+    troubleshooter.findChild<QAbstractButton*>(QStringLiteral("bbConnectionWizard"))->click();
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(wizardRuns.size(), 2);
+    EXPECT_FALSE(builtIn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shops, DatabasePickerTest, ::testing::Values(OpenCart::V3038),

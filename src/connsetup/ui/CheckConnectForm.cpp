@@ -4,7 +4,11 @@
 #include "app/UserActionLog.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
+#include "model/ConnectionWizardHook.h"
 #include "platform/widgets/GradientPanel.h"
+#include "settings/ConfigItem.h"
+#include "settings/CustomManagerSettings.h"
+#include "settings/ManagerSettings.h"
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QApplication>
@@ -43,10 +47,9 @@ QString cvCheckConnectNone()
 
 QString cvCheckConnectInternetSuggestion()
 {
-    return QStringLiteral(
-        "1. Make sure that your computer is connected to the Internet.\n"
-        "2. Make sure that your network is configured properly.\n"
-        "3. Make sure that no firewall or antivirus software blocks Tillbay.");
+    return QStringLiteral("1. Make sure that your computer is connected to the Internet.\n"
+                          "2. Make sure that your network is configured properly.\n"
+                          "3. Make sure that no firewall or antivirus software blocks Tillbay.");
 }
 
 QString cvCheckConnectHostSuggestion()
@@ -62,8 +65,8 @@ QString cvCheckConnectPortSuggestion()
     return QStringLiteral(
         "1. Make sure that the MySQL port is correct; 3306 is the default.\n"
         "2. Make sure that no firewall blocks this port.\n"
-        "3. Add the current IP address of your computer to the allowed access hosts in your "
-        "hosting control panel (https://ifconfig.me shows your current IP address).");
+        "3. Add the current IP address of your computer to the allowed access hosts\n"
+        "    in your hosting control panel (https://ifconfig.me shows your current IP address).");
 }
 
 QString cvCheckConnectDatabaseSuggestion()
@@ -94,7 +97,7 @@ void TfmCheckConnect::BuildControls()
     setWindowTitle(QStringLiteral("Check Connection"));
     SetFormDescription(QStringLiteral("Check database connection"));
     HelpStringName = QStringLiteral("config_db");
-    resize(720, 460);
+    resize(880, 480);
     auto* layout = new QVBoxLayout(ContentPanel());
     layout->setContentsMargins(12, 8, 12, 8);
     FTree = new QTreeWidget(ContentPanel());
@@ -214,12 +217,15 @@ void TfmCheckConnect::FinishRow(
     int ARow, bool APassed, const QStringList& ADetails, const QString& ASuggestion)
 {
     QTreeWidgetItem* row = FRows[ARow];
-    row->setText(kCheckColumnStatus, APassed ? CheckConnectSuccessStatus() : CheckConnectFailedStatus());
+    row->setText(
+        kCheckColumnStatus, APassed ? CheckConnectSuccessStatus() : CheckConnectFailedStatus());
     row->setForeground(kCheckColumnStatus, APassed ? QColor(Qt::darkGreen) : QColor(Qt::red));
     row->setIcon(kCheckColumnStatus,
         style()->standardIcon(
             APassed ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical));
     row->setText(kCheckColumnSuggestions, APassed ? cvCheckConnectNone() : ASuggestion);
+    // A long suggestion may not fit its cell.
+    row->setToolTip(kCheckColumnSuggestions, APassed ? QString() : ASuggestion);
     FPreviews[ARow]->setText(0, ADetails.join(QLatin1Char('\n')));
 }
 
@@ -234,9 +240,8 @@ bool TfmCheckConnect::StepInternet(QStringList& ADetails)
     for (int round = 0; round < kCheckConnectRounds; ++round) {
         bool passed = false;
         for (const TCheckConnectHost& host : std::as_const(hosts)) {
-            const QString name = host.Port == 80
-                ? host.Host
-                : QStringLiteral("%1:%2").arg(host.Host).arg(host.Port);
+            const QString name =
+                host.Port == 80 ? host.Host : QStringLiteral("%1:%2").arg(host.Host).arg(host.Port);
             FRows[kCheckRowInternet]->setText(
                 kCheckColumnSuggestions, QStringLiteral("Connecting to %1...").arg(name));
             AddDetail(ADetails, QStringLiteral("Connecting to %1...").arg(name));
@@ -275,7 +280,8 @@ bool TfmCheckConnect::StepPort(QStringList& ADetails)
     auto probe = [&](int APort) {
         AddDetail(ADetails, QStringLiteral("Connecting to host %1:%2...").arg(FHost).arg(APort));
         if (CheckConnectPortProbe(probeHost, APort)) {
-            AddDetail(ADetails, QStringLiteral("Connecting to host %1:%2 - OK.").arg(FHost).arg(APort));
+            AddDetail(
+                ADetails, QStringLiteral("Connecting to host %1:%2 - OK.").arg(FHost).arg(APort));
             return true;
         }
         AddDetail(ADetails,
@@ -340,7 +346,8 @@ void TfmCheckConnect::Start()
             // The local server has neither host nor port to knock on.
             for (int row : {kCheckRowHost, kCheckRowPort}) {
                 details.clear();
-                AddDetail(details, QStringLiteral("The local server is reached through its socket."));
+                AddDetail(
+                    details, QStringLiteral("The local server is reached through its socket."));
                 FinishRow(row, true, details, {});
             }
             FHostChk = FPortChk = true;
@@ -361,7 +368,8 @@ void TfmCheckConnect::Start()
                     SetCheckConnectLastError(ExceptionText(e));
                     AddDetail(details, ExceptionText(e));
                     FinishRow(kCheckRowPort, false, details, cvCheckConnectPortSuggestion());
-                    FinishRow(kCheckRowDatabase, false, details, cvCheckConnectDatabaseSuggestion());
+                    FinishRow(
+                        kCheckRowDatabase, false, details, cvCheckConnectDatabaseSuggestion());
                     return;
                 }
             }
@@ -427,6 +435,27 @@ bool TfmCheckConnect::ExecuteTest(TTestInfo& ATestInfo, QWidget* AOwner)
         return ExecuteCheckConnectTestSilent(ATestInfo);
     TfmCheckConnect dialog(AOwner);
     return dialog.Execute(ATestInfo);
+}
+
+void RegisterConnectionChecker()
+{
+    SetConnectionCheckerRunner([](const QString& AConfigName) {
+        try {
+            const TConfigItem* item = ManagerSettings().GetConfigItemByName(AConfigName);
+            if (!item) {
+                LogStr(QStringLiteral("No connection profile \"%1\" to check").arg(AConfigName),
+                    QStringLiteral("TfmCheckConnect.ExecuteTest"));
+                return false;
+            }
+            TTestInfo info = TestInfoFromConfigItem(*item);
+            // Asked for from a failed connection: the user runs the steps.
+            info.ForceShow = true;
+            return TfmCheckConnect::ExecuteTest(info, QApplication::activeWindow());
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TfmCheckConnect.ExecuteTest"));
+            return false;
+        }
+    });
 }
 
 }  // namespace tb

@@ -4,12 +4,15 @@
 // and details.
 
 #include "connsetup/ui/CheckConnectForm.h"
+#include "model/ConnectionWizardHook.h"
+#include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 #include "support/PrivateSettingsHome.h"
 #include "support/TestServer.h"
 #include "ui/ModalAnswers.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
@@ -41,7 +44,8 @@ public:
                     [client, upstream] { upstream->write(client->readAll()); });
                 connect(upstream, &QTcpSocket::readyRead, client,
                     [client, upstream] { client->write(upstream->readAll()); });
-                connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                connect(
+                    upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
                 connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
             }
         });
@@ -63,7 +67,8 @@ int CheckFormClosedPort()
 // A login with a password on the test server, dropped at the end.
 struct CheckFormUser {
     explicit CheckFormUser(tb::test::ScratchDatabase& ADb)
-        : Db(ADb), Name(QStringLiteral("tbchf_") + QUuid::createUuid().toString(QUuid::Id128).left(10))
+        : Db(ADb),
+          Name(QStringLiteral("tbchf_") + QUuid::createUuid().toString(QUuid::Id128).left(10))
     {
         Db.exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'secret'").arg(Name));
         Db.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(Db.name(), Name));
@@ -90,7 +95,7 @@ struct CheckFormRun {
 
 // Runs ExecuteTest; when the dialog comes up, AInDialog gets it, and it is
 // closed afterwards with "Close".
-bool CheckFormExecute(TTestInfo& AInfo, CheckFormRun& ARun,
+bool CheckFormExecute(const std::function<bool()>& AExecute, CheckFormRun& ARun,
     const std::function<void(TfmCheckConnect&)>& AInDialog, int AHostProbePort = 80)
 {
     QTimer poll;
@@ -117,7 +122,14 @@ bool CheckFormExecute(TTestInfo& AInfo, CheckFormRun& ARun,
         dialog->close();
     });
     poll.start();
-    return TfmCheckConnect::ExecuteTest(AInfo, nullptr);
+    return AExecute();
+}
+
+bool CheckFormExecute(TTestInfo& AInfo, CheckFormRun& ARun,
+    const std::function<void(TfmCheckConnect&)>& AInDialog, int AHostProbePort = 80)
+{
+    return CheckFormExecute([&] { return TfmCheckConnect::ExecuteTest(AInfo, nullptr); }, ARun,
+        AInDialog, AHostProbePort);
 }
 
 void CheckFormClickStart(TfmCheckConnect& ADialog)
@@ -134,11 +146,14 @@ class CheckConnectFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The port probe's watch for a peer that hangs up at once.
+        SetCheckConnectPortHoldMs(100);
         db_ = std::make_unique<tb::test::ScratchDatabase>(QStringLiteral("chkform"));
         user_ = std::make_unique<CheckFormUser>(*db_);
     }
     void TearDown() override
     {
+        SetCheckConnectPortHoldMs(1000);
         user_.reset();
         db_.reset();
         FreeManagerSettings();
@@ -174,7 +189,8 @@ TEST_F(CheckConnectFormTest, OnlyAPassedTestOrAPassedRunOfStartCountsAsSuccess)
         TTestInfo info = Record(server.host, server.port);
         tb::uitest::ScopedModalAnswers answers({QStringLiteral("OK")});
         EXPECT_TRUE(TfmCheckConnect::ExecuteTest(info, nullptr));
-        EXPECT_TRUE(answers.Texts.join(u' ').contains(QStringLiteral("Successfully connected to database")))
+        EXPECT_TRUE(
+            answers.Texts.join(u' ').contains(QStringLiteral("Successfully connected to database")))
             << answers.Texts.join(u'|').toStdString();
     }
     // It fails: the dialog opens, and closing it without "Start" keeps the
@@ -244,14 +260,21 @@ TEST_F(CheckConnectFormTest, StartChecksEachStepAndTriesTheUsualPort)
         info.ForceShow = true;
         CheckFormRun run;
         bool toggled = false;
-        EXPECT_EQ(CheckFormExecute(info, run,
-                      [&](TfmCheckConnect& dialog) {
-                          CheckFormClickStart(dialog);
-                          auto* details = dialog.findChild<QPushButton*>(QStringLiteral("btnDetails"));
-                          details->click();
-                          toggled = dialog.DetailsShown() && details->text() == QLatin1String("Hide &Details");
-                      },
-                      3306),
+        EXPECT_EQ(
+            CheckFormExecute(
+                info, run,
+                [&](TfmCheckConnect& dialog) {
+                    CheckFormClickStart(dialog);
+                    auto* details = dialog.findChild<QPushButton*>(QStringLiteral("btnDetails"));
+                    details->click();
+                    toggled =
+                        dialog.DetailsShown() && details->text() == QLatin1String("Hide &Details");
+                    // For a person to look at.
+                    dialog.grab().save(
+                        QDir(tb::test::testOutputDir())
+                            .filePath(QStringLiteral("check_connect_%1.png").arg(&c - cases)));
+                },
+                3306),
             c.result);
         ASSERT_TRUE(run.Opened);
         EXPECT_TRUE(toggled);
@@ -260,18 +283,58 @@ TEST_F(CheckConnectFormTest, StartChecksEachStepAndTriesTheUsualPort)
             SCOPED_TRACE(row);
             EXPECT_EQ(run.Suggestions[row] == QLatin1String("None."), c.statuses[row] == S)
                 << run.Suggestions[row].toStdString();
-            EXPECT_TRUE(run.Details[row].contains(c.inDetails[row])) << run.Details[row].toStdString();
+            EXPECT_TRUE(run.Details[row].contains(c.inDetails[row]))
+                << run.Details[row].toStdString();
             // Each line of the details starts with its time.
             EXPECT_TRUE(run.Details[row].contains(QRegularExpression(
                 QStringLiteral("^\\d{1,2} \\w{3} \\d{4}, \\d{1,2}:\\d{2}:\\d{2} - \\t"))))
                 << run.Details[row].toStdString();
         }
-        if (c.statuses[2] == F)
+        if (c.statuses[2] == F) {
             EXPECT_TRUE(run.Suggestions[2].contains(QStringLiteral("3306 is the default")));
+        }
         // An internet step that fails has tried four rounds.
-        if (c.statuses[0] == F)
+        if (c.statuses[0] == F) {
             EXPECT_EQ(run.Details[0].count(QStringLiteral("Connecting to ")), 4);
+        }
     }
+}
+
+TEST_F(CheckConnectFormTest, TheRegisteredCheckerOpensOnAProfile)
+{
+    const tb::test::ServerAddress server = tb::test::testServer();
+    SetInternetHosts(QStringLiteral("127.0.0.1:%1").arg(server.port));
+    TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("My shop"));
+    ASSERT_NE(item, nullptr);
+    item->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+    item->SetSettings(QStringLiteral("DatabaseConnectionType"), QStringLiteral("direct"));
+    TMySQLSettings mysql = item->MySQLSettings();
+    mysql.Server = server.host;
+    mysql.Port = server.port;
+    mysql.Username = user_->Name;
+    mysql.Password = QStringLiteral("secret");
+    mysql.Database = db_->name();
+    item->SetMySQLSettings(mysql);
+    item->SetSettings(QStringLiteral("DatabaseName"), db_->name());
+
+    RegisterConnectionChecker();
+    ASSERT_TRUE(ConnectionCheckerAvailable());
+    // The dialog opens at once; the user runs the steps.
+    CheckFormRun run;
+    EXPECT_TRUE(CheckFormExecute([] { return RunConnectionCheckerHook(QStringLiteral("My shop")); },
+        run, [](TfmCheckConnect& dialog) { CheckFormClickStart(dialog); }, server.port));
+    ASSERT_TRUE(run.Opened);
+    EXPECT_EQ(run.Statuses, QStringList(4, QStringLiteral("Success")));
+    EXPECT_TRUE(run.Details[3].contains(QStringLiteral("Opening database %1 on %2:%3 - OK.")
+                                            .arg(db_->name(), server.host)
+                                            .arg(server.port)))
+        << run.Details[3].toStdString();
+
+    CheckFormRun none;
+    EXPECT_FALSE(CheckFormExecute(
+        [] { return RunConnectionCheckerHook(QStringLiteral("No such shop")); }, none, {}));
+    EXPECT_FALSE(none.Opened);
+    SetConnectionCheckerRunner({});
 }
 
 }  // namespace tb
