@@ -110,6 +110,7 @@ void AnswerWizardQuestion(const QString& AButton, bool ATick = false, QString* A
 {
     WhenModal([=](QWidget* ABox) {
         if (AText) {
+            SaveScreenshot(ABox, QStringLiteral("connection-help-offer"));
             for (QLabel* label : ABox->findChildren<QLabel*>())
                 *AText += label->text();
         }
@@ -332,6 +333,39 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
     const auto count = connection->Query(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"));
     ASSERT_TRUE(count && count->rowCount() == 1);
     EXPECT_EQ(count->value(0, 0).toInt(), products);
+}
+
+TEST_F(MainWindowWizardTest, ADownloadThatFailsAfterFinishIsToldAndTheProfileStaysCurrent)
+{
+    const BridgeEnv env = bridgeEnv();
+    WizardTestCore core;
+    core.PrepareLocalServer();
+    TfmMain main(&core);
+    // The reconnect is not what this test is about: it does not come in time.
+    main.SetWizardDelays(0, 600000);
+    const QString name = QStringLiteral("Gone shop (Bridge)");
+    Runner.Answer = [&](const TConnectionWizardRequest&) {
+        TConfigItem* item = ManagerSettings().AddConfigItem(name);
+        PointAtTestBridge(item, QStringLiteral("tb_wizgone"), env,
+            env.serverRoot() + QStringLiteral("no_such_bridge.php"));
+        TConnectionWizardResult result;
+        result.Finished = true;
+        result.ConfigName = name;
+        result.IsBridgeConnection = true;
+        result.RetrieveData = true;
+        return result;
+    };
+    Runner.Register();
+    main.RefreshConnectionStatus();
+    QString title;
+    WhenModal([&title](QWidget* AMessage) {
+        title = AMessage->windowTitle();
+        AMessage->close();
+    });
+    main.Action(QStringLiteral("acShowConnectionWizard"))->trigger();
+    EXPECT_EQ(title, QStringLiteral("Error getting data from web"));
+    EXPECT_EQ(ManagerSettings().CurrentConfigName(), name);
+    EXPECT_EQ(SavedCurrentProfile(), name);
 }
 
 TEST_F(MainWindowWizardTest, BackupRestoreRunsTheRegisteredClassAndReconnectsOnlyAfterARestore)
