@@ -57,6 +57,25 @@ struct WizardTestRunner {
     QList<TConnectionWizardRequest> Requests;
     std::function<TConnectionWizardResult(const TConnectionWizardRequest&)> Answer;
 
+    // Finish on a new bridge profile of that name (made by the "wizard") with
+    // "Retrieve data" ticked.
+    void FinishOnBridgeProfile(
+        const QString& AName, const QString& ALocalCopy, const QString& ABridgeUrl)
+    {
+        Answer = [=](const TConnectionWizardRequest&) {
+            TConfigItem* item = ManagerSettings().AddConfigItem(AName);
+            PointAtTestBridge(item, ALocalCopy, bridgeEnv(), ABridgeUrl);
+            TConnectionWizardResult result;
+            result.Finished = true;
+            result.ConfigName = AName;
+            result.IsNewConfiguration = true;
+            result.IsBridgeConnection = true;
+            result.RetrieveData = true;
+            return result;
+        };
+        Register();
+    }
+
     void Register()
     {
         SetConnectionWizardRunner([this](const TConnectionWizardRequest& ARequest) {
@@ -287,7 +306,6 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
 {
     RegisterSampleDatabaseRestorer();
     RegisterLocalCopyRestorer();
-    const BridgeEnv env = bridgeEnv();
     ScratchDatabase shop(QStringLiteral("wizshop"));
     shop.loadOpenCart(OpenCart::V3038);
     const PrivateBridge bridge(shop.name());
@@ -306,18 +324,7 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
     const QString name = QStringLiteral("My shop (Bridge)");
     const QString localCopy =
         QStringLiteral("tb_wizcopy_%1").arg(QCoreApplication::applicationPid());
-    Runner.Answer = [&](const TConnectionWizardRequest&) {
-        TConfigItem* item = ManagerSettings().AddConfigItem(name);
-        PointAtTestBridge(item, localCopy, env, bridge.url());
-        TConnectionWizardResult result;
-        result.Finished = true;
-        result.ConfigName = name;
-        result.IsNewConfiguration = true;
-        result.IsBridgeConnection = true;
-        result.RetrieveData = true;
-        return result;
-    };
-    Runner.Register();
+    Runner.FinishOnBridgeProfile(name, localCopy, bridge.url());
     main.RefreshConnectionStatus();
     refreshes = 0;
     main.Action(QStringLiteral("acShowConnectionWizard"))->trigger();
@@ -337,25 +344,14 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
 
 TEST_F(MainWindowWizardTest, ADownloadThatFailsAfterFinishIsToldAndTheProfileStaysCurrent)
 {
-    const BridgeEnv env = bridgeEnv();
     WizardTestCore core;
     core.PrepareLocalServer();
     TfmMain main(&core);
     // The reconnect is not what this test is about: it does not come in time.
     main.SetWizardDelays(0, 600000);
     const QString name = QStringLiteral("Gone shop (Bridge)");
-    Runner.Answer = [&](const TConnectionWizardRequest&) {
-        TConfigItem* item = ManagerSettings().AddConfigItem(name);
-        PointAtTestBridge(item, QStringLiteral("tb_wizgone"), env,
-            env.serverRoot() + QStringLiteral("no_such_bridge.php"));
-        TConnectionWizardResult result;
-        result.Finished = true;
-        result.ConfigName = name;
-        result.IsBridgeConnection = true;
-        result.RetrieveData = true;
-        return result;
-    };
-    Runner.Register();
+    Runner.FinishOnBridgeProfile(name, QStringLiteral("tb_wizgone"),
+        bridgeEnv().serverRoot() + QStringLiteral("no_such_bridge.php"));
     main.RefreshConnectionStatus();
     QString title;
     WhenModal([&title](QWidget* AMessage) {
