@@ -194,6 +194,12 @@ TEST(WizardHttpSteps, TheConfigurationReplyIsReadByName)
     EXPECT_EQ(config->database_password, QStringLiteral("a=b"));  // the first "=" splits
     EXPECT_EQ(config->temp_dir_writable, QStringLiteral("0"));
     EXPECT_TRUE(config->database_name.isEmpty());
+
+    // Its reply carries the database password: the wizard asks first unless
+    // it travels over https (an address without a scheme is http).
+    EXPECT_TRUE(StoreConfigTravelsInClear(QStringLiteral("www.example.com/shop")));
+    EXPECT_TRUE(StoreConfigTravelsInClear(QStringLiteral(" http://www.example.com/")));
+    EXPECT_FALSE(StoreConfigTravelsInClear(QStringLiteral("HTTPS://www.example.com/")));
 }
 
 TEST(WizardHttpSteps, TheConfigurationRequestReadsTheShopsConfigThroughTheBridgeFile)

@@ -45,8 +45,8 @@ public:
 
     // The wizard of the class the shop layer registered (TOCConnectionWizard
     // once RegisterConnectionWizard() ran), owned by the caller.
-    using TWizardClass
-        = std::function<std::unique_ptr<TfmConnectionWizard>(QWidget* AOwner, bool AOnlyNew)>;
+    using TWizardClass =
+        std::function<std::unique_ptr<TfmConnectionWizard>(QWidget* AOwner, bool AOnlyNew)>;
     static void SetWizardClass(TWizardClass AClass);
     static std::unique_ptr<TfmConnectionWizard> CreateInstance(QWidget* AOwner, bool AOnlyNew);
 
@@ -67,8 +67,14 @@ public:
     // Results.
     QString ConfigNameWiz() const;
     bool IsNewConfiguration() const { return FConfigurationState == TConfigurationState::csNew; }
-    bool IsDirectConnection() const { return FConnectionType == TDatabaseConnectionType::dctDirect; }
-    bool IsBridgeConnection() const { return FConnectionType == TDatabaseConnectionType::dctBridge; }
+    bool IsDirectConnection() const
+    {
+        return FConnectionType == TDatabaseConnectionType::dctDirect;
+    }
+    bool IsBridgeConnection() const
+    {
+        return FConnectionType == TDatabaseConnectionType::dctBridge;
+    }
     bool RetrieveData() const;
     TConfigurationState ConfigurationState() const { return FConfigurationState; }
     TDatabaseConnectionType ConnectionType() const { return FConnectionType; }

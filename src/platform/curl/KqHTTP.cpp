@@ -483,8 +483,8 @@ QByteArray TKqHTTP::Perform(const QString& url, const QByteArray* body, const QS
     long code = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
     responseCode_ = int(code);
-    if (const char* effective = nullptr;
-        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    char* effective = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         effectiveUrl_ = QString::fromUtf8(effective);
     long httpVersion = 0;
     curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &httpVersion);
