@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "connsetup/ui/CheckConnectForm.h"
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
@@ -116,6 +117,7 @@ void RegisterConnSetupWindows()
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
     RegisterAdvancedSettingsTour();
+    RegisterConnectionChecker();
 }
 
 }  // namespace tb

@@ -1,8 +1,9 @@
 #pragma once
-// Registers what the connection setup's windows add at start: for now the
-// screenshot-tour steps of the settings frames (the SSH, SSH key and proxy
-// frames side by side on a page of their own, empty and filled in), until
-// the connection wizard and the preferences show them in place. Main thread.
+// Registers what the connection setup's windows add at start: the
+// connection checker the troubleshooter opens, and the screenshot-tour steps
+// of the settings frames (the SSH, SSH key and proxy frames side by side on a
+// page of their own, empty and filled in, and the Advanced page) until the
+// connection wizard and the preferences show them in place. Main thread.
 
 namespace tb {
 
