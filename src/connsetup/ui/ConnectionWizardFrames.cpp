@@ -9,7 +9,7 @@
 
 #include "connsetup/ui/ConnectionWizardControls.h"
 
-#if __has_include("connsetup/ui/SSHSettingsFrame.h") \
+#if __has_include("connsetup/ui/SSHSettingsFrame.h")                                               \
     && __has_include("sources/ui/FrameHttpSslSettings.h")
 #define TB_CONNECTION_WIZARD_FRAMES 1
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
