@@ -401,20 +401,26 @@ void TfmMain::RunConnectionWizard(TConnectionWizardMode AMode)
 {
     if (FWizardRunning || !ConnectionWizardAvailable())
         return;
-    TConnectionWizardResult result;
-    {
-        FWizardRunning = true;
-        const TScopeExit running([this] { FWizardRunning = false; });
-        result = RunConnectionWizardHook(ConnectionWizardRequestOf(AMode));
+    // Also run from the start's timer: nothing may leave it.
+    try {
+        TConnectionWizardResult result;
+        {
+            FWizardRunning = true;
+            const TScopeExit running([this] { FWizardRunning = false; });
+            result = RunConnectionWizardHook(ConnectionWizardRequestOf(AMode));
+        }
+        if (!result.Finished)
+            return;
+        QString error;
+        if (!ApplyConnectionWizardResult(result, error))
+            // The profile is in place; the user hears why its local copy is not.
+            ShowHTMLMessage(error, kGetDataFromWebError, {}, {}, this);
+        QAction* reconnect = Action(QStringLiteral("acReconnect"));
+        QTimer::singleShot(
+            FWizardReconnectDelayMs, reconnect, [reconnect] { reconnect->trigger(); });
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TfmMain.RunConnectionWizard"));
     }
-    if (!result.Finished)
-        return;
-    QString error;
-    if (!ApplyConnectionWizardResult(result, error))
-        // The profile is in place; the user hears why its local copy is not.
-        ShowHTMLMessage(error, kGetDataFromWebError, {}, {}, this);
-    QAction* reconnect = Action(QStringLiteral("acReconnect"));
-    QTimer::singleShot(FWizardReconnectDelayMs, reconnect, [reconnect] { reconnect->trigger(); });
 }
 
 void TfmMain::OfferConnectionHelp()

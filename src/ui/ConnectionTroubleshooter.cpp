@@ -38,12 +38,16 @@ void RunDefaultConnectionWizard()
             }
         }
     }
-    const TConnectionWizardResult result =
-        RunConnectionWizardHook(ConnectionWizardRequestOf(TConnectionWizardMode::Normal));
-    QString error;
-    if (result.Finished && !ApplyConnectionWizardResult(result, error))
-        WriteLog(QStringLiteral("Retrieving the store data failed: ") + error,
-            QStringLiteral("TfmConnectionTroubleshooter.acConnectionWizard"));
+    const QString context = QStringLiteral("TfmConnectionTroubleshooter.acConnectionWizard");
+    try {
+        const TConnectionWizardResult result =
+            RunConnectionWizardHook(ConnectionWizardRequestOf(TConnectionWizardMode::Normal));
+        QString error;
+        if (result.Finished && !ApplyConnectionWizardResult(result, error))
+            WriteLog(QStringLiteral("Retrieving the store data failed: ") + error, context);
+    } catch (const std::exception& E) {
+        LogException(E, context);
+    }
 }
 
 struct TActionText {
@@ -135,8 +139,13 @@ void TfmConnectionTroubleshooter::Prepare(bool IsBridge,
             });
     } else if (ConnectionCheckerAvailable()) {
         // The checker of the connection setup, on the profile in use.
-        connect(acTestConnection(), &QAction::triggered, this,
-            [] { RunConnectionCheckerHook(ManagerSettings().CurrentConfigName()); });
+        connect(acTestConnection(), &QAction::triggered, this, [] {
+            try {
+                RunConnectionCheckerHook(ManagerSettings().CurrentConfigName());
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TfmConnectionTroubleshooter.acTestConnection"));
+            }
+        });
     } else if (FConnection) {
         connect(acTestConnection(), &QAction::triggered, this, [this] {
             TfmConnectionDiagnostics diagnostics(parentWidget());

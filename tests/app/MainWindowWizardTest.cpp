@@ -57,6 +57,25 @@ struct WizardTestRunner {
     QList<TConnectionWizardRequest> Requests;
     std::function<TConnectionWizardResult(const TConnectionWizardRequest&)> Answer;
 
+    // Finish on a new bridge profile of that name (made by the "wizard") with
+    // "Retrieve data" ticked.
+    void FinishOnBridgeProfile(
+        const QString& AName, const QString& ALocalCopy, const QString& ABridgeUrl)
+    {
+        Answer = [=](const TConnectionWizardRequest&) {
+            TConfigItem* item = ManagerSettings().AddConfigItem(AName);
+            PointAtTestBridge(item, ALocalCopy, bridgeEnv(), ABridgeUrl);
+            TConnectionWizardResult result;
+            result.Finished = true;
+            result.ConfigName = AName;
+            result.IsNewConfiguration = true;
+            result.IsBridgeConnection = true;
+            result.RetrieveData = true;
+            return result;
+        };
+        Register();
+    }
+
     void Register()
     {
         SetConnectionWizardRunner([this](const TConnectionWizardRequest& ARequest) {
@@ -110,6 +129,7 @@ void AnswerWizardQuestion(const QString& AButton, bool ATick = false, QString* A
 {
     WhenModal([=](QWidget* ABox) {
         if (AText) {
+            SaveScreenshot(ABox, QStringLiteral("connection-help-offer"));
             for (QLabel* label : ABox->findChildren<QLabel*>())
                 *AText += label->text();
         }
@@ -286,7 +306,6 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
 {
     RegisterSampleDatabaseRestorer();
     RegisterLocalCopyRestorer();
-    const BridgeEnv env = bridgeEnv();
     ScratchDatabase shop(QStringLiteral("wizshop"));
     shop.loadOpenCart(OpenCart::V3038);
     const PrivateBridge bridge(shop.name());
@@ -305,18 +324,7 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
     const QString name = QStringLiteral("My shop (Bridge)");
     const QString localCopy =
         QStringLiteral("tb_wizcopy_%1").arg(QCoreApplication::applicationPid());
-    Runner.Answer = [&](const TConnectionWizardRequest&) {
-        TConfigItem* item = ManagerSettings().AddConfigItem(name);
-        PointAtTestBridge(item, localCopy, env, bridge.url());
-        TConnectionWizardResult result;
-        result.Finished = true;
-        result.ConfigName = name;
-        result.IsNewConfiguration = true;
-        result.IsBridgeConnection = true;
-        result.RetrieveData = true;
-        return result;
-    };
-    Runner.Register();
+    Runner.FinishOnBridgeProfile(name, localCopy, bridge.url());
     main.RefreshConnectionStatus();
     refreshes = 0;
     main.Action(QStringLiteral("acShowConnectionWizard"))->trigger();
@@ -332,6 +340,28 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
     const auto count = connection->Query(QStringLiteral("SELECT COUNT(*) FROM /*PREFIX*/product"));
     ASSERT_TRUE(count && count->rowCount() == 1);
     EXPECT_EQ(count->value(0, 0).toInt(), products);
+}
+
+TEST_F(MainWindowWizardTest, ADownloadThatFailsAfterFinishIsToldAndTheProfileStaysCurrent)
+{
+    WizardTestCore core;
+    core.PrepareLocalServer();
+    TfmMain main(&core);
+    // The reconnect is not what this test is about: it does not come in time.
+    main.SetWizardDelays(0, 600000);
+    const QString name = QStringLiteral("Gone shop (Bridge)");
+    Runner.FinishOnBridgeProfile(name, QStringLiteral("tb_wizgone"),
+        bridgeEnv().serverRoot() + QStringLiteral("no_such_bridge.php"));
+    main.RefreshConnectionStatus();
+    QString title;
+    WhenModal([&title](QWidget* AMessage) {
+        title = AMessage->windowTitle();
+        AMessage->close();
+    });
+    main.Action(QStringLiteral("acShowConnectionWizard"))->trigger();
+    EXPECT_EQ(title, QStringLiteral("Error getting data from web"));
+    EXPECT_EQ(ManagerSettings().CurrentConfigName(), name);
+    EXPECT_EQ(SavedCurrentProfile(), name);
 }
 
 TEST_F(MainWindowWizardTest, BackupRestoreRunsTheRegisteredClassAndReconnectsOnlyAfterARestore)
