@@ -85,6 +85,21 @@ protected:
         QTest::keyClicks(edit, AText);
     }
     QString Page() const { return wizard->CurrPage()->objectName(); }
+    // The store address, the kind (its button) and the FTP page of the run's shop.
+    void FillShopUpToFtp(const test::TestShop& AShop, const QString& AKindButton)
+    {
+        const TFTPClientSettings ftp = test::TestShop::ftpSettings();
+        Type(u"edStoreURL"_s, AShop.storeUrl());
+        wizard->SetCurrPage(wizard->tsStoreConnection());
+        Click(AKindButton);
+        ASSERT_EQ(Page(), u"tsFTPSettings"_s);
+        Type(u"edFtpServer"_s, ftp.Server);
+        Type(u"edFtpUser"_s, ftp.Username);
+        Type(u"edFtpPassword"_s, ftp.Password);
+        Type(u"edFtpDirectory"_s, AShop.ftpStoreDir());
+        Click(u"btnFtpAdvanced"_s);
+        Type(u"edFtpPort"_s, QString::number(ftp.Port));
+    }
     static TBalloonHint* OnlyHint()
     {
         const auto hints = THintController::Instance().OpenHints();
@@ -533,19 +548,6 @@ TEST_F(ConnectionWizardTest, APlainHttpStoreAsksBeforeItsConfigurationIsFetched)
         SetShopFileTransferOps(nullptr);
     });
     test::TestShop shop(u"tb_wizard_shop"_s);
-    const TFTPClientSettings ftp = test::TestShop::ftpSettings();
-    const auto fillFtpPage = [&] {
-        Type(u"edStoreURL"_s, shop.storeUrl());
-        wizard->SetCurrPage(wizard->tsStoreConnection());
-        Click(u"btnDirect"_s);
-        ASSERT_EQ(Page(), u"tsFTPSettings"_s);
-        Type(u"edFtpServer"_s, ftp.Server);
-        Type(u"edFtpUser"_s, ftp.Username);
-        Type(u"edFtpPassword"_s, ftp.Password);
-        Type(u"edFtpDirectory"_s, shop.ftpStoreDir());
-        Click(u"btnFtpAdvanced"_s);
-        Type(u"edFtpPort"_s, QString::number(ftp.Port));
-    };
     const auto bridgeFiles = [&shop] {
         return QDir(shop.path()).entryList({u"bridge_*.php"_s}, QDir::Files);
     };
@@ -562,7 +564,7 @@ TEST_F(ConnectionWizardTest, APlainHttpStoreAsksBeforeItsConfigurationIsFetched)
     for (const TCase& each : cases) {
         SCOPED_TRACE(each.Answer.toStdString());
         Open(true);
-        fillFtpPage();
+        FillShopUpToFtp(shop, u"btnDirect"_s);
         QString question;
         AnswerBox(each.Answer, &question);
         wizard->Next();
@@ -574,6 +576,41 @@ TEST_F(ConnectionWizardTest, APlainHttpStoreAsksBeforeItsConfigurationIsFetched)
         wizard.reset();
     }
     EXPECT_TRUE(QFileInfo(shop.path() + u"/tmp"_s).isDir()) << "the FTP test made the folder";
+}
+
+// The bridge kind on the run's shop: the login page generates a login, Next
+// uploads the file and reads the table prefix, and the last bridge page
+// tests the uploaded file at once; the name page then proposes the name.
+TEST_F(ConnectionWizardTest, TheBridgePagesUploadTheFileAndTestItBeforeTheName)
+{
+    RegisterFileTransferService();
+    const TScopeExit unregister([] {
+        SetFileTransferService(nullptr);
+        SetShopFileTransferOps(nullptr);
+    });
+    test::TestShop shop(u"tb_wizard_bridge"_s, u"shop_"_s);
+    Open(true);
+    FillShopUpToFtp(shop, u"btnBridge"_s);
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsBridgeLogin"_s);
+    EXPECT_FALSE(Find(u"edBridgeLogin"_s)->text().isEmpty()) << "generated on entry";
+    EXPECT_EQ(Find(u"edBridgePassword"_s)->text().size(), 12);
+
+    AnswerBox(u"Yes"_s);
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsBridgeComplete"_s);
+    const QStringList files = QDir(shop.path()).entryList({u"bridge_*.php"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(Find(u"edBridgeURL"_s)->text(), shop.storeUrl() + files.first());
+    EXPECT_FALSE(Find(u"edLocalDatabase"_s)->text().isEmpty());
+    EXPECT_EQ(Find(u"edBridgePrefix"_s)->text(), u"shop_"_s) << "read from the shop";
+    EXPECT_EQ(OnlyHint(), nullptr) << "the uploaded file passed its test";
+    EXPECT_TRUE(Find<QCheckBox>(u"cbRetrieveData"_s)->isEnabled());
+
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsConfigName"_s);
+    EXPECT_EQ(Find(u"edConfigName"_s)->text(),
+        DefaultConfigName(shop.storeUrl(), TDatabaseConnectionType::dctBridge));
 }
 
 }  // namespace
