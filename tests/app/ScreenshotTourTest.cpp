@@ -158,6 +158,18 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connsetup-frames-filled",
              "https-options",
              "advanced-settings",
+             "connection-wizard-welcome",
+             "connection-wizard-store-url",
+             "connection-wizard-store-connection",
+             "connection-wizard-ftp",
+             "connection-wizard-database-host",
+             "connection-wizard-database-login",
+             "connection-wizard-database-name",
+             "connection-wizard-direct-finish",
+             "connection-wizard-bridge-login",
+             "connection-wizard-bridge-complete",
+             "connection-wizard-name",
+             "connection-wizard-bridge-finish",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "connsetup/ui/CheckConnectForm.h"
+#include "connsetup/ui/ConnectionWizard.h"
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
@@ -118,6 +119,8 @@ void RegisterConnSetupWindows()
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
     RegisterAdvancedSettingsTour();
     RegisterConnectionChecker();
+    RegisterConnectionWizard();
+    RegisterConnectionWizardTour();
 }
 
 }  // namespace tb

@@ -2,7 +2,9 @@
 
 #include "app/BigButtonManager.h"
 #include "app/ConnectionSplash.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
+#include "app/ScreenshotTour.h"
 #include "connsetup/BridgeFile.h"
 #include "connsetup/ConnectionChecker.h"
 #include "connsetup/WizardFtpSteps.h"
@@ -525,6 +527,7 @@ void TfmConnectionWizard::FillControls()
     c.edConfigName->setText(FDirectSettingsWiz.ConfigName.isEmpty()
             ? FBridgeSettingsWiz.ConfigName
             : FDirectSettingsWiz.ConfigName);
+    FillFrames();
     c.btnTestHost->setEnabled(!mysql.Server.trimmed().isEmpty());
     c.btnTestLogin->setEnabled(!mysql.Username.trimmed().isEmpty());
     c.btnTestDatabase->setEnabled(!mysql.Database.trimmed().isEmpty());
@@ -582,6 +585,7 @@ void TfmConnectionWizard::ReadControlsInto(bool AGenerateBridgeLogin)
     bridge.Database = c.edLocalDatabase->text().trimmed();
     bridge.Prefix = c.edBridgePrefix->text().trimmed();
     bridge.BlockSize = WizardIntOf(c.edBlockSize->text(), bridge.BlockSize);
+    ReadFrames();
 }
 
 void TfmConnectionWizard::StoreSnapshot()
@@ -609,7 +613,7 @@ THTTPClientSettings TfmConnectionWizard::HttpSettingsOfControls() const
 {
     THTTPClientSettings settings;
     settings.Proxy = FBridgeSettingsWiz.BridgeSettings.Proxy;
-    settings.SSLVersion = IntToSSLVersion(FHttps.SslVersion);
+    settings.SSLVersion = SSLVersionFromInteger(FHttps.SslVersion);
     settings.UseSNI = FHttps.ServerNameIndication;
     return settings;
 }
@@ -740,8 +744,10 @@ bool TfmConnectionWizard::TestStoreUrl(bool AShowSuccess)
         kcvVerifyingURL, [&] { return FHttpSteps->TestStoreUrl(field, newField, sniSwitchedOn); });
     if (!newField.isEmpty())
         c.edStoreURL->setText(newField);
-    if (sniSwitchedOn)
+    if (sniSwitchedOn) {
         FHttps.ServerNameIndication = true;
+        ShowHttpsOptions();
+    }
     FStoreUrlTested = result.Ok;
     if (!result.Ok) {
         FTestStoreURL.clear();
@@ -1208,6 +1214,93 @@ TOCConnectionWizard::TOCConnectionWizard(QWidget* AOwner, bool AOnlyNewConnectio
     : TfmConnectionWizard(AOwner, AOnlyNewConnectionMode)
 {
     setObjectName(u"fmOCConnectionWizard"_s);
+}
+
+namespace {
+
+// A wizard on the page APage of the kind AKind, filled with a sample shop
+// (the passwords are made up on the spot and only ever shown masked), for
+// the screenshot tour; the main window frees it.
+QWidget* ShowConnectionWizardTourPage(
+    TfmMain& AMain, TDatabaseConnectionType AKind, QWidget* (TfmConnectionWizard::*APage)() const)
+{
+    auto* wizard = new TOCConnectionWizard(&AMain, false);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->SetEditedConfigName(ManagerSettings().CurrentConfigName());
+    wizard->show();
+    if (!APage)
+        return wizard;
+    wizard->CreateNewStoreConnection();
+    const auto set = [wizard](const char* AName, const QString& AText) {
+        if (auto* edit = wizard->findChild<QLineEdit*>(QString::fromLatin1(AName)))
+            edit->setText(AText);
+    };
+    const QString secret = RandomBridgePassword();
+    set("edStoreURL", u"https://www.shop.example/store/"_s);
+    wizard->ChooseConnectionType(AKind);
+    set("edFtpServer", u"ftp.shop.example"_s);
+    set("edFtpUser", u"shopowner"_s);
+    set("edFtpPassword", secret);
+    set("edFtpDirectory", u"/public_html/store/"_s);
+    set("edDbHost", u"db.shop.example"_s);
+    set("edDbUser", u"shop_db"_s);
+    set("edDbPassword", secret);
+    set("edDbPrefix", u"oc_"_s);
+    if (auto* database = wizard->findChild<QComboBox*>(u"cbDatabase"_s)) {
+        database->addItems({u"shop_live"_s, u"shop_staging"_s});
+        database->setCurrentIndex(0);
+    }
+    set("edBridgeLogin", u"shopowner"_s);
+    set("edBridgePassword", secret);
+    set("edBridgeURL", u"https://www.shop.example/store/bridge_Xy12Ab34.php"_s);
+    set("edLocalDatabase", u"shop_example_store"_s);
+    set("edBridgePrefix", u"oc_"_s);
+    set("edConfigName", DefaultConfigName(u"https://www.shop.example/store/"_s, AKind));
+    if (APage == &TfmConnectionWizard::tsFTPSettings) {
+        if (auto* advanced = wizard->findChild<QPushButton*>(u"btnFtpAdvanced"_s))
+            advanced->click();
+    }
+    QWidget* page = (wizard->*APage)();
+    if (page == wizard->tsFinish()) {
+        wizard->SetCurrPage(wizard->tsConfigName());
+        wizard->Next();
+    } else {
+        wizard->SetCurrPage(page);
+    }
+    return wizard;
+}
+
+}  // namespace
+
+void RegisterConnectionWizardTour()
+{
+    using TPage = QWidget* (TfmConnectionWizard::*)() const;
+    struct TTourPage {
+        const char* Name;
+        TDatabaseConnectionType Kind;
+        TPage Page;
+    };
+    constexpr auto direct = TDatabaseConnectionType::dctDirect;
+    constexpr auto bridge = TDatabaseConnectionType::dctBridge;
+    static const TTourPage pages[] = {
+        {"connection-wizard-welcome", direct, nullptr},
+        {"connection-wizard-store-url", direct, &TfmConnectionWizard::tsStoreURL},
+        {"connection-wizard-store-connection", direct, &TfmConnectionWizard::tsStoreConnection},
+        {"connection-wizard-ftp", direct, &TfmConnectionWizard::tsFTPSettings},
+        {"connection-wizard-database-host", direct, &TfmConnectionWizard::tsDatabaseHost},
+        {"connection-wizard-database-login", direct, &TfmConnectionWizard::tsDatabaseLogin},
+        {"connection-wizard-database-name", direct, &TfmConnectionWizard::tsDatabaseName},
+        {"connection-wizard-direct-finish", direct, &TfmConnectionWizard::tsFinish},
+        {"connection-wizard-bridge-login", bridge, &TfmConnectionWizard::tsBridgeLogin},
+        {"connection-wizard-bridge-complete", bridge, &TfmConnectionWizard::tsBridgeComplete},
+        {"connection-wizard-name", bridge, &TfmConnectionWizard::tsConfigName},
+        {"connection-wizard-bridge-finish", bridge, &TfmConnectionWizard::tsFinish},
+    };
+    for (const TTourPage& page : pages) {
+        AddScreenshotStep(QString::fromLatin1(page.Name), [page](TfmMain& AMain) {
+            return ShowConnectionWizardTourPage(AMain, page.Kind, page.Page);
+        });
+    }
 }
 
 void RegisterConnectionWizard()

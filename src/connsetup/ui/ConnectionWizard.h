@@ -129,6 +129,12 @@ private:
     void UpdateFtpControls();
     void UpdateFtpFullPath();
     void UpdateHttpsFrameVisibility();
+    // The embedded settings frames (ConnectionWizardFrames.cpp): made into
+    // their places, filled from the records, read back into them.
+    void CreateFrames();
+    void FillFrames();
+    void ReadFrames();
+    void ShowHttpsOptions();
     // Navigation.
     void GoTo(QWidget* APage);
     void PageEntered(QWidget* APage);
@@ -223,5 +229,7 @@ public:
 // Makes TOCConnectionWizard the wizard class and registers the runner of
 // the connection-wizard hook. Called from RegisterConnSetupWindows().
 void RegisterConnectionWizard();
+// The screenshot tour's pictures of every page, of both kinds.
+void RegisterConnectionWizardTour();
 
 }  // namespace tb

@@ -101,6 +101,12 @@ struct TfmConnectionWizard::TControls {
     QPushButton* btnCheckConfigName = nullptr;
     // Finish
     QPlainTextEdit* memoSummary = nullptr;
+    // The embedded frames (null until they are built into the program).
+    QWidget* HttpProxyFrame = nullptr;
+    QWidget* HttpsFrame = nullptr;
+    QWidget* PrivateKeyFrame = nullptr;
+    QWidget* FtpProxyFrame = nullptr;
+    QWidget* SshFrame = nullptr;
 };
 
 // The caption of an "advanced" toggle for a group shown or hidden.

@@ -448,6 +448,7 @@ void TfmConnectionWizard::BuildPages()
             delete layout->takeAt(3);
     }
 
+    CreateFrames();
     UpdateFtpControls();
 }
 

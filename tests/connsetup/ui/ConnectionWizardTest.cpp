@@ -11,9 +11,12 @@
 #include "connsetup/WizardRules.h"
 #include "connsetup/WizardTexts.h"
 #include "connsetup/ui/ConnectionWizard.h"
+#include "foundation/ScopeGuard.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "support/TestServer.h"
+#include "support/TestShop.h"
+#include "transfer/FTPClient.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -82,27 +85,52 @@ protected:
         QTest::keyClicks(edit, AText);
     }
     QString Page() const { return wizard->CurrPage()->objectName(); }
+    // The store address, the kind (its button) and the FTP page of the run's shop.
+    void FillShopUpToFtp(const test::TestShop& AShop, const QString& AKindButton)
+    {
+        const TFTPClientSettings ftp = test::TestShop::ftpSettings();
+        Type(u"edStoreURL"_s, AShop.storeUrl());
+        wizard->SetCurrPage(wizard->tsStoreConnection());
+        Click(AKindButton);
+        ASSERT_EQ(Page(), u"tsFTPSettings"_s);
+        Type(u"edFtpServer"_s, ftp.Server);
+        Type(u"edFtpUser"_s, ftp.Username);
+        Type(u"edFtpPassword"_s, ftp.Password);
+        Type(u"edFtpDirectory"_s, AShop.ftpStoreDir());
+        Click(u"btnFtpAdvanced"_s);
+        Type(u"edFtpPort"_s, QString::number(ftp.Port));
+    }
     static TBalloonHint* OnlyHint()
     {
         const auto hints = THintController::Instance().OpenHints();
         return hints.size() == 1 ? hints.first() : nullptr;
     }
-    // Answers the next message box by the caption of one of its buttons;
-    // AText (when given) gets the box's texts.
-    static void AnswerBox(const QString& ACaption, QString* AText = nullptr)
+    // Answers the next message box (a modal window other than the wizard,
+    // which is modal itself) by the caption of one of its buttons; AText
+    // (when given) gets the box's texts.
+    static void AnswerBox(const QString& ACaption, QString* AText = nullptr, int ATries = 3000)
     {
-        WhenModal([ACaption, AText](QWidget* ABox) {
-            if (AText) {
-                for (QLabel* label : ABox->findChildren<QLabel*>())
-                    *AText += label->text() + u'\n';
+        QTimer::singleShot(10, [ACaption, AText, ATries] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || qobject_cast<TfmConnectionWizard*>(box)) {
+                if (ATries > 0)
+                    AnswerBox(ACaption, AText, ATries - 1);
+                return;
             }
-            for (QAbstractButton* button : ABox->findChildren<QAbstractButton*>()) {
+            QString texts;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                texts += label->text() + u'\n';
+            if (AText)
+                *AText += texts;
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
                 if (button->text().remove(u'&') == ACaption) {
                     button->click();
                     return;
                 }
             }
-            ADD_FAILURE() << "no button " << ACaption.toStdString();
+            ADD_FAILURE() << "no button " << ACaption.toStdString() << " in "
+                          << texts.toStdString();
+            box->close();
         });
     }
 
@@ -507,6 +535,82 @@ TEST_F(ConnectionWizardTest, TheDatabaseStepsTestAgainWhatChangedAndNameWhyTheyF
     EXPECT_TRUE(text.contains(kcvCannotConnectDatabase)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"Access denied"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(kcvCheckLoginAndPassword)) << text.toStdString();
+}
+
+// The FTP page of a direct profile on a plain-http store: the bridge file
+// and the configuration request (whose reply holds the database password)
+// wait for the user's yes; with it the database pages are filled in.
+TEST_F(ConnectionWizardTest, APlainHttpStoreAsksBeforeItsConfigurationIsFetched)
+{
+    RegisterFileTransferService();
+    const TScopeExit unregister([] {
+        SetFileTransferService(nullptr);
+        SetShopFileTransferOps(nullptr);
+    });
+    test::TestShop shop(u"tb_wizard_shop"_s);
+    const auto bridgeFiles = [&shop] {
+        return QDir(shop.path()).entryList({u"bridge_*.php"_s}, QDir::Files);
+    };
+    struct TCase {
+        QString Answer;
+        QString Host;
+        bool Autodetect;
+        int Uploaded;
+    };
+    const TCase cases[] = {
+        {u"No"_s, QString(), false, 0},
+        {u"Yes"_s, test::testServer().host, true, 1},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.Answer.toStdString());
+        Open(true);
+        FillShopUpToFtp(shop, u"btnDirect"_s);
+        QString question;
+        AnswerBox(each.Answer, &question);
+        wizard->Next();
+        ASSERT_EQ(Page(), u"tsDatabaseHost"_s) << question.toStdString();
+        EXPECT_TRUE(question.contains(kcvPlainHttpWarning)) << question.toStdString();
+        EXPECT_EQ(Find(u"edDbHost"_s)->text(), each.Host);
+        EXPECT_EQ(Find<QPushButton>(u"btnAutodetectHost"_s)->isVisible(), each.Autodetect);
+        EXPECT_EQ(bridgeFiles().size(), each.Uploaded);
+        wizard.reset();
+    }
+    EXPECT_TRUE(QFileInfo(shop.path() + u"/tmp"_s).isDir()) << "the FTP test made the folder";
+}
+
+// The bridge kind on the run's shop: the login page generates a login, Next
+// uploads the file and reads the table prefix, and the last bridge page
+// tests the uploaded file at once; the name page then proposes the name.
+TEST_F(ConnectionWizardTest, TheBridgePagesUploadTheFileAndTestItBeforeTheName)
+{
+    RegisterFileTransferService();
+    const TScopeExit unregister([] {
+        SetFileTransferService(nullptr);
+        SetShopFileTransferOps(nullptr);
+    });
+    test::TestShop shop(u"tb_wizard_bridge"_s, u"shop_"_s);
+    Open(true);
+    FillShopUpToFtp(shop, u"btnBridge"_s);
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsBridgeLogin"_s);
+    EXPECT_FALSE(Find(u"edBridgeLogin"_s)->text().isEmpty()) << "generated on entry";
+    EXPECT_EQ(Find(u"edBridgePassword"_s)->text().size(), 12);
+
+    AnswerBox(u"Yes"_s);
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsBridgeComplete"_s);
+    const QStringList files = QDir(shop.path()).entryList({u"bridge_*.php"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(Find(u"edBridgeURL"_s)->text(), shop.storeUrl() + files.first());
+    EXPECT_FALSE(Find(u"edLocalDatabase"_s)->text().isEmpty());
+    EXPECT_EQ(Find(u"edBridgePrefix"_s)->text(), u"shop_"_s) << "read from the shop";
+    EXPECT_EQ(OnlyHint(), nullptr) << "the uploaded file passed its test";
+    EXPECT_TRUE(Find<QCheckBox>(u"cbRetrieveData"_s)->isEnabled());
+
+    wizard->Next();
+    ASSERT_EQ(Page(), u"tsConfigName"_s);
+    EXPECT_EQ(Find(u"edConfigName"_s)->text(),
+        DefaultConfigName(shop.storeUrl(), TDatabaseConnectionType::dctBridge));
 }
 
 }  // namespace
