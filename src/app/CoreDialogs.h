@@ -39,6 +39,9 @@ void SetCanAskUser(bool AValue);
 
 // TILLBAY_AUTOCLOSE_MS when it is set and positive, else 0.
 int UnattendedCloseMs();
+// A dialog with this property set to true closes when it is rejected
+// without asking whether it may (the program is closing beneath it).
+inline constexpr char kCloseWithoutQuestionProperty[] = "tbCloseWithoutQuestion";
 // TILLBAY_WIZARD_DELAY_MS when it is set and not negative, else ADefault;
 // read once.
 int WizardDelayMs(int ADefault);

@@ -45,6 +45,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QActionGroup>
@@ -739,17 +740,32 @@ void TfmMain::ShowScheduledTasks()
 void TfmMain::CloseWithoutQuestions()
 {
     // A wizard in its modal loop (and what it shows on top) is cancelled
-    // first: the window would close beneath it and the program would wait on
-    // the wizard with no main window.
+    // first, without its question whether it may close: the window would
+    // close beneath it and the program would wait on the wizard with no main
+    // window.
+    bool closedModal = false;
     for (int n = 0; FWizardRunning && n < 16; ++n) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->setProperty(kCloseWithoutQuestionProperty, true);
             dialog->reject();
-        else
+        } else {
             modal->close();
+        }
+        closedModal = true;
     }
+    // The window closes once those modal loops have returned (a close from
+    // inside them would leave the program running without it); a loop that
+    // does not end within a second is not waited for.
+    if ((closedModal || FCloseRetries > 0) && QThread::currentThread()->loopLevel() > 1
+        && FCloseRetries < 50) {
+        ++FCloseRetries;
+        QTimer::singleShot(20, this, &TfmMain::CloseWithoutQuestions);
+        return;
+    }
+    FCloseRetries = 0;
     FSkipExitDialogs = true;
     close();
 }

@@ -227,6 +227,7 @@ private:
     bool FShownOnce = false;
     bool FTourStarted = false;
     bool FWizardRunning = false;
+    int FCloseRetries = 0;  // waits of a close for modal loops to return
     int FWizardStartDelayMs;
     int FWizardReconnectDelayMs;
 };

@@ -2,6 +2,7 @@
 
 #include "app/ComponentUtils.h"
 #include "app/ConnectionSplash.h"
+#include "app/CoreDialogs.h"
 #include "app/MessageDialogs.h"
 #include "app/UserActionLog.h"
 #include "foundation/KqObject.h"
@@ -410,6 +411,8 @@ bool TfmBaseWizard::ConfirmClose(const QString& AText)
 bool TfmBaseWizard::CanClose(int AResult)
 {
     if (AResult == QDialog::Accepted && FClosingWithOk)
+        return true;
+    if (AResult == QDialog::Rejected && property(kCloseWithoutQuestionProperty).toBool())
         return true;
     if (CurrPage() == FPages->widget(FPages->count() - 1))
         return true;
