@@ -32,6 +32,7 @@
 #include "transfer/FTPClient.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -232,8 +233,7 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
 {
     test::ScratchDatabase database(u"sshwiz"_s);
     database.loadOpenCart(GetParam());
-    const int products =
-        database.connection().scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt();
+    const int products = database.connection().scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt();
     ASSERT_GT(products, 0);
     test::TestShop shop(database);
     const test::SshServer server = test::sshServer();
@@ -285,7 +285,8 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
     main.show();
     ASSERT_TRUE(test::SpinUntil([&] { return driven && !main.ConnectionWizardRunning(); }, 120000));
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_TRUE(summary.contains(u"Server Address    = localhost"_s)) << summary.join(u'\n').toStdString();
+    EXPECT_TRUE(summary.contains(u"Server Address    = localhost"_s))
+        << summary.join(u'\n').toStdString();
     EXPECT_TRUE(summary.contains(u"Password          = **********"_s));
     EXPECT_FALSE(summary.join(u'\n').contains(server.password));
 
@@ -314,6 +315,143 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
     const auto count = connection->Query(u"SELECT COUNT(*) FROM /*PREFIX*/product"_s);
     ASSERT_TRUE(count && count->rowCount() == 1);
     EXPECT_EQ(count->value(0, 0).toInt(), products);
+}
+
+// Each failing step says why in words and the wizard stays on its page.
+TEST_F(ConnectWizardSshTest, AFailingFtpOrDatabaseStepNamesItsCauseAndStaysOnItsPage)
+{
+    const test::SshServer ssh = test::sshServer();
+    const test::ServerAddress server = test::testServer();
+    test::TestShop shop(u"tb_wizard_faults"_s);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    // Takes connections (the kernel does) and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    silent.pauseAccepting();
+
+    const auto toFtpPage = [](SshWizardDriver& w) {
+        w.W.SetCurrPage(w.W.tsStoreConnection());
+        w.Click(u"btnDirect"_s);
+        ASSERT_EQ(w.Page(), u"tsFTPSettings"_s);
+    };
+    const auto toDatabaseHost = [](SshWizardDriver& w) {
+        w.W.SetCurrPage(w.W.tsStoreConnection());
+        w.Click(u"btnDirect"_s);
+        w.W.SetCurrPage(w.W.tsDatabaseHost());
+    };
+    const QString knownHosts = TSshSession::knownHostsFile(GetUserDataDir(false));
+    struct TCase {
+        const char* Name;
+        std::function<void(SshWizardDriver&)> Prepare;  // the page and the fault
+        QString Page;
+        QStringList Texts;
+        int TimeOutMs = 0;  // a step that waits for its time-out
+        const QStringList* Later = nullptr;  // texts known once prepared
+    };
+    TFTPClientSettings refusing = test::TestShop::ftpSettings();
+    refusing.Port = closedPort;
+    TFTPClientSettings quiet = test::TestShop::ftpSettings();
+    quiet.Port = silent.serverPort();
+    QStringList fingerprints;  // stored, offered
+    const TCase cases[] = {
+        {"FTP host refusing",
+            [&](SshWizardDriver& w) {
+                toFtpPage(w);
+                w.FillFtp(refusing, shop.ftpStoreDir());
+            },
+            u"tsFTPSettings"_s, {kcvCannotConnectFTP, u"Connection refused"_s}},
+        {"FTP host silent",
+            [&](SshWizardDriver& w) {
+                toFtpPage(w);
+                w.FillFtp(quiet, shop.ftpStoreDir());
+                // (The client waits at least 5 seconds.)
+                w.Type(u"edFtpTimeout"_s, u"5"_s);
+            },
+            u"tsFTPSettings"_s, {kcvCannotConnectFTP, u"did not answer within 5 seconds"_s}, 5000},
+        {"unknown database",
+            [&](SshWizardDriver& w) {
+                toDatabaseHost(w);
+                w.Type(u"edDbHost"_s, server.host);
+                w.Type(u"edDbPort"_s, QString::number(server.port));
+                w.Next();
+                ASSERT_EQ(w.Page(), u"tsDatabaseLogin"_s);
+                w.Type(u"edDbUser"_s, server.user);
+                w.Type(u"edDbPassword"_s, server.password);
+                w.Next();
+                ASSERT_EQ(w.Page(), u"tsDatabaseName"_s);
+                w.TypeDatabase(u"tb_no_such_shop"_s, u"oc_"_s);
+            },
+            u"tsDatabaseName"_s,
+            {kcvCannotConnectDatabase, u"Unknown database 'tb_no_such_shop'"_s,
+                kcvCheckDatabaseName}},
+        {"SSH password wrong",
+            [&](SshWizardDriver& w) {
+                toDatabaseHost(w);
+                w.FillDatabaseHostThroughSsh(ssh, ssh.password + u"-wrong"_s);
+            },
+            u"tsDatabaseHost"_s,
+            {kcvCannotConnectHost, u"the user name or password is wrong"_s, kcvCheckHostAndPort}},
+        {"SSH host key changed",
+            [&](SshWizardDriver& w) {
+                toDatabaseHost(w);
+                w.FillDatabaseHostThroughSsh(ssh, ssh.password);
+                // The first contact stores the server's key ...
+                w.Next();
+                ASSERT_EQ(w.Page(), u"tsDatabaseLogin"_s);
+                w.Click(w.W.bbBack());
+                QFile file(knownHosts);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                const QByteArray forged = test::withForeignHostKey(file.readAll());
+                file.close();
+                // ... which then changes; the port is typed again so that
+                // the host is tested again.
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(forged);
+                file.close();
+                fingerprints = {test::sshFingerprintOfBase64(
+                                    forged.simplified().split(' ').value(2), SSH_KEYTYPE_ED25519),
+                    test::sshFingerprintOfBase64(test::sshServerHostKey(), SSH_KEYTYPE_ED25519)};
+                ASSERT_NE(fingerprints.first(), fingerprints.last());
+                auto* frame = w.W.findChild<TSSHSettingsFrame*>();
+                SshWizardDriver::TypeInto(frame->SSHTimeoutEdt(), u"9000"_s);
+            },
+            u"tsDatabaseHost"_s, {kcvCannotConnectHost, ssh.host}, 0, &fingerprints},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.Name);
+        SshWizardDriver w = OpenForNewProfile();
+        each.Prepare(w);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        // The main thread goes on while the step waits.
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(50);
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start();
+        QString texts;
+        SshWizardDriver::AnswerNextBox(u"OK"_s, &texts);
+        QElapsedTimer clock;
+        clock.start();
+        w.Next();
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(w.Page(), each.Page);
+        EXPECT_FALSE(texts.isEmpty()) << "a box says why";
+        for (const QString& part : each.Texts + (each.Later ? *each.Later : QStringList()))
+            EXPECT_TRUE(texts.contains(part))
+                << part.toStdString() << " in " << texts.toStdString();
+        EXPECT_FALSE(texts.contains(ssh.password + u"-wrong"_s));
+        if (each.TimeOutMs > 0) {
+            EXPECT_GE(took, each.TimeOutMs - 100) << "ended by its time-out";
+            EXPECT_LT(took, each.TimeOutMs + 5000);
+            EXPECT_GE(ticks, int(each.TimeOutMs / 50 / 2)) << "the main thread kept running";
+        }
+        THintController::Instance().CloseAll();
+        wizard.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, ConnectWizardSshEndToEndTest,
