@@ -25,6 +25,7 @@
 #include "platform/ssh/SshSession.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
+#include "support/SecretScan.h"
 #include "support/SshTestSupport.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
@@ -312,9 +313,19 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
         },
         30000))
         << main.ConnectionPanel()->text().toStdString();
-    const auto count = connection->Query(u"SELECT COUNT(*) FROM /*PREFIX*/product"_s);
-    ASSERT_TRUE(count && count->rowCount() == 1);
-    EXPECT_EQ(count->value(0, 0).toInt(), products);
+    const QString ids = u"GROUP_CONCAT(product_id ORDER BY product_id) FROM "_s;
+    const auto seen = connection->Query(u"SELECT COUNT(*), "_s + ids + u"/*PREFIX*/product"_s);
+    ASSERT_TRUE(seen && seen->rowCount() == 1);
+    EXPECT_EQ(seen->value(0, 0).toInt(), products);
+    EXPECT_EQ(seen->value(0, 1).toString(),
+        database.connection().scalar(u"SELECT "_s + ids + u"oc_product"_s).toString());
+
+    // The passwords went to the secret store, not into a file of the home.
+    ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+    EXPECT_EQ(test::FilesHoldingSecrets(Dir.path(),
+                  {server.password, test::TestShop::dbPassword(),
+                      test::TestShop::ftpSettings().Password}),
+        QStringList());
 }
 
 // Each failing step says why in words and the wizard stays on its page.
