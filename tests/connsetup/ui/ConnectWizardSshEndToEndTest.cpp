@@ -466,7 +466,10 @@ TEST_F(ConnectWizardSshTest, AFailingFtpOrDatabaseStepNamesItsCauseAndStaysOnIts
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemas, ConnectWizardSshEndToEndTest,
-    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038),
+    [](const ::testing::TestParamInfo<test::OpenCart>& AInfo) {
+        return AInfo.param == test::OpenCart::V2302 ? std::string("OC2302") : std::string("OC3038");
+    });
 
 }  // namespace
 
