@@ -286,9 +286,16 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
     main.show();
     ASSERT_TRUE(test::SpinUntil([&] { return driven && !main.ConnectionWizardRunning(); }, 120000));
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_TRUE(summary.contains(u"Server Address    = localhost"_s))
-        << summary.join(u'\n').toStdString();
-    EXPECT_TRUE(summary.contains(u"Password          = **********"_s));
+    const QStringList golden{u"["_s + name + u"]"_s, u"Store URL         = "_s + shop.storeUrl(),
+        u"Server Address    = localhost"_s,
+        u"Server Port       = "_s + QString::number(test::testServer().port),
+        u"Username          = "_s + test::TestShop::dbUser(), u"Password          = **********"_s,
+        u"Database          = "_s + database.name(), u"Prefix            = oc_"_s,
+        u"Connection Timeout (sec) = 10"_s, QString(), u"Service File      = "_s, QString(),
+        u"Using SSH         = Yes"_s, u"SSH User          = "_s + server.user,
+        u"SSH Password      = **********"_s, u"SSH Local Port    = 3307"_s,
+        u"SSH Remote Port   = "_s + QString::number(server.port), u"SSH Timeout       = 10000"_s};
+    EXPECT_EQ(summary.mid(0, golden.size()), golden) << summary.join(u'\n').toStdString();
     EXPECT_FALSE(summary.join(u'\n').contains(server.password));
 
     // The profile keeps the tunnel; the main connection goes through it.
