@@ -424,8 +424,8 @@ TEST_F(ConnectWizardSshTest, AFailingFtpOrDatabaseStepNamesItsCauseAndStaysOnIts
                 ASSERT_TRUE(file.open(QIODevice::ReadOnly));
                 const QByteArray forged = test::withForeignHostKey(file.readAll());
                 file.close();
-                // ... which then changes; the port is typed again so that
-                // the host is tested again.
+                // ... which then changes; a new wait time makes Next test
+                // the host again.
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 file.write(forged);
                 file.close();
