@@ -37,6 +37,11 @@ void CoreInformation(const QString& ATitle, const QString& AText);
 bool CanAskUser();
 void SetCanAskUser(bool AValue);
 
+// True while the main window closes without questions (a session's end, a
+// termination signal): a window it cancels must not ask whether to close.
+bool ClosingWithoutQuestions();
+void SetClosingWithoutQuestions(bool AValue);
+
 // TILLBAY_AUTOCLOSE_MS when it is set and positive, else 0.
 int UnattendedCloseMs();
 // TILLBAY_WIZARD_DELAY_MS when it is set and not negative, else ADefault;

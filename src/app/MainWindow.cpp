@@ -35,6 +35,7 @@
 #include "foundation/KqThread.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "model/ConnectionWizardHook.h"
 #include "model/OCConnectionInfo.h"
@@ -740,7 +741,10 @@ void TfmMain::CloseWithoutQuestions()
 {
     // A wizard in its modal loop (and what it shows on top) is cancelled
     // first: the window would close beneath it and the program would wait on
-    // the wizard with no main window.
+    // the wizard with no main window. The wizard must not ask whether to
+    // close: nobody is left to answer.
+    SetClosingWithoutQuestions(true);
+    const TScopeExit asked([] { SetClosingWithoutQuestions(false); });
     for (int n = 0; FWizardRunning && n < 16; ++n) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
@@ -822,6 +826,7 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
     const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = children.crbegin(); it != children.crend(); ++it)
         delete *it;
+    setProperty("tbClosed", true);
     AEvent->accept();
     QMainWindow::closeEvent(AEvent);
 }

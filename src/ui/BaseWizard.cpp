@@ -2,6 +2,7 @@
 
 #include "app/ComponentUtils.h"
 #include "app/ConnectionSplash.h"
+#include "app/CoreDialogs.h"
 #include "app/MessageDialogs.h"
 #include "app/UserActionLog.h"
 #include "foundation/KqObject.h"
@@ -411,7 +412,7 @@ bool TfmBaseWizard::CanClose(int AResult)
 {
     if (AResult == QDialog::Accepted && FClosingWithOk)
         return true;
-    if (CurrPage() == FPages->widget(FPages->count() - 1))
+    if (CurrPage() == FPages->widget(FPages->count() - 1) || ClosingWithoutQuestions())
         return true;
     QString question = CancelMessageConfirmation;
     if (question.trimmed().isEmpty())

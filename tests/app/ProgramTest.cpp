@@ -84,7 +84,7 @@ TEST(Program, FirstStartLogsTheStartUpSequenceAndKeepsOneInstance)
 
     // SIGTERM takes the normal way out.
     ::kill(pid_t(first->processId()), SIGTERM);
-    EXPECT_EQ(finish(*first), 0);
+    EXPECT_EQ(finish(*first), 0) << home.log().toStdString();
     EXPECT_TRUE(home.log().contains(QStringLiteral("Closed normally")));
     EXPECT_EQ(home.countInLog(kUncleanExit), 0);
     // The local server went with the program.
