@@ -440,6 +440,10 @@ void TfmBaseWizard::showEvent(QShowEvent* AEvent)
     try {
         LogUserAction(kShow, windowTitle());
         TfmConnectionSplash::HideSplash();
+        // The page it opens on has its title in the header too, not only
+        // the pages it moves to.
+        if (FHeader->isVisibleTo(this) && CurrPage())
+            FHeader->SetText(FPages->tabText(FPages->indexOf(CurrPage())));
         RefreshProgressFor();
         UpdateActions();
         LayoutButtons();
