@@ -121,7 +121,9 @@ void ProcessMessagesDelay(int AMilliseconds)
 void RestoreApplication()
 {
     QWidget* main = MainMdiArea() ? MainMdiArea()->window() : nullptr;
-    if (!main)
+    // A main window that closed stays closed: a wizard its close cancelled
+    // returns from its run after the window went.
+    if (!main || main->property("tbClosed").toBool())
         return;
     main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
     main->show();

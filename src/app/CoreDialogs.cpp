@@ -10,6 +10,7 @@ namespace tb {
 namespace {
 
 bool gCanAskUser = true;
+bool gClosingWithoutQuestions = false;
 
 }  // namespace
 
@@ -21,6 +22,16 @@ bool CanAskUser()
 void SetCanAskUser(bool AValue)
 {
     gCanAskUser = AValue;
+}
+
+bool ClosingWithoutQuestions()
+{
+    return gClosingWithoutQuestions;
+}
+
+void SetClosingWithoutQuestions(bool AValue)
+{
+    gClosingWithoutQuestions = AValue;
 }
 
 int UnattendedCloseMs()

@@ -37,11 +37,13 @@ void CoreInformation(const QString& ATitle, const QString& AText);
 bool CanAskUser();
 void SetCanAskUser(bool AValue);
 
+// True while the main window closes without questions (a session's end, a
+// termination signal): a window it cancels must not ask whether to close.
+bool ClosingWithoutQuestions();
+void SetClosingWithoutQuestions(bool AValue);
+
 // TILLBAY_AUTOCLOSE_MS when it is set and positive, else 0.
 int UnattendedCloseMs();
-// A dialog with this property set to true closes when it is rejected
-// without asking whether it may (the program is closing beneath it).
-inline constexpr char kCloseWithoutQuestionProperty[] = "tbCloseWithoutQuestion";
 // TILLBAY_WIZARD_DELAY_MS when it is set and not negative, else ADefault;
 // read once.
 int WizardDelayMs(int ADefault);

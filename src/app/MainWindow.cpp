@@ -35,6 +35,7 @@
 #include "foundation/KqThread.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "model/ConnectionWizardHook.h"
 #include "model/OCConnectionInfo.h"
@@ -740,16 +741,17 @@ void TfmMain::ShowScheduledTasks()
 void TfmMain::CloseWithoutQuestions()
 {
     // A wizard in its modal loop (and what it shows on top) is cancelled
-    // first, without its question whether it may close: the window would
-    // close beneath it and the program would wait on the wizard with no main
-    // window.
+    // first: the window would close beneath it and the program would wait on
+    // the wizard with no main window. The wizard must not ask whether to
+    // close: nobody is left to answer.
+    SetClosingWithoutQuestions(true);
+    const TScopeExit asked([] { SetClosingWithoutQuestions(false); });
     bool closedModal = false;
     for (int n = 0; FWizardRunning && n < 16; ++n) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             break;
         if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->setProperty(kCloseWithoutQuestionProperty, true);
             dialog->reject();
         } else {
             modal->close();
@@ -838,6 +840,7 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
     const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = children.crbegin(); it != children.crend(); ++it)
         delete *it;
+    setProperty("tbClosed", true);
     AEvent->accept();
     QMainWindow::closeEvent(AEvent);
 }

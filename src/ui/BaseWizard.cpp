@@ -412,9 +412,7 @@ bool TfmBaseWizard::CanClose(int AResult)
 {
     if (AResult == QDialog::Accepted && FClosingWithOk)
         return true;
-    if (AResult == QDialog::Rejected && property(kCloseWithoutQuestionProperty).toBool())
-        return true;
-    if (CurrPage() == FPages->widget(FPages->count() - 1))
+    if (CurrPage() == FPages->widget(FPages->count() - 1) || ClosingWithoutQuestions())
         return true;
     QString question = CancelMessageConfirmation;
     if (question.trimmed().isEmpty())
@@ -442,6 +440,10 @@ void TfmBaseWizard::showEvent(QShowEvent* AEvent)
     try {
         LogUserAction(kShow, windowTitle());
         TfmConnectionSplash::HideSplash();
+        // The page it opens on has its title in the header too, not only
+        // the pages it moves to.
+        if (FHeader->isVisibleTo(this) && CurrPage())
+            FHeader->SetText(FPages->tabText(FPages->indexOf(CurrPage())));
         RefreshProgressFor();
         UpdateActions();
         LayoutButtons();

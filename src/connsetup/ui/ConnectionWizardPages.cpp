@@ -133,7 +133,13 @@ void TfmConnectionWizard::BuildPages()
 {
     TControls& c = *FControls;
 
-    // Welcome: the two big buttons under the base page's caption.
+    // The header carries the titles of Welcome and Finish: their own big
+    // captions would say the same again beneath it.
+    for (QWidget* page : {tsWelcome(), tsFinish()}) {
+        if (auto* caption = page->findChild<QLabel*>(page->objectName() + u"Caption"_s))
+            caption->hide();
+    }
+    // Welcome: the two big buttons.
     {
         auto* layout = qobject_cast<QVBoxLayout*>(tsWelcome()->layout());
         c.acCreateNew = new QAction(u"Create New Store Connection"_s, this);
