@@ -4,6 +4,7 @@
 // fields refuse, what the FTP page shows per protocol, and the summary and
 // the profile that Finish writes.
 
+#include "WizardDriving.h"
 #include "app/AppTestSupport.h"
 
 #include "app/BalloonHint.h"
@@ -65,73 +66,31 @@ protected:
     }
     template <class T = QLineEdit> T* Find(const QString& AName)
     {
-        T* widget = wizard->findChild<T*>(AName);
-        EXPECT_NE(widget, nullptr) << AName.toStdString();
-        return widget;
+        return test::FindInWizard<T>(wizard.get(), AName);
     }
-    void Click(const QString& AName)
-    {
-        auto* button = Find<QAbstractButton>(AName);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QApplication::processEvents();
-    }
+    void Click(const QString& AName) { test::ClickInWizard(wizard.get(), AName); }
     void Type(const QString& AName, const QString& AText)
     {
-        QLineEdit* edit = Find(AName);
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, AText);
+        test::TypeInWizard(wizard.get(), AName, AText);
     }
     QString Page() const { return wizard->CurrPage()->objectName(); }
     // The store address, the kind (its button) and the FTP page of the run's shop.
     void FillShopUpToFtp(const test::TestShop& AShop, const QString& AKindButton)
     {
-        const TFTPClientSettings ftp = test::TestShop::ftpSettings();
         Type(u"edStoreURL"_s, AShop.storeUrl());
         wizard->SetCurrPage(wizard->tsStoreConnection());
         Click(AKindButton);
         ASSERT_EQ(Page(), u"tsFTPSettings"_s);
-        Type(u"edFtpServer"_s, ftp.Server);
-        Type(u"edFtpUser"_s, ftp.Username);
-        Type(u"edFtpPassword"_s, ftp.Password);
-        Type(u"edFtpDirectory"_s, AShop.ftpStoreDir());
-        Click(u"btnFtpAdvanced"_s);
-        Type(u"edFtpPort"_s, QString::number(ftp.Port));
+        test::TypeShopFtpAccount(wizard.get(), AShop);
     }
     static TBalloonHint* OnlyHint()
     {
         const auto hints = THintController::Instance().OpenHints();
         return hints.size() == 1 ? hints.first() : nullptr;
     }
-    // Answers the next message box (a modal window other than the wizard,
-    // which is modal itself) by the caption of one of its buttons; AText
-    // (when given) gets the box's texts.
-    static void AnswerBox(const QString& ACaption, QString* AText = nullptr, int ATries = 3000)
+    static void AnswerBox(const QString& ACaption, QString* AText = nullptr)
     {
-        QTimer::singleShot(10, [ACaption, AText, ATries] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box || qobject_cast<TfmConnectionWizard*>(box)) {
-                if (ATries > 0)
-                    AnswerBox(ACaption, AText, ATries - 1);
-                return;
-            }
-            QString texts;
-            for (QLabel* label : box->findChildren<QLabel*>())
-                texts += label->text() + u'\n';
-            if (AText)
-                *AText += texts;
-            for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
-                if (button->text().remove(u'&') == ACaption) {
-                    button->click();
-                    return;
-                }
-            }
-            ADD_FAILURE() << "no button " << ACaption.toStdString() << " in "
-                          << texts.toStdString();
-            box->close();
-        });
+        test::AnswerWizardBox(ACaption, AText);
     }
 
     std::unique_ptr<TfmConnectionWizard> wizard;
