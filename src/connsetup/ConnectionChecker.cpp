@@ -56,7 +56,7 @@ struct TCheckerJobState {
 bool RunCheckerJob(std::function<void()> AJob, int AWaitMs)
 {
     auto state = std::make_shared<TCheckerJobState>();
-    std::thread([state, job = std::move(AJob)] {
+    std::thread worker([state, job = std::move(AJob)] {
         try {
             job();
         } catch (...) {
@@ -65,7 +65,7 @@ bool RunCheckerJob(std::function<void()> AJob, int AWaitMs)
         const std::lock_guard lock(state->Mutex);
         state->Finished = true;
         state->Done.notify_all();
-    }).detach();
+    });
     const bool mainThread = QCoreApplication::instance()
         && QThread::currentThread() == QCoreApplication::instance()->thread();
     const QDeadlineTimer deadline(AWaitMs);
@@ -73,11 +73,19 @@ bool RunCheckerJob(std::function<void()> AJob, int AWaitMs)
         {
             std::unique_lock lock(state->Mutex);
             if (state->Done.wait_for(lock, std::chrono::milliseconds(mainThread ? 50 : 200),
-                    [&] { return state->Finished; }))
+                    [&] { return state->Finished; })) {
+                lock.unlock();
+                // A job that ended in time is joined, so that its thread's own
+                // cleanup (the client libraries' per-thread state) is over
+                // before the caller goes on.
+                worker.join();
                 return true;
+            }
         }
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            worker.detach();
             return false;
+        }
         if (mainThread)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

@@ -31,9 +31,6 @@ struct TStoreConfig {
 // Whether the configuration request to this store URL would travel
 // unencrypted (its reply carries the shop's database password).
 bool StoreConfigTravelsInClear(const QString& AStoreUrl);
-inline const QString kStoreConfigInClearQuestion =
-    QStringLiteral("The store address does not use HTTPS. The store's configuration, including its "
-                   "database password, would travel unencrypted. Detect the settings anyway?");
 
 class TWizardHttpSteps {
 public:

@@ -176,7 +176,8 @@ protected:
     {
         Next();
         EXPECT_EQ(Page(), u"tsFinish"_s);
-        const QStringList lines = Find<QPlainTextEdit>(u"memoSummary"_s)->toPlainText().split(u'\n');
+        const QStringList lines =
+            Find<QPlainTextEdit>(u"memoSummary"_s)->toPlainText().split(u'\n');
         Next();
         EXPECT_FALSE(Wizard->isVisible()) << "Finish closes the wizard";
         return lines;
@@ -212,10 +213,7 @@ protected:
         ManagerSettings().SaveToRegistry();
         EXPECT_EQ(FilesHoldingSecrets(Dir.path(), ASecrets), QStringList());
     }
-    static QString FtpPasswordLine()
-    {
-        return u"FTP Password      = **********"_s;
-    }
+    static QString FtpPasswordLine() { return u"FTP Password      = **********"_s; }
 
     const QString Prefix = u"oc_"_s;
     ScratchDatabase Shop{u"e2e"_s};
@@ -268,8 +266,9 @@ TEST_P(ConnectWizardEndToEndTest, ADirectProfileTakesItsDatabaseFromTheShopsConf
         u"Connection Timeout (sec) = 10"_s, QString(), u"Service File      = "_s + fileName,
         QString(), u"Using SSH         = No"_s, u"SSH User          = "_s,
         u"SSH Password      = **********"_s, u"SSH Local Port    = 3307"_s,
-        u"SSH Remote Port   = 22"_s, u"SSH Timeout       = 10000"_s, QString(), u"FTP Protocol      = FTP"_s,
-        u"FTP Server        = "_s + ftp.Server, u"FTP Port          = "_s + QString::number(ftp.Port),
+        u"SSH Remote Port   = 22"_s, u"SSH Timeout       = 10000"_s, QString(),
+        u"FTP Protocol      = FTP"_s, u"FTP Server        = "_s + ftp.Server,
+        u"FTP Port          = "_s + QString::number(ftp.Port),
         u"FTP User          = "_s + ftp.Username, FtpPasswordLine(),
         u"FTP Directory     = "_s + Site.ftpStoreDir(), u"Use Passive Mode  = Yes"_s};
     EXPECT_EQ(summary, golden);
@@ -313,9 +312,8 @@ TEST_P(ConnectWizardEndToEndTest, ABridgeProfileUploadsItsFileTestsItAndFillsThe
         EXPECT_TRUE(question.contains(kcvPlainHttpWarning)) << question.toStdString();
         const QStringList files = QDir(Site.path()).entryList({u"bridge_*.php"_s}, QDir::Files);
         ASSERT_EQ(files.size(), 1);
-        EXPECT_TRUE(QRegularExpression(u"^bridge_[A-Za-z0-9]{8}\\.php$"_s)
-                        .match(files.first())
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(u"^bridge_[A-Za-z0-9]{8}\\.php$"_s).match(files.first()).hasMatch())
             << files.first().toStdString();
         fileText = QString::fromUtf8(Site.stored(files.first()));
         bridgeUrl = Find(u"edBridgeURL"_s)->text();
@@ -332,8 +330,7 @@ TEST_P(ConnectWizardEndToEndTest, ABridgeProfileUploadsItsFileTestsItAndFillsThe
         summary = SummaryThenFinish();
     });
     EXPECT_TRUE(fileText.contains(u"$username = '"_s + login + u"';"_s)) << fileText.toStdString();
-    EXPECT_TRUE(fileText.contains(
-        u"$password = '"_s + password.left(12) + u"\\\\9';"_s))
+    EXPECT_TRUE(fileText.contains(u"$password = '"_s + password.left(12) + u"\\\\9';"_s))
         << fileText.left(2000).toStdString();
     // The version line of the uploaded file, in double quotes.
     const QRegularExpression revision(u"define\\('TB_BRIDGE_REVISION', '([^']+)'\\)"_s);
@@ -348,7 +345,8 @@ TEST_P(ConnectWizardEndToEndTest, ABridgeProfileUploadsItsFileTestsItAndFillsThe
         u"Prefix            = oc_"_s, QString(), u"Using Proxy       = No"_s,
         u"Proxy Server      = "_s, u"Proxy Port        = 8080"_s, u"Proxy User        = "_s,
         u"Proxy Password    = **********"_s, QString(), u"FTP Protocol      = FTP"_s,
-        u"FTP Server        = "_s + ftp.Server, u"FTP Port          = "_s + QString::number(ftp.Port),
+        u"FTP Server        = "_s + ftp.Server,
+        u"FTP Port          = "_s + QString::number(ftp.Port),
         u"FTP User          = "_s + ftp.Username, FtpPasswordLine(),
         u"FTP Directory     = "_s + Site.ftpStoreDir(), u"Use Passive Mode  = Yes"_s};
     EXPECT_EQ(summary, golden);
@@ -377,7 +375,8 @@ TEST_P(ConnectWizardEndToEndTest, ABridgeProfileUploadsItsFileTestsItAndFillsThe
 INSTANTIATE_TEST_SUITE_P(Fixtures, ConnectWizardEndToEndTest,
     ::testing::Values(OpenCart::V2302, OpenCart::V3038),
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
-        return AInfo.param == OpenCart::V2302 ? std::string("OpenCart23") : std::string("OpenCart30");
+        return AInfo.param == OpenCart::V2302 ? std::string("OpenCart23")
+                                              : std::string("OpenCart30");
     });
 
 }  // namespace
