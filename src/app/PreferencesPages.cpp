@@ -32,9 +32,8 @@ QString PrefTabTypeName(TPrefTabType ATab)
 {
     static const char* const names[kPrefTabTypeCount] = {"pttNone", "pttDatabaseMain",
         "pttDatabaseAdvanced", "pttFtp", "pttProxy", "pttSmtp", "pttAdvanced", "pttFeedback",
-        "pttLocalization", "pttHtml", "pttImage", "pttWatermark", "pttDialogs",
-        "pttNotifications", "pttAddons", "pttHidDevices", "pttStartPage", "pttReceiptOptions",
-        "pttCloudStorage"};
+        "pttLocalization", "pttHtml", "pttImage", "pttWatermark", "pttDialogs", "pttNotifications",
+        "pttAddons", "pttHidDevices", "pttStartPage", "pttReceiptOptions", "pttCloudStorage"};
     const int index = int(ATab);
     if (index < 0 || index >= kPrefTabTypeCount)
         return QString();

@@ -48,7 +48,7 @@ inline constexpr int kPrefTabTypeCount = 19;
 class TPrefTabTypes {
 public:
     constexpr TPrefTabTypes() = default;
-    constexpr explicit TPrefTabTypes(quint32 ABits) : FBits(ABits) {}
+    constexpr explicit TPrefTabTypes(quint32 ABits) : FBits(ABits) { }
     TPrefTabTypes(std::initializer_list<TPrefTabType> ATabs)
     {
         for (TPrefTabType tab : ATabs)
