@@ -69,13 +69,12 @@ TFrameTabAdditionalDatabaseSettings::TFrameTabAdditionalDatabaseSettings(QWidget
     AddFrameRow(column, QStringLiteral("liFontCodePage"), QStringLiteral("Font charset"),
         FicbFontCodePage, kAdditionalDbCaptionWidth);
 
-    FcbWriteDetailedSqlLog = additionalDbBox(this, column,
-        QStringLiteral("cbWriteDetailedSqlLog"), QStringLiteral("Write detailed SQL log"), false);
+    FcbWriteDetailedSqlLog = additionalDbBox(this, column, QStringLiteral("cbWriteDetailedSqlLog"),
+        QStringLiteral("Write detailed SQL log"), false);
     FcbPingMysqlServer = additionalDbBox(this, column, QStringLiteral("cbPingMysqlServer"),
         QStringLiteral("Ping MySQL server"), true);
-    FcbUseMysqlCompression = additionalDbBox(this, column,
-        QStringLiteral("cbUseMysqlCompression"), QStringLiteral("Use MySQL protocol compression"),
-        true);
+    FcbUseMysqlCompression = additionalDbBox(this, column, QStringLiteral("cbUseMysqlCompression"),
+        QStringLiteral("Use MySQL protocol compression"), true);
 
     FseDirectConnectionTimeout =
         additionalDbSeconds(this, QStringLiteral("seDirectConnectionTimeout"), 3600, 10);
@@ -110,7 +109,7 @@ TFrameTabAdditionalDatabaseSettings::TFrameTabAdditionalDatabaseSettings(QWidget
         "Every parameter is run as a separate SQL statement after the connection is made. "
         "Delimit parameters by semicolons, for example:<br>"
         "SET NAMES utf8;<br>SET CHARACTER_SET_RESULTS=NULL;"));
-    FScriptHint->setMinimumHeight(64);
+    FScriptHint->setMinimumHeight(84);
     scriptColumn->addWidget(FmAfterConnectionScript, 1);
     scriptColumn->addWidget(FScriptHint);
     column->addWidget(script, 1);
@@ -141,7 +140,8 @@ void TFrameTabAdditionalDatabaseSettings::AddControlsToConfigList(
     AManagerSettings.AddControlsPair(FcbWriteDetailedSqlLog, QStringLiteral("WriteDetailedSQLlog"));
     AManagerSettings.AddControlsPair(FcbPingMysqlServer, QStringLiteral("KeepDBConnectionAlive"));
     AManagerSettings.AddControlsPair(FcbUseMysqlCompression, QStringLiteral("DatabaseCompressed"));
-    AManagerSettings.AddControlsPair(FseDirectConnectionTimeout, QStringLiteral("ConnectionTimeout"));
+    AManagerSettings.AddControlsPair(
+        FseDirectConnectionTimeout, QStringLiteral("ConnectionTimeout"));
     AManagerSettings.AddControlsPair(
         FseBridgeConnectionTimeout, QStringLiteral("BridgeConnectionTimeout"));
     AManagerSettings.AddControlsComboBox(FcbTablesPrefix, QStringLiteral("CommonTablePrefix"),

@@ -36,8 +36,7 @@ QString startPageCaption(const QString& ACaption)
 
 }  // namespace
 
-TFrameTabStartPageSettings::TFrameTabStartPageSettings(QWidget* AParent)
-    : TCustomBaseFrame(AParent)
+TFrameTabStartPageSettings::TFrameTabStartPageSettings(QWidget* AParent) : TCustomBaseFrame(AParent)
 {
     setObjectName(QStringLiteral("FrameTabStartPageSettings"));
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +44,8 @@ TFrameTabStartPageSettings::TFrameTabStartPageSettings(QWidget* AParent)
     auto* group = new QGroupBox(QStringLiteral("Startup Page"), this);
     group->setObjectName(QStringLiteral("lcgStartupPage"));
     auto* column = new QVBoxLayout(group);
-    FcbShowLastOpenedPage = new QCheckBox(QStringLiteral("On startup show last opened page"), group);
+    FcbShowLastOpenedPage =
+        new QCheckBox(QStringLiteral("On startup show last opened page"), group);
     FcbShowLastOpenedPage->setObjectName(QStringLiteral("cbShowLastOpenedPage"));
     column->addWidget(FcbShowLastOpenedPage);
     FicbStarupPage = new QComboBox(group);
@@ -113,7 +113,8 @@ void TFrameTabStartPageSettings::FillPages()
         QAction* action = page.ExecuteAction;
         if (!action || !action->isVisible())
             continue;
-        FicbStarupPage->addItem(action->icon(), startPageCaption(action->text()), page.InstanceClass);
+        FicbStarupPage->addItem(
+            action->icon(), startPageCaption(action->text()), page.InstanceClass);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/ScreenshotTour.h"
 #include "connsetup/ui/FrameDialogSettings.h"
 #include "connsetup/ui/FrameHTMLSettings.h"
+#include "connsetup/ui/FrameNotifications.h"
 #include "connsetup/ui/FrameReceiptOptions.h"
 #include "connsetup/ui/FrameTabAdditionalDatabaseSettings.h"
 #include "connsetup/ui/FrameTabProxySettings.h"
@@ -65,10 +66,16 @@ void registerSmallPageClasses()
              return boundSmallPage(TFrameDialogSettings::CreateFrame(AArgs.Parent), AArgs);
          },
             {}, {}});
+    RegisterPreferencesPageClass(TPrefTabType::pttNotifications,
+        {[](const TPreferencesPageArgs& AArgs) -> QWidget* {
+             return boundSmallPage(TFrameNotifications::CreateFrame(AArgs.Parent), AArgs);
+         },
+            {}, {}});
     RegisterPreferencesPageClass(TPrefTabType::pttStartPage,
         {[](const TPreferencesPageArgs& AArgs) -> QWidget* {
              // Owned by the dialog, as the dialog's other pages are.
-             QObject* owner = AArgs.Parent ? static_cast<QObject*>(AArgs.Parent->window()) : nullptr;
+             QObject* owner =
+                 AArgs.Parent ? static_cast<QObject*>(AArgs.Parent->window()) : nullptr;
              return boundSmallPage(
                  TFrameTabStartPageSettings::CreateFrame(owner, AArgs.Parent), AArgs);
          },
@@ -105,8 +112,8 @@ void registerSmallPagesTour()
             if (page)
                 page->SetFtpProxySettingsVisible(false);
         });
-    AddScreenshotPageStep(QStringLiteral("settings-page-html"), QStringLiteral("HTML Settings"),
-        [](QWidget& APage) {
+    AddScreenshotPageStep(
+        QStringLiteral("settings-page-html"), QStringLiteral("HTML Settings"), [](QWidget& APage) {
             if (auto* page = TFrameHTMLSettings::CreateFrame(&APage))
                 page->teCssUrl()->setText(
                     QStringLiteral("https://shop.example.com/catalog/view/theme/default/"

@@ -93,8 +93,8 @@ QLineEdit* ftpPagePermissions(QWidget* AParent, const QString& AName)
 {
     auto* edit = new QLineEdit(AParent);
     edit->setObjectName(AName);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-7]{0,3}")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-7]{0,3}")), edit));
     edit->setMaximumWidth(60);
     return edit;
 }
@@ -204,8 +204,8 @@ TFrameFtpSettingsBase::TFrameFtpSettingsBase(QWidget* AParent) : TCustomBaseFram
     FcbUsePassiveMode = new QCheckBox(QStringLiteral("Use passive mode"), this);
     FcbUsePassiveMode->setObjectName(QStringLiteral("cbUsePassiveMode"));
     FcbUsePassiveMode->setChecked(true);
-    FliPassiveMode = AddFrameRow(
-        column, QStringLiteral("liPassiveMode"), QString(), FcbUsePassiveMode, kFtpPageCaptionWidth);
+    FliPassiveMode = AddFrameRow(column, QStringLiteral("liPassiveMode"), QString(),
+        FcbUsePassiveMode, kFtpPageCaptionWidth);
     FcbSSLVersion = ftpPageCombo(this, QStringLiteral("cbSSLVersion"),
         {QStringLiteral("Auto"), QStringLiteral("SSL 2.0"), QStringLiteral("SSL 3.0"),
             QStringLiteral("TLS 1.0"), QStringLiteral("TLS 1.1"), QStringLiteral("TLS 1.2")});
@@ -220,8 +220,8 @@ TFrameFtpSettingsBase::TFrameFtpSettingsBase(QWidget* AParent) : TCustomBaseFram
             QStringLiteral("AES192_ctr"), QStringLiteral("AES192_cbc"),
             QStringLiteral("AES256_ctr"), QStringLiteral("AES256_cbc")});
     FcbSftpCiphers->setMaximumWidth(160);
-    FliSftpCiphers = AddFrameRow(column, QStringLiteral("liSftpCiphers"),
-        QStringLiteral("Ciphers"), FcbSftpCiphers, kFtpPageCaptionWidth);
+    FliSftpCiphers = AddFrameRow(column, QStringLiteral("liSftpCiphers"), QStringLiteral("Ciphers"),
+        FcbSftpCiphers, kFtpPageCaptionWidth);
 
     FbTestConnection = new QPushButton(QStringLiteral("Test Connection"), this);
     FbTestConnection->setObjectName(QStringLiteral("bTestConnection"));
@@ -305,7 +305,8 @@ TFrameFtpSettingsBase::TFrameFtpSettingsBase(QWidget* AParent) : TCustomBaseFram
     connect(FcbUsePassiveMode, &QCheckBox::toggled, this, update);
     connect(FbeStoreRootDir, &QLineEdit::textChanged, this, update);
     connect(FrbAuthPassword, &QRadioButton::toggled, this, update);
-    connect(FrbFTP, &QRadioButton::clicked, this, [this] { ProtocolClicked(TFileProtocol::fpFTP); });
+    connect(
+        FrbFTP, &QRadioButton::clicked, this, [this] { ProtocolClicked(TFileProtocol::fpFTP); });
     connect(
         FrbSFTP, &QRadioButton::clicked, this, [this] { ProtocolClicked(TFileProtocol::fpSFTP); });
     connect(
@@ -412,7 +413,8 @@ void TFrameFtpSettingsBase::SetItems(const QString& index, const QString& Value)
             passive = true;
         FcbUsePassiveMode->setChecked(passive);
     } else if (isFtpPageKey(index, "FTPAuthType")) {
-        const bool byKey = Value.trimmed().compare(QLatin1String("ByKeyFile"), Qt::CaseInsensitive) == 0;
+        const bool byKey =
+            Value.trimmed().compare(QLatin1String("ByKeyFile"), Qt::CaseInsensitive) == 0;
         (byKey ? FrbAuthPrivateKey : FrbAuthPassword)->setChecked(true);
     } else if (isFtpPageKey(index, "FTPUserPrivateKey")) {
         if (FFrameSSHPrivateKey)
@@ -432,7 +434,8 @@ void TFrameFtpSettingsBase::SetItems(const QString& index, const QString& Value)
 int TFrameFtpSettingsBase::GetIntegerItems(const QString& index) const
 {
     if (isFtpPageKey(index, "FTPPort"))
-        return PortNumberOr(Protocol() == TFileProtocol::fpSFTP ? kFtpPageSftpPort : kFtpPageDefaultPort);
+        return PortNumberOr(
+            Protocol() == TFileProtocol::fpSFTP ? kFtpPageSftpPort : kFtpPageDefaultPort);
     if (isFtpPageKey(index, "FTPSslVersion"))
         return SSLVersionToInt(IntToSSLVersion(FcbSSLVersion->currentIndex()));
     if (isFtpPageKey(index, "SftpCiphers"))
@@ -577,8 +580,8 @@ bool TFrameFtpSettingsBase::ValidateRequired()
     if (empty.isEmpty())
         return true;
     empty.first()->setFocus();
-    ShowHintWarning(empty.first(), QString(), FTexts->CV(QStringLiteral("cvPleaseEnterRequiredValue")),
-        false, kFtpPageHintSeconds);
+    ShowHintWarning(empty.first(), QString(),
+        FTexts->CV(QStringLiteral("cvPleaseEnterRequiredValue")), false, kFtpPageHintSeconds);
     for (QWidget* control : empty)
         HighlightControl(control, 3, 100, QColor(255, 0, 0));
     return false;
@@ -624,6 +627,8 @@ bool TFrameFtpSettingsBase::TestConnection()
                 ops->EndExternalConnect();
         });
         try {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            const TScopeExit cursor([] { QGuiApplication::restoreOverrideCursor(); });
             TfmConnectionSplash::RunWithSplash(FTexts->CV(QStringLiteral("cvWorking")),
                 [this, &test] { OnTestFTPConnection(test); });
         } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the test holds the error
@@ -637,12 +642,13 @@ bool TFrameFtpSettingsBase::TestConnection()
         FFTPConnectionError = test.error;
         ShowMessageInformation(test.tested
                 ? FTexts->CV(QStringLiteral("cvFtpWasConnectedSuccessfully"))
-                : FTexts->CV(QStringLiteral("cvFtpConnectionIsNotAccessible"))
-                    + QLatin1Char('\n') + test.error);
+                : FTexts->CV(QStringLiteral("cvFtpConnectionIsNotAccessible")) + QLatin1Char('\n')
+                    + test.error);
         return test.tested;
     } catch (const std::exception& E) {
         if (const auto services = CommonUtilsMethods())
-            services->ExceptionLog(E, QStringLiteral("TFrameFtpSettingsBase.acTestConnectionExecute"));
+            services->ExceptionLog(
+                E, QStringLiteral("TFrameFtpSettingsBase.acTestConnectionExecute"));
     }
     return false;
 }
@@ -674,7 +680,8 @@ void TFrameFtpSettingsBase::OnTestFTPConnection(TFtpConnectionTest& ATest)
         ATest.tested = false;
         client.Disconnect();
         if (const auto services = CommonUtilsMethods())
-            services->ExceptionLog(E, QStringLiteral("TFrameFtpSettingsBase.OnTestFTPConnection()"));
+            services->ExceptionLog(
+                E, QStringLiteral("TFrameFtpSettingsBase.OnTestFTPConnection()"));
         ATest.error = ExceptionText(E);
         throw EFTPClientError(ATest.error);
     }
@@ -737,8 +744,8 @@ void RegisterFtpSettingsPage()
              return page;
          },
             {}, {}});
-    AddScreenshotPageStep(QStringLiteral("settings-page-ftp"), QStringLiteral("FTP"),
-        [](QWidget& APage) {
+    AddScreenshotPageStep(
+        QStringLiteral("settings-page-ftp"), QStringLiteral("FTP"), [](QWidget& APage) {
             auto* page = TFrameFtpSettingsBase::CreateFrame<TFrameFtpSettings>(&APage, nullptr);
             if (!page)
                 return;

@@ -13,6 +13,7 @@
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
 #include "connsetup/ui/FrameDialogSettings.h"
 #include "connsetup/ui/FrameHTMLSettings.h"
+#include "connsetup/ui/FrameNotifications.h"
 #include "connsetup/ui/FrameReceiptOptions.h"
 #include "connsetup/ui/FrameTabAdditionalDatabaseSettings.h"
 #include "connsetup/ui/FrameTabProxySettings.h"
@@ -284,7 +285,8 @@ TEST_F(PreferencesSmallPages, HtmlPageShowsTheNewEditorsOptionsAndReadsOddBoolea
     EXPECT_FALSE(page->lcgCutHtml()->isVisible());
     EXPECT_FALSE(page->lcgValidation()->isVisible());
     EXPECT_TRUE(page->cbFullHtmlDocument()->isVisible());
-    const QHash<QString, QCheckBox*> boxes = {{u"g_s_RAW_HTML_EditMode"_s, page->cbDisableWYSIWYG()},
+    const QHash<QString, QCheckBox*> boxes = {
+        {u"g_s_RAW_HTML_EditMode"_s, page->cbDisableWYSIWYG()},
         {u"DHTML_CutHtml"_s, page->editCutHTML()},
         {u"DHTML_AutoValidateHtml"_s, page->cbAutoValidateHtml()},
         {u"DHTML_OutputXHTML"_s, page->cbOutputXHTML()},
@@ -365,6 +367,23 @@ TEST_F(PreferencesSmallPages, DialogsPageWritesOneLinePerDialogNumberInTheRowsOr
     page->tlDialogs()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(page->GetDialogsStatesAsStr(), u"9=7|Second"_s)
         << "an unticked row removes the line an earlier row of its number set";
+}
+
+TEST_F(PreferencesSmallPages, NotificationsPageBindsTheOrderCheckOfTheProfile)
+{
+    auto* page = MakePage<TFrameNotifications>(TPrefTabType::pttNotifications);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->cbOrdersNotify()->isChecked());
+    EXPECT_EQ(page->seOrdersNotifyInterval()->value(), 5);
+    ClickBox(page->cbOrdersNotify());
+    page->seOrdersNotifyInterval()->setFocus();
+    QTest::keyClick(page->seOrdersNotifyInterval(), Qt::Key_Up);
+    SavePages();
+    FreeManagerSettings();
+    TConfigItem* shop = ManagerSettings().FindConfigItemByName(u"Shop"_s);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(shop->GetBooleanSettings(u"NewOrderNotification"_s));
+    EXPECT_EQ(shop->GetIntegerSettings(u"NewOrderCheckInterval"_s), 6);
 }
 
 TEST_F(PreferencesSmallPages, StartupPageListsVisibleCommandsAndIsDisabledWhileTheLastPageIsShown)
@@ -485,7 +504,8 @@ TEST_F(PreferencesSmallPages, ReceiptPageChoosesOnlyAnInstalledPrinterAndSavesOn
     FreeManagerSettings();
     EXPECT_FALSE(ManagerSettings().GetBooleanSettings(u"Print_Receipt"_s));
     EXPECT_EQ(ManagerSettings().GetIntegerSettings(u"Receipt_Format"_s), 1);
-    EXPECT_EQ(ManagerSettings().GetSettings(u"Receipt_Printer"_s), page->ReceiptPrinterCB()->currentText());
+    EXPECT_EQ(ManagerSettings().GetSettings(u"Receipt_Printer"_s),
+        page->ReceiptPrinterCB()->currentText());
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST_F(FrameFtpSettings, ProtocolChoiceMovesTheUsualPortAndShowsItsRows)
     };
     TFrameFtpSettingsBase* page = MakePage();
     ASSERT_NE(page, nullptr);
-    const QHash<P, QRadioButton*> buttons = {{P::fpFTP, page->rbFTP()},
-        {P::fpSFTP, page->rbSFTP()}, {P::fpFTPS, page->rbFTPS()}, {P::fpFTPES, page->rbFTPES()}};
+    const QHash<P, QRadioButton*> buttons = {{P::fpFTP, page->rbFTP()}, {P::fpSFTP, page->rbSFTP()},
+        {P::fpFTPS, page->rbFTPS()}, {P::fpFTPES, page->rbFTPES()}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.port);
         QTest::mouseClick(page->rbFTP(), Qt::LeftButton);
@@ -295,9 +295,8 @@ TEST_F(FrameFtpSettings, BrowseButtonPutsTheFolderPickedInTheBrowserIntoTheRootB
             return;
         driven = true;
         QTreeWidget* tree = browser->FTPTreeView();
-        for (int i = 0; i < 300 && tree->currentItem()
-             && tree->currentItem()->text(0) != shop.tag();
-             ++i)
+        for (int i = 0;
+             i < 300 && tree->currentItem() && tree->currentItem()->text(0) != shop.tag(); ++i)
             QTest::keyClick(tree, Qt::Key_Down);
         if (tree->currentItem() && tree->currentItem()->text(0) == shop.tag())
             QTest::mouseClick(browser->bbOk(), Qt::LeftButton);
