@@ -1,5 +1,6 @@
 #include "transfer/ui/FrameFtpSettingsBase.h"
 
+#include "app/ConnectionLoss.h"
 #include "app/ConnectionSplash.h"
 #include "app/HighlightControl.h"
 #include "app/MessageDialogs.h"
@@ -645,6 +646,8 @@ bool TFrameFtpSettingsBase::TestConnection()
                 : FTexts->CV(QStringLiteral("cvFtpConnectionIsNotAccessible")) + QLatin1Char('\n')
                     + test.error);
         return test.tested;
+    } catch (const ESilentAbort&) {  // NOLINT(bugprone-empty-catch): the database page has the
+                                     // focus and said why
     } catch (const std::exception& E) {
         if (const auto services = CommonUtilsMethods())
             services->ExceptionLog(
@@ -725,6 +728,8 @@ void TFrameFtpSettingsBase::BrowseStoreRootDir()
         browser.SelectBaseDirMode_1 = false;
         if (browser.Execute1(FbeStoreRootDir->text().trimmed()))
             FbeStoreRootDir->setText(browser.FileName);
+    } catch (const ESilentAbort&) {  // NOLINT(bugprone-empty-catch): the database page has the
+                                     // focus and said why
     } catch (const std::exception& E) {
         if (const auto services = CommonUtilsMethods())
             services->ExceptionLog(
