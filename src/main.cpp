@@ -19,6 +19,7 @@
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
+#include "transfer/ui/FrameFtpSettingsBase.h"
 #include "ui/SettingControlList.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
@@ -50,5 +51,6 @@ int main(int argc, char* argv[])
     tb::RegisterFTPBrowserWindows();
     tb::RegisterSourcesWindows();
     tb::RegisterConnSetupWindows();
+    tb::RegisterFtpSettingsPage();
     return tb::TbAppMain(argc, argv);
 }

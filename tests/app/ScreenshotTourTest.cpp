@@ -158,6 +158,12 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connsetup-frames-filled",
              "https-options",
              "advanced-settings",
+             "settings-page-advanced-database",
+             "settings-page-proxy",
+             "settings-page-html",
+             "settings-page-dialogs",
+             "settings-page-startup",
+             "settings-page-receipt",
              "connection-wizard-welcome",
              "connection-wizard-store-url",
              "connection-wizard-store-connection",
@@ -170,6 +176,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connection-wizard-bridge-complete",
              "connection-wizard-name",
              "connection-wizard-bridge-finish",
+             "settings-page-ftp",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -8,6 +8,7 @@
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
+#include "connsetup/ui/PreferencesSmallPages.h"
 #include "connsetup/ui/SSHSettingsFrame.h"
 #include "settings/ManagerSettings.h"
 
@@ -118,6 +119,7 @@ void RegisterConnSetupWindows()
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
     RegisterAdvancedSettingsTour();
+    RegisterPreferencesSmallPages();
     RegisterConnectionChecker();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
