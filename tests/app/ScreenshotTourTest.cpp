@@ -158,6 +158,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connsetup-frames-filled",
              "https-options",
              "advanced-settings",
+             "database-connection",
              "connection-wizard-welcome",
              "connection-wizard-store-url",
              "connection-wizard-store-connection",
