@@ -51,8 +51,7 @@ const QString kDbPageContext = QStringLiteral("TFrameDatabaseConnection");
 // The characters a profile name may not hold (it names an ini section and a
 // folder), in the order the refusal lists them.
 const QString kDbPageForbiddenNameChars = QStringLiteral("\"*/:<=>?[\\]|");
-const QString kDbPageIniFilter =
-    QStringLiteral("Setting files (*.ini);;All files (*)");
+const QString kDbPageIniFilter = QStringLiteral("Setting files (*.ini);;All files (*)");
 constexpr int kDbPageCaptionWidth = 130;
 
 QComboBox* dbPageDigitsCombo(QWidget* AParent, const QString& AName)
@@ -62,15 +61,15 @@ QComboBox* dbPageDigitsCombo(QWidget* AParent, const QString& AName)
     return box;
 }
 
-QWidget* dbPageRow(QVBoxLayout* AColumn, const QString& AName, const QString& ACaption,
-    QWidget* AField)
+QWidget* dbPageRow(
+    QVBoxLayout* AColumn, const QString& AName, const QString& ACaption, QWidget* AField)
 {
     return AddFrameRow(AColumn, AName, ACaption, AField, kDbPageCaptionWidth);
 }
 
 // A line edit with a button at its right end (the database pickers).
-QWidget* dbPageButtonEdit(QWidget* AParent, QLineEdit* AEdit, QAction* AAction,
-    const QString& ACaption)
+QWidget* dbPageButtonEdit(
+    QWidget* AParent, QLineEdit* AEdit, QAction* AAction, const QString& ACaption)
 {
     auto* box = new QWidget(AParent);
     auto* row = new QHBoxLayout(box);
@@ -198,18 +197,19 @@ void TFrameDatabaseConnectionBase::BuildActions()
         a->setObjectName(QString::fromLatin1(AName));
         if (!AHint.isEmpty())
             a->setToolTip(AHint);
-        const QString context = kDbPageContext + QStringLiteral(".") + a->objectName()
-            + QStringLiteral("Execute()");
+        const QString context =
+            kDbPageContext + QStringLiteral(".") + a->objectName() + QStringLiteral("Execute()");
         connect(a, &QAction::triggered, this, [this, ARun, context, AShowError] {
             RunGuarded(context, AShowError, [this, ARun] { (this->*ARun)(); });
         });
         return a;
     };
-    FacNewConfig = action("acNewConfig", QStringLiteral("New"),
-        QStringLiteral("Add new store configuration"), &TFrameDatabaseConnectionBase::NewConfig, false);
+    FacNewConfig =
+        action("acNewConfig", QStringLiteral("New"), QStringLiteral("Add new store configuration"),
+            &TFrameDatabaseConnectionBase::NewConfig, false);
     FacLoadConfig = action("acLoadConfig", QStringLiteral("Load"),
-        QStringLiteral("Load configurations from file"),
-        &TFrameDatabaseConnectionBase::LoadConfig, false);
+        QStringLiteral("Load configurations from file"), &TFrameDatabaseConnectionBase::LoadConfig,
+        false);
     FacSaveConfig = action("acSaveConfig", QStringLiteral("Save"),
         QStringLiteral("Save current configuration to file"),
         &TFrameDatabaseConnectionBase::SaveConfig, false);
@@ -285,11 +285,11 @@ void TFrameDatabaseConnectionBase::BuildControls()
         r->setObjectName(QString::fromLatin1(AName));
         return r;
     };
-    FrbDirect = radio(FgbConnectionType, "rbDirect",
-        QStringLiteral("Direct connection to your store database "));
+    FrbDirect = radio(
+        FgbConnectionType, "rbDirect", QStringLiteral("Direct connection to your store database "));
     FrbSsh = radio(FgbConnectionType, "rbSsh", QStringLiteral("Direct connection over SSH"));
-    FrbTunel = radio(FgbConnectionType, "rbTunel",
-        QStringLiteral("Direct connection through HTTP tunnel"));
+    FrbTunel = radio(
+        FgbConnectionType, "rbTunel", QStringLiteral("Direct connection through HTTP tunnel"));
     FrbBridge = radio(FgbConnectionType, "rbBridge",
         QStringLiteral("PHP MySQL bridge connection (works in batch mode - retrieve data - make "
                        "changes - apply changes)"));
@@ -323,15 +323,14 @@ void TFrameDatabaseConnectionBase::BuildControls()
     authRow->addStretch(1);
     dbPageRow(ssh, QStringLiteral("liSshAuthType"), QStringLiteral("Authentication"), auth);
     FmeSshPassword = NewPasswordEdit(FgbSsh, QStringLiteral("meSshPassword"));
-    FliSshPassword =
-        dbPageRow(ssh, QStringLiteral("liSshPassword"), QStringLiteral("SSH Password"),
-            FmeSshPassword);
+    FliSshPassword = dbPageRow(
+        ssh, QStringLiteral("liSshPassword"), QStringLiteral("SSH Password"), FmeSshPassword);
     FpSshPrivateKey = new QWidget(FgbSsh);
     FpSshPrivateKey->setObjectName(QStringLiteral("pSshPrivateKey"));
     new QVBoxLayout(FpSshPrivateKey);
     FpSshPrivateKey->layout()->setContentsMargins(0, 0, 0, 0);
-    dbPageRow(ssh, QStringLiteral("liSshPrivateKey"), QStringLiteral("Private Key"),
-        FpSshPrivateKey);
+    dbPageRow(
+        ssh, QStringLiteral("liSshPrivateKey"), QStringLiteral("Private Key"), FpSshPrivateKey);
     layout->addWidget(FgbSsh);
 
     // Direct, tunnel and the database behind SSH.
@@ -394,8 +393,7 @@ void TFrameDatabaseConnectionBase::BuildControls()
         bridge, QStringLiteral("liBridgePassword"), QStringLiteral("Password"), FcbPasswordBridge);
     FbeDatabaseNameBridge = new QLineEdit(FgbBridge);
     FbeDatabaseNameBridge->setObjectName(QStringLiteral("beDatabaseNameBridge"));
-    dbPageRow(bridge, QStringLiteral("liDatabaseNameBridge"),
-        QStringLiteral("Local database name"),
+    dbPageRow(bridge, QStringLiteral("liDatabaseNameBridge"), QStringLiteral("Local database name"),
         dbPageButtonEdit(FgbBridge, FbeDatabaseNameBridge, FacSelectDBBridge,
             QStringLiteral(" Select Local Database ")));
     auto* bridgeButtons = new QHBoxLayout();
@@ -477,7 +475,8 @@ void TFrameDatabaseConnectionBase::ConnectControls()
             FUnlistedConnectionType.clear();
             SwitchConnectionsType();
             if (kind == FrbTunel)
-                ShowHintWarning(FrbTunel, FrbTunel->text(), Text(QStringLiteral("cvTunnelNotSupported")));
+                ShowHintWarning(
+                    FrbTunel, FrbTunel->text(), Text(QStringLiteral("cvTunnelNotSupported")));
         });
         connect(kind, &QRadioButton::toggled, this, [this] { SwitchConnectionsType(); });
     }
@@ -486,8 +485,8 @@ void TFrameDatabaseConnectionBase::ConnectControls()
     connect(FrbSshAuthKey, &QRadioButton::toggled, this, [this] { SwitchConnectionsType(); });
     connect(FrbSshAuthPassword, &QRadioButton::clicked, this,
         [this] { FrbSshAuthPassword->setChecked(true); });
-    connect(FrbSshAuthKey, &QRadioButton::clicked, this,
-        [this] { FrbSshAuthKey->setChecked(true); });
+    connect(
+        FrbSshAuthKey, &QRadioButton::clicked, this, [this] { FrbSshAuthKey->setChecked(true); });
     FrbSshAuthPassword->setAutoExclusive(true);
     FrbSshAuthKey->setAutoExclusive(true);
     connect(FcbSshHost, &QComboBox::editTextChanged, this, [this] { SshHostChanged(); });
@@ -533,8 +532,8 @@ void TFrameDatabaseConnectionBase::AddConnectionControlsToConfigList(
                                           : QStringLiteral("ByPassword");
     }),
         TSetStringItemProperties([this](const QString&, const QString& AValue) {
-            const bool key = AValue.trimmed().compare(QLatin1String("ByKeyFile"), Qt::CaseInsensitive)
-                == 0;
+            const bool key =
+                AValue.trimmed().compare(QLatin1String("ByKeyFile"), Qt::CaseInsensitive) == 0;
             (key ? FrbSshAuthKey : FrbSshAuthPassword)->setChecked(true);
         }),
         {QStringLiteral("SSHAuthType")});
@@ -555,7 +554,8 @@ void TFrameDatabaseConnectionBase::AddConnectionControlsToConfigList(
     ASettings.AddControlsPair(FbeDatabaseNameBridge, QStringLiteral("BridgeDatabaseName"));
     ASettings.AddControlsPair(FsePostDataSizeBridge, QStringLiteral("MaxSendBridgeBlockSize"));
     ASettings.AddControlsPair(FsePackageSize, QStringLiteral("PackageSize"));
-    ASettings.AddControlsPair(FcbIgnoreHttpContentLength, QStringLiteral("IgnoreHTTPContentLength"));
+    ASettings.AddControlsPair(
+        FcbIgnoreHttpContentLength, QStringLiteral("IgnoreHTTPContentLength"));
     if (FFrameHttpSslSettings)
         FFrameHttpSslSettings->AddControlsToConfigList(ASettings);
 }
@@ -579,8 +579,8 @@ QString TFrameDatabaseConnectionBase::GetConnectionTypeText() const
 void TFrameDatabaseConnectionBase::SetConnectionTypeText(const QString& AText)
 {
     const QString text = AText.trimmed().toLower();
-    const std::pair<QRadioButton*, const char*> kinds[] = {{FrbDirect, "direct"},
-        {FrbSsh, "ssh"}, {FrbTunel, "tunnel"}, {FrbBridge, "bridge"}};
+    const std::pair<QRadioButton*, const char*> kinds[] = {
+        {FrbDirect, "direct"}, {FrbSsh, "ssh"}, {FrbTunel, "tunnel"}, {FrbBridge, "bridge"}};
     bool listed = false;
     for (const auto& [button, name] : kinds) {
         const bool on = text == QLatin1String(name);
@@ -595,7 +595,12 @@ void TFrameDatabaseConnectionBase::SetConnectionTypeText(const QString& AText)
 void TFrameDatabaseConnectionBase::InitializeConfigurations()
 {
     TCustomManagerSettings& settings = Settings();
-    settings.FillControlsFromSettings(settings.CurrentConfigName());
+    {
+        // Filling is no typing: the database host stays as stored.
+        ++FConfigChangeEventBlocker;
+        const TScopeExit unblock([this] { --FConfigChangeEventBlocker; });
+        settings.FillControlsFromSettings(settings.CurrentConfigName());
+    }
     SetCurrentConfigName(settings.CurrentConfigName(), true);
     SwitchConnectionsType();
 }
@@ -623,21 +628,18 @@ void TFrameDatabaseConnectionBase::SetCurrentConfigName(const QString& AName, bo
             StoreControlsIntoCurrent();
             FCurrentConfigName = name;
             ++FConfigChangeEventBlocker;
-            try {
-                settings.FillControlsFromItem(settings.GetConfigItemByName(name));
-            } catch (...) {
-                --FConfigChangeEventBlocker;
-                throw;
+            const TScopeExit unblock([this] { --FConfigChangeEventBlocker; });
+            settings.FillControlsFromItem(settings.GetConfigItemByName(name));
+        }
+        {
+            ++FConfigChangeEventBlocker;
+            const TScopeExit unblock([this] { --FConfigChangeEventBlocker; });
+            if (ARefreshList) {
+                FcbConfigurations->clear();
+                FcbConfigurations->addItems(settings.RetConfigNamesList());
             }
-            --FConfigChangeEventBlocker;
+            FcbConfigurations->setCurrentIndex(FcbConfigurations->findText(name));
         }
-        ++FConfigChangeEventBlocker;
-        if (ARefreshList) {
-            FcbConfigurations->clear();
-            FcbConfigurations->addItems(settings.RetConfigNamesList());
-        }
-        FcbConfigurations->setCurrentIndex(FcbConfigurations->findText(name));
-        --FConfigChangeEventBlocker;
         UpdateActions();
         SwitchConnectionsType();
     } catch (const std::exception& E) {
@@ -739,8 +741,21 @@ void TFrameDatabaseConnectionBase::DeleteConfig()
         return;
     if (!ShowConfirmation())
         return;
-    if (!Settings().DeleteConfigItem(FCurrentConfigName))
+    // The profile's folder goes with OK: Cancel brings the profile back
+    // with its files.
+    TConfigItem* item = CurrentItem();
+    QString folder;
+    if (item && item->DeleteLocalFiles()) {
+        folder = item->GetFileDirectory();
+        item->SetDeleteLocalFiles(false);
+    }
+    if (!Settings().DeleteConfigItem(FCurrentConfigName)) {
+        if (item)
+            item->SetDeleteLocalFiles(!folder.isEmpty());
         return;
+    }
+    if (!folder.isEmpty())
+        FDeletedProfileFolders.append(folder);
     FCurrentConfigName.clear();
     const QStringList names = Settings().RetConfigNamesList();
     SetCurrentConfigName(names.value(0), true);
@@ -748,8 +763,8 @@ void TFrameDatabaseConnectionBase::DeleteConfig()
 
 void TFrameDatabaseConnectionBase::LoadConfig()
 {
-    QFileDialog dialog(this, QStringLiteral("Load configurations"), FileDialogFolder,
-        kDbPageIniFilter);
+    QFileDialog dialog(
+        this, QStringLiteral("Load configurations"), FileDialogFolder, kDbPageIniFilter);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -775,8 +790,8 @@ void TFrameDatabaseConnectionBase::LoadConfig()
             ShowMessageInformation(Text(QStringLiteral("cvConfigurationsLoadedList"))
                 + QStringLiteral("\r\n\r\n") + loaded.join(QStringLiteral("\r\n")));
         else
-            ShowMessageInformation(FTexts->CVFmt(
-                QStringLiteral("cvConfigurationsLoadedCount"), {int(loaded.size())}));
+            ShowMessageInformation(
+                FTexts->CVFmt(QStringLiteral("cvConfigurationsLoadedCount"), {int(loaded.size())}));
     } catch (const std::exception& E) {
         LogError(E, kDbPageContext + QStringLiteral(".acLoadConfigExecute()"));
         ShowMessageError(Text(QStringLiteral("cvCannotLoadConfiguration")) + QStringLiteral("\r\n")
@@ -787,8 +802,8 @@ void TFrameDatabaseConnectionBase::LoadConfig()
 bool TFrameDatabaseConnectionBase::ChooseExportFile(
     const QString& ASuggestedName, TProfileExportChoice& AChoice)
 {
-    QFileDialog dialog(this, QStringLiteral("Save configurations"), FileDialogFolder,
-        kDbPageIniFilter);
+    QFileDialog dialog(
+        this, QStringLiteral("Save configurations"), FileDialogFolder, kDbPageIniFilter);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The replace question is ours, asked after the dialog.
@@ -855,11 +870,21 @@ void TFrameDatabaseConnectionBase::FinalizeAndSaveConfigChanges()
     if (!FCurrentConfigName.isEmpty())
         settings.SetCurrentConfigName(FCurrentConfigName);
     settings.FillSettingsFromControls(FCurrentConfigName);
-    settings.SaveToRegistry();
+    if (!settings.SaveToRegistry())
+        return;
+    // A folder a profile of that name took again since is kept.
+    QStringList inUse;
+    for (int i = 0; i < settings.ConfigListCount(); ++i)
+        inUse << settings.Get(i)->GetFileDirectory();
+    for (const QString& folder : std::as_const(FDeletedProfileFolders))
+        if (!inUse.contains(folder))
+            QDir(folder).removeRecursively();
+    FDeletedProfileFolders.clear();
 }
 
 void TFrameDatabaseConnectionBase::RevertConfigurationChanges()
 {
+    FDeletedProfileFolders.clear();
     Settings().LoadFromRegistry();
 }
 
@@ -912,8 +937,8 @@ bool TFrameDatabaseConnectionBase::ValidateRequiredFields(bool AWithDatabase)
             missing << control;
     }
     if (!missing.isEmpty()) {
-        ShowHintWarning(missing.constFirst(), Text(QStringLiteral("cvPleaseEnterRequiredValues")),
-            {}, true);
+        ShowHintWarning(
+            missing.constFirst(), Text(QStringLiteral("cvPleaseEnterRequiredValues")), {}, true);
         for (qsizetype i = 1; i < missing.size(); ++i)
             HighlightControl(missing.at(i), 3, 100, Qt::red);
         return false;
@@ -973,16 +998,16 @@ bool TFrameDatabaseConnectionBase::AskCreateLocalDatabase(TConfigItem& AItem, QS
     const bool remoteCopy = AItem.IsBridge() || AItem.IsCloud();
     int answer = mrCancel;
     if (remoteCopy) {
-        answer = ShowMessageDlgEx(FTexts->CVFmt(QStringLiteral("cvLocalDatabaseWasNotFound"),
-                                      {AItem.Database()}),
+        answer = ShowMessageDlgEx(
+            FTexts->CVFmt(QStringLiteral("cvLocalDatabaseWasNotFound"), {AItem.Database()}),
             TMsgDlgType::mtConfirmation,
             {MsgDlgBtnExCaption(TMsgDlgBtn::mbYes, Text(QStringLiteral("cvGetDataFromWeb"))),
                 MsgDlgBtnExCaption(
                     TMsgDlgBtn::mbNo, Text(QStringLiteral("cvCreateWithSampleData"))),
                 TMsgDlgBtnEx(TMsgDlgBtn::mbCancel)});
     } else {
-        answer = ShowMessageDlgEx(FTexts->CVFmt(QStringLiteral("cvLocalEmbeddedDatabaseNotFound"),
-                                      {AItem.Database()}),
+        answer = ShowMessageDlgEx(
+            FTexts->CVFmt(QStringLiteral("cvLocalEmbeddedDatabaseNotFound"), {AItem.Database()}),
             TMsgDlgType::mtConfirmation,
             {MsgDlgBtnExCaption(TMsgDlgBtn::mbNo, Text(QStringLiteral("cvCreateWithSampleData"))),
                 TMsgDlgBtnEx(TMsgDlgBtn::mbCancel)});
@@ -1013,10 +1038,10 @@ void TFrameDatabaseConnectionBase::ShowConnectionError(const QString& AText)
         ShowMessageWarning(caption);
         return;
     }
-    const int answer = ShowMessageDlgEx(caption + QStringLiteral("\r\n") + AText,
-        TMsgDlgType::mtError,
-        {TMsgDlgBtnEx(TMsgDlgBtn::mbOK),
-            MsgDlgBtnExCaption(TMsgDlgBtn::mbRetry, Text(QStringLiteral("cvTroubleshooter")))});
+    const int answer =
+        ShowMessageDlgEx(caption + QStringLiteral("\r\n") + AText, TMsgDlgType::mtError,
+            {TMsgDlgBtnEx(TMsgDlgBtn::mbOK),
+                MsgDlgBtnExCaption(TMsgDlgBtn::mbRetry, Text(QStringLiteral("cvTroubleshooter")))});
     if (answer != mrRetry)
         return;
     TfmConnectionTroubleshooter::ShowTroubleShooter(
@@ -1164,7 +1189,6 @@ void TFrameDatabaseConnectionBase::RunConnectionWizard()
         TfmConnectionWizard::CreateInstance(nullptr, false);
     if (!wizard)
         return;
-    FWizard = wizard.get();
     wizard->SetEditedConfigName(FCurrentConfigName);
     wizard->SetForceRetrieveBridgeData(true);
     if (IShopFileTransferOps* ops = ShopFileTransferOps()) {

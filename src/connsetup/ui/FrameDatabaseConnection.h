@@ -22,7 +22,6 @@
 #include "app/CustomBaseFrame.h"
 #include "connsetup/ui/PreferencesDatabasePage.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
 #include <functional>
@@ -97,7 +96,8 @@ public:
     bool ValidateRequiredFields(bool AWithDatabase);
     // A profile name as the name dialog accepts it; the refusal's title and
     // text otherwise.
-    bool ValidateConfigName(const QString& AName, QString& AErrorCaption, QString& AErrorText) const;
+    bool ValidateConfigName(
+        const QString& AName, QString& AErrorCaption, QString& AErrorText) const;
     // Shows a failed test's text (escaped, or offline as HTML).
     void ShowConnectionError(const QString& AText);
     const QString& LastTestConnectionResult() const { return FLastTestConnectionResult; }
@@ -224,15 +224,15 @@ private:
     void RememberSshHost();
     void UpdateActions();
     void LogError(const std::exception& AError, const QString& AContext) const;
-    void RunGuarded(
-        const QString& AContext, bool AShowError, const std::function<void()>& AAction);
+    void RunGuarded(const QString& AContext, bool AShowError, const std::function<void()>& AAction);
 
     TCustomManagerSettings* FSettings = nullptr;
     int FFillSubscription = 0;
     TConstantStorage* FTexts = nullptr;
     TFrameSSHPrivateKey* FFrameSshPrivateKey = nullptr;
     TFrameHttpSslSettings* FFrameHttpSslSettings = nullptr;
-    QPointer<QWidget> FWizard;
+    // Folders of profiles deleted on the page, removed only with OK.
+    QStringList FDeletedProfileFolders;
 
     QComboBox* FcbConfigurations = nullptr;
     QRadioButton* FrbDirect = nullptr;

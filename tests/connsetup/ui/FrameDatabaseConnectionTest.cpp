@@ -10,10 +10,10 @@
 
 #include "app/BalloonHint.h"
 #include "app/StringDialog.h"
-#include "db/ConnectionController.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "connsetup/ui/CheckConnectForm.h"
 #include "connsetup/ui/FrameDatabaseConnection.h"
+#include "db/ConnectionController.h"
 #include "db/LocalCopyHooks.h"
 #include "db/TbConnection.h"
 #include "platform/localserver/LocalServer.h"
@@ -109,8 +109,8 @@ void AnswerBox(const QString& ACaption, TDbPageAnswer* AAnswer = nullptr)
 
 // Types the file name into the next file dialog (ticking the box of the
 // passwords when asked) and accepts it; AThen follows.
-void AnswerFileDialog(const QString& AFile, bool AIncludePasswords = false,
-    std::function<void()> AThen = {})
+void AnswerFileDialog(
+    const QString& AFile, bool AIncludePasswords = false, std::function<void()> AThen = {})
 {
     OnNextModal([AFile, AIncludePasswords, AThen](QWidget* AModal) {
         auto* dialog = qobject_cast<QFileDialog*>(AModal);
@@ -309,7 +309,8 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
     EXPECT_EQ(proposed, u"Shop - clone"_s);
     EXPECT_EQ(Names(), (QStringList{u"Shop"_s, u"Shop - clone"_s}));
     EXPECT_EQ(Frame->cbConfigurations()->currentText(), u"Shop - clone"_s);
-    EXPECT_EQ(ManagerSettings().GetConfigItemByName(u"Shop - clone"_s)->GetSettings(u"DatabaseUrl"_s),
+    EXPECT_EQ(
+        ManagerSettings().GetConfigItemByName(u"Shop - clone"_s)->GetSettings(u"DatabaseUrl"_s),
         u"db.example.com"_s);
     EXPECT_TRUE(Frame->acDeleteConfig()->isEnabled());
 
@@ -346,11 +347,33 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
     EXPECT_EQ(Names(), (QStringList{u"Second shop"_s, u"Shop"_s}));
     EXPECT_EQ(Frame->cbConfigurations()->currentText(), renamed);
     EXPECT_EQ(ComboText(Frame->cbHost()), u"db.example.com"_s);
-    AnswerBox(u"Yes"_s);
-    Run(Frame->acDeleteConfig());
-    EXPECT_EQ(Names(), QStringList{u"Shop"_s});
-    EXPECT_EQ(Frame->cbConfigurations()->currentText(), u"Shop"_s);
-    EXPECT_FALSE(Frame->acDeleteConfig()->isEnabled());
+
+    // Delete after "Yes": Cancel brings the profile back with its files,
+    // OK takes both.
+    Frame->FinalizeAndSaveConfigChanges();
+    TConfigItem* second = ManagerSettings().GetConfigItemByName(renamed);
+    ASSERT_NE(second, nullptr);
+    second->SaveFile(u"notes.txt"_s, {u"kept"_s});
+    const QString folder = second->GetFileDirectory();
+    ASSERT_TRUE(QFileInfo::exists(folder + u"notes.txt"_s));
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        Frame->SetCurrentConfigName(renamed, true);
+        AnswerBox(u"Yes"_s);
+        Run(Frame->acDeleteConfig());
+        EXPECT_EQ(Names(), QStringList{u"Shop"_s});
+        EXPECT_EQ(Frame->cbConfigurations()->currentText(), u"Shop"_s);
+        EXPECT_FALSE(Frame->acDeleteConfig()->isEnabled());
+        EXPECT_TRUE(QFileInfo::exists(folder + u"notes.txt"_s));
+        if (ok) {
+            Frame->FinalizeAndSaveConfigChanges();
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        } else {
+            Frame->RevertConfigurationChanges();
+            Frame->InitializeConfigurations();
+            EXPECT_EQ(Names(), (QStringList{u"Second shop"_s, u"Shop"_s}));
+        }
+    }
 }
 
 TEST_F(FrameDatabaseConnectionTest, AnImportSaysWhatItLoaded)
@@ -459,7 +482,8 @@ TEST_F(FrameDatabaseConnectionTest, ExportedProfilesComeBackWholeAndPasswordsOnl
         const char* key;
         QString secret;
     } stored[] = {{"Shop", "DatabasePassword", shopPassword}, {"Shop", "SSHPassword", sshPassword},
-        {"Shop", "BridgePassword", bridgePassword}, {"Cloud shop", "DatabasePassword", directPassword}};
+        {"Shop", "BridgePassword", bridgePassword},
+        {"Cloud shop", "DatabasePassword", directPassword}};
     for (const auto& s : stored) {
         const QString text =
             ini.ReadString(QString::fromLatin1(s.section), QString::fromLatin1(s.key), {});
@@ -498,8 +522,8 @@ TEST_F(FrameDatabaseConnectionTest, ExportedProfilesComeBackWholeAndPasswordsOnl
         ConnectionController().CreateStoreDBConnection(u"Shop"_s);
     connection->Connect();
     EXPECT_TRUE(connection->Connected());
-    EXPECT_EQ(connection->GetSQLResult(u"SELECT COUNT(*) FROM `/*PREFIX*/setting`"_s).toInt() > 0,
-        true);
+    EXPECT_EQ(
+        connection->GetSQLResult(u"SELECT COUNT(*) FROM `/*PREFIX*/setting`"_s).toInt() > 0, true);
     connection.reset();
     Page.reset();
     ManagerSettings().ControlsMapFree();
@@ -553,9 +577,30 @@ TEST_F(FrameDatabaseConnectionTest, TheRequiredFieldsFollowTheKindAndLocalNamesA
         EXPECT_EQ(masked->echoMode(), QLineEdit::Password) << masked->objectName().toStdString();
 }
 
+TEST_F(FrameDatabaseConnectionTest, TheDatabaseHostFollowsTheSshHostUntilItIsItsOwn)
+{
+    ChooseKind(Frame->rbSsh());
+    struct TCase {
+        const char* name;
+        QString host;  // the database host before
+        QString typed;  // into the SSH host
+        QString after;  // the database host then
+    };
+    const TCase cases[] = {
+        {"empty", QString(), u"ssh.example.com"_s, u"ssh.example.com"_s},
+        {"the last SSH host", u"SSH.example.com"_s, u"shell.example.com"_s, u"shell.example.com"_s},
+        {"its own", u"db.example.com"_s, u"other.example.com"_s, u"db.example.com"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbPageType(Frame->cbHost(), c.host);
+        DbPageType(Frame->cbSshHost(), c.typed);
+        EXPECT_EQ(ComboText(Frame->cbHost()), c.after);
+    }
+}
+
 class FrameDatabaseConnectionServerTest : public FrameDatabaseConnectionTest,
-                                          public ::testing::WithParamInterface<test::OpenCart> {
-};
+                                          public ::testing::WithParamInterface<test::OpenCart> { };
 
 TEST_P(FrameDatabaseConnectionServerTest, TestConnectionPassesDirectlyAndOverSsh)
 {
