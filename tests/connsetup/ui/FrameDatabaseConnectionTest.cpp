@@ -9,6 +9,7 @@
 #include "ConnSetupFrameTestSupport.h"
 
 #include "app/BalloonHint.h"
+#include "app/HTMLMessageDialog.h"
 #include "app/StringDialog.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "connsetup/ui/CheckConnectForm.h"
@@ -40,6 +41,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QToolButton>
 
 #include <functional>
@@ -657,10 +659,11 @@ TEST_F(FrameDatabaseConnectionTest, AFailedTestShowsTheServersWordsAndLeadsToThe
         OnNextModal([&](QWidget* ATroubleshooter) {
             auto* troubleshooter = qobject_cast<TfmConnectionTroubleshooter*>(ATroubleshooter);
             ASSERT_NE(troubleshooter, nullptr) << DbPageWindowTexts(ATroubleshooter).toStdString();
-            OnNextModal([&](QWidget* AChecker) {
+            OnNextModal([&, troubleshooter](QWidget* AChecker) {
                 checkerShown = qobject_cast<TfmCheckConnect*>(AChecker) != nullptr;
                 AChecker->close();
-                OnNextModal([](QWidget* ALeft) { ALeft->close(); });
+                QTimer::singleShot(
+                    0, troubleshooter, [troubleshooter] { troubleshooter->close(); });
             });
             troubleshooter->acTestConnection()->trigger();
         });
@@ -670,6 +673,23 @@ TEST_F(FrameDatabaseConnectionTest, AFailedTestShowsTheServersWordsAndLeadsToThe
     EXPECT_TRUE(checkerShown);
     // The typed password reached no log line.
     EXPECT_FALSE(Logged().contains(wrong));
+
+    // A peer's answer with markup is rendered in a view that loads nothing
+    // and follows no link.
+    bool offline = false;
+    QString caption;
+    OnNextModal([&](QWidget* AModal) {
+        auto* message = qobject_cast<TfmHTMLMessageDialog*>(AModal);
+        ASSERT_NE(message, nullptr) << DbPageWindowTexts(AModal).toStdString();
+        caption = message->windowTitle();
+        offline = !message->Browser()->openLinks() && !message->Browser()->openExternalLinks()
+            && message->Browser()->toPlainText().contains(u"Bridge says no"_s);
+        message->close();
+    });
+    Frame->ShowConnectionError(u"<p>Bridge says no <img src=\"http://127.0.0.1:9/x.png\"> "
+                               u"<a href=\"http://127.0.0.1:9/\">more</a></p>"_s);
+    EXPECT_EQ(caption, u"Cannot connect with current settings"_s);
+    EXPECT_TRUE(offline);
 }
 
 TEST_F(FrameDatabaseConnectionTest, KindsWithoutAWorkingButtonKeepTheirKindAndSettings)
