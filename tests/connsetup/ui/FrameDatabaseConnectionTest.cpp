@@ -345,7 +345,11 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
         EXPECT_EQ(Names(), (QStringList{u"Shop"_s, u"Shop - clone"_s}));
     }
 
-    // Rename to a free name, then Delete after "Yes".
+    // Rename to a free name: the profile's files follow it with OK.
+    TConfigItem* clone = ManagerSettings().GetConfigItemByName(u"Shop - clone"_s);
+    clone->SaveFile(u"notes.txt"_s, {u"kept"_s});
+    const QString cloneFolder = clone->GetFileDirectory();
+    ASSERT_TRUE(QFileInfo::exists(cloneFolder + u"notes.txt"_s));
     const QString renamed = u"Second shop"_s;
     DbPageAnswerNameDialog(&renamed, &proposed);
     Run(Frame->acRenameConfig());
@@ -356,12 +360,13 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
 
     // Delete after "Yes": Cancel brings the profile back with its files,
     // OK takes both.
+    EXPECT_TRUE(QFileInfo::exists(cloneFolder + u"notes.txt"_s)) << "moved only with OK";
     Frame->FinalizeAndSaveConfigChanges();
     TConfigItem* second = ManagerSettings().GetConfigItemByName(renamed);
     ASSERT_NE(second, nullptr);
-    second->SaveFile(u"notes.txt"_s, {u"kept"_s});
     const QString folder = second->GetFileDirectory();
-    ASSERT_TRUE(QFileInfo::exists(folder + u"notes.txt"_s));
+    EXPECT_TRUE(QFileInfo::exists(folder + u"notes.txt"_s));
+    EXPECT_FALSE(QFileInfo::exists(cloneFolder));
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         Frame->SetCurrentConfigName(renamed, true);
