@@ -149,8 +149,11 @@ public:
     bool LoadFromRegistry();
     bool LoadFromRegistryGlobalSettings();
     bool SaveToRegistry();
+    // An empty AConfigName exports every profile and the global values; the
+    // passwords and keys only with AWithSecrets (enciphered). The file is
+    // the user's alone (0600).
     void SaveToIniFile(const QString& AFileName, const QString& AConfigName,
-        const TUpdateProgressHandlerObj& AProgressHandler = {});
+        const TUpdateProgressHandlerObj& AProgressHandler = {}, bool AWithSecrets = false);
     QString LoadFromIniFile(const QString& AFileName);
     bool SaveToStrings(QStringList& Target) const;
     bool Modified() const { return FModified; }

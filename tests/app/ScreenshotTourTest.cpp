@@ -164,6 +164,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "settings-page-dialogs",
              "settings-page-startup",
              "settings-page-receipt",
+             "database-connection",
              "connection-wizard-welcome",
              "connection-wizard-store-url",
              "connection-wizard-store-connection",

@@ -6,6 +6,7 @@
 #include "connsetup/ui/ConnectionWizard.h"
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
+#include "connsetup/ui/FrameDatabaseConnection.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
 #include "connsetup/ui/PreferencesSmallPages.h"
@@ -120,6 +121,7 @@ void RegisterConnSetupWindows()
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
     RegisterAdvancedSettingsTour();
     RegisterPreferencesSmallPages();
+    RegisterDatabaseConnectionTour();
     RegisterConnectionChecker();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
