@@ -1,7 +1,9 @@
 #include "connsetup/ui/ConnectionWizard.h"
 
+#include "app/AppSettings.h"
 #include "app/BigButtonManager.h"
 #include "app/ConnectionSplash.h"
+#include "app/Constants.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
@@ -15,6 +17,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/TbEnvironment.h"
 #include "model/ConnectionWizardHook.h"
+#include "platform/curl/InternetUtils.h"
 #include "settings/ConfigItem.h"
 #include "settings/FileTransferService.h"
 #include "settings/ManagerSettings.h"
@@ -618,6 +621,15 @@ THTTPClientSettings TfmConnectionWizard::HttpSettingsOfControls() const
     return settings;
 }
 
+void TfmConnectionWizard::PrepareHttpSteps()
+{
+    FHttpSteps->HttpSettings = HttpSettingsOfControls();
+    FHttpSteps->Https = FHttps;
+    // The certificates the program trusts for its other peers, the shop's
+    // FTP server among them.
+    FHttpSteps->CaFile = ServiceSetting(ServiceKeys::CaFile);
+}
+
 void TfmConnectionWizard::EnsureBridgeFileName()
 {
     if (FSecuredBridgeFileName.isEmpty())
@@ -735,8 +747,7 @@ bool TfmConnectionWizard::TestStoreUrl(bool AShowSuccess)
         return false;
     }
     ReadControlsInto(false);
-    FHttpSteps->HttpSettings = HttpSettingsOfControls();
-    FHttpSteps->Https = FHttps;
+    PrepareHttpSteps();
     const QString field = StoreUrlText();
     QString newField;
     bool sniSwitchedOn = false;
@@ -927,8 +938,7 @@ bool TfmConnectionWizard::RequestStoreConfig(bool ASilent, bool AShowSplash)
         return false;
     ReadControlsInto(true);
     EnsureBridgeFileName();
-    FHttpSteps->HttpSettings = HttpSettingsOfControls();
-    FHttpSteps->Https = FHttps;
+    PrepareHttpSteps();
     const QString url = StoreUrlText();
     const QString name = FSecuredBridgeFileName;
     const QString login = FBridgeSettingsWiz.BridgeSettings.Login;
@@ -944,12 +954,27 @@ bool TfmConnectionWizard::RequestStoreConfig(bool ASilent, bool AShowSplash)
     FStoreConfig = config;
     if (!FStoreConfig) {
         if (!ASilent)
-            ShowMessageWarning(error);
+            ShowStoreConfigFailure(error);
         return false;
     }
     if (FStoreConfig->temp_dir_writable.trimmed() == u"0"_s)
         OfferTmpFolderWidening();
     return true;
+}
+
+void TfmConnectionWizard::ShowStoreConfigFailure(const QString& AText)
+{
+    const int answer = ShowMessageDlgEx(AText, TMsgDlgType::mtWarning,
+        {MsgDlgBtnExCaption(TMsgDlgBtn::mbOK, u"&OK"_s),
+            MsgDlgBtnExCaption(TMsgDlgBtn::mbRetry, kcvSupport)});
+    // Only the user's click opens anything in the browser.
+    if (answer != mrRetry)
+        return;
+    try {
+        OpenURL(Constants().GetUrlContactSupport());
+    } catch (...) {
+        LogException(std::current_exception(), kWizardLogMethod + u".Support"_s);
+    }
 }
 
 void TfmConnectionWizard::OfferTmpFolderWidening()
@@ -1112,8 +1137,7 @@ bool TfmConnectionWizard::BridgeRequiredFieldsFilled()
 bool TfmConnectionWizard::TestBridge(bool ASilent)
 {
     ReadControlsInto(true);
-    FHttpSteps->HttpSettings = HttpSettingsOfControls();
-    FHttpSteps->Https = FHttps;
+    PrepareHttpSteps();
     const TBridgeSettings bridge = FBridgeSettingsWiz.BridgeSettings;
     QString version;
     bool showWhenSilent = false;

@@ -102,17 +102,22 @@ protected:
         int refreshes = 0;
         QObject::connect(&main, &TfmMain::connectionStatusRefreshed, [&refreshes] { ++refreshes; });
         bool scripted = false;
+        bool cancelled = false;
         WhenWizard([&](TfmConnectionWizard* AWizard) {
             Wizard = AWizard;
             EXPECT_EQ(Page(), u"tsStoreURL"_s) << "a first run opens the wizard for a new profile";
             AScript();
             scripted = true;
-            if (Wizard && Wizard->isVisible())
-                Wizard->reject();  // a failed step: the test ends here
+            // A failed step: the test ends here.
+            if (Wizard && Wizard->isVisible()) {
+                cancelled = true;
+                test::CancelWizard(*Wizard);
+            }
             Wizard = nullptr;
         });
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return scripted; }, 120000));
+        ASSERT_FALSE(cancelled) << "the wizard did not finish";
         refreshes = 0;
         ASSERT_TRUE(SpinUntil([&] { return refreshes > 0; }, 60000)) << "no reconnect";
         IMainConnection* connection = core.GetMainConnection();

@@ -7,6 +7,7 @@
 // step ends at the time-out while the main thread goes on), a database that
 // is not there, a wrong SSH password and an SSH host key that changed.
 
+#include "WizardDriving.h"
 #include "app/AppTestSupport.h"
 
 #include "app/BalloonHint.h"
@@ -254,18 +255,18 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
         EXPECT_EQ(w.Page(), u"tsStoreURL"_s) << "only-new mode";
         w.FillUpToDatabaseHost(shop);
         if (w.Page() != u"tsDatabaseHost"_s)
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         w.FillDatabaseHostThroughSsh(server, server.password);
         w.Next();
         if (w.Page() != u"tsDatabaseLogin"_s) {
             ADD_FAILURE() << "the host through the tunnel: " << w.Page().toStdString();
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         }
         w.FillDatabaseLogin();
         w.Next();
         if (w.Page() != u"tsDatabaseName"_s) {
             ADD_FAILURE() << "the login through the tunnel: " << w.Page().toStdString();
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         }
         auto* list = w.Find<QComboBox>(u"cbDatabase"_s);
         EXPECT_NE(list->findText(database.name()), -1) << "listed through the tunnel";
@@ -273,13 +274,13 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
         w.Next();
         if (w.Page() != u"tsConfigName"_s) {
             ADD_FAILURE() << "the database through the tunnel: " << w.Page().toStdString();
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         }
         name = w.Find(u"edConfigName"_s)->text();
         EXPECT_EQ(name, DefaultConfigName(shop.storeUrl(), TDatabaseConnectionType::dctDirect));
         w.Next();
         if (w.Page() != u"tsFinish"_s)
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         summary = AWizard.SummaryLines();
         w.Next();
     });
