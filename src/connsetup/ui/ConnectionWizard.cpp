@@ -1000,6 +1000,9 @@ bool TfmConnectionWizard::TestDatabase(TDbTest ATest, bool AShowSuccess)
     info.host = mysql.Server;
     info.port = mysql.Port;
     info.version = FDirectSettingsWiz.MySQLVersion;
+    // The profile's own time-out ends a server that takes the connection
+    // and never answers.
+    info.ConnTimeOut = mysql.ConnectionTimeout * 1000;
     if (ATest != TDbTest::Host) {
         info.dbuser = mysql.Username;
         info.dbpass = mysql.Password;
