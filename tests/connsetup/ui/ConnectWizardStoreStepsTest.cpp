@@ -107,9 +107,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QByteArray quoted = AReply;
         quoted.replace("\\", "\\\\").replace("'", "\\'");
-        file.write("<?php\nheader('" + kBridgeSigningHeader + ": "
-            + kBridgeSigningScheme.toUtf8() + "');\nheader('Content-Type: text/plain');\necho '"
-            + quoted + "';\n");
+        file.write("<?php\nheader('" + kBridgeSigningHeader + ": " + kBridgeSigningScheme.toUtf8()
+            + "');\nheader('Content-Type: text/plain');\necho '" + quoted + "';\n");
     }
 
     std::unique_ptr<TfmConnectionWizard> Wizard;
@@ -141,14 +140,14 @@ TEST_F(ConnectWizardStoreStepsTest, AStoreAddressOrBridgeStepPassesOrSaysWhyAndS
     };
     const TRow rows[] = {
         {"store address answering 404",
-            [](const TestShop& AShop) { return AShop.storeUrl() + u"gone/"_s; }, false, {}, {},
-            {}, u"tsStoreURL"_s, {kcvStoreURLIsNotValid + u'\n' + kcvCheckStoreURL}},
+            [](const TestShop& AShop) { return AShop.storeUrl() + u"gone/"_s; }, false, {}, {}, {},
+            u"tsStoreURL"_s, {kcvStoreURLIsNotValid + u'\n' + kcvCheckStoreURL}},
         {"HEAD refused with 405, GET answering 200",
-            [](const TestShop& AShop) { return AShop.storeUrl() + u"head405/"_s; }, false, {},
-            {}, {}, u"tsStoreConnection"_s, {}},
+            [](const TestShop& AShop) { return AShop.storeUrl() + u"head405/"_s; }, false, {}, {},
+            {}, u"tsStoreConnection"_s, {}},
         {"redirect to https",
-            [](const TestShop& AShop) { return AShop.storeUrl() + u"tohttps/"_s; }, false, {},
-            {}, {}, u"tsStoreConnection"_s, {}, {},
+            [](const TestShop& AShop) { return AShop.storeUrl() + u"tohttps/"_s; }, false, {}, {},
+            {}, u"tsStoreConnection"_s, {}, {},
             [this](const TestShop& AShop) {
                 QString https = AShop.storeUrl() + u"tohttps/"_s;
                 https.replace(u"http://"_s, u"https://"_s);
@@ -252,9 +251,9 @@ TEST_F(ConnectWizardStoreStepsTest, SupportOnTheConfigurationWarningOpensTheSupp
     const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
     const auto openedLines = [&opened] {
         QFile file(opened);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n',
-                                                    Qt::SkipEmptyParts)
-                                              : QStringList();
+        return file.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+            : QStringList();
     };
 
     TestShop shop(u"tb_wizard_support"_s);
