@@ -119,6 +119,7 @@ void RegisterConnSetupWindows()
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
     RegisterAdvancedSettingsTour();
     RegisterConnectionChecker();
+    RegisterConnectionCheckerTour();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
 }

@@ -22,6 +22,7 @@
 #include "settings/FileTransferService.h"
 #include "settings/ManagerSettings.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
@@ -1328,6 +1329,18 @@ void RegisterConnectionWizardTour()
             return ShowConnectionWizardTourPage(AMain, page.Kind, page.Page);
         });
     }
+    // Next on the name page with the name of a profile that exists: the
+    // check's balloon says why the wizard stays.
+    AddScreenshotStep(u"connection-wizard-name-refused"_s, [](TfmMain& AMain) -> QWidget* {
+        auto* wizard = static_cast<TfmConnectionWizard*>(ShowConnectionWizardTourPage(
+            AMain, TDatabaseConnectionType::dctBridge, &TfmConnectionWizard::tsConfigName));
+        if (auto* name = wizard->findChild<QLineEdit*>(u"edConfigName"_s))
+            name->setText(ManagerSettings().CurrentConfigName());
+        // After the switch of active windows that its showing makes: the
+        // switch closes balloons.
+        QTimer::singleShot(300, wizard, [wizard] { wizard->Next(); });
+        return wizard;
+    });
 }
 
 void RegisterConnectionWizard()
