@@ -18,7 +18,7 @@
 #include "connsetup/WizardTexts.h"
 #include "connsetup/ui/ConnectionWizard.h"
 #include "db/BridgeRequest.h"
-#include "foundation/DesktopOpen.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "model/ConnectionWizardHook.h"
 #include "settings/FileTransferService.h"
@@ -31,7 +31,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
-#include <QtWidgets/QPushButton>
 
 namespace tb {
 
@@ -121,9 +120,9 @@ TEST_F(ConnectWizardStoreStepsTest, AStoreAddressOrBridgeStepPassesOrSaysWhyAndS
         const char* Name = "";
         // The store address of the shop AShop the row types.
         std::function<QString(const TestShop&)> Url = {};
-        // On to the bridge's last page first: ABeforeUpload (when given)
-        // changes the shop before the upload, APrepare readies the row's
-        // fault on that page.
+        // On to the bridge's last page first: BeforeUpload (when given)
+        // changes the shop before the upload. Prepare readies the row's
+        // fault on the page the row ends on.
         bool Bridge = false;
         std::function<void(const TestShop&)> BeforeUpload = {};
         std::function<void(const TestShop&)> Prepare = {};
@@ -248,7 +247,7 @@ TEST_F(ConnectWizardStoreStepsTest, SupportOnTheConfigurationWarningOpensTheSupp
     }
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
-    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    const TScopeExit restore([path] { qputenv("PATH", path); });
     const auto openedLines = [&opened] {
         QFile file(opened);
         return file.open(QIODevice::ReadOnly)
