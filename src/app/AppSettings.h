@@ -36,8 +36,9 @@ inline const QString CrowdinProjectApiKey = QStringLiteral("ServiceCrowdinProjec
 inline const QString GoogleAnalyticsTrackID = QStringLiteral("ServiceGoogleAnalyticsTrackID");
 // Scheme and host of the usage statistics' collection endpoint ("/collect" follows).
 inline const QString AnalyticsEndpoint = QStringLiteral("ServiceAnalyticsEndpoint");
-// A CA file the outbound services (statistics, update check, error
-// reports) trust in place of the system's roots.
+// A CA file trusted in place of the system's roots by the outbound services
+// (statistics, update check, error reports), the shop's FTP client and the
+// connection wizard's requests to the shop.
 inline const QString CaFile = QStringLiteral("ServiceCaFile");
 }  // namespace ServiceKeys
 

@@ -1,5 +1,6 @@
 #include "app/ScreenshotTour.h"
 
+#include "app/BalloonHint.h"
 #include "app/FrameFeedback.h"
 #include "app/MainWindow.h"
 #include "foundation/Log.h"
@@ -81,16 +82,21 @@ std::vector<TStep> AllSteps(TfmMain& AMain)
     return steps;
 }
 
-// A popup is pictured on top of the main window where it opens.
+// A popup is pictured on top of the main window where it opens, and the
+// balloon hints open over it where they point.
 QImage Picture(TfmMain& AMain, QWidget* AShown)
 {
     QImage image = AMain.grab().toImage();
+    QPainter painter(&image);
     if (AShown && AShown != &AMain && AShown->isWindow()) {
-        QPainter painter(&image);
         const QPoint at = AMain.mapFromGlobal(AShown->mapToGlobal(QPoint(0, 0)));
         painter.drawPixmap(at, AShown->grab());
         painter.setPen(QColor(0x80, 0x80, 0x80));
         painter.drawRect(QRect(at, AShown->size()).adjusted(0, 0, -1, -1));
+    }
+    for (TBalloonHint* hint : THintController::Instance().OpenHints()) {
+        if (hint && hint->isVisible())
+            painter.drawPixmap(AMain.mapFromGlobal(hint->mapToGlobal(QPoint(0, 0))), hint->grab());
     }
     return image;
 }
@@ -117,6 +123,8 @@ public:
     {
         if (!FMain)
             return;
+        // A step's balloons go with it.
+        THintController::Instance().CloseAll();
         if (FShown) {
             FShown->hide();
             FShown.clear();

@@ -6,6 +6,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "platform/mysql/MySqlError.h"
 #include "platform/mysql/MySqlResult.h"
 #include "platform/ssh/SshTunnel.h"
 #include "settings/ConfigItem.h"
@@ -14,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMutex>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
@@ -160,7 +162,7 @@ struct TCheckerConnect {
     {
         try {
             auto connection = std::make_unique<TMySqlConnection>();
-            connection->connect(Options);
+            Connect(*connection);
             if (ListDatabases) {
                 const std::unique_ptr<TMySqlResult> rows =
                     connection->query(QStringLiteral("SHOW DATABASES"));
@@ -177,6 +179,29 @@ struct TCheckerConnect {
                 Connection = std::move(connection);
         } catch (const std::exception& e) {
             Error = ExceptionText(e);
+        }
+    }
+
+    // A server that takes the connection and never greets ends at the
+    // library's time-out with a text about a lost handshake: said plainly.
+    void Connect(TMySqlConnection& AConnection)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            AConnection.connect(Options);
+        } catch (const TMySqlError& e) {
+            const qint64 limit = qint64(Options.connectTimeout) * 1000;
+            if (!e.isConnectionLost() || limit <= 0 || clock.elapsed() < limit - 250)
+                throw;
+            const QString server = Options.unixSocket.isEmpty()
+                ? QStringLiteral("%1:%2").arg(Options.host).arg(Options.port)
+                : Options.unixSocket;
+            throw ECheckConnectError(
+                QStringLiteral("The server %1 took the connection but did not answer within %2 "
+                               "seconds")
+                    .arg(server)
+                    .arg(Options.connectTimeout));
         }
     }
 };

@@ -2,13 +2,15 @@
 // pictures its main window, every ribbon tab, the application menu, the SQL
 // editor, the main window under other skins, the HTML editor, the product
 // window with each tab of its editor and with a new category saved and
-// chosen in its tree, and the remote browser on a shop's files on the test
-// FTP server, into screenshots/ of the test build folder, then closes by
-// itself.
+// chosen in its tree, the remote browser on a shop's files on the test FTP
+// server, the connection wizard's pages (one with a balloon that says why it
+// stays) and the connection checker after a failed run, into screenshots/ of
+// the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
 #include "foundation/ScopeGuard.h"
 #include "settings/FileTransferSettings.h"
+#include "support/TestServer.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
@@ -74,6 +76,11 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     ftp.ConnectTimeout = 10;
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_FTP"), FTPClientSettingsToString(ftp));
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_FTP_FOLDER"), shopFolder);
+    // The connection checker's run: the test database server stands for the
+    // internet and for the shop's host, whose database port is closed.
+    const test::ServerAddress database = test::testServer();
+    home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_DATABASE"),
+        QStringLiteral("%1:%2").arg(database.host).arg(database.port));
     // The tour opens the HTML editor: Chromium inside Qt WebEngine frees
     // some of its own objects through a base type of another size, which
     // the sanitizer build would report (tests/ui/html/AsanDefaults.cpp).
@@ -177,6 +184,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connection-wizard-bridge-complete",
              "connection-wizard-name",
              "connection-wizard-bridge-finish",
+             "connection-wizard-name-refused",
+             "connection-checker-failed",
              "settings-page-ftp",
          }) {
         const QString file =

@@ -1,6 +1,8 @@
 #include "connsetup/ui/CheckConnectForm.h"
 
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
+#include "app/ScreenshotTour.h"
 #include "app/UserActionLog.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
@@ -11,6 +13,7 @@
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QDateTime>
+#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -456,6 +459,65 @@ void RegisterConnectionChecker()
             return false;
         }
     });
+}
+
+namespace {
+
+// A port on loopback that nobody listens on (the kernel gave it out a moment ago).
+int CheckConnectTourClosedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 1;
+    return server.serverPort();
+}
+
+// The checker after a run that failed at the database port: a shop whose
+// host answers but whose database port is closed. TILLBAY_SCREENSHOT_DATABASE
+// ("host:port" of a server that takes connections) stands for the internet
+// and the shop's host; without it the run meets loopback and the program's
+// own internet hosts.
+QWidget* ShowCheckConnectTourRun(TfmMain& AMain)
+{
+    const QString reachable = qEnvironmentVariable("TILLBAY_SCREENSHOT_DATABASE");
+    const qsizetype colon = reachable.lastIndexOf(QLatin1Char(':'));
+    TTestInfo info;
+    info.host = colon > 0 ? reachable.left(colon) : QStringLiteral("127.0.0.1");
+    info.port = CheckConnectTourClosedPort();
+    info.version = QStringLiteral("direct");
+    info.dbuser = QStringLiteral("shop_db");
+    info.dbname = QStringLiteral("shop_live");
+    info.ConnTimeOut = 5000;
+    auto* dialog = new TfmCheckConnect(&AMain);
+    dialog->HostProbePort = colon > 0 ? reachable.mid(colon + 1).toInt() : 80;
+    FreeAfterScreenshot(dialog);
+    dialog->show();
+    const QString hostsKey = QStringLiteral("CheckConnectInternetHosts");
+    const QString hosts = ManagerSettings().ValuePresent(hostsKey)
+        ? ManagerSettings().GetSettings(hostsKey)
+        : QString();
+    if (colon > 0)
+        ManagerSettings().SetSettings(hostsKey, reachable);
+    {
+        // The user's own internet hosts come back however the run ends.
+        const TScopeExit restore([&] {
+            if (colon > 0)
+                ManagerSettings().SetSettings(hostsKey, hosts);
+        });
+        dialog->SetTestInfo(&info);
+        dialog->Start();
+        dialog->SetTestInfo(nullptr);
+    }
+    if (auto* details = dialog->findChild<QPushButton*>(QStringLiteral("btnDetails")))
+        details->click();
+    return dialog;
+}
+
+}  // namespace
+
+void RegisterConnectionCheckerTour()
+{
+    AddScreenshotStep(QStringLiteral("connection-checker-failed"), ShowCheckConnectTourRun);
 }
 
 }  // namespace tb

@@ -95,5 +95,7 @@ private:
 // Registers the dialog as the checker the troubleshooter's "Run Advanced
 // Diagnostics" opens on a profile.
 void RegisterConnectionChecker();
+// The screenshot tour's picture of the dialog after a run that failed.
+void RegisterConnectionCheckerTour();
 
 }  // namespace tb

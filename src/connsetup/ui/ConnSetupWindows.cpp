@@ -123,6 +123,7 @@ void RegisterConnSetupWindows()
     RegisterPreferencesSmallPages();
     RegisterDatabaseConnectionTour();
     RegisterConnectionChecker();
+    RegisterConnectionCheckerTour();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
 }

@@ -2,8 +2,9 @@
 // Registers what the connection setup's windows add at start: the
 // connection wizard (the main window's "Connection Wizard", the first run
 // and the help offer), the connection checker the troubleshooter opens, the
-// wizard's pages in the screenshot tour, the small pages of the preferences
-// in the page registry, and the screenshot-tour steps
+// wizard's pages and the checker after a failed run in the screenshot tour,
+// the small pages of the preferences in the page registry, and the
+// screenshot-tour steps
 // of the settings frames (the SSH, SSH key and proxy frames side by side on a
 // page of their own, empty and filled in, and the Advanced page) until the
 // connection wizard and the preferences show them in place. Main thread.

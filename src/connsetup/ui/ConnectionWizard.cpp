@@ -1,7 +1,9 @@
 #include "connsetup/ui/ConnectionWizard.h"
 
+#include "app/AppSettings.h"
 #include "app/BigButtonManager.h"
 #include "app/ConnectionSplash.h"
+#include "app/Constants.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
@@ -15,10 +17,12 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/TbEnvironment.h"
 #include "model/ConnectionWizardHook.h"
+#include "platform/curl/InternetUtils.h"
 #include "settings/ConfigItem.h"
 #include "settings/FileTransferService.h"
 #include "settings/ManagerSettings.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
@@ -618,6 +622,15 @@ THTTPClientSettings TfmConnectionWizard::HttpSettingsOfControls() const
     return settings;
 }
 
+void TfmConnectionWizard::PrepareHttpSteps()
+{
+    FHttpSteps->HttpSettings = HttpSettingsOfControls();
+    FHttpSteps->Https = FHttps;
+    // The certificates the program trusts for its other peers, the shop's
+    // FTP server among them.
+    FHttpSteps->CaFile = ServiceSetting(ServiceKeys::CaFile);
+}
+
 void TfmConnectionWizard::EnsureBridgeFileName()
 {
     if (FSecuredBridgeFileName.isEmpty())
@@ -735,8 +748,7 @@ bool TfmConnectionWizard::TestStoreUrl(bool AShowSuccess)
         return false;
     }
     ReadControlsInto(false);
-    FHttpSteps->HttpSettings = HttpSettingsOfControls();
-    FHttpSteps->Https = FHttps;
+    PrepareHttpSteps();
     const QString field = StoreUrlText();
     QString newField;
     bool sniSwitchedOn = false;
@@ -927,8 +939,7 @@ bool TfmConnectionWizard::RequestStoreConfig(bool ASilent, bool AShowSplash)
         return false;
     ReadControlsInto(true);
     EnsureBridgeFileName();
-    FHttpSteps->HttpSettings = HttpSettingsOfControls();
-    FHttpSteps->Https = FHttps;
+    PrepareHttpSteps();
     const QString url = StoreUrlText();
     const QString name = FSecuredBridgeFileName;
     const QString login = FBridgeSettingsWiz.BridgeSettings.Login;
@@ -944,12 +955,27 @@ bool TfmConnectionWizard::RequestStoreConfig(bool ASilent, bool AShowSplash)
     FStoreConfig = config;
     if (!FStoreConfig) {
         if (!ASilent)
-            ShowMessageWarning(error);
+            ShowStoreConfigFailure(error);
         return false;
     }
     if (FStoreConfig->temp_dir_writable.trimmed() == u"0"_s)
         OfferTmpFolderWidening();
     return true;
+}
+
+void TfmConnectionWizard::ShowStoreConfigFailure(const QString& AText)
+{
+    const int answer = ShowMessageDlgEx(AText, TMsgDlgType::mtWarning,
+        {MsgDlgBtnExCaption(TMsgDlgBtn::mbOK, u"&OK"_s),
+            MsgDlgBtnExCaption(TMsgDlgBtn::mbRetry, kcvSupport)});
+    // Only the user's click opens anything in the browser.
+    if (answer != mrRetry)
+        return;
+    try {
+        OpenURL(Constants().GetUrlContactSupport());
+    } catch (...) {
+        LogException(std::current_exception(), kWizardLogMethod + u".Support"_s);
+    }
 }
 
 void TfmConnectionWizard::OfferTmpFolderWidening()
@@ -975,6 +1001,9 @@ bool TfmConnectionWizard::TestDatabase(TDbTest ATest, bool AShowSuccess)
     info.host = mysql.Server;
     info.port = mysql.Port;
     info.version = FDirectSettingsWiz.MySQLVersion;
+    // The profile's own time-out ends a server that takes the connection
+    // and never answers.
+    info.ConnTimeOut = mysql.ConnectionTimeout * 1000;
     if (ATest != TDbTest::Host) {
         info.dbuser = mysql.Username;
         info.dbpass = mysql.Password;
@@ -1112,8 +1141,7 @@ bool TfmConnectionWizard::BridgeRequiredFieldsFilled()
 bool TfmConnectionWizard::TestBridge(bool ASilent)
 {
     ReadControlsInto(true);
-    FHttpSteps->HttpSettings = HttpSettingsOfControls();
-    FHttpSteps->Https = FHttps;
+    PrepareHttpSteps();
     const TBridgeSettings bridge = FBridgeSettingsWiz.BridgeSettings;
     QString version;
     bool showWhenSilent = false;
@@ -1301,6 +1329,18 @@ void RegisterConnectionWizardTour()
             return ShowConnectionWizardTourPage(AMain, page.Kind, page.Page);
         });
     }
+    // Next on the name page with the name of a profile that exists: the
+    // check's balloon says why the wizard stays.
+    AddScreenshotStep(u"connection-wizard-name-refused"_s, [](TfmMain& AMain) -> QWidget* {
+        auto* wizard = static_cast<TfmConnectionWizard*>(ShowConnectionWizardTourPage(
+            AMain, TDatabaseConnectionType::dctBridge, &TfmConnectionWizard::tsConfigName));
+        if (auto* name = wizard->findChild<QLineEdit*>(u"edConfigName"_s))
+            name->setText(ManagerSettings().CurrentConfigName());
+        // After the switch of active windows that its showing makes: the
+        // switch closes balloons.
+        QTimer::singleShot(300, wizard, [wizard] { wizard->Next(); });
+        return wizard;
+    });
 }
 
 void RegisterConnectionWizard()

@@ -148,6 +148,8 @@ private:
     void SaveToSettings();
     QString StoreUrlText() const;
     THTTPClientSettings HttpSettingsOfControls() const;
+    // The HTTP steps' proxy, HTTPS options and trusted certificates, before a request.
+    void PrepareHttpSteps();
     void EnsureBridgeFileName();
     void GenerateBridgeLogin();
     void BridgeFieldEdited(QLineEdit* AEdit);
@@ -162,6 +164,9 @@ private:
     void ConfigureStoreConnection();
     bool AskPlainHttpConfigRequest();
     bool RequestStoreConfig(bool ASilent, bool AShowSplash);
+    // The failed request's warning, whose "Support" opens the makers'
+    // contact page.
+    void ShowStoreConfigFailure(const QString& AText);
     void OfferTmpFolderWidening();
     enum class TDbTest { Host, Login, Database, List };
     bool TestDatabase(TDbTest ATest, bool AShowSuccess);

@@ -2,10 +2,11 @@
 // main window, on each shop fixture: the main window opens the wizard for a
 // new profile, the test types the store address, the FTP account and the
 // shop's data as a user would, and Finish leaves the window connected to the
-// new profile with the shop's products. A direct profile takes its database
-// from the shop's own configuration; a bridge profile uploads its file, tests
-// it and downloads the shop into its local copy. Neither leaves a password in
-// the settings, nor the bridge password in the shop's access log.
+// new profile with the shop's products, which the product window then lists.
+// A direct profile takes its database from the shop's own configuration; a
+// bridge profile uploads its file, tests it and downloads the shop into its
+// local copy. Neither leaves a password in the settings, nor the bridge
+// password in the shop's access log.
 
 #include "WizardDriving.h"
 #include "app/AppTestSupport.h"
@@ -23,7 +24,10 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "model/ConnectionWizardHook.h"
+#include "platform/grid/GridView.h"
+#include "platform/grid/TbGrid.h"
 #include "platform/mysql/MySqlResult.h"
+#include "products/Products.h"
 #include "settings/ConfigItem.h"
 #include "settings/FileTransferService.h"
 #include "settings/ManagerSettings.h"
@@ -32,9 +36,13 @@
 #include "support/TestShop.h"
 #include "support/WaitUntil.h"
 #include "transfer/FTPClient.h"
+#include "ui/DisplayerFilter.h"
+#include "ui/SharedDisplayerBaseGrid.h"
+#include "ui/html/TbCefApplication.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDirIterator>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtTest/QTest>
@@ -53,6 +61,12 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace tb::test;
 
+// The product editor's descriptions run in the embedded browser.
+const bool kBrowserAppForEndToEnd = [] {
+    TTbCefApplication::CreateGlobalCEFApp();
+    return true;
+}();
+
 class EndToEndCore : public TOCCore {
 public:
     EndToEndCore() { CreateShopObjects(); }
@@ -70,7 +84,11 @@ protected:
         RegisterLocalCopyRestorer();
         RegisterFileTransferService();
         RegisterConnectionWizard();
+        TTbCefApplication::GlobalCEFApp()->StartMainProcess();
         Shop.loadOpenCart(GetParam());
+        // A product only this shop has (the sample shop has the same ones).
+        Shop.exec(u"UPDATE %1product SET model = '%2' ORDER BY product_id LIMIT 1"_s.arg(
+            Prefix, MarkedModel));
     }
     void TearDown() override
     {
@@ -102,17 +120,22 @@ protected:
         int refreshes = 0;
         QObject::connect(&main, &TfmMain::connectionStatusRefreshed, [&refreshes] { ++refreshes; });
         bool scripted = false;
+        bool cancelled = false;
         WhenWizard([&](TfmConnectionWizard* AWizard) {
             Wizard = AWizard;
             EXPECT_EQ(Page(), u"tsStoreURL"_s) << "a first run opens the wizard for a new profile";
             AScript();
             scripted = true;
-            if (Wizard && Wizard->isVisible())
-                Wizard->reject();  // a failed step: the test ends here
+            // A failed step: the test ends here.
+            if (Wizard && Wizard->isVisible()) {
+                cancelled = true;
+                test::CancelWizard(*Wizard);
+            }
             Wizard = nullptr;
         });
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return scripted; }, 120000));
+        ASSERT_FALSE(cancelled) << "the wizard did not finish";
         refreshes = 0;
         ASSERT_TRUE(SpinUntil([&] { return refreshes > 0; }, 60000)) << "no reconnect";
         IMainConnection* connection = core.GetMainConnection();
@@ -126,6 +149,43 @@ protected:
         EXPECT_EQ(count->value(0, 0).toInt(),
             Shop.scalar(u"SELECT COUNT(*) FROM %1product WHERE status = 1"_s.arg(Prefix)).toInt());
         EXPECT_GT(count->value(0, 0).toInt(), 0);
+        ExpectProductWindowListsTheShop();
+    }
+    // The product window, opened as its command opens it, lists the shop's
+    // products through the new connection.
+    void ExpectProductWindowListsTheShop()
+    {
+        const QPointer<TfmProducts> window = ShowProducts();
+        ASSERT_FALSE(window.isNull());
+        const TScopeExit close([&window] { delete window.data(); });
+        ASSERT_TRUE(SpinUntil([&] { return window->Products() != nullptr; }));
+        auto* grid = window->Products()->GridDisplayer();
+        TTbGridDBTableView& list = *grid->TbGrid()->GridView();
+        // "Show all" in the list's filter: every product, whatever the tree chose.
+        auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(grid->Filter());
+        ASSERT_NE(filter, nullptr);
+        filter->ShowAllRecords();
+        const auto listed = [&list] {
+            QList<int> ids;
+            for (int row = 0; row < list.gridModel().rowCount(); ++row)
+                ids << list.gridModel().value(row, u"product_id"_s).toInt();
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        QList<int> expected;
+        for (const QString& id :
+            Shop.scalar(u"SELECT GROUP_CONCAT(product_id) FROM %1product"_s.arg(Prefix))
+                .toString()
+                .split(u',', Qt::SkipEmptyParts))
+            expected << id.toInt();
+        std::sort(expected.begin(), expected.end());
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(SpinUntil([&] { return listed() == expected; }, 30000))
+            << listed().size() << " listed of " << expected.size();
+        QStringList models;
+        for (int row = 0; row < list.gridModel().rowCount(); ++row)
+            models << list.gridModel().value(row, u"model"_s).toString();
+        EXPECT_TRUE(models.contains(MarkedModel)) << models.join(u", "_s).toStdString();
     }
     static void WhenWizard(std::function<void(TfmConnectionWizard*)> AAction, int ATries = 3000)
     {
@@ -216,6 +276,7 @@ protected:
     static QString FtpPasswordLine() { return u"FTP Password      = **********"_s; }
 
     const QString Prefix = u"oc_"_s;
+    const QString MarkedModel = u"Wizard run %1"_s.arg(QCoreApplication::applicationPid());
     ScratchDatabase Shop{u"e2e"_s};
     TestShop Site{Shop, Prefix};
     TfmConnectionWizard* Wizard = nullptr;

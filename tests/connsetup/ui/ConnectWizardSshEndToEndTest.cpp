@@ -7,6 +7,7 @@
 // step ends at the time-out while the main thread goes on), a database that
 // is not there, a wrong SSH password and an SSH host key that changed.
 
+#include "WizardDriving.h"
 #include "app/AppTestSupport.h"
 
 #include "app/BalloonHint.h"
@@ -223,6 +224,16 @@ protected:
         QApplication::processEvents();
         return SshWizardDriver(*wizard);
     }
+    // The wizard on the quick path for the profile AName.
+    SshWizardDriver OpenForProfile(const QString& AName)
+    {
+        wizard = std::make_unique<TOCConnectionWizard>(nullptr, false);
+        wizard->SetEditedConfigName(AName);
+        wizard->SetQuickConfigMode(true);
+        wizard->show();
+        QApplication::processEvents();
+        return SshWizardDriver(*wizard);
+    }
 
     std::unique_ptr<TfmConnectionWizard> wizard;
 };
@@ -254,18 +265,18 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
         EXPECT_EQ(w.Page(), u"tsStoreURL"_s) << "only-new mode";
         w.FillUpToDatabaseHost(shop);
         if (w.Page() != u"tsDatabaseHost"_s)
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         w.FillDatabaseHostThroughSsh(server, server.password);
         w.Next();
         if (w.Page() != u"tsDatabaseLogin"_s) {
             ADD_FAILURE() << "the host through the tunnel: " << w.Page().toStdString();
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         }
         w.FillDatabaseLogin();
         w.Next();
         if (w.Page() != u"tsDatabaseName"_s) {
             ADD_FAILURE() << "the login through the tunnel: " << w.Page().toStdString();
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         }
         auto* list = w.Find<QComboBox>(u"cbDatabase"_s);
         EXPECT_NE(list->findText(database.name()), -1) << "listed through the tunnel";
@@ -273,13 +284,13 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
         w.Next();
         if (w.Page() != u"tsConfigName"_s) {
             ADD_FAILURE() << "the database through the tunnel: " << w.Page().toStdString();
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         }
         name = w.Find(u"edConfigName"_s)->text();
         EXPECT_EQ(name, DefaultConfigName(shop.storeUrl(), TDatabaseConnectionType::dctDirect));
         w.Next();
         if (w.Page() != u"tsFinish"_s)
-            return AWizard.reject();
+            return test::CancelWizard(AWizard);
         summary = AWizard.SummaryLines();
         w.Next();
     });
@@ -368,12 +379,22 @@ TEST_F(ConnectWizardSshTest, AFailingFtpOrDatabaseStepNamesItsCauseAndStaysOnIts
         QStringList Texts;
         int TimeOutMs = 0;  // a step that waits for its time-out
         const QStringList* Later = nullptr;  // texts known once prepared
+        QString Profile = {};  // changes this profile; empty: a new one
     };
     TFTPClientSettings refusing = test::TestShop::ftpSettings();
     refusing.Port = closedPort;
     TFTPClientSettings quiet = test::TestShop::ftpSettings();
     quiet.Port = silent.serverPort();
     QStringList fingerprints;  // stored, offered
+    // A profile whose database connection waits 5 seconds for an answer.
+    const QString patient = u"Patient Shop"_s;
+    {
+        TConfigItem* item = ManagerSettings().AddConfigItem(patient);
+        TMySQLSettings mysql = item->MySQLSettings();
+        mysql.ConnectionTimeout = 5;
+        item->SetMySQLSettings(mysql);
+        item->SetSettings(u"DatabaseConnectionType"_s, u"direct"_s);
+    }
     const TCase cases[] = {
         {"FTP host refusing",
             [&](SshWizardDriver& w) {
@@ -405,6 +426,21 @@ TEST_F(ConnectWizardSshTest, AFailingFtpOrDatabaseStepNamesItsCauseAndStaysOnIts
             u"tsDatabaseName"_s,
             {kcvCannotConnectDatabase, u"Unknown database 'tb_no_such_shop'"_s,
                 kcvCheckDatabaseName}},
+        {"database host silent",
+            [&](SshWizardDriver& w) {
+                toDatabaseHost(w);
+                // Any server that takes the connection passes the host test ...
+                w.Type(u"edDbHost"_s, u"127.0.0.1"_s);
+                w.Type(u"edDbPort"_s, QString::number(silent.serverPort()));
+                w.Next();
+                ASSERT_EQ(w.Page(), u"tsDatabaseLogin"_s);
+                // ... and the login waits for a greeting that never comes.
+                w.FillDatabaseLogin();
+            },
+            u"tsDatabaseLogin"_s,
+            {kcvCannotConnectDatabase, u"did not answer within 5 seconds"_s,
+                kcvCheckLoginAndPassword},
+            5000, nullptr, patient},
         {"SSH password wrong",
             [&](SshWizardDriver& w) {
                 toDatabaseHost(w);
@@ -440,7 +476,8 @@ TEST_F(ConnectWizardSshTest, AFailingFtpOrDatabaseStepNamesItsCauseAndStaysOnIts
     };
     for (const TCase& each : cases) {
         SCOPED_TRACE(each.Name);
-        SshWizardDriver w = OpenForNewProfile();
+        SshWizardDriver w =
+            each.Profile.isEmpty() ? OpenForNewProfile() : OpenForProfile(each.Profile);
         each.Prepare(w);
         if (::testing::Test::HasFatalFailure())
             return;

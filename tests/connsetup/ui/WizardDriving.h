@@ -70,6 +70,66 @@ inline void AnswerWizardBox(const QString& ACaption, QString* AText = nullptr, i
     });
 }
 
+// While it lives, answers every message box that comes up over the wizard
+// (a modal window other than the wizard) by the first of ACaptions it has
+// (else by its first button) and keeps the boxes' texts: a step that shows
+// a box nobody expected ends instead of waiting for an answer forever.
+class WizardBoxWatch {
+public:
+    explicit WizardBoxWatch(const QStringList& ACaptions = {QStringLiteral("OK")})
+        : Captions(ACaptions)
+    {
+        Timer.setInterval(20);
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Answer(); });
+        Timer.start();
+    }
+    WizardBoxWatch(const WizardBoxWatch&) = delete;
+    WizardBoxWatch& operator=(const WizardBoxWatch&) = delete;
+
+    // The texts of each box answered so far.
+    QStringList Boxes;
+    // The captions of the buttons of each box answered so far.
+    QList<QStringList> Buttons;
+    QStringList Captions;
+
+private:
+    void Answer()
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || qobject_cast<TfmConnectionWizard*>(box) || !box->isVisible())
+            return;
+        QString texts;
+        for (QLabel* label : box->findChildren<QLabel*>())
+            texts += label->text() + u'\n';
+        const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+        QStringList captions;
+        for (QAbstractButton* button : buttons)
+            captions << button->text().remove(u'&');
+        Boxes << texts;
+        Buttons << captions;
+        QAbstractButton* answer = buttons.isEmpty() ? nullptr : buttons.first();
+        for (const QString& wanted : std::as_const(Captions)) {
+            if (const qsizetype at = captions.indexOf(wanted); at >= 0) {
+                answer = buttons.at(at);
+                break;
+            }
+        }
+        if (answer)
+            answer->click();
+        else
+            box->close();
+    }
+    QTimer Timer;
+};
+
+// Cancels the wizard as its Cancel does, saying yes to the question whether
+// to close it (a wizard left on a page asks it).
+inline void CancelWizard(QDialog& AWizard)
+{
+    const WizardBoxWatch answer({QStringLiteral("Yes")});
+    AWizard.reject();
+}
+
 // The FTP page filled in with the account of the run's shop AShop.
 inline void TypeShopFtpAccount(QWidget* AWizard, const TestShop& AShop)
 {
