@@ -747,8 +747,7 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
     } refreshes[] = {
         {"next page", {},
             [&] {
-                auto* next = c->Info().LimitParent->findChild<QToolButton*>(
-                    u"si_pagination_goto_next_page_16_png"_s);
+                auto* next = c->Info().LimitParent->findChild<QToolButton*>(u"btNextPage"_s);
                 ASSERT_NE(next, nullptr);
                 next->click();
             },
