@@ -49,8 +49,8 @@ TFrameLimitQuery::TFrameLimitQuery(QWidget* AOwner) : TCustomBaseFrame(AOwner)
     auto* pages = new QHBoxLayout(FPageGroup);
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(2);
-    FFirst = CreatePageButton(FPageGroup, QStringLiteral("btFirstPage"),
-        QStringLiteral("go-first"), false, true, QStringLiteral("First page"));
+    FFirst = CreatePageButton(FPageGroup, QStringLiteral("btFirstPage"), QStringLiteral("go-first"),
+        false, true, QStringLiteral("First page"));
     FPrev = CreatePageButton(FPageGroup, QStringLiteral("btPrevPage"),
         QStringLiteral("go-previous"), false, false, QStringLiteral("Previous page"));
     pages->addWidget(FFirst);
@@ -79,8 +79,8 @@ TFrameLimitQuery::TFrameLimitQuery(QWidget* AOwner) : TCustomBaseFrame(AOwner)
     row->addStretch(1);
 
     connect(FEditView, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
-    connect(FFirst, &QToolButton::clicked, this,
-        [this] { SetPageCurrent(FPageTotal > 0 ? 1 : 0); });
+    connect(
+        FFirst, &QToolButton::clicked, this, [this] { SetPageCurrent(FPageTotal > 0 ? 1 : 0); });
     connect(FPrev, &QToolButton::clicked, this, [this] { SetPageCurrent(FPageCurrent - 1); });
     connect(FNext, &QToolButton::clicked, this, [this] { SetPageCurrent(FPageCurrent + 1); });
     connect(FLast, &QToolButton::clicked, this, [this] { SetPageCurrent(FPageTotal); });

@@ -170,6 +170,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connection-wizard-bridge-complete",
              "connection-wizard-name",
              "connection-wizard-bridge-finish",
+             "pending-bridge-data",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

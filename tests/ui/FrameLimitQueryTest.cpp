@@ -2,10 +2,10 @@
 // record total, the LIMIT / OFFSET and ORDER BY texts an owner appends to
 // its SELECT, the page box as typed, header clicks that order on the server
 // while paging, and the rows-per-page choice kept in an ini file.
+#include "ui/FrameLimitQuery.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/SpinEditInteger.h"
-#include "ui/FrameLimitQuery.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -77,7 +77,8 @@ TEST(FrameLimitQueryTest, PagesAndLimitTextsOfARecordTotal)
         EXPECT_EQ(frame.PageCurrent(), c.current);
         EXPECT_EQ(frame.GetLimitSQL(), c.limit);
         EXPECT_EQ(frame.GetFinishSQL(), c.limit) << "no column registered: no ORDER BY";
-        EXPECT_EQ(frame.TotalRecordText(), QStringLiteral("Total %1 records are found").arg(c.records));
+        EXPECT_EQ(
+            frame.TotalRecordText(), QStringLiteral("Total %1 records are found").arg(c.records));
         EXPECT_EQ(frame.TotalPagesText(), QStringLiteral("of %1 pages").arg(c.pages));
         EXPECT_EQ(frame.editCurrentPages()->isEnabled(), c.view != u"ALL"_s)
             << "the paging controls rest while every row is shown";

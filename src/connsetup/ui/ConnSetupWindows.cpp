@@ -9,6 +9,7 @@
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
 #include "connsetup/ui/SSHSettingsFrame.h"
+#include "connsetup/ui/ViewBatchData.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QUuid>
@@ -121,6 +122,7 @@ void RegisterConnSetupWindows()
     RegisterConnectionChecker();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
+    RegisterViewBatchData();
 }
 
 }  // namespace tb
