@@ -16,7 +16,6 @@
 
 namespace tb {
 
-
 class TModelBatchData {
 public:
     static inline const QString IdField = QStringLiteral("batch_data_id");

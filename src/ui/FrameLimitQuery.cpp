@@ -59,6 +59,7 @@ TFrameLimitQuery::TFrameLimitQuery(QWidget* AOwner) : TCustomBaseFrame(AOwner)
     FEditCurrentPages = new TTbSpinEditInteger(FPageGroup);
     FEditCurrentPages->setObjectName(QStringLiteral("editCurrentPages"));
     FEditCurrentPages->setMinimumWidth(45);
+    FEditCurrentPages->setMaximumWidth(70);
     FEditCurrentPages->setButtonSymbols(QAbstractSpinBox::NoButtons);
     FEditCurrentPages->setKeyboardTracking(true);
     pages->addWidget(FEditCurrentPages);

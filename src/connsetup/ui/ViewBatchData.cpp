@@ -50,8 +50,8 @@ const QString kViewBatchDataApplyQuestion = QStringLiteral("Are you sure to chan
 const QString kViewBatchDataWordWrapKey = QStringLiteral("bbWordWrap.Down");
 const QString kViewBatchDataSpecialCharsKey = QStringLiteral("bbSpecialChars.Down");
 
-QAction* BatchDataAction(QToolBar* ABar, const QString& AName, const QString& ACaption,
-    const QString& AHint = {})
+QAction* BatchDataAction(
+    QToolBar* ABar, const QString& AName, const QString& ACaption, const QString& AHint = {})
 {
     auto* action = ABar->addAction(ACaption);
     action->setObjectName(AName);
@@ -78,7 +78,8 @@ TfmViewBatchData::TfmViewBatchData(QWidget* AOwner)
     FEdit = BatchDataAction(FBar, QStringLiteral("bbEditBatchData"),
         QStringLiteral("Edit Pending Data"),
         QStringLiteral("Edit pending data (for MySQL professionals only)"));
-    FApply = BatchDataAction(FBar, QStringLiteral("bbApplyChanges"), QStringLiteral("Apply Changes"));
+    FApply =
+        BatchDataAction(FBar, QStringLiteral("bbApplyChanges"), QStringLiteral("Apply Changes"));
     FCancel =
         BatchDataAction(FBar, QStringLiteral("bbCancelChanges"), QStringLiteral("Cancel Changes"));
     FClear = BatchDataAction(
@@ -107,6 +108,8 @@ TfmViewBatchData::TfmViewBatchData(QWidget* AOwner)
     FGrid->SetEmptyText(kViewBatchDataEmpty);
     FGrid->setShowGrid(true);
     FGrid->setWordWrap(true);
+    // The ID column numbers the rows.
+    FGrid->verticalHeader()->hide();
     FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FGrid->verticalHeader()->setMaximumSectionSize(90);
     TTbGridColumn* id = FGrid->AddColumn(TModelBatchData::IdField);
@@ -162,7 +165,8 @@ TfmViewBatchData::TfmViewBatchData(QWidget* AOwner)
             }
         };
     };
-    connect(FRefresh, &QAction::triggered, this, guarded("bbRefreshClick", [this] { LoadBatchData(); }));
+    connect(FRefresh, &QAction::triggered, this,
+        guarded("bbRefreshClick", [this] { LoadBatchData(); }));
     connect(FEdit, &QAction::triggered, this,
         guarded("bbEditBatchDataClick", [this] { EditPendingData(); }));
     connect(FApply, &QAction::triggered, this,
@@ -182,7 +186,8 @@ TfmViewBatchData::TfmViewBatchData(QWidget* AOwner)
     // The viewer's own menu switches them too.
     connect(FSqlViewer, &TTbSqlEdit::WordWrapChanged, FWordWrap, &QAction::setChecked);
     connect(FSqlViewer, &TTbSqlEdit::SpecialCharsChanged, FSpecialChars, &QAction::setChecked);
-    connect(FGrid, &TTbGridDBTableView::focusedRowChanged, this, [this] { ShowCurrentStatement(); });
+    connect(
+        FGrid, &TTbGridDBTableView::focusedRowChanged, this, [this] { ShowCurrentStatement(); });
     connect(FGrid, &TTbGridDBTableView::rowSelectionChanged, this, [this] { UpdateActions(); });
     const auto deleteRows = guarded("tvBatchDataKeyDown", [this] { DeleteSelectedRows(); });
     connect(FGrid, &TTbGridDBTableView::keyPressed, this,
@@ -372,7 +377,8 @@ void TfmViewBatchData::DeleteSelectedRows()
 
 void TfmViewBatchData::ApplyViewerOptions()
 {
-    FSqlViewer->setWrapMode(FWordWrap->isChecked() ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    FSqlViewer->setWrapMode(
+        FWordWrap->isChecked() ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
     const bool special = FSpecialChars->isChecked();
     FSqlViewer->setWhitespaceVisibility(
         special ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
@@ -416,7 +422,8 @@ class TTourPendingLocalCopy : public QObject, private IBridgeControllerHost {
 public:
     TTourPendingLocalCopy(TMySqlConnectOptions AOptions, QObject* AParent)
         : QObject(AParent), FOptions(std::move(AOptions)),
-          FController(std::make_unique<TBridgeController>(static_cast<IBridgeControllerHost&>(*this)))
+          FController(
+              std::make_unique<TBridgeController>(static_cast<IBridgeControllerHost&>(*this)))
     {
     }
     ~TTourPendingLocalCopy() override { FController.reset(); }
@@ -473,6 +480,7 @@ QWidget* ShowTourPendingData(TfmMain& AMain)
     window->FrameLimitQuery()->editView()->setCurrentIndex(0);
     window->SetBridgeController(&copy->Controller());
     window->GridView()->SetFocusedRow(2);
+    window->GridView()->SelectFocusedRow();
     return nullptr;
 }
 
@@ -486,7 +494,8 @@ void RegisterViewBatchData()
         } catch (const EUserAccessDenied& e) {
             ShowMessageError(ExceptionText(e));
         } catch (...) {
-            LogException(std::current_exception(), QStringLiteral("TfmMain.acShowPendingDataExecute"));
+            LogException(
+                std::current_exception(), QStringLiteral("TfmMain.acShowPendingDataExecute"));
         }
     });
     AddScreenshotStep(QStringLiteral("pending-bridge-data"), [](TfmMain& AMain) -> QWidget* {

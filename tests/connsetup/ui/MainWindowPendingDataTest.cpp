@@ -84,8 +84,11 @@ TEST_F(MainWindowPendingDataTest, TheToolsCommandOpensOneWindowOnTheMainConnecti
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->BridgeController(), MainConnectionBridgeController());
     ASSERT_EQ(window->GridView()->gridModel().rowCount(), 1);
-    EXPECT_TRUE(window->GridView()->gridModel().value(0, u"batch_data_sql"_s).toString().contains(
-        u"quantity = 703"_s));
+    EXPECT_TRUE(window->GridView()
+                    ->gridModel()
+                    .value(0, u"batch_data_sql"_s)
+                    .toString()
+                    .contains(u"quantity = 703"_s));
     EXPECT_EQ(window->FrameLimitQuery()->RecordTotal(), 1);
 
     // Again: the same window, brought forward.

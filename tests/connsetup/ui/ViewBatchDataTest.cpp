@@ -259,7 +259,8 @@ TEST_F(ViewBatchDataTest, EditsOnlyAfterTheWarningAndNeverWithoutTheRight)
         window->GridView()->SetFocusedRow(0);
         QAction* apply = window->Action(u"bbApplyChanges"_s);
         EXPECT_FALSE(apply->isEnabled());
-        const QString edited = u"UPDATE `oc_product` SET `quantity` = 99 WHERE `product_id` = 42;"_s;
+        const QString edited =
+            u"UPDATE `oc_product` SET `quantity` = 99 WHERE `product_id` = 42;"_s;
         window->SqlViewer()->selectAll();
         QTest::keyClicks(window->SqlViewer(), edited);
         ASSERT_EQ(window->SqlViewer()->text(), edited);
@@ -274,8 +275,9 @@ TEST_F(ViewBatchDataTest, EditsOnlyAfterTheWarningAndNeverWithoutTheRight)
             apply->trigger();
             EXPECT_TRUE(yes.Texts.value(0).contains(u"Are you sure to change pending data?"_s));
         }
-        EXPECT_EQ(Local->scalar(u"SELECT batch_data_sql FROM tb_batch_data ORDER BY "
-                                "batch_data_id LIMIT 1"_s)
+        EXPECT_EQ(Local
+                      ->scalar(u"SELECT batch_data_sql FROM tb_batch_data ORDER BY "
+                               "batch_data_id LIMIT 1"_s)
                       .toString(),
             edited);
         EXPECT_EQ(ListedSql(window, 0), edited);
