@@ -2,7 +2,8 @@
 // the window of pending changes registered as the running program has it:
 // "Pending (&Bridge) Data" is enabled, opens the one window on the main
 // connection's bridge controller, and the window lists the change the user
-// just made through the main connection.
+// just made through the main connection, and nothing once the main window
+// has posted it.
 #include "app/AppTestSupport.h"
 
 #include "app/MainCommands.h"
@@ -12,10 +13,12 @@
 #include "connsetup/ui/ViewBatchData.h"
 #include "foundation/UserAccess.h"
 #include "platform/grid/GridView.h"
+#include "platform/ribbon/Ribbon.h"
 #include "support/PrivateBridge.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/WaitUntil.h"
 #include "ui/FrameLimitQuery.h"
+#include "ui/ModalAnswers.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -79,7 +82,11 @@ TEST_F(MainWindowPendingDataTest, TheToolsCommandOpensOneWindowOnTheMainConnecti
     const int id = shop.scalar(u"SELECT MIN(product_id) FROM oc_product"_s).toInt();
     core.GetMainConnection()->Execute(
         u"UPDATE /*PREFIX*/product SET quantity = 703 WHERE product_id = %1"_s.arg(id));
-    pending->trigger();
+    // As a user would: the button on the ribbon's Tools tab.
+    TRibbonItem* button = main.Ribbon()->FindItem(u"BarButton_acShowPendingData"_s);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
     TfmViewBatchData* window = TfmViewBatchData::Instance();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->BridgeController(), MainConnectionBridgeController());
@@ -92,12 +99,26 @@ TEST_F(MainWindowPendingDataTest, TheToolsCommandOpensOneWindowOnTheMainConnecti
     EXPECT_EQ(window->FrameLimitQuery()->RecordTotal(), 1);
 
     // Again: the same window, brought forward.
-    pending->trigger();
+    button->click();
     EXPECT_EQ(TfmViewBatchData::Instance(), window);
     int windows = 0;
     for (QWidget* widget : QApplication::allWidgets())
         windows += qobject_cast<TfmViewBatchData*>(widget) ? 1 : 0;
     EXPECT_EQ(windows, 1);
+
+    // Posted from the main window while the window is open: once the
+    // window is active again it shows what remains, nothing.
+    {
+        uitest::ScopedModalAnswers answers({u"Yes"_s, u"OK"_s});
+        main.Action(u"acPostChangesToWeb"_s)->trigger();
+    }
+    EXPECT_EQ(
+        shop.scalar(u"SELECT quantity FROM oc_product WHERE product_id = %1"_s.arg(id)).toInt(),
+        703);
+    EXPECT_EQ(window->GridView()->gridModel().rowCount(), 1) << "not read again while inactive";
+    window->FormActivate();
+    EXPECT_EQ(window->GridView()->gridModel().rowCount(), 0);
+    EXPECT_EQ(window->FrameLimitQuery()->RecordTotal(), 0);
 }
 
 }  // namespace tb
