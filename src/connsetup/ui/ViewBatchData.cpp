@@ -10,7 +10,6 @@
 #include "db/TbConnectionHooks.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
-#include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "platform/grid/GridColumn.h"
@@ -25,6 +24,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -213,6 +213,14 @@ TfmViewBatchData::~TfmViewBatchData()
     }
 }
 
+void TfmViewBatchData::closeEvent(QCloseEvent* AEvent)
+{
+    TfmChildBase::closeEvent(AEvent);
+    // A closed window goes with the next events: the command opens a new one.
+    if (AEvent->isAccepted() && FInstance == this)
+        FInstance = nullptr;
+}
+
 QAction* TfmViewBatchData::Action(const QString& AName) const
 {
     for (QAction* action : FBar->actions())
@@ -257,27 +265,29 @@ void TfmViewBatchData::LoadBatchData()
     if (FLoading)
         return;
     FLoading = true;
-    const TScopeExit done([this] {
-        FLoading = false;
-        ShowCurrentStatement();
-        UpdateActions();
-    });
-    const int focused = FGrid->FocusedRow();
-    if (!FModel.IsBatchDataExists()) {
+    try {
+        const int focused = FGrid->FocusedRow();
+        if (!FModel.IsBatchDataExists()) {
+            FModel.Close();
+            if (FFrameLimitQuery)
+                FFrameLimitQuery->SetRecordTotal(0);
+        } else if (FFrameLimitQuery) {
+            FFrameLimitQuery->SetRecordTotal(FModel.BatchDataRecordsCount());
+            FModel.Load(FFrameLimitQuery->LimitRows(), FFrameLimitQuery->LimitOffset());
+        } else {
+            FModel.Load(0, 0);
+        }
+        const int rows = FModel.IsOpen() ? static_cast<int>(FModel.Rows().recordCount()) : 0;
+        if (rows > 0)
+            FGrid->SetFocusedRow(qBound(0, focused, rows - 1));
+    } catch (const std::exception& e) {
+        // A local copy that cannot be read shows no rows.
+        LogException(e, QStringLiteral("TfmViewBatchData.LoadBatchData"));
         FModel.Close();
-        if (FFrameLimitQuery)
-            FFrameLimitQuery->SetRecordTotal(0);
-        return;
     }
-    if (FFrameLimitQuery) {
-        FFrameLimitQuery->SetRecordTotal(FModel.BatchDataRecordsCount());
-        FModel.Load(FFrameLimitQuery->LimitRows(), FFrameLimitQuery->LimitOffset());
-    } else {
-        FModel.Load(0, 0);
-    }
-    const int rows = static_cast<int>(FModel.Rows().recordCount());
-    if (rows > 0)
-        FGrid->SetFocusedRow(qBound(0, focused, rows - 1));
+    FLoading = false;
+    ShowCurrentStatement();
+    UpdateActions();
 }
 
 int TfmViewBatchData::CurrentRow() const
@@ -396,12 +406,12 @@ void TfmViewBatchData::SaveOptions()
 TBridgeController* MainConnectionBridgeController()
 {
     TTbCore* core = TbCore();
-    auto* main = core ? qobject_cast<TfmMain*>(core->MainForm()) : nullptr;
+    TfmMain* main = core ? qobject_cast<TfmMain*>(core->MainForm()) : nullptr;
     // A main window whose core does not run the program (tests) is found
     // among the windows.
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (!main)
-            main = qobject_cast<TfmMain*>(window);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (qsizetype i = 0; !main && i < windows.size(); ++i)
+        main = qobject_cast<TfmMain*>(windows.at(i));
     return main ? main->MainBridge() : nullptr;
 }
 

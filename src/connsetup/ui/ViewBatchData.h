@@ -46,7 +46,8 @@ public:
     bool KeepDataOnActivate() override { return false; }
     void RefreshFormData() override { LoadBatchData(); }
 
-    // Reads the count and the current page again.
+    // Reads the count and the current page again; a local copy that cannot
+    // be read is logged and shows no rows.
     void LoadBatchData();
     bool EditMode() const { return FEditMode; }
     // The warning first; on only with the right to modify pending data.
@@ -64,6 +65,9 @@ public:
     TTbSqlEdit* SqlViewer() const { return FSqlViewer; }
     QAction* Action(const QString& AName) const;
     TFormStorage& FormStorage() { return FStorage; }
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override;
 
 private:
     void SetEditMode(bool AOn);
