@@ -51,6 +51,8 @@ public:
 
     TRibbon* Ribbon() const { return FRibbon; }
     QMdiArea* MdiArea() const { return FMdiArea; }
+    // The bridge controller of the window's main connection; null when it has none.
+    TBridgeController* MainBridge() const;
     // An action of the window or of a list added to it, by object name.
     QAction* Action(const QString& AName) const;
     // The actions the recent-actions list watches, in their index order.
@@ -184,7 +186,6 @@ private:
     bool MayStartConnectionWizard() const;
     void CreateRibbonController();
     void OpenTableFavorite(const QString& ATableName);
-    TBridgeController* MainBridge() const;
     TTbCore* Core() const;
 
     TTbCore* FCore = nullptr;

@@ -186,9 +186,11 @@ void TfmMain::CreateActions()
         [] { return BackupRestoreAvailable(); });
 
     auto bridgeProfile = [] { return BridgeOrCloudProfile(); };
-    for (const char* name :
-        {"acGetDataFromWeb", "acPostChangesToWeb", "acShowPendingData", "acClearPendingData"})
+    for (const char* name : {"acGetDataFromWeb", "acPostChangesToWeb", "acClearPendingData"})
         SetCommandCondition(Action(QString::fromLatin1(name)), bridgeProfile);
+    // The window lists what the main connection's bridge controller keeps.
+    SetCommandCondition(Action(QStringLiteral("acShowPendingData")),
+        [this] { return BridgeOrCloudProfile() && MainBridge() != nullptr; });
     SetCommandCondition(Action(QStringLiteral("acCloseActiveChildWindow")),
         [this] { return FMdiArea && FMdiArea->activeSubWindow() != nullptr; });
 }

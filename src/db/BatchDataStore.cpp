@@ -262,11 +262,15 @@ QList<TBatchDataRow> TBatchDataStore::ReadPage(int limit, int offset)
     const QString bound =
         firstOpen < 0 ? QString() : QStringLiteral(" WHERE batch_data_id < %1").arg(firstOpen);
     return withConnection([&](TMySqlConnection& c) {
-        auto r = c.query(QStringLiteral("SELECT batch_data_id, batch_data_sql FROM tb_batch_data"
-                                        "%1 ORDER BY batch_data_id LIMIT %2 OFFSET %3")
-                             .arg(bound)
-                             .arg(limit)
-                             .arg(offset));
+        auto r = c.query(
+            QStringLiteral("SELECT batch_data_id, batch_data_sql FROM tb_batch_data"
+                           "%1 ORDER BY batch_data_id%2")
+                .arg(bound,
+                    limit > 0 ? QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset)
+                        : offset > 0
+                        // MariaDB has no OFFSET without a LIMIT.
+                        ? QStringLiteral(" LIMIT 18446744073709551615 OFFSET %1").arg(offset)
+                        : QString()));
         QList<TBatchDataRow> rows;
         rows.reserve(r->rowCount());
         for (qsizetype i = 0; i < r->rowCount(); ++i)
@@ -288,6 +292,18 @@ void TBatchDataStore::DeleteIds(const QList<qint64>& ids)
         list << QString::number(id);
     connection().execute(QStringLiteral("DELETE FROM tb_batch_data WHERE batch_data_id IN(%1);")
                              .arg(list.join(QLatin1Char(','))));
+}
+
+void TBatchDataStore::UpdateSql(qint64 id, const QString& sql)
+{
+    QMutexLocker lock(&SqlCaptureLock());
+    if (!enabled_)
+        return;
+    TMySqlConnection& c = connection();
+    c.execute(
+        QStringLiteral("UPDATE tb_batch_data SET batch_data_sql = %1 WHERE batch_data_id = %2;")
+            .arg(c.quoteString(sql))
+            .arg(id));
 }
 
 void TBatchDataStore::Clear()

@@ -79,10 +79,14 @@ public:
 
     // Rows in the table after a flush; throws on failure.
     qint64 Count();
-    // The rows in id order, `limit` from `offset`, up to the first row of an
-    // open capture (which may yet be withdrawn).
+    // The rows in id order, `limit` from `offset` (a limit of 0 or less:
+    // every row from there), up to the first row of an open capture (which
+    // may yet be withdrawn).
     QList<TBatchDataRow> ReadPage(int limit, int offset);
     void DeleteIds(const QList<qint64>& ids);
+    // Replaces the text of one stored row; throws TMySqlError when the
+    // write fails. Nothing while disabled.
+    void UpdateSql(qint64 id, const QString& sql);
     void Clear();  // table rows and queue
     // Creates the table when missing; recreate: drops it (and the queue) first.
     void CreateTable(bool recreate);

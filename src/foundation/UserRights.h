@@ -15,6 +15,8 @@ inline constexpr int kRawTableRight = 4;
 inline constexpr int kCustomSqlViewRight = 5;
 // The changes waiting for the bridge.
 inline constexpr int kPendingDataViewRight = 7;
+// Editing, deleting and clearing them by hand.
+inline constexpr int kPendingDataRight = 8;
 // Categories and products open in one window and are edited under one right.
 inline constexpr int kProductViewRight = 9;
 inline constexpr int kCategoryRight = 10;

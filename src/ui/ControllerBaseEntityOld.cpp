@@ -15,7 +15,6 @@
 #include "platform/grid/TbGrid.h"
 #include "platform/widgets/FormatLabel.h"
 #include "ui/BarItems.h"
-#include "ui/DisplayerPagination.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/GridThumbPreview.h"
 
@@ -97,54 +96,43 @@ private:
 // --- paging bar ----------------------------------------------------------------------------
 
 TFrameLimitQueryOC::TFrameLimitQueryOC(QWidget* AParent, std::function<void()> AOnChange)
-    : QWidget(AParent), FBar(new QToolBar(this))
+    : TFrameLimitQuery(AParent)
 {
     setObjectName(QStringLiteral("FrameLimitQueryOC"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FBar, 1);
-    FPagination = new TDisplayerPagination(this, FBar, nullptr);
-    FPagination->SetOnChange([AOnChange](QObject*) {
+    SetFilterToAll(true);
+    SetOnChange([AOnChange](TFrameLimitQuery*) {
         if (AOnChange)
             AOnChange();
     });
     FCount = new TFormatLabel(this);
     FCount->setObjectName(QStringLiteral("lblNumberofProducts"));
-    layout->addWidget(FCount);
+    Row()->addWidget(FCount);
     SetCountOfSelected(0, 0);
     if (AParent && AParent->layout())
         AParent->layout()->addWidget(this);
 }
 
-int TFrameLimitQueryOC::RowsPerPage() const
-{
-    return FPagination->RowsPerPage();
-}
-
-int TFrameLimitQueryOC::CurrentPage() const
-{
-    return FPagination->CurrentPage();
-}
-
 void TFrameLimitQueryOC::SetCurrentPage(int APage)
 {
-    FPagination->SetCurrentPageSilently(APage);
+    BeginUpdate();
+    const TScopeExit resume([this] { EndUpdate(); });
+    SetPageCurrent(APage);
 }
 
 void TFrameLimitQueryOC::ShowPage(int ARowsPerPage, int APage)
 {
-    FPagination->SetRowsPerPage(ARowsPerPage);
-    FPagination->SetCurrentPageSilently(APage);
-}
-
-int TFrameLimitQueryOC::PageCount() const
-{
-    return FPagination->PageCount();
+    BeginUpdate();
+    const TScopeExit resume([this] { EndUpdate(); });
+    const int at = editView()->findText(QString::number(ARowsPerPage));
+    editView()->setCurrentIndex(at >= 0 ? at : LastViewIndex());
+    SetPageCurrent(APage);
 }
 
 void TFrameLimitQueryOC::SetTotal(int ATotal)
 {
-    FPagination->SetTotalRowCount(ATotal);
+    const int page = PageCurrent();
+    SetRecordTotal(ATotal);
+    SetCurrentPage(PageTotal() > 0 ? qMax(1, page) : 0);
 }
 
 void TFrameLimitQueryOC::SetCountOfSelected(int ASelected, int ATotal)
@@ -370,7 +358,7 @@ void TControllerBaseEntityOld::UpdateSelectionInfo(bool ASelectFocused)
         }
     }
     if (FLimitQuery)
-        FLimitQuery->SetCountOfSelected(selected, FLimitQuery->Pagination().TotalRowCount());
+        FLimitQuery->SetCountOfSelected(selected, FLimitQuery->RecordTotal());
     UpdateAction(FEdit, selected);
     UpdateAction(FDelete, selected);
     if (FDelete.Action && selected > 0)
@@ -478,10 +466,10 @@ void TControllerBaseEntityOld::Refresh(bool AResetPage, bool AHardRefresh)
             FModel->SetRowsPerPage(rows);
             const int pages = FLimitQuery->PageCount();
             int page = FLimitQuery->CurrentPage();
-            if (AResetPage || pages < page)
+            if (AResetPage || pages < page || page < 1)
                 page = 1;
             FModel->SetPageNumber(page);
-            FLimitQuery->SetCurrentPage(page);
+            FLimitQuery->SetCurrentPage(pages > 0 ? page : 0);
             FModel->SetOrderByField(QString());
             FModel->SetOrderByDescending(false);
             FModel->SetOrderAsNumeric(false);

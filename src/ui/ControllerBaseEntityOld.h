@@ -21,6 +21,7 @@
 #include "foundation/PubSubEntityChange.h"
 #include "model/ChangesInspector.h"
 #include "model/ConnectionInfoComponent.h"
+#include "ui/FrameLimitQuery.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -39,7 +40,6 @@ class TBarItems;
 class TBaseModel;
 class TGridRowSource;
 class TSharedHelperGridThumbPreview;
-class TDisplayerPagination;
 class TFormatLabel;
 class TFrameBaseModelEditor;
 class TModelEditBase;
@@ -64,24 +64,23 @@ struct TActionInfo {
     QPointer<QAction> Action;
 };
 
-// The paging bar: the page control and "<b>%d</b> of <b>%d</b>" selected rows.
-class TFrameLimitQueryOC : public QWidget {
+// The shop's paging bar: the paging frame and "<b>%d</b> of <b>%d</b>"
+// selected rows. It starts with every row shown.
+class TFrameLimitQueryOC : public TFrameLimitQuery {
 public:
     TFrameLimitQueryOC(QWidget* AParent, std::function<void()> AOnChange);
-    TDisplayerPagination& Pagination() const { return *FPagination; }
-    int RowsPerPage() const;
-    int CurrentPage() const;
+    int CurrentPage() const { return PageCurrent(); }
+    // Shows the page without reporting a change.
     void SetCurrentPage(int APage);
-    // Shows the page size and page without reporting a change.
+    // Shows the page size (1: all rows) and page without reporting a change.
     void ShowPage(int ARowsPerPage, int APage);
-    int PageCount() const;
+    int PageCount() const { return PageTotal(); }
+    // The total without reporting a change; the page stays as it was.
     void SetTotal(int ATotal);
     void SetCountOfSelected(int ASelected, int ATotal);
     QString CountText() const;
 
 private:
-    QToolBar* FBar;
-    TDisplayerPagination* FPagination;
     TFormatLabel* FCount;
 };
 

@@ -1,10 +1,8 @@
 #include "ui/DisplayerPagination.h"
 
 #include "platform/grid/SpinEditInteger.h"
+#include "ui/PageButtons.h"
 
-#include <QtGui/QIcon>
-#include <QtGui/QPainter>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -16,52 +14,6 @@
 #include <climits>
 
 namespace tb {
-
-namespace {
-
-// The page arrows of our own, for a desktop theme without the icons.
-QIcon drawnPageIcon(bool forward, bool toEnd)
-{
-    QIcon icon;
-    for (const int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x3a, 0x6e, 0xa5));
-        const qreal s = size;
-        const qreal left = toEnd ? s * 0.22 : s * 0.3;
-        const qreal right = toEnd ? s * 0.68 : s * 0.72;
-        QPolygonF arrow;
-        if (forward)
-            arrow << QPointF(left, s * 0.2) << QPointF(right, s * 0.5) << QPointF(left, s * 0.8);
-        else
-            arrow << QPointF(right, s * 0.2) << QPointF(left, s * 0.5) << QPointF(right, s * 0.8);
-        painter.drawPolygon(arrow);
-        if (toEnd) {
-            const qreal x = forward ? s * 0.7 : s * 0.12;
-            painter.drawRect(QRectF(x, s * 0.2, s * 0.14, s * 0.6));
-        }
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-QToolButton* pageButton(QWidget* parent, const QString& name, const QString& themeIcon,
-    bool forward, bool toEnd, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(QIcon::fromTheme(themeIcon, drawnPageIcon(forward, toEnd)));
-    button->setIconSize(QSize(16, 16));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    return button;
-}
-
-}  // namespace
 
 TDisplayerPagination::TDisplayerPagination(
     QObject* AOwner, QToolBar* ABar, TTbBarManager* ABarManager)
@@ -80,9 +32,9 @@ TDisplayerPagination::TDisplayerPagination(
     pages->setContentsMargins(0, 0, 0, 0);
     pages->addWidget(new QLabel(QStringLiteral("per page"), FPageControls));
     pages->addSpacing(8);
-    FFirst = pageButton(FPageControls, QStringLiteral("si_pagination_goto_first_page_16_png"),
+    FFirst = CreatePageButton(FPageControls, QStringLiteral("si_pagination_goto_first_page_16_png"),
         QStringLiteral("go-first"), false, true, QStringLiteral("First page"));
-    FPrev = pageButton(FPageControls, QStringLiteral("si_pagination_goto_prev_page_16_png"),
+    FPrev = CreatePageButton(FPageControls, QStringLiteral("si_pagination_goto_prev_page_16_png"),
         QStringLiteral("go-previous"), false, false, QStringLiteral("Previous page"));
     pages->addWidget(FFirst);
     pages->addWidget(FPrev);
@@ -96,9 +48,9 @@ TDisplayerPagination::TDisplayerPagination(
     pages->addWidget(FPage);
     FPages = new QLabel(FPageControls);
     pages->addWidget(FPages);
-    FNext = pageButton(FPageControls, QStringLiteral("si_pagination_goto_next_page_16_png"),
+    FNext = CreatePageButton(FPageControls, QStringLiteral("si_pagination_goto_next_page_16_png"),
         QStringLiteral("go-next"), true, false, QStringLiteral("Next page"));
-    FLast = pageButton(FPageControls, QStringLiteral("si_pagination_goto_last_page_16_png"),
+    FLast = CreatePageButton(FPageControls, QStringLiteral("si_pagination_goto_last_page_16_png"),
         QStringLiteral("go-last"), true, true, QStringLiteral("Last page"));
     pages->addWidget(FNext);
     pages->addWidget(FLast);

@@ -322,8 +322,7 @@ void TfmSharedChild::HintTimerTick()
     FHintTimer.start();
 }
 
-TfmSharedChild* ShowSingleChild(
-    TfmSharedChild* AOpen, const std::function<TfmSharedChild*()>& ACreate)
+TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate)
 {
     if (AOpen) {
         if (QMdiSubWindow* sub = AOpen->SubWindow())
@@ -332,7 +331,7 @@ TfmSharedChild* ShowSingleChild(
         return AOpen;
     }
     auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
-    TfmSharedChild* window = ACreate();
+    TfmChildBase* window = ACreate();
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (main && main->MdiArea()) {
         QMdiSubWindow* sub = main->MdiArea()->addSubWindow(window);

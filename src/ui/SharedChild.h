@@ -125,11 +125,10 @@ private:
     bool FPlacementRestored = false;
 };
 
-// An entity window that is open once: AOpen brought forward when there is
+// A child window that is open once: AOpen brought forward when there is
 // one, else the window ACreate makes, maximized in the main window (on its
 // own when there is no main window); closing it deletes it.
-TfmSharedChild* ShowSingleChild(
-    TfmSharedChild* AOpen, const std::function<TfmSharedChild*()>& ACreate);
+TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate);
 
 // How every entity window opens: the open window of class T (T::Instance())
 // brought forward, or a new one as ShowSingleChild shows it.

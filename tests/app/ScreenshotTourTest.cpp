@@ -187,6 +187,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connection-wizard-name-refused",
              "connection-checker-failed",
              "settings-page-ftp",
+             "pending-bridge-data",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

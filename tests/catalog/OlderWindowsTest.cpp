@@ -246,8 +246,10 @@ TEST_P(OlderWindowsTest, TheCustomerFiltersListAllTheSelectedGroupsOrNoGroup)
     EXPECT_TRUE(
         test::SpinUntil([&] { return Ids(customers, u"customer_id"_s) == QList<qint64>{5}; }));
 
-    // The order editor's picker finds any customer: the whole list shows.
+    // The order editor's picker finds any customer: the whole list shows,
+    // also when the list was paged.
     customers.SetFilter(0, true);
+    customers.LimitQuery()->ShowPage(20, 1);
     EXPECT_TRUE(customers.Locate(8));
     EXPECT_FALSE(customers.PaginationEnabled());
     EXPECT_EQ(customers.Model().CurrentID(), 8);
@@ -747,8 +749,7 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
     } refreshes[] = {
         {"next page", {},
             [&] {
-                auto* next = c->Info().LimitParent->findChild<QToolButton*>(
-                    u"si_pagination_goto_next_page_16_png"_s);
+                auto* next = c->Info().LimitParent->findChild<QToolButton*>(u"btNextPage"_s);
                 ASSERT_NE(next, nullptr);
                 next->click();
             },

@@ -16,7 +16,6 @@
 #include "platform/grid/GridView.h"
 #include "ui/BarItems.h"
 #include "ui/ControllerBaseEntityOld.h"
-#include "ui/DisplayerPagination.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/FramePostChanges.h"
@@ -201,11 +200,10 @@ TEST_P(OldGenerationWindowTest, PagesOnTheServerAndSortsNumbersAsNumbers)
     fill(120);
     OldWindow w;
     TFrameLimitQueryOC& bar = *w.controller->LimitQuery();
-    bar.Pagination().SetRowsPerPage(50);
-    bar.Pagination().RowsPerPageChanged();
+    bar.editView()->setCurrentIndex(bar.editView()->findText(QStringLiteral("50")));
     EXPECT_EQ(bar.PageCount(), 3);
     EXPECT_EQ(w.view->gridModel().rowCount(), 50);
-    bar.Pagination().SetCurrentPage(3);
+    bar.btLastPage()->click();
     EXPECT_EQ(w.view->gridModel().rowCount(), 20);
     w.controller->Refresh();
     EXPECT_EQ(bar.CurrentPage(), 3);

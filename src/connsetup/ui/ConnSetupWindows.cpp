@@ -11,6 +11,7 @@
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
 #include "connsetup/ui/PreferencesSmallPages.h"
 #include "connsetup/ui/SSHSettingsFrame.h"
+#include "connsetup/ui/ViewBatchData.h"
 #include "settings/ManagerSettings.h"
 
 #include <QtCore/QUuid>
@@ -126,6 +127,7 @@ void RegisterConnSetupWindows()
     RegisterConnectionCheckerTour();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
+    RegisterViewBatchData();
 }
 
 }  // namespace tb

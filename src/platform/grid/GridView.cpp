@@ -8,6 +8,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -221,6 +222,23 @@ void TTbGridDBTableView::showSortIndicator()
 void TTbGridDBTableView::ClickHeader(int AColumnIndex)
 {
     headerClicked(AColumnIndex);
+}
+
+void TTbGridDBTableView::SetEmptyText(const QString& AText)
+{
+    emptyText_ = AText;
+    viewport()->update();
+}
+
+void TTbGridDBTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (emptyText_.isEmpty() || model_->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(
+        viewport()->rect().adjusted(4, 12, -4, -4), Qt::AlignHCenter | Qt::AlignTop, emptyText_);
 }
 
 void TTbGridDBTableView::headerClicked(int logicalIndex)

@@ -137,6 +137,10 @@ public:
     // press opened already).
     void SwitchOffMouseRightButtonUpMessage() { skipRightButtonUp_ = true; }
 
+    // The text the view shows while it has no rows (none: an empty view).
+    void SetEmptyText(const QString& AText);
+    const QString& EmptyText() const { return emptyText_; }
+
 signals:
     void focusedRowChanged(int row);
     void rowSelectionChanged();
@@ -144,6 +148,7 @@ signals:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(
         const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -174,6 +179,7 @@ private:
     int FMoveFromIndex = -1;
     QString FIdFieldName;
     QString FPosFieldName;
+    QString emptyText_;
 };
 
 // The new positions of a drag reorder: the rows of the view in view order
