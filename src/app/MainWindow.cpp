@@ -654,6 +654,11 @@ void TfmMain::showEvent(QShowEvent* AEvent)
 void TfmMain::AfterFormShow()
 {
     Action(QStringLiteral("acShowPreferences"))->setShortcut(QKeySequence(Qt::Key_F12));
+    // A window closed before its start work (a signal while the first
+    // question was open) opens no start page and starts no wizard: nobody
+    // would see them, and the program would wait on them.
+    if (property("tbClosed").toBool())
+        return;
     // The window of the user's choice opens once the main window is shown.
     ResolveStartPageCommands(
         StartPageManager(), [this](const QString& AName) { return Action(AName); });
@@ -663,10 +668,15 @@ void TfmMain::AfterFormShow()
     // A first run has nothing but the sample shop: the wizard takes the user
     // to their own; later starts on the sample shop alone get the offer.
     if (ManagerSettings().IsFirstAppRun())
-        QTimer::singleShot(FWizardStartDelayMs, this,
-            [this] { RunConnectionWizard(TConnectionWizardMode::OnlyNew); });
+        QTimer::singleShot(FWizardStartDelayMs, this, [this] {
+            if (!property("tbClosed").toBool())
+                RunConnectionWizard(TConnectionWizardMode::OnlyNew);
+        });
     else
-        QTimer::singleShot(FWizardStartDelayMs, this, &TfmMain::OfferConnectionHelp);
+        QTimer::singleShot(FWizardStartDelayMs, this, [this] {
+            if (!property("tbClosed").toBool())
+                OfferConnectionHelp();
+        });
 }
 
 bool TfmMain::MayStartConnectionWizard() const

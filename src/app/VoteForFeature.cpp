@@ -43,7 +43,8 @@ TVoteForFeature* TVoteForFeature::AddRibbonButton(TRibbonController& ARibbonCont
     vote->FButton = new QAction(VoteForFeatureCaption(), vote);
     vote->FButton->setObjectName(QStringLiteral("bbVoteForFeature"));
     vote->FButton->setToolTip(VoteForFeatureHint());
-    vote->FButton->setIcon(CommandGlyph(vote->FButton->text(), QStringLiteral("si_vote_for_feature")));
+    vote->FButton->setIcon(
+        CommandGlyph(vote->FButton->text(), QStringLiteral("si_vote_for_feature")));
     // Not counted among the recent actions.
     vote->FButton->setProperty("tbTag", -1);
     connect(vote->FButton, &QAction::triggered, vote, &TVoteForFeature::OnButtonClick);

@@ -153,7 +153,8 @@ TEST_F(RibbonLinksTest, TheLinksAndFeatureRequestGroupsStandOnTheRibbonWithTheir
         EXPECT_EQ(request->objectName(), QStringLiteral("gtFeatureRequest"));
         EXPECT_EQ(request->Caption(), QStringLiteral("Feature Request"));
         ASSERT_EQ(request->Items().size(), 1);
-        EXPECT_EQ(request->Items().first()->text().simplified(), QStringLiteral("Vote for Feature"));
+        EXPECT_EQ(
+            request->Items().first()->text().simplified(), QStringLiteral("Vote for Feature"));
         EXPECT_TRUE(ribbon->IsContextMenuIgnored(request->Items().first()));
     }
     EXPECT_EQ(main.VoteForFeature()->Groups().size(), ribbon->Tabs().size());
@@ -161,14 +162,16 @@ TEST_F(RibbonLinksTest, TheLinksAndFeatureRequestGroupsStandOnTheRibbonWithTheir
     // The links stand on the Store tab, after the shop's groups.
     const QStringList store = GroupNames(ribbon->TabByName(QStringLiteral("tabStore")));
     ASSERT_GE(store.size(), 2);
-    EXPECT_EQ(store.at(store.size() - 2), QStringLiteral("gtLinks")) << store.join(u',').toStdString();
+    EXPECT_EQ(store.at(store.size() - 2), QStringLiteral("gtLinks"))
+        << store.join(u',').toStdString();
     TRibbonGroup* links = controller->LinkGroup();
     ASSERT_EQ(links, main.Group(QStringLiteral("gtLinks")));
     EXPECT_EQ(links->Caption(), QStringLiteral("Links"));
     QStringList items;
     for (TRibbonItem* item : links->Items())
         items << item->text().simplified() + QStringLiteral("/%1").arg(item->Tag());
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Open Store/0"), QStringLiteral("Open Store Admin/1")}));
+    EXPECT_EQ(
+        items, (QStringList{QStringLiteral("Open Store/0"), QStringLiteral("Open Store Admin/1")}));
 
     // Their captions can be set by tag; a right click offers the links' own
     // menu, whose "Add to Favorites" follows the favourites' rule.

@@ -7,10 +7,10 @@
 // product; the import/export command runs what the wizard registers (here
 // a run that changes the shop as an import does) over the product editor's
 // ids, reloads the open products window and publishes its kinds once.
+#include "app/ManagerActions.h"
 #include "app/ConnectionSplash.h"
 #include "app/EntityActionRuns.h"
 #include "app/MainWindow.h"
-#include "app/ManagerActions.h"
 #include "app/StartPageManager.h"
 #include "catalog/CatalogWindows.h"
 #include "foundation/Exception.h"
@@ -40,7 +40,6 @@
 
 namespace tb::uitest {
 namespace {
-
 
 const bool kManagerActionsBrowserApp = [] {
     TTbCefApplication::CreateGlobalCEFApp();
@@ -222,9 +221,11 @@ TEST_P(ManagerActionsTest, GoToProductOpensOrActivatesTheProductsWindowOnThatPro
     // event the command hands it.
     auto orders = std::make_shared<TRecordingEntityRun>(nullptr);
     RegisterEntityActionRun(QStringLiteral("acOrder"), orders);
-    ManagerSettings().SetSettings(QStringLiteral("StartPageStartPageName"), QStringLiteral("TfmFilters"));
+    ManagerSettings().SetSettings(
+        QStringLiteral("StartPageStartPageName"), QStringLiteral("TfmFilters"));
     OpenMain();
-    ASSERT_TRUE(test::SpinUntil([&] { return ActiveWindowClass() == QStringLiteral("TfmFilters"); }));
+    ASSERT_TRUE(
+        test::SpinUntil([&] { return ActiveWindowClass() == QStringLiteral("TfmFilters"); }));
     ASSERT_EQ(TfmProducts::Instance(), nullptr);
 
     QAction* order = Main->Action(QStringLiteral("acOrder"));
@@ -234,8 +235,10 @@ TEST_P(ManagerActionsTest, GoToProductOpensOrActivatesTheProductsWindowOnThatPro
     const std::function<bool(int)> goToProduct = orders->Requests.first().GoToProduct;
     ASSERT_TRUE(goToProduct);
 
-    const int first = Shop.connection().scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product")).toInt();
-    const int last = Shop.connection().scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toInt();
+    const int first =
+        Shop.connection().scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product")).toInt();
+    const int last =
+        Shop.connection().scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toInt();
     ASSERT_NE(first, last);
     // Closed: it opens, on that product.
     EXPECT_TRUE(goToProduct(last));
@@ -252,7 +255,8 @@ TEST_P(ManagerActionsTest, GoToProductOpensOrActivatesTheProductsWindowOnThatPro
     EXPECT_TRUE(test::SpinUntil([&] { return FocusedProduct() == first; })) << FocusedProduct();
 }
 
-TEST_P(ManagerActionsTest, TheImportExportRunGetsTheEditorsIdsReloadsTheProductsWindowAndPublishesOnce)
+TEST_P(
+    ManagerActionsTest, TheImportExportRunGetsTheEditorsIdsReloadsTheProductsWindowAndPublishesOnce)
 {
     OpenMain();
     ASSERT_TRUE(test::SpinUntil([&] { return TfmProducts::Instance() != nullptr; }));
@@ -280,15 +284,13 @@ TEST_P(ManagerActionsTest, TheImportExportRunGetsTheEditorsIdsReloadsTheProducts
     const TEntityChanges kinds = {kEntityChangeOldManufacturers, kEntityChangeOptions,
         kEntityChangeOptionValues, kEntityChangeAttributeGroups, kEntityChangeAttributes};
     QObject subscriber;
-    PubSubEntityChange()->Subscribe(
-        TEntityChangeEvent::FromFunction(&subscriber,
-            [&](TEntityChanges& AChanges) { delivered << AChanges; }),
+    PubSubEntityChange()->Subscribe(TEntityChangeEvent::FromFunction(&subscriber,
+                                        [&](TEntityChanges& AChanges) { delivered << AChanges; }),
         kinds);
 
     // Two products of category 20 in the editor: the run gets their ids, sorted.
     TfmProducts* products = TfmProducts::Instance();
-    ASSERT_TRUE(
-        test::SpinUntil([&] { return CategoryTree().TreeModel().findKey(20).isValid(); }));
+    ASSERT_TRUE(test::SpinUntil([&] { return CategoryTree().TreeModel().findKey(20).isValid(); }));
     test::SelectTreeNodes(CategoryTree(), {20});
     ASSERT_TRUE(test::SpinUntil([&] { return ProductList().gridModel().rowCount() > 2; }));
     QList<int> chosen;
@@ -296,7 +298,8 @@ TEST_P(ManagerActionsTest, TheImportExportRunGetsTheEditorsIdsReloadsTheProducts
         chosen << ProductList().gridModel().value(row, QStringLiteral("product_id")).toInt();
     changed = ProductList().gridModel().value(2, QStringLiteral("product_id")).toInt();
     test::SelectGridRows(ProductList(), QStringLiteral("product_id"), chosen);
-    ASSERT_TRUE(test::WaitForIds([&] { return products->Products()->Editor()->IdList().Ids(); }, chosen));
+    ASSERT_TRUE(
+        test::WaitForIds([&] { return products->Products()->Editor()->IdList().Ids(); }, chosen));
     std::sort(chosen.begin(), chosen.end());
     ASSERT_FALSE(ListedModel(changed).isEmpty());
     ASSERT_NE(ListedModel(changed), model);
@@ -308,9 +311,11 @@ TEST_P(ManagerActionsTest, TheImportExportRunGetsTheEditorsIdsReloadsTheProducts
     // The open window shows what the run changed: the list and the tree.
     EXPECT_TRUE(test::SpinUntil([&] { return ListedModel(changed) == model; }))
         << ListedModel(changed).toStdString();
-    EXPECT_TRUE(test::SpinUntil([&] { return CategoryShown(20).contains(QStringLiteral("Imported Desks")); }))
-        << CategoryShown(20).toStdString();
-    ASSERT_TRUE(test::SpinUntil([&] { return !delivered.isEmpty() && !PubSubEntityChange()->IsPending(); }));
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return CategoryShown(20).contains(QStringLiteral("Imported Desks"));
+    })) << CategoryShown(20).toStdString();
+    ASSERT_TRUE(test::SpinUntil(
+        [&] { return !delivered.isEmpty() && !PubSubEntityChange()->IsPending(); }));
     ASSERT_EQ(delivered.size(), 1);
     for (int kind : kinds.Kinds())
         EXPECT_TRUE(delivered.first().Contains(kind)) << kind;
@@ -322,15 +327,17 @@ TEST_P(ManagerActionsTest, TheImportExportRunGetsTheEditorsIdsReloadsTheProducts
     wizard->trigger();
     ASSERT_EQ(run->Requests.size(), 2);
     EXPECT_TRUE(run->Requests.last().ProductIdList.isEmpty());
-    auto failing = std::make_shared<TRecordingEntityRun>(
-        [](const TEntityActionRequest&) { throw EInvalidArgument(QStringLiteral("no such file")); });
+    auto failing = std::make_shared<TRecordingEntityRun>([](const TEntityActionRequest&) {
+        throw EInvalidArgument(QStringLiteral("no such file"));
+    });
     RegisterEntityActionRun(kWizardAction, failing);
     wizard->trigger();
     EXPECT_EQ(failing->Requests.size(), 1);
     EXPECT_FALSE(
         Services->LinesOf(QStringLiteral("TdmManagerActions.acImportExportProductsWizardExecute"))
             .isEmpty());
-    EXPECT_TRUE(test::SpinUntil([&] { return delivered.size() == 2 && !PubSubEntityChange()->IsPending(); }));
+    EXPECT_TRUE(test::SpinUntil(
+        [&] { return delivered.size() == 2 && !PubSubEntityChange()->IsPending(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ManagerActionsTest,
