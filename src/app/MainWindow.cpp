@@ -30,6 +30,7 @@
 #include "app/StartPageManager.h"
 #include "app/StoreList.h"
 #include "app/TbCore.h"
+#include "app/VoteForFeature.h"
 #include "db/BridgeController.h"
 #include "foundation/Exception.h"
 #include "foundation/KqThread.h"
@@ -475,10 +476,33 @@ void TfmMain::CreateRibbonController()
     FRibbonController->InitFavorites(Group(QStringLiteral("gtFavorites")),
         Group(QStringLiteral("gtAddons")),
         [this](const QString& ATable) { OpenTableFavorite(ATable); });
+    FRibbonController->InitApplicatinButton();
+    // The store and its administration, one click away beside the shop's windows.
+    TRibbonTab* store = FRibbon->TabByName(QStringLiteral("tabStore"));
+    TRibbonGroup* links = store->AddGroup(QStringLiteral("Links"));
+    links->setObjectName(QStringLiteral("gtLinks"));
+    FGroups.insert(links->objectName(), links);
+    auto* linkMenu = new QMenu(this);
+    linkMenu->setObjectName(QStringLiteral("pmLinks"));
+    QAction* addLink = Action(QStringLiteral("acAddLinkToFavorites"));
+    linkMenu->addAction(addLink);
+    connect(linkMenu, &QMenu::aboutToShow, this, [this, addLink] {
+        if (FRibbonController)
+            addLink->setEnabled(FRibbonController->AddToFavoritesEnabled());
+    });
+    FRibbonController->InitLinks(links, linkMenu);
+    FRibbonController->AddItemLink(Action(QStringLiteral("acOpenStore")));
+    FRibbonController->AddItemLink(Action(QStringLiteral("acOpenStoreAdmin")));
     FRibbonController->RestoreFavorites();
     FRibbonController->ShowHideFavoritesControls();
-    connect(Action(QStringLiteral("acAddLinkToFavorites")), &QAction::triggered,
-        FRibbonController.get(), &TRibbonController::acAddFavoritExecute);
+    connect(addLink, &QAction::triggered, FRibbonController.get(),
+        &TRibbonController::acAddFavoritExecute);
+    FVoteForFeature = TVoteForFeature::AddRibbonButton(*FRibbonController);
+    LocalizationManager().CurrLangChangedNotif().AddEvent(
+        TNotifyEvent::FromFunction(this, [this](QObject*) {
+            if (FVoteForFeature)
+                FVoteForFeature->OnLangChanged();
+        }));
 }
 
 void TfmMain::OpenTableFavorite(const QString& ATableName)
@@ -630,6 +654,11 @@ void TfmMain::showEvent(QShowEvent* AEvent)
 void TfmMain::AfterFormShow()
 {
     Action(QStringLiteral("acShowPreferences"))->setShortcut(QKeySequence(Qt::Key_F12));
+    // A window closed before its start work (a signal while the first
+    // question was open) opens no start page and starts no wizard: nobody
+    // would see them, and the program would wait on them.
+    if (property("tbClosed").toBool())
+        return;
     // The window of the user's choice opens once the main window is shown.
     ResolveStartPageCommands(
         StartPageManager(), [this](const QString& AName) { return Action(AName); });
@@ -639,10 +668,15 @@ void TfmMain::AfterFormShow()
     // A first run has nothing but the sample shop: the wizard takes the user
     // to their own; later starts on the sample shop alone get the offer.
     if (ManagerSettings().IsFirstAppRun())
-        QTimer::singleShot(FWizardStartDelayMs, this,
-            [this] { RunConnectionWizard(TConnectionWizardMode::OnlyNew); });
+        QTimer::singleShot(FWizardStartDelayMs, this, [this] {
+            if (!property("tbClosed").toBool())
+                RunConnectionWizard(TConnectionWizardMode::OnlyNew);
+        });
     else
-        QTimer::singleShot(FWizardStartDelayMs, this, &TfmMain::OfferConnectionHelp);
+        QTimer::singleShot(FWizardStartDelayMs, this, [this] {
+            if (!property("tbClosed").toBool())
+                OfferConnectionHelp();
+        });
 }
 
 bool TfmMain::MayStartConnectionWizard() const

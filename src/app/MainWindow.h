@@ -10,6 +10,7 @@
 // Main thread.
 
 #include "app/TbDockingManager.h"
+#include "app/VoteForFeature.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -69,6 +70,8 @@ public:
     TRecentActions* RecentActions() const { return FRecentActions.get(); }
     // The favourites and the store selector; made at the first show.
     TOcRibbonController* RibbonController() const { return FRibbonController.get(); }
+    // The "Vote for Feature" button of every tab; made at the first show.
+    TVoteForFeature* VoteForFeature() const { return FVoteForFeature; }
 
     // The status panels: connection text, restore-layout button, bridge
     // indicator, sample-shop hint, upload indicator.
@@ -221,6 +224,7 @@ private:
     // the settings first, then the recent actions save the settings.
     std::unique_ptr<TRecentActions> FRecentActions;
     std::unique_ptr<TOcRibbonController> FRibbonController;
+    QPointer<TVoteForFeature> FVoteForFeature;
     QPointer<QWidget> FActiveRibbonTabBeforeLock;
     QString FLastUploadText;
     bool FSkipExitDialogs = false;

@@ -123,6 +123,9 @@ const TActionDef kActions[] = {
     {"acShowAbout", "&About...", "Show info about the program", "", 0, TKind::Own},
     {"acShowHideRibbon", "Show/Hide Ribbon", "", "si_refresh_all", 0, TKind::Own},
     {"acMoreSoftware", "More Software", "More software for your store", "", 0, TKind::Own},
+    // The links group: the profile's store and its administration.
+    {"acOpenStore", "Open Store", "", "si_view_page", 0, TKind::Own},
+    {"acOpenStoreAdmin", "Open Store Admin", "", "si_view_adminpanel", 0, TKind::Own},
 };
 
 bool BridgeOrCloudProfile()
@@ -191,6 +194,12 @@ void TfmMain::CreateActions()
     // The window lists what the main connection's bridge controller keeps.
     SetCommandCondition(Action(QStringLiteral("acShowPendingData")),
         [this] { return BridgeOrCloudProfile() && MainBridge() != nullptr; });
+    // The links follow the profile: none without a store address.
+    Action(QStringLiteral("acOpenStoreAdmin"))->setProperty("tbTag", 1);
+    SetCommandCondition(Action(QStringLiteral("acOpenStore")),
+        [] { return !ManagerSettings().StoreUrl().isEmpty(); });
+    SetCommandCondition(Action(QStringLiteral("acOpenStoreAdmin")),
+        [] { return !ManagerSettings().StoreUrl().isEmpty(); });
     SetCommandCondition(Action(QStringLiteral("acCloseActiveChildWindow")),
         [this] { return FMdiArea && FMdiArea->activeSubWindow() != nullptr; });
 }
@@ -380,6 +389,8 @@ void TfmMain::WireCommands()
         OpenURL(Constants().GetUrlFormDoc(QString::fromLatin1(QUrl::toPercentEncoding(tag))));
     });
     on("acGotoFAQPage", [] { OpenURL(Constants().GetUrlFAQ()); });
+    on("acOpenStore", [] { OpenURL(ManagerSettings().StoreUrl()); });
+    on("acOpenStoreAdmin", [] { OpenURL(ManagerSettings().AdminUrl()); });
     on("acGotoSupportForum", [] { OpenURL(Constants().GetUrlForum()); });
     on("acGotoFaceBookPage", [] { OpenURL(Constants().GetUrlFacebook()); });
     on("acGotoTwitterPage", [] { OpenURL(Constants().GetUrlTwitter()); });

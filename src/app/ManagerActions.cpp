@@ -1,9 +1,17 @@
 #include "app/ManagerActions.h"
 
 #include "app/CommandGlyph.h"
+#include "app/ConnectionSplash.h"
+#include "app/EntityActionRuns.h"
+#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowTexts.h"
+#include "app/StartPageManager.h"
+#include "foundation/LogFacade.h"
+#include "foundation/PubSubEntityChange.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "platform/ribbon/Ribbon.h"
 
 #include <QtGui/QAction>
@@ -13,6 +21,11 @@ namespace tb {
 
 namespace {
 
+// How a command reaches what it shows: an entity window (opened under the
+// wait splash, offered as a start page), a run that a later subsystem
+// registers (EntityActionRuns.h), or a plain opener.
+enum class TEntityCommandKind { Window, OlderWindow, Run, Plain };
+
 struct TEntityCommand {
     const char* Group;
     const char* Name;
@@ -20,36 +33,47 @@ struct TEntityCommand {
     const char* Hint;
     int Right;
     const char* Image;
+    TEntityCommandKind Kind;
 };
 
-// In the order the buttons stand on the ribbon.
+// In the order the buttons stand on the ribbon (and the start pages are
+// offered: the first, the products window, is the default page).
 const TEntityCommand kCommands[] = {
     {"gtCatalog", "acProductSM", "Categories && Products", "Show Categories & products",
-        kProductViewRight, "si_product_entity"},
+        kProductViewRight, "si_product_entity", TEntityCommandKind::Window},
     {"gtCatalog", "acImportExportProductsWizard", "Import/Export Products",
-        "Import/Export Products", 0, "si_importexport"},
-    {"gtCatalog", "acFilters", "Filters", "Show filters", kFilterGroupViewRight, "si_filter"},
+        "Import/Export Products", 0, "si_importexport", TEntityCommandKind::Run},
+    {"gtCatalog", "acFilters", "Filters", "Show filters", kFilterGroupViewRight, "si_filter",
+        TEntityCommandKind::Window},
     {"gtCatalog", "acAttribute", "Attributes", "Show Attributes", kAttributeViewRight,
-        "si_attributes_entity"},
+        "si_attributes_entity", TEntityCommandKind::Window},
     {"gtCatalog", "acManufacturer", "Manufacturers", "Show manufacturers", kManufacturerViewRight,
-        "si_manufacturer_entity"},
+        "si_manufacturer_entity", TEntityCommandKind::Window},
     {"gtCatalog", "acOptionSM", "Options && Values", "Show options & values", kOptionViewRight,
-        "si_option_entity"},
-    {"gtCatalog", "acLanguage", "Store Language", "Select Store Language", 0, "si_languages"},
+        "si_option_entity", TEntityCommandKind::Window},
+    {"gtCatalog", "acLanguage", "Store Language", "Select Store Language", 0, "si_languages",
+        TEntityCommandKind::Plain},
     {"gtCustomersAndOrders", "acCustomerSM", "Customers", "Show customers", kCustomerViewRight,
-        "si_customer_entity"},
-    {"gtCustomersAndOrders", "acOrder", "Orders", "Show Orders", kOrderViewRight,
-        "si_order_entity"},
-    {"gtCustomersAndOrders", "acPOS", "Point of Sale", "Launch Point of Sale", 0, "si_POS"},
-    {"gtInfo", "acShowCMS", "Pages", "Show Pages Editor", kInformationViewRight, "si_pages"},
+        "si_customer_entity", TEntityCommandKind::Window},
+    {"gtCustomersAndOrders", "acOrder", "Orders", "Show Orders", kOrderViewRight, "si_order_entity",
+        TEntityCommandKind::Run},
+    {"gtCustomersAndOrders", "acPOS", "Point of Sale", "Launch Point of Sale", 0, "si_POS",
+        TEntityCommandKind::Run},
+    {"gtInfo", "acShowCMS", "Pages", "Show Pages Editor", kInformationViewRight, "si_pages",
+        TEntityCommandKind::Window},
     // The older windows beside their newer replacements, in the Window menu.
     {"gtOlderWindows", "acOption", "Options && Values", "Show Options & Values", kOptionViewRight,
-        "si_option_entity"},
+        "si_option_entity", TEntityCommandKind::OlderWindow},
     {"gtOlderWindows", "acCustomer", "Customers", "Show Customers", kCustomerViewRight,
-        "si_customer_entity"},
+        "si_customer_entity", TEntityCommandKind::OlderWindow},
     {"gtOlderWindows", "acManufacturerOld", "Manufacturers", "Show Manufacturers",
-        kManufacturerViewRight, "si_manufacturer_entity"},
+        kManufacturerViewRight, "si_manufacturer_entity", TEntityCommandKind::OlderWindow},
 };
+
+// What the import/export wizard may have changed: the older manufacturers,
+// options and their values, attribute groups and attributes.
+const TEntityChanges kImportExportChanges = {kEntityChangeOldManufacturers, kEntityChangeOptions,
+    kEntityChangeOptionValues, kEntityChangeAttributeGroups, kEntityChangeAttributes};
 
 }  // namespace
 
@@ -70,9 +94,83 @@ TdmManagerActions::TdmManagerActions(TfmMain* AOwner) : QObject(AOwner)
     AOwner->InitRecentActions();
     for (const TEntityCommand& command : kCommands) {
         QAction* action = Action(QString::fromLatin1(command.Name));
+        const QString name = action->objectName();
         AOwner->SetCommandRight(action, command.Right);
-        AOwner->SetCommandOpener(action, action->objectName());
+        switch (command.Kind) {
+        case TEntityCommandKind::Window:
+        case TEntityCommandKind::OlderWindow:
+            AOwner->SetCommandAvailability(action, [name] { return MainCommandAvailable(name); });
+            connect(action, &QAction::triggered, this,
+                [this, action, name] { OpenChildWindow(action, MainCommand(name)); });
+            if (command.Kind == TEntityCommandKind::Window) {
+                const QString instanceClass = StartPageCommandClass(name);
+                if (!instanceClass.isEmpty())
+                    StartPageManager().RegisterPage(action, instanceClass);
+            }
+            break;
+        case TEntityCommandKind::Run:
+            AOwner->SetCommandAvailability(action,
+                [name] { return EntityActionRun(name) != nullptr || MainCommandAvailable(name); });
+            connect(action, &QAction::triggered, this, [this, name] { ExecuteRun(name); });
+            break;
+        case TEntityCommandKind::Plain:
+            AOwner->SetCommandOpener(action, name);
+            break;
+        }
     }
+}
+
+void TdmManagerActions::OpenChildWindow(QObject* ASender, const std::function<void()>& AOpen)
+{
+    if (!AOpen)
+        return;
+    TfmConnectionSplash::ShowSplash(OpeningText(ASender));
+    const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
+    AOpen();
+}
+
+void TdmManagerActions::ExecuteRun(const QString& AActionName)
+{
+    const std::shared_ptr<IEntityActionRun> run = EntityActionRun(AActionName);
+    if (!run) {
+        // Until a later subsystem registers the run, its opener (if any) stands in.
+        if (const TMainCommand command = MainCommand(AActionName))
+            command();
+        return;
+    }
+    if (AActionName == QLatin1String("acImportExportProductsWizard")) {
+        RunImportExportProductsWizard(*run);
+        return;
+    }
+    TEntityActionRequest request;
+    if (AActionName == QLatin1String("acOrder"))
+        request.GoToProduct = [this](int AProductId) { return GoToProduct(AProductId); };
+    run->Execute(request);
+}
+
+void TdmManagerActions::RunImportExportProductsWizard(IEntityActionRun& ARun)
+{
+    try {
+        IProductsWindowAccess* products = ProductsWindowAccess();
+        TEntityActionRequest request;
+        if (products && products->IsOpen())
+            request.ProductIdList = products->EditorIdList();
+        ARun.Execute(request);
+        if (products && products->IsOpen())
+            products->Reload();
+        PubSubEntityChange()->Publish(kImportExportChanges);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmManagerActions.acImportExportProductsWizardExecute"));
+    }
+}
+
+bool TdmManagerActions::GoToProduct(int AProductId)
+{
+    if (QAction* products = Action(QStringLiteral("acProductSM")))
+        products->trigger();
+    if (IProductsWindowAccess* access = ProductsWindowAccess())
+        access->LocateProduct(AProductId);
+    return true;
 }
 
 QAction* TdmManagerActions::Action(const QString& AName) const

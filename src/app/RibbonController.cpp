@@ -9,6 +9,7 @@
 #include "settings/ManagerSettings.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QMenu>
 
 namespace tb {
@@ -32,6 +33,36 @@ bool IsButtonLike(const TRibbonItem* AItem)
         || AItem->Kind() == TRibbonItemKind::SmallButton
         || AItem->Kind() == TRibbonItemKind::DropDown;
 }
+
+// One quick-access item's mouse-move hook.
+class TControlEvent : public QObject {
+public:
+    TControlEvent(
+        TRibbonItem* ABarButton, std::function<void(TRibbonItem*)> AEvent, QObject* AParent)
+        : QObject(AParent), FBarButton(ABarButton), FEvent(std::move(AEvent))
+    {
+        // Moves without a pressed button reach the item only while tracked.
+        ABarButton->setMouseTracking(true);
+        ABarButton->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::MouseMove && AWatched == FBarButton && FEvent) {
+            try {
+                FEvent(FBarButton);
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TControlEvent.ControlWndProc()"));
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<TRibbonItem> FBarButton;
+    std::function<void(TRibbonItem*)> FEvent;
+};
 
 }  // namespace
 
@@ -225,7 +256,82 @@ void TRibbonController::ShowPopup(TRibbonItem* AItem, TRibbonGroup* AGroup, cons
     acRemoveFavorit->setVisible(inFavorites);
     FAddToFavoritesEnabled = !inFavorites && IsButtonLike(AItem) && !ItemExistsInFavorites(AItem);
     acAddFavorit->setEnabled(FAddToFavoritesEnabled);
-    FPopup->popup(AGlobal);
+    // The links group offers its own menu (whose "Add to Favorites" follows
+    // the same rule).
+    if (AGroup && AGroup == fLinkTabGroup && fLinkMenu)
+        fLinkMenu->popup(AGlobal);
+    else
+        FPopup->popup(AGlobal);
+}
+
+void TRibbonController::InitLinks(TRibbonGroup* ALinkTabGroup, QMenu* ALinkMenu)
+{
+    fLinkTabGroup = ALinkTabGroup;
+    fLinkMenu = ALinkMenu;
+}
+
+TRibbonItem* TRibbonController::AddItemLink(QAction* ANewItem)
+{
+    if (!fLinkTabGroup || !ANewItem)
+        return nullptr;
+    TRibbonItem* item = fLinkTabGroup->AddLargeButton(ANewItem);
+    item->setObjectName(QStringLiteral("BarButton_") + ANewItem->objectName());
+    item->SetTag(ANewItem->property("tbTag").toInt());
+    return item;
+}
+
+void TRibbonController::SetLinkCaption(int ATag, const QString& AValue)
+{
+    if (!fLinkTabGroup)
+        return;
+    for (TRibbonItem* item : fLinkTabGroup->Items()) {
+        if (item->Tag() != ATag)
+            continue;
+        if (QAction* action = item->defaultAction())
+            action->setText(AValue);
+        else
+            item->setText(AValue);
+        return;
+    }
+}
+
+void TRibbonController::SetLinkStoreCaption(const QString& AValue)
+{
+    SetLinkCaption(LinkStoreTag, AValue);
+}
+
+void TRibbonController::SetLinkAdminCaption(const QString& AValue)
+{
+    SetLinkCaption(LinkAdminTag, AValue);
+}
+
+void TRibbonController::InitApplicatinButton()
+{
+    if (QToolButton* button = FRibbon->ApplicationButton())
+        button->installEventFilter(this);
+}
+
+bool TRibbonController::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::MouseButtonDblClick && AWatched == FRibbon->ApplicationButton()) {
+        try {
+            if (OnApplicationButtonDoubleClick)
+                OnApplicationButtonDoubleClick();
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TRibbonController.RibbonWndProc()"));
+        }
+        return true;
+    }
+    return QObject::eventFilter(AWatched, AEvent);
+}
+
+void TRibbonController::AddQuickAccessToolbarMouseMoveEvent(
+    TRibbonItem* ABarButton, std::function<void(TRibbonItem* AItem)> AEvent)
+{
+    if (!ABarButton)
+        return;
+    auto* hook = new TControlEvent(ABarButton, std::move(AEvent), this);
+    connect(ABarButton, &QObject::destroyed, hook, &QObject::deleteLater);
 }
 
 void TRibbonController::acAddFavoritExecute()

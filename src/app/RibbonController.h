@@ -5,7 +5,10 @@
 // are kept in the setting "SideBarFavorites" as the text of an ini file:
 // section "FS" with "MaindxNavBarFavorites.Visible", then one section
 // "IL_<position>" per favourite ("ItemName", "ItemTag", "ItemCaption",
-// "ItemDescription"; the label holds position 1). Main thread.
+// "ItemDescription"; the label holds position 1). Beside them: the links
+// group (the store and its administration, with a menu of their own), the
+// application button's double click and the quick-access bar's mouse-move
+// events. Main thread.
 
 #include "platform/ribbon/Ribbon.h"
 
@@ -25,6 +28,9 @@ class TRibbonController : public QObject {
 public:
     static constexpr int TableFavoriteTag = 3;
     static constexpr int AddonFavoriteTag = 4;
+    // The items of the links group: the store's link, its administration's.
+    static constexpr int LinkStoreTag = 0;
+    static constexpr int LinkAdminTag = 1;
 
     explicit TRibbonController(TRibbon* ARibbon, QObject* AParent = nullptr);
     // Saves the favourites.
@@ -55,16 +61,44 @@ public:
     QList<TRibbonItem*> Favorites() const;
     TRibbonItem* Label() const { return biRibbonFavoritesLabel; }
 
+    // The links group and the menu a right click in it shows.
+    void InitLinks(TRibbonGroup* ALinkTabGroup, QMenu* ALinkMenu);
+    TRibbonGroup* LinkGroup() const { return fLinkTabGroup; }
+    QMenu* LinkMenu() const { return fLinkMenu; }
+    // Appends a large button for the action to the links group; its tag is
+    // the action's "tbTag" property (0 when unset). Null without a group.
+    TRibbonItem* AddItemLink(QAction* ANewItem);
+    // The caption of the first item of the links group with the tag 0
+    // (store) or 1 (administration); nothing when the group is unset or empty.
+    void SetLinkStoreCaption(const QString& AValue);
+    void SetLinkAdminCaption(const QString& AValue);
+
+    // Watches the application button: a double click on it is swallowed
+    // (its first click opened the menu already) and reported through
+    // OnApplicationButtonDoubleClick when set.
+    void InitApplicatinButton();
+    std::function<void()> OnApplicationButtonDoubleClick;
+    // Runs AEvent with the item whenever the mouse moves over ABarButton of
+    // the quick-access bar; the hook goes with the controller or the item.
+    void AddQuickAccessToolbarMouseMoveEvent(
+        TRibbonItem* ABarButton, std::function<void(TRibbonItem* AItem)> AEvent);
+
     // Item names of stored favourites lose the old prefix "Favorites_Item_".
     static QString NormalizeItemName(const QString& AName);
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     TRibbonItem* AddTableFavorite(const QString& ATableName);
     void SetVisibleFavoritesLabel();
+    void SetLinkCaption(int ATag, const QString& AValue);
 
     TRibbon* FRibbon;
     TRibbonGroup* fFavoritesTabGroup = nullptr;
     TRibbonGroup* fAddonsTabGroup = nullptr;
+    TRibbonGroup* fLinkTabGroup = nullptr;
+    QMenu* fLinkMenu = nullptr;
     QPointer<TRibbonItem> biRibbonFavoritesLabel;
     QPointer<TRibbonItem> FActiveItem;
     QAction* acAddFavorit;

@@ -154,6 +154,7 @@ const TThemeName kThemeNames[] = {
     {"si_view_detailed", "view-list-details"},
     {"si_view_icons", "view-list-icons"},
     {"si_view_page", "text-html|applications-internet"},
+    {"si_vote_for_feature", "emblem-favorite|starred|mail-send"},
     {"si_window_scheduler", "view-calendar"},
     {"si_xml_options", "text-xml"},
     {"si_spreadsheet_options", "x-office-spreadsheet"},

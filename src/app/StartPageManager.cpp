@@ -19,7 +19,23 @@ void TTbStartPageManager::RegisterPage(QAction* AExectueAction, const QString& A
     bool ADefault, std::function<void()> AUpdate)
 {
     TRegisteredPage page{AExectueAction, AInstanceClass, std::move(AUpdate)};
-    FRegisteredPages.append(page);
+    // The pages of a main window that is gone go with it; a second
+    // registration of one action replaces its page in place.
+    FRegisteredPages.removeIf([](const TRegisteredPage& APage) { return !APage.ExecuteAction; });
+    if (!FDefaultPage.IsNull() && !FDefaultPage.ExecuteAction)
+        FDefaultPage = {};
+    bool replaced = false;
+    for (TRegisteredPage& registered : FRegisteredPages) {
+        if (AExectueAction && registered.ExecuteAction == AExectueAction) {
+            if (FDefaultPage.ExecuteAction == AExectueAction)
+                FDefaultPage = page;
+            registered = page;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        FRegisteredPages.append(page);
     if (ADefault || FDefaultPage.IsNull())
         FDefaultPage = page;
 }
@@ -88,17 +104,32 @@ QList<TPendingPage>& pendingPages()
 void RegisterStartPageCommand(
     const QString& AActionName, const QString& AInstanceClass, bool ADefault)
 {
+    for (TPendingPage& page : pendingPages()) {
+        if (page.actionName == AActionName) {
+            page = {AActionName, AInstanceClass, ADefault};
+            return;
+        }
+    }
     pendingPages().append({AActionName, AInstanceClass, ADefault});
+}
+
+QString StartPageCommandClass(const QString& AActionName)
+{
+    for (const TPendingPage& page : std::as_const(pendingPages())) {
+        if (page.actionName == AActionName)
+            return page.instanceClass;
+    }
+    return {};
 }
 
 void ResolveStartPageCommands(
     TTbStartPageManager& AManager, const std::function<QAction*(const QString&)>& AActionOf)
 {
+    // Kept for the next main window of the run (a test makes several).
     for (const TPendingPage& page : std::as_const(pendingPages())) {
         if (QAction* action = AActionOf(page.actionName))
             AManager.RegisterPage(action, page.instanceClass, page.isDefault);
     }
-    pendingPages().clear();
 }
 
 TTbStartPageManager& StartPageManager()

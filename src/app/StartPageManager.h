@@ -57,10 +57,15 @@ TTbStartPageManager& StartPageManager();
 
 // A start page named by the action of a main-window command, for windows
 // that higher subsystems build: registered at start, before the main window
-// exists; the main window turns each into a page once its actions exist.
+// exists (a later registration for the same action replaces the earlier
+// one); the actions module and the main window turn each into a page once
+// its action exists.
 void RegisterStartPageCommand(
     const QString& AActionName, const QString& AInstanceClass, bool ADefault = false);
-// Registers the commands' pages with the manager, each with its action.
+// The window class registered for the command; empty when none.
+QString StartPageCommandClass(const QString& AActionName);
+// Registers the commands' pages with the manager, each with its action (a
+// page already there for that action is replaced in its place).
 void ResolveStartPageCommands(
     TTbStartPageManager& AManager, const std::function<QAction*(const QString&)>& AActionOf);
 

@@ -234,6 +234,7 @@ TfmAttributes* ShowAttributes()
 void RegisterAttributeWindows()
 {
     RegisterMainCommand(QStringLiteral("acAttribute"), [] { ShowAttributes(); });
+    RegisterEntityStartPage<TfmAttributes>(QStringLiteral("acAttribute"));
     AddScreenshotCommandStep(QStringLiteral("attributes"), QStringLiteral("acAttribute"));
     // A group chosen, its attributes listed, one of them in the editor.
     AddScreenshotStep(QStringLiteral("attributes-editor"), [](TfmMain&) -> QWidget* {

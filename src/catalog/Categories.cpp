@@ -462,8 +462,10 @@ void ShowTabsOf(QWidget* AFrame)
 void RegisterCategories()
 {
     // The products window, once it exists, holds the tree and takes the command.
-    if (!MainCommandAvailable(QStringLiteral("acProductSM")))
+    if (!MainCommandAvailable(QStringLiteral("acProductSM"))) {
         RegisterMainCommand(QStringLiteral("acProductSM"), [] { ShowCategories(); });
+        RegisterEntityStartPage<TfmCategories>(QStringLiteral("acProductSM"));
+    }
     AddScreenshotStep(QStringLiteral("categories"), [](TfmMain&) -> QWidget* {
         TfmCategories* window = ShowCategories();
         if (window && window->Categories())

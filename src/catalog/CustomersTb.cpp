@@ -281,6 +281,7 @@ TfmCustomersTb* ShowCustomers()
 void RegisterCustomerWindows()
 {
     RegisterMainCommand(QStringLiteral("acCustomerSM"), [] { ShowCustomers(); });
+    RegisterEntityStartPage<TfmCustomersTb>(QStringLiteral("acCustomerSM"));
     AddScreenshotCommandStep(QStringLiteral("customers"), QStringLiteral("acCustomerSM"));
     AddScreenshotStep(QStringLiteral("customer-editor"), [](TfmMain&) -> QWidget* {
         TfmCustomersTb* window = ShowCustomers();

@@ -205,6 +205,7 @@ TFrameEditorFilterGroup* ShowFirstGroup()
 void RegisterFilterWindows()
 {
     RegisterMainCommand(QStringLiteral("acFilters"), [] { ShowFilters(); });
+    RegisterEntityStartPage<TfmFilters>(QStringLiteral("acFilters"));
     AddScreenshotCommandStep(QStringLiteral("filters"), QStringLiteral("acFilters"));
     AddScreenshotStep(QStringLiteral("filters-editor"), [](TfmMain&) -> QWidget* {
         ShowFirstGroup();

@@ -210,6 +210,7 @@ TfmCMS* ShowInformationPages()
 void RegisterInformationPages()
 {
     RegisterMainCommand(QStringLiteral("acShowCMS"), [] { ShowInformationPages(); });
+    RegisterEntityStartPage<TfmCMS>(QStringLiteral("acShowCMS"));
     AddScreenshotCommandStep(QStringLiteral("information-pages"), QStringLiteral("acShowCMS"));
     AddScreenshotStep(QStringLiteral("information-page-editor"), [](TfmMain&) -> QWidget* {
         TfmCMS* window = ShowInformationPages();

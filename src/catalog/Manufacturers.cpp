@@ -201,6 +201,7 @@ TfmManufacturers* ShowManufacturers()
 void RegisterManufacturers()
 {
     RegisterMainCommand(QStringLiteral("acManufacturer"), [] { ShowManufacturers(); });
+    RegisterEntityStartPage<TfmManufacturers>(QStringLiteral("acManufacturer"));
     AddScreenshotCommandStep(QStringLiteral("manufacturers"), QStringLiteral("acManufacturer"));
     AddScreenshotStep(QStringLiteral("manufacturer-editor"), [](TfmMain&) -> QWidget* {
         TfmManufacturers* window = ShowManufacturers();

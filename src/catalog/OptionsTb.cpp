@@ -312,6 +312,7 @@ TfmOptionTb* ShowOptions()
 void RegisterOptionWindows()
 {
     RegisterMainCommand(QStringLiteral("acOptionSM"), [] { ShowOptions(); });
+    RegisterEntityStartPage<TfmOptionTb>(QStringLiteral("acOptionSM"));
     AddScreenshotCommandStep(QStringLiteral("options"), QStringLiteral("acOptionSM"));
     // An option with values chosen, its values listed, one of them in the editor.
     AddScreenshotStep(QStringLiteral("options-editor"), [](TfmMain&) -> QWidget* {

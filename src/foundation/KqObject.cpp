@@ -32,7 +32,12 @@ QString DemangledTypeName(const std::type_info& AType)
 
 QString MetaClassName(const QObject* AObject)
 {
-    return WithoutOwnNamespace(QString::fromLatin1(AObject->metaObject()->className()));
+    return MetaClassName(*AObject->metaObject());
+}
+
+QString MetaClassName(const QMetaObject& AMetaObject)
+{
+    return WithoutOwnNamespace(QString::fromLatin1(AMetaObject.className()));
 }
 
 QString HLogText(const QString& AClassName, const QString& AMsg, const QString& AMethodName)

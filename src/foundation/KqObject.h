@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 class QObject;
+struct QMetaObject;
 
 namespace tb {
 
@@ -17,6 +18,8 @@ QString DemangledTypeName(const std::type_info& AType);
 
 // The class name of a Qt object, without our own namespace ("TfmChildBase").
 QString MetaClassName(const QObject* AObject);
+// The same for a class, before any object of it exists.
+QString MetaClassName(const QMetaObject& AMetaObject);
 
 class TKqObject {
 public:

@@ -1,5 +1,6 @@
 #include "products/Products.h"
 
+#include "app/EntityActionRuns.h"
 #include "app/MainCommands.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
@@ -552,9 +553,49 @@ TfmProducts* ShowProducts()
     return ShowEntityWindowOf<TfmProducts>();
 }
 
+namespace {
+
+// What the main window's commands reach of the product window.
+class TProductsWindowAccess : public IProductsWindowAccess {
+public:
+    bool IsOpen() const override { return TfmProducts::Instance() != nullptr; }
+    QString EditorIdList() const override
+    {
+        TControllerProduct* products = OpenProducts();
+        return products && products->Editor() ? products->Editor()->IdList().ToString() : QString();
+    }
+    void Reload() override
+    {
+        TfmProducts* window = TfmProducts::Instance();
+        if (!window)
+            return;
+        if (window->Categories())
+            window->Categories()->RefreshNow();
+        if (window->Products())
+            window->Products()->RefreshNow();
+    }
+    bool LocateProduct(int AProductId) override
+    {
+        TControllerProduct* products = OpenProducts();
+        return products && products->Displayer()
+            && products->Displayer()->LocateRecordById(AProductId);
+    }
+
+private:
+    static TControllerProduct* OpenProducts()
+    {
+        TfmProducts* window = TfmProducts::Instance();
+        return window ? window->Products() : nullptr;
+    }
+};
+
+}  // namespace
+
 void RegisterProductWindows()
 {
     RegisterMainCommand(QStringLiteral("acProductSM"), [] { ShowProducts(); });
+    RegisterEntityStartPage<TfmProducts>(QStringLiteral("acProductSM"));
+    RegisterProductsWindowAccess(std::make_shared<TProductsWindowAccess>());
     // The whole window with a product in the editor.
     AddScreenshotCommandStep(
         QStringLiteral("products"), QStringLiteral("acProductSM"), [](TfmMain&) -> QWidget* {

@@ -1,5 +1,7 @@
 #include "ui/SharedChild.h"
 
+#include "app/ComponentUtils.h"
+
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/TbCore.h"
@@ -331,10 +333,13 @@ TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildB
         return AOpen;
     }
     auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
+    // The core's main window; else the one main window there is (one made
+    // without the core's start, as a test makes it).
+    QMdiArea* area = main ? main->MdiArea() : MainMdiArea();
     TfmChildBase* window = ACreate();
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (main && main->MdiArea()) {
-        QMdiSubWindow* sub = main->MdiArea()->addSubWindow(window);
+    if (area) {
+        QMdiSubWindow* sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->showMaximized();
     } else {

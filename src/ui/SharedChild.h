@@ -14,7 +14,9 @@
 // subclass; one deleted directly frees the controllers it owns as children.
 
 #include "app/ChildBase.h"
+#include "app/StartPageManager.h"
 #include "app/UnpostedEdits.h"
+#include "foundation/KqObject.h"
 #include "foundation/Observable.h"
 #include "model/ConnectionInfoBase.h"
 #include "ui/FormStorage.h"
@@ -136,6 +138,13 @@ template <class T> T* ShowEntityWindowOf()
 {
     return static_cast<T*>(
         ShowSingleChild(T::Instance(), [] { return TfmChildBase::Create<T>(); }));
+}
+
+// Offers the window of class T as a start page, opened by the main window's
+// command AActionName (at start, beside the command's registration).
+template <class T> void RegisterEntityStartPage(const QString& AActionName)
+{
+    RegisterStartPageCommand(AActionName, MetaClassName(T::staticMetaObject));
 }
 
 }  // namespace tb

@@ -91,20 +91,26 @@ TEST_F(MainWindowTest, TheRibbonHasItsSixTabsGroupsMenusAndFiveStatusPanels)
 {
     TfmMain main;
     main.show();
+    // The groups the first show adds to the current tab appear with the
+    // next turn of the event loop.
+    QApplication::processEvents();
     EXPECT_EQ(TabCaptions(main.Ribbon()),
         (QStringList{QStringLiteral("Favorites"), QStringLiteral("Store"),
             QStringLiteral("Reports"), QStringLiteral("Tools"), QStringLiteral("Addons"),
             QStringLiteral("Settings")}));
     EXPECT_EQ(main.Ribbon()->CurrentTab()->Caption(), QStringLiteral("Store"));
     const QList<TRibbonTab*> tabs = main.Ribbon()->Tabs();
+    // Every tab ends with the feature request; the store's links follow its windows.
     EXPECT_EQ(GroupCaptions(tabs[1]),
         (QStringList{QStringLiteral("Catalog"), QStringLiteral("Customers & Orders"),
-            QStringLiteral("Info")}));
+            QStringLiteral("Info"), QStringLiteral("Links"), QStringLiteral("Feature Request")}));
     EXPECT_EQ(GroupCaptions(tabs[3]),
         (QStringList{QStringLiteral("Backup & Restore"), QStringLiteral("Advanced Tools"),
-            QStringLiteral("PHP MySQL Bridge"), QStringLiteral("Logs")}));
+            QStringLiteral("PHP MySQL Bridge"), QStringLiteral("Logs"),
+            QStringLiteral("Feature Request")}));
     EXPECT_EQ(GroupCaptions(tabs[5]),
-        (QStringList{QStringLiteral("Preferences"), QStringLiteral("Quick Settings")}));
+        (QStringList{QStringLiteral("Preferences"), QStringLiteral("Quick Settings"),
+            QStringLiteral("Feature Request")}));
 
     // The shop's buttons in their order, named after their actions.
     QStringList catalog;

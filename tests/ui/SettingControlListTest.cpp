@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace tb::test {
 namespace {
@@ -417,6 +418,20 @@ TEST_F(SettingControlListTest, TheStartPageOpensTheWindowRegisteredForIt)
     opened.clear();
     pages.ShowStartPage();
     EXPECT_EQ(opened, QStringList({QStringLiteral("Custom SQL")}));
+
+    // A second registration of an action replaces its page where it stands;
+    // the pages of actions that are gone (a closed main window's) go with them.
+    auto gone = std::make_unique<QAction>(QStringLiteral("Gone"));
+    pages.RegisterPage(gone.get(), QStringLiteral("TfmGoneSoon"));
+    gone.reset();
+    pages.RegisterPage(&orders, QStringLiteral("TfmOrderSM"));
+    QStringList classes;
+    for (const TRegisteredPage& page : pages.RegisteredPages())
+        classes << page.InstanceClass;
+    EXPECT_EQ(classes,
+        QStringList({QStringLiteral("TfmProducts"), QStringLiteral("TfmOrderSM"),
+            QStringLiteral("TfmCustomSQL")}));
+    EXPECT_EQ(pages.DefaultPage().InstanceClass, QStringLiteral("TfmProducts"));
 }
 
 }  // namespace
