@@ -47,6 +47,13 @@ bool TCustomManagerSettings::LoadFromRegistry()
     // The profiles are read even when the global values are not, so that a
     // later save cannot write an empty list over them.
     const bool profilesOk = LoadFromRegistryConfigList();
+    {
+        // Secrets given up since the last save belong to values that were
+        // dropped in memory only (a profile deleted in a cancelled dialog):
+        // the stored profiles just read still name them.
+        QMutexLocker lock(&FSecretLock);
+        FSecretsToForget.clear();
+    }
     InitCurrentConfigItem();
     FIsFirstAppRun = !globalsOk && !profilesOk;
     FModified = false;

@@ -157,7 +157,6 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connsetup-frames",
              "connsetup-frames-filled",
              "https-options",
-             "advanced-settings",
              "connection-wizard-welcome",
              "connection-wizard-store-url",
              "connection-wizard-store-connection",
@@ -170,6 +169,10 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connection-wizard-bridge-complete",
              "connection-wizard-name",
              "connection-wizard-bridge-finish",
+             "preferences-database-main",
+             "preferences-localization",
+             "preferences-advanced",
+             "preferences-feedback",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

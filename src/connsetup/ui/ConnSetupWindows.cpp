@@ -8,6 +8,7 @@
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
+#include "connsetup/ui/PreferencesDialog.h"
 #include "connsetup/ui/SSHSettingsFrame.h"
 #include "settings/ManagerSettings.h"
 
@@ -117,10 +118,11 @@ void RegisterConnSetupWindows()
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, false); });
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
-    RegisterAdvancedSettingsTour();
     RegisterConnectionChecker();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
+    // Last: the page classes of the other libraries are registered by now.
+    RegisterPreferencesDialog();
 }
 
 }  // namespace tb

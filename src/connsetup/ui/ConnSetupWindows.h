@@ -4,8 +4,9 @@
 // and the help offer), the connection checker the troubleshooter opens, the
 // wizard's pages in the screenshot tour, and the screenshot-tour steps
 // of the settings frames (the SSH, SSH key and proxy frames side by side on a
-// page of their own, empty and filled in, and the Advanced page) until the
-// connection wizard and the preferences show them in place. Main thread.
+// page of their own, empty and filled in) until the connection wizard and
+// the preferences show them in place, and the Preferences dialog (its
+// class, the core's hooks that open it, its pages in the tour). Main thread.
 
 namespace tb {
 

@@ -1,0 +1,424 @@
+// The Preferences dialog on a private settings store: the tree each filter
+// gives (pages of other libraries registered as they register themselves),
+// one dialog at a time, nodes that stay expanded, the results of OK (1, or 2
+// when a database value changed) and what they saved, Cancel after profile
+// edits leaving the settings files byte-equal and every password where it
+// was, and the two rights.
+#include "PreferencesTestSupport.h"
+
+#include "app/ConnectionSplash.h"
+#include "app/PreferencesHook.h"
+#include "connsetup/ui/FrameAdvancedSettings.h"
+#include "connsetup/ui/PreferencesDialog.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
+#include "settings/ConfigItem.h"
+#include "settings/SecretStore.h"
+#include "support/TestServer.h"
+#include "ui/SettingControlList.h"
+#include "ui/SharedEditorBase.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTreeWidget>
+
+namespace tb {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace tb::test;
+using namespace tb::preferencestest;
+
+// The kinds whose pages other libraries bring.
+const QList<TPrefTabType> kPrefDialogRegisteredKinds = {TPrefTabType::pttDatabaseAdvanced,
+    TPrefTabType::pttFtp, TPrefTabType::pttProxy, TPrefTabType::pttSmtp,
+    TPrefTabType::pttWatermark, TPrefTabType::pttDialogs, TPrefTabType::pttNotifications,
+    TPrefTabType::pttHidDevices, TPrefTabType::pttStartPage, TPrefTabType::pttHtml,
+    TPrefTabType::pttReceiptOptions, TPrefTabType::pttCloudStorage};
+
+// What the registered pages were given and asked.
+struct PrefDialogPages {
+    QHash<int, TPrefTabTypes> Filters;
+    QHash<int, bool> HadPreferences;
+    QList<int> Saved;
+};
+
+// Registers a page for each kind: a label with the kind's name, as a page
+// library registers its class at start.
+void RegisterPrefDialogPages(PrefDialogPages& APages)
+{
+    for (TPrefTabType kind : kPrefDialogRegisteredKinds) {
+        TPreferencesPageClass pageClass;
+        pageClass.Create = [&APages, kind](const TPreferencesPageArgs& AArgs) -> QWidget* {
+            APages.Filters.insert(int(kind), AArgs.VisibleTabs);
+            APages.HadPreferences.insert(int(kind), AArgs.Preferences != nullptr);
+            return new QLabel(PrefTabTypeName(kind), AArgs.Parent);
+        };
+        pageClass.Save = [&APages, kind](QWidget*) { APages.Saved << int(kind); };
+        RegisterPreferencesPageClass(kind, std::move(pageClass));
+    }
+}
+
+void UnregisterPrefDialogPages()
+{
+    for (TPrefTabType kind : kPrefDialogRegisteredKinds)
+        RegisterPreferencesPageClass(kind, {});
+}
+
+// The visible nodes in tree order, a child's caption indented by two blanks.
+QStringList PrefDialogVisibleTree(QTreeWidget* ATree)
+{
+    QStringList nodes;
+    for (int i = 0; i < ATree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = ATree->topLevelItem(i);
+        if (top->isHidden())
+            continue;
+        nodes << top->text(0);
+        for (int j = 0; j < top->childCount(); ++j) {
+            if (!top->child(j)->isHidden())
+                nodes << u"  "_s + top->child(j)->text(0);
+        }
+    }
+    return nodes;
+}
+
+// The file contents under AFolder by relative path.
+QHash<QString, QByteArray> PrefDialogFiles(const QString& AFolder)
+{
+    QHash<QString, QByteArray> files;
+    QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QDir(AFolder).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
+
+// A rights service that refuses one right.
+class PrefDialogRights : public IUserAccessService {
+public:
+    explicit PrefDialogRights(int ARefused) : FRefused(ARefused) { }
+    bool AccessGranted(int ARight) override { return ARight != FRefused; }
+    bool LoggedIn() override { return true; }
+
+private:
+    int FRefused;
+};
+
+class PreferencesDialogTest : public PreferencesTest {
+protected:
+    void SetUp() override
+    {
+        PreferencesTest::SetUp();
+        Profile = AddDirectShopProfile(u"Shop"_s, u"tb_no_such_shop"_s);
+        ManagerSettings().SaveToRegistry();
+    }
+    void TearDown() override
+    {
+        UnregisterPrefDialogPages();
+        PreferencesTest::TearDown();
+    }
+    // Points the profile at a loaded shop on the test server and saves it.
+    void UseShop()
+    {
+        Shop = std::make_unique<ScratchDatabase>(u"prefs"_s);
+        Shop->loadOpenCart(OpenCart::V3038);
+        ManagerSettings().CurrentConfigItem()->SetSettings(u"DatabaseName"_s, Shop->name());
+        ManagerSettings().SaveToRegistry();
+    }
+    // The settings as a fresh start of the program reads them.
+    static std::unique_ptr<TManagerSettings> FromDisk()
+    {
+        auto settings = TCustomManagerSettings::Create<TManagerSettings>();
+        settings->LoadFromRegistry();
+        return settings;
+    }
+    QString ConfigDir() const { return Dir.path() + u"/config"_s; }
+
+    TConfigItem* Profile = nullptr;
+    std::unique_ptr<ScratchDatabase> Shop;
+};
+
+}  // namespace
+
+TEST_F(PreferencesDialogTest, EachFilterShowsItsPagesInTreeOrder)
+{
+    struct Case {
+        const char* Name;
+        quint32 Filter;
+        bool Registered;
+        QStringList Tree;
+        bool MenuShown;
+        bool WizardShown;
+        TPrefTabType Focused;
+    };
+    const QList<Case> cases = {
+        {"all pages", 0, true,
+            {u"Database Connection"_s, u"  Advanced Database Settings"_s, u"FTP"_s, u"Proxy"_s,
+                u"Localization"_s, u"Image Watermark"_s, u"Advanced"_s, u"  Startup Page"_s,
+                u"  Dialogs"_s, u"  Feedback Settings"_s, u"  HTML Settings"_s,
+                u"  Barcode Settings"_s, u"  Receipt Options"_s},
+            true, true, TPrefTabType::pttDatabaseMain},
+        // A kind whose library has not registered its page is left out.
+        {"built-in pages only", 0, false,
+            {u"Database Connection"_s, u"Localization"_s, u"Advanced"_s,
+                u"  Feedback Settings"_s},
+            true, true, TPrefTabType::pttDatabaseMain},
+        {"scanner", 0x8000, true, {u"Barcode Settings"_s}, false, false,
+            TPrefTabType::pttHidDevices},
+        {"FTP and proxy", 24, true, {u"FTP"_s, u"Proxy"_s}, true, false, TPrefTabType::pttFtp},
+        {"proxy", 16, true, {u"Proxy"_s}, false, false, TPrefTabType::pttProxy},
+        {"HTML", 512, true, {u"HTML Settings"_s}, false, false, TPrefTabType::pttHtml},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PrefDialogPages pages;
+        UnregisterPrefDialogPages();
+        if (c.Registered)
+            RegisterPrefDialogPages(pages);
+        bool seen = false;
+        WhenModal([&](QWidget* AModal) {
+            TfmPreferencesBase* dialog = AsPreferences(AModal);
+            if (!dialog)
+                return;
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle(), u"Preferences"_s);
+            EXPECT_EQ(PrefDialogVisibleTree(dialog->tlMenu()), c.Tree);
+            EXPECT_EQ(dialog->tlMenu()->isVisible(), c.MenuShown);
+            EXPECT_EQ(dialog->bConnectionWizard()->isVisible(), c.WizardShown);
+            // The database page is always made, shown or not.
+            EXPECT_NE(dialog->PrefTab(TPrefTabType::pttDatabaseMain), nullptr);
+            ASSERT_NE(dialog->CurrentPrefTab(), nullptr);
+            EXPECT_EQ(dialog->CurrentPrefTab()->PrefTabType(), c.Focused);
+            EXPECT_TRUE(dialog->CurrentPrefTab()->isVisible());
+            for (TPrefTab* tab : dialog->findChildren<TPrefTab*>()) {
+                if (tab != dialog->CurrentPrefTab()) {
+                    EXPECT_FALSE(tab->isVisible())
+                        << PrefTabTypeName(tab->PrefTabType()).toStdString();
+                }
+            }
+            if (c.Name == std::string("all pages"))
+                SaveScreenshot(dialog, u"preferences-dialog"_s);
+            QTest::mouseClick(dialog->BitBtn2(), Qt::LeftButton);
+        });
+        EXPECT_EQ(ShowPreferences(TPrefTabTypes(c.Filter)), 0);
+        EXPECT_TRUE(seen);
+        // The pages were handed the filter and the dialog's profile access.
+        for (auto it = pages.Filters.cbegin(); it != pages.Filters.cend(); ++it) {
+            EXPECT_EQ(it.value(), TPrefTabTypes(c.Filter)) << it.key();
+            EXPECT_TRUE(pages.HadPreferences.value(it.key())) << it.key();
+        }
+        // The shop build never makes the e-mail, notification or cloud pages.
+        for (TPrefTabType hidden : {TPrefTabType::pttSmtp, TPrefTabType::pttNotifications,
+                 TPrefTabType::pttCloudStorage})
+            EXPECT_FALSE(pages.Filters.contains(int(hidden))) << PrefTabTypeName(hidden).toStdString();
+        EXPECT_TRUE(pages.Saved.isEmpty());
+        EXPECT_FALSE(PreferencesDialogOpen());
+        EXPECT_EQ(TfmConnectionSplash::CaptionCount(), 0);
+    }
+}
+
+TEST_F(PreferencesDialogTest, OneDialogAtATimeAndItsNodesStayExpanded)
+{
+    PrefDialogPages pages;
+    RegisterPrefDialogPages(pages);
+    int second = -1;
+    QStringList splash;
+    WhenModal([&](QWidget* AModal) {
+        TfmPreferencesBase* dialog = AsPreferences(AModal);
+        if (!dialog)
+            return;
+        // The caption went when the dialog appeared.
+        splash << TfmConnectionSplash::CurrentCaption();
+        second = ShowPreferences({});
+        EXPECT_EQ(dialog->findChildren<TfmPreferencesBase*>().size(), 0);
+        int dialogs = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            dialogs += qobject_cast<TfmPreferencesBase*>(window) && window->isVisible();
+        EXPECT_EQ(dialogs, 1);
+
+        QTreeWidget* tree = dialog->tlMenu();
+        QTreeWidgetItem* database = tree->topLevelItem(0);
+        QTreeWidgetItem* advanced = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->text(0) == u"Advanced"_s)
+                advanced = tree->topLevelItem(i);
+        }
+        ASSERT_NE(advanced, nullptr);
+        for (QTreeWidgetItem* node : {database, advanced}) {
+            tree->setCurrentItem(node);
+            QTest::keyClick(tree, Qt::Key_Left);
+            QTest::keyClick(tree, Qt::Key_Minus);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
+                tree->visualItemRect(node).center());
+            tree->collapseItem(node);
+            EXPECT_TRUE(node->isExpanded()) << node->text(0).toStdString();
+        }
+        // A click on a child shows its page alone.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+            tree->visualItemRect(advanced->child(0)).center());
+        EXPECT_EQ(dialog->CurrentPrefTab()->PrefTabType(), TPrefTabType::pttStartPage);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowPreferences({}), 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(splash, QStringList{QString()});
+    // The dialog is free again.
+    WhenModal([](QWidget* AModal) { QTest::keyClick(AModal, Qt::Key_Escape); });
+    EXPECT_EQ(ShowPreferences({}), 0);
+}
+
+TEST_F(PreferencesDialogTest, OkSavesAndSaysWhetherADatabaseValueChanged)
+{
+    UseShop();
+    const ServerAddress server = testServer();
+    PrefDialogPages pages;
+    RegisterPrefDialogPages(pages);
+    struct Case {
+        const char* Name;
+        std::function<void(TfmPreferencesBase*)> Edit;
+        int Result;
+        std::function<bool(TCustomManagerSettings&)> Saved;
+    };
+    const QList<Case> cases = {
+        {"nothing changed", [](TfmPreferencesBase*) {}, 1,
+            [&](TCustomManagerSettings& AStored) {
+                return AStored.GetSettings(u"DatabaseUrl"_s) == server.host;
+            }},
+        // A value of the program, not of the connection.
+        {"tips and tricks",
+            [](TfmPreferencesBase* ADialog) {
+                ADialog->SelectTab(TPrefTabType::pttAdvanced);
+                auto* frame = ADialog->findChild<TFrameAdvancedSettings*>();
+                ASSERT_NE(frame, nullptr);
+                ASSERT_TRUE(frame->cbShowTipsAndTricks()->isChecked());
+                QTest::mouseClick(frame->cbShowTipsAndTricks(), Qt::LeftButton, {},
+                    QPoint(8, frame->cbShowTipsAndTricks()->height() / 2));
+            },
+            1,
+            [](TCustomManagerSettings& AStored) {
+                return !AStored.GetBooleanSettings(u"ShowTrickTips"_s);
+            }},
+        // The same server through its socket: a new host that still connects.
+        {"database host",
+            [&](TfmPreferencesBase* ADialog) {
+                PrefDialogType(ADialog->PrefTab(TPrefTabType::pttDatabaseMain)
+                                   ->findChild<QWidget*>(u"cbHost"_s),
+                    server.socket);
+            },
+            2,
+            [&](TCustomManagerSettings& AStored) {
+                return AStored.GetSettings(u"DatabaseUrl"_s) == server.socket;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        pages.Saved.clear();
+        WhenModal([&](QWidget* AModal) {
+            TfmPreferencesBase* dialog = AsPreferences(AModal);
+            if (!dialog)
+                return;
+            c.Edit(dialog);
+            QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
+        });
+        EXPECT_EQ(ShowPreferences({}), c.Result);
+        EXPECT_EQ(LastPreferencesResult(), c.Result);
+        EXPECT_EQ(PreferencesChangedDatabaseSettings(), c.Result == 2);
+        EXPECT_TRUE(c.Saved(*FromDisk()));
+        // The pages that keep their own settings saved them.
+        EXPECT_FALSE(pages.Saved.isEmpty());
+    }
+}
+
+TEST_F(PreferencesDialogTest, CancelAfterProfileEditsLeavesTheSettingsFilesAsTheyWere)
+{
+    const QString password = testServer().password;
+    Profile->SetSettings(u"SSHPassword"_s, u"ssh-secret-of-shop"_s);
+    ASSERT_TRUE(ManagerSettings().SaveToRegistry());
+    const QHash<QString, QByteArray> before = PrefDialogFiles(ConfigDir());
+    ASSERT_FALSE(before.isEmpty());
+    const QStringList stored = FromDisk()->RetConfigNamesList();
+    ASSERT_TRUE(stored.contains(u"Shop"_s));
+
+    WhenModal([&](QWidget* AModal) {
+        TfmPreferencesBase* dialog = AsPreferences(AModal);
+        if (!dialog)
+            return;
+        // What the database page's profile actions do to the settings.
+        TCustomManagerSettings& settings = ManagerSettings();
+        TConfigItem* added = settings.AddConfigItem(u"Second shop"_s);
+        ASSERT_NE(added, nullptr);
+        added->SetSettings(u"DatabasePassword"_s, u"new-password"_s);
+        TConfigItem* clone =
+            settings.CloneItem(settings.FindConfigItemByName(u"Shop"_s), u"Shop - clone"_s);
+        ASSERT_NE(clone, nullptr);
+        settings.RenameItem(clone, u"Renamed clone"_s);
+        clone->SetSettings(u"DatabasePassword"_s, u"changed-password"_s);
+        settings.CurrentConfigItem()->SetSettings(u"SSHPassword"_s, u"changed-ssh"_s);
+        settings.SetCurrentConfigName(u"Renamed clone"_s);
+        EXPECT_TRUE(settings.DeleteConfigItem(u"Shop"_s));
+        PrefDialogType(dialog->PrefTab(TPrefTabType::pttDatabaseMain)
+                           ->findChild<QWidget*>(u"cbHost"_s),
+            u"db.example.com"_s);
+        QTest::mouseClick(dialog->BitBtn2(), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowPreferences({}), 0);
+    EXPECT_EQ(PrefDialogFiles(ConfigDir()), before);
+
+    // In memory too, everything is as stored, passwords included.
+    TCustomManagerSettings& settings = ManagerSettings();
+    EXPECT_EQ(settings.RetConfigNamesList(), stored);
+    EXPECT_EQ(settings.CurrentConfigName(), u"Shop"_s);
+    EXPECT_EQ(settings.CurrentConfigItem()->GetSettings(u"DatabaseUrl"_s), testServer().host);
+    // A later save (the program's exit) gives up no password the profile
+    // still names.
+    ASSERT_TRUE(settings.SaveToRegistry());
+    const auto fromDisk = FromDisk();
+    ASSERT_NE(fromDisk->CurrentConfigItem(), nullptr);
+    EXPECT_EQ(fromDisk->CurrentConfigItem()->GetSettings(u"DatabasePassword"_s), password);
+    EXPECT_EQ(fromDisk->CurrentConfigItem()->GetSettings(u"SSHPassword"_s),
+        u"ssh-secret-of-shop"_s);
+}
+
+TEST_F(PreferencesDialogTest, WithoutTheRightsTheDialogIsRefusedOrClosesItself)
+{
+    const QHash<QString, QByteArray> before = PrefDialogFiles(ConfigDir());
+    // Without the right to modify: refused before anything is shown.
+    SetUserAccessService(std::make_shared<PrefDialogRights>(kPreferencesRight));
+    EXPECT_THROW(ShowPreferences({}), EUserAccessDenied);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TfmPreferencesBase*>(window), nullptr);
+    EXPECT_FALSE(PreferencesDialogOpen());
+    EXPECT_EQ(TfmConnectionSplash::CaptionCount(), 0);
+
+    // Without the right to view: the dialog says so and closes as cancelled.
+    SetUserAccessService(std::make_shared<PrefDialogRights>(kPreferencesViewRight));
+    QString message;
+    std::function<void()> answer;
+    answer = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || qobject_cast<TfmPreferencesBase*>(modal)) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            message += label->text();
+        modal->close();
+    };
+    QTimer::singleShot(10, answer);
+    EXPECT_EQ(ShowPreferences({}), 0);
+    EXPECT_TRUE(message.contains(u"Access denied"_s)) << message.toStdString();
+    EXPECT_EQ(PrefDialogFiles(ConfigDir()), before);
+    EXPECT_EQ(TfmConnectionSplash::CaptionCount(), 0);
+}
+
+}  // namespace tb
