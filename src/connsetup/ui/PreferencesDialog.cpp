@@ -43,11 +43,10 @@ const QString kPreferencesDialogContext = QStringLiteral("TfmPreferencesBase");
 // The tree's pictures by page kind (value - 1 in the image list of old).
 QIcon PreferencesTabIcon(TPrefTabType ATab)
 {
-    static const char* const names[kPrefTabTypeCount] = {nullptr, "si_database",
-        "si_customize_sql", "si_ftp", "si_shop_network", "si_email_templates", "si_preferences",
-        "si_report", "si_languages", "si_save_to_html", "si_images", "si_images",
-        "si_check_box_list", "si_exclamation", "si_plugin", "si_id", "si_view_page",
-        "si_receipt_options", "si_drive"};
+    static const char* const names[kPrefTabTypeCount] = {nullptr, "si_database", "si_customize_sql",
+        "si_ftp", "si_shop_network", "si_email_templates", "si_preferences", "si_report",
+        "si_languages", "si_save_to_html", "si_images", "si_images", "si_check_box_list",
+        "si_exclamation", "si_plugin", "si_id", "si_view_page", "si_receipt_options", "si_drive"};
     const int index = int(ATab);
     if (index <= 0 || index >= kPrefTabTypeCount)
         return {};
@@ -261,8 +260,9 @@ void TfmPreferencesBase::Build()
     FControlsMap = settings.ControlsMap();
 
     auto lastNode = [this] {
-        return FtlMenu->topLevelItemCount() > 0 ? FtlMenu->topLevelItem(FtlMenu->topLevelItemCount() - 1)
-                                                : nullptr;
+        return FtlMenu->topLevelItemCount() > 0
+            ? FtlMenu->topLevelItem(FtlMenu->topLevelItemCount() - 1)
+            : nullptr;
     };
 
     AddPreferencesTab(TPrefTabType::pttDatabaseMain, true, nullptr);
@@ -347,7 +347,8 @@ void TfmPreferencesBase::CreatePreferencesTab(TPrefTabType ATab, TPrefTab* APane
         auto* frame = TCustomBaseFrame::CreateBaseFrame<TFrameLocalization>(this, APanel);
         frame->AlignFrame();
         // The translation service's project and key are the installation's.
-        frame->SetProject(Constants().GetCrowdinProjectName(), Constants().GetCrowdinProjectApiKey());
+        frame->SetProject(
+            Constants().GetCrowdinProjectName(), Constants().GetCrowdinProjectApiKey());
         frame->PrepareInstalledLangs();
         APanel->SetPage(frame);
         return;

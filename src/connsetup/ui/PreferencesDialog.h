@@ -50,11 +50,13 @@ class TfmPreferencesBase : public TfmDialogBase, public IPreferences {
     Q_OBJECT
 
 public:
-    // Makes the dialog of class T for the filter, pages and all. Throws what
-    // building a page throws (the dialog is freed then).
-    template <class T> static T* Create(QWidget* AOwner, TPrefTabTypes AVisibleTabs)
+    // Makes the dialog of class T (constructed from the owner, the filter and
+    // AArgs) with its pages. Throws what building a page throws (the dialog
+    // is freed then).
+    template <class T, class... Args>
+    static T* Create(QWidget* AOwner, TPrefTabTypes AVisibleTabs, Args&&... AArgs)
     {
-        std::unique_ptr<T> dialog(new T(AOwner, AVisibleTabs));
+        std::unique_ptr<T> dialog(new T(AOwner, AVisibleTabs, std::forward<Args>(AArgs)...));
         static_cast<TfmPreferencesBase*>(dialog.get())->Build();
         return dialog.release();
     }

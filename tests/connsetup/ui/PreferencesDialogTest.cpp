@@ -9,6 +9,7 @@
 #include "app/ConnectionSplash.h"
 #include "app/PreferencesHook.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
+#include "connsetup/ui/PreferencesDatabasePage.h"
 #include "connsetup/ui/PreferencesDialog.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
@@ -38,15 +39,17 @@ using namespace tb::preferencestest;
 
 // The kinds whose pages other libraries bring.
 const QList<TPrefTabType> kPrefDialogRegisteredKinds = {TPrefTabType::pttDatabaseAdvanced,
-    TPrefTabType::pttFtp, TPrefTabType::pttProxy, TPrefTabType::pttSmtp,
-    TPrefTabType::pttWatermark, TPrefTabType::pttDialogs, TPrefTabType::pttNotifications,
-    TPrefTabType::pttHidDevices, TPrefTabType::pttStartPage, TPrefTabType::pttHtml,
-    TPrefTabType::pttReceiptOptions, TPrefTabType::pttCloudStorage};
+    TPrefTabType::pttFtp, TPrefTabType::pttProxy, TPrefTabType::pttSmtp, TPrefTabType::pttWatermark,
+    TPrefTabType::pttDialogs, TPrefTabType::pttNotifications, TPrefTabType::pttHidDevices,
+    TPrefTabType::pttStartPage, TPrefTabType::pttHtml, TPrefTabType::pttReceiptOptions,
+    TPrefTabType::pttCloudStorage};
 
 // What the registered pages were given and asked.
 struct PrefDialogPages {
     QHash<int, TPrefTabTypes> Filters;
     QHash<int, bool> HadPreferences;
+    // The wait caption while the page was made.
+    QHash<int, QString> Splash;
     QList<int> Saved;
 };
 
@@ -59,6 +62,7 @@ void RegisterPrefDialogPages(PrefDialogPages& APages)
         pageClass.Create = [&APages, kind](const TPreferencesPageArgs& AArgs) -> QWidget* {
             APages.Filters.insert(int(kind), AArgs.VisibleTabs);
             APages.HadPreferences.insert(int(kind), AArgs.Preferences != nullptr);
+            APages.Splash.insert(int(kind), TfmConnectionSplash::CurrentCaption());
             return new QLabel(PrefTabTypeName(kind), AArgs.Parent);
         };
         pageClass.Save = [&APages, kind](QWidget*) { APages.Saved << int(kind); };
@@ -112,6 +116,63 @@ public:
 
 private:
     int FRefused;
+};
+
+// The database page of the program with its verdict on OK set by the test,
+// counting how often it was asked.
+class PrefDialogGuardedPage : public QObject, public IPreferencesDatabasePage {
+public:
+    PrefDialogGuardedPage(QWidget* AParent, bool& APasses, int& AAsked, int& AWizards)
+        : QObject(AParent), FPage(CreateFrameDatabaseConnection(AParent)), FPasses(APasses),
+          FAsked(AAsked), FWizards(AWizards)
+    {
+    }
+    QWidget* PageWidget() override { return FPage->PageWidget(); }
+    void AddControlsToConfigList(TCustomManagerSettings& ASettings) override
+    {
+        FPage->AddControlsToConfigList(ASettings);
+    }
+    void InitializeConfigurations() override { FPage->InitializeConfigurations(); }
+    TConfigItem* FillAndGetSelectedConfigItem() override
+    {
+        return FPage->FillAndGetSelectedConfigItem();
+    }
+    bool CanClosePreferences() override
+    {
+        ++FAsked;
+        return FPasses && FPage->CanClosePreferences();
+    }
+    bool DetectStorePrefix(QString& APrefix) override { return FPage->DetectStorePrefix(APrefix); }
+    void RunConnectionWizard() override { ++FWizards; }
+    void FinalizeAndSaveConfigChanges() override { FPage->FinalizeAndSaveConfigChanges(); }
+    void RevertConfigurationChanges() override { FPage->RevertConfigurationChanges(); }
+
+private:
+    IPreferencesDatabasePage* FPage;
+    bool& FPasses;
+    int& FAsked;
+    int& FWizards;
+};
+
+struct PrefDialogGuard {
+    bool Passes = false;
+    int Asked = 0;
+    int Wizards = 0;
+};
+
+class PrefDialogGuardedDialog : public TfmPreferencesOpenCart {
+public:
+    PrefDialogGuardedDialog(QWidget* AOwner, TPrefTabTypes ATabs, PrefDialogGuard& AGuard)
+        : TfmPreferencesOpenCart(AOwner, ATabs), FGuard(AGuard)
+    {
+    }
+    IPreferencesDatabasePage* FrameDatabaseConnectionClass(QWidget* AParent) override
+    {
+        return new PrefDialogGuardedPage(AParent, FGuard.Passes, FGuard.Asked, FGuard.Wizards);
+    }
+
+private:
+    PrefDialogGuard& FGuard;
 };
 
 class PreferencesDialogTest : public PreferencesTest {
@@ -170,8 +231,7 @@ TEST_F(PreferencesDialogTest, EachFilterShowsItsPagesInTreeOrder)
             true, true, TPrefTabType::pttDatabaseMain},
         // A kind whose library has not registered its page is left out.
         {"built-in pages only", 0, false,
-            {u"Database Connection"_s, u"Localization"_s, u"Advanced"_s,
-                u"  Feedback Settings"_s},
+            {u"Database Connection"_s, u"Localization"_s, u"Advanced"_s, u"  Feedback Settings"_s},
             true, true, TPrefTabType::pttDatabaseMain},
         {"scanner", 0x8000, true, {u"Barcode Settings"_s}, false, false,
             TPrefTabType::pttHidDevices},
@@ -216,11 +276,13 @@ TEST_F(PreferencesDialogTest, EachFilterShowsItsPagesInTreeOrder)
         for (auto it = pages.Filters.cbegin(); it != pages.Filters.cend(); ++it) {
             EXPECT_EQ(it.value(), TPrefTabTypes(c.Filter)) << it.key();
             EXPECT_TRUE(pages.HadPreferences.value(it.key())) << it.key();
+            EXPECT_EQ(pages.Splash.value(it.key()), QString::fromUtf8("Opening Preferences…"));
         }
         // The shop build never makes the e-mail, notification or cloud pages.
-        for (TPrefTabType hidden : {TPrefTabType::pttSmtp, TPrefTabType::pttNotifications,
-                 TPrefTabType::pttCloudStorage})
-            EXPECT_FALSE(pages.Filters.contains(int(hidden))) << PrefTabTypeName(hidden).toStdString();
+        for (TPrefTabType hidden :
+            {TPrefTabType::pttSmtp, TPrefTabType::pttNotifications, TPrefTabType::pttCloudStorage})
+            EXPECT_FALSE(pages.Filters.contains(int(hidden)))
+                << PrefTabTypeName(hidden).toStdString();
         EXPECT_TRUE(pages.Saved.isEmpty());
         EXPECT_FALSE(PreferencesDialogOpen());
         EXPECT_EQ(TfmConnectionSplash::CaptionCount(), 0);
@@ -258,8 +320,8 @@ TEST_F(PreferencesDialogTest, OneDialogAtATimeAndItsNodesStayExpanded)
             tree->setCurrentItem(node);
             QTest::keyClick(tree, Qt::Key_Left);
             QTest::keyClick(tree, Qt::Key_Minus);
-            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
-                tree->visualItemRect(node).center());
+            QTest::mouseDClick(
+                tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
             tree->collapseItem(node);
             EXPECT_TRUE(node->isExpanded()) << node->text(0).toStdString();
         }
@@ -272,9 +334,19 @@ TEST_F(PreferencesDialogTest, OneDialogAtATimeAndItsNodesStayExpanded)
     EXPECT_EQ(ShowPreferences({}), 0);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(splash, QStringList{QString()});
-    // The dialog is free again.
-    WhenModal([](QWidget* AModal) { QTest::keyClick(AModal, Qt::Key_Escape); });
+    // The dialog is free again, and comes back in the size it was left in.
+    WhenModal([](QWidget* AModal) {
+        AModal->resize(720, 540);
+        QTest::keyClick(AModal, Qt::Key_Escape);
+    });
     EXPECT_EQ(ShowPreferences({}), 0);
+    QSize size;
+    WhenModal([&size](QWidget* AModal) {
+        size = AModal->size();
+        QTest::keyClick(AModal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowPreferences({}), 0);
+    EXPECT_EQ(size, QSize(720, 540));
 }
 
 TEST_F(PreferencesDialogTest, OkSavesAndSaysWhetherADatabaseValueChanged)
@@ -366,8 +438,8 @@ TEST_F(PreferencesDialogTest, CancelAfterProfileEditsLeavesTheSettingsFilesAsThe
         settings.CurrentConfigItem()->SetSettings(u"SSHPassword"_s, u"changed-ssh"_s);
         settings.SetCurrentConfigName(u"Renamed clone"_s);
         EXPECT_TRUE(settings.DeleteConfigItem(u"Shop"_s));
-        PrefDialogType(dialog->PrefTab(TPrefTabType::pttDatabaseMain)
-                           ->findChild<QWidget*>(u"cbHost"_s),
+        PrefDialogType(
+            dialog->PrefTab(TPrefTabType::pttDatabaseMain)->findChild<QWidget*>(u"cbHost"_s),
             u"db.example.com"_s);
         QTest::mouseClick(dialog->BitBtn2(), Qt::LeftButton);
     });
@@ -385,8 +457,56 @@ TEST_F(PreferencesDialogTest, CancelAfterProfileEditsLeavesTheSettingsFilesAsThe
     const auto fromDisk = FromDisk();
     ASSERT_NE(fromDisk->CurrentConfigItem(), nullptr);
     EXPECT_EQ(fromDisk->CurrentConfigItem()->GetSettings(u"DatabasePassword"_s), password);
-    EXPECT_EQ(fromDisk->CurrentConfigItem()->GetSettings(u"SSHPassword"_s),
-        u"ssh-secret-of-shop"_s);
+    EXPECT_EQ(
+        fromDisk->CurrentConfigItem()->GetSettings(u"SSHPassword"_s), u"ssh-secret-of-shop"_s);
+}
+
+TEST_F(PreferencesDialogTest, OkWaitsForTheDatabasePageOnlyWhenTheFilterShowsIt)
+{
+    PrefDialogPages pages;
+    RegisterPrefDialogPages(pages);
+    PrefDialogGuard guard;
+    SetPreferencesDialogClass(
+        {[&guard](QWidget* AOwner, TPrefTabTypes ATabs) -> TfmPreferencesBase* {
+             return TfmPreferencesBase::Create<PrefDialogGuardedDialog>(AOwner, ATabs, guard);
+         },
+            {}});
+    struct Case {
+        const char* Name;
+        quint32 Filter;
+        int Asked;
+    };
+    const QList<Case> cases = {
+        {"all pages", 0, 1},
+        {"database and scanner", (1u << 1) | 0x8000u, 1},
+        {"scanner", 0x8000, 0},
+        {"FTP and proxy", 24, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        guard = {};
+        bool stayed = false;
+        WhenModalIs(IsPreferencesDialog, [&](QWidget* AModal) {
+            TfmPreferencesBase* dialog = AsPreferences(AModal);
+            if (dialog->bConnectionWizard()->isVisible())
+                QTest::mouseClick(dialog->bConnectionWizard(), Qt::LeftButton);
+            dialog->SelectTab(TPrefTabType::pttHidDevices);
+            QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
+            if (!dialog->isVisible())
+                return;
+            // Refused: the database page is shown, and the next OK passes.
+            stayed = true;
+            EXPECT_EQ(dialog->CurrentPrefTab()->PrefTabType(), TPrefTabType::pttDatabaseMain);
+            EXPECT_TRUE(dialog->CurrentPrefTab()->isVisible());
+            guard.Passes = true;
+            QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
+        });
+        EXPECT_EQ(ShowPreferences(TPrefTabTypes(c.Filter)), 1);
+        EXPECT_EQ(stayed, c.Asked > 0);
+        EXPECT_EQ(guard.Asked, c.Asked * 2);
+        // The wizard button is there with the database page and runs its wizard.
+        EXPECT_EQ(guard.Wizards, c.Asked);
+    }
 }
 
 TEST_F(PreferencesDialogTest, WithoutTheRightsTheDialogIsRefusedOrClosesItself)

@@ -172,8 +172,7 @@ TEST_F(PreferencesMainWindowTest, AClosedPortLeadsToThePreferencesWhereTheUserCo
     WhenModalIs(IsPreferencesDialog, [&](QWidget* AModal) {
         seen << u"preferences"_s;
         QTest::mouseClick(AsPreferences(AModal)->BitBtn2(), Qt::LeftButton);
-        WhenModalIs(
-            [](QWidget* AWindow) { return !IsPreferencesDialog(AWindow); },
+        WhenModalIs([](QWidget* AWindow) { return !IsPreferencesDialog(AWindow); },
             [&](QWidget* ABox) {
                 seen << AnswerPrefBox(ABox, u"Open Preferences"_s);
                 // Again the dialog: the port corrected, OK.
@@ -194,8 +193,8 @@ TEST_F(PreferencesMainWindowTest, AClosedPortLeadsToThePreferencesWhereTheUserCo
         << seen.at(1).toStdString();
     IMainConnection* connection = core.GetMainConnection();
     ASSERT_TRUE(connection && connection->Connected());
-    EXPECT_EQ(ManagerSettings().CurrentConfigItem()->GetIntegerSettings(u"DatabasePort"_s),
-        server.port);
+    EXPECT_EQ(
+        ManagerSettings().CurrentConfigItem()->GetIntegerSettings(u"DatabasePort"_s), server.port);
     main.RefreshConnectionStatus();
     EXPECT_TRUE(main.ConnectionPanel()->text().contains(u"Shop:"_s))
         << main.ConnectionPanel()->text().toStdString();
@@ -227,8 +226,7 @@ TEST_F(PreferencesMainWindowTest, OpenPreferencesAfterALostConnectionReconnectsW
         read();
     }
     QString question;
-    WhenModalIs(
-        [](QWidget* AWindow) { return !IsPreferencesDialog(AWindow); },
+    WhenModalIs([](QWidget* AWindow) { return !IsPreferencesDialog(AWindow); },
         [&](QWidget* ABox) {
             question = AnswerPrefBox(ABox, u"Open Preferences"_s);
             WhenModalIs(IsPreferencesDialog, [&](QWidget* AModal) {

@@ -45,8 +45,8 @@ inline TfmPreferencesBase* AsPreferences(QWidget* AModal)
 
 // Runs AAction on the modal window once one that AWanted accepts is up;
 // gives up after about ten seconds.
-inline void WhenModalIs(std::function<bool(QWidget*)> AWanted, std::function<void(QWidget*)> AAction,
-    int ATries = 1000)
+inline void WhenModalIs(
+    std::function<bool(QWidget*)> AWanted, std::function<void(QWidget*)> AAction, int ATries = 1000)
 {
     QTimer::singleShot(10, [AWanted, AAction, ATries] {
         QWidget* modal = QApplication::activeModalWidget();
