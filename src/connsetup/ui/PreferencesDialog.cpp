@@ -107,8 +107,11 @@ QPointer<TfmPreferencesBase>& PreferencesTourDialog()
 QWidget* ShowPreferencesTourPage(TfmMain& AMain, TPrefTabType ATab, bool ALast)
 {
     QPointer<TfmPreferencesBase>& dialog = PreferencesTourDialog();
-    if (!dialog)
+    if (!dialog) {
         dialog = PreferencesDialogClass().Create(&AMain, TPrefTabTypes());
+        // Over the middle of the main window, as a user sees it.
+        dialog->move(AMain.geometry().center() - dialog->rect().center());
+    }
     dialog->show();
     dialog->SelectTab(ATab);
     if (ALast)
@@ -233,7 +236,7 @@ TfmPreferencesBase::TfmPreferencesBase(QWidget* AOwner, TPrefTabTypes AVisibleTa
     FTabsLayout = new QStackedLayout(FpTabs);
     FTabsLayout->setContentsMargins(0, 0, 0, 0);
     columns->addWidget(FpTabs, 1);
-    resize(900, 620);
+    resize(760, 540);
 }
 
 TfmPreferencesBase::~TfmPreferencesBase()

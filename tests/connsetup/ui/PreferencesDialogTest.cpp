@@ -509,6 +509,39 @@ TEST_F(PreferencesDialogTest, OkWaitsForTheDatabasePageOnlyWhenTheFilterShowsIt)
     }
 }
 
+TEST_F(PreferencesDialogTest, AddOnsAreToldWhichPagesTheShopBuildHas)
+{
+    struct Case {
+        TPrefTabType Kind;
+        bool Bare;  // no page library registered
+        bool Registered;
+    };
+    // The shop build's pages, as far as their classes are there; never the
+    // pages it hides, even when a class is registered.
+    const QList<Case> cases = {
+        {TPrefTabType::pttDatabaseMain, true, true},
+        {TPrefTabType::pttAdvanced, true, true},
+        {TPrefTabType::pttLocalization, true, true},
+        {TPrefTabType::pttFtp, false, true},
+        {TPrefTabType::pttHidDevices, false, true},
+        {TPrefTabType::pttReceiptOptions, false, true},
+        {TPrefTabType::pttSmtp, false, false},
+        {TPrefTabType::pttCloudStorage, false, false},
+        {TPrefTabType::pttWatermark, false, false},
+        {TPrefTabType::pttNone, false, false},
+    };
+    for (bool registered : {false, true}) {
+        PrefDialogPages pages;
+        if (registered)
+            RegisterPrefDialogPages(pages);
+        for (const Case& c : cases) {
+            EXPECT_EQ(PreferencesPageExists(int(c.Kind)), registered ? c.Registered : c.Bare)
+                << PrefTabTypeName(c.Kind).toStdString() << " registered " << registered;
+        }
+    }
+    EXPECT_FALSE(PreferencesPageExists(kPrefTabTypeCount));
+}
+
 TEST_F(PreferencesDialogTest, WithoutTheRightsTheDialogIsRefusedOrClosesItself)
 {
     const QHash<QString, QByteArray> before = PrefDialogFiles(ConfigDir());
