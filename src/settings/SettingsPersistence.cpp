@@ -222,6 +222,28 @@ bool TCustomManagerSettings::SaveGlobalSettings(TSettingsRegistry& ARegistry)
     return ok;
 }
 
+bool TCustomManagerSettings::SaveGlobalValueToRegistry(const QString& index)
+{
+    try {
+        QString key;
+        QString text;
+        {
+            QMutexLocker lock(&csCurrentSettings);
+            const TSettingValue* value = FGlobalSettings.value(SettingKeyOf(index), nullptr);
+            if (value == nullptr)
+                return false;
+            key = SettingKeyOf(value->NameValue());
+            text = CrLfTo(NormaliseLineBreaks(value->AsString()), QStringLiteral("#13#10"));
+        }
+        TSettingsRegistry settings(GetRegistrySettingsKey());
+        settings.WriteString(key, text);
+        return settings.Flush();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCustomManagerSettings.SaveGlobalValueToRegistry()"));
+        return false;
+    }
+}
+
 bool TCustomManagerSettings::SaveToRegistry()
 {
     try {

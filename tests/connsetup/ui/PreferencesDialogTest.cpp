@@ -7,12 +7,15 @@
 #include "PreferencesTestSupport.h"
 
 #include "app/ConnectionSplash.h"
+#include "app/FrameLocalization.h"
+#include "app/LocalizationManager.h"
 #include "app/PreferencesHook.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/PreferencesDatabasePage.h"
 #include "connsetup/ui/PreferencesDialog.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "platform/ScopeGuard.h"
 #include "settings/ConfigItem.h"
 #include "settings/SecretStore.h"
 #include "support/TestServer.h"
@@ -459,6 +462,61 @@ TEST_F(PreferencesDialogTest, CancelAfterProfileEditsLeavesTheSettingsFilesAsThe
     EXPECT_EQ(fromDisk->CurrentConfigItem()->GetSettings(u"DatabasePassword"_s), password);
     EXPECT_EQ(
         fromDisk->CurrentConfigItem()->GetSettings(u"SSHPassword"_s), u"ssh-secret-of-shop"_s);
+}
+
+TEST_F(PreferencesDialogTest, ALanguageActivatedInTheDialogIsStoredAloneAndCancelDropsTheRest)
+{
+    const QString folder = DataDir() + u"/Languages"_s;
+    QDir().mkpath(folder);
+    {
+        QFile file(folder + u"/Deutsch.lng"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("LANGID=1031\n[fmPreferences]\nCaption=Einstellungen\n");
+    }
+    TTbLocalizationManager& languages = LocalizationManager();
+    languages.SetLanguagesDir(folder);
+    languages.RescanLanguages();
+    const TScopeExit back([&languages] {
+        languages.SetCurrentLangId(TTbLocalizationManager::kBuiltInLangId);
+        languages.SetLanguagesDir({});
+        languages.RescanLanguages();
+    });
+    const QStringList stored = FromDisk()->RetConfigNamesList();
+    const QHash<QString, QByteArray> before = PrefDialogFiles(ConfigDir());
+
+    WhenModal([&](QWidget* AModal) {
+        TfmPreferencesBase* dialog = AsPreferences(AModal);
+        if (!dialog)
+            return;
+        TConfigItem* added = ManagerSettings().AddConfigItem(u"Second shop"_s);
+        ASSERT_NE(added, nullptr);
+        added->SetSettings(u"DatabasePassword"_s, u"not-yet-confirmed"_s);
+        dialog->SelectTab(TPrefTabType::pttLocalization);
+        auto* page = dialog->findChild<TFrameLocalization*>();
+        ASSERT_NE(page, nullptr);
+        for (int i = 0; i < page->Rows().size(); ++i) {
+            if (page->Rows().at(i).Name == u"Deutsch"_s)
+                page->SelectRow(i);
+        }
+        QTest::mouseClick(
+            page->findChild<QPushButton*>(u"btnActivateSelectedLanguage"_s), Qt::LeftButton);
+        // The language is on at once.
+        EXPECT_EQ(dialog->windowTitle(), u"Einstellungen"_s);
+        QTest::mouseClick(dialog->BitBtn2(), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowPreferences({}), 0);
+
+    // The choice is stored; the profile and its password are not.
+    const auto fromDisk = FromDisk();
+    EXPECT_EQ(fromDisk->GetSettings(u"CurrentAppLanguage"_s), u"Deutsch"_s);
+    EXPECT_EQ(fromDisk->RetConfigNamesList(), stored);
+    // Nothing else was written: no password went into the secret store.
+    auto besidesRegistry = [](QHash<QString, QByteArray> AFiles) {
+        AFiles.removeIf([](const auto& AFile) { return AFile.key().endsWith(u"registry.ini"_s); });
+        return AFiles;
+    };
+    EXPECT_EQ(besidesRegistry(PrefDialogFiles(ConfigDir())), besidesRegistry(before));
+    EXPECT_EQ(ManagerSettings().RetConfigNamesList(), stored);
 }
 
 TEST_F(PreferencesDialogTest, OkWaitsForTheDatabasePageOnlyWhenTheFilterShowsIt)
