@@ -521,6 +521,8 @@ TEST_F(PreferencesDialogTest, ALanguageActivatedInTheDialogIsStoredAloneAndCance
 
 TEST_F(PreferencesDialogTest, OkWaitsForTheDatabasePageOnlyWhenTheFilterShowsIt)
 {
+    // The page's own test passes: only the test's verdict refuses.
+    UseShop();
     PrefDialogPages pages;
     RegisterPrefDialogPages(pages);
     PrefDialogGuard guard;
