@@ -213,11 +213,11 @@ void TConfigItem::SaveToIniFile(QStringList& AStrList)
         value->SaveToIniFile(AStrList, fConfigItemName);
 }
 
-void TConfigItem::SaveToIniFile(TTbIniFile& AIniFile)
+void TConfigItem::SaveToIniFile(TTbIniFile& AIniFile, bool AWithSecrets)
 {
     StoreCustomSettings();
     for (const auto& value : FValues)
-        value->SaveToIniFile(AIniFile, fConfigItemName);
+        value->SaveToIniFile(AIniFile, fConfigItemName, AWithSecrets);
 }
 
 bool TConfigItem::SkippedValues(const QString& AValueName)

@@ -66,7 +66,8 @@ public:
     void Assign(const TConfigItem* AItem);
 
     void SaveToIniFile(QStringList& AStrList);
-    void SaveToIniFile(TTbIniFile& AIniFile);
+    // AWithSecrets: the passwords and keys go along, enciphered.
+    void SaveToIniFile(TTbIniFile& AIniFile, bool AWithSecrets = false);
     // Throws ESettingsError("not IsConfigListTypes") when AFromRegistry and a
     // value is not a per-profile key.
     void LoadFromIniFile(const TTbIniFile& AIniFile, bool AFromRegistry);

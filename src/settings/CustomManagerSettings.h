@@ -155,8 +155,11 @@ public:
     // cancelled (the language picked in the preferences). False when the
     // key is no global value or the write failed.
     bool SaveGlobalValueToRegistry(const QString& index);
+    // An empty AConfigName exports every profile and the global values; the
+    // passwords and keys only with AWithSecrets (enciphered). The file is
+    // the user's alone (0600).
     void SaveToIniFile(const QString& AFileName, const QString& AConfigName,
-        const TUpdateProgressHandlerObj& AProgressHandler = {});
+        const TUpdateProgressHandlerObj& AProgressHandler = {}, bool AWithSecrets = false);
     QString LoadFromIniFile(const QString& AFileName);
     bool SaveToStrings(QStringList& Target) const;
     bool Modified() const { return FModified; }

@@ -252,11 +252,19 @@ QString TSettingValue::StoredText() const
     return QString::fromLatin1((FStream + QByteArray(FStream.size(), '\0')).toBase64());
 }
 
-void TSettingValue::SaveToIniFile(TTbIniFile& AIniFile, const QString& AConfigItemName) const
+void TSettingValue::SaveToIniFile(
+    TTbIniFile& AIniFile, const QString& AConfigItemName, bool AWithSecrets) const
 {
-    if (IsCodeString())
+    if (!IsCodeString()) {
+        AIniFile.WriteString(ConfigItemSectionName(AConfigItemName), FNameValue, StoredText());
         return;
-    AIniFile.WriteString(ConfigItemSectionName(AConfigItemName), FNameValue, StoredText());
+    }
+    if (!AWithSecrets)
+        return;
+    FetchSecret();
+    const QString code = VariantText(FValue);
+    if (!code.isEmpty())
+        AIniFile.WriteString(ConfigItemSectionName(AConfigItemName), FNameValue, code);
 }
 
 void TSettingValue::SaveToIniFile(QStringList& AStrList, const QString& /*AConfigItemName*/) const

@@ -119,9 +119,13 @@ public:
     // string gives its reference in the secret store (empty for an empty
     // text): StoreSecret puts a changed one there first.
     QString StoredText() const;
-    // Exported ini files hold no code strings: a password or key never
-    // leaves this installation in a file the user chose.
-    void SaveToIniFile(TTbIniFile& AIniFile, const QString& AConfigItemName) const;
+    // Exported ini files hold no code strings unless the user asked for
+    // them (AWithSecrets): then a password or key is written enciphered, as
+    // earlier code strings were stored, never as plain text or as a
+    // reference into this installation's store. Throws ESecretError when a
+    // secret asked for cannot be read.
+    void SaveToIniFile(
+        TTbIniFile& AIniFile, const QString& AConfigItemName, bool AWithSecrets = false) const;
     // The profile text: code strings are stored first (throws ESecretError).
     void SaveToIniFile(QStringList& AStrList, const QString& AConfigItemName) const;
     // Code strings take a reference (fetched when first read), an earlier

@@ -283,7 +283,7 @@ void TCustomManagerSettings::Delete(const QString& index)
 }
 
 void TCustomManagerSettings::SaveToIniFile(const QString& AFileName, const QString& AConfigName,
-    const TUpdateProgressHandlerObj& AProgressHandler)
+    const TUpdateProgressHandlerObj& AProgressHandler, bool AWithSecrets)
 {
     TTbIniFile ini;
     if (TrimText(AConfigName).isEmpty()) {
@@ -291,7 +291,7 @@ void TCustomManagerSettings::SaveToIniFile(const QString& AFileName, const QStri
         int position = 1;
         for (const auto& entry : FConfigItemListName) {
             if (!entry.second->IsSandbox())
-                entry.second->SaveToIniFile(ini);
+                entry.second->SaveToIniFile(ini, AWithSecrets);
             if (AProgressHandler && AProgressHandler(position, count))
                 break;
             ++position;
@@ -300,7 +300,7 @@ void TCustomManagerSettings::SaveToIniFile(const QString& AFileName, const QStri
         for (const auto& value : FGlobalValues)
             value->SaveToIniFile(ini, kGlobalSection);
     } else if (TConfigItem* item = FindConfigItemByName(AConfigName)) {
-        item->SaveToIniFile(ini);
+        item->SaveToIniFile(ini, AWithSecrets);
     }
     ini.SaveToFile(AFileName, TIniEncoding::Utf16LeBom, TIniLayout::WindowsProfile);
 }

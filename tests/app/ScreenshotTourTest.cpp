@@ -157,6 +157,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connsetup-frames",
              "connsetup-frames-filled",
              "https-options",
+             "database-connection",
              "connection-wizard-welcome",
              "connection-wizard-store-url",
              "connection-wizard-store-connection",

@@ -6,6 +6,7 @@
 #include "connsetup/ui/ConnectionWizard.h"
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
+#include "connsetup/ui/FrameDatabaseConnection.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
 #include "connsetup/ui/PreferencesDialog.h"
@@ -118,6 +119,7 @@ void RegisterConnSetupWindows()
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, false); });
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
+    RegisterDatabaseConnectionTour();
     RegisterConnectionChecker();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
