@@ -24,6 +24,7 @@
 #include "ui/SharedEditorBase.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -297,6 +298,16 @@ void TfmPreferencesBase::Build()
     }
     FMenuVisible = FWizardVisible || visibleNodes >= 2;
     FliMenu->setVisible(FMenuVisible);
+    // Wide enough for the longest caption: a wide page must not cut it.
+    const QFontMetrics metrics(FtlMenu->font());
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(FtlMenu); *it; ++it) {
+        const int depth = (*it)->parent() ? 1 : 0;
+        widest = qMax(widest,
+            depth * FtlMenu->indentation() + FtlMenu->iconSize().width()
+                + metrics.horizontalAdvance((*it)->text(0)));
+    }
+    FtlMenu->setMinimumWidth(qMax(200, widest + 2 * FtlMenu->frameWidth() + 24));
 
     FFrameDatabaseConnection->InitializeConfigurations();
 }

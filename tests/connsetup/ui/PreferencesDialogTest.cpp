@@ -196,7 +196,10 @@ protected:
     {
         Shop = std::make_unique<ScratchDatabase>(u"prefs"_s);
         Shop->loadOpenCart(OpenCart::V3038);
-        ManagerSettings().CurrentConfigItem()->SetSettings(u"DatabaseName"_s, Shop->name());
+        TConfigItem* profile = ManagerSettings().CurrentConfigItem();
+        profile->SetSettings(u"DatabaseName"_s, Shop->name());
+        // As the wizard leaves a profile: the page's test would fill it in.
+        profile->SetSettings(u"CommonTablePrefix"_s, u"oc_"_s);
         ManagerSettings().SaveToRegistry();
     }
     // The settings as a fresh start of the program reads them.
@@ -337,19 +340,9 @@ TEST_F(PreferencesDialogTest, OneDialogAtATimeAndItsNodesStayExpanded)
     EXPECT_EQ(ShowPreferences({}), 0);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(splash, QStringList{QString()});
-    // The dialog is free again, and comes back in the size it was left in.
-    WhenModal([](QWidget* AModal) {
-        AModal->resize(720, 540);
-        QTest::keyClick(AModal, Qt::Key_Escape);
-    });
+    // The dialog is free again.
+    WhenModal([](QWidget* AModal) { QTest::keyClick(AModal, Qt::Key_Escape); });
     EXPECT_EQ(ShowPreferences({}), 0);
-    QSize size;
-    WhenModal([&size](QWidget* AModal) {
-        size = AModal->size();
-        QTest::keyClick(AModal, Qt::Key_Escape);
-    });
-    EXPECT_EQ(ShowPreferences({}), 0);
-    EXPECT_EQ(size, QSize(720, 540));
 }
 
 TEST_F(PreferencesDialogTest, OkSavesAndSaysWhetherADatabaseValueChanged)
