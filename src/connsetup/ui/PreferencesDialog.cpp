@@ -108,12 +108,13 @@ QPointer<TfmPreferencesBase>& PreferencesTourDialog()
 QWidget* ShowPreferencesTourPage(TfmMain& AMain, TPrefTabType ATab, bool ALast)
 {
     QPointer<TfmPreferencesBase>& dialog = PreferencesTourDialog();
-    if (!dialog) {
+    if (!dialog)
         dialog = PreferencesDialogClass().Create(&AMain, TPrefTabTypes());
-        // Over the middle of the main window, as a user sees it.
-        dialog->move(AMain.geometry().center() - dialog->rect().center());
-    }
     dialog->show();
+    // Its usual size over the middle of the main window, as a user sees it
+    // (the tour's screen may be smaller than the main window).
+    dialog->resize(qMax(dialog->minimumSizeHint().width(), 760), 600);
+    dialog->move(AMain.geometry().center() - dialog->rect().center());
     dialog->SelectTab(ATab);
     if (ALast)
         FreeAfterScreenshot(dialog);
