@@ -729,7 +729,12 @@ void TFrameDatabaseConnectionBase::RenameConfig()
     TConfigItem* item = CurrentItem();
     if (!item)
         return;
+    const QString oldFolder = item->GetFileDirectory();
     Settings().RenameItem(item, name);
+    // The profile's files follow it with OK.
+    const QString newFolder = item->GetFileDirectory();
+    if (!oldFolder.isEmpty() && !newFolder.isEmpty() && oldFolder != newFolder)
+        FRenamedProfileFolders.append({oldFolder, newFolder});
     // The profile keeps its values: only the list and the name shown follow.
     FCurrentConfigName = name;
     SetCurrentConfigName(name, true);
@@ -872,6 +877,10 @@ void TFrameDatabaseConnectionBase::FinalizeAndSaveConfigChanges()
     settings.FillSettingsFromControls(FCurrentConfigName);
     if (!settings.SaveToRegistry())
         return;
+    for (const auto& [from, to] : std::as_const(FRenamedProfileFolders))
+        if (QFileInfo::exists(from) && !QFileInfo::exists(to))
+            QDir().rename(from, to);
+    FRenamedProfileFolders.clear();
     // A folder a profile of that name took again since is kept.
     QStringList inUse;
     for (int i = 0; i < settings.ConfigListCount(); ++i)
@@ -885,6 +894,7 @@ void TFrameDatabaseConnectionBase::FinalizeAndSaveConfigChanges()
 void TFrameDatabaseConnectionBase::RevertConfigurationChanges()
 {
     FDeletedProfileFolders.clear();
+    FRenamedProfileFolders.clear();
     Settings().LoadFromRegistry();
 }
 

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAbstractButton;
 class QAction;
@@ -233,6 +234,8 @@ private:
     TFrameHttpSslSettings* FFrameHttpSslSettings = nullptr;
     // Folders of profiles deleted on the page, removed only with OK.
     QStringList FDeletedProfileFolders;
+    // Folders of profiles renamed on the page (from, to), moved only with OK.
+    QList<std::pair<QString, QString>> FRenamedProfileFolders;
 
     QComboBox* FcbConfigurations = nullptr;
     QRadioButton* FrbDirect = nullptr;

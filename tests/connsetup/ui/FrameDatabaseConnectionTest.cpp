@@ -68,14 +68,14 @@ QString DbPageWindowTexts(QWidget* AWindow)
     return texts.join(u'\n');
 }
 
-// Once a modal window is up (other than ASkip), AHandle answers it.
-void OnNextModal(std::function<void(QWidget*)> AHandle, int ATries = 6000)
+// Once a modal window is up, AHandle answers it.
+void DbPageOnNextModal(std::function<void(QWidget*)> AHandle, int ATries = 6000)
 {
     QTimer::singleShot(5, [AHandle, ATries] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
             if (ATries > 0)
-                OnNextModal(AHandle, ATries - 1);
+                DbPageOnNextModal(AHandle, ATries - 1);
             else
                 ADD_FAILURE() << "no modal window came up";
             return;
@@ -98,9 +98,9 @@ void DbPageClickButton(QWidget* AWindow, const QString& ACaption)
 
 // Answers the next box with the button of that caption; its texts land in
 // AAnswer.
-void AnswerBox(const QString& ACaption, TDbPageAnswer* AAnswer = nullptr)
+void DbPageAnswerBox(const QString& ACaption, TDbPageAnswer* AAnswer = nullptr)
 {
-    OnNextModal([ACaption, AAnswer](QWidget* AModal) {
+    DbPageOnNextModal([ACaption, AAnswer](QWidget* AModal) {
         if (AAnswer) {
             AAnswer->texts = DbPageWindowTexts(AModal);
             AAnswer->answered = true;
@@ -111,10 +111,10 @@ void AnswerBox(const QString& ACaption, TDbPageAnswer* AAnswer = nullptr)
 
 // Types the file name into the next file dialog (ticking the box of the
 // passwords when asked) and accepts it; AThen follows.
-void AnswerFileDialog(
+void DbPageAnswerFileDialog(
     const QString& AFile, bool AIncludePasswords = false, std::function<void()> AThen = {})
 {
-    OnNextModal([AFile, AIncludePasswords, AThen](QWidget* AModal) {
+    DbPageOnNextModal([AFile, AIncludePasswords, AThen](QWidget* AModal) {
         auto* dialog = qobject_cast<QFileDialog*>(AModal);
         ASSERT_NE(dialog, nullptr) << DbPageWindowTexts(AModal).toStdString();
         auto* include = dialog->findChild<QCheckBox*>(u"cbIncludePasswords"_s);
@@ -140,9 +140,9 @@ void AnswerFileDialog(
 // Answers the next name dialog: AProposed gets the name it offers, ATyped
 // (when not null) replaces it before OK; a refused name leaves the dialog
 // open, then the balloon's texts land in ARefusal and Cancel closes it.
-void AnswerNameDialog(const QString* ATyped, QString* AProposed, QString* ARefusal = nullptr)
+void DbPageAnswerNameDialog(const QString* ATyped, QString* AProposed, QString* ARefusal = nullptr)
 {
-    OnNextModal([ATyped, AProposed, ARefusal](QWidget* AModal) {
+    DbPageOnNextModal([ATyped, AProposed, ARefusal](QWidget* AModal) {
         auto* dialog = qobject_cast<TfmStringDialog*>(AModal);
         ASSERT_NE(dialog, nullptr) << DbPageWindowTexts(AModal).toStdString();
         if (AProposed)
@@ -202,8 +202,9 @@ void DbPageClick(QAbstractButton* AButton)
     QApplication::processEvents();
 }
 
-const QString kSymbolsText = u"A configuration name cannot contain any of the following symbols "
-                             u"\", *, /, :, <, =, >, ?, [, \\, ], |"_s;
+const QString kDbPageSymbolsText =
+    u"A configuration name cannot contain any of the following symbols "
+    u"\", *, /, :, <, =, >, ?, [, \\, ], |"_s;
 
 class FrameDatabaseConnectionTest : public ConnSetupFrameTest {
 protected:
@@ -280,7 +281,7 @@ protected:
     TDbPageAnswer TestConnection(const QString& AButton = u"OK"_s)
     {
         TDbPageAnswer answer;
-        AnswerBox(AButton, &answer);
+        DbPageAnswerBox(AButton, &answer);
         Run(Frame->rbBridge()->isChecked() ? Frame->acTestConnectionBridge()
                                            : Frame->acTestConnectionDirect());
         EXPECT_TRUE(answer.answered);
@@ -306,7 +307,7 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
     // A clone is proposed as "Shop - clone" and made as proposed.
     DbPageType(Frame->cbHost(), u"db.example.com"_s);
     QString proposed;
-    AnswerNameDialog(nullptr, &proposed);
+    DbPageAnswerNameDialog(nullptr, &proposed);
     Run(Frame->acCloneConfig());
     EXPECT_EQ(proposed, u"Shop - clone"_s);
     EXPECT_EQ(Names(), (QStringList{u"Shop"_s, u"Shop - clone"_s}));
@@ -325,9 +326,12 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
     };
     const QString exists = u"Configuration with this name already exists|"_s;
     const TCase cases[] = {
-        {"slash", Frame->acNewConfig(), u"a/b"_s, u"Invalid configuration name|"_s + kSymbolsText},
-        {"equals", Frame->acNewConfig(), u"x=y"_s, u"Invalid configuration name|"_s + kSymbolsText},
-        {"bar", Frame->acNewConfig(), u"a|b"_s, u"Invalid configuration name|"_s + kSymbolsText},
+        {"slash", Frame->acNewConfig(), u"a/b"_s,
+            u"Invalid configuration name|"_s + kDbPageSymbolsText},
+        {"equals", Frame->acNewConfig(), u"x=y"_s,
+            u"Invalid configuration name|"_s + kDbPageSymbolsText},
+        {"bar", Frame->acNewConfig(), u"a|b"_s,
+            u"Invalid configuration name|"_s + kDbPageSymbolsText},
         {"existing", Frame->acNewConfig(), u"Shop"_s, exists},
         {"own name", Frame->acRenameConfig(), u"Shop - clone"_s, exists},
     };
@@ -335,15 +339,19 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
         SCOPED_TRACE(c.name);
         THintController::Instance().CloseAll();
         QString refusal;
-        AnswerNameDialog(&c.typed, nullptr, &refusal);
+        DbPageAnswerNameDialog(&c.typed, nullptr, &refusal);
         Run(c.action);
         EXPECT_EQ(refusal, c.refusal);
         EXPECT_EQ(Names(), (QStringList{u"Shop"_s, u"Shop - clone"_s}));
     }
 
-    // Rename to a free name, then Delete after "Yes".
+    // Rename to a free name: the profile's files follow it with OK.
+    TConfigItem* clone = ManagerSettings().GetConfigItemByName(u"Shop - clone"_s);
+    clone->SaveFile(u"notes.txt"_s, {u"kept"_s});
+    const QString cloneFolder = clone->GetFileDirectory();
+    ASSERT_TRUE(QFileInfo::exists(cloneFolder + u"notes.txt"_s));
     const QString renamed = u"Second shop"_s;
-    AnswerNameDialog(&renamed, &proposed);
+    DbPageAnswerNameDialog(&renamed, &proposed);
     Run(Frame->acRenameConfig());
     EXPECT_EQ(proposed, u"Shop - clone"_s);
     EXPECT_EQ(Names(), (QStringList{u"Second shop"_s, u"Shop"_s}));
@@ -352,16 +360,17 @@ TEST_F(FrameDatabaseConnectionTest, TheProfileActionsKeepTheNamesSound)
 
     // Delete after "Yes": Cancel brings the profile back with its files,
     // OK takes both.
+    EXPECT_TRUE(QFileInfo::exists(cloneFolder + u"notes.txt"_s)) << "moved only with OK";
     Frame->FinalizeAndSaveConfigChanges();
     TConfigItem* second = ManagerSettings().GetConfigItemByName(renamed);
     ASSERT_NE(second, nullptr);
-    second->SaveFile(u"notes.txt"_s, {u"kept"_s});
     const QString folder = second->GetFileDirectory();
-    ASSERT_TRUE(QFileInfo::exists(folder + u"notes.txt"_s));
+    EXPECT_TRUE(QFileInfo::exists(folder + u"notes.txt"_s));
+    EXPECT_FALSE(QFileInfo::exists(cloneFolder));
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         Frame->SetCurrentConfigName(renamed, true);
-        AnswerBox(u"Yes"_s);
+        DbPageAnswerBox(u"Yes"_s);
         Run(Frame->acDeleteConfig());
         EXPECT_EQ(Names(), QStringList{u"Shop"_s});
         EXPECT_EQ(Frame->cbConfigurations()->currentText(), u"Shop"_s);
@@ -403,11 +412,11 @@ TEST_F(FrameDatabaseConnectionTest, AnImportSaysWhatItLoaded)
         TDbPageAnswer said;
         // The exported file held no passwords: the user is told, then shown
         // what was loaded.
-        AnswerFileDialog(file, false, [&] {
-            OnNextModal([&](QWidget* AModal) {
+        DbPageAnswerFileDialog(file, false, [&] {
+            DbPageOnNextModal([&](QWidget* AModal) {
                 warning.texts = DbPageWindowTexts(AModal);
                 DbPageClickButton(AModal, u"OK"_s);
-                AnswerBox(u"OK"_s, &said);
+                DbPageAnswerBox(u"OK"_s, &said);
             });
         });
         Run(Frame->acLoadConfig());
@@ -466,13 +475,13 @@ TEST_F(FrameDatabaseConnectionTest, ExportedProfilesComeBackWholeAndPasswordsOnl
 
     // Without passwords: none of them in any form.
     const QString plain = Files.filePath(u"all.ini"_s);
-    AnswerFileDialog(plain);
+    DbPageAnswerFileDialog(plain);
     Run(Frame->acSaveAllConfig());
     ASSERT_TRUE(QFileInfo::exists(plain));
     EXPECT_EQ(test::FilesHoldingSecrets(Files.path(), secrets), QStringList());
     // With them: enciphered, and the file is the user's alone.
     const QString withPasswords = Files.filePath(u"with-passwords.ini"_s);
-    AnswerFileDialog(withPasswords, true);
+    DbPageAnswerFileDialog(withPasswords, true);
     Run(Frame->acSaveAllConfig());
     ASSERT_TRUE(QFileInfo::exists(withPasswords));
     // Owner, group and others (the "user" bits repeat the owner's here).
@@ -506,7 +515,7 @@ TEST_F(FrameDatabaseConnectionTest, ExportedProfilesComeBackWholeAndPasswordsOnl
     Page->resize(640, 480);
     MakePage();
     TDbPageAnswer said;
-    AnswerFileDialog(withPasswords, false, [&] { AnswerBox(u"OK"_s, &said); });
+    DbPageAnswerFileDialog(withPasswords, false, [&] { DbPageAnswerBox(u"OK"_s, &said); });
     Run(Frame->acLoadConfig());
     EXPECT_TRUE(said.texts.contains(u"Cloud shop"_s)) << said.texts.toStdString();
     Frame->FinalizeAndSaveConfigChanges();
@@ -621,7 +630,11 @@ TEST_P(FrameDatabaseConnectionServerTest, TestConnectionPassesDirectlyAndOverSsh
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemas, FrameDatabaseConnectionServerTest,
-    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038),
+    [](const ::testing::TestParamInfo<test::OpenCart>& AInfo) {
+        return AInfo.param == test::OpenCart::V2302 ? std::string("OpenCart23")
+                                                    : std::string("OpenCart30");
+    });
 
 TEST_F(FrameDatabaseConnectionTest, AFailedTestShowsTheServersWordsAndLeadsToTheChecker)
 {
@@ -654,12 +667,12 @@ TEST_F(FrameDatabaseConnectionTest, AFailedTestShowsTheServersWordsAndLeadsToThe
     // connection checker on the page's profile.
     TypeDirect(shop.name(), wrong);
     bool checkerShown = false;
-    OnNextModal([&](QWidget* AError) {
+    DbPageOnNextModal([&](QWidget* AError) {
         DbPageClickButton(AError, u"Troubleshooter"_s);
-        OnNextModal([&](QWidget* ATroubleshooter) {
+        DbPageOnNextModal([&](QWidget* ATroubleshooter) {
             auto* troubleshooter = qobject_cast<TfmConnectionTroubleshooter*>(ATroubleshooter);
             ASSERT_NE(troubleshooter, nullptr) << DbPageWindowTexts(ATroubleshooter).toStdString();
-            OnNextModal([&, troubleshooter](QWidget* AChecker) {
+            DbPageOnNextModal([&, troubleshooter](QWidget* AChecker) {
                 checkerShown = qobject_cast<TfmCheckConnect*>(AChecker) != nullptr;
                 AChecker->close();
                 QTimer::singleShot(
@@ -678,7 +691,7 @@ TEST_F(FrameDatabaseConnectionTest, AFailedTestShowsTheServersWordsAndLeadsToThe
     // and follows no link.
     bool offline = false;
     QString caption;
-    OnNextModal([&](QWidget* AModal) {
+    DbPageOnNextModal([&](QWidget* AModal) {
         auto* message = qobject_cast<TfmHTMLMessageDialog*>(AModal);
         ASSERT_NE(message, nullptr) << DbPageWindowTexts(AModal).toStdString();
         caption = message->windowTitle();
@@ -756,10 +769,10 @@ TEST_F(FrameDatabaseConnectionTest, ABridgeProfileOffersToMakeItsMissingLocalCop
     // Cancel: the copy stays missing.
     TDbPageAnswer asked;
     TDbPageAnswer failed;
-    OnNextModal([&](QWidget* AModal) {
+    DbPageOnNextModal([&](QWidget* AModal) {
         asked.texts = DbPageWindowTexts(AModal);
         DbPageClickButton(AModal, u"Cancel"_s);
-        AnswerBox(u"OK"_s, &failed);
+        DbPageAnswerBox(u"OK"_s, &failed);
     });
     Run(Frame->acTestConnectionBridge());
     SpinUntil([&] { return failed.answered; }, 10000);
@@ -769,7 +782,7 @@ TEST_F(FrameDatabaseConnectionTest, ABridgeProfileOffersToMakeItsMissingLocalCop
     // The question offers both ways to make the copy.
     // The sample data makes it, and the test passes.
     TDbPageAnswer passed;
-    OnNextModal([&](QWidget* AModal) {
+    DbPageOnNextModal([&](QWidget* AModal) {
         for (const QString& caption :
             {u"Get Data From Web"_s, u"Create Database With Sample Data"_s, u"Cancel"_s}) {
             bool found = false;
@@ -778,7 +791,7 @@ TEST_F(FrameDatabaseConnectionTest, ABridgeProfileOffersToMakeItsMissingLocalCop
             EXPECT_TRUE(found) << caption.toStdString();
         }
         DbPageClickButton(AModal, u"Create Database With Sample Data"_s);
-        AnswerBox(u"OK"_s, &passed);
+        DbPageAnswerBox(u"OK"_s, &passed);
     });
     Run(Frame->acTestConnectionBridge());
     SpinUntil([&] { return passed.answered; }, 60000);
