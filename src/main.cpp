@@ -50,7 +50,9 @@ int main(int argc, char* argv[])
     tb::RegisterSftpSessionFactory();
     tb::RegisterFTPBrowserWindows();
     tb::RegisterSourcesWindows();
-    tb::RegisterConnSetupWindows();
+    // The FTP page goes into the preferences' page registry before the
+    // dialog is registered, so the dialog's tour has it.
     tb::RegisterFtpSettingsPage();
+    tb::RegisterConnSetupWindows();
     return tb::TbAppMain(argc, argv);
 }

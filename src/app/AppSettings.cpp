@@ -14,6 +14,7 @@ const QHash<QString, QString>& ServiceDefaults()
         {ServiceKeys::CompanyUrl, QStringLiteral("https://www.vantrope.com")},
         {ServiceKeys::BetaEasyApiKey, QStringLiteral("5e0c1d6f8a2b4c7d9e3f1a2b3c4d5e6f")},
         {ServiceKeys::CrowdinProjectApiKey, QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90")},
+        {ServiceKeys::CrowdinProjectName, QStringLiteral("opencart-Tillbay")},
         {ServiceKeys::GoogleAnalyticsTrackID, QStringLiteral("UA-00000000-1")},
         {ServiceKeys::AnalyticsEndpoint, QStringLiteral("https://www.google-analytics.com")},
         // Empty: the system's trusted roots.

@@ -33,6 +33,7 @@ inline const QString ServiceHost = QStringLiteral("ServiceHost");
 inline const QString CompanyUrl = QStringLiteral("ServiceCompanyUrl");
 inline const QString BetaEasyApiKey = QStringLiteral("ServiceBetaEasyApiKey");
 inline const QString CrowdinProjectApiKey = QStringLiteral("ServiceCrowdinProjectApiKey");
+inline const QString CrowdinProjectName = QStringLiteral("ServiceCrowdinProjectName");
 inline const QString GoogleAnalyticsTrackID = QStringLiteral("ServiceGoogleAnalyticsTrackID");
 // Scheme and host of the usage statistics' collection endpoint ("/collect" follows).
 inline const QString AnalyticsEndpoint = QStringLiteral("ServiceAnalyticsEndpoint");

@@ -209,6 +209,11 @@ QString TConstants::GetCrowdinProjectApiKey() const
     return ServiceSetting(ServiceKeys::CrowdinProjectApiKey);
 }
 
+QString TConstants::GetCrowdinProjectName() const
+{
+    return ServiceSetting(ServiceKeys::CrowdinProjectName);
+}
+
 QString TConstants::GetGoogleAnalyticsTrackID() const
 {
     return ServiceSetting(ServiceKeys::GoogleAnalyticsTrackID);

@@ -109,7 +109,7 @@ public:
     // (ServiceSettings.h), with the shipped values as their defaults.
     QString GetBetaEasyApiKey() const override;
     QString GetCrowdinProjectApiKey() const override;
-    QString GetCrowdinProjectName() const override { return QStringLiteral("opencart-Tillbay"); }
+    QString GetCrowdinProjectName() const override;
     QString GetGoogleAnalyticsTrackID() const override;
     QString GetMutexName() const override { return QStringLiteral("TILLBAYAPP_APPMUTEX"); }
     QString GetBaseManagerSiteUrl() const override;

@@ -240,8 +240,11 @@ void TTbLocalizationManager::SetCurrentLangId(int ALangId)
     FCurrLangChangedNotif->ExecuteAllEvents(this);
     if (!FIsInitializing) {
         try {
+            // The choice alone: a full save here would write the edits of a
+            // preferences dialog still open (its pages, its profiles and
+            // their passwords) before the user said OK.
             ManagerSettings().SetSettings(kSettingName, found->Name);
-            ManagerSettings().SaveToRegistry();
+            ManagerSettings().SaveGlobalValueToRegistry(kSettingName);
         } catch (const std::exception& E) {
             LogStr(ExceptionText(E), QStringLiteral("TTbLocalizationManager.SetCurrentLangId"));
         }

@@ -12,6 +12,7 @@
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
+#include "foundation/LogFacade.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 
@@ -226,7 +227,14 @@ TConnectionLossUi TTbCore::LossUi()
         return ShowPreferencesDialog({}) && PreferencesChangedDatabaseSettings();
     };
     ui.ScheduleReconnect = [this] {
-        QTimer::singleShot(100, this, [this] { ReconnectMainConnection({}); });
+        QTimer::singleShot(100, this, [this] {
+            // A timer's call: what the reconnect throws ends here.
+            try {
+                ReconnectMainConnection({});
+            } catch (const std::exception& E) {
+                LogException(E, QStringLiteral("TTbCore.ReconnectMainConnection()"));
+            }
+        });
     };
     return ui;
 }

@@ -149,6 +149,12 @@ public:
     bool LoadFromRegistry();
     bool LoadFromRegistryGlobalSettings();
     bool SaveToRegistry();
+    // Writes the one global value into the registry and nothing else: the
+    // profiles, the other values and the secrets stay as stored. For a
+    // choice that takes effect at once while other edits may still be
+    // cancelled (the language picked in the preferences). False when the
+    // key is no global value or the write failed.
+    bool SaveGlobalValueToRegistry(const QString& index);
     // An empty AConfigName exports every profile and the global values; the
     // passwords and keys only with AWithSecrets (enciphered). The file is
     // the user's alone (0600).

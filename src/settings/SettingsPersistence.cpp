@@ -47,6 +47,13 @@ bool TCustomManagerSettings::LoadFromRegistry()
     // The profiles are read even when the global values are not, so that a
     // later save cannot write an empty list over them.
     const bool profilesOk = LoadFromRegistryConfigList();
+    {
+        // Secrets given up since the last save belong to values that were
+        // dropped in memory only (a profile deleted in a cancelled dialog):
+        // the stored profiles just read still name them.
+        QMutexLocker lock(&FSecretLock);
+        FSecretsToForget.clear();
+    }
     InitCurrentConfigItem();
     FIsFirstAppRun = !globalsOk && !profilesOk;
     FModified = false;
@@ -213,6 +220,28 @@ bool TCustomManagerSettings::SaveGlobalSettings(TSettingsRegistry& ARegistry)
     const bool ok = ARegistry.Flush();
     FModified = false;
     return ok;
+}
+
+bool TCustomManagerSettings::SaveGlobalValueToRegistry(const QString& index)
+{
+    try {
+        QString key;
+        QString text;
+        {
+            QMutexLocker lock(&csCurrentSettings);
+            const TSettingValue* value = FGlobalSettings.value(SettingKeyOf(index), nullptr);
+            if (value == nullptr)
+                return false;
+            key = SettingKeyOf(value->NameValue());
+            text = CrLfTo(NormaliseLineBreaks(value->AsString()), QStringLiteral("#13#10"));
+        }
+        TSettingsRegistry settings(GetRegistrySettingsKey());
+        settings.WriteString(key, text);
+        return settings.Flush();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCustomManagerSettings.SaveGlobalValueToRegistry()"));
+        return false;
+    }
 }
 
 bool TCustomManagerSettings::SaveToRegistry()

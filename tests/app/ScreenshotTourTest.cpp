@@ -164,7 +164,6 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connsetup-frames",
              "connsetup-frames-filled",
              "https-options",
-             "advanced-settings",
              "settings-page-advanced-database",
              "settings-page-proxy",
              "settings-page-html",
@@ -188,6 +187,10 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "connection-checker-failed",
              "settings-page-ftp",
              "pending-bridge-data",
+             "preferences-database-main",
+             "preferences-localization",
+             "preferences-advanced",
+             "preferences-feedback",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -32,6 +32,8 @@ const TServiceValue kValues[] = {
     {&ServiceKeys::CrowdinProjectApiKey,
         [](const TConstants& c) { return c.GetCrowdinProjectApiKey(); },
         "fedcba9876543210fedcba9876543210"},
+    {&ServiceKeys::CrowdinProjectName,
+        [](const TConstants& c) { return c.GetCrowdinProjectName(); }, "shop-translations"},
     {&ServiceKeys::GoogleAnalyticsTrackID,
         [](const TConstants& c) { return c.GetGoogleAnalyticsTrackID(); }, "UA-12345-6"},
     {&ServiceKeys::ManagerSiteHost, [](const TConstants& c) { return c.GetBaseManagerSiteUrl(); },

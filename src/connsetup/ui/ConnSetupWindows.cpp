@@ -10,6 +10,7 @@
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
 #include "connsetup/ui/PreferencesSmallPages.h"
+#include "connsetup/ui/PreferencesDialog.h"
 #include "connsetup/ui/SSHSettingsFrame.h"
 #include "connsetup/ui/ViewBatchData.h"
 #include "settings/ManagerSettings.h"
@@ -120,7 +121,6 @@ void RegisterConnSetupWindows()
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, false); });
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
-    RegisterAdvancedSettingsTour();
     RegisterPreferencesSmallPages();
     RegisterDatabaseConnectionTour();
     RegisterConnectionChecker();
@@ -128,6 +128,8 @@ void RegisterConnSetupWindows()
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
     RegisterViewBatchData();
+    // Last: the page classes of the other libraries are registered by now.
+    RegisterPreferencesDialog();
 }
 
 }  // namespace tb

@@ -6,8 +6,9 @@
 // the small pages of the preferences in the page registry, and the
 // screenshot-tour steps
 // of the settings frames (the SSH, SSH key and proxy frames side by side on a
-// page of their own, empty and filled in, and the Advanced page) until the
-// connection wizard and the preferences show them in place. Main thread.
+// page of their own, empty and filled in) until the connection wizard and
+// the preferences show them in place, and the Preferences dialog (its
+// class, the core's hooks that open it, its pages in the tour). Main thread.
 
 namespace tb {
 

@@ -1,6 +1,5 @@
 #include "connsetup/ui/FrameAdvancedSettings.h"
 
-#include "app/ScreenshotTour.h"
 #include "foundation/ServiceInterfaces.h"
 #include "platform/widgets/LayoutControl.h"
 #include "settings/CustomManagerSettings.h"
@@ -119,22 +118,6 @@ void TFrameAdvancedSettings::AddControlsToConfigList(TCustomManagerSettings& AMa
 void TFrameAdvancedSettings::StoreUrlSameAsDatabaseUrlChanged()
 {
     FliStoreUrl->setEnabled(!FcbStoreUrlSameAsDatabaseUrl->isChecked());
-}
-
-void RegisterAdvancedSettingsTour()
-{
-    AddScreenshotPageStep(
-        QStringLiteral("advanced-settings"), QStringLiteral("Advanced"), [](QWidget& APage) {
-            TFrameAdvancedSettings* frame = TFrameAdvancedSettings::CreateFrame(&APage);
-            if (!frame)
-                return;
-            // As a shop whose pages live on their own address.
-            frame->cbStoreUrlSameAsDatabaseUrl()->setChecked(false);
-            frame->cbStoreUrl()->addItems({QStringLiteral("https://shop.example.com/"),
-                QStringLiteral("https://www.example.com/store/")});
-            frame->cbStoreUrl()->setEditText(QStringLiteral("https://www.example.com/store/"));
-            frame->cbShowTipsAndTricks()->setChecked(true);
-        });
 }
 
 }  // namespace tb

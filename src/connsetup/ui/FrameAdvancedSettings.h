@@ -50,8 +50,4 @@ private:
     QCheckBox* FcbMinimizeToTray;
 };
 
-// The page's picture in the screenshot tour, on a test page of its own
-// until the preferences dialog hosts it.
-void RegisterAdvancedSettingsTour();
-
 }  // namespace tb
