@@ -20,6 +20,7 @@
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
 #include "ui/SettingControlList.h"
+#include "ui/TableViewLayouts.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
 #include "ui/html/TbCefApplication.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
     tb::RegisterProductWindows();
     tb::RegisterOlderWindows();
     tb::RegisterSettingControlList();
+    tb::RegisterGridLayouts();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();
     tb::RegisterFileTransferService();
