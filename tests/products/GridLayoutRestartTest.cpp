@@ -7,13 +7,13 @@
 // same home (this test program again, running the check of the second run
 // alone) opens the window and finds all of it. A layout file damaged by
 // hand is left out with a log line and the designed layout is shown.
+#include "ProductWindowShop.h"
 #include "catalog/Categories.h"
 #include "products/EditorProduct.h"
 #include "products/Products.h"
 #include "ui/ColumnList.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/TableViewLayouts.h"
-#include "ui/UiTestSupport.h"
 #include "ui/VerticalGridFrames.h"
 #include "ui/html/TbCefApplication.h"
 
@@ -106,80 +106,17 @@ QStringList LayoutVisibleFields(const QList<TTbGridColumn*>& AColumns)
     return fields;
 }
 
-class GridLayoutRestartTest : public ShopTest {
+class GridLayoutRestartTest : public test::ProductWindowShop {
 protected:
     void SetUp() override
     {
-        ShopTest::SetUp();
+        ProductWindowShop::SetUp();
         // A column of the shop's own: the editor's grid gets its
         // "Additional Fields" category, which the owner folds.
         Shop.exec(
             QStringLiteral("ALTER TABLE oc_product ADD COLUMN warehouse_note VARCHAR(64) NULL"));
         ReconnectTo(Shop);
-        TTbCefApplication::GlobalCEFApp()->StartMainProcess();
         RegisterGridLayouts();
-    }
-    void TearDown() override
-    {
-        delete Window.data();
-        ShopTest::TearDown();
-    }
-    void Open()
-    {
-        Window = TfmChildBase::Create<TfmProducts>();
-        Window->resize(1400, 900);
-        Window->show();
-        ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
-        ASSERT_TRUE(test::SpinUntil([&] {
-            return Tree().TreeModel().findKey(20).isValid() && List().gridModel().rowCount() > 0;
-        }));
-    }
-    // Closed as the owner closes it (the window frees itself).
-    void Close()
-    {
-        Window->close();
-        ASSERT_TRUE(test::SpinUntil([&] { return Window.isNull(); }));
-    }
-    TControllerProduct& Products() { return *Window->Products(); }
-    TDisplayerCategories& CategoryList()
-    {
-        return *dynamic_cast<TControllerCategory*>(Window->Categories())->DisplayerCategories();
-    }
-    TTbTreeList& Tree() { return *CategoryList().TbTreeList(); }
-    TTbGridDBTableView& List() { return *Products().GridDisplayer()->TbGrid()->GridView(); }
-    // The editor's vertical grid, once product 42 is in the editor.
-    TTbVerticalGrid* DataGrid()
-    {
-        test::SelectTreeNodes(Tree(), {20});
-        EXPECT_TRUE(test::SpinUntil([&] {
-            for (int row = 0; row < List().gridModel().rowCount(); ++row) {
-                if (List().gridModel().value(row, QStringLiteral("product_id")).toInt() == 42)
-                    return true;
-            }
-            return false;
-        }));
-        test::SelectGridRows(List(), QStringLiteral("product_id"), {42});
-        TFrameSharedEditorVerticalGridBrantle* frame = nullptr;
-        EXPECT_TRUE(test::SpinUntil([&] {
-            frame = Window->findChild<TFrameSharedEditorVerticalGridBrantle*>(
-                QStringLiteral("DataFrame"));
-            return frame != nullptr;
-        }));
-        if (!frame)
-            return nullptr;
-        // Its tab, clicked open.
-        for (QWidget* up = frame->parentWidget(); up; up = up->parentWidget()) {
-            auto* tabs = qobject_cast<QTabWidget*>(up);
-            if (!tabs)
-                continue;
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (tabs->widget(i)->isAncestorOf(frame))
-                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
-                        tabs->tabBar()->tabRect(i).center());
-            }
-        }
-        EXPECT_TRUE(test::SpinUntil([&] { return frame->isVisible(); }));
-        return frame->VerticalGrid();
     }
     QModelIndex CategoryRow(TTbVerticalGrid& AGrid)
     {
@@ -189,8 +126,6 @@ protected:
         return found.value(0);
     }
     QString ExpectedFile() const { return Home() + QStringLiteral("/expected-layout.ini"); }
-
-    QPointer<TfmProducts> Window;
 };
 
 TEST_P(GridLayoutRestartTest, ColumnsTreeAndEditorGridComeBackInANewProcess)

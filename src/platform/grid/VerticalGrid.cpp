@@ -391,6 +391,14 @@ bool TTbVerticalGrid::CreateRow(TEditPropertiesClass AEditPropertiesClass,
     return true;
 }
 
+void TTbVerticalGrid::SetRowEditProperties(TVGRow* ARow, TEditPropertiesClass AEditPropertiesClass)
+{
+    if (ARow == nullptr || ARow->IsCategory())
+        return;
+    ARow->FProperties = AEditPropertiesClass ? AEditPropertiesClass() : nullptr;
+    SetReadOnly(ARow, ARow->FReadOnly);
+}
+
 void TTbVerticalGrid::SetReadOnly(TVGRow* ARow, bool AReadOnly)
 {
     if (ARow == nullptr)
