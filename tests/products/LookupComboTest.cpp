@@ -50,6 +50,14 @@ int LookupOtherEntry(const TTbLookupComboBox& ACombo)
     return -1;
 }
 
+TDataFieldDef LookupField(const char* AName, TFieldType AType)
+{
+    TDataFieldDef field;
+    field.name = QString::fromLatin1(AName);
+    field.dataType = AType;
+    return field;
+}
+
 class LookupComboTest : public test::ProductWindowShop {
 protected:
     TTbLookupComboBox* FocusedLookup()
@@ -170,13 +178,9 @@ TEST_P(LookupComboTest, ListColumnsLocateRefuseKeepOnEscapeAndTakeOnEnter)
 TEST_P(LookupComboTest, SetUpHelpersGiveRowsAndColumnsTheirOwnList)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    TDataFieldDef key;
-    key.name = QStringLiteral("code");
-    key.dataType = ftInteger;
-    TDataFieldDef caption;
-    caption.name = QStringLiteral("caption");
-    caption.dataType = ftString;
-    TMemDataSet choices({key, caption});
+    const QList<TDataFieldDef> fields{
+        LookupField("code", ftInteger), LookupField("caption", ftString)};
+    TMemDataSet choices(fields);
     choices.appendRecord({7, QStringLiteral("Seven days")});
     choices.appendRecord({14, QStringLiteral("Fortnight")});
     bool clicked = false;
@@ -211,18 +215,12 @@ TEST_P(LookupComboTest, SetUpHelpersGiveRowsAndColumnsTheirOwnList)
     QTest::keyClick(combo, Qt::Key_Escape);
 
     // Another list for the same row, and for a list column.
-    TMemDataSet other({key, caption});
+    TMemDataSet other(fields);
     other.appendRecord({1, QStringLiteral("One")});
     EXPECT_TRUE(SetEditorRowLookupSource(*row, &other));
     EXPECT_EQ(properties->displayText(1), QStringLiteral("One"));
     // A shop lookup's column reads a list of its provider's shape.
-    TDataFieldDef makerId;
-    makerId.name = QStringLiteral("manufacturer_id");
-    makerId.dataType = ftInteger;
-    TDataFieldDef makerName;
-    makerName.name = QStringLiteral("name");
-    makerName.dataType = ftString;
-    TMemDataSet makers({makerId, makerName});
+    TMemDataSet makers({LookupField("manufacturer_id", ftInteger), LookupField("name", ftString)});
     makers.appendRecord({901, QStringLiteral("Own Works")});
     TTbGridColumn* manufacturer =
         List().Column(List().GetColIdx(QStringLiteral("manufacturer_id")));
