@@ -339,6 +339,32 @@ TEST_P(GridLayoutRestartTest, ADamagedLayoutFileIsLeftOutWithALogLine)
     }
 }
 
+// Editable columns show the pencil in their header, read-only ones none,
+// and so it stays when a reconnect builds the lists again.
+TEST_P(GridLayoutRestartTest, EditableColumnsKeepTheirPencilAcrossAReconnect)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto pencils = [this] {
+        QStringList fields;
+        const TTbGridModel& model = List().gridModel();
+        for (int i = 0; i < model.columnCount(); ++i) {
+            if (model.headerData(i, Qt::Horizontal, Qt::DecorationRole).isValid())
+                fields << model.column(i)->fieldName();
+        }
+        return fields;
+    };
+    const QStringList first = pencils();
+    EXPECT_TRUE(first.contains(QStringLiteral("model")));
+    EXPECT_FALSE(first.contains(QStringLiteral("product_id")));
+    EXPECT_FALSE(first.contains(QStringLiteral("date_added")));
+    const TTbGridDBTableView* before = &List();
+    ReconnectTo(Shop);
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return Window->Products() && &List() != before && List().gridModel().rowCount() > 0;
+    }));
+    EXPECT_EQ(pencils(), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothFixtures, GridLayoutRestartTest, ::testing::Values(OpenCart::V2302, OpenCart::V3038));
 

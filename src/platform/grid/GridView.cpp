@@ -28,6 +28,12 @@ std::optional<QString>& layoutIniFile()
     return file;
 }
 
+QIcon& editGlyphPicture()
+{
+    static QIcon glyph;
+    return glyph;
+}
+
 std::function<QString()>& layoutIniFileProvider()
 {
     static std::function<QString()> provider;
@@ -136,6 +142,16 @@ TTbGridDBTableView::~TTbGridDBTableView()
 void TTbGridDBTableView::SetLayoutIniFileName(const QString& AFileName)
 {
     layoutIniFile() = AFileName;
+}
+
+void TTbGridDBTableView::SetEditGlyphPicture(const QIcon& AGlyph)
+{
+    editGlyphPicture() = AGlyph;
+}
+
+const QIcon& TTbGridDBTableView::EditGlyphPicture()
+{
+    return editGlyphPicture();
 }
 
 void TTbGridDBTableView::SetLayoutIniFileProvider(std::function<QString()> AProvider)

@@ -11,6 +11,7 @@
 #include "platform/grid/GridModel.h"
 
 #include <QtCore/QVariant>
+#include <QtGui/QIcon>
 #include <QtWidgets/QTableView>
 
 #include <functional>
@@ -35,6 +36,10 @@ public:
     // the provider that the program registers at start names it.
     static void SetLayoutIniFileName(const QString& AFileName);
     static void SetLayoutIniFileProvider(std::function<QString()> AProvider);
+    // The pencil that editable columns show in their header once their grid
+    // is made (the program registers its picture at start; none: no pencil).
+    static void SetEditGlyphPicture(const QIcon& AGlyph);
+    static const QIcon& EditGlyphPicture();
     static QString LayoutIniFileName();
 
     bool StoreToIni() const { return FStoreToIni; }
