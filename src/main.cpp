@@ -21,6 +21,7 @@
 #include "transfer/ui/FTPBrowserWindows.h"
 #include "transfer/ui/FrameFtpSettingsBase.h"
 #include "ui/SettingControlList.h"
+#include "ui/TableViewLayouts.h"
 #include "ui/TbBarManager.h"
 #include "ui/html/HtmlEditorWindows.h"
 #include "ui/html/TbCefApplication.h"
@@ -44,6 +45,7 @@ int main(int argc, char* argv[])
     tb::RegisterProductWindows();
     tb::RegisterOlderWindows();
     tb::RegisterSettingControlList();
+    tb::RegisterGridLayouts();
     tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
     tb::RegisterHtmlEditorWindows();
     tb::RegisterFileTransferService();

@@ -14,6 +14,7 @@
 #include "platform/curl/KqHTTP.h"
 #include "settings/ManagerSettings.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QSet>
 #include <QtCore/QVariant>
 
@@ -159,6 +160,45 @@ bool TCoreCommonUtilsMethods::AddLogStr(
 QString TCoreCommonUtilsMethods::GetUserAppDataDir()
 {
     return GetUserDataDir(true);
+}
+
+namespace {
+
+TTableViewPropertiesProc& restoreTableViewProc()
+{
+    static TTableViewPropertiesProc proc;
+    return proc;
+}
+
+TTableViewPropertiesProc& storeTableViewProc()
+{
+    static TTableViewPropertiesProc proc;
+    return proc;
+}
+
+}  // namespace
+
+void SetTableViewPropertiesProcs(TTableViewPropertiesProc ARestore, TTableViewPropertiesProc AStore)
+{
+    restoreTableViewProc() = std::move(ARestore);
+    storeTableViewProc() = std::move(AStore);
+}
+
+void TCoreCommonUtilsMethods::RestoreTableViewProperties(QObject* TargetForm)
+{
+    if (restoreTableViewProc())
+        restoreTableViewProc()(TargetForm, QDir(GetUserAppDataDir()).filePath(GetIniFileName()));
+}
+
+void TCoreCommonUtilsMethods::SaveTableViewProperties(QObject* TargetForm)
+{
+    // Called from destructors: nothing may leave.
+    try {
+        if (storeTableViewProc())
+            storeTableViewProc()(TargetForm, QDir(GetUserAppDataDir()).filePath(GetIniFileName()));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCommonUtilsMethodsContainer.SaveTableViewProperties"));
+    }
 }
 
 void TCoreCommonUtilsMethods::ChangePriceEditMasks(QObject* TargetForm, const QStringList&)

@@ -34,8 +34,10 @@ public:
     void ChangePriceEditMasks(QObject* TargetForm, const QStringList& SkippedComponentMap) override;
     void RefreshSplash() override { }
     QByteArray GetManagerLogo128x128() override { return {}; }
-    void RestoreTableViewProperties(QObject*) override { }
-    void SaveTableViewProperties(QObject*) override { }
+    // The form-level sweep over the form's grid views, in "settings.ini" of
+    // the data folder; nothing until the grid library registered it.
+    void RestoreTableViewProperties(QObject* TargetForm) override;
+    void SaveTableViewProperties(QObject* TargetForm) override;
     bool IsFirstAppRun() override;
     QString GetActiveConnectionName() override;
     void RemoveAfterRestoreEventFromList(const TNotifyEvent& AfterRestoreEvent) override;
@@ -113,6 +115,12 @@ private:
     TSilentModeCounter FSilentMode;
     std::function<bool(const QString&)> FChangeConnection;
 };
+
+// What RestoreTableViewProperties and SaveTableViewProperties run: the
+// grid library (above this one) registers them at start. Main thread.
+using TTableViewPropertiesProc = std::function<void(QObject* AForm, const QString& AIniFileName)>;
+void SetTableViewPropertiesProcs(
+    TTableViewPropertiesProc ARestore, TTableViewPropertiesProc AStore);
 
 // The price display format for a number of decimal digits ("0." + zeros).
 QString PriceDisplayFormat(int ADigits);

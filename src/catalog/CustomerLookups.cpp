@@ -52,10 +52,9 @@ QWidget* TTbLookupComboBoxPropertiesZone::createEditor(QWidget* AParent) const
 {
     if (!FHelper.LinkedCountryID)
         return TTbHelperLookupComboBoxProperties::createEditor(AParent);
-    auto* combo = new QComboBox(AParent);
+    auto* combo = new TTbLookupComboBox(AParent);
     try {
-        for (const TLookupItem& item : FHelper.ZonesOfCountry(FHelper.LinkedCountryID()))
-            combo->addItem(item.Text, item.Key);
+        combo->SetItems(FHelper.ZonesOfCountry(FHelper.LinkedCountryID()));
     } catch (const std::exception&) {
         // An empty list: the zone cannot be chosen until the zones read.
     }

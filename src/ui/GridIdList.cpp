@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridView.h"
+#include "platform/grid/TbTreeList.h"
 
 #include <algorithm>
 
@@ -13,6 +14,17 @@ QString fieldAt(const TTbGridDBTableView& view, int index)
 {
     const TTbGridColumn* column = view.Column(index);
     return column ? column->fieldName() : QString();
+}
+
+void addTreeNodes(
+    TIdList& list, TTbTreeListModel& model, const QModelIndex& parent, const QString& field)
+{
+    model.loadChildren(parent);
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex node = model.index(row, 0, parent);
+        list.Add(model.value(node, field));
+        addTreeNodes(list, model, node, field);
+    }
 }
 
 }  // namespace
@@ -66,6 +78,36 @@ void AddFocusedFromGridView(
     TIdList& AList, const TTbGridDBTableView& AGridView, const QString& AFieldName)
 {
     AddFocusedFromGridView(AList, AGridView, AGridView.GetColumnIndexByDbFieldName(AFieldName));
+}
+
+void AddFromTreeList(TIdList& AList, TTbTreeList& ATreeList, int AFieldIndex, bool AOnlySelected)
+{
+    TTbTreeListModel& model = ATreeList.TreeModel();
+    const TTbGridColumn* column = model.column(AFieldIndex);
+    if (AFieldIndex < 0 || !column)
+        return;
+    const QString field = column->fieldName();
+    if (!AOnlySelected) {
+        addTreeNodes(AList, model, {}, field);
+        return;
+    }
+    for (const QModelIndex& node : ATreeList.TreeList()->selectionModel()->selectedRows(0))
+        AList.Add(model.value(node, field));
+}
+
+void AddFromTreeList(
+    TIdList& AList, TTbTreeList& ATreeList, const QString& AFieldName, bool AOnlySelected)
+{
+    AddFromTreeList(
+        AList, ATreeList, ATreeList.TreeModel().columnOfField(AFieldName), AOnlySelected);
+}
+
+QString GetIDStringFromTreeList(
+    TTbTreeList& ATreeList, const QString& AFieldName, bool AOnlySelected)
+{
+    TIdList ids;
+    AddFromTreeList(ids, ATreeList, AFieldName, AOnlySelected);
+    return ids.Count() == 0 ? QString() : ids.ToString();
 }
 
 QString GetIDStringFromGridView(

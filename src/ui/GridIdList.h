@@ -15,6 +15,7 @@ namespace tb {
 
 class TDataSet;
 class TTbGridDBTableView;
+class TTbTreeList;
 
 void AddFromGridView(
     TIdList& AList, const TTbGridDBTableView& AGridView, int AFieldIndex, bool AOnlySelected);
@@ -29,8 +30,16 @@ void AddFocusedFromGridView(TIdList& AList, const TTbGridDBTableView& AGridView,
 void AddFocusedFromGridView(
     TIdList& AList, const TTbGridDBTableView& AGridView, const QString& AFieldName);
 
+// The selected nodes, or every node of the tree depth first (a node before
+// its children), all of them read in for it.
+void AddFromTreeList(TIdList& AList, TTbTreeList& ATreeList, int AFieldIndex, bool AOnlySelected);
+void AddFromTreeList(
+    TIdList& AList, TTbTreeList& ATreeList, const QString& AFieldName, bool AOnlySelected);
+
 QString GetIDStringFromGridView(
     const TTbGridDBTableView& AGridView, const QString& AFieldName, bool AOnlySelected);
+QString GetIDStringFromTreeList(
+    TTbTreeList& ATreeList, const QString& AFieldName, bool AOnlySelected);
 // The non-null values of the field over the whole dataset, each as often as
 // it occurs, ascending; "" when the dataset lacks the field or has none.
 QString GetIDStringFromDataSet(TDataSet& ADataSet, const QString& AFieldName);

@@ -368,6 +368,8 @@ QString TSharedManagerHelperEditPropLookupComboBase::DisplayText(const QVariant&
 
 QString TTbHelperLookupComboBoxProperties::displayText(const QVariant& AValue) const
 {
+    if (ListSource())
+        return TTbLookupComboBoxProperties::displayText(AValue);
     try {
         return Provider().DisplayText(AValue);
     } catch (const std::exception&) {
@@ -375,38 +377,21 @@ QString TTbHelperLookupComboBoxProperties::displayText(const QVariant& AValue) c
     }
 }
 
-QWidget* TTbHelperLookupComboBoxProperties::createEditor(QWidget* AParent) const
+QList<TLookupItem> TTbHelperLookupComboBoxProperties::LookupItems() const
 {
-    auto* combo = new QComboBox(AParent);
-    try {
-        for (const TLookupItem& item : Provider().Items())
-            combo->addItem(item.Text, item.Key);
-    } catch (const std::exception&) {
-        // An empty list: the value cannot be changed until the source reads.
-    }
-    return combo;
+    return Provider().Items();
 }
 
-void TTbHelperLookupComboBoxProperties::setEditorValue(
-    QWidget* AEditor, const QVariant& AValue) const
+QString TTbHelperLookupComboBoxProperties::LookupKeyField() const
 {
-    auto* combo = qobject_cast<QComboBox*>(AEditor);
-    if (!combo)
-        return;
-    int found = -1;
-    for (int i = 0; i < combo->count(); ++i) {
-        if (combo->itemData(i).toString() == AValue.toString()) {
-            found = i;
-            break;
-        }
-    }
-    combo->setCurrentIndex(found);
+    const QString own = TTbLookupComboBoxProperties::LookupKeyField();
+    return own.isEmpty() ? Provider().KeyFieldName() : own;
 }
 
-QVariant TTbHelperLookupComboBoxProperties::editorValue(QWidget* AEditor) const
+QString TTbHelperLookupComboBoxProperties::LookupListField() const
 {
-    auto* combo = qobject_cast<QComboBox*>(AEditor);
-    return combo && combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
+    const QString own = TTbLookupComboBoxProperties::LookupListField();
+    return own.isEmpty() ? Provider().ListFieldName() : own;
 }
 
 }  // namespace tb

@@ -16,6 +16,7 @@
 #include "foundation/PubSubEntityChange.h"
 #include "model/ConnectionInfoComponent.h"
 #include "model/OCModelGetDataBase.h"
+#include "platform/grid/LookupComboBox.h"
 #include "platform/grid/TbTreeList.h"
 #include "ui/PopupEdit.h"
 
@@ -156,12 +157,6 @@ public:
     TOCConnectionInfo& ci() const { return dynamic_cast<TOCConnectionInfo&>(*Fci); }
 };
 
-// One entry of a lookup list.
-struct TLookupItem {
-    QVariant Key;
-    QString Text;
-};
-
 class TSharedManagerHelperEditPropLookupComboBase : public TSharedHelperEditPropDropDownBase {
 public:
     using TSharedHelperEditPropDropDownBase::TSharedHelperEditPropDropDownBase;
@@ -183,16 +178,20 @@ public:
     TOCConnectionInfo& ci() const { return dynamic_cast<TOCConnectionInfo&>(*Fci); }
 };
 
-// The combo of a lookup: it shows the caption and stores the key. The
-// provider is looked up per use, because it is the connection's (rebuilt
-// at each reconnect).
-class TTbHelperLookupComboBoxProperties : public TTbEditProperties {
+// The combo of a shop lookup (a TTbLookupComboBox): it shows the caption
+// and stores the key. The provider is looked up per use, because it is the
+// connection's (rebuilt at each reconnect); a list source set on the
+// properties takes its place.
+class TTbHelperLookupComboBoxProperties : public TTbLookupComboBoxProperties {
 public:
     virtual TSharedManagerHelperEditPropLookupComboBase& Provider() const = 0;
     QString displayText(const QVariant& AValue) const override;
-    QWidget* createEditor(QWidget* AParent) const override;
-    void setEditorValue(QWidget* AEditor, const QVariant& AValue) const override;
-    QVariant editorValue(QWidget* AEditor) const override;
+
+protected:
+    QList<TLookupItem> LookupItems() const override;
+    // A list source without field names of its own has the provider's.
+    QString LookupKeyField() const override;
+    QString LookupListField() const override;
 };
 
 // The lookup properties of the provider class H (the main connection's one).

@@ -1,5 +1,7 @@
 #include "ui/SettingControlList.h"
 
+#include "ui/TableViewLayouts.h"
+
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
 #include "settings/ConfigItem.h"
@@ -437,17 +439,7 @@ void TSettingControlList::ControlsToSettings(TConfigItem* AConfigItem, bool ASet
         if (!combo || item->IsItemList() || item->SettingType() != stControl || isImageCombo(combo)
             || item->ConstName().trimmed() == QStringLiteral("CurrentConfigName"))
             continue;
-        const QString text = combo->currentText();
-        TStringList history(comboItems(combo));
-        AddToHistoryList(history, text, kHistoryCount);
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (int i = 0; i < history.Count(); ++i)
-            combo->addItem(history[i]);
-        if (combo->isEditable())
-            combo->setEditText(text);
-        else
-            combo->setCurrentIndex(combo->findText(text.trimmed()));
+        AddComboTextToHistory(combo);
     }
     for (const auto& [number, item] : fControlListIndex) {
         const std::optional<TValue> value = findValue(*fManagerSettings, AConfigItem,

@@ -1,6 +1,8 @@
 #include "ui/VerticalGridFrames.h"
 
 #include "db/DatabaseInfo.h"
+#include "foundation/KqObject.h"
+#include "foundation/LogFacade.h"
 #include "model/OCConnectionInfo.h"
 #include "model/SharedModelEditDataBase.h"
 #include "model/ShopText.h"
@@ -8,6 +10,7 @@
 #include "platform/dataset/DataSet.h"
 #include "shopmodel/ModelEditDataWithUrlAlias.h"
 #include "shopmodel/OCModelEditDataBase.h"
+#include "ui/SharedChild.h"
 
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
@@ -39,6 +42,60 @@ TFrameSharedEditorVerticalGrid::TFrameSharedEditorVerticalGrid(QWidget* AParent)
 }
 
 TFrameSharedEditorVerticalGrid::~TFrameSharedEditorVerticalGrid() = default;
+
+void TFrameSharedEditorVerticalGrid::showEvent(QShowEvent* AEvent)
+{
+    TConnectionInfoFrame::showEvent(AEvent);
+    if (FLayoutRestored)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* window = dynamic_cast<TfmSharedChild*>(up)) {
+            try {
+                RestoreFormStorage(window->fsSharedChild());
+            } catch (...) {
+                LogException(std::current_exception(),
+                    QStringLiteral("TFrameSharedEditorVerticalGrid.FormShow"));
+            }
+            return;
+        }
+    }
+}
+
+QString TFrameSharedEditorVerticalGrid::LayoutStoragePrefix() const
+{
+    if (!FTbVerticalGrid->SettingsNameSuffix.isEmpty())
+        return MetaClassName(this);
+    // Without a suffix of its own, the frame is told apart from the other
+    // frames of its class (one per language, other editors' frames) by the
+    // names of its editor and of itself.
+    QString names;
+    for (const QWidget* up = this; up && !up->isWindow(); up = up->parentWidget()) {
+        if (const auto* editor = dynamic_cast<const TSharedEditorBase*>(up)) {
+            names.prepend(MetaClassName(editor) + QLatin1Char('.'));
+            break;
+        }
+        if (!up->objectName().isEmpty())
+            names.prepend(up->objectName() + QLatin1Char('.'));
+    }
+    return MetaClassName(this) + QLatin1Char('.') + names;
+}
+
+void TFrameSharedEditorVerticalGrid::SaveFormStorage(TFormStorage& AStorage)
+{
+    FTbVerticalGrid->SaveLayout(
+        LayoutStoragePrefix(), [&AStorage](const QString& AName, const QVariant& AValue) {
+            AStorage.WriteValue(AName, AValue);
+        });
+}
+
+void TFrameSharedEditorVerticalGrid::RestoreFormStorage(TFormStorage& AStorage)
+{
+    FLayoutRestored = true;
+    FTbVerticalGrid->RestoreLayout(
+        LayoutStoragePrefix(), [&AStorage](const QString& AName, const QVariant& ADefault) {
+            return AStorage.ReadValue(AName, ADefault);
+        });
+}
 
 void TFrameSharedEditorVerticalGrid::CreateCategory(const QString& ACaption)
 {

@@ -10,6 +10,7 @@
 // the edit model's current row, which records the change. Thread: main thread.
 
 #include "platform/grid/VerticalGrid.h"
+#include "ui/FormStorage.h"
 #include "ui/SharedEditorBase.h"
 
 #include <QtCore/QHash>
@@ -34,10 +35,17 @@ inline QString EnterNewValueForSelectedRecordsText()
     return QStringLiteral("Enter new value for selected records");
 }
 
-class TFrameSharedEditorVerticalGrid : public TConnectionInfoFrame, public IFrameEditor {
+class TFrameSharedEditorVerticalGrid : public TConnectionInfoFrame,
+                                       public IFrameEditor,
+                                       public IFormStorageClient {
     Q_OBJECT
 
 public:
+    // The grid's header and value widths and its expanded categories, in the
+    // window's form storage under the frame's class name (and its names).
+    void SaveFormStorage(TFormStorage& AStorage) override;
+    void RestoreFormStorage(TFormStorage& AStorage) override;
+
     explicit TFrameSharedEditorVerticalGrid(QWidget* AParent = nullptr);
     ~TFrameSharedEditorVerticalGrid() override;
 
@@ -86,6 +94,9 @@ public:
     QString TextTooLong(const TVGRow& ARow) const;
 
 protected:
+    // A frame made after its window restored the layouts (a tab built when
+    // it is first opened) reads its own on its first show.
+    void showEvent(QShowEvent* AEvent) override;
     virtual bool IsFieldEmpty(const QString& AFieldName) const;
     // The text as the shop stores it (some columns keep it HTML-escaped,
     // and so longer than typed).
@@ -110,6 +121,12 @@ protected:
     QStringList FHighlightedFields;
     QStringList FRequiredFields;
     QHash<QString, TVGRow*> FRowByFieldMap;
+
+private:
+    // The frame's class name and, unless the grid has a suffix, the names
+    // that tell this frame from others of its class.
+    QString LayoutStoragePrefix() const;
+    bool FLayoutRestored = false;
 };
 
 // Bound to an edit model: loads with it, reports changes, knows when several

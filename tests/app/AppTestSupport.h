@@ -81,8 +81,8 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         OldConfig = qgetenv("XDG_CONFIG_HOME");
         OldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_CONFIG_HOME", (Dir.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (Dir.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (Home() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (Home() + QStringLiteral("/data")).toUtf8());
         FreeManagerSettings();
         QDir().mkpath(DataDir());
         Services = std::make_shared<RecordingServices>(DataDir());
@@ -98,13 +98,20 @@ protected:
         qputenv("XDG_CONFIG_HOME", OldConfig);
         qputenv("XDG_DATA_HOME", OldData);
     }
-    QString DataDir() const { return Dir.path() + QStringLiteral("/appdata"); }
+    // The test's own folder; a second process that a test starts on the same
+    // home (a restart of the program) is handed the first one's in TB_TEST_HOME.
+    QString Home() const
+    {
+        const QString shared = qEnvironmentVariable("TB_TEST_HOME");
+        return shared.isEmpty() ? Dir.path() : shared;
+    }
+    QString DataDir() const { return Home() + QStringLiteral("/appdata"); }
     // Every log file this test wrote, one after the other.
     QString MainLog() const
     {
         QString text;
         QDirIterator it(
-            Dir.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+            Home(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (file.open(QIODevice::ReadOnly))

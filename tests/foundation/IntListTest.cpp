@@ -3,6 +3,8 @@
 #include "foundation/IntList.h"
 #include "foundation/IdList.h"
 
+#include <QtCore/QDate>
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -164,21 +166,105 @@ TEST(IntListTest, CursorAndGenericList)
     }
 }
 
-TEST(IdListTest, DistinctIdsFromVariants)
+// Every operation of the id list on one table: what each call is handed,
+// what it answers and the list's text afterwards.
+TEST(IdListTest, OperationsOnVariantsAndIntegers)
 {
+    enum class Op { Add, AddInt, AddArray, IsExists, Remove, SameAs };
+    struct Step {
+        Op op;
+        QVariant value;
+        qsizetype answer;  // index, or 1 / 0 for true / false
+        const char* text;  // the sorted text afterwards
+    };
+    const QVariantList fiveThree{5, 3};
+    const QVariantList threeFive{3, 5};
+    const Step steps[] = {
+        {Op::Add, 5, 0, "5"},
+        {Op::Add, QStringLiteral("5"), 0, "5"},
+        {Op::Add, QVariant(qint64(5)), 0, "5"},
+        {Op::Add, QStringLiteral("x"), -1, "5"},
+        // A whole float is no id, nor is a fraction, a date or null.
+        {Op::Add, 5.0, -1, "5"},
+        {Op::Add, 7.0, -1, "5"},
+        {Op::Add, 1.5, -1, "5"},
+        {Op::Add, QDate(2024, 1, 2), -1, "5"},
+        {Op::Add, QVariant(), -1, "5"},
+        {Op::Add, QVariant(QMetaType::fromType<int>()), -1, "5"},
+        {Op::Add, QVariant(qint64(1) << 40), -1, "5"},
+        {Op::Add, QStringLiteral(" 3 "), 1, "3,5"},
+        // A Boolean is an ordinal value: true is the id 1.
+        {Op::Add, true, 2, "1,3,5"},
+        {Op::AddInt, 9, 3, "1,3,5,9"},
+        {Op::AddInt, 9, -1, "1,3,5,9"},
+        {Op::IsExists, QStringLiteral("9"), 1, "1,3,5,9"},
+        {Op::IsExists, 9.0, 0, "1,3,5,9"},
+        {Op::IsExists, 4, 0, "1,3,5,9"},
+        {Op::Remove, 4, -1, "1,3,5,9"},
+        {Op::Remove, 5.0, -1, "1,3,5,9"},
+        {Op::Remove, QStringLiteral("x"), -1, "1,3,5,9"},
+        // The text sorted the list: 1 is at 0, 9 at 3.
+        {Op::Remove, QStringLiteral("9"), 3, "1,3,5"},
+        {Op::Remove, 1, 0, "3,5"},
+        {Op::SameAs, threeFive, 1, "3,5"},
+        {Op::SameAs, fiveThree, 0, "3,5"},
+        {Op::SameAs, QVariantList{3, 5, 7}, 0, "3,5"},
+        {Op::SameAs, 3, 0, "3,5"},
+        {Op::AddArray, QVariantList{7, QStringLiteral("x"), 5.0, 3, QStringLiteral("8")}, 0,
+            "3,5,7,8"},
+        {Op::AddArray, 11, 0, "3,5,7,8"},
+        {Op::Remove, 3, 0, "5,7,8"},
+        {Op::Remove, 7, 1, "5,8"},
+        {Op::Remove, 8, 1, "5"},
+        {Op::SameAs, 5, 1, "5"},
+        {Op::SameAs, 5.0, 1, "5"},
+        {Op::SameAs, QStringLiteral("5"), 0, "5"},
+        {Op::SameAs, QVariantList{5}, 1, "5"},
+        {Op::Remove, 5, 0, "Null"},
+        {Op::SameAs, QVariantList{}, 1, "Null"},
+    };
     TIdList ids;
     EXPECT_EQ(ids.ToString(), QStringLiteral("Null"));
-    EXPECT_EQ(ids.Add(5), 0);
-    EXPECT_EQ(ids.Add(QStringLiteral(" 3 ")), 1);
-    EXPECT_EQ(ids.Add(qint64(5)), 0);
-    EXPECT_EQ(ids.Add(9.0), 2);
-    for (const QVariant& notAnId : {QVariant(), QVariant(QStringLiteral("x")), QVariant(1.5),
-             QVariant(qint64(1) << 40), QVariant(QMetaType::fromType<int>()), QVariant(true)})
-        EXPECT_EQ(ids.Add(notAnId), -1) << notAnId.toString().toStdString();
-    EXPECT_EQ(ids.Count(), 3);
-    EXPECT_EQ(ids.ToString(), QStringLiteral("3,5,9"));
+    int number = 0;
+    for (const Step& step : steps) {
+        qsizetype answer = 0;
+        switch (step.op) {
+        case Op::Add:
+            answer = ids.Add(step.value);
+            break;
+        case Op::AddInt:
+            answer = ids.Add(qint32(step.value.toInt()));
+            break;
+        case Op::AddArray:
+            ids.AddFromVarArray(step.value);
+            break;
+        case Op::IsExists:
+            answer = ids.IsExists(step.value) ? 1 : 0;
+            break;
+        case Op::Remove:
+            answer = ids.Remove(step.value);
+            break;
+        case Op::SameAs:
+            answer = ids.SameAs(step.value) ? 1 : 0;
+            break;
+        }
+        EXPECT_EQ(answer, step.answer)
+            << "step " << number << ": " << step.value.toString().toStdString();
+        EXPECT_EQ(ids.ToString(), QString::fromLatin1(step.text)) << "step " << number;
+        ++number;
+    }
+}
+
+TEST(IdListTest, TextSortsTheListAndDeleteChecksItsIndex)
+{
+    TIdList ids;
+    for (const qint32 id : {7, 3, 5})
+        ids.Add(id);
+    EXPECT_TRUE(ids.SameAs(QVariantList{7, 3, 5}));
+    EXPECT_EQ(ids.ToString(), QStringLiteral("3,5,7"));
+    EXPECT_TRUE(ids.SameAs(QVariantList{3, 5, 7}));
     ids.Delete(0);
-    EXPECT_EQ(ids.ToString(), QStringLiteral("5,9"));
+    EXPECT_EQ(ids.ToString(), QStringLiteral("5,7"));
     EXPECT_THROW(ids.Delete(5), EArgumentOutOfRange);
     ids.Clear();
     EXPECT_EQ(ids.Count(), 0);

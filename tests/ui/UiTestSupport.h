@@ -52,7 +52,10 @@ protected:
         AppTest::SetUp();
         Shop.loadOpenCart(GetParam());
         const test::ServerAddress server = test::testServer();
-        TConfigItem* item = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
+        // A second process on the same home finds the profile the first one stored.
+        TConfigItem* item = ManagerSettings().FindConfigItemByName(QStringLiteral("shop"));
+        if (!item)
+            item = ManagerSettings().AddConfigItem(QStringLiteral("shop"));
         item->SetSettings(QStringLiteral("DatabaseConnectionType"),
             DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
         item->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);

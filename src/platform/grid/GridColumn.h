@@ -9,6 +9,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtGui/QIcon>
 
 #include <algorithm>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     // The header shows the edit pencil.
     bool editGlyph() const { return editGlyph_; }
     void setEditGlyph(bool on) { editGlyph_ = on; }
+    // The picture the header shows beside the caption (the pencil).
+    const QIcon& headerGlyph() const { return headerGlyph_; }
+    void setHeaderGlyph(const QIcon& glyph) { headerGlyph_ = glyph; }
 
     TTbEditProperties* properties() const { return properties_.get(); }
     void setProperties(std::unique_ptr<TTbEditProperties> properties)
@@ -73,6 +77,7 @@ private:
     bool visible_ = true;
     bool visibleForCustomization_ = true;
     bool editGlyph_ = false;
+    QIcon headerGlyph_;
     int width_ = 100;
     int bestFitMaxWidth_ = 0;
     int minWidth_ = 0;

@@ -531,6 +531,10 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
 
 QVariant TTbGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::DecorationRole && orientation == Qt::Horizontal) {
+        const TTbGridColumn* col = column(section);
+        return col && !col->headerGlyph().isNull() ? QVariant(col->headerGlyph()) : QVariant();
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)

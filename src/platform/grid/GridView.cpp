@@ -3,6 +3,9 @@
 #include "platform/grid/EditProperties.h"
 #include "platform/grid/MultiColumnDisplayControl.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QSettings>
 #include <QtGui/QAction>
 #include <QtGui/QFontMetrics>
@@ -14,20 +17,60 @@
 #include <QtWidgets/QStyle>
 
 #include <exception>
+#include <optional>
 
 namespace tb {
 
 namespace {
 
-QString& layoutIniFile()
+std::optional<QString>& layoutIniFile()
 {
-    static QString file;
+    static std::optional<QString> file;
     return file;
 }
 
-QString columnKey(const TTbGridColumn* column)
+QIcon& editGlyphPicture()
 {
-    return column->objectName().isEmpty() ? column->fieldName() : column->objectName();
+    static QIcon glyph;
+    return glyph;
+}
+
+std::function<QString()>& layoutIniFileProvider()
+{
+    static std::function<QString()> provider;
+    return provider;
+}
+
+int sortCode(TGridSortOrder order)
+{
+    return order == TGridSortOrder::Ascending ? 1 : order == TGridSortOrder::Descending ? 2 : 0;
+}
+
+// One column's stored state, read and checked before anything is applied.
+struct TStoredColumnLayout {
+    TTbGridColumn* column = nullptr;
+    int width = -1;
+    std::optional<int> sort;
+    std::optional<bool> visible;
+};
+
+bool storedInteger(const QVariant& value, int low, int high, int& out)
+{
+    bool ok = false;
+    out = value.toString().trimmed().toInt(&ok);
+    return ok && out >= low && out <= high;
+}
+
+bool storedBoolean(const QVariant& value, bool& out)
+{
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        out = true;
+    else if (text == QLatin1String("false") || text == QLatin1String("0"))
+        out = false;
+    else
+        return false;
+    return true;
 }
 
 bool integerOf(const QVariant& value, qint64& out)
@@ -78,7 +121,10 @@ TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
                 horizontalHeader()->resizeSection(logical, column->minWidth());
                 return;
             }
-            column->setWidthState(size);
+            // Hiding gives the section no size: the column keeps the width
+            // it shows with again (and is stored with).
+            if (size > 0)
+                column->setWidthState(size);
         });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { showSortIndicator(); });
 }
@@ -99,9 +145,70 @@ void TTbGridDBTableView::SetLayoutIniFileName(const QString& AFileName)
     layoutIniFile() = AFileName;
 }
 
+void TTbGridDBTableView::SetEditGlyphPicture(const QIcon& AGlyph)
+{
+    editGlyphPicture() = AGlyph;
+}
+
+const QIcon& TTbGridDBTableView::EditGlyphPicture()
+{
+    return editGlyphPicture();
+}
+
+void TTbGridDBTableView::SetLayoutIniFileProvider(std::function<QString()> AProvider)
+{
+    layoutIniFileProvider() = std::move(AProvider);
+}
+
 QString TTbGridDBTableView::LayoutIniFileName()
 {
-    return layoutIniFile();
+    if (layoutIniFile())
+        return *layoutIniFile();
+    return layoutIniFileProvider() ? layoutIniFileProvider()() : QString();
+}
+
+void TTbGridDBTableView::NameUnnamedColumns(const std::function<bool(const QString&)>& AIsTaken)
+{
+    for (TTbGridColumn* column : model_->columns()) {
+        if (!column->objectName().trimmed().isEmpty())
+            continue;
+        const QString base = objectName() + column->fieldName();
+        QString name = base;
+        const auto taken = [&](const QString& candidate) {
+            for (const TTbGridColumn* other : model_->columns()) {
+                if (other->objectName() == candidate)
+                    return true;
+            }
+            return AIsTaken && AIsTaken(candidate);
+        };
+        for (int number = 1; taken(name); ++number)
+            name = base + QString::number(number);
+        column->setObjectName(name);
+    }
+}
+
+QHash<const TTbGridColumn*, QString> TTbGridDBTableView::layoutKeys() const
+{
+    // A column without a name yet is stored under the name it gets by the
+    // naming rule among the columns of this view.
+    QSet<QString> taken;
+    for (const TTbGridColumn* column : model_->columns()) {
+        if (!column->objectName().trimmed().isEmpty())
+            taken.insert(column->objectName());
+    }
+    QHash<const TTbGridColumn*, QString> keys;
+    for (const TTbGridColumn* column : model_->columns()) {
+        QString name = column->objectName();
+        if (name.trimmed().isEmpty()) {
+            const QString base = objectName() + column->fieldName();
+            name = base;
+            for (int number = 1; taken.contains(name); ++number)
+                name = base + QString::number(number);
+            taken.insert(name);
+        }
+        keys.insert(column, name);
+    }
+    return keys;
 }
 
 void TTbGridDBTableView::SetEditable(bool AOn)
@@ -440,56 +547,134 @@ void TTbGridDBTableView::ApplyBestFit()
     setUpdatesEnabled(true);
 }
 
-void TTbGridDBTableView::RestoreFromIni()
+bool TTbGridDBTableView::RestoreFromIni()
 {
-    if (!FStoreToIni || layoutIniFile().isEmpty() || objectName().isEmpty())
-        return;
-    QSettings ini(layoutIniFile(), QSettings::IniFormat);
-    ini.beginGroup(objectName());
-    const QStringList order = ini.value(QStringLiteral("ColumnOrder")).toStringList();
-    QHeaderView* header = horizontalHeader();
-    int visual = 0;
-    for (const QString& key : order) {
-        for (int logical = 0; logical < model_->columnCount(); ++logical) {
-            if (columnKey(model_->column(logical)) != key)
-                continue;
-            header->moveSection(header->visualIndex(logical), visual++);
-            break;
-        }
+    return RestoreFromIni(LayoutIniFileName());
+}
+
+bool TTbGridDBTableView::RestoreFromIni(const QString& AIniFileName)
+{
+    if (!FStoreToIni || AIniFileName.isEmpty() || objectName().isEmpty()
+        || !QFileInfo::exists(AIniFileName))
+        return false;
+    const QString context = QStringLiteral("TTbGridDBTableView.RestoreFromIni");
+    QSettings ini(AIniFileName, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        GridErrorLog(context,
+            QStringLiteral("The layout file \"%1\" cannot be read; the view \"%2\" keeps its "
+                           "designed layout")
+                .arg(AIniFileName, objectName()));
+        return false;
     }
-    for (int logical = 0; logical < model_->columnCount(); ++logical) {
-        TTbGridColumn* column = model_->column(logical);
-        const QString key = columnKey(column);
-        const int width = ini.value(key + QStringLiteral(".Width"), -1).toInt();
-        if (width > 0)
-            SetColumnWidth(column, width);
-        const int sort = ini.value(key + QStringLiteral(".SortOrder"), 0).toInt();
-        column->setSortOrder(sort == 1 ? TGridSortOrder::Ascending
-                : sort == 2            ? TGridSortOrder::Descending
-                                       : TGridSortOrder::None);
+    ini.beginGroup(objectName());
+    const QStringList keys = ini.childKeys();
+    if (keys.isEmpty())
+        return false;
+    const auto refuse = [&](const QString& why) {
+        GridErrorLog(context,
+            QStringLiteral("The stored layout of the view \"%1\" is left out (%2); the designed "
+                           "layout is shown")
+                .arg(objectName(), why));
+        return false;
+    };
+    QHash<QString, TStoredColumnLayout> stored;
+    const QHash<const TTbGridColumn*, QString> names = layoutKeys();
+    for (TTbGridColumn* column : model_->columns())
+        stored.insert(
+            names.value(column), TStoredColumnLayout{column, -1, std::nullopt, std::nullopt});
+    // A column the view no longer has is left out (logged once); the rest
+    // of the layout still applies.
+    QStringList unknown;
+    QList<TTbGridColumn*> order;
+    const QStringList orderKeys = ini.value(QStringLiteral("ColumnOrder")).toStringList();
+    for (const QString& key : orderKeys) {
+        const auto found = stored.constFind(key);
+        if (found == stored.constEnd()) {
+            if (!unknown.contains(key))
+                unknown.append(key);
+            continue;
+        }
+        order.append(found->column);
+    }
+    for (const QString& key : keys) {
+        if (key == QLatin1String("ColumnOrder"))
+            continue;
+        const qsizetype dot = key.lastIndexOf(QLatin1Char('.'));
+        const QString name = dot > 0 ? key.left(dot) : key;
+        const QString what = dot > 0 ? key.mid(dot + 1) : QString();
+        const auto found = stored.find(name);
+        if (found == stored.end()) {
+            if (!unknown.contains(name))
+                unknown.append(name);
+            continue;
+        }
+        const QVariant value = ini.value(key);
+        bool fits = false;
+        if (what == QLatin1String("Width")) {
+            fits = storedInteger(value, 0, 100000, found->width);
+        } else if (what == QLatin1String("SortOrder")) {
+            int sort = 0;
+            fits = storedInteger(value, 0, 2, sort);
+            found->sort = sort;
+        } else if (what == QLatin1String("Visible")) {
+            bool visible = true;
+            fits = storedBoolean(value, visible);
+            found->visible = visible;
+        }
+        if (!fits)
+            return refuse(QStringLiteral("\"%1\" is \"%2\"").arg(key, value.toString()));
+    }
+    if (!unknown.isEmpty()) {
+        GridErrorLog(context,
+            QStringLiteral("The stored layout of the view \"%1\" names columns it does not have "
+                           "(%2); they are left out")
+                .arg(objectName(), unknown.join(QStringLiteral(", "))));
     }
     ini.endGroup();
+
+    QHeaderView* header = horizontalHeader();
+    int visual = 0;
+    for (TTbGridColumn* column : std::as_const(order))
+        header->moveSection(header->visualIndex(model_->columnIndex(column)), visual++);
+    for (const TStoredColumnLayout& column : std::as_const(stored)) {
+        if (column.width > 0)
+            SetColumnWidth(column.column, column.width);
+        if (column.visible)
+            SetColumnVisible(column.column, *column.visible);
+        if (column.sort) {
+            column.column->setSortOrder(*column.sort == 1 ? TGridSortOrder::Ascending
+                    : *column.sort == 2                   ? TGridSortOrder::Descending
+                                                          : TGridSortOrder::None);
+        }
+    }
     showSortIndicator();
+    return true;
 }
 
 void TTbGridDBTableView::StoreLayoutToIni() const
 {
-    if (!FStoreToIni || layoutIniFile().isEmpty() || objectName().isEmpty())
+    StoreLayoutToIni(LayoutIniFileName());
+}
+
+void TTbGridDBTableView::StoreLayoutToIni(const QString& AIniFileName) const
+{
+    if (!FStoreToIni || AIniFileName.isEmpty() || objectName().isEmpty())
         return;
-    QSettings ini(layoutIniFile(), QSettings::IniFormat);
+    QSettings ini(AIniFileName, QSettings::IniFormat);
     ini.beginGroup(objectName());
     ini.remove(QString());
+    const QHash<const TTbGridColumn*, QString> names = layoutKeys();
     QStringList order;
     for (const TTbGridColumn* column : ColumnsInDisplayOrder())
-        order.append(columnKey(column));
+        order.append(names.value(column));
     ini.setValue(QStringLiteral("ColumnOrder"), order);
     for (const TTbGridColumn* column : model_->columns()) {
-        const QString key = columnKey(column);
-        ini.setValue(key + QStringLiteral(".Width"), column->width());
-        const int sort = column->sortOrder() == TGridSortOrder::Ascending ? 1
-            : column->sortOrder() == TGridSortOrder::Descending           ? 2
-                                                                          : 0;
-        ini.setValue(key + QStringLiteral(".SortOrder"), sort);
+        const QString key = names.value(column);
+        if (column->width() > 0)
+            ini.setValue(key + QStringLiteral(".Width"), column->width());
+        ini.setValue(
+            key + QStringLiteral(".Visible"), !isColumnHidden(model_->columnIndex(column)));
+        ini.setValue(key + QStringLiteral(".SortOrder"), sortCode(column->sortOrder()));
     }
     ini.endGroup();
     ini.sync();

@@ -5,12 +5,13 @@
 // properties, header clicks that sort (handed to the owner first, so that a
 // paged list sorts on the server), best fit, reordering rows by dragging
 // where a position field allows it, and the layout (column order, widths,
-// sorting) stored in the ini file under the view's name.
+// visibility, sorting) stored in the ini file under the view's name.
 // Thread: main thread.
 
 #include "platform/grid/GridModel.h"
 
 #include <QtCore/QVariant>
+#include <QtGui/QIcon>
 #include <QtWidgets/QTableView>
 
 #include <functional>
@@ -31,8 +32,14 @@ public:
     void setDataSource(TGridRowSource* source) { model_->setSource(source); }
 
     // The ini file of every stored view layout ("settings.ini" of the data
-    // folder); empty stores nothing.
+    // folder). A name set here wins (empty: nothing is stored); without one
+    // the provider that the program registers at start names it.
     static void SetLayoutIniFileName(const QString& AFileName);
+    static void SetLayoutIniFileProvider(std::function<QString()> AProvider);
+    // The pencil that editable columns show in their header once their grid
+    // is made (the program registers its picture at start; none: no pencil).
+    static void SetEditGlyphPicture(const QIcon& AGlyph);
+    static const QIcon& EditGlyphPicture();
     static QString LayoutIniFileName();
 
     bool StoreToIni() const { return FStoreToIni; }
@@ -105,9 +112,18 @@ public:
     void ApplyBestFit();
     void HApplyBestFit() { ApplyBestFit(); }
 
-    // Layout in the ini file under the view's name.
-    void RestoreFromIni();
+    // Layout in the ini file under the view's name. A stored layout that
+    // cannot be used (an unreadable file, a column the view does not have, a
+    // value that is no number) is left out with a log line: the view keeps
+    // the layout it was built with. False when nothing was restored.
+    bool RestoreFromIni();
+    bool RestoreFromIni(const QString& AIniFileName);
     void StoreLayoutToIni() const;
+    void StoreLayoutToIni(const QString& AIniFileName) const;
+    // Gives every column without a name one its stored layout is found by:
+    // the view's name and the column's field name, with the least number
+    // 1, 2, 3 ... appended that makes it one AIsTaken does not know.
+    void NameUnnamedColumns(const std::function<bool(const QString&)>& AIsTaken);
 
     // Row reordering by drag and drop: the rows take new positions 0, 1, 2 ...
     // in the position field, written through the row source.
@@ -160,6 +176,8 @@ protected:
 
 private:
     void headerClicked(int logicalIndex);
+    // The name each column's layout is stored under.
+    QHash<const TTbGridColumn*, QString> layoutKeys() const;
     void showSortIndicator();
     QVariant rowValue(int row, const QString& field) const;
 

@@ -161,10 +161,15 @@ void TTbGrid::FinalizeCreation(bool AApplyBestFit)
     try {
         for (TTbGridDBTableView* view : std::as_const(views_)) {
             const bool glyphs = (view->property("tbTag").toInt() & 16) == 0;
-            for (TTbGridColumn* column : view->gridModel().columns()) {
+            TTbGridModel& model = view->gridModel();
+            for (int i = 0; i < model.columnCount(); ++i) {
+                TTbGridColumn* column = model.column(i);
                 if (column->tag() & 2)
                     continue;
-                column->setEditGlyph(glyphs && !column->readOnly() && view->Editable());
+                const bool pencil = glyphs && !column->readOnly() && view->Editable();
+                column->setEditGlyph(pencil);
+                column->setHeaderGlyph(pencil ? TTbGridDBTableView::EditGlyphPicture() : QIcon());
+                model.columnChanged(i);
             }
             if (AApplyBestFit)
                 view->ApplyBestFit();

@@ -103,6 +103,12 @@ TTbTreeList::TTbTreeList(QWidget* AParent, TTreeRowSource* ADataSource, const QS
     FTreeList->setEditTriggers(
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     FTreeList->setSortingEnabled(false);
+    // A column remembers the width it shows with, so that one hidden keeps it.
+    connect(
+        FTreeList->header(), &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+            if (TTbGridColumn* column = model_->column(index); column && size > 0)
+                column->setWidthState(size);
+        });
     FTreeList->setUniformRowHeights(true);
     FTreeList->setAlternatingRowColors(true);
     FTreeList->setDragEnabled(true);
@@ -415,37 +421,84 @@ QString TTbTreeList::SaveSettings() const
 {
     QStringList order;
     GetColumnsOrder(order);
-    QString text = ToBase64(autoWidth_ ? QStringLiteral("1") : QStringLiteral("0"));
-    const QString second = ToBase64(order.join(QLatin1Char(',')));
-    if (!text.isEmpty())
-        text += QLatin1Char(',');
-    return text + second;
+    QStringList widths;
+    for (const TTbGridColumn* column : ColumnsInDisplayOrder()) {
+        const int width = column->width();
+        if (width > 0)
+            widths.append(column->fieldName() + QLatin1Char(':') + QString::number(width));
+    }
+    return QStringList{ToBase64(autoWidth_ ? QStringLiteral("1") : QStringLiteral("0")),
+        ToBase64(order.join(QLatin1Char(','))), ToBase64(widths.join(QLatin1Char(',')))}
+        .join(QLatin1Char(','));
 }
 
 void TTbTreeList::LoadSettings(const QString& ASettings)
 {
     if (ASettings.trimmed().isEmpty())
         return;
+    const QString context = QStringLiteral("TTbTreeList.LoadSettings");
+    const auto refuse = [&] {
+        GridErrorLog(context,
+            QStringLiteral("The stored options of the tree \"%1\" cannot be read; the designed "
+                           "layout is shown")
+                .arg(objectName()));
+    };
+    // Everything is read and checked before the first change.
     const QStringList items = ASettings.split(QLatin1Char(','));
-    if (!items.isEmpty() && FAutoWidhButton) {
-        FAutoWidhButton->setChecked(FromBase64(items.at(0)) == QLatin1String("1"));
-        AutoWidthToggled();
-    }
-    if (items.size() < 2)
-        return;
-    const QStringList names = FromBase64(items.at(1)).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    int position = 0;
-    for (const QString& name : names) {
-        TTbGridColumn* found = nullptr;
-        for (TTbGridColumn* column : ColumnsInDisplayOrder()) {
-            if (column->fieldName() == name) {
-                found = column;
-                break;
-            }
+    const QString autoWidth = FromBase64(items.at(0));
+    if (autoWidth != QLatin1String("1") && autoWidth != QLatin1String("0"))
+        return refuse();
+    QStringList unknown;
+    const auto columnOf = [&](const QString& name) -> TTbGridColumn* {
+        for (TTbGridColumn* column : model_->columns()) {
+            if (column->fieldName() == name)
+                return column;
         }
-        if (!found)
-            continue;
-        SetColumnPosition(found, position++);
+        if (!unknown.contains(name))
+            unknown.append(name);
+        return nullptr;
+    };
+    QList<TTbGridColumn*> order;
+    if (items.size() > 1) {
+        for (const QString& name :
+            FromBase64(items.at(1)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (TTbGridColumn* column = columnOf(name))
+                order.append(column);
+        }
+    }
+    QList<std::pair<TTbGridColumn*, int>> widths;
+    if (items.size() > 2) {
+        for (const QString& entry :
+            FromBase64(items.at(2)).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
+            bool ok = false;
+            const int width = colon > 0 ? entry.mid(colon + 1).toInt(&ok) : 0;
+            if (!ok || width <= 0 || width > 100000)
+                return refuse();
+            if (TTbGridColumn* column = columnOf(entry.left(colon)))
+                widths.append({column, width});
+        }
+    }
+    if (!unknown.isEmpty()) {
+        GridErrorLog(context,
+            QStringLiteral("The stored options of the tree \"%1\" name columns it does not have "
+                           "(%2); they are left out")
+                .arg(objectName(), unknown.join(QStringLiteral(", "))));
+    }
+    if (FAutoWidhButton) {
+        FAutoWidhButton->setChecked(autoWidth == QLatin1String("1"));
+        AutoWidthToggled();
+    } else {
+        SetAutoWidth(autoWidth == QLatin1String("1"));
+    }
+    int position = 0;
+    for (TTbGridColumn* column : std::as_const(order))
+        SetColumnPosition(column, position++);
+    if (!autoWidth_) {
+        for (const auto& [column, width] : std::as_const(widths)) {
+            column->setWidthState(width);
+            FTreeList->header()->resizeSection(model_->columnIndex(column), width);
+        }
     }
 }
 

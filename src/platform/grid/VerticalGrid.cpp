@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/grid/MultiColumnDisplayControl.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtGui/QKeyEvent>
@@ -390,6 +391,14 @@ bool TTbVerticalGrid::CreateRow(TEditPropertiesClass AEditPropertiesClass,
     return true;
 }
 
+void TTbVerticalGrid::SetRowEditProperties(TVGRow* ARow, TEditPropertiesClass AEditPropertiesClass)
+{
+    if (ARow == nullptr || ARow->IsCategory())
+        return;
+    ARow->FProperties = AEditPropertiesClass ? AEditPropertiesClass() : nullptr;
+    SetReadOnly(ARow, ARow->FReadOnly);
+}
+
 void TTbVerticalGrid::SetReadOnly(TVGRow* ARow, bool AReadOnly)
 {
     if (ARow == nullptr)
@@ -608,16 +617,32 @@ void TTbVerticalGrid::SetCategoryExpanded(TVGRow* ACategory, bool AExpanded)
 void TTbVerticalGrid::RestoreLayout(const QString& APrefix, const TReadValue& ARead)
 {
     const QString prefix = APrefix + SettingsNameSuffix;
-    SetRowHeaderWidth(ARead(prefix + QStringLiteral("RowHeaderWidth"), RowHeaderWidth()).toInt());
-    SetValueWidth(ARead(prefix + QStringLiteral("ValueWidth"), FValueWidth).toInt());
+    // A stored value that is no width (a file edited by hand) keeps the current one.
+    const auto width = [&](const QString& AName, int ACurrent) {
+        bool ok = false;
+        const int stored = ARead(prefix + AName, ACurrent).toString().trimmed().toInt(&ok);
+        if (ok && stored > 0 && stored <= 100000)
+            return stored;
+        GridErrorLog(QStringLiteral("TTbVerticalGrid.RestoreLayout"),
+            QStringLiteral("The stored value of \"%1\" is no width; it stays %2")
+                .arg(prefix + AName)
+                .arg(ACurrent));
+        return ACurrent;
+    };
+    SetRowHeaderWidth(width(QStringLiteral("RowHeaderWidth"), RowHeaderWidth()));
+    SetValueWidth(width(QStringLiteral("ValueWidth"), FValueWidth));
     int n = 0;
     for (TVGRow* row : Rows()) {
         if (!row->IsCategory())
             continue;
-        SetCategoryExpanded(row,
+        const QString stored =
             ARead(prefix + QStringLiteral("CatRowExpanded_") + QString::number(n++),
                 IsCategoryExpanded(row))
-                .toBool());
+                .toString()
+                .trimmed()
+                .toLower();
+        if (stored == QLatin1String("true") || stored == QLatin1String("false"))
+            SetCategoryExpanded(row, stored == QLatin1String("true"));
     }
 }
 

@@ -99,6 +99,8 @@ public:
     TVGRow* CurrentRow() const { return FCurrentRow; }
     TVGRow* CurrentCategory() const { return FCurrentCategory; }
     void SetReadOnly(TVGRow* ARow, bool AReadOnly);
+    // The row's edit properties become a new object of that class.
+    void SetRowEditProperties(TVGRow* ARow, TEditPropertiesClass AEditPropertiesClass);
     void SetCurrentRowHeight(int AHeight);
     // The current row gets the height of ALines lines of the grid's text.
     void SetCurrentRowLines(int ALines);

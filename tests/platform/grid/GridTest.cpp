@@ -412,11 +412,18 @@ TEST_F(GridFixture, LayoutIsKeptUnderTheViewName)
         view->SetColumnWidth(view->Column(1), 237);
         view->MoveColumn(2, 0);
         view->SetSortOrder(view->Column(1), TGridSortOrder::Descending);
+        // Hidden, the id keeps the width it shows with again.
+        view->SetColumnWidth(view->Column(0), 61);
+        view->SetColumnVisible(view->Column(0), false);
     }
     auto again = makeGrid(&source, QStringLiteral("Kept"));
     again->FinalizeCreation(false);
     TTbGridDBTableView* view = again->GridView();
     EXPECT_EQ(view->Column(1)->width(), 237);
+    EXPECT_FALSE(view->Column(0)->visible());
+    EXPECT_TRUE(view->isColumnHidden(0));
+    view->SetColumnVisible(view->Column(0), true);
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(0), 61);
     QStringList order;
     again->GetColumnsOrder(order);
     EXPECT_EQ(order,

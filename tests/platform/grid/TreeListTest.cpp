@@ -152,6 +152,7 @@ TEST(TreeListTest, SettingsKeepAutoWidthAndColumnOrder)
         bool autoWidth;
         QStringList order;
         int bestFits;
+        int nameWidth = 0;  // the name column's width, when the case sets one
     };
     const QList<Case> cases{
         // Only the first item: the width choice changes, the order stays.
@@ -159,6 +160,19 @@ TEST(TreeListTest, SettingsKeepAutoWidthAndColumnOrder)
         // A field no longer shown is skipped; the named ones go first.
         {b64("1") + u","_s + b64("gone,category_id"), true, {u"category_id"_s, u"name"_s}, 0},
         {QString(), true, {u"name"_s, u"category_id"_s}, 0},
+        // Fixed widths come back, a gone column's width is skipped.
+        {b64("0") + u","_s + b64("category_id,name") + u","_s + b64("gone:50,name:240"), false,
+            {u"category_id"_s, u"name"_s}, 1, 240},
+        // A text that is not what the tree stored leaves it as built.
+        {u"%%%,@@"_s, true, {u"name"_s, u"category_id"_s}, 0},
+        {b64("0") + u","_s + b64("name") + u","_s + b64("name:wide"), true,
+            {u"name"_s, u"category_id"_s}, 0},
+    };
+    const auto nameWidth = [](const Tree& ATree) {
+        TTbGridColumn* name = nullptr;
+        ATree.list.GetColumn(u"name"_s, name);
+        return ATree.list.TreeList()->header()->sectionSize(
+            ATree.list.TreeModel().columnIndex(name));
     };
     for (const Case& c : cases) {
         Tree fresh(data.get());
@@ -170,6 +184,9 @@ TEST(TreeListTest, SettingsKeepAutoWidthAndColumnOrder)
         fresh.list.GetColumnsOrder(order);
         EXPECT_EQ(order, c.order) << c.settings.toStdString();
         EXPECT_EQ(fresh.list.BestFitCount(), c.bestFits) << c.settings.toStdString();
+        if (c.nameWidth > 0) {
+            EXPECT_EQ(nameWidth(fresh), c.nameWidth) << c.settings.toStdString();
+        }
         // What is saved loads back to the same state.
         Tree again(data.get());
         QToolBar againBar;
@@ -179,6 +196,9 @@ TEST(TreeListTest, SettingsKeepAutoWidthAndColumnOrder)
         again.list.GetColumnsOrder(againOrder);
         EXPECT_EQ(againOrder, c.order);
         EXPECT_EQ(again.list.AutoWidth(), c.autoWidth);
+        if (c.nameWidth > 0) {
+            EXPECT_EQ(nameWidth(again), c.nameWidth);
+        }
     }
 }
 
