@@ -23,8 +23,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -210,6 +212,21 @@ TOldEntityPanel::TOldEntityPanel(QWidget* AParent, const QString& AName, const Q
     layout->addWidget(Limit);
     if (AParent->layout())
         AParent->layout()->addWidget(box);
+}
+
+QMenu* TOldEntityPanel::AddReportsMenu()
+{
+    Bar->addSeparator();
+    auto* menu =
+        new QMenu(GetStringConstant(QStringLiteral("cvReports"), QStringLiteral("Reports")), Bar);
+    QAction* action = menu->menuAction();
+    action->setObjectName(QStringLiteral("Reports"));
+    action->setIcon(SharedIcon(QStringLiteral("si_report_16_png")));
+    action->setVisible(false);
+    Bar->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(Bar->widgetForAction(action)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    return menu;
 }
 
 TControllerInfo TOldEntityPanel::Info(QObject* AOwner, QWidget* AEditorParent) const

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QToolBar;
 class QWidget;
 
@@ -103,6 +104,8 @@ public:
     // Ties the commands and keys to the controller; AAddHint is the balloon
     // of a new record.
     void Wire(TControllerBaseEntityOld* AController, const QString& AAddHint);
+    // The "Reports" sub-menu at the bar's end (hidden until reports fill it).
+    QMenu* AddReportsMenu();
 
     QToolBar* Bar = nullptr;
     QAction* RefreshAction = nullptr;

@@ -21,6 +21,7 @@
 #include "products/ProductPages.h"
 #include "products/Products.h"
 #include "shopmodel/ImageTransfer.h"
+#include "ui/ControllerServices.h"
 #include "ui/EditorBinder.h"
 #include "ui/FramePostChanges.h"
 #include "ui/ModalAnswers.h"
@@ -97,6 +98,7 @@ protected:
     {
         delete Window.data();
         SetUrlOpener({});
+        SetCopyPasteService(nullptr);
         SetClipboardAccess(nullptr);
         TControllerProduct::SetAskRemoveFromCategory({});
         ShopTest::TearDown();
