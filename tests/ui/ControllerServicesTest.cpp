@@ -3,9 +3,9 @@
 // schemas, over the test manufacturers list, against stand-ins of the
 // services whose real dialogs are not built yet: which buttons exist, and
 // what each flow hands its service and does with the answer.
-#include "support/WaitUntil.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
+#include "support/WaitUntil.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/EditorBinder.h"
 #include "ui/FakeControllerServices.h"
@@ -188,8 +188,7 @@ TEST_P(ControllerServicesTest, AButtonExistsExactlyWhenItsClassIsNamedAndItsServ
         EXPECT_EQ(Items(), base + QString::fromLatin1(c.items));
         // The stored SQL and add-on menus wait hidden until their service
         // puts an entry into them.
-        const bool customSql =
-            c.services.customSql && c.hooks.customSqlRelation != csrNone;
+        const bool customSql = c.services.customSql && c.hooks.customSqlRelation != csrNone;
         EXPECT_EQ(controller->BarButtonCustomSql() != nullptr, customSql);
         EXPECT_EQ(services.Toolbar == controller.get(), customSql);
         const bool addons = c.services.plugins && c.hooks.addonsForm >= 0
@@ -215,7 +214,11 @@ TEST_P(ControllerServicesTest, EachFlowHandsItsDialogTheSelectionAndTheClassesAn
         int refreshDelay;  // -1: no delayed refresh
         int refreshesNow;  // refreshes during the click
     } cases[] = {
-        {"export", [&] { Select({9, 6, 7}); }, [&] { Item(QStringLiteral("ExportData"))->trigger(); },
+        {"export",
+            [&] {
+                Select({9, 6, 7});
+            },
+            [&] { Item(QStringLiteral("ExportData"))->trigger(); },
             {QStringLiteral("export TSharedExporterBase TModelExportDataTest TExportView 6,7,9")},
             -1, 0},
         {"an import that ran", [&] { services.ImportRuns = true; },
@@ -224,28 +227,32 @@ TEST_P(ControllerServicesTest, EachFlowHandsItsDialogTheSelectionAndTheClassesAn
             0},
         {"an import closed without importing", [&] { services.ImportRuns = false; },
             [&] { Item(QStringLiteral("ImportData"))->trigger(); },
-            {QStringLiteral("import TSharedImporterBase TModelImportDataTest TImportView")}, -1,
-            0},
+            {QStringLiteral("import TSharedImporterBase TModelImportDataTest TImportView")}, -1, 0},
         {"a confirmed mass change",
             [&] {
                 services.MassChangeApplies = true;
                 Select({7, 6});
             },
             [&] { controller->MassChangeClick(); },
-            {QStringLiteral("mass change TSharedMassChangerFrame TModelMassChangerTest 6,7")},
-            -1, 1},
+            {QStringLiteral("mass change TSharedMassChangerFrame TModelMassChangerTest 6,7")}, -1,
+            1},
         {"a mass change not applied", [&] { services.MassChangeApplies = false; },
             [&] { controller->MassChangeClick(); },
-            {QStringLiteral("mass change TSharedMassChangerFrame TModelMassChangerTest 6,7")},
-            -1, 0},
+            {QStringLiteral("mass change TSharedMassChangerFrame TModelMassChangerTest 6,7")}, -1,
+            0},
         {"a mass change without a selection", [&] { Select({}); },
             [&] { controller->MassChangeClick(); }, {}, -1, 0},
-        {"a copy", [&] { Select({8, 5}); }, [&] { Item(QStringLiteral("CopyData"))->trigger(); },
+        {"a copy",
+            [&] {
+                Select({8, 5});
+            },
+            [&] { Item(QStringLiteral("CopyData"))->trigger(); },
             {QStringLiteral("copy TModelCopyDataTest 5,8")}, -1, 0},
         {"a paste", nullptr, [&] { Item(QStringLiteral("PasteData"))->trigger(); },
             {QStringLiteral("paste TModelPasteDataTest")}, -1, 1},
         {"a clone", nullptr, [&] { Item(QStringLiteral("CloneData"))->trigger(); },
-            {QStringLiteral("copy TModelCopyDataTest 5,8"), QStringLiteral("paste TModelPasteDataTest")},
+            {QStringLiteral("copy TModelCopyDataTest 5,8"),
+                QStringLiteral("paste TModelPasteDataTest")},
             -1, 1},
         {"a clone whose copy did not run",
             [&] {
@@ -254,17 +261,13 @@ TEST_P(ControllerServicesTest, EachFlowHandsItsDialogTheSelectionAndTheClassesAn
             },
             [&] { Item(QStringLiteral("CloneData"))->trigger(); },
             {QStringLiteral("copy TModelCopyDataTest 5,8")}, -1, 0},
-        {"a paste with nothing to paste", nullptr,
-            [&] { controller->PasteClick(); }, {}, -1, 0},
+        {"a paste with nothing to paste", nullptr, [&] { controller->PasteClick(); }, {}, -1, 0},
         {"a stored SQL that changed the shop", nullptr,
-            [&] { controller->OnCustomSqlExecuted(QStringLiteral("fix"), cserExec); }, {}, 500,
-            0},
+            [&] { controller->OnCustomSqlExecuted(QStringLiteral("fix"), cserExec); }, {}, 500, 0},
         {"a stored SQL that showed rows", nullptr,
-            [&] { controller->OnCustomSqlExecuted(QStringLiteral("list"), cserOpen); }, {}, -1,
-            0},
+            [&] { controller->OnCustomSqlExecuted(QStringLiteral("list"), cserOpen); }, {}, -1, 0},
         {"a stored SQL that failed", nullptr,
-            [&] { controller->OnCustomSqlExecuted(QStringLiteral("bad"), cserError); }, {}, -1,
-            0},
+            [&] { controller->OnCustomSqlExecuted(QStringLiteral("bad"), cserError); }, {}, -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

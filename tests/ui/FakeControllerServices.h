@@ -44,7 +44,10 @@ public:
         bool plugins = true;
     };
 
-    ~FakeControllerServices() override { Register({false, false, false, false, false, false, false}); }
+    ~FakeControllerServices() override
+    {
+        Register({false, false, false, false, false, false, false});
+    }
 
     void Register() { Register(TWhich()); }
     void Register(const TWhich& AWhich)
@@ -75,8 +78,8 @@ public:
     void Run(TControllerBaseEntity&, const TExportDialogRun& ARun) override
     {
         Calls << QStringLiteral("export %1 %2 %3 %4")
-                     .arg(ARun.ExporterClass, ARun.ModelClass, ARun.ViewClass,
-                         IdsText(ARun.IdList));
+                     .arg(
+                         ARun.ExporterClass, ARun.ModelClass, ARun.ViewClass, IdsText(ARun.IdList));
     }
     bool Run(TControllerBaseEntity&, const TImportDialogRun& ARun) override
     {
@@ -103,7 +106,8 @@ public:
     }
     std::unique_ptr<ICustomReport> LoadReport(const QString&) override { return nullptr; }
 
-    void RegisterCustomSqlToolbar(TCustomSqlRelation ARelation, ICustomSqlToolbar* AToolbar) override
+    void RegisterCustomSqlToolbar(
+        TCustomSqlRelation ARelation, ICustomSqlToolbar* AToolbar) override
     {
         Calls << QStringLiteral("stored SQL toolbar %1").arg(int(ARelation));
         Toolbar = AToolbar;
