@@ -166,7 +166,8 @@ public:
     // Whether the menu's entries may run now: rows are selected.
     virtual bool HasSelection() const = 0;
     // After every run from the menu.
-    virtual void OnCustomSqlExecuted(const QString& ACustomSql, TCustomSqlExecuteResult AResult) = 0;
+    virtual void OnCustomSqlExecuted(
+        const QString& ACustomSql, TCustomSqlExecuteResult AResult) = 0;
     // The value of a parameter the window fills (AValue is set empty first);
     // false when it is not the window's.
     virtual bool GetCustomSqlParamValue(const QString& AParamName, QString& AValue) = 0;
@@ -177,7 +178,8 @@ public:
     virtual ~ICustomSqlToolbarService() = default;
     // The stored SQLs of the relation go into the toolbar's menu, now and
     // whenever they change, until the toolbar is unregistered.
-    virtual void RegisterCustomSqlToolbar(TCustomSqlRelation ARelation, ICustomSqlToolbar* AToolbar) = 0;
+    virtual void RegisterCustomSqlToolbar(
+        TCustomSqlRelation ARelation, ICustomSqlToolbar* AToolbar) = 0;
     virtual void UnregisterCustomSqlToolbar(ICustomSqlToolbar* AToolbar) = 0;
     // Whether two full parameter names ("prod.SelProd") name one parameter:
     // the same kind code and the same name.
@@ -193,8 +195,8 @@ public:
     // 1 customers, 2 orders) as buttons of the bar manager in ASubMenu (or at
     // the bar's end, as each command asks); the menu shows only when it has
     // one. AHasSelection tells whether rows are selected.
-    virtual void RegisterPluginToolbar(int AFormId, TTbBarManager* ABar,
-        std::function<bool()> AHasSelection, QMenu* ASubMenu) = 0;
+    virtual void RegisterPluginToolbar(
+        int AFormId, TTbBarManager* ABar, std::function<bool()> AHasSelection, QMenu* ASubMenu) = 0;
 };
 
 // --- Registrations ---------------------------------------------------------------------------

@@ -22,8 +22,7 @@ void TCopyPasteService::RegisterCopyModelClass(const QString& AClassName, TCopyM
     FCopyClasses.insert(AClassName, std::move(AClass));
 }
 
-void TCopyPasteService::RegisterPasteModelClass(
-    const QString& AClassName, TPasteModelClass AClass)
+void TCopyPasteService::RegisterPasteModelClass(const QString& AClassName, TPasteModelClass AClass)
 {
     FPasteClasses.insert(AClassName, std::move(AClass));
 }
@@ -61,8 +60,7 @@ TIntList TCopyPasteService::Paste(
 {
     const TPasteModelClass modelClass = FPasteClasses.value(APasteModelClass);
     if (!modelClass) {
-        WriteLog(
-            QStringLiteral("No paste model class \"%1\" is registered.").arg(APasteModelClass),
+        WriteLog(QStringLiteral("No paste model class \"%1\" is registered.").arg(APasteModelClass),
             QStringLiteral("TCopyPasteService.Paste"));
         return {};
     }
