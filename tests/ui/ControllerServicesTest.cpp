@@ -5,6 +5,7 @@
 // what each flow hands its service and does with the answer.
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
+#include "support/TestServer.h"
 #include "support/WaitUntil.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/EditorBinder.h"
@@ -199,6 +200,26 @@ TEST_P(ControllerServicesTest, AButtonExistsExactlyWhenItsClassIsNamedAndItsServ
         // A controller that is gone is no longer the stored SQL's toolbar.
         EXPECT_EQ(services.Toolbar, nullptr);
     }
+
+    // Services taken away after the buttons were built: every flow does
+    // nothing, and nothing breaks.
+    CurrentHooks() = EveryHook();
+    services.Register();
+    services.Reports = {QStringLiteral("Sales")};
+    Open();
+    services.Register({false, false, false, false, false, false, false});
+    services.Calls.clear();
+    Select({6});
+    for (const char* name : {"ExportData", "ImportData", "MassChanger", "CopyData", "CloneData"})
+        Item(QString::fromLatin1(name))->trigger();
+    controller->PasteClick();
+    controller->ReportsMenu()->actions().first()->trigger();
+    controller->FillReportsMenu(controller->ReportsMenu());
+    QString value;
+    EXPECT_TRUE(controller->GetCustomSqlParamValue(QStringLiteral("man.SelMan"), value));
+    EXPECT_EQ(value, QStringLiteral("6"));
+    EXPECT_EQ(services.Calls, QStringList());
+    EXPECT_FALSE(Item(QStringLiteral("PasteData"))->isEnabled());
 }
 
 TEST_P(ControllerServicesTest, EachFlowHandsItsDialogTheSelectionAndTheClassesAndFollowsTheAnswer)
@@ -349,6 +370,26 @@ TEST_P(ControllerServicesTest, ReportsAndStoredSqlGetTheSortedSelectedIds)
     controller->FillReportsMenu(reports);
     EXPECT_TRUE(reports->menuAction()->isVisible());
     EXPECT_EQ(MenuTexts(reports), QStringList{QStringLiteral("Top")});
+
+    // The bar as the user sees it once the stored SQL and add-on services
+    // have entries for it.
+    for (QMenu* menu : {controller->BarButtonCustomSql(), controller->AddonsMenu()}) {
+        ASSERT_NE(menu, nullptr);
+        menu->addAction(QStringLiteral("Example"));
+        menu->menuAction()->setVisible(true);
+    }
+    window->resize(1500, 300);
+    window->show();
+    Select({6, 7});
+    // The picture once the bar has laid out the new captions ("Edit (2)").
+    QToolBar* bar = controller->Displayer()->BarManager()->MainBar();
+    QWidget* edit = bar->widgetForAction(controller->BarButtonEdit());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(SpinUntil([&] { return edit->width() >= edit->sizeHint().width(); }));
+    const QString file = testOutputDir() + QStringLiteral("/controller-shared-buttons-")
+        + QString::fromStdString(tb::modeltest::FixtureName({GetParam(), 0}))
+        + QStringLiteral(".png");
+    EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
