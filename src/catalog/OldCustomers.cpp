@@ -647,6 +647,14 @@ void TfmCustomers::CreateControllers()
         if (ReportService())
             FCustomers->ReFillReportList(FCustomerPanel->AddReportsMenu(),
                 QStringLiteral("/*CUSTOMERS_ID_LIST*/"), crrCustomersRelation);
+        // The customers' add-on commands (window kind 1) on their selection.
+        if (IPluginToolbarService* addons = PluginToolbarService()) {
+            QPointer<TControllerCustomerEntity> customers = FCustomers.get();
+            addons->RegisterPluginToolbar(
+                1, FCustomerPanel->Bar,
+                [customers] { return customers && !customers->GetSelectedIDList().isEmpty(); },
+                FCustomerPanel->AddAddonsMenu());
+        }
         cbFilter->setCurrentIndex(filter);
         connect(cbFilter, &QComboBox::currentIndexChanged, this, [this] {
             if (!FStopMonitoring)

@@ -216,12 +216,26 @@ TOldEntityPanel::TOldEntityPanel(QWidget* AParent, const QString& AName, const Q
 
 QMenu* TOldEntityPanel::AddReportsMenu()
 {
+    return AddSubMenu(QStringLiteral("Reports"),
+        GetStringConstant(QStringLiteral("cvReports"), QStringLiteral("Reports")),
+        QStringLiteral("si_report_16_png"));
+}
+
+QMenu* TOldEntityPanel::AddAddonsMenu()
+{
+    return AddSubMenu(QStringLiteral("Addons"),
+        GetStringConstant(QStringLiteral("cvAddons"), QStringLiteral("Addons")),
+        QStringLiteral("si_plugin_16_png"));
+}
+
+QMenu* TOldEntityPanel::AddSubMenu(
+    const QString& AName, const QString& ACaption, const QString& AIcon)
+{
     Bar->addSeparator();
-    auto* menu =
-        new QMenu(GetStringConstant(QStringLiteral("cvReports"), QStringLiteral("Reports")), Bar);
+    auto* menu = new QMenu(ACaption, Bar);
     QAction* action = menu->menuAction();
-    action->setObjectName(QStringLiteral("Reports"));
-    action->setIcon(SharedIcon(QStringLiteral("si_report_16_png")));
+    action->setObjectName(AName);
+    action->setIcon(SharedIcon(AIcon));
     action->setVisible(false);
     Bar->addAction(action);
     if (auto* button = qobject_cast<QToolButton*>(Bar->widgetForAction(action)))

@@ -328,7 +328,7 @@ QMenu* TControllerBaseEntity::AddAddonsButton(int AFormId)
     // Shown by the service when an add-on puts a command into it.
     FAddonsMenu->menuAction()->setVisible(false);
     service->RegisterPluginToolbar(
-        AFormId, bars, [this] { return HasSelection(); }, FAddonsMenu);
+        AFormId, bars->MainBar(), [this] { return HasSelection(); }, FAddonsMenu);
     return FAddonsMenu;
 }
 

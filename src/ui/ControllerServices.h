@@ -23,6 +23,7 @@
 
 class QMenu;
 class QObject;
+class QToolBar;
 class QWidget;
 
 namespace tb {
@@ -192,11 +193,11 @@ class IPluginToolbarService {
 public:
     virtual ~IPluginToolbarService() = default;
     // The add-on commands registered for the window kind AFormId (0 products,
-    // 1 customers, 2 orders) as buttons of the bar manager in ASubMenu (or at
-    // the bar's end, as each command asks); the menu shows only when it has
-    // one. AHasSelection tells whether rows are selected.
+    // 1 customers, 2 orders) as buttons in ASubMenu, or at the end of ABar
+    // where a command asks so; the menu shows only when it has one.
+    // AHasSelection tells whether rows are selected.
     virtual void RegisterPluginToolbar(
-        int AFormId, TTbBarManager* ABar, std::function<bool()> AHasSelection, QMenu* ASubMenu) = 0;
+        int AFormId, QToolBar* ABar, std::function<bool()> AHasSelection, QMenu* ASubMenu) = 0;
 };
 
 // --- Registrations ---------------------------------------------------------------------------

@@ -42,6 +42,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -257,15 +258,19 @@ TEST_P(OlderWindowsTest, TheCustomerFiltersListAllTheSelectedGroupsOrNoGroup)
     EXPECT_FALSE(customers.Locate(99));
 }
 
-TEST_P(OlderWindowsTest, TheCustomersReportsLeaveOutTheReceiptsAndGetTheSelectedCustomers)
+TEST_P(OlderWindowsTest, TheCustomersReportsAndAddOnsGetTheSelectedCustomersAndNoReceipt)
 {
     SeedCustomers();
     test::FakeControllerServices services;
-    services.Register({false, false, false, false, true, false, false});
+    services.Register({false, false, false, false, true, false, true});
     services.Reports = {u"Customer List"_s, u"Receipt_58"_s, u"Receipt_80"_s, u"Top & Best"_s};
     TfmCustomers* w = OpenCustomers();
     TControllerCustomerEntity& customers = *w->Customers();
     EXPECT_TRUE(services.Calls.contains(u"reports of 2"_s));
+    // The customers' add-on commands come on the customer list's bar.
+    EXPECT_TRUE(services.Calls.contains(u"add-ons of 1"_s));
+    ASSERT_TRUE(services.HasSelection);
+    EXPECT_EQ(services.Bar, w->findChild<QToolBar*>(u"barCustomers"_s));
     QMenu* reports = nullptr;
     for (QMenu* menu : w->findChildren<QMenu*>())
         if (menu->menuAction()->objectName() == u"Reports"_s)
@@ -290,6 +295,7 @@ TEST_P(OlderWindowsTest, TheCustomersReportsLeaveOutTheReceiptsAndGetTheSelected
             ASSERT_GE(row, 0) << id;
             view->SelectRow(row, true);
         }
+        EXPECT_EQ(services.HasSelection(), !c.selected.isEmpty());
         services.Calls.clear();
         reports->actions().at(1)->trigger();
         EXPECT_EQ(services.Calls,

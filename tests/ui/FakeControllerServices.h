@@ -14,6 +14,7 @@
 #include <QtCore/QStringList>
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 
 namespace tb::test {
 
@@ -120,9 +121,10 @@ public:
     bool SameParamName(const QString& A, const QString& B) const override { return A == B; }
 
     void RegisterPluginToolbar(
-        int AFormId, TTbBarManager*, std::function<bool()> AHasSelection, QMenu* ASubMenu) override
+        int AFormId, QToolBar* ABar, std::function<bool()> AHasSelection, QMenu* ASubMenu) override
     {
         Calls << QStringLiteral("add-ons of %1").arg(AFormId);
+        Bar = ABar;
         HasSelection = std::move(AHasSelection);
         AddonsMenu = ASubMenu;
     }
@@ -134,6 +136,7 @@ public:
     bool MassChangeApplies = true;
     QStringList Reports;
     ICustomSqlToolbar* Toolbar = nullptr;
+    QPointer<QToolBar> Bar;
     std::function<bool()> HasSelection;
     QPointer<QMenu> AddonsMenu;
 };
