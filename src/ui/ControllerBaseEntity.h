@@ -5,11 +5,12 @@
 // runs the toolbar actions and shortcuts (the shared ones, export, import,
 // mass change, copy, paste, clone, reports, stored SQL and add-ons, through
 // the services of ui/ControllerServices.h, and only where the controller's
-// class hooks name their classes and the service is registered), links a child controller to its
-// master, and refreshes the list 100 ms after other windows publish changes
-// of the entity kinds it listens to (while the editor holds unposted
-// changes, after their post or cancel instead). An entity controller names its
-// displayer, editor and subscription; nothing else.
+// class hooks name their classes and the service is registered), links a
+// child controller to its master, and refreshes the list 100 ms after other
+// windows publish changes of the entity kinds it listens to (while the
+// editor holds unposted changes, after their post or cancel instead). An
+// entity controller names its displayer, editor, subscription and class
+// hooks; nothing else.
 //
 // Controllers are made in two steps, the C++ constructor and the virtual
 // construction CreateController; MakeController does both.
