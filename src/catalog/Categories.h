@@ -116,6 +116,11 @@ protected:
     {
         return {kEntityChangeActiveStore, kEntityChangeCategoriesBulk};
     }
+    // The categories' export (a button once the export dialog is registered).
+    QString GetExportModelClass() const override
+    {
+        return QStringLiteral("TModelExportDataCategory");
+    }
     TInscription GetEditInscription() const override;
     TInscription GetDeleteInscription() const override;
     void DeleteWithConfirmation() override;

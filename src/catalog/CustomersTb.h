@@ -102,6 +102,20 @@ protected:
     }
     TInscription GetEditInscription() const override;
     TInscription GetDeleteInscription() const override;
+    TCustomReportRelation GetReportRelation() const override { return crrCustomersRelation; }
+    QString GetReportIdListParamName() const override
+    {
+        return QStringLiteral("/*CUSTOMERS_ID_LIST*/");
+    }
+    TCustomSqlRelation CustomSqlRelation() const override { return csrCustomers; }
+    QString GetCustomSqlParamName() const override { return QStringLiteral("cust.SelCust"); }
+    // The reports, then the add-ons of the customers window (kind 1).
+    QMenu* AddReportsButton() override
+    {
+        QMenu* reports = TControllerGridOf::AddReportsButton();
+        AddAddonsButton(1);
+        return reports;
+    }
 };
 
 class TfmCustomersTb : public TfmSharedChild {

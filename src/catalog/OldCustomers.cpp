@@ -18,6 +18,7 @@
 #include "shopmodel/ModelEditDataCustomer.h"
 #include "shopmodel/ModelGetDataSetting.h"
 #include "shopmodel/OldModelSupport.h"
+#include "ui/ControllerServices.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorFieldsFrame.h"
 #include "ui/TbIniSettings.h"
@@ -643,6 +644,17 @@ void TfmCustomers::CreateControllers()
             qBound(0, TTbIniSettings::GetIniSettings().GetInteger(kFilterSetting, 1), 2);
         FCustomers->SetFilter(filter, false);
         FCustomers->Refresh(true);
+        if (ReportService())
+            FCustomers->ReFillReportList(FCustomerPanel->AddReportsMenu(),
+                QStringLiteral("/*CUSTOMERS_ID_LIST*/"), crrCustomersRelation);
+        // The customers' add-on commands (window kind 1) on their selection.
+        if (IPluginToolbarService* addons = PluginToolbarService()) {
+            QPointer<TControllerCustomerEntity> customers = FCustomers.get();
+            addons->RegisterPluginToolbar(
+                1, FCustomerPanel->Bar,
+                [customers] { return customers && !customers->GetSelectedIDList().isEmpty(); },
+                FCustomerPanel->AddAddonsMenu());
+        }
         cbFilter->setCurrentIndex(filter);
         connect(cbFilter, &QComboBox::currentIndexChanged, this, [this] {
             if (!FStopMonitoring)

@@ -23,8 +23,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -210,6 +212,35 @@ TOldEntityPanel::TOldEntityPanel(QWidget* AParent, const QString& AName, const Q
     layout->addWidget(Limit);
     if (AParent->layout())
         AParent->layout()->addWidget(box);
+}
+
+QMenu* TOldEntityPanel::AddReportsMenu()
+{
+    return AddSubMenu(QStringLiteral("Reports"),
+        GetStringConstant(QStringLiteral("cvReports"), QStringLiteral("Reports")),
+        QStringLiteral("si_report_16_png"));
+}
+
+QMenu* TOldEntityPanel::AddAddonsMenu()
+{
+    return AddSubMenu(QStringLiteral("Addons"),
+        GetStringConstant(QStringLiteral("cvAddons"), QStringLiteral("Addons")),
+        QStringLiteral("si_plugin_16_png"));
+}
+
+QMenu* TOldEntityPanel::AddSubMenu(
+    const QString& AName, const QString& ACaption, const QString& AIcon)
+{
+    Bar->addSeparator();
+    auto* menu = new QMenu(ACaption, Bar);
+    QAction* action = menu->menuAction();
+    action->setObjectName(AName);
+    action->setIcon(SharedIcon(AIcon));
+    action->setVisible(false);
+    Bar->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(Bar->widgetForAction(action)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    return menu;
 }
 
 TControllerInfo TOldEntityPanel::Info(QObject* AOwner, QWidget* AEditorParent) const

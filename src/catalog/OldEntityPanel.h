@@ -16,6 +16,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QToolBar;
 class QWidget;
 
@@ -103,6 +104,10 @@ public:
     // Ties the commands and keys to the controller; AAddHint is the balloon
     // of a new record.
     void Wire(TControllerBaseEntityOld* AController, const QString& AAddHint);
+    // The "Reports" and "Addons" sub-menus at the bar's end, each hidden
+    // until its service fills it.
+    QMenu* AddReportsMenu();
+    QMenu* AddAddonsMenu();
 
     QToolBar* Bar = nullptr;
     QAction* RefreshAction = nullptr;
@@ -113,6 +118,8 @@ public:
     QWidget* Limit = nullptr;
 
 private:
+    QMenu* AddSubMenu(const QString& AName, const QString& ACaption, const QString& AIcon);
+
     QPointer<TControllerBaseEntityOld> FController;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The clipboard as the copy and paste engine sees it: bytes under a MIME
 // type. The engine has no windows; the program registers the desktop
-// clipboard at start (importexport/ui/DesktopClipboard.h), and until then
+// clipboard at start (importexport/products/DesktopClipboard.h), and until then
 // (and in headless runs) a clipboard of this process serves.
 //
 // Thread: main thread.

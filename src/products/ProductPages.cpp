@@ -12,12 +12,6 @@ TUrlOpener& Opener()
     return opener;
 }
 
-TProductClipboardCommands& Commands()
-{
-    static TProductClipboardCommands commands;
-    return commands;
-}
-
 // The most pages one command opens: a long selection would flood the browser.
 constexpr int kMaxPages = 15;
 
@@ -58,16 +52,6 @@ int ViewProductPages(const QString& AStoreUrl, const TIntList& AIds, bool AAdmin
     for (int i = 0; i < count; ++i)
         OpenProductPage(AStoreUrl, AIds.at(i), AAdmin);
     return count;
-}
-
-void SetProductClipboardCommands(TProductClipboardCommands ACommands)
-{
-    Commands() = std::move(ACommands);
-}
-
-const TProductClipboardCommands& ProductClipboardCommands()
-{
-    return Commands();
 }
 
 }  // namespace tb

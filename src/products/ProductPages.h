@@ -2,8 +2,7 @@
 // The shop's pages of products in the desktop's browser: the store page
 // and the admin panel's edit page of a product, opened through a
 // replaceable URL opener (the desktop's by default; tests record the
-// calls), and the product clipboard commands the product window offers,
-// which the import/export side registers at start.
+// calls).
 // Thread: main thread.
 
 #include "foundation/IntList.h"
@@ -12,8 +11,6 @@
 #include <QtCore/QUrl>
 
 #include <functional>
-
-class QWidget;
 
 namespace tb {
 
@@ -28,18 +25,5 @@ QUrl ProductPageUrl(const QString& AStoreUrl, int AProductId, bool AAdmin);
 void OpenProductPage(const QString& AStoreUrl, int AProductId, bool AAdmin);
 // The pages of the first 15 of the ids, in list order; the number opened.
 int ViewProductPages(const QString& AStoreUrl, const TIntList& AIds, bool AAdmin);
-
-struct TProductClipboardCommands {
-    // Copies the products to the clipboard, with the tables the user picks
-    // in a dialog over AOwner (true when the copy ran).
-    std::function<bool(QWidget* AOwner, const TIntList& AIds)> Copy;
-    // Whether the clipboard offers products.
-    std::function<bool()> CanPaste;
-    // Pastes them as new products, also into these categories, under a
-    // progress dialog, and reports what was not pasted; the new ids.
-    std::function<TIntList(QWidget* AOwner, const TIntList& ACategoryIds)> Paste;
-};
-void SetProductClipboardCommands(TProductClipboardCommands ACommands);
-const TProductClipboardCommands& ProductClipboardCommands();
 
 }  // namespace tb

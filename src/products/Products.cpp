@@ -35,8 +35,6 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabWidget>
@@ -219,40 +217,6 @@ void TControllerProduct::BuildToolbar()
 {
     TControllerGridBase::BuildToolbar();
     TTbBarManager* bars = Displayer()->BarManager();
-    // Right after Delete (index 4), its caption following the selection.
-    TInscription remove;
-    ParseInscription(remove,
-        GetDynamicCaption(QStringLiteral("cvRemoveProdFromCat"),
-            QStringLiteral("Remove\nRemove (%d)\nRemove product from selected category\n"
-                           "Remove %d products from selected category")));
-    FBarButtonRemoveFromCategory =
-        bars->AddButtonToMainBar(QStringLiteral("si_remove_from_currrent_category_16_png"),
-            QStringLiteral("si_remove_from_currrent_category_32_png"), Permission(), false, true,
-            QStringLiteral("RemoveFromCategory"), remove.SingleHint, remove.Single,
-            [this] { RemoveFromCategoryClick(); });
-    FDynamicBarItems.AddDynamicBarItem(
-        FBarButtonRemoveFromCategory, remove, ShortCutText(Qt::Key_Delete, Qt::ControlModifier));
-    // Export and import come with the import/export wizard.
-    QAction* importExport = bars->AddButtonToMainBar(QStringLiteral("si_importexport_16_png"),
-        QStringLiteral("si_importexport_32_png"), -1, true, true, QStringLiteral("ImportData"),
-        QStringLiteral("Export/Import"), QStringLiteral("Export/Import"), [] {});
-    importExport->setEnabled(false);
-    // Copy, Paste and Clone show their glyphs alone; their captions are the hints.
-    FBarButtonCopy = bars->AddButtonToMainBar(QStringLiteral("si_copy_16_png"),
-        QStringLiteral("si_copy_32_png"), Permission(), true, true, QStringLiteral("CopyData"), {},
-        QStringLiteral("Copy"), [this] { CopyClick(); });
-    FBarButtonPaste = bars->AddButtonToMainBar(QStringLiteral("si_paste_16_png"),
-        QStringLiteral("si_paste_32_png"), Permission(), false, true, QStringLiteral("PasteData"),
-        {}, QStringLiteral("Paste"), [this] { PasteClick(); });
-    FBarButtonClone = bars->AddButtonToMainBar(QStringLiteral("si_clone_16_png"),
-        QStringLiteral("si_clone_32_png"), Permission(), false, true, QStringLiteral("CloneData"),
-        {}, QStringLiteral("Clone"), [this] { CloneClick(); });
-    for (QAction* button : {FBarButtonCopy.data(), FBarButtonPaste.data(), FBarButtonClone.data()})
-        bars->SetPaintStyle(button, TBarPaintStyle::Standard);
-    // Products copied in another window or program can be pasted at once.
-    UpdatePasteButton();
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-        [this] { UpdatePasteButton(); });
     // The page commands are in the list's popup menu only.
     QMenu* popup = bars->PopUpMenu();
     popup->addSeparator();
@@ -264,6 +228,43 @@ void TControllerProduct::BuildToolbar()
         QStringLiteral("View Product in Admin Panel"));
     admin->setObjectName(QStringLiteral("ViewProductAdminPanelBarButton"));
     QObject::connect(admin, &QAction::triggered, this, [this] { ViewProductPages(true); });
+}
+
+QAction* TControllerProduct::AddDeleteButton()
+{
+    QAction* remove = TControllerGridBase::AddDeleteButton();
+    // Right after Delete, its caption following the selection.
+    TInscription inscription;
+    ParseInscription(inscription,
+        GetDynamicCaption(QStringLiteral("cvRemoveProdFromCat"),
+            QStringLiteral("Remove\nRemove (%d)\nRemove product from selected category\n"
+                           "Remove %d products from selected category")));
+    FBarButtonRemoveFromCategory = Displayer()->BarManager()->AddButtonToMainBar(
+        QStringLiteral("si_remove_from_currrent_category_16_png"),
+        QStringLiteral("si_remove_from_currrent_category_32_png"), Permission(), false, true,
+        QStringLiteral("RemoveFromCategory"), inscription.SingleHint, inscription.Single,
+        [this] { RemoveFromCategoryClick(); });
+    FDynamicBarItems.AddDynamicBarItem(FBarButtonRemoveFromCategory, inscription,
+        ShortCutText(Qt::Key_Delete, Qt::ControlModifier));
+    return remove;
+}
+
+QAction* TControllerProduct::AddImportButton()
+{
+    // Export and import come with the import/export wizard.
+    QAction* importExport =
+        Displayer()->BarManager()->AddButtonToMainBar(QStringLiteral("si_importexport_16_png"),
+            QStringLiteral("si_importexport_32_png"), -1, true, true, QStringLiteral("ImportData"),
+            QStringLiteral("Export/Import"), QStringLiteral("Export/Import"), [] {});
+    importExport->setEnabled(false);
+    return importExport;
+}
+
+QMenu* TControllerProduct::AddReportsButton()
+{
+    QMenu* reports = TControllerGridBase::AddReportsButton();
+    AddAddonsButton(0);
+    return reports;
 }
 
 void TControllerProduct::HookDisplayerEvents()
@@ -296,24 +297,10 @@ void TControllerProduct::LinkToController(TControllerBaseEntity* AMaster)
 void TControllerProduct::OnBinderEdit(QObject* Sender)
 {
     TControllerGridBase::OnBinderEdit(Sender);
-    const bool enabled = HasSelection() && Editor()->IsUserAccessGranted(false);
-    for (QAction* button :
-        {FBarButtonRemoveFromCategory.data(), FBarButtonCopy.data(), FBarButtonClone.data()})
-        if (button)
-            button->setEnabled(enabled);
+    if (FBarButtonRemoveFromCategory)
+        FBarButtonRemoveFromCategory->setEnabled(
+            HasSelection() && Editor()->IsUserAccessGranted(false));
     UpdatePasteButton();
-}
-
-QWidget* TControllerProduct::OwnerWidget() const
-{
-    return qobject_cast<QWidget*>(parent());
-}
-
-void TControllerProduct::UpdatePasteButton()
-{
-    const TProductClipboardCommands& commands = ProductClipboardCommands();
-    if (FBarButtonPaste)
-        FBarButtonPaste->setEnabled(commands.CanPaste && commands.CanPaste());
 }
 
 void TControllerProduct::DeleteWithConfirmation()
@@ -386,38 +373,6 @@ void TControllerProduct::RemoveFromCategoryClick()
 void TControllerProduct::ViewProductPages(bool AAdmin)
 {
     tb::ViewProductPages(StoreUrl(), Editor()->IdList().Ids(), AAdmin);
-}
-
-bool TControllerProduct::CopyClick()
-{
-    const TProductClipboardCommands& commands = ProductClipboardCommands();
-    bool copied = false;
-    try {
-        copied = commands.Copy && commands.Copy(OwnerWidget(), Editor()->IdList().Ids());
-    } catch (const std::exception& e) {
-        ShowMessageError(ExceptionText(e));
-    }
-    UpdatePasteButton();
-    return copied;
-}
-
-void TControllerProduct::PasteClick()
-{
-    UpdatePasteButton();
-    const TProductClipboardCommands& commands = ProductClipboardCommands();
-    if (!FBarButtonPaste || !FBarButtonPaste->isEnabled() || !commands.Paste)
-        return;
-    TIdList* categories = Displayer()->LinkedIdList();
-    // The paste reports its own failures; the list shows what it made.
-    commands.Paste(OwnerWidget(), categories ? categories->Ids() : TIntList());
-    UpdatePasteButton();
-    RefreshNow();
-}
-
-void TControllerProduct::CloneClick()
-{
-    if (CopyClick())
-        PasteClick();
 }
 
 TEntityChanges TControllerProduct::GetEntityChangesSubscription() const

@@ -7,9 +7,11 @@
 // it. Refreshing the list while the editor holds changes that are not
 // posted asks first: post them, discard them, or keep editing. Beside the
 // framework's commands the list offers removal from the selected
-// categories (Ctrl+Delete), copy, paste and clone of products through the
-// clipboard, the products' pages in the browser, and a double click on the
-// special price column opens the editor's Special tab; Export/Import shows,
+// categories (Ctrl+Delete), the framework's copy, paste and clone of
+// products through the clipboard (pasted products also land in the
+// categories chosen in the tree), its reports, stored SQL and add-on menus,
+// the products' pages in the browser, and a double click on the special
+// price column opens the editor's Special tab; Export/Import shows,
 // disabled until the import/export wizard comes.
 // Thread: main thread.
 
@@ -61,19 +63,11 @@ public:
     void RemoveFromCategoryClick();
     // The shop pages (admin panel pages) of the first 15 edited products.
     void ViewProductPages(bool AAdmin);
-    // The edited products to the clipboard (true when the copy ran); Paste
-    // is enabled when the clipboard holds products.
-    bool CopyClick();
-    // The clipboard's products as new products, also in the categories
-    // selected in the tree.
-    void PasteClick();
-    // Copy, then paste when the copy ran.
-    void CloneClick();
     // A double click on the special price column opens the Special tab.
     void GridCellDblClick(const QModelIndex& AIndex);
     // Ctrl+Delete removes from the selected categories; the rest as the base.
     void OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift) override;
-    // Copy, Clone and Remove follow the selection, Paste the clipboard.
+    // Remove follows the selection, as the framework's buttons do.
     void OnBinderEdit(QObject* Sender) override;
     // The list again, and the tree's counts (kEntityChangeProductCategories
     // at once).
@@ -88,6 +82,26 @@ public:
 
 protected:
     void BuildToolbar() override;
+    // Delete, then Remove from the selected categories beside it.
+    QAction* AddDeleteButton() override;
+    // The Export/Import button of the import/export wizard.
+    QAction* AddImportButton() override;
+    // The reports, then the add-ons of the products window (kind 0).
+    QMenu* AddReportsButton() override;
+    QString GetCopyModelClass() const override { return QStringLiteral("TModelCopyDataProduct"); }
+    QString GetPasteModelClass() const override { return QStringLiteral("TModelPasteDataProduct"); }
+    QString GetImportModelClass() const override
+    {
+        return QStringLiteral("TModelImportDataProduct");
+    }
+    QString GetImportViewClass() const override { return QStringLiteral("TImportProductView"); }
+    TCustomReportRelation GetReportRelation() const override { return crrProductsRelation; }
+    QString GetReportIdListParamName() const override
+    {
+        return QStringLiteral("/*PRODUCTS_ID_LIST*/");
+    }
+    TCustomSqlRelation CustomSqlRelation() const override { return csrProducts; }
+    QString GetCustomSqlParamName() const override { return QStringLiteral("prod.SelProd"); }
     TEntityChanges GetEntityChangesSubscription() const override;
     TInscription GetEditInscription() const override;
     TInscription GetDeleteInscription() const override;
@@ -97,17 +111,12 @@ protected:
     void DeleteWithConfirmation() override;
 
 private:
-    QWidget* OwnerWidget() const;
-    void UpdatePasteButton();
     // kEntityChangeProductCategories at once, for the tree's counts.
     void PublishLinksChanged();
 
     QPointer<TOcImageViewer> FImageViewer;
     TEntityImageButtons* FImageButtons = nullptr;
     QPointer<QAction> FBarButtonRemoveFromCategory;
-    QPointer<QAction> FBarButtonCopy;
-    QPointer<QAction> FBarButtonPaste;
-    QPointer<QAction> FBarButtonClone;
     bool FPublishingLinks = false;
 };
 

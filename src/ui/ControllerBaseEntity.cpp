@@ -2,8 +2,11 @@
 
 #include "ui/SearchDialog.h"
 
+#include "app/ConnectionSplash.h"
+#include "app/SharedIcons.h"
 #include "app/StringConstants.h"
 #include "foundation/IdList.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/grid/GridView.h"
 #include "ui/EditorBinder.h"
 #include "ui/EntityEditor.h"
@@ -11,7 +14,10 @@
 #include "ui/TbBarManager.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeySequence>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <exception>
@@ -78,6 +84,10 @@ TControllerBaseEntity::TControllerBaseEntity(QObject* AOwner,
 
 TControllerBaseEntity::~TControllerBaseEntity()
 {
+    // The stored SQL service must not call a controller that is going.
+    if (FCustomSqlRegistered)
+        if (ICustomSqlToolbarService* service = CustomSqlToolbarService())
+            service->UnregisterCustomSqlToolbar(this);
     FDynamicBarItems.clear();
     FBinder.reset();
     FEditor.reset();
@@ -155,6 +165,171 @@ void TControllerBaseEntity::BuildToolbar()
     AddInsertButton();
     AddEditButton();
     AddDeleteButton();
+    if (!GetExportModelClass().isEmpty())
+        AddExportButton();
+    if (!GetImportModelClass().isEmpty())
+        AddImportButton();
+    if (!GetMassChangerModelClass().isEmpty())
+        AddMassChangerButton();
+    if (!GetCopyModelClass().isEmpty() && !GetPasteModelClass().isEmpty()) {
+        AddCopyButton();
+        AddPasteButton();
+        AddCloneButton();
+    }
+    if (GetReportRelation() != crrNoRelation && !GetReportIdListParamName().isEmpty())
+        AddReportsButton();
+    if (CustomSqlRelation() != csrNone && AddCustomSqlButton()) {
+        CustomSqlToolbarService()->RegisterCustomSqlToolbar(CustomSqlRelation(), this);
+        FCustomSqlRegistered = true;
+    }
+}
+
+QAction* TControllerBaseEntity::AddSharedButton(const QString& AName, const QString& AGlyph,
+    const QString& ACaption, bool ABeginGroup, TBarPaintStyle AStyle, std::function<void()> AClick)
+{
+    TTbBarManager* bars = FDisplayer->BarManager();
+    QAction* button = bars->AddButtonToMainBar(AGlyph + QStringLiteral("_16_png"),
+        AGlyph + QStringLiteral("_32_png"), Permission(), ABeginGroup, true, AName, {}, ACaption,
+        std::move(AClick));
+    bars->SetPaintStyle(button, AStyle);
+    return button;
+}
+
+QAction* TControllerBaseEntity::AddExportButton()
+{
+    if (!ExportDialogService())
+        return nullptr;
+    return AddSharedButton(QStringLiteral("ExportData"), QStringLiteral("si_export"),
+        GetStringConstant(QStringLiteral("cvExportData"), QStringLiteral("Export Data")), true,
+        TBarPaintStyle::CaptionAndGlyph, [this] { ExportClick(); });
+}
+
+QAction* TControllerBaseEntity::AddImportButton()
+{
+    if (!ImportDialogService())
+        return nullptr;
+    return AddSharedButton(QStringLiteral("ImportData"), QStringLiteral("si_import"),
+        GetStringConstant(QStringLiteral("cvImportData"), QStringLiteral("Import Data")), true,
+        TBarPaintStyle::CaptionAndGlyph, [this] { ImportClick(); });
+}
+
+QAction* TControllerBaseEntity::AddMassChangerButton()
+{
+    if (!MassChangerDialogService())
+        return nullptr;
+    FBarButtonMassChanger =
+        AddSharedButton(QStringLiteral("MassChanger"), QStringLiteral("si_products_mass_change"),
+            GetStringConstant(QStringLiteral("cvMassChanger"), QStringLiteral("Mass Changer")),
+            true, TBarPaintStyle::CaptionAndGlyph, [this] { MassChangeClick(); });
+    return FBarButtonMassChanger;
+}
+
+// Copy, Paste and Clone show their glyphs alone: their captions are the hints.
+
+QAction* TControllerBaseEntity::AddCopyButton()
+{
+    if (!CopyPasteService())
+        return nullptr;
+    FBarButtonCopy = AddSharedButton(QStringLiteral("CopyData"), QStringLiteral("si_copy"),
+        GetStringConstant(QStringLiteral("cvCopy"), QStringLiteral("Copy")), true,
+        TBarPaintStyle::Standard, [this] { CopyClick(); });
+    return FBarButtonCopy;
+}
+
+QAction* TControllerBaseEntity::AddPasteButton()
+{
+    if (!CopyPasteService())
+        return nullptr;
+    FBarButtonPaste = AddSharedButton(QStringLiteral("PasteData"), QStringLiteral("si_paste"),
+        GetStringConstant(QStringLiteral("cvPaste"), QStringLiteral("Paste")), false,
+        TBarPaintStyle::Standard, [this] { PasteClick(); });
+    // Records copied in another window or program can be pasted at once,
+    // and no longer once something else took the clipboard.
+    UpdatePasteButton();
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+        [this] { UpdatePasteButton(); });
+    return FBarButtonPaste;
+}
+
+QAction* TControllerBaseEntity::AddCloneButton()
+{
+    if (!CopyPasteService())
+        return nullptr;
+    FBarButtonClone = AddSharedButton(QStringLiteral("CloneData"), QStringLiteral("si_clone"),
+        GetStringConstant(QStringLiteral("cvClone"), QStringLiteral("Clone")), false,
+        TBarPaintStyle::Standard, [this] { CloneClick(); });
+    return FBarButtonClone;
+}
+
+QMenu* TControllerBaseEntity::AddReportsButton()
+{
+    if (!ReportService())
+        return nullptr;
+    FReportsMenu = FDisplayer->BarManager()->AddSubMenuToMainBar(QStringLiteral("si_report_16_png"),
+        QStringLiteral("si_report_32_png"), -1, true, true, QStringLiteral("Reports"),
+        GetStringConstant(QStringLiteral("cvReports"), QStringLiteral("Reports")));
+    FillReportsMenu(FReportsMenu);
+    return FReportsMenu;
+}
+
+void TControllerBaseEntity::FillReportsMenu(QMenu* AMenu)
+{
+    IReportService* service = ReportService();
+    if (!AMenu || !service)
+        return;
+    const QStringList reports = service->GetCustomReportsByRelation(GetReportRelation());
+    AMenu->menuAction()->setVisible(!reports.isEmpty());
+    if (reports.isEmpty())
+        return;
+    // The menu owns its entries: clearing it frees them.
+    AMenu->clear();
+    for (const QString& report : reports)
+        AddReportMenuItem(AMenu, report);
+}
+
+QAction* TControllerBaseEntity::AddReportMenuItem(QMenu* AMenu, const QString& AReportName)
+{
+    auto* item = new QAction(AReportName, AMenu);
+    // The name itself, not the caption: an "&" in a name is no mnemonic.
+    item->setData(AReportName);
+    AMenu->addAction(item);
+    QObject::connect(item, &QAction::triggered, this, [this, item] {
+        IReportService* service = ReportService();
+        if (!service)
+            return;
+        const QString condition = QStringLiteral(" IN (%1) ").arg(FEditor->IdList().ToString());
+        service->ShowCustomReport(item->data().toString(), GetReportIdListParamName(), condition);
+    });
+    return item;
+}
+
+QMenu* TControllerBaseEntity::AddCustomSqlButton()
+{
+    if (!CustomSqlToolbarService())
+        return nullptr;
+    FBarButtonCustomSql =
+        FDisplayer->BarManager()->AddSubMenuToMainBar(QStringLiteral("si_custom_sql_16_png"),
+            QStringLiteral("si_custom_sql_32_png"), -1, true, true, QStringLiteral("CustomSql"),
+            GetStringConstant(QStringLiteral("cvCustomSqls"), QStringLiteral("Custom SQLs")));
+    // Shown by the service once it holds a stored SQL of the relation.
+    FBarButtonCustomSql->menuAction()->setVisible(false);
+    return FBarButtonCustomSql;
+}
+
+QMenu* TControllerBaseEntity::AddAddonsButton(int AFormId)
+{
+    IPluginToolbarService* service = PluginToolbarService();
+    if (!service)
+        return nullptr;
+    TTbBarManager* bars = FDisplayer->BarManager();
+    FAddonsMenu = bars->AddSubMenuToMainBar(QStringLiteral("si_plugin_16_png"),
+        QStringLiteral("si_plugin_32_png"), -1, true, true, QStringLiteral("Addons"),
+        GetStringConstant(QStringLiteral("cvAddons"), QStringLiteral("Addons")));
+    // Shown by the service when an add-on puts a command into it.
+    FAddonsMenu->menuAction()->setVisible(false);
+    service->RegisterPluginToolbar(
+        AFormId, bars->MainBar(), [this] { return HasSelection(); }, FAddonsMenu);
+    return FAddonsMenu;
 }
 
 QAction* TControllerBaseEntity::AddRefreshButton()
@@ -287,13 +462,109 @@ void TControllerBaseEntity::OnBinderEdit(QObject*)
     const int n = int(FEditor->IdList().Count());
     FDynamicBarItems.SetProperties(n);
     const bool enabled = n > 0 && FEditor->IsUserAccessGranted(false);
-    for (QAction* button : {FBarButtonEdit, FBarButtonDelete}) {
+    for (QAction* button : {FBarButtonEdit, FBarButtonDelete, FBarButtonCopy.data(),
+             FBarButtonClone.data(), FBarButtonMassChanger.data()}) {
         if (button)
             button->setEnabled(enabled);
     }
     if (FLinkedController)
         FLinkedController->Displayer()->LinkedDataChanged();
     FEditor->LoadImage();
+}
+
+QWidget* TControllerBaseEntity::OwnerWidget() const
+{
+    return qobject_cast<QWidget*>(FOwnerForm);
+}
+
+TTbBarManager* TControllerBaseEntity::GetBar() const
+{
+    return FDisplayer ? FDisplayer->BarManager() : nullptr;
+}
+
+void TControllerBaseEntity::ExportClick()
+{
+    IExportDialogService* service = ExportDialogService();
+    if (!service || GetExportModelClass().isEmpty())
+        return;
+    service->Run(*this,
+        {GetExporterClass(), GetExportModelClass(), GetExportViewClass(), FEditor->IdList().Ids()});
+}
+
+void TControllerBaseEntity::ImportClick()
+{
+    IImportDialogService* service = ImportDialogService();
+    if (!service || GetImportModelClass().isEmpty())
+        return;
+    TfmConnectionSplash::ShowSplash(
+        GetStringConstant(QStringLiteral("DKL_Working"), QStringLiteral("Working...")));
+    const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
+    if (service->Run(*this, {GetImporterClass(), GetImportModelClass(), GetImportViewClass()}))
+        RefreshWithDelay();
+}
+
+void TControllerBaseEntity::MassChangeClick()
+{
+    IMassChangerDialogService* service = MassChangerDialogService();
+    if (!service || GetMassChangerModelClass().isEmpty() || FEditor->IdList().Count() == 0)
+        return;
+    if (service->Run(*this,
+            {GetMassChangerFrameClass(), GetMassChangerModelClass(), FEditor->IdList().Ids()}))
+        FDisplayer->RefreshData();
+}
+
+bool TControllerBaseEntity::CopyClick()
+{
+    ICopyPasteService* service = CopyPasteService();
+    if (!service || GetCopyModelClass().isEmpty())
+        return false;
+    const bool copied = service->Copy(OwnerWidget(), GetCopyModelClass(), FEditor->IdList().Ids());
+    UpdatePasteButton();
+    return copied;
+}
+
+void TControllerBaseEntity::PasteClick()
+{
+    UpdatePasteButton();
+    ICopyPasteService* service = CopyPasteService();
+    if (!service || !FBarButtonPaste || !FBarButtonPaste->isEnabled())
+        return;
+    // The paste reports its own failures; the list shows what it made.
+    service->Paste(OwnerWidget(), GetPasteModelClass(), FDisplayer);
+    UpdatePasteButton();
+    RefreshNow();
+}
+
+void TControllerBaseEntity::CloneClick()
+{
+    if (CopyClick())
+        PasteClick();
+}
+
+void TControllerBaseEntity::UpdatePasteButton()
+{
+    if (!FBarButtonPaste)
+        return;
+    ICopyPasteService* service = CopyPasteService();
+    FBarButtonPaste->setEnabled(service && !GetPasteModelClass().isEmpty()
+        && service->IsCanPaste(this, GetPasteModelClass()));
+}
+
+void TControllerBaseEntity::OnCustomSqlExecuted(const QString&, TCustomSqlExecuteResult AResult)
+{
+    if (AResult == cserExec)
+        FDisplayer->RefreshDataWithDelay(500);
+}
+
+bool TControllerBaseEntity::GetCustomSqlParamValue(const QString& AParamName, QString& AValue)
+{
+    AValue.clear();
+    ICustomSqlToolbarService* service = CustomSqlToolbarService();
+    const QString own = GetCustomSqlParamName();
+    if (own.isEmpty() || !(service ? service->SameParamName(AParamName, own) : AParamName == own))
+        return false;
+    AValue = FEditor->IdList().ToString();
+    return true;
 }
 
 void TControllerBaseEntity::OnDisplayerKeyUp(int AKey, Qt::KeyboardModifiers AShift)

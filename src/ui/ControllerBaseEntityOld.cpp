@@ -2,6 +2,7 @@
 
 #include "app/HighlightControl.h"
 #include "app/MessageDialogs.h"
+#include "app/SharedIcons.h"
 #include "app/StringConstants.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
@@ -26,6 +27,7 @@
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
@@ -807,6 +809,43 @@ QString TControllerBaseEntityOld::GetSelectedIDListAsString() const
     for (int id : ids)
         texts.append(QString::number(id));
     return texts.isEmpty() ? QStringLiteral("Null") : texts.join(u',');
+}
+
+void TControllerBaseEntityOld::ReFillReportList(
+    QMenu* ASubItem, const QString& AIDListMacroName, TCustomReportRelation AReportRelation)
+{
+    FIDListMacroName = AIDListMacroName;
+    FReportRelation = AReportRelation;
+    IReportService* service = ReportService();
+    if (!ASubItem || !service)
+        return;
+    QStringList reports = service->GetCustomReportsByRelation(AReportRelation);
+    // The receipts belong to the point of sale's printer.
+    reports.removeIf([](const QString& AName) {
+        return AName == QLatin1String("Receipt_58") || AName == QLatin1String("Receipt_80");
+    });
+    ASubItem->menuAction()->setVisible(!reports.isEmpty());
+    if (reports.isEmpty())
+        return;
+    // The menu owns its entries: clearing it frees them.
+    ASubItem->clear();
+    for (const QString& report : std::as_const(reports)) {
+        auto* item =
+            new QAction(SharedIcon(QStringLiteral("custom_report_bmp_16")), report, ASubItem);
+        // The name itself, not the caption: an "&" in a name is no mnemonic.
+        item->setData(report);
+        ASubItem->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] {
+            IReportService* reportService = ReportService();
+            if (!reportService)
+                return;
+            const QList<int> ids = GetSelectedIDList();
+            const QString condition = ids.isEmpty()
+                ? QStringLiteral(" <> -1")
+                : QStringLiteral(" IN (%1) ").arg(GetSelectedIDListAsString());
+            reportService->ShowCustomReport(item->data().toString(), FIDListMacroName, condition);
+        });
+    }
 }
 
 QString TControllerBaseEntityOld::DeleteQuestion(const QList<int>& AIds)

@@ -21,6 +21,7 @@
 #include "foundation/PubSubEntityChange.h"
 #include "model/ChangesInspector.h"
 #include "model/ConnectionInfoComponent.h"
+#include "ui/ControllerServices.h"
 #include "ui/FrameLimitQuery.h"
 
 #include <QtCore/QPointer>
@@ -32,6 +33,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QToolBar;
 
 namespace tb {
@@ -193,6 +195,13 @@ public:
         const TPostInfo& APostInfo, const QString& ALogText, const QList<int>& AIdList = {});
     QList<int> GetSelectedIDList() const;
     QString GetSelectedIDListAsString() const;
+    // The custom reports of the relation into the sub-menu, which hides
+    // without one (the point of sale's receipts are never listed); a click
+    // shows the report with the macro AIDListMacroName standing for
+    // " IN (<selected ids>) ", or for " <> -1" (every record) when no row is
+    // selected. Nothing without the report service.
+    void ReFillReportList(
+        QMenu* ASubItem, const QString& AIDListMacroName, TCustomReportRelation AReportRelation);
     // The log lines of the last multi-row post.
     const QStringList& PostLog() const { return FPostLog; }
 
@@ -259,6 +268,8 @@ private:
     TActionInfo FEdit;
     TActionInfo FDelete;
     QStringList FPostLog;
+    QString FIDListMacroName;
+    TCustomReportRelation FReportRelation = crrNoRelation;
     int FDisableRefresh = 0;
     bool FCanPostChanges = true;
     bool FMultiEditMode = false;

@@ -169,27 +169,49 @@ QAction* TTbBarManager::AddButtonToMainBar(const QString& AIconName, const QStri
     int AUserAccessId, bool ABeginGroup, bool AIncludeToPopUp, const QString& AName,
     const QString& AHint, const QString& ACaption, std::function<void()> AAction)
 {
-    if (ABeginGroup && !FBar->actions().isEmpty())
-        FBar->addSeparator();
     auto* action = new QAction(ACaption, FBar);
-    action->setObjectName(AName);
-    action->setToolTip(AHint.trimmed().isEmpty() ? CapitalizeFirstLetter(ACaption) : AHint);
-    action->setProperty("accessId", AUserAccessId);
-    action->setProperty("iconName", AIconName);
-    action->setProperty("largeIconName", ALargeIconName);
-    // One glyph serves both sizes: the shared pictures come in every size.
-    action->setIcon(SharedIcon(AIconName.isEmpty() ? ALargeIconName : AIconName));
     if (AAction)
         connect(action, &QAction::triggered, this, [AAction] { AAction(); });
-    FBar->addAction(action);
-    SetPaintStyle(action, TBarPaintStyle::CaptionAndGlyph);
+    placeOnMainBar(action, AIconName, ALargeIconName, AUserAccessId, ABeginGroup, AIncludeToPopUp,
+        AName, AHint);
+    return action;
+}
+
+QMenu* TTbBarManager::AddSubMenuToMainBar(const QString& AIconName, const QString& ALargeIconName,
+    int AUserAccessId, bool ABeginGroup, bool AIncludeToPopUp, const QString& AName,
+    const QString& ACaption)
+{
+    auto* menu = new QMenu(ACaption, FBar);
+    menu->setObjectName(AName + QStringLiteral("Menu"));
+    placeOnMainBar(menu->menuAction(), AIconName, ALargeIconName, AUserAccessId, ABeginGroup,
+        AIncludeToPopUp, AName, {});
+    // A click opens the menu: the button runs nothing of its own.
+    if (auto* button = qobject_cast<QToolButton*>(FBar->widgetForAction(menu->menuAction())))
+        button->setPopupMode(QToolButton::InstantPopup);
+    return menu;
+}
+
+void TTbBarManager::placeOnMainBar(QAction* AAction, const QString& AIconName,
+    const QString& ALargeIconName, int AUserAccessId, bool ABeginGroup, bool AIncludeToPopUp,
+    const QString& AName, const QString& AHint)
+{
+    if (ABeginGroup && !FBar->actions().isEmpty())
+        FBar->addSeparator();
+    AAction->setObjectName(AName);
+    AAction->setToolTip(AHint.trimmed().isEmpty() ? CapitalizeFirstLetter(AAction->text()) : AHint);
+    AAction->setProperty("accessId", AUserAccessId);
+    AAction->setProperty("iconName", AIconName);
+    AAction->setProperty("largeIconName", ALargeIconName);
+    // One glyph serves both sizes: the shared pictures come in every size.
+    AAction->setIcon(SharedIcon(AIconName.isEmpty() ? ALargeIconName : AIconName));
+    FBar->addAction(AAction);
+    SetPaintStyle(AAction, TBarPaintStyle::CaptionAndGlyph);
     if (AIncludeToPopUp) {
         if (ABeginGroup && !PopUpMenu()->actions().isEmpty())
             PopUpMenu()->addSeparator();
-        PopUpMenu()->addAction(action);
+        PopUpMenu()->addAction(AAction);
     }
-    FCurrentItem = action;
-    return action;
+    FCurrentItem = AAction;
 }
 
 void TTbBarManager::SetPaintStyle(QAction* AItem, TBarPaintStyle AStyle)

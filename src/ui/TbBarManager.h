@@ -68,6 +68,12 @@ public:
     QAction* AddButtonToMainBar(const QString& AIconName, const QString& ALargeIconName,
         int AUserAccessId, bool ABeginGroup, bool AIncludeToPopUp, const QString& AName,
         const QString& AHint, const QString& ACaption, std::function<void()> AAction);
+    // A sub-menu on the main bar (and in the popup menu when asked), opened
+    // by a click on its button, which shows its caption beside the glyph;
+    // the menu's action carries AName and the access id as a button's does.
+    QMenu* AddSubMenuToMainBar(const QString& AIconName, const QString& ALargeIconName,
+        int AUserAccessId, bool ABeginGroup, bool AIncludeToPopUp, const QString& AName,
+        const QString& ACaption);
     // Glyph alone or caption beside it, for a button of one of the bars.
     void SetPaintStyle(QAction* AItem, TBarPaintStyle AStyle);
     static TBarPaintStyle PaintStyle(const QAction* AItem);
@@ -108,6 +114,11 @@ public:
 
 private:
     void prepareBar(QToolBar* ABar);
+    // An item's name, hint, access id and glyphs, on the main bar and, when
+    // asked, in the popup menu.
+    void placeOnMainBar(QAction* AAction, const QString& AIconName, const QString& ALargeIconName,
+        int AUserAccessId, bool ABeginGroup, bool AIncludeToPopUp, const QString& AName,
+        const QString& AHint);
     void dockBar(QToolBar* ABar, Qt::ToolBarArea AArea);
     bool allAllLocked() const;
 

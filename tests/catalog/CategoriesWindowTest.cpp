@@ -14,6 +14,8 @@
 #include "ui/ColumnList.h"
 #include "ui/EditorBinder.h"
 #include "ui/EditorGridFrames.h"
+#include "ui/FakeControllerServices.h"
+#include "ui/TbBarManager.h"
 #include "ui/TreeThumbPreview.h"
 #include "ui/UiTestSupport.h"
 
@@ -183,6 +185,24 @@ TEST_P(CategoriesTest, ChoosingANodeLoadsTheEditorAtOnce)
     EXPECT_FALSE(Controller().Binder()->IsEditTimerActive());
     Select({26, 27});
     EXPECT_EQ(Editor().IdList(), (QList<int>{26, 27}));
+}
+
+TEST_P(CategoriesTest, ExportHandsTheExportDialogTheSelectedCategories)
+{
+    test::FakeControllerServices services;
+    // The export dialog alone: no other button of the tree comes with it.
+    services.Register({false, true, false, false, false, false, false});
+    Open();
+    QAction* exportData = Displayer().BarManager()->FindItem(QStringLiteral("ExportData"));
+    ASSERT_NE(exportData, nullptr);
+    for (const char* name : {"ImportData", "MassChanger", "CopyData", "Reports", "CustomSql"})
+        EXPECT_EQ(Displayer().BarManager()->FindItem(QString::fromLatin1(name)), nullptr) << name;
+    Select({27, 26});
+    services.Calls.clear();
+    exportData->trigger();
+    EXPECT_EQ(services.Calls,
+        QStringList{QStringLiteral(
+            "export TSharedExporterBase TModelExportDataCategory TExportView 26,27")});
 }
 
 TEST_P(CategoriesTest, ANameNotPostedOutlastsANoticeOfCategoriesChangedElsewhere)

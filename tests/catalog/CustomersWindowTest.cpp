@@ -16,6 +16,7 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "support/WaitUntil.h"
+#include "ui/FakeControllerServices.h"
 #include "ui/TbBarManager.h"
 
 #include <QtCore/QDir>
@@ -24,6 +25,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 #include <gtest/gtest.h>
 
 namespace tb::uitest {
@@ -164,6 +167,42 @@ TEST_P(CustomersWindowTest, TheCustomersOfTheSelectedGroupShowWithoutTheGroupCol
     filter->SetCurrentFilter(QStringLiteral("Assigned"));
     ASSERT_TRUE(test::SpinUntil([&] { return ListedCustomers().size() == 1; }, 5000));
     EXPECT_FALSE(ColumnShown(CustomerView(), QStringLiteral("customer_group_id")));
+}
+
+TEST_P(CustomersWindowTest, TheCustomerListOffersItsReportsStoredSqlAndAddOnsOnItsSelection)
+{
+    test::FakeControllerServices services;
+    services.Register();
+    services.Reports = {QStringLiteral("Customer Orders")};
+    Open();
+    // The customers' own relation and window kind; the group list has none.
+    EXPECT_EQ(services.Calls,
+        (QStringList{QStringLiteral("reports of 2"), QStringLiteral("add-ons of 1"),
+            QStringLiteral("stored SQL toolbar 3")}));
+    EXPECT_EQ(services.Toolbar, &Customers());
+    EXPECT_EQ(Groups().ReportsMenu(), nullptr);
+    const QString items =
+        test::ShownItems(Customers().Displayer()->BarManager()->MainBar()->actions());
+    EXPECT_TRUE(items.contains(QStringLiteral("DeleteEntityButton | Reports")))
+        << items.toStdString();
+    // No copy, paste or export of customers.
+    for (const char* name : {"CopyData", "PasteData", "CloneData", "ExportData", "ImportData"})
+        EXPECT_EQ(
+            Customers().Displayer()->BarManager()->FindItem(QString::fromLatin1(name)), nullptr)
+            << name;
+
+    SelectGroup(2);
+    SelectIds(
+        CustomerView(), QStringLiteral("customer_id"), {6}, [&] { return Editor().IdList(); });
+    services.Calls.clear();
+    ASSERT_NE(Customers().ReportsMenu(), nullptr);
+    Customers().ReportsMenu()->actions().first()->trigger();
+    EXPECT_EQ(services.Calls,
+        QStringList{QStringLiteral("show Customer Orders /*CUSTOMERS_ID_LIST*/=[ IN (6) ]")});
+    QString value;
+    EXPECT_TRUE(Customers().GetCustomSqlParamValue(QStringLiteral("cust.SelCust"), value));
+    EXPECT_EQ(value, QStringLiteral("6"));
+    EXPECT_TRUE(services.HasSelection());
 }
 
 TEST_P(CustomersWindowTest, ANewCustomerWithTwoAddressesTheSecondTickedDefault)

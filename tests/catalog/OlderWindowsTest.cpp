@@ -22,6 +22,7 @@
 #include "shopmodel/ImageTransfer.h"
 #include "support/WaitUntil.h"
 #include "ui/EditorFieldsFrame.h"
+#include "ui/FakeControllerServices.h"
 #include "ui/FramePostChanges.h"
 #include "ui/ImageViewer.h"
 #include "ui/ModalAnswers.h"
@@ -38,8 +39,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -255,6 +258,55 @@ TEST_P(OlderWindowsTest, TheCustomerFiltersListAllTheSelectedGroupsOrNoGroup)
     EXPECT_EQ(customers.Model().CurrentID(), 8);
     EXPECT_EQ(customers.GetSelectedIDList(), QList<int>{8});
     EXPECT_FALSE(customers.Locate(99));
+}
+
+TEST_P(OlderWindowsTest, TheCustomersReportsAndAddOnsGetTheSelectedCustomersAndNoReceipt)
+{
+    SeedCustomers();
+    test::FakeControllerServices services;
+    services.Register({false, false, false, false, true, false, true});
+    services.Reports = {u"Customer List"_s, u"Receipt_58"_s, u"Receipt_80"_s, u"Top & Best"_s};
+    TfmCustomers* w = OpenCustomers();
+    TControllerCustomerEntity& customers = *w->Customers();
+    EXPECT_TRUE(services.Calls.contains(u"reports of 2"_s));
+    // The customers' add-on commands come on the customer list's bar.
+    EXPECT_TRUE(services.Calls.contains(u"add-ons of 1"_s));
+    ASSERT_TRUE(services.HasSelection);
+    EXPECT_EQ(services.Bar, w->findChild<QToolBar*>(u"barCustomers"_s));
+    QMenu* reports = nullptr;
+    for (QMenu* menu : w->findChildren<QMenu*>())
+        if (menu->menuAction()->objectName() == u"Reports"_s)
+            reports = menu;
+    ASSERT_NE(reports, nullptr);
+    EXPECT_TRUE(reports->menuAction()->isVisible());
+    ASSERT_EQ(test::MenuTexts(reports), (QStringList{u"Customer List"_s, u"Top & Best"_s}));
+    // Every customer listed, whatever group.
+    customers.SetFilter(0, true);
+    customers.Refresh(true);
+    TTbGridDBTableView* view = customers.Info().GridView;
+    const struct {
+        QList<int> selected;
+        QString value;
+    } cases[] = {
+        {{6}, u" IN (6) "_s}, {{7, 5}, u" IN (5,7) "_s}, {{}, u" <> -1"_s},  // every customer
+    };
+    for (const auto& c : cases) {
+        view->clearSelection();
+        for (int id : c.selected) {
+            const int row = static_cast<int>(Ids(customers, u"customer_id"_s).indexOf(id));
+            ASSERT_GE(row, 0) << id;
+            view->SelectRow(row, true);
+        }
+        EXPECT_EQ(services.HasSelection(), !c.selected.isEmpty());
+        services.Calls.clear();
+        reports->actions().at(1)->trigger();
+        EXPECT_EQ(services.Calls,
+            QStringList{u"show Top & Best /*CUSTOMERS_ID_LIST*/=[%1]"_s.arg(c.value)});
+    }
+    // No report of the customers (the receipts are not theirs): no menu.
+    services.Reports = {u"Receipt_80"_s};
+    customers.ReFillReportList(reports, u"/*CUSTOMERS_ID_LIST*/"_s, crrCustomersRelation);
+    EXPECT_FALSE(reports->menuAction()->isVisible());
 }
 
 TEST_P(OlderWindowsTest, ACustomerDeleteRemovesItsRowsInEveryTableTheShopHas)

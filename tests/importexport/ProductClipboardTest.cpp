@@ -1,9 +1,8 @@
 // The product window's clipboard side on both shop fixtures, offscreen:
-// the commands over the desktop clipboard, the copy options dialog (which
-// tables go along, "only with SHIFT" remembered in the profile, Cancel
-// copies nothing), the paste under its progress dialog, whose Cancel stops
-// after the record being posted, with a report of what was pasted, what
-// stopped it and which values were refused, and the product pages the
+// the copy and paste service by class names over the desktop clipboard, the copy options dialog
+// (which tables go along, "only with SHIFT" remembered in the profile, Cancel copies nothing), the
+// paste under its progress dialog, whose Cancel stops after the record being posted, with a report
+// of what was pasted, what stopped it and which values were refused, and the product pages the
 // window opens. Outcomes are read back from the clipboard and the server.
 #include "support/ModelTestSupport.h"
 
@@ -16,6 +15,7 @@
 #include "importexport/products/ProductCopyPaste.h"
 #include "products/ProductPages.h"
 #include "support/WaitUntil.h"
+#include "ui/ControllerServices.h"
 #include "ui/ModalAnswers.h"
 
 #include <QtCore/QMimeData>
@@ -140,6 +140,7 @@ protected:
     void TearDown() override
     {
         TCopier::SetShiftKeyState({});
+        SetCopyPasteService(nullptr);
         SetClipboardAccess(nullptr);
         SetGlobalConnectionInfo(nullptr);
     }
@@ -163,15 +164,21 @@ protected:
     bool shift = false;
 };
 
-TEST_P(ProductClipboardTest, ACopyOnTheDesktopClipboardPastesIntoTheChosenCategories)
+TEST_P(ProductClipboardTest, ACopyOnTheDesktopClipboardPastesAsANewProductInItsCategories)
 {
-    const TProductClipboardCommands& commands = ProductClipboardCommands();
+    // The entity windows reach the product copy and paste by the class names.
+    ICopyPasteService* service = CopyPasteService();
+    ASSERT_NE(service, nullptr);
+    const QString copyClass = QStringLiteral("TModelCopyDataProduct");
+    const QString pasteClass = QStringLiteral("TModelPasteDataProduct");
     QGuiApplication::clipboard()->setText(QStringLiteral("plain text"));
-    EXPECT_FALSE(commands.CanPaste());
-    EXPECT_FALSE(commands.Copy(nullptr, {}));
+    EXPECT_FALSE(service->IsCanPaste(nullptr, pasteClass));
+    EXPECT_FALSE(service->Copy(nullptr, copyClass, {}));
+    // A class nobody registered copies nothing.
+    EXPECT_FALSE(service->Copy(nullptr, QStringLiteral("TModelCopyDataNothing"), {42}));
     // The options dialog asks which tables go along: all of them.
     uitest::AnswerModals({QStringLiteral("OK")}, nullptr);
-    ASSERT_TRUE(commands.Copy(nullptr, {42}));
+    ASSERT_TRUE(service->Copy(nullptr, copyClass, {42}));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->hasFormat(QStringLiteral("application/x-tillbayapp-products")));
@@ -180,14 +187,18 @@ TEST_P(ProductClipboardTest, ACopyOnTheDesktopClipboardPastesIntoTheChosenCatego
     ASSERT_TRUE(root);
     ASSERT_NE(root->Child(QStringLiteral("PRODUCT")), nullptr);
     EXPECT_EQ(root->Child(QStringLiteral("PRODUCT"))->Children().size(), 1u);
-    ASSERT_TRUE(commands.CanPaste());
+    ASSERT_TRUE(service->IsCanPaste(nullptr, pasteClass));
+    EXPECT_FALSE(service->IsCanPaste(nullptr, QStringLiteral("TModelPasteDataNothing")));
+    EXPECT_EQ(service->Paste(nullptr, QStringLiteral("TModelPasteDataNothing"), nullptr).size(), 0);
 
-    const TIntList pasted = commands.Paste(nullptr, {24});
+    // Pasted outside a product list: the categories the copy names, no others
+    // (the product window's test pastes into the tree's categories too).
+    const TIntList pasted = service->Paste(nullptr, pasteClass, nullptr);
     ASSERT_EQ(pasted.size(), 1);
     EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_CONCAT(category_id ORDER BY category_id) FROM "
                                   "oc_product_to_category WHERE product_id = %1")
                        .arg(pasted.at(0))),
-        QStringLiteral("20,24,28"));
+        QStringLiteral("20,28"));
     EXPECT_EQ(
         Text(
             QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1").arg(pasted.at(0))),

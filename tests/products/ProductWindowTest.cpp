@@ -14,6 +14,7 @@
 // Outcomes are read back from the server.
 #include "catalog/Categories.h"
 #include "importexport/ClipboardAccess.h"
+#include "importexport/products/CopyPasteService.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "model/EntityChangeKinds.h"
 #include "products/EditorProduct.h"
@@ -21,7 +22,9 @@
 #include "products/ProductPages.h"
 #include "products/Products.h"
 #include "shopmodel/ImageTransfer.h"
+#include "ui/ControllerServices.h"
 #include "ui/EditorBinder.h"
+#include "ui/FakeControllerServices.h"
 #include "ui/FramePostChanges.h"
 #include "ui/ModalAnswers.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -97,6 +100,7 @@ protected:
     {
         delete Window.data();
         SetUrlOpener({});
+        SetCopyPasteService(nullptr);
         SetClipboardAccess(nullptr);
         TControllerProduct::SetAskRemoveFromCategory({});
         ShopTest::TearDown();
@@ -829,6 +833,47 @@ TEST_P(ProductWindowTest, TheToolbarHasItsButtonsInOrderWithTheirGlyphs)
     QGuiApplication::clipboard()->setText(QStringLiteral("no products again"));
     EXPECT_TRUE(
         test::SpinUntil([&] { return !BarAction(QStringLiteral("PasteData"))->isEnabled(); }));
+}
+
+TEST_P(ProductWindowTest, TheListOffersTheProductsReportsStoredSqlAndAddOnsOnItsSelection)
+{
+    test::FakeControllerServices services;
+    services.Register();
+    // The real copy and paste stays.
+    RegisterCopyPasteService();
+    services.Reports = {QStringLiteral("Best Sellers"), QStringLiteral("Stock")};
+    Open();
+    EXPECT_EQ(services.Calls,
+        (QStringList{QStringLiteral("reports of 1"), QStringLiteral("add-ons of 0"),
+            QStringLiteral("stored SQL toolbar 1")}));
+    EXPECT_EQ(services.Toolbar, &Controller());
+    QToolBar* bar = Controller().Displayer()->BarManager()->MainBar();
+    const QString items = test::ShownItems(bar->actions());
+    // Neither an export model nor a mass change of products: the wizard's
+    // Export/Import stands for both.
+    EXPECT_TRUE(
+        items.endsWith(QStringLiteral("DeleteEntityButton RemoveFromCategory | ImportData | "
+                                      "CopyData PasteData CloneData | Reports")))
+        << items.toStdString();
+
+    SelectCategories({20});
+    ASSERT_TRUE(test::SpinUntil([&] { return ListIds().size() >= 2; }, 10000));
+    const QList<int> two = ListIds().mid(0, 2);
+    SelectProducts(two);
+    const QString ids = QStringLiteral("%1,%2")
+                            .arg(std::min(two.at(0), two.at(1)))
+                            .arg(std::max(two.at(0), two.at(1)));
+    services.Calls.clear();
+    ASSERT_NE(Controller().ReportsMenu(), nullptr);
+    EXPECT_EQ(test::MenuTexts(Controller().ReportsMenu()),
+        (QStringList{QStringLiteral("Best Sellers"), QStringLiteral("Stock")}));
+    Controller().ReportsMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(services.Calls,
+        QStringList{QStringLiteral("show Stock /*PRODUCTS_ID_LIST*/=[ IN (%1) ]").arg(ids)});
+    QString value;
+    EXPECT_TRUE(Controller().GetCustomSqlParamValue(QStringLiteral("prod.SelProd"), value));
+    EXPECT_EQ(value, ids);
+    EXPECT_TRUE(services.HasSelection());
 }
 
 TEST_P(ProductWindowTest, ADoubleClickOnTheSpecialColumnOpensTheSpecialTab)

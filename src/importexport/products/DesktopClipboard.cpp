@@ -2,13 +2,14 @@
 
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "foundation/IdList.h"
 #include "importexport/ClipboardAccess.h"
 #include "importexport/products/Copier.h"
-#include "importexport/products/Paster.h"
+#include "importexport/products/CopyPasteService.h"
 #include "importexport/products/ProductCopyPaste.h"
 #include "model/ConnectionInfoBase.h"
-#include "products/ProductPages.h"
 #include "products/Products.h"
+#include "ui/SharedDisplayerBase.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -48,24 +49,18 @@ void RegisterDesktopClipboard()
 
 void RegisterProductClipboardCommands()
 {
-    TProductClipboardCommands commands;
-    commands.Copy = [](QWidget* AOwner, const TIntList& AIds) {
-        return TCopier::Copy(
-            AOwner,
-            [](QObject* AModelOwner) {
-                return std::make_unique<TModelCopyDataProduct>(AModelOwner);
-            },
-            AIds);
-    };
-    commands.CanPaste = [] { return ClipboardAccess().HasFormat(ProductsClipboardMimeType()); };
-    commands.Paste = [](QWidget* AOwner, const TIntList& ACategoryIds) {
-        return TPaster::Paste(AOwner, [ACategoryIds](QObject* AModelOwner) {
-            auto paste = std::make_unique<TModelPasteDataProduct>(AModelOwner);
-            paste->SetLinkedIdList(ACategoryIds);
+    TCopyPasteService& service = TCopyPasteService::Instance();
+    service.RegisterCopyModelClass(QStringLiteral("TModelCopyDataProduct"),
+        [](QObject* AOwner) { return std::make_unique<TModelCopyDataProduct>(AOwner); });
+    service.RegisterPasteModelClass(QStringLiteral("TModelPasteDataProduct"),
+        [](QObject* AOwner, TSharedDisplayerBase* ADisplayer) {
+            auto paste = std::make_unique<TModelPasteDataProduct>(AOwner);
+            // New products land in the categories chosen in the tree too.
+            if (TIdList* categories = ADisplayer ? ADisplayer->LinkedIdList() : nullptr)
+                paste->SetLinkedIdList(categories->Ids());
             return paste;
-        }).PastedIds;
-    };
-    SetProductClipboardCommands(std::move(commands));
+        });
+    RegisterCopyPasteService();
     // The copy options as the product window's Copy shows them.
     AddScreenshotStep(QStringLiteral("copy-options"), [](TfmMain& AMain) -> QWidget* {
         ShowProducts();

@@ -1,8 +1,8 @@
 #pragma once
-// The desktop's clipboard for the copy and paste engine, and the product
-// clipboard commands of the product window (copy, paste into the chosen
-// categories) with the screenshot tour's picture of the copy options,
-// registered at start.
+// The desktop's clipboard for the copy and paste engine, and the products'
+// copy and paste model classes with the entity windows' copy and paste
+// service (importexport/products/CopyPasteService.h) and the screenshot
+// tour's picture of the copy options, registered at start.
 // Thread: main thread.
 
 namespace tb {
