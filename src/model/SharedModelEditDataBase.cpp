@@ -552,11 +552,11 @@ QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges(
         // value of such a column (a keyword's uniqueness guard) names the
         // stored form too.
         for (TFieldChange& change : items.last().Changes)
-            if (change.NewValue.typeId() == QMetaType::QString
+            if (change.NewValue.typeId() == QMetaType::QString && !change.NewValue.isNull()
                 && Fci->StoresTextEscaped(item.Table, change.Field))
                 change.NewValue = EscapeShopText(change.NewValue.toString());
         for (TDataChangeID& id : items.last().IDs)
-            if (id.Value.typeId() == QMetaType::QString
+            if (id.Value.typeId() == QMetaType::QString && !id.Value.isNull()
                 && Fci->StoresTextEscaped(item.Table, id.Field))
                 id.Value = EscapeShopText(id.Value.toString());
     }
