@@ -72,8 +72,8 @@ protected:
         QList<int> filtered;
         QList<int> searched;
     };
-    TListed List(TSharedModelGetDataBase& AModel, const QString& AField, int AId,
-        const QString& AFind)
+    TListed List(
+        TSharedModelGetDataBase& AModel, const QString& AField, int AId, const QString& AFind)
     {
         TListed listed;
         const QString id = AModel.IdFieldName();
@@ -133,9 +133,8 @@ TEST_P(ShopCodesAndKeywordsTest, CustomerAndProductColumnsAreStoredInTheShopsFor
         TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&shop->ci));
     product->StartEditing(42, true);
     for (const TColumn& c : columns) {
-        TSharedModelEditDataBase& model = c.table == u"customer"
-            ? static_cast<TSharedModelEditDataBase&>(*customer)
-            : *product;
+        TSharedModelEditDataBase& model =
+            c.table == u"customer" ? static_cast<TSharedModelEditDataBase&>(*customer) : *product;
         ASSERT_NE(model.GetField(c.column), nullptr) << c.column.toStdString();
         model.SetFieldValue(c.column, c.typed);
     }
@@ -265,7 +264,9 @@ TEST_P(ShopCodesAndKeywordsTest, KeywordsAreStoredInTheShopsFormShownAsTypedAndC
     };
     const TEntity entities[] = {
         {"product", "product_id", 42,
-            [this] { return TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&shop->ci); },
+            [this] {
+                return TSharedModelEditDataBase::CreateModel<TModelEditDataProduct>(&shop->ci);
+            },
             [this] { return std::make_unique<TModelGetDataProduct>(&shop->ci); }},
         {"category", "category_id", 20,
             [this] {
@@ -303,7 +304,8 @@ TEST_P(ShopCodesAndKeywordsTest, KeywordsAreStoredInTheShopsFormShownAsTypedAndC
             : QString();
     };
     const QString table = V3() ? QStringLiteral("oc_seo_url") : QStringLiteral("oc_url_alias");
-    const QString where = V3() ? QStringLiteral(" AND store_id = 0 AND language_id = 1") : QString();
+    const QString where =
+        V3() ? QStringLiteral(" AND store_id = 0 AND language_id = 1") : QString();
     for (const TEntity& e : entities) {
         SCOPED_TRACE(e.name);
         const QString typed = QStringLiteral("a'b&\"c\"<d>-") + QString::fromLatin1(e.name);
@@ -357,9 +359,9 @@ TEST_P(ShopCodesAndKeywordsTest, KeywordsAreStoredInTheShopsFormShownAsTypedAndC
         + where);
     setKeyword(*category, QStringLiteral("free&now"));
     EXPECT_ANY_THROW(category->Post());
-    EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE query = 'category_id=28'")
-                       .arg(table)
-                  + where + QStringLiteral(" AND keyword = 'free&amp;now'")),
+    EXPECT_EQ(
+        Text(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE query = 'category_id=28'").arg(table)
+            + where + QStringLiteral(" AND keyword = 'free&amp;now'")),
         QStringLiteral("0"));
 }
 
