@@ -34,6 +34,11 @@ QString TConnectionInfoSharedModelGetDataBase::GetTablePrefix() const
     return Fci->Prefix();
 }
 
+bool TConnectionInfoSharedModelGetDataBase::IsShopTextField(const QString& AField) const
+{
+    return Fci && IsMainTableField(AField) && Fci->StoresTextEscaped(GetMainTableName(), AField);
+}
+
 void TConnectionInfoSharedModelGetDataBase::OpenQuery(TTbModelQuery& AQuery)
 {
     AQuery.Open(RunQuery(AQuery.SQL()));

@@ -25,6 +25,8 @@ protected:
     TMySqlConnection& GetConnection() const override;
     QString GetTablePrefix() const override;
     void OpenQuery(TTbModelQuery& AQuery) override;
+    // A column of the main table that the connection says is kept escaped.
+    bool IsShopTextField(const QString& AField) const override;
 
     TConnectionInfoBase* Fci;
 };

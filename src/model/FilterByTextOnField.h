@@ -16,8 +16,11 @@ public:
     const QString& Text() const { return FText; }
     void SetText(const QString& A) { FText = A; }
     bool CanApply() const override { return !FFieldName.isEmpty() && !FText.trimmed().isEmpty(); }
-    // AExpression LIKE '%text%' ESCAPE '|'.
-    QString Condition(const QString& AExpression, const ISqlLiteralRenderer& ARenderer) const;
+    // AExpression LIKE '%text%' ESCAPE '|'. An expression that holds the
+    // shop's escaped form (AShopText, model/ShopText.h) is also searched for
+    // the text in that form: a value written raw before still matches as typed.
+    QString Condition(const QString& AExpression, const ISqlLiteralRenderer& ARenderer,
+        bool AShopText = false) const;
 
 private:
     QString FFieldName;

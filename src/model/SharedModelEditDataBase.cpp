@@ -548,11 +548,17 @@ QList<TDataChangeItem> TSharedModelEditDataBase::GetChanges(
     items.reserve(static_cast<qsizetype>(collected.Changes().size()));
     for (const auto& [key, item] : collected.Changes()) {
         items.append(item);
-        // Here, once per row written, whatever model prepared it.
+        // Here, once per row written, whatever model prepared it; a key
+        // value of such a column (a keyword's uniqueness guard) names the
+        // stored form too.
         for (TFieldChange& change : items.last().Changes)
-            if (change.NewValue.typeId() == QMetaType::QString
+            if (change.NewValue.typeId() == QMetaType::QString && !change.NewValue.isNull()
                 && Fci->StoresTextEscaped(item.Table, change.Field))
                 change.NewValue = EscapeShopText(change.NewValue.toString());
+        for (TDataChangeID& id : items.last().IDs)
+            if (id.Value.typeId() == QMetaType::QString && !id.Value.isNull()
+                && Fci->StoresTextEscaped(item.Table, id.Field))
+                id.Value = EscapeShopText(id.Value.toString());
     }
     return items;
 }

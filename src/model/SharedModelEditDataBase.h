@@ -176,7 +176,7 @@ public:
     // The local rows hold texts as typed: a column the shop keeps escaped is
     // decoded when loaded, and its changes are escaped once, when GetChanges
     // collects them.
-    bool IsShopTextField(const QString& AFieldName) const;
+    virtual bool IsShopTextField(const QString& AFieldName) const;
     // A value of that field in the shop's stored form (a pasted one) as the
     // rows hold it.
     QString FromStoredText(const QString& AFieldName, const QString& AStored) const;

@@ -21,6 +21,11 @@ TSharedModelGetDataBase::TSharedModelGetDataBase(QObject* AOwner)
     : QObject(AOwner), FDataSet(std::make_unique<TTbModelQuery>()),
       FHashFiller(std::make_unique<THashFiller>(&FDataSet->Data()))
 {
+    // A column the shop keeps escaped reads as typed, a value written raw
+    // as it stands; a model that reads the stored form keeps it.
+    FDataSet->SetShopTextColumns([this](const QString& AField) {
+        return FDataSet->ReplaceHtmlCodes() && IsShopTextField(AField);
+    });
 }
 
 TSharedModelGetDataBase::~TSharedModelGetDataBase()
@@ -72,9 +77,13 @@ void TSharedModelGetDataBase::AddFilterConditions(TSelectSQLBuilder& ABuilder)
 {
     if (FFilterBySearch) {
         QStringList expressions;
-        for (const QString& field : FFilterBySearch->SearchFields())
+        QList<bool> shopText;
+        for (const QString& field : FFilterBySearch->SearchFields()) {
             expressions.append(GetFieldExpression(ABuilder, field));
-        const QString search = SearchCondition(expressions, *FFilterBySearch, ABuilder.Renderer());
+            shopText.append(IsShopTextField(field));
+        }
+        const QString search =
+            SearchCondition(expressions, *FFilterBySearch, ABuilder.Renderer(), shopText);
         if (!search.isEmpty())
             ABuilder.AddWhereCondition(search);
     }
@@ -98,7 +107,8 @@ void TSharedModelGetDataBase::AddFilterConditions(TSelectSQLBuilder& ABuilder)
         if (text && text->CanApply() && FDataFields.contains(text->FieldName())) {
             const QString expression = GetFieldExpression(ABuilder, text->FieldName());
             if (!expression.isEmpty())
-                ABuilder.AddWhereCondition(text->Condition(expression, ABuilder.Renderer()));
+                ABuilder.AddWhereCondition(text->Condition(
+                    expression, ABuilder.Renderer(), IsShopTextField(text->FieldName())));
             continue;
         }
         const auto* onField = dynamic_cast<const TFilterByIdOnField*>(filter.get());

@@ -174,6 +174,9 @@ protected:
 
     // A column of the main table in the schema metadata.
     bool IsMainTableField(const QString& AField) const;
+    // True when the shop keeps the field's text escaped (model/ShopText.h):
+    // a text searched in it is looked for in that form too.
+    virtual bool IsShopTextField(const QString&) const { return false; }
     // Runs a statement on the model's connection (no macro expansion: the
     // model's statements carry the real prefix).
     std::unique_ptr<TMySqlResult> RunQuery(const QString& ASQL);

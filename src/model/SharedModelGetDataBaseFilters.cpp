@@ -4,6 +4,7 @@
 #include "foundation/Base64.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/Log.h"
+#include "model/ShopText.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -153,14 +154,18 @@ QStringList SearchItems(const QString& AText, TWordsSearchMode AMode, QChar AEsc
 }
 
 QString SearchCondition(const QStringList& AExpressions, const TFilterBySearch& AFilter,
-    const ISqlLiteralRenderer& ARenderer)
+    const ISqlLiteralRenderer& ARenderer, const QList<bool>& AShopText)
 {
     if (!AFilter.CanApply() || AFilter.SearchText().trimmed() == QLatin1String("*"))
         return {};
     QStringList expressions;
-    for (const QString& e : AExpressions) {
-        if (!e.isEmpty() && !expressions.contains(e))
+    QList<bool> shopText;
+    for (qsizetype i = 0; i < AExpressions.size(); ++i) {
+        const QString& e = AExpressions.at(i);
+        if (!e.isEmpty() && !expressions.contains(e)) {
             expressions.append(e);
+            shopText.append(AShopText.value(i));
+        }
     }
     const QStringList items =
         SearchItems(AFilter.SearchText(), AFilter.WordsSearchMode(), QChar(kLikeEscape));
@@ -170,22 +175,35 @@ QString SearchCondition(const QStringList& AExpressions, const TFilterBySearch& 
     const bool anywhere = AFilter.WordsSearchMode() != wsmExactMatch;
     const QString escape =
         QStringLiteral(" ESCAPE ") + ARenderer.QuotedString(QString(QChar(kLikeEscape)));
+    const auto pattern = [&](const QString& AItem) {
+        return ARenderer.QuotedString(
+                   anywhere ? QLatin1Char('%') + AItem + QLatin1Char('%') : AItem)
+            + escape;
+    };
+    // Per item: the typed pattern, and its stored form where that differs
+    // (" & < > are no wildcards nor the escape, so escaping keeps the pattern).
     QStringList patterns;
-    for (const QString& item : items)
-        patterns.append(
-            ARenderer.QuotedString(anywhere ? QLatin1Char('%') + item + QLatin1Char('%') : item)
-            + escape);
+    QStringList storedPatterns;
+    for (const QString& item : items) {
+        patterns.append(pattern(item));
+        const QString stored = EscapeShopText(item);
+        storedPatterns.append(stored == item ? QString() : pattern(stored));
+    }
     const QString wordJoiner =
         AFilter.WordsSearchMode() == wsmAnyWord ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
     const QString columnJoiner =
         AFilter.AllFieldsMatch() ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
 
     QStringList perColumn;
-    for (const QString& e : expressions) {
+    for (qsizetype c = 0; c < expressions.size(); ++c) {
+        const QString like = QStringLiteral("CONVERT(") + expressions.at(c)
+            + QStringLiteral(" USING utf8mb4) LIKE ");
         QStringList comparisons;
-        for (const QString& p : patterns)
-            comparisons.append(
-                QStringLiteral("CONVERT(") + e + QStringLiteral(" USING utf8mb4) LIKE ") + p);
+        for (qsizetype i = 0; i < patterns.size(); ++i)
+            comparisons.append(shopText.at(c) && !storedPatterns.at(i).isEmpty()
+                    ? QStringLiteral("(%1%2 OR %1%3)")
+                          .arg(like, patterns.at(i), storedPatterns.at(i))
+                    : like + patterns.at(i));
         perColumn.append(QLatin1Char('(') + comparisons.join(wordJoiner) + QStringLiteral(") "));
     }
     return perColumn.join(columnJoiner);

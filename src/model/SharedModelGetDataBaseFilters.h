@@ -120,9 +120,11 @@ QStringList SearchItems(
     const QString& AText, TWordsSearchMode AMode, QChar AEscape = QLatin1Char('\\'));
 
 // The search condition over the column expressions (empty when there is
-// nothing to search: no text, a lone "*", no expression, no item).
+// nothing to search: no text, a lone "*", no expression, no item). An
+// expression whose AShopText flag is set holds the shop's escaped form
+// (model/ShopText.h): each item is looked for as typed and in that form.
 QString SearchCondition(const QStringList& AExpressions, const TFilterBySearch& AFilter,
-    const ISqlLiteralRenderer& ARenderer);
+    const ISqlLiteralRenderer& ARenderer, const QList<bool>& AShopText = {});
 
 // The two bounds of the period on the expression: from the start day's
 // midnight, to before the midnight after the finish day; an end left unset

@@ -221,6 +221,17 @@ bool IsShopTextColumn(const TOCConnectionInfo& AShop, const QString& ATable, con
         columns = {c.fnAddress_Firstname(), c.fnAddress_Lastname(), c.fnAddress_Address1(),
             c.fnAddress_Address2(), c.fnAddress_Company(), c.fnAddress_City(),
             c.fnAddress_Postcode()};
+    else if (ATable == c.tnCustomer())
+        columns = {c.fnCustomer_Firstname(), c.fnCustomer_Lastname(), c.fnCustomer_Email(),
+            c.fnCustomer_Telephone(), c.fnCustomer_Fax()};
+    else if (ATable == c.tnProduct())
+        columns = {c.fnProduct_Model(), c.fnProduct_Sku(), c.fnProduct_Upc(), c.fnProduct_Ean(),
+            c.fnProduct_Jan(), c.fnProduct_Isbn(), c.fnProduct_Mpn(), c.fnProduct_Location()};
+    else if (ATable == c.tnUrlAlias())
+        columns = {c.fnUrlAlias_Keyword()};
+    else if (ATable == c.tnSeoUrl())
+        columns = {c.fnSeoUrl_Keyword()};
+    columns.removeAll(QString());  // a column the shop's version does not name
     return columns.contains(AColumn);
 }
 

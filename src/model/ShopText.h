@@ -29,8 +29,9 @@ bool IsRawShopText(const QString& AStored);
 
 // The columns of that shop that its forms post as texts and so keep
 // escaped: names, titles, meta texts, tags, descriptions, the text of a
-// product's option and of its attributes, the address texts. ATable is without
-// the prefix.
+// product's option and of its attributes, the address texts, the customer's
+// name, e-mail, telephone and fax, the product's codes (model, sku, upc, ean,
+// jan, isbn, mpn) and location, the SEO keywords. ATable is without the prefix.
 bool IsShopTextColumn(
     const TOCConnectionInfo& AShop, const QString& ATable, const QString& AColumn);
 

@@ -3,6 +3,7 @@
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
 #include "foundation/LogSecrets.h"
+#include "model/ShopText.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
@@ -85,8 +86,29 @@ int CountShopRows(
 int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString& AColumn,
     const QString& AText, const QString& AKey, const QList<int>& AExcept)
 {
-    QString where = QuoteMySQLIdentifier(AColumn) + QStringLiteral(" = ")
-        + AStore.Connection().quoteString(AText);
+    return CountShopRows(AStore, ATable, AColumn, QStringList{AText}, AKey, AExcept);
+}
+
+int CustomersWithEmail(IStoreConnection& AStore, const TOCConnectionInfo& AShop,
+    const QString& AEmail, const QList<int>& AExcept)
+{
+    // A row holding the typed text reads as typed only when that text has no
+    // character reference to decode (a raw one reads as it stands).
+    QStringList forms{EscapeShopText(AEmail)};
+    if (DecodeShopText(AEmail) == AEmail && !forms.contains(AEmail))
+        forms.append(AEmail);
+    return CountShopRows(AStore, AShop.tnCustomer(), AShop.fnCustomer_Email(), forms,
+        AShop.fnCustomer_CustomerId(), AExcept);
+}
+
+int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString& AColumn,
+    const QStringList& ATexts, const QString& AKey, const QList<int>& AExcept)
+{
+    QStringList quoted;
+    for (const QString& text : ATexts)
+        quoted.append(AStore.Connection().quoteString(text));
+    QString where =
+        QuoteMySQLIdentifier(AColumn) + QStringLiteral(" IN (") + quoted.join(u',') + u')';
     if (!AKey.isEmpty() && !AExcept.isEmpty())
         where += QStringLiteral(" AND ") + QuoteMySQLIdentifier(AKey) + QStringLiteral(" NOT IN (")
             + CommaSeparatedIds(AExcept) + u')';
@@ -306,8 +328,7 @@ bool TModelEditDataCustomer::AddDeleteChanges(const QList<int>& AIds)
 
 int TModelEditDataCustomer::OtherCustomersWithEmail(const QString& AEmail)
 {
-    return CountShopRows(Store(), ci().tnCustomer(), ci().fnCustomer_Email(), AEmail,
-        ci().fnCustomer_CustomerId(), IdList());
+    return CustomersWithEmail(Store(), ci(), AEmail, IdList());
 }
 
 }  // namespace tb

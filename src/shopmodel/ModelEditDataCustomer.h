@@ -44,6 +44,14 @@ int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString
     const QList<int>& AIds);
 int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString& AColumn,
     const QString& AText, const QString& AKey = {}, const QList<int>& AExcept = {});
+// ... equal to one of the texts.
+int CountShopRows(IStoreConnection& AStore, const QString& ATable, const QString& AColumn,
+    const QStringList& ATexts, const QString& AKey = {}, const QList<int>& AExcept = {});
+// How many customers other than AExcept have the e-mail: stored in the shop's
+// form (model/ShopText.h), or written raw by an earlier version so that it
+// reads as typed.
+int CustomersWithEmail(IStoreConnection& AStore, const TOCConnectionInfo& AShop,
+    const QString& AEmail, const QList<int>& AExcept);
 
 class TOCCartSettings;
 

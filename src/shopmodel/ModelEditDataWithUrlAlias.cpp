@@ -6,6 +6,7 @@
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "model/EntityChangeKinds.h"
+#include "model/ShopText.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataField.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -77,6 +78,8 @@ TModelGetDataUrlAlias::TModelGetDataUrlAlias(QObject* AOwner) : TOCModelGetDataB
     DataFields().Add(QStringLiteral("keyword"));
     if (ci().IsOpenCart3())
         DataFields().Add(ci().fnSeoUrl_StoreId());
+    // The cache compares stored keywords: the rows as the shop holds them.
+    DataSet().SetReplaceHtmlCodes(false);
 }
 
 QString TModelGetDataUrlAlias::GetIdFieldName() const
@@ -183,7 +186,8 @@ int TUrlAliasManager::UseIncrementId()
 bool TUrlAliasManager::UrlAliasExists(
     const QString& AKeyword, int AStoreId, const QString& AOwnQuery) const
 {
-    const QString folded = FoldedKeyword(AKeyword);
+    // The rows hold the stored form; a typed keyword is stored escaped.
+    const QString folded = FoldedKeyword(EscapeShopText(AKeyword));
     if (folded.isEmpty())
         return false;
     const auto range = FByKeyword.equal_range(StoreKey(AStoreId, folded));
@@ -285,6 +289,13 @@ bool TModelEditDataWithUrlAlias::HasKeywordField() const
 QString TModelEditDataWithUrlAlias::QueryText(const QVariant& AId) const
 {
     return IdFieldName() + u'=' + AId.toString();
+}
+
+bool TModelEditDataWithUrlAlias::IsShopTextField(const QString& AFieldName) const
+{
+    if (AFieldName == KeywordField() && HasKeywordField())
+        return ci().StoresTextEscaped(ci().tnUrlAlias(), ci().fnUrlAlias_Keyword());
+    return TOCModelEditDataBase::IsShopTextField(AFieldName);
 }
 
 void TModelEditDataWithUrlAlias::BuildSelectSQL(TSelectSQLBuilder& ABuilder)

@@ -104,6 +104,8 @@ public:
     bool CheckUrlAlias(const QString& AKeyword, QString& AMessage, const QString& AKeyToIgnore);
     // The text of url_alias.query / seo_url.query for a record.
     QString QueryText(const QVariant& AId) const;
+    // The keyword field too: url_alias keeps its keyword in the shop's form.
+    bool IsShopTextField(const QString& AFieldName) const override;
 
 protected:
     using TOCModelEditDataBase::TOCModelEditDataBase;

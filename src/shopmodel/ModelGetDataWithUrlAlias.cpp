@@ -32,6 +32,13 @@ QString TModelGetDataWithUrlAlias::GetFieldExpression(
     return TOCModelGetDataBase::GetFieldExpression(ABuilder, AField);
 }
 
+bool TModelGetDataWithUrlAlias::IsShopTextField(const QString& AField) const
+{
+    if (AField == KeywordField())
+        return ci().StoresTextEscaped(ci().UrlAliasTable(), KeywordField());
+    return TOCModelGetDataBase::IsShopTextField(AField);
+}
+
 QString TModelGetDataWithUrlAlias::KeywordExpression(TSelectSQLBuilder& ABuilder)
 {
     const QString& table = ci().UrlAliasTable();

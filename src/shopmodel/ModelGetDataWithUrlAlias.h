@@ -20,6 +20,8 @@ public:
 
 protected:
     QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
+    // The keyword too: the shop keeps it escaped.
+    bool IsShopTextField(const QString& AField) const override;
     // The main-table column shown as the thumbnail; empty for none.
     virtual QString GetImageFieldName() const { return QStringLiteral("image"); }
 

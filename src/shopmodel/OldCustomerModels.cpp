@@ -358,8 +358,7 @@ bool TModelCustomerEntity::EmailTaken(const QString& AEmail)
     if (!ci().smc() || AEmail.trimmed().isEmpty())
         return false;
     const int current = CurrentID();
-    return CountShopRows(*ci().smc(), QStringLiteral("customer"), QStringLiteral("email"),
-               AEmail.trimmed(), QStringLiteral("customer_id"),
+    return CustomersWithEmail(*ci().smc(), ci(), AEmail.trimmed(),
                current > 0 ? QList<int>{current} : QList<int>{})
         > 0;
 }

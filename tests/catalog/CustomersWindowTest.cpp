@@ -15,6 +15,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
+#include "support/ShopPhp.h"
 #include "support/WaitUntil.h"
 #include "ui/FakeControllerServices.h"
 #include "ui/TbBarManager.h"
@@ -333,6 +334,74 @@ TEST_P(CustomersWindowTest, AnAddressWithoutItsCityIsRefusedAndNamed)
     EXPECT_FALSE(Editor().ApplyChangesReporting());
     EXPECT_EQ(Editor().PageControl()->LastErrorMessage(), QStringLiteral("Please enter City"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_address")), 0);
+}
+
+// The customer's names, e-mail, telephone and fax typed with & < > " and '
+// into the General tab are stored as the shop's own form stores them; the
+// list and the editor show them as typed, the list's filter row finds the
+// customer by a typed text, and an e-mail stored so is taken for another.
+TEST_P(CustomersWindowTest, TextsTypedWithHtmlCharactersAreStoredInTheShopsFormAndShownAsTyped)
+{
+    Open();
+    SelectIds(
+        CustomerView(), QStringLiteral("customer_id"), {5}, [&] { return Editor().IdList(); });
+    TTbVerticalGrid& grid = *Editor().GeneralFrame()->VerticalGrid();
+    const QList<std::pair<QString, QString>> typed = {
+        {QStringLiteral("firstname"), QStringLiteral("Ann \"A\" <b>")},
+        {QStringLiteral("lastname"), QStringLiteral("O'Lee & Co")},
+        {QStringLiteral("email"), QStringLiteral("ann&co@example.com")},
+        {QStringLiteral("telephone"), QStringLiteral("+1 <555> & 2")},
+        {QStringLiteral("fax"), QStringLiteral("\"fax\" & 1")},
+    };
+    QStringList texts;
+    for (const auto& [field, text] : typed) {
+        texts.append(text);
+        grid.FocusRow(Editor().GeneralFrame()->GetRowByFieldName(field));
+        auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(cell, nullptr) << field.toStdString();
+        cell->selectAll();
+        QTest::keyClicks(cell, text);
+        QTest::keyClick(cell, Qt::Key_Return);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(Editor().Modified()) << Editor().LastPostError().toStdString();
+    const QStringList stored = test::ShopPostedForm(texts);
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QString& field = typed.at(i).first;
+        SCOPED_TRACE(field.toStdString());
+        EXPECT_EQ(
+            Scalar(QStringLiteral("SELECT %1 FROM oc_customer WHERE customer_id = 5").arg(field)),
+            stored.at(i));
+        EXPECT_TRUE(test::SpinUntil([&] {
+            TTbGridModel& rows = CustomerView().gridModel();
+            for (int r = 0; r < rows.rowCount(); ++r)
+                if (rows.value(r, QStringLiteral("customer_id")).toInt() == 5)
+                    return rows.value(r, field).toString() == texts.at(i);
+            return false;
+        }));
+    }
+    // Read again from the server, the editor shows what was typed.
+    SelectIds(
+        CustomerView(), QStringLiteral("customer_id"), {6}, [&] { return Editor().IdList(); });
+    SelectIds(
+        CustomerView(), QStringLiteral("customer_id"), {5}, [&] { return Editor().IdList(); });
+    for (const auto& [field, text] : typed)
+        EXPECT_EQ(grid.Value(*Editor().GeneralFrame()->GetRowByFieldName(field)).toString(), text)
+            << field.toStdString();
+    TTbGrid& list = *Customers().DisplayerCustomer()->TbGrid();
+    list.SetFilterRowVisible(true);
+    list.FilterRow()->SetText(QStringLiteral("lastname"), QStringLiteral("Lee & C"));
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return ListedCustomers() == QStringList{QStringLiteral("5")};
+    })) << ListedCustomers().join(u',').toStdString();
+    list.FilterRow()->SetText(QStringLiteral("lastname"), QString());
+    // Bob may not take Ann's e-mail as typed.
+    SelectIds(
+        CustomerView(), QStringLiteral("customer_id"), {6}, [&] { return Editor().IdList(); });
+    Type(QStringLiteral("email"), QStringLiteral("ANN&co@example.com"));
+    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_EQ(Editor().GeneralFrame()->FieldError().Text,
+        QStringLiteral("Customer with this email already exists"));
 }
 
 TEST_P(CustomersWindowTest, AMalformedOrTakenEmailIsRefused)
