@@ -233,7 +233,8 @@ void RegisterGridLayouts()
     SetGridErrorLog([](const QString& AContext, const QString& AText) { LogStr(AText, AContext); });
     if (EditBitmapStream().isEmpty())
         EditBitmapStream() = LoadEditBitmapResource();
-    TTbGridDBTableView::SetEditGlyphPicture(editGlyphOf(&EditBitmapStream()));
+    TTbGridDBTableView::SetEditGlyphPictureProvider(
+        [] { return editGlyphOf(&EditBitmapStream()); });
     SetTableViewPropertiesProcs(
         [](QObject* AForm, const QString& AIniFileName) {
             RestoreTableViewPropertiesFromIni(AForm, AIniFileName, &EditBitmapStream());

@@ -35,6 +35,12 @@ QIcon& editGlyphPicture()
     return glyph;
 }
 
+std::function<QIcon()>& editGlyphProvider()
+{
+    static std::function<QIcon()> provider;
+    return provider;
+}
+
 std::function<QString()>& layoutIniFileProvider()
 {
     static std::function<QString()> provider;
@@ -147,11 +153,24 @@ void TTbGridDBTableView::SetLayoutIniFileName(const QString& AFileName)
 
 void TTbGridDBTableView::SetEditGlyphPicture(const QIcon& AGlyph)
 {
+    editGlyphProvider() = nullptr;
     editGlyphPicture() = AGlyph;
+}
+
+void TTbGridDBTableView::SetEditGlyphPictureProvider(std::function<QIcon()> AProvider)
+{
+    editGlyphPicture() = QIcon();
+    editGlyphProvider() = std::move(AProvider);
 }
 
 const QIcon& TTbGridDBTableView::EditGlyphPicture()
 {
+    // Made on first use: a picture needs the application object, which the
+    // program creates after it registered the provider.
+    if (editGlyphProvider()) {
+        editGlyphPicture() = editGlyphProvider()();
+        editGlyphProvider() = nullptr;
+    }
     return editGlyphPicture();
 }
 

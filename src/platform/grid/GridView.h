@@ -39,6 +39,9 @@ public:
     // The pencil that editable columns show in their header once their grid
     // is made (the program registers its picture at start; none: no pencil).
     static void SetEditGlyphPicture(const QIcon& AGlyph);
+    // The same, made from the provider when a grid first needs it (so it may
+    // be registered before the application object exists).
+    static void SetEditGlyphPictureProvider(std::function<QIcon()> AProvider);
     static const QIcon& EditGlyphPicture();
     static QString LayoutIniFileName();
 
