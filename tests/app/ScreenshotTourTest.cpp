@@ -188,9 +188,16 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "settings-page-ftp",
              "pending-bridge-data",
              "preferences-database-main",
+             "preferences-database-advanced",
+             "preferences-ftp",
+             "preferences-proxy",
              "preferences-localization",
              "preferences-advanced",
+             "preferences-start-page",
+             "preferences-dialogs",
              "preferences-feedback",
+             "preferences-html",
+             "preferences-receipt-options",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
