@@ -11,7 +11,7 @@
 namespace tb {
 
 TFTPClientProxiSettingsFrame::TFTPClientProxiSettingsFrame(QWidget* AParent)
-    : TCustomBaseFrame(AParent)
+    : TSettingsKeysFrame(AParent)
 {
     setObjectName(QStringLiteral("FTPClientProxiSettingsFrame"));
     auto* root = new QVBoxLayout(this);

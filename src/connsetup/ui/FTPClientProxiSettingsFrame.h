@@ -7,8 +7,7 @@
 // TFTPClientSettings record. The password stays masked (Alt+Shift+P shows it
 // for a moment). GUI thread.
 
-#include "app/CustomBaseFrame.h"
-#include "connsetup/ui/SettingsFrameItems.h"
+#include "connsetup/ui/SettingsKeysFrame.h"
 #include "settings/SettingsTypes.h"
 
 class QCheckBox;
@@ -17,7 +16,7 @@ class QLineEdit;
 
 namespace tb {
 
-class TFTPClientProxiSettingsFrame : public TCustomBaseFrame {
+class TFTPClientProxiSettingsFrame : public TSettingsKeysFrame {
     Q_OBJECT
 
 public:
@@ -31,19 +30,6 @@ public:
     void AssignControlsToSettings(TFTPClientSettings& ASettings) const;
     void AssignSettingsToControls(const TFTPClientSettings& ASettings);
     void RefreshEnable();
-
-    QStringList GetConstArray() const { return FItems.Keys(); }
-    // Binds the frame to the settings for the keys of GetConstArray.
-    void AddControlsToConfigList(TCustomManagerSettings& AManagerSettings)
-    {
-        FItems.AddControlsToConfigList(AManagerSettings);
-    }
-    QString GetItems(const QString& index) const { return FItems.GetItems(index); }
-    void SetItems(const QString& index, const QString& Value) { FItems.SetItems(index, Value); }
-    bool GetBooleanItems(const QString& index) const { return FItems.GetBooleanItems(index); }
-    void SetBooleanItems(const QString& index, bool Value) { FItems.SetBooleanItems(index, Value); }
-    int GetIntegerItems(const QString& index) const { return FItems.GetIntegerItems(index); }
-    void SetIntegerItems(const QString& index, int Value) { FItems.SetIntegerItems(index, Value); }
 
     QCheckBox* UseFTPProxyCB() const { return FUseFTPProxyCB; }
     QComboBox* FTPProxyTypeICB() const { return FFTPProxyTypeICB; }
@@ -59,7 +45,6 @@ private:
     QString ProxyTypeValue() const;
     void SetProxyTypeValue(const QString& AValue);
 
-    TSettingsFrameItems FItems;
     QCheckBox* FUseFTPProxyCB;
     QWidget* FlcgFTPProxy;
     QComboBox* FFTPProxyTypeICB;

@@ -21,7 +21,7 @@ constexpr int kDetectedPortMaxLength = 255;
 
 }  // namespace
 
-THTTPProxySettingsFrame::THTTPProxySettingsFrame(QWidget* AParent) : TCustomBaseFrame(AParent)
+THTTPProxySettingsFrame::THTTPProxySettingsFrame(QWidget* AParent) : TSettingsKeysFrame(AParent)
 {
     setObjectName(QStringLiteral("HTTPProxySettingsFrame"));
     FTexts = new TConstantStorage(this);

@@ -8,9 +8,8 @@
 // of SettingsFrameItems.h and reads and writes a TProxySettings record. The
 // password stays masked. GUI thread.
 
-#include "app/CustomBaseFrame.h"
 #include "connsetup/SystemProxy.h"
-#include "connsetup/ui/SettingsFrameItems.h"
+#include "connsetup/ui/SettingsKeysFrame.h"
 #include "settings/SettingsTypes.h"
 
 class QCheckBox;
@@ -22,7 +21,7 @@ namespace tb {
 
 class TConstantStorage;
 
-class THTTPProxySettingsFrame : public TCustomBaseFrame {
+class THTTPProxySettingsFrame : public TSettingsKeysFrame {
     Q_OBJECT
 
 public:
@@ -44,19 +43,6 @@ public:
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     QString GSettingsProgram;
 
-    QStringList GetConstArray() const { return FItems.Keys(); }
-    // Binds the frame to the settings for the keys of GetConstArray.
-    void AddControlsToConfigList(TCustomManagerSettings& AManagerSettings)
-    {
-        FItems.AddControlsToConfigList(AManagerSettings);
-    }
-    QString GetItems(const QString& index) const { return FItems.GetItems(index); }
-    void SetItems(const QString& index, const QString& Value) { FItems.SetItems(index, Value); }
-    bool GetBooleanItems(const QString& index) const { return FItems.GetBooleanItems(index); }
-    void SetBooleanItems(const QString& index, bool Value) { FItems.SetBooleanItems(index, Value); }
-    int GetIntegerItems(const QString& index) const { return FItems.GetIntegerItems(index); }
-    void SetIntegerItems(const QString& index, int Value) { FItems.SetIntegerItems(index, Value); }
-
     QCheckBox* UseProxyCB() const { return FUseProxyCB; }
     QComboBox* ProxyServerEdt() const { return FProxyServerEdt; }
     QComboBox* ProxyPortEdt() const { return FProxyPortEdt; }
@@ -69,7 +55,6 @@ public:
 private:
     void DeclareItems();
 
-    TSettingsFrameItems FItems;
     TConstantStorage* FTexts;
     QCheckBox* FUseProxyCB;
     QWidget* FlcgProxy;

@@ -55,7 +55,7 @@ QString changedHostKeyText(const TSSHCheckResult& AResult, const TSSHCheckTarget
 
 }  // namespace
 
-TSSHSettingsFrame::TSSHSettingsFrame(QWidget* AParent) : TCustomBaseFrame(AParent)
+TSSHSettingsFrame::TSSHSettingsFrame(QWidget* AParent) : TSettingsKeysFrame(AParent)
 {
     setObjectName(QStringLiteral("SSHSettingsFrame"));
     auto* root = new QVBoxLayout(this);

@@ -13,9 +13,8 @@
 // refused with the host and both fingerprints.
 // GUI thread.
 
-#include "app/CustomBaseFrame.h"
 #include "connsetup/SSHConnectionCheck.h"
-#include "connsetup/ui/SettingsFrameItems.h"
+#include "connsetup/ui/SettingsKeysFrame.h"
 #include "settings/SettingsTypes.h"
 
 #include <functional>
@@ -35,7 +34,7 @@ class TFrameSSHPrivateKey;
 // Kept for the windows that make the frame; both behave alike here.
 enum class TSSHFrameMode { fmStandard, fmOnlyFTP };
 
-class TSSHSettingsFrame : public TCustomBaseFrame {
+class TSSHSettingsFrame : public TSettingsKeysFrame {
     Q_OBJECT
 
 public:
@@ -54,19 +53,6 @@ public:
     void SetOnSSHVerificationEvent(TSSHVerificationEvent AEvent);
     void RefreshEnable();
     TSSHFrameMode FrameMode() const { return FFrameMode; }
-
-    QStringList GetConstArray() const { return FItems.Keys(); }
-    // Binds the frame to the settings for the keys of GetConstArray.
-    void AddControlsToConfigList(TCustomManagerSettings& AManagerSettings)
-    {
-        FItems.AddControlsToConfigList(AManagerSettings);
-    }
-    QString GetItems(const QString& index) const { return FItems.GetItems(index); }
-    void SetItems(const QString& index, const QString& Value) { FItems.SetItems(index, Value); }
-    bool GetBooleanItems(const QString& index) const { return FItems.GetBooleanItems(index); }
-    void SetBooleanItems(const QString& index, bool Value) { FItems.SetBooleanItems(index, Value); }
-    int GetIntegerItems(const QString& index) const { return FItems.GetIntegerItems(index); }
-    void SetIntegerItems(const QString& index, int Value) { FItems.SetIntegerItems(index, Value); }
 
     QCheckBox* UseSSHcb() const { return FUseSSHcb; }
     QCheckBox* HostSameAsDBHostcb() const { return FHostSameAsDBHostcb; }
@@ -99,7 +85,6 @@ private:
 
     TSSHFrameMode FFrameMode = TSSHFrameMode::fmStandard;
     TSSHVerificationEvent FOnSSHVerification;
-    TSettingsFrameItems FItems;
 
     QCheckBox* FUseSSHcb;
     QWidget* FlcgSSH;
