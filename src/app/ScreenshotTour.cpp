@@ -3,6 +3,7 @@
 #include "app/BalloonHint.h"
 #include "app/FrameFeedback.h"
 #include "app/MainWindow.h"
+#include "app/MessageDialogEx.h"
 #include "foundation/Log.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"

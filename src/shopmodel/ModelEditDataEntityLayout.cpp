@@ -9,6 +9,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
+#include "shopmodel/ProductModelSql.h"
 
 namespace tb {
 

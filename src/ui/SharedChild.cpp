@@ -10,6 +10,7 @@
 #include "ui/ControllerBaseEntity.h"
 #include "ui/ControllerBaseEntityOld.h"
 #include "ui/EntityEditor.h"
+#include "ui/FrameBaseModelEditor.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

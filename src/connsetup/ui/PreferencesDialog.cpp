@@ -19,6 +19,7 @@
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "platform/ScopeGuard.h"
+#include "platform/widgets/GradientPanel.h"
 #include "settings/ManagerSettings.h"
 #include "ui/GridThumbPreview.h"
 #include "ui/SharedEditorBase.h"
