@@ -33,9 +33,14 @@ void TAppManagerSettings::DeclareValues()
         RegValueString(it.key(), TConfigValueType::cvtRegistry, it.value());
 }
 
+TManagerSettingsFactory AppManagerSettingsFactory()
+{
+    return [] { return TCustomManagerSettings::Create<TAppManagerSettings>(); };
+}
+
 void RegisterAppManagerSettings()
 {
-    SetManagerSettingsClass([] { return TCustomManagerSettings::Create<TAppManagerSettings>(); });
+    SetManagerSettingsClass(AppManagerSettingsFactory());
 }
 
 QString ServiceSetting(const QString& AName)

@@ -20,7 +20,10 @@ protected:
     TAppManagerSettings() = default;
 };
 
-// Makes ManagerSettings() create TAppManagerSettings. Call before its first use.
+// What makes TAppManagerSettings (the process services' settings slot).
+TManagerSettingsFactory AppManagerSettingsFactory();
+// Makes a settings slot without a class of its own create TAppManagerSettings
+// (a process without the process services). Call before its first use.
 void RegisterAppManagerSettings();
 
 // A deployment value: the setting when the settings object exists and knows

@@ -4,18 +4,18 @@
 #include "app/Cobranding.h"
 #include "foundation/DataFolder.h"
 #include "foundation/KqAssert.h"
+#include "foundation/OwnerList.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QRecursiveMutex>
 #include <QtCore/QStringList>
 
 namespace tb {
 
 namespace {
 
-QMutex gConstantsLock;
-std::function<std::unique_ptr<TConstantsBase>()> gFactory;
-std::unique_ptr<TConstantsBase> gConstants;
+QRecursiveMutex gConstantsLock;  // guards the slots
+TOwnerList<TConstantsSlot> gConstantsSlots;
 
 QString Lines(const QStringList& ANames)
 {
@@ -185,20 +185,6 @@ QString TConstantsBase::GetUrlAddonPage(const QString& AAddonCode) const
     return BuildRedirectorUrl(QStringLiteral("get_addon_page"), AAddonCode, GetProductCode());
 }
 
-void TConstantsBase::Register(std::function<std::unique_ptr<TConstantsBase>()> AFactory)
-{
-    QMutexLocker lock(&gConstantsLock);
-    KqAssert(!gFactory, QStringLiteral("Constants class is registered already"));
-    if (!gFactory)
-        gFactory = std::move(AFactory);
-}
-
-bool TConstantsBase::IsRegistered()
-{
-    QMutexLocker lock(&gConstantsLock);
-    return bool(gFactory);
-}
-
 QString TConstants::GetBetaEasyApiKey() const
 {
     return ServiceSetting(ServiceKeys::BetaEasyApiKey);
@@ -301,23 +287,33 @@ QString TConstants::GetEtalonValuesTableFieldsList()
     return Lines(Words("option_value_id option_id image sort_order"));
 }
 
+TConstantsSlot::TConstantsSlot(std::unique_ptr<TConstantsBase> AConstants)
+    : constants_(std::move(AConstants))
+{
+    KqAssert(constants_ != nullptr, QStringLiteral("A constants slot needs its constants"));
+    QMutexLocker lock(&gConstantsLock);
+    gConstantsSlots.add(this);
+}
+
+TConstantsSlot::~TConstantsSlot()
+{
+    QMutexLocker lock(&gConstantsLock);
+    gConstantsSlots.remove(this);
+}
+
 TConstantsBase& Constants()
 {
     QMutexLocker lock(&gConstantsLock);
-    if (!gConstants)
-        gConstants = gFactory ? gFactory() : std::make_unique<TConstants>();
-    return *gConstants;
+    if (const TConstantsSlot* slot = gConstantsSlots.current())
+        return slot->Get();
+    // Never freed: a test program's constants live to its end.
+    static auto* unowned = new TConstantsSlot(std::make_unique<TConstants>());
+    return unowned->Get();
 }
 
 TConstants& GetConstants()
 {
     return dynamic_cast<TConstants&>(Constants());
-}
-
-void FreeConstants()
-{
-    QMutexLocker lock(&gConstantsLock);
-    gConstants.reset();
 }
 
 QString ProductsClipboardFormat()

@@ -2,11 +2,10 @@
 // The product's constants: names, registry keys, the single-instance name,
 // links to the makers' site and service, keys of outside services, required
 // columns of the shop's main tables and shop URL templates. Shared code sees
-// TConstantsBase; the shop product registers TConstants at start and the one
-// object is made from the registered class on first use.
+// TConstantsBase; the process services own the shop product's TConstants.
 //
-// Any thread may read the constants once they exist; Register and the first
-// Constants() call belong to the main thread's start-up.
+// Any thread may read the constants; the slots are made and ended by the
+// main thread.
 
 #include <QtCore/QString>
 
@@ -82,11 +81,6 @@ public:
     QString GetUrlVoteForFeature() const;
     QString GetUrlAddonPage(const QString& AAddonCode) const;
 
-    // Registers the class Constants() creates; a second registration fails
-    // an assertion and is ignored.
-    static void Register(std::function<std::unique_ptr<TConstantsBase>()> AFactory);
-    static bool IsRegistered();
-
 protected:
     // "https://<site host>/redirect/main_redirector.php?product_code=<code>&action=<action>".
     QString FixedLink(const QString& AAction) const;
@@ -151,12 +145,24 @@ public:
     static QString GetEtalonValuesTableFieldsList();
 };
 
-// The process-wide constants, created on first use from the registered class
-// (TConstants when none was registered).
+// Owns the process's constants (the process services hold one).
+class TConstantsSlot {
+public:
+    explicit TConstantsSlot(std::unique_ptr<TConstantsBase> AConstants);
+    ~TConstantsSlot();
+    TConstantsSlot(const TConstantsSlot&) = delete;
+    TConstantsSlot& operator=(const TConstantsSlot&) = delete;
+
+    TConstantsBase& Get() const { return *constants_; }
+
+private:
+    std::unique_ptr<TConstantsBase> constants_;
+};
+
+// The constants of the latest slot still alive. A process that made none (a
+// test program) gets a slot of TConstants on first use, kept to the end.
 TConstantsBase& Constants();
 TConstants& GetConstants();
-// Frees the object (end of the process; tests).
-void FreeConstants();
 
 // The clipboard format of copied products.
 QString ProductsClipboardFormat();

@@ -6,6 +6,7 @@
 #include "db/LocalCopyHooks.h"
 #include "db/SettingsBridgeProfiles.h"
 #include "foundation/DataFolder.h"
+#include "foundation/KqAssert.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
@@ -14,26 +15,53 @@
 
 namespace tb {
 
-TProcessServices::TProcessServices()
+// Declared in the order they are made: each one may still use those before
+// it while it ends.
+struct TProcessServices::TOwned {
+    explicit TOwned(const std::function<TServiceContainers()>& AMakeContainers)
+        : containers(AMakeContainers ? AMakeContainers() : TServiceContainers{})
+    {
+        SetServiceContainers(containers);
+    }
+
+    TConstantsSlot constants{std::make_unique<TConstants>()};
+    TManagerSettingsSlot settings{AppManagerSettingsFactory()};
+    TServiceContainers containers;
+    TProcessLogs logs;
+    TConnectionController connectionController;
+};
+
+namespace {
+
+// The one alive now, for EndNow(); main thread.
+TProcessServices* gProcessServices = nullptr;
+
+}  // namespace
+
+TProcessServices::TProcessServices(const std::function<TServiceContainers()>& AMakeContainers)
 {
-    RegisterAppManagerSettings();
-    TConstantsBase::Register([] { return std::make_unique<TConstants>(); });
+    KqAssert(!gProcessServices, QStringLiteral("The process services are made already"));
     RegisterSettingsBridgeProfiles();
+    FOwned = std::make_unique<TOwned>(AMakeContainers);
+    gProcessServices = this;
 }
 
 TProcessServices::~TProcessServices()
 {
-    FreeNow();
+    End();
 }
 
-void TProcessServices::FreeNow()
+void TProcessServices::End()
 {
-    // Each one may still use those after it.
-    FreeConnectionController();
-    FreeLogs();
-    ClearServiceGlobals();
-    FreeManagerSettings();
-    FreeConstants();
+    FOwned.reset();
+    if (gProcessServices == this)
+        gProcessServices = nullptr;
+}
+
+void TProcessServices::EndNow()
+{
+    if (gProcessServices)
+        gProcessServices->End();
 }
 
 TLocalServerSlot::TLocalServerSlot() = default;

@@ -7,8 +7,11 @@
 //
 // Main thread.
 
+#include "foundation/ServiceInterfaces.h"
+
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 
 namespace tb {
@@ -17,22 +20,34 @@ class TLocalServer;
 class TLocalServerHook;
 
 // The process-wide services of one run, the windowed one and the scheduled
-// task alike, from its start to its end. Made before the settings are read:
-// it registers the settings class, the constants and the settings' bridge
-// profiles. Its end frees, in this order, the connection controller (whose
-// connections still log), the logs (with their closing lines), the globals
-// of the service interfaces, the settings object and the constants. The
-// accessors (ManagerSettings(), Constants(), ...) stay the way to reach them.
+// task alike, from its start to its end: the constants, the settings object
+// (made on first use, of the program's settings class, with the settings'
+// bridge profiles registered), the service containers the program hands in,
+// the logs and the connection controller. It owns them, made in that order
+// and ended in the reverse one: the connection controller first (its
+// connections still log), then the logs (with their closing lines), the
+// service containers, the settings object and the constants. The accessors
+// (Constants(), ManagerSettings(), GetMainLog(), ConnectionController(), the
+// service globals) reach what it owns while it lives.
 class TProcessServices {
 public:
-    TProcessServices();
-    ~TProcessServices();  // FreeNow()
+    // AMakeContainers makes the service containers; none when empty (the
+    // scheduled task sets those of its connection itself).
+    explicit TProcessServices(const std::function<TServiceContainers()>& AMakeContainers = {});
+    ~TProcessServices();  // End()
     TProcessServices(const TProcessServices&) = delete;
     TProcessServices& operator=(const TProcessServices&) = delete;
 
-    // Frees them now, for an end that leaves without unwinding the stack
-    // (TTbCore::Terminate); the object's own end then finds nothing left.
-    static void FreeNow();
+    // Ends the services of the one that is alive now, for an end that leaves
+    // without unwinding the stack (TTbCore::Terminate); its own end then
+    // finds nothing left.
+    static void EndNow();
+
+private:
+    struct TOwned;
+    void End();
+
+    std::unique_ptr<TOwned> FOwned;
 };
 
 // The local server of the data folder and its hook into the store connection.

@@ -159,12 +159,14 @@ TMainConnectionAccess CoreMainConnectionAccess()
     return access;
 }
 
-void RegisterServiceContainers()
+TServiceContainers MakeServiceContainers()
 {
-    SetDataRelatedMethods(
-        std::make_shared<TDataRelatedMethodsContainer>(CoreMainConnectionAccess()));
-    SetCommonUtilsMethods(std::make_shared<TCommonUtilsMethodsContainer>());
-    SetRawTableEditorMethods(std::make_shared<TRawTableEditorMethodsContainer>());
+    TServiceContainers services;
+    services.dataRelated =
+        std::make_shared<TDataRelatedMethodsContainer>(CoreMainConnectionAccess());
+    services.commonUtils = std::make_shared<TCommonUtilsMethodsContainer>();
+    services.rawTableEditor = std::make_shared<TRawTableEditorMethodsContainer>();
+    return services;
 }
 
 }  // namespace tb

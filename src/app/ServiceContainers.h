@@ -53,8 +53,8 @@ public:
 // the core's handling of a lost connection.
 TMainConnectionAccess CoreMainConnectionAccess();
 
-// Creates the three containers and sets the foundation's globals, in the
-// order data, common, raw table editor.
-void RegisterServiceContainers();
+// The three containers of the windowed program, for the process services to
+// own.
+TServiceContainers MakeServiceContainers();
 
 }  // namespace tb

@@ -105,16 +105,18 @@ int TTaskRun::Exec(const QStringList& AArguments)
     }
     TMainConnectionAccess access;
     access.Connection = [&main] { return main.get(); };
-    SetDataRelatedMethods(std::make_shared<TDataRelatedMethodsContainer>(access));
-    SetCommonUtilsMethods(std::make_shared<TCoreCommonUtilsMethods>([&main](const QString& AName) {
+    TServiceContainers services;
+    services.dataRelated = std::make_shared<TDataRelatedMethodsContainer>(access);
+    services.commonUtils = std::make_shared<TCoreCommonUtilsMethods>([&main](const QString& AName) {
         main->ReinitFromConfigItem(AName);
         main->Connect();
         return true;
-    }));
+    });
+    SetServiceContainers(services);
     // The connection goes before the local server it runs on, the services
     // before the connection they reach.
     TScopeExit release([&] {
-        ClearServiceGlobals();
+        services = {};
         ShutdownThreads();
         try {
             if (main)

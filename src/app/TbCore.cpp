@@ -207,7 +207,7 @@ void TTbCore::Terminate(int AExitCode)
         // the local server started here still dies with the process.
         if (gCore && QThread::currentThread() == gCore->thread())
             gCore->ReleaseForTerminate();
-        TProcessServices::FreeNow();
+        TProcessServices::EndNow();
     }
     std::fflush(nullptr);
     // No stack unwinding: this may run deep inside an event handler or a
@@ -485,6 +485,8 @@ int TbAppMain(int argc, char* argv[])
 {
     // Exceptions that escape an event handler reach the exception handler.
     TTbApplication app(argc, argv);
+    // Before anything reads the settings or writes to the log.
+    const TProcessServices services(MakeServiceContainers);
     InitIconTheme();
     InstallProgramIcon();
     RegisterSharedIconLookup();
@@ -496,8 +498,6 @@ int TbAppMain(int argc, char* argv[])
     }
     RegisterStoreLanguageCommand();
     RegisterDesktopOpenMessages();
-    const TProcessServices services;
-    RegisterServiceContainers();
     // Until the users and rights subsystem registers its own service.
     RegisterAllowAllUserAccess();
     RegisterSampleShopReset();

@@ -1,6 +1,7 @@
 #include "db/ConnectionController.h"
 
 #include "foundation/LogFacade.h"
+#include "foundation/OwnerList.h"
 
 #include <mutex>
 
@@ -8,8 +9,9 @@ namespace tb {
 
 namespace {
 
-std::mutex instanceMutex;
-std::unique_ptr<TConnectionController> instance;
+// Guards the controllers' list.
+std::recursive_mutex controllersMutex;
+TOwnerList<TConnectionController> controllers;
 
 }  // namespace
 
@@ -72,6 +74,29 @@ struct TConnectionController::THookTarget {
 TConnectionController::TConnectionController()
     : fHookTarget(std::make_shared<THookTarget>(THookTarget{this}))
 {
+    InstallMonitorHook();
+    std::lock_guard lock(controllersMutex);
+    controllers.add(this);
+}
+
+TConnectionController::~TConnectionController()
+{
+    {
+        QMutexLocker lock(&SqlCaptureLock());
+        fHookTarget->controller = nullptr;
+    }
+    std::lock_guard lock(controllersMutex);
+    controllers.remove(this);
+    // The monitor has one hook: it goes back to the controller that is
+    // reached now.
+    if (TConnectionController* current = controllers.current())
+        current->InstallMonitorHook();
+    else
+        setMySqlMonitorHook({});
+}
+
+void TConnectionController::InstallMonitorHook()
+{
     const std::shared_ptr<THookTarget> target = fHookTarget;
     setMySqlMonitorHook(
         [target](const TMySqlStatement& s) {
@@ -84,15 +109,6 @@ TConnectionController::TConnectionController()
             if (target->controller)
                 target->controller->SQLMonitorOutcome(s, o);
         });
-}
-
-TConnectionController::~TConnectionController()
-{
-    {
-        QMutexLocker lock(&SqlCaptureLock());
-        fHookTarget->controller = nullptr;
-    }
-    setMySqlMonitorHook({});
 }
 
 std::unique_ptr<TTbConnection> TConnectionController::CreateStoreDBConnection(
@@ -152,19 +168,12 @@ void TConnectionController::SQLMonitorOutcome(
 
 TConnectionController& ConnectionController()
 {
-    std::lock_guard lock(instanceMutex);
-    if (!instance)
-        instance = std::make_unique<TConnectionController>();
-    return *instance;
-}
-
-void FreeConnectionController()
-{
-    std::unique_ptr<TConnectionController> gone;
-    {
-        std::lock_guard lock(instanceMutex);
-        gone = std::move(instance);
-    }
+    std::lock_guard lock(controllersMutex);
+    if (TConnectionController* current = controllers.current())
+        return *current;
+    // Never freed: a test program's controller lives to its end.
+    static auto* unowned = new TConnectionController;
+    return *unowned;
 }
 
 }  // namespace tb

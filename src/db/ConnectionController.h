@@ -58,8 +58,12 @@ private:
 
 class TConnectionController {
 public:
-    TConnectionController();  // installs the monitor hook
-    ~TConnectionController();  // removes it, frees the registered connections
+    // Installs the monitor hook; the latest controller still alive is the
+    // one ConnectionController() reaches (the process services own it).
+    TConnectionController();
+    // Frees the registered connections; the monitor hook goes back to the
+    // controller reached then, if any.
+    ~TConnectionController();
     TConnectionController(const TConnectionController&) = delete;
     TConnectionController& operator=(const TConnectionController&) = delete;
 
@@ -81,6 +85,7 @@ public:
     QRecursiveMutex& CaptureLock() { return SqlCaptureLock(); }
 
 private:
+    void InstallMonitorHook();
     // The store connection a statement is captured for, or null; under
     // the capture lock.
     TTbConnection* OwnerOf(const TMySqlStatement& AStatement) const;
@@ -92,13 +97,12 @@ private:
     QList<const TMySqlConnection*> fIgnoreSQLConnectionsList;
 };
 
-// The single controller, created on first use.
+// The latest controller still alive. A process that made none (a test
+// program) gets one on first use, kept to the end.
 TConnectionController& ConnectionController();
 inline TConnectionController& GetConnectionController()
 {
     return ConnectionController();
 }
-// Frees it (at shut-down; tests start afresh).
-void FreeConnectionController();
 
 }  // namespace tb

@@ -14,7 +14,7 @@ namespace {
 void RunFoundationShutdown()
 {
     ShutdownThreads();
-    FreeLogs();
+    EndUnownedLogs();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/DesktopOpen.h"
 #include "foundation/FoundationShutdown.h"
 #include "foundation/LogSecrets.h"
+#include "foundation/OwnerList.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TbEnvironment.h"
 
@@ -226,7 +227,8 @@ enum LogKind { MainKind, SqlKind, FtpKind, KindCount };
 
 struct Instances {
     std::recursive_mutex lock;
-    std::shared_ptr<TLog> logs[KindCount];
+    TOwnerList<TProcessLogs> owners;
+    std::unique_ptr<TProcessLogs> unowned;  // made when a log is asked for without an owner
 };
 
 Instances& TheInstances()
@@ -259,26 +261,46 @@ std::shared_ptr<TLog> CreateLog(LogKind AKind)
     }
 }
 
+}  // namespace
+
+class TProcessLogsAccess {
+public:
+    // Under the instances' lock.
+    static std::shared_ptr<TLog>& Slot(TProcessLogs& AOwner, LogKind AKind)
+    {
+        return AOwner.logs_[AKind];
+    }
+};
+
+namespace {
+
 std::shared_ptr<TLog> Instance(LogKind AKind)
 {
     thread_local bool creating[KindCount] = {};
     Instances& instances = TheInstances();
     std::lock_guard guard(instances.lock);
-    if (instances.logs[AKind])
-        return instances.logs[AKind];
+    TProcessLogs* owner = instances.owners.current();
+    if (!owner) {
+        instances.unowned = std::make_unique<TProcessLogs>();
+        owner = instances.unowned.get();
+    }
+    std::shared_ptr<TLog>& log = TProcessLogsAccess::Slot(*owner, AKind);
+    if (log)
+        return log;
     if (creating[AKind])
         return nullptr;  // asked for again while being built (the header's sources)
     creating[AKind] = true;
     const TScopeExit created([&] { creating[AKind] = false; });
-    instances.logs[AKind] = CreateLog(AKind);
-    return instances.logs[AKind];
+    log = CreateLog(AKind);
+    return log;
 }
 
 std::shared_ptr<TLog> Existing(LogKind AKind)
 {
     Instances& instances = TheInstances();
     std::lock_guard guard(instances.lock);
-    return instances.logs[AKind];
+    TProcessLogs* owner = instances.owners.current();
+    return owner ? TProcessLogsAccess::Slot(*owner, AKind) : nullptr;
 }
 
 bool OpenInViewer(LogKind AKind)
@@ -352,20 +374,38 @@ bool OpenSqlLogFile()
     return OpenInViewer(SqlKind);
 }
 
-void FreeLogs()
+TProcessLogs::TProcessLogs()
+{
+    Instances& instances = TheInstances();
+    std::lock_guard guard(instances.lock);
+    instances.owners.add(this);
+}
+
+TProcessLogs::~TProcessLogs()
 {
     std::shared_ptr<TLog> taken[KindCount];
     {
         Instances& instances = TheInstances();
         std::lock_guard guard(instances.lock);
+        instances.owners.remove(this);
         for (int kind = 0; kind < KindCount; ++kind)
-            taken[kind] = std::move(instances.logs[kind]);
+            taken[kind] = std::move(logs_[kind]);
     }
     // In this order each log writes its finalizing lines (or the last thread
     // still writing to it does, when it lets go).
     taken[FtpKind].reset();
     taken[SqlKind].reset();
     taken[MainKind].reset();
+}
+
+void EndUnownedLogs()
+{
+    std::unique_ptr<TProcessLogs> unowned;
+    {
+        Instances& instances = TheInstances();
+        std::lock_guard guard(instances.lock);
+        unowned = std::move(instances.unowned);
+    }
 }
 
 QStringList MainLogHeaderLines()

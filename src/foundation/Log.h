@@ -82,9 +82,27 @@ private:
     QString FLogsDir;  // empty: GetLogsDir() at each open
 };
 
-// The three process-wide logs, created on first use (the main log writes its
-// start-up header, the FTP log a short opening block). Null only for a call
-// made while that same log is being created on the calling thread.
+// The three process-wide logs of one owner, each made on first use (the main
+// log writes its start-up header, the FTP log a short opening block) and
+// finalised when the owner ends, FTP, SQL, main (each writes its closing
+// lines once no other thread holds it any more). The process services own
+// one; a test that starts afresh makes its own. GetMainLog() and the others
+// reach the logs of the latest owner still alive; a process that made none
+// (a test program) gets one on first use, ended with the application object.
+class TProcessLogs {
+public:
+    TProcessLogs();
+    ~TProcessLogs();
+    TProcessLogs(const TProcessLogs&) = delete;
+    TProcessLogs& operator=(const TProcessLogs&) = delete;
+
+private:
+    friend class TProcessLogsAccess;
+    std::shared_ptr<TLog> logs_[3];  // main, SQL, FTP
+};
+
+// The logs of the current owner (null only for a call made while that same
+// log is being created on the calling thread).
 std::shared_ptr<TLog> GetMainLog();
 std::shared_ptr<TLog> GetSqlLog();
 std::shared_ptr<TLog> GetFtpLog();
@@ -102,9 +120,9 @@ void CloseLogStreams();
 // viewer for it. False when there is no such file.
 bool OpenMainLogFile();
 bool OpenSqlLogFile();
-// Frees the FTP, SQL and main logs (each writes its finalizing lines once no
-// other thread holds it any more).
-void FreeLogs();
+// Ends the logs made for a process without an owner (the foundation's
+// shut-down when the application object goes).
+void EndUnownedLogs();
 
 // The start-up header of the main log, entry by entry.
 QStringList MainLogHeaderLines();

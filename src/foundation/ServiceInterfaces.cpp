@@ -12,25 +12,20 @@ std::mutex& GlobalsLock()
     return lock;
 }
 
-std::shared_ptr<ICommonUtilsMethodsContainer> gCommonUtilsMethods;
-std::shared_ptr<IDataRelatedMethodsContainer> gDataRelatedMethods;
-std::shared_ptr<IRawTableEditorMethodsContainer> gRawTableEditorMethods;
+std::weak_ptr<ICommonUtilsMethodsContainer> gCommonUtilsMethods;
+std::weak_ptr<IDataRelatedMethodsContainer> gDataRelatedMethods;
+std::weak_ptr<IRawTableEditorMethodsContainer> gRawTableEditorMethods;
 
-template <class T> std::shared_ptr<T> Read(const std::shared_ptr<T>& AGlobal)
+template <class T> std::shared_ptr<T> Read(const std::weak_ptr<T>& AGlobal)
 {
     std::lock_guard guard(GlobalsLock());
-    return AGlobal;
+    return AGlobal.lock();
 }
 
-template <class T> void Replace(std::shared_ptr<T>& AGlobal, std::shared_ptr<T> AService)
+template <class T> void Replace(std::weak_ptr<T>& AGlobal, const std::shared_ptr<T>& AService)
 {
-    std::shared_ptr<T> old;
-    {
-        std::lock_guard guard(GlobalsLock());
-        old = std::exchange(AGlobal, std::move(AService));
-    }
-    // The old service may be destroyed here, outside the lock, so that its
-    // destructor may use the globals.
+    std::lock_guard guard(GlobalsLock());
+    AGlobal = AService;
 }
 
 }  // namespace
@@ -50,26 +45,26 @@ std::shared_ptr<IRawTableEditorMethodsContainer> RawTableEditorMethods()
     return Read(gRawTableEditorMethods);
 }
 
-void SetCommonUtilsMethods(std::shared_ptr<ICommonUtilsMethodsContainer> AService)
+void SetCommonUtilsMethods(const std::shared_ptr<ICommonUtilsMethodsContainer>& AService)
 {
-    Replace(gCommonUtilsMethods, std::move(AService));
+    Replace(gCommonUtilsMethods, AService);
 }
 
-void SetDataRelatedMethods(std::shared_ptr<IDataRelatedMethodsContainer> AService)
+void SetDataRelatedMethods(const std::shared_ptr<IDataRelatedMethodsContainer>& AService)
 {
-    Replace(gDataRelatedMethods, std::move(AService));
+    Replace(gDataRelatedMethods, AService);
 }
 
-void SetRawTableEditorMethods(std::shared_ptr<IRawTableEditorMethodsContainer> AService)
+void SetRawTableEditorMethods(const std::shared_ptr<IRawTableEditorMethodsContainer>& AService)
 {
-    Replace(gRawTableEditorMethods, std::move(AService));
+    Replace(gRawTableEditorMethods, AService);
 }
 
-void ClearServiceGlobals()
+void SetServiceContainers(const TServiceContainers& AServices)
 {
-    SetCommonUtilsMethods(nullptr);
-    SetDataRelatedMethods(nullptr);
-    SetRawTableEditorMethods(nullptr);
+    SetDataRelatedMethods(AServices.dataRelated);
+    SetCommonUtilsMethods(AServices.commonUtils);
+    SetRawTableEditorMethods(AServices.rawTableEditor);
 }
 
 QByteArray& EditBitmapStream()

@@ -1,13 +1,15 @@
 #pragma once
 // The application services that the shared code reaches without depending on
 // the application core: three abstract interfaces and one global for each.
-// The core implements them and sets the globals at start; it clears them at
-// shut-down. Every caller tests a global for null (the log facade does), so
-// before start and after shut-down a call is simply skipped.
+// The core implements them; their owner (the process services, a test's fake)
+// sets the globals, which point at the services without owning them: once the
+// owner lets go, a getter gives null. Every caller tests a global for null
+// (the log facade does), so before start and after shut-down a call is simply
+// skipped.
 //
-// The globals are reference counted: a getter returns a shared pointer that
-// keeps the service alive for the caller even while another thread clears the
-// global. Any thread may read or set them; what a service's operations allow
+// A getter returns a shared pointer that keeps the service alive for the
+// caller even while its owner lets go on another thread. Any thread may read
+// or set them; what a service's operations allow
 // is said per interface (most are main-thread only; the log operations may be
 // called from any thread).
 
@@ -188,15 +190,24 @@ public:
     virtual bool ModifyAccessIsGranted() = 0;
 };
 
-// The three globals. A getter returns null while the service is not set.
+// The three globals. A getter returns null while the service is not set or
+// its owner has let it go.
 std::shared_ptr<ICommonUtilsMethodsContainer> CommonUtilsMethods();
 std::shared_ptr<IDataRelatedMethodsContainer> DataRelatedMethods();
 std::shared_ptr<IRawTableEditorMethodsContainer> RawTableEditorMethods();
-void SetCommonUtilsMethods(std::shared_ptr<ICommonUtilsMethodsContainer> AService);
-void SetDataRelatedMethods(std::shared_ptr<IDataRelatedMethodsContainer> AService);
-void SetRawTableEditorMethods(std::shared_ptr<IRawTableEditorMethodsContainer> AService);
-// Clears all three (the core's shut-down).
-void ClearServiceGlobals();
+// Points the global at AService (null: at none); the caller keeps it alive.
+void SetCommonUtilsMethods(const std::shared_ptr<ICommonUtilsMethodsContainer>& AService);
+void SetDataRelatedMethods(const std::shared_ptr<IDataRelatedMethodsContainer>& AService);
+void SetRawTableEditorMethods(const std::shared_ptr<IRawTableEditorMethodsContainer>& AService);
+
+// The three services of one owner; each may be null.
+struct TServiceContainers {
+    std::shared_ptr<IDataRelatedMethodsContainer> dataRelated;
+    std::shared_ptr<ICommonUtilsMethodsContainer> commonUtils;
+    std::shared_ptr<IRawTableEditorMethodsContainer> rawTableEditor;
+};
+// Points the globals at them, in the order data, common, raw table editor.
+void SetServiceContainers(const TServiceContainers& AServices);
 
 // The "EditBMPImage" picture for grid layouts, filled by the core at start;
 // empty until then. Main thread.

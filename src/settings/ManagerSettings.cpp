@@ -1,10 +1,11 @@
 #include "settings/ManagerSettings.h"
 
+#include "foundation/OwnerList.h"
 #include "settings/SettingsKeyTable.h"
 #include "settings/SettingsRegistry.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QRecursiveMutex>
 
 namespace tb {
 
@@ -43,38 +44,72 @@ TConfigItem* TManagerSettings::CreateSampleConfigItem()
 
 namespace {
 
-QMutex gManagerLock;
-std::unique_ptr<TCustomManagerSettings> gManager;
-std::function<std::unique_ptr<TCustomManagerSettings>()> gFactory;
+// Guards the slots, their objects' creation and the class factory.
+QRecursiveMutex gManagerLock;
+TOwnerList<TManagerSettingsSlot> gManagerSlots;
+TManagerSettingsFactory gFactory;
+
+TManagerSettingsSlot* CurrentManagerSettingsSlot()
+{
+    if (TManagerSettingsSlot* slot = gManagerSlots.current())
+        return slot;
+    // Never freed: a test program's settings live to its end.
+    static auto* unowned = new TManagerSettingsSlot;
+    return unowned;
+}
 
 }  // namespace
+
+TManagerSettingsSlot::TManagerSettingsSlot(TManagerSettingsFactory AFactory)
+    : factory_(std::move(AFactory))
+{
+    QMutexLocker lock(&gManagerLock);
+    gManagerSlots.add(this);
+}
+
+TManagerSettingsSlot::~TManagerSettingsSlot()
+{
+    std::unique_ptr<TCustomManagerSettings> gone;
+    {
+        QMutexLocker lock(&gManagerLock);
+        gManagerSlots.remove(this);
+        gone = std::move(object_);
+    }
+}
+
+TCustomManagerSettings& TManagerSettingsSlot::Get()
+{
+    QMutexLocker lock(&gManagerLock);
+    if (!object_) {
+        const TManagerSettingsFactory& factory = factory_ ? factory_ : gFactory;
+        object_ = factory ? factory() : TCustomManagerSettings::Create<TManagerSettings>();
+        object_->LoadFromRegistry();
+    }
+    return *object_;
+}
+
+bool TManagerSettingsSlot::Assigned() const
+{
+    QMutexLocker lock(&gManagerLock);
+    return object_ != nullptr;
+}
 
 TCustomManagerSettings& ManagerSettings()
 {
     QMutexLocker lock(&gManagerLock);
-    if (!gManager) {
-        gManager = gFactory ? gFactory() : TCustomManagerSettings::Create<TManagerSettings>();
-        gManager->LoadFromRegistry();
-    }
-    return *gManager;
+    return CurrentManagerSettingsSlot()->Get();
 }
 
 bool ManagerSettingsAssigned()
 {
     QMutexLocker lock(&gManagerLock);
-    return gManager != nullptr;
+    return CurrentManagerSettingsSlot()->Assigned();
 }
 
-void SetManagerSettingsClass(std::function<std::unique_ptr<TCustomManagerSettings>()> AFactory)
+void SetManagerSettingsClass(TManagerSettingsFactory AFactory)
 {
     QMutexLocker lock(&gManagerLock);
     gFactory = std::move(AFactory);
-}
-
-void FreeManagerSettings()
-{
-    QMutexLocker lock(&gManagerLock);
-    gManager.reset();
 }
 
 }  // namespace tb

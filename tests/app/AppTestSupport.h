@@ -5,6 +5,7 @@
 // screenshots into the test output folder.
 
 #include "foundation/FakeServices.h"
+#include "foundation/Log.h"
 #include "settings/ManagerSettings.h"
 #include "support/QStringPrinter.h"
 
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 namespace tb {
@@ -83,18 +85,18 @@ protected:
         OldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_CONFIG_HOME", (Home() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (Home() + QStringLiteral("/data")).toUtf8());
-        FreeManagerSettings();
+        Settings.emplace();
         QDir().mkpath(DataDir());
         Services = std::make_shared<RecordingServices>(DataDir());
-        FreeLogs();
+        Logs.emplace();
         SetCommonUtilsMethods(Services);
     }
     void TearDown() override
     {
         CloseTopLevels();
-        FreeLogs();
-        ClearServiceGlobals();
-        FreeManagerSettings();
+        Logs.reset();
+        Services.reset();
+        Settings.reset();
         qputenv("XDG_CONFIG_HOME", OldConfig);
         qputenv("XDG_DATA_HOME", OldData);
     }
@@ -129,7 +131,11 @@ protected:
     }
 
     QTemporaryDir Dir;
+    // The test's own settings object (made afresh to read the settings back
+    // as the next start does: Settings.emplace()) and logs.
+    std::optional<TManagerSettingsSlot> Settings;
     std::shared_ptr<RecordingServices> Services;
+    std::optional<TProcessLogs> Logs;
 
 private:
     QByteArray OldConfig;

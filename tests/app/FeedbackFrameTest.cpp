@@ -145,7 +145,7 @@ TEST_F(FeedbackFrameTest, TheHelpMenuDialogStoresTheUsersChoice)
     });
     EXPECT_TRUE(TfmDialogBase::Execute<TfmUsageStatistics>());
     EXPECT_TRUE(seen);
-    FreeManagerSettings();  // read back as the next start does
+    Settings.emplace();  // read back as the next start does
     EXPECT_FALSE(ManagerSettings().GetBooleanSettings(QStringLiteral("Statistic_Enabled")));
 }
 

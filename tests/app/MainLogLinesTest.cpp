@@ -21,14 +21,15 @@ class MainLogLinesTest : public AppTest { };
 
 TEST_F(MainLogLinesTest, WindowLinesNameTheUserAndTheWindow)
 {
-    SetCommonUtilsMethods(std::make_shared<TCoreCommonUtilsMethods>());
+    const auto services = std::make_shared<TCoreCommonUtilsMethods>();
+    SetCommonUtilsMethods(services);
     ASSERT_FALSE(GetWindowsUserName().isEmpty());
     {
         TfmDialogBase dialog(nullptr, QStringLiteral("Copying options"));
         dialog.show();
         dialog.close();
     }
-    FreeLogs();
+    Logs.reset();  // the closing lines too
     const QString user = u'"' + GetWindowsUserName() + u'"';
     const QString log = MainLog();
     for (const QString& line : {

@@ -48,10 +48,10 @@ protected:
         AppTest::TearDown();
     }
     // The settings read again from disk, as at a new start of the program.
-    static void Restart()
+    void Restart()
     {
         ManagerSettings().SaveToRegistry();
-        FreeManagerSettings();
+        Settings.emplace();
     }
 };
 

@@ -115,10 +115,10 @@ protected:
         qunsetenv("TILLBAY_AUTOCLOSE_MS");
         AppTest::TearDown();
     }
-    static void Restart()
+    void Restart()
     {
         ManagerSettings().SaveToRegistry();
-        FreeManagerSettings();
+        Settings.emplace();
     }
     WizardTestRunner Runner;
 };

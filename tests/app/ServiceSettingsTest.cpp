@@ -61,7 +61,7 @@ TEST_F(ServiceSettingsTest, AnInstallationsOwnValuesReplaceTheShippedOnes)
     for (const TServiceValue& v : kValues)
         ManagerSettings().SetSettings(*v.key, QString::fromLatin1(v.own));
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
-    FreeManagerSettings();
+    Settings.emplace();
 
     // Read back from the settings file by a fresh settings object, as the
     // next start of the program makes it.

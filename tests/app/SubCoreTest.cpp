@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tb {
 
 using namespace tb::test;
@@ -36,7 +38,7 @@ protected:
     {
         qputenv("XDG_CONFIG_HOME", (home_.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (home_.path() + QStringLiteral("/data")).toUtf8());
-        FreeManagerSettings();
+        settings_.emplace();
         db_.loadOpenCart(GetParam().version, QString::fromLatin1(GetParam().prefix));
         const ServerAddress server = testServer();
         tb::TMySqlConnectOptions options;
@@ -46,7 +48,7 @@ protected:
         options.database = db_.name();
         connection_.connect(options);
     }
-    void TearDown() override { FreeManagerSettings(); }
+    void TearDown() override { settings_.reset(); }
 
     TSubCoreQuery query()
     {
@@ -62,6 +64,7 @@ protected:
     }
 
     QTemporaryDir home_;
+    std::optional<TManagerSettingsSlot> settings_;
     ScratchDatabase db_{QStringLiteral("subcore")};
     tb::TMySqlConnection connection_;
     int statements_ = 0;

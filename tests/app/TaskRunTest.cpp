@@ -46,16 +46,16 @@ protected:
         qputenv("XDG_CONFIG_HOME", Home.configDir().toUtf8());
         qputenv(
             "XDG_DATA_HOME", QDir(Home.dataDir()).absoluteFilePath(QStringLiteral("..")).toUtf8());
-        FreeManagerSettings();
-        FreeLogs();
         RegisterAppManagerSettings();
+        Settings.emplace();
+        Logs.emplace();
         RegisterSampleDatabaseRestorer();
     }
     void TearDown() override
     {
         SetSampleDatabaseRestorer(nullptr);
-        FreeLogs();
-        FreeManagerSettings();
+        Logs.reset();
+        Settings.reset();
         qputenv("XDG_CONFIG_HOME", OldConfig);
         qputenv("XDG_DATA_HOME", OldData);
     }
@@ -65,6 +65,8 @@ protected:
     }
 
     ProgramHome Home;
+    std::optional<TManagerSettingsSlot> Settings;
+    std::optional<TProcessLogs> Logs;
 
 private:
     QByteArray OldConfig;

@@ -173,7 +173,7 @@ TEST_F(UsageConsentTest, SayingNoDropsWhatWaitsAtOnceAndHoldsAfterARestart)
 
     // No, then a restart: the answer is read back and nothing is queued.
     SetUsageStatisticsConsent(false);
-    FreeManagerSettings();
+    Settings.emplace();
     ManagerSettings();  // read back, as the next start reads it
     TGoogleAnalyticTracker& next = CreateAnalyticTracker(Options(sink));
     EXPECT_TRUE(UsageStatisticsAsked());

@@ -67,12 +67,7 @@ WizardProfileRecords wizardProfileSample()
 
 class WizardProfile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home_.isValid());
-        FreeManagerSettings();
-    }
-    void TearDown() override { FreeManagerSettings(); }
+    void SetUp() override { ASSERT_TRUE(home_.isValid()); }
 
     // A profile that looks like the sample: the wizard must turn that off.
     TConfigItem& addSampleLike(const QString& name, const char* kind)
@@ -86,7 +81,7 @@ protected:
     TConfigItem& reloaded(const QString& name)
     {
         EXPECT_TRUE(ManagerSettings().SaveToRegistry());
-        FreeManagerSettings();
+        home_.restartSettings();
         TConfigItem* item = ManagerSettings().GetConfigItemByName(name);
         EXPECT_NE(item, nullptr);
         return *item;

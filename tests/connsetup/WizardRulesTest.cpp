@@ -21,10 +21,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
-        FreeManagerSettings();
         ManagerSettings().AddConfigItem(QStringLiteral("Shop One"));
     }
-    void TearDown() override { FreeManagerSettings(); }
 
 private:
     test::PrivateSettingsHome home_;

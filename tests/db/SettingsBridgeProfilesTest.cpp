@@ -37,14 +37,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
-        FreeManagerSettings();
         RegisterSettingsBridgeProfiles();
     }
     void TearDown() override
     {
         SetBridgeProfiles(nullptr);
         GetBridgeSessionKey().Clear();
-        FreeManagerSettings();
     }
 
     TConfigItem& addProfile(const QString& name, const char* kind)
@@ -65,8 +63,6 @@ protected:
     }
 
     tb::test::BridgeEnv env = tb::test::bridgeEnv();
-
-private:
     tb::test::PrivateSettingsHome home_;
 };
 
@@ -340,7 +336,7 @@ TEST_F(SettingsProfiles, CloudSessionKeyIsStoredAndSaved)
         QStringLiteral("from-worker"));
     QCoreApplication::processEvents();
 
-    FreeManagerSettings();
+    home_.restartSettings();
     EXPECT_EQ(BridgeProfiles()->ByName(QStringLiteral("cloud"))->CloudSessionKey, key);
     EXPECT_EQ(BridgeProfiles()->ByName(QStringLiteral("second"))->CloudSessionKey,
         QStringLiteral("from-worker"));
@@ -371,7 +367,7 @@ TEST_F(SettingsProfiles, ABridgeThatAnnouncedSigningGetsNothingUnsignedWhateverT
     EXPECT_EQ(shop.GetSettings(QStringLiteral("BridgeSigningAddress")), BridgeAddressOf(env.url));
     // The next run of the program knows it from the saved profile.
     QCoreApplication::processEvents();
-    FreeManagerSettings();
+    home_.restartSettings();
     ForgetBridgeAuthForms();
     ManagerSettings().SetCurrentConfigName(QStringLiteral("shop"));
     EXPECT_EQ(BridgeAuthFormOf(env.url), TBridgeAuthForm::Signed);
@@ -435,7 +431,7 @@ TEST_F(SettingsProfiles, AStoredSessionKeySignsItsRequestsInTheNextRun)
     const QString key = cloud.GetSettings(QStringLiteral("CloudSessionKey"));
     ASSERT_FALSE(key.isEmpty());
     QCoreApplication::processEvents();
-    FreeManagerSettings();
+    home_.restartSettings();
     ForgetBridgeAuthForms();
     ManagerSettings().SetCurrentConfigName(QStringLiteral("cloud"));
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -130,22 +131,21 @@ private:
     TSilentModeCounter Silent;
 };
 
-// Installs a FakeCommonUtils over a data folder for the test's scope and
-// frees the process-wide logs on both ends, so each test starts afresh.
+// Installs a FakeCommonUtils over a data folder for the test's scope, with
+// logs of its own, so each test starts afresh; the logs end (with their
+// closing lines) before the service.
 class ScopedFakeServices {
 public:
     explicit ScopedFakeServices(const QString& ADataDir)
         : Service(std::make_shared<FakeCommonUtils>(ADataDir))
     {
-        FreeLogs();
         SetCommonUtilsMethods(Service);
     }
-    ~ScopedFakeServices()
-    {
-        FreeLogs();
-        ClearServiceGlobals();
-    }
+    // Ends the logs now, to read their files whole.
+    void EndLogs() { Logs.reset(); }
+
     std::shared_ptr<FakeCommonUtils> Service;
+    std::optional<TProcessLogs> Logs{std::in_place};
 };
 
 }  // namespace tb

@@ -284,7 +284,7 @@ TEST(MainLog, HeaderComesFirstInItsOrder)
     EXPECT_EQ(name,
         dir.path() + QStringLiteral("/Logs/") + ExeBase() + QLatin1Char('_')
             + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
-    FreeLogs();
+    services.EndLogs();
 
     const QStringList lines = QString::fromUtf8(ReadAll(name)).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 17);
@@ -329,7 +329,7 @@ TEST(MainLog, SqlAndFtpLogsHaveTheirOwnFiles)
     WriteSqlLog(QStringLiteral("SELECT 2"));
     const QString sql = GetSqlLog()->LogFileName();
     const QString ftp = GetFtpLog()->LogFileName();
-    FreeLogs();
+    services.EndLogs();
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(
         QFileInfo(sql).fileName(), ExeBase() + QLatin1Char('_') + date + QStringLiteral(".sql"));
@@ -367,7 +367,7 @@ TEST(MainLog, SecretsHeldByAScopeNeverReachTheFile)
     // Once the scope ends, the text is no longer masked.
     WriteSqlLog(QStringLiteral("salt = 'Salt0Salt'"));
     const QString sql = GetSqlLog()->LogFileName();
-    FreeLogs();
+    services.EndLogs();
     const QStringList lines = QString::fromUtf8(ReadAll(sql)).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 2);
     // Values shorter than four characters are left alone (they would mask ordinary text).
@@ -392,7 +392,7 @@ TEST(MainLog, LogStrAndLogExceptionGoThroughTheService)
         LogException(std::current_exception(), QStringLiteral("TUnit.Odd"));
     }
     const QString name = GetMainLog()->LogFileName();
-    FreeLogs();
+    services.EndLogs();
     const QString text = QString::fromUtf8(ReadAll(name));
     EXPECT_TRUE(text.contains(QStringLiteral(" - [TUnit.Run]: hello\r\n")));
     EXPECT_TRUE(text.contains(
@@ -438,7 +438,7 @@ TEST(MainLog, EightThreadsNeverInterleaveLines)
     for (auto& thread : threads)
         thread.join();
     const QString name = GetMainLog()->LogFileName();
-    FreeLogs();
+    services.EndLogs();
 
     const QStringList lines = QString::fromUtf8(ReadAll(name)).split(QStringLiteral("\r\n"));
     const QRegularExpression plain(QStringLiteral("^\\[Worker(\\d)\\]: t(\\d) line (\\d+) x{40}$"));
@@ -480,8 +480,8 @@ TEST(MainLog, EightThreadsNeverInterleaveLines)
 
 TEST(LogFacade, WithoutTheServiceEveryCallIsANoOp)
 {
-    FreeLogs();
-    ClearServiceGlobals();
+    const TProcessLogs logs;  // none written yet
+    SetCommonUtilsMethods(nullptr);
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
     EXPECT_FALSE(LogStr(QStringLiteral("nowhere")));

@@ -326,7 +326,7 @@ TEST(ExecuteWithDelay, AnErrorInTheEventIsLoggedAndTheTimerFreed)
         &context, [] { throw ETracedError(QStringLiteral("late failure")); }, 10);
     ASSERT_TRUE(SpinUntil([&] { return timer.isNull(); }));
     const QString name = GetMainLog()->LogFileName();
-    FreeLogs();
+    services.EndLogs();
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(
@@ -364,7 +364,7 @@ TEST(KqAssert, FailedAssertionIsLoggedAndExecutionGoesOn)
     EXPECT_TRUE(after);
     EXPECT_EQ(services.Service->AddLogStrCalls, 1);
     const QString name = GetMainLog()->LogFileName();
-    FreeLogs();
+    services.EndLogs();
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString expected = QStringLiteral(" - Message : \"arithmetic %1 broke\", FileName : \"")
@@ -372,7 +372,7 @@ TEST(KqAssert, FailedAssertionIsLoggedAndExecutionGoesOn)
         + QString::number(line) + QStringLiteral("\".\r\n");
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(expected)) << expected.toStdString();
 
-    ClearServiceGlobals();
+    SetCommonUtilsMethods(nullptr);
     KqAssert(false, QStringLiteral("no service: nothing happens"));
 }
 

@@ -514,14 +514,12 @@ TEST_F(SettingsStoreTest, ProfileFoldersStayInsideTheProfileFolder)
 
 TEST_F(SettingsStoreTest, ManagerPersistsThroughTheGlobalAccessor)
 {
-    FreeManagerSettings();
     ManagerSettings().SetSettings(QStringLiteral("FeedbackEmail"), QStringLiteral("a@b.c"));
     EXPECT_TRUE(ManagerSettings().SaveToRegistry());
-    FreeManagerSettings();
+    home_->restartSettings();
     EXPECT_FALSE(ManagerSettingsAssigned());
     EXPECT_EQ(
         ManagerSettings().GetSettings(QStringLiteral("FeedbackEmail")), QStringLiteral("a@b.c"));
-    FreeManagerSettings();
 }
 
 }  // namespace tb

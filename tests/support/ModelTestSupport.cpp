@@ -3,11 +3,15 @@
 #include "db/ConnectionController.h"
 #include "foundation/Log.h"
 #include "platform/PlatformTestSupport.h"
+#include "settings/ManagerSettings.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace tb::modeltest {
 
@@ -22,14 +26,25 @@ QTemporaryDir& PrivateFolder()
 // Tests that watch the statements put a monitor hook of their own in the
 // place of the connection controller's, and remove it when done: the store
 // connections of every later test of the program would go uncaptured. Each
-// test starts with the controller made afresh (its hook installed on first
-// use), unless store connections of an earlier test are still registered.
+// test starts with a controller made afresh (its hook installed), unless
+// store connections of an earlier test are still registered.
 class FreshConnectionController : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        if (ConnectionController().StoreDBConnectionList().Count() == 0)
-            FreeConnectionController();
+        if (ConnectionController().StoreDBConnectionList().Count() != 0)
+            return;
+        Controller.reset();
+        Controller = std::make_unique<TConnectionController>();
     }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        // A controller frees the connections still registered, which their
+        // makers own: with some left it stays to the process's end.
+        if (Controller && Controller->StoreDBConnectionList().Count() != 0)
+            (void)Controller.release();
+        Controller.reset();
+    }
+    std::unique_ptr<TConnectionController> Controller;
 };
 
 const bool kFreshConnectionController = [] {
@@ -37,23 +52,36 @@ const bool kFreshConnectionController = [] {
     return true;
 }();
 
+// The settings and logs of the model tests' private folder, made afresh when
+// that folder becomes the home again; kept to the process's end.
+struct ModelTestHome {
+    std::optional<TManagerSettingsSlot> settings;
+    std::optional<TProcessLogs> logs;
+};
+
+ModelTestHome& TheModelTestHome()
+{
+    static auto* home = new ModelTestHome;
+    return *home;
+}
+
 }  // namespace
 
 TCustomManagerSettings& TestSettings()
 {
     // Other fixtures of the same test program (the window tests' private
     // folder, a store connection test's settings home) point the settings
-    // home elsewhere for a test and free the process's manager and logs:
-    // the manager is asked for on every call, never kept, and what was made
-    // while another folder was the home goes when this one comes back.
+    // home elsewhere for a test, with settings and logs of their own: the
+    // manager is asked for on every call, never kept, and when this folder
+    // comes back as the home its settings and logs are made afresh.
     const QString dir = PrivateFolder().path();
     const QByteArray config = (dir + QStringLiteral("/config")).toUtf8();
     const QByteArray data = (dir + QStringLiteral("/data")).toUtf8();
     if (qgetenv("XDG_CONFIG_HOME") != config || qgetenv("XDG_DATA_HOME") != data) {
         qputenv("XDG_CONFIG_HOME", config);
         qputenv("XDG_DATA_HOME", data);
-        FreeManagerSettings();
-        FreeLogs();
+        TheModelTestHome().settings.emplace();
+        TheModelTestHome().logs.emplace();
     }
     return ManagerSettings();
 }
@@ -74,7 +102,7 @@ LogCapture::LogCapture()
     if (!FFile.startsWith(PrivateFolder().path() + QLatin1Char('/')) || !QFileInfo::exists(FFile)) {
         // Opened while another test's folder was the data folder: its file
         // went with that folder.
-        FreeLogs();
+        TheModelTestHome().logs.emplace();
         WriteLog(QStringLiteral("capture starts"));
         FFile = GetMainLog()->LogFileName();
     }

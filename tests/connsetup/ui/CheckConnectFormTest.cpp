@@ -156,7 +156,6 @@ protected:
         SetCheckConnectPortHoldMs(1000);
         user_.reset();
         db_.reset();
-        FreeManagerSettings();
     }
     TTestInfo Record(const QString& AHost, int APort)
     {

@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Home.isValid());
-        FreeManagerSettings();
         RegisterSettingControlList();
         Services = std::make_unique<ScopedFakeServices>(Home.path() + QStringLiteral("/appdata"));
         Profile = ManagerSettings().AddConfigItem(QStringLiteral("Shop"));
@@ -47,7 +46,6 @@ protected:
         QApplication::processEvents();
         ManagerSettings().ControlsMapFree();
         Services.reset();
-        FreeManagerSettings();
     }
 
     // A panel on the page for one frame (the page is shown by Show()).

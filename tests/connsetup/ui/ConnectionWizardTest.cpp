@@ -50,7 +50,6 @@ protected:
     {
         THintController::Instance().CloseAll();
         wizard.reset();
-        FreeManagerSettings();
         AppTest::TearDown();
     }
 

@@ -37,14 +37,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        FreeManagerSettings();
         RegisterSettingControlList();
     }
     void TearDown() override
     {
         if (ManagerSettingsAssigned())
             ManagerSettings().ControlsMapFree();
-        FreeManagerSettings();
         TCustomManagerSettings::SetControlListFactory({});
     }
 
@@ -99,7 +97,7 @@ TEST_F(FrameAdvancedSettingsTest, ItsFiveKeysRoundTripThroughTheSettingsStore)
         ASSERT_TRUE(settings.SaveToRegistry());
         settings.ControlsMapFree();
     }
-    FreeManagerSettings();
+    home.restartSettings();
 
     // The next run reads them from the store.
     TCustomManagerSettings& settings = ManagerSettings();

@@ -507,7 +507,6 @@ TEST_F(FrameDatabaseConnectionTest, ExportedProfilesComeBackWholeAndPasswordsOnl
     // keeps the passwords in its secret store and connects.
     Page.reset();
     ManagerSettings().ControlsMapFree();
-    FreeManagerSettings();
     test::PrivateSettingsHome fresh;
     ManagerSettings().AddConfigItem(u"Placeholder"_s);
     ManagerSettings().SetCurrentConfigName(u"Placeholder"_s);
@@ -538,7 +537,6 @@ TEST_F(FrameDatabaseConnectionTest, ExportedProfilesComeBackWholeAndPasswordsOnl
     connection.reset();
     Page.reset();
     ManagerSettings().ControlsMapFree();
-    FreeManagerSettings();
 }
 
 TEST_F(FrameDatabaseConnectionTest, TheRequiredFieldsFollowTheKindAndLocalNamesAreNamesOnly)

@@ -163,7 +163,7 @@ TEST_F(PreferencesSmallPages, AdvancedDatabasePageHidesTheClientCharsetAndRoundT
     QTest::keyClick(page->mAfterConnectionScript(), Qt::Key_Return);
     QTest::keyClicks(page->mAfterConnectionScript(), u"SET CHARACTER_SET_RESULTS=NULL;"_s);
     SavePages();
-    FreeManagerSettings();
+    Home.restartSettings();
 
     TConfigItem* shop = ManagerSettings().FindConfigItemByName(u"Shop"_s);
     ASSERT_NE(shop, nullptr);
@@ -253,7 +253,7 @@ TEST_F(PreferencesSmallPages, ProxyPageShowsTheHttpPartByTheFilterAndBindsBothFr
     page->HTTPProxyFrame()->ProxyServerEdt()->setFocus();
     QTest::keyClicks(page->HTTPProxyFrame()->ProxyServerEdt(), u"proxy.example"_s);
     SavePages();
-    FreeManagerSettings();
+    Home.restartSettings();
     TConfigItem* shop = ManagerSettings().FindConfigItemByName(u"Shop"_s);
     ASSERT_NE(shop, nullptr);
     EXPECT_TRUE(shop->GetBooleanSettings(u"UseWWWProxyServer"_s));
@@ -308,7 +308,7 @@ TEST_F(PreferencesSmallPages, HtmlPageShowsTheNewEditorsOptionsAndReadsOddBoolea
 
     ClickBox(page->cbDisableWYSIWYG());
     SavePages();
-    FreeManagerSettings();
+    Home.restartSettings();
     EXPECT_TRUE(ManagerSettings().GetBooleanSettings(u"g_s_RAW_HTML_EditMode"_s));
     EXPECT_EQ(ManagerSettings().GetSettings(u"DHTML_CutHtml"_s), u"-1"_s);
     EXPECT_EQ(ManagerSettings().GetSettings(u"DHTML_CutHtmlStartTag"_s), u"<BODY"_s);
@@ -348,7 +348,7 @@ TEST_F(PreferencesSmallPages, DialogsPageListsTheRememberedAnswersAndUncheckingF
     QTest::keyClick(list, Qt::Key_Space);
     ASSERT_EQ(list->topLevelItem(1)->checkState(TFrameDialogSettings::colChecked), Qt::Unchecked);
     SavePages();
-    FreeManagerSettings();
+    Home.restartSettings();
     EXPECT_EQ(ManagerSettings().GetSettings(u"DialogCheckedState"_s),
         u"12=6|Delete the selected products?\\r\\n31=2|Overwrite the picture on the server?"_s);
 
@@ -379,7 +379,7 @@ TEST_F(PreferencesSmallPages, NotificationsPageBindsTheOrderCheckOfTheProfile)
     page->seOrdersNotifyInterval()->setFocus();
     QTest::keyClick(page->seOrdersNotifyInterval(), Qt::Key_Up);
     SavePages();
-    FreeManagerSettings();
+    Home.restartSettings();
     TConfigItem* shop = ManagerSettings().FindConfigItemByName(u"Shop"_s);
     ASSERT_NE(shop, nullptr);
     EXPECT_FALSE(shop->GetBooleanSettings(u"NewOrderNotification"_s));
@@ -501,7 +501,7 @@ TEST_F(PreferencesSmallPages, ReceiptPageChoosesOnlyAnInstalledPrinterAndSavesOn
     QTest::keyClick(page->ReceiptFormatCB(), Qt::Key_Down);
     pageClass->Save(page);
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
-    FreeManagerSettings();
+    Home.restartSettings();
     EXPECT_FALSE(ManagerSettings().GetBooleanSettings(u"Print_Receipt"_s));
     EXPECT_EQ(ManagerSettings().GetIntegerSettings(u"Receipt_Format"_s), 1);
     EXPECT_EQ(ManagerSettings().GetSettings(u"Receipt_Printer"_s),

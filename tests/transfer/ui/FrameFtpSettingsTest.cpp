@@ -347,7 +347,7 @@ TEST_F(FrameFtpSettings, RegisteredPageBindsTheProfilesKeys)
     Retype(page->cbFTPUserName(), u" shopowner "_s);
     ManagerSettings().FillSettingsFromControls(u"Shop"_s);
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
-    FreeManagerSettings();
+    Home.restartSettings();
     TConfigItem* shop = ManagerSettings().FindConfigItemByName(u"Shop"_s);
     ASSERT_NE(shop, nullptr);
     const TFTPClientSettings saved = shop->FTPClientSettings();
