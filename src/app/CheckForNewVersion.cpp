@@ -287,9 +287,9 @@ TCheckForNewVersion::~TCheckForNewVersion()
             hint->removeEventFilter(this);
             hint->close();
         }
-        if (QWidget* button = FbtnDownloadUpdates) {
-            button->removeEventFilter(this);
-            delete button;
+        if (FbtnDownloadUpdates) {
+            FbtnDownloadUpdates->removeEventFilter(this);
+            FbtnDownloadUpdates.reset();
         }
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TCheckForNewVersion.Destroy"));
@@ -382,7 +382,7 @@ void TCheckForNewVersion::OnDownloadTimerEvent()
             row->setContentsMargins(0, 0, 0, 0);
         }
         container->layout()->addWidget(button);
-        FbtnDownloadUpdates = button;
+        FbtnDownloadUpdates.reset(button);
         container->setVisible(true);
         TExecuteWithDelay::Execute(
             this, [this] { ShowNewVersionHint(Timings().FirstHintMs); },

@@ -13,6 +13,7 @@
 
 #include "app/BalloonHint.h"
 #include "foundation/KqThread.h"
+#include "foundation/OwnedObject.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -124,7 +125,7 @@ public:
 
     void DownloadNewVersion();
     void ShowNewVersionHint(int AVisibleTime);
-    QToolButton* DownloadButton() const { return FbtnDownloadUpdates; }
+    QToolButton* DownloadButton() const { return FbtnDownloadUpdates.get(); }
     TBalloonHint* Balloon() const { return FJvBalloonHint.data(); }
     const QString& ReleaseNote() const { return FReleaseNote; }
     // Opens a web address (the desktop's browser; tests record it instead).
@@ -141,7 +142,7 @@ private:
     void ButtonClick();
 
     QTimer FDownloadTimer;
-    QPointer<QToolButton> FbtnDownloadUpdates;
+    TOwnedObject<QToolButton> FbtnDownloadUpdates;  // on the container, which may go first
     QPointer<TBalloonHint> FJvBalloonHint;
     TCheckForNewVersionParams FParams;
     QString FReleaseNote;

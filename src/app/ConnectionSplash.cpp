@@ -271,21 +271,20 @@ void TfmConnectionSplash::RunWithSplash(const QString& ACaption, const std::func
     ShowSplash(ACaption);
     std::exception_ptr failure;
     QEventLoop loop;
-    QThread* worker = QThread::create([&AWork, &failure] {
+    const std::unique_ptr<QThread> worker(QThread::create([&AWork, &failure] {
         try {
             AWork();
         } catch (...) {
             failure = std::current_exception();
         }
-    });
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     if (!worker->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The loop may also end because the application quits; the work still
     // holds references into this frame, so it is always waited for.
     worker->wait();
-    delete worker;
     HideSplash();
     if (failure)
         std::rethrow_exception(failure);

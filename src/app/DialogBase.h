@@ -8,6 +8,7 @@
 // Modal results are the mr* values of MsgDlgBtnEx.h. GUI thread.
 
 #include "app/MsgDlgBtnEx.h"
+#include "foundation/OwnedObject.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -45,11 +46,7 @@ public:
     // Creates a dialog of class T, runs ExecuteMod and frees it.
     template <class T, class... Args> static bool Execute(Args&&... AArgs)
     {
-        QPointer<T> dialog = new T(std::forward<Args>(AArgs)...);
-        struct Free {
-            QPointer<T>& D;
-            ~Free() { delete D.data(); }
-        } free{dialog};
+        const TOwnedObject<T> dialog(new T(std::forward<Args>(AArgs)...));
         return dialog->ExecuteMod();
     }
 

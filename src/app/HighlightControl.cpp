@@ -50,8 +50,15 @@ THighlightControl::THighlightControl(
 
 THighlightControl::~THighlightControl()
 {
-    delete FFrame.data();
     THighlightControlList::Instance().Remove(this);
+}
+
+void THighlightControl::End()
+{
+    FDone = true;
+    stop();
+    FFrame.reset();
+    deleteLater();
 }
 
 bool THighlightControl::FrameShown() const
@@ -65,18 +72,14 @@ void THighlightControl::OnHighlightTimer()
         return;
     try {
         if (FTimerCounter >= FMaxTimerCount || !FControl) {
-            FDone = true;
-            stop();
-            if (FFrame)
-                FFrame->hide();
-            deleteLater();
+            End();
             return;
         }
         setInterval(FInterval);
         ++FTimerCounter;
         if (FTimerCounter % 2 == 1) {
             if (!FFrame)
-                FFrame = new TFrameOverlay(FControl, FColor);
+                FFrame.reset(new TFrameOverlay(FControl, FColor));
             FFrame->setGeometry(FRect.isEmpty() ? FControl->rect() : FRect);
             FFrame->raise();
             FFrame->show();
@@ -124,7 +127,7 @@ void THighlightControlList::FreeAllHighlightControl()
     try {
         const auto items = list.FControlsList;
         for (THighlightControl* item : items)
-            delete item;
+            item->End();
     } catch (...) {
         LogException(std::current_exception(),
             QStringLiteral("THighlightControlList.FreeAllHighlightControl"));

@@ -4,6 +4,8 @@
 // flashes; the list holds the running ones so that a closing dialog can
 // stop them all. The frame is an overlay widget on the control. GUI thread.
 
+#include "foundation/OwnedObject.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QTimer>
@@ -28,6 +30,9 @@ public:
     bool FrameShown() const;
     QWidget* Control() const { return FControl; }
     QRect Rect() const { return FRect; }
+    // Stops now, takes the frame away and frees itself once its events are
+    // done.
+    void End();
 
 private:
     QPointer<QWidget> FControl;
@@ -36,7 +41,7 @@ private:
     int FInterval;
     int FMaxTimerCount;
     int FTimerCounter = 0;
-    QPointer<QWidget> FFrame;
+    TOwnedObject<QWidget> FFrame;  // on the control, which may go first
     bool FDone = false;
 };
 
@@ -46,7 +51,7 @@ public:
     void Add(THighlightControl* AItem);
     void Remove(THighlightControl* AItem);
     QList<THighlightControl*> Items() const;
-    // Stops and frees every running highlight.
+    // Ends every running highlight (THighlightControl::End).
     static void FreeAllHighlightControl();
 
 private:

@@ -872,8 +872,10 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
     FUpdateFtpUpload->stop();
     FUpdateBatchData->stop();
     const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+    // Ended now, the latest first, while the core they reach still stands
+    // (the area would take them down later, the first first).
     for (auto it = children.crbegin(); it != children.crend(); ++it)
-        delete *it;
+        std::unique_ptr<QMdiSubWindow>{*it}.reset();
     setProperty("tbClosed", true);
     AEvent->accept();
     QMainWindow::closeEvent(AEvent);

@@ -491,8 +491,11 @@ void TfmMain::ArrangeChildren(const std::function<void()>& AArrange)
 void TfmMain::RebuildWindowMenu()
 {
     for (QAction* action : FWindowMenu->actions()) {
-        if (action->property("tbWindowItem").toBool())
-            delete action;
+        if (action->property("tbWindowItem").toBool()) {
+            // The item may be the one whose click brought us here.
+            FWindowMenu->removeAction(action);
+            action->deleteLater();
+        }
     }
     const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
     int number = 0;

@@ -1,6 +1,7 @@
 #include "app/ReBrandingForm.h"
 
 #include "foundation/Exception.h"
+#include "foundation/OwnedObject.h"
 #include "platform/widgets/DrawingHelpers.h"
 
 #include <QtCore/QPointer>
@@ -19,9 +20,9 @@ QLabel* NewImage(QWidget* AParent)
     return image;
 }
 
-QPointer<TReBrandingForm>& TheForm()
+TOwnedObject<TReBrandingForm>& TheForm()
 {
-    static QPointer<TReBrandingForm> form;
+    static TOwnedObject<TReBrandingForm> form;
     return form;
 }
 
@@ -29,7 +30,7 @@ QPointer<TReBrandingForm>& TheForm()
 // windows down.
 void FreeForm()
 {
-    delete TheForm().data();
+    TheForm().reset();
 }
 
 }  // namespace
@@ -45,12 +46,12 @@ TReBrandingForm::TReBrandingForm()
 
 TReBrandingForm* ReBrandingForm()
 {
-    QPointer<TReBrandingForm>& form = TheForm();
+    TOwnedObject<TReBrandingForm>& form = TheForm();
     if (!form && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        form = new TReBrandingForm();
+        form.reset(new TReBrandingForm());
         qAddPostRoutine(&FreeForm);
     }
-    return form.data();
+    return form.get();
 }
 
 void LoadImageFromResource(QPixmap& APicture, const QString& AResourceName)

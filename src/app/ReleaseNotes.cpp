@@ -2,6 +2,7 @@
 
 #include "app/Constants.h"
 #include "foundation/LogFacade.h"
+#include "foundation/OwnedObject.h"
 #include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QPointer>
@@ -165,13 +166,12 @@ TfmReleaseNotes::TfmReleaseNotes(QWidget* AParent)
 void TfmReleaseNotes::ShowReleaseNotes(
     const QString& AReleaseNotes, std::function<void()> ADownloadEvent)
 {
-    QPointer<TfmReleaseNotes> window = new TfmReleaseNotes();
+    const TOwnedObject<TfmReleaseNotes> window(new TfmReleaseNotes());
     window->SetReleaseNotes(AReleaseNotes);
     window->SetDownloadEvent(std::move(ADownloadEvent));
     if (QWidget* owner = window->parentWidget())
         window->move(owner->window()->geometry().center() - window->rect().center());
     window->exec();
-    delete window.data();
 }
 
 void TfmReleaseNotes::SetReleaseNotes(const QString& AHtml)

@@ -293,10 +293,8 @@ const TSkinLook& TTbSkin::DefaultLook()
     static const TSkinLook look = [] {
         TSkinLook result;
         result.Family = QStringLiteral("Default");
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        if (const std::unique_ptr<QStyle> fusion{QStyleFactory::create(QStringLiteral("Fusion"))})
             result.Palette = fusion->standardPalette();
-            delete fusion;
-        }
         result.GradientBegin = colors::clWindow;
         result.GradientEnd = colors::clGradientInactiveCaption;
         result.Colors = {

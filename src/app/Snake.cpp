@@ -102,13 +102,12 @@ void TSnake::Terminate()
     FSnakeList.clear();
     qApp->removeEventFilter(this);
     if (FFood)
-        delete FFood.data();
+        FreeShape(FFood);
     if (FOnTerminateGame)
         FOnTerminateGame();
-    const auto shapes = FShapes;
-    FShapes.clear();
-    for (const auto& shape : shapes)
-        delete shape.data();
+    std::list<TOwnedObject<TShape>> shapes;
+    shapes.swap(FShapes);
+    shapes.clear();
     // Called from our own tick or key handler: go once it has returned.
     deleteLater();
 }
@@ -122,15 +121,15 @@ TShape* TSnake::NewShape(int AIconIndex, const QPoint& ACell)
     shape->SetCell(ACell);
     shape->show();
     shape->raise();
-    FShapes.removeAll(nullptr);
-    FShapes.append(shape);
+    FShapes.remove_if([](const TOwnedObject<TShape>& AShape) { return !AShape; });
+    FShapes.emplace_back(shape);
     return shape;
 }
 
 void TSnake::FreeShape(TShape* AShape)
 {
-    FShapes.removeAll(AShape);
-    delete AShape;
+    FShapes.remove_if(
+        [AShape](const TOwnedObject<TShape>& AOwned) { return AOwned.get() == AShape; });
 }
 
 QList<QPoint> TSnake::SnakeCells() const
@@ -158,7 +157,7 @@ QList<TShape*> TSnake::Shapes() const
     QList<TShape*> shapes;
     for (const auto& shape : FShapes) {
         if (shape)
-            shapes << shape.data();
+            shapes << shape.get();
     }
     return shapes;
 }

@@ -8,6 +8,7 @@
 // Runs on the UI clock (TUiTimer), so tests step it by hand. GUI thread.
 
 #include "app/UiClock.h"
+#include "foundation/OwnedObject.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -16,6 +17,7 @@
 #include <QtWidgets/QLabel>
 
 #include <functional>
+#include <list>
 
 namespace tb {
 
@@ -116,8 +118,9 @@ private:
     std::function<void()> FOnTerminateGame;
     tb::TUiTimer FSnakeTimer;
     QList<QPointer<TShape>> FSnakeList;
-    QPointer<TShape> FFood;
-    QList<QPointer<TShape>> FShapes;
+    QPointer<TShape> FFood;  // one of FShapes
+    // Every piece drawn, owned here (the form may take them down first).
+    std::list<TOwnedObject<TShape>> FShapes;
     int FGridStep = 16;
     int FMaxX = 0;
     int FMaxY = 0;

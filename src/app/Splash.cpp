@@ -106,7 +106,7 @@ TfmSplash::~TfmSplash()
     // A game still running goes first, while the panel and the timer its
     // end hands back are still there.
     FTimerWasActive = false;
-    delete FSnake.data();
+    FSnake.reset();
 }
 
 void TfmSplash::FormCreate()
@@ -256,16 +256,16 @@ void TfmSplash::StartSnakeGame()
     FPanel->hide();
     FTimerWasActive = tSplash.isActive();
     tSplash.stop();
-    FSnake = new TSnake(
+    FSnake.reset(new TSnake(
         this, nullptr, SnakeSmallImages(),
         [this] {
-            FSnake = nullptr;
+            (void)FSnake.release();  // it goes by itself once its event is done
             FPanel->show();
             // The close that was on its way before the game comes again.
             if (FTimerWasActive)
                 tSplash.start();
         },
-        41, 28, 48);
+        41, 28, 48));
 }
 
 void TfmSplash::keyPressEvent(QKeyEvent* AEvent)

@@ -8,6 +8,7 @@
 
 #include "app/Snake.h"
 #include "app/SplashInterface.h"
+#include "foundation/OwnedObject.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -63,7 +64,7 @@ public:
     QLabel* lSiteLink() const { return FSiteLink; }
     QWidget* Panel1() const { return FPanel; }
     // The game started by Ctrl+S, null when none runs.
-    TSnake* Snake() const { return FSnake; }
+    TSnake* Snake() const { return FSnake.get(); }
     void StartSnakeGame();
 
 protected:
@@ -88,7 +89,7 @@ private:
     QLabel* FVersion = nullptr;
     QLabel* FSiteLink = nullptr;
     QLabel* FLinkToComp = nullptr;
-    QPointer<TSnake> FSnake;
+    TOwnedObject<TSnake> FSnake;
     bool FTimerWasActive = false;
 };
 

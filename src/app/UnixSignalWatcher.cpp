@@ -27,8 +27,8 @@ TUnixSignalWatcher::TUnixSignalWatcher(std::function<void(int)> AOnSignal, QObje
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gPipe) != 0)
         return;
-    FNotifier = new QSocketNotifier(gPipe[1], QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &TUnixSignalWatcher::OnReadable);
+    FNotifier = std::make_unique<QSocketNotifier>(gPipe[1], QSocketNotifier::Read);
+    connect(FNotifier.get(), &QSocketNotifier::activated, this, &TUnixSignalWatcher::OnReadable);
     struct sigaction action { };
     action.sa_handler = OnUnixSignal;
     sigemptyset(&action.sa_mask);
@@ -41,7 +41,7 @@ TUnixSignalWatcher::~TUnixSignalWatcher()
 {
     signal(SIGTERM, SIG_DFL);
     signal(SIGHUP, SIG_DFL);
-    delete FNotifier;
+    FNotifier.reset();  // before its socket closes
     for (int& fd : gPipe) {
         if (fd >= 0)
             ::close(fd);

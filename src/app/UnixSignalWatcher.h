@@ -6,6 +6,7 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -20,7 +21,7 @@ private:
     void OnReadable();
 
     std::function<void(int)> FOnSignal;
-    QSocketNotifier* FNotifier = nullptr;
+    std::unique_ptr<QSocketNotifier> FNotifier;
 };
 
 }  // namespace tb

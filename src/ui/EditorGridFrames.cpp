@@ -61,12 +61,7 @@ TFrameSharedEditorGrid::TFrameSharedEditorGrid(
     FGridLayout->setSpacing(0);
 }
 
-TFrameSharedEditorGrid::~TFrameSharedEditorGrid()
-{
-    // The grid reads the rows: it goes first.
-    delete FTbGrid;
-    FTbGrid = nullptr;
-}
+TFrameSharedEditorGrid::~TFrameSharedEditorGrid() = default;
 
 QString TFrameSharedEditorGrid::FrameClassName() const
 {
@@ -83,8 +78,8 @@ void TFrameSharedEditorGrid::InitializeFrame()
 
 void TFrameSharedEditorGrid::CreateColumns()
 {
-    FTbGrid = new TConnectionInfoTbGrid(
-        this, this, FRows.get(), FrameClassName() + QStringLiteral("TbGrid"));
+    FTbGrid.reset(new TConnectionInfoTbGrid(
+        this, this, FRows.get(), FrameClassName() + QStringLiteral("TbGrid")));
     FTbGrid->GridView()->gridModel().setKeyFieldName(FModel->IdFieldName());
     FTbGrid->GridView()->setEditTriggers(QAbstractItemView::AllEditTriggers);
     FGridLayout->addWidget(FTbGrid, 1);
@@ -285,18 +280,13 @@ TFrameEditorFixedGridBaseOpenCart::TFrameEditorFixedGridBaseOpenCart(
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    FTbGrid = new TConnectionInfoTbGrid(this, this, FRows.get(), QStringLiteral("TbGrid"));
+    FTbGrid.reset(new TConnectionInfoTbGrid(this, this, FRows.get(), QStringLiteral("TbGrid")));
     // The saved focus and selection find their rows again by the model's id.
     FTbGrid->GridView()->gridModel().setKeyFieldName(FModel->IdFieldName());
     layout->addWidget(FTbGrid);
 }
 
-TFrameEditorFixedGridBaseOpenCart::~TFrameEditorFixedGridBaseOpenCart()
-{
-    // The grid reads the rows: it goes first.
-    delete FTbGrid;
-    FTbGrid = nullptr;
-}
+TFrameEditorFixedGridBaseOpenCart::~TFrameEditorFixedGridBaseOpenCart() = default;
 
 void TFrameEditorFixedGridBaseOpenCart::FinishColumns()
 {

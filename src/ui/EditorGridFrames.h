@@ -9,6 +9,7 @@
 // store and language, shops from 3.0 on).
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
 #include "platform/grid/FilteredRowSource.h"
 #include "platform/grid/GridRowSource.h"
 #include "ui/ConnectionInfoTbGrid.h"
@@ -89,7 +90,7 @@ protected:
 
     TSharedModelEditDataMultiRecordBase* FModel;
     std::unique_ptr<TFilteredDataSetRowSource> FRows;
-    TConnectionInfoTbGrid* FTbGrid = nullptr;
+    TOwnedObject<TConnectionInfoTbGrid> FTbGrid;  // a child that reads the rows: ends first
     TTbBarManager* FBarManager = nullptr;
     // Where the bar and the grid go (the frame's own layout unless a
     // subclass places them in a panel of its own before InitializeFrame).
@@ -161,7 +162,7 @@ protected:
     void DoEdit(const QList<int>& AIdList) override;
 
     std::unique_ptr<TDataSetRowSource> FRows;
-    TConnectionInfoTbGrid* FTbGrid;
+    TOwnedObject<TConnectionInfoTbGrid> FTbGrid;  // a child that reads the rows: ends first
 };
 
 class TFrameEditorEntityStore : public TFrameEditorFixedGridBaseOpenCart {

@@ -129,7 +129,7 @@ TEditorFieldsFrame* TFrameBaseModelEditor::FillAdditionalFieldsGrid(
         index = FPageControl->indexOf(FAdditionalFields);
         FFieldFrames.removeAll(FAdditionalFields);
         FPageControl->removeTab(index);
-        delete FAdditionalFields;
+        FAdditionalFields.reset();
     }
     auto* frame = new TEditorFieldsFrame(FModel->EditorFields(), FPageControl);
     frame->setObjectName(QStringLiteral("tsAdditionalFields"));
@@ -143,7 +143,7 @@ TEditorFieldsFrame* TFrameBaseModelEditor::FillAdditionalFieldsGrid(
                       : FPageControl->insertTab(index, frame, ACaption);
     FPageControl->setTabVisible(index, rows > 0);
     FFieldFrames.append(frame);
-    FAdditionalFields = frame;
+    FAdditionalFields.reset(frame);
     return frame;
 }
 
@@ -249,7 +249,7 @@ void TFrameBaseModelEditor::CreateAdditionalLanguagesTabs()
                 QStringLiteral("AdditionalLanguageTab_LangID_%1_Object_%2").arg(id).arg(++number));
             sheet->setProperty("languageId", id);
             FPageControl->addTab(sheet, languages->GetLanguageName());
-            FAdditionalLangTabs.append(sheet);
+            FAdditionalLangTabs.emplace_back(sheet);
             OnCreateAdditLangTab(sheet, id);
         }
     } catch (const std::exception& e) {
@@ -259,12 +259,21 @@ void TFrameBaseModelEditor::CreateAdditionalLanguagesTabs()
 
 void TFrameBaseModelEditor::DestroyAdditionalLanguagesTabs()
 {
-    for (QWidget* sheet : std::as_const(FAdditionalLangTabs)) {
+    for (QWidget* sheet : AdditionalLangTabs()) {
         FFieldFrames.removeIf(
             [sheet](TEditorFieldsFrame* AFrame) { return sheet->isAncestorOf(AFrame); });
-        delete sheet;
     }
     FAdditionalLangTabs.clear();
+}
+
+QList<QWidget*> TFrameBaseModelEditor::AdditionalLangTabs() const
+{
+    QList<QWidget*> tabs;
+    for (const TOwnedObject<QWidget>& tab : FAdditionalLangTabs) {
+        if (tab)
+            tabs << tab.get();
+    }
+    return tabs;
 }
 
 // --- assignments ---------------------------------------------------------------------------

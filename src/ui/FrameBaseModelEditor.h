@@ -10,11 +10,14 @@
 // check list of the stores a record is assigned to.
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <list>
 
 class QAction;
 class QLabel;
@@ -82,11 +85,11 @@ public:
     TEditorFieldsFrame* FillAdditionalFieldsGrid(
         const QString& ACaption = QStringLiteral("Additional Fields"),
         const QStringList& ASkip = {});
-    TEditorFieldsFrame* AdditionalFieldsFrame() const { return FAdditionalFields; }
+    TEditorFieldsFrame* AdditionalFieldsFrame() const { return FAdditionalFields.get(); }
     // One tab per language the model keeps a dataset for.
     void CreateAdditionalLanguagesTabs();
     void DestroyAdditionalLanguagesTabs();
-    const QList<QWidget*>& AdditionalLangTabs() const { return FAdditionalLangTabs; }
+    QList<QWidget*> AdditionalLangTabs() const;
 
     static QString MultiEditPlaceholder();
 
@@ -110,8 +113,9 @@ private:
     QTabWidget* FPageControl;
     TFramePostChanges* FPostBar;
     QList<TEditorFieldsFrame*> FFieldFrames;
-    TEditorFieldsFrame* FAdditionalFields = nullptr;  // a tab of FPageControl
-    QList<QWidget*> FAdditionalLangTabs;
+    // Tabs of FPageControl, owned here: they go when they are made again.
+    TOwnedObject<TEditorFieldsFrame> FAdditionalFields;
+    std::list<TOwnedObject<QWidget>> FAdditionalLangTabs;
 };
 
 // The rows of a data operator with an integer "Assigned" column as a check

@@ -387,7 +387,8 @@ QWidget* CreateAlignedPanel(QWidget* AParent, Qt::Alignment AAlign, QObject* AOw
 {
     auto* panel = new QFrame(AParent);
     if (!AParent && AOwner)
-        QObject::connect(AOwner, &QObject::destroyed, panel, [panel] { delete panel; });
+        // The owner may go from inside an event of the panel's own.
+        QObject::connect(AOwner, &QObject::destroyed, panel, &QObject::deleteLater);
     PlaceInParent(AParent, panel, AAlign);
     return panel;
 }
@@ -397,7 +398,8 @@ QPushButton* CreateGlyphButton(QWidget* AParent, Qt::Alignment AAlign, QObject* 
 {
     auto* button = new QPushButton(ACaption, AParent);
     if (!AParent && AOwner)
-        QObject::connect(AOwner, &QObject::destroyed, button, [button] { delete button; });
+        // The owner may go from inside the button's own click.
+        QObject::connect(AOwner, &QObject::destroyed, button, &QObject::deleteLater);
     if (!AGlyph.trimmed().isEmpty())
         button->setProperty("iconName", AGlyph);
     if (AOnClick)

@@ -4,6 +4,8 @@
 #include "foundation/LogFacade.h"
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace tb {
 
@@ -12,14 +14,13 @@ void SafeDestroyFrameAndParent(TCustomBaseFrame*& AFrame, bool AFreeParent)
     if (!AFrame)
         return;
     try {
-        if (QWidget* parent = AFrame->parentWidget()) {
+        std::unique_ptr<QWidget> parent;
+        if (QWidget* container = AFrame->parentWidget()) {
             AFrame->ReleaseFromOwners();
             if (AFreeParent)
-                delete parent;
+                parent.reset(container);  // taken from its own parent: it goes too
         }
-        TCustomBaseFrame* frame = AFrame;
-        AFrame = nullptr;
-        delete frame;
+        const std::unique_ptr<TCustomBaseFrame> frame(std::exchange(AFrame, nullptr));
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("SafeDestroyFrameAndParent"));
     }

@@ -70,7 +70,8 @@ TSharedSearchDialog::TSharedSearchDialog(QWidget* AOwner,
     QWidget* content = ContentSpace();
     auto* layout = qobject_cast<QVBoxLayout*>(content->layout());
     if (!layout) {
-        delete content->layout();
+        // A widget holds one layout: the one it has goes first.
+        std::unique_ptr<QLayout>(content->layout()).reset();
         layout = new QVBoxLayout(content);
     }
 
@@ -164,9 +165,9 @@ TSharedSearchDialog::TSharedSearchDialog(QWidget* AOwner,
         TDisplayerOptionsScope scope(doHidePagination | doHideFilter | doReadOnly);
         made = ADisplayerClass(this, results, QStringLiteral("SearchInternalDisplayer"));
     }
-    FDisplayer = dynamic_cast<TSharedDisplayerBaseGrid*>(made);
+    FDisplayer.reset(dynamic_cast<TSharedDisplayerBaseGrid*>(made));
     if (!FDisplayer) {
-        delete made;
+        const std::unique_ptr<TSharedDisplayerBase> unfit(made);
         throw EProgrammingError(QStringLiteral("the search dialog needs a grid displayer"));
     }
     FDisplayerClassName = FDisplayer->ClassName();
@@ -247,9 +248,11 @@ TSharedSearchDialog::~TSharedSearchDialog()
     } catch (const std::exception&) {
         // The dialog closes without its stored options.
     }
-    // The displayer reads its model's rows: it goes before the dialog's other parts.
-    delete FDisplayer;
-    FDisplayer = nullptr;
+}
+
+TSharedDisplayerBaseGrid* TSharedSearchDialog::Displayer() const
+{
+    return FDisplayer;
 }
 
 QString TSharedSearchDialog::GetSettingsName() const
@@ -604,16 +607,16 @@ void TSearchDialogController::CreateDialog(TSearchDialogMode ASearchDialogMode)
         }
     }
     try {
-        FSharedSearchDialog = new TSharedSearchDialog(owner, FDisplayerClass, ASearchDialogMode);
+        FSharedSearchDialog.reset(
+            new TSharedSearchDialog(owner, FDisplayerClass, ASearchDialogMode));
     } catch (const std::exception&) {
-        FSharedSearchDialog = nullptr;
+        FSharedSearchDialog.reset();
     }
 }
 
 void TSearchDialogController::FreeDialog()
 {
-    delete FSharedSearchDialog;
-    FSharedSearchDialog = nullptr;
+    FSharedSearchDialog.reset();
 }
 
 }  // namespace tb

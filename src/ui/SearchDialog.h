@@ -15,6 +15,7 @@
 // creates, runs and frees one dialog per search through it.
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
 #include "model/SharedModelGetDataBaseFilters.h"
 #include "ui/ConnectionInfoDialog.h"
 #include "ui/ControllerBaseEntity.h"
@@ -66,7 +67,7 @@ public:
     QString GetSettingsName() const override;
     bool ExecuteMod() override;
 
-    TSharedDisplayerBaseGrid* Displayer() const { return FDisplayer; }
+    TSharedDisplayerBaseGrid* Displayer() const;
     TFilterBySearch& CurrentFilter() const;
     QString CurrentFilterCaption() const;
     QVariant CurrentId() const;
@@ -113,7 +114,6 @@ private:
     QString SettingValue(const QString& AName) const;
     void SetSettingValue(const QString& AName, const QString& AValue);
 
-    TSharedDisplayerBaseGrid* FDisplayer = nullptr;
     QString FDisplayerClassName;
     TSearchDialogMode FMode;
     QComboBox* FSearchEdit = nullptr;
@@ -133,6 +133,9 @@ private:
     bool FCanSearch = false;
     bool FNeedCreateFilter = false;
     bool FSearchPerformed = false;
+    // The displayer reads its model's rows: declared last, it goes before
+    // the dialog's other parts.
+    TOwnedObject<TSharedDisplayerBaseGrid> FDisplayer;
     std::function<void(TSharedSearchDialog&)> FOnShown;
 };
 
@@ -170,7 +173,7 @@ public:
 
 private:
     TControllerBaseEntity::TDisplayerClass FDisplayerClass;
-    TSharedSearchDialog* FSharedSearchDialog = nullptr;
+    TOwnedObject<TSharedSearchDialog> FSharedSearchDialog;  // its owner window may go first
     std::function<void(TSharedSearchDialog&)> FOnShown;
 };
 

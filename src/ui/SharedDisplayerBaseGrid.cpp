@@ -40,13 +40,11 @@ TSharedDisplayerBaseGrid::~TSharedDisplayerBaseGrid()
     } catch (const std::exception&) {
         // Closing the window goes on without the stored settings.
     }
-    delete FThumbPreview;
-    FThumbPreview = nullptr;
-    // A count still running ends unanswered.
-    FRowCounter.reset();
-    // The grid reads the model's rows: it goes before the model.
-    delete FTbGrid;
-    FTbGrid = nullptr;
+}
+
+TSharedHelperGridThumbPreview* TSharedDisplayerBaseGrid::ThumbPreview() const
+{
+    return FThumbPreview;
 }
 
 void TSharedDisplayerBaseGrid::StoreFilterSettings()
@@ -63,8 +61,8 @@ void TSharedDisplayerBaseGrid::CreateFrame()
         throw EProgrammingError(QStringLiteral("a grid displayer needs a store connection"));
     FRowSource = std::make_unique<TModelGetDataRowSource>(*FModelGetData, *Fci->smc());
     // The grid puts itself into the frame's layout, under the toolbar.
-    FTbGrid = new TConnectionInfoTbGrid(
-        this, this, FRowSource.get(), ClassName() + QStringLiteral("TbGrid"));
+    FTbGrid.reset(new TConnectionInfoTbGrid(
+        this, this, FRowSource.get(), ClassName() + QStringLiteral("TbGrid")));
     TTbGridDBTableView* view = FTbGrid->GridView();
     view->gridModel().setKeyFieldName(FModelGetData->IdFieldName());
     view->SetOnHeaderClick([this](TTbGridColumn* column) { return HeaderClick(column); });
@@ -166,8 +164,8 @@ bool TSharedDisplayerBaseGrid::AddThumbPreviewColumn(
         return false;
     TTbGridDBTableView* view = FTbGrid->GridView();
     TTbGridColumn* column = view->Column(view->GetColumnIndexByDbFieldName(AFieldName));
-    delete FThumbPreview;
-    FThumbPreview = CreateThumbPreview(column, APreviewHeight);
+    FThumbPreview.reset();  // the old one lets go of the column first
+    FThumbPreview.reset(CreateThumbPreview(column, APreviewHeight));
     return true;
 }
 

@@ -13,6 +13,7 @@
 // reach SQL only as escaped LIKE literals (the model's text filters).
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
 #include "ui/ConnectionInfoTbGrid.h"
 #include "ui/ModelGetDataRowSource.h"
 #include "ui/SharedDisplayerBase.h"
@@ -62,7 +63,7 @@ public:
     // pixels high (entity lists pass 30); it replaces an earlier one.
     bool AddThumbPreviewColumn(
         const QString& AFieldName, const QString& ACaption, int APreviewHeight);
-    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview; }
+    TSharedHelperGridThumbPreview* ThumbPreview() const;
     void OnColumnListSortColumn(int AFromIndex, int AToIndex) override;
     TSearchDialogMode SearchDialogMode() const override;
     virtual QString GetFieldCaptionForSearch(const QString& AFieldName) const;
@@ -108,17 +109,20 @@ private:
 
     TDisplayerOptions FDisplayerOptions;
     QString FClassName;  // the entity displayer's, kept for the destructor
-    TConnectionInfoTbGrid* FTbGrid = nullptr;
+    // Declared in this order so that they end in the reverse one: the thumb
+    // previews, a count still running (it ends unanswered), the grid, and
+    // then the rows the grid reads.
     std::unique_ptr<TModelGetDataRowSource> FRowSource;
+    TOwnedObject<TConnectionInfoTbGrid> FTbGrid;  // a child, ended before the rows
     bool FRefreshDataWithResetPage = false;
     TDisplayerPagination* FPagination = nullptr;
     TDisplayerFilterBase* FFilter = nullptr;
-    TSharedHelperGridThumbPreview* FThumbPreview = nullptr;
     bool FIsAvoidRefreshData = false;
     int FRowLimit = 0;
     int FTotalRowCount = -1;
-    std::unique_ptr<TListRowCounter> FRowCounter;  // made on the first background count
     bool FShowsAllRows = false;  // the last refresh showed every row (no pages)
+    std::unique_ptr<TListRowCounter> FRowCounter;  // made on the first background count
+    TOwnedObject<TSharedHelperGridThumbPreview> FThumbPreview;
 };
 
 // The shop layer: the read model of class M, the main bar fixed.

@@ -134,8 +134,6 @@ TTbBarManager::~TTbBarManager()
 {
     TTbBarManagerSupervisor::Instance().remove(this);
     FormObservable()->UnSubscribe(this);
-    delete FPopup;
-    delete FServicing;
 }
 
 void TTbBarManager::prepareBar(QToolBar* ABar)
@@ -247,8 +245,8 @@ QAction* TTbBarManager::FindItem(const QString& AName) const
 QMenu* TTbBarManager::PopUpMenu()
 {
     if (!FPopup)
-        FPopup = new QMenu();
-    return FPopup;
+        FPopup = std::make_unique<QMenu>();
+    return FPopup.get();
 }
 
 QString TTbBarManager::IdentityText() const
@@ -451,7 +449,7 @@ QMenu* TTbBarManager::ServicingMenu(QToolBar* ACurrentBar)
 {
     QToolBar* bar = ACurrentBar ? ACurrentBar : FBar;
     if (!FServicing)
-        FServicing = new QMenu();
+        FServicing = std::make_unique<QMenu>();
     FServicing->clear();
     const auto add = [this](const QString& name, const QString& caption, bool checkable,
                          bool checked) {
@@ -505,7 +503,7 @@ QMenu* TTbBarManager::ServicingMenu(QToolBar* ACurrentBar)
                 UnLockBar(each, true);
         }
     });
-    return FServicing;
+    return FServicing.get();
 }
 
 }  // namespace tb

@@ -24,6 +24,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -126,8 +127,8 @@ private:
     QPointer<QWidget> FForm;
     QToolBar* FBar;
     QList<QToolBar*> bars_;
-    QMenu* FPopup = nullptr;
-    QMenu* FServicing = nullptr;
+    std::unique_ptr<QMenu> FPopup;  // made on first use; no parent
+    std::unique_ptr<QMenu> FServicing;
     QAction* FCurrentItem = nullptr;
     QHash<QToolBar*, TBarInfo> FLockedBars;
     QString FSettingFileName;

@@ -3,7 +3,7 @@
 #include "app/MessageDialogs.h"
 #include "foundation/DataFolder.h"
 #include "foundation/LogFacade.h"
-#include "foundation/ScopeGuard.h"
+#include "foundation/OwnedObject.h"
 #include "platform/dataset/DataField.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/widgets/GradientPanel.h"
@@ -84,8 +84,7 @@ TfmBaseHtmlEditor::~TfmBaseHtmlEditor() = default;
 bool TfmBaseHtmlEditor::RunForString(
     QString& AHtmlString, bool ARawHtmlMode, const QStringList* APopUpMacroList, QWidget* AOwner)
 {
-    QPointer<TfmBaseHtmlEditor> dialog = new TfmBaseHtmlEditor(AOwner);
-    const TScopeExit free([&dialog] { delete dialog.data(); });
+    const TOwnedObject<TfmBaseHtmlEditor> dialog(new TfmBaseHtmlEditor(AOwner));
     dialog->SetRawHtmlMode(ARawHtmlMode);
     dialog->AddMacroses(APopUpMacroList);
     dialog->FHtmlString = AHtmlString;

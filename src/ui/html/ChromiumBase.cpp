@@ -119,7 +119,7 @@ TTbChromiumBase::~TTbChromiumBase()
 {
     FDestroying = true;
     // The page goes before the view that shows it.
-    delete FPage.data();
+    FPage.reset();
 }
 
 QWebEngineProfile* TTbChromiumBase::BrowserProfile()
@@ -137,7 +137,7 @@ bool TTbChromiumBase::CreateBrowser()
     if (!profile)
         return false;
     auto* page = new TTbChromiumPage(profile, *this);
-    FPage = page;
+    FPage.reset(page);
     if (UseBridge()) {
         FChannel = new QWebChannel(page);
         FBridge = new TTbBridgeObject(*this);
@@ -180,7 +180,7 @@ void TTbChromiumBase::CloseBrowser(bool)
     if (OnBeforeClose)
         OnBeforeClose(this);
     FView->setPage(nullptr);
-    delete FPage.data();
+    FPage.reset();
     FBridge = nullptr;
     FChannel = nullptr;
     FDocumentLoaded = false;

@@ -13,6 +13,8 @@
 // (UseBridge); JavaScript prompts reach JavaScriptPrompt.
 // GUI thread (Qt WebEngine delivers everything on it).
 
+#include "foundation/OwnedObject.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
@@ -123,7 +125,7 @@ private:
     void ShowContextMenu(const QPoint& APosition);
 
     QWebEngineView* FView;
-    QPointer<QWebEnginePage> FPage;
+    TOwnedObject<QWebEnginePage> FPage;
     QWebChannel* FChannel = nullptr;
     TTbBridgeObject* FBridge = nullptr;
     QUrl FLateLoad;

@@ -170,11 +170,7 @@ TTbCefApplication* TTbCefApplication::GlobalCEFApp()
     return GlobalApp().get();
 }
 
-TTbCefApplication::~TTbCefApplication()
-{
-    delete FEditorProfile.data();
-    delete FBrowserProfile.data();
-}
+TTbCefApplication::~TTbCefApplication() = default;
 
 bool TTbCefApplication::StartMainProcess()
 {
@@ -194,7 +190,7 @@ QWebEngineProfile* TTbCefApplication::EditorProfile()
 {
     if (!FEditorProfile) {
         // In memory (no storage name): nothing of the editor stays on disk.
-        FEditorProfile = new QWebEngineProfile(QCoreApplication::instance());
+        FEditorProfile.reset(new QWebEngineProfile(QCoreApplication::instance()));
         FSchemeHandler = new TEditorSchemeHandler(FEditorProfile);
         FRequestFilter = new TEditorRequestFilter(FEditorProfile);
         FEditorProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -210,7 +206,7 @@ QWebEngineProfile* TTbCefApplication::EditorProfile()
 QWebEngineProfile* TTbCefApplication::BrowserProfile()
 {
     if (!FBrowserProfile) {
-        FBrowserProfile = new QWebEngineProfile(QCoreApplication::instance());
+        FBrowserProfile.reset(new QWebEngineProfile(QCoreApplication::instance()));
         FBrowserProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         FBrowserProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         ApplyQuietSettings(FBrowserProfile->settings());

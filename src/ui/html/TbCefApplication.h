@@ -25,6 +25,8 @@
 //
 // Main thread.
 
+#include "foundation/OwnedObject.h"
+
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
@@ -82,9 +84,10 @@ private:
 
     bool FStarted = false;
     bool FNoSandbox = false;
-    // Children of the QApplication, which frees them after the windows.
-    QPointer<QWebEngineProfile> FEditorProfile;
-    QPointer<QWebEngineProfile> FBrowserProfile;
+    // Children of the QApplication (which would free them after the
+    // windows), owned here; declared so that the editor's goes first.
+    TOwnedObject<QWebEngineProfile> FBrowserProfile;
+    TOwnedObject<QWebEngineProfile> FEditorProfile;
     TEditorSchemeHandler* FSchemeHandler = nullptr;
     TEditorRequestFilter* FRequestFilter = nullptr;
 };
