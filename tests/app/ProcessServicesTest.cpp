@@ -99,8 +99,8 @@ TEST_F(ProcessServicesTest, ARunEndsWhatItOwnsInOrderAndTheNextOneStartsClean)
     {
         const TProcessServices services;
         EXPECT_FALSE(ManagerSettingsAssigned());
-        EXPECT_EQ(
-            ManagerSettings().GetSettings(QStringLiteral("FeedbackEmail")), QStringLiteral("a@b.c"));
+        EXPECT_EQ(ManagerSettings().GetSettings(QStringLiteral("FeedbackEmail")),
+            QStringLiteral("a@b.c"));
         EXPECT_EQ(ConnectionController().StoreDBConnectionList().Count(), 0);
         EXPECT_FALSE(LogStr(QStringLiteral("no service in this run")));
         WriteLog(QStringLiteral("second run"), QStringLiteral("Test"));
@@ -113,7 +113,8 @@ TEST_F(ProcessServicesTest, ARunEndsWhatItOwnsInOrderAndTheNextOneStartsClean)
     const QStringList second = both.mid(first.size());
     ASSERT_GE(second.size(), 2);
     EXPECT_EQ(second.at(0), LogAsteriskLine());
-    EXPECT_TRUE(second.at(1).startsWith(QStringLiteral("STARTING ["))) << second.at(1).toStdString();
+    EXPECT_TRUE(second.at(1).startsWith(QStringLiteral("STARTING [")))
+        << second.at(1).toStdString();
     EXPECT_TRUE(second.contains(QStringLiteral("[Test]: second run")));
     EXPECT_FALSE(second.contains(QStringLiteral("[Test]: no service in this run")));
     EXPECT_EQ(second.count(finalizing), 1);
