@@ -1,5 +1,9 @@
 #include "app/UiServices.h"
 
+#include "app/ChildBase.h"
+#include "app/MainWindow.h"
+#include "foundation/Exception.h"
+#include "foundation/KqObject.h"
 #include "foundation/Log.h"
 #include "shopmodel/ImageTransfer.h"
 
@@ -96,5 +100,28 @@ TUiServices::TUiServices(std::unique_ptr<IUiQuestions> AQuestions)
 }
 
 TUiServices::~TUiServices() = default;
+
+void TUiServices::WindowOpened(QWidget* AWindow)
+{
+    if (!AWindow)
+        return;
+    // Under its base classes too: a window of a subclass is the open one of its base.
+    for (const QMetaObject* meta = AWindow->metaObject();
+         meta && meta != &QWidget::staticMetaObject; meta = meta->superClass())
+        FOpenWindows.insert(meta->className(), AWindow);
+}
+
+TUiServices& UiServicesOf(const QObject* AObject)
+{
+    for (const QObject* object = AObject; object; object = object->parent()) {
+        if (const auto* child = qobject_cast<const TfmChildBase*>(object); child && child->HasUi())
+            return child->Ui();
+        if (const auto* main = qobject_cast<const TfmMain*>(object))
+            return main->Ui();
+    }
+    throw EProgrammingError(
+        QStringLiteral("%1 is in no window that holds the UI context")
+            .arg(AObject ? MetaClassName(AObject) : QStringLiteral("A null object")));
+}
 
 }  // namespace tb

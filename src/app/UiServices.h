@@ -4,17 +4,22 @@
 // which reach the shared UI state through it instead of through
 // process-wide statics. GUI thread.
 
+#include "app/MainCommands.h"
 #include "app/MessageDialogs.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
 
 #include <functional>
 #include <memory>
 
 class QDialog;
-class QWidget;
+class QObject;
 
 namespace tb {
 
@@ -76,8 +81,27 @@ public:
 
     IUiQuestions& Questions() const { return *FQuestions; }
 
+    // What the main window's commands open.
+    TMainCommands& Commands() { return FCommands; }
+    const TMainCommands& Commands() const { return FCommands; }
+
+    // The open window of class T: the latest one made with this context (or
+    // recorded in it) that is still there; null when there is none.
+    template <class T> T* OpenWindow() const
+    {
+        return qobject_cast<T*>(FOpenWindows.value(T::staticMetaObject.className()).data());
+    }
+    // AWindow is the open window of its class from now on, until it goes.
+    void WindowOpened(QWidget* AWindow);
+
 private:
     std::unique_ptr<IUiQuestions> FQuestions;
+    TMainCommands FCommands;
+    QHash<QByteArray, QPointer<QWidget>> FOpenWindows;
 };
+
+// The context of the child or main window that holds AObject (AObject
+// itself, or one of its parents). Throws EProgrammingError when none does.
+TUiServices& UiServicesOf(const QObject* AObject);
 
 }  // namespace tb

@@ -126,8 +126,6 @@ class TfmProducts : public TfmSharedChild {
 public:
     explicit TfmProducts(QWidget* AOwner = nullptr);
     ~TfmProducts() override;
-    // The open product window, if any.
-    static TfmProducts* Instance();
 
     QDockWidget* dpCategories;
     QDockWidget* dpCategoryImage;
@@ -154,8 +152,8 @@ private:
 };
 
 // The main window's command and the screenshot-tour steps (one per editor tab).
-void RegisterProductWindows();
+void RegisterProductWindows(TUiServices& AUi);
 // Opens (or brings forward) the product window in the main window.
-TfmProducts* ShowProducts();
+TfmProducts* ShowProducts(TUiServices& AUi);
 
 }  // namespace tb

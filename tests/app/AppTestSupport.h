@@ -1,9 +1,10 @@
 #pragma once
 // Shared pieces of the window tests: the application services (the core's
 // stand-in, recording what is logged), a private settings store and data
-// folder per test, acting on a modal window from inside its wait, and
+// folder and a UI context per test, acting on a modal window from inside its wait, and
 // screenshots into the test output folder.
 
+#include "app/UiServices.h"
 #include "foundation/FakeServices.h"
 #include "settings/ManagerSettings.h"
 #include "support/QStringPrinter.h"
@@ -128,6 +129,9 @@ protected:
         QApplication::processEvents();
     }
 
+    // The test's own UI context, handed to the windows it makes; it goes
+    // after them.
+    TUiServices Ui;
     QTemporaryDir Dir;
     std::shared_ptr<RecordingServices> Services;
 

@@ -194,7 +194,7 @@ TEST_P(FiltersTest, ARenamedValueShowsInTheFiltersTabsOfTheOpenProductAndCategor
     // The description tabs' source editors: the test starts no browser.
     ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     // Product 42 and category 20 carry Blue; both editors are open meanwhile.
-    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>();
+    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>(Ui);
     const TScopeExit close([&] { delete products.data(); });
     products->resize(1400, 900);
     products->show();

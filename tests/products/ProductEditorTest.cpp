@@ -84,7 +84,7 @@ protected:
     bool V3() const { return GetParam() == OpenCart::V3038; }
     TfmProducts* Open()
     {
-        Window = TfmChildBase::Create<TfmProducts>();
+        Window = TfmChildBase::Create<TfmProducts>(Ui);
         Window->resize(1400, 800);
         Window->show();
         EXPECT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));

@@ -107,7 +107,7 @@ protected:
     }
     void Open()
     {
-        Window = TfmChildBase::Create<TfmProducts>();
+        Window = TfmChildBase::Create<TfmProducts>(Ui);
         Window->resize(1400, 900);
         Window->show();
         ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
@@ -716,7 +716,7 @@ TEST_P(ProductWindowTest, OnALaptopScreenTheTreeTheEditorAndTheImageButtonsKeepT
     QMdiArea area;
     area.resize(1180, 580);
     area.show();
-    Window = TfmChildBase::Create<TfmProducts>();
+    Window = TfmChildBase::Create<TfmProducts>(Ui);
     QMdiSubWindow* sub = area.addSubWindow(Window);
     sub->showMaximized();
     ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
