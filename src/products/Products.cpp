@@ -6,6 +6,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "app/UiServices.h"
 #include "catalog/Categories.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
@@ -17,6 +18,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "products/DisplayerProduct.h"
 #include "products/EditorProduct.h"
+#include "products/FrameEditorProductLinks.h"
 #include "products/FrameHtmlEditorBrantle.h"
 #include "products/ProductPages.h"
 #include "settings/ConfigItem.h"
@@ -44,18 +46,6 @@
 namespace tb {
 
 namespace {
-
-TControllerProduct::TAskUnposted& AskUnposted()
-{
-    static TControllerProduct::TAskUnposted ask;
-    return ask;
-}
-
-std::function<bool()>& AskRemoveFromCategory()
-{
-    static std::function<bool()> ask;
-    return ask;
-}
 
 QString StoreUrl()
 {
@@ -176,17 +166,12 @@ void TControllerProduct::CreateImageViewer(QWidget* AParent)
     FImageButtons = panel.buttons;
 }
 
-void TControllerProduct::SetAskUnposted(TAskUnposted AAsk)
-{
-    AskUnposted() = std::move(AAsk);
-}
-
 void TControllerProduct::RefreshClick()
 {
     TEditorProduct* editor = EditorProduct();
     if (editor && editor->Modified()) {
         const TUnpostedChoice choice =
-            AskUnposted() ? AskUnposted()() : AskUnpostedBeforeRefresh(QStringLiteral("product"));
+            UiServicesOf(this).Questions().AskUnpostedBeforeRefresh(QStringLiteral("product"));
         switch (choice) {
         case TUnpostedChoice::Cancel:
             return;
@@ -200,11 +185,6 @@ void TControllerProduct::RefreshClick()
         }
     }
     TControllerGridBase::RefreshClick();
-}
-
-void TControllerProduct::SetAskRemoveFromCategory(std::function<bool()> AAsk)
-{
-    AskRemoveFromCategory() = std::move(AAsk);
 }
 
 void TControllerProduct::BuildToolbar()
@@ -349,11 +329,7 @@ void TControllerProduct::RemoveFromCategoryClick()
     TIdList* categories = Displayer()->LinkedIdList();
     if (!editor || !categories || categories->Count() == 0 || Editor()->IdList().Count() == 0)
         return;
-    const bool yes = AskRemoveFromCategory()
-        ? AskRemoveFromCategory()()
-        : ShowConfirmation(
-            QStringLiteral("Are you sure you want to remove product from selected category ?"));
-    if (!yes)
+    if (!UiServicesOf(this).Questions().ConfirmRemoveFromCategory())
         return;
     TModelEditDataProductCategory& links = *editor->Model().Category();
     links.StartEditing();
@@ -541,6 +517,8 @@ void RegisterProductWindows(TUiServices& AUi)
         QStringLiteral("acProductSM"), [&AUi] { ShowProducts(AUi); });
     RegisterEntityStartPage<TfmProducts>(QStringLiteral("acProductSM"));
     RegisterProductsWindowAccess(std::make_shared<TProductsWindowAccess>(AUi));
+    RegisterQuestionDialogs({[](QWidget* AParent) { return TfmProductDnDOptions::Run(AParent); },
+        &SearchProductsExcept});
     // The whole window with a product in the editor.
     AddScreenshotCommandStep(
         QStringLiteral("products"), QStringLiteral("acProductSM"), [&AUi](TfmMain&) -> QWidget* {

@@ -36,8 +36,6 @@ class TSharedDisplayerBaseGrid;
 
 class TControllerProduct : public TControllerGridOf<TDisplayerProduct, TEditorProduct> {
 public:
-    using TAskUnposted = std::function<TUnpostedChoice()>;
-
     using TControllerGridOf::TControllerGridOf;
     ~TControllerProduct() override;
     QString ClassName() const override { return QStringLiteral("TControllerProduct"); }
@@ -51,15 +49,10 @@ public:
     // With unposted changes: the choice first (a refusal or a failed post
     // keeps the list and the changes as they are).
     void RefreshClick() override;
-    // The question about unposted changes (a message box unless replaced).
-    static void SetAskUnposted(TAskUnposted AAsk);
-    // The question before products leave the selected categories (a
-    // message box unless replaced).
-    static void SetAskRemoveFromCategory(std::function<bool()> AAsk);
 
     // The edited products leave the categories selected in the tree
-    // (their other categories stay); kEntityChangeProductCategories is
-    // published at once.
+    // (their other categories stay) once the user confirmed;
+    // kEntityChangeProductCategories is published at once.
     void RemoveFromCategoryClick();
     // The shop pages (admin panel pages) of the first 15 edited products.
     void ViewProductPages(bool AAdmin);

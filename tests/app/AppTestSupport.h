@@ -8,6 +8,7 @@
 #include "foundation/FakeServices.h"
 #include "settings/ManagerSettings.h"
 #include "support/QStringPrinter.h"
+#include "support/ScriptedQuestions.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -131,7 +132,12 @@ protected:
 
     // The test's own UI context, handed to the windows it makes; it goes
     // after them.
-    TUiServices Ui;
+    TUiServices Ui{std::make_unique<test::TScriptedQuestions>()};
+    // What the windows asked the user, and the answers they get.
+    test::TScriptedQuestions& Questions()
+    {
+        return static_cast<test::TScriptedQuestions&>(Ui.Questions());
+    }
     QTemporaryDir Dir;
     std::shared_ptr<RecordingServices> Services;
 

@@ -49,7 +49,6 @@ class FiltersTest : public CatalogWindowTest<TfmFilters> {
 protected:
     void TearDown() override
     {
-        TFrameEditorFilterGroup::SetBrowseRunner(nullptr);
         TSharedEditorBase::SetAccessCheck(nullptr);
         CatalogWindowTest::TearDown();
     }
@@ -351,7 +350,7 @@ TEST_P(FiltersTest, LinksMadeInTheBrowseDialogAreSavedAndTheGroupDeleteTakesEver
     EXPECT_TRUE(Shown(Frame().CategoriesView()).isEmpty());
     ASSERT_TRUE(Frame().FilterLinkBtn()->isEnabled());
     bool ran = false;
-    TFrameEditorFilterGroup::SetBrowseRunner([&](TCategoryBrowseDialog& ADialog) {
+    Questions().onDialog<TCategoryBrowseDialog>([&](TCategoryBrowseDialog& ADialog) {
         ran = true;
         EXPECT_EQ(ADialog.FilterGroupName(), QStringLiteral("Colour"));
         EXPECT_EQ(ADialog.FilterName(), QStringLiteral("Red"));

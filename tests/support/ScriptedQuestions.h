@@ -36,13 +36,16 @@ public:
     QList<QString> shopImages;
     QList<QList<int>> products;
 
-    // What a modal dialog of that class (its class name without our
-    // namespace) does when it is run; the result stands for exec()'s.
-    template <class TDialog> void onDialog(std::function<int(TDialog&)> AHandler)
+    // What the user does in a modal dialog of class TDialog while it is
+    // shown, and the result it closes with (exec()'s).
+    template <class TDialog>
+    void onDialog(std::function<void(TDialog&)> AHandler, int AResult = QDialog::Accepted)
     {
         dialogs_.insert(MetaClassName(TDialog::staticMetaObject),
-            [handler = std::move(AHandler)](
-                QDialog& ADialog) { return handler(static_cast<TDialog&>(ADialog)); });
+            [handler = std::move(AHandler), AResult](QDialog& ADialog) {
+                handler(static_cast<TDialog&>(ADialog));
+                return AResult;
+            });
     }
 
     const QList<TAsked>& asked() const { return asked_; }
