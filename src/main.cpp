@@ -4,6 +4,7 @@
 #include "app/MainCommands.h"
 #include "app/SendErrorReport.h"
 #include "app/TbCore.h"
+#include "app/UiServices.h"
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
@@ -39,22 +40,25 @@ int main(int argc, char* argv[])
     tb::RegisterLocalCopyRestorer();
     // Error reports carry the shop database's structure, written by the backup engine.
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
-    // Each folder registers its windows; the order is the screenshot tour's.
-    tb::RegisterCatalogWindows();
-    tb::RegisterImportExportProductCommands();
-    tb::RegisterProductWindows();
-    tb::RegisterOlderWindows();
-    tb::RegisterSettingControlList();
-    tb::RegisterGridLayouts();
-    tb::RegisterDefaultLayoutReset([] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
-    tb::RegisterHtmlEditorWindows();
-    tb::RegisterFileTransferService();
-    tb::RegisterSftpSessionFactory();
-    tb::RegisterFTPBrowserWindows();
-    tb::RegisterSourcesWindows();
-    // The FTP page goes into the preferences' page registry before the
-    // dialog is registered, so the dialog's tour has it.
-    tb::RegisterFtpSettingsPage();
-    tb::RegisterConnSetupWindows();
-    return tb::TbAppMain(argc, argv);
+    // The windows register into the program's UI context once it is made.
+    return tb::TbAppMain(argc, argv, [](tb::TUiServices& AUi) {
+        // Each folder registers its windows; the order is the screenshot tour's.
+        tb::RegisterCatalogWindows(AUi);
+        tb::RegisterImportExportProductCommands();
+        tb::RegisterProductWindows(AUi);
+        tb::RegisterOlderWindows(AUi);
+        tb::RegisterSettingControlList();
+        tb::RegisterGridLayouts();
+        AUi.Commands().RegisterDefaultLayoutReset(
+            [] { tb::TTbBarManagerSupervisor::Instance().ResetAll(); });
+        tb::RegisterHtmlEditorWindows();
+        tb::RegisterFileTransferService();
+        tb::RegisterSftpSessionFactory();
+        tb::RegisterFTPBrowserWindows();
+        tb::RegisterSourcesWindows();
+        // The FTP page goes into the preferences' page registry before the
+        // dialog is registered, so the dialog's tour has it.
+        tb::RegisterFtpSettingsPage();
+        tb::RegisterConnSetupWindows(AUi);
+    });
 }

@@ -5,7 +5,9 @@
 #include "app/ReconnectHandlers.h"
 #include "app/StartPageManager.h"
 #include "app/TbDockingManager.h"
+#include "app/UiServices.h"
 #include "app/UserActionLog.h"
+#include "foundation/Exception.h"
 #include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
@@ -68,6 +70,8 @@ void TfmChildBase::DoCreate()
     if (FCreated)
         return;
     FCreated = true;
+    if (FUi)
+        FUi->WindowOpened(this);
     // Made to the end now, so the class name is the window's own.
     FStatisticsName = MetaClassName(this);
     if (TGoogleAnalyticTracker* tracker = AnalyticTrackerIfCreated())
@@ -112,6 +116,14 @@ TfmChildBase::~TfmChildBase()
     } catch (...) {
         LogException(std::current_exception(), QStringLiteral("TfmChildBase.Destroy"));
     }
+}
+
+TUiServices& TfmChildBase::Ui() const
+{
+    if (!FUi)
+        throw EProgrammingError(
+            MetaClassName(this) + QStringLiteral(" was made without the UI context"));
+    return *FUi;
 }
 
 void TfmChildBase::ReinitChildForm()

@@ -5,9 +5,10 @@
 // being built, a re-initialisation step that also runs after every
 // reconnect, the window's dock layout and its saved window state.
 //
-// Create children with TfmChildBase::Create<T>(...): the creation step
-// (FormCreate, the reconnect handler, ReinitChildForm) needs the finished
-// object, so it runs right after the constructor. GUI thread.
+// Create children with TfmChildBase::Create<T>(ui, ...): the window keeps
+// the program's UI context it is given, and the creation step (FormCreate,
+// the reconnect handler, ReinitChildForm) needs the finished object, so it
+// runs right after the constructor. GUI thread.
 
 #include "app/DialogBase.h"
 
@@ -19,6 +20,7 @@ class QToolButton;
 namespace tb {
 
 class TJDGradientPanel;
+class TUiServices;
 
 class ITbChildBase {
 public:
@@ -48,12 +50,17 @@ public:
         QWidget* AOwner = nullptr, const QString& ACaption = QStringLiteral("Child"));
     ~TfmChildBase() override;
 
-    template <class T, class... Args> static T* Create(Args&&... AArgs)
+    template <class T, class... Args> static T* Create(TUiServices& AUi, Args&&... AArgs)
     {
         auto* child = new T(std::forward<Args>(AArgs)...);
+        static_cast<TfmChildBase*>(child)->FUi = &AUi;
         child->DoCreate();
         return child;
     }
+    // The context the window was made with; throws EProgrammingError for a
+    // window made without one.
+    TUiServices& Ui() const;
+    bool HasUi() const { return FUi != nullptr; }
     // FormCreate, then the reconnect handler and one ReinitChildForm.
     void DoCreate();
 
@@ -98,6 +105,7 @@ protected:
 
 private:
     void HookSubWindow();
+    TUiServices* FUi = nullptr;
     int FCanFormDataRefresh = 0;
     bool FNeedRestoreChildFormState = false;
     Qt::WindowStates FSavedWindowsState = Qt::WindowNoState;

@@ -4,6 +4,7 @@
 #include "app/MainConnection.h"
 #include "app/SharedIcons.h"
 #include "app/TbCore.h"
+#include "app/UiServices.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "platform/mysql/MySqlResult.h"
@@ -90,9 +91,9 @@ void TfmLangSelection::done(int AResult)
     TfmDialogBase::done(AResult);
 }
 
-void RegisterStoreLanguageCommand()
+void RegisterStoreLanguageCommand(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acLanguage"), [] {
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acLanguage"), [] {
         try {
             TTbCore* core = TbCore();
             IMainConnection* connection = core ? core->GetMainConnection() : nullptr;

@@ -14,6 +14,8 @@ class QTreeWidget;
 
 namespace tb {
 
+class TUiServices;
+
 class TfmLangSelection : public TfmDialogBase {
     Q_OBJECT
 
@@ -34,6 +36,6 @@ private:
 // The command "Store Language": the dialog on the main connection; after OK
 // a language other than the current one becomes "CurrentLanguage" and the
 // main connection reconnects so that every window reloads in it.
-void RegisterStoreLanguageCommand();
+void RegisterStoreLanguageCommand(TUiServices& AUi);
 
 }  // namespace tb

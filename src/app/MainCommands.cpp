@@ -1,78 +1,42 @@
 #include "app/MainCommands.h"
 
-#include <QtCore/QHash>
-
 namespace tb {
 
-namespace {
-
-QHash<QString, TMainCommand>& Commands()
-{
-    static QHash<QString, TMainCommand> commands;
-    return commands;
-}
-
-}  // namespace
-
-void RegisterMainCommand(const QString& AActionName, TMainCommand ACommand)
+void TMainCommands::RegisterMainCommand(const QString& AActionName, TMainCommand ACommand)
 {
     if (ACommand)
-        Commands().insert(AActionName, std::move(ACommand));
+        FCommands.insert(AActionName, std::move(ACommand));
     else
-        Commands().remove(AActionName);
+        FCommands.remove(AActionName);
 }
 
-TMainCommand MainCommand(const QString& AActionName)
+TMainCommand TMainCommands::MainCommand(const QString& AActionName) const
 {
-    return Commands().value(AActionName);
+    return FCommands.value(AActionName);
 }
 
-bool MainCommandAvailable(const QString& AActionName)
+bool TMainCommands::MainCommandAvailable(const QString& AActionName) const
 {
-    return Commands().contains(AActionName);
+    return FCommands.contains(AActionName);
 }
 
-static TTableOpener& TableOpenerSlot()
+QStringList TMainCommands::RegisteredMainCommands() const
 {
-    static TTableOpener opener;
-    return opener;
-}
-
-void RegisterTableOpener(TTableOpener AOpener)
-{
-    TableOpenerSlot() = std::move(AOpener);
-}
-
-TTableOpener TableOpener()
-{
-    return TableOpenerSlot();
-}
-
-namespace {
-QList<std::function<void()>>& defaultLayoutResets()
-{
-    static QList<std::function<void()>> resets;
-    return resets;
-}
-}  // namespace
-
-void RegisterDefaultLayoutReset(std::function<void()> AReset)
-{
-    if (AReset)
-        defaultLayoutResets().append(std::move(AReset));
-}
-
-void RunDefaultLayoutResets()
-{
-    for (const auto& reset : std::as_const(defaultLayoutResets()))
-        reset();
-}
-
-QStringList RegisteredMainCommands()
-{
-    QStringList names = Commands().keys();
+    QStringList names = FCommands.keys();
     names.sort();
     return names;
+}
+
+void TMainCommands::RegisterDefaultLayoutReset(std::function<void()> AReset)
+{
+    if (AReset)
+        FLayoutResets.append(std::move(AReset));
+}
+
+void TMainCommands::RunDefaultLayoutResets() const
+{
+    for (const auto& reset : FLayoutResets)
+        reset();
 }
 
 }  // namespace tb

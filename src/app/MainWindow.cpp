@@ -30,6 +30,7 @@
 #include "app/StartPageManager.h"
 #include "app/StoreList.h"
 #include "app/TbCore.h"
+#include "app/UiServices.h"
 #include "app/VoteForFeature.h"
 #include "db/BridgeController.h"
 #include "foundation/Exception.h"
@@ -144,8 +145,8 @@ QIcon CommandGlyph(const QString& ACaption, const QString& AImageName)
     return RibbonGlyph(GlyphLetters(ACaption), GlyphColor(AImageName));
 }
 
-TfmMain::TfmMain(TTbCore* ACore, QWidget* AParent)
-    : QMainWindow(AParent), FCore(ACore), FWizardStartDelayMs(WizardDelayMs(1000)),
+TfmMain::TfmMain(TUiServices& AUi, TTbCore* ACore, QWidget* AParent)
+    : QMainWindow(AParent), FUi(AUi), FCore(ACore), FWizardStartDelayMs(WizardDelayMs(1000)),
       FWizardReconnectDelayMs(WizardDelayMs(500))
 {
     setObjectName(QStringLiteral("fmMain"));
@@ -508,7 +509,7 @@ void TfmMain::CreateRibbonController()
 void TfmMain::OpenTableFavorite(const QString& ATableName)
 {
     // The raw table editor opens on the table once it exists.
-    if (const TTableOpener open = TableOpener())
+    if (const TTableOpener open = FUi.Commands().TableOpener())
         open(ATableName);
     else
         ShowMessageInformation(kNotAvailableYet);

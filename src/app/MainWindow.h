@@ -31,6 +31,7 @@ namespace tb {
 
 class TConfigItem;
 class TTbCore;
+class TUiServices;
 class TKqHintPanel;
 class TRibbon;
 class TRibbonGroup;
@@ -45,10 +46,13 @@ class TfmMain : public QMainWindow, public IRestoreDefaultLayoutButtonOwner {
     Q_OBJECT
 
 public:
-    // ACore: the core whose main connection the window shows (the running
-    // core when null).
-    explicit TfmMain(TTbCore* ACore = nullptr, QWidget* AParent = nullptr);
+    // AUi: the program's UI context, which the window hands to its child
+    // windows and must outlive it. ACore: the core whose main connection the
+    // window shows (the running core when null).
+    explicit TfmMain(TUiServices& AUi, TTbCore* ACore = nullptr, QWidget* AParent = nullptr);
     ~TfmMain() override;
+
+    TUiServices& Ui() const { return FUi; }
 
     TRibbon* Ribbon() const { return FRibbon; }
     QMdiArea* MdiArea() const { return FMdiArea; }
@@ -191,6 +195,7 @@ private:
     void OpenTableFavorite(const QString& ATableName);
     TTbCore* Core() const;
 
+    TUiServices& FUi;
     TTbCore* FCore = nullptr;
     TRibbon* FRibbon = nullptr;
     QMdiArea* FMdiArea = nullptr;

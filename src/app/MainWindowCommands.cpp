@@ -20,6 +20,7 @@
 #include "app/Splash.h"
 #include "app/TbCore.h"
 #include "app/TbMainConnection.h"
+#include "app/UiServices.h"
 #include "db/BridgeController.h"
 #include "foundation/KqObject.h"
 #include "foundation/Log.h"
@@ -241,8 +242,8 @@ void TfmMain::SetCommandOpener(QAction* AAction, const QString& ACommandName)
 {
     FOpeners.insert(AAction, ACommandName);
     KeepAvailableHint(AAction);
-    connect(AAction, &QAction::triggered, this, [ACommandName] {
-        if (const TMainCommand command = MainCommand(ACommandName))
+    connect(AAction, &QAction::triggered, this, [this, ACommandName] {
+        if (const TMainCommand command = FUi.Commands().MainCommand(ACommandName))
             command();
     });
 }
@@ -255,7 +256,7 @@ void TfmMain::UpdateCommandStates()
             enabled = AccessGranted(right);
         bool available = true;
         if (const auto opener = FOpeners.constFind(action); opener != FOpeners.cend())
-            available = MainCommandAvailable(*opener);
+            available = FUi.Commands().MainCommandAvailable(*opener);
         else if (const auto rule = FAvailability.constFind(action); rule != FAvailability.cend())
             available = (*rule)();
         if (!available) {
@@ -354,10 +355,10 @@ void TfmMain::WireCommands()
         if (Core())
             Core()->ReconnectMainConnection({});
     });
-    on("acRestoreDefaultLayout", [] {
+    on("acRestoreDefaultLayout", [this] {
         if (TTbDockingManager* docking = TTbDockingManager::Instance())
             docking->RestoreDefaultDockingLayout(nullptr);
-        RunDefaultLayoutResets();
+        FUi.Commands().RunDefaultLayoutResets();
     });
     on("acCloseActiveChildWindow", [this] {
         if (QMdiSubWindow* active = FMdiArea->activeSubWindow())
@@ -570,7 +571,8 @@ void TfmMain::OnSampleHintLink(const QString& ALinkText)
         return;
     }
     if (ALinkText.compare(QStringLiteral("#RESTORE_SAMPLE_DATA"), Qt::CaseInsensitive) == 0) {
-        if (const TMainCommand restore = MainCommand(QStringLiteral("RestoreSampleData"))) {
+        if (const TMainCommand restore =
+                FUi.Commands().MainCommand(QStringLiteral("RestoreSampleData"))) {
             if (ShowConfirmation())
                 restore();
         } else {

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowTexts.h"
 #include "app/StartPageManager.h"
+#include "app/UiServices.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
@@ -77,7 +78,7 @@ const TEntityChanges kImportExportChanges = {kEntityChangeOldManufacturers, kEnt
 
 }  // namespace
 
-TdmManagerActions::TdmManagerActions(TfmMain* AOwner) : QObject(AOwner)
+TdmManagerActions::TdmManagerActions(TfmMain* AOwner) : QObject(AOwner), FUi(AOwner->Ui())
 {
     setObjectName(QStringLiteral("dmManagerActions"));
     for (const TEntityCommand& command : kCommands) {
@@ -99,9 +100,11 @@ TdmManagerActions::TdmManagerActions(TfmMain* AOwner) : QObject(AOwner)
         switch (command.Kind) {
         case TEntityCommandKind::Window:
         case TEntityCommandKind::OlderWindow:
-            AOwner->SetCommandAvailability(action, [name] { return MainCommandAvailable(name); });
-            connect(action, &QAction::triggered, this,
-                [this, action, name] { OpenChildWindow(action, MainCommand(name)); });
+            AOwner->SetCommandAvailability(
+                action, [this, name] { return FUi.Commands().MainCommandAvailable(name); });
+            connect(action, &QAction::triggered, this, [this, action, name] {
+                OpenChildWindow(action, FUi.Commands().MainCommand(name));
+            });
             if (command.Kind == TEntityCommandKind::Window) {
                 const QString instanceClass = StartPageCommandClass(name);
                 if (!instanceClass.isEmpty())
@@ -109,8 +112,10 @@ TdmManagerActions::TdmManagerActions(TfmMain* AOwner) : QObject(AOwner)
             }
             break;
         case TEntityCommandKind::Run:
-            AOwner->SetCommandAvailability(action,
-                [name] { return EntityActionRun(name) != nullptr || MainCommandAvailable(name); });
+            AOwner->SetCommandAvailability(action, [this, name] {
+                return EntityActionRun(name) != nullptr
+                    || FUi.Commands().MainCommandAvailable(name);
+            });
             connect(action, &QAction::triggered, this, [this, name] { ExecuteRun(name); });
             break;
         case TEntityCommandKind::Plain:
@@ -134,7 +139,7 @@ void TdmManagerActions::ExecuteRun(const QString& AActionName)
     const std::shared_ptr<IEntityActionRun> run = EntityActionRun(AActionName);
     if (!run) {
         // Until a later subsystem registers the run, its opener (if any) stands in.
-        if (const TMainCommand command = MainCommand(AActionName))
+        if (const TMainCommand command = FUi.Commands().MainCommand(AActionName))
             command();
         return;
     }

@@ -22,6 +22,7 @@ namespace tb {
 
 class TfmMain;
 class TRibbonGroup;
+class TUiServices;
 class IEntityActionRun;
 
 class TdmManagerActions : public QObject {
@@ -53,6 +54,7 @@ private:
     // logged, never passed on.
     void RunImportExportProductsWizard(IEntityActionRun& ARun);
 
+    TUiServices& FUi;
     QList<QAction*> FActions;
     TRibbonGroup* gtInfo = nullptr;
     QMenu* FOlderWindowsMenu = nullptr;

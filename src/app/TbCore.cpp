@@ -25,6 +25,7 @@
 #include "app/Splash.h"
 #include "app/SplashOpenCart.h"
 #include "app/TaskCommandLine.h"
+#include "app/UiServices.h"
 #include "app/UnixSignalWatcher.h"
 #include "db/ConnectionController.h"
 #include "db/LocalCopyHooks.h"
@@ -32,6 +33,7 @@
 #include "db/SettingsBridgeProfiles.h"
 #include "db/TbConnection.h"
 #include "foundation/DataFolder.h"
+#include "foundation/Exception.h"
 #include "foundation/KqThread.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
@@ -178,9 +180,10 @@ void TTbCore::LogStep(const QString& AText)
     WriteLog(AText, kInitialize);
 }
 
-int TTbCore::Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate)
+int TTbCore::Run(TUiServices& AUi, const std::function<std::unique_ptr<TTbCore>()>& ACreate)
 {
     std::unique_ptr<TTbCore> core = ACreate();
+    core->FUi = &AUi;
     gCore = core.get();
     struct Clear {
         ~Clear() { gCore = nullptr; }
@@ -341,7 +344,9 @@ void TTbCore::AskAfterUncleanExit()
 
 std::unique_ptr<QMainWindow> TTbCore::CreateMainForm()
 {
-    return std::make_unique<TfmMain>(this);
+    if (!FUi)
+        throw EProgrammingError(QStringLiteral("The core runs without a UI context"));
+    return std::make_unique<TfmMain>(*FUi, this);
 }
 
 void TTbCore::CloseMainFormWithoutQuestions()
@@ -466,9 +471,9 @@ namespace {
 // The status bar's "restore the sample shop" link: the current shop is backed
 // up first, then the sample goes back to its first state and the main
 // connection reconnects to it.
-void RegisterSampleShopReset()
+void RegisterSampleShopReset(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("RestoreSampleData"), [] {
+    AUi.Commands().RegisterMainCommand(QStringLiteral("RestoreSampleData"), [] {
         const TSampleShopReset reset = ResetSampleShopForCurrentProfile();
         if (!reset.Restored) {
             ShowMessageError(reset.Error);
@@ -481,12 +486,16 @@ void RegisterSampleShopReset()
 
 }  // namespace
 
-int TbAppMain(int argc, char* argv[])
+int TbAppMain(int argc, char* argv[], const std::function<void(TUiServices& AUi)>& ARegisterWindows)
 {
     // Exceptions that escape an event handler reach the exception handler.
     TTbApplication app(argc, argv);
     // Before anything reads the settings or writes to the log.
     const TProcessServices services(MakeServiceContainers);
+    // One context for every window of the run; the windows go before it.
+    TUiServices ui;
+    if (ARegisterWindows)
+        ARegisterWindows(ui);
     InitIconTheme();
     InstallProgramIcon();
     RegisterSharedIconLookup();
@@ -496,13 +505,13 @@ int TbAppMain(int argc, char* argv[])
         RegisterOutboundScreenshotSteps();
         RegisterLookAndFeelScreenshotSteps();
     }
-    RegisterStoreLanguageCommand();
+    RegisterStoreLanguageCommand(ui);
     RegisterDesktopOpenMessages();
     // Until the users and rights subsystem registers its own service.
     RegisterAllowAllUserAccess();
-    RegisterSampleShopReset();
+    RegisterSampleShopReset(ui);
     TfmSplashOpenCart::Register();
-    return TTbCore::Run([] { return std::make_unique<TOCCore>(); });
+    return TTbCore::Run(ui, [] { return std::make_unique<TOCCore>(); });
 }
 
 }  // namespace tb

@@ -23,6 +23,7 @@
 namespace tb {
 
 class TSingleInstance;
+class TUiServices;
 class TUnixSignalWatcher;
 
 class TTbCore : public QObject {
@@ -34,7 +35,9 @@ public:
 
     // Creates the core, stores it as TbCore(), runs Initialize, the first
     // connect, BeforeRun, the event loop and Finallize; returns the exit code.
-    static int Run(const std::function<std::unique_ptr<TTbCore>()>& ACreate);
+    // AUi is the program's UI context, handed to the main window; it outlives
+    // the core.
+    static int Run(TUiServices& AUi, const std::function<std::unique_ptr<TTbCore>()>& ACreate);
 
     TObservable* AfterReconnectActions() const { return FAfterReconnect.get(); }
     TObservable* BeforeReconnectActions() const { return FBeforeReconnect.get(); }
@@ -145,6 +148,7 @@ private:
 
     std::unique_ptr<TObservable> FBeforeReconnect;
     std::unique_ptr<TObservable> FAfterReconnect;
+    TUiServices* FUi = nullptr;
     std::unique_ptr<QMainWindow> FMainWindowOwner;
     QPointer<QMainWindow> FMainForm;
     std::unique_ptr<TSingleInstance> FSingleInstance;
@@ -167,8 +171,11 @@ private:
 // The running core; null before Run and after it.
 TTbCore* TbCore();
 
-// The main block of the program: the application object, the product's
-// classes, the core. main() calls it.
-int TbAppMain(int argc, char* argv[]);
+// The main block of the program: the application object, the UI context,
+// the product's classes, the core. main() calls it; ARegisterWindows
+// registers the windows of the higher subsystems into the context, once the
+// application object exists.
+int TbAppMain(
+    int argc, char* argv[], const std::function<void(TUiServices& AUi)>& ARegisterWindows);
 
 }  // namespace tb

@@ -4,20 +4,72 @@
 // which reach the shared UI state through it instead of through
 // process-wide statics. GUI thread.
 
+#include "app/MainCommands.h"
+#include "app/MessageDialogs.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
+
+#include <functional>
 #include <memory>
 
+class QDialog;
+class QObject;
+
 namespace tb {
+
+// Where products dropped on a category go.
+enum TDnDoption { doMove = 0, doAssign = 1, doNone = 2 };
 
 // Every question the program asks the user: confirmations, pickers, file
 // choosers. The program's own answers them with dialogs; a test hands in
 // one that answers as scripted and records what was asked.
+//
+// A parent is the widget the dialog belongs to (null: the active window).
 class IUiQuestions {
 public:
     virtual ~IUiQuestions() = default;
+
+    // The editor named AEditor ("product") holds changes not posted yet and
+    // its list is about to be read again: post them, drop them, or leave
+    // the list as it is.
+    virtual TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor) = 0;
+    // Whether the edited products leave the categories selected beside the
+    // list.
+    virtual bool ConfirmRemoveFromCategory() = 0;
+    // What products dropped on a category do: move there (it becomes their
+    // only one), be assigned to it as well, or nothing.
+    virtual TDnDoption AskDropOption(QWidget* AParent) = 0;
+    // Picture files on the user's drive; empty when cancelled.
+    virtual QStringList PickPictureFiles(QWidget* AParent) = 0;
+    // A picture in the shop's image folder, as a path inside it
+    // ("catalog/a.jpg"); empty when cancelled or outside the folder.
+    virtual QString PickShopImage(QWidget* AParent) = 0;
+    // Products picked in the product search, never one of AIgnore; empty
+    // when cancelled.
+    virtual QList<int> PickProducts(QWidget* AParent, const QList<int>& AIgnore) = 0;
+    // A window's own modal dialog, set up by its caller, which reads the
+    // answer from it afterwards: the result of QDialog::exec().
+    virtual int RunDialog(QDialog& ADialog) = 0;
 };
 
 // The questions answered by the program's dialogs.
 std::unique_ptr<IUiQuestions> MakeDialogQuestions();
+
+// The dialogs of the window libraries above this one that the program's
+// questions show; the products library registers them at start. A
+// question whose dialog is not registered answers "nothing" (doNone, no
+// products) and leaves a main-log line.
+struct TQuestionDialogs {
+    std::function<TDnDoption(QWidget* AParent)> DropOption;
+    std::function<QList<int>(QWidget* AParent, const QList<int>& AIgnore)> SearchProducts;
+};
+void RegisterQuestionDialogs(TQuestionDialogs ADialogs);
 
 class TUiServices {
 public:
@@ -29,8 +81,27 @@ public:
 
     IUiQuestions& Questions() const { return *FQuestions; }
 
+    // What the main window's commands open.
+    TMainCommands& Commands() { return FCommands; }
+    const TMainCommands& Commands() const { return FCommands; }
+
+    // The open window of class T: the latest one made with this context (or
+    // recorded in it) that is still there; null when there is none.
+    template <class T> T* OpenWindow() const
+    {
+        return qobject_cast<T*>(FOpenWindows.value(T::staticMetaObject.className()).data());
+    }
+    // AWindow is the open window of its class from now on, until it goes.
+    void WindowOpened(QWidget* AWindow);
+
 private:
     std::unique_ptr<IUiQuestions> FQuestions;
+    TMainCommands FCommands;
+    QHash<QByteArray, QPointer<QWidget>> FOpenWindows;
 };
+
+// The context of the child or main window that holds AObject (AObject
+// itself, or one of its parents). Throws EProgrammingError when none does.
+TUiServices& UiServicesOf(const QObject* AObject);
 
 }  // namespace tb

@@ -17,12 +17,6 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmAttributes>& OpenAttributesWindow()
-{
-    static QPointer<TfmAttributes> window;
-    return window;
-}
-
 // The Content tab of a group or attribute editor: the name rows, then the
 // sort order.
 TFrameSharedEditorVerticalGridBrantle* AddContentTab(TEditorBrantle& AEditor,
@@ -191,20 +185,12 @@ TfmAttributes::TfmAttributes(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLi
     dksMain()->resizeDocks({dpAttributeGroup, dpAttribute}, {440, 560}, Qt::Horizontal);
     dksMain()->resizeDocks({dpAttributeGroup, dpAttributeGroupEdit}, {420, 200}, Qt::Vertical);
     dksMain()->resizeDocks({dpAttribute, dpAttributeEdit}, {420, 200}, Qt::Vertical);
-    OpenAttributesWindow() = this;
 }
 
 TfmAttributes::~TfmAttributes()
 {
     // The controllers free their displayers and editors while their panels exist.
     FreeControllers();
-    if (OpenAttributesWindow() == this)
-        OpenAttributesWindow() = nullptr;
-}
-
-TfmAttributes* TfmAttributes::Instance()
-{
-    return OpenAttributesWindow().data();
 }
 
 void TfmAttributes::CreateControllers()
@@ -226,19 +212,20 @@ void TfmAttributes::FreeControllers()
 
 // --- Registration ---------------------------------------------------------------------------
 
-TfmAttributes* ShowAttributes()
+TfmAttributes* ShowAttributes(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmAttributes>();
+    return ShowEntityWindowOf<TfmAttributes>(AUi);
 }
 
-void RegisterAttributeWindows()
+void RegisterAttributeWindows(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acAttribute"), [] { ShowAttributes(); });
+    AUi.Commands().RegisterMainCommand(
+        QStringLiteral("acAttribute"), [&AUi] { ShowAttributes(AUi); });
     RegisterEntityStartPage<TfmAttributes>(QStringLiteral("acAttribute"));
     AddScreenshotCommandStep(QStringLiteral("attributes"), QStringLiteral("acAttribute"));
     // A group chosen, its attributes listed, one of them in the editor.
-    AddScreenshotStep(QStringLiteral("attributes-editor"), [](TfmMain&) -> QWidget* {
-        TfmAttributes* window = ShowAttributes();
+    AddScreenshotStep(QStringLiteral("attributes-editor"), [&AUi](TfmMain&) -> QWidget* {
+        TfmAttributes* window = ShowAttributes(AUi);
         TControllerAttributeGroup* groups = window ? window->ControllerAttributeGroup() : nullptr;
         TControllerAttribute* attributes = window ? window->ControllerAttribute() : nullptr;
         if (groups == nullptr || attributes == nullptr)

@@ -139,8 +139,6 @@ class TfmAttributes : public TfmSharedChild {
 public:
     explicit TfmAttributes(QWidget* AOwner = nullptr);
     ~TfmAttributes() override;
-    // The open attributes window, if any.
-    static TfmAttributes* Instance();
 
     QDockWidget* dpAttributeGroup;
     QDockWidget* dpAttributeGroupEdit;
@@ -162,8 +160,8 @@ private:
 };
 
 // Opens (or brings forward) the attributes window in the main window.
-TfmAttributes* ShowAttributes();
+TfmAttributes* ShowAttributes(TUiServices& AUi);
 // The Attributes command of the main window and its screenshot-tour steps.
-void RegisterAttributeWindows();
+void RegisterAttributeWindows(TUiServices& AUi);
 
 }  // namespace tb

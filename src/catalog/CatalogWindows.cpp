@@ -110,18 +110,18 @@ void HideSkippedColumn(TTbGridDBTableView& AView, const QString& AField)
     AView.Column(index)->setVisibleForCustomization(false);
 }
 
-void RegisterCatalogWindows()
+void RegisterCatalogWindows(TUiServices& AUi)
 {
     RegisterShopModel();
     // In the screenshot tour's order.
-    RegisterManufacturers();
-    RegisterInformationPages();
-    RegisterCategories();
-    RegisterAttributeWindows();
-    RegisterFilterWindows();
+    RegisterManufacturers(AUi);
+    RegisterInformationPages(AUi);
+    RegisterCategories(AUi);
+    RegisterAttributeWindows(AUi);
+    RegisterFilterWindows(AUi);
     RegisterCatalogPickers();
-    RegisterCustomerWindows();
-    RegisterOptionWindows();
+    RegisterCustomerWindows(AUi);
+    RegisterOptionWindows(AUi);
 }
 
 }  // namespace tb

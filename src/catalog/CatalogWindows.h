@@ -20,8 +20,9 @@ class TDisplayerFilterBase;
 class TOCConnectionInfo;
 class TSharedDisplayerBaseGrid;
 class TTbGridDBTableView;
+class TUiServices;
 
-void RegisterCatalogWindows();
+void RegisterCatalogWindows(TUiServices& AUi);
 
 // The inscription of a toolbar button from its named text (ADefault when
 // the text store has none): single, multi, single hint, multi hint.

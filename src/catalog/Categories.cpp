@@ -29,12 +29,6 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmCategories>& OpenCategoriesWindow()
-{
-    static QPointer<TfmCategories> window;
-    return window;
-}
-
 const QString kThumbSuffix = QStringLiteral("_ForThumbPreview");
 constexpr int kThumbHeight = 30;
 
@@ -391,20 +385,12 @@ TfmCategories::TfmCategories(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLi
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {360, 640}, Qt::Horizontal);
     dksMain()->resizeDocks({dpDisplayer, dpImage}, {420, 200}, Qt::Vertical);
-    OpenCategoriesWindow() = this;
 }
 
 TfmCategories::~TfmCategories()
 {
     // The controller frees its displayer and editor while their panels exist.
     FreeControllers();
-    if (OpenCategoriesWindow() == this)
-        OpenCategoriesWindow() = nullptr;
-}
-
-TfmCategories* TfmCategories::Instance()
-{
-    return OpenCategoriesWindow().data();
 }
 
 void TfmCategories::CreateControllers()
@@ -422,9 +408,9 @@ void TfmCategories::FreeControllers()
 
 // --- Registration ---------------------------------------------------------------------------
 
-TfmCategories* ShowCategories()
+TfmCategories* ShowCategories(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmCategories>();
+    return ShowEntityWindowOf<TfmCategories>(AUi);
 }
 
 namespace {
@@ -459,29 +445,30 @@ void ShowTabsOf(QWidget* AFrame)
 
 }  // namespace
 
-void RegisterCategories()
+void RegisterCategories(TUiServices& AUi)
 {
     // The products window, once it exists, holds the tree and takes the command.
-    if (!MainCommandAvailable(QStringLiteral("acProductSM"))) {
-        RegisterMainCommand(QStringLiteral("acProductSM"), [] { ShowCategories(); });
+    if (!AUi.Commands().MainCommandAvailable(QStringLiteral("acProductSM"))) {
+        AUi.Commands().RegisterMainCommand(
+            QStringLiteral("acProductSM"), [&AUi] { ShowCategories(AUi); });
         RegisterEntityStartPage<TfmCategories>(QStringLiteral("acProductSM"));
     }
-    AddScreenshotStep(QStringLiteral("categories"), [](TfmMain&) -> QWidget* {
-        TfmCategories* window = ShowCategories();
+    AddScreenshotStep(QStringLiteral("categories"), [&AUi](TfmMain&) -> QWidget* {
+        TfmCategories* window = ShowCategories(AUi);
         if (window && window->Categories())
             window->Categories()->DisplayerCategories()->TbTreeList()->FullExpand();
         return nullptr;
     });
     // A category of the second level in the editor (the step before shows the first).
-    AddScreenshotStep(QStringLiteral("category-editor"), [](TfmMain&) -> QWidget* {
-        TfmCategories* window = ShowCategories();
+    AddScreenshotStep(QStringLiteral("category-editor"), [&AUi](TfmMain&) -> QWidget* {
+        TfmCategories* window = ShowCategories(AUi);
         if (window && window->Categories())
             FocusFirstCategory(*window->Categories(), true);
         return nullptr;
     });
     // The Filters tab with its quick-add list beside it.
-    AddScreenshotStep(QStringLiteral("category-filters"), [](TfmMain&) -> QWidget* {
-        TfmCategories* window = ShowCategories();
+    AddScreenshotStep(QStringLiteral("category-filters"), [&AUi](TfmMain&) -> QWidget* {
+        TfmCategories* window = ShowCategories(AUi);
         TEditorCategory* editor =
             window && window->Categories() ? window->Categories()->EditorCategory() : nullptr;
         if (editor && editor->FiltersFrame()) {

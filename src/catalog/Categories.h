@@ -136,8 +136,6 @@ class TfmCategories : public TfmSharedChild {
 public:
     explicit TfmCategories(QWidget* AOwner = nullptr);
     ~TfmCategories() override;
-    // The open category window, if any.
-    static TfmCategories* Instance();
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -153,8 +151,8 @@ private:
 };
 
 // The main window's command of the category tree and its screenshot-tour steps.
-void RegisterCategories();
+void RegisterCategories(TUiServices& AUi);
 // Opens (or brings forward) the category window in the main window.
-TfmCategories* ShowCategories();
+TfmCategories* ShowCategories(TUiServices& AUi);
 
 }  // namespace tb

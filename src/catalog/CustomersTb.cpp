@@ -21,12 +21,6 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmCustomersTb>& OpenCustomersWindow()
-{
-    static QPointer<TfmCustomersTb> window;
-    return window;
-}
-
 // The id column takes the list's caption; every other field its readable name.
 QString SearchCaption(
     const QString& AIdField, const QString& AFieldName, const QString& AListCaption)
@@ -239,20 +233,12 @@ TfmCustomersTb::TfmCustomersTb(QWidget* AOwner)
     dksMain()->resizeDocks({dpCustomerGroups, dpCustomerGroupEditor}, {700, 440}, Qt::Horizontal);
     dksMain()->resizeDocks({dpCustomerGroups, dpCustomers}, {200, 500}, Qt::Vertical);
     dksMain()->resizeDocks({dpCustomerGroupEditor, dpCustomerEditor}, {200, 500}, Qt::Vertical);
-    OpenCustomersWindow() = this;
 }
 
 TfmCustomersTb::~TfmCustomersTb()
 {
     // The controllers free their displayers and editors while their panels exist.
     FreeControllers();
-    if (OpenCustomersWindow() == this)
-        OpenCustomersWindow() = nullptr;
-}
-
-TfmCustomersTb* TfmCustomersTb::Instance()
-{
-    return OpenCustomersWindow().data();
 }
 
 void TfmCustomersTb::CreateControllers()
@@ -273,18 +259,19 @@ void TfmCustomersTb::FreeControllers()
 
 // --- Registration -----------------------------------------------------------------------------
 
-TfmCustomersTb* ShowCustomers()
+TfmCustomersTb* ShowCustomers(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmCustomersTb>();
+    return ShowEntityWindowOf<TfmCustomersTb>(AUi);
 }
 
-void RegisterCustomerWindows()
+void RegisterCustomerWindows(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acCustomerSM"), [] { ShowCustomers(); });
+    AUi.Commands().RegisterMainCommand(
+        QStringLiteral("acCustomerSM"), [&AUi] { ShowCustomers(AUi); });
     RegisterEntityStartPage<TfmCustomersTb>(QStringLiteral("acCustomerSM"));
     AddScreenshotCommandStep(QStringLiteral("customers"), QStringLiteral("acCustomerSM"));
-    AddScreenshotStep(QStringLiteral("customer-editor"), [](TfmMain&) -> QWidget* {
-        TfmCustomersTb* window = ShowCustomers();
+    AddScreenshotStep(QStringLiteral("customer-editor"), [&AUi](TfmMain&) -> QWidget* {
+        TfmCustomersTb* window = ShowCustomers(AUi);
         TControllerCustomerGroup* groups = window ? window->CustomerGroups() : nullptr;
         TControllerCustomer* customers = window ? window->Customers() : nullptr;
         if (groups && groups->DisplayerCustomerGroup())
@@ -293,8 +280,8 @@ void RegisterCustomerWindows()
             SelectFirstRow(*customers->DisplayerCustomer(), *customers);
         return nullptr;
     });
-    AddScreenshotStep(QStringLiteral("customer-addresses"), [](TfmMain&) -> QWidget* {
-        TfmCustomersTb* window = ShowCustomers();
+    AddScreenshotStep(QStringLiteral("customer-addresses"), [&AUi](TfmMain&) -> QWidget* {
+        TfmCustomersTb* window = ShowCustomers(AUi);
         TEditorCustomer* editor =
             window && window->Customers() ? window->Customers()->EditorCustomer() : nullptr;
         if (editor)
@@ -303,8 +290,8 @@ void RegisterCustomerWindows()
     });
     // The customer shown gets another telephone number and is saved, the
     // password row left empty: the shop's password stays.
-    AddScreenshotStep(QStringLiteral("customer-saved"), [](TfmMain&) -> QWidget* {
-        TfmCustomersTb* window = ShowCustomers();
+    AddScreenshotStep(QStringLiteral("customer-saved"), [&AUi](TfmMain&) -> QWidget* {
+        TfmCustomersTb* window = ShowCustomers(AUi);
         TEditorCustomer* editor =
             window && window->Customers() ? window->Customers()->EditorCustomer() : nullptr;
         TVerticalGridWithEmail* general = editor ? editor->GeneralFrame() : nullptr;

@@ -124,8 +124,6 @@ class TfmCustomersTb : public TfmSharedChild {
 public:
     explicit TfmCustomersTb(QWidget* AOwner = nullptr);
     ~TfmCustomersTb() override;
-    // The open customers window, if any.
-    static TfmCustomersTb* Instance();
 
     QDockWidget* dpCustomerGroups;
     QDockWidget* dpCustomerGroupEditor;
@@ -144,8 +142,8 @@ private:
 };
 
 // The Customers command of the main window and its screenshot-tour steps.
-void RegisterCustomerWindows();
+void RegisterCustomerWindows(TUiServices& AUi);
 // Opens (or brings forward) the customers window in the main window.
-TfmCustomersTb* ShowCustomers();
+TfmCustomersTb* ShowCustomers(TUiServices& AUi);
 
 }  // namespace tb

@@ -24,12 +24,6 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmFilters>& OpenFiltersWindow()
-{
-    static QPointer<TfmFilters> window;
-    return window;
-}
-
 }  // namespace
 
 // --- List ------------------------------------------------------------------------------
@@ -145,19 +139,11 @@ TfmFilters::TfmFilters(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral(
         layout->setContentsMargins(0, 0, 0, 0);
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {320, 780}, Qt::Horizontal);
-    OpenFiltersWindow() = this;
 }
 
 TfmFilters::~TfmFilters()
 {
     FreeControllers();
-    if (OpenFiltersWindow() == this)
-        OpenFiltersWindow() = nullptr;
-}
-
-TfmFilters* TfmFilters::Instance()
-{
-    return OpenFiltersWindow().data();
 }
 
 void TfmFilters::CreateControllers()
@@ -174,17 +160,17 @@ void TfmFilters::FreeControllers()
 
 // --- Registration ---------------------------------------------------------------------------
 
-TfmFilters* ShowFilters()
+TfmFilters* ShowFilters(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmFilters>();
+    return ShowEntityWindowOf<TfmFilters>(AUi);
 }
 
 namespace {
 
 // The filters window with its first group in the editor and its first value focused.
-TFrameEditorFilterGroup* ShowFirstGroup()
+TFrameEditorFilterGroup* ShowFirstGroup(TUiServices& AUi)
 {
-    TfmFilters* window = ShowFilters();
+    TfmFilters* window = ShowFilters(AUi);
     TControllerFilters* controller = window ? window->Filters() : nullptr;
     if (controller == nullptr || controller->DisplayerFilterGroup() == nullptr)
         return nullptr;
@@ -202,18 +188,18 @@ TFrameEditorFilterGroup* ShowFirstGroup()
 
 }  // namespace
 
-void RegisterFilterWindows()
+void RegisterFilterWindows(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acFilters"), [] { ShowFilters(); });
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acFilters"), [&AUi] { ShowFilters(AUi); });
     RegisterEntityStartPage<TfmFilters>(QStringLiteral("acFilters"));
     AddScreenshotCommandStep(QStringLiteral("filters"), QStringLiteral("acFilters"));
-    AddScreenshotStep(QStringLiteral("filters-editor"), [](TfmMain&) -> QWidget* {
-        ShowFirstGroup();
+    AddScreenshotStep(QStringLiteral("filters-editor"), [&AUi](TfmMain&) -> QWidget* {
+        ShowFirstGroup(AUi);
         return nullptr;
     });
     // The browse dialog of the first value, over the filters window.
-    AddScreenshotStep(QStringLiteral("category-browse"), [](TfmMain& AMain) -> QWidget* {
-        TFrameEditorFilterGroup* frame = ShowFirstGroup();
+    AddScreenshotStep(QStringLiteral("category-browse"), [&AUi](TfmMain& AMain) -> QWidget* {
+        TFrameEditorFilterGroup* frame = ShowFirstGroup(AUi);
         if (frame == nullptr)
             return nullptr;
         auto* dialog = new TCategoryBrowseDialog(frame);

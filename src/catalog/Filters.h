@@ -80,7 +80,6 @@ class TfmFilters : public TfmSharedChild {
 public:
     explicit TfmFilters(QWidget* AOwner = nullptr);
     ~TfmFilters() override;
-    static TfmFilters* Instance();
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -94,8 +93,8 @@ private:
     QPointer<TControllerFilters> FFilters;
 };
 
-TfmFilters* ShowFilters();
+TfmFilters* ShowFilters(TUiServices& AUi);
 // The Filters command of the main window and its screenshot-tour steps.
-void RegisterFilterWindows();
+void RegisterFilterWindows(TUiServices& AUi);
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "catalog/FrameEditorFilterGroup.h"
 
 #include "app/SharedIcons.h"
+#include "app/UiServices.h"
 #include "catalog/CategoryBrowseDialog.h"
 #include "catalog/FastLocate.h"
 #include "foundation/LogFacade.h"
@@ -43,12 +44,6 @@ constexpr int kGroupValueIdRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;
 constexpr int kGroupValueImageRole = Qt::UserRole + 3;
 
-TFrameEditorFilterGroup::TBrowseRunner& BrowseRunner()
-{
-    static TFrameEditorFilterGroup::TBrowseRunner runner;
-    return runner;
-}
-
 struct TLanguage {
     int Id = 0;
     QString Name;
@@ -89,11 +84,6 @@ QAction* AddButton(QToolBar* ABar, const QString& AIcon, const QString& ACaption
 }
 
 }  // namespace
-
-void TFrameEditorFilterGroup::SetBrowseRunner(TBrowseRunner ARunner)
-{
-    BrowseRunner() = std::move(ARunner);
-}
 
 TFrameEditorFilterGroup::TFrameEditorFilterGroup(
     TModelEditDataFilterGroup& AModel, QWidget* AParent)
@@ -562,10 +552,7 @@ void TFrameEditorFilterGroup::LinkValue()
         ASender->SelectedCategories() = GroupModel().Categories()->LinkedIds(focused);
         ASender->SelectedProducts() = GroupModel().Products()->LinkedIds(focused);
     };
-    if (BrowseRunner())
-        BrowseRunner()(dialog);
-    else
-        dialog.exec();
+    UiServicesOf(this).Questions().RunDialog(dialog);
 }
 
 void TFrameEditorFilterGroup::LinkBrowseItems(

@@ -23,7 +23,6 @@ class QToolBar;
 
 namespace tb {
 
-class TCategoryBrowseDialog;
 class TConnectionInfoTbGrid;
 class TFilteredDataSetRowSource;
 class TModelGetDataCategory;
@@ -37,15 +36,12 @@ public:
     // Saves the pending link rows; false when they were not saved (the
     // editor said why).
     using TLinkPoster = std::function<bool()>;
-    // Shows the browse dialog modally (tests hand in their own).
-    using TBrowseRunner = std::function<void(TCategoryBrowseDialog& ADialog)>;
 
     TFrameEditorFilterGroup(TModelEditDataFilterGroup& AModel, QWidget* AParent);
     ~TFrameEditorFilterGroup() override;
     TModelEditDataFilterGroup& GroupModel() const;
 
     TLinkPoster OnPostLinks;
-    static void SetBrowseRunner(TBrowseRunner ARunner);
 
     // The buttons.
     void AddValue();

@@ -27,12 +27,6 @@ namespace {
 // How long the screenshot tour waits for the description's editor.
 constexpr int kEditorLoadWaitMs = 20000;
 
-QPointer<TfmCMS>& OpenInformationWindow()
-{
-    static QPointer<TfmCMS> window;
-    return window;
-}
-
 }  // namespace
 
 // --- List --------------------------------------------------------------------------------------
@@ -173,19 +167,11 @@ TfmCMS::TfmCMS(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral("Pages")
         layout->setContentsMargins(0, 0, 0, 0);
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {520, 560}, Qt::Horizontal);
-    OpenInformationWindow() = this;
 }
 
 TfmCMS::~TfmCMS()
 {
     FreeControllers();
-    if (OpenInformationWindow() == this)
-        OpenInformationWindow() = nullptr;
-}
-
-TfmCMS* TfmCMS::Instance()
-{
-    return OpenInformationWindow().data();
 }
 
 void TfmCMS::CreateControllers()
@@ -202,18 +188,19 @@ void TfmCMS::FreeControllers()
 
 // --- Registration ------------------------------------------------------------------------------
 
-TfmCMS* ShowInformationPages()
+TfmCMS* ShowInformationPages(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmCMS>();
+    return ShowEntityWindowOf<TfmCMS>(AUi);
 }
 
-void RegisterInformationPages()
+void RegisterInformationPages(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acShowCMS"), [] { ShowInformationPages(); });
+    AUi.Commands().RegisterMainCommand(
+        QStringLiteral("acShowCMS"), [&AUi] { ShowInformationPages(AUi); });
     RegisterEntityStartPage<TfmCMS>(QStringLiteral("acShowCMS"));
     AddScreenshotCommandStep(QStringLiteral("information-pages"), QStringLiteral("acShowCMS"));
-    AddScreenshotStep(QStringLiteral("information-page-editor"), [](TfmMain&) -> QWidget* {
-        TfmCMS* window = ShowInformationPages();
+    AddScreenshotStep(QStringLiteral("information-page-editor"), [&AUi](TfmMain&) -> QWidget* {
+        TfmCMS* window = ShowInformationPages(AUi);
         TControllerCMS* controller = window ? window->Informations() : nullptr;
         if (controller && controller->DisplayerCMS()) {
             SelectFirstRow(*controller->DisplayerCMS(), *controller);

@@ -89,7 +89,6 @@ class TfmCMS : public TfmSharedChild {
 public:
     explicit TfmCMS(QWidget* AOwner = nullptr);
     ~TfmCMS() override;
-    static TfmCMS* Instance();
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -104,8 +103,8 @@ private:
 };
 
 // Opens (or brings forward) the pages window in the main window.
-TfmCMS* ShowInformationPages();
+TfmCMS* ShowInformationPages(TUiServices& AUi);
 // The Pages command and its screenshot-tour steps.
-void RegisterInformationPages();
+void RegisterInformationPages(TUiServices& AUi);
 
 }  // namespace tb

@@ -16,12 +16,6 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmManufacturers>& OpenManufacturersWindow()
-{
-    static QPointer<TfmManufacturers> window;
-    return window;
-}
-
 constexpr int kThumbPreviewHeight = 30;
 
 }  // namespace
@@ -162,20 +156,12 @@ TfmManufacturers::TfmManufacturers(QWidget* AOwner)
     }
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {620, 380}, Qt::Horizontal);
     dksMain()->resizeDocks({dpEditor, dpImage}, {300, 260}, Qt::Vertical);
-    OpenManufacturersWindow() = this;
 }
 
 TfmManufacturers::~TfmManufacturers()
 {
     // The controller frees its displayer and editor while their panels exist.
     FreeControllers();
-    if (OpenManufacturersWindow() == this)
-        OpenManufacturersWindow() = nullptr;
-}
-
-TfmManufacturers* TfmManufacturers::Instance()
-{
-    return OpenManufacturersWindow().data();
 }
 
 void TfmManufacturers::CreateControllers()
@@ -193,18 +179,19 @@ void TfmManufacturers::FreeControllers()
 
 // --- Registration ---------------------------------------------------------------------------
 
-TfmManufacturers* ShowManufacturers()
+TfmManufacturers* ShowManufacturers(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmManufacturers>();
+    return ShowEntityWindowOf<TfmManufacturers>(AUi);
 }
 
-void RegisterManufacturers()
+void RegisterManufacturers(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acManufacturer"), [] { ShowManufacturers(); });
+    AUi.Commands().RegisterMainCommand(
+        QStringLiteral("acManufacturer"), [&AUi] { ShowManufacturers(AUi); });
     RegisterEntityStartPage<TfmManufacturers>(QStringLiteral("acManufacturer"));
     AddScreenshotCommandStep(QStringLiteral("manufacturers"), QStringLiteral("acManufacturer"));
-    AddScreenshotStep(QStringLiteral("manufacturer-editor"), [](TfmMain&) -> QWidget* {
-        TfmManufacturers* window = ShowManufacturers();
+    AddScreenshotStep(QStringLiteral("manufacturer-editor"), [&AUi](TfmMain&) -> QWidget* {
+        TfmManufacturers* window = ShowManufacturers(AUi);
         TControllerManufacturer* controller = window ? window->Manufacturers() : nullptr;
         if (controller && controller->DisplayerManufacturer())
             SelectFirstRow(*controller->DisplayerManufacturer(), *controller);

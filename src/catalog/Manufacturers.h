@@ -100,8 +100,6 @@ class TfmManufacturers : public TfmSharedChild {
 public:
     explicit TfmManufacturers(QWidget* AOwner = nullptr);
     ~TfmManufacturers() override;
-    // The open manufacturers window, if any.
-    static TfmManufacturers* Instance();
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -117,8 +115,8 @@ private:
 };
 
 // The Manufacturers command of the main window and its screenshot-tour steps.
-void RegisterManufacturers();
+void RegisterManufacturers(TUiServices& AUi);
 // Opens (or brings forward) the manufacturers window in the main window.
-TfmManufacturers* ShowManufacturers();
+TfmManufacturers* ShowManufacturers(TUiServices& AUi);
 
 }  // namespace tb

@@ -517,12 +517,6 @@ void TControllerCustomerEntity::EntityChanged(TEntityChanges& AEntityChanges)
 
 namespace {
 
-QPointer<TfmCustomers>& OpenCustomersOld()
-{
-    static QPointer<TfmCustomers> window;
-    return window;
-}
-
 const QString kFilterSetting = QStringLiteral("CurrentCustomerFilterOption");
 
 // The list's status and newsletter as check boxes, its store by name.
@@ -581,19 +575,11 @@ TfmCustomers::TfmCustomers(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLite
         const TScopeExit done([this] { FStopMonitoring = false; });
         cbFilter->setCurrentIndex(FCustomers->Model().FilterMode());
     });
-    OpenCustomersOld() = this;
 }
 
 TfmCustomers::~TfmCustomers()
 {
     FreeControllers();
-    if (OpenCustomersOld() == this)
-        OpenCustomersOld() = nullptr;
-}
-
-TfmCustomers* TfmCustomers::Instance()
-{
-    return OpenCustomersOld().data();
 }
 
 void TfmCustomers::CreateControllers()
@@ -677,9 +663,9 @@ void TfmCustomers::FreeControllers()
     cbFilter = nullptr;
 }
 
-TfmCustomers* ShowCustomersOld()
+TfmCustomers* ShowCustomersOld(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmCustomers>();
+    return ShowEntityWindowOf<TfmCustomers>(AUi);
 }
 
 }  // namespace tb

@@ -158,7 +158,6 @@ class TfmCustomers : public TfmSharedChild {
 public:
     explicit TfmCustomers(QWidget* AOwner = nullptr);
     ~TfmCustomers() override;
-    static TfmCustomers* Instance();
 
     QDockWidget* dpCustomerGroups;
     QDockWidget* dpEditCustomerGroups;
@@ -181,6 +180,6 @@ private:
     bool FStopMonitoring = false;
 };
 
-TfmCustomers* ShowCustomersOld();
+TfmCustomers* ShowCustomersOld(TUiServices& AUi);
 
 }  // namespace tb

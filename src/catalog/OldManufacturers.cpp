@@ -105,12 +105,6 @@ void TControllerManufacturerEntity::AnnounceDelete()
 
 namespace {
 
-QPointer<TfmManufacturersOld>& OpenManufacturersOld()
-{
-    static QPointer<TfmManufacturersOld> window;
-    return window;
-}
-
 void AddPanelLayout(QDockWidget* APanel)
 {
     auto* layout = new QVBoxLayout(APanel->widget());
@@ -131,19 +125,11 @@ TfmManufacturersOld::TfmManufacturersOld(QWidget* AOwner)
     AddPanelLayout(dpManufacturers);
     AddPanelLayout(dpEditor);
     dksMain()->resizeDocks({dpManufacturers, dpEditor}, {640, 460}, Qt::Horizontal);
-    OpenManufacturersOld() = this;
 }
 
 TfmManufacturersOld::~TfmManufacturersOld()
 {
     FreeControllers();
-    if (OpenManufacturersOld() == this)
-        OpenManufacturersOld() = nullptr;
-}
-
-TfmManufacturersOld* TfmManufacturersOld::Instance()
-{
-    return OpenManufacturersOld().data();
 }
 
 void TfmManufacturersOld::CreateControllers()
@@ -176,9 +162,9 @@ void TfmManufacturersOld::FreeControllers()
     FPanel.reset();
 }
 
-TfmManufacturersOld* ShowManufacturersOld()
+TfmManufacturersOld* ShowManufacturersOld(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmManufacturersOld>();
+    return ShowEntityWindowOf<TfmManufacturersOld>(AUi);
 }
 
 }  // namespace tb

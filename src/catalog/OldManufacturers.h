@@ -63,7 +63,6 @@ class TfmManufacturersOld : public TfmSharedChild {
 public:
     explicit TfmManufacturersOld(QWidget* AOwner = nullptr);
     ~TfmManufacturersOld() override;
-    static TfmManufacturersOld* Instance();
 
     QDockWidget* dpManufacturers;
     QDockWidget* dpEditor;
@@ -79,6 +78,6 @@ private:
     std::unique_ptr<TControllerManufacturerEntity> FController;
 };
 
-TfmManufacturersOld* ShowManufacturersOld();
+TfmManufacturersOld* ShowManufacturersOld(TUiServices& AUi);
 
 }  // namespace tb

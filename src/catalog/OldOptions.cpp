@@ -217,12 +217,6 @@ void TControllerValueEntity::EntityChanged(TEntityChanges& AEntityChanges)
 
 namespace {
 
-QPointer<TfmOptions>& OpenOptionsOld()
-{
-    static QPointer<TfmOptions> window;
-    return window;
-}
-
 }  // namespace
 
 TfmOptions::TfmOptions(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral("Options & Values"))
@@ -242,19 +236,11 @@ TfmOptions::TfmOptions(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral(
     dksMain()->splitDockWidget(dpOptions, dpValues, Qt::Vertical);
     dksMain()->splitDockWidget(dpEditOptions, dpEditValues, Qt::Vertical);
     dksMain()->resizeDocks({dpOptions, dpEditOptions}, {640, 460}, Qt::Horizontal);
-    OpenOptionsOld() = this;
 }
 
 TfmOptions::~TfmOptions()
 {
     FreeControllers();
-    if (OpenOptionsOld() == this)
-        OpenOptionsOld() = nullptr;
-}
-
-TfmOptions* TfmOptions::Instance()
-{
-    return OpenOptionsOld().data();
 }
 
 void TfmOptions::CreateControllers()
@@ -303,9 +289,9 @@ void TfmOptions::FreeControllers()
     }
 }
 
-TfmOptions* ShowOptionsOld()
+TfmOptions* ShowOptionsOld(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmOptions>();
+    return ShowEntityWindowOf<TfmOptions>(AUi);
 }
 
 }  // namespace tb

@@ -89,7 +89,6 @@ class TfmOptions : public TfmSharedChild {
 public:
     explicit TfmOptions(QWidget* AOwner = nullptr);
     ~TfmOptions() override;
-    static TfmOptions* Instance();
 
     QDockWidget* dpOptions;
     QDockWidget* dpEditOptions;
@@ -109,6 +108,6 @@ private:
     std::unique_ptr<TControllerValueEntity> FValues;
 };
 
-TfmOptions* ShowOptionsOld();
+TfmOptions* ShowOptionsOld(TUiServices& AUi);
 
 }  // namespace tb

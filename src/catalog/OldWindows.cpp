@@ -24,27 +24,29 @@ void FocusFirstRow(TControllerBaseEntityOld* AController)
 
 }  // namespace
 
-void RegisterOlderWindows()
+void RegisterOlderWindows(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acOption"), [] { ShowOptionsOld(); });
-    RegisterMainCommand(QStringLiteral("acCustomer"), [] { ShowCustomersOld(); });
-    RegisterMainCommand(QStringLiteral("acManufacturerOld"), [] { ShowManufacturersOld(); });
-    AddScreenshotStep(QStringLiteral("older-options"), [](TfmMain&) -> QWidget* {
-        if (TfmOptions* window = ShowOptionsOld()) {
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acOption"), [&AUi] { ShowOptionsOld(AUi); });
+    AUi.Commands().RegisterMainCommand(
+        QStringLiteral("acCustomer"), [&AUi] { ShowCustomersOld(AUi); });
+    AUi.Commands().RegisterMainCommand(
+        QStringLiteral("acManufacturerOld"), [&AUi] { ShowManufacturersOld(AUi); });
+    AddScreenshotStep(QStringLiteral("older-options"), [&AUi](TfmMain&) -> QWidget* {
+        if (TfmOptions* window = ShowOptionsOld(AUi)) {
             FocusFirstRow(window->Options());
             FocusFirstRow(window->Values());
         }
         return nullptr;
     });
-    AddScreenshotStep(QStringLiteral("older-customers"), [](TfmMain&) -> QWidget* {
-        if (TfmCustomers* window = ShowCustomersOld()) {
+    AddScreenshotStep(QStringLiteral("older-customers"), [&AUi](TfmMain&) -> QWidget* {
+        if (TfmCustomers* window = ShowCustomersOld(AUi)) {
             FocusFirstRow(window->CustomerGroups());
             FocusFirstRow(window->Customers());
         }
         return nullptr;
     });
-    AddScreenshotStep(QStringLiteral("older-manufacturers"), [](TfmMain&) -> QWidget* {
-        if (TfmManufacturersOld* window = ShowManufacturersOld())
+    AddScreenshotStep(QStringLiteral("older-manufacturers"), [&AUi](TfmMain&) -> QWidget* {
+        if (TfmManufacturersOld* window = ShowManufacturersOld(AUi))
             FocusFirstRow(window->Controller());
         return nullptr;
     });

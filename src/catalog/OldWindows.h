@@ -6,6 +6,8 @@
 
 namespace tb {
 
-void RegisterOlderWindows();
+class TUiServices;
+
+void RegisterOlderWindows(TUiServices& AUi);
 
 }  // namespace tb

@@ -19,12 +19,6 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmOptionTb>& OpenOptionsWindow()
-{
-    static QPointer<TfmOptionTb> window;
-    return window;
-}
-
 // The delete question AQuestion with the number of products that use the
 // records AEditor edits (when they cannot be counted it says so without a
 // number).
@@ -267,20 +261,12 @@ TfmOptionTb::TfmOptionTb(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
     dksMain()->resizeDocks({dpDisplayerOption, dpEditorOption}, {420, 200}, Qt::Vertical);
     dksMain()->resizeDocks({dpDisplayerValue, dpEditorValue}, {420, 200}, Qt::Vertical);
     dksMain()->resizeDocks({dpEditorValue, dpValueImage}, {330, 230}, Qt::Horizontal);
-    OpenOptionsWindow() = this;
 }
 
 TfmOptionTb::~TfmOptionTb()
 {
     // The controllers free their displayers and editors while their panels exist.
     FreeControllers();
-    if (OpenOptionsWindow() == this)
-        OpenOptionsWindow() = nullptr;
-}
-
-TfmOptionTb* TfmOptionTb::Instance()
-{
-    return OpenOptionsWindow().data();
 }
 
 void TfmOptionTb::CreateControllers()
@@ -304,19 +290,19 @@ void TfmOptionTb::FreeControllers()
 
 // --- Registration ---------------------------------------------------------------------------
 
-TfmOptionTb* ShowOptions()
+TfmOptionTb* ShowOptions(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmOptionTb>();
+    return ShowEntityWindowOf<TfmOptionTb>(AUi);
 }
 
-void RegisterOptionWindows()
+void RegisterOptionWindows(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acOptionSM"), [] { ShowOptions(); });
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acOptionSM"), [&AUi] { ShowOptions(AUi); });
     RegisterEntityStartPage<TfmOptionTb>(QStringLiteral("acOptionSM"));
     AddScreenshotCommandStep(QStringLiteral("options"), QStringLiteral("acOptionSM"));
     // An option with values chosen, its values listed, one of them in the editor.
-    AddScreenshotStep(QStringLiteral("options-editor"), [](TfmMain&) -> QWidget* {
-        TfmOptionTb* window = ShowOptions();
+    AddScreenshotStep(QStringLiteral("options-editor"), [&AUi](TfmMain&) -> QWidget* {
+        TfmOptionTb* window = ShowOptions(AUi);
         TControllerOption* options = window ? window->Option() : nullptr;
         TControllerOptionValue* values = window ? window->Value() : nullptr;
         if (options == nullptr || values == nullptr || !options->DisplayerOption())

@@ -172,8 +172,6 @@ class TfmOptionTb : public TfmSharedChild {
 public:
     explicit TfmOptionTb(QWidget* AOwner = nullptr);
     ~TfmOptionTb() override;
-    // The open options window, if any.
-    static TfmOptionTb* Instance();
 
     QDockWidget* dpDisplayerOption;
     QDockWidget* dpDisplayerValue;
@@ -193,8 +191,8 @@ private:
 };
 
 // Opens (or brings forward) the options window in the main window.
-TfmOptionTb* ShowOptions();
+TfmOptionTb* ShowOptions(TUiServices& AUi);
 // The "Options && Values" command of the main window and its screenshot-tour steps.
-void RegisterOptionWindows();
+void RegisterOptionWindows(TUiServices& AUi);
 
 }  // namespace tb

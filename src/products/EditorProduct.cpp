@@ -1,5 +1,6 @@
 #include "products/EditorProduct.h"
 
+#include "app/UiServices.h"
 #include "catalog/CatalogLookups.h"
 #include "db/DatabaseInfo.h"
 #include "foundation/LogFacade.h"
@@ -32,12 +33,6 @@ namespace tb {
 
 namespace {
 
-TEditorProduct::TAskDropOption& AskDropOption()
-{
-    static TEditorProduct::TAskDropOption ask;
-    return ask;
-}
-
 // The editor of an extra column by its data type.
 TEditPropertiesClass AdditionalFieldEditor(TFieldType AType)
 {
@@ -68,11 +63,6 @@ TEditPropertiesClass AdditionalFieldEditor(TFieldType AType)
 }  // namespace
 
 TEditorProduct::~TEditorProduct() = default;
-
-void TEditorProduct::SetAskDropOption(TAskDropOption AAsk)
-{
-    AskDropOption() = std::move(AAsk);
-}
 
 TEditorTabSheet* TEditorProduct::Tab(const QString& AObjectName) const
 {
@@ -384,7 +374,7 @@ bool TEditorProduct::DropOnCategory(int ACategoryId)
     const QList<int> ids = IdList();
     if (ids.isEmpty())
         return false;
-    const TDnDoption option = AskDropOption() ? AskDropOption()() : TfmProductDnDOptions::Run(this);
+    const TDnDoption option = UiServicesOf(this).Questions().AskDropOption(this);
     if (option == doNone)
         return false;
     // A model of its own: the editor's pending edits stay as they are.

@@ -45,8 +45,6 @@ class TEditorProduct : public TOCEditor<TModelEditDataProduct> {
     Q_OBJECT
 
 public:
-    using TAskDropOption = std::function<TDnDoption()>;
-
     using TOCEditor::TOCEditor;
     ~TEditorProduct() override;
     QString ClassName() const override { return QStringLiteral("TEditorProduct"); }
@@ -57,14 +55,12 @@ public:
     // product is put into (not owned; may be null).
     void LinkCategories(const TIntList* AIds) { Model().Link(AIds); }
 
-    // The edited products dropped on a category: after the choice (Assign:
-    // the category as well, Move: the category only) their links are
-    // written at once and kEntityChangeProductCategories is announced.
+    // The edited products dropped on a category: after the user's choice
+    // (Assign: the category as well, Move: the category only) their links
+    // are written at once and kEntityChangeProductCategories is announced.
     // False when nothing changed.
     // Throws EUserAccessDenied without the right to edit products.
     bool DropOnCategory(int ACategoryId);
-    // The choice of a drop (the dialog unless replaced).
-    static void SetAskDropOption(TAskDropOption AAsk);
 
     TEditorTabSheet* Tab(const QString& AObjectName) const;
     TFrameSharedEditorVerticalGridBrantle* DataFrame() const { return FDataFrame; }

@@ -1,5 +1,6 @@
 #include "products/FrameEditorProductImages.h"
 
+#include "app/UiServices.h"
 #include "foundation/LogFacade.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/grid/GridColumn.h"
@@ -16,7 +17,6 @@
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtWidgets/QDialog>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -33,18 +33,6 @@ namespace tb {
 namespace {
 
 const QString kImageRemoveCaption = QStringLiteral("Remove");
-
-TFrameEditorProductImages::TPickFiles& PickFiles()
-{
-    static TFrameEditorProductImages::TPickFiles pick;
-    return pick;
-}
-
-TFrameEditorProductImages::TPickShopImage& PickShopImage()
-{
-    static TFrameEditorProductImages::TPickShopImage pick;
-    return pick;
-}
 
 // A card: the thumbnail, and the Remove strip below it.
 class TCardDelegate : public QStyledItemDelegate {
@@ -250,12 +238,6 @@ TModelEditDataProductImage& TFrameEditorProductImages::ImageModel() const
     return static_cast<TModelEditDataProductImage&>(Model());
 }
 
-void TFrameEditorProductImages::SetPickers(TPickFiles AFiles, TPickShopImage AShopImage)
-{
-    PickFiles() = std::move(AFiles);
-    PickShopImage() = std::move(AShopImage);
-}
-
 void TFrameEditorProductImages::CreateColumns()
 {
     TOCFrameEditorGridBase::CreateColumns();
@@ -360,11 +342,8 @@ void TFrameEditorProductImages::DropFiles(const QStringList& AFiles)
 
 void TFrameEditorProductImages::AddFromLocalDrive()
 {
-    const QStringList files = PickFiles()
-        ? PickFiles()(this)
-        : QFileDialog::getOpenFileNames(this, QStringLiteral("Add from local drive"), QString(),
-            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
-    const QStringList pictures = PictureFiles(files);
+    const QStringList pictures =
+        PictureFiles(UiServicesOf(this).Questions().PickPictureFiles(this));
     if (pictures.isEmpty())
         return;
     ImageModel().StartEditing(false);
@@ -374,22 +353,8 @@ void TFrameEditorProductImages::AddFromLocalDrive()
 
 void TFrameEditorProductImages::AddFromShop()
 {
-    QString path;
-    if (PickShopImage()) {
-        path = PickShopImage()(this);
-    } else {
-        const QString folder = TLocalImageTransfer::ImageFolder();
-        if (folder.isEmpty())
-            return;
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Add from FTP"),
-            folder + QStringLiteral("catalog"),
-            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
-        const QString clean = QFileInfo(file).absoluteFilePath();
-        if (!file.isEmpty() && clean.startsWith(folder))
-            path = clean.mid(folder.size());
-    }
     // Only a name inside the shop's image folder: it is stored as it is.
-    path = SafeImageName(path);
+    const QString path = SafeImageName(UiServicesOf(this).Questions().PickShopImage(this));
     if (path.isEmpty())
         return;
     ImageModel().StartEditing(false);

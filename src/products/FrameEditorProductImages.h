@@ -60,8 +60,6 @@ class TFrameEditorProductImages : public TOCFrameEditorGridBase {
 
 public:
     using TImageLoadEvent = TSharedEditorBase::TImageLoadEvent;
-    using TPickFiles = std::function<QStringList(QWidget* AParent)>;
-    using TPickShopImage = std::function<QString(QWidget* AParent)>;
 
     TFrameEditorProductImages(
         TModelEditDataProductImage& AModel, QWidget* AParent, TImageLoadEvent AOnImageLoad);
@@ -77,8 +75,6 @@ public:
     void Preview(int ARow);
     // The files that are pictures: a picture's extension and content.
     static QStringList PictureFiles(const QStringList& AFiles);
-    // The pickers behind the bar's buttons (file dialogs unless replaced).
-    static void SetPickers(TPickFiles AFiles, TPickShopImage AShopImage);
 
     void Edit(const QList<int>& AIdList) override;
 

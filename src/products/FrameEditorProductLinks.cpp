@@ -1,5 +1,6 @@
 #include "products/FrameEditorProductLinks.h"
 
+#include "app/UiServices.h"
 #include "catalog/CustomerLookups.h"
 #include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
@@ -23,16 +24,7 @@
 
 namespace tb {
 
-namespace {
-
-TFrameEditorProductRelated::TPickProducts& PickProducts()
-{
-    static TFrameEditorProductRelated::TPickProducts pick;
-    return pick;
-}
-
-// The product search dialog with the edited products left out.
-QList<int> SearchProducts(QWidget* AParent, const QList<int>& AIgnore)
+QList<int> SearchProductsExcept(QWidget* AParent, const QList<int>& AIgnore)
 {
     TSharedSearchDialog dialog(AParent, ProductDisplayerClass(), sdmGoToRecord);
     QStringList ignore;
@@ -50,8 +42,6 @@ QList<int> SearchProducts(QWidget* AParent, const QList<int>& AIgnore)
     }
     return ids;
 }
-
-}  // namespace
 
 // --- Reward points -----------------------------------------------------------------------
 
@@ -182,11 +172,6 @@ TModelEditDataProductRelated& TFrameEditorProductRelated::Model() const
     return static_cast<TModelEditDataProductRelated&>(*FModel);
 }
 
-void TFrameEditorProductRelated::SetPickProducts(TPickProducts APick)
-{
-    PickProducts() = std::move(APick);
-}
-
 void TFrameEditorProductRelated::DoEdit(const QList<int>& AIdList)
 {
     TOCFrameEditor::DoEdit(AIdList);
@@ -196,8 +181,7 @@ void TFrameEditorProductRelated::DoEdit(const QList<int>& AIdList)
 void TFrameEditorProductRelated::AddRelatedClick()
 {
     const QList<int> ignore = Model().IdList();
-    const QList<int> ids =
-        PickProducts() ? PickProducts()(this, ignore) : SearchProducts(this, ignore);
+    const QList<int> ids = UiServicesOf(this).Questions().PickProducts(this, ignore);
     if (ids.isEmpty())
         return;
     QHash<int, QString> names;

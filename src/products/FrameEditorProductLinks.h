@@ -12,8 +12,6 @@
 
 #include "ui/EditorGridFrames.h"
 
-#include <functional>
-
 class QAction;
 class QSpinBox;
 
@@ -23,6 +21,10 @@ class TModelEditDataProductReward;
 class TModelEditDataProductDownload;
 class TModelEditDataProductRelated;
 class TTbBarManager;
+
+// The product search dialog with AIgnore left out: the ids picked, none of
+// AIgnore; empty when cancelled.
+QList<int> SearchProductsExcept(QWidget* AParent, const QList<int>& AIgnore);
 
 class TFrameEditorProductReward : public TFrameEditorFixedGridBaseOpenCart {
     Q_OBJECT
@@ -54,19 +56,15 @@ class TFrameEditorProductRelated : public TOCFrameEditor {
     Q_OBJECT
 
 public:
-    // Picks products to relate: the ids chosen, never one of AIgnore;
-    // empty when cancelled. The default is the product search dialog.
-    using TPickProducts = std::function<QList<int>(QWidget* AParent, const QList<int>& AIgnore)>;
-
     TFrameEditorProductRelated(TModelEditDataProductRelated& AModel, QWidget* AParent);
     ~TFrameEditorProductRelated() override;
     TModelEditDataProductRelated& Model() const;
     TConnectionInfoTbGrid* TbGrid() const { return FTbGrid; }
     TTbBarManager* BarManager() const { return FBarManager; }
 
+    // Relates the products the user picks (never the edited ones).
     void AddRelatedClick();
     void DeleteRelatedClick();
-    static void SetPickProducts(TPickProducts APick);
 
     void SaveControlStates() override;
     void RestoreControlStates() override;

@@ -5,10 +5,9 @@
 // Thread: main thread.
 
 #include "app/DialogBase.h"
+#include "app/UiServices.h"
 
 namespace tb {
-
-enum TDnDoption { doMove = 0, doAssign = 1, doNone = 2 };
 
 class TfmProductDnDOptions : public TfmDialogBase {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "app/UiServices.h"
 #include "catalog/Categories.h"
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
@@ -17,6 +18,7 @@
 #include "platform/grid/VerticalGrid.h"
 #include "products/DisplayerProduct.h"
 #include "products/EditorProduct.h"
+#include "products/FrameEditorProductLinks.h"
 #include "products/FrameHtmlEditorBrantle.h"
 #include "products/ProductPages.h"
 #include "settings/ConfigItem.h"
@@ -45,24 +47,6 @@ namespace tb {
 
 namespace {
 
-QPointer<TfmProducts>& OpenWindow()
-{
-    static QPointer<TfmProducts> window;
-    return window;
-}
-
-TControllerProduct::TAskUnposted& AskUnposted()
-{
-    static TControllerProduct::TAskUnposted ask;
-    return ask;
-}
-
-std::function<bool()>& AskRemoveFromCategory()
-{
-    static std::function<bool()> ask;
-    return ask;
-}
-
 QString StoreUrl()
 {
     TConfigItem* profile = ManagerSettings().CurrentConfigItem();
@@ -85,9 +69,9 @@ const char* const kTourTabs[] = {"tsGeneral", "tsData", "tsCategories", "tsAttri
     "tsRelatedProducts", "tsSEO", "tsDesign", "tsStores"};
 
 // The product window with the first product in the editor.
-TEditorProduct* EditFirstProduct()
+TEditorProduct* EditFirstProduct(TUiServices& AUi)
 {
-    TfmProducts* window = ShowProducts();
+    TfmProducts* window = ShowProducts(AUi);
     TControllerProduct* controller = window ? window->Products() : nullptr;
     auto* grid = controller ? controller->GridDisplayer() : nullptr;
     if (!grid)
@@ -182,17 +166,12 @@ void TControllerProduct::CreateImageViewer(QWidget* AParent)
     FImageButtons = panel.buttons;
 }
 
-void TControllerProduct::SetAskUnposted(TAskUnposted AAsk)
-{
-    AskUnposted() = std::move(AAsk);
-}
-
 void TControllerProduct::RefreshClick()
 {
     TEditorProduct* editor = EditorProduct();
     if (editor && editor->Modified()) {
         const TUnpostedChoice choice =
-            AskUnposted() ? AskUnposted()() : AskUnpostedBeforeRefresh(QStringLiteral("product"));
+            UiServicesOf(this).Questions().AskUnpostedBeforeRefresh(QStringLiteral("product"));
         switch (choice) {
         case TUnpostedChoice::Cancel:
             return;
@@ -206,11 +185,6 @@ void TControllerProduct::RefreshClick()
         }
     }
     TControllerGridBase::RefreshClick();
-}
-
-void TControllerProduct::SetAskRemoveFromCategory(std::function<bool()> AAsk)
-{
-    AskRemoveFromCategory() = std::move(AAsk);
 }
 
 void TControllerProduct::BuildToolbar()
@@ -355,11 +329,7 @@ void TControllerProduct::RemoveFromCategoryClick()
     TIdList* categories = Displayer()->LinkedIdList();
     if (!editor || !categories || categories->Count() == 0 || Editor()->IdList().Count() == 0)
         return;
-    const bool yes = AskRemoveFromCategory()
-        ? AskRemoveFromCategory()()
-        : ShowConfirmation(
-            QStringLiteral("Are you sure you want to remove product from selected category ?"));
-    if (!yes)
+    if (!UiServicesOf(this).Questions().ConfirmRemoveFromCategory())
         return;
     TModelEditDataProductCategory& links = *editor->Model().Category();
     links.StartEditing();
@@ -432,15 +402,12 @@ TfmProducts::TfmProducts(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
     dpCategories->widget()->setMinimumHeight(kTreeMinHeight);
     // Known before the content's first build stores the layout as built.
     FHadStoredLayout = !fsSharedChild().ReadBytes(QStringLiteral("dksMain.State")).isEmpty();
-    OpenWindow() = this;
 }
 
 TfmProducts::~TfmProducts()
 {
     // The controller frees its displayer and editor while their panels exist.
     FreeControllers();
-    if (OpenWindow() == this)
-        OpenWindow() = nullptr;
 }
 
 void TfmProducts::showEvent(QShowEvent* AEvent)
@@ -472,11 +439,6 @@ void TfmProducts::ArrangePanels()
         {dpDisplayer, dpEditor}, {height * 45 / 100, height * 55 / 100}, Qt::Vertical);
 }
 
-TfmProducts* TfmProducts::Instance()
-{
-    return OpenWindow().data();
-}
-
 void TfmProducts::CreateControllers()
 {
     auto* categories = MakeController<TControllerCategory>(
@@ -503,9 +465,9 @@ void TfmProducts::FreeControllers()
 
 // --- Registration ---------------------------------------------------------------------------
 
-TfmProducts* ShowProducts()
+TfmProducts* ShowProducts(TUiServices& AUi)
 {
-    return ShowEntityWindowOf<TfmProducts>();
+    return ShowEntityWindowOf<TfmProducts>(AUi);
 }
 
 namespace {
@@ -513,7 +475,8 @@ namespace {
 // What the main window's commands reach of the product window.
 class TProductsWindowAccess : public IProductsWindowAccess {
 public:
-    bool IsOpen() const override { return TfmProducts::Instance() != nullptr; }
+    explicit TProductsWindowAccess(TUiServices& AUi) : ui_(AUi) { }
+    bool IsOpen() const override { return ui_.OpenWindow<TfmProducts>() != nullptr; }
     QString EditorIdList() const override
     {
         TControllerProduct* products = OpenProducts();
@@ -521,7 +484,7 @@ public:
     }
     void Reload() override
     {
-        TfmProducts* window = TfmProducts::Instance();
+        TfmProducts* window = ui_.OpenWindow<TfmProducts>();
         if (!window)
             return;
         if (window->Categories())
@@ -537,31 +500,36 @@ public:
     }
 
 private:
-    static TControllerProduct* OpenProducts()
+    TControllerProduct* OpenProducts() const
     {
-        TfmProducts* window = TfmProducts::Instance();
+        TfmProducts* window = ui_.OpenWindow<TfmProducts>();
         return window ? window->Products() : nullptr;
     }
+
+    TUiServices& ui_;
 };
 
 }  // namespace
 
-void RegisterProductWindows()
+void RegisterProductWindows(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acProductSM"), [] { ShowProducts(); });
+    AUi.Commands().RegisterMainCommand(
+        QStringLiteral("acProductSM"), [&AUi] { ShowProducts(AUi); });
     RegisterEntityStartPage<TfmProducts>(QStringLiteral("acProductSM"));
-    RegisterProductsWindowAccess(std::make_shared<TProductsWindowAccess>());
+    RegisterProductsWindowAccess(std::make_shared<TProductsWindowAccess>(AUi));
+    RegisterQuestionDialogs({[](QWidget* AParent) { return TfmProductDnDOptions::Run(AParent); },
+        &SearchProductsExcept});
     // The whole window with a product in the editor.
     AddScreenshotCommandStep(
-        QStringLiteral("products"), QStringLiteral("acProductSM"), [](TfmMain&) -> QWidget* {
-            EditFirstProduct();
+        QStringLiteral("products"), QStringLiteral("acProductSM"), [&AUi](TfmMain&) -> QWidget* {
+            EditFirstProduct(AUi);
             return nullptr;
         });
     for (const char* tab : kTourTabs) {
         const QString name = QString::fromLatin1(tab);
         AddScreenshotStep(QStringLiteral("product-editor-") + name.mid(2).toLower(),
-            [name](TfmMain&) -> QWidget* {
-                TEditorProduct* editor = EditFirstProduct();
+            [&AUi, name](TfmMain&) -> QWidget* {
+                TEditorProduct* editor = EditFirstProduct(AUi);
                 TEditorTabSheet* sheet = editor ? editor->Tab(name) : nullptr;
                 if (sheet) {
                     editor->PageControl()->setCurrentWidget(sheet);
@@ -579,8 +547,8 @@ void RegisterProductWindows()
     }
     // Last, since the tree keeps it chosen: a new category saved, shown
     // chosen in the tree with its editor beside it.
-    AddScreenshotStep(QStringLiteral("category-new-saved"), [](TfmMain&) -> QWidget* {
-        TfmProducts* window = ShowProducts();
+    AddScreenshotStep(QStringLiteral("category-new-saved"), [&AUi](TfmMain&) -> QWidget* {
+        TfmProducts* window = ShowProducts(AUi);
         if (window && window->Categories())
             SaveNewTourCategory(*window->Categories());
         return nullptr;

@@ -36,8 +36,6 @@ class TSharedDisplayerBaseGrid;
 
 class TControllerProduct : public TControllerGridOf<TDisplayerProduct, TEditorProduct> {
 public:
-    using TAskUnposted = std::function<TUnpostedChoice()>;
-
     using TControllerGridOf::TControllerGridOf;
     ~TControllerProduct() override;
     QString ClassName() const override { return QStringLiteral("TControllerProduct"); }
@@ -51,15 +49,10 @@ public:
     // With unposted changes: the choice first (a refusal or a failed post
     // keeps the list and the changes as they are).
     void RefreshClick() override;
-    // The question about unposted changes (a message box unless replaced).
-    static void SetAskUnposted(TAskUnposted AAsk);
-    // The question before products leave the selected categories (a
-    // message box unless replaced).
-    static void SetAskRemoveFromCategory(std::function<bool()> AAsk);
 
     // The edited products leave the categories selected in the tree
-    // (their other categories stay); kEntityChangeProductCategories is
-    // published at once.
+    // (their other categories stay) once the user confirmed;
+    // kEntityChangeProductCategories is published at once.
     void RemoveFromCategoryClick();
     // The shop pages (admin panel pages) of the first 15 edited products.
     void ViewProductPages(bool AAdmin);
@@ -126,8 +119,6 @@ class TfmProducts : public TfmSharedChild {
 public:
     explicit TfmProducts(QWidget* AOwner = nullptr);
     ~TfmProducts() override;
-    // The open product window, if any.
-    static TfmProducts* Instance();
 
     QDockWidget* dpCategories;
     QDockWidget* dpCategoryImage;
@@ -154,8 +145,8 @@ private:
 };
 
 // The main window's command and the screenshot-tour steps (one per editor tab).
-void RegisterProductWindows();
+void RegisterProductWindows(TUiServices& AUi);
 // Opens (or brings forward) the product window in the main window.
-TfmProducts* ShowProducts();
+TfmProducts* ShowProducts(TUiServices& AUi);
 
 }  // namespace tb

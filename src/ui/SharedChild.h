@@ -9,12 +9,13 @@
 // posted yet is offered to the reconnect's question first. A subclass only
 // creates and frees its controllers. GUI thread.
 //
-// Create windows with TfmChildBase::Create<T>(...). A window freed with
+// Create windows with TfmChildBase::Create<T>(ui, ...). A window freed with
 // deleteLater (closing it does that) frees its controllers through the
 // subclass; one deleted directly frees the controllers it owns as children.
 
 #include "app/ChildBase.h"
 #include "app/StartPageManager.h"
+#include "app/UiServices.h"
 #include "app/UnpostedEdits.h"
 #include "foundation/KqObject.h"
 #include "foundation/Observable.h"
@@ -132,12 +133,12 @@ private:
 // own when there is no main window); closing it deletes it.
 TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate);
 
-// How every entity window opens: the open window of class T (T::Instance())
-// brought forward, or a new one as ShowSingleChild shows it.
-template <class T> T* ShowEntityWindowOf()
+// How every entity window opens: the open window of class T in the context
+// brought forward, or a new one made with it, as ShowSingleChild shows it.
+template <class T> T* ShowEntityWindowOf(TUiServices& AUi)
 {
     return static_cast<T*>(
-        ShowSingleChild(T::Instance(), [] { return TfmChildBase::Create<T>(); }));
+        ShowSingleChild(AUi.OpenWindow<T>(), [&AUi] { return TfmChildBase::Create<T>(AUi); }));
 }
 
 // Offers the window of class T as a start page, opened by the main window's

@@ -1,13 +1,15 @@
 #pragma once
 // Shared pieces of the window tests: the application services (the core's
 // stand-in, recording what is logged), a private settings store and data
-// folder per test, acting on a modal window from inside its wait, and
+// folder and a UI context per test, acting on a modal window from inside its wait, and
 // screenshots into the test output folder.
 
+#include "app/UiServices.h"
 #include "foundation/FakeServices.h"
 #include "foundation/Log.h"
 #include "settings/ManagerSettings.h"
 #include "support/QStringPrinter.h"
+#include "support/ScriptedQuestions.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -130,6 +132,14 @@ protected:
         QApplication::processEvents();
     }
 
+    // The test's own UI context, handed to the windows it makes; it goes
+    // after them.
+    TUiServices Ui{std::make_unique<test::TScriptedQuestions>()};
+    // What the windows asked the user, and the answers they get.
+    test::TScriptedQuestions& Questions()
+    {
+        return static_cast<test::TScriptedQuestions&>(Ui.Questions());
+    }
     QTemporaryDir Dir;
     // The test's own settings object (made afresh to read the settings back
     // as the next start does: Settings.emplace()) and logs.

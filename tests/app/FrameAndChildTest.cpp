@@ -182,10 +182,10 @@ public:
 
 TEST_F(FrameAndChildTest, RefreshHoldIsReleasedByTheBaseReinit)
 {
-    std::unique_ptr<TfmChildProbe> child(TfmChildBase::Create<TfmChildProbe>());
+    std::unique_ptr<TfmChildProbe> child(TfmChildBase::Create<TfmChildProbe>(Ui));
     EXPECT_TRUE(child->CanFormDataRefresh());
     EXPECT_EQ(child->Reinits, 1);
-    std::unique_ptr<TfmChildProbe> held(TfmChildBase::Create<TfmChildProbe>(false));
+    std::unique_ptr<TfmChildProbe> held(TfmChildBase::Create<TfmChildProbe>(Ui, false));
     EXPECT_FALSE(held->CanFormDataRefresh()) << "a subclass that skips the base keeps the hold";
     child->EnableFormDataRefresh();
     child->EnableFormDataRefresh();
@@ -203,8 +203,8 @@ TEST_F(FrameAndChildTest, InactiveChildRefreshesOnceWhenNextActivated)
 {
     QMdiArea area;
     area.resize(800, 600);
-    auto* first = TfmChildBase::Create<TfmChildProbe>();
-    auto* second = TfmChildBase::Create<TfmChildProbe>();
+    auto* first = TfmChildBase::Create<TfmChildProbe>(Ui);
+    auto* second = TfmChildBase::Create<TfmChildProbe>(Ui);
     QMdiSubWindow* firstSub = area.addSubWindow(first);
     QMdiSubWindow* secondSub = area.addSubWindow(second);
     area.show();
@@ -231,7 +231,7 @@ TEST_F(FrameAndChildTest, ClosingAMaximisedChildMarksARestoreAndLogsTheFourEvent
     Services->UserName = QStringLiteral("bob");
     QMdiArea area;
     area.resize(700, 500);
-    auto* child = TfmChildBase::Create<TfmChildProbe>();
+    auto* child = TfmChildBase::Create<TfmChildProbe>(Ui);
     QMdiSubWindow* sub = area.addSubWindow(child);
     area.show();
     sub->showNormal();

@@ -116,7 +116,7 @@ TEST_F(MainWindowBridgeTest, ThePanelCountsTheWaitingChangesUntilThePostTakesThe
     BridgeTestCore core;
     core.PrepareLocalServer();
     core.RestoreSampleDataIfNeeded(true);
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     core.ReconnectMainConnection({});
     main.show();
     QToolButton* panel = main.BridgeButton();

@@ -91,7 +91,7 @@ QStringList FavoriteNames(TfmMain& AMain)
 TEST_F(ExtrasTest, FavouritesAreKeptAsTheirIniTextAndComeBackAfterARestart)
 {
     {
-        TfmMain main;
+        TfmMain main(Ui);
         main.show();
         TRibbonController* controller = main.RibbonController();
         ASSERT_NE(controller, nullptr);
@@ -115,7 +115,7 @@ TEST_F(ExtrasTest, FavouritesAreKeptAsTheirIniTextAndComeBackAfterARestart)
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
 
     Restart();
-    TfmMain again;
+    TfmMain again(Ui);
     again.show();
     EXPECT_EQ(FavoriteNames(again),
         (QStringList{QStringLiteral("BarButton_acShowCustomSQL"), QStringLiteral("oc_product")}));
@@ -145,7 +145,7 @@ TEST_F(ExtrasTest, StoredFavouritesOfButtonsThatNoLongerExistAreSkipped)
     };
     for (const Case& c : cases) {
         ManagerSettings().SetSettings(QStringLiteral("SideBarFavorites"), c.Stored);
-        TfmMain main;
+        TfmMain main(Ui);
         main.show();
         EXPECT_EQ(FavoriteNames(main), c.Expected) << c.Name;
         EXPECT_EQ(!main.RibbonController()->Label()->isHidden(), c.LabelShown) << c.Name;
@@ -156,7 +156,7 @@ TEST_F(ExtrasTest, StoredFavouritesOfButtonsThatNoLongerExistAreSkipped)
 
 TEST_F(ExtrasTest, TheRightClickMenuOffersAddOrRemoveAsTheItemStands)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     TRibbonController* controller = main.RibbonController();
     TRibbonItem* sql = main.Ribbon()->FindItem(QStringLiteral("BarButton_acShowCustomSQL"));
@@ -199,7 +199,7 @@ TEST_F(ExtrasTest, RecentActionsCountAcrossARestartAndTheMenuShowsTheMostUsed)
     int minimize = 0;
     int layout = 0;
     {
-        TfmMain main;
+        TfmMain main(Ui);
         main.show();
         cascade = int(position(main, "wcCascade"));
         minimize = int(position(main, "wmaMinimizeAll"));
@@ -217,7 +217,7 @@ TEST_F(ExtrasTest, RecentActionsCountAcrossARestartAndTheMenuShowsTheMostUsed)
         QStringLiteral("%1=3,%2=2,%3=1").arg(layout).arg(minimize).arg(cascade));
 
     Restart();
-    TfmMain again;
+    TfmMain again(Ui);
     again.show();
     TRibbonApplicationMenu* menu = again.Ribbon()->ApplicationMenu();
     emit menu->aboutToShow();
@@ -245,7 +245,7 @@ TEST_F(ExtrasTest, RecentActionsCountAcrossARestartAndTheMenuShowsTheMostUsed)
 
 TEST_F(ExtrasTest, AnEntryWithTheCountOfItsUpperNeighbourMovesAboveIt)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     TRecentActions* recent = main.RecentActions();
     const QList<QAction*> actions = main.WatchedActions();
     const int a = int(actions.indexOf(main.Action(QStringLiteral("wcCascade"))));
@@ -309,7 +309,7 @@ TEST_F(ExtrasTest, AScheduledRunClosesWithoutQuestionsAnInteractiveCloseAsks)
 {
     TfmMain::SetWaitingUploadsCounter([] { return 2; });
     {
-        TfmMain main;
+        TfmMain main(Ui);
         main.show();
         // Uploads wait: No keeps the window.
         Answer(QStringLiteral("No"));
@@ -321,7 +321,7 @@ TEST_F(ExtrasTest, AScheduledRunClosesWithoutQuestionsAnInteractiveCloseAsks)
     }
     {
         SetCanAskUser(false);
-        TfmMain main;
+        TfmMain main(Ui);
         main.show();
         EXPECT_TRUE(main.close());
         EXPECT_TRUE(MainLog().contains(
@@ -348,7 +348,7 @@ public:
 TEST_P(StoreSelectorTest, ASecondStoreBringsTheSelectorWhichSetsTheActiveStore)
 {
     StoreCore core;
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     main.show();
     core.ReconnectMainConnection({});
     TOcRibbonController* controller = main.RibbonController();

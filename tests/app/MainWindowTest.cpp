@@ -56,8 +56,6 @@ protected:
     }
     void TearDown() override
     {
-        for (const QString& name : RegisteredMainCommands())
-            RegisterMainCommand(name, {});
         SetUserAccessService(nullptr);
         TReconnectHandlers::Clear();
         SetCanAskUser(true);
@@ -89,7 +87,7 @@ QStringList GroupCaptions(TRibbonTab* ATab)
 
 TEST_F(MainWindowTest, TheRibbonHasItsSixTabsGroupsMenusAndFiveStatusPanels)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     // The groups the first show adds to the current tab appear with the
     // next turn of the event loop.
@@ -162,7 +160,7 @@ TEST_F(MainWindowTest, ItOpensOnStoreAndComesBackAsItWasClosed)
 {
     const auto tab = [](TfmMain& AMain) { return AMain.Ribbon()->CurrentTab()->objectName(); };
     {
-        TfmMain first;
+        TfmMain first(Ui);
         first.show();
         EXPECT_EQ(tab(first), QStringLiteral("tabStore"));
         first.resize(900, 640);
@@ -171,7 +169,7 @@ TEST_F(MainWindowTest, ItOpensOnStoreAndComesBackAsItWasClosed)
         first.CloseWithoutQuestions();
     }
     {
-        TfmMain second;
+        TfmMain second(Ui);
         second.show();
         EXPECT_EQ(second.size(), QSize(900, 640));
         EXPECT_EQ(second.pos(), QPoint(37, 23));
@@ -180,7 +178,7 @@ TEST_F(MainWindowTest, ItOpensOnStoreAndComesBackAsItWasClosed)
         second.Ribbon()->SetCurrentTab(second.Ribbon()->TabByName(QStringLiteral("tabTools")));
         second.CloseWithoutQuestions();
     }
-    TfmMain third;
+    TfmMain third(Ui);
     third.show();
     EXPECT_TRUE(third.isMaximized());
     EXPECT_EQ(tab(third), QStringLiteral("tabTools"));
@@ -191,7 +189,7 @@ TEST_F(MainWindowTest, ItOpensOnStoreAndComesBackAsItWasClosed)
 
 TEST_F(MainWindowTest, TheHelpMenuReachesTheErrorReportAndTheStatisticsSwitch)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     QStringList help;
     for (QAction* action : main.HelpMenu()->actions()) {
         if (!action->isSeparator())
@@ -223,7 +221,7 @@ TEST_F(MainWindowTest, TheHelpMenuReachesTheErrorReportAndTheStatisticsSwitch)
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowSayNotAvailableYetUntilAnOpenerComes)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     QAction* reports = main.Action(QStringLiteral("acShowCustomReports"));
     QAction* products = main.Action(QStringLiteral("acProductSM"));
     for (QAction* action : {reports, products}) {
@@ -236,7 +234,7 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowSayNotAvailableYetUntilAnOpener
         EXPECT_TRUE(main.Action(QString::fromLatin1(name))->isEnabled()) << name;
 
     int opened = 0;
-    RegisterMainCommand(QStringLiteral("acShowCustomReports"), [&] { ++opened; });
+    Ui.Commands().RegisterMainCommand(QStringLiteral("acShowCustomReports"), [&] { ++opened; });
     main.RefreshConnectionStatus();
     EXPECT_TRUE(reports->isEnabled());
     EXPECT_EQ(reports->toolTip(), QStringLiteral("Show list of custom reports"));
@@ -250,7 +248,7 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowSayNotAvailableYetUntilAnOpener
 
 TEST_F(MainWindowTest, LockingHidesEveryTabAndClosesChildrenUnlockingBringsTheTabBack)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     main.Ribbon()->SetCurrentTab(main.Ribbon()->TabByName(QStringLiteral("tabReports")));
     auto* child = main.MdiArea()->addSubWindow(new QWidget);
@@ -266,7 +264,7 @@ TEST_F(MainWindowTest, LockingHidesEveryTabAndClosesChildrenUnlockingBringsTheTa
 
 TEST_F(MainWindowTest, TheWindowMenuListsEveryChildOnceAndTheCloseItemNamesTheActiveOne)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     for (const char* title : {"Orders", "Orders", "Products"}) {
         auto* widget = new QWidget;
@@ -311,7 +309,7 @@ protected:
 TEST_P(MainWindowShopTest, CaptionAndPanelZeroNameProfileServerAndDatabaseADirectProfileHasNoBridge)
 {
     WindowTestCore core;
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     core.ReconnectMainConnection({});
     const QString connection = QStringLiteral("shop:") + testServer().host + u':' + Shop.name();
     EXPECT_EQ(main.ConnectionPanel()->text(),
@@ -332,9 +330,9 @@ TEST_P(MainWindowShopTest, CaptionAndPanelZeroNameProfileServerAndDatabaseADirec
 TEST_P(MainWindowShopTest, WithoutRightFiveCustomSqlAndItsShortcutAreOffUntilAReconnectAllowsIt)
 {
     WindowTestCore core;
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     int opened = 0;
-    RegisterMainCommand(QStringLiteral("acShowCustomSQL"), [&] { ++opened; });
+    Ui.Commands().RegisterMainCommand(QStringLiteral("acShowCustomSQL"), [&] { ++opened; });
     Access->Denied = {5};
     core.ReconnectMainConnection({});
     main.show();
@@ -363,7 +361,7 @@ TEST_P(MainWindowShopTest, TheQuickConnectionSwitchRemembersOnlyAYes)
     WindowTestCore core;
     AddDirectShopProfile(QStringLiteral("other"), other.name());
     ManagerSettings().SetCurrentConfigName(QStringLiteral("shop"));
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     core.ReconnectMainConnection({});
 
     auto answer = [](bool AYes, bool ARemember) {

@@ -168,7 +168,7 @@ bool StartWorkDone(TfmMain& AMain)
 
 TEST_F(MainWindowWizardTest, TheCommandsWaitForTheirClassAndTheWizardGetsTheCurrentProfile)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     QAction* wizard = main.Action(QStringLiteral("acShowConnectionWizard"));
     QAction* backup = main.Action(QStringLiteral("acRunBackupRestoreWizard"));
     for (QAction* action : {wizard, backup}) {
@@ -222,7 +222,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
     Runner.Register();
     ASSERT_TRUE(ManagerSettings().IsFirstAppRun());
     {
-        TfmMain main;
+        TfmMain main(Ui);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return Runner.Requests.size() == 1; }));
@@ -236,7 +236,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
     {
         QString text;
         AnswerWizardQuestion(QStringLiteral("Yes"), false, &text);
-        TfmMain main;
+        TfmMain main(Ui);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return Runner.Requests.size() == 2; }));
@@ -249,7 +249,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
     // No with "Don't ask me again": remembered, and asked no more.
     {
         AnswerWizardQuestion(QStringLiteral("No"), true);
-        TfmMain main;
+        TfmMain main(Ui);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([] {
@@ -270,7 +270,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
     qputenv("TILLBAY_AUTOCLOSE_MS", "60000");
     SetDialogCheckedStateLines({});
     {
-        TfmMain main;
+        TfmMain main(Ui);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return StartWorkDone(main); }));
@@ -282,7 +282,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
 
 TEST_F(MainWindowWizardTest, ClosingWithoutQuestionsCancelsAWizardInItsModalLoopFirst)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     int wizardResult = -1;
     Runner.Answer = [&](const TConnectionWizardRequest&) {
@@ -315,7 +315,7 @@ TEST_F(MainWindowWizardTest, FinishOnABridgeProfileFillsItsLocalCopySavesItAndRe
     WizardTestCore core;
     core.PrepareLocalServer();
     core.RestoreSampleDataIfNeeded(true);
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     main.SetWizardDelays(0, 0);
     core.ReconnectMainConnection({});
     int refreshes = 0;
@@ -346,7 +346,7 @@ TEST_F(MainWindowWizardTest, ADownloadThatFailsAfterFinishIsToldAndTheProfileSta
 {
     WizardTestCore core;
     core.PrepareLocalServer();
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     // The reconnect is not what this test is about: it does not come in time.
     main.SetWizardDelays(0, 600000);
     const QString name = QStringLiteral("Gone shop (Bridge)");
@@ -370,7 +370,7 @@ TEST_F(MainWindowWizardTest, BackupRestoreRunsTheRegisteredClassAndReconnectsOnl
     shop.loadOpenCart(OpenCart::V2302);
     AddDirectShopProfile(QStringLiteral("shop"), shop.name());
     WizardTestCore core;
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     core.ReconnectMainConnection({});
     int refreshes = 0;
     QObject::connect(&main, &TfmMain::connectionStatusRefreshed, [&refreshes] { ++refreshes; });

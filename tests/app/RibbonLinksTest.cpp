@@ -108,7 +108,7 @@ TEST_F(RibbonLinksTest, TheLinksOpenTheProfilesStoreAndAdminAndTheVoteItsPageOnl
         }
         ManagerSettings().SetCurrentConfigName(item->Name());
 
-        TfmMain main;
+        TfmMain main(Ui);
         main.show();
         ASSERT_TRUE(test::SpinUntil([&] { return main.VoteForFeature() != nullptr; }));
         // Showing the window hands nothing to the desktop.
@@ -130,7 +130,7 @@ TEST_F(RibbonLinksTest, TheLinksOpenTheProfilesStoreAndAdminAndTheVoteItsPageOnl
     TConfigItem* bare = ManagerSettings().AddConfigItem(QStringLiteral("no address"));
     bare->SetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost"), false);
     ManagerSettings().SetCurrentConfigName(bare->Name());
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     EXPECT_FALSE(main.Action(QStringLiteral("acOpenStore"))->isEnabled());
     EXPECT_FALSE(main.Action(QStringLiteral("acOpenStoreAdmin"))->isEnabled());
@@ -138,7 +138,7 @@ TEST_F(RibbonLinksTest, TheLinksOpenTheProfilesStoreAndAdminAndTheVoteItsPageOnl
 
 TEST_F(RibbonLinksTest, TheLinksAndFeatureRequestGroupsStandOnTheRibbonWithTheirOwnMenus)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     TOcRibbonController* controller = main.RibbonController();
     ASSERT_NE(controller, nullptr);
@@ -192,7 +192,7 @@ TEST_F(RibbonLinksTest, TheLinksAndFeatureRequestGroupsStandOnTheRibbonWithTheir
 
 TEST_F(RibbonLinksTest, TheQuickAccessBarReportsMovesOverItsItemAndTheApplicationButtonsDoubleClick)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     TOcRibbonController* controller = main.RibbonController();
     ASSERT_NE(controller, nullptr);

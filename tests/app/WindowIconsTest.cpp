@@ -38,7 +38,7 @@ TEST_F(WindowIconsTest, EveryWindowCarriesTheProgramsIcon)
     ASSERT_FALSE(ProgramIcon().isNull());
     InstallProgramIcon();
     const QImage program = Picture(ProgramIcon());
-    TfmMain main;
+    TfmMain main(Ui);
     main.show();
     QMdiSubWindow* child = main.MdiArea()->addSubWindow(new QWidget);
     child->setWindowTitle(QStringLiteral("Products"));

@@ -46,7 +46,7 @@ protected:
     // window's controllers are made).
     TWindow* OpenWindow(const std::function<bool(TWindow&)>& AReady, QSize ASize = {1100, 700})
     {
-        Window = TfmChildBase::Create<TWindow>();
+        Window = TfmChildBase::Create<TWindow>(Ui);
         Window->resize(ASize);
         Window->show();
         EXPECT_TRUE(test::SpinUntil([&] { return AReady(*Window); }));

@@ -49,7 +49,6 @@ class FiltersTest : public CatalogWindowTest<TfmFilters> {
 protected:
     void TearDown() override
     {
-        TFrameEditorFilterGroup::SetBrowseRunner(nullptr);
         TSharedEditorBase::SetAccessCheck(nullptr);
         CatalogWindowTest::TearDown();
     }
@@ -194,7 +193,7 @@ TEST_P(FiltersTest, ARenamedValueShowsInTheFiltersTabsOfTheOpenProductAndCategor
     // The description tabs' source editors: the test starts no browser.
     ManagerSettings().SetBooleanSettings(QStringLiteral("g_s_RAW_HTML_EditMode"), true);
     // Product 42 and category 20 carry Blue; both editors are open meanwhile.
-    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>();
+    QPointer<TfmProducts> products = TfmChildBase::Create<TfmProducts>(Ui);
     const TScopeExit close([&] { delete products.data(); });
     products->resize(1400, 900);
     products->show();
@@ -351,7 +350,7 @@ TEST_P(FiltersTest, LinksMadeInTheBrowseDialogAreSavedAndTheGroupDeleteTakesEver
     EXPECT_TRUE(Shown(Frame().CategoriesView()).isEmpty());
     ASSERT_TRUE(Frame().FilterLinkBtn()->isEnabled());
     bool ran = false;
-    TFrameEditorFilterGroup::SetBrowseRunner([&](TCategoryBrowseDialog& ADialog) {
+    Questions().onDialog<TCategoryBrowseDialog>([&](TCategoryBrowseDialog& ADialog) {
         ran = true;
         EXPECT_EQ(ADialog.FilterGroupName(), QStringLiteral("Colour"));
         EXPECT_EQ(ADialog.FilterName(), QStringLiteral("Red"));

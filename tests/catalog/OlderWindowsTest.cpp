@@ -67,7 +67,7 @@ protected:
     bool V3() const { return GetParam() == OpenCart::V3038; }
     template <class W> W* Open(const std::function<bool(W*)>& AReady)
     {
-        W* window = TfmChildBase::Create<W>();
+        W* window = TfmChildBase::Create<W>(Ui);
         Window = window;
         window->resize(1200, 800);
         window->show();

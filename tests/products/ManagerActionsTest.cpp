@@ -93,8 +93,8 @@ protected:
         ShopTest::SetUp();
         TTbCefApplication::GlobalCEFApp()->StartMainProcess();
         RegisterAllowAllUserAccess();
-        RegisterCatalogWindows();
-        RegisterProductWindows();
+        RegisterCatalogWindows(Ui);
+        RegisterProductWindows(Ui);
     }
     void TearDown() override
     {
@@ -108,7 +108,7 @@ protected:
     // its start page opens a moment later.
     void OpenMain()
     {
-        Main = std::make_unique<TfmMain>(Core.get());
+        Main = std::make_unique<TfmMain>(Ui, Core.get());
         Main->resize(1400, 900);
         Main->show();
     }
@@ -124,18 +124,18 @@ protected:
             count += window->widget() && MetaClassName(window->widget()) == AClass;
         return count;
     }
-    static TTbGridDBTableView& ProductList()
+    TTbGridDBTableView& ProductList() const
     {
-        return *TfmProducts::Instance()->Products()->GridDisplayer()->TbGrid()->GridView();
+        return *Ui.OpenWindow<TfmProducts>()->Products()->GridDisplayer()->TbGrid()->GridView();
     }
-    static int FocusedProduct()
+    int FocusedProduct() const
     {
         TTbGridDBTableView& list = ProductList();
         return list.FocusedRow() < 0
             ? 0
             : list.gridModel().value(list.FocusedRow(), QStringLiteral("product_id")).toInt();
     }
-    static QString ListedModel(int AId)
+    QString ListedModel(int AId) const
     {
         TTbGridDBTableView& list = ProductList();
         for (int row = 0; row < list.gridModel().rowCount(); ++row)
@@ -144,7 +144,7 @@ protected:
         return {};
     }
     // The texts the tree shows in the row of that category.
-    static QString CategoryShown(int AId)
+    QString CategoryShown(int AId) const
     {
         TTbTreeListModel& model = CategoryTree().TreeModel();
         const QModelIndex node = model.findKey(AId);
@@ -153,10 +153,10 @@ protected:
             texts << node.siblingAtColumn(column).data().toString();
         return texts.join(u'|');
     }
-    static TTbTreeList& CategoryTree()
+    TTbTreeList& CategoryTree() const
     {
         auto* tree = dynamic_cast<TSharedDisplayerBaseTreeList*>(
-            TfmProducts::Instance()->Categories()->Displayer());
+            Ui.OpenWindow<TfmProducts>()->Categories()->Displayer());
         return *tree->TbTreeList();
     }
 
@@ -172,7 +172,7 @@ TEST_P(ManagerActionsTest, TheStoreTabsWindowsAreTheStartPagesAndEachOpensUnderT
     OpenMain();
 
     // A fresh home names no start page: the default one, the products window.
-    ASSERT_TRUE(test::SpinUntil([&] { return TfmProducts::Instance() != nullptr; }));
+    ASSERT_TRUE(test::SpinUntil([&] { return Ui.OpenWindow<TfmProducts>() != nullptr; }));
     EXPECT_EQ(splash.Captions.value(QStringLiteral("TfmProducts")),
         QStringLiteral("Opening \"Categories & Products\"..."));
 
@@ -226,7 +226,7 @@ TEST_P(ManagerActionsTest, GoToProductOpensOrActivatesTheProductsWindowOnThatPro
     OpenMain();
     ASSERT_TRUE(
         test::SpinUntil([&] { return ActiveWindowClass() == QStringLiteral("TfmFilters"); }));
-    ASSERT_EQ(TfmProducts::Instance(), nullptr);
+    ASSERT_EQ(Ui.OpenWindow<TfmProducts>(), nullptr);
 
     QAction* order = Main->Action(QStringLiteral("acOrder"));
     ASSERT_TRUE(order->isEnabled());
@@ -242,14 +242,14 @@ TEST_P(ManagerActionsTest, GoToProductOpensOrActivatesTheProductsWindowOnThatPro
     ASSERT_NE(first, last);
     // Closed: it opens, on that product.
     EXPECT_TRUE(goToProduct(last));
-    ASSERT_NE(TfmProducts::Instance(), nullptr);
-    TfmProducts* products = TfmProducts::Instance();
+    ASSERT_NE(Ui.OpenWindow<TfmProducts>(), nullptr);
+    TfmProducts* products = Ui.OpenWindow<TfmProducts>();
     EXPECT_TRUE(test::SpinUntil([&] { return FocusedProduct() == last; })) << FocusedProduct();
     // Behind another window: the same one comes forward, on the next product.
     Main->MdiArea()->activatePreviousSubWindow();
     ASSERT_EQ(ActiveWindowClass(), QStringLiteral("TfmFilters"));
     EXPECT_TRUE(goToProduct(first));
-    EXPECT_EQ(TfmProducts::Instance(), products);
+    EXPECT_EQ(Ui.OpenWindow<TfmProducts>(), products);
     EXPECT_EQ(ActiveWindowClass(), QStringLiteral("TfmProducts"));
     EXPECT_EQ(OpenWindowsOf(QStringLiteral("TfmProducts")), 1);
     EXPECT_TRUE(test::SpinUntil([&] { return FocusedProduct() == first; })) << FocusedProduct();
@@ -259,7 +259,7 @@ TEST_P(
     ManagerActionsTest, TheImportExportRunGetsTheEditorsIdsReloadsTheProductsWindowAndPublishesOnce)
 {
     OpenMain();
-    ASSERT_TRUE(test::SpinUntil([&] { return TfmProducts::Instance() != nullptr; }));
+    ASSERT_TRUE(test::SpinUntil([&] { return Ui.OpenWindow<TfmProducts>() != nullptr; }));
     QAction* wizard = Main->Action(kWizardAction);
     // Until the wizard registers its run the command waits for it, harmlessly.
     EXPECT_FALSE(wizard->isEnabled());
@@ -289,7 +289,7 @@ TEST_P(
         kinds);
 
     // Two products of category 20 in the editor: the run gets their ids, sorted.
-    TfmProducts* products = TfmProducts::Instance();
+    TfmProducts* products = Ui.OpenWindow<TfmProducts>();
     ASSERT_TRUE(test::SpinUntil([&] { return CategoryTree().TreeModel().findKey(20).isValid(); }));
     test::SelectTreeNodes(CategoryTree(), {20});
     ASSERT_TRUE(test::SpinUntil([&] { return ProductList().gridModel().rowCount() > 2; }));
@@ -323,7 +323,7 @@ TEST_P(
     // With the window closed the run gets no ids; a run that fails is logged,
     // and the command goes on as before.
     delete products;
-    ASSERT_TRUE(test::SpinUntil([&] { return TfmProducts::Instance() == nullptr; }));
+    ASSERT_TRUE(test::SpinUntil([&] { return Ui.OpenWindow<TfmProducts>() == nullptr; }));
     wizard->trigger();
     ASSERT_EQ(run->Requests.size(), 2);
     EXPECT_TRUE(run->Requests.last().ProductIdList.isEmpty());

@@ -74,17 +74,13 @@ protected:
     void TearDown() override
     {
         delete Window.data();
-        TEditorProduct::SetAskDropOption({});
-        TControllerProduct::SetAskUnposted({});
-        TFrameEditorProductImages::SetPickers({}, {});
-        TFrameEditorProductRelated::SetPickProducts({});
         SetImageTransferService(nullptr);
         ShopTest::TearDown();
     }
     bool V3() const { return GetParam() == OpenCart::V3038; }
     TfmProducts* Open()
     {
-        Window = TfmChildBase::Create<TfmProducts>();
+        Window = TfmChildBase::Create<TfmProducts>(Ui);
         Window->resize(1400, 800);
         Window->show();
         EXPECT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
@@ -640,7 +636,7 @@ TEST_P(ProductEditorTest, DroppingTheThreeSelectedProductsWithMoveLeavesEachOnly
     const int target = Scalar(QStringLiteral("SELECT MAX(category_id) FROM oc_category")).toInt();
     Open();
     SelectProducts({40, 42, 47});
-    TEditorProduct::SetAskDropOption([] { return doMove; });
+    Questions().dropOptions = {doMove, doMove};
     ASSERT_TRUE(Editor().DropOnCategory(target));
     for (int id : {40, 42, 47}) {
         EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(category_id) FROM "
@@ -653,8 +649,9 @@ TEST_P(ProductEditorTest, DroppingTheThreeSelectedProductsWithMoveLeavesEachOnly
     EXPECT_FALSE(Editor().DropOnCategory(target));
     // Assign keeps the other links.
     const int other = Scalar(QStringLiteral("SELECT MIN(category_id) FROM oc_category")).toInt();
-    TEditorProduct::SetAskDropOption([] { return doAssign; });
+    Questions().dropOptions = {doAssign};
     ASSERT_TRUE(Editor().DropOnCategory(other));
+    EXPECT_EQ(Questions().count(QStringLiteral("AskDropOption")), 3);
     EXPECT_EQ(
         Count(QStringLiteral("SELECT COUNT(*) FROM oc_product_to_category WHERE product_id = 40")),
         2);
@@ -834,13 +831,11 @@ TEST_P(ProductEditorTest, RelatedProductsArePickedWithoutTheEditedOnes)
     Shop.exec(QStringLiteral("DELETE FROM oc_product_related WHERE product_id = 42"));
     OpenProduct();
     ShowTab(QStringLiteral("tsRelatedProducts"));
-    QList<int> ignored;
-    TFrameEditorProductRelated::SetPickProducts([&ignored](QWidget*, const QList<int>& AIgnore) {
-        ignored = AIgnore;
-        return QList<int>{30, 33};
-    });
+    Questions().products = {{30, 33}};
     Editor().RelatedFrame()->AddRelatedClick();
-    EXPECT_TRUE(ignored.contains(42));
+    const auto asked = Questions().asked(QStringLiteral("PickProducts"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().arguments.value(0).split(u',').contains(QStringLiteral("42")));
     EXPECT_EQ(Editor().RelatedFrame()->TbGrid()->GridView()->gridModel().rowCount(), 2);
     Post();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(related_id ORDER BY related_id) FROM "
@@ -853,29 +848,22 @@ TEST_P(ProductEditorTest, RefreshingWithUnpostedChangesAsksFirst)
     OpenProduct();
     Type(Editor().DataFrame(), QStringLiteral("model"), QStringLiteral("KEEP-ME"));
     ASSERT_TRUE(Editor().Modified());
-    int asked = 0;
-    TControllerProduct::SetAskUnposted([&asked] {
-        ++asked;
-        return TUnpostedChoice::Cancel;
-    });
+    const QString question = QStringLiteral("AskUnpostedBeforeRefresh");
+    Questions().unposted = {TUnpostedChoice::Cancel};
     Controller().RefreshClick();
-    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(Questions().count(question), 1);
+    EXPECT_EQ(
+        Questions().asked(question).first().arguments, QStringList{QStringLiteral("product")});
     EXPECT_TRUE(Editor().Modified());
-    TControllerProduct::SetAskUnposted([&asked] {
-        ++asked;
-        return TUnpostedChoice::Post;
-    });
+    Questions().unposted = {TUnpostedChoice::Post};
     Controller().RefreshClick();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Questions().count(question), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")),
         QStringLiteral("KEEP-ME"));
     Type(Editor().DataFrame(), QStringLiteral("model"), QStringLiteral("DROP-ME"));
-    TControllerProduct::SetAskUnposted([&asked] {
-        ++asked;
-        return TUnpostedChoice::Discard;
-    });
+    Questions().unposted = {TUnpostedChoice::Discard};
     Controller().RefreshClick();
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(Questions().count(question), 3);
     EXPECT_FALSE(Editor().Modified());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")),
         QStringLiteral("KEEP-ME"));

@@ -42,7 +42,7 @@ protected:
     }
     void Open()
     {
-        Window = TfmChildBase::Create<TfmProducts>();
+        Window = TfmChildBase::Create<TfmProducts>(Ui);
         Window->resize(1400, 900);
         Window->show();
         ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));

@@ -91,10 +91,6 @@ protected:
         Profile->SetBooleanSettings(QStringLiteral("StoreUrlSameAsDBHost"), false);
         Profile->SetSettings(QStringLiteral("StoreURL"), QStringLiteral("http://shop.example/"));
         SetUrlOpener([this](const QUrl& AUrl) { Opened << AUrl.toString(); });
-        TControllerProduct::SetAskRemoveFromCategory([this] {
-            ++Asked;
-            return true;
-        });
     }
     void TearDown() override
     {
@@ -102,12 +98,11 @@ protected:
         SetUrlOpener({});
         SetCopyPasteService(nullptr);
         SetClipboardAccess(nullptr);
-        TControllerProduct::SetAskRemoveFromCategory({});
         ShopTest::TearDown();
     }
     void Open()
     {
-        Window = TfmChildBase::Create<TfmProducts>();
+        Window = TfmChildBase::Create<TfmProducts>(Ui);
         Window->resize(1400, 900);
         Window->show();
         ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
@@ -284,7 +279,6 @@ protected:
 
     QPointer<TfmProducts> Window;
     QStringList Opened;
-    int Asked = 0;
 };
 
 TEST_P(ProductWindowTest, TheTreeFiltersTheListAndCtrlDeleteRemovesTheSelectedCategories)
@@ -311,8 +305,9 @@ TEST_P(ProductWindowTest, TheTreeFiltersTheListAndCtrlDeleteRemovesTheSelectedCa
     ASSERT_GT(in28, 0);
     // The list hands its key releases to the controller, where the
     // framework's shortcuts are (Delete alone is its delete).
+    Questions().removeFromCategory = {true};
     Controller().OnDisplayerKeyUp(Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Questions().count(QStringLiteral("ConfirmRemoveFromCategory")), 1);
     EXPECT_EQ(CategoriesOf(42), QStringLiteral("24"));
     // Other products keep their links.
     EXPECT_EQ(InCategories(QStringLiteral("20, 28")).size(), both.size() - 1);
@@ -716,7 +711,7 @@ TEST_P(ProductWindowTest, OnALaptopScreenTheTreeTheEditorAndTheImageButtonsKeepT
     QMdiArea area;
     area.resize(1180, 580);
     area.show();
-    Window = TfmChildBase::Create<TfmProducts>();
+    Window = TfmChildBase::Create<TfmProducts>(Ui);
     QMdiSubWindow* sub = area.addSubWindow(Window);
     sub->showMaximized();
     ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));

@@ -57,7 +57,7 @@ protected:
     void OpenProducts()
     {
         if (!Products) {
-            Products = TfmChildBase::Create<TfmProducts>();
+            Products = TfmChildBase::Create<TfmProducts>(Ui);
             Products->resize(1400, 900);
             Products->show();
         }
@@ -173,7 +173,7 @@ TEST_P(ReconnectWithEditsTest, TheProductWindowAsksAndEachAnswerDoesWhatItSays)
 
 TEST_P(ReconnectWithEditsTest, TheCategoryWindowPostsTheDescriptionTypedAMomentBefore)
 {
-    Categories = TfmChildBase::Create<TfmCategories>();
+    Categories = TfmChildBase::Create<TfmCategories>(Ui);
     Categories->resize(1200, 800);
     Categories->show();
     ASSERT_TRUE(test::SpinUntil([&] { return Categories->Categories() != nullptr; }));

@@ -235,7 +235,7 @@ TEST_P(DatabasePickerTest, WithoutHandlersTheButtonsRunTheRegisteredWizardAndChe
     // under the user's right to change the preferences.
     RegisterAllowAllUserAccess();
     const TScopeExit noAccess([] { SetUserAccessService(nullptr); });
-    TfmMain main(Core.get());
+    TfmMain main(Ui, Core.get());
     int commands = 0;
     QObject::connect(main.Action(QStringLiteral("acShowConnectionWizard")), &QAction::triggered,
         [&commands] { ++commands; });

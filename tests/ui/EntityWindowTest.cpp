@@ -30,7 +30,7 @@ protected:
         ShopTest::SetUp();
         AddManufacturers(
             Shop, {QStringLiteral("Apple"), QStringLiteral("Canon"), QStringLiteral("Sony")});
-        Window = TfmChildBase::Create<TfmManufacturersTest>();
+        Window = TfmChildBase::Create<TfmManufacturersTest>(Ui);
         Window->resize(900, 600);
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));

@@ -115,7 +115,7 @@ QWidget* ShowConnSetupFramesPage(TfmMain& AMain, bool AFilledIn)
 
 }  // namespace
 
-void RegisterConnSetupWindows()
+void RegisterConnSetupWindows(TUiServices& AUi)
 {
     AddScreenshotStep(QStringLiteral("connsetup-frames"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, false); });
@@ -127,7 +127,7 @@ void RegisterConnSetupWindows()
     RegisterConnectionCheckerTour();
     RegisterConnectionWizard();
     RegisterConnectionWizardTour();
-    RegisterViewBatchData();
+    RegisterViewBatchData(AUi);
     // Last: the page classes of the other libraries are registered by now.
     RegisterPreferencesDialog();
 }

@@ -12,6 +12,8 @@
 
 namespace tb {
 
-void RegisterConnSetupWindows();
+class TUiServices;
+
+void RegisterConnSetupWindows(TUiServices& AUi);
 
 }  // namespace tb

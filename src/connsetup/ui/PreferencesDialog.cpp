@@ -10,6 +10,7 @@
 #include "app/PreferencesHook.h"
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
+#include "app/UiServices.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/PreferencesDatabasePage.h"
 #include "foundation/ConstantStorage.h"
@@ -100,17 +101,13 @@ TPreferencesDialogClass& DialogClassReference()
 
 // One dialog serves every page of the screenshot tour (each dialog binds
 // the settings' one control list), freed after the last page's picture.
-QPointer<TfmPreferencesBase>& PreferencesTourDialog()
-{
-    static QPointer<TfmPreferencesBase> dialog;
-    return dialog;
-}
-
 QWidget* ShowPreferencesTourPage(TfmMain& AMain, TPrefTabType ATab, bool ALast)
 {
-    QPointer<TfmPreferencesBase>& dialog = PreferencesTourDialog();
-    if (!dialog)
+    TfmPreferencesBase* dialog = AMain.Ui().OpenWindow<TfmPreferencesBase>();
+    if (!dialog) {
         dialog = PreferencesDialogClass().Create(&AMain, TPrefTabTypes());
+        AMain.Ui().WindowOpened(dialog);
+    }
     dialog->show();
     // Its usual size over the middle of the main window, as a user sees it
     // (the tour's screen may be smaller than the main window).

@@ -415,10 +415,10 @@ TBridgeController* MainConnectionBridgeController()
     return main ? main->MainBridge() : nullptr;
 }
 
-TfmViewBatchData* ShowViewBatchData(TBridgeController* AController)
+TfmViewBatchData* ShowViewBatchData(TUiServices& AUi, TBridgeController* AController)
 {
-    auto* window = static_cast<TfmViewBatchData*>(ShowSingleChild(
-        TfmViewBatchData::Instance(), [] { return TfmChildBase::Create<TfmViewBatchData>(); }));
+    auto* window = static_cast<TfmViewBatchData*>(ShowSingleChild(TfmViewBatchData::Instance(),
+        [&AUi] { return TfmChildBase::Create<TfmViewBatchData>(AUi); }));
     window->SetBridgeController(AController);
     return window;
 }
@@ -484,7 +484,7 @@ QWidget* ShowTourPendingData(TfmMain& AMain)
         session.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(database));
     }
     options.database = database;
-    TfmViewBatchData* window = ShowViewBatchData(nullptr);
+    TfmViewBatchData* window = ShowViewBatchData(AMain.Ui(), nullptr);
     auto* copy = new TTourPendingLocalCopy(options, window);
     CaptureTourPendingChanges(copy->Controller());
     window->FrameLimitQuery()->editView()->setCurrentIndex(0);
@@ -496,11 +496,11 @@ QWidget* ShowTourPendingData(TfmMain& AMain)
 
 }  // namespace
 
-void RegisterViewBatchData()
+void RegisterViewBatchData(TUiServices& AUi)
 {
-    RegisterMainCommand(QStringLiteral("acShowPendingData"), [] {
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acShowPendingData"), [&AUi] {
         try {
-            ShowViewBatchData(MainConnectionBridgeController());
+            ShowViewBatchData(AUi, MainConnectionBridgeController());
         } catch (const EUserAccessDenied& e) {
             ShowMessageError(ExceptionText(e));
         } catch (...) {

@@ -105,12 +105,12 @@ private:
 // The open window brought forward on AController, or a new one maximised in
 // the main window. Throws EUserAccessDenied without the right to view
 // pending data.
-TfmViewBatchData* ShowViewBatchData(TBridgeController* AController);
+TfmViewBatchData* ShowViewBatchData(TUiServices& AUi, TBridgeController* AController);
 // The bridge controller of the main connection; null when it has none.
 TBridgeController* MainConnectionBridgeController();
 
 // The main window's "Pending (&Bridge) Data" command and the window's
 // screenshot-tour step.
-void RegisterViewBatchData();
+void RegisterViewBatchData(TUiServices& AUi);
 
 }  // namespace tb

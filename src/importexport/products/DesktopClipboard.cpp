@@ -63,7 +63,7 @@ void RegisterProductClipboardCommands()
     RegisterCopyPasteService();
     // The copy options as the product window's Copy shows them.
     AddScreenshotStep(QStringLiteral("copy-options"), [](TfmMain& AMain) -> QWidget* {
-        ShowProducts();
+        ShowProducts(AMain.Ui());
         auto* model = new TModelCopyDataProduct(FindConnectionInfo(&AMain));
         auto* dialog = new TOptionsDialog(&AMain, *model);
         model->setParent(dialog);

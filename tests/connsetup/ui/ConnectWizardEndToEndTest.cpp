@@ -114,7 +114,7 @@ protected:
         EndToEndCore core;
         core.PrepareLocalServer();
         core.RestoreSampleDataIfNeeded(true);
-        TfmMain main(&core);
+        TfmMain main(Ui, &core);
         main.SetWizardDelays(0, 0);
         core.ReconnectMainConnection({});
         int refreshes = 0;
@@ -155,7 +155,7 @@ protected:
     // products through the new connection.
     void ExpectProductWindowListsTheShop()
     {
-        const QPointer<TfmProducts> window = ShowProducts();
+        const QPointer<TfmProducts> window = ShowProducts(Ui);
         ASSERT_FALSE(window.isNull());
         const TScopeExit close([&window] { delete window.data(); });
         ASSERT_TRUE(SpinUntil([&] { return window->Products() != nullptr; }));

@@ -254,7 +254,7 @@ TEST_P(ConnectWizardSshEndToEndTest, TheFirstRunEndsConnectedThroughTheTunnelToT
     ASSERT_EQ(ManagerSettings().ConfigListCount(), 1) << "the sample profile alone";
 
     SshWizardTestCore core;
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     main.SetWizardDelays(0, 0);
     QString name;
     QStringList summary;

@@ -45,11 +45,10 @@ protected:
         AppTest::SetUp();
         RegisterSampleDatabaseRestorer();
         RegisterAllowAllUserAccess();
-        RegisterViewBatchData();
+        RegisterViewBatchData(Ui);
     }
     void TearDown() override
     {
-        RegisterMainCommand(u"acShowPendingData"_s, {});
         SetUserAccessService(nullptr);
         SetSampleDatabaseRestorer(nullptr);
         AppTest::TearDown();
@@ -71,7 +70,7 @@ TEST_F(MainWindowPendingDataTest, TheToolsCommandOpensOneWindowOnTheMainConnecti
     PendingDataTestCore core;
     core.PrepareLocalServer();
     core.RestoreSampleDataIfNeeded(true);
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     core.ReconnectMainConnection({});
     main.show();
     QAction* pending = main.Action(u"acShowPendingData"_s);

@@ -100,7 +100,7 @@ void CancelRealWizardWhenUp(RealWizardSeen& ASeen)
 
 TEST_F(MainWindowRealWizardTest, TheRibbonButtonAndTheApplicationMenuOpenTheWizard)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.SetWizardDelays(0, 0);
     main.show();
     QAction* action = main.Action(u"acShowConnectionWizard"_s);
@@ -142,7 +142,7 @@ TEST_F(MainWindowRealWizardTest, TheRibbonButtonAndTheApplicationMenuOpenTheWiza
 
 TEST_F(MainWindowRealWizardTest, ClosingWithoutQuestionsCancelsTheRealWizardInItsModalLoop)
 {
-    TfmMain main;
+    TfmMain main(Ui);
     main.SetWizardDelays(0, 0);
     main.show();
     bool wasUp = false;

@@ -82,7 +82,7 @@ TEST_F(PreferencesMainWindowTest, PreferencesOpensFromEveryEntryAndReconnectsOnl
 {
     const ServerAddress server = testServer();
     PrefMainTestCore core;
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     main.show();
     core.ReconnectMainConnection({});
     ASSERT_TRUE(core.GetMainConnection()->Connected());
@@ -164,7 +164,7 @@ TEST_F(PreferencesMainWindowTest, AClosedPortLeadsToThePreferencesWhereTheUserCo
         u"DatabasePort"_s, kPrefMainClosedPort);
     ManagerSettings().SaveToRegistry();
     PrefMainTestCore core;
-    TfmMain main(&core);
+    TfmMain main(Ui, &core);
     main.show();
 
     QStringList seen;

@@ -5,6 +5,7 @@
 // then holds them, the right to view, and a controller that goes.
 #include "ConnSetupFrameTestSupport.h"
 
+#include "app/UiServices.h"
 #include "connsetup/ui/ViewBatchData.h"
 #include "db/BridgeController.h"
 #include "foundation/UserAccess.h"
@@ -96,7 +97,7 @@ protected:
     qint64 Stored() { return Local->scalar(u"SELECT COUNT(*) FROM tb_batch_data"_s).toLongLong(); }
     TfmViewBatchData* Open()
     {
-        TfmViewBatchData* window = ShowViewBatchData(Controller.get());
+        TfmViewBatchData* window = ShowViewBatchData(Ui, Controller.get());
         window->resize(900, 600);
         return window;
     }
@@ -109,6 +110,8 @@ protected:
         return AWindow->GridView()->gridModel().value(ARow, u"batch_data_sql"_s).toString();
     }
 
+    // The window's context; it goes after the window.
+    TUiServices Ui;
     std::shared_ptr<PendingDataRights> Rights;
     std::unique_ptr<test::ScratchDatabase> Local;
     std::unique_ptr<PendingDataLocalCopy> Host;

@@ -38,7 +38,7 @@ protected:
 TEST_F(MainWindowWebViewTest, TheMainWindowKeepsItsNativeWindowWhenTheFirstEditorAppears)
 {
     RegisterHtmlEditorWindows();
-    TfmMain main;
+    TfmMain main(Ui);
     const QQuickWidget* surface = main.findChild<QQuickWidget*>(QStringLiteral("WebViewSurface"));
     ASSERT_NE(surface, nullptr) << "the main window is made without the web views' surface";
     EXPECT_FALSE(main.windowHandle()) << "prepared before its native window exists";

@@ -1,0 +1,122 @@
+#pragma once
+// The questions of a window test: each answered from its own script, in
+// order, and every question asked recorded with its arguments, so that a
+// test asserts on what the user would have been asked. A question whose
+// script has run out gets the refusal (Cancel, No, nothing picked); a
+// modal dialog with no handler for its class is left unshown (Rejected).
+// GUI thread.
+
+#include "app/UiServices.h"
+#include "foundation/KqObject.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QStringList>
+#include <QtWidgets/QDialog>
+
+#include <functional>
+#include <utility>
+
+namespace tb::test {
+
+class TScriptedQuestions final : public IUiQuestions {
+public:
+    // One question as it was asked: the method's name and its arguments
+    // as texts (ids joined by commas, a dialog by its class name).
+    struct TAsked {
+        QString question;
+        QStringList arguments;
+    };
+
+    // The scripts, one answer per question asked.
+    QList<TUnpostedChoice> unposted;
+    QList<bool> removeFromCategory;
+    QList<TDnDoption> dropOptions;
+    QList<QStringList> pictureFiles;
+    QList<QString> shopImages;
+    QList<QList<int>> products;
+
+    // What the user does in a modal dialog of class TDialog while it is
+    // shown, and the result it closes with (exec()'s).
+    template <class TDialog>
+    void onDialog(std::function<void(TDialog&)> AHandler, int AResult = QDialog::Accepted)
+    {
+        dialogs_.insert(MetaClassName(TDialog::staticMetaObject),
+            [handler = std::move(AHandler), AResult](QDialog& ADialog) {
+                handler(static_cast<TDialog&>(ADialog));
+                return AResult;
+            });
+    }
+
+    const QList<TAsked>& asked() const { return asked_; }
+    // The questions asked of that name, in order.
+    QList<TAsked> asked(const QString& AQuestion) const
+    {
+        QList<TAsked> result;
+        for (const TAsked& entry : asked_)
+            if (entry.question == AQuestion)
+                result.append(entry);
+        return result;
+    }
+    qsizetype count(const QString& AQuestion) const { return asked(AQuestion).size(); }
+
+    TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor) override
+    {
+        record(QStringLiteral("AskUnpostedBeforeRefresh"), {AEditor});
+        return next(unposted, TUnpostedChoice::Cancel);
+    }
+    bool ConfirmRemoveFromCategory() override
+    {
+        record(QStringLiteral("ConfirmRemoveFromCategory"), {});
+        return next(removeFromCategory, false);
+    }
+    TDnDoption AskDropOption(QWidget*) override
+    {
+        record(QStringLiteral("AskDropOption"), {});
+        return next(dropOptions, doNone);
+    }
+    QStringList PickPictureFiles(QWidget*) override
+    {
+        record(QStringLiteral("PickPictureFiles"), {});
+        return next(pictureFiles, QStringList());
+    }
+    QString PickShopImage(QWidget*) override
+    {
+        record(QStringLiteral("PickShopImage"), {});
+        return next(shopImages, QString());
+    }
+    QList<int> PickProducts(QWidget*, const QList<int>& AIgnore) override
+    {
+        record(QStringLiteral("PickProducts"), {ids(AIgnore)});
+        return next(products, QList<int>());
+    }
+    int RunDialog(QDialog& ADialog) override
+    {
+        const QString name = MetaClassName(&ADialog);
+        record(QStringLiteral("RunDialog"), {name});
+        const auto handler = dialogs_.constFind(name);
+        return handler == dialogs_.cend() ? int(QDialog::Rejected) : (*handler)(ADialog);
+    }
+
+private:
+    template <class T> static T next(QList<T>& AScript, T ARefusal)
+    {
+        return AScript.isEmpty() ? std::move(ARefusal) : AScript.takeFirst();
+    }
+    static QString ids(const QList<int>& AIds)
+    {
+        QStringList texts;
+        for (int id : AIds)
+            texts.append(QString::number(id));
+        return texts.join(u',');
+    }
+    void record(const QString& AQuestion, QStringList AArguments)
+    {
+        asked_.append({AQuestion, std::move(AArguments)});
+    }
+
+    QList<TAsked> asked_;
+    QHash<QString, std::function<int(QDialog&)>> dialogs_;
+};
+
+}  // namespace tb::test
