@@ -314,7 +314,7 @@ void RegisterCustomerWindows()
             return nullptr;
         editor->FocusTab(QStringLiteral("tsGeneral"));
         if (general->VerticalGrid()->SetValue(*telephone, QStringLiteral("01632 960 999")))
-            editor->ApplyChangesReporting();
+            editor->ApplyChanges();
         return nullptr;
     });
 }

@@ -132,7 +132,7 @@ void SaveNewTourCategory(TControllerBaseEntity& ATree)
             if (TVGRow* row = frame->GetRowByFieldName(field))
                 frame->VerticalGrid()->SetValue(*row, name);
     }
-    editor->ApplyChangesReporting();
+    editor->ApplyChanges();
 }
 
 // The picture shows a tab's description editors loaded, not their
@@ -197,7 +197,7 @@ void TControllerProduct::RefreshClick()
         case TUnpostedChoice::Cancel:
             return;
         case TUnpostedChoice::Post:
-            if (!editor->ApplyChangesReporting())
+            if (!editor->ApplyChanges())
                 return;
             break;
         case TUnpostedChoice::Discard:
