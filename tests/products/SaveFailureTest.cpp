@@ -36,8 +36,7 @@ protected:
     }
     QString StoredModel(int AId)
     {
-        return Shop
-            .scalar(u"SELECT model FROM oc_product WHERE product_id = %1"_s.arg(AId))
+        return Shop.scalar(u"SELECT model FROM oc_product WHERE product_id = %1"_s.arg(AId))
             .toString();
     }
     // The statement the server refused names the moment of the post.
