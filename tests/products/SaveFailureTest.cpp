@@ -146,8 +146,12 @@ TEST_P(SaveFailureTest, ARefusedSaveShowsTheServersWordsFromEveryDoorAndTheEdits
         EXPECT_EQ(shown.last(), u"The changes were not saved: "_s + editor.LastPostError());
         EXPECT_TRUE(shown.last().contains(u"Duplicate entry 'TAKEN-MODEL' for key"_s))
             << shown.last().toStdString();
-        if (first.isEmpty())
+        if (first.isEmpty()) {
             first = WithoutTime(shown.first());
+            SaveScreenshot(THintController::Instance().OpenHints().first(),
+                QStringLiteral("product-save-refused-balloon"));
+            SaveScreenshot(Window, QStringLiteral("product-save-refused"));
+        }
         for (const QString& text : shown)
             EXPECT_EQ(WithoutTime(text), first);
         // The record, its edits and the window stay; nothing was written.
