@@ -4,7 +4,9 @@
 // button call), a close answered with "Post", and another row clicked in
 // the list. Each shows the same balloon with the server's words; the editor
 // keeps the record and the edits, and the window stays open. Once the key
-// is free again the kept edits are saved. Both shop schemas, offscreen.
+// is free again the kept edits are saved; the close's question also keeps
+// the window (Cancel) or drops the edits (Discard). Both shop schemas,
+// offscreen.
 #include "ProductWindowShop.h"
 
 #include "app/BalloonHint.h"
@@ -179,6 +181,33 @@ TEST_P(SaveFailureTest, ARefusedSaveShowsTheServersWordsFromEveryDoorAndTheEdits
     EXPECT_EQ(answers.Texts.size(), 1);
 
     EXPECT_EQ(StoredModel(42), QStringLiteral("SAVED-ON-CLOSE"));
+}
+
+// The close's question itself: Cancel keeps the window with the edits,
+// Discard closes it and writes nothing.
+TEST_P(SaveFailureTest, AWindowClosedWithEditsAsksFirstWhatBecomesOfThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrameSharedEditorVerticalGridBrantle* frame = DataFrame();
+    ASSERT_NE(frame, nullptr);
+    TEditorProduct& editor = *Products().EditorProduct();
+    TVGRow* model = frame->GetRowByFieldName(QStringLiteral("model"));
+    ASSERT_NE(model, nullptr);
+    const QString before = StoredModel(42);
+    ASSERT_TRUE(frame->VerticalGrid()->SetValue(*model, QStringLiteral("NOT-KEPT")));
+    {
+        uitest::ScopedModalAnswers answers({QStringLiteral("Cancel")});
+        Window->close();
+        EXPECT_EQ(answers.Texts.size(), 1);
+    }
+    ASSERT_TRUE(Window);
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(frame->VerticalGrid()->Value(*model).toString(), QStringLiteral("NOT-KEPT"));
+    uitest::ScopedModalAnswers answers({QStringLiteral("Discard")});
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(StoredModel(42), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, SaveFailureTest,
