@@ -241,18 +241,32 @@ TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor)
             .arg(AEditor));
 }
 
-TUnpostedChoice AskUnpostedBeforeReconnect(const QStringList& AEditors)
+namespace {
+
+// "The product editor has ..." or "The category and product editors have
+// ...", then AQuestion.
+TUnpostedChoice AskUnpostedNamed(const QStringList& AEditors, const QString& AQuestion)
 {
     QString names = AEditors.value(0);
     for (qsizetype i = 1; i < AEditors.size(); ++i)
         names += (i + 1 == AEditors.size() ? QStringLiteral(" and ") : QStringLiteral(", "))
             + AEditors.at(i);
     const QString text = AEditors.size() > 1
-        ? QStringLiteral("The %1 editors have changes that are not posted. Post them before "
-                         "reconnecting?")
-        : QStringLiteral("The %1 editor has changes that are not posted. Post them before "
-                         "reconnecting?");
-    return RunUnpostedQuestion(text.arg(names));
+        ? QStringLiteral("The %1 editors have changes that are not posted. ")
+        : QStringLiteral("The %1 editor has changes that are not posted. ");
+    return RunUnpostedQuestion(text.arg(names) + AQuestion);
+}
+
+}  // namespace
+
+TUnpostedChoice AskUnpostedBeforeReconnect(const QStringList& AEditors)
+{
+    return AskUnpostedNamed(AEditors, QStringLiteral("Post them before reconnecting?"));
+}
+
+TUnpostedChoice AskUnpostedBeforeClose(const QStringList& AEditors)
+{
+    return AskUnpostedNamed(AEditors, QStringLiteral("Post them before the window is closed?"));
 }
 
 bool ShowConfirmation(const QString& AText, bool ADefaultNo, int ACountdown)

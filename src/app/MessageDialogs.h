@@ -43,7 +43,7 @@ int MessageDlgExButtons(const QString& AText, TMsgDlgType AType, TMsgDlgButtons 
 bool ShowConfirmation(const QString& AText = {}, bool ADefaultNo = false, int ACountdown = 0);
 
 // The answer to an editor's changes not posted yet before its list is read
-// again, or before the connection is made again.
+// again, before the connection is made again, or before its window closes.
 enum class TUnpostedChoice { Post, Discard, Cancel };
 // "The AEditor editor has changes that are not posted. Post them before
 // the list is refreshed?" with Post, Discard and Cancel (also the box closed).
@@ -51,6 +51,9 @@ TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor);
 // The same question before a reconnect, naming every editor that holds
 // changes ("The category and product editors have ... before reconnecting?").
 TUnpostedChoice AskUnpostedBeforeReconnect(const QStringList& AEditors);
+// The same question before a window holding them is closed ("... Post them
+// before the window is closed?").
+TUnpostedChoice AskUnpostedBeforeClose(const QStringList& AEditors);
 
 // A box with a "Don't ask me again" check box; a remembered answer is
 // returned without showing anything. ASaveOnlyResult -1 remembers any

@@ -5,6 +5,7 @@
 #include "foundation/ScopeGuard.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tb {
@@ -41,15 +42,25 @@ void UnregisterUnpostedEdits(IUnpostedEdits* ASource)
     sources.erase(std::remove(sources.begin(), sources.end(), ASource), sources.end());
 }
 
-bool ResolveUnpostedBeforeReconnect(bool AMayAsk)
+namespace {
+
+// What the log says of the edits of one kind of event.
+struct TUnpostedEvent {
+    QString Context;
+    QString Dropped;  // %1: the editors
+    QString Kept;
+    QString PostFailed;
+    std::function<TUnpostedChoice(const QStringList& AEditors)> Ask;
+};
+
+bool ResolveUnposted(
+    const std::vector<IUnpostedEdits*>& ASources, bool AMayAsk, const TUnpostedEvent& AEvent)
 {
     if (GUnpostedQuestionOpen)
         return false;
-    // A copy: posting or dropping may make a window leave the list.
-    const std::vector<IUnpostedEdits*> sources = UnpostedSources();
     std::vector<IUnpostedEdits*> holding;
     QStringList editors;
-    for (IUnpostedEdits* source : sources) {
+    for (IUnpostedEdits* source : ASources) {
         const QStringList names = source->UnpostedEditors();
         if (names.isEmpty())
             continue;
@@ -61,10 +72,7 @@ bool ResolveUnpostedBeforeReconnect(bool AMayAsk)
     if (holding.empty())
         return true;
     if (!AMayAsk) {
-        WriteLog(QStringLiteral("Reconnecting with nobody to ask: the changes not posted in the "
-                                "%1 editor(s) are dropped")
-                     .arg(editors.join(QStringLiteral(", "))),
-            kUnpostedContext);
+        WriteLog(AEvent.Dropped.arg(editors.join(QStringLiteral(", "))), AEvent.Context);
         for (IUnpostedEdits* source : holding)
             if (UnpostedSourceListed(source))
                 source->DiscardUnposted();
@@ -74,18 +82,16 @@ bool ResolveUnpostedBeforeReconnect(bool AMayAsk)
     {
         GUnpostedQuestionOpen = true;
         const TScopeExit closed([] { GUnpostedQuestionOpen = false; });
-        choice = AskUnpostedBeforeReconnect(editors);
+        choice = AEvent.Ask(editors);
     }
     switch (choice) {
     case TUnpostedChoice::Cancel:
-        WriteLog(
-            QStringLiteral("Reconnect left undone: the changes not posted stay"), kUnpostedContext);
+        WriteLog(AEvent.Kept, AEvent.Context);
         return false;
     case TUnpostedChoice::Post:
         for (IUnpostedEdits* source : holding) {
             if (UnpostedSourceListed(source) && !source->PostUnposted()) {
-                WriteLog(QStringLiteral("Reconnect left undone: a post before it failed"),
-                    kUnpostedContext);
+                WriteLog(AEvent.PostFailed, AEvent.Context);
                 return false;
             }
         }
@@ -97,6 +103,35 @@ bool ResolveUnpostedBeforeReconnect(bool AMayAsk)
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool ResolveUnpostedBeforeReconnect(bool AMayAsk)
+{
+    // A copy: posting or dropping may make a window leave the list.
+    const std::vector<IUnpostedEdits*> sources = UnpostedSources();
+    return ResolveUnposted(sources, AMayAsk,
+        {kUnpostedContext,
+            QStringLiteral("Reconnecting with nobody to ask: the changes not posted in the "
+                           "%1 editor(s) are dropped"),
+            QStringLiteral("Reconnect left undone: the changes not posted stay"),
+            QStringLiteral("Reconnect left undone: a post before it failed"),
+            AskUnpostedBeforeReconnect});
+}
+
+bool ResolveUnpostedBeforeClose(IUnpostedEdits& AWindow, bool AMayAsk)
+{
+    // A window that has not joined the list yet holds nothing to lose.
+    if (!UnpostedSourceListed(&AWindow))
+        return true;
+    return ResolveUnposted({&AWindow}, AMayAsk,
+        {QStringLiteral("ResolveUnpostedBeforeClose"),
+            QStringLiteral("Closing a window with nobody to ask: the changes not posted in the "
+                           "%1 editor(s) are dropped"),
+            QStringLiteral("Close left undone: the changes not posted stay"),
+            QStringLiteral("Close left undone: the post before it failed"),
+            AskUnpostedBeforeClose});
 }
 
 }  // namespace tb

@@ -1,7 +1,8 @@
 #pragma once
 // The edits the open windows hold and have not posted yet, as a reconnect
-// of the main connection meets them: a reconnect rebuilds every window's
-// editors on the new connection, so what they hold would be lost. Windows
+// of the main connection or a window's close meets them: a reconnect
+// rebuilds every window's editors on the new connection, a close frees
+// them, so what they hold would be lost. Windows
 // register themselves as a source; before the connection goes, the core
 // asks the user once for all of them whether to post the edits, drop them
 // or stay on the current connection with them. A run with nobody to ask (a
@@ -34,5 +35,12 @@ void UnregisterUnpostedEdits(IUnpostedEdits* ASource);
 // edits are dropped with a line in the main log. A call made while the
 // question of another one is open answers false.
 bool ResolveUnpostedBeforeReconnect(bool AMayAsk);
+
+// Before a window is closed, for the edits it holds: true when it may close
+// (nothing held, or the edits were posted or dropped as the user chose);
+// false when the user keeps the window open with them, or their post
+// failed (the editor shows why and keeps them). Without AMayAsk the edits
+// are dropped with a line in the main log.
+bool ResolveUnpostedBeforeClose(IUnpostedEdits& AWindow, bool AMayAsk);
 
 }  // namespace tb

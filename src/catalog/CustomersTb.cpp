@@ -301,7 +301,7 @@ void RegisterCustomerWindows(TUiServices& AUi)
             return nullptr;
         editor->FocusTab(QStringLiteral("tsGeneral"));
         if (general->VerticalGrid()->SetValue(*telephone, QStringLiteral("01632 960 999")))
-            editor->ApplyChangesReporting();
+            editor->ApplyChanges();
         return nullptr;
     });
 }

@@ -89,8 +89,7 @@ bool TEditorFilterGroup::PostLinks()
         Model().PostLinks();
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TEditorFilterGroup.PostLinks"));
-        ShowHintError(
-            this, QStringLiteral("The changes were not saved"), ExceptionText(e), true, 8);
+        ShowSaveFailure(this, ExceptionText(e));
         return false;
     }
     PubSubEntityChange()->Publish({kEntityChangeFilterGroup});

@@ -116,7 +116,7 @@ void SaveNewTourCategory(TControllerBaseEntity& ATree)
             if (TVGRow* row = frame->GetRowByFieldName(field))
                 frame->VerticalGrid()->SetValue(*row, name);
     }
-    editor->ApplyChangesReporting();
+    editor->ApplyChanges();
 }
 
 // The picture shows a tab's description editors loaded, not their
@@ -176,7 +176,7 @@ void TControllerProduct::RefreshClick()
         case TUnpostedChoice::Cancel:
             return;
         case TUnpostedChoice::Post:
-            if (!editor->ApplyChangesReporting())
+            if (!editor->ApplyChanges())
                 return;
             break;
         case TUnpostedChoice::Discard:

@@ -18,6 +18,7 @@
 #include "ui/BarItems.h"
 #include "ui/FrameBaseModelEditor.h"
 #include "ui/GridThumbPreview.h"
+#include "ui/SharedEditorBase.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSignalBlocker>
@@ -728,9 +729,11 @@ bool TControllerBaseEntityOld::ApplyChanges()
             FModel->SetNewRecordId(FModelEdit->CurrentID());
     }
     if (!ok) {
-        // The edits stay; what the server said is shown.
-        ShowMessageError(
-            QStringLiteral("The changes could not be saved:\n") + FModelEdit->Errors().join(u'\n'));
+        // The edits stay; what the server said is shown as every editor
+        // shows a failed save.
+        ShowSaveFailure(
+            FEditor ? static_cast<QWidget*>(FEditor.data()) : FControllerInfo.EditorParent,
+            FModelEdit->Errors().join(u'\n'));
         return false;
     }
     OnChangesPosted(post.ChangedTables);

@@ -75,10 +75,8 @@ TEditorBrantle::~TEditorBrantle()
     if (QDockWidget* dock = IsCustomParentCaption ? nullptr : DockPanelOf(this))
         dock->setWindowTitle(OwnPanelCaption(*dock));
     FinalizeEditor();
-    // The tabs' frames read the model's rows: they go before the model.
+    // The grids go with the base's pages, before the model (a child).
     FSplittedControls.clear();
-    while (PageControl() && PageControl()->count() > 0)
-        delete PageControl()->widget(0);
 }
 
 void TEditorBrantle::InitializeEditor()
@@ -105,28 +103,14 @@ void TEditorBrantle::AfterPostChanges()
         PubSubEntityChange()->Publish(changes);
 }
 
-bool TEditorBrantle::ApplyChangesReporting()
+QString TEditorBrantle::PostFailureText(const std::exception& AError)
 {
-    FLastPostError.clear();
-    try {
-        return ApplyChanges();
-    } catch (const ESqlScriptError& e) {
-        FLastPostError = ExceptionText(e);
-        if (IsUniqueGuardFailure(e)) {
-            // Another window or program took the keyword since it was checked.
-            FLastPostError = ThatSEOKeywordAlreadyExistsText();
-            if (auto* model = dynamic_cast<TModelEditDataWithUrlAlias*>(FModel))
-                model->UrlAliasManager().RefreshUrlAlias();
-        }
-        LogException(e, QStringLiteral("TEditorBrantle.ApplyChanges"));
-        ShowHintError(this, QStringLiteral("The changes were not saved"), FLastPostError, true, 8);
-        return false;
-    } catch (const std::exception& e) {
-        FLastPostError = ExceptionText(e);
-        LogException(e, QStringLiteral("TEditorBrantle.ApplyChanges"));
-        ShowHintError(this, QStringLiteral("The changes were not saved"), FLastPostError, true, 8);
-        return false;
-    }
+    const auto* script = dynamic_cast<const ESqlScriptError*>(&AError);
+    if (!script || !IsUniqueGuardFailure(*script))
+        return TSharedEditorBase::PostFailureText(AError);
+    if (auto* model = dynamic_cast<TModelEditDataWithUrlAlias*>(FModel))
+        model->UrlAliasManager().RefreshUrlAlias();
+    return ThatSEOKeywordAlreadyExistsText();
 }
 
 void TEditorBrantle::DoDelete(bool, bool& AExecuted)
@@ -348,7 +332,13 @@ void TEntityEditorOf::Edit()
     QList<int> ids;
     for (qint64 id : FIdList.Ids())
         ids.append(int(id));
-    FEditor->Edit(ids);
+    if (FEditor->Edit(ids))
+        return;
+    // The editor stays on its record with the edits it could not save:
+    // what the controller sees it edit stays with it.
+    FIdList.Clear();
+    for (int id : FEditor->IdList())
+        FIdList.Add(id);
 }
 
 void TEntityEditorOf::Insert()
@@ -381,7 +371,7 @@ bool TEntityEditorOf::TakeListValue(
 
 bool TEntityEditorOf::ApplyChanges()
 {
-    return FEditor->ApplyChangesReporting();
+    return FEditor->ApplyChanges();
 }
 
 void TEntityEditorOf::CancelChanges()

@@ -72,11 +72,6 @@ public:
     bool IsCustomParentCaption = false;
     // The confirmation a delete asks (the stay-on-top yes/no question).
     std::function<bool(const QString& AText)> ConfirmDelete;
-    // The text of the last post that failed (empty after a good one).
-    const QString& LastPostError() const { return FLastPostError; }
-    // Posts, and reports a failure (refused keyword, server error) to the
-    // user instead of passing it on; false then.
-    bool ApplyChangesReporting();
 
     void SaveFormStorage(TFormStorage& AStorage) override;
     void RestoreFormStorage(TFormStorage& AStorage) override;
@@ -90,6 +85,9 @@ protected:
     virtual TEntityChanges GetDeleteEntityChanges() const { return {}; }
     virtual void FinalizeEditor() { }
     virtual void AfterPostChanges();
+    // A keyword another window or program took since it was checked is
+    // named as such, and the keyword rows are read again.
+    QString PostFailureText(const std::exception& AError) override;
 
     std::shared_ptr<ISharedModelEditor> CreateModelEditor() override;
     void DoDelete(bool AConfirmation, bool& AExecuted) override;
@@ -109,7 +107,6 @@ private:
     TInscription FCaption;
     QList<TSplittedControls> FSplittedControls;
     QMenu* FPopupMenu = nullptr;
-    QString FLastPostError;
     bool FSyncing = false;
     int FSplittedPanelWidth = kSplittedPanelWidth;
 };

@@ -49,7 +49,7 @@ bool TEntityImageButtons::SetImageAndPost(const QString& AValue)
     TSharedModelEditDataBase& model = editor->BaseModel();
     model.StartEditing(false);
     model.SetFieldValue(FImageField, AValue);
-    const bool posted = editor->ApplyChangesReporting();
+    const bool posted = editor->ApplyChanges();
     if (!posted)
         editor->CancelChanges();
     editor->LoadImage();

@@ -1,6 +1,7 @@
 #include "ui/SharedChild.h"
 
 #include "app/ComponentUtils.h"
+#include "app/CoreDialogs.h"
 
 #include "app/MainWindow.h"
 #include "app/Splash.h"
@@ -292,6 +293,26 @@ void TfmSharedChild::showEvent(QShowEvent* AEvent)
     }
     if (OnShowHint)
         FHintTimer.start();
+}
+
+void TfmSharedChild::closeEvent(QCloseEvent* AEvent)
+{
+    // The close a reconnect sends comes refused: the window stays anyway.
+    if (AEvent->isAccepted()) {
+        bool mayClose = false;
+        try {
+            const bool mayAsk = CanAskUser() && UnattendedCloseMs() == 0
+                && !(TbCore() && TbCore()->IsAutomatedTask());
+            mayClose = ResolveUnpostedBeforeClose(*this, mayAsk);
+        } catch (...) {
+            LogException(std::current_exception(), QStringLiteral("TfmSharedChild.FormCloseQuery"));
+        }
+        if (!mayClose) {
+            AEvent->ignore();
+            return;
+        }
+    }
+    TConnectionInfoMdiChild::closeEvent(AEvent);
 }
 
 bool TfmSharedChild::event(QEvent* AEvent)

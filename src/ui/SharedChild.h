@@ -108,6 +108,9 @@ protected:
     virtual void FreeControllers() = 0;
 
     void showEvent(QShowEvent* AEvent) override;
+    // A close asks first about the edits not posted yet: posted (the window
+    // stays when their post fails), dropped, or kept with the window.
+    void closeEvent(QCloseEvent* AEvent) override;
     bool event(QEvent* AEvent) override;
 
 private:

@@ -67,6 +67,11 @@ EDeleteIncomplete::EDeleteIncomplete(
 {
 }
 
+void ShowSaveFailure(QWidget* AAt, const QString& AReason)
+{
+    ShowHintError(AAt, QStringLiteral("The changes were not saved"), AReason, true, 8);
+}
+
 QString NoRightToPostText()
 {
     return SharedCV(QStringLiteral("cvAccessDeniedStr"), QStringLiteral("Access denied"))
@@ -452,10 +457,11 @@ TSharedEditorBase::TSharedEditorBase(QWidget* AParent) : TConnectionInfoFrame(AP
 
 TSharedEditorBase::~TSharedEditorBase()
 {
-    FSharedModelEditor.reset();
     TControllerShortCut::Instance().Unsubscribe(this);
-    delete FFramePostChanges;
-    FFramePostChanges = nullptr;
+    // The members go in their order, the post bar and the pages before the
+    // model; pages that go load none of the others.
+    if (FPageControl)
+        FPageControl->blockSignals(true);
 }
 
 void TSharedEditorBase::SetAccessCheck(TAccessCheck ACheck)
@@ -485,9 +491,15 @@ void TSharedEditorBase::SetUpEditor(bool ADialogMode, TImageLoadEvent AOnImageLo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (!ADialogMode)
-        FFramePostChanges = TFramePostChanges::CreateFrame(
-            this, this, [this](bool AApply) { PostOrCancel(AApply); },
-            [this](bool& ACanPost) { CanPostChangesQuery(ACanPost); });
+        FFramePostChanges.reset(TFramePostChanges::CreateFrame(
+            this, this,
+            [this](bool AApply) {
+                if (AApply)
+                    ApplyChanges();
+                else
+                    CancelChanges();
+            },
+            [this](bool& ACanPost) { CanPostChangesQuery(ACanPost); }));
 
     TControllerShortCut::Instance().Subscribe(
         this, this, TShortCutType::sctPost | TShortCutType::sctPageNav);
@@ -497,10 +509,10 @@ void TSharedEditorBase::SetUpEditor(bool ADialogMode, TImageLoadEvent AOnImageLo
     setPalette(colours);
 
     DisablePageChange = 0;
-    FPageControl = new TEditorPageControl(
+    FPageControl = std::make_unique<TEditorPageControl>(
         this, [this](TEditorPageControl* ASender, QWidget* APage) { PageChanging(ASender, APage); },
         true);
-    layout->insertWidget(0, FPageControl, 1);
+    layout->insertWidget(0, FPageControl.get(), 1);
     ShowNoData(true);
 
     ShortCutCancelCallback = nullptr;
@@ -512,17 +524,16 @@ void TSharedEditorBase::ShowNoData(bool AShow)
 {
     if (AShow) {
         if (!FDisablePanel) {
-            FDisablePanel = new QLabel(SharedCV(QStringLiteral("cvNoDataToDisplay")), this);
+            FDisablePanel =
+                std::make_unique<QLabel>(SharedCV(QStringLiteral("cvNoDataToDisplay")), this);
             FDisablePanel->setObjectName(QStringLiteral("DisablePanel"));
             FDisablePanel->setAlignment(Qt::AlignCenter);
-            qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, FDisablePanel, 1);
+            qobject_cast<QVBoxLayout*>(layout())->insertWidget(0, FDisablePanel.get(), 1);
         }
         FPageControl->hide();
         FDisablePanel->show();
     } else {
-        // The panel exists only while it is shown.
-        delete FDisablePanel;
-        FDisablePanel = nullptr;
+        FDisablePanel.reset();
         FPageControl->show();
     }
 }
@@ -615,9 +626,14 @@ bool TSharedEditorBase::IsUserAccessGranted(bool ARaiseException)
 
 bool TSharedEditorBase::Edit(const QList<int>& AIdList)
 {
-    // The record being left keeps its changes unless they could be posted.
-    if (Modified() && !ApplyChanges())
-        return false;
+    if (Modified()) {
+        // The record edited again is not left: its changes stay as they are.
+        if (AIdList == IdList())
+            return true;
+        // The record being left keeps its changes unless they could be posted.
+        if (!ApplyChanges())
+            return false;
+    }
     FPageControl->ClearFieldErrorsHighLight();
     FSharedModelEditor->SetIdList(AIdList);
     DoEdit();
@@ -712,8 +728,17 @@ bool TSharedEditorBase::PostOrCancel(bool AApply)
         const bool inserting = FSharedModelEditor->GetIsInserting();
         if (AApply) {
             if (FPageControl->FieldsAreFilledCorrectly()) {
-                FSharedModelEditor->Post();
-                result = true;
+                FLastPostError.clear();
+                try {
+                    FSharedModelEditor->Post();
+                    result = true;
+                } catch (const std::exception& e) {
+                    // The model keeps the changes pending: the editor shows
+                    // them still, and why they were not saved.
+                    LogException(e, QStringLiteral("TSharedEditorBase.ApplyChanges"));
+                    FLastPostError = PostFailureText(e);
+                    ShowSaveFailure(this, FLastPostError);
+                }
             } else {
                 ShowDockPanel();
                 ShowWarningBalloon(FPageControl->LastErrorMessage());
@@ -735,6 +760,11 @@ bool TSharedEditorBase::PostOrCancel(bool AApply)
         UpdateCaptionLater();
     }
     return result;
+}
+
+QString TSharedEditorBase::PostFailureText(const std::exception& AError)
+{
+    return ExceptionText(AError);
 }
 
 void TSharedEditorBase::CanPostChangesQuery(bool& ACanPost)
@@ -798,7 +828,7 @@ void TSharedEditorBase::LoadImage()
 TEditorTabSheet* TSharedEditorBase::AddTab(const QString& ACaption, const QString& AImageResName,
     TEditorPageControl* APageControl, int APageIndex)
 {
-    TEditorPageControl* pages = APageControl ? APageControl : FPageControl;
+    TEditorPageControl* pages = APageControl ? APageControl : FPageControl.get();
     ++DisablePageChange;
     const TScopeExit allow([this] { --DisablePageChange; });
     auto* sheet = new TEditorTabSheet(pages);
@@ -866,7 +896,7 @@ void TSharedEditorBase::ShortCutPost()
     FSavedFocus3 = FSavedFocus2 ? FSavedFocus2->parentWidget() : nullptr;
     if (FAllowFocusing && isVisible() && isEnabled())
         setFocus();
-    if (PostOrCancel(true)) {
+    if (ApplyChanges()) {
         QTimer::singleShot(100, this, [this] {
             for (const QPointer<QWidget>& target : {FSavedFocus1, FSavedFocus2, FSavedFocus3}) {
                 if (target && target->isVisible() && target->isEnabled()) {

@@ -62,6 +62,11 @@ private:
 // What a post refused for want of the right says.
 QString NoRightToPostText();
 
+// How a save that failed is shown, whatever started it: a balloon at the
+// editor (AAt) headed "The changes were not saved" with AReason, the
+// server's words.
+void ShowSaveFailure(QWidget* AAt, const QString& AReason);
+
 class EUserAccessDenied : public Exception {
 public:
     EUserAccessDenied();
@@ -238,8 +243,15 @@ public:
     // editor stays on it with the changes kept and answers false.
     bool Edit(const QList<int>& AIdList);
     void Insert();
-    // False when nothing was posted because a check failed.
+    // The one entry of every save: the post bar's Apply, Ctrl+S, a record
+    // left, a window closed, a refresh or an image set. Hands over the
+    // pending input, checks the shown tabs and posts. False when nothing
+    // was posted: a check failed, the right is missing, or the post failed
+    // (the failure is shown at the editor with ShowSaveFailure, logged,
+    // and kept in LastPostError); the edits then stay.
     bool ApplyChanges();
+    // The text of the last post that failed (empty after a good one).
+    const QString& LastPostError() const { return FLastPostError; }
     void CancelChanges();
     // EUserAccessDenied without the right; EDeleteIncomplete (AExecuted
     // false) when some records could not be deleted.
@@ -255,9 +267,9 @@ public:
     TEditorTabSheet* AddTab(const QString& ACaption, const QString& AImageResName = {},
         TEditorPageControl* APageControl = nullptr, int APageIndex = -1);
 
-    TEditorPageControl* PageControl() const { return FPageControl; }
-    QLabel* DisablePanel() const { return FDisablePanel; }
-    TFramePostChanges* FramePostChanges() const { return FFramePostChanges; }
+    TEditorPageControl* PageControl() const { return FPageControl.get(); }
+    QLabel* DisablePanel() const { return FDisablePanel.get(); }
+    TFramePostChanges* FramePostChanges() const { return FFramePostChanges.get(); }
     ISharedModelEditor* SharedModelEditor() const { return FSharedModelEditor.get(); }
     bool Modified() const;
     // Writes what the user typed or chose in the open in-place editor of
@@ -302,6 +314,9 @@ protected:
     virtual int GetUserAccessPermissionId() = 0;
     virtual void BeforeApplyChanges() { }
     virtual void AfterApplyChanges() { }
+    // What the user is told of a post that threw (the error's text); an
+    // editor may put a failure in its own words and set its state right.
+    virtual QString PostFailureText(const std::exception& AError);
     virtual void LoadImageOfSingleRecord() { }
     virtual void RefreshActiveTab();
     virtual void EditTab(TEditorTabSheet* ATabSheet);
@@ -311,7 +326,7 @@ protected:
     void DoFrameCreated() override;
 
     // The post/cancel core; true when done. A post hands over the pending
-    // input first.
+    // input first; a failed one is shown (ApplyChanges).
     bool PostOrCancel(bool AApply);
     void UpdateCaptionLater();
     void UpdateCaption();
@@ -326,10 +341,14 @@ private:
     // PassOnPendingInput before a save; a failure is shown at the editor.
     bool HandOverPendingInput();
 
+    // Freed in the reverse order: the post bar (which asks the model) and
+    // the pages (whose frames read the model's rows) before the model.
     std::shared_ptr<ISharedModelEditor> FSharedModelEditor;
-    TEditorPageControl* FPageControl = nullptr;
-    QLabel* FDisablePanel = nullptr;
-    TFramePostChanges* FFramePostChanges = nullptr;
+    std::unique_ptr<TEditorPageControl> FPageControl;
+    // Exists only while it is shown.
+    std::unique_ptr<QLabel> FDisablePanel;
+    std::unique_ptr<TFramePostChanges> FFramePostChanges;
+    QString FLastPostError;
     bool FAllowFocusing = true;
     QPointer<QWidget> FSavedFocus1;
     QPointer<QWidget> FSavedFocus2;

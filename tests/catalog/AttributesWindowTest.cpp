@@ -206,7 +206,7 @@ TEST_P(AttributesTest, ANewAttributeJoinsTheFirstSelectedGroup)
     ASSERT_TRUE(Attributes().Editor()->IsInserting());
     TypeInto(AttributeEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
         QStringLiteral("Cache size"));
-    ASSERT_TRUE(AttributeEditor().ApplyChangesReporting())
+    ASSERT_TRUE(AttributeEditor().ApplyChanges())
         << AttributeEditor().LastPostError().toStdString();
     EXPECT_EQ(Shop.connection().rows(QStringLiteral(
                   "SELECT a.attribute_group_id, a.sort_order, d.language_id FROM oc_attribute a "
@@ -218,7 +218,7 @@ TEST_P(AttributesTest, ANewAttributeJoinsTheFirstSelectedGroup)
     Groups().InsertClick();
     TypeInto(GroupEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
         QStringLiteral("   "));
-    EXPECT_FALSE(GroupEditor().ApplyChangesReporting());
+    EXPECT_FALSE(GroupEditor().ApplyChanges());
     EXPECT_EQ(GroupEditor().ContentFrame()->FieldError().Text,
         QStringLiteral("Please enter required value(s)"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_attribute_group")), 4);
@@ -251,7 +251,7 @@ TEST_P(AttributesTest, NamesAreEditedInEveryLanguageAndOnlyTheChangedOneIsWritte
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes.first().Table, QStringLiteral("attribute_description"));
     EXPECT_TRUE(changes.first().Flags & (1 << dcfOnKeyDublicateUpdate));
-    ASSERT_TRUE(AttributeEditor().ApplyChangesReporting())
+    ASSERT_TRUE(AttributeEditor().ApplyChanges())
         << AttributeEditor().LastPostError().toStdString();
     EXPECT_EQ(Shop.connection().rows(QStringLiteral(
                   "SELECT language_id, name FROM oc_attribute_description WHERE attribute_id = 1 "
@@ -265,7 +265,7 @@ TEST_P(AttributesTest, NamesAreEditedInEveryLanguageAndOnlyTheChangedOneIsWritte
     TypeInto(AttributeEditor().ContentFrame(), QStringLiteral("name__langfield_id_2"),
         QStringLiteral("Beschreibung 2"));
     TypeInto(AttributeEditor().ContentFrame(), QStringLiteral("sort_order"), 9);
-    ASSERT_TRUE(AttributeEditor().ApplyChangesReporting())
+    ASSERT_TRUE(AttributeEditor().ApplyChanges())
         << AttributeEditor().LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(name) FROM oc_attribute_description "
                                     "WHERE attribute_id = 1 AND language_id = 2")),
@@ -278,7 +278,7 @@ TEST_P(AttributesTest, NamesAreEditedInEveryLanguageAndOnlyTheChangedOneIsWritte
         "DELETE FROM oc_attribute_description WHERE attribute_id = 2 AND language_id = 3"));
     AttributeEditor().Edit({2});
     TypeInto(AttributeEditor().ContentFrame(), QStringLiteral("sort_order"), 8);
-    EXPECT_FALSE(AttributeEditor().ApplyChangesReporting());
+    EXPECT_FALSE(AttributeEditor().ApplyChanges());
     EXPECT_TRUE(
         AttributeEditor().ContentFrame()->IsHighlighted(QStringLiteral("name__langfield_id_3")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT sort_order FROM oc_attribute WHERE attribute_id = 2")),
@@ -292,13 +292,12 @@ TEST_P(AttributesTest, NamesAreEditedInEveryLanguageAndOnlyTheChangedOneIsWritte
     TypeInto(GroupEditor().ContentFrame(), QStringLiteral("name__langfield_id_2"),
         QStringLiteral("Anzeige"));
     // A name missing in one language is refused.
-    EXPECT_FALSE(GroupEditor().ApplyChangesReporting());
+    EXPECT_FALSE(GroupEditor().ApplyChanges());
     EXPECT_TRUE(
         GroupEditor().ContentFrame()->IsHighlighted(QStringLiteral("name__langfield_id_3")));
     TypeInto(GroupEditor().ContentFrame(), QStringLiteral("name__langfield_id_3"),
         QStringLiteral("Affichage"));
-    ASSERT_TRUE(GroupEditor().ApplyChangesReporting())
-        << GroupEditor().LastPostError().toStdString();
+    ASSERT_TRUE(GroupEditor().ApplyChanges()) << GroupEditor().LastPostError().toStdString();
     EXPECT_EQ(Shop.connection().rows(QStringLiteral(
                   "SELECT d.language_id, d.name, g.sort_order FROM oc_attribute_group g JOIN "
                   "oc_attribute_group_description d ON d.attribute_group_id = "
@@ -325,8 +324,7 @@ TEST_P(AttributesTest, TheGroupLookupListsGroupsByNameAndFollowsPostedGroups)
     GroupEditor().Edit({6});
     TypeInto(GroupEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
         QStringLiteral("CPU"));
-    ASSERT_TRUE(GroupEditor().ApplyChangesReporting())
-        << GroupEditor().LastPostError().toStdString();
+    ASSERT_TRUE(GroupEditor().ApplyChanges()) << GroupEditor().LastPostError().toStdString();
     // The post publishes the group change (113); the lookup reads its list again.
     EXPECT_TRUE(
         test::SpinUntil([&] { return lookup.DisplayText(6) == QStringLiteral("CPU"); }, 5000));

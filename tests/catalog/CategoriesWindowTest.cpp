@@ -313,7 +313,7 @@ TEST_P(CategoriesTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)
     const QString text = QStringLiteral("Screens of every size.\nWall mounts and cables too.");
     ASSERT_NO_FATAL_FAILURE(test::TypeLinesIntoMemoRow(
         *main->VerticalGrid(), main->GetRowByFieldName(QStringLiteral("meta_description")), text));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT meta_description FROM oc_category_description "
                                     "WHERE category_id = 28 AND language_id = 1")),
         text);
@@ -563,7 +563,7 @@ TEST_P(CategoriesTest, ANewCategoryGetsItsDefaultsDescriptionStoreAndPath)
     lang->StartEditing(false);
     lang->SetFieldValue(QStringLiteral("name"), QStringLiteral("Gadgets"));
     lang->SetFieldValue(QStringLiteral("meta_title"), QStringLiteral("Gadgets"));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     const QString id = Scalar(
         QStringLiteral("SELECT category_id FROM oc_category_description WHERE name = 'Gadgets'"));
     ASSERT_FALSE(id.isEmpty());
@@ -584,7 +584,7 @@ TEST_P(CategoriesTest, MakeRootDetachesTheCategoryAndRebuildsItsPaths)
     Open();
     Select({28});
     Editor().MakeRoot();
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Parent(28), 0);
     // The paths follow the category notice the post publishes.
     EXPECT_TRUE(test::SpinUntil([&] {
@@ -631,7 +631,7 @@ TEST_P(CategoriesTest, TheFiltersTabAddsAGroupAndRemovesAFilter)
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(tab.AddButton()->text(), QStringLiteral("Add (2)"));
     tab.AddSelected();
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(
         Rows(QStringLiteral("SELECT filter_id FROM oc_category_filter WHERE category_id = 28")),
         (QSet<QString>{u"1"_s, u"2"_s, u"3"_s}));
@@ -647,7 +647,7 @@ TEST_P(CategoriesTest, TheFiltersTabAddsAGroupAndRemovesAFilter)
     ASSERT_TRUE(large.isValid());
     linked->selectionModel()->select(large, QItemSelectionModel::ClearAndSelect);
     tab.DeleteSelected();
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(
         Rows(QStringLiteral("SELECT filter_id FROM oc_category_filter WHERE category_id = 28")),
         (QSet<QString>{u"1"_s, u"2"_s}));

@@ -224,7 +224,7 @@ TEST_P(CustomersWindowTest, ANewCustomerWithTwoAddressesTheSecondTickedDefault)
     TModelEditDataAddress& address = frame.Address();
     address.SetFieldValue(QStringLiteral("DF_Address"), 1);
     frame.DefaultBoxClicked(frame.GridRowOfCurrent());
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
 
     const QString id = Scalar(
         QStringLiteral("SELECT customer_id FROM oc_customer WHERE email = 'cleo@example.com'"));
@@ -312,7 +312,7 @@ TEST_P(CustomersWindowTest, TheAddressBarCountsTheSelectionAndADeleteKeepsTheNea
     EXPECT_EQ(idAt(view.FocusedRow()), kept);
     EXPECT_EQ(view.SelectedRows(), QList<int>{view.FocusedRow()});
     EXPECT_EQ(remove->text(), QStringLiteral("Remove"));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_address WHERE customer_id = 5")), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_address WHERE address_id IN (%1, %2)")
                         .arg(gone[0])
@@ -331,7 +331,7 @@ TEST_P(CustomersWindowTest, AnAddressWithoutItsCityIsRefusedAndNamed)
     address.SetFieldValue(QStringLiteral("address_1"), QStringLiteral("Main St 3"));
     address.SetFieldValue(QStringLiteral("country_id"), 222);
     address.SetFieldValue(QStringLiteral("zone_id"), 3563);
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Editor().PageControl()->LastErrorMessage(), QStringLiteral("Please enter City"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_address")), 0);
 }
@@ -399,7 +399,7 @@ TEST_P(CustomersWindowTest, TextsTypedWithHtmlCharactersAreStoredInTheShopsFormA
     SelectIds(
         CustomerView(), QStringLiteral("customer_id"), {6}, [&] { return Editor().IdList(); });
     Type(QStringLiteral("email"), QStringLiteral("ANN&co@example.com"));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Editor().GeneralFrame()->FieldError().Text,
         QStringLiteral("Customer with this email already exists"));
 }
@@ -410,16 +410,16 @@ TEST_P(CustomersWindowTest, AMalformedOrTakenEmailIsRefused)
     Editor().Edit({5});
     for (const char* wrong : {"ann", "ann@example", "ann@.example.com", "an n@example.com"}) {
         Type(QStringLiteral("email"), QString::fromLatin1(wrong));
-        EXPECT_FALSE(Editor().ApplyChangesReporting()) << wrong;
+        EXPECT_FALSE(Editor().ApplyChanges()) << wrong;
         EXPECT_EQ(Editor().GeneralFrame()->FieldError().Text, QStringLiteral("Incorrect email"))
             << wrong;
     }
     Type(QStringLiteral("email"), QStringLiteral("BOB@example.com"));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Editor().GeneralFrame()->FieldError().Text,
         QStringLiteral("Customer with this email already exists"));
     Type(QStringLiteral("email"), QStringLiteral("ann.lee@example.com"));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT email FROM oc_customer WHERE customer_id = 5")),
         QStringLiteral("ann.lee@example.com"));
 }
@@ -432,7 +432,7 @@ TEST_P(CustomersWindowTest, APasswordLeftBlankKeepsTheStoredOne)
     TVGRow* row = Editor().GeneralFrame()->GetRowByFieldName(QStringLiteral("password"));
     ASSERT_NE(row, nullptr);
     Type(QStringLiteral("telephone"), QStringLiteral("999"));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CONCAT(password, '/', salt, '/', telephone) FROM "
                                     "oc_customer WHERE customer_id = 5")),
         QStringLiteral("abc/xyz/999"));
@@ -567,12 +567,12 @@ TEST_P(CustomersWindowTest, ANewGroupGetsItsNameAndTheListShowsIt)
     TVGRow* name = data->GetRowByFieldName(QStringLiteral("name"));
     ASSERT_NE(name, nullptr);
     // The name is required.
-    EXPECT_FALSE(editor.ApplyChangesReporting());
+    EXPECT_FALSE(editor.ApplyChanges());
     ASSERT_TRUE(data->VerticalGrid()->SetValue(*name, QStringLiteral("Trade")));
     TVGRow* sort = editor.ContentFrame()->GetRowByFieldName(QStringLiteral("sort_order"));
     ASSERT_NE(sort, nullptr);
     ASSERT_TRUE(editor.ContentFrame()->VerticalGrid()->SetValue(*sort, 4));
-    ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+    ASSERT_TRUE(editor.ApplyChanges()) << editor.LastPostError().toStdString();
     EXPECT_EQ(Shop.connection().rows(QStringLiteral(
                   "SELECT g.sort_order, d.language_id, d.name FROM oc_customer_group g JOIN "
                   "oc_customer_group_description d USING (customer_group_id) WHERE d.name = "
@@ -591,7 +591,7 @@ TEST_P(CustomersWindowTest, WithoutTheRightToEditCustomersTheChangesStayUnposted
         [](int APermission) { return APermission != kCustomerRight; });
     const TScopeExit restore([] { TSharedEditorBase::SetAccessCheck(nullptr); });
     Type(QStringLiteral("telephone"), QStringLiteral("999"));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     // Nothing written, and nothing typed is lost.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT telephone FROM oc_customer WHERE customer_id = 5")),
         QStringLiteral("111"));
@@ -600,7 +600,7 @@ TEST_P(CustomersWindowTest, WithoutTheRightToEditCustomersTheChangesStayUnposted
         Editor().Model().FieldValueAsString(QStringLiteral("telephone")), QStringLiteral("999"));
     // Once the right is there, the same changes are posted.
     TSharedEditorBase::SetAccessCheck(nullptr);
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT telephone FROM oc_customer WHERE customer_id = 5")),
         QStringLiteral("999"));
 }

@@ -152,7 +152,7 @@ TEST_P(FiltersTest, ANewGroupIsWrittenWithItsValuesInEveryLanguage)
     // The values grid shows the current language's column first.
     ASSERT_NE(Frame().FilterNameActiveLangCol(), nullptr);
     EXPECT_EQ(Values().ColumnsInDisplayOrder().first(), Frame().FilterNameActiveLangCol());
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
 
     const QString group = Shop.connection()
                               .scalar(QStringLiteral("SELECT filter_group_id FROM "
@@ -180,7 +180,7 @@ TEST_P(FiltersTest, ANewGroupIsWrittenWithItsValuesInEveryLanguage)
     EditGroup(group.toInt(), QStringLiteral("Red"));
     Frame().NameEdits().at(1)->clear();
     QTest::keyClicks(Frame().NameEdits().at(1), QStringLiteral("Farben"));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, name FROM oc_filter_group_description "
                                   "ORDER BY language_id")),
         (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Colour")},
@@ -249,7 +249,7 @@ TEST_P(FiltersTest, ARenamedValueShowsInTheFiltersTabsOfTheOpenProductAndCategor
     ASSERT_EQ(values.value(row, kName1).toString(), QStringLiteral("Blue"));
     ASSERT_TRUE(values.setData(
         values.index(row, Values().GetColumnIndexByDbFieldName(kName1)), QStringLiteral("Navy")));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     ASSERT_EQ(Rows(QStringLiteral("SELECT name FROM oc_filter_description WHERE filter_id = 2")),
         QList<QStringList>{{QStringLiteral("Navy")}});
     EXPECT_TRUE(bothShow(QStringLiteral("Navy"))) << shown();
@@ -319,7 +319,7 @@ TEST_P(FiltersTest, ValuesTypedIntoTheirGridCellAfterCellAreAllWritten)
         expected.append({QStringLiteral("1"), c.typed.at(0), c.typed.at(2)});
         expected.append({QStringLiteral("2"), c.typed.at(1), c.typed.at(2)});
     }
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT d.language_id, d.name, f.sort_order FROM oc_filter f "
                                   "JOIN oc_filter_description d ON d.filter_id = f.filter_id "
                                   "WHERE f.filter_id > 2 ORDER BY f.filter_id, d.language_id")),
@@ -333,12 +333,12 @@ TEST_P(FiltersTest, EmptyNamesAreRefusedBeforeThePost)
     EditGroup(1, QStringLiteral("Red"));
     Frame().NameEdits().at(0)->clear();
     QTest::keyClicks(Frame().NameEdits().at(0), QStringLiteral(" "));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM oc_filter_group_description")),
         (QList<QStringList>{{QStringLiteral("Colour")}}));
     QTest::keyClicks(Frame().NameEdits().at(0), QStringLiteral("Colours"));
     Frame().AddValue();  // a value without a name
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_filter")), 2);
 }
 
@@ -461,7 +461,7 @@ TEST_P(FiltersTest, ARemovedValueGoesWithThePostAndNotBefore)
     EXPECT_EQ(Values().gridModel().rowCount(), 1);
     // A post refused by the page's checks deletes nothing.
     Frame().NameEdits().at(0)->clear();
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_filter WHERE filter_id = 2")), 1);
     // Nor does a cancelled edit.
     Editor().CancelChanges();
@@ -474,7 +474,7 @@ TEST_P(FiltersTest, ARemovedValueGoesWithThePostAndNotBefore)
 
     EditGroup(1, QStringLiteral("Blue"));
     Frame().RemoveSelectedValues();
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     for (const char* table :
         {"oc_filter", "oc_filter_description", "oc_category_filter", "oc_product_filter"})
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE filter_id = 2")
@@ -553,7 +553,7 @@ TEST_P(FiltersTest, RemovedLinksWaitForThePost)
     EXPECT_TRUE(Editor().Modified());
     Frame().UnlinkAllProducts();
     EXPECT_TRUE(Shown(Frame().ProductsView()).isEmpty());
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     QList<QStringList> left;
     for (int id : {18, 20, 24, 33})
         if (id != first)

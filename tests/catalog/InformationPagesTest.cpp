@@ -88,7 +88,7 @@ TEST_P(InformationPagesTest, InsertingAPageWritesADescriptionPerLanguageAndTheDe
         if (lang->HasField(QStringLiteral("meta_title")))
             lang->SetFieldValue(QStringLiteral("meta_title"), QStringLiteral("Returns"));
     }
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     const QString id = Scalar(QStringLiteral(
         "SELECT information_id FROM oc_information_description WHERE title = 'Returns 1'"));
     ASSERT_FALSE(id.isEmpty());
@@ -121,7 +121,7 @@ TEST_P(InformationPagesTest, TheListShowsTheFixturePagesAndEditingATitlePostsIt)
     TVGRow* title = frame->GetRowByFieldName(QStringLiteral("title"));
     ASSERT_NE(title, nullptr);
     ASSERT_TRUE(frame->VerticalGrid()->SetValue(*title, QStringLiteral("About Us & More")));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     // The shop keeps titles HTML-escaped.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT title FROM oc_information_description WHERE "
                                     "information_id = %1 AND language_id = 1")
@@ -178,7 +178,7 @@ TEST_P(InformationPagesTest, TheEditorShowsStoredTextsAsTypedAndSavesThemInTheSh
     const QString title = u"Versand & <R\u00fcckgabe> \"Express\""_s;
     TFrameSharedEditorVerticalGridBrantle* second = Editor().LanguageFrame(2);
     ASSERT_NO_FATAL_FAILURE(TypeInto(second, QStringLiteral("title"), title));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     const QString rows = QStringLiteral("SELECT title, description FROM oc_information_description "
                                         "WHERE information_id = %1 AND language_id = %2");
     EXPECT_EQ(Shop.connection().rows(rows.arg(id).arg(2)),
@@ -197,7 +197,7 @@ TEST_P(InformationPagesTest, TheMetaDescriptionIsTypedAsTextOfSeveralLines)
     const QString text = QStringLiteral("How we ship.\nWhat a parcel costs.\nWhen it comes.");
     ASSERT_NO_FATAL_FAILURE(test::TypeLinesIntoMemoRow(*frame->VerticalGrid(),
         frame->GetRowByFieldName(QStringLiteral("meta_description")), text));
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT meta_description FROM oc_information_description "
                                     "WHERE information_id = %1 AND language_id = 1")
                          .arg(id)),

@@ -109,7 +109,7 @@ TEST_P(ManufacturersTest, InsertingAcmeWithAKeywordWritesItsRowsKeywordsAndDefau
     } else {
         Type(QStringLiteral("keyword"), QStringLiteral("acme"));
     }
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     const QString id =
         Scalar(QStringLiteral("SELECT manufacturer_id FROM oc_manufacturer WHERE name = 'Acme'"));
     ASSERT_FALSE(id.isEmpty());
@@ -163,7 +163,7 @@ TEST_P(ManufacturersTest, AKeywordInUseAndABlankNameAreRefusedBeforeAnythingIsWr
     Open();
     Editor().Insert();
     Type(QStringLiteral("name"), QStringLiteral("   "));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_TRUE(Editor().ContentFrame()->IsHighlighted(QStringLiteral("name")));
     EXPECT_EQ(Editor().ContentFrame()->FieldError().Text,
         QStringLiteral("Please enter required value(s)"));
@@ -173,7 +173,7 @@ TEST_P(ManufacturersTest, AKeywordInUseAndABlankNameAreRefusedBeforeAnythingIsWr
         TypeSeo(0, QStringLiteral("BOLT"));
     else
         Type(QStringLiteral("keyword"), QStringLiteral("BOLT"));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Editor().PageControl()->LastErrorMessage(),
         QStringLiteral("That SEO Keyword already exists. Please try another."));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name = 'Acme'")), 0);
@@ -195,7 +195,7 @@ TEST_P(ManufacturersTest, AKeywordTakenMeanwhileIsRefusedByTheServerInTheSameScr
         TypeSeo(0, QStringLiteral("crane"));
     else
         Type(QStringLiteral("keyword"), QStringLiteral("crane"));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_EQ(Editor().LastPostError(),
         QStringLiteral("That SEO Keyword already exists. Please try another."));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM oc_manufacturer WHERE manufacturer_id = 2")),
@@ -223,7 +223,7 @@ TEST_P(ManufacturersTest, EditingTwoShowsEditTwoHidesTheKeywordAndPostsOneChange
         EXPECT_FALSE(keyword->Visible());
     }
     Type(QStringLiteral("sort_order"), 7);
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(
         Count(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE sort_order = 7")), 2);
     EXPECT_EQ(
@@ -263,7 +263,7 @@ TEST_P(ManufacturersTest, TheStoresTabTicksAndUnticksAssignments)
     data.edit();
     data.fieldByName(QStringLiteral("DF_assigned")).setValue(1);
     data.post();
-    ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
+    ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
     EXPECT_EQ(Shop.connection().rows(QStringLiteral(
                   "SELECT store_id FROM oc_manufacturer_to_store WHERE manufacturer_id = 1")),
         (QList<QStringList>{{QStringLiteral("1")}}));

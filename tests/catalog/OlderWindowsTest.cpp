@@ -7,6 +7,7 @@
 // delete announced only when the user confirmed it, and the refreshes the
 // user starts and a reconnect asking first what becomes of the edits not
 // saved yet.
+#include "app/BalloonHint.h"
 #include "catalog/CountryAndZone.h"
 #include "catalog/OldCustomers.h"
 #include "catalog/OldEntityPanel.h"
@@ -876,6 +877,71 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
             EXPECT_TRUE(c->PaginationButton()->isChecked());
             EXPECT_TRUE(c->PaginationEnabled());
         }
+}
+
+// The older generation's save that the server refuses (a unique key another
+// session broke), from each of its doors: the post bar, a refresh or a close
+// answered with "Post", another row. The same balloon as the newer editors
+// show, with the server's words; the record, its edits and the window stay.
+TEST_P(OlderWindowsTest, ARefusedSaveShowsTheServersWordsFromEveryDoorAndTheEditsStay)
+{
+    TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
+        return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty();
+    });
+    TControllerManufacturerEntity& c = *w->Controller();
+    Focus(c, u"manufacturer_id"_s, 8);
+    const QString before = Text(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = 8"_s);
+    Shop.exec(u"ALTER TABLE oc_manufacturer ADD UNIQUE KEY tb_taken_name (name)"_s);
+    QLineEdit* name = c.Frame()->General->Field(u"name"_s);
+    Type(name, u"Taken Name"_s);
+    ASSERT_TRUE(c.Inspector().ModificationsDetected());
+    Shop.exec(u"UPDATE oc_manufacturer SET name = 'Taken Name' WHERE manufacturer_id = 9"_s);
+    auto* refresh = w->findChild<QAction*>(u"acRefreshManufacturers"_s);
+    ASSERT_NE(refresh, nullptr);
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } doors[] = {
+        {"post bar", [&] { c.Frame()->PostBar()->bbPost()->click(); }},
+        {"refresh with post",
+            [&] {
+                ScopedModalAnswers answers({u"Post"_s});
+                refresh->trigger();
+            }},
+        {"close with post",
+            [&] {
+                ScopedModalAnswers answers({u"Post"_s});
+                Window->close();
+            }},
+        {"another row",
+            [&] {
+                TTbGridDBTableView* view = c.Info().GridView;
+                view->SetFocusedRow(static_cast<int>(
+                    view->GetGridViewDataRecords(u"manufacturer_id"_s).indexOf(10)));
+            }},
+    };
+    QStringList shown;
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.name);
+        THintController::Instance().CloseAll();
+        door.act();
+        ASSERT_TRUE(
+            test::SpinUntil([] { return !THintController::Instance().OpenHints().isEmpty(); }));
+        TBalloonHint* hint = THintController::Instance().OpenHints().first();
+        shown << hint->Header() + u": "_s + hint->Text();
+        EXPECT_TRUE(shown.last().startsWith(
+            u"The changes were not saved: Duplicate entry 'Taken Name' for key"_s))
+            << shown.last().toStdString();
+        EXPECT_EQ(shown.last(), shown.first());
+        ASSERT_TRUE(Window);
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_TRUE(c.Inspector().ModificationsDetected());
+        EXPECT_EQ(name->text(), u"Taken Name"_s);
+        EXPECT_EQ(c.ControllerModel()->CurrentID(), 8);
+        EXPECT_EQ(Text(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = 8"_s), before);
+    }
+    THintController::Instance().CloseAll();
 }
 
 TEST_P(OlderWindowsTest, AReconnectAsksFirstWhatBecomesOfTheEditsNotSavedYet)

@@ -184,8 +184,7 @@ TEST_P(OptionsTest, ANewOptionIsASelectAndANewValueBelongsToTheFirstSelectedOpti
     EXPECT_EQ(kinds.displayText(QStringLiteral("datetime")), QStringLiteral("Date and Time"));
     TypeInto(OptionEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
         QStringLiteral("Colour"));
-    ASSERT_TRUE(OptionEditor().ApplyChangesReporting())
-        << OptionEditor().LastPostError().toStdString();
+    ASSERT_TRUE(OptionEditor().ApplyChanges()) << OptionEditor().LastPostError().toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT o.type, o.sort_order, d.language_id FROM oc_option o "
                                   "JOIN oc_option_description d ON d.option_id = o.option_id "
                                   "WHERE d.name = 'Colour'")),
@@ -202,8 +201,7 @@ TEST_P(OptionsTest, ANewOptionIsASelectAndANewValueBelongsToTheFirstSelectedOpti
     ASSERT_TRUE(Values().Editor()->IsInserting());
     TypeInto(ValueEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
         QStringLiteral("Extra large"));
-    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
-        << ValueEditor().LastPostError().toStdString();
+    ASSERT_TRUE(ValueEditor().ApplyChanges()) << ValueEditor().LastPostError().toStdString();
     // Its name row names its option too.
     EXPECT_EQ(Rows(QStringLiteral(
                   "SELECT v.option_id, d.option_id, v.sort_order, v.image FROM oc_option_value v "
@@ -231,7 +229,7 @@ TEST_P(OptionsTest, ANewOptionIsASelectAndANewValueBelongsToTheFirstSelectedOpti
     Options().InsertClick();
     TypeInto(OptionEditor().ContentFrame(), QStringLiteral("name__langfield_id_1"),
         QStringLiteral("  "));
-    EXPECT_FALSE(OptionEditor().ApplyChangesReporting());
+    EXPECT_FALSE(OptionEditor().ApplyChanges());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM oc_option")), 12);
 }
 
@@ -251,8 +249,7 @@ TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesTheNameRowsOfEveryLanguageAlo
     TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 11);
     TypeInto(ValueEditor().ContentFrame(), QStringLiteral("name__langfield_id_2"),
         QStringLiteral("Gr\u00fcn"));
-    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
-        << ValueEditor().LastPostError().toStdString();
+    ASSERT_TRUE(ValueEditor().ApplyChanges()) << ValueEditor().LastPostError().toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, option_id, name FROM "
                                   "oc_option_value_description WHERE option_value_id = 41 "
                                   "ORDER BY language_id")),
@@ -265,16 +262,14 @@ TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesTheNameRowsOfEveryLanguageAlo
     // Moved without a name change, and a missing language's name given later.
     ValueEditor().Edit({42});
     TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 2);
-    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
-        << ValueEditor().LastPostError().toStdString();
+    ASSERT_TRUE(ValueEditor().ApplyChanges()) << ValueEditor().LastPostError().toStdString();
     Shop.exec(QStringLiteral(
         "DELETE FROM oc_option_value_description WHERE option_value_id = 42 AND language_id = 2"));
     ValueEditor().Edit({42});
     ValueEditor().Model().StartEditing(true);
     TypeInto(ValueEditor().ContentFrame(), QStringLiteral("name__langfield_id_2"),
         QStringLiteral("Gelb"));
-    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
-        << ValueEditor().LastPostError().toStdString();
+    ASSERT_TRUE(ValueEditor().ApplyChanges()) << ValueEditor().LastPostError().toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT language_id, option_id FROM "
                                   "oc_option_value_description WHERE option_value_id = 42 "
                                   "ORDER BY language_id")),
@@ -316,8 +311,7 @@ TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesItsProductsRowsAlong)
     // and its Select goes; 42 keeps Green and Yellow under Select.
     ValueEditor().Edit({39, 40});
     TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 11);
-    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
-        << ValueEditor().LastPostError().toStdString();
+    ASSERT_TRUE(ValueEditor().ApplyChanges()) << ValueEditor().LastPostError().toStdString();
     EXPECT_EQ(offered(42),
         (QList<QStringList>{row(1, "Small,Medium,Large"),
             row(2, "Checkbox 1,Checkbox 2,Checkbox 3,Checkbox 4"), row(5, "Green,Yellow"),
@@ -351,8 +345,7 @@ TEST_P(OptionsTest, AValueMovedToAnotherOptionTakesItsProductsRowsAlong)
     // the row joins that product option, Radio keeps Medium and Large.
     ValueEditor().Edit({32});
     TypeInto(ValueEditor().ContentFrame(), QStringLiteral("option_id"), 2);
-    ASSERT_TRUE(ValueEditor().ApplyChangesReporting())
-        << ValueEditor().LastPostError().toStdString();
+    ASSERT_TRUE(ValueEditor().ApplyChanges()) << ValueEditor().LastPostError().toStdString();
     EXPECT_EQ(offered(42),
         (QList<QStringList>{row(1, "Medium,Large"),
             row(2, "Checkbox 1,Small,Checkbox 2,Checkbox 3,Checkbox 4"), row(5, "Green,Yellow"),

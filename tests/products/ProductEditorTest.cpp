@@ -115,10 +115,7 @@ protected:
         Editor().PageControl()->setCurrentWidget(tab);
         QCoreApplication::processEvents();
     }
-    void Post()
-    {
-        ASSERT_TRUE(Editor().ApplyChangesReporting()) << Editor().LastPostError().toStdString();
-    }
+    void Post() { ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString(); }
     // Types a value into a row of a vertical grid frame, as the user does.
     static void Type(TFrameSharedEditorVerticalGridBrantle* AFrame, const QString& AField,
         const QVariant& AValue)
@@ -784,7 +781,7 @@ TEST_P(ProductEditorTest, AFailedImageUploadKeepsTheStoredImageAndSaysSo)
     }
     Profile->SetCustomSetting(QStringLiteral("LocalImageFolder"), blocked);
     Type(Editor().DataFrame(), QStringLiteral("image"), MakePicture(QStringLiteral("new.jpg")));
-    EXPECT_FALSE(Editor().ApplyChangesReporting());
+    EXPECT_FALSE(Editor().ApplyChanges());
     EXPECT_FALSE(Editor().LastPostError().isEmpty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT image FROM oc_product WHERE product_id = 42")), stored);
 }

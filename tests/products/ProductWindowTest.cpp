@@ -466,7 +466,7 @@ TEST_P(ProductWindowTest, ChangesNotPostedOutlastTheNoticesOfChangesMadeElsewher
         EXPECT_EQ(Controller().Binder()->LoadCount(), loads);
         EXPECT_NE(listed(ending.changed), elsewhere);
         if (ending.post) {
-            ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+            ASSERT_TRUE(editor.ApplyChanges()) << editor.LastPostError().toStdString();
             EXPECT_EQ(stored(), typed);
         } else {
             editor.CancelChanges();
@@ -562,7 +562,7 @@ TEST_P(ProductWindowTest, ANumberTypedOrAChoiceMadeInAnOpenCellOutlastsANotice)
         EXPECT_TRUE(editor.Modified());
         EXPECT_EQ(Controller().Binder()->LoadCount(), loads);
         EXPECT_DOUBLE_EQ(grid->Value(*row).toDouble(), changed.toDouble());
-        ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+        ASSERT_TRUE(editor.ApplyChanges()) << editor.LastPostError().toStdString();
         EXPECT_DOUBLE_EQ(stored(c.field).toDouble(), changed.toDouble());
         EXPECT_TRUE(test::SpinUntil([&] { return listed(other) == elsewhere; }));
     }
@@ -608,7 +608,7 @@ TEST_P(ProductWindowTest, ADescriptionTypedButNotHandedOverYetOutlastsANotice)
     EXPECT_TRUE(Controller().Binder()->IsRefreshHeldBack());
     EXPECT_TRUE(editor.Modified());
     EXPECT_EQ(Controller().Binder()->LoadCount(), loads);
-    ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+    ASSERT_TRUE(editor.ApplyChanges()) << editor.LastPostError().toStdString();
     EXPECT_TRUE(Scalar(QStringLiteral("SELECT description FROM oc_product_description WHERE "
                                       "product_id = 42 AND language_id = 1"))
                     .contains(QStringLiteral("Typed before the notice")));
@@ -655,7 +655,7 @@ TEST_P(ProductWindowTest, AListThatFollowsTheTreeKeepsTheEditedProductAndItsChan
     EXPECT_EQ(
         editor.LanguageFrame(1)->VerticalGrid()->Value(*name).toString(), QStringLiteral("Kept"));
     EXPECT_TRUE(editor.Modified());
-    ASSERT_TRUE(editor.ApplyChangesReporting()) << editor.LastPostError().toStdString();
+    ASSERT_TRUE(editor.ApplyChanges()) << editor.LastPostError().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = "
                                     "42 AND language_id = 1")),
         QStringLiteral("Kept"));

@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace tb {
 
@@ -844,6 +845,7 @@ void TTbGridDBTableView::currentChanged(const QModelIndex& current, const QModel
         && current.row() != previous.row() && !onCanFocusRecord_(previous.row(), current.row())) {
         // Put the focus back on the row that may not be left.
         QTableView::currentChanged(current, previous);
+        focusRefused_ = true;
         refocusing_ = true;
         selectionModel()->setCurrentIndex(
             previous, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -855,6 +857,17 @@ void TTbGridDBTableView::currentChanged(const QModelIndex& current, const QModel
         return;
     if (current.row() != previous.row())
         emit focusedRowChanged(current.isValid() ? current.row() : -1);
+}
+
+void TTbGridDBTableView::mousePressEvent(QMouseEvent* event)
+{
+    focusRefused_ = false;
+    QTableView::mousePressEvent(event);
+    // The click selects the row it pressed after the focus was refused:
+    // the row that may not be left stays the one selected.
+    if (std::exchange(focusRefused_, false) && currentIndex().isValid())
+        selectionModel()->select(
+            currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TTbGridDBTableView::selectionChanged(

@@ -173,6 +173,7 @@ protected:
         const QItemSelection& selected, const QItemSelection& deselected) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dropEvent(QDropEvent* event) override;
@@ -195,6 +196,8 @@ private:
     std::function<bool(int, int)> onCanFocusRecord_;
     std::function<void(const QString&)> onKeyboardSearch_;
     bool refocusing_ = false;
+    // The focus was put back on a row that may not be left.
+    bool focusRefused_ = false;
     bool dragReorder_ = false;
     QList<qint64> FDragIdList;
     int FMoveFromIndex = -1;
