@@ -103,9 +103,9 @@ TEST(ProductPostRecord, APostSendsTheRecordedStatements)
         model->Post();
         const QString record = recorder.Text();
 
-        const QString golden = QStringLiteral(TB_GOLDEN_DIR "/product-post-%1.sql")
-                                   .arg(inThread ? QStringLiteral("worker")
-                                                 : QStringLiteral("direct"));
+        const QString golden =
+            QStringLiteral(TB_GOLDEN_DIR "/product-post-%1.sql")
+                .arg(inThread ? QStringLiteral("worker") : QStringLiteral("direct"));
         QFile file(golden);
         const QString expected =
             file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
