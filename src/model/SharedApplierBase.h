@@ -113,9 +113,10 @@ public:
     qint64 ExecuteSQL(const QString& ASQL);
 
     // The same on a worker thread (the text forms for a typed script). A
-    // blank script, or no statements, runs nothing and calls nothing. ACompleteProc receives the
-    // error text (empty on success) and the rows affected; an exception of AWaitProc or of an event
-    // handled meanwhile still calls it, then passes on.
+    // blank script, or no statements, runs nothing and calls nothing.
+    // ACompleteProc receives the error text (empty on success) and the rows
+    // affected; an exception of AWaitProc or of an event handled meanwhile
+    // still calls it, then passes on.
     void ExecuteSQLInThread(
         const QString& ASQL, const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc = {});
     // AError is cleared first and receives the error text; returns the rows
@@ -126,6 +127,7 @@ public:
     // rows affected; the error the worker met is thrown as it was
     // (ESqlScriptError with the failed statement, rollback and server code).
     qint64 ExecuteSQLInThreadOrThrow(const QString& ASQL, const TWaitProc& AWaitProc = {});
+    // The same for statements: -1 for none.
     qint64 ExecuteInThreadOrThrow(
         const TChangeStatements& AStatements, const TWaitProc& AWaitProc = {});
     // A worker runs a script of this applier now; while it does, every
