@@ -46,10 +46,6 @@ qint64 BatchBudget(TMySqlConnection& AConnection)
     return ok && packet > 0 ? qMin(kBatchLength, packet / 2) : kBatchLength;
 }
 
-}  // namespace
-
-namespace {
-
 // The kind and table of a typed statement, read from its head; the table
 // stays empty when the statement may write another one too.
 void ReadChangeStatementHead(TChangeStatement& AStatement)

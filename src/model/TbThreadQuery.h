@@ -1,9 +1,10 @@
 #pragma once
 // TTbThreadQuery: a worker thread that opens one query (or executes the
-// statements of one change script) on a private session of its own, opened like the store
-// connection's: the same server, socket, account, database, character set,
-// timeouts and TLS settings, and for an SSH profile the same tunnel (the
-// store connection's forwarder carries any number of sessions of this user).
+// statements of one change script) on a private session of its own, opened
+// like the store connection's: the same server, socket, account, database,
+// character set, timeouts and TLS settings, and for an SSH profile the same
+// tunnel (the store connection's forwarder carries any number of sessions
+// of this user).
 // The statements are reported for the store connection, so a bridge or
 // cloud profile captures them as its own.
 //
