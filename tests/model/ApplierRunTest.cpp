@@ -287,15 +287,12 @@ TEST_P(ApplierRunTest, AGuardedPostRunsInATransactionWhereEveryTableHasOne)
         bool rolledBack;
         const char* rows;
     } cases[] = {
-        {"InnoDB", "A", 4, true, "M1,M2|N1"},
-        {"MyISAM", "A", 4, false, "A,M2|B"},
-        {"InnoDB", "M2", 1, true, "M1,M2|N1"},
+        {"InnoDB", "A", 4, true, "M1,M2|N1"}, {"InnoDB", "M2", 1, true, "M1,M2|N1"},
+        {"MyISAM", "A", 4, false, "A,M2|B"},  // the one that changes rows: the last
     };
+    SetEngine("oc_product", "InnoDB");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.descriptionEngine) + " " + c.model);
-        if (&c != cases)
-            SetUp();  // a fresh shop for each case
-        SetEngine("oc_product", "InnoDB");
         SetEngine("oc_product_description", c.descriptionEngine);
         try {
             post(QLatin1String(c.model));
