@@ -46,20 +46,69 @@ qint64 BatchBudget(TMySqlConnection& AConnection)
     return ok && packet > 0 ? qMin(kBatchLength, packet / 2) : kBatchLength;
 }
 
+// The kind and table of a typed statement, read from its head; the table
+// stays empty when the statement may write another one too.
+void ReadChangeStatementHead(TChangeStatement& AStatement)
+{
+    static const QRegularExpression verb(QStringLiteral("^\\s*(DELETE|INSERT|UPDATE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
+                       "(?:`((?:[^`]|``)+)`(?!\\.)|([0-9A-Za-z_$]+)(?![0-9A-Za-z_$.`]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    // What follows the table of a one-table UPDATE: an optional alias, then
+    // SET. A join or a list of tables writes tables the head does not name.
+    static const QRegularExpression oneTableUpdate(
+        QStringLiteral("^(?:\\s+(?:AS\\s+)?(?:`(?:[^`]|``)+`|[0-9A-Za-z_$]+))?\\s+SET\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    // "DELETE FROM a, b USING ..." deletes from every table of the list.
+    static const QRegularExpression tableList(QStringLiteral("^\\s*,"));
+    AStatement.kind = TChangeStatementKind::Other;
+    AStatement.table.clear();
+    const QRegularExpressionMatch v = verb.match(AStatement.text);
+    if (!v.hasMatch())
+        return;
+    const QChar kind = v.capturedView(1).at(0).toUpper();
+    AStatement.kind = kind == u'D' ? TChangeStatementKind::Delete
+        : kind == u'I'             ? TChangeStatementKind::Insert
+                                   : TChangeStatementKind::Update;
+    const QRegularExpressionMatch m = head.match(AStatement.text);
+    if (!m.hasMatch())
+        return;
+    const QStringView rest = QStringView(AStatement.text).mid(m.capturedEnd());
+    if (kind == u'U' && !oneTableUpdate.match(rest).hasMatch())
+        return;
+    if (kind == u'D' && tableList.match(rest).hasMatch())
+        return;
+    AStatement.table = m.hasCaptured(2) ? m.captured(2) : m.captured(3);
+    AStatement.table.replace(QStringLiteral("``"), QStringLiteral("`"));
+}
+
 }  // namespace
 
-QStringList SplitChangeScript(const QString& AScript)
+TChangeStatements TypedChangeStatements(const QString& AScript, const QString& APrefix)
 {
     TSqlScriptSplitter splitter;
-    splitter.feed(AScript);
+    splitter.feed(ExpandPrefixOutsideStrings(AScript, APrefix));
     splitter.finish();
-    QStringList statements;
+    TChangeStatements statements;
     TSqlStatement statement;
     while (splitter.next(statement)) {
-        if (!statement.text.trimmed().isEmpty())
-            statements.append(statement.text);
+        if (statement.text.trimmed().isEmpty())
+            continue;
+        TChangeStatement& made = statements.emplace_back();
+        made.text = statement.text;
+        ReadChangeStatementHead(made);
     }
     return statements;
+}
+
+QString JoinedChangeScript(const TChangeStatements& AStatements)
+{
+    QString script;
+    for (const TChangeStatement& statement : AStatements)
+        script += statement.text + QStringLiteral(";\n");
+    return script;
 }
 
 QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix)
@@ -80,38 +129,6 @@ QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix)
     return out;
 }
 
-bool ChangedTables(const QStringList& AStatements, QStringList& ATables)
-{
-    static const QRegularExpression head(
-        QStringLiteral("^\\s*(DELETE\\s+FROM|INSERT\\s+INTO|UPDATE)\\s+"
-                       "(?:`((?:[^`]|``)+)`(?!\\.)|([0-9A-Za-z_$]+)(?![0-9A-Za-z_$.`]))"),
-        QRegularExpression::CaseInsensitiveOption);
-    // What follows the table of a one-table UPDATE: an optional alias, then
-    // SET. A join or a list of tables writes tables the head does not name.
-    static const QRegularExpression oneTableUpdate(
-        QStringLiteral("^(?:\\s+(?:AS\\s+)?(?:`(?:[^`]|``)+`|[0-9A-Za-z_$]+))?\\s+SET\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    // "DELETE FROM a, b USING ..." deletes from every table of the list.
-    static const QRegularExpression tableList(QStringLiteral("^\\s*,"));
-    ATables.clear();
-    for (const QString& statement : AStatements) {
-        const QRegularExpressionMatch m = head.match(statement);
-        if (!m.hasMatch())
-            return false;
-        const QStringView rest = QStringView(statement).mid(m.capturedEnd());
-        const QChar kind = m.capturedView(1).at(0).toUpper();
-        if (kind == u'U' && !oneTableUpdate.match(rest).hasMatch())
-            return false;
-        if (kind == u'D' && tableList.match(rest).hasMatch())
-            return false;
-        QString table = m.hasCaptured(2) ? m.captured(2) : m.captured(3);
-        table.replace(QStringLiteral("``"), QStringLiteral("`"));
-        if (!ATables.contains(table))
-            ATables.append(table);
-    }
-    return true;
-}
-
 bool AllTablesTransactional(TMySqlConnection& AConnection, const QStringList& ATables)
 {
     if (ATables.isEmpty())
@@ -129,14 +146,24 @@ bool AllTablesTransactional(TMySqlConnection& AConnection, const QStringList& AT
     return result->rowCount() == 1 && result->text(0, 0).toLongLong() == ATables.size();
 }
 
-qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatements,
+qint64 RunChangeScript(TMySqlConnection& AConnection, const TChangeStatements& AStatements,
     const TChangeScriptOptions& AOptions)
 {
     if (AStatements.isEmpty())
         return 0;
+    // A statement whose table is not known may write any: no transaction.
     QStringList tables;
-    const bool transaction = !AOptions.captured && ChangedTables(AStatements, tables)
-        && AllTablesTransactional(AConnection, tables);
+    bool tablesKnown = true;
+    for (const TChangeStatement& statement : AStatements) {
+        if (statement.table.isEmpty()) {
+            tablesKnown = false;
+            break;
+        }
+        if (!tables.contains(statement.table))
+            tables.append(statement.table);
+    }
+    const bool transaction =
+        !AOptions.captured && tablesKnown && AllTablesTransactional(AConnection, tables);
     const qsizetype count = AStatements.size();
     const int perBatch = AOptions.captured ? 1 : qMax(1, AOptions.statementsPerBatch);
     // One statement goes by itself anyway: no need to ask for the limit.
@@ -149,7 +176,7 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
     try {
         while (done < count) {
             if (perBatch == 1) {
-                const qint64 n = AConnection.execute(AStatements.at(done), AOptions.sender);
+                const qint64 n = AConnection.execute(AStatements.at(done).text, AOptions.sender);
                 if (n > 0)
                     rows += n;
                 ++done;
@@ -161,7 +188,7 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
             while (end < count && end - done < perBatch) {
                 // The line break ends a "--" or "#" comment the statement may
                 // close with, which would otherwise swallow the ";" and the marker.
-                const QString part = AStatements.at(end)
+                const QString part = AStatements.at(end).text
                     + QStringLiteral("\n;\nSELECT %1 AS %2;\n").arg(end + 1).arg(kDoneMarker);
                 const qint64 size = Utf8Length(part);
                 if (end > done && bytes + size > budget)
@@ -204,7 +231,7 @@ qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatem
             : QStringLiteral("Statement %1 of %2 failed: %3\n%4")
                   .arg(index)
                   .arg(count)
-                  .arg(e.message(), Shortened(AStatements.at(index - 1)));
+                  .arg(e.message(), Shortened(AStatements.at(index - 1).text));
         if (committing && !rolledBack)
             text += QStringLiteral("\nThe server did not confirm the commit: check the data.");
         else if (rolledBack)

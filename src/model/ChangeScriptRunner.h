@@ -1,11 +1,13 @@
 #pragma once
-// Running a change script (the deletes, inserts and updates the applier
-// wrote) on one connection: in batches of statements (one round trip
-// each), every statement followed by a marker query whose result says it is
-// done, so that a failure names the statement that failed. The script runs
-// in one transaction when every table it touches has a transactional engine
-// (a failure then rolls back all of it); otherwise the statements before
-// the failing one stay applied, and the error says so.
+// Running a change script on one connection: the statements the applier
+// made of its change items, each with its table and kind, or a typed script
+// split into such statements once (TypedChangeStatements). They go in
+// batches (one round trip each), every statement followed by a marker query
+// whose result says it is done, so that a failure names the statement that
+// failed. The script runs in one transaction when every table it touches
+// has a transactional engine (a failure then rolls back all of it);
+// otherwise the statements before the failing one stay applied, and the
+// error says so.
 //
 // A connection whose statements are captured for a bridge or cloud shop
 // gets no transaction (the capture would post the statements of a
@@ -15,6 +17,7 @@
 
 #include "foundation/Exception.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -48,18 +51,45 @@ private:
     QString FServerMessage;
 };
 
-// The statements of a script, without their ";" (blank ones dropped).
-QStringList SplitChangeScript(const QString& AScript);
+// What a change statement does. The runner needs only its table; the kind
+// tells a reader (a test, a display) what the statement is for.
+enum class TChangeStatementKind {
+    Guard,  // reads its table to make sure a value is free (dcfUniqueGuard)
+    Delete,
+    Insert,
+    Update,
+    Other,  // a typed statement of another form
+};
 
-// "/*PREFIX*/" replaced by APrefix everywhere but inside string literals,
-// so a value that happens to hold the macro's text is written as typed.
-QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix);
+// One statement of a change script, made by the applier from a change item
+// (or read from a typed script) and run as it stands: the text is not
+// parsed again.
+struct TChangeStatement {
+    TChangeStatementKind kind = TChangeStatementKind::Other;
+    // The full name of the one table the statement writes (a guard's: the
+    // table it reads); empty when that is not known, which keeps the script
+    // out of a transaction.
+    QString table;
+    // As it is sent: without its ";", the prefix macro expanded.
+    QString text;
 
-// The tables the statements write ("DELETE FROM t", "INSERT INTO t",
-// "UPDATE t", the name plain or back-quoted), each once; false when a
-// statement has another form (another database's table among them, or an
-// UPDATE or DELETE over several tables: a join or a list).
-bool ChangedTables(const QStringList& AStatements, QStringList& ATables);
+    bool operator==(const TChangeStatement&) const = default;
+};
+using TChangeStatements = QList<TChangeStatement>;
+
+// A typed script (the SQL tools, a script the program writes as text) as
+// change statements: the prefix macro expanded outside string literals,
+// split at its ";" (blank statements dropped), and the kind and table of
+// each read from its head ("DELETE FROM t", "INSERT INTO t", "UPDATE t",
+// the name plain or back-quoted). The table stays empty for another form:
+// another database's table, an UPDATE or DELETE over several tables (a
+// join or a list), any other statement. Throws TSqlScriptError for a bad
+// DELIMITER line.
+TChangeStatements TypedChangeStatements(const QString& AScript, const QString& APrefix);
+
+// The statements as one script, each ended by ";" and a line break: the
+// text a reader is shown.
+QString JoinedChangeScript(const TChangeStatements& AStatements);
 
 // Every one of the tables (full names) exists in the session's database
 // with an engine that supports transactions.
@@ -77,10 +107,16 @@ struct TChangeScriptOptions {
     const TMySqlStatementSender* sender = nullptr;
 };
 
-// Runs the statements; returns the rows they affected together. Throws
-// ESqlScriptError for a failing statement (after the rollback when there
-// was a transaction); other errors of the connection propagate as they are.
-qint64 RunChangeScript(TMySqlConnection& AConnection, const QStringList& AStatements,
+// "/*PREFIX*/" replaced by APrefix everywhere but inside string literals,
+// so a value that happens to hold the macro's text is written as typed.
+QString ExpandPrefixOutsideStrings(const QString& ASQL, const QString& APrefix);
+
+// Runs the statements; returns the rows they affected together. The script
+// runs in a transaction when every statement names its table and every one
+// of those tables is transactional. Throws ESqlScriptError for a failing
+// statement (after the rollback when there was a transaction); other errors
+// of the connection propagate as they are.
+qint64 RunChangeScript(TMySqlConnection& AConnection, const TChangeStatements& AStatements,
     const TChangeScriptOptions& AOptions = {});
 
 }  // namespace tb

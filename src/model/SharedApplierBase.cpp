@@ -7,7 +7,6 @@
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
-#include "foundation/TextHelpers.h"
 #include "model/ChangeScriptRunner.h"
 #include "model/StoreConnection.h"
 #include "model/TbThreadQuery.h"
@@ -181,10 +180,9 @@ IStoreConnection& TSharedApplierBase::RequireConnection() const
     return *FConnection;
 }
 
-QStringList TSharedApplierBase::ExpandedStatements(const QString& ASQL) const
+TChangeStatements TSharedApplierBase::TypedStatements(const QString& ASQL) const
 {
-    return SplitChangeScript(
-        ExpandPrefixOutsideStrings(ASQL, RequireConnection().DatabaseInfo().Prefix()));
+    return TypedChangeStatements(ASQL, RequireConnection().DatabaseInfo().Prefix());
 }
 
 bool TSharedApplierBase::StatementsCaptured() const
@@ -193,26 +191,34 @@ bool TSharedApplierBase::StatementsCaptured() const
     return profile && (profile->IsBridge() || profile->IsCloud());
 }
 
+qint64 TSharedApplierBase::Execute(const TChangeStatements& AStatements)
+{
+    if (AStatements.isEmpty())
+        return -1;
+    RefuseWhileRunning();
+    return RunScript(AStatements);
+}
+
 qint64 TSharedApplierBase::ExecuteSQL(const QString& ASQL)
 {
     if (ASQL.trimmed().isEmpty())
         return -1;
     RefuseWhileRunning();
-    return RunScript(ASQL);
+    return RunScript(TypedStatements(ASQL));
 }
 
-qint64 TSharedApplierBase::RunScript(const QString& ASQL)
+qint64 TSharedApplierBase::RunScript(const TChangeStatements& AStatements)
 {
     TChangeScriptOptions options;
     options.captured = StatementsCaptured();
-    return RunChangeScript(RequireConnection().Connection(), ExpandedStatements(ASQL), options);
+    return RunChangeScript(RequireConnection().Connection(), AStatements, options);
 }
 
 bool TSharedApplierBase::RunInThread(
-    const QString& ASQL, const TOutcomeProc& AComplete, const TWaitProc& AWaitProc)
+    const TChangeStatements& AStatements, const TOutcomeProc& AComplete, const TWaitProc& AWaitProc)
 {
     static const QString context = QStringLiteral("TSharedApplierBase.ExecuteSQLInThread");
-    if (ASQL.trimmed().isEmpty())
+    if (AStatements.isEmpty())
         return false;
     RefuseWhileRunning();
     IStoreConnection& connection = RequireConnection();
@@ -223,7 +229,7 @@ bool TSharedApplierBase::RunInThread(
             QStringLiteral("The script runs on the store connection: %1").arg(reason), context);
         TScriptOutcome outcome;
         try {
-            outcome.rows = RunScript(ASQL);
+            outcome.rows = RunScript(AStatements);
         } catch (const std::exception& e) {
             LogException(e, context);
             outcome.error = ExceptionText(e);
@@ -267,8 +273,7 @@ bool TSharedApplierBase::RunInThread(
             }
         });
         thread = std::make_unique<TTbThreadQuery>(connection);
-        thread->Query().SetSQL(
-            ExpandPrefixOutsideStrings(ASQL, connection.DatabaseInfo().Prefix()));
+        thread->SetStatements(AStatements);
         thread->SetRunOnce(true);
         thread->SetQueryAction(qaExecute);
         thread->SetStatementsCaptured(StatementsCaptured());
@@ -298,8 +303,33 @@ bool TSharedApplierBase::RunInThread(
 void TSharedApplierBase::ExecuteSQLInThread(
     const QString& ASQL, const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc)
 {
+    if (!ASQL.trimmed().isEmpty())
+        ExecuteInThread(TypedStatements(ASQL), ACompleteProc, AWaitProc);
+}
+
+qint64 TSharedApplierBase::ExecuteSQLInThread(
+    const QString& ASQL, QString& AError, const TWaitProc& AWaitProc)
+{
+    if (ASQL.trimmed().isEmpty()) {
+        AError.clear();
+        return 0;
+    }
+    return ExecuteInThread(TypedStatements(ASQL), AError, AWaitProc);
+}
+
+qint64 TSharedApplierBase::ExecuteSQLInThreadOrThrow(
+    const QString& ASQL, const TWaitProc& AWaitProc)
+{
+    if (ASQL.trimmed().isEmpty())
+        return -1;
+    return ExecuteInThreadOrThrow(TypedStatements(ASQL), AWaitProc);
+}
+
+void TSharedApplierBase::ExecuteInThread(const TChangeStatements& AStatements,
+    const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc)
+{
     RunInThread(
-        ASQL,
+        AStatements,
         [&](const TScriptOutcome& AOutcome) {
             if (ACompleteProc)
                 ACompleteProc(AOutcome.error, AOutcome.rows);
@@ -307,14 +337,14 @@ void TSharedApplierBase::ExecuteSQLInThread(
         AWaitProc);
 }
 
-qint64 TSharedApplierBase::ExecuteSQLInThread(
-    const QString& ASQL, QString& AError, const TWaitProc& AWaitProc)
+qint64 TSharedApplierBase::ExecuteInThread(
+    const TChangeStatements& AStatements, QString& AError, const TWaitProc& AWaitProc)
 {
     // A caller that reuses its error text must not see an old error as new.
     AError.clear();
     qint64 result = 0;
     RunInThread(
-        ASQL,
+        AStatements,
         [&](const TScriptOutcome& AOutcome) {
             AError = AOutcome.error;
             result = AOutcome.rows;
@@ -323,12 +353,12 @@ qint64 TSharedApplierBase::ExecuteSQLInThread(
     return result;
 }
 
-qint64 TSharedApplierBase::ExecuteSQLInThreadOrThrow(
-    const QString& ASQL, const TWaitProc& AWaitProc)
+qint64 TSharedApplierBase::ExecuteInThreadOrThrow(
+    const TChangeStatements& AStatements, const TWaitProc& AWaitProc)
 {
     TScriptOutcome outcome;
     if (!RunInThread(
-            ASQL, [&](const TScriptOutcome& AOutcome) { outcome = AOutcome; }, AWaitProc))
+            AStatements, [&](const TScriptOutcome& AOutcome) { outcome = AOutcome; }, AWaitProc))
         return -1;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
@@ -372,23 +402,32 @@ QString TSharedApplierBase::ExpandIdTemplate(const TDataChangeID& AID) const
 void TSharedApplierBase::Begin()
 {
     FLastChanges.clear();
+    FPrefix = FConnection ? FConnection->DatabaseInfo().Prefix() : FInsertSQLBuilder.Prefix();
     FGuards.clear();
     FDeletes.clear();
     FInserts.clear();
     FUpdates.clear();
 }
 
-QString TSharedApplierBase::Finish() const
+TChangeStatements TSharedApplierBase::Finish() const
 {
-    QString script;
-    AppendSQLStatement(script, FGuards);
-    AppendSQLStatement(script, FDeletes);
-    AppendSQLStatement(script, FInserts);
-    AppendSQLStatement(script, FUpdates);
-    return script;
+    TChangeStatements statements;
+    statements.reserve(FGuards.size() + FDeletes.size() + FInserts.size() + FUpdates.size());
+    statements << FGuards << FDeletes << FInserts << FUpdates;
+    return statements;
 }
 
-QString TSharedApplierBase::GetSQL(const QList<TDataChangeItem>& AChanges)
+void TSharedApplierBase::AddStatement(TChangeStatements& AGroup, TChangeStatementKind AKind,
+    const QString& ATable, const QString& AText) const
+{
+    // A builder's text ends with its ";": the statement goes without it.
+    QString text = AText.trimmed();
+    if (text.endsWith(u';'))
+        text.chop(1);
+    AGroup.append({AKind, ATable, ExpandPrefixOutsideStrings(text.trimmed(), FPrefix)});
+}
+
+TChangeStatements TSharedApplierBase::GetStatements(const QList<TDataChangeItem>& AChanges)
 {
     // LastChanges belong to the script under way until it is done.
     RefuseWhileRunning();
@@ -398,7 +437,7 @@ QString TSharedApplierBase::GetSQL(const QList<TDataChangeItem>& AChanges)
     return Finish();
 }
 
-QString TSharedApplierBase::GetSQL(const TChangesManager::TChanges& AChanges)
+TChangeStatements TSharedApplierBase::GetStatements(const TChangesManager::TChanges& AChanges)
 {
     RefuseWhileRunning();
     Begin();
@@ -449,9 +488,10 @@ void TSharedApplierBase::AddGuardSQL()
     // one does: the server then refuses the statement (1242), and the script
     // stops before its first write. (A DO statement would not do: the server
     // does not evaluate its subquery.)
-    FGuards += QStringLiteral("SET @tb_unique_guard = (SELECT 1 UNION ALL SELECT 1 FROM ")
-        + QuoteMySQLIdentifier(QStringLiteral("/*PREFIX*/") + item.Table) + QStringLiteral(" WHERE")
-        + where + QStringLiteral(" LIMIT 2);\n");
+    AddStatement(FGuards, TChangeStatementKind::Guard, FPrefix + item.Table,
+        QStringLiteral("SET @tb_unique_guard = (SELECT 1 UNION ALL SELECT 1 FROM ")
+            + QuoteMySQLIdentifier(QStringLiteral("/*PREFIX*/") + item.Table)
+            + QStringLiteral(" WHERE") + where + QStringLiteral(" LIMIT 2)"));
 }
 
 bool IsUniqueGuardFailure(const ESqlScriptError& AError)
@@ -468,9 +508,10 @@ void TSharedApplierBase::AddDeleteSQL()
             where += QStringLiteral(" AND");
         where += QStringLiteral(" (") + ExpandIdTemplate(id) + u')';
     }
-    FDeletes += QStringLiteral("DELETE FROM ")
-        + QuoteMySQLIdentifier(QStringLiteral("/*PREFIX*/") + item.Table)
-        + QStringLiteral(" WHERE ") + where + QStringLiteral(";\n");
+    AddStatement(FDeletes, TChangeStatementKind::Delete, FPrefix + item.Table,
+        QStringLiteral("DELETE FROM ")
+            + QuoteMySQLIdentifier(QStringLiteral("/*PREFIX*/") + item.Table)
+            + QStringLiteral(" WHERE ") + where);
 }
 
 void TSharedApplierBase::AddInsertSQL()
@@ -482,7 +523,7 @@ void TSharedApplierBase::AddInsertSQL()
     for (const TFieldChange& change : item.Changes)
         b.AddFieldAsValue(change.Field, change.NewValue, {}, change.NewValue.isNull());
     b.SetAddOnDuplicateKeySection(FDataChangeOperator.HasFlag(dcfOnKeyDublicateUpdate));
-    FInserts += b.ToString() + u'\n';
+    AddStatement(FInserts, TChangeStatementKind::Insert, b.Prefix() + item.Table, b.ToString());
 }
 
 void TSharedApplierBase::AddUpdateSQL()
@@ -499,7 +540,7 @@ void TSharedApplierBase::AddUpdateSQL()
         b.AddFieldAsValue(change.Field, change.NewValue, {}, change.NewValue.isNull());
     for (const TDataChangeID& id : item.IDs)
         b.AddWhereValue(ExpandIdTemplate(id));
-    FUpdates += b.ToString() + u'\n';
+    AddStatement(FUpdates, TChangeStatementKind::Update, b.Prefix() + item.Table, b.ToString());
 }
 
 }  // namespace tb

@@ -1,9 +1,12 @@
 #pragma once
-// Change items made into one SQL script: every delete first, then every
-// insert, then every update, in the order the items come within each group.
-// Values go through the literal renderer of the connection the script will
-// run on; key values are put into their condition templates the same way,
-// and a key value outside quotes must be a number or a list of whole numbers.
+// Change items made into the statements of one change script, each with
+// its table and kind (ChangeScriptRunner.h): every uniqueness guard first,
+// then every delete, every insert, every update, in the order the items
+// come within each group. Values go through the literal renderer of the
+// connection the script will run on; key values are put into their
+// condition templates the same way, and a key value outside quotes must be
+// a number or a list of whole numbers. The prefix macro is expanded as
+// each statement is made, outside string literals.
 //
 // Bound to a store connection the applier also runs its scripts there:
 // in the calling thread (Apply, ExecuteSQL), or on a worker thread's own
@@ -11,14 +14,16 @@
 // ExecuteSQLInThread). A store connection whose session a worker cannot
 // reproduce runs the script itself, in the calling thread. Either way the
 // script runs in batches, in one transaction when every table it writes is
-// transactional; a failing statement is named in the error
-// (ChangeScriptRunner.h).
+// transactional; a failing statement is named in the error. A script given
+// as text (ExecuteSQL and its worker forms) is typed SQL: it is split into
+// statements once, by TypedChangeStatements.
 //
 // Threads: main thread (like the change items it writes).
 
 #include "db/EditSQLBuilder.h"
 #include "db/SqlLiteralRenderer.h"
 #include "foundation/Exception.h"
+#include "model/ChangeScriptRunner.h"
 #include "model/ChangesManager.h"
 #include "platform/dataset/FieldType.h"
 
@@ -61,11 +66,12 @@ public:
     // Called again and again while the worker runs.
     using TWaitProc = std::function<void(TTbThreadQuery&)>;
 
-    // The INSERT and UPDATE statements carry tablePrefix; the DELETE
-    // statements the prefix macro "/*PREFIX*/", expanded by the connection.
-    // An applier made this way only writes scripts.
+    // The statements carry tablePrefix. An applier made this way only
+    // writes scripts.
     TSharedApplierBase(const QString& tablePrefix, const ISqlLiteralRenderer& renderer);
-    // Writes with the connection's escaping and runs on it.
+    // Writes with the connection's escaping and runs on it. The INSERT and
+    // UPDATE statements carry tablePrefix, the others the prefix of the
+    // connection's database.
     TSharedApplierBase(IStoreConnection& AConnection, const QString& tablePrefix);
     ~TSharedApplierBase();
 
@@ -74,24 +80,43 @@ public:
     // The items of the last script as they were written (kind included).
     const QList<TDataChangeItem>& LastChanges() const { return FLastChanges; }
 
-    QString GetSQL(const QList<TDataChangeItem>& AChanges);
-    QString GetSQL(const TChangesManager::TChanges& AChanges);
+    // The statements of the items (none for items that change nothing).
+    TChangeStatements GetStatements(const QList<TDataChangeItem>& AChanges);
+    TChangeStatements GetStatements(const TChangesManager::TChanges& AChanges);
+    // The same as one script text (JoinedChangeScript), to be read.
+    QString GetSQL(const QList<TDataChangeItem>& AChanges)
+    {
+        return JoinedChangeScript(GetStatements(AChanges));
+    }
+    QString GetSQL(const TChangesManager::TChanges& AChanges)
+    {
+        return JoinedChangeScript(GetStatements(AChanges));
+    }
 
     // The condition template of AID with the back-quoted field name and the
     // key value in it. Throws ESqlBuilderError for a key value that stands
     // outside quotes and is not a number or a list of whole numbers.
     QString ExpandIdTemplate(const TDataChangeID& AID) const;
 
-    // Runs a script on the store connection; -1 for a blank script, else the
+    // Runs the statements on the store connection; -1 for none, else the
     // rows affected. A failing statement throws ESqlScriptError.
+    qint64 Execute(const TChangeStatements& AStatements);
+    qint64 Apply(const QList<TDataChangeItem>& AChanges)
+    {
+        return Execute(GetStatements(AChanges));
+    }
+    qint64 Apply(const TChangesManager::TChanges& AChanges)
+    {
+        return Execute(GetStatements(AChanges));
+    }
+    // A typed script: -1 for a blank one, else the rows affected.
     qint64 ExecuteSQL(const QString& ASQL);
-    qint64 Apply(const QList<TDataChangeItem>& AChanges) { return ExecuteSQL(GetSQL(AChanges)); }
-    qint64 Apply(const TChangesManager::TChanges& AChanges) { return ExecuteSQL(GetSQL(AChanges)); }
 
-    // The same on a worker thread. A blank script runs nothing and calls
-    // nothing. ACompleteProc receives the error text (empty on success) and
-    // the rows affected; an exception of AWaitProc or of an event handled
-    // meanwhile still calls it, then passes on.
+    // The same on a worker thread (the text forms for a typed script). A
+    // blank script, or no statements, runs nothing and calls nothing.
+    // ACompleteProc receives the error text (empty on success) and the rows
+    // affected; an exception of AWaitProc or of an event handled meanwhile
+    // still calls it, then passes on.
     void ExecuteSQLInThread(
         const QString& ASQL, const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc = {});
     // AError is cleared first and receives the error text; returns the rows
@@ -102,6 +127,9 @@ public:
     // rows affected; the error the worker met is thrown as it was
     // (ESqlScriptError with the failed statement, rollback and server code).
     qint64 ExecuteSQLInThreadOrThrow(const QString& ASQL, const TWaitProc& AWaitProc = {});
+    // The same for statements: -1 for none.
+    qint64 ExecuteInThreadOrThrow(
+        const TChangeStatements& AStatements, const TWaitProc& AWaitProc = {});
     // A worker runs a script of this applier now; while it does, every
     // request for another script throws EApplierBusy. If the applier is
     // freed meanwhile, the wait ends with EApplierGone once the worker is
@@ -111,22 +139,27 @@ public:
     void ApplyInThread(const QList<TDataChangeItem>& AChanges, const TCompleteProc& ACompleteProc,
         const TWaitProc& AWaitProc = {})
     {
-        ExecuteSQLInThread(GetSQL(AChanges), ACompleteProc, AWaitProc);
+        ExecuteInThread(GetStatements(AChanges), ACompleteProc, AWaitProc);
     }
     void ApplyInThread(const TChangesManager::TChanges& AChanges,
         const TCompleteProc& ACompleteProc, const TWaitProc& AWaitProc = {})
     {
-        ExecuteSQLInThread(GetSQL(AChanges), ACompleteProc, AWaitProc);
+        ExecuteInThread(GetStatements(AChanges), ACompleteProc, AWaitProc);
     }
     qint64 ApplyInThread(
         const QList<TDataChangeItem>& AChanges, QString& AError, const TWaitProc& AWaitProc = {})
     {
-        return ExecuteSQLInThread(GetSQL(AChanges), AError, AWaitProc);
+        return ExecuteInThread(GetStatements(AChanges), AError, AWaitProc);
     }
     qint64 ApplyInThread(
         const TChangesManager::TChanges& AChanges, QString& AError, const TWaitProc& AWaitProc = {})
     {
-        return ExecuteSQLInThread(GetSQL(AChanges), AError, AWaitProc);
+        return ExecuteInThread(GetStatements(AChanges), AError, AWaitProc);
+    }
+    qint64 ApplyInThreadOrThrow(
+        const QList<TDataChangeItem>& AChanges, const TWaitProc& AWaitProc = {})
+    {
+        return ExecuteInThreadOrThrow(GetStatements(AChanges), AWaitProc);
     }
 
     IStoreConnection* StoreConnection() const { return FConnection; }
@@ -138,13 +171,22 @@ private:
         std::exception_ptr failure;
     };
     using TOutcomeProc = std::function<void(const TScriptOutcome&)>;
-    // False for a blank script (nothing ran, AComplete not called).
-    bool RunInThread(
-        const QString& ASQL, const TOutcomeProc& AComplete, const TWaitProc& AWaitProc);
-    qint64 RunScript(const QString& ASQL);
+    void ExecuteInThread(const TChangeStatements& AStatements, const TCompleteProc& ACompleteProc,
+        const TWaitProc& AWaitProc);
+    qint64 ExecuteInThread(
+        const TChangeStatements& AStatements, QString& AError, const TWaitProc& AWaitProc);
+    // False for no statements (nothing ran, AComplete not called).
+    bool RunInThread(const TChangeStatements& AStatements, const TOutcomeProc& AComplete,
+        const TWaitProc& AWaitProc);
+    qint64 RunScript(const TChangeStatements& AStatements);
     void RefuseWhileRunning() const;
     IStoreConnection& RequireConnection() const;
-    QStringList ExpandedStatements(const QString& ASQL) const;
+    // The statements of a typed script, its macro expanded with the prefix
+    // of the connection's database.
+    TChangeStatements TypedStatements(const QString& ASQL) const;
+    // A statement made from the item under way, its prefix macro expanded.
+    void AddStatement(TChangeStatements& AGroup, TChangeStatementKind AKind, const QString& ATable,
+        const QString& AText) const;
     // A bridge or cloud profile's capture records what is sent.
     bool StatementsCaptured() const;
     void Begin();
@@ -153,7 +195,7 @@ private:
     void AddDeleteSQL();
     void AddInsertSQL();
     void AddUpdateSQL();
-    QString Finish() const;
+    TChangeStatements Finish() const;
 
     IStoreConnection* FConnection = nullptr;
     std::unique_ptr<ISqlLiteralRenderer> FOwnRenderer;
@@ -162,10 +204,13 @@ private:
     TInsertSQLBuilder FInsertSQLBuilder;
     TUpdateSQLBuilder FUpdateSQLBuilder;
     QList<TDataChangeItem> FLastChanges;
-    QString FGuards;
-    QString FDeletes;
-    QString FInserts;
-    QString FUpdates;
+    // The prefix of the statements that carry the macro, for the script
+    // under way.
+    QString FPrefix;
+    TChangeStatements FGuards;
+    TChangeStatements FDeletes;
+    TChangeStatements FInserts;
+    TChangeStatements FUpdates;
     bool FRunning = false;
     // False once the applier is freed; a wait under way holds a copy.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
@@ -173,7 +218,6 @@ private:
 
 // The server's answer when a guard item (dcfUniqueGuard) found the value
 // taken: the script stopped before it wrote anything.
-class ESqlScriptError;
 bool IsUniqueGuardFailure(const ESqlScriptError& AError);
 
 // The text of a value in a key condition: null as "null", flags and booleans

@@ -631,7 +631,7 @@ void TSharedModelEditDataBase::ApplyChanges(
             if (root)
                 changes.TakeHeld();  // nothing is cleared: they are among the pending ones
         });
-        result = FRoot->FApplyInThread ? applier.ExecuteSQLInThreadOrThrow(applier.GetSQL(AChanges))
+        result = FRoot->FApplyInThread ? applier.ApplyInThreadOrThrow(AChanges)
                                        : applier.Apply(AChanges);
     }
     if (!self) {

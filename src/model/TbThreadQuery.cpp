@@ -3,7 +3,6 @@
 #include "db/ConnectionSetup.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
-#include "model/ChangeScriptRunner.h"
 #include "model/StoreConnection.h"
 #include "settings/ConfigItem.h"
 
@@ -101,7 +100,7 @@ void TTbThreadQuery::RunQueryAction()
     TChangeScriptOptions options;
     options.captured = FStatementsCaptured;
     options.sender = FQ.get();
-    FRowsAffected = RunChangeScript(*FC, SplitChangeScript(FQ->SQL()), options);
+    FRowsAffected = RunChangeScript(*FC, FStatements, options);
 }
 
 }  // namespace tb

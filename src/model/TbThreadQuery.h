@@ -1,9 +1,10 @@
 #pragma once
-// TTbThreadQuery: a worker thread that runs one query (or, executed, one
-// change script) on a private session of its own, opened like the store
-// connection's: the same server, socket, account, database, character set,
-// timeouts and TLS settings, and for an SSH profile the same tunnel (the
-// store connection's forwarder carries any number of sessions of this user).
+// TTbThreadQuery: a worker thread that opens one query (or executes the
+// statements of one change script) on a private session of its own, opened
+// like the store connection's: the same server, socket, account, database,
+// character set, timeouts and TLS settings, and for an SSH profile the same
+// tunnel (the store connection's forwarder carries any number of sessions
+// of this user).
 // The statements are reported for the store connection, so a bridge or
 // cloud profile captures them as its own.
 //
@@ -17,6 +18,7 @@
 #include "db/MyQuery.h"
 #include "foundation/Exception.h"
 #include "foundation/KqThread.h"
+#include "model/ChangeScriptRunner.h"
 #include "platform/mysql/MySqlConnection.h"
 
 #include <QtCore/QMutex>
@@ -54,6 +56,8 @@ public:
     void SetRunOnce(bool A) { FRunOnce = A; }
     TQueryAction QueryAction() const { return FQueryAction; }
     void SetQueryAction(TQueryAction A) { FQueryAction = A; }
+    // What qaExecute runs (qaOpen opens the query's SQL). Set before start.
+    void SetStatements(const TChangeStatements& AStatements) { FStatements = AStatements; }
     // The statements of a script run by qaExecute are captured for a bridge
     // or cloud shop (see TChangeScriptOptions).
     void SetStatementsCaptured(bool A) { FStatementsCaptured = A; }
@@ -82,6 +86,7 @@ private:
     bool FPostponedStart = false;
     bool FRunOnce = false;
     TQueryAction FQueryAction = qaOpen;
+    TChangeStatements FStatements;
     bool FStatementsCaptured = false;
     mutable QMutex FErrorLock;
     QString FError;

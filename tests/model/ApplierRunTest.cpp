@@ -2,6 +2,7 @@
 // worker thread's own session, a failing statement named with what stayed,
 // transactions where every written table supports them, and the failures of
 // the worker reaching the caller as text.
+#include "ChangeStatementPrinter.h"
 #include "ProductEditTestModels.h"
 #include "platform/PlatformTestSupport.h"
 #include "support/ModelTestSupport.h"
@@ -71,6 +72,10 @@ protected:
                           .arg(QLatin1String(ATable), QLatin1String(AEngine)));
     }
     static QString Script(const QStringList& AStatements) { return AStatements.join(u';'); }
+    static TChangeStatements Typed(const QStringList& AStatements)
+    {
+        return TypedChangeStatements(Script(AStatements), QStringLiteral("oc_"));
+    }
 
     std::unique_ptr<Shop> shop;
     std::unique_ptr<TSharedApplierBase> applier;
@@ -141,7 +146,7 @@ TEST_P(ApplierRunTest, TheFailingStatementIsFoundAcrossBatches)
         options.statementsPerBatch = c.perBatch;
         options.captured = c.captured;
         try {
-            RunChangeScript(shop->connection, statements, options);
+            RunChangeScript(shop->connection, Typed(statements), options);
             ADD_FAILURE() << "the script ran";
         } catch (const ESqlScriptError& e) {
             EXPECT_EQ(e.FailedStatement(), 7);
@@ -154,7 +159,7 @@ TEST_P(ApplierRunTest, TheFailingStatementIsFoundAcrossBatches)
             c.quantity);
         statements[6] = plusOne;
         shop->db.exec(QStringLiteral("UPDATE oc_product SET quantity = 0"));
-        EXPECT_EQ(RunChangeScript(shop->connection, statements, options), 10);
+        EXPECT_EQ(RunChangeScript(shop->connection, Typed(statements), options), 10);
         EXPECT_EQ(
             shop->db.scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
                 .toInt(),
@@ -186,10 +191,12 @@ TEST_P(ApplierRunTest, AStatementThatEndsInALineCommentRunsInABatch)
 {
     // The splitter keeps a comment that stands before the ";": the batch must
     // not let the comment swallow what follows the statement.
-    const QStringList statements = SplitChangeScript(QStringLiteral(
-        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- one more\n;\n"
-        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 # and again\n;\n"
-        "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- the last"));
+    const TChangeStatements statements = TypedChangeStatements(
+        QStringLiteral(
+            "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- one more\n;\n"
+            "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 # and again\n;\n"
+            "UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1 -- the last"),
+        QStringLiteral("oc_"));
     ASSERT_EQ(statements.size(), 3);
     for (const char* engine : {"MyISAM", "InnoDB"}) {
         SCOPED_TRACE(engine);
@@ -249,6 +256,57 @@ TEST_P(ApplierRunTest, AStatementThatWritesTwoTablesIsNoReasonToTrustARollback)
     EXPECT_EQ(Rows(), QStringLiteral("M1,M2|N1"));
 }
 
+TEST_P(ApplierRunTest, AGuardedPostRunsInATransactionWhereEveryTableHasOne)
+{
+    // The guard reads the table it names and writes nothing: the tables the
+    // items name, the guard's among them, decide the transaction.
+    const auto post = [&](const QString& AModel) {
+        TDataChangeItem guard;
+        guard.Table = QStringLiteral("product");
+        guard.Flags = TDataChangeFlags(1u << dcfUniqueGuard);
+        guard.Changes = {TFieldChange::Create(QStringLiteral("model"), {}, AModel)};
+        guard.IDs = {TDataChangeID::Create(
+            QStringLiteral("product_id"), 1, QStringLiteral(":[IDFIELD] <> ':[IDVALUE]'"))};
+        const auto update = [](const char* ATable, const char* AColumn, const QVariant& AValue,
+                                QList<TDataChangeID> AIds) {
+            return TDataChangeItem{TUpdateKind::ukModify, QLatin1String(ATable), AIds,
+                {TFieldChange::Create(QLatin1String(AColumn), {}, AValue)}};
+        };
+        const TDataChangeID product =
+            TDataChangeID::Create(QStringLiteral("product_id"), 1, OneIdCondition());
+        applier->Apply({guard, update("product", "model", AModel, {product}),
+            update("product_description", "name", QStringLiteral("B"),
+                {product,
+                    TDataChangeID::Create(QStringLiteral("language_id"), 1, OneIdCondition())}),
+            update("product", "no_such_column", 1, {product})});
+    };
+    struct Case {
+        const char* descriptionEngine;
+        const char* model;  // M2 is product 2's: the guard stops the script
+        int failed;
+        bool rolledBack;
+        const char* rows;
+    } cases[] = {
+        {"InnoDB", "A", 4, true, "M1,M2|N1"}, {"InnoDB", "M2", 1, true, "M1,M2|N1"},
+        {"MyISAM", "A", 4, false, "A,M2|B"},  // the one that changes rows: the last
+    };
+    SetEngine("oc_product", "InnoDB");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.descriptionEngine) + " " + c.model);
+        SetEngine("oc_product_description", c.descriptionEngine);
+        try {
+            post(QLatin1String(c.model));
+            ADD_FAILURE() << "the script ran";
+        } catch (const ESqlScriptError& e) {
+            EXPECT_EQ(e.FailedStatement(), c.failed) << e.message().toStdString();
+            EXPECT_EQ(e.StatementCount(), 4);
+            EXPECT_EQ(e.RolledBack(), c.rolledBack) << e.message().toStdString();
+            EXPECT_EQ(IsUniqueGuardFailure(e), c.failed == 1);
+        }
+        EXPECT_EQ(Rows(), QLatin1String(c.rows));
+    }
+}
+
 TEST_P(ApplierRunTest, ALinkLostAtTheCommitIsNoProofThatNothingStayed)
 {
     // The session is killed just as its COMMIT goes out: whether the server
@@ -268,7 +326,8 @@ TEST_P(ApplierRunTest, ALinkLostAtTheCommitIsNoProofThatNothingStayed)
     } hookOff;
     try {
         RunChangeScript(shop->connection,
-            {QStringLiteral("UPDATE oc_product SET model = 'A' WHERE product_id = 1")});
+            {{TChangeStatementKind::Update, QStringLiteral("oc_product"),
+                QStringLiteral("UPDATE oc_product SET model = 'A' WHERE product_id = 1")}});
         ADD_FAILURE() << "the commit went through";
     } catch (const ESqlScriptError& e) {
         EXPECT_FALSE(e.RolledBack());
@@ -659,43 +718,47 @@ INSTANTIATE_TEST_SUITE_P(BothFixtures, ApplierRunTest,
 
 }  // namespace
 
-TEST(ChangeScript, TheWrittenTablesAreReadFromTheStatementHeads)
+TEST(ChangeScript, ATypedScriptIsSplitOnceAndItsTablesReadFromTheStatementHeads)
 {
+    using K = TChangeStatementKind;
+    // Each statement's kind and table; no table where the statement may
+    // write another table too.
     struct Case {
-        QStringList statements;
-        bool known;
-        QStringList tables;
+        const char* text;
+        K kind;
+        const char* table;
     } cases[] = {
-        {{QStringLiteral("DELETE FROM `oc_a` WHERE (x)"),
-             QStringLiteral("insert into oc_b (a) values (1)"),
-             QStringLiteral("UPDATE `oc_a` SET a=1"), QStringLiteral("UPDATE `we``ird` SET a=1")},
-            true, {QStringLiteral("oc_a"), QStringLiteral("oc_b"), QStringLiteral("we`ird")}},
-        {{QStringLiteral("UPDATE `other`.`oc_a` SET a=1")}, false, {}},
-        {{QStringLiteral("UPDATE other.oc_a SET a=1")}, false, {}},
-        {{QStringLiteral("UPDATE oc_a SET a=1"), QStringLiteral("SELECT 1")}, false, {}},
-        {{QStringLiteral("UPDATE oc_a a SET a.x=1"), QStringLiteral("UPDATE `oc_b` AS `b` SET x=1"),
-             QStringLiteral("DELETE FROM oc_a USING oc_a JOIN oc_b WHERE 1")},
-            true, {QStringLiteral("oc_a"), QStringLiteral("oc_b")}},
-        {{QStringLiteral("UPDATE oc_a JOIN oc_b ON 1 SET oc_b.x=1")}, false, {}},
-        {{QStringLiteral("UPDATE oc_a, oc_b SET oc_b.x=1")}, false, {}},
-        {{QStringLiteral("UPDATE oc_a a INNER JOIN oc_b b ON 1 SET b.x=1")}, false, {}},
-        {{QStringLiteral("DELETE FROM oc_a, oc_b USING oc_a JOIN oc_b")}, false, {}},
+        {"DELETE FROM `oc_a` WHERE (x)", K::Delete, "oc_a"},
+        {"insert into oc_b (a) values (1)", K::Insert, "oc_b"},
+        {"UPDATE `oc_a` SET a=1", K::Update, "oc_a"},
+        {"UPDATE `we``ird` SET a=1", K::Update, "we`ird"},
+        {"UPDATE oc_a a SET a.x=1", K::Update, "oc_a"},
+        {"UPDATE `oc_b` AS `b` SET x=1", K::Update, "oc_b"},
+        {"DELETE FROM oc_a USING oc_a JOIN oc_b WHERE 1", K::Delete, "oc_a"},
+        {"UPDATE `other`.`oc_a` SET a=1", K::Update, ""},
+        {"UPDATE other.oc_a SET a=1", K::Update, ""},
+        {"SELECT 1", K::Other, ""},
+        {"SET @x = (SELECT 1 FROM oc_a)", K::Other, ""},
+        {"UPDATE oc_a JOIN oc_b ON 1 SET oc_b.x=1", K::Update, ""},
+        {"UPDATE oc_a, oc_b SET oc_b.x=1", K::Update, ""},
+        {"UPDATE oc_a a INNER JOIN oc_b b ON 1 SET b.x=1", K::Update, ""},
+        {"DELETE FROM oc_a, oc_b USING oc_a JOIN oc_b", K::Delete, ""},
     };
     for (const Case& c : cases) {
-        QStringList tables;
-        EXPECT_EQ(ChangedTables(c.statements, tables), c.known)
-            << c.statements.join(u';').toStdString();
-        if (c.known) {
-            EXPECT_EQ(tables, c.tables);
-        }
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(TypedChangeStatements(text, QStringLiteral("oc_")),
+            (TChangeStatements{{c.kind, QString::fromUtf8(c.table), text}}));
     }
-    EXPECT_EQ(SplitChangeScript(QStringLiteral("UPDATE a SET b = 'x;y';\n;UPDATE c SET d = 1;")),
-        (QStringList{
-            QStringLiteral("UPDATE a SET b = 'x;y'"), QStringLiteral("UPDATE c SET d = 1")}));
-    EXPECT_EQ(ExpandPrefixOutsideStrings(
-                  QStringLiteral("DELETE FROM `/*PREFIX*/p` WHERE n = '/*PREFIX*/'"),
+    // Split at the ";" outside strings, blank statements dropped, the macro
+    // expanded outside string literals.
+    EXPECT_EQ(TypedChangeStatements(
+                  QStringLiteral("UPDATE a SET b = 'x;y';\n;DELETE FROM `/*PREFIX*/p` WHERE n = "
+                                 "'/*PREFIX*/';"),
                   QStringLiteral("oc_")),
-        QStringLiteral("DELETE FROM `oc_p` WHERE n = '/*PREFIX*/'"));
+        (TChangeStatements{
+            {K::Update, QStringLiteral("a"), QStringLiteral("UPDATE a SET b = 'x;y'")},
+            {K::Delete, QStringLiteral("oc_p"),
+                QStringLiteral("DELETE FROM `oc_p` WHERE n = '/*PREFIX*/'")}}));
 }
 
 TEST(ChangeScript, ValuesHaveTheFieldTypeOfTheirType)
@@ -748,11 +811,11 @@ TEST(ChangeScript, BatchesStayWithinTheServersPacketLimit)
         QStringLiteral("1048576"));
     for (const QString& letter : {QStringLiteral("a"), QString(QChar(0x6F22))}) {
         SCOPED_TRACE(letter.toStdString());
-        QStringList statements;
+        TChangeStatements statements;
         for (int i = 0; i < 120; ++i)
-            statements.append(
+            statements.append({TChangeStatementKind::Update, QStringLiteral("p"),
                 QStringLiteral("UPDATE p SET quantity = quantity + 1 WHERE id = 1 AND '%1' <> ''")
-                    .arg(letter.repeated(i % 2 ? 20000 : 10)));
+                    .arg(letter.repeated(i % 2 ? 20000 : 10))});
         c.execute(QStringLiteral("UPDATE p SET quantity = 0"));
         EXPECT_EQ(RunChangeScript(c, statements), 120);
         EXPECT_EQ(

@@ -1,6 +1,7 @@
-// Change items written as one script: the order of the statement groups, the
-// statement texts, key values in their templates, and the script run on the
-// test server.
+// Change items made into the statements of one script: the order of the
+// statement groups, each statement's kind, table and text, key values in
+// their templates, and the script run on the test server.
+#include "ChangeStatementPrinter.h"
 #include "model/SharedApplierBase.h"
 
 #include "db/ConnectionLiteralRenderer.h"
@@ -63,17 +64,35 @@ TEST(SharedApplier, ScriptIsDeletesThenInsertsThenUpdates)
             {id("product_id", 6), id("language_id", 1)},
             {change("name", QStringLiteral("x"), QVariant())}),
     };
-    const QString script = applier.GetSQL(items);
-    EXPECT_EQ(script.toStdString(),
-        "DELETE FROM `/*PREFIX*/product` WHERE  (`product_id` = '3');\n"
-        "DELETE FROM `/*PREFIX*/product` WHERE  (`product_id` = '4');"
-        "INSERT INTO `oc_product` (`name`,`product_id`) VALUES ('New',2);\n"
-        "INSERT INTO `oc_product` (`quantity`,`product_id`) VALUES (5,4);\n"
-        "INSERT INTO `oc_product_to_store` (`product_id`,`store_id`) VALUES (5,0)"
-        " ON DUPLICATE KEY UPDATE `product_id`=VALUES(`product_id`),`store_id`=VALUES(`store_id`);"
-        "UPDATE `oc_product` SET `price`=12.5,`model`='it\\'s' WHERE (`product_id` = '1');\n"
-        "UPDATE `oc_product_description` SET `name`=NULL"
-        " WHERE ( (`product_id` = '6') AND (`language_id` = '1') );\n");
+    // Each statement with its kind and table, as the runner takes it.
+    using K = TChangeStatementKind;
+    const auto statement = [](K AKind, const char* ATable, const char* AText) {
+        return TChangeStatement{AKind, QLatin1String(ATable), QString::fromUtf8(AText)};
+    };
+    EXPECT_EQ(applier.GetStatements(items),
+        (TChangeStatements{
+            statement(
+                K::Delete, "oc_product", "DELETE FROM `oc_product` WHERE  (`product_id` = '3')"),
+            statement(
+                K::Delete, "oc_product", "DELETE FROM `oc_product` WHERE  (`product_id` = '4')"),
+            statement(K::Insert, "oc_product",
+                "INSERT INTO `oc_product` (`name`,`product_id`) VALUES ('New',2)"),
+            statement(K::Insert, "oc_product",
+                "INSERT INTO `oc_product` (`quantity`,`product_id`) VALUES (5,4)"),
+            statement(K::Insert, "oc_product_to_store",
+                "INSERT INTO `oc_product_to_store` (`product_id`,`store_id`) VALUES (5,0) ON "
+                "DUPLICATE KEY UPDATE `product_id`=VALUES(`product_id`),`store_id`=VALUES("
+                "`store_id`)"),
+            statement(K::Update, "oc_product",
+                "UPDATE `oc_product` SET `price`=12.5,`model`='it\\'s' WHERE (`product_id` = "
+                "'1')"),
+            statement(K::Update, "oc_product_description",
+                "UPDATE `oc_product_description` SET `name`=NULL WHERE ( (`product_id` = '6') "
+                "AND (`language_id` = '1') )"),
+        }));
+    // The text a reader is shown.
+    EXPECT_TRUE(applier.GetSQL(items).startsWith(
+        QStringLiteral("DELETE FROM `oc_product` WHERE  (`product_id` = '3');\nDELETE FROM")));
 
     ASSERT_EQ(applier.LastChanges().size(), items.size());
     const TUpdateKind written[] = {TUpdateKind::ukModify, TUpdateKind::ukInsert,
@@ -93,8 +112,7 @@ TEST(SharedApplier, ScriptIsDeletesThenInsertsThenUpdates)
     // A deleted row with nothing to change gets its DELETE and no empty UPDATE.
     const QString deleteOnly = applier.GetSQL({item(TUpdateKind::ukModify,
         QStringLiteral("product"), {id("product_id", 7)}, {}, 1u << dcfDeleted)});
-    EXPECT_EQ(
-        deleteOnly.toStdString(), "DELETE FROM `/*PREFIX*/product` WHERE  (`product_id` = '7');\n");
+    EXPECT_EQ(deleteOnly.toStdString(), "DELETE FROM `oc_product` WHERE  (`product_id` = '7');\n");
 }
 
 TEST(SharedApplier, KeyValuesInTheirTemplates)
@@ -163,9 +181,7 @@ TEST(SharedApplier, ScriptRunsOnTheServer)
         item(TUpdateKind::ukInsert, QStringLiteral("t"), {id("k", QStringLiteral("new 'one'"))},
             {change("v", QVariant(), 50)}),
     };
-    QString script = applier.GetSQL(items);
-    script.replace(QStringLiteral("/*PREFIX*/"), QStringLiteral("oc_"));
-    connection.executeScript(script);
+    connection.executeScript(applier.GetSQL(items));
 
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_t")).toInt(), 4);
     const auto valueOf = [&](const QString& k) {

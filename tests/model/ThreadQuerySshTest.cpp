@@ -31,7 +31,8 @@ TEST_F(ThreadQuerySshTest, TheWorkerSessionGoesThroughTheStoreConnectionsTunnel)
     tb::TTbStoreConnection store(*connection);
 
     TTbThreadQuery thread(store);
-    thread.Query().SetSQL(QStringLiteral("UPDATE t SET v = CONNECTION_ID() WHERE id = 1"));
+    thread.SetStatements(TypedChangeStatements(
+        QStringLiteral("UPDATE t SET v = CONNECTION_ID() WHERE id = 1"), QString()));
     thread.SetRunOnce(true);
     thread.SetQueryAction(qaExecute);
     thread.start();

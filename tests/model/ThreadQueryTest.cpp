@@ -1,4 +1,5 @@
-// The worker-thread query on the test server: opened queries, repeated runs
+// The worker-thread query on the test server: opened queries, executed
+// change statements, repeated runs
 // until terminated, a postponed start, and a private session made with
 // every option of the store connection's.
 #include "platform/PlatformTestSupport.h"
@@ -35,6 +36,10 @@ protected:
             .scalar(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = 1"))
             .toInt();
     }
+    static TChangeStatements Statements(const QString& AScript)
+    {
+        return TypedChangeStatements(AScript, QStringLiteral("oc_"));
+    }
     std::unique_ptr<Shop> shop;
 };
 
@@ -63,8 +68,8 @@ TEST_F(ThreadQueryTest, TheWorkerWaitsWhileTheStoreConnectionReconnects)
 {
     ReconnectingStore store(shop->store);
     TTbThreadQuery thread(store);
-    thread.Query().SetSQL(
-        QStringLiteral("UPDATE oc_product SET quantity = 5 WHERE product_id = 1"));
+    thread.SetStatements(
+        Statements(QStringLiteral("UPDATE oc_product SET quantity = 5 WHERE product_id = 1")));
     thread.SetQueryAction(qaExecute);
     thread.SetRunOnce(true);
     thread.SetInterval(10);
@@ -80,7 +85,7 @@ TEST_F(ThreadQueryTest, TheWorkerWaitsWhileTheStoreConnectionReconnects)
     // Terminated while waiting: nothing runs.
     ReconnectingStore stuck(shop->store);
     TTbThreadQuery ended(stuck);
-    ended.Query().SetSQL(QStringLiteral("UPDATE oc_product SET quantity = 9"));
+    ended.SetStatements(Statements(QStringLiteral("UPDATE oc_product SET quantity = 9")));
     ended.SetQueryAction(qaExecute);
     ended.start();
     ASSERT_TRUE(test::WaitUntil([&] { return stuck.asked >= 1; }));
@@ -104,8 +109,8 @@ TEST_F(ThreadQueryTest, AnOpenedQueryKeepsItsRowsForTheCaller)
 TEST_F(ThreadQueryTest, WithoutRunOnceTheActionRepeatsUntilTerminated)
 {
     TTbThreadQuery thread(shop->store);
-    thread.Query().SetSQL(
-        QStringLiteral("UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1"));
+    thread.SetStatements(Statements(
+        QStringLiteral("UPDATE oc_product SET quantity = quantity + 1 WHERE product_id = 1")));
     thread.SetQueryAction(qaExecute);
     thread.SetInterval(20);
     thread.start();
@@ -118,7 +123,7 @@ TEST_F(ThreadQueryTest, WithoutRunOnceTheActionRepeatsUntilTerminated)
 
     // Terminated during the postponed start: the action never runs.
     TTbThreadQuery postponed(shop->store);
-    postponed.Query().SetSQL(QStringLiteral("UPDATE oc_product SET quantity = 100"));
+    postponed.SetStatements(Statements(QStringLiteral("UPDATE oc_product SET quantity = 100")));
     postponed.SetQueryAction(qaExecute);
     postponed.SetPostponedStart(true);
     postponed.SetInterval(60000);

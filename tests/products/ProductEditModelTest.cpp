@@ -244,8 +244,7 @@ TEST_P(ProductEditModelTest, RewardsSpecialDatesAndEscapedNames)
     Lang(1)->SetFieldValue(QStringLiteral("description"), typed);
 
     const QString sql = model->Applier().GetSQL(model->GetChanges());
-    const qsizetype deleteAt =
-        sql.indexOf(QStringLiteral("DELETE FROM `/*PREFIX*/product_reward`"));
+    const qsizetype deleteAt = sql.indexOf(QStringLiteral("DELETE FROM `oc_product_reward`"));
     const qsizetype insertAt = sql.indexOf(QStringLiteral("INSERT INTO `oc_product_reward`"));
     EXPECT_GE(deleteAt, 0) << sql.toStdString();
     EXPECT_GT(insertAt, deleteAt) << sql.toStdString();
