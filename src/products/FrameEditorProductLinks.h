@@ -61,7 +61,7 @@ public:
     TFrameEditorProductRelated(TModelEditDataProductRelated& AModel, QWidget* AParent);
     ~TFrameEditorProductRelated() override;
     TModelEditDataProductRelated& Model() const;
-    TConnectionInfoTbGrid* TbGrid() const { return FTbGrid; }
+    TConnectionInfoTbGrid* TbGrid() const { return FTbGrid.get(); }
     TTbBarManager* BarManager() const { return FBarManager; }
 
     void AddRelatedClick();
@@ -76,7 +76,7 @@ protected:
 
 private:
     std::unique_ptr<TDataSetRowSource> FRows;
-    TConnectionInfoTbGrid* FTbGrid = nullptr;
+    std::unique_ptr<TConnectionInfoTbGrid> FTbGrid;
     TTbBarManager* FBarManager = nullptr;
 };
 

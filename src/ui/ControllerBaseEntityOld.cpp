@@ -213,8 +213,8 @@ TControllerBaseEntityOld::~TControllerBaseEntityOld()
                 GetEntityChanges());
         if (FControllerInfo.GridView)
             FControllerInfo.GridView->setDataSource(nullptr);
-        delete FThumbPreview;
-        delete FBarItems;
+        FThumbPreview.reset();
+        FBarItems.reset();
         delete FPaginationButton.data();
         delete FLimitQuery.data();
         delete FEditor.data();
@@ -613,20 +613,18 @@ void TControllerBaseEntityOld::ShowEditor(const QString& AHint)
 TSharedHelperGridThumbPreview* TControllerBaseEntityOld::CreateThumbPreview(
     TTbGridColumn* AColumn, int APreviewHeight)
 {
-    delete FThumbPreview;
-    FThumbPreview = nullptr;
+    FThumbPreview.reset();
     if (FControllerInfo.GridView && AColumn)
-        FThumbPreview =
-            new TGridThumbPreview(this, FControllerInfo.GridView, AColumn, nullptr, APreviewHeight);
-    return FThumbPreview;
+        FThumbPreview.reset(new TGridThumbPreview(
+            this, FControllerInfo.GridView, AColumn, nullptr, APreviewHeight));
+    return FThumbPreview.get();
 }
 
 TBarItems* TControllerBaseEntityOld::AddGridSuperviseBarItems(int AIndex)
 {
     if (!FControllerInfo.Bar || !FControllerInfo.GridView)
         return nullptr;
-    delete FBarItems;
-    FBarItems = nullptr;
+    FBarItems.reset();
     // The grid around the view, when there is one, for its filter row and group box.
     TTbGrid* grid = nullptr;
     for (QWidget* w = FControllerInfo.GridView->parentWidget(); w && !grid; w = w->parentWidget())
@@ -635,11 +633,11 @@ TBarItems* TControllerBaseEntityOld::AddGridSuperviseBarItems(int AIndex)
     const TBarItemsList items = grid ? TBarItemsList()
                                      : BarItems({biBestFit, biAutoWidth, biHTMLExport, biXMLExport,
                                          biTextExport, biCsvExport, biXLSExport, biXLSXExport});
-    FBarItems =
-        AddGridBarItemsForView(FControllerInfo.Bar, grid, FControllerInfo.GridView, AIndex, items);
+    FBarItems.reset(
+        AddGridBarItemsForView(FControllerInfo.Bar, grid, FControllerInfo.GridView, AIndex, items));
     if (FBarItems && !FBarItems->parent())
         FBarItems->setParent(this);
-    return FBarItems;
+    return FBarItems.get();
 }
 
 TBarItems* TControllerBaseEntityOld::FullBarNormalization()

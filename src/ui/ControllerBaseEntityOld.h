@@ -176,7 +176,7 @@ public:
     // The thumbnails of a grid column (replaces any earlier ones); cleared
     // at every refresh.
     TSharedHelperGridThumbPreview* CreateThumbPreview(TTbGridColumn* AColumn, int APreviewHeight);
-    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview; }
+    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview.get(); }
     // The grid's standard bar items on the toolbar at AIndex (-1: the end);
     // FullBarNormalization adds them at the end and locks the bar.
     TBarItems* AddGridSuperviseBarItems(int AIndex);
@@ -260,8 +260,8 @@ private:
     QPointer<TFrameLimitQueryOC> FLimitQuery;
     std::unique_ptr<TSortTypeManager> FSortManager;
     QPointer<QAction> FPaginationButton;
-    TSharedHelperGridThumbPreview* FThumbPreview = nullptr;  // owned (a child)
-    TBarItems* FBarItems = nullptr;  // owned (a child)
+    std::unique_ptr<TSharedHelperGridThumbPreview> FThumbPreview;  // a child too
+    std::unique_ptr<TBarItems> FBarItems;
     QString FSearchText;
     qint64 FSearchTime = 0;
     QTimer FRefreshTimer;

@@ -140,8 +140,22 @@ TfmSharedChild::TfmSharedChild(QWidget* AOwner, const QString& ACaption)
 
 TfmSharedChild::~TfmSharedChild()
 {
-    // The subclass is gone by now: only the lists are left to leave.
     LeaveReconnectLists(this);
+    // Deleted directly: the panels the controllers fill are still there.
+    try {
+        ReleaseControllers();
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("TfmSharedChild.Destroy"));
+    }
+}
+
+void TfmSharedChild::ReleaseControllers()
+{
+    while (!FControllers.empty()) {
+        // Out of the list first: what its destructor does sees the rest only.
+        std::unique_ptr<TOwnedPart> last = std::move(FControllers.back());
+        FControllers.pop_back();
+    }
 }
 
 void TfmSharedChild::ReinitChildForm()
@@ -175,10 +189,10 @@ void TfmSharedChild::StopContent()
     FContentStopped = true;
     LeaveReconnectLists(this);
     try {
-        FreeControllers();
+        ReleaseControllers();
     } catch (...) {
         LogException(
-            std::current_exception(), MetaClassName(this) + QStringLiteral(".FreeControllers"));
+            std::current_exception(), MetaClassName(this) + QStringLiteral(".ReleaseControllers"));
     }
 }
 
@@ -250,7 +264,7 @@ void TfmSharedChild::ReleaseContent(QObject*)
     QCloseEvent close;
     close.ignore();
     QCoreApplication::sendEvent(this, &close);
-    FreeControllers();
+    ReleaseControllers();
 }
 
 void TfmSharedChild::LoadContent(QObject*)
@@ -297,7 +311,7 @@ void TfmSharedChild::showEvent(QShowEvent* AEvent)
 bool TfmSharedChild::event(QEvent* AEvent)
 {
     if (AEvent->type() == QEvent::DeferredDelete) {
-        // Still whole: the subclass frees its controllers itself.
+        // Still whole: the controllers go before the subclass does.
         try {
             fsSharedChildSavePlacement();
         } catch (...) {

@@ -7,11 +7,13 @@
 // reconnect of the main connection and builds them again after it, on the
 // new connection, with the layout restored; what its editors hold not
 // posted yet is offered to the reconnect's question first. A subclass only
-// creates and frees its controllers. GUI thread.
+// creates its controllers and hands them to the window, which owns them.
+// GUI thread.
 //
 // Create windows with TfmChildBase::Create<T>(ui, ...). A window freed with
-// deleteLater (closing it does that) frees its controllers through the
-// subclass; one deleted directly frees the controllers it owns as children.
+// deleteLater (closing it does that) frees its controllers while it is
+// whole; one deleted directly frees them once its subclass is gone, while
+// the panels they fill are still there.
 
 #include "app/ChildBase.h"
 #include "app/StartPageManager.h"
@@ -27,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDockWidget;
 class QStackedWidget;
@@ -102,15 +105,32 @@ public:
     static void SetReconnectLists(TObservable* ABefore, TObservable* AAfter);
 
 protected:
+    // Makes the controllers on the current connection, after every reconnect
+    // (and the first time), handing each to OwnController.
     virtual void CreateControllers() = 0;
-    // Called before every reconnect, before the first CreateControllers and
-    // when the window goes: must accept that no controller exists.
-    virtual void FreeControllers() = 0;
+    // The window owns APart (a controller, or a part the controllers need,
+    // such as a panel) until the next reconnect or until it goes; the parts
+    // are freed the last one first, so a detail goes before its master.
+    template <class T> T* OwnController(std::unique_ptr<T> APart)
+    {
+        T* part = APart.get();
+        FControllers.push_back(std::make_unique<TOwnedPartOf<T>>(std::move(APart)));
+        return part;
+    }
 
     void showEvent(QShowEvent* AEvent) override;
     bool event(QEvent* AEvent) override;
 
 private:
+    struct TOwnedPart {
+        virtual ~TOwnedPart() = default;
+    };
+    template <class T> struct TOwnedPartOf final : TOwnedPart {
+        explicit TOwnedPartOf(std::unique_ptr<T> APart) : Part(std::move(APart)) { }
+        std::unique_ptr<T> Part;
+    };
+    // Frees the owned parts, the last one first.
+    void ReleaseControllers();
     void StartContent();
     void StopContent();
     void HintTimerTick();
@@ -126,6 +146,7 @@ private:
     bool FContentStarted = false;
     bool FContentStopped = false;
     bool FPlacementRestored = false;
+    std::vector<std::unique_ptr<TOwnedPart>> FControllers;
 };
 
 // A child window that is open once: AOpen brought forward when there is

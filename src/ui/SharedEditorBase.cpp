@@ -2,6 +2,7 @@
 
 #include "app/HighlightControl.h"
 #include "app/MessageDialogs.h"
+#include "app/UiServices.h"
 #include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
@@ -453,7 +454,8 @@ TSharedEditorBase::TSharedEditorBase(QWidget* AParent) : TConnectionInfoFrame(AP
 TSharedEditorBase::~TSharedEditorBase()
 {
     FSharedModelEditor.reset();
-    TControllerShortCut::Instance().Unsubscribe(this);
+    if (FShortCuts)
+        FShortCuts->Unsubscribe(this);
     delete FFramePostChanges;
     FFramePostChanges = nullptr;
 }
@@ -489,8 +491,8 @@ void TSharedEditorBase::SetUpEditor(bool ADialogMode, TImageLoadEvent AOnImageLo
             this, this, [this](bool AApply) { PostOrCancel(AApply); },
             [this](bool& ACanPost) { CanPostChangesQuery(ACanPost); });
 
-    TControllerShortCut::Instance().Subscribe(
-        this, this, TShortCutType::sctPost | TShortCutType::sctPageNav);
+    FShortCuts = &UiServicesOf(this).ShortCuts();
+    FShortCuts->Subscribe(this, this, TShortCutType::sctPost | TShortCutType::sctPageNav);
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colors::clBtnFace);
@@ -782,7 +784,9 @@ void TSharedEditorBase::SetFocusInEditor(bool AGotoStart)
 void TSharedEditorBase::SubscribeControlForEditorShortCuts(
     QWidget* AWinControl, TShortCutTypes AShortCutTypes)
 {
-    TControllerShortCut::Instance().Subscribe(AWinControl, this, AShortCutTypes);
+    if (!FShortCuts)
+        FShortCuts = &UiServicesOf(this).ShortCuts();
+    FShortCuts->Subscribe(AWinControl, this, AShortCutTypes);
 }
 
 void TSharedEditorBase::LoadImage()

@@ -8,10 +8,10 @@
 // the control states are put back. A window class adds only its tabs and
 // their fields. GUI thread.
 
+#include "app/ControllerShortCut.h"
 #include "app/CustomBaseFrame.h"
 #include "foundation/Exception.h"
 #include "model/ConnectionInfoBase.h"
-#include "ui/ControllerShortCut.h"
 #include "ui/FormStorage.h"
 
 #include <QtCore/QPointer>
@@ -330,6 +330,8 @@ private:
     TEditorPageControl* FPageControl = nullptr;
     QLabel* FDisablePanel = nullptr;
     TFramePostChanges* FFramePostChanges = nullptr;
+    // The shortcut registry of the window's context, once subscribed.
+    QPointer<TControllerShortCut> FShortCuts;
     bool FAllowFocusing = true;
     QPointer<QWidget> FSavedFocus1;
     QPointer<QWidget> FSavedFocus2;
