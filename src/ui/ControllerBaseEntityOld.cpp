@@ -215,9 +215,9 @@ TControllerBaseEntityOld::~TControllerBaseEntityOld()
             FControllerInfo.GridView->setDataSource(nullptr);
         FThumbPreview.reset();
         FBarItems.reset();
-        delete FPaginationButton.data();
-        delete FLimitQuery.data();
-        delete FEditor.data();
+        FPaginationButton.reset();
+        FLimitQuery.reset();
+        FEditor.reset();
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerBaseEntityOld.Destroy"));
     }
@@ -226,9 +226,9 @@ TControllerBaseEntityOld::~TControllerBaseEntityOld()
 void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
 {
     FControllerInfo = AInfo;
-    FEditor = GetEditorFrameClass(AInfo.EditorParent);
+    FEditor.reset(GetEditorFrameClass(AInfo.EditorParent));
     if (FEditor && AInfo.EditorParent && AInfo.EditorParent->layout())
-        AInfo.EditorParent->layout()->addWidget(FEditor);
+        AInfo.EditorParent->layout()->addWidget(FEditor.get());
     FPaginationEnabled = true;
     InitController();
     FModel->SuspendScrollMonitor();
@@ -238,10 +238,10 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
         if (AInfo.GridView)
             AInfo.GridView->setDataSource(FSource.get());
         if (AInfo.LimitParent)
-            FLimitQuery = new TFrameLimitQueryOC(AInfo.LimitParent, [this] { PageBarChanged(); });
+            FLimitQuery = std::make_unique<TFrameLimitQueryOC>(
+                AInfo.LimitParent, [this] { PageBarChanged(); });
         if (FEditor && !FEditor->ConnectToModel(FModel.get())) {
-            delete FEditor.data();
-            FEditor = nullptr;
+            FEditor.reset();
         }
     }
     if (FEditor) {
@@ -267,12 +267,12 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
     }
     LockGridBar(AInfo.Bar);
     if (AInfo.Bar) {
-        FPaginationButton = AInfo.Bar->addAction(GetStringConstant(
-            QStringLiteral("cvShowHidePageFilter"), QStringLiteral("Show/Hide Page Filter")));
+        FPaginationButton.reset(AInfo.Bar->addAction(GetStringConstant(
+            QStringLiteral("cvShowHidePageFilter"), QStringLiteral("Show/Hide Page Filter"))));
         FPaginationButton->setObjectName(QStringLiteral("bbPagination"));
         FPaginationButton->setCheckable(true);
         FPaginationButton->setChecked(true);
-        QObject::connect(FPaginationButton, &QAction::toggled, this,
+        QObject::connect(FPaginationButton.get(), &QAction::toggled, this,
             [this](bool AOn) { PaginationToggled(AOn); });
     }
     FSortManager = std::make_unique<TSortTypeManager>(GetNumericSortFields(), AInfo.GridView);
@@ -384,7 +384,7 @@ void TControllerBaseEntityOld::PaginationToggled(bool AOn)
     if (AOn == FPaginationEnabled)
         return;
     if (!ResolveUnsavedEdits()) {
-        const QSignalBlocker quiet(FPaginationButton.data());
+        const QSignalBlocker quiet(FPaginationButton.get());
         FPaginationButton->setChecked(!AOn);
         return;
     }
@@ -603,8 +603,8 @@ void TControllerBaseEntityOld::ShowEditor(const QString& AHint)
             }
         FEditor->setFocus();
         if (!AHint.isEmpty())
-            ShowHintInformation(FEditor, AHint, QString(), true);
-        HighlightControl(FEditor, 1, 500, QColor(Qt::red));
+            ShowHintInformation(FEditor.get(), AHint, QString(), true);
+        HighlightControl(FEditor.get(), 1, 500, QColor(Qt::red));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerBaseEntityOld.ShowEditor"));
     }

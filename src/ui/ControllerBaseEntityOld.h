@@ -122,10 +122,10 @@ public:
 
     TBaseModel* ControllerModel() const { return FModel.get(); }
     TModelEditBase* ModelEdit() const { return FModelEdit.get(); }
-    TFrameBaseModelEditor* Editor() const { return FEditor; }
+    TFrameBaseModelEditor* Editor() const { return FEditor.get(); }
     TChangesInspector& Inspector() { return FChangesInspector; }
-    TFrameLimitQueryOC* LimitQuery() const { return FLimitQuery; }
-    QAction* PaginationButton() const { return FPaginationButton; }
+    TFrameLimitQueryOC* LimitQuery() const { return FLimitQuery.get(); }
+    QAction* PaginationButton() const { return FPaginationButton.get(); }
     const TControllerInfo& Info() const { return FControllerInfo; }
     bool MultiEditMode() const { return FMultiEditMode; }
     bool PaginationEnabled() const { return FPaginationEnabled; }
@@ -255,11 +255,12 @@ private:
     TChangesInspector FChangesInspector;
     std::unique_ptr<TBaseModel> FModel;
     std::unique_ptr<TModelEditBase> FModelEdit;
-    QPointer<TFrameBaseModelEditor> FEditor;
+    // In the window's panels, which outlive the controller.
+    std::unique_ptr<TFrameBaseModelEditor> FEditor;
     std::unique_ptr<TGridRowSource> FSource;
-    QPointer<TFrameLimitQueryOC> FLimitQuery;
+    std::unique_ptr<TFrameLimitQueryOC> FLimitQuery;
     std::unique_ptr<TSortTypeManager> FSortManager;
-    QPointer<QAction> FPaginationButton;
+    std::unique_ptr<QAction> FPaginationButton;
     std::unique_ptr<TSharedHelperGridThumbPreview> FThumbPreview;  // a child too
     std::unique_ptr<TBarItems> FBarItems;
     QString FSearchText;
