@@ -324,8 +324,8 @@ bool TfmSharedChild::event(QEvent* AEvent)
 
 void TfmSharedChild::HintTimerTick()
 {
-    TTbCore* core = TbCore();
-    QWidget* main = core ? core->MainForm() : nullptr;
+    const TUiServices* ui = HeldUiServices();
+    const TfmMain* main = ui ? ui->OpenWindow<TfmMain>() : nullptr;
     if (!main || !main->isAncestorOf(this)) {
         FHintTimer.stop();
         return;
@@ -339,7 +339,8 @@ void TfmSharedChild::HintTimerTick()
     FHintTimer.start();
 }
 
-TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate)
+TfmChildBase* ShowSingleChild(
+    TUiServices& AUi, TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate)
 {
     if (AOpen) {
         if (QMdiSubWindow* sub = AOpen->SubWindow())
@@ -347,10 +348,9 @@ TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildB
         AOpen->show();
         return AOpen;
     }
-    auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
-    // The core's main window; else the one main window there is (one made
-    // without the core's start, as a test makes it).
-    QMdiArea* area = main ? main->MdiArea() : MainMdiArea();
+    // The main window the context was handed to.
+    TfmMain* main = AUi.OpenWindow<TfmMain>();
+    QMdiArea* area = main ? main->MdiArea() : nullptr;
     TfmChildBase* window = ACreate();
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (area) {

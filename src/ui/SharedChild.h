@@ -150,16 +150,17 @@ private:
 };
 
 // A child window that is open once: AOpen brought forward when there is
-// one, else the window ACreate makes, maximized in the main window (on its
-// own when there is no main window); closing it deletes it.
-TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate);
+// one, else the window ACreate makes, maximized in the context's main window
+// (on its own when the context has none); closing it deletes it.
+TfmChildBase* ShowSingleChild(
+    TUiServices& AUi, TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate);
 
 // How every entity window opens: the open window of class T in the context
 // brought forward, or a new one made with it, as ShowSingleChild shows it.
 template <class T> T* ShowEntityWindowOf(TUiServices& AUi)
 {
     return static_cast<T*>(
-        ShowSingleChild(AUi.OpenWindow<T>(), [&AUi] { return TfmChildBase::Create<T>(AUi); }));
+        ShowSingleChild(AUi, AUi.OpenWindow<T>(), [&AUi] { return TfmChildBase::Create<T>(AUi); }));
 }
 
 // Offers the window of class T as a start page, opened by the main window's
