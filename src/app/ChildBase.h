@@ -11,6 +11,7 @@
 // runs right after the constructor. GUI thread.
 
 #include "app/DialogBase.h"
+#include "app/UiServices.h"
 
 #include <QtWidgets/QMainWindow>
 
@@ -20,7 +21,6 @@ class QToolButton;
 namespace tb {
 
 class TJDGradientPanel;
-class TUiServices;
 
 class ITbChildBase {
 public:
@@ -42,7 +42,8 @@ public:
 class TfmChildBase : public QMainWindow,
                      public ITbBaseForm,
                      public ITbChildBase,
-                     public IChildObserver {
+                     public IChildObserver,
+                     public IUiServicesHolder {
     Q_OBJECT
 
 public:
@@ -60,7 +61,7 @@ public:
     // The context the window was made with; throws EProgrammingError for a
     // window made without one.
     TUiServices& Ui() const;
-    bool HasUi() const { return FUi != nullptr; }
+    TUiServices* HeldUiServices() const override { return FUi; }
     // FormCreate, then the reconnect handler and one ReinitChildForm.
     void DoCreate();
 

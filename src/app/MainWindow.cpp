@@ -150,6 +150,8 @@ TfmMain::TfmMain(TUiServices& AUi, TTbCore* ACore, QWidget* AParent)
       FWizardReconnectDelayMs(WizardDelayMs(500))
 {
     setObjectName(QStringLiteral("fmMain"));
+    // The main window of its context: child windows open in it.
+    FUi.WindowOpened(this);
     setWindowTitle(Constants().GetDisplayProjectName());
     FMdiArea = new QMdiArea(this);
     FMdiArea->setObjectName(QStringLiteral("MDIClient"));

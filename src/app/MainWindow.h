@@ -10,6 +10,7 @@
 // Main thread.
 
 #include "app/TbDockingManager.h"
+#include "app/UiServices.h"
 #include "app/VoteForFeature.h"
 
 #include <QtCore/QHash>
@@ -31,7 +32,6 @@ namespace tb {
 
 class TConfigItem;
 class TTbCore;
-class TUiServices;
 class TKqHintPanel;
 class TRibbon;
 class TRibbonGroup;
@@ -42,7 +42,9 @@ class TOcRibbonController;
 class TBridgeController;
 enum class TConnectionWizardMode;
 
-class TfmMain : public QMainWindow, public IRestoreDefaultLayoutButtonOwner {
+class TfmMain : public QMainWindow,
+                public IRestoreDefaultLayoutButtonOwner,
+                public IUiServicesHolder {
     Q_OBJECT
 
 public:
@@ -53,6 +55,7 @@ public:
     ~TfmMain() override;
 
     TUiServices& Ui() const { return FUi; }
+    TUiServices* HeldUiServices() const override { return &FUi; }
 
     TRibbon* Ribbon() const { return FRibbon; }
     QMdiArea* MdiArea() const { return FMdiArea; }

@@ -1,7 +1,5 @@
 #include "app/UiServices.h"
 
-#include "app/ChildBase.h"
-#include "app/MainWindow.h"
 #include "foundation/Exception.h"
 #include "foundation/KqObject.h"
 #include "foundation/Log.h"
@@ -95,7 +93,8 @@ void RegisterQuestionDialogs(TQuestionDialogs ADialogs)
 }
 
 TUiServices::TUiServices(std::unique_ptr<IUiQuestions> AQuestions)
-    : FQuestions(AQuestions ? std::move(AQuestions) : MakeDialogQuestions())
+    : FQuestions(AQuestions ? std::move(AQuestions) : MakeDialogQuestions()),
+      FShortCuts(std::make_unique<TControllerShortCut>())
 {
 }
 
@@ -114,10 +113,9 @@ void TUiServices::WindowOpened(QWidget* AWindow)
 TUiServices& UiServicesOf(const QObject* AObject)
 {
     for (const QObject* object = AObject; object; object = object->parent()) {
-        if (const auto* child = qobject_cast<const TfmChildBase*>(object); child && child->HasUi())
-            return child->Ui();
-        if (const auto* main = qobject_cast<const TfmMain*>(object))
-            return main->Ui();
+        if (const auto* holder = dynamic_cast<const IUiServicesHolder*>(object))
+            if (TUiServices* ui = holder->HeldUiServices())
+                return *ui;
     }
     throw EProgrammingError(
         QStringLiteral("%1 is in no window that holds the UI context")

@@ -2,8 +2,11 @@
 // The windowed program's context: made once by the program (or by a test)
 // and handed to the main window, every child window and their controllers,
 // which reach the shared UI state through it instead of through
-// process-wide statics. GUI thread.
+// process-wide statics: the questions asked of the user, the main window's
+// command registry, the open window of each kind and the editor shortcuts.
+// GUI thread.
 
+#include "app/ControllerShortCut.h"
 #include "app/MainCommands.h"
 #include "app/MessageDialogs.h"
 
@@ -73,7 +76,8 @@ void RegisterQuestionDialogs(TQuestionDialogs ADialogs);
 
 class TUiServices {
 public:
-    // AQuestions answers the questions (the dialogs when null).
+    // AQuestions answers the questions (the dialogs when null). Made once
+    // the application object exists: the shortcuts watch its keys.
     explicit TUiServices(std::unique_ptr<IUiQuestions> AQuestions = nullptr);
     ~TUiServices();
     TUiServices(const TUiServices&) = delete;
@@ -85,23 +89,37 @@ public:
     TMainCommands& Commands() { return FCommands; }
     const TMainCommands& Commands() const { return FCommands; }
 
+    // Ctrl+S, Escape and Ctrl+Tab of the editors in the context's windows.
+    TControllerShortCut& ShortCuts() const { return *FShortCuts; }
+
     // The open window of class T: the latest one made with this context (or
     // recorded in it) that is still there; null when there is none.
     template <class T> T* OpenWindow() const
     {
         return qobject_cast<T*>(FOpenWindows.value(T::staticMetaObject.className()).data());
     }
-    // AWindow is the open window of its class from now on, until it goes.
+    // AWindow is the open window of its class (and of its base classes)
+    // from now on, until it goes.
     void WindowOpened(QWidget* AWindow);
 
 private:
     std::unique_ptr<IUiQuestions> FQuestions;
     TMainCommands FCommands;
+    std::unique_ptr<TControllerShortCut> FShortCuts;
     QHash<QByteArray, QPointer<QWidget>> FOpenWindows;
 };
 
-// The context of the child or main window that holds AObject (AObject
-// itself, or one of its parents). Throws EProgrammingError when none does.
+// What holds the context for the objects inside it: the main window and
+// every child window (a test's bare window too).
+class IUiServicesHolder {
+public:
+    virtual ~IUiServicesHolder() = default;
+    // Null when it was made without one.
+    virtual TUiServices* HeldUiServices() const = 0;
+};
+
+// The context of the nearest holder of AObject (AObject itself or one of
+// its parents). Throws EProgrammingError when none holds one.
 TUiServices& UiServicesOf(const QObject* AObject);
 
 }  // namespace tb

@@ -187,27 +187,12 @@ TfmAttributes::TfmAttributes(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLi
     dksMain()->resizeDocks({dpAttribute, dpAttributeEdit}, {420, 200}, Qt::Vertical);
 }
 
-TfmAttributes::~TfmAttributes()
-{
-    // The controllers free their displayers and editors while their panels exist.
-    FreeControllers();
-}
-
 void TfmAttributes::CreateControllers()
 {
-    FControllerAttributeGroup = MakeController<TControllerAttributeGroup>(
-        this, nullptr, dpAttributeGroupEdit->widget(), dpAttributeGroup->widget());
-    FControllerAttribute = MakeController<TControllerAttribute>(
-        this, FControllerAttributeGroup.data(), dpAttributeEdit->widget(), dpAttribute->widget());
-}
-
-void TfmAttributes::FreeControllers()
-{
-    // The attributes are linked to the groups: they go first.
-    delete FControllerAttribute.data();
-    FControllerAttribute = nullptr;
-    delete FControllerAttributeGroup.data();
-    FControllerAttributeGroup = nullptr;
+    FControllerAttributeGroup = OwnController(MakeController<TControllerAttributeGroup>(
+        this, nullptr, dpAttributeGroupEdit->widget(), dpAttributeGroup->widget()));
+    FControllerAttribute = OwnController(MakeController<TControllerAttribute>(
+        this, FControllerAttributeGroup.data(), dpAttributeEdit->widget(), dpAttribute->widget()));
 }
 
 // --- Registration ---------------------------------------------------------------------------

@@ -138,7 +138,6 @@ class TfmAttributes : public TfmSharedChild {
 
 public:
     explicit TfmAttributes(QWidget* AOwner = nullptr);
-    ~TfmAttributes() override;
 
     QDockWidget* dpAttributeGroup;
     QDockWidget* dpAttributeGroupEdit;
@@ -152,7 +151,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
     QPointer<TControllerAttributeGroup> FControllerAttributeGroup;

@@ -56,9 +56,10 @@ QWidget* ShowSearchDialog(TfmMain& AMain, const QString& AActionName)
 // An edit of a category with its popup open, over the main window.
 QWidget* ShowCategoryPopup(TfmMain& AMain)
 {
-    auto* properties = new TTbPopupEditPropertiesCategory;
-    auto* edit = new TTbPopupEdit(&AMain, properties);
-    QObject::connect(edit, &QObject::destroyed, [properties] { delete properties; });
+    auto properties = std::make_shared<TTbPopupEditPropertiesCategory>();
+    auto* edit = new TTbPopupEdit(&AMain, properties.get());
+    // The connection holds the properties until the edit is gone.
+    QObject::connect(edit, &QObject::destroyed, [properties] {});
     edit->setGeometry(40, 140, 360, 24);
     edit->show();
     edit->SetEditValue(0);

@@ -264,11 +264,6 @@ void TEditorBinderCategories::TreeListNodesDropped(TIdList& AIds, int ANewParent
 
 // --- Controller ----------------------------------------------------------------------------
 
-TControllerCategory::~TControllerCategory()
-{
-    delete FImageViewer.data();
-}
-
 std::unique_ptr<TEditorBinderBase> TControllerCategory::CreateBinder()
 {
     return std::make_unique<TEditorBinderCategories>(
@@ -295,7 +290,7 @@ void TControllerCategory::CreateImageViewer(QWidget* AParent)
     const TEntityImagePanel panel = CreateEntityImagePanel(
         this, AParent, [this]() -> TEditorBrantle* { return EditorCategory(); },
         ci().fnCategory_Image());
-    FImageViewer = panel.viewer;
+    FImageViewer.reset(panel.viewer);
     FImageButtons = panel.buttons;
 }
 
@@ -387,23 +382,11 @@ TfmCategories::TfmCategories(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLi
     dksMain()->resizeDocks({dpDisplayer, dpImage}, {420, 200}, Qt::Vertical);
 }
 
-TfmCategories::~TfmCategories()
-{
-    // The controller frees its displayer and editor while their panels exist.
-    FreeControllers();
-}
-
 void TfmCategories::CreateControllers()
 {
-    FCategories = MakeController<TControllerCategory>(
-        this, nullptr, dpEditor->widget(), dpDisplayer->widget());
+    FCategories = OwnController(MakeController<TControllerCategory>(
+        this, nullptr, dpEditor->widget(), dpDisplayer->widget()));
     FCategories->CreateImageViewer(dpImage->widget());
-}
-
-void TfmCategories::FreeControllers()
-{
-    delete FCategories.data();
-    FCategories = nullptr;
 }
 
 // --- Registration ---------------------------------------------------------------------------

@@ -93,11 +93,10 @@ protected:
 class TControllerCategory : public TControllerTreeListOf<TDisplayerCategories, TEditorCategory> {
 public:
     using TControllerTreeListOf::TControllerTreeListOf;
-    ~TControllerCategory() override;
     QString ClassName() const override { return QStringLiteral("TControllerCategory"); }
     TDisplayerCategories* DisplayerCategories() const { return DisplayerOf(); }
     TEditorCategory* EditorCategory() const { return EditorOf(); }
-    TOcImageViewer* ImageViewer() const { return FImageViewer; }
+    TOcImageViewer* ImageViewer() const { return FImageViewer.get(); }
     TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
     void CreateImageViewer(QWidget* AParent);
@@ -126,7 +125,8 @@ protected:
     void DeleteWithConfirmation() override;
 
 private:
-    QPointer<TOcImageViewer> FImageViewer;
+    // In the image panel; freed with the controller.
+    std::unique_ptr<TOcImageViewer> FImageViewer;
     TEntityImageButtons* FImageButtons = nullptr;
 };
 
@@ -135,7 +135,6 @@ class TfmCategories : public TfmSharedChild {
 
 public:
     explicit TfmCategories(QWidget* AOwner = nullptr);
-    ~TfmCategories() override;
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -144,7 +143,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
     QPointer<TControllerCategory> FCategories;

@@ -235,26 +235,12 @@ TfmCustomersTb::TfmCustomersTb(QWidget* AOwner)
     dksMain()->resizeDocks({dpCustomerGroupEditor, dpCustomerEditor}, {200, 500}, Qt::Vertical);
 }
 
-TfmCustomersTb::~TfmCustomersTb()
-{
-    // The controllers free their displayers and editors while their panels exist.
-    FreeControllers();
-}
-
 void TfmCustomersTb::CreateControllers()
 {
-    FCustomerGroup = MakeController<TControllerCustomerGroup>(
-        this, nullptr, dpCustomerGroupEditor->widget(), dpCustomerGroups->widget());
-    FCustomer = MakeController<TControllerCustomer>(
-        this, FCustomerGroup.data(), dpCustomerEditor->widget(), dpCustomers->widget());
-}
-
-void TfmCustomersTb::FreeControllers()
-{
-    delete FCustomerGroup.data();
-    FCustomerGroup = nullptr;
-    delete FCustomer.data();
-    FCustomer = nullptr;
+    FCustomerGroup = OwnController(MakeController<TControllerCustomerGroup>(
+        this, nullptr, dpCustomerGroupEditor->widget(), dpCustomerGroups->widget()));
+    FCustomer = OwnController(MakeController<TControllerCustomer>(
+        this, FCustomerGroup.data(), dpCustomerEditor->widget(), dpCustomers->widget()));
 }
 
 // --- Registration -----------------------------------------------------------------------------

@@ -123,7 +123,6 @@ class TfmCustomersTb : public TfmSharedChild {
 
 public:
     explicit TfmCustomersTb(QWidget* AOwner = nullptr);
-    ~TfmCustomersTb() override;
 
     QDockWidget* dpCustomerGroups;
     QDockWidget* dpCustomerGroupEditor;
@@ -134,7 +133,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
     QPointer<TControllerCustomerGroup> FCustomerGroup;

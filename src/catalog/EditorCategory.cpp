@@ -60,7 +60,7 @@ TEditorCategory::~TEditorCategory() = default;
 void TEditorCategory::CreateTabs()
 {
     TModelEditDataCategory& model = Model();
-    FLangHtmlFrames = new TLazyHtmlFrames(this);
+    FLangHtmlFrames.reset(new TLazyHtmlFrames(this));
     TabPosition(QTabWidget::North);
     TEditorTabSheet* general =
         AddLanguageTabs(QStringLiteral("General"), QStringLiteral("si_flags_16_png"), 1);
@@ -166,8 +166,7 @@ void TEditorCategory::MakeRoot()
 
 void TEditorCategory::FinalizeEditor()
 {
-    delete FLangHtmlFrames;
-    FLangHtmlFrames = nullptr;
+    FLangHtmlFrames.reset();
     TOCEditor::FinalizeEditor();
 }
 

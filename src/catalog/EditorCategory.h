@@ -47,7 +47,7 @@ public:
     {
         return FDescriptionTabs.value(ALanguage.toString());
     }
-    TLazyHtmlFrames* LangHtmlFrames() const { return FLangHtmlFrames; }
+    TLazyHtmlFrames* LangHtmlFrames() const { return FLangHtmlFrames.get(); }
     TFrameEditorCategoryFilter* FiltersFrame() const { return FFilters; }
     THelperEditPropCategory* ParentHelper() const { return FParentHelper; }
     // Makes the edited categories top-level ones (the Data tab's "Make Root").
@@ -67,7 +67,7 @@ protected:
 private:
     TFrameSharedEditorVerticalGridBrantle* FData = nullptr;
     TFrameEditorCategoryFilter* FFilters = nullptr;
-    TLazyHtmlFrames* FLangHtmlFrames = nullptr;
+    std::unique_ptr<TLazyHtmlFrames> FLangHtmlFrames;
     THelperEditPropCategory* FParentHelper = nullptr;
     QHash<QString, TFrameSharedEditorVerticalGridBrantle*> FMainFrames;
     QHash<QString, TEditorTabSheet*> FDescriptionTabs;

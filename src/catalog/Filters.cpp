@@ -140,21 +140,10 @@ TfmFilters::TfmFilters(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral(
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {320, 780}, Qt::Horizontal);
 }
 
-TfmFilters::~TfmFilters()
-{
-    FreeControllers();
-}
-
 void TfmFilters::CreateControllers()
 {
-    FFilters = MakeController<TControllerFilters>(
-        this, nullptr, dpEditor->widget(), dpDisplayer->widget());
-}
-
-void TfmFilters::FreeControllers()
-{
-    delete FFilters.data();
-    FFilters = nullptr;
+    FFilters = OwnController(MakeController<TControllerFilters>(
+        this, nullptr, dpEditor->widget(), dpDisplayer->widget()));
 }
 
 // --- Registration ---------------------------------------------------------------------------

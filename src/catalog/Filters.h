@@ -79,7 +79,6 @@ class TfmFilters : public TfmSharedChild {
 
 public:
     explicit TfmFilters(QWidget* AOwner = nullptr);
-    ~TfmFilters() override;
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -87,7 +86,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
     QPointer<TControllerFilters> FFilters;

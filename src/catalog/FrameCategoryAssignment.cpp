@@ -79,8 +79,7 @@ TFrameCategoryAssignment::~TFrameCategoryAssignment()
             TEntityChangeEvent(this, &TFrameCategoryAssignment::OnEntityChanged),
             {kEntityChangeCategoryTree});
     }
-    delete FTreeList;
-    FTreeList = nullptr;
+    FTreeList.reset();
     FSource.reset();
 }
 
@@ -131,10 +130,10 @@ void TFrameCategoryAssignment::CreateFrame(TDataSet* ADataSet, TCAFrameType AFra
         Reopen();
     FSource = std::make_unique<TDataSetTreeSource>(FRows, kId, kParent);
     FSource->setRootValue(0);
-    FTreeList = new TTbTreeList(this, nullptr, kId, kParent);
+    FTreeList.reset(new TTbTreeList(this, nullptr, kId, kParent));
     FTreeList->setObjectName(QStringLiteral("dbtlCatAssign"));
     FTreeList->SetRootValue(0);
-    layout->addWidget(FTreeList, 1);
+    layout->addWidget(FTreeList.get(), 1);
     FTreeList->CreateColumn(nullptr, kId, true, QStringLiteral("ID"));
     TTbGridColumn* idColumn = FTreeList->CurrentColumn();
     FTreeList->SetColumnVisible(idColumn, false);

@@ -43,7 +43,7 @@ public:
 
     TCAFrameType FrameType() const { return FFrameType; }
     bool IsPopUpMode() const { return FIsPopUpMode; }
-    TTbTreeList* TreeList() const { return FTreeList; }
+    TTbTreeList* TreeList() const { return FTreeList.get(); }
     QToolBar* Bar() const { return FBar; }
     QPushButton* ConfirmButton() const { return FConfirm; }
     QAction* Action(const QString& AName) const;
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<TDataSet> FOwnRows;
     TDataSet* FRows = nullptr;
     std::unique_ptr<TDataSetTreeSource> FSource;
-    TTbTreeList* FTreeList = nullptr;
+    std::unique_ptr<TTbTreeList> FTreeList;
     QToolBar* FBar = nullptr;
     QPushButton* FConfirm = nullptr;
     QHash<int, QString> FParentsList;

@@ -119,8 +119,7 @@ TFrameEditorFilterGroup::TFrameEditorFilterGroup(
 TFrameEditorFilterGroup::~TFrameEditorFilterGroup()
 {
     // The grid reads the rows: it goes first.
-    delete FFiltersGrid;
-    FFiltersGrid = nullptr;
+    FFiltersGrid.reset();
 }
 
 TModelEditDataFilterGroup& TFrameEditorFilterGroup::GroupModel() const
@@ -222,8 +221,8 @@ QWidget* TFrameEditorFilterGroup::CreateValuesBlock(QWidget* AParent)
     layout->addWidget(bar);
 
     FFilterRows = std::make_unique<TFilteredDataSetRowSource>(&values.DataSet().Data());
-    FFiltersGrid =
-        new TConnectionInfoTbGrid(this, box, FFilterRows.get(), QStringLiteral("FiltersGrid"));
+    FFiltersGrid.reset(
+        new TConnectionInfoTbGrid(this, box, FFilterRows.get(), QStringLiteral("FiltersGrid")));
     TTbGridDBTableView* view = FFiltersGrid->GridView();
     view->gridModel().setKeyFieldName(c.fnFilter_FilterId());
     view->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -245,7 +244,7 @@ QWidget* TFrameEditorFilterGroup::CreateValuesBlock(QWidget* AParent)
             FFiltersGrid->CreateColumn({}, c.fnFilter_FilterId(), c.tnFilter(), true))
         view->SetColumnVisible(id, false);
     FFiltersGrid->FinalizeCreation(false);
-    layout->addWidget(FFiltersGrid, 1);
+    layout->addWidget(FFiltersGrid.get(), 1);
     connect(view, &TTbGridDBTableView::focusedRowChanged, this, [this] { ShowLinksOfValue(); });
     connect(view, &TTbGridDBTableView::rowSelectionChanged, this, [this] {
         const int count = int(FFiltersGrid->GridView()->SelectedRows().size());
@@ -665,7 +664,7 @@ bool TFrameEditorFilterGroup::FieldsAreFilledCorrectly()
                     .trimmed()
                     .isEmpty()) {
                 FError = QStringLiteral("Filter Name is Empty");
-                FErrorWidget = FFiltersGrid;
+                FErrorWidget = FFiltersGrid.get();
                 return false;
             }
         }

@@ -63,7 +63,7 @@ public:
 
     QList<QLineEdit*> NameEdits() const { return FFilterGroupLngNameEdtControls; }
     QSpinBox* SortOrderEdit() const { return FSortOrder; }
-    TConnectionInfoTbGrid* FiltersGrid() const { return FFiltersGrid; }
+    TConnectionInfoTbGrid* FiltersGrid() const { return FFiltersGrid.get(); }
     QAction* FilterAddBtn() const { return FFilterAddBtn; }
     QAction* FilterRemoveBtn() const { return FFilterRemoveBtn; }
     QAction* FilterLinkBtn() const { return FFilterLinkBtn; }
@@ -96,7 +96,7 @@ private:
     QStringList FNameFields;  // the name column of each edit, in the same order
     QSpinBox* FSortOrder = nullptr;
     std::unique_ptr<TFilteredDataSetRowSource> FFilterRows;
-    TConnectionInfoTbGrid* FFiltersGrid = nullptr;
+    std::unique_ptr<TConnectionInfoTbGrid> FFiltersGrid;
     TTbGridColumn* FFilterNameActiveLangCol = nullptr;
     QAction* FFilterAddBtn = nullptr;
     QAction* FFilterRemoveBtn = nullptr;

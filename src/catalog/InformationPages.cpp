@@ -169,21 +169,10 @@ TfmCMS::TfmCMS(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral("Pages")
     dksMain()->resizeDocks({dpDisplayer, dpEditor}, {520, 560}, Qt::Horizontal);
 }
 
-TfmCMS::~TfmCMS()
-{
-    FreeControllers();
-}
-
 void TfmCMS::CreateControllers()
 {
-    FInformations =
-        MakeController<TControllerCMS>(this, nullptr, dpEditor->widget(), dpDisplayer->widget());
-}
-
-void TfmCMS::FreeControllers()
-{
-    delete FInformations.data();
-    FInformations = nullptr;
+    FInformations = OwnController(
+        MakeController<TControllerCMS>(this, nullptr, dpEditor->widget(), dpDisplayer->widget()));
 }
 
 // --- Registration ------------------------------------------------------------------------------

@@ -88,7 +88,6 @@ class TfmCMS : public TfmSharedChild {
 
 public:
     explicit TfmCMS(QWidget* AOwner = nullptr);
-    ~TfmCMS() override;
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -96,7 +95,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
     QPointer<TControllerCMS> FInformations;

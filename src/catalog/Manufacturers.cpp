@@ -100,11 +100,6 @@ void TEditorManufacturer::AfterApplyChanges()
 
 // --- Controller ----------------------------------------------------------------------------
 
-TControllerManufacturer::~TControllerManufacturer()
-{
-    delete FImageViewer.data();
-}
-
 TInscription TControllerManufacturer::GetEditInscription() const
 {
     return {QStringLiteral("Edit"), QStringLiteral("Edit (%d)"),
@@ -124,7 +119,7 @@ void TControllerManufacturer::CreateImageViewer(QWidget* AParent)
     const TEntityImagePanel panel = CreateEntityImagePanel(
         this, AParent, [this]() -> TEditorBrantle* { return EditorManufacturer(); },
         ci().fnManufacturer_Image());
-    FImageViewer = panel.viewer;
+    FImageViewer.reset(panel.viewer);
     FImageButtons = panel.buttons;
 }
 
@@ -158,23 +153,11 @@ TfmManufacturers::TfmManufacturers(QWidget* AOwner)
     dksMain()->resizeDocks({dpEditor, dpImage}, {300, 260}, Qt::Vertical);
 }
 
-TfmManufacturers::~TfmManufacturers()
-{
-    // The controller frees its displayer and editor while their panels exist.
-    FreeControllers();
-}
-
 void TfmManufacturers::CreateControllers()
 {
-    FManufacturers = MakeController<TControllerManufacturer>(
-        this, nullptr, dpEditor->widget(), dpDisplayer->widget());
+    FManufacturers = OwnController(MakeController<TControllerManufacturer>(
+        this, nullptr, dpEditor->widget(), dpDisplayer->widget()));
     FManufacturers->CreateImageViewer(dpImage->widget());
-}
-
-void TfmManufacturers::FreeControllers()
-{
-    delete FManufacturers.data();
-    FManufacturers = nullptr;
 }
 
 // --- Registration ---------------------------------------------------------------------------

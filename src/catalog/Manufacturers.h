@@ -67,11 +67,10 @@ class TControllerManufacturer
     : public TControllerGridOf<TDisplayerManufacturer, TEditorManufacturer> {
 public:
     using TControllerGridOf::TControllerGridOf;
-    ~TControllerManufacturer() override;
     QString ClassName() const override { return QStringLiteral("TControllerManufacturer"); }
     TEditorManufacturer* EditorManufacturer() const { return EditorOf(); }
     TDisplayerManufacturer* DisplayerManufacturer() const { return DisplayerOf(); }
-    TOcImageViewer* ImageViewer() const { return FImageViewer; }
+    TOcImageViewer* ImageViewer() const { return FImageViewer.get(); }
     TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
     void CreateImageViewer(QWidget* AParent);
@@ -90,7 +89,8 @@ protected:
     TInscription GetDeleteInscription() const override;
 
 private:
-    QPointer<TOcImageViewer> FImageViewer;
+    // In the image panel; freed with the controller.
+    std::unique_ptr<TOcImageViewer> FImageViewer;
     TEntityImageButtons* FImageButtons = nullptr;
 };
 
@@ -99,7 +99,6 @@ class TfmManufacturers : public TfmSharedChild {
 
 public:
     explicit TfmManufacturers(QWidget* AOwner = nullptr);
-    ~TfmManufacturers() override;
 
     QDockWidget* dpDisplayer;
     QDockWidget* dpEditor;
@@ -108,7 +107,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
     QPointer<TControllerManufacturer> FManufacturers;

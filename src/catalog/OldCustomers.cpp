@@ -577,29 +577,23 @@ TfmCustomers::TfmCustomers(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLite
     });
 }
 
-TfmCustomers::~TfmCustomers()
-{
-    FreeControllers();
-}
-
 void TfmCustomers::CreateControllers()
 {
     FStopMonitoring = true;
     const TScopeExit done([this] { FStopMonitoring = false; });
     try {
-        FreeControllers();
-        FGroupPanel = std::make_unique<TOldEntityPanel>(dpCustomerGroups->widget(),
+        FGroupPanel = OwnController(std::make_unique<TOldEntityPanel>(dpCustomerGroups->widget(),
             QStringLiteral("CustomerGroups"), QStringLiteral("Add New"),
             QList<TOldGridColumn>{{QStringLiteral("customer_group_id"), QStringLiteral("ID")},
-                {QStringLiteral("name"), QStringLiteral("Name")}});
-        FGroups = std::make_unique<TControllerCustomerGroupEntity>(this);
+                {QStringLiteral("name"), QStringLiteral("Name")}}));
+        FGroups = OwnController(std::make_unique<TControllerCustomerGroupEntity>(this));
         FGroups->CreateController(FGroupPanel->Info(this, dpEditCustomerGroups->widget()));
-        FGroupPanel->Wire(FGroups.get(),
+        FGroupPanel->Wire(FGroups,
             GetStringConstant(
                 QStringLiteral("cvNewCustomerGroup"), QStringLiteral("New Customer Group")));
         FGroups->Refresh(true);
 
-        FCustomerPanel = std::make_unique<TOldEntityPanel>(dpCustomers->widget(),
+        FCustomerPanel = OwnController(std::make_unique<TOldEntityPanel>(dpCustomers->widget(),
             QStringLiteral("Customers"), QStringLiteral("Add New"),
             QList<TOldGridColumn>{{QStringLiteral("customer_id"), QStringLiteral("ID")},
                 {QStringLiteral("firstname"), QStringLiteral("First Name")},
@@ -609,7 +603,7 @@ void TfmCustomers::CreateControllers()
                 {QStringLiteral("telephone"), QStringLiteral("Telephone")},
                 {QStringLiteral("status"), QStringLiteral("Status")},
                 {QStringLiteral("store_id"), QStringLiteral("Store")},
-                {QStringLiteral("newsletter"), QStringLiteral("Newsletter")}});
+                {QStringLiteral("newsletter"), QStringLiteral("Newsletter")}}));
         FCustomerPanel->Bar->addSeparator();
         FCustomerPanel->Bar->addWidget(new QLabel(QStringLiteral(" Filter "), FCustomerPanel->Bar));
         cbFilter = new QComboBox(FCustomerPanel->Bar);
@@ -618,12 +612,12 @@ void TfmCustomers::CreateControllers()
             {QStringLiteral("Show all"), QStringLiteral("Filter by selected customer group(s)"),
                 QStringLiteral("Show ones with empty customer group")});
         FCustomerPanel->Bar->addWidget(cbFilter);
-        FCustomers = std::make_unique<TControllerCustomerEntity>(this);
+        FCustomers = OwnController(std::make_unique<TControllerCustomerEntity>(this));
         FCustomers->CreateController(FCustomerPanel->Info(this, dpEditCustomers->widget()));
-        FCustomerPanel->Wire(FCustomers.get(),
+        FCustomerPanel->Wire(FCustomers,
             GetStringConstant(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
         ShowCustomerMarksAndStores(*FCustomerPanel->View, FCustomers->Model().StoreChoices());
-        QPointer<TControllerCustomerGroupEntity> groups = FGroups.get();
+        QPointer<TControllerCustomerGroupEntity> groups = FGroups;
         FCustomers->SetOnGetCustomerGroupIDs(
             [groups] { return groups ? groups->GetSelectedIDListAsString() : QString(); });
         const int filter =
@@ -635,7 +629,7 @@ void TfmCustomers::CreateControllers()
                 QStringLiteral("/*CUSTOMERS_ID_LIST*/"), crrCustomersRelation);
         // The customers' add-on commands (window kind 1) on their selection.
         if (IPluginToolbarService* addons = PluginToolbarService()) {
-            QPointer<TControllerCustomerEntity> customers = FCustomers.get();
+            QPointer<TControllerCustomerEntity> customers = FCustomers;
             addons->RegisterPluginToolbar(
                 1, FCustomerPanel->Bar,
                 [customers] { return customers && !customers->GetSelectedIDList().isEmpty(); },
@@ -649,18 +643,6 @@ void TfmCustomers::CreateControllers()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TfmCustomers.CreateControllers"));
     }
-}
-
-void TfmCustomers::FreeControllers()
-{
-    FCustomers.reset();
-    FGroups.reset();
-    for (auto* panel : {&FCustomerPanel, &FGroupPanel}) {
-        if (*panel)
-            delete (*panel)->View->parentWidget();
-        panel->reset();
-    }
-    cbFilter = nullptr;
 }
 
 TfmCustomers* ShowCustomersOld(TUiServices& AUi)

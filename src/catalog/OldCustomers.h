@@ -19,13 +19,13 @@
 #include "ui/SharedChild.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-class QComboBox;
 class QDockWidget;
 
 namespace tb {
@@ -157,25 +157,24 @@ class TfmCustomers : public TfmSharedChild {
 
 public:
     explicit TfmCustomers(QWidget* AOwner = nullptr);
-    ~TfmCustomers() override;
 
     QDockWidget* dpCustomerGroups;
     QDockWidget* dpEditCustomerGroups;
     QDockWidget* dpCustomers;
     QDockWidget* dpEditCustomers;
-    QComboBox* cbFilter = nullptr;
-    TControllerCustomerGroupEntity* CustomerGroups() const { return FGroups.get(); }
-    TControllerCustomerEntity* Customers() const { return FCustomers.get(); }
+    // On the customers' bar: gone with it.
+    QPointer<QComboBox> cbFilter;
+    TControllerCustomerGroupEntity* CustomerGroups() const { return FGroups; }
+    TControllerCustomerEntity* Customers() const { return FCustomers; }
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
-    std::unique_ptr<TOldEntityPanel> FGroupPanel;
-    std::unique_ptr<TOldEntityPanel> FCustomerPanel;
-    std::unique_ptr<TControllerCustomerGroupEntity> FGroups;
-    std::unique_ptr<TControllerCustomerEntity> FCustomers;
+    QPointer<TOldEntityPanel> FGroupPanel;
+    QPointer<TOldEntityPanel> FCustomerPanel;
+    QPointer<TControllerCustomerGroupEntity> FGroups;
+    QPointer<TControllerCustomerEntity> FCustomers;
     QTimer FFilterTimer;
     bool FStopMonitoring = false;
 };

@@ -177,6 +177,7 @@ TOldEntityPanel::TOldEntityPanel(QWidget* AParent, const QString& AName, const Q
     const QList<TOldGridColumn>& AColumns)
 {
     auto* box = new QWidget(AParent);
+    FBox.reset(box);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

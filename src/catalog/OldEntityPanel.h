@@ -14,6 +14,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -92,7 +93,9 @@ struct TOldGridColumn {
     int Width = 0;  // 0: the width an id column or a text column gets
 };
 
-class TOldEntityPanel {
+// A QObject so that its window holds it as it holds its controllers; the
+// frame it fills the dock panel with goes with it.
+class TOldEntityPanel : public QObject {
 public:
     // AParent: the dock panel's widget (with a layout); AName names the
     // toolbar and the grid view ("gtv" + AName).
@@ -120,6 +123,7 @@ public:
 private:
     QMenu* AddSubMenu(const QString& AName, const QString& ACaption, const QString& AIcon);
 
+    std::unique_ptr<QWidget> FBox;
     QPointer<TControllerBaseEntityOld> FController;
 };
 

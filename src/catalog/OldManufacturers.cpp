@@ -127,24 +127,18 @@ TfmManufacturersOld::TfmManufacturersOld(QWidget* AOwner)
     dksMain()->resizeDocks({dpManufacturers, dpEditor}, {640, 460}, Qt::Horizontal);
 }
 
-TfmManufacturersOld::~TfmManufacturersOld()
-{
-    FreeControllers();
-}
-
 void TfmManufacturersOld::CreateControllers()
 {
     try {
-        FreeControllers();
-        FPanel = std::make_unique<TOldEntityPanel>(dpManufacturers->widget(),
+        FPanel = OwnController(std::make_unique<TOldEntityPanel>(dpManufacturers->widget(),
             QStringLiteral("Manufacturers"), QStringLiteral("Add New Manufacturer"),
             QList<TOldGridColumn>{{QStringLiteral("manufacturer_id"), QStringLiteral("ID")},
                 {QStringLiteral("name"), QStringLiteral("Name")},
                 {QStringLiteral("image"), QStringLiteral("Image")},
-                {QStringLiteral("sort_order"), QStringLiteral("Sort Order")}});
-        FController = std::make_unique<TControllerManufacturerEntity>(this);
+                {QStringLiteral("sort_order"), QStringLiteral("Sort Order")}}));
+        FController = OwnController(std::make_unique<TControllerManufacturerEntity>(this));
         FController->CreateController(FPanel->Info(this, dpEditor->widget()));
-        FPanel->Wire(FController.get(),
+        FPanel->Wire(FController,
             GetStringConstant(
                 QStringLiteral("cvNewManufacturer"), QStringLiteral("New Manufacturer")));
         FController->AddGridSuperviseBarItems(-1);
@@ -152,14 +146,6 @@ void TfmManufacturersOld::CreateControllers()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TfmManufacturers.CreateController"));
     }
-}
-
-void TfmManufacturersOld::FreeControllers()
-{
-    FController.reset();
-    if (FPanel)
-        delete FPanel->View->parentWidget();
-    FPanel.reset();
 }
 
 TfmManufacturersOld* ShowManufacturersOld(TUiServices& AUi)

@@ -62,20 +62,18 @@ class TfmManufacturersOld : public TfmSharedChild {
 
 public:
     explicit TfmManufacturersOld(QWidget* AOwner = nullptr);
-    ~TfmManufacturersOld() override;
 
     QDockWidget* dpManufacturers;
     QDockWidget* dpEditor;
-    TControllerManufacturerEntity* Controller() const { return FController.get(); }
-    TOldEntityPanel* Panel() const { return FPanel.get(); }
+    TControllerManufacturerEntity* Controller() const { return FController; }
+    TOldEntityPanel* Panel() const { return FPanel; }
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
-    std::unique_ptr<TOldEntityPanel> FPanel;
-    std::unique_ptr<TControllerManufacturerEntity> FController;
+    QPointer<TOldEntityPanel> FPanel;
+    QPointer<TControllerManufacturerEntity> FController;
 };
 
 TfmManufacturersOld* ShowManufacturersOld(TUiServices& AUi);

@@ -238,54 +238,37 @@ TfmOptions::TfmOptions(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLiteral(
     dksMain()->resizeDocks({dpOptions, dpEditOptions}, {640, 460}, Qt::Horizontal);
 }
 
-TfmOptions::~TfmOptions()
-{
-    FreeControllers();
-}
-
 void TfmOptions::CreateControllers()
 {
     try {
-        FreeControllers();
-        FOptionPanel = std::make_unique<TOldEntityPanel>(dpOptions->widget(),
+        FOptionPanel = OwnController(std::make_unique<TOldEntityPanel>(dpOptions->widget(),
             QStringLiteral("Options"), QStringLiteral("Add New Option"),
             QList<TOldGridColumn>{{QStringLiteral("option_id"), QStringLiteral("ID")},
                 {QStringLiteral("name"), QStringLiteral("Name")},
                 {QStringLiteral("type"), QStringLiteral("Type")},
-                {QStringLiteral("sort_order"), QStringLiteral("Sort Order")}});
-        FOptions = std::make_unique<TControllerOptionEntity>(this);
+                {QStringLiteral("sort_order"), QStringLiteral("Sort Order")}}));
+        FOptions = OwnController(std::make_unique<TControllerOptionEntity>(this));
         FOptions->CreateController(FOptionPanel->Info(this, dpEditOptions->widget()));
-        FOptionPanel->Wire(FOptions.get(),
+        FOptionPanel->Wire(FOptions,
             GetStringConstant(QStringLiteral("cvNewOption"), QStringLiteral("New Option")));
         FOptions->Refresh(true);
 
-        FValuePanel = std::make_unique<TOldEntityPanel>(dpValues->widget(),
+        FValuePanel = OwnController(std::make_unique<TOldEntityPanel>(dpValues->widget(),
             QStringLiteral("Values"), QStringLiteral("Add New Value"),
             QList<TOldGridColumn>{{QStringLiteral("option_value_id"), QStringLiteral("ID")},
                 {QStringLiteral("name"), QStringLiteral("Name")},
                 {QStringLiteral("image"), QStringLiteral("Image")},
-                {QStringLiteral("sort_order"), QStringLiteral("Sort Order")}});
-        FValues = std::make_unique<TControllerValueEntity>(this);
+                {QStringLiteral("sort_order"), QStringLiteral("Sort Order")}}));
+        FValues = OwnController(std::make_unique<TControllerValueEntity>(this));
         FValues->CreateController(FValuePanel->Info(this, dpEditValues->widget()));
-        FValuePanel->Wire(FValues.get(),
-            GetStringConstant(QStringLiteral("cvNewValue"), QStringLiteral("New Value")));
-        QPointer<TControllerOptionEntity> options = FOptions.get();
+        FValuePanel->Wire(
+            FValues, GetStringConstant(QStringLiteral("cvNewValue"), QStringLiteral("New Value")));
+        QPointer<TControllerOptionEntity> options = FOptions;
         FValues->SetOnGetOptionIDs(
             [options] { return options ? options->GetSelectedOptionID() : QString(); });
         FValues->Refresh(true);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TfmOptions.CreateControllers"));
-    }
-}
-
-void TfmOptions::FreeControllers()
-{
-    FValues.reset();
-    FOptions.reset();
-    for (auto* panel : {&FValuePanel, &FOptionPanel}) {
-        if (*panel)
-            delete (*panel)->View->parentWidget();
-        panel->reset();
     }
 }
 

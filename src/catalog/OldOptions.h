@@ -88,24 +88,22 @@ class TfmOptions : public TfmSharedChild {
 
 public:
     explicit TfmOptions(QWidget* AOwner = nullptr);
-    ~TfmOptions() override;
 
     QDockWidget* dpOptions;
     QDockWidget* dpEditOptions;
     QDockWidget* dpValues;
     QDockWidget* dpEditValues;
-    TControllerOptionEntity* Options() const { return FOptions.get(); }
-    TControllerValueEntity* Values() const { return FValues.get(); }
+    TControllerOptionEntity* Options() const { return FOptions; }
+    TControllerValueEntity* Values() const { return FValues; }
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
-    std::unique_ptr<TOldEntityPanel> FOptionPanel;
-    std::unique_ptr<TOldEntityPanel> FValuePanel;
-    std::unique_ptr<TControllerOptionEntity> FOptions;
-    std::unique_ptr<TControllerValueEntity> FValues;
+    QPointer<TOldEntityPanel> FOptionPanel;
+    QPointer<TOldEntityPanel> FValuePanel;
+    QPointer<TControllerOptionEntity> FOptions;
+    QPointer<TControllerValueEntity> FValues;
 };
 
 TfmOptions* ShowOptionsOld(TUiServices& AUi);

@@ -192,11 +192,6 @@ TInscription TControllerOption::GetDeleteConfirmationInscription() const
     return WithProductUse(TControllerGridOf::GetDeleteConfirmationInscription(), EditorOption());
 }
 
-TControllerOptionValue::~TControllerOptionValue()
-{
-    delete FImageViewer.data();
-}
-
 void TControllerOptionValue::LinkToController(TControllerBaseEntity* AMaster)
 {
     TControllerGridOf::LinkToController(AMaster);
@@ -228,7 +223,7 @@ void TControllerOptionValue::CreateImageViewer(QWidget* AParent)
     const TEntityImagePanel panel = CreateEntityImagePanel(
         this, AParent, [this]() -> TEditorBrantle* { return EditorOptionValue(); },
         ci().fnOptionValue_Image());
-    FImageViewer = panel.viewer;
+    FImageViewer.reset(panel.viewer);
     FImageButtons = panel.buttons;
 }
 
@@ -263,29 +258,13 @@ TfmOptionTb::TfmOptionTb(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
     dksMain()->resizeDocks({dpEditorValue, dpValueImage}, {330, 230}, Qt::Horizontal);
 }
 
-TfmOptionTb::~TfmOptionTb()
-{
-    // The controllers free their displayers and editors while their panels exist.
-    FreeControllers();
-}
-
 void TfmOptionTb::CreateControllers()
 {
-    FOption = MakeController<TControllerOption>(
-        this, nullptr, dpEditorOption->widget(), dpDisplayerOption->widget());
-    FValue = MakeController<TControllerOptionValue>(
-        this, FOption.data(), dpEditorValue->widget(), dpDisplayerValue->widget());
+    FOption = OwnController(MakeController<TControllerOption>(
+        this, nullptr, dpEditorOption->widget(), dpDisplayerOption->widget()));
+    FValue = OwnController(MakeController<TControllerOptionValue>(
+        this, FOption.data(), dpEditorValue->widget(), dpDisplayerValue->widget()));
     FValue->CreateImageViewer(dpValueImage->widget());
-}
-
-void TfmOptionTb::FreeControllers()
-{
-    // The values are linked to the options: they go first, so that no
-    // value list is left following a freed option list.
-    delete FValue.data();
-    FValue = nullptr;
-    delete FOption.data();
-    FOption = nullptr;
 }
 
 // --- Registration ---------------------------------------------------------------------------

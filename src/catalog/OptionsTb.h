@@ -140,7 +140,6 @@ protected:
 class TControllerOptionValue : public TControllerGridOf<TDisplayerOptionValue, TEditorOptionValue> {
 public:
     using TControllerGridOf::TControllerGridOf;
-    ~TControllerOptionValue() override;
     QString ClassName() const override { return QStringLiteral("TControllerOptionValue"); }
     TEditorOptionValue* EditorOptionValue() const { return EditorOf(); }
     TDisplayerOptionValue* DisplayerOptionValue() const { return DisplayerOf(); }
@@ -148,7 +147,7 @@ public:
 
     // The value's picture panel, in AParent.
     void CreateImageViewer(QWidget* AParent);
-    TOcImageViewer* ImageViewer() const { return FImageViewer; }
+    TOcImageViewer* ImageViewer() const { return FImageViewer.get(); }
     TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
 protected:
@@ -162,7 +161,8 @@ protected:
     TInscription GetDeleteConfirmationInscription() const override;
 
 private:
-    QPointer<TOcImageViewer> FImageViewer;
+    // In the image panel; freed with the controller.
+    std::unique_ptr<TOcImageViewer> FImageViewer;
     TEntityImageButtons* FImageButtons = nullptr;
 };
 
@@ -171,7 +171,6 @@ class TfmOptionTb : public TfmSharedChild {
 
 public:
     explicit TfmOptionTb(QWidget* AOwner = nullptr);
-    ~TfmOptionTb() override;
 
     QDockWidget* dpDisplayerOption;
     QDockWidget* dpDisplayerValue;
@@ -183,7 +182,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
 
 private:
     QPointer<TControllerOption> FOption;

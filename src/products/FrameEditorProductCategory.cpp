@@ -88,10 +88,8 @@ TFrameEditorProductCategory::~TFrameEditorProductCategory()
 void TFrameEditorProductCategory::DeleteViews()
 {
     // The views read the sources: they go first.
-    delete FGrid;
-    FGrid = nullptr;
-    delete FTreeList;
-    FTreeList = nullptr;
+    FGrid.reset();
+    FTreeList.reset();
 }
 
 void TFrameEditorProductCategory::CreateToolbar()
@@ -131,7 +129,7 @@ void TFrameEditorProductCategory::CreateQuickAdd()
     FTreeSource = std::make_unique<TDataSetTreeSource>(rows, id, ci().fnCategory_ParentId());
     FTreeSource->setRootValue(0);
     FFlatSource = std::make_unique<TDataSetTreeSource>(rows, id, id);
-    FTreeList = new TTbTreeList(FQuickAddContainer, nullptr, id, ci().fnCategory_ParentId());
+    FTreeList.reset(new TTbTreeList(FQuickAddContainer, nullptr, id, ci().fnCategory_ParentId()));
     FTreeList->setObjectName(QStringLiteral("CategoryTree"));
     FTreeList->SetRootValue(0);
     FTreeList->TreeList()->setHeaderHidden(true);
@@ -152,7 +150,7 @@ void TFrameEditorProductCategory::CreateQuickAdd()
         [this] { UpdateAddAction(); });
     connect(FTreeList->TreeList(), &QAbstractItemView::doubleClicked, this,
         [this] { AddSelectedCategories(); });
-    panel.Layout->insertWidget(TQuickAddPanel::ListIndex, FTreeList, 1);
+    panel.Layout->insertWidget(TQuickAddPanel::ListIndex, FTreeList.get(), 1);
     FSpliter->addWidget(FQuickAddContainer);
     FQuickAddContainer->setMinimumWidth(200);
 }
@@ -165,9 +163,9 @@ void TFrameEditorProductCategory::CreateGrid()
         TDataField* flag = AData.findField(assigned);
         return flag && IsTrue(AData.valueAt(ARow, flag->index()));
     });
-    FGrid = new TConnectionInfoTbGrid(
-        this, FSpliter, FRows.get(), QStringLiteral("TFrameEditorProductCategoryTbGrid"));
-    FSpliter->addWidget(FGrid);
+    FGrid.reset(new TConnectionInfoTbGrid(
+        this, FSpliter, FRows.get(), QStringLiteral("TFrameEditorProductCategoryTbGrid")));
+    FSpliter->addWidget(FGrid.get());
     FSpliter->setStretchFactor(1, 1);
     TTbGridDBTableView* view = FGrid->GridView();
     view->gridModel().setKeyFieldName(ci().fnCategory_CategoryId());

@@ -47,8 +47,8 @@ public:
     void RepaintTree();
     bool QuickAddOpen() const;
 
-    TConnectionInfoTbGrid* Grid() const { return FGrid; }
-    TTbTreeList* TreeList() const { return FTreeList; }
+    TConnectionInfoTbGrid* Grid() const { return FGrid.get(); }
+    TTbTreeList* TreeList() const { return FTreeList.get(); }
     QLineEdit* FilterEdit() const { return FFilterTE; }
     QAction* QuickAddButton() const { return FQuickAddBtn; }
     QAction* RemoveButton() const { return FRemoveBtn; }
@@ -93,10 +93,10 @@ private:
     QSplitter* FSpliter = nullptr;
     QWidget* FQuickAddContainer = nullptr;
     QLineEdit* FFilterTE = nullptr;
-    TTbTreeList* FTreeList = nullptr;
+    std::unique_ptr<TTbTreeList> FTreeList;
     QPushButton* FAddBtn = nullptr;
     QPushButton* FCloseBtn = nullptr;
-    TConnectionInfoTbGrid* FGrid = nullptr;
+    std::unique_ptr<TConnectionInfoTbGrid> FGrid;
     TTbGridColumn* FGridCategoryIdCol = nullptr;
     qsizetype FSavedRecNo = 0;
 };

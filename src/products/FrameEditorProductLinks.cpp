@@ -148,10 +148,10 @@ TFrameEditorProductRelated::TFrameEditorProductRelated(
         [this] { DeleteRelatedClick(); });
     // The rows show the related products' names.
     AModel.SetRetrieveNames(true);
-    FTbGrid = new TConnectionInfoTbGrid(
-        this, this, FRows.get(), QStringLiteral("TFrameEditorProductRelatedTbGrid"));
+    FTbGrid.reset(new TConnectionInfoTbGrid(
+        this, this, FRows.get(), QStringLiteral("TFrameEditorProductRelatedTbGrid")));
     FTbGrid->GridView()->gridModel().setKeyFieldName(ci().fnProductRelated_RelatedId());
-    layout->addWidget(FTbGrid, 1);
+    layout->addWidget(FTbGrid.get(), 1);
     if (TTbGridColumn* id = FTbGrid->CreateColumn(
             nullptr, ci().fnProductRelated_RelatedId(), ci().tnProductRelated(), true))
         FTbGrid->GridView()->SetColumnVisible(id, false);
@@ -163,8 +163,7 @@ TFrameEditorProductRelated::TFrameEditorProductRelated(
 
 TFrameEditorProductRelated::~TFrameEditorProductRelated()
 {
-    delete FTbGrid;
-    FTbGrid = nullptr;
+    FTbGrid.reset();
 }
 
 TModelEditDataProductRelated& TFrameEditorProductRelated::Model() const

@@ -59,7 +59,7 @@ public:
     TFrameEditorProductRelated(TModelEditDataProductRelated& AModel, QWidget* AParent);
     ~TFrameEditorProductRelated() override;
     TModelEditDataProductRelated& Model() const;
-    TConnectionInfoTbGrid* TbGrid() const { return FTbGrid; }
+    TConnectionInfoTbGrid* TbGrid() const { return FTbGrid.get(); }
     TTbBarManager* BarManager() const { return FBarManager; }
 
     // Relates the products the user picks (never the edited ones).
@@ -74,7 +74,7 @@ protected:
 
 private:
     std::unique_ptr<TDataSetRowSource> FRows;
-    TConnectionInfoTbGrid* FTbGrid = nullptr;
+    std::unique_ptr<TConnectionInfoTbGrid> FTbGrid;
     TTbBarManager* FBarManager = nullptr;
 };
 

@@ -199,14 +199,13 @@ TOptionsPopUpWindow::TOptionsPopUpWindow(
 
 TOptionsPopUpWindow::~TOptionsPopUpWindow()
 {
-    delete FGrid;
-    FGrid = nullptr;
+    FGrid.reset();
 }
 
 TTbGrid* TOptionsPopUpWindow::Grid()
 {
     Window();
-    return FGrid;
+    return FGrid.get();
 }
 
 QLineEdit* TOptionsPopUpWindow::FilterEdit()
@@ -243,7 +242,7 @@ void TOptionsPopUpWindow::InitWindow()
                    .toString()
                    .contains(FFilterText, Qt::CaseInsensitive);
     });
-    FGrid = new TTbGrid(window, window, FRows.get(), QStringLiteral("OptionsPopupGrid"));
+    FGrid.reset(new TTbGrid(window, window, FRows.get(), QStringLiteral("OptionsPopupGrid")));
     TTbGridDBTableView* view = FGrid->GridView();
     view->SetStoreToIni(false);
     view->SetEditable(false);
@@ -261,7 +260,7 @@ void TOptionsPopUpWindow::InitWindow()
     view->installEventFilter(this);
     connect(view, &TTbGridDBTableView::rowSelectionChanged, this, [this] { UpdateAddButton(); });
     connect(view, &QAbstractItemView::doubleClicked, this, [this] { AddSelected(); });
-    layout->addWidget(FGrid, 1);
+    layout->addWidget(FGrid.get(), 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     FAdd = new QPushButton(kOptionAddCaption, window);
@@ -378,10 +377,8 @@ TFrameEditorProductOptions::TFrameEditorProductOptions(TModelEditDataProductOpti
 TFrameEditorProductOptions::~TFrameEditorProductOptions()
 {
     FOptionsPopup.reset();
-    delete FValueEditor;
-    FValueEditor = nullptr;
-    delete FSimpleValueVerticalGrid;
-    FSimpleValueVerticalGrid = nullptr;
+    FValueEditor.reset();
+    FSimpleValueVerticalGrid.reset();
 }
 
 QString TFrameEditorProductOptions::SingleValueField() const
@@ -449,8 +446,8 @@ void TFrameEditorProductOptions::InitializeFrame()
     }
     FLocalValues = std::make_unique<TMemDataSet>(kinds);
     FLocalValues->appendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
-    FSimpleValueVerticalGrid =
-        new TTbVerticalGrid(FPageControl, QStringLiteral("TVGridOptionValue"));
+    FSimpleValueVerticalGrid.reset(
+        new TTbVerticalGrid(FPageControl, QStringLiteral("TVGridOptionValue")));
     FSimpleValueVerticalGrid->SetDataSet(FLocalValues.get());
     const QString caption = c.FieldCaption(SingleValueField(), c.tnProductOption());
     FSimpleValueVerticalGrid->CreateRow(
@@ -465,11 +462,11 @@ void TFrameEditorProductOptions::InitializeFrame()
         EditPropertiesClass<TTbDateTimeEditProperties>(), kDateTime, false, caption);
     FSimpleValueVerticalGrid->OnValueChanged = [this](
                                                    TVGRow& ARow) { CopyToModel(ARow.FieldName()); };
-    FPageControl->addWidget(FSimpleValueVerticalGrid);
+    FPageControl->addWidget(FSimpleValueVerticalGrid.get());
 
-    FValueEditor = TFrameSharedEditorGrid::CreateEditorFrame<TFrameEditorProductOptionValue>(
-        *FModelValues, *FModelGetDataValues, FPageControl);
-    FPageControl->addWidget(FValueEditor);
+    FValueEditor.reset(TFrameSharedEditorGrid::CreateEditorFrame<TFrameEditorProductOptionValue>(
+        *FModelValues, *FModelGetDataValues, FPageControl));
+    FPageControl->addWidget(FValueEditor.get());
     FPageControl->setCurrentIndex(opSelectOption);
 
     TOCFrameEditorGridBase::InitializeFrame();

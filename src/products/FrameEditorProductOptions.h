@@ -93,7 +93,7 @@ private:
     QString FNameField;
     std::unique_ptr<TFilteredDataSetRowSource> FRows;
     QLineEdit* FFilterTE = nullptr;
-    TTbGrid* FGrid = nullptr;
+    std::unique_ptr<TTbGrid> FGrid;
     QPushButton* FAdd = nullptr;
     QPushButton* FCancel = nullptr;
     QString FFilterText;
@@ -118,8 +118,8 @@ public:
 
     TOptionPage CurrentPage() const;
     QStackedWidget* PageControl() const { return FPageControl; }
-    TTbVerticalGrid* SimpleValueGrid() const { return FSimpleValueVerticalGrid; }
-    TFrameEditorProductOptionValue* ValueEditor() const { return FValueEditor; }
+    TTbVerticalGrid* SimpleValueGrid() const { return FSimpleValueVerticalGrid.get(); }
+    TFrameEditorProductOptionValue* ValueEditor() const { return FValueEditor.get(); }
     TOptionsPopUpWindow* OptionsPopup() const { return FOptionsPopup.get(); }
     // The single-value row of a type ("date", "time", ...).
     TVGRow* SingleValueRow(const QString& AType) const;
@@ -142,8 +142,8 @@ private:
     QString FOptionNameField;
     QStackedWidget* FPageControl = nullptr;
     std::unique_ptr<TMemDataSet> FLocalValues;
-    TTbVerticalGrid* FSimpleValueVerticalGrid = nullptr;
-    TFrameEditorProductOptionValue* FValueEditor = nullptr;
+    std::unique_ptr<TTbVerticalGrid> FSimpleValueVerticalGrid;
+    std::unique_ptr<TFrameEditorProductOptionValue> FValueEditor;
     std::unique_ptr<TOptionsPopUpWindow> FOptionsPopup;
     int FStopSync = 0;
 };

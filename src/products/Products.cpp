@@ -150,11 +150,6 @@ void WaitForShownHtmlEditors(QWidget& ATab)
 
 // --- Controller ----------------------------------------------------------------------------
 
-TControllerProduct::~TControllerProduct()
-{
-    delete FImageViewer.data();
-}
-
 void TControllerProduct::CreateImageViewer(QWidget* AParent)
 {
     // The product editor edits its selection in bulk: every selected
@@ -162,7 +157,7 @@ void TControllerProduct::CreateImageViewer(QWidget* AParent)
     const TEntityImagePanel panel = CreateEntityImagePanel(
         this, AParent, [this]() -> TEditorBrantle* { return EditorProduct(); },
         ci().fnProduct_Image(), true);
-    FImageViewer = panel.viewer;
+    FImageViewer.reset(panel.viewer);
     FImageButtons = panel.buttons;
 }
 
@@ -404,12 +399,6 @@ TfmProducts::TfmProducts(QWidget* AOwner) : TfmSharedChild(AOwner, QStringLitera
     FHadStoredLayout = !fsSharedChild().ReadBytes(QStringLiteral("dksMain.State")).isEmpty();
 }
 
-TfmProducts::~TfmProducts()
-{
-    // The controller frees its displayer and editor while their panels exist.
-    FreeControllers();
-}
-
 void TfmProducts::showEvent(QShowEvent* AEvent)
 {
     const bool first = !FArranged;
@@ -441,26 +430,17 @@ void TfmProducts::ArrangePanels()
 
 void TfmProducts::CreateControllers()
 {
-    auto* categories = MakeController<TControllerCategory>(
-        this, nullptr, dpCategoryEditor->widget(), dpCategories->widget());
+    auto* categories = OwnController(MakeController<TControllerCategory>(
+        this, nullptr, dpCategoryEditor->widget(), dpCategories->widget()));
     categories->CreateImageViewer(dpCategoryImage->widget());
     FCategories = categories;
     // Linked to the tree, the list shows the products of its selected categories.
-    FProducts = MakeController<TControllerProduct>(
-        this, FCategories.data(), dpEditor->widget(), dpDisplayer->widget());
+    FProducts = OwnController(MakeController<TControllerProduct>(
+        this, FCategories.data(), dpEditor->widget(), dpDisplayer->widget()));
     FProducts->CreateImageViewer(dpImage->widget());
     // Upload, Select and Remove side by side, none in the bar's overflow.
     if (auto* bar = FProducts->ImageViewer()->findChild<QToolBar*>())
         dpImage->widget()->setMinimumWidth(bar->sizeHint().width() + kImagePanelMargins);
-}
-
-void TfmProducts::FreeControllers()
-{
-    // The products are linked to the tree: they go first.
-    delete FProducts.data();
-    FProducts = nullptr;
-    delete FCategories.data();
-    FCategories = nullptr;
 }
 
 // --- Registration ---------------------------------------------------------------------------

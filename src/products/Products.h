@@ -37,13 +37,12 @@ class TSharedDisplayerBaseGrid;
 class TControllerProduct : public TControllerGridOf<TDisplayerProduct, TEditorProduct> {
 public:
     using TControllerGridOf::TControllerGridOf;
-    ~TControllerProduct() override;
     QString ClassName() const override { return QStringLiteral("TControllerProduct"); }
     TEditorProduct* EditorProduct() const { return EditorOf(); }
     // The product's image panel: the edited product's image, shown again
     // after every post, with the buttons that set it.
     void CreateImageViewer(QWidget* AParent);
-    TOcImageViewer* ImageViewer() const { return FImageViewer; }
+    TOcImageViewer* ImageViewer() const { return FImageViewer.get(); }
     TEntityImageButtons* ImageButtons() const { return FImageButtons; }
 
     // With unposted changes: the choice first (a refusal or a failed post
@@ -107,7 +106,8 @@ private:
     // kEntityChangeProductCategories at once, for the tree's counts.
     void PublishLinksChanged();
 
-    QPointer<TOcImageViewer> FImageViewer;
+    // In the image panel; freed with the controller.
+    std::unique_ptr<TOcImageViewer> FImageViewer;
     TEntityImageButtons* FImageButtons = nullptr;
     QPointer<QAction> FBarButtonRemoveFromCategory;
     bool FPublishingLinks = false;
@@ -118,7 +118,6 @@ class TfmProducts : public TfmSharedChild {
 
 public:
     explicit TfmProducts(QWidget* AOwner = nullptr);
-    ~TfmProducts() override;
 
     QDockWidget* dpCategories;
     QDockWidget* dpCategoryImage;
@@ -132,7 +131,6 @@ public:
 
 protected:
     void CreateControllers() override;
-    void FreeControllers() override;
     void showEvent(QShowEvent* AEvent) override;
 
 private:

@@ -91,7 +91,7 @@ TControllerBaseEntity::~TControllerBaseEntity()
     FDynamicBarItems.clear();
     FBinder.reset();
     FEditor.reset();
-    delete FDisplayer;
+    FDisplayer.reset();
     FSearchController.reset();
 }
 
@@ -101,7 +101,8 @@ void TControllerBaseEntity::CreateController()
     if (name.startsWith(QLatin1Char('T')))
         name.remove(0, 1);
     setObjectName(name);
-    FDisplayer = GetDisplayerClass()(this, FDisplayerParent, name + QStringLiteral("Displayer"));
+    FDisplayer.reset(
+        GetDisplayerClass()(this, FDisplayerParent, name + QStringLiteral("Displayer")));
     FSearchController = std::make_unique<TSearchDialogController>(this, GetSearchDisplayerClass());
     FDisplayer->SwitchOnSearch(FSearchController.get());
     FDisplayer->SetOnBeforeRefreshData([this](QObject* s) { BeforeRefresh(s); });
@@ -530,7 +531,7 @@ void TControllerBaseEntity::PasteClick()
     if (!service || !FBarButtonPaste || !FBarButtonPaste->isEnabled())
         return;
     // The paste reports its own failures; the list shows what it made.
-    service->Paste(OwnerWidget(), GetPasteModelClass(), FDisplayer);
+    service->Paste(OwnerWidget(), GetPasteModelClass(), FDisplayer.get());
     UpdatePasteButton();
     RefreshNow();
 }
@@ -635,7 +636,7 @@ void TControllerBaseEntity::RefreshNow()
 
 TSharedDisplayerBaseGrid* TControllerBaseGridEntity::GridDisplayer() const
 {
-    return dynamic_cast<TSharedDisplayerBaseGrid*>(FDisplayer);
+    return dynamic_cast<TSharedDisplayerBaseGrid*>(FDisplayer.get());
 }
 
 std::unique_ptr<TEditorBinderBase> TControllerBaseGridEntity::CreateBinder()

@@ -86,7 +86,7 @@ public:
     // of the class name after "TController" ("option value").
     virtual QString EditorName() const;
 
-    TSharedDisplayerBase* Displayer() const { return FDisplayer; }
+    TSharedDisplayerBase* Displayer() const { return FDisplayer.get(); }
     IEntityEditor* Editor() const { return FEditor.get(); }
     TEditorBinderBase* Binder() const { return FBinder.get(); }
     TControllerBaseEntity* LinkedController() const { return FLinkedController; }
@@ -218,7 +218,7 @@ protected:
 
     TDynamicBarItems FDynamicBarItems;
     TControllerBaseEntity* FLinkedController = nullptr;
-    TSharedDisplayerBase* FDisplayer = nullptr;
+    std::unique_ptr<TSharedDisplayerBase> FDisplayer;
     std::unique_ptr<IEntityEditor> FEditor;
     std::unique_ptr<TEditorBinderBase> FBinder;
     std::unique_ptr<TSearchDialogController> FSearchController;
@@ -264,9 +264,10 @@ protected:
     TInscription GetDeleteInscription() const override;
 };
 
-template <class T, class... Args> T* MakeController(Args&&... AArgs)
+// A controller made and created; its window owns it (TfmSharedChild::OwnController).
+template <class T, class... Args> std::unique_ptr<T> MakeController(Args&&... AArgs)
 {
-    auto* controller = new T(std::forward<Args>(AArgs)...);
+    auto controller = std::make_unique<T>(std::forward<Args>(AArgs)...);
     controller->CreateController();
     return controller;
 }

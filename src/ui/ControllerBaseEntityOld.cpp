@@ -214,11 +214,11 @@ TControllerBaseEntityOld::~TControllerBaseEntityOld()
                 GetEntityChanges());
         if (FControllerInfo.GridView)
             FControllerInfo.GridView->setDataSource(nullptr);
-        delete FThumbPreview;
-        delete FBarItems;
-        delete FPaginationButton.data();
-        delete FLimitQuery.data();
-        delete FEditor.data();
+        FThumbPreview.reset();
+        FBarItems.reset();
+        FPaginationButton.reset();
+        FLimitQuery.reset();
+        FEditor.reset();
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerBaseEntityOld.Destroy"));
     }
@@ -227,9 +227,9 @@ TControllerBaseEntityOld::~TControllerBaseEntityOld()
 void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
 {
     FControllerInfo = AInfo;
-    FEditor = GetEditorFrameClass(AInfo.EditorParent);
+    FEditor.reset(GetEditorFrameClass(AInfo.EditorParent));
     if (FEditor && AInfo.EditorParent && AInfo.EditorParent->layout())
-        AInfo.EditorParent->layout()->addWidget(FEditor);
+        AInfo.EditorParent->layout()->addWidget(FEditor.get());
     FPaginationEnabled = true;
     InitController();
     FModel->SuspendScrollMonitor();
@@ -239,10 +239,10 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
         if (AInfo.GridView)
             AInfo.GridView->setDataSource(FSource.get());
         if (AInfo.LimitParent)
-            FLimitQuery = new TFrameLimitQueryOC(AInfo.LimitParent, [this] { PageBarChanged(); });
+            FLimitQuery = std::make_unique<TFrameLimitQueryOC>(
+                AInfo.LimitParent, [this] { PageBarChanged(); });
         if (FEditor && !FEditor->ConnectToModel(FModel.get())) {
-            delete FEditor.data();
-            FEditor = nullptr;
+            FEditor.reset();
         }
     }
     if (FEditor) {
@@ -268,12 +268,12 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
     }
     LockGridBar(AInfo.Bar);
     if (AInfo.Bar) {
-        FPaginationButton = AInfo.Bar->addAction(GetStringConstant(
-            QStringLiteral("cvShowHidePageFilter"), QStringLiteral("Show/Hide Page Filter")));
+        FPaginationButton.reset(AInfo.Bar->addAction(GetStringConstant(
+            QStringLiteral("cvShowHidePageFilter"), QStringLiteral("Show/Hide Page Filter"))));
         FPaginationButton->setObjectName(QStringLiteral("bbPagination"));
         FPaginationButton->setCheckable(true);
         FPaginationButton->setChecked(true);
-        QObject::connect(FPaginationButton, &QAction::toggled, this,
+        QObject::connect(FPaginationButton.get(), &QAction::toggled, this,
             [this](bool AOn) { PaginationToggled(AOn); });
     }
     FSortManager = std::make_unique<TSortTypeManager>(GetNumericSortFields(), AInfo.GridView);
@@ -385,7 +385,7 @@ void TControllerBaseEntityOld::PaginationToggled(bool AOn)
     if (AOn == FPaginationEnabled)
         return;
     if (!ResolveUnsavedEdits()) {
-        const QSignalBlocker quiet(FPaginationButton.data());
+        const QSignalBlocker quiet(FPaginationButton.get());
         FPaginationButton->setChecked(!AOn);
         return;
     }
@@ -604,8 +604,8 @@ void TControllerBaseEntityOld::ShowEditor(const QString& AHint)
             }
         FEditor->setFocus();
         if (!AHint.isEmpty())
-            ShowHintInformation(FEditor, AHint, QString(), true);
-        HighlightControl(FEditor, 1, 500, QColor(Qt::red));
+            ShowHintInformation(FEditor.get(), AHint, QString(), true);
+        HighlightControl(FEditor.get(), 1, 500, QColor(Qt::red));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerBaseEntityOld.ShowEditor"));
     }
@@ -614,20 +614,18 @@ void TControllerBaseEntityOld::ShowEditor(const QString& AHint)
 TSharedHelperGridThumbPreview* TControllerBaseEntityOld::CreateThumbPreview(
     TTbGridColumn* AColumn, int APreviewHeight)
 {
-    delete FThumbPreview;
-    FThumbPreview = nullptr;
+    FThumbPreview.reset();
     if (FControllerInfo.GridView && AColumn)
-        FThumbPreview =
-            new TGridThumbPreview(this, FControllerInfo.GridView, AColumn, nullptr, APreviewHeight);
-    return FThumbPreview;
+        FThumbPreview.reset(new TGridThumbPreview(
+            this, FControllerInfo.GridView, AColumn, nullptr, APreviewHeight));
+    return FThumbPreview.get();
 }
 
 TBarItems* TControllerBaseEntityOld::AddGridSuperviseBarItems(int AIndex)
 {
     if (!FControllerInfo.Bar || !FControllerInfo.GridView)
         return nullptr;
-    delete FBarItems;
-    FBarItems = nullptr;
+    FBarItems.reset();
     // The grid around the view, when there is one, for its filter row and group box.
     TTbGrid* grid = nullptr;
     for (QWidget* w = FControllerInfo.GridView->parentWidget(); w && !grid; w = w->parentWidget())
@@ -636,11 +634,11 @@ TBarItems* TControllerBaseEntityOld::AddGridSuperviseBarItems(int AIndex)
     const TBarItemsList items = grid ? TBarItemsList()
                                      : BarItems({biBestFit, biAutoWidth, biHTMLExport, biXMLExport,
                                          biTextExport, biCsvExport, biXLSExport, biXLSXExport});
-    FBarItems =
-        AddGridBarItemsForView(FControllerInfo.Bar, grid, FControllerInfo.GridView, AIndex, items);
+    FBarItems.reset(
+        AddGridBarItemsForView(FControllerInfo.Bar, grid, FControllerInfo.GridView, AIndex, items));
     if (FBarItems && !FBarItems->parent())
         FBarItems->setParent(this);
-    return FBarItems;
+    return FBarItems.get();
 }
 
 TBarItems* TControllerBaseEntityOld::FullBarNormalization()

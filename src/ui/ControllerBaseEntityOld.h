@@ -122,10 +122,10 @@ public:
 
     TBaseModel* ControllerModel() const { return FModel.get(); }
     TModelEditBase* ModelEdit() const { return FModelEdit.get(); }
-    TFrameBaseModelEditor* Editor() const { return FEditor; }
+    TFrameBaseModelEditor* Editor() const { return FEditor.get(); }
     TChangesInspector& Inspector() { return FChangesInspector; }
-    TFrameLimitQueryOC* LimitQuery() const { return FLimitQuery; }
-    QAction* PaginationButton() const { return FPaginationButton; }
+    TFrameLimitQueryOC* LimitQuery() const { return FLimitQuery.get(); }
+    QAction* PaginationButton() const { return FPaginationButton.get(); }
     const TControllerInfo& Info() const { return FControllerInfo; }
     bool MultiEditMode() const { return FMultiEditMode; }
     bool PaginationEnabled() const { return FPaginationEnabled; }
@@ -176,7 +176,7 @@ public:
     // The thumbnails of a grid column (replaces any earlier ones); cleared
     // at every refresh.
     TSharedHelperGridThumbPreview* CreateThumbPreview(TTbGridColumn* AColumn, int APreviewHeight);
-    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview; }
+    TSharedHelperGridThumbPreview* ThumbPreview() const { return FThumbPreview.get(); }
     // The grid's standard bar items on the toolbar at AIndex (-1: the end);
     // FullBarNormalization adds them at the end and locks the bar.
     TBarItems* AddGridSuperviseBarItems(int AIndex);
@@ -255,13 +255,14 @@ private:
     TChangesInspector FChangesInspector;
     std::unique_ptr<TBaseModel> FModel;
     std::unique_ptr<TModelEditBase> FModelEdit;
-    QPointer<TFrameBaseModelEditor> FEditor;
+    // In the window's panels, which outlive the controller.
+    std::unique_ptr<TFrameBaseModelEditor> FEditor;
     std::unique_ptr<TGridRowSource> FSource;
-    QPointer<TFrameLimitQueryOC> FLimitQuery;
+    std::unique_ptr<TFrameLimitQueryOC> FLimitQuery;
     std::unique_ptr<TSortTypeManager> FSortManager;
-    QPointer<QAction> FPaginationButton;
-    TSharedHelperGridThumbPreview* FThumbPreview = nullptr;  // owned (a child)
-    TBarItems* FBarItems = nullptr;  // owned (a child)
+    std::unique_ptr<QAction> FPaginationButton;
+    std::unique_ptr<TSharedHelperGridThumbPreview> FThumbPreview;  // a child too
+    std::unique_ptr<TBarItems> FBarItems;
     QString FSearchText;
     qint64 FSearchTime = 0;
     QTimer FRefreshTimer;

@@ -149,7 +149,7 @@ bool TEditorBinderTreeList::MoveNodes(const TIdList& AIds, int ANewParentId)
 
 TSharedDisplayerBaseTreeList* TControllerBaseTreeListEntity::TreeDisplayer() const
 {
-    return dynamic_cast<TSharedDisplayerBaseTreeList*>(FDisplayer);
+    return dynamic_cast<TSharedDisplayerBaseTreeList*>(FDisplayer.get());
 }
 
 std::unique_ptr<TEditorBinderBase> TControllerBaseTreeListEntity::CreateBinder()

@@ -141,8 +141,22 @@ TfmSharedChild::TfmSharedChild(QWidget* AOwner, const QString& ACaption)
 
 TfmSharedChild::~TfmSharedChild()
 {
-    // The subclass is gone by now: only the lists are left to leave.
     LeaveReconnectLists(this);
+    // Deleted directly: the panels the controllers fill are still there.
+    try {
+        ReleaseControllers();
+    } catch (...) {
+        LogException(std::current_exception(), QStringLiteral("TfmSharedChild.Destroy"));
+    }
+}
+
+void TfmSharedChild::ReleaseControllers()
+{
+    while (!FControllers.empty()) {
+        // Out of the list first: what its destructor does sees the rest only.
+        std::unique_ptr<TOwnedPart> last = std::move(FControllers.back());
+        FControllers.pop_back();
+    }
 }
 
 void TfmSharedChild::ReinitChildForm()
@@ -176,10 +190,10 @@ void TfmSharedChild::StopContent()
     FContentStopped = true;
     LeaveReconnectLists(this);
     try {
-        FreeControllers();
+        ReleaseControllers();
     } catch (...) {
         LogException(
-            std::current_exception(), MetaClassName(this) + QStringLiteral(".FreeControllers"));
+            std::current_exception(), MetaClassName(this) + QStringLiteral(".ReleaseControllers"));
     }
 }
 
@@ -251,7 +265,7 @@ void TfmSharedChild::ReleaseContent(QObject*)
     QCloseEvent close;
     close.ignore();
     QCoreApplication::sendEvent(this, &close);
-    FreeControllers();
+    ReleaseControllers();
 }
 
 void TfmSharedChild::LoadContent(QObject*)
@@ -318,7 +332,7 @@ void TfmSharedChild::closeEvent(QCloseEvent* AEvent)
 bool TfmSharedChild::event(QEvent* AEvent)
 {
     if (AEvent->type() == QEvent::DeferredDelete) {
-        // Still whole: the subclass frees its controllers itself.
+        // Still whole: the controllers go before the subclass does.
         try {
             fsSharedChildSavePlacement();
         } catch (...) {
@@ -331,8 +345,8 @@ bool TfmSharedChild::event(QEvent* AEvent)
 
 void TfmSharedChild::HintTimerTick()
 {
-    TTbCore* core = TbCore();
-    QWidget* main = core ? core->MainForm() : nullptr;
+    const TUiServices* ui = HeldUiServices();
+    const TfmMain* main = ui ? ui->OpenWindow<TfmMain>() : nullptr;
     if (!main || !main->isAncestorOf(this)) {
         FHintTimer.stop();
         return;
@@ -346,7 +360,8 @@ void TfmSharedChild::HintTimerTick()
     FHintTimer.start();
 }
 
-TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate)
+TfmChildBase* ShowSingleChild(
+    TUiServices& AUi, TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate)
 {
     if (AOpen) {
         if (QMdiSubWindow* sub = AOpen->SubWindow())
@@ -354,10 +369,9 @@ TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildB
         AOpen->show();
         return AOpen;
     }
-    auto* main = TbCore() ? qobject_cast<TfmMain*>(TbCore()->MainForm()) : nullptr;
-    // The core's main window; else the one main window there is (one made
-    // without the core's start, as a test makes it).
-    QMdiArea* area = main ? main->MdiArea() : MainMdiArea();
+    // The main window the context was handed to.
+    TfmMain* main = AUi.OpenWindow<TfmMain>();
+    QMdiArea* area = main ? main->MdiArea() : nullptr;
     TfmChildBase* window = ACreate();
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (area) {

@@ -7,11 +7,13 @@
 // reconnect of the main connection and builds them again after it, on the
 // new connection, with the layout restored; what its editors hold not
 // posted yet is offered to the reconnect's question first. A subclass only
-// creates and frees its controllers. GUI thread.
+// creates its controllers and hands them to the window, which owns them.
+// GUI thread.
 //
 // Create windows with TfmChildBase::Create<T>(ui, ...). A window freed with
-// deleteLater (closing it does that) frees its controllers through the
-// subclass; one deleted directly frees the controllers it owns as children.
+// deleteLater (closing it does that) frees its controllers while it is
+// whole; one deleted directly frees them once its subclass is gone, while
+// the panels they fill are still there.
 
 #include "app/ChildBase.h"
 #include "app/StartPageManager.h"
@@ -27,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDockWidget;
 class QStackedWidget;
@@ -102,10 +105,18 @@ public:
     static void SetReconnectLists(TObservable* ABefore, TObservable* AAfter);
 
 protected:
+    // Makes the controllers on the current connection, after every reconnect
+    // (and the first time), handing each to OwnController.
     virtual void CreateControllers() = 0;
-    // Called before every reconnect, before the first CreateControllers and
-    // when the window goes: must accept that no controller exists.
-    virtual void FreeControllers() = 0;
+    // The window owns APart (a controller, or a part the controllers need,
+    // such as a panel) until the next reconnect or until it goes; the parts
+    // are freed the last one first, so a detail goes before its master.
+    template <class T> T* OwnController(std::unique_ptr<T> APart)
+    {
+        T* part = APart.get();
+        FControllers.push_back(std::make_unique<TOwnedPartOf<T>>(std::move(APart)));
+        return part;
+    }
 
     void showEvent(QShowEvent* AEvent) override;
     // A close asks first about the edits not posted yet: posted (the window
@@ -114,6 +125,15 @@ protected:
     bool event(QEvent* AEvent) override;
 
 private:
+    struct TOwnedPart {
+        virtual ~TOwnedPart() = default;
+    };
+    template <class T> struct TOwnedPartOf final : TOwnedPart {
+        explicit TOwnedPartOf(std::unique_ptr<T> APart) : Part(std::move(APart)) { }
+        std::unique_ptr<T> Part;
+    };
+    // Frees the owned parts, the last one first.
+    void ReleaseControllers();
     void StartContent();
     void StopContent();
     void HintTimerTick();
@@ -129,19 +149,21 @@ private:
     bool FContentStarted = false;
     bool FContentStopped = false;
     bool FPlacementRestored = false;
+    std::vector<std::unique_ptr<TOwnedPart>> FControllers;
 };
 
 // A child window that is open once: AOpen brought forward when there is
-// one, else the window ACreate makes, maximized in the main window (on its
-// own when there is no main window); closing it deletes it.
-TfmChildBase* ShowSingleChild(TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate);
+// one, else the window ACreate makes, maximized in the context's main window
+// (on its own when the context has none); closing it deletes it.
+TfmChildBase* ShowSingleChild(
+    TUiServices& AUi, TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate);
 
 // How every entity window opens: the open window of class T in the context
 // brought forward, or a new one made with it, as ShowSingleChild shows it.
 template <class T> T* ShowEntityWindowOf(TUiServices& AUi)
 {
     return static_cast<T*>(
-        ShowSingleChild(AUi.OpenWindow<T>(), [&AUi] { return TfmChildBase::Create<T>(AUi); }));
+        ShowSingleChild(AUi, AUi.OpenWindow<T>(), [&AUi] { return TfmChildBase::Create<T>(AUi); }));
 }
 
 // Offers the window of class T as a start page, opened by the main window's

@@ -2,6 +2,7 @@
 
 #include "app/HighlightControl.h"
 #include "app/MessageDialogs.h"
+#include "app/UiServices.h"
 #include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
@@ -457,7 +458,8 @@ TSharedEditorBase::TSharedEditorBase(QWidget* AParent) : TConnectionInfoFrame(AP
 
 TSharedEditorBase::~TSharedEditorBase()
 {
-    TControllerShortCut::Instance().Unsubscribe(this);
+    if (FShortCuts)
+        FShortCuts->Unsubscribe(this);
     // The members go in their order, the post bar and the pages before the
     // model; pages that go load none of the others.
     if (FPageControl)
@@ -501,8 +503,8 @@ void TSharedEditorBase::SetUpEditor(bool ADialogMode, TImageLoadEvent AOnImageLo
             },
             [this](bool& ACanPost) { CanPostChangesQuery(ACanPost); }));
 
-    TControllerShortCut::Instance().Subscribe(
-        this, this, TShortCutType::sctPost | TShortCutType::sctPageNav);
+    FShortCuts = &UiServicesOf(this).ShortCuts();
+    FShortCuts->Subscribe(this, this, TShortCutType::sctPost | TShortCutType::sctPageNav);
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colors::clBtnFace);
@@ -812,7 +814,9 @@ void TSharedEditorBase::SetFocusInEditor(bool AGotoStart)
 void TSharedEditorBase::SubscribeControlForEditorShortCuts(
     QWidget* AWinControl, TShortCutTypes AShortCutTypes)
 {
-    TControllerShortCut::Instance().Subscribe(AWinControl, this, AShortCutTypes);
+    if (!FShortCuts)
+        FShortCuts = &UiServicesOf(this).ShortCuts();
+    FShortCuts->Subscribe(AWinControl, this, AShortCutTypes);
 }
 
 void TSharedEditorBase::LoadImage()

@@ -8,10 +8,10 @@
 // the control states are put back. A window class adds only its tabs and
 // their fields. GUI thread.
 
+#include "app/ControllerShortCut.h"
 #include "app/CustomBaseFrame.h"
 #include "foundation/Exception.h"
 #include "model/ConnectionInfoBase.h"
-#include "ui/ControllerShortCut.h"
 #include "ui/FormStorage.h"
 
 #include <QtCore/QPointer>
@@ -349,6 +349,8 @@ private:
     std::unique_ptr<QLabel> FDisablePanel;
     std::unique_ptr<TFramePostChanges> FFramePostChanges;
     QString FLastPostError;
+    // The shortcut registry of the window's context, once subscribed.
+    QPointer<TControllerShortCut> FShortCuts;
     bool FAllowFocusing = true;
     QPointer<QWidget> FSavedFocus1;
     QPointer<QWidget> FSavedFocus2;

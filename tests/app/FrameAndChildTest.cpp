@@ -7,6 +7,8 @@
 #include "app/ChildBase.h"
 #include "app/CustomBaseFrame.h"
 #include "app/ReconnectHandlers.h"
+#include "app/UiServices.h"
+#include "foundation/Exception.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
@@ -197,6 +199,28 @@ TEST_F(FrameAndChildTest, RefreshHoldIsReleasedByTheBaseReinit)
     EXPECT_EQ(held->Reinits, 2);
     held.reset();
     EXPECT_EQ(ReconnectHandlerCount(), 1) << "a destroyed child leaves the list";
+}
+
+TEST_F(FrameAndChildTest, EachContextKnowsItsOwnOpenWindowsAndWhatIsInsideAWindowFindsItsContext)
+{
+    TUiServices other;
+    auto* mine = TfmChildBase::Create<TfmChildProbe>(Ui);
+    std::unique_ptr<TfmChildProbe> theirs(TfmChildBase::Create<TfmChildProbe>(other));
+    auto* deep = new QLabel(new QWidget(mine));
+    EXPECT_EQ(&UiServicesOf(deep), &Ui);
+    EXPECT_EQ(&UiServicesOf(theirs.get()), &other);
+    EXPECT_EQ(Ui.OpenWindow<TfmChildProbe>(), mine);
+    EXPECT_EQ(other.OpenWindow<TfmChildProbe>(), theirs.get());
+    // Under its base class too, and not once it is gone.
+    EXPECT_EQ(Ui.OpenWindow<TfmChildBase>(), mine);
+    delete mine;
+    EXPECT_EQ(Ui.OpenWindow<TfmChildProbe>(), nullptr);
+    EXPECT_EQ(other.OpenWindow<TfmChildProbe>(), theirs.get());
+
+    QWidget outside;
+    EXPECT_THROW(UiServicesOf(&outside), EProgrammingError);
+    const auto made = std::make_unique<TfmChildProbe>();
+    EXPECT_THROW(made->Ui(), EProgrammingError) << "made without Create";
 }
 
 TEST_F(FrameAndChildTest, InactiveChildRefreshesOnceWhenNextActivated)

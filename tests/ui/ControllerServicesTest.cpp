@@ -103,8 +103,8 @@ protected:
     }
     HookedController* Open()
     {
-        controller.reset(MakeController<HookedController>(
-            window.get(), nullptr, window->editorPanel, window->list));
+        controller = MakeController<HookedController>(
+            window.get(), nullptr, window->editorPanel, window->list);
         return controller.get();
     }
     QString Items() const

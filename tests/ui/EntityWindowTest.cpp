@@ -77,8 +77,8 @@ protected:
 
 TEST_P(EntityWindowTest, AReconnectFreesTheControllersFirstAndRebuildsThemOnTheNewConnection)
 {
-    // Opening: freed once (nothing there), built once, on the working page.
-    EXPECT_EQ(Window->Trace, (QStringList{u"free:loading"_s, u"create:loading"_s}));
+    // Opening: built once, on the working page.
+    EXPECT_EQ(Window->Trace, (QStringList{u"create:loading"_s}));
     EXPECT_FALSE(Window->IsLoading());
     EXPECT_EQ(Window->Controller->Names(), (QStringList{u"Apple"_s, u"Canon"_s, u"Sony"_s}));
 
@@ -97,6 +97,8 @@ TEST_P(EntityWindowTest, AReconnectFreesTheControllersFirstAndRebuildsThemOnTheN
     ReconnectTo(other);
 
     EXPECT_TRUE(freedBeforeConnect);
+    EXPECT_EQ(
+        Window->Trace, (QStringList{u"create:loading"_s, u"free:loading"_s, u"create:loading"_s}));
     EXPECT_EQ(Window->Created, 2);
     ASSERT_TRUE(Window->Controller);
     EXPECT_FALSE(Window->IsLoading());

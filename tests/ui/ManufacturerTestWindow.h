@@ -4,6 +4,7 @@
 // bar, a minimal editor that remembers what it was asked, the controller,
 // and a window that hands out the test shop's connection information.
 
+#include "app/UiServices.h"
 #include "model/OCModelGetDataBase.h"
 #include "support/ModelTestSupport.h"
 #include "ui/ControllerBaseEntity.h"
@@ -117,8 +118,9 @@ protected:
     TEntityChanges GetEntityChangesSubscription() const override { return {101}; }
 };
 
-// The test window: the shop's connection information for everything on it.
-class TestWindow : public QWidget, public ICiGetter {
+// The test window: the shop's connection information and a UI context for
+// everything on it.
+class TestWindow : public QWidget, public ICiGetter, public IUiServicesHolder {
 public:
     explicit TestWindow(Shop& shop) : shop_(shop)
     {
@@ -131,12 +133,14 @@ public:
         resize(800, 500);
     }
     TConnectionInfoBase* ConnectionInfo() const override { return &shop_.ci; }
+    TUiServices* HeldUiServices() const override { return ui.get(); }
     ManufacturerTestController* open()
     {
-        controller.reset(
-            MakeController<ManufacturerTestController>(this, nullptr, editorPanel, list));
+        controller = MakeController<ManufacturerTestController>(this, nullptr, editorPanel, list);
         return controller.get();
     }
+    // Goes after the controller and the editors it holds.
+    const std::unique_ptr<TUiServices> ui = std::make_unique<TUiServices>();
     Shop& shop_;
     QWidget* list;
     QWidget* editorPanel;

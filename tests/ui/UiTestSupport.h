@@ -196,6 +196,8 @@ public:
     }
     ~ManufacturerTestController() override
     {
+        if (OnFreed)
+            OnFreed();
         // The view and its rows go before the model whose rows they show.
         delete View;
         delete Rows;
@@ -213,6 +215,7 @@ public:
     TDataSetModel* Rows;
     QPointer<QTableView> View;
     QPointer<ManufacturerTestEditor> Editor;
+    std::function<void()> OnFreed;
 };
 
 class TfmManufacturersTest : public TfmSharedChild {
@@ -226,6 +229,12 @@ public:
         dpDisplayer = AddDockPanel(QStringLiteral("dpDisplayer"), QStringLiteral("List"));
         dpEditor = AddDockPanel(
             QStringLiteral("dpEditor"), QStringLiteral("Editor"), Qt::RightDockWidgetArea);
+    }
+    ~TfmManufacturersTest() override
+    {
+        // Deleted directly, the controller goes after this class's trace.
+        if (Controller)
+            Controller->OnFreed = nullptr;
     }
 
     QDockWidget* dpDisplayer;
@@ -241,15 +250,13 @@ protected:
         ++Created;
         Trace << QStringLiteral("create:%1")
                      .arg(IsLoading() ? QStringLiteral("loading") : QStringLiteral("work"));
-        Controller = new ManufacturerTestController(this, dpEditor, dpDisplayer);
-    }
-    void FreeControllers() override
-    {
-        ++Freed;
-        Trace << QStringLiteral("free:%1").arg(
-            IsLoading() ? QStringLiteral("loading") : QStringLiteral("work"));
-        delete Controller.data();
-        Controller = nullptr;
+        Controller = OwnController(
+            std::make_unique<ManufacturerTestController>(this, dpEditor, dpDisplayer));
+        Controller->OnFreed = [this] {
+            ++Freed;
+            Trace << QStringLiteral("free:%1").arg(
+                IsLoading() ? QStringLiteral("loading") : QStringLiteral("work"));
+        };
     }
 };
 

@@ -417,7 +417,7 @@ TBridgeController* MainConnectionBridgeController()
 
 TfmViewBatchData* ShowViewBatchData(TUiServices& AUi, TBridgeController* AController)
 {
-    auto* window = static_cast<TfmViewBatchData*>(ShowSingleChild(TfmViewBatchData::Instance(),
+    auto* window = static_cast<TfmViewBatchData*>(ShowSingleChild(AUi, TfmViewBatchData::Instance(),
         [&AUi] { return TfmChildBase::Create<TfmViewBatchData>(AUi); }));
     window->SetBridgeController(AController);
     return window;

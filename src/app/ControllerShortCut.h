@@ -1,5 +1,6 @@
 #pragma once
-// The editor shortcuts: one process-wide registry that turns Ctrl+S, Escape
+// The editor shortcuts: one registry per UI context (TUiServices owns it)
+// that turns Ctrl+S, Escape
 // and Ctrl+Tab / Ctrl+Shift+Tab pressed anywhere inside a subscribed control
 // into post, cancel and page navigation of the editor that subscribed it.
 // The handler is looked up from the focused widget up its parents; a key
@@ -33,8 +34,8 @@ class TControllerShortCut : public QObject {
     Q_OBJECT
 
 public:
-    // The registry, created on first use with the application as its owner.
-    static TControllerShortCut& Instance();
+    // Watches the keys of the whole application from now on.
+    TControllerShortCut();
     ~TControllerShortCut() override;
 
     // Nothing unless both are given; a control may be subscribed more than
@@ -47,7 +48,6 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-    explicit TControllerShortCut(QObject* AOwner);
     struct TShortCutSubscriber {
         QPointer<QWidget> FControl;
         IShortCutHandler* FHandler = nullptr;

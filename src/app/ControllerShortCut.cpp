@@ -1,4 +1,4 @@
-#include "ui/ControllerShortCut.h"
+#include "app/ControllerShortCut.h"
 
 #include "foundation/LogFacade.h"
 
@@ -8,18 +8,7 @@
 
 namespace tb {
 
-namespace {
-QPointer<TControllerShortCut> GControllerShortCut;
-}  // namespace
-
-TControllerShortCut& TControllerShortCut::Instance()
-{
-    if (!GControllerShortCut)
-        GControllerShortCut = new TControllerShortCut(QCoreApplication::instance());
-    return *GControllerShortCut;
-}
-
-TControllerShortCut::TControllerShortCut(QObject* AOwner) : QObject(AOwner)
+TControllerShortCut::TControllerShortCut()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
