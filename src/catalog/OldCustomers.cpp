@@ -7,6 +7,7 @@
 #include "db/DataOperator.h"
 #include "db/TbMemData.h"
 #include "foundation/LogFacade.h"
+#include "foundation/OwnedObject.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "model/EntityChangeKinds.h"
@@ -363,8 +364,8 @@ void TFrameCustomerEdit::EditAddressCountryZone(int ARow)
         rows.setRecNo(ARow + 1);
         const int country = static_cast<int>(rows.fieldByName(u"country_id").asInteger(0));
         const int zone = static_cast<int>(rows.fieldByName(u"zone_id").asInteger(0));
-        QPointer<TfmCountryAndZone> dialog = new TfmCountryAndZone(this, country, zone);
-        const TScopeExit free([&dialog] { delete dialog.data(); });
+        // The frame may go during the dialog's modal loop, and the dialog with it.
+        const TOwnedObject<TfmCountryAndZone> dialog(new TfmCountryAndZone(this, country, zone));
         if (!dialog->ExecuteMod() || !dialog
             || (dialog->CountryID() == country && dialog->ZoneID() == zone))
             return;

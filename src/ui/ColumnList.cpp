@@ -102,7 +102,7 @@ TColumnList* TColumnList::CreateColumnList(QObject* AOwner, QToolBar* ABar, TTbB
 
 TColumnList::TColumnList(QObject* AOwner, QToolBar* ABar) : QObject(AOwner)
 {
-    FWindow = new TColumnListWindow(*this);
+    FWindow.reset(new TColumnListWindow(*this));
     FWindow->setObjectName(QStringLiteral("ColumnListPopup"));
     auto* layout = new QVBoxLayout(FWindow);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -149,7 +149,7 @@ TColumnList::TColumnList(QObject* AOwner, QToolBar* ABar) : QObject(AOwner)
 TColumnList::~TColumnList()
 {
     FOnAfterHide = nullptr;
-    delete FWindow;
+    FWindow.reset();
 }
 
 void TColumnList::AddColumn(const QString& AFieldName, const QString& ACaption)

@@ -12,6 +12,8 @@
 // is skipped, so that a choice of nothing skipped differs from no choice.
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 
@@ -77,7 +79,7 @@ private:
     QStringList FSkippedColumns;
     bool FIsFirstRun = true;
     QToolButton* FButton = nullptr;
-    QFrame* FWindow = nullptr;
+    TOwnedObject<QFrame> FWindow;
     QListWidget* FList = nullptr;
     QLabel* FLabel = nullptr;
     TNotify FOnAfterHide;

@@ -730,7 +730,7 @@ bool TControllerBaseEntityOld::ApplyChanges()
         // The edits stay; what the server said is shown as every editor
         // shows a failed save.
         ShowSaveFailure(
-            FEditor ? static_cast<QWidget*>(FEditor.data()) : FControllerInfo.EditorParent,
+            FEditor ? static_cast<QWidget*>(FEditor.get()) : FControllerInfo.EditorParent,
             FModelEdit->Errors().join(u'\n'));
         return false;
     }

@@ -52,10 +52,7 @@ TTbEditPopupButton::TTbEditPopupButton(QLineEdit* AControl)
     placeButton();
 }
 
-TTbEditPopupButton::~TTbEditPopupButton()
-{
-    delete FPopupMenu;
-}
+TTbEditPopupButton::~TTbEditPopupButton() = default;
 
 void TTbEditPopupButton::placeButton()
 {

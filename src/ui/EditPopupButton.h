@@ -9,6 +9,8 @@
 // The caller owns the object; the button stays with the edit.
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
@@ -44,7 +46,7 @@ private:
 
     QPointer<QLineEdit> FControl;
     QPointer<QToolButton> FButton;
-    QMenu* FPopupMenu;
+    TOwnedObject<QMenu> FPopupMenu;
     bool FIsOverwrite = false;
 };
 

@@ -322,10 +322,7 @@ void TEditorBrantle::SaveFormStorage(TFormStorage& AStorage)
 
 TEntityEditorOf::TEntityEditorOf(TEditorBrantle* AEditor) : FEditor(AEditor) { }
 
-TEntityEditorOf::~TEntityEditorOf()
-{
-    delete FEditor.data();
-}
+TEntityEditorOf::~TEntityEditorOf() = default;
 
 void TEntityEditorOf::Edit()
 {

@@ -10,6 +10,7 @@
 // Thread: main thread.
 
 #include "foundation/IdList.h"
+#include "foundation/OwnedObject.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/OCConnectionInfo.h"
 #include "model/SharedModelEditDataBase.h"
@@ -158,7 +159,8 @@ public:
     void SetChangesCallBack(TChangesCallBack ACallBack) override;
 
 private:
-    QPointer<TEditorBrantle> FEditor;
+    // Owned: the controller's editor goes with it (unless its panel took it first).
+    TOwnedObject<TEditorBrantle> FEditor;
     TIdList FIdList;
 };
 

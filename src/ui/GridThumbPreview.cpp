@@ -506,7 +506,7 @@ TSharedHelperGridThumbPreview::~TSharedHelperGridThumbPreview()
 {
     if (FGrid)
         FGrid->viewport()->removeEventFilter(this);
-    delete FHintImage;
+    FHintImage.reset();
 }
 
 void TSharedHelperGridThumbPreview::Invalidate()
@@ -553,7 +553,7 @@ void TSharedHelperGridThumbPreview::ShowHintImage(const QModelIndex& AIndex)
         return;
     }
     if (!FHintImage) {
-        FHintImage = new QLabel(FGrid->viewport());
+        FHintImage.reset(new QLabel(FGrid->viewport()));
         FHintImage->setFrameShape(QFrame::Box);
         FHintImage->setAlignment(Qt::AlignCenter);
     }

@@ -17,6 +17,7 @@
 // fetched and remote cells show the warning picture.
 // Thread: main thread (completions are handed to it).
 
+#include "foundation/OwnedObject.h"
 #include "platform/grid/EditProperties.h"
 
 #include <QtCore/QHash>
@@ -28,7 +29,7 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
+#include <QtWidgets/QLabel>
 class QStyledItemDelegate;
 
 namespace tb {
@@ -164,7 +165,7 @@ private:
     QPointer<TTbGridDBTableView> FGrid;
     TTbGridColumn* FPreviewColumn1;
     TTbGridColumn* FPreviewColumn2;
-    QLabel* FHintImage = nullptr;
+    TOwnedObject<QLabel> FHintImage;
     QTimer FHintImageHideTimer;
     QPersistentModelIndex FHintImageCell;
     std::function<QString(const QString&)> FOnGetFullFtpFilePathCallback;

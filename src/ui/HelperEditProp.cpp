@@ -281,8 +281,7 @@ TSharedHelperEditPropTreeListBase::~TSharedHelperEditPropTreeListBase()
     } catch (const std::exception&) {
         // The popup size is not worth a failed close.
     }
-    delete FTbTreeList;
-    FTbTreeList = nullptr;
+    FTbTreeList.reset();
     FPanel.reset();
 }
 
@@ -307,7 +306,7 @@ void TSharedHelperEditPropTreeListBase::EnsureTree()
     FSource = std::make_unique<TDataSetTreeSource>(
         &Model().DataSet().Data(), GetKeyFieldName(), ParentFieldName());
     FSource->setRootValue(RootValue());
-    FTbTreeList = new TTbTreeList(FPanel.get(), nullptr, GetKeyFieldName(), ParentFieldName());
+    FTbTreeList.reset(new TTbTreeList(FPanel.get(), nullptr, GetKeyFieldName(), ParentFieldName()));
     FTbTreeList->SetRootValue(RootValue());
     FTbTreeList->SetEditable(false);
     InitializeTreeList(*FTbTreeList);

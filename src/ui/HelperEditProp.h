@@ -13,6 +13,7 @@
 //   the caption and stores the key.
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
 #include "foundation/PubSubEntityChange.h"
 #include "model/ConnectionInfoComponent.h"
 #include "model/OCModelGetDataBase.h"
@@ -146,7 +147,7 @@ protected:
 
     std::shared_ptr<TTbPopupEditPropertiesController> FTbPopupEditPropertiesController;
     std::unique_ptr<QWidget> FPanel;
-    TTbTreeList* FTbTreeList = nullptr;
+    TOwnedObject<TTbTreeList> FTbTreeList;
     std::unique_ptr<TDataSetTreeSource> FSource;
     QString FPopupSettingsName;
 };

@@ -36,7 +36,7 @@ TSharedDisplayerBase::~TSharedDisplayerBase()
     } catch (const std::exception&) {
         // A settings store that fails must not stop the window from closing.
     }
-    delete FColumnList;
+    FColumnList.reset();
 }
 
 void TSharedDisplayerBase::CreateFrame()
@@ -44,7 +44,7 @@ void TSharedDisplayerBase::CreateFrame()
     FModelGetData = GetModelGetDataClass();
     FBarManager = new TTbBarManager(this, this, ClassName() + QStringLiteral("_TbBarManager"));
     layout()->addWidget(FBarManager->Bar());
-    FColumnList = TColumnList::CreateColumnList(nullptr, FBarManager->Bar(), FBarManager);
+    FColumnList.reset(TColumnList::CreateColumnList(nullptr, FBarManager->Bar(), FBarManager));
     FColumnList->SetOnAfterHide([this](QObject* s) { ColumnListAfterHide(s); });
     FColumnList->SetOnBeforePopup([this](QObject* s) { FillColumnList(s); });
     FColumnList->SetOnSort([this](int from, int to) { OnColumnListSortColumn(from, to); });

@@ -10,9 +10,11 @@
 // its columns). MakeDisplayer does both.
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
 #include "model/ConnectionInfoBase.h"
 #include "platform/grid/EditProperties.h"
 #include "platform/grid/MultiColumnDisplayControl.h"
+#include "ui/ColumnList.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
@@ -25,7 +27,6 @@
 namespace tb {
 
 class ISearchDialogController;
-class TColumnList;
 class TFilterBySearch;
 class TIdList;
 class TSharedModelGetDataBase;
@@ -145,7 +146,7 @@ protected:
     TConnectionInfoBase* Fci;
     std::unique_ptr<TSharedModelGetDataBase> FModelGetData;
     TTbBarManager* FBarManager = nullptr;
-    TColumnList* FColumnList = nullptr;
+    TOwnedObject<TColumnList> FColumnList;
     QStringList FSearchableFields;
     QStringList FVirtualColumns;
     TIdList* FLinkedIdList = nullptr;

@@ -66,8 +66,7 @@ TSharedDisplayerBaseTreeList::~TSharedDisplayerBaseTreeList()
         // Closing goes on without the stored options.
     }
     // The tree reads the model's rows: it goes before the model.
-    delete FTreeList;
-    FTreeList = nullptr;
+    FTreeList.reset();
     FSource.reset();
 }
 
@@ -85,7 +84,7 @@ void TSharedDisplayerBaseTreeList::CreateFrame()
     FSource = std::make_unique<TDataSetTreeSource>(
         &FModelGetData->DataSet().Data(), keyField, parentField);
     FSource->setRootValue(RootValue());
-    FTreeList = new TTbTreeList(this, nullptr, keyField, parentField);
+    FTreeList.reset(new TTbTreeList(this, nullptr, keyField, parentField));
     layout()->addWidget(FTreeList);
     FTreeList->SetRootValue(RootValue());
     FTreeList->SetEditable(false);

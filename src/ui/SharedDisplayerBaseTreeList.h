@@ -10,6 +10,7 @@
 // by "TreeListOptions".
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/grid/TbTreeList.h"
 #include "ui/SharedDisplayerBase.h"
@@ -71,7 +72,7 @@ protected:
 
 private:
     QString FClassName;  // the entity displayer's, kept for the destructor
-    TTbTreeList* FTreeList = nullptr;
+    TOwnedObject<TTbTreeList> FTreeList;
     std::unique_ptr<TDataSetTreeSource> FSource;
     int FIdColumnIndex = -1;
     int FKeyColumnIndex = -1;

@@ -56,7 +56,7 @@ TSharedHelperTreeThumbPreview::~TSharedHelperTreeThumbPreview()
         if (column >= 0)
             FTree->TreeList()->setItemDelegateForColumn(column, nullptr);
     }
-    delete FHintImage;
+    FHintImage.reset();
 }
 
 QImage TSharedHelperTreeThumbPreview::CellImage(const QString& AValue)
@@ -125,7 +125,7 @@ void TSharedHelperTreeThumbPreview::ShowHintImage(const QModelIndex& ACell)
     }
     QWidget* viewport = FTree->TreeList()->viewport();
     if (!FHintImage) {
-        FHintImage = new QLabel(viewport);
+        FHintImage.reset(new QLabel(viewport));
         FHintImage->setObjectName(QStringLiteral("HintImage"));
         FHintImage->setFrameShape(QFrame::Box);
         FHintImage->setAlignment(Qt::AlignCenter);

@@ -8,12 +8,13 @@
 // inside the tree) until the mouse leaves the cell.
 // Thread: main thread.
 
+#include "foundation/OwnedObject.h"
 #include "ui/GridThumbPreview.h"
 
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QRect>
 
-class QLabel;
+#include <QtWidgets/QLabel>
 
 namespace tb {
 
@@ -52,7 +53,7 @@ private:
     TTbGridColumn* FPreviewColumn1;
     QTimer FHintImageHideTimer;
     QRect FHintImageBounds;
-    QLabel* FHintImage = nullptr;
+    TOwnedObject<QLabel> FHintImage;
     std::function<QString(const QString&)> FOnGetFullFtpFilePathCallback;
 };
 
