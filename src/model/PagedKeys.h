@@ -94,7 +94,10 @@ struct TSelectRequest {
 class TPagedKeys {
 public:
     struct TOptions {
-        int anchorStep = 1000;  // 0: no anchors
+        // 0: no anchors. A walk from an anchor passes up to a step of rows;
+        // by a column whose index has no tie-break on the key it sorts them
+        // too: 200 keeps a page in the middle near the first page's cost.
+        int anchorStep = 200;
         int anchorsFrom = 5000;  // of lists of at least that many rows
     };
 

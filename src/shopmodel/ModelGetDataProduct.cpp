@@ -449,14 +449,16 @@ QStringList TModelGetDataProduct::NullKeys(qint64 ALimit, qint64 AFromId, bool A
         if ((!FUnnamedMore || keys.size() >= ALimit) && !NamedMeanwhile(keys))
             return keys;
     }
-    // The first ones: read as many as are kept, so that the list's counter
-    // need not read them again.
-    if (!AReversed && AFromId < 0 && ALimit <= qint64(FUnnamedKept) + 1) {
+    // The first ones: as many as are kept are read (and kept, so that the
+    // list's counter does not read them again); they tell all of them when
+    // there are no more, or when the page needs no more.
+    if (!AReversed && AFromId < 0) {
         const QString unnamed = BuildUnnamedSql(OrderByField());
         if (!unnamed.isEmpty()) {
             const QStringList keys = KeyColumn(unnamed);
             KeepUnnamed(unnamed, keys);
-            return keys.mid(0, ALimit);
+            if (keys.size() <= FUnnamedKept || ALimit <= keys.size())
+                return keys.mid(0, ALimit);
         }
     }
     const qint64 fromId = FNullKeysFromId;

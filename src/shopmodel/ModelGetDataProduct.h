@@ -50,7 +50,7 @@ public:
     // list of at least AnchorsFrom rows, and at most UnnamedKept keys of
     // products without a name.
     struct TReadsBesideCount {
-        int anchorStep = 1000;
+        int anchorStep = 200;
         int anchorsFrom = 5000;
         int unnamedKept = 1000;
     };
