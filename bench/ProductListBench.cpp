@@ -3,24 +3,29 @@
 // run.
 //
 // BM_PageVsPlain reads pages through the read model: the first page, a page
-// in the middle and the last page (as the page box goes there), the first
-// and the last page sorted by name, and the first and the last page of a
-// category filter holding about 100k products. The model is as the list
-// window leaves it: its count, the page anchors and the products without a
-// name read beforehand on a session of its own by the list's counter. A
-// page past the first fetches its keys first and joins only those rows,
-// walked from the nearest anchor or from the end. The
-// counters: "model_vs_plain" (model / plain statement), "page_vs_first" (a
-// page against the first page of the unsorted, unfiltered list) and
-// "page_vs_list_first" (against the first page of the same sort and filter).
-// The goal is a deep page within 3x of the first page.
+// in the middle and the last page (as the page box goes there), in id
+// order, sorted by name, and in id order under a category filter holding
+// about 100k products. The page box goes to the page (the count of the
+// refresh before is known) and the page is read once ("first_visit_ms");
+// then the list counts on a session of its own and its counter reads what
+// it reads beside the count (the page anchors once the page is deep, the
+// products without a name when sorted by name), and the page is timed as
+// the list reads it from then on. A page past the first fetches its keys
+// first and joins only those rows, walked from the nearest anchor or from
+// the end. The counters: "model_vs_plain" (model / plain statement),
+// "page_vs_first" (a page against the first page of the unsorted,
+// unfiltered list) and "page_vs_list_first" (against the first page of the
+// same sort and filter). The goal is every page within 3x of the first.
 //
 // BM_CountVsPlain: the record count against the bare COUNT of the same rows.
 //
 // BM_ReadsBesideCount: what the list's counter reads in the background, the
-// count and then the anchors (in id order, by name, under the category
-// filter) or the products without a name, against the bare COUNT:
-// "beside_ms" until the last of them came, "beside_vs_count".
+// count and then the anchors of a page in the middle (in id order, by name,
+// under the category filter) or the products without a name (sorted by
+// name), against the bare COUNT: "beside_ms" until the last of them came,
+// "beside_vs_count"; and each of those statements run bare, the server's
+// time for it: "anchors_ms" / "unnamed_ms" and their "_vs_count" (the goal
+// is within 10x of the bare count).
 //
 // BM_ListOpens: the product window's list, offscreen, refreshed: its page
 // is read while the count runs on a session of its own. "page_ms" is the
@@ -97,7 +102,17 @@ void SetUpList(TModelGetDataProduct& AModel)
         AModel.DataFields().Add(QString::fromUtf8(field));
 }
 
-enum TCase { cFirst, cMiddle, cLast, cNameFirst, cNameLast, cCategoryFirst, cCategoryLast };
+enum TCase {
+    cFirst,
+    cMiddle,
+    cLast,
+    cNameFirst,
+    cNameMiddle,
+    cNameLast,
+    cCategoryFirst,
+    cCategoryMiddle,
+    cCategoryLast
+};
 
 bool failed = false;
 double firstPageSeconds = 0;
@@ -157,19 +172,34 @@ void PageVsPlain(benchmark::State& state)
     SetUpList(model);
     model.SetOrderByField(QStringLiteral("product_id"));
     const auto which = static_cast<TCase>(state.range(0));
-    if (which == cNameFirst || which == cNameLast)
+    const bool byName = which == cNameFirst || which == cNameMiddle || which == cNameLast;
+    const bool inCategories =
+        which == cCategoryFirst || which == cCategoryMiddle || which == cCategoryLast;
+    if (byName)
         model.SetOrderByField(QStringLiteral("name"));
-    if (which == cCategoryFirst || which == cCategoryLast)
+    if (inCategories)
         model.SetCategoryFilter(b.categories, true);
-    // The list counts first (its count is what the page box goes by), and
-    // reads its anchors and unnamed products after it.
+    const bool first = which == cFirst || which == cNameFirst || which == cCategoryFirst;
+    const bool middle = which == cMiddle || which == cNameMiddle || which == cCategoryMiddle;
+    // The page box goes there (the list's rows are known from the bare
+    // count), the page is read while the list counts on a session of its
+    // own; what it reads beside the count follows, for the pages after.
+    const int listRows = b.Session().query(model.BuildSQL(bstRecordCountSQL))->text(0, 0).toInt();
+    const int lastPage = (listRows + kRowsPerPage - 1) / kRowsPerPage;
+    model.SetPageNumber(middle ? lastPage / 2 : first ? 1 : lastPage);
+    // The count of the refresh before is known (the page box goes by it):
+    // the first visit of a page in the back half walks from the end.
+    model.RecordCountRead(model.BuildSQL(bstRecordCountSQL), listRows);
+    QElapsedTimer visit;
+    visit.start();
+    model.RefreshQuery();
+    benchmark::DoNotOptimize(TouchPage(model));
+    const double firstVisit = Seconds(visit);
     ReadBesideCount(model);
     const int rows = model.KnownRecordCount();
-    if (rows < 0 || model.KnownPageAnchors() == 0 || model.KnownUnnamedCount() < 0)
+    if (rows != listRows || (middle && model.KnownPageAnchors() == 0)
+        || (byName && model.KnownUnnamedCount() < 0))
         throw std::runtime_error("the count, anchors or unnamed products were not read");
-    const int lastPage = (rows + kRowsPerPage - 1) / kRowsPerPage;
-    const bool first = which == cFirst || which == cNameFirst || which == cCategoryFirst;
-    model.SetPageNumber(which == cMiddle ? lastPage / 2 : first ? 1 : lastPage);
     const QString plain = model.GetPlainPageSql();
     auto readModel = [&] {
         QElapsedTimer t;
@@ -220,6 +250,8 @@ void PageVsPlain(benchmark::State& state)
     state.counters["unnamed"] = model.KnownUnnamedCount();
     state.counters["page"] = model.PageNumber();
     state.counters["model_ms"] = 1000 * perModel;
+    // The first visit: before the count and what is read beside it.
+    state.counters["first_visit_ms"] = 1000 * firstVisit;
     state.counters["plain_ms"] = 1000 * plainSeconds / double(state.iterations());
     state.counters["model_vs_plain"] = modelSeconds / plainSeconds;
     if (firstPageSeconds > 0)
@@ -278,17 +310,23 @@ void ReadsBesideCount(benchmark::State& state)
         else
             beside.unnamedKept = -1;
         model->SetReadsBesideCount(beside);
-        model->SetOrderByField(
-            which == bAnchorsByName ? QStringLiteral("name") : QStringLiteral("product_id"));
+        model->SetOrderByField(which == bAnchorsByName || which == bUnnamed
+                ? QStringLiteral("name")
+                : QStringLiteral("product_id"));
         if (which == bAnchorsInCategories)
             model->SetCategoryFilter(b.categories, true);
         return model;
     };
     const QString bare = makeModel()->BuildSQL(bstRecordCountSQL);
+    const int listRows = b.Session().query(bare)->text(0, 0).toInt();
+    // The anchors serve a deep page alone: the list went to its middle. The
+    // products without a name serve every page by name.
+    const int page = which == bUnnamed ? 1 : listRows / kRowsPerPage / 2;
     double count = 0, all = 0, bareCount = 0;
     int rows = 0;
     for (auto _ : state) {
         const auto model = makeModel();
+        model->SetPageNumber(page);
         const TBesideCount seconds = ReadBesideCount(*model);
         count += seconds.count;
         all += seconds.all;
@@ -307,6 +345,21 @@ void ReadsBesideCount(benchmark::State& state)
     state.counters["beside_ms"] = 1000 * all / n;
     state.counters["bare_count_ms"] = 1000 * bareCount / n;
     state.counters["beside_vs_count"] = all / bareCount;
+    // Each statement the counter runs beside the count, run bare: the
+    // server's time for it against the bare count's.
+    const auto model = makeModel();
+    model->SetPageNumber(page);
+    model->RecordCountRead(bare, rows);
+    for (const QString& read : model->ReadsAfterCount(bare, rows)) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(Touch(*b.Session().query(read)));
+        const double seconds = Seconds(t);
+        const std::string name =
+            read.contains(QStringLiteral("ROW_NUMBER")) ? "anchors" : "unnamed";
+        state.counters[name + "_ms"] = 1000 * seconds;
+        state.counters[name + "_vs_count"] = seconds / (bareCount / n);
+    }
 }
 
 void ListOpens(benchmark::State& state)
@@ -393,8 +446,9 @@ void BM_ListOpens(benchmark::State& state)
     Guarded(ListOpens, state, failed);
 }
 
-// 0 first page, 1 middle page, 2 last page, 3/4 first/last page by name,
-// 5/6 first/last page of the category filter.
+// 0 first page, 1 middle page, 2 last page (id order), 3/4/5 first, middle
+// and last page by name, 6/7/8 first, middle and last page of the category
+// filter (id order).
 BENCHMARK(BM_PageVsPlain)
     ->DenseRange(cFirst, cCategoryLast)
     ->ArgName("case")
