@@ -2,10 +2,12 @@
 
 #include "model/ChangesManager.h"
 #include "model/FilterByTextOnField.h"
+#include "model/PagedKeys.h"
 
 #include "db/ConnectionLiteralRenderer.h"
 #include "db/DatabaseInfo.h"
 #include "db/SelectSQLBuilder.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
@@ -127,34 +129,130 @@ bool TSharedModelGetDataBase::CanOrderByField(const QString& AOrderByFieldName) 
 
 QString TSharedModelGetDataBase::BuildSQL(TBuildSQLType ABuildSQLType)
 {
+    return BuildSQL(ABuildSQLType, TSelectRequest());
+}
+
+const TSelectRequest& TSharedModelGetDataBase::Request() const
+{
+    static const TSelectRequest kList;
+    return FRequest ? *FRequest : kList;
+}
+
+bool TSharedModelGetDataBase::SelectsField(const QString& AField) const
+{
+    if (AField.isEmpty())
+        return false;
+    if (AField == GetIdFieldName())
+        return true;
+    switch (Request().columns) {
+    case TSelectRequest::TColumns::All:
+        return FDataFields.contains(AField) || FInternalDataFields.contains(AField);
+    case TSelectRequest::TColumns::KeyAndSort:
+        return AField == FOrderByField && CanOrderByField(AField);
+    case TSelectRequest::TColumns::Key:
+        break;
+    }
+    return false;
+}
+
+bool TSharedModelGetDataBase::HasSortExpression()
+{
+    if (!CanOrderByField(FOrderByField))
+        return false;
+    const TConnectionLiteralRenderer renderer(GetConnection());
+    TSelectSQLBuilder builder(GetMainTableName(), GetTablePrefix(), kMainAlias, &renderer);
+    return !GetFieldExpression(builder, FOrderByField).isEmpty();
+}
+
+void TSharedModelGetDataBase::UsePagedKeys(std::unique_ptr<TPagedKeys> AKeys)
+{
+    FPagedKeys = std::move(AKeys);
+}
+
+QString TSharedModelGetDataBase::BuildSQL(
+    TBuildSQLType ABuildSQLType, const TSelectRequest& ARequest)
+{
+    const TSelectRequest* outerRequest = FRequest;
+    const TBuildSQLType outerType = FBuildType;
+    const TUniqueStringList outerInternal = FInternalDataFields;
+    // A statement built while another one is (the keys of its page) puts
+    // back what that one builds.
+    const TScopeExit restore([&] {
+        FRequest = outerRequest;
+        FBuildType = outerType;
+        FInternalDataFields = outerInternal;
+    });
+    const bool main = ABuildSQLType == bstMainSQL;
+    // The page's keys first: the page joins only those rows.
+    const bool keyStep = main && FPagedKeys && ARequest.keyStep && ARequest.pageWindow
+        && ARequest.columns == TSelectRequest::TColumns::All && FRowsPerPage > 0
+        && FPageNumber >= 1;
+    FRequest = &ARequest;
+    FBuildType = ABuildSQLType;
+    const QString pageKeys = keyStep ? FPagedKeys->PageKeysSql() : QString();
+    FRequest = &ARequest;
+    FBuildType = ABuildSQLType;
+
     const TConnectionLiteralRenderer renderer(GetConnection());
     TSelectSQLBuilder builder(GetMainTableName(), GetTablePrefix(), kMainAlias, &renderer);
     FInternalDataFields.clear();
     DoBeforeBuildSQL(builder, ABuildSQLType);
     const QString idField = GetIdFieldName();
     FInternalDataFields.Add(idField);
-    if (ABuildSQLType == bstRefreshSQL)
+    if (ABuildSQLType == bstRefreshSQL) {
         builder.AddWhereCondition(builder.mtf(idField) + QStringLiteral(" = :") + idField);
-    else
+    } else if (!keyStep) {
+        // The page's keys were chosen under the conditions: tested again on
+        // the joined rows, they would cost their subqueries a second time.
         AddFilterConditions(builder);
-    for (const QString& field : FDataFields)
-        AddSelectField(builder, field);
-    for (const QString& field : FInternalDataFields) {
-        if (!FDataFields.contains(field))
+        if (ARequest.from && FPagedKeys) {
+            const bool byId = !CanOrderByField(FOrderByField) || FOrderByField == idField;
+            const QString id = builder.mtf(idField);
+            builder.AddWhereCondition(FPagedKeys->AnchorCondition(
+                byId ? id : GetFieldExpression(builder, FOrderByField), id, *ARequest.from));
+        }
+    }
+    for (const QString& field : FDataFields) {
+        if (SelectsField(field))
             AddSelectField(builder, field);
     }
-    if (ABuildSQLType == bstMainSQL) {
-        if (FRowsPerPage > 0)
-            builder.SetLimit(FRowsPerPage * (FPageNumber - 1), FRowsPerPage);
-        if (CanOrderByField(FOrderByField)) {
+    for (const QString& field : FInternalDataFields) {
+        if (!FDataFields.contains(field) && SelectsField(field))
+            AddSelectField(builder, field);
+    }
+    if (main) {
+        if (keyStep) {
+            builder.AddJoin(QStringLiteral("INNER JOIN (%1) AS tb_page ON (tb_page.%2 = %3)")
+                                .arg(pageKeys, TMySqlConnection::quoteIdentifier(idField),
+                                    builder.mtf(idField)));
+            // No LIMIT outside: with one the server would rather walk the
+            // key's index in order (to spare the sort of a page) than start
+            // from the keys.
+        } else if (ARequest.pageWindow) {
+            if (FRowsPerPage > 0)
+                builder.SetLimit(FRowsPerPage * (FPageNumber - 1), FRowsPerPage);
+        } else if (ARequest.count >= 0) {
+            builder.SetLimit(int(ARequest.offset), int(ARequest.count));
+        }
+        const bool sorted = CanOrderByField(FOrderByField);
+        if (ARequest.order == TSelectRequest::TOrder::List && sorted) {
             QString column = FOrderByField;
             if (column.startsWith(QLatin1Char('`')))
                 column.remove(0, 1);
             if (column.endsWith(QLatin1Char('`')))
                 column.chop(1);
             builder.AddOrderCondition(
-                TMySqlConnection::quoteIdentifier(column), FOrderByDescending);
+                TMySqlConnection::quoteIdentifier(column), FOrderByDescending != ARequest.reversed);
         }
+        // A page is a slice of one order: equal sort values are ordered by
+        // the key (walked backwards, the key goes down too).
+        const bool byKey = ARequest.order == TSelectRequest::TOrder::Key
+            || (ARequest.order == TSelectRequest::TOrder::List && FPagedKeys
+                && (sorted ? FOrderByField != idField : FRowsPerPage > 0));
+        if (byKey)
+            builder.AddOrderCondition(builder.mtf(idField), ARequest.reversed);
+        if (ARequest.embedded)
+            builder.SetEndWithSemicolon(false);
     }
     AfterBuildSQL(builder, ABuildSQLType);
     return ABuildSQLType == bstRecordCountSQL ? builder.ToRecordCountString() : builder.ToString();
@@ -163,6 +261,18 @@ QString TSharedModelGetDataBase::BuildSQL(TBuildSQLType ABuildSQLType)
 QString TSharedModelGetDataBase::GetMainSql()
 {
     return BuildSQL(bstMainSQL);
+}
+
+QString TSharedModelGetDataBase::GetPlainPageSql()
+{
+    TSelectRequest plain;
+    plain.keyStep = false;
+    return BuildSQL(bstMainSQL, plain);
+}
+
+int TSharedModelGetDataBase::KnownRecordCount()
+{
+    return FPagedKeys ? FPagedKeys->KnownRecordCount() : -1;
 }
 
 std::unique_ptr<TMySqlResult> TSharedModelGetDataBase::RunQuery(const QString& ASQL)
@@ -219,14 +329,22 @@ int TSharedModelGetDataBase::AllPagesRecordCount()
     }
 }
 
-void TSharedModelGetDataBase::RecordCountRead(const QString&, int) { }
-
-QStringList TSharedModelGetDataBase::ReadsAfterCount(const QString&, int)
+void TSharedModelGetDataBase::RecordCountRead(const QString& ACountSql, int ACount)
 {
-    return {};
+    if (FPagedKeys)
+        FPagedKeys->RecordCountRead(ACountSql, ACount);
 }
 
-void TSharedModelGetDataBase::RowsReadAfterCount(const QString&, const QString&, const TDataSet*) {
+QStringList TSharedModelGetDataBase::ReadsAfterCount(const QString& ACountSql, int ACount)
+{
+    return FPagedKeys ? FPagedKeys->ReadsAfterCount(ACountSql, ACount) : QStringList();
+}
+
+void TSharedModelGetDataBase::RowsReadAfterCount(
+    const QString& ACountSql, const QString& ASql, const TDataSet* ARows)
+{
+    if (FPagedKeys)
+        FPagedKeys->RowsReadAfterCount(ACountSql, ASql, ARows);
 }
 
 void TSharedModelGetDataBase::RefreshRecord()

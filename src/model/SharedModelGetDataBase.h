@@ -6,8 +6,15 @@
 // record-count form and the one-row refresh form, opens them, keeps lookup
 // indexes over the loaded rows and refreshes itself on the entity-change
 // notices it subscribed to. Only RefreshQuery, AllPagesRecordCount and
-// RefreshRecord run SQL; edits of loaded rows (values, appended, inserted
-// and deleted rows) stay in memory.
+// RefreshRecord run SQL (and the key step of a page, below); edits of loaded
+// rows (values, appended, inserted and deleted rows) stay in memory.
+//
+// A model whose key is an integer column may page by keys (UsePagedKeys,
+// model/PagedKeys.h): a page then reads its keys first and joins only
+// those rows, equal sort values are ordered by the key, and a deep page
+// starts from the end or from a kept anchor near it. Every statement is
+// built from a TSelectRequest; the hooks see the one being built through
+// Request().
 // Thread: main thread.
 
 #include "db/InstantLocate.h"
@@ -27,6 +34,9 @@ namespace tb {
 
 class TDataSet;
 class TDatabaseInfo;
+class TPagedKeys;
+struct TPageWalk;
+struct TSelectRequest;
 class TMySqlConnection;
 class TSelectSQLBuilder;
 
@@ -77,7 +87,18 @@ public:
     void RefreshQueryWithExternalId(const QVariant& AId);
     void CloseQuery();
     QString GetMainSql();
+    // The list's statement of that type.
     QString BuildSQL(TBuildSQLType ABuildSQLType);
+    // A statement of the list built for ARequest (the keys of a page, ...).
+    QString BuildSQL(TBuildSQLType ABuildSQLType, const TSelectRequest& ARequest);
+    // The statement of the current page without the key step: what the
+    // list would run without paged keys (the benchmarks compare with it).
+    QString GetPlainPageSql();
+    // Deep paging; null when the model pages with LIMIT alone.
+    TPagedKeys* PagedKeys() const { return FPagedKeys.get(); }
+    // The count read last, when it was read for the current filters; -1
+    // otherwise (and without paged keys).
+    int KnownRecordCount();
     // The rows of all pages (SELECT COUNT(*) over the filtered statement);
     // -1 when it fails.
     int AllPagesRecordCount();
@@ -87,10 +108,10 @@ public:
     virtual void RecordCountRead(const QString& ACountSql, int ACount);
     // A list that counted on a session of its own runs these statements
     // next on that session, after it told the count ACount of ACountSql:
-    // what the model keeps beside the count. None in the base.
+    // what the model keeps beside the count (the page anchors of paged keys).
     virtual QStringList ReadsAfterCount(const QString& ACountSql, int ACount);
     // The rows of one of them (null when it failed), for the count of
-    // ACountSql. The base keeps nothing.
+    // ACountSql.
     virtual void RowsReadAfterCount(
         const QString& ACountSql, const QString& ASql, const TDataSet* ARows);
     // Re-reads the current row through the refresh statement.
@@ -153,6 +174,24 @@ public:
     void SubscribeForChanges(const TEntityChanges& AEntityChanges);
 
 protected:
+    friend class TPagedKeys;
+
+    // From now on the pages are read by keys (AKeys made on this model).
+    void UsePagedKeys(std::unique_ptr<TPagedKeys> AKeys);
+    // The statement being built and its type (the list's page statement
+    // when none is).
+    const TSelectRequest& Request() const;
+    TBuildSQLType BuildType() const { return FBuildType; }
+    // The statement being built selects the column.
+    bool SelectsField(const QString& AField) const;
+    // The sort column has an expression (a list sorted by one without
+    // would not sort).
+    bool HasSortExpression();
+    // The keys of a page's walk read by a way of the model's own (an index
+    // it knows); empty for the list's statement of the keys. Called while
+    // a page statement is built; may run statements.
+    virtual QString WalkKeysSql(const TPageWalk&) { return {}; }
+
     virtual TDatabaseInfo* GetDatabaseInfo() const = 0;
     virtual TMySqlConnection& GetConnection() const = 0;
     virtual QString GetTablePrefix() const = 0;
@@ -211,6 +250,9 @@ private:
     std::unique_ptr<TInstantLocate> FInstantLocate;
     std::unique_ptr<TInstantLocateValue> FInstantLocateValue;
     std::unique_ptr<TInstantLocateMultiValue> FInstantLocateMultiValue;
+    std::unique_ptr<TPagedKeys> FPagedKeys;
+    const TSelectRequest* FRequest = nullptr;  // while a statement is built
+    TBuildSQLType FBuildType = bstMainSQL;
 
 protected:
     std::unique_ptr<TInstantLocate> FInstantLocateById;

@@ -5,6 +5,7 @@
 #include "db/SqlText.h"
 #include "foundation/ScopeGuard.h"
 #include "model/EntityChangeKinds.h"
+#include "model/PagedKeys.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -15,7 +16,10 @@
 
 namespace tb {
 
-TModelGetDataProduct::TModelGetDataProduct(QObject* AOwner) : TModelGetDataWithUrlAlias(AOwner) { }
+TModelGetDataProduct::TModelGetDataProduct(QObject* AOwner) : TModelGetDataWithUrlAlias(AOwner)
+{
+    UsePagedKeys(std::make_unique<TPagedKeys>(*this));
+}
 
 QString TModelGetDataProduct::GetMainTableName() const
 {
@@ -138,31 +142,24 @@ QString TModelGetDataProduct::KeywordExpression(TSelectSQLBuilder& ABuilder)
 
 void TModelGetDataProduct::AddSelectField(TSelectSQLBuilder& ABuilder, const QString& AField)
 {
-    // The key step selects the key and the sort column only, the count the
-    // key only: the joins of the other columns (all on unique keys, none of
-    // them filtering) would not change which rows there are.
-    const bool sortColumn = AField == OrderByField() && CanOrderByField(AField);
-    const bool keyOnly =
-        FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys;
-    const bool keys = FPass == TPass::Keys || FPass == TPass::ProbeKeys || FPass == TPass::Anchors;
-    if (AField != GetIdFieldName() && ((keys && !sortColumn) || keyOnly))
+    // The count selects the key only: the joins of the other columns (all
+    // on unique keys, none of them filtering) would not change which rows
+    // there are.
+    if (BuildType() == bstRecordCountSQL && AField != GetIdFieldName())
         return;
     TModelGetDataWithUrlAlias::AddSelectField(ABuilder, AField);
 }
 
 bool TModelGetDataProduct::NeedsTitle(const QString& AField) const
 {
-    if (AField.isEmpty() || !const_cast<TModelGetDataProduct*>(this)->DataFields().contains(AField)
-        || FBuildType == bstRecordCountSQL || FPass == TPass::Members || FPass == TPass::NullKeys)
-        return false;
-    return (FPass != TPass::Keys && FPass != TPass::ProbeKeys && FPass != TPass::Anchors)
-        || OrderByField() == AField;
+    return !AField.isEmpty() && BuildType() != bstRecordCountSQL
+        && const_cast<TModelGetDataProduct*>(this)->DataFields().contains(AField)
+        && SelectsField(AField);
 }
 
 void TModelGetDataProduct::DoBeforeBuildSQL(
     TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
 {
-    FBuildType = ABuildSQLType;
     const TOCConnectionInfo& c = ci();
     if (NeedsTitle(c.fnTaxClass_TitleDF())) {
         ABuilder.AddSelectField(QStringLiteral("T2"), c.fnTaxClass_Title(), c.fnTaxClass_TitleDF());
@@ -205,21 +202,11 @@ void TModelGetDataProduct::DoBeforeBuildSQL(
     TModelGetDataWithUrlAlias::DoBeforeBuildSQL(ABuilder, ABuildSQLType);
 }
 
-bool TModelGetDataProduct::JoinsPageKeys() const
-{
-    return FBuildType == bstMainSQL && FPass == TPass::Whole && RowsPerPage() > 0
-        && PageNumber() >= 1;
-}
-
 void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
 {
-    // The page's keys were chosen under the conditions: tested again on the
-    // joined rows, they would cost their subqueries (the category links of
-    // 100k products) a second time.
-    if (JoinsPageKeys())
-        return;
     TModelGetDataWithUrlAlias::AddFilterConditions(ABuilder);
-    if (FPass == TPass::NullKeys) {
+    const int kind = Request().kind;
+    if (kind == kNullKeys) {
         // The column is NOT NULL: it is NULL only where the product has no
         // description in that language, which the description key tells
         // without reading the row.
@@ -232,16 +219,6 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
             ABuilder.AddWhereCondition(ABuilder.mtf(GetIdFieldName()) + QStringLiteral(" >= ")
                 + QString::number(FNullKeysFromId));
     }
-    const QString order = OrderByField();
-    const bool byId = !CanOrderByField(order) || order == GetIdFieldName();
-    if (FPass == TPass::Anchors)
-        FAnchorValueFound = byId || !GetFieldExpression(ABuilder, order).isEmpty();
-    if ((FPass == TPass::Keys || FPass == TPass::ProbeKeys) && FWalkAnchor) {
-        // BuildAnchorsSql made sure there is an expression.
-        const QString id = ABuilder.mtf(GetIdFieldName());
-        ABuilder.AddWhereCondition(
-            AnchorCondition(byId ? id : GetFieldExpression(ABuilder, order), id, *FWalkAnchor));
-    }
     if (!FCategoryFilter)
         return;
     const TOCConnectionInfo& c = ci();
@@ -252,7 +229,7 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
         links += QStringLiteral(" WHERE ptc.%1 IN (%2)")
                      .arg(QuoteMySQLIdentifier(c.fnProductToCategory_CategoryId()),
                          FCategoryIds.ToStringUnsorded());
-    if (FPass == TPass::ProbeKeys) {
+    if (kind == kProbeKeys) {
         // Each product in id order asks for its own links (the key of the
         // links starts with the product), up to the bound: the walk stops
         // at the page, where the IN form would read every link first.
@@ -274,88 +251,12 @@ void TModelGetDataProduct::AddFilterConditions(TSelectSQLBuilder& ABuilder)
         + u')');
 }
 
-void TModelGetDataProduct::AfterBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType)
+QString TModelGetDataProduct::WalkKeysSql(const TPageWalk& AWalk)
 {
-    TModelGetDataWithUrlAlias::AfterBuildSQL(ABuilder, ABuildSQLType);
-    if (ABuildSQLType != bstMainSQL)
-        return;
-    const QString id = GetIdFieldName();
-    // A page is a slice of one order: equal sort values are ordered by the
-    // id (walked backwards, the id goes down too).
-    if (CanOrderByField(OrderByField())) {
-        if (OrderByField() != id)
-            ABuilder.AddOrderCondition(ABuilder.mtf(id), FReversed);
-    } else if (RowsPerPage() > 0 || FPass == TPass::NullKeys) {
-        ABuilder.AddOrderCondition(ABuilder.mtf(id), FReversed);
-    }
-    if (FPass == TPass::Members || FPass == TPass::NullKeys) {
-        ABuilder.SetLimit(0, FPass == TPass::NullKeys ? int(FPassLimit) : -1);
-        ABuilder.SetEndWithSemicolon(false);
-        return;
-    }
-    if (FPass == TPass::Keys || FPass == TPass::ProbeKeys) {
-        if (FReversed || FWalkAnchor)
-            ABuilder.SetLimit(int(FWalkOffset), int(FWalkCount));
-        ABuilder.SetEndWithSemicolon(false);
-        return;
-    }
-    if (FPass == TPass::Anchors) {
-        ABuilder.SetLimit(0, -1);
-        ABuilder.SetEndWithSemicolon(false);
-        return;
-    }
-    // The first page too: sorted by a column other than the id, the plain
-    // statement would compute every column (subqueries included) of every
-    // row before it sorts them.
-    if (!JoinsPageKeys())
-        return;
-    const QString keys = BuildKeysSql();
-    ABuilder.AddJoin(QStringLiteral("INNER JOIN (%1) AS tb_page ON (tb_page.%2 = %3)")
-                         .arg(keys, QuoteMySQLIdentifier(id), ABuilder.mtf(id)));
-    // No LIMIT outside: with one the server would rather walk the product
-    // index in order (to spare the sort of 50 rows) than start from the keys.
-    ABuilder.SetLimit(0, -1);
-}
-
-QString TModelGetDataProduct::BuildKeysSql()
-{
-    const qint64 rows = RowsPerPage();
-    const qint64 offset = rows * (PageNumber() - 1);
-    const qint64 known = KnownRecordCount();
-    const TScopeExit restore([this, descending = OrderByDescending()] {
-        FPass = TPass::Whole;
-        FReversed = false;
-        FWalkAnchor.reset();
-        SetOrderByDescending(descending);
-    });
-    const std::optional<TPageAnchor> anchor = NearestAnchor(offset);
-    // From the end when that is the shorter walk: the rows offset ..
-    // offset + rows - 1 are, counted from the last, the window that ends
-    // known - offset - 1 rows before it.
-    const qint64 end = std::min(offset + rows, known);
-    const bool fromEnd = known >= 0 && offset < known
-        && (anchor ? known - end < offset - anchor->position : offset * 2 > known);
-    if (fromEnd) {
-        FReversed = true;
-        FWalkOffset = known - end;
-        FWalkCount = end - offset;
-        SetOrderByDescending(!OrderByDescending());
-    } else if (anchor) {
-        FWalkAnchor = anchor;
-        FWalkOffset = offset - anchor->position;
-        FWalkCount = rows;
-    }
-    const bool ownWindow = FReversed || FWalkAnchor;
-    const qint64 walkOffset = ownWindow ? FWalkOffset : offset;
-    const qint64 walkCount = ownWindow ? FWalkCount : rows;
-    const QString indexed = IndexedDescriptionKeys(walkOffset, walkCount, OrderByDescending());
+    const QString indexed = IndexedDescriptionKeys(AWalk);
     if (!indexed.isEmpty())
         return indexed;
-    const QString probed = ProbedCategoryKeys(walkOffset, walkCount);
-    if (!probed.isEmpty())
-        return probed;
-    FPass = TPass::Keys;
-    return BuildSQL(bstMainSQL);
+    return ProbedCategoryKeys(AWalk);
 }
 
 bool TModelGetDataProduct::SortedByIndexedDescription(QString& AColumn, int& ALanguage) const
@@ -393,23 +294,25 @@ bool TModelGetDataProduct::IsIndexedDescription(
     return true;
 }
 
-QString TModelGetDataProduct::BuildPassSql(TPass APass, qint64 ALimit, const QString& AField)
+QString TModelGetDataProduct::BuildPassSql(
+    TKind AKind, qint64 ALimit, const QString& AField, bool AReversed)
 {
-    const QString order = OrderByField();
-    const TScopeExit restore([this, order] {
-        FPass = TPass::Whole;
-        SetOrderByField(order);
-    });
-    FNullKeysField = AField;
-    FPassLimit = ALimit;
     QString column;
     int language = 1;
     IsIndexedDescription(AField, column, language);
+    FNullKeysField = AField;
     FNullKeysLanguage = language;
-    FPass = APass;
-    // Unsorted (NullKeys: by the id alone, the rows' sort values all NULL).
-    SetOrderByField({});
-    return BuildSQL(bstMainSQL);
+    TSelectRequest request;
+    request.columns = TSelectRequest::TColumns::Key;
+    // NullKeys by the id alone: the rows' sort values are all NULL.
+    request.order = AKind == kNullKeys ? TSelectRequest::TOrder::Key : TSelectRequest::TOrder::None;
+    request.pageWindow = false;
+    request.keyStep = false;
+    request.count = AKind == kNullKeys ? ALimit : -1;
+    request.reversed = AReversed;
+    request.kind = AKind;
+    request.embedded = true;
+    return BuildSQL(bstMainSQL, request);
 }
 
 QStringList TModelGetDataProduct::KeyColumn(const QString& ASQL)
@@ -421,7 +324,7 @@ QStringList TModelGetDataProduct::KeyColumn(const QString& ASQL)
     return keys;
 }
 
-QString TModelGetDataProduct::ProbedCategoryKeys(qint64 AOffset, qint64 ACount)
+QString TModelGetDataProduct::ProbedCategoryKeys(const TPageWalk& AWalk)
 {
     const QString order = OrderByField();
     const QString id = GetIdFieldName();
@@ -429,15 +332,16 @@ QString TModelGetDataProduct::ProbedCategoryKeys(qint64 AOffset, qint64 ACount)
     // A category holding a tenth of the shop finds a page in 10 times its
     // rows; past 20 times the links are read whole (a small category).
     // (A walk from an anchor starts at most a step before the page.)
-    const qint64 walk = 20 * (AOffset + ACount);
-    if (!FCategoryFilter || !FCategoryPositive || FCategoryIds.isEmpty() || !byId || ACount <= 0
-        || AOffset > 1000)
+    const qint64 walk = 20 * (AWalk.offset + AWalk.count);
+    if (!FCategoryFilter || !FCategoryPositive || FCategoryIds.isEmpty() || !byId
+        || AWalk.count <= 0 || AWalk.offset > 1000)
         return {};
-    FProbeDescending = CanOrderByField(order) ? OrderByDescending() : FReversed;
+    FProbeDescending =
+        CanOrderByField(order) ? OrderByDescending() != AWalk.reversed : AWalk.reversed;
     const QString table = QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName());
     const QString quotedId = QuoteMySQLIdentifier(id);
-    const QString from = FWalkAnchor
-        ? QStringLiteral(" WHERE ") + AnchorCondition(quotedId, quotedId, *FWalkAnchor)
+    const QString from = AWalk.from
+        ? QStringLiteral(" WHERE ") + PagedKeys()->AnchorCondition(quotedId, quotedId, *AWalk.from)
         : QString();
     const auto bound = RunQuery(
         QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1%4 LIMIT %5, 1")
@@ -448,23 +352,21 @@ QString TModelGetDataProduct::ProbedCategoryKeys(qint64 AOffset, qint64 ACount)
     FProbeBound = bounded  ? bound->text(0, 0).toLongLong()
         : FProbeDescending ? std::numeric_limits<qint64>::min()
                            : std::numeric_limits<qint64>::max();
-    const TPass pass = FPass;
-    const TScopeExit restore([this, pass] { FPass = pass; });
-    FPass = TPass::ProbeKeys;
-    const QStringList keys = KeyColumn(BuildSQL(bstMainSQL));
+    TSelectRequest request = TSelectRequest::Keys(AWalk);
+    request.kind = kProbeKeys;
+    const QStringList keys = KeyColumn(BuildSQL(bstMainSQL, request));
     // Short of the page within the bound, the rest lies beyond it.
-    if (bounded && keys.size() < ACount)
+    if (bounded && keys.size() < AWalk.count)
         return {};
     return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
         .arg(quotedId, table, keys.isEmpty() ? QStringLiteral("Null") : keys.join(u','));
 }
 
-QString TModelGetDataProduct::IndexedDescriptionKeys(
-    qint64 AOffset, qint64 ACount, bool ADescending)
+QString TModelGetDataProduct::IndexedDescriptionKeys(const TPageWalk& AWalk)
 {
     QString column;
     int language = 1;
-    if (ACount <= 0 || !SortedByIndexedDescription(column, language))
+    if (AWalk.count <= 0 || !SortedByIndexedDescription(column, language))
         return {};
     const TOCConnectionInfo& c = ci();
     const QString productId = QuoteMySQLIdentifier(c.fnProduct_ProductId());
@@ -473,36 +375,33 @@ QString TModelGetDataProduct::IndexedDescriptionKeys(
             .arg(productId, QuoteMySQLIdentifier(GetTablePrefix() + GetMainTableName()),
                 AKeys.isEmpty() ? QStringLiteral("Null") : AKeys.join(u','));
     };
+    const qint64 offset = AWalk.offset;
+    const qint64 count = AWalk.count;
+    const bool reversed = AWalk.reversed;
+    const bool descending = OrderByDescending() != reversed;
     // The walk's order: the column, then the id (backwards when reversed).
-    const QString idOrder = FReversed ? QStringLiteral(" DESC") : QString();
-    const QString columnOrder = ADescending ? QStringLiteral(" DESC") : QString();
-    const TPass pass = FPass;
-    const bool reversed = FReversed;
-    const TScopeExit restore([this, pass, reversed] {
-        FPass = pass;
-        FReversed = reversed;
-    });
+    const QString idOrder = reversed ? QStringLiteral(" DESC") : QString();
+    const QString columnOrder = descending ? QStringLiteral(" DESC") : QString();
     // From an anchor without a value (descending, every row after it has
     // none) the walk lies among the rows without one.
-    const std::optional<TPageAnchor> anchor = FWalkAnchor;
+    const std::optional<TPageAnchor>& anchor = AWalk.from;
     const bool anchorNull = anchor && anchor->value.isNull();
-    if (ADescending && anchorNull)
-        return keysStatement(NullKeys(AOffset + ACount, anchor->id).mid(AOffset, ACount));
+    if (descending && anchorNull)
+        return keysStatement(NullKeys(offset + count, anchor->id, reversed).mid(offset, count));
     // Ascending, the rows without a value come first (after an anchor with
     // a value, none of them is left).
     QStringList keys;
     qint64 nulls = 0;
-    if (!ADescending && !(anchor && !anchorNull)) {
-        const QStringList nullKeys = NullKeys(AOffset + ACount, anchorNull ? anchor->id : -1);
-        FReversed = reversed;
+    if (!descending && !(anchor && !anchorNull)) {
+        const QStringList nullKeys =
+            NullKeys(offset + count, anchorNull ? anchor->id : -1, reversed);
         nulls = nullKeys.size();
-        keys = nullKeys.mid(AOffset, ACount);
+        keys = nullKeys.mid(offset, count);
     }
-    const qint64 namedFrom = std::max<qint64>(0, AOffset - nulls);
-    const qint64 namedTo = AOffset + ACount - nulls;
+    const qint64 namedFrom = std::max<qint64>(0, offset - nulls);
+    const qint64 namedTo = offset + count - nulls;
     if (namedTo > namedFrom) {
-        const QString members = BuildPassSql(TPass::Members, 0, OrderByField());
-        FReversed = reversed;
+        const QString members = BuildPassSql(kMembers, 0, OrderByField(), false);
         const QString d = QStringLiteral("tb_d");
         const QString value = TSelectSQLBuilder::tf(d, column);
         const QString id = TSelectSQLBuilder::tf(d, c.fnProductDescription_ProductId());
@@ -512,7 +411,7 @@ QString TModelGetDataProduct::IndexedDescriptionKeys(
                     TSelectSQLBuilder::tf(d, c.fnProductDescription_LanguageId()),
                     QString::number(language), id, members);
         if (anchor && !anchorNull)
-            described += QStringLiteral(" AND ") + AnchorCondition(value, id, *anchor);
+            described += QStringLiteral(" AND ") + PagedKeys()->AnchorCondition(value, id, *anchor);
         // The value of the window's last row: every row up to it sorts at or
         // before it, so the rows on its side of it hold the whole window.
         const auto last = RunQuery(QStringLiteral("SELECT %1%2 ORDER BY %1%3 LIMIT %4, 1")
@@ -520,30 +419,29 @@ QString TModelGetDataProduct::IndexedDescriptionKeys(
                                        .arg(namedTo - 1));
         if (last->rowCount() == 0)
             return {};
-        keys +=
-            KeyColumn(QStringLiteral("SELECT %1%2 AND %3 %4 %5 ORDER BY %3%6, %1%7 LIMIT %8, %9")
-                          .arg(id, described, value,
-                              ADescending ? QStringLiteral(">=") : QStringLiteral("<="),
-                              GetConnection().quoteString(last->text(0, 0)), columnOrder, idOrder)
-                          .arg(namedFrom)
-                          .arg(namedTo - namedFrom));
+        keys += KeyColumn(
+            QStringLiteral("SELECT %1%2 AND %3 %4 %5 ORDER BY %3%6, %1%7 LIMIT %8, %9")
+                .arg(id, described, value, descending ? QStringLiteral(">=") : QStringLiteral("<="),
+                    GetConnection().quoteString(last->text(0, 0)), columnOrder, idOrder)
+                .arg(namedFrom)
+                .arg(namedTo - namedFrom));
     }
     return keysStatement(keys);
 }
 
-QStringList TModelGetDataProduct::NullKeys(qint64 ALimit, qint64 AFromId)
+QStringList TModelGetDataProduct::NullKeys(qint64 ALimit, qint64 AFromId, bool AReversed)
 {
     // The kept keys are the first by id: they tell the first ones from any
     // id on, and all of them (a walk from the end takes the last) when no
     // product without a name was left out.
     if (!FUnnamedSql.isEmpty() && FUnnamedSql == BuildUnnamedSql(OrderByField())
-        && !(FReversed && FUnnamedMore)) {
+        && !(AReversed && FUnnamedMore)) {
         QStringList keys;
         for (const QString& key : FUnnamedKeys) {
             if (AFromId < 0 || key.toLongLong() >= AFromId)
                 keys.append(key);
         }
-        if (FReversed)
+        if (AReversed)
             std::reverse(keys.begin(), keys.end());
         keys = keys.mid(0, ALimit);
         // One that got a name meanwhile would be listed twice: then they are
@@ -551,9 +449,20 @@ QStringList TModelGetDataProduct::NullKeys(qint64 ALimit, qint64 AFromId)
         if ((!FUnnamedMore || keys.size() >= ALimit) && !NamedMeanwhile(keys))
             return keys;
     }
-    const TScopeExit restore([this] { FNullKeysFromId = -1; });
+    // The first ones: read as many as are kept, so that the list's counter
+    // need not read them again.
+    if (!AReversed && AFromId < 0 && ALimit <= qint64(FUnnamedKept) + 1) {
+        const QString unnamed = BuildUnnamedSql(OrderByField());
+        if (!unnamed.isEmpty()) {
+            const QStringList keys = KeyColumn(unnamed);
+            KeepUnnamed(unnamed, keys);
+            return keys.mid(0, ALimit);
+        }
+    }
+    const qint64 fromId = FNullKeysFromId;
+    const TScopeExit restore([this, fromId] { FNullKeysFromId = fromId; });
     FNullKeysFromId = AFromId;
-    return KeyColumn(BuildPassSql(TPass::NullKeys, ALimit, OrderByField()));
+    return KeyColumn(BuildPassSql(kNullKeys, ALimit, OrderByField(), AReversed));
 }
 
 bool TModelGetDataProduct::NamedMeanwhile(const QStringList& AKeys)
@@ -573,48 +482,6 @@ bool TModelGetDataProduct::NamedMeanwhile(const QStringList& AKeys)
         > 0;
 }
 
-bool TModelGetDataProduct::ServerNumbersRows() const
-{
-    const TMySqlConnection& connection = GetConnection();
-    const unsigned long version = connection.serverVersionNumber();
-    if (connection.serverVersion().contains(QStringLiteral("MariaDB"), Qt::CaseInsensitive))
-        return version >= 100200;
-    return version >= 80000;
-}
-
-QString TModelGetDataProduct::BuildAnchorsSql()
-{
-    if (FBeside.anchorStep < 1 || !ServerNumbersRows())
-        return {};
-    const TBuildState keep(*this);
-    FPass = TPass::Anchors;
-    FReversed = false;
-    FAnchorValueFound = false;
-    const QString keys = BuildSQL(bstMainSQL);
-    const QString order = OrderByField();
-    const bool byId = !CanOrderByField(order) || order == GetIdFieldName();
-    if (!FAnchorValueFound)
-        return {};
-    const QString id = QStringLiteral("tb_k.") + QuoteMySQLIdentifier(GetIdFieldName());
-    const QString descending = OrderByDescending() ? QStringLiteral(" DESC") : QString();
-    QString sortColumn = order;
-    if (sortColumn.startsWith(u'`'))
-        sortColumn.remove(0, 1);
-    if (sortColumn.endsWith(u'`'))
-        sortColumn.chop(1);
-    const QString sort = QStringLiteral("tb_k.") + QuoteMySQLIdentifier(sortColumn);
-    // The order of the list (ties by the id); the value as text, the way a
-    // literal gives it back.
-    const QString numbering = byId ? id + (CanOrderByField(order) ? descending : QString())
-                                   : sort + descending + QStringLiteral(", ") + id;
-    return QStringLiteral("SELECT tb_a.%1, tb_a.tb_value, tb_a.tb_row FROM (SELECT %2 AS %1, %3 "
-                          "AS tb_value, ROW_NUMBER() OVER (ORDER BY %4) AS tb_row FROM (%5) AS "
-                          "tb_k) AS tb_a WHERE MOD(tb_a.tb_row - 1, %6) = 0 ORDER BY tb_a.tb_row")
-        .arg(QuoteMySQLIdentifier(GetIdFieldName()), id,
-            byId ? QStringLiteral("NULL") : QStringLiteral("CAST(%1 AS CHAR)").arg(sort), numbering,
-            keys, QString::number(FBeside.anchorStep));
-}
-
 QString TModelGetDataProduct::BuildUnnamedSql(const QString& AField)
 {
     QString field = AField;
@@ -630,86 +497,52 @@ QString TModelGetDataProduct::BuildUnnamedSql(const QString& AField)
             }
         }
     }
-    if (FBeside.unnamedKept < 0 || !DataFields().contains(field)
+    if (FUnnamedKept < 0 || !DataFields().contains(field)
         || !IsIndexedDescription(field, column, language))
         return {};
-    const TBuildState keep(*this);
-    FReversed = false;
+    const qint64 fromId = FNullKeysFromId;
+    const TScopeExit restore([this, fromId] { FNullKeysFromId = fromId; });
     FNullKeysFromId = -1;
-    return BuildPassSql(TPass::NullKeys, FBeside.unnamedKept + 1, field);
+    return BuildPassSql(kNullKeys, qint64(FUnnamedKept) + 1, field, false);
 }
 
-QString TModelGetDataProduct::AnchorCondition(
-    const QString& AValueExpression, const QString& AIdExpression, const TPageAnchor& AAnchor)
+void TModelGetDataProduct::KeepUnnamed(const QString& AUnnamedSql, QStringList AKeys)
 {
-    const QString order = OrderByField();
-    const bool descending = OrderByDescending();
-    const QString id = QString::number(AAnchor.id);
-    if (!CanOrderByField(order) || order == GetIdFieldName())
-        return AIdExpression
-            + (CanOrderByField(order) && descending ? QStringLiteral(" <= ")
-                                                    : QStringLiteral(" >= "))
-            + id;
-    // The id breaks ties upwards in both directions; the rows without a value
-    // come first ascending, last descending.
-    const QString fromAnchorsId = QStringLiteral("%1 >= %2").arg(AIdExpression, id);
-    if (AAnchor.value.isNull())
-        return (descending ? QStringLiteral("(%1 IS NULL AND %2)")
-                           : QStringLiteral("(%1 IS NOT NULL OR %2)"))
-            .arg(AValueExpression, fromAnchorsId);
-    const QString value = GetConnection().quoteString(AAnchor.value.toString());
-    return (descending ? QStringLiteral("(%1 < %2 OR (%1 = %2 AND %3) OR %1 IS NULL)")
-                       : QStringLiteral("(%1 > %2 OR (%1 = %2 AND %3))"))
-        .arg(AValueExpression, value, fromAnchorsId);
+    FUnnamedMore = AKeys.size() > FUnnamedKept;
+    AKeys.resize(std::min<qsizetype>(AKeys.size(), FUnnamedKept));
+    FUnnamedKeys = AKeys;
+    FUnnamedSql = AUnnamedSql;
+    FUnnamedCountSql = BuildSQL(bstRecordCountSQL);
+    FUnnamedCount = KnownRecordCount();
 }
 
-std::optional<TModelGetDataProduct::TPageAnchor> TModelGetDataProduct::NearestAnchor(qint64 AOffset)
+void TModelGetDataProduct::SetReadsBesideCount(const TReadsBesideCount& A)
 {
-    if (FAnchors.isEmpty() || AOffset <= 0 || KnownRecordCount() < 0
-        || FAnchorsCountSql != FKnownCountSql || FAnchorsSql != BuildAnchorsSql())
-        return {};
-    // The last anchor at or before the row (the first is the first row).
-    const auto after = std::upper_bound(FAnchors.begin(), FAnchors.end(), AOffset,
-        [](qint64 AOffset, const TPageAnchor& AAnchor) { return AOffset < AAnchor.position; });
-    if (after == FAnchors.begin() || (after - 1)->position <= 0)
-        return {};
-    return *(after - 1);
+    PagedKeys()->SetOptions({A.anchorStep, A.anchorsFrom});
+    FUnnamedKept = A.unnamedKept;
 }
 
 int TModelGetDataProduct::KnownPageAnchors()
 {
-    return NearestAnchor(std::numeric_limits<qint64>::max()) ? int(FAnchors.size()) : 0;
+    return PagedKeys()->KnownPageAnchors();
 }
 
 int TModelGetDataProduct::KnownUnnamedCount()
 {
     if (FUnnamedSql.isEmpty() || FUnnamedSql != BuildUnnamedSql({}))
         return -1;
-    return FUnnamedMore ? FBeside.unnamedKept + 1 : int(FUnnamedKeys.size());
+    return FUnnamedMore ? FUnnamedKept + 1 : int(FUnnamedKeys.size());
 }
 
 QStringList TModelGetDataProduct::ReadsAfterCount(const QString& ACountSql, int ACount)
 {
-    if (ACount < FBeside.anchorsFrom)
-        return {};
-    FPass = TPass::Whole;
-    if (BuildSQL(bstRecordCountSQL) != ACountSql)
-        return {};
-    // What was read by the same statement for the same count within the
-    // last minute stays (a page change of a list sorted by name would sort
-    // every name again).
-    const auto stays = [&](const QString& ASql, const QString& AKeptSql, int AKeptCount,
-                           const QElapsedTimer& AAge) {
-        return ASql == AKeptSql && AKeptCount == ACount && AAge.isValid() && AAge.elapsed() < 60000;
-    };
-    QStringList reads;
-    const QString anchors = BuildAnchorsSql();
-    if (!anchors.isEmpty()
-        && !(FAnchorsCountSql == ACountSql
-            && stays(anchors, FAnchorsSql, FAnchorsCount, FAnchorsAge)))
-        reads.append(anchors);
+    QStringList reads = TModelGetDataWithUrlAlias::ReadsAfterCount(ACountSql, ACount);
+    // Kept while a count finds as many rows.
+    if (ACount < PagedKeys()->Options().anchorsFrom || BuildSQL(bstRecordCountSQL) != ACountSql)
+        return reads;
     const QString unnamed = BuildUnnamedSql({});
-    if (!unnamed.isEmpty() && !stays(unnamed, FUnnamedSql, FUnnamedCount, FUnnamedAge))
+    if (!unnamed.isEmpty()
+        && !(unnamed == FUnnamedSql && ACountSql == FUnnamedCountSql && ACount == FUnnamedCount))
         reads.append(unnamed);
     return reads;
 }
@@ -717,61 +550,32 @@ QStringList TModelGetDataProduct::ReadsAfterCount(const QString& ACountSql, int 
 void TModelGetDataProduct::RowsReadAfterCount(
     const QString& ACountSql, const QString& ASql, const TDataSet* ARows)
 {
-    if (ASql.isEmpty())
+    if (ASql.isEmpty() || PagedKeys()->RowsReadAfterCount(ACountSql, ASql, ARows)
+        || ASql != BuildUnnamedSql({}))
         return;
-    FPass = TPass::Whole;
-    if (ASql == BuildAnchorsSql()) {
-        FAnchors.clear();
-        FAnchorsSql.clear();
-        FAnchorsCountSql.clear();
-        if (ARows == nullptr)
-            return;
-        for (qsizetype r = 0; r < ARows->recordCount(); ++r) {
-            const QVariant value = ARows->value(r, 1);
-            FAnchors.append({ARows->value(r, 2).toLongLong() - 1, ARows->value(r, 0).toLongLong(),
-                value.isNull() ? QVariant() : QVariant(value.toString())});
-        }
-        FAnchorsSql = ASql;
-        FAnchorsCountSql = ACountSql;
-        FAnchorsCount = FKnownCount;
-        FAnchorsAge.start();
+    FUnnamedSql.clear();
+    FUnnamedKeys.clear();
+    if (ARows == nullptr)
         return;
-    }
-    if (ASql == BuildUnnamedSql({})) {
-        FUnnamedSql.clear();
-        FUnnamedKeys.clear();
-        if (ARows == nullptr)
-            return;
-        for (qsizetype r = 0; r < ARows->recordCount(); ++r)
-            FUnnamedKeys.append(QString::number(ARows->value(r, 0).toLongLong()));
-        FUnnamedMore = FUnnamedKeys.size() > FBeside.unnamedKept;
-        FUnnamedKeys.resize(std::min<qsizetype>(FUnnamedKeys.size(), FBeside.unnamedKept));
-        FUnnamedSql = ASql;
-        FUnnamedCount = FKnownCount;
-        FUnnamedAge.start();
-    }
+    QStringList keys;
+    for (qsizetype r = 0; r < ARows->recordCount(); ++r)
+        keys.append(QString::number(ARows->value(r, 0).toLongLong()));
+    KeepUnnamed(ASql, keys);
 }
 
 void TModelGetDataProduct::RecordCountRead(const QString& ACountSql, int ACount)
 {
-    FKnownCountSql = ACountSql;
-    FKnownCount = ACount;
-}
-
-int TModelGetDataProduct::KnownRecordCount()
-{
-    if (FKnownCount < 0 || FKnownCountSql.isEmpty())
-        return -1;
-    const TBuildState keep(*this);
-    FPass = TPass::Whole;
-    return BuildSQL(bstRecordCountSQL) == FKnownCountSql ? FKnownCount : -1;
-}
-
-QString TModelGetDataProduct::GetPlainPageSql()
-{
-    const TScopeExit restore([this] { FPass = TPass::Whole; });
-    FPass = TPass::Plain;
-    return BuildSQL(bstMainSQL);
+    TModelGetDataWithUrlAlias::RecordCountRead(ACountSql, ACount);
+    if (ACountSql != FUnnamedCountSql || FUnnamedSql.isEmpty())
+        return;
+    // Read before the count came: theirs. Another number of rows: a product
+    // may have lost its name meanwhile.
+    if (FUnnamedCount < 0) {
+        FUnnamedCount = ACount;
+    } else if (FUnnamedCount != ACount) {
+        FUnnamedSql.clear();
+        FUnnamedKeys.clear();
+    }
 }
 
 // --- Category links --------------------------------------------------------------------
