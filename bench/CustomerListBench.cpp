@@ -22,6 +22,11 @@
 //
 // BM_CountVsBare: the record count against the bare COUNT of the same rows.
 //
+// BM_ReadsBesideCount: what the list's counter reads after the count once
+// the page is deep (the page anchors, in id order and by the last name), on
+// its own session, against the bare COUNT: "beside_ms" until the last of
+// them came, "beside_vs_count".
+//
 // The three sides of a case take turns going first; each reads once untimed
 // before (the first read of a case meets cold caches). The shop takes a
 // while to generate: with TB_BENCH_KEEP_SHOPS=1 it stays on the server for
@@ -29,6 +34,7 @@
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
+#include "model/PagedKeys.h"
 #include "platform/mysql/MySqlResult.h"
 #include "shopmodel/ModelGetDataCustomer.h"
 #include "ui/ListRowCounter.h"
@@ -102,14 +108,23 @@ double firstPageSeconds = 0;
 double listFirstSeconds = 0;  // the first page of the case before
 
 // The list's count as the window reads it: on a session of its own, with
-// what the model reads beside it.
-int ReadCount(TModelGetDataCustomer& AModel)
+// what the model reads beside it (the page anchors, when its page is deep);
+// the seconds until the count came and until the rest did.
+struct TBesideCount {
+    int rows = -1;
+    double count = 0;
+    double all = 0;
+};
+
+TBesideCount ReadBesideCount(TModelGetDataCustomer& AModel)
 {
+    TBesideCount read;
     QElapsedTimer t;
     t.start();
-    int count = -1;
-    TListRowCounter counter(
-        *bench().ci.smc(), &AModel, [&](const QString&, int ACount) { count = ACount; });
+    TListRowCounter counter(*bench().ci.smc(), &AModel, [&](const QString&, int ACount) {
+        read.count = Seconds(t);
+        read.rows = ACount;
+    });
     if (!counter.Count(AModel.BuildSQL(bstRecordCountSQL)))
         throw std::runtime_error("the list cannot count on a session of its own");
     while (counter.Pending() || counter.ReadsPending()) {
@@ -117,9 +132,10 @@ int ReadCount(TModelGetDataCustomer& AModel)
             throw std::runtime_error("the reads beside the count did not come");
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    if (count < 0)
+    read.all = Seconds(t);
+    if (read.rows < 0)
         throw std::runtime_error("the count failed");
-    return count;
+    return read;
 }
 
 QStringList ModelIds(TModelGetDataCustomer& AModel)
@@ -198,11 +214,19 @@ void PageVsBare(benchmark::State& state)
     TModelGetDataCustomer model(&b.ci);
     SetUpList(model, grouped);
     model.SetOrderByField(byName ? QStringLiteral("lastname") : QStringLiteral("customer_id"));
-    const int rows = ReadCount(model);
+    // The window counts first (the page box goes by the count); once the
+    // page is deep, the count brings the page anchors too.
+    const int rows = ReadBesideCount(model).rows;
     const int lastPage = (rows + kRowsPerPage - 1) / kRowsPerPage;
     const bool first = which == cFirst || which == cNameFirst || which == cGroupFirst;
     const bool last = which == cLast || which == cNameLast || which == cGroupLast;
     model.SetPageNumber(first ? 1 : last ? lastPage : lastPage / 2);
+    ReadBesideCount(model);
+    if (model.KnownRecordCount() != rows)
+        throw std::runtime_error("the model did not keep the count");
+    const bool middle = !first && !last;
+    if (middle && model.PagedKeys()->KnownPageAnchors() == 0)
+        throw std::runtime_error("the page anchors were not read");
     const qint64 offset = qint64(model.PageNumber() - 1) * kRowsPerPage;
 
     TBarePage bare;
@@ -283,6 +307,7 @@ void PageVsBare(benchmark::State& state)
         listFirstSeconds = perModel;
     state.counters["rows"] = rows;
     state.counters["page"] = model.PageNumber();
+    state.counters["anchors"] = model.PagedKeys()->KnownPageAnchors();
     state.counters["same_rows"] = sameRows ? 1 : 0;
     state.counters["model_ms"] = 1000 * perModel;
     state.counters["plain_ms"] = 1000 * seconds[1] / n;
@@ -340,6 +365,53 @@ void CountVsBare(benchmark::State& state)
     state.counters["count_vs_bare"] = modelSeconds / bareSeconds;
 }
 
+enum TBeside { bAnchorsById, bAnchorsByName };
+
+// What the counter reads after the count on its own session when the list's
+// page is deep: the anchors, in id order or by the last name.
+void ReadsBesideCount(benchmark::State& state)
+{
+    Bench& b = bench();
+    const bool byName = static_cast<TBeside>(state.range(0)) == bAnchorsByName;
+    // A model of its own each time: one keeps its anchors while the count
+    // stays the same.
+    auto makeModel = [&] {
+        auto model = std::make_unique<TModelGetDataCustomer>(&b.ci);
+        SetUpList(*model, false);
+        model->SetOrderByField(byName ? QStringLiteral("lastname") : QStringLiteral("customer_id"));
+        model->SetPageNumber(int(kCustomers / kRowsPerPage / 2));
+        return model;
+    };
+    const QString bare = QString::fromUtf8("SELECT COUNT(*) FROM " + b.shop.prefix() + "customer");
+    double count = 0, all = 0, bareCount = 0;
+    int anchors = 0;
+    for (auto _ : state) {
+        const auto model = makeModel();
+        const TBesideCount read = ReadBesideCount(*model);
+        count += read.count;
+        all += read.all;
+        state.SetIterationTime(read.all);
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(Touch(*b.Session().query(bare)));
+        bareCount += Seconds(t);
+        anchors = model->PagedKeys()->KnownPageAnchors();
+        if (anchors == 0)
+            throw std::runtime_error("no anchors were read beside the count");
+    }
+    const double n = double(state.iterations());
+    state.counters["anchors"] = anchors;
+    state.counters["count_ms"] = 1000 * count / n;
+    state.counters["beside_ms"] = 1000 * all / n;
+    state.counters["bare_count_ms"] = 1000 * bareCount / n;
+    state.counters["beside_vs_count"] = all / bareCount;
+}
+
+void BM_ReadsBesideCount(benchmark::State& state)
+{
+    Guarded(ReadsBesideCount, state, failed);
+}
+
 void BM_PageVsBare(benchmark::State& state)
 {
     Guarded(PageVsBare, state, failed);
@@ -362,6 +434,13 @@ BENCHMARK(BM_PageVsBare)
 BENCHMARK(BM_CountVsBare)
     ->DenseRange(0, 1)
     ->ArgName("group")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+// 0 anchors in id order, 1 by the last name.
+BENCHMARK(BM_ReadsBesideCount)
+    ->DenseRange(bAnchorsById, bAnchorsByName)
+    ->ArgName("reads")
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
