@@ -1,7 +1,7 @@
 #include "model/PagedKeys.h"
 
-#include "model/SharedModelGetDataBase.h"
 #include "db/SqlText.h"
+#include "model/SharedModelGetDataBase.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/mysql/MySqlConnection.h"
 
@@ -79,7 +79,7 @@ bool TPagedKeys::PageIsDeep(qint64 ACount) const
 
 QStringList TPagedKeys::ReadsAfterCount(const QString& ACountSql, int ACount)
 {
-    if (FOptions.anchorStep < 1 || ACount < FOptions.anchorsFrom
+    if (FOptions.anchorStep < 1 || ACount < FOptions.anchorsFrom || !PageIsDeep(ACount)
         || FModel.BuildSQL(bstRecordCountSQL) != ACountSql)
         return {};
     const QString anchors = AnchorsSql();
@@ -136,8 +136,8 @@ std::optional<TPageAnchor> TPagedKeys::NearestAnchor(qint64 AOffset)
     return *(after - 1);
 }
 
-QString TPagedKeys::AnchorCondition(const QString& AValueExpression,
-    const QString& AIdExpression, const TPageAnchor& AAnchor) const
+QString TPagedKeys::AnchorCondition(
+    const QString& AValueExpression, const QString& AIdExpression, const TPageAnchor& AAnchor) const
 {
     const QString order = FModel.OrderByField();
     const bool descending = FModel.OrderByDescending();
@@ -194,15 +194,14 @@ QString TPagedKeys::AnchorsSql()
     const QString sort = QStringLiteral("tb_k.") + QuoteMySQLIdentifier(sortColumn);
     // The order of the list (ties by the key); the value as text, the way a
     // literal gives it back.
-    const QString numbering = byId
-        ? id + (FModel.CanOrderByField(order) ? descending : QString())
-        : sort + descending + QStringLiteral(", ") + id;
+    const QString numbering = byId ? id + (FModel.CanOrderByField(order) ? descending : QString())
+                                   : sort + descending + QStringLiteral(", ") + id;
     return QStringLiteral("SELECT tb_a.%1, tb_a.tb_value, tb_a.tb_row FROM (SELECT %2 AS %1, %3 "
                           "AS tb_value, ROW_NUMBER() OVER (ORDER BY %4) AS tb_row FROM (%5) AS "
                           "tb_k) AS tb_a WHERE MOD(tb_a.tb_row - 1, %6) = 0 ORDER BY tb_a.tb_row")
         .arg(QuoteMySQLIdentifier(FModel.IdFieldName()), id,
-            byId ? QStringLiteral("NULL") : QStringLiteral("CAST(%1 AS CHAR)").arg(sort),
-            numbering, keys, QString::number(FOptions.anchorStep));
+            byId ? QStringLiteral("NULL") : QStringLiteral("CAST(%1 AS CHAR)").arg(sort), numbering,
+            keys, QString::number(FOptions.anchorStep));
 }
 
 }  // namespace tb

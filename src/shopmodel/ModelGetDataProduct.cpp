@@ -537,8 +537,12 @@ int TModelGetDataProduct::KnownUnnamedCount()
 QStringList TModelGetDataProduct::ReadsAfterCount(const QString& ACountSql, int ACount)
 {
     QStringList reads = TModelGetDataWithUrlAlias::ReadsAfterCount(ACountSql, ACount);
-    // Kept while a count finds as many rows.
-    if (ACount < PagedKeys()->Options().anchorsFrom || BuildSQL(bstRecordCountSQL) != ACountSql)
+    // The products without a name serve a sort by name alone: read once
+    // the list is sorted so, and kept while a count finds as many rows.
+    QString column;
+    int language = 1;
+    if (ACount < PagedKeys()->Options().anchorsFrom || !SortedByIndexedDescription(column, language)
+        || BuildSQL(bstRecordCountSQL) != ACountSql)
         return reads;
     const QString unnamed = BuildUnnamedSql({});
     if (!unnamed.isEmpty()

@@ -414,6 +414,8 @@ TEST_P(ProductListTest, PagesWalkedFromAnchorsHaveThePlainRows)
             model.SetOrderByDescending(c.descending);
             // The anchors of another order or other filters are not these.
             EXPECT_EQ(model.KnownPageAnchors(), 0);
+            // The list went to its middle: the anchors come after the count.
+            model.SetPageNumber(int(AllIds(model).size()) / 4 + 1);
             ReadBesideTheCount(model);
             const int total = model.KnownRecordCount();
             ASSERT_GT(total, 6);
@@ -459,6 +461,7 @@ TEST_P(ProductListTest, AProductAddedBeforeTheAnchorsShiftsAPageByARowAtMost)
             model.ClearCategoryFilter();
         model.SetOrderByField(QString::fromUtf8(c.order));
         model.SetOrderByDescending(c.descending);
+        model.SetPageNumber(int(AllIds(model).size()) / 6 + 1);
         ReadBesideTheCount(model);
         const int total = model.KnownRecordCount();
         ASSERT_GT(model.KnownPageAnchors(), 2);
@@ -586,6 +589,7 @@ TEST_P(ProductListTest, ANewCountStopsTheReadsBesideTheOldOne)
     // The user sorts again: the new count is not kept waiting for them.
     model.SetOnBeforeBuildSQL({});
     model.SetOrderByField(QStringLiteral("product_id"));
+    model.SetPageNumber(10);
     ASSERT_TRUE(counter.Count(model.BuildSQL(bstRecordCountSQL)));
     ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
     EXPECT_EQ(answered, 2);
@@ -924,18 +928,19 @@ TEST_P(ProductListTest, TheListReadsAnchorsAfterItsCountAndADeepPageWalksFromThe
         SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
     const int rows = Text(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
     EXPECT_EQ(list->TotalRowCount(), rows);
-    // In the list's own order (the newest first).
-    EXPECT_EQ(model.KnownPageAnchors(), (rows + 2) / 3);
-    EXPECT_EQ(model.KnownUnnamedCount(), 4);
-    // Pages through the page box, each walked from the anchors of the
-    // refresh before, hold the plain statement's rows.
+    // On the first page sorted by the date nothing is read beside the count.
+    EXPECT_EQ(model.KnownPageAnchors(), 0);
+    EXPECT_EQ(model.KnownUnnamedCount(), -1);
+    // Pages through the page box hold the plain statement's rows: the first
+    // deep one walked from the start, and the anchors (in the list's own
+    // order, the newest first) read after its count serve the others.
     for (const int page : {7, 12, 2, 18}) {
         SCOPED_TRACE(page);
         list->Pagination()->PageNumberTyped(page);
         ASSERT_TRUE(
             SpinUntil([&] { return !list->CountPending() && !list->ReadsBesideCountPending(); }));
         ASSERT_EQ(model.PageNumber(), page);
-        EXPECT_GT(model.KnownPageAnchors(), 0);
+        EXPECT_EQ(model.KnownPageAnchors(), (rows + 2) / 3);
         const QString plain = model.GetPlainPageSql();
         EXPECT_EQ(ModelIds(model), Ids(plain));
     }
