@@ -8,11 +8,8 @@
 
 #include "db/ConnectionSetup.h"
 #include "model/PagedKeys.h"
-#include "platform/mysql/MySqlConnection.h"
-#include "platform/mysql/MySqlResult.h"
 #include "shopmodel/ModelGetDataCustomer.h"
-#include "support/WaitUntil.h"
-#include "ui/ListRowCounter.h"
+#include "support/ListPages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +18,10 @@
 namespace tb {
 
 using tb::modeltest::Shop;
+using tb::test::LoadedIds;
 using tb::test::OpenCart;
-using tb::test::SpinUntil;
+using tb::test::ReadBesideTheCount;
+using tb::test::StatementIds;
 
 namespace {
 
@@ -46,30 +45,6 @@ protected:
             "'Ode'), CONCAT('c', id, '@example.com'), '1', 1, NOW() FROM (SELECT 100 + a.n + "
             "10 * b.n AS id FROM %1 a, %1 b WHERE b.n < 4) AS ids")
                                      .arg(digits));
-    }
-
-    QStringList Ids(const QString& ASQL)
-    {
-        QStringList ids;
-        const auto rows = shop->connection.query(ASQL);
-        for (qsizetype r = 0; r < rows->rowCount(); ++r)
-            ids.append(rows->text(r, 0));
-        return ids;
-    }
-    static QStringList ModelIds(TModelGetDataCustomer& AModel)
-    {
-        QStringList ids;
-        for (AModel.First(); !AModel.Eof(); AModel.Next())
-            ids.append(AModel.FieldAsString(QStringLiteral("customer_id")));
-        return ids;
-    }
-    // The count on a session of its own, with what the model reads beside
-    // it, as the list window reads them.
-    void ReadTheCount(TModelGetDataCustomer& AModel)
-    {
-        TListRowCounter counter(shop->store, &AModel, [](const QString&, int) {});
-        ASSERT_TRUE(counter.Count(AModel.BuildSQL(bstRecordCountSQL)));
-        ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
     }
 
     std::unique_ptr<Shop> shop;
@@ -102,7 +77,7 @@ TEST_P(CustomerListTest, EveryPageHoldsThePlainWindowOfItsOrder)
             model.SetOrderByDescending(c.descending);
             // Counted on a page in the middle: the anchors are read with it.
             model.SetPageNumber(4);
-            ReadTheCount(model);
+            ReadBesideTheCount(shop->store, model);
             const int total = grouped ? 20 : 40;
             EXPECT_EQ(model.KnownRecordCount(), total);
             EXPECT_EQ(model.PagedKeys()->KnownPageAnchors(), (total + 2) / 3);
@@ -121,9 +96,10 @@ TEST_P(CustomerListTest, EveryPageHoldsThePlainWindowOfItsOrder)
                                  .toStdString());
                 model.SetPageNumber(page);
                 model.RefreshQuery();
-                EXPECT_EQ(ModelIds(model),
-                    Ids(plain
-                        + QStringLiteral(" LIMIT %1, %2").arg((page - 1) * kRows).arg(kRows)));
+                EXPECT_EQ(LoadedIds(model),
+                    StatementIds(shop->connection,
+                        plain
+                            + QStringLiteral(" LIMIT %1, %2").arg((page - 1) * kRows).arg(kRows)));
             }
         }
     }
