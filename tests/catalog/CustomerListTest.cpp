@@ -1,9 +1,10 @@
 // The customers list's read model on both shop fixtures: every page, by a
-// name (many customers share one) or by the id, ascending and descending,
-// with and without the group filter, holds the rows of the plain ORDER BY
-// ... LIMIT window, ties broken by the id. The count is read first, as the
-// list window reads it, with the page anchors (one every three rows here):
-// a page walks from the start, from an anchor or from the end.
+// name (many customers share one), by the pickers' computed name or by the
+// id, ascending and descending, with and without the group filter, holds
+// the rows of the plain ORDER BY ... LIMIT window, ties broken by the id.
+// The count is read first, as the list window reads it, with the page
+// anchors (one every three rows here): a page walks from the start, from an
+// anchor or from the end.
 #include "support/ModelTestSupport.h"
 
 #include "db/ConnectionSetup.h"
@@ -53,8 +54,8 @@ protected:
 TEST_P(CustomerListTest, EveryPageHoldsThePlainWindowOfItsOrder)
 {
     TModelGetDataCustomer model(&shop->ci);
-    for (const char* field :
-        {"customer_id", "customer_group_id", "firstname", "lastname", "email", "status"})
+    for (const char* field : {"customer_id", "customer_group_id", "firstname", "lastname", "email",
+             "status", "DF_Customer"})
         model.DataFields().Add(QString::fromUtf8(field));
     constexpr int kRows = 3;
     model.SetRowsPerPage(kRows);
@@ -63,8 +64,9 @@ TEST_P(CustomerListTest, EveryPageHoldsThePlainWindowOfItsOrder)
         const char* order;
         bool descending;
     };
+    // DF_Customer, the pickers' "First Last (e-mail)", sorts by an expression.
     const Case cases[] = {{"lastname", false}, {"lastname", true}, {"firstname", false},
-        {"customer_id", true}, {"customer_id", false}};
+        {"DF_Customer", true}, {"customer_id", true}, {"customer_id", false}};
     for (const bool grouped : {false, true}) {
         model.FilterByExternalIds().Reset();
         if (grouped) {
@@ -84,7 +86,10 @@ TEST_P(CustomerListTest, EveryPageHoldsThePlainWindowOfItsOrder)
             QString plain = QStringLiteral("SELECT customer_id FROM oc_customer");
             if (grouped)
                 plain += QStringLiteral(" WHERE customer_group_id IN (2)");
-            plain += QStringLiteral(" ORDER BY ") + order
+            plain += QStringLiteral(" ORDER BY ")
+                + (order == QStringLiteral("DF_Customer")
+                        ? QStringLiteral("CONCAT(firstname, ' ', lastname, ' (', email, ')')")
+                        : order)
                 + (c.descending ? QStringLiteral(" DESC") : QString());
             if (order != QStringLiteral("customer_id"))
                 plain += QStringLiteral(", customer_id");
