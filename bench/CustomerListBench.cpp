@@ -31,20 +31,19 @@
 // before (the first read of a case meets cold caches). The shop takes a
 // while to generate: with TB_BENCH_KEEP_SHOPS=1 it stays on the server for
 // the next run.
+#include "ListCount.h"
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
 #include "model/PagedKeys.h"
 #include "platform/mysql/MySqlResult.h"
 #include "shopmodel/ModelGetDataCustomer.h"
-#include "ui/ListRowCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
 
-#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -107,54 +106,16 @@ bool failed = false;
 double firstPageSeconds = 0;
 double listFirstSeconds = 0;  // the first page of the case before
 
-// The list's count as the window reads it: on a session of its own, with
-// what the model reads beside it (the page anchors, when its page is deep);
-// the seconds until the count came and until the rest did.
-struct TBesideCount {
-    int rows = -1;
-    double count = 0;
-    double all = 0;
-};
-
+// The list's count as the window reads it, with the page anchors when its
+// page is deep.
 TBesideCount ReadBesideCount(TModelGetDataCustomer& AModel)
 {
-    TBesideCount read;
-    QElapsedTimer t;
-    t.start();
-    TListRowCounter counter(*bench().ci.smc(), &AModel, [&](const QString&, int ACount) {
-        read.count = Seconds(t);
-        read.rows = ACount;
-    });
-    if (!counter.Count(AModel.BuildSQL(bstRecordCountSQL)))
-        throw std::runtime_error("the list cannot count on a session of its own");
-    while (counter.Pending() || counter.ReadsPending()) {
-        if (t.elapsed() > 600000)
-            throw std::runtime_error("the reads beside the count did not come");
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    read.all = Seconds(t);
-    if (read.rows < 0)
-        throw std::runtime_error("the count failed");
-    return read;
-}
-
-QStringList ModelIds(TModelGetDataCustomer& AModel)
-{
-    QStringList ids;
-    for (AModel.First(); !AModel.Eof(); AModel.Next())
-        ids.append(AModel.FieldAsString(QStringLiteral("customer_id")));
-    return ids;
+    return tb::bench::ReadBesideCount(*bench().ci.smc(), AModel);
 }
 
 QStringList ResultIds(const TMySqlResult& AResult, bool AReversed = false)
 {
-    QStringList ids;
-    const int column = AResult.fieldIndex(u"customer_id");
-    for (qsizetype r = 0; r < AResult.rowCount(); ++r)
-        ids.append(AResult.text(r, column));
-    if (AReversed)
-        std::reverse(ids.begin(), ids.end());
-    return ids;
+    return tb::bench::ResultIds(AResult, u"customer_id", AReversed);
 }
 
 // The bare statements of a page: the select list and table of the window's
@@ -294,7 +255,7 @@ void PageVsBare(benchmark::State& state)
                 state.SetIterationTime(took);
         }
         turn = (turn + 1) % 3;
-        if (model.RecordCount() == 0 || ModelIds(model) != ResultIds(*plainRows))
+        if (model.RecordCount() == 0 || LoadedIds(model) != ResultIds(*plainRows))
             sameRows = false;
     }
     if (!sameRows)
