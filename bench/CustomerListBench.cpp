@@ -15,10 +15,12 @@
 // last page: from the end, in the reverse order), as a pager that already
 // knows where the page begins would. Every page is checked to hold the plain
 // statement's rows in its order ("same_rows" 1; 0 fails the run but still
-// reports the times). Counters: "model_vs_plain",
-// "model_vs_keyed", "page_vs_first" (against the first page in id order) and
+// reports the times). Counters: "model_vs_plain", "model_vs_keyed",
+// "page_vs_first" (against the first page in id order) and
 // "page_vs_list_first" (against the first page of the same sort and filter).
-// The goal is every page within 3x of the first.
+// The goal is every page within 3x of the first of its sort and filter: by
+// a name the first page too reads the whole table, the shop's schema having
+// no index on the customers' names.
 //
 // BM_CountVsBare: the record count against the bare COUNT of the same rows.
 //
