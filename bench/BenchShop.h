@@ -42,15 +42,18 @@ inline ScratchShop& StandardShop()
 enum class ShopReuse { Never, WhenAsked };
 
 struct BenchShop {
-    BenchShop(qint64 AProducts, quint64 ASeed, ShopReuse AReuse = ShopReuse::Never)
+    BenchShop(
+        qint64 AProducts, quint64 ASeed, ShopReuse AReuse = ShopReuse::Never, qint64 ACustomers = 0)
         : shop(QStringLiteral("3038"), "oc_",
-            AReuse == ShopReuse::WhenAsked ? keptShopName(QStringLiteral("3038"), AProducts, ASeed)
-                                           : QByteArray())
+            AReuse == ShopReuse::WhenAsked
+                ? keptShopName(QStringLiteral("3038"), AProducts, ASeed, ACustomers)
+                : QByteArray())
     {
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
         qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
         CatalogOptions options;
         options.products = AProducts;
+        options.customers = ACustomers;
         options.seed = ASeed;
         stats = shop.generate(options);
     }

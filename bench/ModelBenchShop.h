@@ -28,8 +28,8 @@ enum class BenchPath { BareSession, StoreConnection };
 
 struct ModelBenchShop : BenchShop {
     ModelBenchShop(qint64 AProducts, quint64 ASeed, BenchPath APath = BenchPath::BareSession,
-        ShopReuse AReuse = ShopReuse::Never)
-        : BenchShop(AProducts, ASeed, AReuse)
+        ShopReuse AReuse = ShopReuse::Never, qint64 ACustomers = 0)
+        : BenchShop(AProducts, ASeed, AReuse, ACustomers)
     {
         const QString prefix = QString::fromUtf8(shop.prefix());
         settings = TCustomManagerSettings::Create<TManagerSettings>();

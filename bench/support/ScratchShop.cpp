@@ -154,7 +154,7 @@ CatalogStats ScratchShop::generate(CatalogOptions options)
     return stats;
 }
 
-QByteArray keptShopName(const QString& release, qint64 products, quint64 seed)
+QByteArray keptShopName(const QString& release, qint64 products, quint64 seed, qint64 customers)
 {
     const QByteArray keep = qgetenv("TB_BENCH_KEEP_SHOPS");
     if (keep.isEmpty() || keep == "0")
@@ -162,8 +162,11 @@ QByteArray keptShopName(const QString& release, qint64 products, quint64 seed)
     // A database name of one's own (a shop generated with tb-catgen beforehand).
     if (keep != "1")
         return keep;
-    return "tb_kept_" + release.toUtf8() + '_' + QByteArray::number(products) + '_'
+    QByteArray name = "tb_kept_" + release.toUtf8() + '_' + QByteArray::number(products) + '_'
         + QByteArray::number(seed);
+    if (customers > 0)
+        name += "_c" + QByteArray::number(customers);
+    return name;
 }
 
 }  // namespace tb::bench

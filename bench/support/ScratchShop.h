@@ -80,9 +80,10 @@ private:
 };
 
 // With TB_BENCH_KEEP_SHOPS set to 1: the name under which a shop of that
-// fixture and generation is kept ("tb_kept_3038_1000000_42"); set to another
-// value (not 0): that value, the name of the database; otherwise empty (a
-// scratch shop, dropped at the end).
-QByteArray keptShopName(const QString& release, qint64 products, quint64 seed);
+// fixture and generation is kept ("tb_kept_3038_1000000_42", with customers
+// "tb_kept_3038_0_42_c1000000"); set to another value (not 0): that value, the
+// name of the database; otherwise empty (a scratch shop, dropped at the end).
+QByteArray keptShopName(
+    const QString& release, qint64 products, quint64 seed, qint64 customers = 0);
 
 }  // namespace tb::bench

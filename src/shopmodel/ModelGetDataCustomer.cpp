@@ -2,12 +2,19 @@
 
 #include "db/SelectSQLBuilder.h"
 #include "model/ModelInterfaces.h"
+#include "model/PagedKeys.h"
 #include "model/StoreConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
 #include <exception>
+#include <memory>
 
 namespace tb {
+
+TModelGetDataCustomer::TModelGetDataCustomer(QObject* AOwner) : TOCModelGetDataBase(AOwner)
+{
+    UsePagedKeys(std::make_unique<TPagedKeys>(*this));
+}
 
 QString TModelGetDataCustomer::GetFieldExpression(
     TSelectSQLBuilder& ABuilder, const QString& AField)

@@ -4,6 +4,11 @@
 // external id is the customer's group). "DF_Customer" reads
 // "First Last (e-mail)", for lists that pick a customer.
 // CustomerGroupName reads one group's name.
+//
+// A page of a paged list reads its keys first (model/PagedKeys.h, keyed by
+// the customer id): a page deep in a list of a million customers walks from
+// the end or from a kept anchor instead of passing every row before it, and
+// customers of the same name keep one order, by the id, from page to page.
 // Thread: main thread.
 
 #include "model/OCModelGetDataBase.h"
@@ -12,7 +17,7 @@ namespace tb {
 
 class TModelGetDataCustomer : public TOCModelGetDataBase {
 public:
-    using TOCModelGetDataBase::TOCModelGetDataBase;
+    explicit TModelGetDataCustomer(QObject* AOwner = nullptr);
 
 protected:
     QString GetMainTableName() const override { return ci().tnCustomer(); }
