@@ -475,7 +475,7 @@ void TfmMain::CreateRibbonController()
             return {};
         return LoadStores(*connection);
     };
-    FRibbonController = std::make_unique<TOcRibbonController>(FRibbon, loader);
+    FRibbonController = std::make_unique<TOcRibbonController>(FRibbon, FUi.Questions(), loader);
     FRibbonController->InitFavorites(Group(QStringLiteral("gtFavorites")),
         Group(QStringLiteral("gtAddons")),
         [this](const QString& ATable) { OpenTableFavorite(ATable); });
@@ -827,19 +827,11 @@ bool TfmMain::CanCloseNow()
             context);
         return true;
     }
-    if (uploads > 0 && !ShowConfirmation(kImagesStillWaitingToBeUploaded.arg(uploads)))
+    if (uploads > 0 && !FUi.Questions().ConfirmCloseWithUploads(uploads))
         return false;
-    if (MessageDlgCheckedState(1001, kAreYouSureToClose, kOnExitApplicationConfirmation,
-            MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
-            TMsgDlgType::mtConfirmation, mrYes)
-        != mrYes)
+    if (!FUi.Questions().ConfirmCloseProgram())
         return false;
-    if (bridge && chunks > 0
-        && MessageDlgCheckedState(1002, kBridgeConnectionUsedPostChanges,
-               kOnExitApplicationPostChangesToWebConfirmation,
-               MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
-               TMsgDlgType::mtConfirmation, mrNo)
-            == mrYes) {
+    if (bridge && chunks > 0 && FUi.Questions().ConfirmBridgePostBeforeClose()) {
         if (!bridge->PostBridgeData()) {
             ShowHTMLMessage(bridge->LastResultStr(), kErrorPostingData, {}, {}, this);
             return false;

@@ -448,12 +448,7 @@ void TfmMain::OfferConnectionHelp()
             || only->IsBridge() || only->IsCloud()
             || only->Database() != QStringLiteral("tb_sandbox"))
             return;
-        // Only a No is remembered: a user who said yes once may want help again.
-        const int answer = MessageDlgCheckedState(1005, kHelpConfiguringStoreConnection,
-            kHelpConfiguringStoreConnectionPreferences,
-            MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
-            TMsgDlgType::mtConfirmation, mrNo);
-        if (answer == mrYes)
+        if (FUi.Questions().AcceptConnectionHelp())
             RunConnectionWizard(TConnectionWizardMode::OnlyNew);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmMain.HelpConfiguringStoreConnection"));
@@ -551,13 +546,7 @@ void TfmMain::RebuildSwitchConnectionMenu()
 void TfmMain::QuickChangeConnection(const QString& AProfileName)
 {
     try {
-        // Only a Yes is remembered: a remembered No would make every later
-        // click on a profile do nothing, with no way to see why.
-        const int answer =
-            MessageDlgCheckedState(1000, kAreYouSureQuickConnectionSwitch, kQuickConnectionSwitch,
-                MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
-                TMsgDlgType::mtConfirmation, mrYes);
-        if (answer == mrYes && Core())
+        if (FUi.Questions().ConfirmQuickConnectionSwitch() && Core())
             Core()->ReconnectMainConnection(AProfileName);
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmMain.OnQuickChangeConnection()"));

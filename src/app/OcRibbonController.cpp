@@ -143,9 +143,9 @@ void TOcPopupStoreSelector::ChooseRow(int ARow)
 
 // --- TOcRibbonController
 
-TOcRibbonController::TOcRibbonController(
-    TRibbon* ARibbon, TOcPopupStoreSelector::TLoader ALoader, QObject* AParent)
-    : TRibbonController(ARibbon, AParent),
+TOcRibbonController::TOcRibbonController(TRibbon* ARibbon, IUiQuestions& AQuestions,
+    TOcPopupStoreSelector::TLoader ALoader, QObject* AParent)
+    : TRibbonController(ARibbon, AQuestions, AParent),
       FPopupStoreSelector(std::make_unique<TOcPopupStoreSelector>(std::move(ALoader)))
 {
     FStoreButton = new QAction(this);

@@ -64,8 +64,8 @@ class TOcRibbonController : public TRibbonController {
     Q_OBJECT
 
 public:
-    TOcRibbonController(
-        TRibbon* ARibbon, TOcPopupStoreSelector::TLoader ALoader, QObject* AParent = nullptr);
+    TOcRibbonController(TRibbon* ARibbon, IUiQuestions& AQuestions,
+        TOcPopupStoreSelector::TLoader ALoader, QObject* AParent = nullptr);
     ~TOcRibbonController() override;
 
     void UpdateButtonInfo();

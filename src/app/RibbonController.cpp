@@ -1,8 +1,7 @@
 #include "app/RibbonController.h"
 
 #include "app/CommandGlyph.h"
-#include "app/MessageDialogs.h"
-#include "app/MsgDlgBtnEx.h"
+#include "app/UiServices.h"
 #include "foundation/LogFacade.h"
 #include "platform/ribbon/Ribbon.h"
 #include "settings/IniFile.h"
@@ -17,15 +16,6 @@ namespace tb {
 namespace {
 
 const QString kSideBarFavorites = QStringLiteral("SideBarFavorites");
-
-// The question before a favourite comes or goes; only an OK is remembered.
-bool ConfirmFavorites(const QString& AText)
-{
-    return MessageDlgCheckedState(16, AText, QStringLiteral("Add/Remove favorites confirmation"),
-               MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
-               TMsgDlgBtn::mbOK, TMsgDlgType::mtConfirmation, mrOk)
-        == mrOk;
-}
 
 bool IsButtonLike(const TRibbonItem* AItem)
 {
@@ -66,8 +56,8 @@ private:
 
 }  // namespace
 
-TRibbonController::TRibbonController(TRibbon* ARibbon, QObject* AParent)
-    : QObject(AParent), FRibbon(ARibbon)
+TRibbonController::TRibbonController(TRibbon* ARibbon, IUiQuestions& AQuestions, QObject* AParent)
+    : QObject(AParent), FRibbon(ARibbon), FQuestions(AQuestions)
 {
     acAddFavorit = new QAction(QStringLiteral("Add to Favorites"), this);
     acAddFavorit->setObjectName(QStringLiteral("acAddFavorit"));
@@ -340,7 +330,7 @@ void TRibbonController::acAddFavoritExecute()
         if (!FActiveItem || ItemExistsInFavorites(FActiveItem)
             || FActiveItem == biRibbonFavoritesLabel)
             return;
-        if (!ConfirmFavorites(QStringLiteral("Add to favorites?")))
+        if (!FQuestions.ConfirmFavorites(true))
             return;
         ManagerSettings().SetBooleanSettings(QStringLiteral("ShowFavorites"), true);
         fFavoritesTabGroup->AddLinkTo(const_cast<TRibbonItem*>(FActiveItem->Original()));
@@ -355,7 +345,7 @@ void TRibbonController::acRemoveFavoritExecute()
     try {
         if (!FActiveItem)
             return;
-        if (!ConfirmFavorites(QStringLiteral("Remove from favorites?")))
+        if (!FQuestions.ConfirmFavorites(false))
             return;
         TRibbonItem* item = FActiveItem;
         FActiveItem = nullptr;

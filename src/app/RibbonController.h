@@ -22,6 +22,8 @@ class QMenu;
 
 namespace tb {
 
+class IUiQuestions;
+
 class TRibbonController : public QObject {
     Q_OBJECT
 
@@ -32,7 +34,8 @@ public:
     static constexpr int LinkStoreTag = 0;
     static constexpr int LinkAdminTag = 1;
 
-    explicit TRibbonController(TRibbon* ARibbon, QObject* AParent = nullptr);
+    // AQuestions asks whether an item joins or leaves the favourites.
+    TRibbonController(TRibbon* ARibbon, IUiQuestions& AQuestions, QObject* AParent = nullptr);
     // Saves the favourites.
     ~TRibbonController() override;
 
@@ -95,6 +98,7 @@ private:
     void SetLinkCaption(int ATag, const QString& AValue);
 
     TRibbon* FRibbon;
+    IUiQuestions& FQuestions;
     TRibbonGroup* fFavoritesTabGroup = nullptr;
     TRibbonGroup* fAddonsTabGroup = nullptr;
     TRibbonGroup* fLinkTabGroup = nullptr;

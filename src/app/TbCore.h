@@ -42,6 +42,9 @@ public:
     TObservable* AfterReconnectActions() const { return FAfterReconnect.get(); }
     TObservable* BeforeReconnectActions() const { return FBeforeReconnect.get(); }
     QMainWindow* MainForm() const { return FMainForm.data(); }
+    // The UI context of the questions the core asks (the main window's):
+    // Run hands in the program's; a test without a main window its own.
+    void SetUiServices(TUiServices* AUi) { FUi = AUi; }
     bool IsAutomatedTask() const { return FAutomatedTask; }
     // Command lines of scheduled tasks handed over by later instances, oldest first.
     QStringList QueuedTasks() const { return FQueuedTasks; }

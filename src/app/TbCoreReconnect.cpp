@@ -5,9 +5,11 @@
 #include "app/ConnectionSplash.h"
 #include "app/Constants.h"
 #include "app/CoreDialogs.h"
+#include "app/MainWindow.h"
 #include "app/PreferencesHook.h"
 #include "app/ReconnectHandlers.h"
 #include "app/StartupChecks.h"
+#include "app/UiServices.h"
 #include "app/UnpostedEdits.h"
 #include "foundation/DataFolder.h"
 #include "foundation/Exception.h"
@@ -105,8 +107,13 @@ bool TTbCore::AskAfterConnectFailure(const QString& AError)
 
 bool TTbCore::ResolveUnpostedEdits()
 {
-    return ResolveUnpostedBeforeReconnect(
-        CanAskUser() && !FAutomatedTask && UnattendedCloseMs() == 0);
+    if (!CanAskUser() || FAutomatedTask || UnattendedCloseMs() != 0)
+        return ResolveUnpostedBeforeReconnect(nullptr);
+    // Asked in the main window's context: no window of its own asks this.
+    TUiServices* ui = FUi;
+    if (auto* main = qobject_cast<TfmMain*>(FMainForm.data()))
+        ui = &main->Ui();
+    return ResolveUnpostedBeforeReconnect(ui ? &ui->Questions() : nullptr);
 }
 
 bool TTbCore::ReconnectMainConnection(const QString& AConfigItemName)

@@ -1,5 +1,7 @@
 #include "app/UiServices.h"
 
+#include "app/MainWindowTexts.h"
+#include "app/StringConstants.h"
 #include "foundation/Exception.h"
 #include "foundation/KqObject.h"
 #include "foundation/Log.h"
@@ -13,7 +15,15 @@ namespace tb {
 
 namespace {
 
-const QString kPictureFilter = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)");
+// A Yes/No confirmation with a "Don't ask me again" box that keeps only
+// the answer ARemembered.
+bool AskYesNo(int ADialogId, const QString& AText, const QString& ADialogName, int ARemembered)
+{
+    return MessageDlgCheckedState(ADialogId, AText, ADialogName,
+               MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
+               TMsgDlgType::mtConfirmation, ARemembered)
+        == mrYes;
+}
 
 TQuestionDialogs& QuestionDialogs()
 {
@@ -31,6 +41,74 @@ public:
     TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor) override
     {
         return tb::AskUnpostedBeforeRefresh(AEditor);
+    }
+
+    TUnpostedChoice AskUnpostedBeforeReconnect(const QStringList& AEditors) override
+    {
+        return tb::AskUnpostedBeforeReconnect(AEditors);
+    }
+
+    TUnpostedChoice AskUnpostedBeforeClose(const QStringList& AEditors) override
+    {
+        return tb::AskUnpostedBeforeClose(AEditors);
+    }
+
+    bool ConfirmMultiEdit(int ARecords) override
+    {
+        const QString question = GetStringConstant(QStringLiteral("cvMultiEditConfirmDialogText"),
+            QStringLiteral("Apply the changes to %d selected records?"))
+                                     .replace(QStringLiteral("%d"), QString::number(ARecords));
+        // Only a Yes is remembered: a remembered No would drop every later multi-edit.
+        return AskYesNo(1101, question, QStringLiteral("cvMultiEditingConfirmation"), mrYes);
+    }
+
+    QString PickOpenFile(QWidget* AParent, const QString& ATitle, const QString& AFolder,
+        const QString& AFilter) override
+    {
+        return QFileDialog::getOpenFileName(AParent, ATitle, AFolder, AFilter);
+    }
+
+    bool ConfirmCloseWithUploads(int AUploads) override
+    {
+        return ShowConfirmation(kImagesStillWaitingToBeUploaded.arg(AUploads));
+    }
+
+    bool ConfirmCloseProgram() override
+    {
+        return AskYesNo(1001, kAreYouSureToClose, kOnExitApplicationConfirmation, mrYes);
+    }
+
+    bool ConfirmBridgePostBeforeClose() override
+    {
+        // Only a No is remembered: the changes may wait for a later post.
+        return AskYesNo(1002, kBridgeConnectionUsedPostChanges,
+            kOnExitApplicationPostChangesToWebConfirmation, mrNo);
+    }
+
+    bool ConfirmQuickConnectionSwitch() override
+    {
+        // Only a Yes is remembered: a remembered No would make every later
+        // click on a profile do nothing, with no way to see why.
+        return AskYesNo(1000, kAreYouSureQuickConnectionSwitch, kQuickConnectionSwitch, mrYes);
+    }
+
+    bool AcceptConnectionHelp() override
+    {
+        // Only a No is remembered: a user who said yes once may want help again.
+        return AskYesNo(1005, kHelpConfiguringStoreConnection,
+            kHelpConfiguringStoreConnectionPreferences, mrNo);
+    }
+
+    bool ConfirmFavorites(bool AAdd) override
+    {
+        // Only an OK is remembered.
+        return MessageDlgCheckedState(16,
+                   AAdd ? QStringLiteral("Add to favorites?")
+                        : QStringLiteral("Remove from favorites?"),
+                   QStringLiteral("Add/Remove favorites confirmation"),
+                   MsgDlgButton(TMsgDlgBtn::mbOK) | MsgDlgButton(TMsgDlgBtn::mbCancel),
+                   TMsgDlgBtn::mbOK, TMsgDlgType::mtConfirmation, mrOk)
+            == mrOk;
     }
 
     bool ConfirmRemoveFromCategory() override
@@ -51,7 +129,7 @@ public:
     QStringList PickPictureFiles(QWidget* AParent) override
     {
         return QFileDialog::getOpenFileNames(
-            AParent, QStringLiteral("Add from local drive"), QString(), kPictureFilter);
+            AParent, QStringLiteral("Add from local drive"), QString(), kPictureFileFilter);
     }
 
     QString PickShopImage(QWidget* AParent) override
@@ -59,8 +137,8 @@ public:
         const QString folder = TLocalImageTransfer::ImageFolder();
         if (folder.isEmpty())
             return {};
-        const QString file = QFileDialog::getOpenFileName(AParent, QStringLiteral("Add from FTP"),
-            folder + QStringLiteral("catalog"), kPictureFilter);
+        const QString file = PickOpenFile(AParent, QStringLiteral("Add from FTP"),
+            folder + QStringLiteral("catalog"), kPictureFileFilter);
         if (file.isEmpty())
             return {};
         // A file outside the shop's folder has no name the shop could show.

@@ -26,6 +26,9 @@ class QObject;
 
 namespace tb {
 
+// The file choosers' filter for pictures.
+inline const QString kPictureFileFilter = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)");
+
 // Where products dropped on a category go.
 enum TDnDoption { doMove = 0, doAssign = 1, doNone = 2 };
 
@@ -42,6 +45,14 @@ public:
     // its list is about to be read again: post them, drop them, or leave
     // the list as it is.
     virtual TUnpostedChoice AskUnpostedBeforeRefresh(const QString& AEditor) = 0;
+    // The same before a reconnect, naming every editor that holds changes
+    // (lower case, "product").
+    virtual TUnpostedChoice AskUnpostedBeforeReconnect(const QStringList& AEditors) = 0;
+    // The same before the window holding them is closed.
+    virtual TUnpostedChoice AskUnpostedBeforeClose(const QStringList& AEditors) = 0;
+    // Whether an edit made on ARecords selected records at once is applied
+    // to all of them (a remembered Yes answers without asking).
+    virtual bool ConfirmMultiEdit(int ARecords) = 0;
     // Whether the edited products leave the categories selected beside the
     // list.
     virtual bool ConfirmRemoveFromCategory() = 0;
@@ -56,6 +67,30 @@ public:
     // Products picked in the product search, never one of AIgnore; empty
     // when cancelled.
     virtual QList<int> PickProducts(QWidget* AParent, const QList<int>& AIgnore) = 0;
+    // A file to open from the user's drive, in a chooser titled ATitle
+    // that starts in AFolder and lists AFilter ("Pictures (*.png *.jpg)";
+    // empty: every file); empty when cancelled.
+    virtual QString PickOpenFile(QWidget* AParent, const QString& ATitle, const QString& AFolder,
+        const QString& AFilter) = 0;
+
+    // The main window's questions; each may have a remembered answer
+    // ("Don't ask me again"), which answers without asking.
+    // Whether the program closes while AUploads pictures still wait to be
+    // uploaded (they go at the next start).
+    virtual bool ConfirmCloseWithUploads(int AUploads) = 0;
+    // Whether the program closes.
+    virtual bool ConfirmCloseProgram() = 0;
+    // Whether the bridge changes still waiting are posted before the
+    // program closes.
+    virtual bool ConfirmBridgePostBeforeClose() = 0;
+    // Whether the connection goes to another profile picked in the list.
+    virtual bool ConfirmQuickConnectionSwitch() = 0;
+    // Whether the connection wizard helps to set up the shop's connection
+    // (a start with only the sample profile).
+    virtual bool AcceptConnectionHelp() = 0;
+    // Whether a ribbon item joins (AAdd) or leaves the favourites.
+    virtual bool ConfirmFavorites(bool AAdd) = 0;
+
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().
     virtual int RunDialog(QDialog& ADialog) = 0;

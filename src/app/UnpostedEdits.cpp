@@ -1,6 +1,6 @@
 #include "app/UnpostedEdits.h"
 
-#include "app/MessageDialogs.h"
+#include "app/UiServices.h"
 #include "foundation/Log.h"
 #include "foundation/ScopeGuard.h"
 
@@ -50,11 +50,11 @@ struct TUnpostedEvent {
     QString Dropped;  // %1: the editors
     QString Kept;
     QString PostFailed;
-    std::function<TUnpostedChoice(const QStringList& AEditors)> Ask;
+    TUnpostedChoice (IUiQuestions::*Ask)(const QStringList& AEditors);
 };
 
 bool ResolveUnposted(
-    const std::vector<IUnpostedEdits*>& ASources, bool AMayAsk, const TUnpostedEvent& AEvent)
+    const std::vector<IUnpostedEdits*>& ASources, IUiQuestions* AAsk, const TUnpostedEvent& AEvent)
 {
     if (GUnpostedQuestionOpen)
         return false;
@@ -71,7 +71,7 @@ bool ResolveUnposted(
     }
     if (holding.empty())
         return true;
-    if (!AMayAsk) {
+    if (!AAsk) {
         WriteLog(AEvent.Dropped.arg(editors.join(QStringLiteral(", "))), AEvent.Context);
         for (IUnpostedEdits* source : holding)
             if (UnpostedSourceListed(source))
@@ -82,7 +82,7 @@ bool ResolveUnposted(
     {
         GUnpostedQuestionOpen = true;
         const TScopeExit closed([] { GUnpostedQuestionOpen = false; });
-        choice = AEvent.Ask(editors);
+        choice = (AAsk->*AEvent.Ask)(editors);
     }
     switch (choice) {
     case TUnpostedChoice::Cancel:
@@ -107,31 +107,31 @@ bool ResolveUnposted(
 
 }  // namespace
 
-bool ResolveUnpostedBeforeReconnect(bool AMayAsk)
+bool ResolveUnpostedBeforeReconnect(IUiQuestions* AAsk)
 {
     // A copy: posting or dropping may make a window leave the list.
     const std::vector<IUnpostedEdits*> sources = UnpostedSources();
-    return ResolveUnposted(sources, AMayAsk,
+    return ResolveUnposted(sources, AAsk,
         {kUnpostedContext,
             QStringLiteral("Reconnecting with nobody to ask: the changes not posted in the "
                            "%1 editor(s) are dropped"),
             QStringLiteral("Reconnect left undone: the changes not posted stay"),
             QStringLiteral("Reconnect left undone: a post before it failed"),
-            AskUnpostedBeforeReconnect});
+            &IUiQuestions::AskUnpostedBeforeReconnect});
 }
 
-bool ResolveUnpostedBeforeClose(IUnpostedEdits& AWindow, bool AMayAsk)
+bool ResolveUnpostedBeforeClose(IUnpostedEdits& AWindow, IUiQuestions* AAsk)
 {
     // A window that has not joined the list yet holds nothing to lose.
     if (!UnpostedSourceListed(&AWindow))
         return true;
-    return ResolveUnposted({&AWindow}, AMayAsk,
+    return ResolveUnposted({&AWindow}, AAsk,
         {QStringLiteral("ResolveUnpostedBeforeClose"),
             QStringLiteral("Closing a window with nobody to ask: the changes not posted in the "
                            "%1 editor(s) are dropped"),
             QStringLiteral("Close left undone: the changes not posted stay"),
             QStringLiteral("Close left undone: the post before it failed"),
-            AskUnpostedBeforeClose});
+            &IUiQuestions::AskUnpostedBeforeClose});
 }
 
 }  // namespace tb

@@ -13,6 +13,8 @@
 
 namespace tb {
 
+class IUiQuestions;
+
 class IUnpostedEdits {
 public:
     virtual ~IUnpostedEdits() = default;
@@ -31,16 +33,16 @@ void UnregisterUnpostedEdits(IUnpostedEdits* ASource);
 
 // Before a reconnect: true when it may go on (nothing held, or the edits
 // were posted or dropped as the user chose); false when the user keeps the
-// current connection with the edits, or a post failed. Without AMayAsk the
-// edits are dropped with a line in the main log. A call made while the
-// question of another one is open answers false.
-bool ResolveUnpostedBeforeReconnect(bool AMayAsk);
+// current connection with the edits, or a post failed. AAsk asks the user;
+// without it (nobody to ask) the edits are dropped with a line in the main
+// log. A call made while the question of another one is open answers false.
+bool ResolveUnpostedBeforeReconnect(IUiQuestions* AAsk);
 
 // Before a window is closed, for the edits it holds: true when it may close
 // (nothing held, or the edits were posted or dropped as the user chose);
 // false when the user keeps the window open with them, or their post
-// failed (the editor shows why and keeps them). Without AMayAsk the edits
-// are dropped with a line in the main log.
-bool ResolveUnpostedBeforeClose(IUnpostedEdits& AWindow, bool AMayAsk);
+// failed (the editor shows why and keeps them). Without AAsk the edits are
+// dropped with a line in the main log.
+bool ResolveUnpostedBeforeClose(IUnpostedEdits& AWindow, IUiQuestions* AAsk);
 
 }  // namespace tb

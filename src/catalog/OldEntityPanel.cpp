@@ -3,6 +3,7 @@
 #include "app/MessageDialogs.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "app/UiServices.h"
 #include "catalog/CatalogWindows.h"
 #include "db/DataOperator.h"
 #include "db/TbMemData.h"
@@ -21,7 +22,6 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabWidget>
@@ -138,10 +138,8 @@ void TFramePreviewEntityImage::SetImage(int AButton)
         IImageTransferService* service = ImageTransferService();
         const QString full = service ? service->GetFullImagePath(current) : QString();
         const QString start = full.isEmpty() ? QString() : QFileInfo(full).absolutePath();
-        const QString file = PickLocalFile
-            ? PickLocalFile(start)
-            : QFileDialog::getOpenFileName(this, QStringLiteral("Get image from local drive"),
-                start, QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+        const QString file = UiServicesOf(this).Questions().PickOpenFile(
+            this, QStringLiteral("Get image from local drive"), start, kPictureFileFilter);
         if (file.isEmpty())
             return;
         const QString refusal = ImageFileRefusal(file);
@@ -153,8 +151,8 @@ void TFramePreviewEntityImage::SetImage(int AButton)
         return;
     }
     // The shop's own pictures: a name inside its image folder.
-    const QString name =
-        PickShopImageName(FViewer, PickShopImage, QStringLiteral("Get image from FTP"));
+    const QString name = PickShopImageName(
+        FViewer, UiServicesOf(this).Questions(), QStringLiteral("Get image from FTP"));
     if (!name.isEmpty())
         SetValue(name);
 }

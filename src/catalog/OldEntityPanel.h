@@ -70,13 +70,11 @@ public:
     void SetField(IModel* AFields, const QString& AField, std::function<void()> AOnChanged);
     void Refresh();
     // The actions, by the button numbers of the image row (0 local drive,
-    // 1 the shop's folder), and "Delete".
+    // 1 the shop's folder; their file choosers are asked in the window's
+    // context), and "Delete".
     void SetImage(int AButton);
     void Delete();
     TOcImageViewer* Viewer() const { return FViewer; }
-    // The pickers behind the buttons (file dialogs unless replaced).
-    std::function<QString(const QString& AStartFolder)> PickLocalFile;
-    std::function<QString(const QString& AStartFolder)> PickShopImage;
 
 private:
     void SetValue(const QString& AValue);

@@ -4,6 +4,7 @@
 #include "app/MessageDialogs.h"
 #include "app/SharedIcons.h"
 #include "app/StringConstants.h"
+#include "app/UiServices.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
@@ -40,8 +41,6 @@
 namespace tb {
 
 namespace {
-
-constexpr int kMultiEditDialogId = 1101;
 
 QString Formatted(QString APattern, int ACount)
 {
@@ -532,11 +531,18 @@ bool TControllerBaseEntityOld::RefreshAsked(bool AResetPage, bool AHardRefresh)
     return true;
 }
 
+IUiQuestions& TControllerBaseEntityOld::Questions() const
+{
+    // A controller made without an owner asks in the window it was set up in.
+    const QObject* inWindow = parent() ? this : FControllerInfo.Owner;
+    return UiServicesOf(inWindow).Questions();
+}
+
 bool TControllerBaseEntityOld::ResolveUnsavedEdits()
 {
     if (!FChangesInspector.ModificationsDetected())
         return true;
-    switch (AskUnpostedBeforeRefresh(GetItemCaption().toLower())) {
+    switch (Questions().AskUnpostedBeforeRefresh(GetItemCaption().toLower())) {
     case TUnpostedChoice::Post:
         return PostUnsavedEdits();
     case TUnpostedChoice::Discard:
@@ -701,16 +707,7 @@ bool TControllerBaseEntityOld::ApplyChanges()
     const TScopeExit after([this] { AfterApplyChanges(); });
     if (FMultiEditMode) {
         const int count = static_cast<int>(GetSelectedIDList().size());
-        const QString question =
-            Formatted(GetStringConstant(QStringLiteral("cvMultiEditConfirmDialogText"),
-                          QStringLiteral("Apply the changes to %d selected records?")),
-                count);
-        // Only a Yes is remembered: a remembered No would drop every later multi-edit.
-        if (MessageDlgCheckedState(kMultiEditDialogId, question,
-                QStringLiteral("cvMultiEditingConfirmation"),
-                MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
-                TMsgDlgType::mtConfirmation, mrYes)
-            != mrYes)
+        if (!Questions().ConfirmMultiEdit(count))
             return false;
         const TPostInfo post = FModel->GetPostInfo();
         Post(post, QString());

@@ -43,6 +43,7 @@ class TBaseModel;
 class TGridRowSource;
 class TSharedHelperGridThumbPreview;
 class TFormatLabel;
+class IUiQuestions;
 class TFrameBaseModelEditor;
 class TModelEditBase;
 class TTbGridColumn;
@@ -239,6 +240,8 @@ protected:
     void UpdateSelectionInfo(bool ASelectFocused);
 
 private:
+    // The questions of the window's UI context.
+    IUiQuestions& Questions() const;
     bool AutoPost();
     void OnChangesPosted(const QString& AChangedTables, bool AForceRefresh = false);
     void SetEditAction();

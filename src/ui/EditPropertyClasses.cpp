@@ -1,5 +1,6 @@
 #include "ui/EditPropertyClasses.h"
 
+#include "app/UiServices.h"
 #include "foundation/TextUtils.h"
 #include "model/ShopText.h"
 
@@ -7,7 +8,6 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QDoubleSpinBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -259,9 +259,9 @@ TTbImageProperties::TTbImageProperties()
                           auto* line = AEditor ? AEditor->findChild<QLineEdit*>() : nullptr;
                           if (!line)
                               return;
-                          const QString file = QFileDialog::getOpenFileName(AEditor,
-                              QStringLiteral("Select Picture"), QString(),
-                              QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+                          const QString file =
+                              UiServicesOf(AEditor).Questions().PickOpenFile(AEditor,
+                                  QStringLiteral("Select Picture"), QString(), kPictureFileFilter);
                           if (!file.isEmpty())
                               line->setText(file);
                       }});

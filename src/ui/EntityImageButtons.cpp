@@ -1,11 +1,11 @@
 #include "ui/EntityImageButtons.h"
 
 #include "app/MessageDialogs.h"
+#include "app/UiServices.h"
 #include "shopmodel/ImageTransfer.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QAction>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLayout>
 
 namespace tb {
@@ -77,18 +77,16 @@ void TEntityImageButtons::UploadClick()
     IImageTransferService* service = ImageTransferService();
     const QString full = service ? service->GetFullImagePath(current) : QString();
     const QString start = full.isEmpty() ? QString() : QFileInfo(full).absolutePath();
-    const QString file = PickLocalFile
-        ? PickLocalFile(start)
-        : QFileDialog::getOpenFileName(FViewer, QStringLiteral("Upload Picture"), start,
-            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+    const QString file = UiServicesOf(FViewer).Questions().PickOpenFile(
+        FViewer, QStringLiteral("Upload Picture"), start, kPictureFileFilter);
     if (!file.isEmpty())
         SetImageAndPost(file);
 }
 
 void TEntityImageButtons::SelectClick()
 {
-    const QString name =
-        PickShopImageName(FViewer, PickShopImage, QStringLiteral("Select Picture"));
+    const QString name = PickShopImageName(
+        FViewer, UiServicesOf(FViewer).Questions(), QStringLiteral("Select Picture"));
     if (!name.isEmpty())
         SetImageAndPost(name);
 }
@@ -108,8 +106,7 @@ TEntityImagePanel CreateEntityImagePanel(QObject* AOwner, QWidget* AParent,
     return panel;
 }
 
-QString PickShopImageName(QWidget* AParent,
-    const std::function<QString(const QString& AStartFolder)>& APicker, const QString& ATitle)
+QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle)
 {
     const QString folder = TLocalImageTransfer::ImageFolder();
     if (folder.isEmpty()) {
@@ -119,10 +116,8 @@ QString PickShopImageName(QWidget* AParent,
                 "and the shop's file transfer is not set up."));
         return {};
     }
-    const QString file = APicker
-        ? APicker(folder + QStringLiteral("catalog"))
-        : QFileDialog::getOpenFileName(AParent, ATitle, folder + QStringLiteral("catalog"),
-            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+    const QString file = AQuestions.PickOpenFile(
+        AParent, ATitle, folder + QStringLiteral("catalog"), kPictureFileFilter);
     if (file.isEmpty())
         return {};
     const QString clean = QFileInfo(file).absoluteFilePath();

@@ -17,11 +17,12 @@
 
 namespace tb {
 
-// A picture of the shop's image folder, picked with APicker (a file dialog
-// titled ATitle when none): its shop image name, or empty when none was
+class IUiQuestions;
+
+// A picture of the shop's image folder, picked in a file chooser titled
+// ATitle that AQuestions shows: its shop image name, or empty when none was
 // picked or it lies outside the folder (a hint at AParent says why).
-QString PickShopImageName(QWidget* AParent,
-    const std::function<QString(const QString& AStartFolder)>& APicker, const QString& ATitle);
+QString PickShopImageName(QWidget* AParent, IUiQuestions& AQuestions, const QString& ATitle);
 
 class TEntityImageButtons;
 
@@ -54,11 +55,9 @@ public:
     bool SetImageAndPost(const QString& AValue);
     // Files dropped on the panel: the first one, when it is a picture.
     bool DropFiles(const QStringList& AFiles);
+    // The file choosers are asked in the context of the viewer's window.
     void UploadClick();
     void SelectClick();
-    // The pickers behind Upload and Select (file dialogs unless replaced).
-    std::function<QString(const QString& AStartFolder)> PickLocalFile;
-    std::function<QString(const QString& AStartFolder)> PickShopImage;
 
 private:
     std::function<TEditorBrantle*()> FEditor;

@@ -1,6 +1,7 @@
 #include "ui/FrameRawHtmlEditor.h"
 
 #include "app/MessageDialogs.h"
+#include "app/UiServices.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "foundation/TextFileEncoding.h"
@@ -93,7 +94,8 @@ TFrameRawHtmlEditor::TFrameRawHtmlEditor(QWidget* AParent)
             NewDocument();
     });
     connect(FLoad, &QAction::triggered, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, FLoad->text(), {}, FileFilter());
+        const QString name =
+            UiServicesOf(this).Questions().PickOpenFile(this, FLoad->text(), {}, FileFilter());
         if (!name.isEmpty() && !LoadFromFile(name))
             ShowMessageError(tr("The file %1 cannot be read.").arg(name));
     });
@@ -101,7 +103,8 @@ TFrameRawHtmlEditor::TFrameRawHtmlEditor(QWidget* AParent)
         QFileDialog dialog(this, FSave->text(), {}, FileFilter());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("html"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (UiServicesOf(this).Questions().RunDialog(dialog) != QDialog::Accepted
+            || dialog.selectedFiles().isEmpty())
             return;
         const QString name = dialog.selectedFiles().constFirst();
         if (!SaveToFile(name))

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/TbCore.h"
+#include "app/UiServices.h"
 #include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
 #include "ui/ControllerBaseEntity.h"
@@ -317,7 +318,8 @@ void TfmSharedChild::closeEvent(QCloseEvent* AEvent)
         try {
             const bool mayAsk = CanAskUser() && UnattendedCloseMs() == 0
                 && !(TbCore() && TbCore()->IsAutomatedTask());
-            mayClose = ResolveUnpostedBeforeClose(*this, mayAsk);
+            TUiServices* ui = mayAsk ? HeldUiServices() : nullptr;
+            mayClose = ResolveUnpostedBeforeClose(*this, ui ? &ui->Questions() : nullptr);
         } catch (...) {
             LogException(std::current_exception(), QStringLiteral("TfmSharedChild.FormCloseQuery"));
         }

@@ -23,7 +23,6 @@
 #include "support/TestServer.h"
 
 #include <QtGui/QAction>
-#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMenu>
 
 namespace tb {
@@ -55,27 +54,6 @@ protected:
     }
 };
 
-// Presses, in the next modal boxes one after the other, the buttons whose
-// texts are given.
-void Answer(const QStringList& AButtons)
-{
-    if (AButtons.isEmpty())
-        return;
-    WhenModal([AButtons](QWidget* ABox) {
-        for (QAbstractButton* button : ABox->findChildren<QAbstractButton*>()) {
-            if (button->text().remove(u'&') == AButtons.first()) {
-                button->click();
-                break;
-            }
-        }
-        Answer(AButtons.mid(1));
-    });
-}
-void Answer(const QString& AButton)
-{
-    Answer(QStringList{AButton});
-}
-
 QStringList FavoriteNames(TfmMain& AMain)
 {
     QStringList names;
@@ -100,7 +78,7 @@ TEST_F(ExtrasTest, FavouritesAreKeptAsTheirIniTextAndComeBackAfterARestart)
 
         controller->SetActiveItem(
             main.Ribbon()->FindItem(QStringLiteral("BarButton_acShowCustomSQL")));
-        Answer(QStringLiteral("OK"));
+        Questions().favorites = {true};
         controller->acAddFavoritExecute();
         main.AddTableToFavorites(QStringLiteral("oc_product"));
         main.AddTableToFavorites(QStringLiteral("oc_product"));
@@ -167,7 +145,7 @@ TEST_F(ExtrasTest, TheRightClickMenuOffersAddOrRemoveAsTheItemStands)
     EXPECT_TRUE(controller->AddFavoriteAction()->isVisible());
     EXPECT_TRUE(controller->AddFavoriteAction()->isEnabled());
     EXPECT_FALSE(controller->RemoveFavoriteAction()->isVisible());
-    Answer(QStringLiteral("OK"));
+    Questions().favorites = {true};
     controller->acAddFavoritExecute();
     ASSERT_EQ(controller->Favorites().size(), 1);
 
@@ -179,9 +157,18 @@ TEST_F(ExtrasTest, TheRightClickMenuOffersAddOrRemoveAsTheItemStands)
     controller->ShowPopup(link, favorites, QPoint(10, 10));
     EXPECT_FALSE(controller->AddFavoriteAction()->isVisible());
     EXPECT_TRUE(controller->RemoveFavoriteAction()->isVisible());
-    Answer(QStringLiteral("OK"));
+    // A Cancel keeps it; an OK removes it.
+    Questions().favorites = {false, true};
+    controller->acRemoveFavoritExecute();
+    EXPECT_EQ(controller->Favorites().size(), 1);
+    controller->ShowPopup(link, favorites, QPoint(10, 10));
     controller->acRemoveFavoritExecute();
     EXPECT_TRUE(controller->Favorites().isEmpty());
+    QStringList asked;
+    for (const auto& question : Questions().asked(QStringLiteral("ConfirmFavorites")))
+        asked += question.arguments;
+    EXPECT_EQ(asked,
+        (QStringList{QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("remove")}));
     EXPECT_EQ(main.Ribbon()->FindItem(QStringLiteral("BarButton_acShowCustomSQL")), sql)
         << "removing a favourite keeps its ribbon button";
     // The label and the store button have no menu.
@@ -312,12 +299,18 @@ TEST_F(ExtrasTest, AScheduledRunClosesWithoutQuestionsAnInteractiveCloseAsks)
         TfmMain main(Ui);
         main.show();
         // Uploads wait: No keeps the window.
-        Answer(QStringLiteral("No"));
+        Questions().closeWithUploads = {false};
         EXPECT_FALSE(main.close());
         EXPECT_TRUE(main.isVisible());
+        EXPECT_EQ(Questions().count(QStringLiteral("ConfirmCloseProgram")), 0);
         // Yes to the uploads, No to the exit question: still open.
-        Answer(QStringList{QStringLiteral("Yes"), QStringLiteral("No")});
+        Questions().closeWithUploads = {true};
+        Questions().closeProgram = {false};
         EXPECT_FALSE(main.close());
+        const auto uploads = Questions().asked(QStringLiteral("ConfirmCloseWithUploads"));
+        ASSERT_EQ(uploads.size(), 2);
+        EXPECT_EQ(uploads.last().arguments, QStringList{QStringLiteral("2")});
+        EXPECT_EQ(Questions().count(QStringLiteral("ConfirmCloseProgram")), 1);
     }
     {
         SetCanAskUser(false);

@@ -361,7 +361,9 @@ TEST_P(MainWindowShopTest, TheQuickConnectionSwitchRemembersOnlyAYes)
     WindowTestCore core;
     AddDirectShopProfile(QStringLiteral("other"), other.name());
     ManagerSettings().SetCurrentConfigName(QStringLiteral("shop"));
-    TfmMain main(Ui, &core);
+    // The program's own boxes, as the user sees them.
+    TUiServices dialogs;
+    TfmMain main(dialogs, &core);
     core.ReconnectMainConnection({});
 
     auto answer = [](bool AYes, bool ARemember) {

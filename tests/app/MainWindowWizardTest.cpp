@@ -221,8 +221,10 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
 {
     Runner.Register();
     ASSERT_TRUE(ManagerSettings().IsFirstAppRun());
+    // The program's own boxes: the offer's text and its remembered No.
+    TUiServices dialogs;
     {
-        TfmMain main(Ui);
+        TfmMain main(dialogs);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return Runner.Requests.size() == 1; }));
@@ -236,7 +238,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
     {
         QString text;
         AnswerWizardQuestion(QStringLiteral("Yes"), false, &text);
-        TfmMain main(Ui);
+        TfmMain main(dialogs);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return Runner.Requests.size() == 2; }));
@@ -249,7 +251,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
     // No with "Don't ask me again": remembered, and asked no more.
     {
         AnswerWizardQuestion(QStringLiteral("No"), true);
-        TfmMain main(Ui);
+        TfmMain main(dialogs);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([] {
@@ -270,7 +272,7 @@ TEST_F(MainWindowWizardTest, TheFirstRunOpensTheWizardForANewProfileALaterStartO
     qputenv("TILLBAY_AUTOCLOSE_MS", "60000");
     SetDialogCheckedStateLines({});
     {
-        TfmMain main(Ui);
+        TfmMain main(dialogs);
         main.SetWizardDelays(0, 0);
         main.show();
         ASSERT_TRUE(SpinUntil([&] { return StartWorkDone(main); }));

@@ -723,10 +723,14 @@ TEST_P(OlderWindowsTest, OnlyADeleteTheUserConfirmedIsAnnouncedOrEndsTheEditsNot
     };
     // The delete question, then, on a Yes, what becomes of the edits typed.
     const struct {
-        QStringList buttons;
+        const char* name;
+        QString button;
+        QList<TUnpostedChoice> edits;  // asked only after a Yes
         bool deleted;
-    } answers[] = {{{u"No"_s}, false}, {{u"Yes"_s, u"Cancel"_s}, false},
-        {{u"Yes"_s, u"Discard"_s}, true}, {{u"Yes"_s, u"Post"_s}, true}};
+    } answers[] = {{"No", u"No"_s, {}, false},
+        {"Yes, Cancel", u"Yes"_s, {TUnpostedChoice::Cancel}, false},
+        {"Yes, Discard", u"Yes"_s, {TUnpostedChoice::Discard}, true},
+        {"Yes, Post", u"Yes"_s, {TUnpostedChoice::Post}, true}};
     for (const auto& l : lists) {
         SCOPED_TRACE(l.name);
         delete Window.data();
@@ -744,16 +748,20 @@ TEST_P(OlderWindowsTest, OnlyADeleteTheUserConfirmedIsAnnouncedOrEndsTheEditsNot
         for (qsizetype i = 0; i < t.ids.size(); ++i) {
             const auto& a = answers[i];
             const int id = t.ids.at(i);
-            SCOPED_TRACE(a.buttons.join(u", "_s).toStdString());
+            SCOPED_TRACE(a.name);
             Focus(*t.list, t.idField, id);
             Type(t.field, u"Typed"_s);
             ASSERT_TRUE(t.list->Inspector().ModificationsDetected());
             PubSubEntityChange()->PublishNow({});
             heard.Clear();
             QStringList texts;
-            AnswerModals(a.buttons, &texts);
+            AnswerModals({a.button}, &texts);
+            const qsizetype asked = Questions().count(u"AskUnpostedBeforeRefresh"_s);
+            Questions().unposted = a.edits;
             t.list->Delete();
-            EXPECT_EQ(texts.size(), a.buttons.size());
+            EXPECT_EQ(texts.size(), 1);
+            EXPECT_EQ(Questions().count(u"AskUnpostedBeforeRefresh"_s), asked + a.edits.size());
+            Questions().unposted.clear();
             PubSubEntityChange()->PublishNow({});
             EXPECT_EQ(heard.Contains(t.notice), a.deleted);
             EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
@@ -825,13 +833,15 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
             [&] { return Ids(*c, u"manufacturer_id"_s).size() == 45; }},
     };
     const struct {
-        QString button;
+        const char* name;
+        TUnpostedChoice answer;
         const char* saved;  // the name then in the database, null while the edits stay
-    } answers[] = {{u"Cancel"_s, nullptr}, {u"Discard"_s, "Maker 2"}, {u"Post"_s, "Typed"}};
+    } answers[] = {{"Cancel", TUnpostedChoice::Cancel, nullptr},
+        {"Discard", TUnpostedChoice::Discard, "Maker 2"}, {"Post", TUnpostedChoice::Post, "Typed"}};
     for (const auto& r : refreshes)
         for (const auto& a : answers) {
             SCOPED_TRACE(r.name);
-            SCOPED_TRACE(a.button.toStdString());
+            SCOPED_TRACE(a.name);
             delete Window.data();
             Shop.exec(u"UPDATE oc_manufacturer SET name = 'Maker 2' WHERE manufacturer_id = 2"_s);
             TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
@@ -846,14 +856,14 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
             Type(name, u"Typed"_s);
             ASSERT_TRUE(c->Inspector().ModificationsDetected());
             const QList<qint64> before = Ids(*c, u"manufacturer_id"_s);
-            QStringList texts;
+            const qsizetype asked = Questions().count(u"AskUnpostedBeforeRefresh"_s);
+            Questions().unposted = {a.answer};
             // What else is asked comes only after the edits are posted or discarded.
-            AnswerModals(QStringList{a.button} + (a.saved ? r.further : QStringList()), &texts);
+            ScopedModalAnswers further(a.saved ? r.further : QStringList());
             r.act();
-            ASSERT_FALSE(texts.isEmpty());
-            EXPECT_TRUE(texts.first().contains(u"The manufacturer editor has changes that are not "
-                                               "posted. Post them before the list is refreshed?"_s))
-                << texts.first().toStdString();
+            const auto questions = Questions().asked(u"AskUnpostedBeforeRefresh"_s);
+            ASSERT_EQ(questions.size(), asked + 1);
+            EXPECT_EQ(questions.last().arguments, QStringList{u"manufacturer"_s});
             const QString stored =
                 Text(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = 2"_s);
             if (a.saved) {
@@ -864,7 +874,7 @@ TEST_P(OlderWindowsTest, ARefreshTheUserStartsAsksFirstWhatBecomesOfTheEditsNotS
             }
             // Kept: the edits, and the list as it was with its paging bar,
             // order and page filter button.
-            EXPECT_EQ(texts.size(), 1);
+            EXPECT_TRUE(further.Texts.isEmpty()) << further.Texts.join(u'|').toStdString();
             EXPECT_EQ(stored, u"Maker 2"_s);
             EXPECT_TRUE(c->Inspector().ModificationsDetected());
             EXPECT_EQ(name->text(), u"Typed"_s);
@@ -906,13 +916,17 @@ TEST_P(OlderWindowsTest, ARefusedSaveShowsTheServersWordsFromEveryDoorAndTheEdit
         {"post bar", [&] { c.Frame()->PostBar()->bbPost()->click(); }},
         {"refresh with post",
             [&] {
-                ScopedModalAnswers answers({u"Post"_s});
+                Questions().unposted = {TUnpostedChoice::Post};
                 refresh->trigger();
+                EXPECT_EQ(Questions().count(u"AskUnpostedBeforeRefresh"_s), 1);
             }},
         {"close with post",
             [&] {
-                ScopedModalAnswers answers({u"Post"_s});
+                Questions().unposted = {TUnpostedChoice::Post};
                 Window->close();
+                ASSERT_EQ(Questions().count(u"AskUnpostedBeforeClose"_s), 1);
+                EXPECT_EQ(Questions().asked(u"AskUnpostedBeforeClose"_s).first().arguments,
+                    QStringList{u"manufacturer"_s});
             }},
         {"another row",
             [&] {
@@ -947,13 +961,15 @@ TEST_P(OlderWindowsTest, ARefusedSaveShowsTheServersWordsFromEveryDoorAndTheEdit
 TEST_P(OlderWindowsTest, AReconnectAsksFirstWhatBecomesOfTheEditsNotSavedYet)
 {
     const struct {
-        QString button;
+        const char* name;
+        TUnpostedChoice answer;
         bool reconnected;
         const char* saved;  // the name then in the database
-    } answers[] = {
-        {u"Cancel"_s, false, "Apple"}, {u"Discard"_s, true, "Apple"}, {u"Post"_s, true, "Typed"}};
+    } answers[] = {{"Cancel", TUnpostedChoice::Cancel, false, "Apple"},
+        {"Discard", TUnpostedChoice::Discard, true, "Apple"},
+        {"Post", TUnpostedChoice::Post, true, "Typed"}};
     for (const auto& a : answers) {
-        SCOPED_TRACE(a.button.toStdString());
+        SCOPED_TRACE(a.name);
         delete Window.data();
         TfmManufacturersOld* w = Open<TfmManufacturersOld>([](TfmManufacturersOld* m) {
             return m->Controller() && !m->Controller()->ControllerModel()->IsEmpty();
@@ -963,12 +979,12 @@ TEST_P(OlderWindowsTest, AReconnectAsksFirstWhatBecomesOfTheEditsNotSavedYet)
         Type(c->Frame()->General->Field(u"name"_s), u"Typed"_s);
         ASSERT_TRUE(c->Inspector().ModificationsDetected());
         const int generation = Core->ConnectionGeneration();
-        ScopedModalAnswers answer({a.button});
+        const qsizetype asked = Questions().count(u"AskUnpostedBeforeReconnect"_s);
+        Questions().unposted = {a.answer};
         EXPECT_EQ(Core->ReconnectMainConnection({}), a.reconnected);
-        ASSERT_EQ(answer.Texts.size(), 1);
-        EXPECT_TRUE(answer.Texts.first().contains(u"The manufacturer editor has changes that are "
-                                                  "not posted. Post them before reconnecting?"_s))
-            << answer.Texts.first().toStdString();
+        const auto questions = Questions().asked(u"AskUnpostedBeforeReconnect"_s);
+        ASSERT_EQ(questions.size(), asked + 1);
+        EXPECT_EQ(questions.last().arguments, QStringList{u"manufacturer"_s});
         EXPECT_EQ(Core->ConnectionGeneration(), generation + (a.reconnected ? 1 : 0));
         EXPECT_EQ(Text(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = 8"_s),
             QString::fromLatin1(a.saved));
@@ -982,11 +998,13 @@ TEST_P(OlderWindowsTest, TheCustomerFilterAsksFirstWhatBecomesOfTheEditsNotSaved
 {
     SeedCustomers();
     const struct {
-        QString button;
+        const char* name;
+        TUnpostedChoice answer;
         const char* saved;  // the last name then in the database, null while the edits stay
-    } answers[] = {{u"Cancel"_s, nullptr}, {u"Discard"_s, "Ray"}, {u"Post"_s, "Typed"}};
+    } answers[] = {{"Cancel", TUnpostedChoice::Cancel, nullptr},
+        {"Discard", TUnpostedChoice::Discard, "Ray"}, {"Post", TUnpostedChoice::Post, "Typed"}};
     for (const auto& a : answers) {
-        SCOPED_TRACE(a.button.toStdString());
+        SCOPED_TRACE(a.name);
         delete Window.data();
         Shop.exec(u"UPDATE oc_customer SET lastname = 'Ray' WHERE customer_id = 6"_s);
         TfmCustomers* w = OpenCustomers();
@@ -1001,12 +1019,11 @@ TEST_P(OlderWindowsTest, TheCustomerFilterAsksFirstWhatBecomesOfTheEditsNotSaved
         QLineEdit* lastname = customers.Frame()->General->Field(u"lastname"_s);
         Type(lastname, u"Typed"_s);
         ASSERT_TRUE(customers.Inspector().ModificationsDetected());
-        QStringList texts;
-        AnswerModals({a.button}, &texts);
+        const qsizetype asked = Questions().count(u"AskUnpostedBeforeRefresh"_s);
+        Questions().unposted = {a.answer};
         filter->setCurrentIndex(2);  // the customers without a group
-        ASSERT_TRUE(test::SpinUntil([&] { return !texts.isEmpty(); }));
-        EXPECT_TRUE(texts.first().contains(u"Post them before the list is refreshed?"_s))
-            << texts.first().toStdString();
+        ASSERT_TRUE(test::SpinUntil(
+            [&] { return Questions().count(u"AskUnpostedBeforeRefresh"_s) == asked + 1; }));
         const QString stored = Text(u"SELECT lastname FROM oc_customer WHERE customer_id = 6"_s);
         if (a.saved) {
             EXPECT_EQ(stored, QString::fromLatin1(a.saved));
@@ -1453,8 +1470,11 @@ TEST_P(OlderWindowsTest, AManufacturersPictureIsUploadedWithTheSaveAndNoLocalPat
 
     // Picked on this computer: the row names the file until the save uploads it.
     const QString local = Picked.filePath(u"logo.png"_s);
-    frame.FramePreviewImages->PickLocalFile = [&](const QString&) { return local; };
+    Questions().openFiles = {local};
     frame.FramePreviewImages->SetImage(0);
+    ASSERT_EQ(Questions().count(u"PickOpenFile"_s), 1);
+    EXPECT_EQ(Questions().asked(u"PickOpenFile"_s).first().arguments.value(0),
+        u"Get image from local drive"_s);
     EXPECT_EQ(frame.General->Field(u"image"_s)->text(), local);
     ASSERT_TRUE(c.ApplyChanges()) << c.ModelEdit()->Errors().join(u'\n').toStdString();
     EXPECT_EQ(stored(), u"catalog/manufacturer/logo.png"_s);
@@ -1518,19 +1538,20 @@ TEST_P(OlderWindowsTest, AnOptionValuesPictureIsOneOfTheShopsOrAnUploadedOne)
     };
     for (const auto& c : cases) {
         Focus(values, u"option_value_id"_s, 31);
-        frame->FramePreviewImages->PickLocalFile = [&](const QString&) { return c.picked; };
-        frame->FramePreviewImages->PickShopImage = [&](const QString&) { return c.picked; };
+        Questions().openFiles = {c.picked};
         frame->FramePreviewImages->SetImage(c.button);
+        EXPECT_TRUE(Questions().openFiles.isEmpty()) << "no file chooser for " << c.button;
         ASSERT_TRUE(values.ApplyChanges())
             << values.ModelEdit()->Errors().join(u'\n').toStdString();
         EXPECT_EQ(stored(), c.stored) << c.button;
     }
     // A picture outside the shop's folder is not one of the shop's.
     Focus(values, u"option_value_id"_s, 31);
-    frame->FramePreviewImages->PickShopImage = [&](const QString&) {
-        return Picked.filePath(u"red.png"_s);
-    };
+    Questions().openFiles = {Picked.filePath(u"red.png"_s)};
     frame->FramePreviewImages->SetImage(1);
+    // The shop's chooser starts in its pictures.
+    EXPECT_EQ(Questions().asked(u"PickOpenFile"_s).last().arguments,
+        (QStringList{u"Get image from FTP"_s, Images.filePath(u"catalog"_s), kPictureFileFilter}));
     EXPECT_FALSE(values.Inspector().ModificationsDetected());
 }
 

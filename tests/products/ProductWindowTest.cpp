@@ -1024,7 +1024,6 @@ TEST_P(ProductWindowTest, TheImagePanelSetsTheMainPictureOfEveryEditedProduct)
     ASSERT_TRUE(
         test::SpinUntil([&] { return ListIds().contains(42) && ListIds().contains(30); }, 10000));
     SelectProducts({42, 30});
-    TEntityImageButtons& buttons = *Controller().ImageButtons();
     TOcImageViewer& viewer = *Controller().ImageViewer();
     for (QAction* button : {viewer.ButtonUpload(), viewer.ButtonSelect(), viewer.ButtonRemove()}) {
         EXPECT_TRUE(button->isVisible());
@@ -1036,8 +1035,7 @@ TEST_P(ProductWindowTest, TheImagePanelSetsTheMainPictureOfEveryEditedProduct)
                            "product_id DESC) FROM oc_product WHERE product_id IN (42, 30)"));
     };
     const QString upload = picture(QStringLiteral("upload.png"));
-    buttons.PickLocalFile = [&](const QString&) { return upload; };
-    buttons.PickShopImage = [&](const QString&) { return shopPicture; };
+    Questions().openFiles = {upload, shopPicture};
 
     viewer.ButtonUpload()->trigger();
     EXPECT_EQ(
@@ -1046,6 +1044,10 @@ TEST_P(ProductWindowTest, TheImagePanelSetsTheMainPictureOfEveryEditedProduct)
 
     viewer.ButtonSelect()->trigger();
     EXPECT_EQ(images4230(), QStringLiteral("catalog/demo/shelf.png,catalog/demo/shelf.png"));
+    const auto choosers = Questions().asked(QStringLiteral("PickOpenFile"));
+    ASSERT_EQ(choosers.size(), 2);
+    EXPECT_EQ(choosers.at(0).arguments.value(0), QStringLiteral("Upload Picture"));
+    EXPECT_EQ(choosers.at(1).arguments.value(0), QStringLiteral("Select Picture"));
 
     // Of several dropped files only the first counts, and only as a picture.
     const QString notes = local.filePath(QStringLiteral("notes.txt"));

@@ -10,7 +10,6 @@
 #include "catalog/EditorCategory.h"
 #include "products/EditorProduct.h"
 #include "products/Products.h"
-#include "ui/ModalAnswers.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/SharedDisplayerBaseTreeList.h"
 #include "ui/UiTestSupport.h"
@@ -112,18 +111,23 @@ protected:
                                      "category_id = 28 AND language_id = 1"));
     }
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
-    // Reconnects with the question answered by that button; the question
-    // asked lands in Asked (nothing when none came).
-    bool ReconnectAnswering(const QString& AButton)
+    // Reconnects with the question answered so; the editors each question
+    // named land in Asked (nothing when none came).
+    bool ReconnectAnswering(TUnpostedChoice AAnswer)
     {
-        ScopedModalAnswers answers({AButton});
+        const QString question = QStringLiteral("AskUnpostedBeforeReconnect");
+        const qsizetype before = Questions().count(question);
+        Questions().unposted = {AAnswer};
         const bool reconnected = Core->ReconnectMainConnection({});
-        Asked = answers.Texts;
+        Questions().unposted.clear();
+        Asked.clear();
+        for (const auto& asked : Questions().asked(question).mid(before))
+            Asked.append(asked.arguments);
         return reconnected;
     }
     QPointer<TfmProducts> Products;
     QPointer<TfmCategories> Categories;
-    QStringList Asked;
+    QList<QStringList> Asked;
 };
 
 TEST_P(ReconnectWithEditsTest, TheProductWindowAsksAndEachAnswerDoesWhatItSays)
@@ -133,12 +137,9 @@ TEST_P(ReconnectWithEditsTest, TheProductWindowAsksAndEachAnswerDoesWhatItSays)
     const int generation = Core->ConnectionGeneration();
 
     // Cancel: the connection stays, and so do the edits, unposted.
-    EXPECT_FALSE(ReconnectAnswering(QStringLiteral("Cancel")));
+    EXPECT_FALSE(ReconnectAnswering(TUnpostedChoice::Cancel));
     ASSERT_EQ(Asked.size(), 1);
-    EXPECT_TRUE(Asked.first().contains(
-        QStringLiteral("The category and product editors have changes that are not posted. "
-                       "Post them before reconnecting?")))
-        << Asked.first().toStdString();
+    EXPECT_EQ(Asked.first(), (QStringList{QStringLiteral("category"), QStringLiteral("product")}));
     EXPECT_EQ(Core->ConnectionGeneration(), generation);
     EXPECT_FALSE(Products->IsLoading());
     EXPECT_TRUE(ProductEditor().Modified());
@@ -148,7 +149,7 @@ TEST_P(ReconnectWithEditsTest, TheProductWindowAsksAndEachAnswerDoesWhatItSays)
     EXPECT_EQ(CategoryName(), QStringLiteral("Monitors"));
 
     // Discard: dropped, then the reconnect rebuilds the window.
-    EXPECT_TRUE(ReconnectAnswering(QStringLiteral("Discard")));
+    EXPECT_TRUE(ReconnectAnswering(TUnpostedChoice::Discard));
     EXPECT_EQ(Asked.size(), 1);
     EXPECT_EQ(Core->ConnectionGeneration(), generation + 1);
     EXPECT_EQ(ProductName(), QStringLiteral("Apple Cinema 30&quot;"));
@@ -157,7 +158,7 @@ TEST_P(ReconnectWithEditsTest, TheProductWindowAsksAndEachAnswerDoesWhatItSays)
     // Post: written first, then the reconnect; the rebuilt editors hold nothing.
     OpenProducts();
     TypeNames(QStringLiteral("Cinema Posted"), QStringLiteral("Screens Posted"));
-    EXPECT_TRUE(ReconnectAnswering(QStringLiteral("Post")));
+    EXPECT_TRUE(ReconnectAnswering(TUnpostedChoice::Post));
     EXPECT_EQ(Asked.size(), 1);
     EXPECT_EQ(Core->ConnectionGeneration(), generation + 2);
     EXPECT_EQ(ProductName(), QStringLiteral("Cinema Posted"));
@@ -166,8 +167,8 @@ TEST_P(ReconnectWithEditsTest, TheProductWindowAsksAndEachAnswerDoesWhatItSays)
     EXPECT_FALSE(ProductEditor().Modified());
 
     // Nothing unposted: no question.
-    EXPECT_TRUE(ReconnectAnswering(QStringLiteral("Cancel")));
-    EXPECT_TRUE(Asked.isEmpty()) << Asked.join(u'|').toStdString();
+    EXPECT_TRUE(ReconnectAnswering(TUnpostedChoice::Cancel));
+    EXPECT_TRUE(Asked.isEmpty()) << Asked.first().join(u'|').toStdString();
     EXPECT_EQ(Core->ConnectionGeneration(), generation + 3);
 }
 
@@ -205,11 +206,9 @@ TEST_P(ReconnectWithEditsTest, TheCategoryWindowPostsTheDescriptionTypedAMomentB
     test::TypeAtEndOfTinyMce(*frame.TinyMceHtmlEditor(), QStringLiteral("Typed last"));
     ASSERT_FALSE(frame.IsUserChangedData());
 
-    EXPECT_TRUE(ReconnectAnswering(QStringLiteral("Post")));
+    EXPECT_TRUE(ReconnectAnswering(TUnpostedChoice::Post));
     ASSERT_EQ(Asked.size(), 1);
-    EXPECT_TRUE(Asked.first().contains(QStringLiteral(
-        "The category editor has changes that are not posted. Post them before reconnecting?")))
-        << Asked.first().toStdString();
+    EXPECT_EQ(Asked.first(), QStringList{QStringLiteral("category")});
     EXPECT_EQ(CategoryName(), QStringLiteral("Screens"));
     const QString description = Scalar(
         QStringLiteral("SELECT description FROM oc_category_description WHERE category_id = 28 AND "
@@ -224,8 +223,8 @@ TEST_P(ReconnectWithEditsTest, ARunWithNobodyToAskDropsTheEditsWithoutAQuestion)
     const int generation = Core->ConnectionGeneration();
     SetCanAskUser(false);
     const TScopeExit askAgain([] { SetCanAskUser(true); });
-    EXPECT_TRUE(ReconnectAnswering(QStringLiteral("Post")));
-    EXPECT_TRUE(Asked.isEmpty()) << Asked.join(u'|').toStdString();
+    EXPECT_TRUE(ReconnectAnswering(TUnpostedChoice::Post));
+    EXPECT_TRUE(Asked.isEmpty()) << Asked.first().join(u'|').toStdString();
     EXPECT_EQ(Core->ConnectionGeneration(), generation + 1);
     EXPECT_EQ(ProductName(), QStringLiteral("Apple Cinema 30&quot;"));
     EXPECT_EQ(CategoryName(), QStringLiteral("Monitors"));

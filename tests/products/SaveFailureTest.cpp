@@ -12,7 +12,6 @@
 #include "app/BalloonHint.h"
 #include "ui/EditorBinder.h"
 #include "ui/FramePostChanges.h"
-#include "ui/ModalAnswers.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QPushButton>
@@ -127,13 +126,12 @@ TEST_P(SaveFailureTest, ARefusedSaveShowsTheServersWordsFromEveryDoorAndTheEdits
             EXPECT_FALSE(Products().Editor()->ApplyChanges());
             break;
         case TSaveDoor::CloseWithPost: {
-            uitest::ScopedModalAnswers answers({QStringLiteral("Post")});
+            const qsizetype asked = Questions().count(u"AskUnpostedBeforeClose"_s);
+            Questions().unposted = {TUnpostedChoice::Post};
             Window->close();
-            ASSERT_EQ(answers.Texts.size(), 1);
-            EXPECT_TRUE(answers.Texts.first().contains(
-                u"The product editor has changes that are not posted. Post them before the "
-                "window is closed?"_s))
-                << answers.Texts.first().toStdString();
+            const auto closes = Questions().asked(u"AskUnpostedBeforeClose"_s);
+            ASSERT_EQ(closes.size(), asked + 1);
+            EXPECT_EQ(closes.last().arguments, QStringList{u"product"_s});
             break;
         }
         case TSaveDoor::AnotherRow:
@@ -176,9 +174,10 @@ TEST_P(SaveFailureTest, ARefusedSaveShowsTheServersWordsFromEveryDoorAndTheEdits
     // A close whose post goes through closes the window.
     ASSERT_TRUE(grid.SetValue(*model, QStringLiteral("SAVED-ON-CLOSE")));
     ASSERT_TRUE(editor.Modified());
-    uitest::ScopedModalAnswers answers({QStringLiteral("Post")});
+    const qsizetype asked = Questions().count(u"AskUnpostedBeforeClose"_s);
+    Questions().unposted = {TUnpostedChoice::Post};
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(Questions().count(u"AskUnpostedBeforeClose"_s), asked + 1);
 
     EXPECT_EQ(StoredModel(42), QStringLiteral("SAVED-ON-CLOSE"));
 }
@@ -195,18 +194,18 @@ TEST_P(SaveFailureTest, AWindowClosedWithEditsAsksFirstWhatBecomesOfThem)
     ASSERT_NE(model, nullptr);
     const QString before = StoredModel(42);
     ASSERT_TRUE(frame->VerticalGrid()->SetValue(*model, QStringLiteral("NOT-KEPT")));
-    {
-        uitest::ScopedModalAnswers answers({QStringLiteral("Cancel")});
-        Window->close();
-        EXPECT_EQ(answers.Texts.size(), 1);
-    }
+    Questions().unposted = {TUnpostedChoice::Cancel};
+    Window->close();
+    ASSERT_EQ(Questions().count(u"AskUnpostedBeforeClose"_s), 1);
+    EXPECT_EQ(Questions().asked(u"AskUnpostedBeforeClose"_s).first().arguments,
+        QStringList{u"product"_s});
     ASSERT_TRUE(Window);
     EXPECT_TRUE(Window->isVisible());
     EXPECT_TRUE(editor.Modified());
     EXPECT_EQ(frame->VerticalGrid()->Value(*model).toString(), QStringLiteral("NOT-KEPT"));
-    uitest::ScopedModalAnswers answers({QStringLiteral("Discard")});
+    Questions().unposted = {TUnpostedChoice::Discard};
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(answers.Texts.size(), 1);
+    EXPECT_EQ(Questions().count(u"AskUnpostedBeforeClose"_s), 2);
     EXPECT_EQ(StoredModel(42), before);
 }
 

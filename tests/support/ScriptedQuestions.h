@@ -28,8 +28,17 @@ public:
         QStringList arguments;
     };
 
-    // The scripts, one answer per question asked.
+    // The scripts, one answer per question asked. The questions about
+    // changes not posted (before a refresh, a reconnect, a close) share one.
     QList<TUnpostedChoice> unposted;
+    QList<bool> multiEdit;
+    QList<QString> openFiles;
+    QList<bool> closeWithUploads;
+    QList<bool> closeProgram;
+    QList<bool> bridgePost;
+    QList<bool> quickSwitch;
+    QList<bool> connectionHelp;
+    QList<bool> favorites;
     QList<bool> removeFromCategory;
     QList<TDnDoption> dropOptions;
     QList<QStringList> pictureFiles;
@@ -64,6 +73,58 @@ public:
     {
         record(QStringLiteral("AskUnpostedBeforeRefresh"), {AEditor});
         return next(unposted, TUnpostedChoice::Cancel);
+    }
+    TUnpostedChoice AskUnpostedBeforeReconnect(const QStringList& AEditors) override
+    {
+        record(QStringLiteral("AskUnpostedBeforeReconnect"), AEditors);
+        return next(unposted, TUnpostedChoice::Cancel);
+    }
+    TUnpostedChoice AskUnpostedBeforeClose(const QStringList& AEditors) override
+    {
+        record(QStringLiteral("AskUnpostedBeforeClose"), AEditors);
+        return next(unposted, TUnpostedChoice::Cancel);
+    }
+    bool ConfirmMultiEdit(int ARecords) override
+    {
+        record(QStringLiteral("ConfirmMultiEdit"), {QString::number(ARecords)});
+        return next(multiEdit, false);
+    }
+    QString PickOpenFile(
+        QWidget*, const QString& ATitle, const QString& AFolder, const QString& AFilter) override
+    {
+        record(QStringLiteral("PickOpenFile"), {ATitle, AFolder, AFilter});
+        return next(openFiles, QString());
+    }
+    bool ConfirmCloseWithUploads(int AUploads) override
+    {
+        record(QStringLiteral("ConfirmCloseWithUploads"), {QString::number(AUploads)});
+        return next(closeWithUploads, false);
+    }
+    bool ConfirmCloseProgram() override
+    {
+        record(QStringLiteral("ConfirmCloseProgram"), {});
+        return next(closeProgram, false);
+    }
+    bool ConfirmBridgePostBeforeClose() override
+    {
+        record(QStringLiteral("ConfirmBridgePostBeforeClose"), {});
+        return next(bridgePost, false);
+    }
+    bool ConfirmQuickConnectionSwitch() override
+    {
+        record(QStringLiteral("ConfirmQuickConnectionSwitch"), {});
+        return next(quickSwitch, false);
+    }
+    bool AcceptConnectionHelp() override
+    {
+        record(QStringLiteral("AcceptConnectionHelp"), {});
+        return next(connectionHelp, false);
+    }
+    bool ConfirmFavorites(bool AAdd) override
+    {
+        record(QStringLiteral("ConfirmFavorites"),
+            {AAdd ? QStringLiteral("add") : QStringLiteral("remove")});
+        return next(favorites, false);
     }
     bool ConfirmRemoveFromCategory() override
     {

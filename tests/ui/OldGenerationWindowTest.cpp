@@ -21,6 +21,8 @@
 #include "ui/FramePostChanges.h"
 #include "ui/GridThumbPreview.h"
 
+#include "support/ScriptedQuestions.h"
+
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QFormLayout>
@@ -102,6 +104,19 @@ protected:
     QString GetNumericSortFields() const override { return QStringLiteral("name"); }
 };
 
+// A bare window holding a UI context whose questions a test scripts.
+class QuestionsWindow : public QWidget, public IUiServicesHolder {
+public:
+    TUiServices* HeldUiServices() const override { return &ui; }
+    test::TScriptedQuestions& questions() const
+    {
+        return static_cast<test::TScriptedQuestions&>(ui.Questions());
+    }
+
+private:
+    mutable TUiServices ui{std::make_unique<test::TScriptedQuestions>()};
+};
+
 // The window: toolbar, grid, paging bar and editor side by side.
 struct OldWindow {
     OldWindow()
@@ -155,7 +170,7 @@ struct OldWindow {
         QTest::keyClicks(AEdit, AText);
     }
 
-    QWidget window;
+    QuestionsWindow window;
     QToolBar* bar = nullptr;
     QAction* edit = nullptr;
     QAction* del = nullptr;
@@ -297,11 +312,14 @@ TEST_P(OldGenerationWindowTest, MultiEditAsksOncePostsPerIdAndNamesTheFailures)
     EXPECT_EQ(sort->placeholderText(), TFrameBaseModelEditor::MultiEditPlaceholder());
     w.type(sort, QStringLiteral("500"));
     QStringList texts;
-    AnswerModals({QStringLiteral("Yes"), QStringLiteral("OK")}, &texts);
+    w.window.questions().multiEdit = {true};
+    AnswerModals({QStringLiteral("OK")}, &texts);
     w.controller->Frame().PostBar()->bbPost()->click();
-    ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts.at(0).contains(QStringLiteral("3 selected records")));
-    EXPECT_TRUE(texts.at(1).contains(QStringLiteral("ids 3"))) << texts.at(1).toStdString();
+    const auto asked = w.window.questions().asked(QStringLiteral("ConfirmMultiEdit"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().arguments, QStringList{QStringLiteral("3")});
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.at(0).contains(QStringLiteral("ids 3"))) << texts.at(0).toStdString();
     const QStringList& log = w.controller->PostLog();
     ASSERT_EQ(log.size(), 3);
     EXPECT_EQ(log.filter(QStringLiteral("successfully modified")).size(), 2);

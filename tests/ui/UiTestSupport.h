@@ -67,6 +67,8 @@ protected:
         ManagerSettings().SetCurrentConfigName(item->Name());
         Profile = item;
         Core = std::make_unique<TestCore>();
+        // No main window: the core asks in the test's context.
+        Core->SetUiServices(&Ui);
         Core->ReconnectMainConnection({});
         TfmSharedChild::SetReconnectLists(
             Core->BeforeReconnectActions(), Core->AfterReconnectActions());
