@@ -358,4 +358,9 @@ TFrameStoresAssignment::TFrameStoresAssignment(QWidget* AParent, TDataOperator& 
     FView->AddColumn(QStringLiteral("Assigned"));
 }
 
+TEditorFieldsFrame* TFrameBaseModelEditor::AdditionalFieldsFrame() const
+{
+    return FAdditionalFields.get();
+}
+
 }  // namespace tb

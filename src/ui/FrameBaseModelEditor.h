@@ -85,7 +85,7 @@ public:
     TEditorFieldsFrame* FillAdditionalFieldsGrid(
         const QString& ACaption = QStringLiteral("Additional Fields"),
         const QStringList& ASkip = {});
-    TEditorFieldsFrame* AdditionalFieldsFrame() const { return FAdditionalFields.get(); }
+    TEditorFieldsFrame* AdditionalFieldsFrame() const;
     // One tab per language the model keeps a dataset for.
     void CreateAdditionalLanguagesTabs();
     void DestroyAdditionalLanguagesTabs();
