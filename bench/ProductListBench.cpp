@@ -35,6 +35,7 @@
 //
 // The shop takes minutes to generate: with TB_BENCH_KEEP_SHOPS=1 it stays on
 // the server for the next run.
+#include "ListCount.h"
 #include "ListHost.h"
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
@@ -45,7 +46,6 @@
 #include "products/DisplayerProduct.h"
 #include "shopmodel/ModelGetDataProduct.h"
 #include "ui/DisplayerPagination.h"
-#include "ui/ListRowCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,53 +118,6 @@ bool failed = false;
 double firstPageSeconds = 0;
 double listFirstSeconds = 0;  // the first page of the case before
 
-// The list's count and what its counter reads beside it, as the list window
-// reads them; the seconds until the count came and until the rest did.
-struct TBesideCount {
-    double count = 0;
-    double all = 0;
-};
-
-TBesideCount ReadBesideCount(TModelGetDataProduct& AModel)
-{
-    TBesideCount seconds;
-    QElapsedTimer t;
-    t.start();
-    int count = -1;
-    TListRowCounter counter(*bench().ci.smc(), &AModel, [&](const QString&, int ACount) {
-        seconds.count = Seconds(t);
-        count = ACount;
-    });
-    if (!counter.Count(AModel.BuildSQL(bstRecordCountSQL)))
-        throw std::runtime_error("the list cannot count on a session of its own");
-    while (counter.Pending() || counter.ReadsPending()) {
-        if (t.elapsed() > 600000)
-            throw std::runtime_error("the reads beside the count did not come");
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    seconds.all = Seconds(t);
-    if (count < 0)
-        throw std::runtime_error("the count failed");
-    return seconds;
-}
-
-QStringList ModelIds(TModelGetDataProduct& AModel)
-{
-    QStringList ids;
-    for (AModel.First(); !AModel.Eof(); AModel.Next())
-        ids.append(AModel.FieldAsString(QStringLiteral("product_id")));
-    return ids;
-}
-
-QStringList ResultIds(const TMySqlResult& AResult)
-{
-    QStringList ids;
-    const int column = AResult.fieldIndex(u"product_id");
-    for (qsizetype r = 0; r < AResult.rowCount(); ++r)
-        ids.append(AResult.text(r, column));
-    return ids;
-}
-
 void PageVsPlain(benchmark::State& state)
 {
     Bench& b = bench();
@@ -195,7 +148,7 @@ void PageVsPlain(benchmark::State& state)
     model.RefreshQuery();
     benchmark::DoNotOptimize(TouchPage(model));
     const double firstVisit = Seconds(visit);
-    ReadBesideCount(model);
+    ReadBesideCount(*bench().ci.smc(), model);
     const int rows = model.KnownRecordCount();
     if (rows != listRows || (middle && model.KnownPageAnchors() == 0)
         || (byName && model.KnownUnnamedCount() < 0))
@@ -237,7 +190,7 @@ void PageVsPlain(benchmark::State& state)
         modelFirst = !modelFirst;
         modelSeconds += m;
         state.SetIterationTime(m);
-        if (model.RecordCount() == 0 || ModelIds(model) != ResultIds(*bare))
+        if (model.RecordCount() == 0 || LoadedIds(model) != ResultIds(*bare, u"product_id"))
             throw std::runtime_error("the page differs from the plain statement's rows");
     }
     const double perModel = modelSeconds / double(state.iterations());
@@ -327,7 +280,7 @@ void ReadsBesideCount(benchmark::State& state)
     for (auto _ : state) {
         const auto model = makeModel();
         model->SetPageNumber(page);
-        const TBesideCount seconds = ReadBesideCount(*model);
+        const TBesideCount seconds = ReadBesideCount(*bench().ci.smc(), *model);
         count += seconds.count;
         all += seconds.all;
         state.SetIterationTime(seconds.all);

@@ -11,8 +11,8 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 #include "shopmodel/ModelGetDataManufacturer.h"
+#include "support/ListPages.h"
 #include "support/WaitUntil.h"
-#include "ui/ListRowCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@ namespace tb {
 
 using tb::modeltest::Shop;
 using tb::test::OpenCart;
-using tb::test::SpinUntil;
 
 namespace {
 
@@ -59,28 +58,12 @@ protected:
     }
     QStringList Ids(const QString& ASQL)
     {
-        QStringList ids;
-        const auto rows = shop->connection.query(ASQL);
-        const int column = rows->fieldIndex(u"manufacturer_id");
-        for (qsizetype r = 0; r < rows->rowCount(); ++r)
-            ids.append(rows->text(r, column));
-        return ids;
+        return test::StatementIds(shop->connection, ASQL, u"manufacturer_id");
     }
-    QStringList ModelIds()
-    {
-        QStringList ids;
-        for (model->First(); !model->Eof(); model->Next())
-            ids.append(model->FieldAsString(QStringLiteral("manufacturer_id")));
-        return ids;
-    }
+    QStringList ModelIds() { return test::LoadedIds(*model); }
     // The list's count and what is read beside it, on a session of its own
     // as the list window reads them.
-    void ReadBesideTheCount()
-    {
-        TListRowCounter counter(shop->store, model.get(), [](const QString&, int) {});
-        ASSERT_TRUE(counter.Count(model->BuildSQL(bstRecordCountSQL)));
-        ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
-    }
+    void ReadBesideTheCount() { test::ReadBesideTheCount(shop->store, *model); }
     int Count() { return shop->db.scalar(model->BuildSQL(bstRecordCountSQL)).toInt(); }
 
     std::unique_ptr<Shop> shop;

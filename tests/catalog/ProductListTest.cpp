@@ -2,6 +2,7 @@
 // columns and joins, its pages (a deep page has the rows and the order of
 // the plain statement), and the list window offscreen with its category
 // filter and attribute columns.
+#include "support/ListPages.h"
 #include "support/ModelTestSupport.h"
 
 #include "app/StringConstants.h"
@@ -58,20 +59,9 @@ protected:
     // The ids of a statement's rows, in order.
     QStringList Ids(const QString& ASQL)
     {
-        QStringList ids;
-        const auto rows = shop->connection.query(ASQL);
-        const int column = rows->fieldIndex(u"product_id");
-        for (qsizetype r = 0; r < rows->rowCount(); ++r)
-            ids.append(rows->text(r, column));
-        return ids;
+        return test::StatementIds(shop->connection, ASQL, u"product_id");
     }
-    static QStringList ModelIds(TModelGetDataProduct& AModel)
-    {
-        QStringList ids;
-        for (AModel.First(); !AModel.Eof(); AModel.Next())
-            ids.append(AModel.FieldAsString(QStringLiteral("product_id")));
-        return ids;
-    }
+    static QStringList ModelIds(TModelGetDataProduct& AModel) { return test::LoadedIds(AModel); }
 
     // The model's page holds the rows of the plain statement, in its order.
     void ExpectThePlainRows(TModelGetDataProduct& AModel, int APage)
@@ -82,13 +72,9 @@ protected:
         EXPECT_EQ(ModelIds(AModel), Ids(plain));
     }
 
-    // The list's count and what is read beside it, on a session of its own
-    // as the list window reads them.
     void ReadBesideTheCount(TModelGetDataProduct& AModel)
     {
-        TListRowCounter counter(shop->store, &AModel, [](const QString&, int) {});
-        ASSERT_TRUE(counter.Count(AModel.BuildSQL(bstRecordCountSQL)));
-        ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
+        test::ReadBesideTheCount(shop->store, AModel);
     }
     // 40 more products (1000 ..): names shared by several ("Anchor 0" ..
     // "Anchor 6"), every ninth without a name in the current language, every

@@ -35,13 +35,16 @@ inline QStringList LoadedIds(TSharedModelGetDataBase& AModel)
     return ids;
 }
 
-// The first column of the statement's rows, in their order.
-inline QStringList StatementIds(TMySqlConnection& AConnection, const QString& ASQL)
+// The column AColumn (the first one when empty) of the statement's rows, in
+// their order.
+inline QStringList StatementIds(
+    TMySqlConnection& AConnection, const QString& ASQL, QStringView AColumn = {})
 {
     QStringList ids;
     const auto rows = AConnection.query(ASQL);
+    const int column = AColumn.isEmpty() ? 0 : rows->fieldIndex(AColumn);
     for (qsizetype r = 0; r < rows->rowCount(); ++r)
-        ids.append(rows->text(r, 0));
+        ids.append(rows->text(r, column));
     return ids;
 }
 
