@@ -580,9 +580,14 @@ TEST_P(ProductListTest, ANewCountStopsTheReadsBesideTheOldOne)
     ASSERT_TRUE(SpinUntil([&] { return !counter.Pending() && !counter.ReadsPending(); }));
     EXPECT_EQ(answered, 2);
     EXPECT_GT(model.KnownPageAnchors(), 0);
-    EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
-                                  "INFO LIKE '%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'")),
-        QStringLiteral("0"));
+    // The killed read's connection is closed by the time the new count
+    // answers, but the server clears its statement from the list a moment
+    // later on a busy machine: it must go, not linger for ten minutes.
+    EXPECT_TRUE(SpinUntil([&] {
+        return Text(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                   "INFO LIKE '%tb_slow%' AND INFO NOT LIKE '%PROCESSLIST%'"))
+            == QStringLiteral("0");
+    }));
 }
 
 TEST_P(ProductListTest, TheKeywordIsTheProductsOwnAndAProductIsListedOnce)
