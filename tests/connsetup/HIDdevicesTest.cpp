@@ -99,8 +99,8 @@ TEST_F(HIDdevicesTest, RecordedScansGiveTheirBarcodesAndOneNoticeEach)
         {"punctuation and function keys dropped",
             [](HIDdevicesTest& T) {
                 T.Scan(u"12"_s);
-                T.Scan(HIDStrokes(
-                    {KEY_MINUS, KEY_DOT, KEY_SLASH, KEY_SPACE, KEY_F1, KEY_F12, KEY_TAB, KEY_KPMINUS}));
+                T.Scan(HIDStrokes({KEY_MINUS, KEY_DOT, KEY_SLASH, KEY_SPACE, KEY_F1, KEY_F12,
+                    KEY_TAB, KEY_KPMINUS}));
                 T.Scan(u"34\n"_s);
             },
             {u"1234"_s}},
@@ -119,10 +119,11 @@ TEST_F(HIDdevicesTest, RecordedScansGiveTheirBarcodesAndOneNoticeEach)
                 T.Scan(u"6000\n"_s);
             },
             {u"6000"_s}},
-        {"a capture goes on over a pause", [](HIDdevicesTest& T) {
-             T.Scan(u"123"_s);
-             T.Scan(u"456\n"_s);
-         },
+        {"a capture goes on over a pause",
+            [](HIDdevicesTest& T) {
+                T.Scan(u"123"_s);
+                T.Scan(u"456\n"_s);
+            },
             {u"123456"_s}},
         {"another keyboard's keystroke ends the capture",
             [](HIDdevicesTest& T) {
@@ -184,7 +185,8 @@ TEST_F(HIDdevicesTest, TheChosenDeviceIsGrabbedOnceAndGivenBack)
     MakeScanner(false);
     const QString scanner = Layer->listed.at(1).sysPath;
     Scanner->SelectScanner(true, 0x05E0, 0x1200);
-    EXPECT_EQ(Layer->calls, QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s}));
+    EXPECT_EQ(
+        Layer->calls, QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s}));
     EXPECT_EQ(Scanner->CurrentHidDevice(), scanner);
     // The same device again: nothing happens.
     Scanner->SelectScanner(true, 0x05E0, 0x1200);
@@ -218,8 +220,9 @@ TEST_F(HIDdevicesTest, TheChosenDeviceIsGrabbedOnceAndGivenBack)
     Scanner->FillHidDevicesList();
     Layer->calls.clear();
     Scanner->SelectScanner(true, 0x05E0, 0x1200);
-    EXPECT_EQ(Layer->calls, QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s,
-                                u"close /dev/input/event5"_s}));
+    EXPECT_EQ(Layer->calls,
+        QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s,
+            u"close /dev/input/event5"_s}));
     EXPECT_TRUE(Scanner->CurrentHidDevice().isEmpty());
     // The program's end gives the scanner back.
     Layer->busy.clear();
@@ -261,12 +264,12 @@ TEST_F(HIDdevicesTest, UnpluggingDropsTheScannerAndPluggingItInTakesItAgain)
     EXPECT_EQ(refills, 2);
     ASSERT_EQ(Scanner->DevicesList().size(), 2);
     EXPECT_EQ(Scanner->DevicesList().at(1).DevNode, u"/dev/input/event7"_s);
-    EXPECT_EQ(Layer->calls, QStringList({u"open /dev/input/event7"_s, u"grab /dev/input/event7"_s}));
+    EXPECT_EQ(
+        Layer->calls, QStringList({u"open /dev/input/event7"_s, u"grab /dev/input/event7"_s}));
     ASSERT_TRUE(Layer->Send(u"/dev/input/event7"_s, TPipeInputDevices::Typed(u"777\n"_s)));
     ASSERT_TRUE(test::SpinUntil([this] { return !Notices.isEmpty(); }));
     // The scan cut off by the unplugging is not part of the next one.
     EXPECT_EQ(Notices, QStringList{u"777"_s});
-
 }
 
 }  // namespace tb

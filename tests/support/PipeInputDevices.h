@@ -70,8 +70,8 @@ public:
     }
 
     // A device as udev lists it.
-    static TInputKeyboard Keyboard(int ANumber, int AVendor, int AProduct, const QString& AName,
-        bool AAccessible = true)
+    static TInputKeyboard Keyboard(
+        int ANumber, int AVendor, int AProduct, const QString& AName, bool AAccessible = true)
     {
         return {QStringLiteral("/sys/devices/virtual/input/input%1/event%1").arg(ANumber),
             QStringLiteral("/dev/input/event%1").arg(ANumber), AVendor, AProduct, AName,

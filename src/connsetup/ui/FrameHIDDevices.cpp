@@ -80,8 +80,7 @@ TFrameHIDDevices::TFrameHIDDevices(QWidget* AParent) : TCustomBaseFrame(AParent)
         "(or add your user to the group \"input\")."));
     FNoAccessHint->setVisible(false);
     deviceColumn->addWidget(FNoAccessHint);
-    FAutoAddProductCB =
-        new QCheckBox(QStringLiteral("Automatically add product to order"), device);
+    FAutoAddProductCB = new QCheckBox(QStringLiteral("Automatically add product to order"), device);
     FAutoAddProductCB->setObjectName(QStringLiteral("AutoAddProductCB"));
     deviceColumn->addWidget(FAutoAddProductCB);
     column->addWidget(device);
@@ -105,7 +104,8 @@ TFrameHIDDevices::TFrameHIDDevices(QWidget* AParent) : TCustomBaseFrame(AParent)
         try {
             DeviceChosen(ARow);
         } catch (const std::exception& E) {
-            LogException(E, QStringLiteral("TFrameHIDDevices.DeviceExtLCBPropertiesEditValueChanged"));
+            LogException(
+                E, QStringLiteral("TFrameHIDDevices.DeviceExtLCBPropertiesEditValueChanged"));
         }
     });
     FKeyboardItem->setChecked(true);
@@ -175,10 +175,9 @@ void TFrameHIDDevices::RefreshDevicesList(bool ARestoreSettings)
                 device.VendorID == Fcurr_VID && device.ProductID == Fcurr_PID, kActiveRole);
             vendor->setData(device.Accessible, kAccessRole);
             auto* product = new QStandardItem(hidIdText(device.ProductID));
-            const QString name =
-                device.ProductName.isEmpty() ? device.DevNode : device.ProductName;
-            auto* caption = new QStandardItem(
-                device.Accessible ? name : name + QStringLiteral(" (no access)"));
+            const QString name = device.ProductName.isEmpty() ? device.DevNode : device.ProductName;
+            auto* caption =
+                new QStandardItem(device.Accessible ? name : name + QStringLiteral(" (no access)"));
             for (QStandardItem* cell : {vendor, product, caption})
                 cell->setEditable(false);
             FDevicesMD->appendRow({vendor, product, caption});

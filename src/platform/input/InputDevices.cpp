@@ -52,8 +52,8 @@ bool udevHasKeyboardKeys(udev_device* AInput)
 
 class TUdevDeviceWatch : public QObject {
 public:
-    TUdevDeviceWatch(TUdevPtr<udev> AUdev, TUdevPtr<udev_monitor> AMonitor,
-        std::function<void()> AChanged)
+    TUdevDeviceWatch(
+        TUdevPtr<udev> AUdev, TUdevPtr<udev_monitor> AMonitor, std::function<void()> AChanged)
         : udev_(std::move(AUdev)), monitor_(std::move(AMonitor)), changed_(std::move(AChanged)),
           notifier_(new QSocketNotifier(
               qintptr(udev_monitor_get_fd(monitor_.get())), QSocketNotifier::Read, this))
@@ -96,7 +96,8 @@ QList<TInputKeyboard> TUdevInputDeviceLayer::keyboards(QString& error)
     QList<TInputKeyboard> result;
     TUdevPtr<udev> context{udev_new()};
     if (!context) {
-        error = QStringLiteral("udev cannot be used: ") + QString::fromLocal8Bit(std::strerror(errno));
+        error =
+            QStringLiteral("udev cannot be used: ") + QString::fromLocal8Bit(std::strerror(errno));
         return result;
     }
     TUdevPtr<udev_enumerate> enumerate{udev_enumerate_new(context.get())};
@@ -118,8 +119,8 @@ QList<TInputKeyboard> TUdevInputDeviceLayer::keyboards(QString& error)
         udev_device* input =
             udev_device_get_parent_with_subsystem_devtype(device.get(), "input", nullptr);
         const char* marked = udev_device_get_property_value(device.get(), "ID_INPUT_KEYBOARD");
-        const bool keyboard = marked ? std::strcmp(marked, "1") == 0
-                                     : (input && udevHasKeyboardKeys(input));
+        const bool keyboard =
+            marked ? std::strcmp(marked, "1") == 0 : (input && udevHasKeyboardKeys(input));
         if (!keyboard)
             continue;
         TInputKeyboard item;
@@ -180,7 +181,8 @@ std::unique_ptr<QObject> TUdevInputDeviceLayer::watchDevices(
     // the kernel's own are there.
     const char* source = QFileInfo::exists(QStringLiteral("/run/udev/control")) ? "udev" : "kernel";
     TUdevPtr<udev_monitor> monitor{udev_monitor_new_from_netlink(context.get(), source)};
-    if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "input", nullptr) < 0
+    if (!monitor
+        || udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "input", nullptr) < 0
         || udev_monitor_enable_receiving(monitor.get()) < 0) {
         error = QStringLiteral("The input devices cannot be watched: ")
             + QString::fromLocal8Bit(std::strerror(errno));

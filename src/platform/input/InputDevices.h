@@ -41,7 +41,8 @@ public:
     // Calls changed after an input device was added or removed, for as long
     // as the returned object lives; null with the reason in error when no
     // watch can be made.
-    virtual std::unique_ptr<QObject> watchDevices(std::function<void()> changed, QString& error) = 0;
+    virtual std::unique_ptr<QObject> watchDevices(
+        std::function<void()> changed, QString& error) = 0;
 };
 
 class TUdevInputDeviceLayer : public TInputDeviceLayer {

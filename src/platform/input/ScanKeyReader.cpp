@@ -15,9 +15,9 @@ namespace {
 
 // The letter keys in the order of the alphabet (their codes follow the rows
 // of the keyboard, not the alphabet).
-constexpr int kScanLetterKeys[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H,
-    KEY_I, KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U,
-    KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+constexpr int kScanLetterKeys[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
+    KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V,
+    KEY_W, KEY_X, KEY_Y, KEY_Z};
 constexpr int kScanKeypadDigitKeys[10] = {
     KEY_KP0, KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP4, KEY_KP5, KEY_KP6, KEY_KP7, KEY_KP8, KEY_KP9};
 
@@ -44,8 +44,8 @@ TScanKey decodeScanKey(int code)
     return {K::drop, {}};
 }
 
-TInputEventReader::TInputEventReader(int fd, std::function<void(int, int)> onKey,
-    std::function<void(int)> onEnd, QObject* parent)
+TInputEventReader::TInputEventReader(
+    int fd, std::function<void(int, int)> onKey, std::function<void(int)> onEnd, QObject* parent)
     : QObject(parent), fd_(fd), onKey_(std::move(onKey)), onEnd_(std::move(onEnd)),
       notifier_(new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this))
 {

@@ -226,20 +226,21 @@ protected:
     // The scanner page alone, changed by AEdit, closed with OK.
     void RunScannerPage(std::function<void(TFrameHIDDevices*)> AEdit)
     {
-        preferencestest::WhenModalIs(preferencestest::IsPreferencesDialog, [AEdit](QWidget* AModal) {
-            TfmPreferencesBase* dialog = preferencestest::AsPreferences(AModal);
-            if (!dialog)
-                return;
-            dialog->SelectTab(TPrefTabType::pttHidDevices);
-            auto* page = dialog->findChild<TFrameHIDDevices*>();
-            if (!page) {
-                ADD_FAILURE() << "no scanner page";
-                dialog->reject();
-                return;
-            }
-            AEdit(page);
-            QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
-        });
+        preferencestest::WhenModalIs(
+            preferencestest::IsPreferencesDialog, [AEdit](QWidget* AModal) {
+                TfmPreferencesBase* dialog = preferencestest::AsPreferences(AModal);
+                if (!dialog)
+                    return;
+                dialog->SelectTab(TPrefTabType::pttHidDevices);
+                auto* page = dialog->findChild<TFrameHIDDevices*>();
+                if (!page) {
+                    ADD_FAILURE() << "no scanner page";
+                    dialog->reject();
+                    return;
+                }
+                AEdit(page);
+                QTest::mouseClick(dialog->bbOk(), Qt::LeftButton);
+            });
         EXPECT_EQ(ShowPreferences({TPrefTabType::pttHidDevices}), 1);
     }
 
@@ -259,7 +260,8 @@ TEST_F(HIDPreferencesTest, OkTakesTheScannerAndItsScansGoToTheActiveWindow)
         QTest::keyClick(APage->DeviceExtLCB(), Qt::Key_Down);
         QTest::keyClick(APage->DeviceExtLCB(), Qt::Key_Down);
     });
-    EXPECT_EQ(Layer->calls, QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s}));
+    EXPECT_EQ(
+        Layer->calls, QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s}));
     EXPECT_EQ(HIDdevices().CurrentHidDevice(), Layer->listed.at(1).sysPath);
     EXPECT_EQ(ManagerSettings().CurrentConfigItem()->GetIntegerSettings(u"HID_VendorID"_s), 0x05E0);
 
@@ -268,8 +270,10 @@ TEST_F(HIDPreferencesTest, OkTakesTheScannerAndItsScansGoToTheActiveWindow)
     THIDTestWindow window;
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
-    ASSERT_TRUE(test::SpinUntil([&window] { return QApplication::activeModalWidget() == &window; }));
-    ASSERT_TRUE(Layer->Send(u"/dev/input/event5"_s, TPipeInputDevices::Typed(u"4006381333931\n"_s)));
+    ASSERT_TRUE(
+        test::SpinUntil([&window] { return QApplication::activeModalWidget() == &window; }));
+    ASSERT_TRUE(
+        Layer->Send(u"/dev/input/event5"_s, TPipeInputDevices::Typed(u"4006381333931\n"_s)));
     ASSERT_TRUE(test::SpinUntil([&window] { return !window.Barcodes.isEmpty(); }));
     // Posted at once: a second notice would be delivered by now.
     QApplication::processEvents();
@@ -287,8 +291,8 @@ TEST_F(HIDPreferencesTest, OkTakesTheScannerAndItsScansGoToTheActiveWindow)
     // "Handle as keyboard" gives it back.
     Layer->calls.clear();
     RunScannerPage([](TFrameHIDDevices* APage) { ClickBox(APage->KeyboardItem()); });
-    EXPECT_EQ(Layer->calls,
-        QStringList({u"release /dev/input/event5"_s, u"close /dev/input/event5"_s}));
+    EXPECT_EQ(
+        Layer->calls, QStringList({u"release /dev/input/event5"_s, u"close /dev/input/event5"_s}));
     EXPECT_TRUE(HIDdevices().CurrentHidDevice().isEmpty());
 }
 
@@ -300,12 +304,13 @@ TEST_F(HIDPreferencesTest, EachConnectionTakesTheScannerOfTheCurrentProfile)
     TConfigItem* office = ManagerSettings().AddConfigItem(u"Office"_s);
     office->SetBooleanSettings(u"Use_HID_Device"_s, false);
     RunMainWindowConnectedObservers();
-    EXPECT_EQ(Layer->calls, QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s}));
+    EXPECT_EQ(
+        Layer->calls, QStringList({u"open /dev/input/event5"_s, u"grab /dev/input/event5"_s}));
     Layer->calls.clear();
     ManagerSettings().SetCurrentConfigName(u"Office"_s);
     RunMainWindowConnectedObservers();
-    EXPECT_EQ(Layer->calls,
-        QStringList({u"release /dev/input/event5"_s, u"close /dev/input/event5"_s}));
+    EXPECT_EQ(
+        Layer->calls, QStringList({u"release /dev/input/event5"_s, u"close /dev/input/event5"_s}));
 }
 
 }  // namespace tb::connsetuptest
