@@ -5,6 +5,7 @@
 #include "app/Constants.h"
 #include "app/KqHintPanel.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowConnected.h"
 #include "app/MainWindowTexts.h"
 #include "app/OcRibbonController.h"
 #include "app/ScreenshotTour.h"
@@ -108,6 +109,7 @@ void TfmMain::RefreshConnectionStatus()
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmMain.RefreshConnectionStatus"));
     }
+    RunMainWindowConnectedObservers();
     // The screenshot tour starts once the shop is there to be shown.
     if (!FTourStarted && !ScreenshotTourFolder().isEmpty() && Core() && Core()->GetMainConnection()
         && Core()->GetMainConnection()->Connected()) {

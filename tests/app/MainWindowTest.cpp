@@ -9,6 +9,7 @@
 #include "app/CoreDialogs.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowConnected.h"
 #include "app/MessageDialogs.h"
 #include "app/ReconnectHandlers.h"
 #include "app/ShopCore.h"
@@ -244,6 +245,33 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowSayNotAvailableYetUntilAnOpener
     Access->Denied = {17};
     main.RefreshConnectionStatus();
     EXPECT_FALSE(reports->isEnabled());
+}
+
+TEST_F(MainWindowTest, ConnectedObserversRunAfterEveryReconnectInTheirOrder)
+{
+    QStringList seen;
+    const int first = AddMainWindowConnectedObserver([&seen] { seen << QStringLiteral("first"); });
+    // One that fails is logged; the next ones still run.
+    const int failing = AddMainWindowConnectedObserver([&seen] {
+        seen << QStringLiteral("failing");
+        throw tb::Exception(QStringLiteral("observer failed"));
+    });
+    const int last = AddMainWindowConnectedObserver([&seen] { seen << QStringLiteral("last"); });
+    {
+        TfmMain main(Ui);
+        EXPECT_EQ(seen,
+            QStringList(
+                {QStringLiteral("first"), QStringLiteral("failing"), QStringLiteral("last")}));
+        seen.clear();
+        RemoveMainWindowConnectedObserver(failing);
+        TReconnectHandlers::Run();
+        EXPECT_EQ(seen, QStringList({QStringLiteral("first"), QStringLiteral("last")}));
+    }
+    RemoveMainWindowConnectedObserver(first);
+    RemoveMainWindowConnectedObserver(last);
+    EXPECT_TRUE(Services->TextsOf(QStringLiteral("TfmMain.RunConnectedObservers"))
+                    .join(u'\n')
+                    .contains(QStringLiteral("observer failed")));
 }
 
 TEST_F(MainWindowTest, LockingHidesEveryTabAndClosesChildrenUnlockingBringsTheTabBack)

@@ -170,6 +170,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "settings-page-dialogs",
              "settings-page-startup",
              "settings-page-receipt",
+             "settings-page-barcode",
              "database-connection",
              "connection-wizard-welcome",
              "connection-wizard-store-url",
@@ -197,6 +198,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "preferences-dialogs",
              "preferences-feedback",
              "preferences-html",
+             "preferences-hid-devices",
              "preferences-receipt-options",
          }) {
         const QString file =

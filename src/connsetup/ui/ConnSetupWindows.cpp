@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "connsetup/ui/BarcodeScannerSetup.h"
 #include "connsetup/ui/CheckConnectForm.h"
 #include "connsetup/ui/ConnectionWizard.h"
 #include "connsetup/ui/FTPClientProxiSettingsFrame.h"
@@ -122,6 +123,7 @@ void RegisterConnSetupWindows(TUiServices& AUi)
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
     RegisterPreferencesSmallPages();
+    RegisterBarcodeScanner();
     RegisterDatabaseConnectionTour();
     RegisterConnectionChecker();
     RegisterConnectionCheckerTour();

@@ -11,6 +11,7 @@
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
 #include "app/UiServices.h"
+#include "connsetup/HIDdevices.h"
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/PreferencesDatabasePage.h"
 #include "foundation/ConstantStorage.h"
@@ -568,6 +569,14 @@ bool TfmPreferencesBase::Finalize()
     }
     FFrameDatabaseConnection->FinalizeAndSaveConfigChanges();
     FSaved = true;
+    // The scanner chosen on the page is taken (or given back) at once.
+    if (PrefTab(TPrefTabType::pttHidDevices)) {
+        try {
+            HIDdevices().RegisterBarScannerFromSettings();
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TfmPreferencesBase.FormClose"));
+        }
+    }
     return true;
 }
 
