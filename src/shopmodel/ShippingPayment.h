@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -85,8 +86,12 @@ void SetNoBridgeWizardOffer(TNoBridgeWizardOffer AOffer);
 struct TShippingPaymentOptions {
     // Replaces the registered offer for this instance.
     TNoBridgeWizardOffer OfferConnectionWizard;
-    // The HTTP client of the bridge requests (TLS, proxy, CA file).
-    TKqHttpSetup HttpSetup;
+    // The HTTP client of the bridge requests (TLS, proxy, CA file); none:
+    // the current profile's HTTP settings.
+    std::optional<TKqHttpSetup> HttpSetup;
+    // How long the request threads rest between two looks at their queues
+    // (milliseconds); 0: the request manager's own pace.
+    int PollIntervalMs = 0;
 };
 
 class TShippingPayment : public TOCComponent {
@@ -165,10 +170,17 @@ public:
 
 private:
     bool StartRequests();
-    QString FindLanguageFolder(QString& AProbeLink) const;
+    // The first candidate folder whose payment folder the bridge reads;
+    // empty when none.
+    QString FindLanguageFolder(
+        const QString& ABridgeAddress, const QString& AHash, const TKqHttpSetup& ASetup) const;
     void ReadInstalled(TGeneralInfo& AInfo);
     void QueueRequest(const QString& ALink, bool AShipping);
     void FillChooser(const TGeneralInfo& AInfo) const;
+    QString Value(bool AShipping, const QString& ACode, const QString& AValueName) const;
+    QString CodeAt(bool AShipping, int AIndex) const;
+    QString NameAt(bool AShipping, int AIndex) const;
+    int SortOrder(bool AShipping, const QString& ACode, int ADefValue) const;
     const TGeneralInfo& Info(bool AShipping) const { return AShipping ? FShipping : FPayMent; }
     TGeneralInfo& Info(bool AShipping) { return AShipping ? FShipping : FPayMent; }
 
