@@ -65,12 +65,11 @@ TfmOrderWithOutBridgeDialog::TfmOrderWithOutBridgeDialog(QWidget* AOwner)
     connect(FNo, &QAction::triggered, this, [this] { SetModalResult(mrCancel); });
     CreateBigButtons();
     layout->addStretch();
-    // The two buttons are the answers.
-    bbOk()->hide();
-    BitBtn2()->hide();
+    // The two buttons are the answers: the footer with OK and Cancel goes.
+    pnlDialogBottom()->hide();
     resize(kNoBridgeButtonWidth + 2 * kNoBridgeGap,
         pnlDialogTop()->sizeHint().height() + FHint->height() + 2 * kNoBridgeButtonHeight
-            + 4 * kNoBridgeGap + pnlDialogBottom()->sizeHint().height());
+            + 4 * kNoBridgeGap);
 }
 
 void TfmOrderWithOutBridgeDialog::CreateBigButtons()

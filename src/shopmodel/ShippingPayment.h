@@ -2,13 +2,15 @@
 // TShippingPayment: the shipping and payment methods the shop has installed,
 // their settings (status, sort order, cost ...) and their titles.
 //
-// The installed methods and their settings come from the shop database
-// (`extension` joined with `setting`); the titles live in the shop's
-// language files, which the bridge reads for us (task get_var_from_script,
-// one request per kind, signed like every bridge request). Until a kind's
-// reply has arrived, and for good when the bridge cannot be reached (dummy
-// mode), every lookup falls back to the method code itself, so callers
-// never get an empty title for an installed method.
+// The titles live in the shop's language files, which the bridge reads for
+// us (task get_var_from_script, one request per kind, signed like every
+// bridge request). Once the bridge has answered for the shop's language
+// folder, the installed methods and their settings are read from the shop
+// database (`extension` joined with `setting`) and the two title requests
+// go out. A lookup of anything not known (a title before its reply came,
+// everything when the bridge cannot be reached: dummy mode, empty lists)
+// falls back to the method code itself, so callers never get an empty
+// title for an installed method.
 //
 // When the requests cannot even start, the instance asks its creator's hook
 // (or the hook the windows registered, SetNoBridgeWizardOffer) whether the
