@@ -272,7 +272,8 @@ tb_random_text() {  # $1 characters of [A-Za-z0-9]
 # (catalog/language/<code>/extension/{payment,shipping}) and the older one
 # (catalog/language/<directory>/{payment,shipping}); one title holds an
 # escaped quote and an accented letter. A link inside catalog/language/
-# leads to a folder outside it, which the bridge must not read.
+# leads to a folder outside it, another from a language folder to a file
+# outside: the bridge must read neither.
 tb_make_shop_language_tree() {
   local www="$1/www" lang="$1/www/catalog/language"
   mkdir -p "$lang/en-gb/extension/payment" "$lang/en-gb/extension/shipping" \
@@ -316,6 +317,8 @@ PHP
 $_['text_title'] = 'Outside the language folder';
 PHP
   ln -sfn "$1/outside-language" "$lang/outside"
+  # A file of a language folder that is a link to one outside it.
+  ln -sfn "$1/outside-language/secret.php" "$lang/en-gb/extension/shipping/linked.php"
 }
 
 # The bridge file on PHP's built-in web server against the test MariaDB

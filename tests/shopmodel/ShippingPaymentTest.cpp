@@ -277,6 +277,8 @@ TEST(ShippingPaymentBridge, RefusesFoldersOutsideTheLanguageFolderAndUnsignedReq
         }
     };
     const QString titles = QStringLiteral("text_title");
+    // Only the texts asked for; the folder holds a link to a file outside
+    // it (linked.php), which is passed over.
     EXPECT_EQ(reply(QStringLiteral("catalog/language/en-gb/extension/shipping/"), titles),
         QStringLiteral("200 1|{\"catalog\\/language\\/en-gb\\/extension\\/shipping\\/flat.php\":"
                        "{\"text_title\":\"Flat Rate \\\"\\u00c9conomique\\\"\"},"
