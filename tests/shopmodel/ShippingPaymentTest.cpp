@@ -189,9 +189,10 @@ TEST_P(ShippingPaymentOrderTest, MethodsWithoutASortOrderAreListedLast)
     methods.SetPayMentEditor(nullptr);
 }
 
-// Without a bridge: dummy mode, the creator's offer is made (once) unless
-// the profile is the sample shop's, and after an offer that ran the wizard
-// (which mended the address) the requests start after all. One release:
+// Without a bridge (none answers, or it finds no language folder): dummy
+// mode, the creator's offer is made (once) unless the profile is the sample
+// shop's, and after an offer that ran the wizard (which mended the
+// address) the requests start after all. One release:
 // nothing here depends on it.
 class ShippingPaymentFallbackTest : public ShippingPaymentTest { };
 INSTANTIATE_TEST_SUITE_P(OneFixture, ShippingPaymentFallbackTest,
@@ -239,13 +240,25 @@ TEST_P(ShippingPaymentFallbackTest, WithoutABridgeEveryLookupFallsBackToTheCode)
     }
     shop->profile->SetIsSandbox(false);
 
+    // A bridge that answers, on a shop whose language has no folder beside it.
+    profile.setAddress(env.url);
+    Exec(QStringLiteral("UPDATE oc_language SET code = 'xx', directory = 'nowhere'"));
+    {
+        const TShippingPayment methods(&shop->ci, declined);
+        EXPECT_TRUE(methods.DummyMode());
+        EXPECT_EQ(methods.PayMentCount(), 0);
+        EXPECT_EQ(offers, 2);
+    }
+    Exec(QStringLiteral("UPDATE oc_language SET code = 'en-gb', directory = 'english'"));
+
+    profile.setAddress(test::ClosedBridgeAddress());
     const TShippingPaymentOptions mended = Quick([&] {
         ++offers;
         profile.setAddress(env.url);
         return true;
     });
     const TShippingPayment methods(&shop->ci, mended);
-    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(offers, 3);
     EXPECT_FALSE(methods.DummyMode());
     EXPECT_TRUE(BothRetrieved(methods));
     EXPECT_EQ(methods.ShippingCount(), 1);
