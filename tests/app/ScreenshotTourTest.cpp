@@ -200,6 +200,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "preferences-html",
              "preferences-hid-devices",
              "preferences-receipt-options",
+             "order-no-bridge",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
