@@ -329,13 +329,20 @@ TEST_F(StoreFiles, NonEmptyTargetIsEmptiedOnlyWithTheConfirmation)
     EXPECT_EQ(ReadAll(backup_ + QStringLiteral("/older/keep.txt")), QByteArray("keep"));
     EXPECT_EQ(refused.CurrentProcessed(), 0);
 
+    // With the yes; names to leave out in any letter case, and one by its
+    // path below the base folder.
     TBackupFTPData confirmed(storeFilesSetUp(storeFilesVsftpd()));
     confirmed.SetClearTargetConfirmed(true);
+    confirmed.SetIgnoreList({QStringLiteral("CONFIG.PHP"), QStringLiteral("system/storage")});
     confirmed.Execute(shop_, backup_);
     EXPECT_TRUE(confirmed.ErrorLog().isEmpty()) << confirmed.ErrorLog().join(u'\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(backup_ + QStringLiteral("/older")));
     EXPECT_EQ(ReadAll(backup_ + QStringLiteral("/index.php")),
         ReadAll(jail_ + shop_ + QStringLiteral("/index.php")));
+    EXPECT_FALSE(QFileInfo::exists(backup_ + QStringLiteral("/config.php")));
+    EXPECT_FALSE(
+        ReadAll(backup_ + QStringLiteral("/Permission&&Links.txt")).contains("config.php"));
+    EXPECT_TRUE(storeFilesEntries(backup_ + QStringLiteral("/system")).isEmpty());
 }
 
 TEST_F(StoreFiles, RefusedUploadKeepsTheOldFileUntilTheNewOneIsComplete)
