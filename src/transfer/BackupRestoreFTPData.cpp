@@ -14,7 +14,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
 
 #include <algorithm>
 
@@ -252,13 +251,17 @@ QStringList TBaseBackupRestoreFTPData::ReadPermissionList(const QString& AFileNa
 void TBaseBackupRestoreFTPData::WritePermissionList(
     const QString& AFileName, const QStringList& ALines)
 {
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray text;
+    for (const QString& line : ALines)
+        text += line.toUtf8() + "\r\n";
+    // A link of that name is replaced, never written through.
+    if (QFileInfo(AFileName).isSymLink() || QFileInfo::exists(AFileName))
+        QFile::remove(AFileName);
+    QFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw EInOutError(
             QStringLiteral("Cannot write the file %1: %2").arg(AFileName, file.errorString()));
-    for (const QString& line : ALines)
-        file.write(line.toUtf8() + "\r\n");
-    if (!file.commit())
+    if (file.write(text) != text.size() || !file.flush())
         throw EInOutError(
             QStringLiteral("Cannot write the file %1: %2").arg(AFileName, file.errorString()));
 }
@@ -312,6 +315,28 @@ void TBackupFTPData::Execute(const QString& ABaseFtpDirectory, const QString& AL
     }
     CalcFilesCount({});
     ProcessDir({});
+}
+
+void TBackupFTPData::DownloadFile(const QString& ARemote, const QString& ALocal)
+{
+    // A link or an older file of that name goes first, so the download
+    // writes a file of its own. Straight into the file, without a sync to
+    // disk per file (thousands of small files): a failed one is removed.
+    if (QFileInfo(ALocal).isSymLink() || QFileInfo::exists(ALocal))
+        QFile::remove(ALocal);
+    QFile target(ALocal);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EInOutError(
+            QStringLiteral("Cannot write the file %1: %2").arg(ALocal, target.errorString()));
+    TScopeFail removePart([&target] {
+        target.close();
+        target.remove();
+    });
+    FTP->Get(ARemote, &target, true);
+    if (!target.flush())
+        throw EInOutError(
+            QStringLiteral("Cannot write the file %1: %2").arg(ALocal, target.errorString()));
+    target.close();
 }
 
 QString TBackupFTPData::RelativeRemotePath() const
@@ -405,12 +430,7 @@ void TBackupFTPData::ProcessDir(const QString& ADir)
             case TFTPItemType::ditFile:
                 lines.append(QStringLiteral("%1=%2").arg(name, item.PermissionDisplay));
                 try {
-                    const QString local = LocalPath(name);
-                    // A link or an older file of that name goes; the
-                    // download then writes a file of its own.
-                    if (QFileInfo(local).isSymLink() || QFileInfo::exists(local))
-                        QFile::remove(local);
-                    FTP->DownloadFile(remoteDir + name, local);
+                    DownloadFile(remoteDir + name, LocalPath(name));
                 } catch (const std::exception& e) {
                     LogError(e, backupRestoreContext("TBackupFTPData.ProcessDir().FTP.Get()"));
                 }

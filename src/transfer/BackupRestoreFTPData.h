@@ -93,7 +93,8 @@ public:
     // The lines of a "Permission&&Links.txt": UTF-8, or Windows-1252 when the
     // file is no valid UTF-8. Throws EInOutError when it cannot be read.
     static QStringList ReadPermissionList(const QString& AFileName);
-    // Writes the lines in UTF-8, each ending in CR LF. Throws EInOutError.
+    // Writes the lines in UTF-8, each ending in CR LF, in place of any file
+    // or link of that name. Throws EInOutError.
     static void WritePermissionList(const QString& AFileName, const QStringList& ALines);
     // The text after "name=" on the first line for the name (any letter
     // case) whose rest is a permission text; empty when there is none.
@@ -172,6 +173,7 @@ protected:
 
 private:
     QString RelativeRemotePath() const;
+    void DownloadFile(const QString& ARemote, const QString& ALocal);
     bool FClearTargetConfirmed = false;
 };
 
