@@ -549,8 +549,10 @@ void TRestoreFTPData::ProcessDir(const QString& ADir)
         const QFileInfo info(local);
         if (info.isSymLink() || !info.isDir())
             throw EInOutError(QStringLiteral("The folder \"%1\" cannot be entered.").arg(local));
+        // The folder is left out, and said so: its files are not restored.
         if (!FTP->FTPForceDirectories(ADir, false))
-            return;
+            throw EFTPClientError(QStringLiteral("Cannot make the folder \"%1\" on the server: %2")
+                                      .arg(ADir, FTP->LastErrorMessage()));
         scope.Entered();
         FLocalDir = local;
     }

@@ -311,6 +311,26 @@ TEST_F(StoreFiles, RestoreUploadsNoLocalLink)
     EXPECT_EQ(restore.CurrentProcessed(), 2);
 }
 
+TEST_F(StoreFiles, RestoreNamesTheFolderTheServerWouldNotMake)
+{
+    // The scripted server's "tbnomkd" may store files but make no folder.
+    const QString remote = QStringLiteral("/store-files-nomkd-%1").arg(::getpid());
+    const QString onDisk = Env("TB_TEST_FTP_FAULT_ROOT") + QStringLiteral("/tbnomkd") + remote;
+    ASSERT_TRUE(QDir().mkpath(onDisk));
+    const QString source = local_.filePath(QStringLiteral("source"));
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/image")));
+    WriteAll(source + QStringLiteral("/index.php"), "index");
+    WriteAll(source + QStringLiteral("/image/logo.png"), "logo");
+
+    TRestoreFTPData restore(storeFilesSetUp(FaultSettings(QStringLiteral("tbnomkd"))));
+    restore.Execute(remote, source);
+    EXPECT_EQ(storeFilesEntries(onDisk), QStringList{QStringLiteral("index.php")});
+    ASSERT_EQ(restore.ErrorLog().size(), 1);
+    EXPECT_TRUE(restore.ErrorLog()[0].contains(QLatin1String("\"image\"")))
+        << restore.ErrorLog()[0].toStdString();
+    QDir(onDisk).removeRecursively();
+}
+
 TEST_F(StoreFiles, NonEmptyTargetIsEmptiedOnlyWithTheConfirmation)
 {
     MakeShop();
