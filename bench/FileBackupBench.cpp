@@ -5,14 +5,18 @@
 // The tree: TB_BENCH_FILEBACKUP_FILES files (5,000 by default) of about
 // 1 GB, nine in ten of them pictures of 100 to 340 KB in nested folders of
 // 50, the rest small PHP and text files; modes 755 and 644. It is
-// generated under the build folder, copied into the server's folder on
-// disk, and removed with every copy at the end.
+// generated under the build folder and moved into the server's folder on
+// disk; every copy is removed after its run, the rest at the end. At most
+// two copies exist at a time: the run refuses to start without room for
+// them.
 //
 // - BM_Backup: TBackupFTPData::Execute into an empty local folder against
-//   lftp -e "mirror <shop> <local>".
-// - BM_Restore: TRestoreFTPData::Execute of the tree into an empty server
-//   folder (each file stored, then its recorded mode set) against
-//   lftp -e "mirror -R <local> <folder>" (which also sets the modes).
+//   lftp -c "mirror <shop> <local>".
+// - BM_Restore: TRestoreFTPData::Execute of a backup of the tree (made by
+//   ours, then the server's tree goes) into an empty server folder, each
+//   file stored and then its recorded mode set, against
+//   lftp -c "mirror -R" of the same folder without the permission files
+//   (which also sets each file's mode).
 //
 // Each side runs TB_BENCH_FILEBACKUP_RUNS times (3 by default), the sides
 // taking turns going first; the best time counts. Ratios are ours / lftp
@@ -32,6 +36,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QStorageInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,15 +142,21 @@ struct TFileBackupSetup {
     TFileBackupSetup(const TFileBackupSetup&) = delete;
     TFileBackupSetup& operator=(const TFileBackupSetup&) = delete;
 
-    // The tree made once and put on the server by a copy on disk.
+    // The tree made once and moved onto the server.
     void Prepare()
     {
         if (prepared.files > 0)
             return;
-        prepared = fileBackupGenerate(source, fileBackupFiles());
+        // About 200 KB a file, twice, and a margin: never the disk filled.
+        const qint64 needed = qint64(fileBackupFiles()) * 200 * 1024 * 2 + (512LL << 20);
+        QDir().mkpath(work);
         QDir().mkpath(jail + remoteBase);
-        runPeerTool(QStringLiteral("cp"),
-            {QStringLiteral("-a"), source, jail + remoteBase + QStringLiteral("/shop")});
+        for (const QString& where : {work, jail})
+            if (QStorageInfo(where).bytesAvailable() < needed)
+                throw std::runtime_error("less than " + std::to_string(needed >> 20)
+                    + " MB free under " + where.toStdString());
+        prepared = fileBackupGenerate(source, fileBackupFiles());
+        runPeerTool(QStringLiteral("mv"), {source, jail + Shop()});
     }
     QString Shop() const { return remoteBase + QStringLiteral("/shop"); }
 
@@ -255,11 +266,15 @@ void BM_Restore(benchmark::State& state)
     for (auto _ : state) {
         try {
             setup.Prepare();
-            // Our restore reads the modes from a backup's permission files.
+            // Our restore reads the modes from a backup's permission files;
+            // the server's tree is not needed after it.
             const QString backupDir = setup.work + QStringLiteral("/backup");
             if (!QFileInfo::exists(backupDir)) {
                 TBackupFTPData backup(setup.SetUp());
                 backup.Execute(setup.Shop(), backupDir);
+                if (!backup.ErrorLog().isEmpty())
+                    throw std::runtime_error(backup.ErrorLog().first().toStdString());
+                QDir(setup.jail + setup.Shop()).removeRecursively();
             }
             double peak = 0;
             const std::vector<double> best = bestOfAlternating(fileBackupRuns(),
@@ -284,8 +299,9 @@ void BM_Restore(benchmark::State& state)
                             runPeerTool(QStringLiteral("lftp"),
                                 {QStringLiteral("-c"),
                                     setup.LftpOpen()
-                                        + QStringLiteral("mirror -R %1 %2")
-                                              .arg(setup.source, remote)});
+                                        + QStringLiteral(
+                                            "mirror -R -X 'Permission&&Links.txt' %1 %2")
+                                              .arg(backupDir, remote)});
                         });
                         setup.Check(setup.jail + remote, "lftp's mirror -R");
                         QDir(setup.jail + remote).removeRecursively();
