@@ -399,6 +399,9 @@ TEST_F(StoreFiles, RefusedUploadKeepsTheOldFileUntilTheNewOneIsComplete)
         for (const QString& line : session)
             if (line.contains(remote))
                 sent.append(line);
+    // A folder without a permission file: no mode is set.
+    EXPECT_TRUE(sent.filter(QStringLiteral("SITE CHMOD")).isEmpty())
+        << sent.join(u'\n').toStdString();
     const QString once = remote + QStringLiteral("/refuse-once-a.txt");
     EXPECT_FALSE(sent.contains(QStringLiteral("DELE ") + once)) << sent.join(u'\n').toStdString();
     EXPECT_FALSE(
