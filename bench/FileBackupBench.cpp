@@ -323,18 +323,7 @@ BENCHMARK(BM_Restore)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        tb::bench::transferEnv("TB_TEST_FTP_CHROOT_DIR");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_filebackup: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // The tree and every copy go with the set-up's end.
-    return 0;
+    return tb::bench::runTransferBenchmarks(
+        "bench_filebackup", argc, argv, {"TB_TEST_FTP_CHROOT_DIR"});
 }

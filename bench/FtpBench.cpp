@@ -325,18 +325,6 @@ BENCHMARK(BM_LargeFile)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(be
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        tb::bench::transferEnv("TB_TEST_FTP_CHROOT_DIR");
-        tb::bench::transferEnv("TB_TEST_SSH_KEY");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_ftp: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tb::bench::runTransferBenchmarks(
+        "bench_ftp", argc, argv, {"TB_TEST_FTP_CHROOT_DIR", "TB_TEST_SSH_KEY"});
 }

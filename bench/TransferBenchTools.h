@@ -1,8 +1,12 @@
 #pragma once
 // What the file-transfer benchmarks share: the test services' variables,
-// timing, running a command-line peer, incompressible files, and the best
-// time of sides that take turns going first. Header only; main thread.
+// timing, running a command-line peer, incompressible files, the best time
+// of sides that take turns going first, and their main(). Header only;
+// main thread.
 
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -11,7 +15,9 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +92,27 @@ inline std::vector<double> bestOfAlternating(
             best[side] = std::min(best[side], sides[side](run));
         }
     return best;
+}
+
+// The body of main(): the services' variables checked, then the registered
+// benchmarks run.
+inline int runTransferBenchmarks(
+    const char* program, int argc, char** argv, std::initializer_list<const char*> variables)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        for (const char* name : variables)
+            transferEnv(name);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace tb::bench
