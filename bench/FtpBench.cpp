@@ -18,6 +18,7 @@
 // to stderr. The files are written under TMPDIR and the
 // services' folder: both need room for the large file twice.
 #include "ProcessMemory.h"
+#include "TransferBenchTools.h"
 
 #include "settings/SettingsTypes.h"
 #include "transfer/FTPClient.h"
@@ -50,14 +51,6 @@ namespace {
 constexpr int kManyFiles = 1000;
 constexpr int kSmallFileBytes = 20 * 1024;
 
-QString env(const char* name)
-{
-    const QString v = qEnvironmentVariable(name);
-    if (v.isEmpty())
-        throw std::runtime_error(std::string(name) + " is not set: start scripts/dev-services");
-    return v;
-}
-
 int runs()
 {
     const int n = qEnvironmentVariableIntValue("TB_BENCH_FTP_RUNS");
@@ -70,53 +63,6 @@ qint64 largeBytes()
     return qint64(mb > 0 ? mb : 512) * 1024 * 1024;
 }
 
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-void runTool(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty())
-        throw std::runtime_error(program.toStdString() + " is missing");
-    QProcess p;
-    p.start(path, args);
-    if (!p.waitForStarted())
-        throw std::runtime_error(program.toStdString() + " did not start");
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(
-            program.toStdString() + " failed: " + p.readAllStandardError().toStdString());
-}
-
-void writeFile(const QString& path, qint64 size)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + path.toStdString());
-    // Data that does not compress, so no side gains by a compressing link.
-    QByteArray block(1024 * 1024, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (qint64 done = 0; done < size;) {
-        for (char& c : block) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x);
-        }
-        const qint64 n = std::min<qint64>(block.size(), size - done);
-        f.write(block.constData(), n);
-        done += n;
-    }
-}
-
 enum class Protocol { Ftp = 0, Sftp = 1 };
 
 // One server as both sides reach it: remote paths and where they are on disk.
@@ -125,19 +71,19 @@ struct Server {
     {
         if (protocol == Protocol::Ftp) {
             settings.FileProtocol = TFileProtocol::fpFTP;
-            settings.Server = env("TB_TEST_FTP_HOST");
-            settings.Port = env("TB_TEST_FTP_PORT").toInt();
-            settings.Username = env("TB_TEST_FTP_CHROOT_USER");
-            settings.Password = env("TB_TEST_FTP_PASSWORD");
-            onDisk = env("TB_TEST_FTP_CHROOT_DIR");
+            settings.Server = transferEnv("TB_TEST_FTP_HOST");
+            settings.Port = transferEnv("TB_TEST_FTP_PORT").toInt();
+            settings.Username = transferEnv("TB_TEST_FTP_CHROOT_USER");
+            settings.Password = transferEnv("TB_TEST_FTP_PASSWORD");
+            onDisk = transferEnv("TB_TEST_FTP_CHROOT_DIR");
             remoteBase = QStringLiteral("/bench-%1").arg(::getpid());
         } else {
             settings.FileProtocol = TFileProtocol::fpSFTP;
-            settings.Server = env("TB_TEST_SSH_HOST");
-            settings.Port = env("TB_TEST_SSH_PORT").toInt();
-            settings.Username = env("TB_TEST_SSH_USER");
+            settings.Server = transferEnv("TB_TEST_SSH_HOST");
+            settings.Port = transferEnv("TB_TEST_SSH_PORT").toInt();
+            settings.Username = transferEnv("TB_TEST_SSH_USER");
             settings.AuthType = TAuthType::atByKeyFile;
-            keyFile = env("TB_TEST_SSH_KEY");
+            keyFile = transferEnv("TB_TEST_SSH_KEY");
             QFile key(keyFile);
             if (!key.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read the test key");
@@ -212,18 +158,6 @@ struct Server {
     QTemporaryDir known;
 };
 
-// The best time of each side over the runs, the sides taking turns first.
-std::vector<double> alternate(const std::vector<std::function<double(int)>>& sides)
-{
-    std::vector<double> best(sides.size(), 1e300);
-    for (int run = 0; run < runs(); ++run)
-        for (std::size_t k = 0; k < sides.size(); ++k) {
-            const std::size_t side = (k + std::size_t(run)) % sides.size();
-            best[side] = std::min(best[side], sides[side](run));
-        }
-    return best;
-}
-
 void BM_ManyFiles(benchmark::State& state)
 {
     RegisterSftpSessionFactory();
@@ -232,7 +166,7 @@ void BM_ManyFiles(benchmark::State& state)
     QStringList names;
     for (int i = 0; i < kManyFiles; ++i) {
         names.append(QStringLiteral("picture-%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-        writeFile(local.filePath(names.last()), kSmallFileBytes);
+        writeNoiseFile(local.filePath(names.last()), kSmallFileBytes);
     }
     for (auto _ : state) {
         try {
@@ -243,7 +177,7 @@ void BM_ManyFiles(benchmark::State& state)
                 return [&server, &names, &local, tag, withPermissions](int run) {
                     const QString dir = server.remoteBase
                         + QStringLiteral("/%1-%2").arg(QLatin1String(tag)).arg(run);
-                    const double s = seconds([&] {
+                    const double s = secondsOf([&] {
                         const std::unique_ptr<TFTPClient> client = server.connect();
                         if (!withPermissions)
                             client->MakeDirectory(dir);
@@ -262,12 +196,12 @@ void BM_ManyFiles(benchmark::State& state)
                     return s;
                 };
             };
-            const std::vector<double> best = alternate(
+            const std::vector<double> best = bestOfAlternating(runs(),
                 {ourSide("ours", true), ourSide("put", false), [&](int run) {
                      const QString dir = server.remoteBase + QStringLiteral("/peer-%1").arg(run);
-                     const double s = seconds([&] {
+                     const double s = secondsOf([&] {
                          if (server.protocol == Protocol::Ftp) {
-                             runTool(QStringLiteral("lftp"),
+                             runPeerTool(QStringLiteral("lftp"),
                                  {QStringLiteral("-c"),
                                      QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; "
                                                     "open -u %1,%2 -p %3 %4; mkdir -p %5; cd %5; "
@@ -281,7 +215,7 @@ void BM_ManyFiles(benchmark::State& state)
                                   << QStringLiteral("-b") << QStringLiteral("-")
                                   << server.settings.Username + QLatin1Char('@')
                                      + server.settings.Server;
-                             runTool(QStringLiteral("sftp"), args,
+                             runPeerTool(QStringLiteral("sftp"), args,
                                  QStringLiteral("-mkdir %1\n-mkdir %2\ncd %2\nlcd %3\nput *\n")
                                      .arg(server.remoteBase, dir, local.path())
                                      .toUtf8());
@@ -314,16 +248,16 @@ void BM_LargeFile(benchmark::State& state)
     const QString source = local.filePath(QStringLiteral("large.bin"));
     const QString back = local.filePath(QStringLiteral("back.bin"));
     const qint64 size = largeBytes();
-    writeFile(source, size);
+    writeNoiseFile(source, size);
     const QString remote = server.remoteBase + QStringLiteral("/large.bin");
     for (auto _ : state) {
         try {
             double peakOverStart = 0;
             std::unique_ptr<TFTPClient> client = server.connect();
-            const std::vector<double> up = alternate(
+            const std::vector<double> up = bestOfAlternating(runs(),
                 {[&](int) {
                      const double start = resetPeakMemory();
-                     const double s = seconds([&] { client->UploadFile(source, remote); });
+                     const double s = secondsOf([&] { client->UploadFile(source, remote); });
                      peakOverStart = std::max(peakOverStart, peakMemoryMB() - start);
                      if (QFileInfo(server.disk(remote)).size() != size)
                          throw std::runtime_error("our upload is cut");
@@ -335,7 +269,8 @@ void BM_LargeFile(benchmark::State& state)
                         if (server.protocol == Protocol::Ftp)
                             args << QStringLiteral("--ftp-create-dirs");
                         args << QStringLiteral("-T") << source << server.url(remote);
-                        const double s = seconds([&] { runTool(QStringLiteral("curl"), args); });
+                        const double s =
+                            secondsOf([&] { runPeerTool(QStringLiteral("curl"), args); });
                         if (QFileInfo(server.disk(remote)).size() != size)
                             throw std::runtime_error("curl's upload is cut");
                         QFile::remove(server.disk(remote));
@@ -343,10 +278,10 @@ void BM_LargeFile(benchmark::State& state)
                     }});
             const double oursUp = up[0], peerUp = up[1];
             client->UploadFile(source, remote);
-            const std::vector<double> down = alternate(
+            const std::vector<double> down = bestOfAlternating(runs(),
                 {[&](int) {
                      const double start = resetPeakMemory();
-                     const double s = seconds([&] { client->DownloadFile(remote, back); });
+                     const double s = secondsOf([&] { client->DownloadFile(remote, back); });
                      peakOverStart = std::max(peakOverStart, peakMemoryMB() - start);
                      if (QFileInfo(back).size() != size)
                          throw std::runtime_error("our download is cut");
@@ -356,7 +291,8 @@ void BM_LargeFile(benchmark::State& state)
                     [&](int) {
                         QStringList args = server.curlArgs();
                         args << QStringLiteral("-o") << back << server.url(remote);
-                        const double s = seconds([&] { runTool(QStringLiteral("curl"), args); });
+                        const double s =
+                            secondsOf([&] { runPeerTool(QStringLiteral("curl"), args); });
                         if (QFileInfo(back).size() != size)
                             throw std::runtime_error("curl's download is cut");
                         QFile::remove(back);
@@ -389,18 +325,6 @@ BENCHMARK(BM_LargeFile)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(be
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    try {
-        tb::env("TB_TEST_FTP_CHROOT_DIR");
-        tb::env("TB_TEST_SSH_KEY");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_ftp: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tb::bench::runTransferBenchmarks(
+        "bench_ftp", argc, argv, {"TB_TEST_FTP_CHROOT_DIR", "TB_TEST_SSH_KEY"});
 }

@@ -5,15 +5,19 @@ Started by scripts/lib/services.sh on Debian's Python (python3-pyftpdlib).
 Every user logs in with the run's FTP test password:
 
   tbuser            all rights; its folder holds "dos" and "odd", whose LIST
-                    gives DOS-style and odd lines, "cut.bin" (the connection
-                    is closed in the middle of its download) and "hang.bin"
-                    (its download never sends a byte)
+                    gives DOS-style and odd lines, "escape", whose LIST names
+                    entries that would leave the folder ("../escape",
+                    "sub/inner.txt", "..") beside its real file "kept.txt",
+                    "cut.bin" (the connection is closed in the middle of its
+                    download) and "hang.bin" (its download never sends a byte)
   tbnomkd           every right but making folders
   tbuser@127.0.0.1  the login form of an FTP proxy ("user@host")
   tbmlsd            the only user offered MLST/MLSD
   tbssl             refused at USER with a 550 reply that names SSL
 
-SIZE is refused for everyone and AUTH TLS is not offered. Each command
+SIZE is refused for everyone and AUTH TLS is not offered. STOR of a file whose
+name begins with "refuse-once-" is refused (451, before any data) the first
+time that path is stored; STOR of a name holding "refuse-always-" every time. Each command
 received is appended to the log file (the argument of PASS masked), after the
 client's port and a blank, so that tests running at the same time can tell
 their sessions apart.
@@ -41,11 +45,18 @@ ODD_LINES = [
     "this line is no listing line at all",
     "",
 ]
+ESCAPE_LINES = [
+    "drwxr-xr-x   2 owner group        4096 Jan 15 09:30 ..",
+    "-rw-r--r--   1 owner group           7 Jan 15 09:30 ../escape",
+    "-rw-r--r--   1 owner group           7 Jan 15 09:30 sub/inner.txt",
+    "-rw-r--r--   1 owner group           4 Jan 15 09:30 kept.txt",
+]
 CUT_SIZE = 1 << 20
 
 
 class FaultHandler(FTPHandler):
     log_path = None
+    refused_once = set()
     banner = "Tillbay scripted FTP server ready."
 
     def pre_process_command(self, line, cmd, arg):
@@ -86,12 +97,23 @@ class FaultHandler(FTPHandler):
 
     def ftp_LIST(self, path):
         name = os.path.basename(os.path.normpath(path))
-        if name in ("dos", "odd") and os.path.isdir(path):
-            lines = DOS_LINES if name == "dos" else ODD_LINES
+        if name in ("dos", "odd", "escape") and os.path.isdir(path):
+            lines = {"dos": DOS_LINES, "odd": ODD_LINES, "escape": ESCAPE_LINES}[name]
             data = "".join(l + "\r\n" for l in lines).encode("utf-8")
             self.push_dtp_data(data, cmd="LIST")
             return path
         return super().ftp_LIST(path)
+
+    def ftp_STOR(self, file, mode="w"):
+        name = os.path.basename(file)
+        refuse = "refuse-always-" in name
+        if name.startswith("refuse-once-") and file not in FaultHandler.refused_once:
+            FaultHandler.refused_once.add(file)
+            refuse = True
+        if refuse:
+            self.respond("451 Requested action aborted: local error in processing.")
+            return None
+        return super().ftp_STOR(file, mode)
 
     def ftp_RETR(self, file):
         name = os.path.basename(file)
@@ -130,8 +152,10 @@ def main():
         os.makedirs(home, exist_ok=True)
         authorizer.add_user(user, args.password, home, perm=perm)
     tbuser = os.path.join(args.root, "tbuser")
-    for folder in ("dos", "odd"):
+    for folder in ("dos", "odd", "escape"):
         os.makedirs(os.path.join(tbuser, folder), exist_ok=True)
+    with open(os.path.join(tbuser, "escape", "kept.txt"), "wb") as f:
+        f.write(b"kept")
     for name in ("cut.bin", "hang.bin"):
         with open(os.path.join(tbuser, name), "wb") as f:
             f.write(b"x" * CUT_SIZE)

@@ -21,21 +21,6 @@ namespace tb::transfertest {
 
 namespace {
 
-QString faultLog()
-{
-    return QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG")));
-}
-
-// The commands each session sent since a size of the log, by client port:
-// other tests talk to the scripted server at the same time.
-QMap<QString, QStringList> faultSessionsSince(qsizetype before)
-{
-    QMap<QString, QStringList> sessions;
-    for (const QString& line : faultLog().mid(before).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        sessions[line.section(QLatin1Char(' '), 0, 0)].append(line.section(QLatin1Char(' '), 1));
-    return sessions;
-}
-
 struct TConnectCase {
     const char* what;
     std::function<void(TFTPClientSettings&, QString& caFile)> change;
@@ -111,7 +96,7 @@ TEST(FtpFaults, ExplicitTlsNeverFallsBackToPlainText)
 {
     TFTPClientSettings s = FaultSettings(QStringLiteral("tbuser"));
     s.FileProtocol = TFileProtocol::fpFTPES;
-    const qsizetype before = faultLog().size();
+    const qsizetype before = FaultLog().size();
     TFTPClient client;
     client.InitializeClient(s);
     try {
@@ -123,7 +108,7 @@ TEST(FtpFaults, ExplicitTlsNeverFallsBackToPlainText)
     // No other test asks the scripted server for TLS: the sessions that did
     // are this client's.
     int tlsSessions = 0;
-    for (const QStringList& sent : faultSessionsSince(before)) {
+    for (const QStringList& sent : FaultSessionsSince(before)) {
         if (!sent.contains(QStringLiteral("AUTH TLS")))
             continue;
         ++tlsSessions;
@@ -276,7 +261,7 @@ TEST(FtpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedBeforeAnythingIsSent)
     QTemporaryDir local;
     const QString file = local.filePath(QStringLiteral("f.txt"));
     WriteAll(file, "x");
-    const qsizetype before = faultLog().size();
+    const qsizetype before = FaultLog().size();
     for (const QString& bad : {QStringLiteral("/bad\r\nDELE x"), QStringLiteral("/bad\nb"),
              QString(QStringLiteral("/bad")) + QChar(0) + QStringLiteral("b")}) {
         EXPECT_THROW(client.UploadFile(file, bad + QStringLiteral("/f.txt")), EFTPClientError);
@@ -288,7 +273,7 @@ TEST(FtpFaults, RemoteNamesWithLineBreaksOrNulAreRefusedBeforeAnythingIsSent)
     }
     // Other tests talk to the scripted server meanwhile, never naming "bad"
     // nor sending a line that starts in lower case.
-    for (const QStringList& sent : faultSessionsSince(before))
+    for (const QStringList& sent : FaultSessionsSince(before))
         for (const QString& line : sent) {
             EXPECT_FALSE(line.contains(QLatin1String("bad"))) << line.toStdString();
             EXPECT_FALSE(line.startsWith(QLatin1String("DELE x"))) << line.toStdString();

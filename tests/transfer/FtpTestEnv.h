@@ -7,7 +7,9 @@
 #include "transfer/SftpSession.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,22 @@ inline void WriteAll(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(data);
+}
+
+// The scripted server's command log (TB_TEST_FTP_FAULT_LOG).
+inline QString FaultLog()
+{
+    return QString::fromUtf8(ReadAll(Env("TB_TEST_FTP_FAULT_LOG")));
+}
+
+// The commands each session sent since a size of the log, by client port:
+// other tests talk to the scripted server at the same time.
+inline QMap<QString, QStringList> FaultSessionsSince(qsizetype before)
+{
+    QMap<QString, QStringList> sessions;
+    for (const QString& line : FaultLog().mid(before).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        sessions[line.section(QLatin1Char(' '), 0, 0)].append(line.section(QLatin1Char(' '), 1));
+    return sessions;
 }
 
 }  // namespace tb::transfertest
