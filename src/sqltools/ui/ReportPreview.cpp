@@ -16,6 +16,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 
 #include <algorithm>
 
@@ -53,14 +54,14 @@ TfmReportPreview::TfmReportPreview() : TfmChildBase(nullptr, QStringLiteral("Rep
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    FPrint = action(QStringLiteral("acPrint"), QStringLiteral("Print"), QStyle::SP_DialogOkButton,
+    FPrint = action(QStringLiteral("acPrint"), QStringLiteral("Print"), QStyle::SP_FileIcon,
         [this] { Print(); });
     FPrint->setShortcut(QKeySequence::Print);
     FSave = action(QStringLiteral("acSave"), QStringLiteral("Save"), QStyle::SP_DialogSaveButton,
         [this] { SaveAs(); });
     FSave->setShortcut(QKeySequence::Save);
-    FExport = action(QStringLiteral("acExport"), QStringLiteral("Export"),
-        QStyle::SP_FileDialogDetailedView, [this] { Export(); });
+    FExport = action(QStringLiteral("acExport"), QStringLiteral("Export"), QStyle::SP_DirOpenIcon,
+        [this] { Export(); });
     bar->addSeparator();
     FZoom100 = action(QStringLiteral("acZoom100"), QStringLiteral("100%"),
         QStyle::SP_FileDialogContentsView, [this] { SetZoom(1.0); });
@@ -99,6 +100,28 @@ TfmReportPreview::TfmReportPreview() : TfmChildBase(nullptr, QStringLiteral("Rep
     FNext->setShortcut(QKeySequence::MoveToNextPage);
     FLast = action(QStringLiteral("acLast"), QStringLiteral("Last Page"),
         QStyle::SP_MediaSkipForward, [this] { GotoPage(PageCount() - 1); });
+
+    // The commands a shop owner looks for first show their names, the
+    // zoom steps their signs; the desktop's icons where it has them.
+    for (QAction* a : {FPrint, FSave, FExport, FZoom100, FZoomIn, FZoomOut})
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            button->setToolButtonStyle(a == FZoomIn || a == FZoomOut
+                    ? Qt::ToolButtonTextOnly
+                    : Qt::ToolButtonTextBesideIcon);
+    FZoomIn->setIconText(QStringLiteral("+"));
+    FZoomOut->setIconText(QStringLiteral("\u2212"));
+    const auto themed = [](QAction* a, const char* name) {
+        a->setIcon(QIcon::fromTheme(QLatin1String(name), a->icon()));
+    };
+    themed(FPrint, "document-print");
+    themed(FSave, "document-save");
+    themed(FExport, "document-save-as");
+    themed(FZoom100, "zoom-original");
+    themed(FFind, "edit-find");
+    themed(FFirst, "go-first");
+    themed(FPrior, "go-previous");
+    themed(FNext, "go-next");
+    themed(FLast, "go-last");
 
     FScroll = new QScrollArea(this);
     FScroll->setObjectName(QStringLiteral("sbPages"));
