@@ -85,6 +85,47 @@ TEST(ReportExport, PdfHoldsEveryPageTextAndPaperSize)
     EXPECT_NEAR(sizes[0].height(), 34, 0.5);
 }
 
+TEST(ReportExport, StreamedPdfMatchesThePreparedOneAndFailsWhole)
+{
+    QList<QVariantList> values;
+    for (int i = 1; i <= 40; ++i)
+        values.append(QVariantList{i, i == 35 ? QStringLiteral("bad") : QStringLiteral("ok")});
+    auto table = ReportTable(
+        {fieldDef(QStringLiteral("n"), ftInteger), fieldDef(QStringLiteral("state"), ftString, 8)},
+        values);
+    TReportEngine engine;
+    engine.addDataSource({QStringLiteral("q_DS"), table.get(), {}, {}, {}});
+    TReportPage page;
+    page.bands = {ReportBand(TReportBandKind::MasterData, QStringLiteral("M"), 10,
+                      {ReportText(QStringLiteral("N"), QStringLiteral("row [q_DS.\"n\"]"),
+                          QRectF(0, 0, 50, 6))},
+                      QStringLiteral("q_DS")),
+        ReportBand(TReportBandKind::PageFooter, QStringLiteral("F"), 10,
+            {ReportText(QStringLiteral("P"), QStringLiteral("[Page] / [TotalPages]"),
+                QRectF(0, 0, 50, 6))})};
+    TReportTemplate t;
+    t.pages = {page};
+    engine.setTemplate(t);
+    QTemporaryDir dir;
+    const QString streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+    const QString prepared = dir.filePath(QStringLiteral("prepared.pdf"));
+    EXPECT_EQ(ExportReportPdf(engine, streamed), 2);
+    ExportReportPdf(engine.prepare(), prepared);
+    EXPECT_EQ(test::PdfPages(streamed), test::PdfPages(prepared));
+    // The total reaches the pages of the one streamed pass (pdftotext drops narrow blanks).
+    EXPECT_TRUE(test::PdfPages(streamed).value(1).remove(u' ').contains(QStringLiteral("2/2")));
+
+    // A row on the second page fails: the earlier file stays as it was.
+    page.bands[0].objects.append(ReportText(QStringLiteral("Check"),
+        QStringLiteral("[q_DS.\"state\" == \"bad\" ? undefinedFunction() : \"\"]"),
+        QRectF(60, 0, 50, 6)));
+    t.pages = {page};
+    engine.setTemplate(t);
+    EXPECT_THROW(ExportReportPdf(engine, streamed), EReportError);
+    EXPECT_EQ(test::PdfPages(streamed), test::PdfPages(prepared));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no part file left behind
+}
+
 TEST(ReportExport, TextExportsKeepRowsAndCells)
 {
     QTemporaryDir dir;
