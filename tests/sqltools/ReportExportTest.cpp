@@ -83,6 +83,19 @@ TEST(ReportExport, PdfHoldsEveryPageTextAndPaperSize)
     ASSERT_EQ(sizes.size(), 1);
     EXPECT_NEAR(sizes[0].width(), 58, 0.5);
     EXPECT_NEAR(sizes[0].height(), 34, 0.5);
+
+    // Landscape turns the paper.
+    TReportPage landscape;
+    landscape.paperSize = QSizeF(148, 210);
+    landscape.orientation = TReportOrientation::Landscape;
+    t.pages = {landscape};
+    engine.setTemplate(t);
+    const QString landscapeFile = dir.filePath(QStringLiteral("landscape.pdf"));
+    ExportReportPdf(engine, landscapeFile);
+    const QList<QSizeF> turned = test::PdfPageSizes(landscapeFile);
+    ASSERT_EQ(turned.size(), 1);
+    EXPECT_NEAR(turned[0].width(), 210, 0.5);
+    EXPECT_NEAR(turned[0].height(), 148, 0.5);
 }
 
 TEST(ReportExport, StreamedPdfMatchesThePreparedOneAndFailsWhole)
