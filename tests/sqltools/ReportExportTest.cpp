@@ -4,6 +4,7 @@
 #include "sqltools/ReportExport.h"
 #include "ReportTestSupport.h"
 #include "foundation/FileNames.h"
+#include "platform/libzip/ZipArchive.h"
 #include "platform/zint/Barcode.h"
 #include "sqltools/ReportEngine.h"
 #include "support/QStringPrinter.h"
@@ -170,15 +171,24 @@ TEST(ReportExport, TextExportsKeepRowsAndCells)
     EXPECT_TRUE(html.contains(QStringLiteral("<title>A &amp; B</title>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">Item 3; &quot;q&quot; &lt;b&gt;</div>")));
 
-    // The containers of the office formats: a zip with the content inside.
-    for (const auto kind : {TReportExportKind::Xlsx, TReportExportKind::Odt}) {
-        const QString name =
-            kind == TReportExportKind::Xlsx ? QStringLiteral("r.xlsx") : QStringLiteral("r.odt");
-        ExportReport(report, kind, dir.filePath(name));
+    // The office formats: the texts in the archive's content, numbers as numbers.
+    ExportReport(report, TReportExportKind::Xlsx, dir.filePath(QStringLiteral("r.xlsx")));
+    ExportReport(report, TReportExportKind::Odt, dir.filePath(QStringLiteral("r.odt")));
+    auto entry = [&](const QString& name, const QString& part) {
         QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-        EXPECT_TRUE(f.read(2) == "PK") << name.toStdString();
-    }
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(ZipEntry(f.readAll(), part));
+    };
+    const QString sheet =
+        entry(QStringLiteral("r.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Item 3; &quot;q&quot; &lt;b&gt;"))
+        || sheet.contains(QStringLiteral("Item 3; \"q\" &lt;b&gt;")))
+        << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<v>3</v>"))) << sheet.toStdString();
+    const QString odt = entry(QStringLiteral("r.odt"), QStringLiteral("content.xml"));
+    EXPECT_TRUE(odt.contains(QStringLiteral("Item 3; &quot;q&quot; &lt;b&gt;"))
+        || odt.contains(QStringLiteral("Item 3; \"q\" &lt;b&gt;")))
+        << odt.toStdString();
 }
 
 TEST(ReportExport, PageImagesOneFilePerPage)
