@@ -17,6 +17,7 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
 #include "sources/ui/SourcesWindows.h"
+#include "sqltools/ui/ReportService.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
@@ -60,5 +61,7 @@ int main(int argc, char* argv[])
         // dialog is registered, so the dialog's tour has it.
         tb::RegisterFtpSettingsPage();
         tb::RegisterConnSetupWindows(AUi);
+        // The reports behind the windows' "Reports" sub-menus.
+        tb::RegisterReportWindows(AUi);
     });
 }
