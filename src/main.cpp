@@ -18,6 +18,7 @@
 #include "products/Products.h"
 #include "sources/ui/SourcesWindows.h"
 #include "sqltools/ui/ReportPreviewHost.h"
+#include "sqltools/ui/ReportService.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
@@ -63,5 +64,7 @@ int main(int argc, char* argv[])
         tb::RegisterConnSetupWindows(AUi);
         // Report previews, and the built-in reports unpacked at start.
         tb::RegisterReportPreviewHost(AUi);
+        // The reports behind the windows' "Reports" sub-menus.
+        tb::RegisterReportWindows(AUi);
     });
 }
