@@ -60,8 +60,8 @@ QString CustomReportSqlFileText(const QString& AFileName)
 void CustomReportWriteFile(const QString& AFileName, const QByteArray& ABytes)
 {
     QFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size()
-        || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(ABytes) != ABytes.size() || !file.flush())
         throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(AFileName, file.errorString()));
 }
 
@@ -121,9 +121,7 @@ void SetReportPreviewHost(IReportPreviewHost* AHost)
 }
 
 TCustomReport::TCustomReport(QObject* AOwner)
-    : QObject(AOwner)
-    , FReportsDir(GetCustomReportsDir())
-    , FReportMacroList(ReportMacroList())
+    : QObject(AOwner), FReportsDir(GetCustomReportsDir()), FReportMacroList(ReportMacroList())
 {
     AddUserFunctions();
 }
@@ -231,8 +229,8 @@ void TCustomReport::RegisterDataSources()
 
 void TCustomReport::SetReportsDir(const QString& AValue)
 {
-    FReportsDir = AValue.isEmpty() || AValue.endsWith(QLatin1Char('/')) ? AValue
-                                                                         : AValue + QLatin1Char('/');
+    FReportsDir =
+        AValue.isEmpty() || AValue.endsWith(QLatin1Char('/')) ? AValue : AValue + QLatin1Char('/');
 }
 
 void TCustomReport::SetConnection(TTbConnection* AValue)
@@ -315,8 +313,8 @@ QImage TCustomReport::ReportPicture() const
 void TCustomReport::LoadReport(const QString& AReportName)
 {
     if (!IsSafeReportName(AReportName))
-        throw ECustomReportError(
-            QStringLiteral("\"%1\" is not a report name").arg(CustomReportsPrintableName(AReportName)));
+        throw ECustomReportError(QStringLiteral("\"%1\" is not a report name")
+                                     .arg(CustomReportsPrintableName(AReportName)));
     FReportName = AReportName;
     FFullReportDir = FReportsDir + AReportName + QLatin1Char('/');
     FolderPath(QString());
@@ -325,7 +323,7 @@ void TCustomReport::LoadReport(const QString& AReportName)
     FCustomReportSqlList.clear();
 
     const QDir folder(FFullReportDir);
-    const QStringList files = folder.entryList(QStringList {QStringLiteral("*.sql")},
+    const QStringList files = folder.entryList(QStringList{QStringLiteral("*.sql")},
         QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString& file : files) {
         const QString name = file.left(file.size() - kCustomReportSqlSuffix.size());
@@ -391,8 +389,8 @@ void TCustomReport::ReadReportSettings()
 void TCustomReport::SaveReport()
 {
     if (!IsSafeReportName(FReportName))
-        throw ECustomReportError(
-            QStringLiteral("\"%1\" is not a report name").arg(CustomReportsPrintableName(FReportName)));
+        throw ECustomReportError(QStringLiteral("\"%1\" is not a report name")
+                                     .arg(CustomReportsPrintableName(FReportName)));
     const QString reportDir = QDir::cleanPath(FolderPath(QString()));
     std::set<QString> names;
     for (const auto& sql : FCustomReportSqlList) {
@@ -410,7 +408,8 @@ void TCustomReport::SaveReport()
 
     // The new folder is made whole beside the old one and swapped in, so a
     // failed write leaves the previous version as it was.
-    const QString staging = CustomReportSideFolder(FReportsDir, FReportName, QStringLiteral("saving"));
+    const QString staging =
+        CustomReportSideFolder(FReportsDir, FReportName, QStringLiteral("saving"));
     const TScopeExit removeStaging([&] {
         if (QFileInfo::exists(staging))
             QDir(staging).removeRecursively();
@@ -429,8 +428,8 @@ void TCustomReport::SaveReport()
 
     const QString iniName = staging + QLatin1Char('/') + kCustomReportSettingsFile;
     TTbIniFile ini(iniName);
-    ini.WriteString(
-        QStringLiteral("Default"), QStringLiteral("ReportRelation"), QString::number(FReportRelation));
+    ini.WriteString(QStringLiteral("Default"), QStringLiteral("ReportRelation"),
+        QString::number(FReportRelation));
     for (const auto& sql : FCustomReportSqlList) {
         if (const TCustomReportSql* master = sql->MasterSource()) {
             ini.WriteString(sql->Name(), QStringLiteral("MasterSource"), master->Name());
@@ -441,7 +440,8 @@ void TCustomReport::SaveReport()
     ini.SaveToFile(iniName, TIniEncoding::Ansi, TIniLayout::MemIni);
 
     if (existed) {
-        const QString previous = CustomReportSideFolder(FReportsDir, FReportName, QStringLiteral("old"));
+        const QString previous =
+            CustomReportSideFolder(FReportsDir, FReportName, QStringLiteral("old"));
         if (!QDir().rename(reportDir, previous))
             throw EInOutError(QStringLiteral("Cannot replace the folder ") + reportDir);
         if (!QDir().rename(staging, reportDir)) {
@@ -466,8 +466,10 @@ void TCustomReport::AddValueToMap(const QString& ValueName, const QString& Value
 
 void TCustomReport::AddUserFunctions()
 {
-    FReport.setUserFunctions(DefaultReportFunctionNames(),
-        [this](const QString& AName, const QVariantList& AArgs) { return DoUserFunction(AName, AArgs); });
+    FReport.setUserFunctions(
+        DefaultReportFunctionNames(), [this](const QString& AName, const QVariantList& AArgs) {
+            return DoUserFunction(AName, AArgs);
+        });
 }
 
 QVariant TCustomReport::DoUserFunction(const QString& AMethodName, const QVariantList& AParams)
@@ -478,7 +480,7 @@ QVariant TCustomReport::DoUserFunction(const QString& AMethodName, const QVarian
 bool TCustomReport::PrepareReport()
 {
     RegisterDataSources();
-    FReport.setSandbox(TReportSandbox {FFullReportDir, TLocalImageTransfer::ImageFolder()});
+    FReport.setSandbox(TReportSandbox{FFullReportDir, TLocalImageTransfer::ImageFolder()});
     FReport.setBeginDocument([this] {
         if (!BeginReportGeneration(CustomReportSqlList(), ReportParamFileName(FReportsDir)))
             throw ECustomReportCancelled();
@@ -493,7 +495,8 @@ bool TCustomReport::PrepareReport()
 
 QString TCustomReport::DefaultFileName(const QDate& ADate) const
 {
-    return FReportName + QLatin1Char(' ') + QLocale().toString(ADate, QStringLiteral("(MMMM dd yyyy)"));
+    return FReportName + QLatin1Char(' ')
+        + QLocale().toString(ADate, QStringLiteral("(MMMM dd yyyy)"));
 }
 
 void TCustomReport::ClosePreview()
@@ -504,7 +507,11 @@ void TCustomReport::ClosePreview()
         QStringLiteral("TCustomReport.ShowReport"));
     FClosingPreview = true;
     const TScopeExit reset([this] { FClosingPreview = false; });
-    delete FPreview.data();
+    // A child window goes with the frame the main window gave it.
+    QObject* window = FPreview.data();
+    if (window->parent() && window->parent()->inherits("QMdiSubWindow"))
+        window = window->parent();
+    delete window;
 }
 
 void TCustomReport::ShowReport()
@@ -518,12 +525,12 @@ void TCustomReport::ShowReport()
     if (!PrepareReport())
         return;
     const QPointer<TCustomReport> self(this);
-    FPreview = host->OpenPreview(FReport.prepared(),
-        QStringLiteral("Report - \"%1\"").arg(FReportName), DefaultFileName(QDate::currentDate()),
-        [self] {
-            if (self)
-                self->OnPreviewClosed();
-        });
+    FPreview =
+        host->OpenPreview(FReport.prepared(), QStringLiteral("Report - \"%1\"").arg(FReportName),
+            DefaultFileName(QDate::currentDate()), [self] {
+                if (self)
+                    self->OnPreviewClosed();
+            });
     ++FPreviewNumber;
 }
 
