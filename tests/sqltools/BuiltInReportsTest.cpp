@@ -26,7 +26,8 @@ using test::OpenCart;
 
 namespace {
 
-class BuiltInReportsTest : public StoreConnectionTest, public ::testing::WithParamInterface<OpenCart> {
+class BuiltInReportsTest : public StoreConnectionTest,
+                           public ::testing::WithParamInterface<OpenCart> {
 protected:
     void SetUp() override
     {
@@ -35,7 +36,8 @@ protected:
         db_->loadOpenCart(GetParam());
         db_->exec(QStringLiteral("SET SESSION sql_mode = ''"));
         db_->exec(QStringLiteral(
-            "INSERT INTO oc_customer SET customer_id = 7, customer_group_id = 1, firstname = 'Ada', "
+            "INSERT INTO oc_customer SET customer_id = 7, customer_group_id = 1, firstname = "
+            "'Ada', "
             "lastname = 'Lovelace', email = 'ada@example.com', telephone = '555-0100', status = 1, "
             "date_added = '2026-01-15 10:00:00'"));
         db_->exec(QStringLiteral(
@@ -46,13 +48,14 @@ protected:
             "payment_method = 'Cash On Delivery', shipping_method = 'Flat Shipping Rate', "
             "total = 47.5, order_status_id = 2, currency_code = 'USD', currency_value = 1, "
             "language_id = 1, date_added = '2026-02-03 12:30:00'"));
-        db_->exec(QStringLiteral(
-            "INSERT INTO oc_order_product (order_id, product_id, name, model, quantity, price, total, "
-            "tax) VALUES (41, 45, 'Blue Teapot', 'TP-1', 2, 15, 30, 0), "
-            "(41, 40, 'Green Cup', 'CUP-2', 3, 2.5, 7.5, 0)"));
+        db_->exec(QStringLiteral("INSERT INTO oc_order_product (order_id, product_id, name, model, "
+                                 "quantity, price, total, "
+                                 "tax) VALUES (41, 45, 'Blue Teapot', 'TP-1', 2, 15, 30, 0), "
+                                 "(41, 40, 'Green Cup', 'CUP-2', 3, 2.5, 7.5, 0)"));
         db_->exec(QStringLiteral(
             "INSERT INTO oc_order_total (order_id, code, title, value, sort_order) VALUES "
-            "(41, 'sub_total', 'Sub-Total', 37.5, 1), (41, 'shipping', 'Flat Shipping Rate', 10, 3), "
+            "(41, 'sub_total', 'Sub-Total', 37.5, 1), (41, 'shipping', 'Flat Shipping Rate', 10, "
+            "3), "
             "(41, 'total', 'Total', 47.5, 9)"));
         TConfigItem* item = profile(QStringLiteral("shop"), db_->name());
         item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
@@ -166,11 +169,11 @@ TEST_P(BuiltInReportsTest, EveryBuiltInReportIsGeneratedFromTheShopsTables)
     for (TCustomReportSql* sql : invoice->CustomReportSqlList())
         links << sql->Name()
                 + (sql->MasterSource() ? QStringLiteral(" <- %1 (%2 = %3)")
-                                              .arg(sql->MasterSource()->Name(), sql->DetailFields(),
-                                                  sql->MasterFields())
-                                        : QString());
+                                             .arg(sql->MasterSource()->Name(), sql->DetailFields(),
+                                                 sql->MasterFields())
+                                       : QString());
     EXPECT_EQ(links,
-        (QStringList {QStringLiteral("default"),
+        (QStringList{QStringLiteral("default"),
             QStringLiteral("order_product <- default (order_id = order_id)"),
             QStringLiteral("order_total <- default (order_id = order_id)"),
             QStringLiteral("order_total_tot <- default (order_id = order_id)")}));

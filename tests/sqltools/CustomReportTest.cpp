@@ -119,8 +119,9 @@ TEST_F(CustomReportTest, LoadsTheIdentifierQueriesAndTheLinksOfSettings)
     QStringList names;
     for (int i = 0; i < report_.SQLCount(); ++i)
         names << report_.SQLName(i);
-    EXPECT_EQ(names, (QStringList {QStringLiteral("_lines"), QStringLiteral("orders"),
-                         QStringLiteral("totals")}));
+    EXPECT_EQ(names,
+        (QStringList{
+            QStringLiteral("_lines"), QStringLiteral("orders"), QStringLiteral("totals")}));
     EXPECT_EQ(report_.SQLText(0), QStringLiteral("SELECT 'Grüße' AS greeting, order_id"));
     EXPECT_EQ(report_.SQLText(1), QStringLiteral("SELECT order_id FROM /*PREFIX*/order"));
     EXPECT_EQ(report_.ReportRelation(), crrOrdersRelation);
@@ -161,13 +162,14 @@ TEST_F(CustomReportTest, AnEmptyFolderIsOneEmptyDefaultQueryAndSavesAsThreeFiles
     const QString f = folder(QStringLiteral("Empty"));
     QStringList files = QDir(f).entryList(QDir::Files | QDir::Hidden);
     files.sort();
-    EXPECT_EQ(files, (QStringList {QStringLiteral("default.sql"), QStringLiteral("report.fr3"),
-                         QStringLiteral("settings.ini")}));
+    EXPECT_EQ(files,
+        (QStringList{QStringLiteral("default.sql"), QStringLiteral("report.fr3"),
+            QStringLiteral("settings.ini")}));
     EXPECT_EQ(read(f + QStringLiteral("default.sql")), QByteArray("\xEF\xBB\xBF"));
     EXPECT_EQ(TTbIniFile(f + QStringLiteral("settings.ini"))
                   .ReadString(QStringLiteral("Default"), QStringLiteral("ReportRelation"), {}),
         QStringLiteral("0"));
-    EXPECT_EQ(rootEntries(), QStringList {QStringLiteral("Empty")});
+    EXPECT_EQ(rootEntries(), QStringList{QStringLiteral("Empty")});
 }
 
 TEST_F(CustomReportTest, ASavedReportLoadsBackAsItWasAndKeepsWhatItDoesNotOwn)
@@ -198,13 +200,14 @@ TEST_F(CustomReportTest, ASavedReportLoadsBackAsItWasAndKeepsWhatItDoesNotOwn)
     EXPECT_EQ(read(f + QStringLiteral("nested/inner.sql")), QByteArray("SELECT 'kept'"));
     EXPECT_EQ(read(f + QStringLiteral("logo.png")), QByteArray("not really a picture"));
     EXPECT_EQ(read(f + QStringLiteral("old layout.fr3")), QByteArray("<kept/>"));
-    EXPECT_EQ(read(f + QStringLiteral("detail.sql")), QByteArray("\xEF\xBB\xBFSELECT '\xC3\xBC' AS id"));
+    EXPECT_EQ(
+        read(f + QStringLiteral("detail.sql")), QByteArray("\xEF\xBB\xBFSELECT '\xC3\xBC' AS id"));
     const TTbIniFile ini(f + QStringLiteral("settings.ini"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Default"), QStringLiteral("Note"), {}),
         QStringLiteral("kept"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Custom"), QStringLiteral("Key"), {}),
         QStringLiteral("kept"));
-    EXPECT_EQ(rootEntries(), QStringList {QStringLiteral("Kept")});
+    EXPECT_EQ(rootEntries(), QStringList{QStringLiteral("Kept")});
 
     TCustomReport again;
     again.SetReportsDir(root_);
@@ -257,7 +260,7 @@ TEST_F(CustomReportTest, AFailedSaveLeavesThePreviousVersionWhole)
     EXPECT_THROW(report_.SaveReport(), EInOutError);
     EXPECT_EQ(snapshot(f), before);
     EXPECT_TRUE(report_.Modified());
-    EXPECT_EQ(rootEntries(), QStringList {QStringLiteral("Safe")});
+    EXPECT_EQ(rootEntries(), QStringList{QStringLiteral("Safe")});
 
     // Names that would put a file elsewhere are refused before anything is written.
     QDir(f + QStringLiteral("blocked.sql")).removeRecursively();
@@ -312,7 +315,8 @@ TEST_F(CustomReportTest, TheDefaultFileNameCarriesTheDateWithTheFullMonth)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QDir().mkpath(folder(QStringLiteral("Invoice")));
     report_.LoadReport(QStringLiteral("Invoice"));
-    EXPECT_EQ(report_.DefaultFileName(QDate(2026, 3, 7)), QStringLiteral("Invoice (March 07 2026)"));
+    EXPECT_EQ(
+        report_.DefaultFileName(QDate(2026, 3, 7)), QStringLiteral("Invoice (March 07 2026)"));
     QLocale::setDefault(previous);
 }
 
@@ -336,14 +340,16 @@ TEST_F(CustomReportTest, TheEditableEntriesAreTheTemplatesPlainTextsColoursAndPi
         o.font.color = QColor(Qt::darkGreen);
         return o;
     };
-    band.objects << object(TReportObjectKind::Text, QStringLiteral("Plain"), QStringLiteral("Thanks"));
+    band.objects << object(
+        TReportObjectKind::Text, QStringLiteral("Plain"), QStringLiteral("Thanks"));
     band.objects.last().description = QStringLiteral("Closing line");
     band.objects << object(TReportObjectKind::Text, QStringLiteral("Expression"),
         QStringLiteral("Order [default_DS.\"order_id\"]"));
     band.objects << object(TReportObjectKind::Text, QStringLiteral("Bound"), QString());
     band.objects.last().dataSet = QStringLiteral("default_DS");
     band.objects.last().dataField = QStringLiteral("name");
-    band.objects << object(TReportObjectKind::Text, QStringLiteral("Highlighted"), QStringLiteral("Due"));
+    band.objects << object(
+        TReportObjectKind::Text, QStringLiteral("Highlighted"), QStringLiteral("Due"));
     band.objects.last().highlightCondition = QStringLiteral("1 == 1");
     band.objects << object(TReportObjectKind::Picture, QStringLiteral("Logo"), QString());
     band.objects.last().picture = blue;
@@ -355,7 +361,7 @@ TEST_F(CustomReportTest, TheEditableEntriesAreTheTemplatesPlainTextsColoursAndPi
     t.pages << page;
     report_.frReport().setTemplate(t);
 
-    const QList<TReportObjectKind> kinds {TReportObjectKind::Text, TReportObjectKind::Picture,
+    const QList<TReportObjectKind> kinds{TReportObjectKind::Text, TReportObjectKind::Picture,
         TReportObjectKind::Gradient, TReportObjectKind::Line};
     const TSimpleEditorControls controls = report_.GetSimpleEditorControls(QString(), kinds);
     QStringList seen;
@@ -365,17 +371,19 @@ TEST_F(CustomReportTest, TheEditableEntriesAreTheTemplatesPlainTextsColoursAndPi
                     .arg(int(c->FReportControlProperty))
                     .arg(c->FTag);
     EXPECT_EQ(seen,
-        (QStringList {QStringLiteral("Page1 Background 2 0"), QStringLiteral("Plain Closing line 0 0"),
-            QStringLiteral("Plain Closing line 1 0"), QStringLiteral("Expression Expression 1 0"),
-            QStringLiteral("Bound Bound 1 0"), QStringLiteral("Logo Logo 2 0"),
-            QStringLiteral("Shade Shade 1 1"), QStringLiteral("Shade Shade 1 2")}));
+        (QStringList{QStringLiteral("Page1 Background 2 0"),
+            QStringLiteral("Plain Closing line 0 0"), QStringLiteral("Plain Closing line 1 0"),
+            QStringLiteral("Expression Expression 1 0"), QStringLiteral("Bound Bound 1 0"),
+            QStringLiteral("Logo Logo 2 0"), QStringLiteral("Shade Shade 1 1"),
+            QStringLiteral("Shade Shade 1 2")}));
     EXPECT_EQ(controls[0]->FObjectValue, red);
     EXPECT_EQ(controls[1]->FValue.toString(), QStringLiteral("Thanks"));
     EXPECT_EQ(controls[2]->FValue.value<QColor>(), QColor(Qt::darkGreen));
     EXPECT_EQ(controls[5]->FObjectValue, blue);
     // A band by name gives its objects and no background; only the kinds asked for.
-    EXPECT_EQ(report_.GetSimpleEditorControls(QStringLiteral("Title"), {TReportObjectKind::Gradient})
-                  .size(),
+    EXPECT_EQ(
+        report_.GetSimpleEditorControls(QStringLiteral("Title"), {TReportObjectKind::Gradient})
+            .size(),
         2u);
 
     controls[0]->FObjectValue = blue;

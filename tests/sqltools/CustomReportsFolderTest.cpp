@@ -3,8 +3,8 @@
 // the built-in set unpacked only into a data folder without a root, and an
 // archive entry that would land outside the root.
 
-#include "platform/libzip/ZipArchive.h"
 #include "sqltools/CustomReportsFolder.h"
+#include "platform/libzip/ZipArchive.h"
 
 #include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
@@ -64,24 +64,26 @@ TEST(CustomReportsFolder, ListsTheFoldersWithAllowedNamesAndSortsThoseOfARelatio
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/Custom_Reports/");
     for (const QString& name : {QStringLiteral("beta"), QStringLiteral("Alpha"),
-             QStringLiteral("gamma"), QStringLiteral(".hidden"),
-             QStringLiteral("tab\tname"), QStringLiteral("..."), QStringLiteral("Émile")})
+             QStringLiteral("gamma"), QStringLiteral(".hidden"), QStringLiteral("tab\tname"),
+             QStringLiteral("..."), QStringLiteral("Émile")})
         ASSERT_TRUE(QDir().mkpath(root + name)) << qPrintable(name);
     WriteFolderTestFile(root + QStringLiteral("a file.sql"), "SELECT 1");
     for (const QString& name :
         {QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("Émile")})
-        WriteFolderTestFile(root + name + QStringLiteral("/settings.ini"),
-            "[Default]\r\nReportRelation=3\r\n");
-    WriteFolderTestFile(root + QStringLiteral("tab\tname/settings.ini"),
-        "[Default]\r\nReportRelation=3\r\n");
+        WriteFolderTestFile(
+            root + name + QStringLiteral("/settings.ini"), "[Default]\r\nReportRelation=3\r\n");
+    WriteFolderTestFile(
+        root + QStringLiteral("tab\tname/settings.ini"), "[Default]\r\nReportRelation=3\r\n");
 
     QStringList all = GetCustomReportsList(root);
     all.sort();
-    EXPECT_EQ(all, (QStringList {QStringLiteral("Alpha"), QStringLiteral("beta"),
-                       QStringLiteral("gamma"), QStringLiteral("Émile")}));
+    EXPECT_EQ(all,
+        (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma"),
+            QStringLiteral("Émile")}));
     EXPECT_EQ(GetCustomReportsByRelation(crrOrdersRelation, root),
-        (QStringList {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Émile")}));
-    EXPECT_EQ(GetCustomReportsByRelation(crrNoRelation, root), QStringList {QStringLiteral("gamma")});
+        (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Émile")}));
+    EXPECT_EQ(
+        GetCustomReportsByRelation(crrNoRelation, root), QStringList{QStringLiteral("gamma")});
     EXPECT_TRUE(GetCustomReportsList(dir.path() + QStringLiteral("/missing/")).isEmpty());
 }
 
@@ -95,7 +97,7 @@ TEST(CustomReportsFolder, TheBuiltInSetFillsOnlyADataFolderWithoutARoot)
     EXPECT_EQ(GetCustomReportsList(root).size(), 13);
     // Nothing of the unpacking is left beside the root.
     EXPECT_EQ(QDir(fresh).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList {QStringLiteral("Custom_Reports")});
+        QStringList{QStringLiteral("Custom_Reports")});
 
     const struct {
         TCustomReportRelation relation;
