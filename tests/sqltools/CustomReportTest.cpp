@@ -179,11 +179,17 @@ TEST_F(CustomReportTest, ASavedReportLoadsBackAsItWasAndKeepsWhatItDoesNotOwn)
     write(f + QStringLiteral("nested/inner.sql"), "SELECT 'kept'");
     write(f + QStringLiteral("logo.png"), "not really a picture");
     write(f + QStringLiteral("old layout.fr3"), "<kept/>");
+    // A query file that is a link out of the root: the save writes a file
+    // of its own, never through the link.
+    write(dir_.path() + QStringLiteral("/outside.sql"), "SELECT 'outside'");
+    ASSERT_TRUE(QFile::link(
+        dir_.path() + QStringLiteral("/outside.sql"), f + QStringLiteral("detail.sql")));
     write(f + QStringLiteral("settings.ini"),
         "[Default]\r\nReportRelation=1\r\nNote=kept\r\n[Custom]\r\nKey=kept\r\n"
         "[master]\r\nMasterSource=none\r\n");
     report_.LoadReport(QStringLiteral("Kept"));
-    report_.DeleteSQL(0);
+    while (report_.SQLCount() > 0)
+        report_.DeleteSQL(0);
     report_.AddSQL(QStringLiteral("master"), QStringLiteral("SELECT 1 AS id;\r\nSELECT 2"));
     report_.AddSQL(QStringLiteral("detail"), QStringLiteral("SELECT 'ü' AS id"));
     TCustomReportSql* detail = report_.FindSQL(QStringLiteral("detail"));
@@ -202,6 +208,8 @@ TEST_F(CustomReportTest, ASavedReportLoadsBackAsItWasAndKeepsWhatItDoesNotOwn)
     EXPECT_EQ(read(f + QStringLiteral("old layout.fr3")), QByteArray("<kept/>"));
     EXPECT_EQ(
         read(f + QStringLiteral("detail.sql")), QByteArray("\xEF\xBB\xBFSELECT '\xC3\xBC' AS id"));
+    EXPECT_FALSE(QFileInfo(f + QStringLiteral("detail.sql")).isSymLink());
+    EXPECT_EQ(read(dir_.path() + QStringLiteral("/outside.sql")), QByteArray("SELECT 'outside'"));
     const TTbIniFile ini(f + QStringLiteral("settings.ini"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Default"), QStringLiteral("Note"), {}),
         QStringLiteral("kept"));
