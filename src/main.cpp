@@ -18,6 +18,8 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
 #include "sources/ui/SourcesWindows.h"
+#include "sqltools/CustomReportsFolder.h"
+#include "sqltools/ui/ReportService.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
@@ -62,5 +64,9 @@ int main(int argc, char* argv[])
         tb::RegisterFtpSettingsPage();
         tb::RegisterConnSetupWindows(AUi);
         tb::RegisterOrderWindows(AUi);
+        // The built-in reports, unpacked at start into a data folder without them.
+        tb::RegisterCustomReportsExtraction();
+        // The reports behind the windows' "Reports" sub-menus.
+        tb::RegisterReportWindows(AUi);
     });
 }

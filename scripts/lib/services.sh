@@ -665,15 +665,123 @@ tb_stop_ftp() {
   tb_stop_daemon "$dir/launcher.pid" 2 group
 }
 
+# Starts a private CUPS scheduler with one PDF printer (printer-driver-cups-pdf)
+# for the print-by-name tests and exports TB_TEST_CUPS_SERVER (its socket,
+# for CUPS_SERVER), TB_TEST_CUPS_PRINTER (the queue) and TB_TEST_CUPS_OUT
+# (where the printed jobs land as PDF files). The cups-pdf backend reads its
+# queue's settings from /etc/cups only, so the scheduler runs in a private
+# mount namespace with a folder of this run bind-mounted over /etc/cups: no
+# system file is touched. The filters run as the "lp" user, so the folder
+# lies under /run (the services folder is private to root), removed at the
+# stop. Where it cannot start (no root, no cupsd or cups-pdf) the tests
+# that print are skipped with TB_TEST_CUPS_UNAVAILABLE as the reason; the
+# other services start all the same.
+tb_start_cups() {
+  tb_services_dir
+  local dir="$TB_SERVICES_DIR/cups"
+  mkdir -p "$dir"
+  local cupsd; cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
+  local ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+  if [ ! -x "$cupsd" ] || [ ! -x /usr/lib/cups/backend/cups-pdf ] || [ ! -f "$ppd" ]; then
+    export TB_TEST_CUPS_UNAVAILABLE="cupsd or printer-driver-cups-pdf is not installed"
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+    export TB_TEST_CUPS_UNAVAILABLE="the PDF printer needs root (cups-pdf and a private mount namespace)"
+    return 0
+  fi
+  local run; run=$(mktemp -d /run/tillbay-cups.XXXXXX) || return 1
+  echo "$run" >"$dir/run"
+  local queue; queue="TbPdf$(tb_random_text 8)"
+  mkdir -p "$run/etc/ppd" "$run/spool/tmp" "$run/cache" "$run/state" "$run/log" "$run/out" \
+    "$run/pdf-spool" "$run/sock"
+  chmod 755 "$run" "$run/etc" "$run/out" "$run/sock"
+  chmod 1777 "$run/spool/tmp"
+  local f
+  for f in raw.types raw.convs; do
+    if [ -f "/etc/cups/$f" ]; then cp "/etc/cups/$f" "$run/etc/"; fi
+  done
+  {
+    echo "Listen $run/sock/cups.sock"
+    echo "Browsing No"
+    echo "WebInterface No"
+    echo "DefaultAuthType None"
+    echo "LogLevel warn"
+    echo "<Location />"
+    echo "  Order allow,deny"
+    echo "  Allow all"
+    echo "</Location>"
+    echo "<Policy default>"
+    echo "  <Limit All>"
+    echo "    Order deny,allow"
+    echo "  </Limit>"
+    echo "</Policy>"
+  } >"$run/etc/cupsd.conf"
+  {
+    echo "ServerRoot /etc/cups"
+    echo "RequestRoot $run/spool"
+    echo "TempDir $run/spool/tmp"
+    echo "CacheDir $run/cache"
+    echo "StateDir $run/state"
+    echo "ServerBin /usr/lib/cups"
+    echo "DataDir /usr/share/cups"
+    echo "AccessLog $run/log/access_log"
+    echo "ErrorLog $run/log/error_log"
+    echo "PageLog $run/log/page_log"
+    echo "SystemGroup root"
+    echo "Sandboxing Relaxed"
+  } >"$run/etc/cups-files.conf"
+  # The queue's own cups-pdf settings (the device URI names them): the
+  # files land in one folder of this run, named after the job only.
+  {
+    echo "Out $run/out"
+    echo "AnonDirName $run/out"
+    echo "Spool $run/pdf-spool"
+    echo "Log $run/log"
+    echo "Grp root"
+    echo "Label 1"
+  } >"$run/etc/cups-pdf-$queue.conf"
+  tb_start_daemon "the test CUPS scheduler" "$dir/launcher.pid" 15 "$dir/cupsd.out" \
+    "$run/log/error_log" test -S "$run/sock/cups.sock" -- \
+    unshare -m sh -c 'mount --bind "$1" /etc/cups && exec "$2" -f -c /etc/cups/cupsd.conf \
+      -s /etc/cups/cups-files.conf' sh "$run/etc" "$cupsd" || {
+      export TB_TEST_CUPS_UNAVAILABLE="the test CUPS scheduler did not start"
+      return 0
+    }
+  if ! CUPS_SERVER="$run/sock/cups.sock" lpadmin -p "$queue" -E -v "cups-pdf:/$queue" \
+    -P "$ppd" >"$dir/lpadmin.out" 2>&1; then
+    cat "$dir/lpadmin.out" >&2
+    export TB_TEST_CUPS_UNAVAILABLE="the PDF printer could not be added to the test scheduler"
+    return 0
+  fi
+  export TB_TEST_CUPS_SERVER="$run/sock/cups.sock"
+  export TB_TEST_CUPS_PRINTER="$queue"
+  export TB_TEST_CUPS_OUT="$run/out"
+}
+
+tb_stop_cups() {
+  local dir="$TB_SERVICES_DIR/cups"
+  tb_stop_daemon "$dir/launcher.pid" 4
+  # Only the folder this run made.
+  if [ -f "$dir/run" ]; then
+    local run; run=$(cat "$dir/run")
+    case "$run" in
+      /run/tillbay-cups.??????) rm -rf -- "$run" ;;
+    esac
+  fi
+}
+
 tb_services_start() {
   tb_start_mariadb
   tb_start_sshd
   tb_start_bridge
   tb_start_ftp
+  tb_start_cups
 }
 
 tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
+  tb_stop_cups
   tb_stop_ftp
   tb_stop_bridge
   tb_stop_sshd

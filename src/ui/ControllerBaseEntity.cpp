@@ -298,7 +298,10 @@ QAction* TControllerBaseEntity::AddReportMenuItem(QMenu* AMenu, const QString& A
         IReportService* service = ReportService();
         if (!service)
             return;
-        const QString condition = QStringLiteral(" IN (%1) ").arg(FEditor->IdList().ToString());
+        // Without a selection the report takes every row, never " IN () ".
+        const QString condition = FEditor->IdList().Count() == 0
+            ? QStringLiteral(" <> -1")
+            : QStringLiteral(" IN (%1) ").arg(FEditor->IdList().ToString());
         service->ShowCustomReport(item->data().toString(), GetReportIdListParamName(), condition);
     });
     return item;

@@ -13,6 +13,7 @@
 // Registrations are not owned; registering null goes back to none.
 // Thread: main thread.
 
+#include "foundation/CustomReportRelation.h"
 #include "foundation/IntList.h"
 
 #include <QtCore/QString>
@@ -96,14 +97,6 @@ public:
 };
 
 // --- Custom reports --------------------------------------------------------------------------
-
-// Which entity a custom report belongs to (the number its settings store).
-enum TCustomReportRelation {
-    crrNoRelation = 0,
-    crrProductsRelation = 1,
-    crrCustomersRelation = 2,
-    crrOrdersRelation = 3
-};
 
 // One custom report loaded from the reports folder.
 class ICustomReport {

@@ -1,0 +1,160 @@
+#include "sqltools/ui/ReportService.h"
+
+#include "app/DataRelatedMethods.h"
+#include "app/MessageDialogs.h"
+#include "app/ScreenshotTour.h"
+#include "app/UiServices.h"
+#include "foundation/LogFacade.h"
+#include "sqltools/CustomReport.h"
+#include "sqltools/CustomReportsFolder.h"
+#include "sqltools/ReportParamTable.h"
+#include "sqltools/ui/ParamsFillForm.h"
+#include "sqltools/ui/ReportPreview.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
+namespace tb {
+
+namespace {
+
+// Previews opened by the registered host: ShowCustomReport learns from it
+// whether its report now lives on in a preview (or was cancelled).
+int& PreviewsOpenedOfReportService()
+{
+    static int opened = 0;
+    return opened;
+}
+
+class TCustomReportHandleOfService : public ICustomReport {
+public:
+    explicit TCustomReportHandleOfService(std::unique_ptr<TCustomReport> AReport)
+        : FReport(std::move(AReport))
+    {
+    }
+    void AddValueToMap(const QString& AValueName, const QString& AValue) override
+    {
+        FReport->AddValueToMap(AValueName, AValue);
+    }
+    void ShowReport() override { FReport->ShowReport(); }
+    void ExportPDF(const QString& APath) override { FReport->ExportPDF(APath); }
+    void Print(const QString& APrinterName) override { FReport->Print(APrinterName); }
+
+private:
+    std::unique_ptr<TCustomReport> FReport;
+};
+
+}  // namespace
+
+TReportService::TReportService(TConnectionSource AConnection, QString AReportsDir)
+    : FConnection(std::move(AConnection)), FReportsDir(std::move(AReportsDir))
+{
+}
+
+TReportService::~TReportService() = default;
+
+QString TReportService::ReportsDir() const
+{
+    return FReportsDir.isEmpty() ? GetCustomReportsDir() : FReportsDir;
+}
+
+TTbConnection* TReportService::RequireConnection() const
+{
+    TTbConnection* connection = nullptr;
+    if (FConnection) {
+        connection = FConnection();
+    } else if (const auto data =
+                   std::dynamic_pointer_cast<TDataRelatedMethodsContainer>(DataRelatedMethods())) {
+        connection = data->MainConnection();
+    }
+    if (!connection)
+        throw ECustomReportError(QStringLiteral("There is no store connection for the report"));
+    return connection;
+}
+
+QStringList TReportService::GetCustomReportsByRelation(TCustomReportRelation ARelation)
+{
+    return tb::GetCustomReportsByRelation(ARelation, ReportsDir());
+}
+
+void TReportService::ShowCustomReport(
+    const QString& AReportName, const QString& AValueName, const QString& AValue)
+{
+    // The application owns the report until its preview closes; then it
+    // frees itself (FreeOnClose).
+    QPointer<TCustomReport> report = new TCustomReport(QCoreApplication::instance());
+    const int opened = PreviewsOpenedOfReportService();
+    try {
+        if (!AValueName.trimmed().isEmpty() && !AValue.trimmed().isEmpty())
+            report->AddValueToMap(AValueName, AValue);
+        report->SetFreeOnClose(true);
+        report->SetConnection(RequireConnection());
+        report->SetReportsDir(ReportsDir());
+        report->LoadReport(AReportName);
+        report->ShowReport();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("ShowCustomReport"));
+        ShowMessageError(ExceptionText(e));
+    }
+    // Failed or cancelled: no preview will free it.
+    if (report && PreviewsOpenedOfReportService() == opened)
+        delete report.data();
+}
+
+std::unique_ptr<ICustomReport> TReportService::LoadReport(const QString& AReportName)
+{
+    auto report = std::make_unique<TCustomReport>();
+    report->SetConnection(RequireConnection());
+    report->SetReportsDir(ReportsDir());
+    report->LoadReport(AReportName);
+    return std::make_unique<TCustomReportHandleOfService>(std::move(report));
+}
+
+// --- TReportServices ---------------------------------------------------------
+
+class TReportServices::TPreviewHost : public IReportPreviewHost {
+public:
+    explicit TPreviewHost(TUiServices& AUi) : FUi(AUi) { }
+    QObject* OpenPreview(TPreparedReport AReport, const QString& ACaption,
+        const QString& ADefaultFileName, std::function<void()> AOnClosed) override
+    {
+        TfmReportPreview* preview =
+            ShowReportPreview(FUi, std::move(AReport), ACaption, ADefaultFileName);
+        preview->SetOnClosed(std::move(AOnClosed));
+        ++PreviewsOpenedOfReportService();
+        return preview;
+    }
+
+private:
+    TUiServices& FUi;
+};
+
+TReportServices::TReportServices(
+    TUiServices& AUi, TReportService::TConnectionSource AConnection, const QString& AReportsDir)
+    : FService(std::make_unique<TReportService>(std::move(AConnection), AReportsDir)),
+      FPreviewHost(std::make_unique<TPreviewHost>(AUi))
+{
+    SetReportService(FService.get());
+    SetReportPreviewHost(FPreviewHost.get());
+    RegisterReportParamsDialog();
+}
+
+TReportServices::~TReportServices()
+{
+    if (ReportService() == FService.get())
+        SetReportService(nullptr);
+    if (ReportPreviewHost() == FPreviewHost.get())
+        SetReportPreviewHost(nullptr);
+    SetReportParamsAsk({});
+}
+
+void RegisterReportWindows(TUiServices& AUi)
+{
+    // One set for the program's life. The asker's slot is made first, so
+    // that it is still there when the set goes at the end.
+    ReportParamsAsk();
+    static std::unique_ptr<TReportServices> services;
+    services = std::make_unique<TReportServices>(AUi);
+}
+
+}  // namespace tb
