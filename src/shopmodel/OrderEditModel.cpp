@@ -105,9 +105,9 @@ bool TModelEditOrder::PostProductQuantityChanges()
             continue;
         // Relative: a sale made meanwhile by the storefront stays counted.
         ok = Run({QStringLiteral("UPDATE %1 SET `quantity` = quantity + (%2) WHERE product_id = %3")
-                     .arg(FullTable(QStringLiteral("product")))
-                     .arg(entry.Value)
-                     .arg(entry.ID)})
+                      .arg(FullTable(QStringLiteral("product")))
+                      .arg(entry.Value)
+                      .arg(entry.ID)})
             && ok;
     }
     if (!entries.isEmpty())
@@ -262,8 +262,8 @@ QStringList TModelEditOrder::GetTableSQL(const QString& ATable, const QList<TObj
         return result;
     }
     if (ATable == QStringLiteral("order_voucher"))
-        return GetArrayRowsSQL(OldWithoutColumns(AChanges, {kQuantity}),
-            QStringLiteral("order_voucher_id"));
+        return GetArrayRowsSQL(
+            OldWithoutColumns(AChanges, {kQuantity}), QStringLiteral("order_voucher_id"));
     if (ATable == QStringLiteral("order_option"))
         return GetArrayRowsSQL(AChanges, QStringLiteral("order_option_id"));
     if (ATable == QStringLiteral("order_total")) {
@@ -297,7 +297,8 @@ void TModelEditOrder::PrepareChanges(QList<TObjectInfo>& AChanges)
 {
     for (TObjectInfo& change : AChanges)
         if (change.Table == GetMainTable()
-            && (change.Name == QStringLiteral("total") || change.Name == QStringLiteral("commission")
+            && (change.Name == QStringLiteral("total")
+                || change.Name == QStringLiteral("commission")
                 || change.Name == QStringLiteral("currency_value")))
             change.NewValue = LocalDecimalToDot(change.NewValue);
 }
@@ -347,17 +348,17 @@ void TModelEditOrder::AddNewOrderDefaults(TBaseEditSQLBuilder& ABuilder, const Q
         && !written.contains(QStringLiteral("currency_code"))) {
         // The shop's default currency, as the storefront takes it.
         const QString code = SettingOfStore(store, QStringLiteral("config_currency"));
-        const QString where = QStringLiteral("FROM %1 WHERE code = %2")
-                                  .arg(FullTable(QStringLiteral("currency")),
-                                      Renderer().QuotedString(code));
-        const int id = SQLProcessor().GetSQLResultAsInteger(
-            QStringLiteral("SELECT currency_id ") + where, 0);
+        const QString where =
+            QStringLiteral("FROM %1 WHERE code = %2")
+                .arg(FullTable(QStringLiteral("currency")), Renderer().QuotedString(code));
+        const int id =
+            SQLProcessor().GetSQLResultAsInteger(QStringLiteral("SELECT currency_id ") + where, 0);
         if (id > 0) {
             add(QStringLiteral("currency_id"), id);
             add(QStringLiteral("currency_code"), code);
             add(QStringLiteral("currency_value"),
-                SQLProcessor().GetSQLResultAsString(QStringLiteral("SELECT value ") + where,
-                    QStringLiteral("1")));
+                SQLProcessor().GetSQLResultAsString(
+                    QStringLiteral("SELECT value ") + where, QStringLiteral("1")));
         }
     }
     OldFillRequiredColumns(ABuilder, ci(), SQLProcessor(), GetMainTable(), written, ANow);
@@ -405,7 +406,8 @@ void TModelEditOrder::RemoveNewOrder(const QStringList& ATables)
     const QStringList kept = Errors();
     Run(statements);
     if (Errors().size() > kept.size())
-        LogStr(QStringLiteral("The rows of the new order %1 could not all be removed").arg(CurrentID()),
+        LogStr(QStringLiteral("The rows of the new order %1 could not all be removed")
+                   .arg(CurrentID()),
             QStringLiteral("TModelEditOrder.RemoveNewOrder"));
 }
 
@@ -440,9 +442,8 @@ bool TModelEditOrder::PostTables(const TTableChanges& ATables)
                     written.append(table);
                 if (!RunUntilFailure(unit.Statements)) {
                     RemoveNewOrder(written);
-                    AddError(
-                        QStringLiteral("The new order was not saved; what was written of it "
-                                       "was removed again."));
+                    AddError(QStringLiteral("The new order was not saved; what was written of it "
+                                            "was removed again."));
                     return false;
                 }
                 stock += unit.Stock;
@@ -557,9 +558,8 @@ bool TModelEditOrder::DeleteOrders(const QList<int>& AIds, bool AReturnStock)
         const QString list = OldIdList(chunk);
         QList<TProductQuantity> before;
         if (AReturnStock && !readLines(list, before)) {
-            AddError(
-                QStringLiteral("The orders %1 were not deleted: their lines could not be read")
-                    .arg(list));
+            AddError(QStringLiteral("The orders %1 were not deleted: their lines could not be read")
+                         .arg(list));
             ok = false;
             continue;
         }
