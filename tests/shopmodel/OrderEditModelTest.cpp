@@ -9,6 +9,7 @@
 // from the server.
 #include "shopmodel/OrderEditModel.h"
 
+#include "OrderTestParams.h"
 #include "db/DataOperator.h"
 #include "foundation/FakeServices.h"
 #include "platform/mysql/MySqlMonitor.h"
@@ -29,7 +30,7 @@ using test::SeedOrder;
 using test::SeedOrderLine;
 using test::SqlSession;
 
-using TOrderEditParam = std::tuple<OpenCart, SqlSession>;
+using test::TOrderTestParam;
 
 // The lines of an order as the order list model reads them, and change
 // records of them as the framework makes them: a changed row's old and new
@@ -104,7 +105,8 @@ public:
     {
         setMySqlMonitorHook([this](const TMySqlStatement& AStatement) {
             const QString sql = AStatement.sql();
-            if (sql.startsWith(QStringLiteral("UPDATE")) && sql.contains(QStringLiteral("quantity")))
+            if (sql.startsWith(QStringLiteral("UPDATE"))
+                && sql.contains(QStringLiteral("quantity")))
                 FStatements.append(sql);
         });
     }
@@ -120,7 +122,7 @@ TObjectInfo OrderEditColumn(const QString& AName, const QString& AOld, const QSt
 }  // namespace
 
 class OrderEditModelTest : public StoreConnectionTest,
-                           public ::testing::WithParamInterface<TOrderEditParam> {
+                           public ::testing::WithParamInterface<TOrderTestParam> {
 protected:
     void SetUp() override
     {
@@ -163,7 +165,8 @@ protected:
     QString Text(const QString& ASql) { return db_->scalar(ASql).toString(); }
     int Stock(int AProduct)
     {
-        return Int(QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(AProduct));
+        return Int(
+            QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(AProduct));
     }
     QString Errors() const { return edit_->Errors().join(u'\n'); }
 
@@ -186,15 +189,16 @@ protected:
     QStringList OrderTables()
     {
         QStringList tables;
-        for (const QStringList& row : db_->connection().rows(
-                 QStringLiteral("SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE "
-                                "TABLE_SCHEMA = DATABASE() AND COLUMN_NAME = 'order_id' ORDER BY 1")))
+        for (const QStringList& row : db_->connection().rows(QStringLiteral(
+                 "SELECT TABLE_NAME FROM information_schema.COLUMNS WHERE "
+                 "TABLE_SCHEMA = DATABASE() AND COLUMN_NAME = 'order_id' ORDER BY 1")))
             tables.append(row.first());
         return tables;
     }
     int RowsOf(const QString& ATable, const QString& AIds)
     {
-        return Int(QStringLiteral("SELECT COUNT(*) FROM `%1` WHERE order_id IN (%2)").arg(ATable, AIds));
+        return Int(
+            QStringLiteral("SELECT COUNT(*) FROM `%1` WHERE order_id IN (%2)").arg(ATable, AIds));
     }
 
     std::unique_ptr<ScopedFakeServices> services_;
@@ -207,28 +211,43 @@ protected:
 TEST_P(OrderEditModelTest, LinesTakeStockRelativelyAndAStorefrontSaleStaysCounted)
 {
     const int order = SeedOrderOf({{2, 40}, {1, 45}});
-    const QList<int> lines = test::SeededRowIds(db_->connection(), QStringLiteral("order_product"), order);
+    const QList<int> lines =
+        test::SeededRowIds(db_->connection(), QStringLiteral("order_product"), order);
     ASSERT_EQ(lines.size(), 2);
     OrderEditLines editor(order);
     TPostInfo post{QStringLiteral("order_id"), order, false, {}, {}};
     post.Changes.append(editor.Added(30, 1, 80));
-    post.Changes.append(editor.Changed(lines.at(0), {{QStringLiteral("quantity"), 5},
-                                                        {QStringLiteral("total"), 505}}));
+    post.Changes.append(editor.Changed(
+        lines.at(0), {{QStringLiteral("quantity"), 5}, {QStringLiteral("total"), 505}}));
     // The second line moves to another product: the old one gets its unit
     // back, the new one gives it.
     post.Changes.append(editor.Changed(lines.at(1), {{QStringLiteral("product_id"), 30}}));
-    post.Changes.append(OrderEditColumn(QStringLiteral("total"), QStringLiteral("207.0000"),
-        QStringLiteral("590.0000")));
-    post.Changes.append(OrderEditColumn(QStringLiteral("ShippingCost"), QStringLiteral("5"),
-        QStringLiteral("5")));
+    post.Changes.append(OrderEditColumn(
+        QStringLiteral("total"), QStringLiteral("207.0000"), QStringLiteral("590.0000")));
+    post.Changes.append(
+        OrderEditColumn(QStringLiteral("ShippingCost"), QStringLiteral("5"), QStringLiteral("5")));
 
-    // A storefront sale of product 30 after the editor read the stock.
+    // An option value of the new line, read at 146, gives 2 units.
+    TObjectInfoOperator option;
+    option.SetTable(QStringLiteral("product_option_value"));
+    option.SetName(6);
+    option.SetOldValueAsArray({u"quantity"_s, u"146"_s});
+    option.SetNewValueAsArray({u"quantity"_s, u"144"_s});
+    post.Changes.append(option.ObjectInfo());
+
+    // Storefront sales of product 30 and of the option value after the
+    // editor read their stock.
     Exec(QStringLiteral("UPDATE oc_product SET quantity = quantity - 1 WHERE product_id = 30"));
+    Exec(QStringLiteral("UPDATE oc_product_option_value SET quantity = quantity - 1 WHERE "
+                        "product_option_value_id = 6"));
     ASSERT_TRUE(edit_->PostChanges(post)) << Errors().toStdString();
 
     EXPECT_EQ(Stock(30), 7 - 1 - 1 - 1);
     EXPECT_EQ(Stock(40), 20 - 3);
     EXPECT_EQ(Stock(45), 20 + 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT quantity FROM oc_product_option_value WHERE "
+                                 "product_option_value_id = 6")),
+        146 - 1 - 2);
     EXPECT_TRUE(edit_->ProductQuantity().isEmpty());
     EXPECT_EQ(db_->connection().rows(
                   QStringLiteral("SELECT product_id, quantity, total FROM oc_order_product WHERE "
@@ -238,7 +257,8 @@ TEST_P(OrderEditModelTest, LinesTakeStockRelativelyAndAStorefrontSaleStaysCounte
             {u"30"_s, u"1"_s, u"80.0000"_s}}));
     EXPECT_EQ(Text(QStringLiteral("SELECT total FROM oc_order WHERE order_id = %1").arg(order)),
         u"590.0000"_s);
-    EXPECT_NE(Text(QStringLiteral("SELECT date_modified FROM oc_order WHERE order_id = %1").arg(order)),
+    EXPECT_NE(
+        Text(QStringLiteral("SELECT date_modified FROM oc_order WHERE order_id = %1").arg(order)),
         u"2024-03-01 10:00:00"_s);
 
     // Deleting a line gives back the 5 units it holds now.
@@ -256,7 +276,8 @@ TEST_P(OrderEditModelTest, ANewOrderIsAcceptedWithTheColumnsTheShopRequires)
     for (const auto& [name, value] : {std::pair{"firstname", "Ann"}, {"lastname", "Lee"},
              {"email", "ann@example.com"}, {"customer_group_id", "1"}, {"order_status_id", "1"},
              {"total", "160.0000"}, {"payment_country_id", "222"}, {"payment_zone_id", "3563"}})
-        post.Changes.append(OrderEditColumn(QString::fromLatin1(name), {}, QString::fromLatin1(value)));
+        post.Changes.append(
+            OrderEditColumn(QString::fromLatin1(name), {}, QString::fromLatin1(value)));
     OrderEditLines editor(0);
     post.Changes.append(editor.Added(30, 2, 80));
     ASSERT_TRUE(edit_->PostChanges(post)) << Errors().toStdString();
@@ -266,7 +287,8 @@ TEST_P(OrderEditModelTest, ANewOrderIsAcceptedWithTheColumnsTheShopRequires)
     const QString row = QStringLiteral(" FROM oc_order WHERE order_id = %1").arg(order);
     EXPECT_EQ(Text(QStringLiteral("SELECT store_name") + row), u"Your Store"_s);
     EXPECT_EQ(Text(QStringLiteral("SELECT invoice_prefix") + row),
-        Text(QStringLiteral("SELECT value FROM oc_setting WHERE `key` = 'config_invoice_prefix' AND store_id = 0")));
+        Text(QStringLiteral("SELECT value FROM oc_setting WHERE `key` = 'config_invoice_prefix' "
+                            "AND store_id = 0")));
     EXPECT_EQ(Text(QStringLiteral("SELECT currency_code") + row), u"USD"_s);
     EXPECT_EQ(Int(QStringLiteral("SELECT currency_id") + row),
         Int(QStringLiteral("SELECT currency_id FROM oc_currency WHERE code = 'USD'")));
@@ -274,9 +296,9 @@ TEST_P(OrderEditModelTest, ANewOrderIsAcceptedWithTheColumnsTheShopRequires)
     EXPECT_EQ(Text(QStringLiteral("SELECT firstname") + row), u"Ann"_s);
     EXPECT_EQ(Text(QStringLiteral("SELECT total") + row), u"160.0000"_s);
     EXPECT_EQ(Int(QStringLiteral("SELECT TIMESTAMPDIFF(MINUTE, date_added, NOW())") + row), 0);
-    EXPECT_EQ(db_->connection().rows(
-                  QStringLiteral("SELECT product_id, quantity FROM oc_order_product WHERE order_id = %1")
-                      .arg(order)),
+    EXPECT_EQ(db_->connection().rows(QStringLiteral(
+                  "SELECT product_id, quantity FROM oc_order_product WHERE order_id = %1")
+                                         .arg(order)),
         (QList<QStringList>{{u"30"_s, u"2"_s}}));
     EXPECT_EQ(Stock(30), 5);
 }
@@ -291,8 +313,8 @@ TEST_P(OrderEditModelTest, AFailedPostLeavesNoOrderThatLooksSaved)
         TObjectInfoOperator record;
         record.SetTable(QStringLiteral("order_total"));
         record.SetName(QStringLiteral("-1"));
-        record.SetNewValueAsArray({u"order_total_id"_s, {}, u"code"_s, ACode, u"title"_s,
-            ACode, u"value"_s, AValue, u"sort_order"_s, u"1"_s});
+        record.SetNewValueAsArray({u"order_total_id"_s, {}, u"code"_s, ACode, u"title"_s, ACode,
+            u"value"_s, AValue, u"sort_order"_s, u"1"_s});
         return record.ObjectInfo();
     };
     const int ordersBefore = Int(QStringLiteral("SELECT COUNT(*) FROM oc_order"));
@@ -312,19 +334,23 @@ TEST_P(OrderEditModelTest, AFailedPostLeavesNoOrderThatLooksSaved)
 
     // A known order: its own row (the total) is not written, the line that
     // was written keeps its stock in step.
-    const QList<int> lines = test::SeededRowIds(db_->connection(), QStringLiteral("order_product"), order);
+    const QList<int> lines =
+        test::SeededRowIds(db_->connection(), QStringLiteral("order_product"), order);
     OrderEditLines known(order);
     TPostInfo changed{QStringLiteral("order_id"), order, false, {}, {}};
     changed.Changes.append(known.Changed(lines.first(), {{QStringLiteral("quantity"), 3}}));
     changed.Changes.append(totalRow(QStringLiteral("coupon"), QStringLiteral("-10")));
-    changed.Changes.append(OrderEditColumn(QStringLiteral("total"), QStringLiteral("207"),
-        QStringLiteral("298")));
+    changed.Changes.append(
+        OrderEditColumn(QStringLiteral("total"), QStringLiteral("207"), QStringLiteral("298")));
     EXPECT_FALSE(edit_->PostChanges(changed));
     EXPECT_TRUE(Errors().contains(u"total refused")) << Errors().toStdString();
     EXPECT_EQ(Text(QStringLiteral("SELECT total FROM oc_order WHERE order_id = %1").arg(order)),
-        Text(QStringLiteral("SELECT value FROM oc_order_total WHERE code = 'total' AND order_id = %1")
+        Text(QStringLiteral(
+            "SELECT value FROM oc_order_total WHERE code = 'total' AND order_id = %1")
                  .arg(order)));
-    EXPECT_EQ(Int(QStringLiteral("SELECT quantity FROM oc_order_product WHERE order_id = %1").arg(order)), 3);
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT quantity FROM oc_order_product WHERE order_id = %1").arg(order)),
+        3);
     EXPECT_EQ(Stock(40), 19);
 }
 
@@ -343,7 +369,8 @@ TEST_P(OrderEditModelTest, DeletesClearEveryOrderTableAndGiveSharedStockBackOnce
             Exec(QStringLiteral("INSERT INTO `%1` (order_id) VALUES %2").arg(table, all));
     Exec(QStringLiteral("INSERT INTO oc_order_recurring_transaction (order_recurring_id) SELECT "
                         "order_recurring_id FROM oc_order_recurring"));
-    Exec(QStringLiteral("INSERT INTO oc_customer_transaction (customer_id, order_id) VALUES (5, 0)"));
+    Exec(QStringLiteral(
+        "INSERT INTO oc_customer_transaction (customer_id, order_id) VALUES (5, 0)"));
 
     OrderEditStockUpdates updates;
     ASSERT_TRUE(edit_->DeleteOrders({first, second}, true)) << Errors().toStdString();
@@ -359,7 +386,8 @@ TEST_P(OrderEditModelTest, DeletesClearEveryOrderTableAndGiveSharedStockBackOnce
         }
     }
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_recurring_transaction")), 1);
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer_transaction WHERE order_id = 0")), 1);
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer_transaction WHERE order_id = 0")), 1);
 }
 
 TEST_P(OrderEditModelTest, ADeleteThatFailsGivesBackOnlyWhatItsDeletedLinesHeld)
@@ -395,21 +423,16 @@ TEST_P(OrderEditModelTest, ADeleteThatFailsGivesBackOnlyWhatItsDeletedLinesHeld)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFixturesBothModes, OrderEditModelTest,
-    ::testing::Combine(::testing::Values(OpenCart::V2302, OpenCart::V3038),
-        ::testing::Values(SqlSession::NonStrict, SqlSession::Strict)),
-    [](const ::testing::TestParamInfo<TOrderEditParam>& AInfo) {
-        return std::string(std::get<0>(AInfo.param) == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038")
-            + test::SqlSessionName(std::get<1>(AInfo.param));
-    });
+INSTANTIATE_TEST_SUITE_P(BothFixturesBothModes, OrderEditModelTest, test::kOrderFixturesAndModes,
+    test::OrderTestParamName);
 
 // The stock effect of line records, as the framework makes them.
 TEST(OrderEditStock, LineRecordsMoveStockByTheirOwnQuantities)
 {
     const auto row = [](int AProduct, int AQuantity) {
-        return TObjectInfoOperator::ConvertArrayToValue({u"order_product_id"_s, u"7"_s,
-            u"product_id"_s, QString::number(AProduct), u"quantity"_s, QString::number(AQuantity),
-            u"price"_s, u"10.0000"_s});
+        return TObjectInfoOperator::ConvertArrayToValue(
+            {u"order_product_id"_s, u"7"_s, u"product_id"_s, QString::number(AProduct),
+                u"quantity"_s, QString::number(AQuantity), u"price"_s, u"10.0000"_s});
     };
     const auto line = [](const char* AName, const QString& AOld, const QString& ANew) {
         return TObjectInfo{QString::fromLatin1(AName), AOld, ANew, u"order_product"_s, -1};
