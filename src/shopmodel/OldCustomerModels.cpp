@@ -368,10 +368,10 @@ TChangesInspector::TThing TModelCustomerEntity::FillObjectInfo(
     TDataOperator* op = GetDataOperatorByDataSet(&AField.dataSet());
     if (!op)
         return nullptr;
-    TTbQuery& rows = op->DataSet();
-    AOperator.SetTable(table);
-    AOperator.SetLanguage(-1);
     if (op == FIPs) {
+        TTbQuery& rows = op->DataSet();
+        AOperator.SetTable(table);
+        AOperator.SetLanguage(-1);
         // Only the ban mark of an IP is edited; the IP names the record.
         if (AField.fieldName() != QStringLiteral("Is_Banned_IP") || FBanTable.isEmpty())
             return nullptr;
@@ -380,17 +380,7 @@ TChangesInspector::TThing TModelCustomerEntity::FillObjectInfo(
         AOperator.SetNewValue(FieldText(AField.value(), AField));
         return op->GetRecordObject();
     }
-    // A whole row: its old and new name/value lists; a row without a key
-    // yet is one added in this edit.
-    const TDataField* key = rows.findField(GetDOKeyFieldName(op));
-    const bool added = !key || key->isNull() || key->asInteger(0) <= 0;
-    AOperator.SetName(added ? QStringLiteral("-1") : key->asString());
-    if (added)
-        AOperator.SetOldValue(QString());
-    else
-        AOperator.SetOldValueAsArray(op->OriginRecord());
-    AOperator.SetNewValueAsArray(op->CurrentRecord());
-    return op->GetRecordObject();
+    return FillDetailRowObjectInfo(AOperator, *op, table);
 }
 
 QList<TFieldChoice> TModelCustomerEntity::CustomerGroupChoices()

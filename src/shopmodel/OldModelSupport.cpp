@@ -33,15 +33,19 @@ QString OldIdList(const QList<int>& AIds)
     return texts.join(u',');
 }
 
+QString OldSqlLiteral(const QString& AText)
+{
+    // Escaped by the session that runs it.
+    TTbConnection* connection = TDataOperator::GetConnection();
+    return connection && connection->Connection().isConnected()
+        ? TConnectionLiteralRenderer(connection->Connection()).QuotedString(AText)
+        : TStandardLiteralRenderer::Instance().QuotedString(AText);
+}
+
 bool OldShopTableExists(
     const TOCConnectionInfo& ACi, TSimpleSQLProcessor& AProcessor, const QString& ATable)
 {
-    // The literal is escaped by the session that runs it.
-    const QString name = ACi.Prefix().trimmed() + ATable;
-    TTbConnection* connection = TDataOperator::GetConnection();
-    const QString literal = connection && connection->Connection().isConnected()
-        ? TConnectionLiteralRenderer(connection->Connection()).QuotedString(name)
-        : TStandardLiteralRenderer::Instance().QuotedString(name);
+    const QString literal = OldSqlLiteral(ACi.Prefix().trimmed() + ATable);
     return AProcessor.GetSQLResultAsInteger(
                QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
                               "DATABASE() AND TABLE_NAME = %1")

@@ -29,6 +29,8 @@ void OldPrepareImageChanges(
     QList<TObjectInfo>& AChanges, const QString& ATable, const QString& APrefix);
 // The ids as "1,2,3".
 QString OldIdList(const QList<int>& AIds);
+// A text as a quoted SQL literal of the operators' current connection.
+QString OldSqlLiteral(const QString& AText);
 // Whether the shop table (named without the connection's prefix) exists
 // now: asked of the server, since a table may be added while the program
 // runs.
