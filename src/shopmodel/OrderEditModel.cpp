@@ -442,6 +442,7 @@ bool TModelEditOrder::PostTables(const TTableChanges& ATables)
                     written.append(table);
                 if (!RunUntilFailure(unit.Statements)) {
                     RemoveNewOrder(written);
+                    SetCurrentID(0);  // no order was made
                     AddError(QStringLiteral("The new order was not saved; what was written of it "
                                             "was removed again."));
                     return false;

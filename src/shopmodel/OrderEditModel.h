@@ -10,10 +10,10 @@
 // written after the order's rows, each only for a line statement that ran.
 //
 // The order tables have no transactions (MyISAM): a new order's rows that
-// were written are removed again when a later statement fails, and an
-// existing order's own row is written last, so a failed post never leaves
-// an order that looks saved. Order and product ids reach the SQL only as
-// integers.
+// were written are removed again when a later statement fails (CurrentID()
+// is 0 then: no order was made), and an existing order's own row is
+// written last, so a failed post never leaves an order that looks saved.
+// Order and product ids reach the SQL only as integers.
 // Thread: main thread.
 
 #include "model/ModelEditBase.h"

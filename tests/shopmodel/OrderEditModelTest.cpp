@@ -368,6 +368,7 @@ TEST_P(OrderEditModelTest, AFailedPostLeavesNoOrderThatLooksSaved)
         return record.ObjectInfo();
     };
     const int ordersBefore = Int(QStringLiteral("SELECT COUNT(*) FROM oc_order"));
+    const int linesBefore = Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_product"));
 
     // A new order: what was written of it goes again, and no stock moves.
     TPostInfo added{QStringLiteral("order_id"), 0, true, {}, {}};
@@ -377,9 +378,9 @@ TEST_P(OrderEditModelTest, AFailedPostLeavesNoOrderThatLooksSaved)
     added.Changes.append(totalRow(QStringLiteral("sub_total"), QStringLiteral("160")));
     EXPECT_FALSE(edit_->PostChanges(added));
     EXPECT_TRUE(Errors().contains(u"total refused")) << Errors().toStdString();
-    const int failedId = edit_->CurrentID();
+    EXPECT_EQ(edit_->CurrentID(), 0);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), ordersBefore);
-    EXPECT_EQ(RowsOf(QStringLiteral("oc_order_product"), QString::number(failedId)), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_product")), linesBefore);
     EXPECT_EQ(Stock(30), 7);
 
     // A known order: its own row (the total) is not written, the line that
