@@ -17,11 +17,11 @@ namespace tb {
 
 namespace {
 
-const QString kOrderProduct = QStringLiteral("order_product");
-const QString kOrderProductId = QStringLiteral("order_product_id");
-const QString kProductOptionValue = QStringLiteral("product_option_value");
-const QString kQuantity = QStringLiteral("quantity");
-const QString kProductId = QStringLiteral("product_id");
+const QString kOrderEditLines = QStringLiteral("order_product");
+const QString kOrderEditLineId = QStringLiteral("order_product_id");
+const QString kOrderEditOptionValues = QStringLiteral("product_option_value");
+const QString kOrderEditQuantity = QStringLiteral("quantity");
+const QString kOrderEditProductId = QStringLiteral("product_id");
 // Below this store version order_total has a text column of its own and
 // order_download exists.
 constexpr int kOrderEditVersion2 = 20000;
@@ -126,16 +126,16 @@ QList<TProductQuantity> TModelEditOrder::LineStockEffect(const TObjectInfo& ACha
     };
     if (AChange.Name.trimmed() == QStringLiteral("-2")) {
         // A deleted line gives back what it held when it was loaded.
-        add(OrderEditInt(OrderEditPairValue(oldRow, kProductId), 0),
-            OrderEditInt(OrderEditPairValue(oldRow, kQuantity), 0));
+        add(OrderEditInt(OrderEditPairValue(oldRow, kOrderEditProductId), 0),
+            OrderEditInt(OrderEditPairValue(oldRow, kOrderEditQuantity), 0));
     } else if (AChange.Name.trimmed() == QStringLiteral("-1")) {
-        add(OrderEditInt(OrderEditPairValue(newRow, kProductId), 0),
-            -OrderEditInt(OrderEditPairValue(newRow, kQuantity), 0));
+        add(OrderEditInt(OrderEditPairValue(newRow, kOrderEditProductId), 0),
+            -OrderEditInt(OrderEditPairValue(newRow, kOrderEditQuantity), 0));
     } else if (!oldRow.isEmpty() && oldRow.size() == newRow.size()) {
-        const int oldId = OrderEditInt(OrderEditPairValue(oldRow, kProductId), 0);
-        const int newId = OrderEditInt(OrderEditPairValue(newRow, kProductId), 0);
-        const int oldQuantity = OrderEditInt(OrderEditPairValue(oldRow, kQuantity), 0);
-        const int newQuantity = OrderEditInt(OrderEditPairValue(newRow, kQuantity), 0);
+        const int oldId = OrderEditInt(OrderEditPairValue(oldRow, kOrderEditProductId), 0);
+        const int newId = OrderEditInt(OrderEditPairValue(newRow, kOrderEditProductId), 0);
+        const int oldQuantity = OrderEditInt(OrderEditPairValue(oldRow, kOrderEditQuantity), 0);
+        const int newQuantity = OrderEditInt(OrderEditPairValue(newRow, kOrderEditQuantity), 0);
         if (oldId == newId || oldId <= 0) {
             add(newId, oldQuantity - newQuantity);
         } else {
@@ -150,7 +150,7 @@ void TModelEditOrder::GetProductQuantityChanges(const QList<TObjectInfo>& AChang
 {
     try {
         for (const TObjectInfo& change : AChanges)
-            if (change.Table == kOrderProduct)
+            if (change.Table == kOrderEditLines)
                 for (const TProductQuantity& entry : LineStockEffect(change))
                     AddProductQuantity(entry.ID, entry.Value);
     } catch (const std::exception& e) {
@@ -178,20 +178,20 @@ QList<TModelEditOrder::TStockUnit> TModelEditOrder::OrderProductUnits(
             deleted.Stock += stock;
             continue;
         }
-        QString key = kOrderProductId;
+        QString key = kOrderEditLineId;
         if (row.Name.trimmed() == QStringLiteral("-1")) {
             // A new line keeps the id the editor gave it (its options point
             // to it); without one the server numbers it.
             const QStringList values = TObjectInfoOperator::ConvertValueToArray(row.NewValue);
-            if (OrderEditInt(OrderEditPairValue(values, kOrderProductId), 0) > 0)
+            if (OrderEditInt(OrderEditPairValue(values, kOrderEditLineId), 0) > 0)
                 key.clear();
             else
-                row = OldWithoutColumns({row}, {kOrderProductId}).first();
+                row = OldWithoutColumns({row}, {kOrderEditLineId}).first();
         }
         units.append({GetArrayRowsSQL({row}, key), stock});
     }
     if (!deletedRows.isEmpty()) {
-        deleted.Statements = GetArrayRowsSQL(deletedRows, kOrderProductId);
+        deleted.Statements = GetArrayRowsSQL(deletedRows, kOrderEditLineId);
         units.append(deleted);
     }
     return units;
@@ -205,14 +205,14 @@ QStringList TModelEditOrder::OptionValueSQL(const QList<TObjectInfo>& AChanges)
         if (valueId <= 0)
             continue;
         const QString oldText = OrderEditPairValue(
-            TObjectInfoOperator::ConvertValueToArray(change.OldValue), kQuantity);
+            TObjectInfoOperator::ConvertValueToArray(change.OldValue), kOrderEditQuantity);
         const QString newText = OrderEditPairValue(
-            TObjectInfoOperator::ConvertValueToArray(change.NewValue), kQuantity);
+            TObjectInfoOperator::ConvertValueToArray(change.NewValue), kOrderEditQuantity);
         bool ok = false;
         const int wanted = newText.trimmed().toInt(&ok);
         if (!ok)
             continue;
-        const QString table = FullTable(kProductOptionValue);
+        const QString table = FullTable(kOrderEditOptionValues);
         if (oldText.trimmed().isEmpty()) {
             // A record that knows no earlier quantity sets the one it names.
             result.append(
@@ -236,7 +236,7 @@ QStringList TModelEditOrder::OptionValueSQL(const QList<TObjectInfo>& AChanges)
 QList<TModelEditOrder::TStockUnit> TModelEditOrder::TableUnits(
     const QString& ATable, const QList<TObjectInfo>& AChanges)
 {
-    if (ATable == kOrderProduct)
+    if (ATable == kOrderEditLines)
         return OrderProductUnits(AChanges);
     return {{GetTableSQL(ATable, AChanges), {}}};
 }
@@ -255,7 +255,7 @@ QStringList TModelEditOrder::GetTableSQL(const QString& ATable, const QList<TObj
         }
         return GetMainTableSQL(AChanges);
     }
-    if (ATable == kOrderProduct) {
+    if (ATable == kOrderEditLines) {
         QStringList result;
         for (const TStockUnit& unit : OrderProductUnits(AChanges))
             result += unit.Statements;
@@ -263,7 +263,7 @@ QStringList TModelEditOrder::GetTableSQL(const QString& ATable, const QList<TObj
     }
     if (ATable == QStringLiteral("order_voucher"))
         return GetArrayRowsSQL(
-            OldWithoutColumns(AChanges, {kQuantity}), QStringLiteral("order_voucher_id"));
+            OldWithoutColumns(AChanges, {kOrderEditQuantity}), QStringLiteral("order_voucher_id"));
     if (ATable == QStringLiteral("order_option"))
         return GetArrayRowsSQL(AChanges, QStringLiteral("order_option_id"));
     if (ATable == QStringLiteral("order_total")) {
@@ -273,7 +273,7 @@ QStringList TModelEditOrder::GetTableSQL(const QString& ATable, const QList<TObj
             computedText ? OldWithoutColumns(AChanges, {QStringLiteral("text")}) : AChanges,
             QStringLiteral("order_total_id"));
     }
-    if (ATable == kProductOptionValue)
+    if (ATable == kOrderEditOptionValues)
         return OptionValueSQL(AChanges);
     return {};
 }
@@ -281,7 +281,7 @@ QStringList TModelEditOrder::GetTableSQL(const QString& ATable, const QList<TObj
 QString TModelEditOrder::ConvertFieldValue(
     const QString& ATable, const QString& AField, const QString& AValue)
 {
-    if (ATable == kOrderProduct
+    if (ATable == kOrderEditLines
         && (AField == QStringLiteral("price") || AField == QStringLiteral("total")))
         return LocalDecimalToDot(AValue);
     return AValue;
@@ -420,7 +420,7 @@ bool TModelEditOrder::PostTables(const TTableChanges& ATables)
     for (const auto& group : ATables) {
         if (group.first == main)
             mainChanges = &group.second;
-        else if (group.first == kProductOptionValue)
+        else if (group.first == kOrderEditOptionValues)
             optionStock.append(group);
         else
             details.append(group);
@@ -525,7 +525,7 @@ QStringList TModelEditOrder::GetDeleteSQL(const QList<int>& AIds)
             result.append(byOrder(table));
     // The lines next to last and the order itself last: an order whose
     // delete stopped part way is still listed and can be deleted again.
-    result.append(byOrder(kOrderProduct));
+    result.append(byOrder(kOrderEditLines));
     result.append(byOrder(GetMainTable()));
     return result;
 }
@@ -555,7 +555,7 @@ bool TModelEditOrder::DeleteChunks(const QList<int>& AIds, bool AReturnStock)
         lines.Activate(QStringLiteral("SELECT product_id, SUM(quantity) AS q FROM %1 WHERE "
                                       "order_id IN (%2) GROUP BY product_id ORDER BY "
                                       "MIN(order_product_id)")
-                           .arg(FullTable(kOrderProduct), AList));
+                           .arg(FullTable(kOrderEditLines), AList));
         TTbQuery& rows = lines.DataSet();
         if (!rows.isOpen())
             return false;
