@@ -489,6 +489,23 @@ TChangesInspector::TThing TBaseModel::FillFieldObjectInfo(
     return &AField;
 }
 
+TChangesInspector::TThing TBaseModel::FillDetailRowObjectInfo(
+    TObjectInfoOperator& AOperator, TDataOperator& ADataOperator, const QString& ATable)
+{
+    TTbQuery& rows = ADataOperator.DataSet();
+    AOperator.SetTable(ATable);
+    AOperator.SetLanguage(-1);
+    const TDataField* key = rows.findField(GetDOKeyFieldName(&ADataOperator));
+    const bool added = !key || key->isNull() || key->asInteger(0) <= 0;
+    AOperator.SetName(added ? QStringLiteral("-1") : key->asString());
+    if (added)
+        AOperator.SetOldValue(QString());
+    else
+        AOperator.SetOldValueAsArray(ADataOperator.OriginRecord());
+    AOperator.SetNewValueAsArray(ADataOperator.CurrentRecord());
+    return ADataOperator.GetRecordObject();
+}
+
 TChangesInspector::TThing TBaseModel::FillUrlAliasObjectInfo(
     TObjectInfoOperator& AOperator, TDataField& AField)
 {

@@ -217,6 +217,12 @@ protected:
     // The change record of a main-table column (or of a per-language one).
     TChangesInspector::TThing FillFieldObjectInfo(
         TObjectInfoOperator& AOperator, TDataField& AField, const QString& ATable);
+    // The change record of a whole row of a dependent dataset for ATable:
+    // its name/value list as loaded and as it is now, named by its key
+    // (GetDOKeyFieldName), "-1" and no old value for a row added in this
+    // edit. The row's object is the thing.
+    TChangesInspector::TThing FillDetailRowObjectInfo(
+        TObjectInfoOperator& AOperator, TDataOperator& ADataOperator, const QString& ATable);
     // The change record of an SEO keyword field (of OpenUrlAliasData's rows).
     TChangesInspector::TThing FillUrlAliasObjectInfo(
         TObjectInfoOperator& AOperator, TDataField& AField);

@@ -20,6 +20,8 @@ enum TEntityChangeKind : int {
     kEntityChangeOldOptionValues = 9,
     kEntityChangeOldCustomerGroupRecord = 10,
     kEntityChangeOldCustomers = 11,
+    // The orders list's filter was set (the orders window reloads its list).
+    kEntityChangeOrderListFilter = 13,
     kEntityChangeOldCustomerEmails = 14,
     // The store the windows show was switched.
     kEntityChangeActiveStore = 17,

@@ -80,10 +80,9 @@ bool TModelEditBase::Run(const QStringList& AStatements)
 
 // --- posting -------------------------------------------------------------------------------
 
-QList<QPair<QString, QList<TObjectInfo>>> TModelEditBase::DivideByTables(
-    const QList<TObjectInfo>& AChanges)
+TModelEditBase::TTableChanges TModelEditBase::DivideByTables(const QList<TObjectInfo>& AChanges)
 {
-    QList<QPair<QString, QList<TObjectInfo>>> result;
+    TTableChanges result;
     for (const TObjectInfo& change : AChanges) {
         auto it = std::find_if(result.begin(), result.end(),
             [&](const auto& group) { return group.first == change.Table; });
@@ -116,11 +115,28 @@ bool TModelEditBase::PostChanges(const QList<TObjectInfo>& AChanges)
         return false;
     }
     BeforePostChanges(FIsNew);
-    const auto tables = DivideByTables(prepared);
+    const bool ok = PostTables(DivideByTables(prepared));
+    return ok && FErrors.isEmpty();
+}
+
+bool TModelEditBase::TakeNewRecordId()
+{
+    TTbConnection* c = TDataOperator::GetConnection();
+    const quint64 id = c ? c->Connection().lastInsertId() : 0;
+    if (id == 0) {
+        FErrors.append(QStringLiteral("The server gave the new record no id"));
+        return false;
+    }
+    FCurrentID = static_cast<int>(id);
+    return true;
+}
+
+bool TModelEditBase::PostTables(const TTableChanges& ATables)
+{
     const QString main = GetMainTable();
     bool ok = true;
     bool hasMain = false;
-    for (const auto& [table, changes] : tables) {
+    for (const auto& [table, changes] : ATables) {
         if (table != main)
             continue;
         hasMain = true;
@@ -128,20 +144,13 @@ bool TModelEditBase::PostChanges(const QList<TObjectInfo>& AChanges)
         ok = ok && mainOk;
         if (!mainOk && FIsNew)
             return false;
-        if (FIsNew) {
-            // The server numbered the row; the other tables need its id.
-            TTbConnection* c = TDataOperator::GetConnection();
-            const quint64 id = c ? c->Connection().lastInsertId() : 0;
-            if (id == 0) {
-                FErrors.append(QStringLiteral("The server gave the new record no id"));
-                return false;
-            }
-            FCurrentID = static_cast<int>(id);
-        }
+        // The server numbered the row; the other tables need its id.
+        if (FIsNew && !TakeNewRecordId())
+            return false;
     }
     if (!hasMain && FIsNew)
         return ok;
-    for (const auto& [table, changes] : tables) {
+    for (const auto& [table, changes] : ATables) {
         if (table == main)
             continue;
         ok = Run(GetTableSQL(table, changes)) && ok;

@@ -5,7 +5,8 @@
 // statements, which it builds with the generators here: the main table,
 // per-language rows, store and layout assignments, the SEO keyword (url_alias
 // before 3.0, seo_url from 3.0 on) and detail rows. Statements run one by
-// one on the operators' current store connection, main table first; the
+// one on the operators' current store connection, main table first (an
+// entity whose rows must go in another order writes them itself); the
 // record deletion runs in chunks of 1000 ids.
 //
 // Ids and store numbers taken from change records are parsed to integers
@@ -47,9 +48,9 @@ public:
     const QString& DefaultFilePath() const { return FDefaultFilePath; }
     void SetDefaultFilePath(const QString& A) { FDefaultFilePath = A; }
 
-    // Writes the changes of the post record. True when every statement ran;
-    // otherwise Errors() says what failed. A new record that got its id
-    // from the server has it in CurrentID() afterwards.
+    // Writes the changes of the post record. True when every statement ran
+    // (those of AfterPostChanges too); otherwise Errors() says what failed. A new record that got
+    // its id from the server has it in CurrentID() afterwards.
     bool PostChanges(const TPostInfo& APostInfo);
     bool PostChanges(const QList<TObjectInfo>& AChanges);
     const QStringList& Errors() const { return FErrors; }
@@ -89,17 +90,30 @@ protected:
     virtual void BeforePostChanges(bool) { }
     virtual void AfterPostChanges(bool) { }
 
+    // The changes of one post by table, in order of first appearance.
+    using TTableChanges = QList<QPair<QString, QList<TObjectInfo>>>;
+    // Writes the grouped changes and calls AfterPostChanges when it got as
+    // far as the other tables: the main table first (a new record takes its
+    // id from the server), then every other table. False when a statement
+    // failed (noted in Errors()). An entity whose rows must go in another
+    // order writes them itself.
+    virtual bool PostTables(const TTableChanges& ATables);
+    // The id the server gave the row just inserted on this session, into
+    // CurrentID(); false (noted) when it gave none.
+    bool TakeNewRecordId();
+
     // The table with the profile's prefix, back-quoted.
     QString FullTable(const QString& ATable) const;
     // The renderer of the connection the statements run on.
     const ISqlLiteralRenderer& Renderer() const;
     // Runs the statements; false (errors noted) when one failed.
     bool Run(const QStringList& AStatements);
+    void AddError(const QString& AError) { FErrors.append(AError); }
+    void ClearErrors() { FErrors.clear(); }
     TSimpleSQLProcessor& SQLProcessor() { return FSQLProcessor; }
 
 private:
-    // The changes by table, in order of first appearance.
-    QList<QPair<QString, QList<TObjectInfo>>> DivideByTables(const QList<TObjectInfo>& AChanges);
+    TTableChanges DivideByTables(const QList<TObjectInfo>& AChanges);
     // The delete of the record's rows for the stores (AStoreField quoted).
     QStringList RemovedStoresSQL(
         const QString& ATable, const QString& AStoreField, const QList<int>& AStores) const;

@@ -32,25 +32,6 @@ QList<TFieldChoice> ChoicesOf(TTbQuery& ARows, QStringView AKey)
     return result;
 }
 
-// The records with the named columns taken out of their row lists.
-QList<TObjectInfo> WithoutColumns(QList<TObjectInfo> AChanges, const QStringList& AColumns)
-{
-    const auto strip = [&AColumns](const QStringList& ARow) {
-        QStringList kept;
-        for (qsizetype i = 0; i + 1 < ARow.size(); i += 2)
-            if (!AColumns.contains(ARow.at(i)))
-                kept << ARow.at(i) << ARow.at(i + 1);
-        return TObjectInfoOperator::ConvertArrayToValue(kept);
-    };
-    for (TObjectInfo& change : AChanges) {
-        if (change.Name == QStringLiteral("-2"))
-            continue;  // a deleted row: its new value is the row's id
-        change.OldValue = strip(TObjectInfoOperator::ConvertValueToArray(change.OldValue));
-        change.NewValue = strip(TObjectInfoOperator::ConvertValueToArray(change.NewValue));
-    }
-    return AChanges;
-}
-
 // The ids of a comma list that are numbers; "Null" (matching nothing) when none is.
 QString SafeIdList(const QString& AText)
 {
@@ -387,10 +368,10 @@ TChangesInspector::TThing TModelCustomerEntity::FillObjectInfo(
     TDataOperator* op = GetDataOperatorByDataSet(&AField.dataSet());
     if (!op)
         return nullptr;
-    TTbQuery& rows = op->DataSet();
-    AOperator.SetTable(table);
-    AOperator.SetLanguage(-1);
     if (op == FIPs) {
+        TTbQuery& rows = op->DataSet();
+        AOperator.SetTable(table);
+        AOperator.SetLanguage(-1);
         // Only the ban mark of an IP is edited; the IP names the record.
         if (AField.fieldName() != QStringLiteral("Is_Banned_IP") || FBanTable.isEmpty())
             return nullptr;
@@ -399,17 +380,7 @@ TChangesInspector::TThing TModelCustomerEntity::FillObjectInfo(
         AOperator.SetNewValue(FieldText(AField.value(), AField));
         return op->GetRecordObject();
     }
-    // A whole row: its old and new name/value lists; a row without a key
-    // yet is one added in this edit.
-    const TDataField* key = rows.findField(GetDOKeyFieldName(op));
-    const bool added = !key || key->isNull() || key->asInteger(0) <= 0;
-    AOperator.SetName(added ? QStringLiteral("-1") : key->asString());
-    if (added)
-        AOperator.SetOldValue(QString());
-    else
-        AOperator.SetOldValueAsArray(op->OriginRecord());
-    AOperator.SetNewValueAsArray(op->CurrentRecord());
-    return op->GetRecordObject();
+    return FillDetailRowObjectInfo(AOperator, *op, table);
 }
 
 QList<TFieldChoice> TModelCustomerEntity::CustomerGroupChoices()
@@ -529,7 +500,7 @@ QStringList TModelEditCustomer::GetTableSQL(
     for (const auto& [table, key] : details)
         if (ATable == QLatin1String(table))
             // The country and zone names are the list's, not the table's.
-            return GetArrayRowsSQL(WithoutColumns(AChanges, {QStringLiteral("CountryZone")}),
+            return GetArrayRowsSQL(OldWithoutColumns(AChanges, {QStringLiteral("CountryZone")}),
                 QString::fromLatin1(key));
     if (ATable != GetMainTable())
         return {};
@@ -571,27 +542,8 @@ void TModelEditCustomer::BeforeGetSQL(TBaseEditSQLBuilder& ABuilder, bool AIsNew
     FChangedColumns.append(QStringLiteral("date_added"));
     // The shop's columns that must have a value and have no default get an
     // empty one, as the shop itself writes them.
-    const QString columns = SQLProcessor().GetSQLResultAsString(
-        QStringLiteral("SELECT CONCAT(GROUP_CONCAT(CONCAT(COLUMN_NAME, ':', DATA_TYPE)), '') FROM "
-                       "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                       "TABLE_NAME = '%1' AND IS_NULLABLE = 'NO' AND COLUMN_DEFAULT IS NULL AND "
-                       "EXTRA NOT LIKE '%%auto_increment%%'")
-            .arg(QString(ci().Prefix().trimmed() + GetMainTable())
-                     .replace(u'\'', QStringLiteral("''"))),
-        QString());
-    for (const QString& column : columns.split(u',', Qt::SkipEmptyParts)) {
-        const QString name = column.section(u':', 0, 0);
-        const QString type = column.section(u':', 1).toLower();
-        if (FChangedColumns.contains(name) || name == IDField())
-            continue;
-        const bool number = type.contains(QStringLiteral("int"))
-            || type == QStringLiteral("decimal") || type == QStringLiteral("float")
-            || type == QStringLiteral("double");
-        const bool date =
-            type.contains(QStringLiteral("date")) || type == QStringLiteral("timestamp");
-        ABuilder.AddFieldAsValue(
-            name, number ? QVariant(0) : QVariant(date ? now : QString()), {}, false);
-    }
+    OldFillRequiredColumns(ABuilder, ci(), SQLProcessor(), GetMainTable(),
+        FChangedColumns + QStringList{IDField()}, now);
 }
 
 QStringList TModelEditCustomer::GetBanSQL(const QList<TObjectInfo>& AChanges)

@@ -14,6 +14,7 @@
 
 namespace tb {
 
+class TBaseEditSQLBuilder;
 class TBaseModel;
 class TChangesInspector;
 class TDataOperator;
@@ -28,11 +29,24 @@ void OldPrepareImageChanges(
     QList<TObjectInfo>& AChanges, const QString& ATable, const QString& APrefix);
 // The ids as "1,2,3".
 QString OldIdList(const QList<int>& AIds);
+// A text as a quoted SQL literal of the operators' current connection.
+QString OldSqlLiteral(const QString& AText);
 // Whether the shop table (named without the connection's prefix) exists
 // now: asked of the server, since a table may be added while the program
 // runs.
 bool OldShopTableExists(
     const TOCConnectionInfo& ACi, TSimpleSQLProcessor& AProcessor, const QString& ATable);
+
+// The records with the named columns taken out of their row lists (a
+// deleted row's record, whose new value is the row's id, stays as it is).
+QList<TObjectInfo> OldWithoutColumns(QList<TObjectInfo> AChanges, const QStringList& AColumns);
+// Gives every column of the shop table (named without the prefix) that must
+// have a value and has none by default, and is not in AWritten, the value
+// the shop's own forms leave there: 0 for a number, ANow for a date, ''
+// for a text. So a new row is accepted in a strict session too.
+void OldFillRequiredColumns(TBaseEditSQLBuilder& ABuilder, const TOCConnectionInfo& ACi,
+    TSimpleSQLProcessor& AProcessor, const QString& ATable, const QStringList& AWritten,
+    const QString& ANow);
 
 // The store language the lists show (the setting "CurrentLanguage", else 1).
 int OldCurrentLanguage(const TOCConnectionInfo& ACi);

@@ -1,0 +1,515 @@
+// The order list model on both shop fixtures, under a non-strict and under
+// the server's strict session: orders seeded as the storefront writes them,
+// recalculated from the shop's tax rules and written back through the
+// older generation's post path; the list filter; the field reactions and
+// the change records the edit model receives.
+
+#include "shopmodel/OrderModel.h"
+
+#include "db/DataOperator.h"
+#include "foundation/FakeServices.h"
+#include "model/EntityChangeKinds.h"
+#include "model/ModelEditBase.h"
+#include "model/OCConnectionInfo.h"
+#include "support/OrderSeeds.h"
+#include "support/StoreConnectionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace tb {
+
+namespace ordermodeltest {
+
+using test::OpenCart;
+using test::SeedOrder;
+using test::SeedOrderLine;
+using test::SeedOrderTotal;
+using test::SqlSession;
+
+// The rows with the named columns taken out (the list's computed columns).
+QList<TObjectInfo> WithoutListColumns(QList<TObjectInfo> AChanges, const QStringList& AColumns)
+{
+    for (TObjectInfo& change : AChanges) {
+        if (change.Name == QStringLiteral("-2"))
+            continue;
+        for (QString* value : {&change.OldValue, &change.NewValue}) {
+            const QStringList row = TObjectInfoOperator::ConvertValueToArray(*value);
+            QStringList kept;
+            for (qsizetype i = 0; i + 1 < row.size(); i += 2)
+                if (!AColumns.contains(row.at(i)))
+                    kept << row.at(i) << row.at(i + 1);
+            *value = TObjectInfoOperator::ConvertArrayToValue(kept);
+        }
+    }
+    return AChanges;
+}
+
+// The older generation's post of an order's main row, lines and total rows,
+// leaving out the columns the list computes.
+class TOrderTestPost : public TModelEditBase {
+public:
+    using TModelEditBase::TModelEditBase;
+
+protected:
+    QString GetMainTable() const override { return QStringLiteral("order"); }
+    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override
+    {
+        if (ATable == GetMainTable())
+            return GetMainTableSQL(AChanges);
+        if (ATable == QStringLiteral("order_product"))
+            return GetArrayRowsSQL(
+                WithoutListColumns(AChanges,
+                    {QStringLiteral("PriceWithCurrency"), QStringLiteral("TotalWithCurrency"),
+                        QStringLiteral("tax_class_id")}),
+                QStringLiteral("order_product_id"));
+        if (ATable == QStringLiteral("order_total"))
+            return GetArrayRowsSQL(WithoutListColumns(AChanges, {QStringLiteral("text")}),
+                QStringLiteral("order_total_id"));
+        return {};
+    }
+};
+
+using OrderModelParam = std::tuple<OpenCart, SqlSession>;
+
+std::string OrderModelParamName(const ::testing::TestParamInfo<OrderModelParam>& AInfo)
+{
+    return std::string(
+               std::get<0>(AInfo.param) == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038")
+        + test::SqlSessionName(std::get<1>(AInfo.param));
+}
+
+class OrderModelTest : public StoreConnectionTest,
+                       public ::testing::WithParamInterface<OrderModelParam> {
+protected:
+    void SetUp() override
+    {
+        StoreConnectionTest::SetUp();
+        services_ = std::make_unique<ScopedFakeServices>(dir_.path() + QStringLiteral("/data"));
+        db_ = std::make_unique<test::ScratchDatabase>(QStringLiteral("orders"));
+        db_->loadOpenCart(std::get<0>(GetParam()));
+        test::SetSessionSqlMode(db_->connection(), std::get<1>(GetParam()));
+        TConfigItem* item = profile(QStringLiteral("shop"), db_->name());
+        item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+        main_ = connectionFor(QStringLiteral("shop"));
+        main_->Connect();
+        // The program clears the strict modes on a direct session; a shop
+        // reached otherwise may keep the server's.
+        main_->Connection().execute(std::get<1>(GetParam()) == SqlSession::Strict
+                ? QStringLiteral("SET SESSION sql_mode = DEFAULT")
+                : QStringLiteral("SET SESSION sql_mode = ''"));
+        TDataOperator::SetConnection(main_.get());
+        ci_ = std::make_unique<TOCConnectionInfo>();
+        ci_->Initialize(*main_);
+        model_ = MakeModel<TModelOrderEntity>(ci_.get());
+        model_->SetChangesInspector(&inspector_);
+        model_->SetScrollInterval(0);
+    }
+    void TearDown() override
+    {
+        model_.reset();
+        ci_.reset();
+        TDataOperator::SetConnection(nullptr);
+        main_.reset();
+        db_.reset();
+        services_.reset();
+        StoreConnectionTest::TearDown();
+    }
+
+    int seed(const SeedOrder& AOrder) { return test::SeedOrderRows(*db_, AOrder); }
+
+    // Makes the order the list's only and current record, its dependent
+    // data read afresh.
+    void openOrder(int AId)
+    {
+        model_->FilterById().Clear();
+        model_->FilterById().Add(AId);
+        model_->Refresh();
+        ASSERT_EQ(model_->CurrentID(), AId);
+        model_->RefreshCurrentRecord();
+    }
+
+    static QString describe(const QList<TObjectInfo>& AChanges)
+    {
+        QStringList lines;
+        for (const TObjectInfo& c : AChanges)
+            lines << c.Table + u' ' + c.Name + QStringLiteral(": ") + c.OldValue
+                    + QStringLiteral(" -> ") + c.NewValue;
+        return lines.join(u'\n');
+    }
+
+    void post()
+    {
+        const TPostInfo info = model_->GetPostInfo();
+        TOrderTestPost edit(ci_.get());
+        ASSERT_TRUE(edit.PostChanges(info)) << edit.Errors().join(u'\n').toStdString() << "\n"
+                                            << describe(info.Changes).toStdString();
+    }
+
+    QList<QStringList> totalRows(int AId)
+    {
+        return db_->connection().rows(
+            QStringLiteral("SELECT code, title, value, sort_order FROM oc_order_total WHERE "
+                           "order_id = %1 ORDER BY sort_order, order_total_id")
+                .arg(AId));
+    }
+    QStringList lineTaxes(int AId)
+    {
+        QStringList taxes;
+        for (const QStringList& row : db_->connection().rows(
+                 QStringLiteral("SELECT tax FROM oc_order_product WHERE order_id = %1 ORDER BY "
+                                "order_product_id")
+                     .arg(AId)))
+            taxes << row.value(0);
+        return taxes;
+    }
+
+    std::unique_ptr<ScopedFakeServices> services_;
+    std::unique_ptr<test::ScratchDatabase> db_;
+    std::unique_ptr<TTbConnection> main_;
+    std::unique_ptr<TOCConnectionInfo> ci_;
+    TChangesInspector inspector_;
+    std::unique_ptr<TModelOrderEntity> model_;
+};
+
+// The fixtures' UK customer (group 1, zone 3563 of VAT geo zone 3) with the
+// lines and total rows given; shipped at the flat rate unless told.
+SeedOrder UkOrder(QList<SeedOrderLine> ALines, QList<SeedOrderTotal> ATotals)
+{
+    SeedOrder order;
+    order.lines = std::move(ALines);
+    order.totals = std::move(ATotals);
+    return order;
+}
+
+SeedOrderLine Line(int AProduct, int AQuantity, double APrice, double ATax = 0)
+{
+    SeedOrderLine line;
+    line.productId = AProduct;
+    line.name = QStringLiteral("Product %1").arg(AProduct);
+    line.model = QStringLiteral("M%1").arg(AProduct);
+    line.quantity = AQuantity;
+    line.price = APrice;
+    line.tax = ATax;
+    return line;
+}
+
+SeedOrderTotal Row(const char* ACode, const char* ATitle, double AValue, int ASort)
+{
+    return {QString::fromUtf8(ACode), QString::fromUtf8(ATitle), AValue, ASort};
+}
+
+QStringList Expected(const char* ACode, const char* ATitle, const char* AValue, int ASort)
+{
+    return {QString::fromUtf8(ACode), QString::fromUtf8(ATitle), QString::fromUtf8(AValue),
+        QString::number(ASort)};
+}
+
+TEST_P(OrderModelTest, RecalculatedOrdersHoldTheShopsTotalsAndASecondRunChangesNothing)
+{
+    // A downloadable product: VAT by the payment address, eco tax by the
+    // store's.
+    db_->exec(QStringLiteral("UPDATE oc_product SET tax_class_id = 10 WHERE product_id = 47"));
+    // A currency with a left symbol and a value of 0.78.
+    db_->exec(QStringLiteral("INSERT INTO oc_currency (currency_id, title, code, symbol_left, "
+                             "symbol_right, decimal_place, value, status, date_modified) VALUES "
+                             "(4, 'Test Dollar', 'TST', 'T$', '', '2', 0.78, 1, NOW())"));
+
+    struct Case {
+        const char* name;
+        SeedOrder order;
+        QList<QStringList> rows;  // code, title, value, sort order
+        const char* total;
+        QStringList lineTaxes;
+    };
+    // The order placed in the shop as the worked case; seeded here
+    // without its tax rows and line tax, as an order edited by a tool that
+    // forgot them.
+    SeedOrder worked = UkOrder({Line(40, 2, 101)},
+        {Row("sub_total", "Sub-Total", 202, 1), Row("shipping", "Flat Shipping Rate", 5, 3),
+            Row("total", "Total", 207, 9)});
+    const QList<QStringList> workedRows{Expected("sub_total", "Sub-Total", "202.0000", 1),
+        Expected("shipping", "Flat Shipping Rate", "5.0000", 3),
+        Expected("tax", "VAT (20%)", "41.4000", 5), Expected("tax", "Eco Tax (-2.00)", "6.0000", 5),
+        Expected("total", "Total", "254.4000", 9)};
+
+    SeedOrder downloadable = UkOrder({Line(47, 1, 100)},
+        {Row("sub_total", "Sub-Total", 100, 1), Row("shipping", "Flat Shipping Rate", 5, 3),
+            Row("total", "Total", 105, 9)});
+    downloadable.paymentCountryId = 81;  // Germany: no UK VAT on the product
+    downloadable.paymentZoneId = 1256;
+
+    // As the storefront wrote it: the coupon counts into the total.
+    SeedOrder coupon = UkOrder({Line(45, 1, 2000)},
+        test::StorefrontTotals(
+            2000, 5, {{QStringLiteral("VAT (20%)"), 1}, {QStringLiteral("Eco Tax (-2.00)"), 2}}));
+    coupon.totals.insert(2, Row("coupon", "Coupon (SAVE10)", -10, 4));
+    coupon.totals.last().value = 1998;
+
+    SeedOrder voucherOnly = UkOrder({}, {});
+    voucherOnly.shippingMethod.clear();
+    voucherOnly.shippingCode.clear();
+    test::SeedOrderVoucher voucher;
+    voucher.amount = 50;
+    voucherOnly.vouchers = {voucher};
+
+    SeedOrder free = UkOrder({Line(45, 1, 0)}, {});
+    free.shippingMethod = QStringLiteral("Free Shipping");
+    free.shippingCode = QStringLiteral("free.free");
+
+    SeedOrder foreign = worked;
+    foreign.currencyId = 4;
+    foreign.currencyCode = QStringLiteral("TST");
+    foreign.currencyValue = 0.78;
+
+    const QList<Case> cases{
+        {"worked case", worked, workedRows, "254.4000", {QStringLiteral("22.2000")}},
+        {"class 10 product", downloadable,
+            {Expected("sub_total", "Sub-Total", "100.0000", 1),
+                Expected("shipping", "Flat Shipping Rate", "5.0000", 3),
+                Expected("tax", "Eco Tax (-2.00)", "4.0000", 5),
+                Expected("tax", "VAT (20%)", "1.0000", 5),
+                Expected("total", "Total", "110.0000", 9)},
+            "110.0000", {QStringLiteral("2.0000")}},
+        {"coupon", coupon,
+            {Expected("sub_total", "Sub-Total", "2000.0000", 1),
+                Expected("shipping", "Flat Shipping Rate", "5.0000", 3),
+                Expected("coupon", "Coupon (SAVE10)", "-10.0000", 4),
+                Expected("tax", "VAT (20%)", "1.0000", 5),
+                Expected("tax", "Eco Tax (-2.00)", "2.0000", 5),
+                Expected("total", "Total", "1998.0000", 9)},
+            "1998.0000", {QStringLiteral("0.0000")}},
+        {"a voucher and no lines", voucherOnly,
+            {Expected("sub_total", "Sub-Total", "50.0000", 1),
+                Expected("total", "Total", "50.0000", 9)},
+            "50.0000", {}},
+        {"free order", free,
+            {Expected("sub_total", "Sub-Total", "0.0000", 1),
+                Expected("total", "Total", "0.0000", 9)},
+            "0.0000", {QStringLiteral("0.0000")}},
+        {"currency 0.78", foreign, workedRows, "254.4000", {QStringLiteral("22.2000")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = seed(c.order);
+        openOrder(id);
+        model_->RecalculateTotals(-1);
+        post();
+        EXPECT_EQ(totalRows(id), c.rows);
+        EXPECT_EQ(
+            db_->scalar(QStringLiteral("SELECT total FROM oc_order WHERE order_id = %1").arg(id))
+                .toString(),
+            QString::fromUtf8(c.total));
+        EXPECT_EQ(lineTaxes(id), c.lineTaxes);
+
+        const QList<QStringList> before = db_->connection().rows(
+            QStringLiteral("SELECT * FROM oc_order_total WHERE order_id = %1 ORDER BY "
+                           "order_total_id")
+                .arg(id));
+        openOrder(id);
+        model_->RecalculateTotals(-1);
+        EXPECT_FALSE(inspector_.ModificationsDetected())
+            << describe(inspector_.GetChanges()).toStdString();
+        post();
+        EXPECT_EQ(db_->connection().rows(QStringLiteral("SELECT * FROM oc_order_total WHERE "
+                                                        "order_id = %1 ORDER BY order_total_id")
+                                             .arg(id)),
+            before);
+    }
+
+    // The foreign order's display columns, in its currency, with ".".
+    const int id = seed(foreign);
+    openOrder(id);
+    model_->RecalculateTotals(-1);
+    EXPECT_DOUBLE_EQ(model_->GetValue(QStringLiteral("ShippingCostWithCurrency")).toDouble(), 3.9);
+    EXPECT_DOUBLE_EQ(model_->GetValue(QStringLiteral("ShippingCost")).toDouble(), 5);
+    TTbQuery& totals = model_->Total()->DataSet();
+    QStringList texts;
+    for (totals.first(); !totals.eof(); totals.next())
+        texts << totals.fieldByName(u"code").asString() + u'='
+                + totals.fieldByName(u"text").asString();
+    texts.sort();
+    EXPECT_EQ(texts,
+        QStringList({QStringLiteral("shipping=T$3.90"), QStringLiteral("sub_total=T$157.56"),
+            QStringLiteral("tax=T$32.29"), QStringLiteral("tax=T$4.68"),
+            QStringLiteral("total=T$198.43")}));
+    model_->LoadDetail(model_->Products());
+    EXPECT_EQ(model_->Products()->DataSet().fieldByName(u"TotalWithCurrency").asString(),
+        QStringLiteral("157.56 TST"));
+    EXPECT_EQ(TModelOrderEntity::GroupedAmount(1234567.891), QStringLiteral("1,234,567.89"));
+}
+
+TEST_P(OrderModelTest, ListFilterTakesTheStatusAndTheWholeFinishDay)
+{
+    const auto at = [this](int AStatus, const char* ADate, QList<SeedOrderLine> ALines = {}) {
+        SeedOrder order = UkOrder(std::move(ALines), {});
+        order.orderStatusId = AStatus;
+        order.dateAdded = QString::fromLatin1(ADate);
+        return seed(order);
+    };
+    const int a = at(1, "2024-03-01 10:00:00", {Line(40, 2, 101)});
+    const int b = at(2, "2024-03-05 23:59:59", {Line(40, 3, 101), Line(45, 1, 2000)});
+    const int c = at(2, "2024-03-06 00:00:00");
+    const int unfinished = at(0, "2024-03-03 12:00:00");
+    const int e = at(5, "2024-02-28 09:00:00");
+
+    int announced = 0;
+    const TEntityChangeEvent listener =
+        TEntityChangeEvent::FromFunction(nullptr, [&announced](TEntityChanges& AChanges) {
+            announced += AChanges.Contains(kEntityChangeOrderListFilter) ? 1 : 0;
+        });
+    PubSubEntityChange()->Subscribe(listener, {kEntityChangeOrderListFilter});
+
+    const auto listed = [this] {
+        model_->Refresh();
+        QList<int> ids;
+        TTbQuery& rows = model_->MainDataSet();
+        for (rows.first(); !rows.eof(); rows.next())
+            ids << static_cast<int>(rows.fieldByName(u"order_id").asInteger());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(model_->GetAllPagesRecordCount(), ids.size());
+        return ids;
+    };
+    const QDateTime march1(QDate(2024, 3, 1), QTime(0, 0));
+    const QDateTime march5(QDate(2024, 3, 5), QTime(0, 0));
+    struct Case {
+        const char* name;
+        TFilterData filter;
+        QList<int> ids;
+    };
+    const QList<Case> cases{
+        {"no filter", {false, march1, march5, 2}, {a, b, c, e}},
+        {"status 2", {true, {}, {}, 2}, {b, c}},
+        {"1 to 5 March, any status", {true, march1, march5, -1}, {a, b}},
+        {"1 to 5 March, status 2", {true, march1, march5, 2}, {b}},
+        {"ignore order status", {true, {}, {}, -1}, {a, b, c, e}},
+        {"from 6 March", {true, QDateTime(QDate(2024, 3, 6), QTime(0, 0)), {}, 0}, {c}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        model_->SetFilter(k.filter);
+        EXPECT_EQ(listed(), k.ids);
+    }
+    EXPECT_EQ(announced, cases.size());
+    PubSubEntityChange()->UnSubscribe(listener, {kEntityChangeOrderListFilter});
+
+    // Ids of the list's own: still never an unfinished checkout.
+    model_->SetFilter({});
+    model_->FilterById().Add(a);
+    model_->FilterById().Add(unfinished);
+    model_->FilterById().Add(e);
+    EXPECT_EQ(listed(), QList<int>({a, e}));
+
+    TIdList both;
+    both.Add(a);
+    both.Add(b);
+    EXPECT_EQ(model_->GetOrderProductsCount(both), QStringLiteral("40=5,45=1"));
+    EXPECT_EQ(model_->GetOrderProductsCount({}), QString());
+}
+
+TEST_P(OrderModelTest, EditsReactAndBecomeTheRecordsOfTheirTables)
+{
+    db_->exec(QStringLiteral("INSERT INTO oc_currency (currency_id, title, code, symbol_left, "
+                             "symbol_right, decimal_place, value, status, date_modified) VALUES "
+                             "(4, 'Test Dollar', 'TST', 'T$', '', '2', 0.78, 1, NOW())"));
+    db_->exec(QStringLiteral("INSERT INTO oc_store (store_id, name, url, `ssl`) VALUES (1, "
+                             "'Second', 'http://second.example/', '')"));
+    const int id = seed(UkOrder({Line(40, 2, 101, 22.2), Line(45, 1, 2000)},
+        test::StorefrontTotals(2202, 5,
+            {{QStringLiteral("VAT (20%)"), 41.4}, {QStringLiteral("Eco Tax (-2.00)"), 6}})));
+    openOrder(id);
+    const auto changed = [this](const QString& ATable) {
+        QStringList names;
+        for (const TObjectInfo& change : model_->GetPostInfo().Changes)
+            if (change.Table == ATable)
+                names << change.Name;
+        return names;
+    };
+
+    // Another currency: its code and value, the shipping cost converted, the
+    // total rows' texts in it; the money itself stays in the store's.
+    model_->EditorFields().SetFieldValue(QStringLiteral("currency_id"), 4);
+    EXPECT_EQ(model_->GetValueAsString(QStringLiteral("currency_code")), QStringLiteral("TST"));
+    // 2.3 keeps currency values as single-precision floats.
+    EXPECT_NEAR(model_->GetValue(QStringLiteral("currency_value")).toDouble(), 0.78, 1e-6);
+    EXPECT_DOUBLE_EQ(model_->GetValue(QStringLiteral("ShippingCostWithCurrency")).toDouble(), 3.9);
+    EXPECT_EQ(changed(QStringLiteral("order")),
+        QStringList({QStringLiteral("currency_id"), QStringLiteral("currency_code"),
+            QStringLiteral("currency_value")}));
+    TTbQuery& totals = model_->Total()->DataSet();
+    ASSERT_TRUE(totals.locate(QStringLiteral("code"), QStringLiteral("total")));
+    EXPECT_EQ(totals.fieldByName(u"text").asString(), QStringLiteral("T$1758.43"));
+
+    // The shipping cost typed in the order's currency: the store's cost, the
+    // totals, and a blank more in the comment so that the order row is written.
+    model_->EditorFields().SetFieldValue(QStringLiteral("ShippingCostWithCurrency"), 7.8);
+    EXPECT_NEAR(model_->GetValue(QStringLiteral("ShippingCost")).toDouble(), 10, 1e-5);
+    EXPECT_NEAR(model_->TotalInfo().Shipping, 10, 1e-5);
+    EXPECT_NEAR(model_->TotalInfo().Total, 2202 + 10 + 40.4 + 2 + 4 + 2, 1e-5);
+    EXPECT_EQ(model_->GetValueAsString(QStringLiteral("comment")), QStringLiteral(" "));
+
+    // A line raised from 2 to 5 and not yet saved counts as it is now.
+    TTbQuery& lines = model_->Products()->DataSet();
+    ASSERT_TRUE(lines.locate(QStringLiteral("product_id"), 40));
+    lines.edit();
+    lines.fieldByName(u"quantity").setValue(5);
+    lines.fieldByName(u"total").setValue(505);
+    lines.post();
+    model_->RecalculateTotals(-1);
+    EXPECT_NEAR(model_->TotalInfo().SubTotal, 2505, 1e-9);
+    EXPECT_NEAR(model_->TotalInfo().Taxes, 101 + 10 + 2 + 2, 1e-5);
+
+    // A store chosen: its name and address.
+    model_->EditorFields().SetFieldValue(QStringLiteral("store_id"), 1);
+    EXPECT_EQ(model_->GetValueAsString(QStringLiteral("store_name")), QStringLiteral("Second"));
+    EXPECT_EQ(model_->GetValueAsString(QStringLiteral("store_url")),
+        QStringLiteral("http://second.example/"));
+
+    // The other line removed: a deleted row of its table.
+    ASSERT_TRUE(lines.locate(QStringLiteral("product_id"), 45));
+    const QString removed = lines.fieldByName(u"order_product_id").asString();
+    model_->DeleteDetailRow(*model_->Products());
+    model_->RecalculateTotals(-1);
+    EXPECT_NEAR(model_->TotalInfo().SubTotal, 505, 1e-9);
+    const QStringList lineChanges = changed(QStringLiteral("order_product"));
+    EXPECT_TRUE(lineChanges.contains(QStringLiteral("-2"))) << lineChanges.join(u' ').toStdString();
+    EXPECT_FALSE(changed(QStringLiteral("order")).contains(QStringLiteral("ShippingCost")));
+    EXPECT_FALSE(
+        changed(QStringLiteral("order")).contains(QStringLiteral("ShippingCostWithCurrency")));
+
+    post();
+    EXPECT_EQ(totalRows(id),
+        QList<QStringList>({Expected("sub_total", "Sub-Total", "505.0000", 1),
+            Expected("shipping", "Flat Shipping Rate", "10.0000", 3),
+            Expected("tax", "VAT (20%)", "103.0000", 5),
+            Expected("tax", "Eco Tax (-2.00)", "12.0000", 5),
+            Expected("total", "Total", "630.0000", 9)}));
+    EXPECT_EQ(db_->connection().rows(
+                  QStringLiteral("SELECT product_id, quantity, total, tax FROM oc_order_product "
+                                 "WHERE order_id = %1")
+                      .arg(id)),
+        QList<QStringList>({{QStringLiteral("40"), QStringLiteral("5"), QStringLiteral("505.0000"),
+            QStringLiteral("22.2000")}}));
+    EXPECT_EQ(db_->connection().rows(
+                  QStringLiteral("SELECT currency_code, ROUND(currency_value, 6), store_id, "
+                                 "store_name, comment, total FROM oc_order WHERE order_id = %1")
+                      .arg(id)),
+        QList<QStringList>({{QStringLiteral("TST"), QStringLiteral("0.780000"), QStringLiteral("1"),
+            QStringLiteral("Second"), QStringLiteral(" "), QStringLiteral("630.0000")}}));
+    EXPECT_TRUE(db_->connection()
+                    .rows(QStringLiteral("SELECT 1 FROM oc_order_product WHERE "
+                                         "order_product_id = %1")
+                              .arg(removed))
+                    .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFixturesBothModes, OrderModelTest,
+    ::testing::Combine(::testing::Values(OpenCart::V2302, OpenCart::V3038),
+        ::testing::Values(SqlSession::NonStrict, SqlSession::Strict)),
+    OrderModelParamName);
+
+}  // namespace ordermodeltest
+
+}  // namespace tb
