@@ -76,11 +76,7 @@ void OldFillRequiredColumns(TBaseEditSQLBuilder& ABuilder, const TOCConnectionIn
     TSimpleSQLProcessor& AProcessor, const QString& ATable, const QStringList& AWritten,
     const QString& ANow)
 {
-    const QString name = ACi.Prefix().trimmed() + ATable;
-    TTbConnection* connection = TDataOperator::GetConnection();
-    const QString literal = connection && connection->Connection().isConnected()
-        ? TConnectionLiteralRenderer(connection->Connection()).QuotedString(name)
-        : TStandardLiteralRenderer::Instance().QuotedString(name);
+    const QString literal = OldSqlLiteral(ACi.Prefix().trimmed() + ATable);
     const QString columns = AProcessor.GetSQLResultAsString(
         QStringLiteral("SELECT CONCAT(GROUP_CONCAT(CONCAT(COLUMN_NAME, ':', DATA_TYPE)), '') FROM "
                        "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
