@@ -1186,6 +1186,81 @@ function tb_task_get_sql_cancel()
     echo '1|';
 }
 
+// The shop's language texts of one folder (shipping and payment titles):
+// vars_main_dir is a folder below the shop's catalog/language/, relative to
+// the shop's root; vars_names the comma-separated names of the $_ entries
+// wanted. Each *.php file directly in that folder is read in a scope of its
+// own and answered as "1|" and a JSON object: the file's path (as asked,
+// not the server's) -> name -> text, only the names asked for. A folder
+// that leaves catalog/language/ (by "..", an absolute path or a link) is
+// refused, as is a name that is no plain identifier.
+function tb_language_values($file)
+{
+    // No variable of the bridge is in reach of the shop's file here.
+    $read = static function () {
+        $_ = array();
+        include func_get_arg(0);
+        return $_;
+    };
+    ob_start();
+    try {
+        $values = $read($file);
+    } catch (Throwable $e) {
+        $values = array();
+    }
+    ob_end_clean();
+    return is_array($values) ? $values : array();
+}
+
+function tb_task_get_var_from_script()
+{
+    global $shop_config;
+    $names = explode(',', (string)tb_param('vars_names'));
+    foreach ($names as $name) {
+        if (!preg_match('/^[A-Za-z0-9_]+$/', $name)) {
+            tb_fail(400, '0|vars_names must be plain identifiers');
+        }
+    }
+    $folder = rtrim(str_replace('\\', '/', (string)tb_param('vars_main_dir')), '/');
+    if ($folder === '' || strpos($folder, "\0") !== false || strpos($folder, '..') !== false
+        || $folder[0] === '/' || preg_match('/^[A-Za-z]:/', $folder)) {
+        tb_fail(403, '0|The folder must lie inside catalog/language/');
+    }
+    $root = realpath(dirname($shop_config) . '/catalog/language');
+    if ($root === false) {
+        echo '0|The shop has no catalog/language folder';
+        return;
+    }
+    $dir = realpath(dirname($shop_config) . '/' . $folder);
+    if ($dir !== false && strpos($dir, $root . DIRECTORY_SEPARATOR) !== 0) {
+        tb_fail(403, '0|The folder must lie inside catalog/language/');
+    }
+    if ($dir === false || !is_dir($dir)) {
+        echo '0|No such folder';
+        return;
+    }
+    $files = scandir($dir);
+    $reply = array();
+    foreach ($files === false ? array() : $files as $entry) {
+        $file = $dir . DIRECTORY_SEPARATOR . $entry;
+        // Only the folder's own files: a link to a file elsewhere is passed over.
+        if (substr($entry, -4) !== '.php' || !is_file($file)
+            || dirname((string)realpath($file)) !== $dir) {
+            continue;
+        }
+        $values = tb_language_values($file);
+        $texts = array();
+        foreach ($names as $name) {
+            if (isset($values[$name]) && is_scalar($values[$name])) {
+                $texts[$name] = $values[$name];
+            }
+        }
+        $reply[$folder . '/' . $entry] = $texts;
+    }
+    $flags = JSON_FORCE_OBJECT | (defined('JSON_INVALID_UTF8_SUBSTITUTE') ? JSON_INVALID_UTF8_SUBSTITUTE : 0);
+    echo '1|' . json_encode($reply, $flags);
+}
+
 // ------------------------------------------------------------------ entry
 
 $task = isset($_GET['task']) && is_string($_GET['task']) ? $_GET['task'] : '';
@@ -1241,6 +1316,9 @@ switch ($task) {
         break;
     case 'get_sql_cancel':
         tb_task_get_sql_cancel();
+        break;
+    case 'get_var_from_script':
+        tb_task_get_var_from_script();
         break;
     case 'put_sql':
         if ($_SERVER['REQUEST_METHOD'] !== 'POST') {

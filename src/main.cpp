@@ -14,6 +14,7 @@
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
+#include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
 #include "sources/ui/SourcesWindows.h"
@@ -60,5 +61,6 @@ int main(int argc, char* argv[])
         // dialog is registered, so the dialog's tour has it.
         tb::RegisterFtpSettingsPage();
         tb::RegisterConnSetupWindows(AUi);
+        tb::RegisterOrderWindows(AUi);
     });
 }

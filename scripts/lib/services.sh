@@ -267,6 +267,60 @@ tb_random_text() {  # $1 characters of [A-Za-z0-9]
   echo "${text:0:$1}"
 }
 
+# The shop's language files beside the bridge, whose shipping and payment
+# titles the task get_var_from_script reads: the newer layout
+# (catalog/language/<code>/extension/{payment,shipping}) and the older one
+# (catalog/language/<directory>/{payment,shipping}); one title holds an
+# escaped quote and an accented letter. A link inside catalog/language/
+# leads to a folder outside it, another from a language folder to a file
+# outside: the bridge must read neither.
+tb_make_shop_language_tree() {
+  local www="$1/www" lang="$1/www/catalog/language"
+  mkdir -p "$lang/en-gb/extension/payment" "$lang/en-gb/extension/shipping" \
+    "$lang/english/payment" "$lang/english/shipping" "$1/outside-language"
+  cat >"$lang/en-gb/extension/payment/cod.php" <<'PHP'
+<?php
+// Text
+$_['text_title'] = 'Cash On Delivery';
+PHP
+  cat >"$lang/en-gb/extension/payment/free_checkout.php" <<'PHP'
+<?php
+// Text
+$_['text_title'] = 'Free Checkout';
+PHP
+  cat >"$lang/en-gb/extension/shipping/flat.php" <<'PHP'
+<?php
+// Text
+$_['text_title']       = "Flat Rate \"Économique\"";
+$_['text_description'] = 'Flat Shipping Rate';
+PHP
+  # Not installed in either shop.
+  cat >"$lang/en-gb/extension/shipping/pickup.php" <<'PHP'
+<?php
+// Text
+$_['text_title']       = 'Pickup From Store';
+$_['text_description'] = 'Pickup From Store';
+PHP
+  cat >"$lang/english/payment/cod.php" <<'PHP'
+<?php
+// Text
+$_['text_title'] = 'Cash On Delivery (older layout)';
+PHP
+  cat >"$lang/english/shipping/flat.php" <<'PHP'
+<?php
+// Text
+$_['text_title']       = 'Flat Rate (older layout)';
+$_['text_description'] = 'flat';
+PHP
+  cat >"$1/outside-language/secret.php" <<'PHP'
+<?php
+$_['text_title'] = 'Outside the language folder';
+PHP
+  ln -sfn "$1/outside-language" "$lang/outside"
+  # A file of a language folder that is a link to one outside it.
+  ln -sfn "$1/outside-language/secret.php" "$lang/en-gb/extension/shipping/linked.php"
+}
+
 # The bridge file on PHP's built-in web server against the test MariaDB
 # server: bridge.php (bridge mode) and cloud.php (cloud connector mode), a
 # TLS front (stunnel, certificate of a test CA made here) and an HTTP proxy
@@ -338,6 +392,8 @@ if (is_file(\$status)) { http_response_code((int)file_get_contents(\$status)); }
 \$reply = "\$sink/\$name.reply";
 echo is_file(\$reply) ? file_get_contents(\$reply) : '1';
 PHP
+
+  tb_make_shop_language_tree "$dir"
 
   local port; port=$(tb_free_port)
   # Its own process group: the server forks workers, which must end with it.

@@ -165,6 +165,12 @@ void TRequestsManagerBase::AddRequest(const QString& url, TProcedureStrOfObject 
     FRequestThread->AddItem(url, std::move(action));
 }
 
+void TRequestsManagerBase::SetPollInterval(int ms)
+{
+    FActionThread->SetInterval(ms);
+    FRequestThread->SetInterval(ms);
+}
+
 int TRequestsManagerBase::QueuedCount() const
 {
     return FRequestThread->Count() + FActionThread->Count();

@@ -59,7 +59,7 @@ protected:
     virtual QString ItemContext() const = 0;
     bool ExtractFirst(TSingleAction& item);
 
-    int FInterval = 500;
+    std::atomic<int> FInterval{500};
     std::recursive_mutex& FCriticalSection;
 
 private:
@@ -114,6 +114,9 @@ public:
         bool isJSONResponse, const TKqHttpSetup& setup = {});
 
     void AddRequest(const QString& url, TProcedureStrOfObject action);
+    // How long each of the two threads rests between two rounds of its
+    // queue (500 ms); tests shorten it.
+    void SetPollInterval(int ms);
     // One request on the calling thread; true for a "1|" reply.
     static bool RequestIsSuccessed(const QString& url, TBridgeResponse& response,
         bool isJSONResponse = false, const TKqHttpSetup& setup = {});

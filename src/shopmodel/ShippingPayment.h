@@ -2,13 +2,15 @@
 // TShippingPayment: the shipping and payment methods the shop has installed,
 // their settings (status, sort order, cost ...) and their titles.
 //
-// The installed methods and their settings come from the shop database
-// (`extension` joined with `setting`); the titles live in the shop's
-// language files, which the bridge reads for us (task get_var_from_script,
-// one request per kind, signed like every bridge request). Until a kind's
-// reply has arrived, and for good when the bridge cannot be reached (dummy
-// mode), every lookup falls back to the method code itself, so callers
-// never get an empty title for an installed method.
+// The titles live in the shop's language files, which the bridge reads for
+// us (task get_var_from_script, one request per kind, signed like every
+// bridge request). Once the bridge has answered for the shop's language
+// folder, the installed methods and their settings are read from the shop
+// database (`extension` joined with `setting`) and the two title requests
+// go out. A lookup of anything not known (a title before its reply came,
+// everything when the bridge cannot be reached: dummy mode, empty lists)
+// falls back to the method code itself, so callers never get an empty
+// title for an installed method.
 //
 // When the requests cannot even start, the instance asks its creator's hook
 // (or the hook the windows registered, SetNoBridgeWizardOffer) whether the
@@ -30,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -85,8 +88,12 @@ void SetNoBridgeWizardOffer(TNoBridgeWizardOffer AOffer);
 struct TShippingPaymentOptions {
     // Replaces the registered offer for this instance.
     TNoBridgeWizardOffer OfferConnectionWizard;
-    // The HTTP client of the bridge requests (TLS, proxy, CA file).
-    TKqHttpSetup HttpSetup;
+    // The HTTP client of the bridge requests (TLS, proxy, CA file); none:
+    // the current profile's HTTP settings.
+    std::optional<TKqHttpSetup> HttpSetup;
+    // How long the request threads rest between two looks at their queues
+    // (milliseconds); 0: the request manager's own pace.
+    int PollIntervalMs = 0;
 };
 
 class TShippingPayment : public TOCComponent {
@@ -165,10 +172,17 @@ public:
 
 private:
     bool StartRequests();
-    QString FindLanguageFolder(QString& AProbeLink) const;
+    // The first candidate folder whose payment folder the bridge reads;
+    // empty when none.
+    QString FindLanguageFolder(
+        const QString& ABridgeAddress, const QString& AHash, const TKqHttpSetup& ASetup) const;
     void ReadInstalled(TGeneralInfo& AInfo);
     void QueueRequest(const QString& ALink, bool AShipping);
     void FillChooser(const TGeneralInfo& AInfo) const;
+    QString Value(bool AShipping, const QString& ACode, const QString& AValueName) const;
+    QString CodeAt(bool AShipping, int AIndex) const;
+    QString NameAt(bool AShipping, int AIndex) const;
+    int SortOrder(bool AShipping, const QString& ACode, int ADefValue) const;
     const TGeneralInfo& Info(bool AShipping) const { return AShipping ? FShipping : FPayMent; }
     TGeneralInfo& Info(bool AShipping) { return AShipping ? FShipping : FPayMent; }
 

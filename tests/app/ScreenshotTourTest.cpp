@@ -198,6 +198,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "preferences-feedback",
              "preferences-html",
              "preferences-receipt-options",
+             "order-no-bridge",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
