@@ -189,6 +189,9 @@ void TModelOrderEntity::CreateDataOperators()
 {
     FFilterData.EnableFilter = false;
     FStores = CreateDataOperator([this](QObject*) { GetStoresList(*FStores, false); });
+    // Without a bridge it may ask (through the options' hook) whether the
+    // connection wizard should run.
+    FShippingPayment = std::make_unique<TShippingPayment>(this, FShippingPaymentOptions);
     FOrderStatus = CreateDataOperator([this](QObject*) {
         FOrderStatus->Activate(QStringLiteral("SELECT order_status_id, name FROM "
                                               "`/*PREFIX*/order_status` WHERE language_id = %1")

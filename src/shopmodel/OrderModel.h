@@ -181,7 +181,7 @@ private:
     TDataOperator* FStores = nullptr;
     std::unique_ptr<TTaxTables> FTaxes;
     TShippingPaymentOptions FShippingPaymentOptions;
-    std::shared_ptr<TShippingPayment> FShippingPayment;
+    std::unique_ptr<TShippingPayment> FShippingPayment;
     TFilterData FFilterData;
     TTotalInfo FTotalInfo;
     TTaxAddress FTaxAddress;
