@@ -5,7 +5,8 @@
 // statements, which it builds with the generators here: the main table,
 // per-language rows, store and layout assignments, the SEO keyword (url_alias
 // before 3.0, seo_url from 3.0 on) and detail rows. Statements run one by
-// one on the operators' current store connection, main table first; the
+// one on the operators' current store connection, main table first (an
+// entity whose rows must go in another order writes them itself); the
 // record deletion runs in chunks of 1000 ids.
 //
 // Ids and store numbers taken from change records are parsed to integers

@@ -529,10 +529,22 @@ QStringList TModelEditOrder::GetDeleteSQL(const QList<int>& AIds)
     return result;
 }
 
+bool TModelEditOrder::Delete(const QList<int>& AIds)
+{
+    ClearErrors();
+    return DeleteChunks(AIds, false);
+}
+
 bool TModelEditOrder::DeleteOrders(const QList<int>& AIds, bool AReturnStock)
 {
     ClearErrors();
     FProductQuantity.clear();
+    const bool deleted = DeleteChunks(AIds, AReturnStock);
+    return PostProductQuantityChanges() && deleted;
+}
+
+bool TModelEditOrder::DeleteChunks(const QList<int>& AIds, bool AReturnStock)
+{
     const QList<int> ids = OrderEditPositiveIds(AIds);
     TDataOperator lines;
     // The quantities the lines of the orders hold, by product in order of
@@ -586,7 +598,6 @@ bool TModelEditOrder::DeleteOrders(const QList<int>& AIds, bool AReturnStock)
                 AddProductQuantity(held.ID, held.Value - left);
         }
     }
-    ok = PostProductQuantityChanges() && ok;
     return ok;
 }
 

@@ -64,6 +64,10 @@ public:
     // the next chunk still runs. False when a chunk failed; Errors() names
     // its orders and the server's message.
     bool DeleteOrders(const QList<int>& AIds, bool AReturnStock);
+    // The same without stock: the list stays as it is. Stock pairs set
+    // beforehand (SetProductQuantityChanges) and posted after cannot tell
+    // which orders' deletes ran: DeleteOrders can.
+    bool Delete(const QList<int>& AIds);
 
 protected:
     QString GetMainTable() const override { return QStringLiteral("order"); }
@@ -98,6 +102,9 @@ private:
     static QList<TProductQuantity> LineStockEffect(const TObjectInfo& AChange);
     // Relative quantity updates of product option values.
     QStringList OptionValueSQL(const QList<TObjectInfo>& AChanges);
+    // The deletes chunk by chunk; with AReturnStock the stock of the lines
+    // deleted is added to the list.
+    bool DeleteChunks(const QList<int>& AIds, bool AReturnStock);
     // Runs the statements up to the first failure; false then.
     bool RunUntilFailure(const QStringList& AStatements);
     // Removes the rows of the new order written so far.

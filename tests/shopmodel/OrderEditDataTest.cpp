@@ -4,9 +4,9 @@
 // and a post of a line and a column read back from the server.
 #include "support/ModelTestSupport.h"
 
+#include "OrderTestParams.h"
 #include "platform/dataset/DataSet.h"
 #include "shopmodel/ModelEditDataOrder.h"
-#include "OrderTestParams.h"
 #include "support/OrderSeeds.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ protected:
         }
         order.totals = test::StorefrontTotals(30, 5, {});
         orderId = test::SeedOrderRows(shop->db, order);
-        shop->db.exec(QStringLiteral("UPDATE oc_order SET invoice_no = 17 WHERE order_id = %1")
-                          .arg(orderId));
+        shop->db.exec(
+            QStringLiteral("UPDATE oc_order SET invoice_no = 17 WHERE order_id = %1").arg(orderId));
     }
     int Int(const QString& ASQL) { return shop->db.scalar(ASQL).toInt(); }
 
@@ -78,10 +78,10 @@ TEST_P(OrderEditDataTest, EditsTheOrderRowWithItsLinesAndTotals)
                                  "product_id = 30")
                       .arg(orderId)),
         4);
-    EXPECT_EQ(shop->db
-                  .scalar(QStringLiteral("SELECT comment FROM oc_order WHERE order_id = %1")
-                              .arg(orderId))
-                  .toString(),
+    EXPECT_EQ(
+        shop->db
+            .scalar(QStringLiteral("SELECT comment FROM oc_order WHERE order_id = %1").arg(orderId))
+            .toString(),
         QStringLiteral("Leave at the door"));
     EXPECT_EQ(Int(QStringLiteral("SELECT quantity FROM oc_order_product WHERE order_id = %1 AND "
                                  "product_id = 40")

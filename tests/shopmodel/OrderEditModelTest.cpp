@@ -9,6 +9,9 @@
 // from the server.
 #include "shopmodel/OrderEditModel.h"
 
+#include "model/ChangesInspector.h"
+#include "shopmodel/OrderModel.h"
+
 #include "OrderTestParams.h"
 #include "db/DataOperator.h"
 #include "foundation/FakeServices.h"
@@ -268,6 +271,53 @@ TEST_P(OrderEditModelTest, LinesTakeStockRelativelyAndAStorefrontSaleStaysCounte
     ASSERT_TRUE(edit_->PostChanges(removal)) << Errors().toStdString();
     EXPECT_EQ(Stock(40), 17 + 5);
     EXPECT_EQ(RowsOf(QStringLiteral("oc_order_product"), QString::number(order)), 2);
+}
+
+// The same through the order list model, as the order editor edits: its
+// change records of a line added and a line raised, posted after a
+// storefront sale of the added product.
+TEST_P(OrderEditModelTest, TheOrderModelsEditsPostWithTheStockTheyTake)
+{
+    const int order = SeedOrderOf({{2, 40}});
+    TChangesInspector inspector;
+    std::unique_ptr<TModelOrderEntity> model = MakeModel<TModelOrderEntity>(ci_.get());
+    model->SetChangesInspector(&inspector);
+    model->SetScrollInterval(0);
+    model->FilterById().Add(order);
+    model->Refresh();
+    ASSERT_EQ(model->CurrentID(), order);
+    model->RefreshCurrentRecord();
+    model->LoadDetail(model->Products());
+
+    TTbQuery& lines = model->Products()->DataSet();
+    ASSERT_TRUE(lines.locate(QStringLiteral("product_id"), 40));
+    lines.edit();
+    lines.fieldByName(u"quantity").setValue(5);
+    lines.fieldByName(u"total").setValue(505);
+    lines.post();
+    lines.append();
+    for (const auto& [field, value] : {std::pair<const char16_t*, QVariant>{u"product_id", 30},
+             {u"name", u"Product 30"_s}, {u"model", u"M30"_s}, {u"quantity", 1}, {u"price", 80},
+             {u"total", 80}, {u"tax", 0}, {u"reward", 0}})
+        lines.fieldByName(field).setValue(value);
+    lines.post();
+    model->RecalculateTotals(-1);
+
+    Exec(QStringLiteral("UPDATE oc_product SET quantity = quantity - 1 WHERE product_id = 30"));
+    const TPostInfo post = model->GetPostInfo();
+    ASSERT_TRUE(edit_->PostChanges(post)) << Errors().toStdString();
+
+    EXPECT_EQ(Stock(30), 5);
+    EXPECT_EQ(Stock(40), 17);
+    EXPECT_EQ(db_->connection().rows(
+                  QStringLiteral("SELECT product_id, quantity FROM oc_order_product WHERE "
+                                 "order_id = %1 ORDER BY order_product_id")
+                      .arg(order)),
+        (QList<QStringList>{{u"40"_s, u"5"_s}, {u"30"_s, u"1"_s}}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT total FROM oc_order WHERE order_id = %1").arg(order)),
+        Text(QStringLiteral("SELECT value FROM oc_order_total WHERE code = 'total' AND "
+                            "order_id = %1")
+                 .arg(order)));
 }
 
 TEST_P(OrderEditModelTest, ANewOrderIsAcceptedWithTheColumnsTheShopRequires)

@@ -16,13 +16,14 @@ namespace tb::test {
 
 using TOrderTestParam = std::tuple<OpenCart, SqlSession>;
 
-inline const auto kOrderFixturesAndModes = ::testing::Combine(
-    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
-    ::testing::Values(SqlSession::NonStrict, SqlSession::Strict));
+inline const auto kOrderFixturesAndModes =
+    ::testing::Combine(::testing::Values(OpenCart::V2302, OpenCart::V3038),
+        ::testing::Values(SqlSession::NonStrict, SqlSession::Strict));
 
 inline std::string OrderTestParamName(const ::testing::TestParamInfo<TOrderTestParam>& AInfo)
 {
-    return std::string(std::get<0>(AInfo.param) == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038")
+    return std::string(
+               std::get<0>(AInfo.param) == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038")
         + SqlSessionName(std::get<1>(AInfo.param));
 }
 
