@@ -174,7 +174,7 @@ TEST_P(OrderModelTest, RecalculatedOrdersHoldTheShopsTotalsAndASecondRunChangesN
         const char* total;
         QStringList lineTaxes;
     };
-    // The order placed in the shop as the worked case; seeded here
+    // Two units of product 40 (class 9) shipped at the flat rate; seeded
     // without its tax rows and line tax, as an order edited by a tool that
     // forgot them.
     SeedOrder worked = UkOrder({Line(40, 2, 101)},
