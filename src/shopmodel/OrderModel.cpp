@@ -235,6 +235,7 @@ void TModelOrderEntity::FreeDataOperators()
     FTaxes.reset();
     FShippingPayment.reset();
     FCurrencies.reset();
+    FMissingCurrencies.clear();
     // The datasets themselves belong to the base.
     FStores = FAddresses = FOrderStatus = FHistory = FProducts = FOptions = FTotal = FVoucher =
         nullptr;
@@ -341,6 +342,13 @@ QString TModelOrderEntity::SettingValue(const QString& AKey, const QString& ADef
 
 std::optional<TModelOrderEntity::TCurrency> TModelOrderEntity::FindCurrency(int ACurrencyId)
 {
+    // A currency the shop added since the list was read is found by reading
+    // it again, once per unknown id.
+    if (FCurrencies && !FCurrencies->contains(ACurrencyId)
+        && !FMissingCurrencies.contains(ACurrencyId)) {
+        FCurrencies.reset();
+        FMissingCurrencies.insert(ACurrencyId);
+    }
     if (!FCurrencies) {
         FCurrencies.emplace();
         TDataOperator list;

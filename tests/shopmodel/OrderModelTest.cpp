@@ -453,6 +453,17 @@ TEST_P(OrderModelTest, EditsReactAndBecomeTheRecordsOfTheirTables)
                                          "order_product_id = %1")
                               .arg(removed))
                     .isEmpty());
+
+    // A converted shipping cost rounds halves to the even cent.
+    db_->exec(QStringLiteral("INSERT INTO oc_currency (currency_id, title, code, symbol_left, "
+                             "symbol_right, decimal_place, value, status, date_modified) VALUES "
+                             "(5, 'Half', 'HLF', '', ' H', '2', 0.5, 1, NOW())"));
+    const int half = seed(UkOrder({Line(45, 1, 2000)},
+        test::StorefrontTotals(2000, 5.25,
+            {{QStringLiteral("VAT (20%)"), 1.05}, {QStringLiteral("Eco Tax (-2.00)"), 2}})));
+    openOrder(half);
+    model_->EditorFields().SetFieldValue(QStringLiteral("currency_id"), 5);
+    EXPECT_DOUBLE_EQ(model_->GetValue(QStringLiteral("ShippingCostWithCurrency")).toDouble(), 2.62);
 }
 
 INSTANTIATE_TEST_SUITE_P(
