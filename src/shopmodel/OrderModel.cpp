@@ -189,6 +189,9 @@ void TModelOrderEntity::CreateDataOperators()
 {
     FFilterData.EnableFilter = false;
     FStores = CreateDataOperator([this](QObject*) { GetStoresList(*FStores, false); });
+    // Without a bridge it may ask (through the options' hook) whether the
+    // connection wizard should run.
+    FShippingPayment = std::make_unique<TShippingPayment>(this, FShippingPaymentOptions);
     FOrderStatus = CreateDataOperator([this](QObject*) {
         FOrderStatus->Activate(QStringLiteral("SELECT order_status_id, name FROM "
                                               "`/*PREFIX*/order_status` WHERE language_id = %1")
@@ -232,6 +235,7 @@ void TModelOrderEntity::FreeDataOperators()
     FTaxes.reset();
     FShippingPayment.reset();
     FCurrencies.reset();
+    FMissingCurrencies.clear();
     // The datasets themselves belong to the base.
     FStores = FAddresses = FOrderStatus = FHistory = FProducts = FOptions = FTotal = FVoucher =
         nullptr;
@@ -338,6 +342,13 @@ QString TModelOrderEntity::SettingValue(const QString& AKey, const QString& ADef
 
 std::optional<TModelOrderEntity::TCurrency> TModelOrderEntity::FindCurrency(int ACurrencyId)
 {
+    // A currency the shop added since the list was read is found by reading
+    // it again, once per unknown id.
+    if (FCurrencies && !FCurrencies->contains(ACurrencyId)
+        && !FMissingCurrencies.contains(ACurrencyId)) {
+        FCurrencies.reset();
+        FMissingCurrencies.insert(ACurrencyId);
+    }
     if (!FCurrencies) {
         FCurrencies.emplace();
         TDataOperator list;

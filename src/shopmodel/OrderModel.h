@@ -90,7 +90,8 @@ public:
     // by ","; empty when there are none.
     QString GetOrderProductsCount(const TIdList& AIDs);
 
-    // The currency of the shop's list (read once per model); none when absent.
+    // The currency of the shop's list (read on first use, and again for an
+    // id it does not hold); none when absent.
     std::optional<TCurrency> FindCurrency(int ACurrencyId);
     // An amount as a display text: the currency's symbols around the amount
     // converted by its value, two decimals with "."; without a currency the
@@ -181,7 +182,7 @@ private:
     TDataOperator* FStores = nullptr;
     std::unique_ptr<TTaxTables> FTaxes;
     TShippingPaymentOptions FShippingPaymentOptions;
-    std::shared_ptr<TShippingPayment> FShippingPayment;
+    std::unique_ptr<TShippingPayment> FShippingPayment;
     TFilterData FFilterData;
     TTotalInfo FTotalInfo;
     TTaxAddress FTaxAddress;
@@ -190,6 +191,7 @@ private:
     int FStoreZone = -1;
     TIdList FFilterById;
     std::optional<QHash<int, TCurrency>> FCurrencies;
+    QSet<int> FMissingCurrencies;
 };
 
 }  // namespace tb

@@ -1,16 +1,18 @@
 // The order list model on both shop fixtures, under a non-strict and under
 // the server's strict session: orders seeded as the storefront writes them,
 // recalculated from the shop's tax rules and written back through the
-// older generation's post path; the list filter; the field reactions and
+// order edit model; the list filter; the field reactions and
 // the change records the edit model receives.
 
 #include "shopmodel/OrderModel.h"
 
+#include "OrderTestParams.h"
+
 #include "db/DataOperator.h"
 #include "foundation/FakeServices.h"
 #include "model/EntityChangeKinds.h"
-#include "model/ModelEditBase.h"
 #include "model/OCConnectionInfo.h"
+#include "shopmodel/OrderEditModel.h"
 #include "support/OrderSeeds.h"
 #include "support/StoreConnectionTestSupport.h"
 
@@ -29,60 +31,8 @@ using test::SeedOrderLine;
 using test::SeedOrderTotal;
 using test::SqlSession;
 
-// The rows with the named columns taken out (the list's computed columns).
-QList<TObjectInfo> WithoutListColumns(QList<TObjectInfo> AChanges, const QStringList& AColumns)
-{
-    for (TObjectInfo& change : AChanges) {
-        if (change.Name == QStringLiteral("-2"))
-            continue;
-        for (QString* value : {&change.OldValue, &change.NewValue}) {
-            const QStringList row = TObjectInfoOperator::ConvertValueToArray(*value);
-            QStringList kept;
-            for (qsizetype i = 0; i + 1 < row.size(); i += 2)
-                if (!AColumns.contains(row.at(i)))
-                    kept << row.at(i) << row.at(i + 1);
-            *value = TObjectInfoOperator::ConvertArrayToValue(kept);
-        }
-    }
-    return AChanges;
-}
-
-// The older generation's post of an order's main row, lines and total rows,
-// leaving out the columns the list computes.
-class TOrderTestPost : public TModelEditBase {
-public:
-    using TModelEditBase::TModelEditBase;
-
-protected:
-    QString GetMainTable() const override { return QStringLiteral("order"); }
-    QStringList GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges) override
-    {
-        if (ATable == GetMainTable())
-            return GetMainTableSQL(AChanges);
-        if (ATable == QStringLiteral("order_product"))
-            return GetArrayRowsSQL(
-                WithoutListColumns(AChanges,
-                    {QStringLiteral("PriceWithCurrency"), QStringLiteral("TotalWithCurrency"),
-                        QStringLiteral("tax_class_id")}),
-                QStringLiteral("order_product_id"));
-        if (ATable == QStringLiteral("order_total"))
-            return GetArrayRowsSQL(WithoutListColumns(AChanges, {QStringLiteral("text")}),
-                QStringLiteral("order_total_id"));
-        return {};
-    }
-};
-
-using OrderModelParam = std::tuple<OpenCart, SqlSession>;
-
-std::string OrderModelParamName(const ::testing::TestParamInfo<OrderModelParam>& AInfo)
-{
-    return std::string(
-               std::get<0>(AInfo.param) == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038")
-        + test::SqlSessionName(std::get<1>(AInfo.param));
-}
-
 class OrderModelTest : public StoreConnectionTest,
-                       public ::testing::WithParamInterface<OrderModelParam> {
+                       public ::testing::WithParamInterface<test::TOrderTestParam> {
 protected:
     void SetUp() override
     {
@@ -143,7 +93,7 @@ protected:
     void post()
     {
         const TPostInfo info = model_->GetPostInfo();
-        TOrderTestPost edit(ci_.get());
+        TModelEditOrder edit(ci_.get());
         ASSERT_TRUE(edit.PostChanges(info)) << edit.Errors().join(u'\n').toStdString() << "\n"
                                             << describe(info.Changes).toStdString();
     }
@@ -224,7 +174,7 @@ TEST_P(OrderModelTest, RecalculatedOrdersHoldTheShopsTotalsAndASecondRunChangesN
         const char* total;
         QStringList lineTaxes;
     };
-    // The order placed in the shop as the worked case; seeded here
+    // Two units of product 40 (class 9) shipped at the flat rate; seeded
     // without its tax rows and line tax, as an order edited by a tool that
     // forgot them.
     SeedOrder worked = UkOrder({Line(40, 2, 101)},
@@ -503,12 +453,21 @@ TEST_P(OrderModelTest, EditsReactAndBecomeTheRecordsOfTheirTables)
                                          "order_product_id = %1")
                               .arg(removed))
                     .isEmpty());
+
+    // A converted shipping cost rounds halves to the even cent.
+    db_->exec(QStringLiteral("INSERT INTO oc_currency (currency_id, title, code, symbol_left, "
+                             "symbol_right, decimal_place, value, status, date_modified) VALUES "
+                             "(5, 'Half', 'HLF', '', ' H', '2', 0.5, 1, NOW())"));
+    const int half = seed(UkOrder({Line(45, 1, 2000)},
+        test::StorefrontTotals(2000, 5.25,
+            {{QStringLiteral("VAT (20%)"), 1.05}, {QStringLiteral("Eco Tax (-2.00)"), 2}})));
+    openOrder(half);
+    model_->EditorFields().SetFieldValue(QStringLiteral("currency_id"), 5);
+    EXPECT_DOUBLE_EQ(model_->GetValue(QStringLiteral("ShippingCostWithCurrency")).toDouble(), 2.62);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFixturesBothModes, OrderModelTest,
-    ::testing::Combine(::testing::Values(OpenCart::V2302, OpenCart::V3038),
-        ::testing::Values(SqlSession::NonStrict, SqlSession::Strict)),
-    OrderModelParamName);
+INSTANTIATE_TEST_SUITE_P(
+    BothFixturesBothModes, OrderModelTest, test::kOrderFixturesAndModes, test::OrderTestParamName);
 
 }  // namespace ordermodeltest
 
