@@ -7,6 +7,7 @@
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tb {
 
@@ -144,35 +145,51 @@ void findLoneSurrogates(
         lineStartByte = startByte + 2 * (last + 1);
 }
 
+// Whether one of the four UTF-16 units in x is 0.
+constexpr quint64 holdsZeroUnit(quint64 x)
+{
+    return (x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL;
+}
+
+constexpr quint64 fourUnits(char16_t c)
+{
+    return 0x0001000100010001ULL * c;
+}
+
 // From `from` on, CR LF and a lone CR become LF and NUL characters go; the
-// remembered spots move with their characters.
+// remembered spots move with their characters. Four characters at a time
+// where none of them changes.
 template <typename Spots> void normalizeCsvText(QString& text, qsizetype from, Spots& spots)
 {
-    const QStringView view(text);
-    const qsizetype cr = view.indexOf(u'\r', from);
-    const qsizetype nul = view.indexOf(QChar(0), from);
-    const qsizetype first = cr < 0 ? nul : nul < 0 ? cr : std::min(cr, nul);
-    if (first < 0)
-        return;
-    char16_t* d = reinterpret_cast<char16_t*>(text.data());
     const qsizetype n = text.size();
+    char16_t* d = reinterpret_cast<char16_t*>(text.data());
+    constexpr quint64 crs = fourUnits(u'\r');
     qsizetype spot = 0;
-    while (spot < spots.size() && spots[spot].pos < first)
+    while (spot < spots.size() && spots[spot].pos < from)
         ++spot;
-    qsizetype out = first;
-    for (qsizetype in = first; in < n; ++in) {
-        for (; spot < spots.size() && spots[spot].pos == in; ++spot)
-            spots[spot].pos = out;
-        const char16_t c = d[in];
-        if (c == 0)
-            continue;
+    qsizetype in = from;
+    qsizetype out = from;
+    while (in < n) {
+        if (in + 4 <= n && (spot >= spots.size() || spots[spot].pos >= in + 4)) {
+            quint64 block;
+            std::memcpy(&block, d + in, sizeof block);
+            if (!holdsZeroUnit(block ^ crs) && !holdsZeroUnit(block)) {
+                if (out != in)
+                    std::memcpy(d + out, &block, sizeof block);
+                in += 4, out += 4;
+                continue;
+            }
+        }
+        if (spot < spots.size() && spots[spot].pos == in)
+            spots[spot++].pos = out;
+        const char16_t c = d[in++];
         if (c == u'\r') {
             d[out++] = u'\n';
-            if (in + 1 < n && d[in + 1] == u'\n')
+            if (in < n && d[in] == u'\n')
                 ++in;
-            continue;
+        } else if (c != 0) {
+            d[out++] = c;
         }
-        d[out++] = c;
     }
     text.truncate(out);
 }
@@ -377,8 +394,20 @@ bool TCSVParser::scanRows()
     qint64 line = scanLine_;
     bool inside = insideQuote_;
     const bool quoting = fDelimeterSetting.UseQuoteCharacter;
-    const char16_t quote = fQuoteChar.unicode();
+    const char16_t quote = quoting ? fQuoteChar.unicode() : u'\n';
+    // Four characters at a time: blocks that hold neither a quote nor a line
+    // break (most of them) are passed over at once.
+    const quint64 quotes = fourUnits(quote);
+    constexpr quint64 breaks = fourUnits(u'\n');
     while (i < n) {
+        if (i + 4 <= n) {
+            quint64 block;
+            std::memcpy(&block, d + i, sizeof block);
+            if (!holdsZeroUnit(block ^ quotes) && !holdsZeroUnit(block ^ breaks)) {
+                i += 4;
+                continue;
+            }
+        }
         const char16_t c = d[i];
         if (quoting && c == quote) {
             inside = !inside;
