@@ -324,15 +324,19 @@ void TCSVParser::ParseFile(int AMaxFillRowCount)
 void TCSVParser::readChunk()
 {
     QList<TInvalidSpot>& spots = spots_;
-    const qsizetype base = buffer_.size();
     const qint64 startByte = fCsvFileStream->pos();
     if (encoding_ == tfeUTF8 || encoding_ == tfeAnsi) {
         // The locale's charset is UTF-8 on this platform, so both read alike.
         const QByteArray bytes = ReadStreamBytes(*fCsvFileStream, kChunkSize);
+        const bool counting = fParseMode == pmCalculateRows && fQuoteChar.unicode() < 0x80
+            && spots_.isEmpty() && QByteArrayView(bytes).isValidUtf8();
+        const qsizetype from = counting ? countRowEnds(bytes) : 0;
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(from);
+        const qsizetype base = buffer_.size();
         QStringDecoder decoder(QStringConverter::Utf8,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        buffer_.resize(base + bytes.size());
-        QChar* end = decoder.appendToBuffer(buffer_.data() + base, bytes);
+        buffer_.resize(base + rest.size());
+        QChar* end = decoder.appendToBuffer(buffer_.data() + base, rest);
         buffer_.resize(end - buffer_.constData());
         if (decoder.hasError()) {
             buffer_.resize(base);
@@ -342,13 +346,86 @@ void TCSVParser::readChunk()
             if (last >= 0)
                 lineStartByte_ = startByte + last + 1;
         }
-    } else {
-        const QString text = ReadStreamText(*fCsvFileStream, encoding_, kChunkSize);
-        if (encoding_ != tfeUTF7)
-            findLoneSurrogates(text, base, startByte, lineStartByte_, spots);
-        buffer_ += text;
+        normalizeCsvText(buffer_, base, spots);
+        if (counting)
+            scanPos_ = buffer_.size();  // countRowEnds has scanned the rest
+        return;
     }
+    const qsizetype base = buffer_.size();
+    const QString text = ReadStreamText(*fCsvFileStream, encoding_, kChunkSize);
+    if (encoding_ != tfeUTF7)
+        findLoneSurrogates(text, base, startByte, lineStartByte_, spots);
+    buffer_ += text;
     normalizeCsvText(buffer_, base, spots);
+}
+
+qsizetype TCSVParser::countRowEnds(QByteArrayView bytes)
+{
+    // Counting needs no text: the rows that end in the chunk are counted on
+    // its bytes, eight at a time, and only the unfinished rest is decoded.
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    const bool quoting = fDelimeterSetting.UseQuoteCharacter;
+    const char quote = quoting ? static_cast<char>(fQuoteChar.unicode()) : '\n';
+    const auto spread = [](char c) { return 0x0101010101010101ULL * static_cast<quint8>(c); };
+    const auto holdsZeroByte = [](quint64 x) {
+        return (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+    };
+    const quint64 quotes = spread(quote);
+    const quint64 breaks = spread('\n');
+    const quint64 returns = spread('\r');
+    const auto blank = [](const char* from, const char* to) {
+        return std::all_of(from, to, [](char c) { return static_cast<quint8>(c) <= 32; });
+    };
+    bool pending = rowStart_ < buffer_.size();  // the row under way began in earlier text
+    bool inside = insideQuote_;
+    qint64 line = scanLine_;
+    qsizetype rowFrom = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 block;
+            std::memcpy(&block, b + i, sizeof block);
+            if (!holdsZeroByte(block ^ quotes) && !holdsZeroByte(block ^ breaks)
+                && !holdsZeroByte(block ^ returns)) {
+                i += 8;
+                continue;
+            }
+        }
+        const char c = b[i];
+        if (quoting && c == quote) {
+            inside = !inside;
+            if (inside && quoteLine_ == 0)
+                quoteLine_ = line;
+            ++i;
+            continue;
+        }
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        const qsizetype rowEnd = i;
+        i += c == '\r' && i + 1 < n && b[i + 1] == '\n' ? 2 : 1;
+        ++line;
+        if (inside)
+            continue;
+        bool isBlank = blank(b + rowFrom, b + rowEnd);
+        if (pending) {
+            isBlank = isBlank && isCsvBlank(QStringView(buffer_).sliced(rowStart_));
+            pending = false;
+            buffer_.clear();
+            rowStart_ = scanPos_ = 0;
+        }
+        ++fRowCount;
+        if (!isBlank)
+            ++nextRowNumber_;
+        rowFrom = i;
+        rowLine_ = line;
+        quoteLine_ = 0;
+    }
+    scanLine_ = line;
+    insideQuote_ = inside;
+    return rowFrom;
 }
 
 void TCSVParser::parseText()

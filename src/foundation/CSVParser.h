@@ -16,6 +16,7 @@
 #include "foundation/Exception.h"
 #include "foundation/FileCharset.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -142,6 +143,7 @@ private:
     };
 
     void readChunk();
+    qsizetype countRowEnds(QByteArrayView bytes);
     void parseText();
     bool scanRows();
     void endRow(qsizetype from, qsizetype to, bool counted);

@@ -63,10 +63,11 @@ Rows readCsv(const QString& path, const TDelimeterSetting& setting, TFileCharset
     return readAllCsvRows(parser);
 }
 
-qint64 countCsvRows(const QString& path, TParseMode mode = pmCalculateRows)
+qint64 countCsvRows(const QString& path, TParseMode mode = pmCalculateRows,
+    const TDelimeterSetting& setting = TDelimeterSetting::Create(
+        QStringLiteral(";"), QStringLiteral("\"")))
 {
-    TCSVParser parser(
-        path, TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\"")), fcsAuto);
+    TCSVParser parser(path, setting, fcsAuto);
     parser.SetParseMode(mode);
     while (!parser.GetEOF())
         parser.ParseFile(0);
@@ -168,6 +169,10 @@ TEST(CSVParserTest, ReadsFilesCellForCell)
         SCOPED_TRACE(c.name);
         const QString path = csvTestFile(dir, QStringLiteral("case%1.csv").arg(n++), c.bytes);
         EXPECT_EQ(readCsv(path, c.setting), c.rows);
+        // Counting alone reads the bytes without decoding the rows that end
+        // in a chunk: it must agree with the count over the decoded text.
+        EXPECT_EQ(countCsvRows(path, pmCalculateRows, c.setting),
+            countCsvRows(path, pmCalculateRowsAndColumns, c.setting));
     }
 
     // A charset given by the caller wins over the detected one.
