@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tb {
 
 namespace {
@@ -362,18 +366,33 @@ void TCSVParser::readChunk()
 qsizetype TCSVParser::countRowEnds(QByteArrayView bytes)
 {
     // Counting needs no text: the rows that end in the chunk are counted on
-    // its bytes, eight at a time, and only the unfinished rest is decoded.
+    // its bytes, jumping from one quote or line break to the next, and only
+    // the unfinished rest is decoded.
     const char* b = bytes.data();
     const qsizetype n = bytes.size();
     const bool quoting = fDelimeterSetting.UseQuoteCharacter;
     const char quote = quoting ? static_cast<char>(fQuoteChar.unicode()) : '\n';
-    const auto spread = [](char c) { return 0x0101010101010101ULL * static_cast<quint8>(c); };
-    const auto holdsZeroByte = [](quint64 x) {
-        return (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i breaks = _mm_set1_epi8('\n');
+    const __m128i returns = _mm_set1_epi8('\r');
+#endif
+    const auto nextMark = [&](qsizetype i) {
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, breaks)),
+                    _mm_cmpeq_epi8(v, returns)));
+            if (mask != 0)
+                return i + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        for (; i < n; ++i)
+            if (b[i] == quote || b[i] == '\n' || b[i] == '\r')
+                return i;
+        return n;
     };
-    const quint64 quotes = spread(quote);
-    const quint64 breaks = spread('\n');
-    const quint64 returns = spread('\r');
     const auto blank = [](const char* from, const char* to) {
         return std::all_of(from, to, [](char c) { return static_cast<quint8>(c) <= 32; });
     };
@@ -381,26 +400,12 @@ qsizetype TCSVParser::countRowEnds(QByteArrayView bytes)
     bool inside = insideQuote_;
     qint64 line = scanLine_;
     qsizetype rowFrom = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        if (i + 8 <= n) {
-            quint64 block;
-            std::memcpy(&block, b + i, sizeof block);
-            if (!holdsZeroByte(block ^ quotes) && !holdsZeroByte(block ^ breaks)
-                && !holdsZeroByte(block ^ returns)) {
-                i += 8;
-                continue;
-            }
-        }
+    for (qsizetype i = nextMark(0); i < n; i = nextMark(i)) {
         const char c = b[i];
         if (quoting && c == quote) {
             inside = !inside;
             if (inside && quoteLine_ == 0)
                 quoteLine_ = line;
-            ++i;
-            continue;
-        }
-        if (c != '\n' && c != '\r') {
             ++i;
             continue;
         }
