@@ -31,7 +31,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 using namespace Qt::StringLiterals;
-using Rows = QList<QStringList>;
+using CsvRows = QList<QStringList>;
 
 QString csvTestFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -43,9 +43,9 @@ QString csvTestFile(const QTemporaryDir& dir, const QString& name, const QByteAr
 }
 
 // Every row of the file in pmNormal, portion by portion.
-Rows readAllCsvRows(TCSVParser& parser, int portion = 0, QList<TCSVRowIssue>* issues = nullptr)
+CsvRows readAllCsvRows(TCSVParser& parser, int portion = 0, QList<TCSVRowIssue>* issues = nullptr)
 {
-    Rows rows;
+    CsvRows rows;
     int calls = 0;
     while (!parser.GetEOF() && calls++ < 100000) {
         parser.ParseFile(portion);
@@ -57,7 +57,8 @@ Rows readAllCsvRows(TCSVParser& parser, int portion = 0, QList<TCSVRowIssue>* is
     return rows;
 }
 
-Rows readCsv(const QString& path, const TDelimeterSetting& setting, TFileCharset charset = fcsAuto)
+CsvRows readCsv(
+    const QString& path, const TDelimeterSetting& setting, TFileCharset charset = fcsAuto)
 {
     TCSVParser parser(path, setting, charset);
     return readAllCsvRows(parser);
@@ -80,7 +81,7 @@ QByteArray encodedCsv(const QString& text, TFileCharset charset, bool withMark)
         + TCSVWriter::Encode(text, charset);
 }
 
-const TDelimeterSetting kSemicolon =
+const TDelimeterSetting kCsvSemicolon =
     TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
 
 TEST(CSVParserTest, DelimiterAndQuoteRules)
@@ -129,40 +130,41 @@ TEST(CSVParserTest, ReadsFilesCellForCell)
         const char* name;
         QByteArray bytes;
         TDelimeterSetting setting;
-        Rows rows;
+        CsvRows rows;
     };
     const QString caf = QStringLiteral("caf\u00e9 \u20ac \U0001F600");
     const QString unicodeText = QStringLiteral("a;\"b\r\nc\"\r\n") + caf + QStringLiteral(";x\r\n");
-    const Rows unicodeRows = {{u"a"_s, u"b\r\nc"_s}, {caf, u"x"_s}};
+    const CsvRows unicodeRows = {{u"a"_s, u"b\r\nc"_s}, {caf, u"x"_s}};
     const Case cases[] = {
         {"quoted cells: delimiter, doubled quotes, line breaks",
-            "\"a;b\";\"say \"\"hi\"\"\";\"two\r\nlines\"\r\nx;y;z\r\n", kSemicolon,
+            "\"a;b\";\"say \"\"hi\"\"\";\"two\r\nlines\"\r\nx;y;z\r\n", kCsvSemicolon,
             {{u"a;b"_s, u"say \"hi\""_s, u"two\r\nlines"_s}, {u"x"_s, u"y"_s, u"z"_s}}},
-        {"a line break in a quoted cell of an LF file becomes CR LF", "\"1\n2\";3\n", kSemicolon,
+        {"a line break in a quoted cell of an LF file becomes CR LF", "\"1\n2\";3\n", kCsvSemicolon,
             {{u"1\r\n2"_s, u"3"_s}}},
         {"tabs: an empty cell between two, two between three", "a\t\tb\nc\t\t\td\n", tabs,
             {{u"a"_s, QString(), u"b"_s}, {u"c"_s, QString(), QString(), u"d"_s}}},
-        {"blanks after a delimiter go, before one and at the start stay", " a; b ;c\n", kSemicolon,
-            {{u" a"_s, u"b "_s, u"c"_s}}},
-        {"text after a closing quote is a cell of its own", "\"x\"y;z\n", kSemicolon,
+        {"blanks after a delimiter go, before one and at the start stay", " a; b ;c\n",
+            kCsvSemicolon, {{u" a"_s, u"b "_s, u"c"_s}}},
+        {"text after a closing quote is a cell of its own", "\"x\"y;z\n", kCsvSemicolon,
             {{u"x"_s, u"y"_s, u"z"_s}}},
-        {"empty cells in the middle and at the end", "a;;c\na;b;\na;\n", kSemicolon,
+        {"empty cells in the middle and at the end", "a;;c\na;b;\na;\n", kCsvSemicolon,
             {{u"a"_s, QString(), u"c"_s}, {u"a"_s, u"b"_s, QString()}, {u"a"_s, QString()}}},
-        {"CR LF, LF and CR end rows alike", "a;1\r\nb;2\nc;3\rd;4", kSemicolon,
+        {"CR LF, LF and CR end rows alike", "a;1\r\nb;2\nc;3\rd;4", kCsvSemicolon,
             {{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}, {u"c"_s, u"3"_s}, {u"d"_s, u"4"_s}}},
-        {"NUL bytes are dropped", QByteArray("a\0b;c\0\n", 7), kSemicolon, {{u"ab"_s, u"c"_s}}},
-        {"blank rows are no rows", "a\r\n   \r\n\r\n\t\r\nb\r\n", kSemicolon, {{u"a"_s}, {u"b"_s}}},
+        {"NUL bytes are dropped", QByteArray("a\0b;c\0\n", 7), kCsvSemicolon, {{u"ab"_s, u"c"_s}}},
+        {"blank rows are no rows", "a\r\n   \r\n\r\n\t\r\nb\r\n", kCsvSemicolon,
+            {{u"a"_s}, {u"b"_s}}},
         {"without quoting quotes stay and every line ends a row", "a\"b;\"c\nd\"\n", unquoted,
             {{u"a\"b"_s, u"\"c"_s}, {u"d\""_s}}},
-        {"an inch mark joins the next line to the row", "12\" screen;x\ny;z\"\nw\n", kSemicolon,
+        {"an inch mark joins the next line to the row", "12\" screen;x\ny;z\"\nw\n", kCsvSemicolon,
             {{u"12\" screen"_s, u"x\r\ny"_s, u"z\""_s}, {u"w"_s}}},
-        {"UTF-8 without a byte-order mark", encodedCsv(unicodeText, fcsUtf8, false), kSemicolon,
+        {"UTF-8 without a byte-order mark", encodedCsv(unicodeText, fcsUtf8, false), kCsvSemicolon,
             unicodeRows},
-        {"UTF-8 with a byte-order mark", encodedCsv(unicodeText, fcsUtf8, true), kSemicolon,
+        {"UTF-8 with a byte-order mark", encodedCsv(unicodeText, fcsUtf8, true), kCsvSemicolon,
             unicodeRows},
-        {"UTF-16 LE", encodedCsv(unicodeText, fcsUnicode, true), kSemicolon, unicodeRows},
-        {"UTF-16 BE", encodedCsv(unicodeText, fcsUnicodeSwapped, true), kSemicolon, unicodeRows},
-        {"UTF-7", encodedCsv(unicodeText, fcsUtf7, true), kSemicolon, unicodeRows},
+        {"UTF-16 LE", encodedCsv(unicodeText, fcsUnicode, true), kCsvSemicolon, unicodeRows},
+        {"UTF-16 BE", encodedCsv(unicodeText, fcsUnicodeSwapped, true), kCsvSemicolon, unicodeRows},
+        {"UTF-7", encodedCsv(unicodeText, fcsUtf7, true), kCsvSemicolon, unicodeRows},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -177,11 +179,11 @@ TEST(CSVParserTest, ReadsFilesCellForCell)
 
     // A charset given by the caller wins over the detected one.
     const QString utf8 = csvTestFile(dir, u"forced.csv"_s, encodedCsv(caf, fcsUtf8, false));
-    EXPECT_EQ(readCsv(utf8, kSemicolon, fcsUtf8), Rows({{caf}}));
-    TCSVParser forced(utf8, kSemicolon, fcsUnicode);
+    EXPECT_EQ(readCsv(utf8, kCsvSemicolon, fcsUtf8), CsvRows({{caf}}));
+    TCSVParser forced(utf8, kCsvSemicolon, fcsUnicode);
     EXPECT_EQ(forced.FileCharset(), fcsUnicode);
     TCSVParser detected(csvTestFile(dir, u"be.csv"_s, encodedCsv(caf, fcsUnicodeSwapped, true)),
-        kSemicolon, fcsAuto);
+        kCsvSemicolon, fcsAuto);
     EXPECT_EQ(detected.FileCharset(), fcsUnicodeSwapped);
 }
 
@@ -209,7 +211,7 @@ TEST(CSVParserTest, ChunkBordersInsideACharacterAndALineEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = csvTestFile(dir, QStringLiteral("border%1.csv").arg(n++), c.bytes);
-        const Rows rows = readCsv(path, kSemicolon);
+        const CsvRows rows = readCsv(path, kCsvSemicolon);
         ASSERT_EQ(rows.size(), 3);
         EXPECT_EQ(rows[1], c.borderRow);
         EXPECT_EQ(rows[2], QStringList{u"last"_s});
@@ -223,7 +225,7 @@ TEST(CSVParserTest, PortionsCountsAndEmptyCells)
     QByteArray rows250;
     for (int i = 1; i <= 250; ++i)
         rows250 += QByteArray::number(i) + ";name " + QByteArray::number(i) + "\r\n";
-    TCSVParser portions(csvTestFile(dir, u"250.csv"_s, rows250), kSemicolon, fcsAuto);
+    TCSVParser portions(csvTestFile(dir, u"250.csv"_s, rows250), kCsvSemicolon, fcsAuto);
     QList<qint64> sizes;
     QList<bool> eof;
     QStringList firsts;
@@ -240,7 +242,7 @@ TEST(CSVParserTest, PortionsCountsAndEmptyCells)
     EXPECT_EQ(portions.Rows(49)->Line(), 250);
 
     // Two rows: cells beyond them are empty, negative indexes mean the first.
-    TCSVParser two(csvTestFile(dir, u"two.csv"_s, "a;b\nc;d\n"), kSemicolon, fcsAuto);
+    TCSVParser two(csvTestFile(dir, u"two.csv"_s, "a;b\nc;d\n"), kCsvSemicolon, fcsAuto);
     two.ParseFile(0);
     EXPECT_EQ(two.Cells(5, 99), QString());
     EXPECT_EQ(two.Cells(1, 99), QString());
@@ -250,7 +252,7 @@ TEST(CSVParserTest, PortionsCountsAndEmptyCells)
 
     // An empty file, or one of a byte-order mark alone, is at its end at once.
     for (const QByteArray& bytes : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
-        TCSVParser empty(csvTestFile(dir, u"empty.csv"_s, bytes), kSemicolon, fcsAuto);
+        TCSVParser empty(csvTestFile(dir, u"empty.csv"_s, bytes), kCsvSemicolon, fcsAuto);
         EXPECT_TRUE(empty.GetEOF());
         empty.ParseFile(100);
         EXPECT_EQ(empty.RowCount(), 0);
@@ -269,7 +271,7 @@ TEST(CSVParserTest, PortionsCountsAndEmptyCells)
     EXPECT_EQ(countCsvRows(
                   csvTestFile(dir, u"wide.csv"_s, "a;b\nc;d;e;f\ng\n"), pmCalculateRowsAndColumns),
         3);
-    TCSVParser widest(csvTestFile(dir, u"wide.csv"_s, "a;b\nc;d;e;f\ng\n"), kSemicolon, fcsAuto);
+    TCSVParser widest(csvTestFile(dir, u"wide.csv"_s, "a;b\nc;d;e;f\ng\n"), kCsvSemicolon, fcsAuto);
     widest.SetParseMode(pmCalculateRowsAndColumns);
     widest.ParseFile(0);
     EXPECT_EQ(widest.ColumnCount(), 4);
@@ -301,9 +303,9 @@ TEST(CSVParserTest, UnclosedQuoteIsNamedAndTheOtherRowsAreRead)
             bytes += QByteArray::number(i) + ";\"name " + QByteArray::number(i) + "\";x\r\n";
     }
     const QString path = csvTestFile(dir, u"broken.csv"_s, bytes);
-    TCSVParser parser(path, kSemicolon, fcsAuto);
+    TCSVParser parser(path, kCsvSemicolon, fcsAuto);
     QList<TCSVRowIssue> issues;
-    const Rows rows = readAllCsvRows(parser, 1000, &issues);
+    const CsvRows rows = readAllCsvRows(parser, 1000, &issues);
     ASSERT_EQ(rows.size(), 9999);
     EXPECT_EQ(rows[498], QStringList({u"499"_s, u"name 499"_s, u"x"_s}));
     EXPECT_EQ(rows[499], QStringList({u"501"_s, u"name 501"_s, u"x"_s}));
@@ -327,7 +329,7 @@ TEST(CSVParserTest, PendingTextFailsOnlyBeyondTheLimit)
     while (bytes.size() < limit + 2 * TCSVParser::kChunkSize)
         bytes += line;
     const qint64 lines = bytes.count('\n');
-    TCSVParser parser(csvTestFile(dir, u"open.csv"_s, bytes), kSemicolon, fcsAuto);
+    TCSVParser parser(csvTestFile(dir, u"open.csv"_s, bytes), kCsvSemicolon, fcsAuto);
     parser.SetParseMode(pmCalculateRows);
     bool reported = false;
     while (!parser.GetEOF()) {
@@ -350,7 +352,7 @@ TEST(CSVParserTest, PendingTextFailsOnlyBeyondTheLimit)
     // A line without any line break beyond the limit cannot be read on from.
     TCSVParser noBreak(csvTestFile(dir, u"oneline.csv"_s,
                            "a;b\n" + QByteArray(limit + 2 * TCSVParser::kChunkSize, 'y')),
-        kSemicolon, fcsAuto);
+        kCsvSemicolon, fcsAuto);
     noBreak.SetParseMode(pmCalculateRows);
     try {
         while (!noBreak.GetEOF())
@@ -382,9 +384,9 @@ TEST(CSVParserTest, InvalidBytesAndOtherCellCountsAreNamedPerRow)
     }
     for (const QByteArray& file : {bytes, bytes.mid(3)}) {
         SCOPED_TRACE(file.startsWith("\xEF") ? "with a byte-order mark" : "without");
-        TCSVParser parser(csvTestFile(dir, u"cp1252.csv"_s, file), kSemicolon, fcsAuto);
+        TCSVParser parser(csvTestFile(dir, u"cp1252.csv"_s, file), kCsvSemicolon, fcsAuto);
         QList<TCSVRowIssue> issues;
-        const Rows rows = readAllCsvRows(parser, 20, &issues);
+        const CsvRows rows = readAllCsvRows(parser, 20, &issues);
         ASSERT_EQ(rows.size(), 51);
         QStringList messages;
         for (const TCSVRowIssue& issue : issues)
@@ -401,7 +403,7 @@ TEST(CSVParserTest, InvalidBytesAndOtherCellCountsAreNamedPerRow)
         EXPECT_EQ(rows[18][1], u"caf\u00e9"_s);
     }
     // The portion row of an issue marks the kept row.
-    TCSVParser marked(csvTestFile(dir, u"marked.csv"_s, "a;b\nc;\xE9\n"), kSemicolon, fcsUtf8);
+    TCSVParser marked(csvTestFile(dir, u"marked.csv"_s, "a;b\nc;\xE9\n"), kCsvSemicolon, fcsUtf8);
     marked.ParseFile(0);
     ASSERT_EQ(marked.Issues().size(), 1);
     EXPECT_FALSE(marked.Rows(0)->HasInvalidText());
@@ -412,7 +414,7 @@ TEST(CSVParserTest, InvalidBytesAndOtherCellCountsAreNamedPerRow)
     QByteArray utf16 = TCSVWriter::ByteOrderMark(fcsUnicode)
         + TCSVWriter::Encode(u"a;b\r\nc;"_s, fcsUnicode) + QByteArray("\x00\xD8", 2)
         + TCSVWriter::Encode(u"\r\n"_s, fcsUnicode);
-    TCSVParser surrogate(csvTestFile(dir, u"utf16.csv"_s, utf16), kSemicolon, fcsAuto);
+    TCSVParser surrogate(csvTestFile(dir, u"utf16.csv"_s, utf16), kCsvSemicolon, fcsAuto);
     surrogate.ParseFile(0);
     ASSERT_EQ(surrogate.Issues().size(), 1);
     EXPECT_EQ(surrogate.Issues()[0].message,
@@ -448,7 +450,7 @@ void readRandomCsvBytes(int megabytes, size_t memoryBound)
     size_t most = 0;
     for (TParseMode mode : {pmNormal, pmCalculateRows}) {
         SCOPED_TRACE(mode);
-        TCSVParser parser(path, kSemicolon, fcsAuto);
+        TCSVParser parser(path, kCsvSemicolon, fcsAuto);
         parser.SetParseMode(mode);
         qint64 rows = 0;
         qint64 issues = 0;
@@ -484,12 +486,12 @@ TEST(CSVParserTest, DISABLED_HundredMegabytesOfRandomBytes)
 
 // Product names and descriptions of a fixture's install script, as the
 // shop stores them (HTML-escaped, with CR LF inside).
-Rows fixtureProductRows(test::OpenCart version)
+CsvRows fixtureProductRows(test::OpenCart version)
 {
     QFile f(test::openCartScript(version));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QString sql = QString::fromUtf8(f.readAll());
-    Rows rows;
+    CsvRows rows;
     const QString head = u"INSERT INTO `oc_product_description` ("_s;
     for (qsizetype at = sql.indexOf(head); at >= 0; at = sql.indexOf(head, at + 1)) {
         qsizetype i = sql.indexOf(u"VALUES"_s, at) + 6;
@@ -540,14 +542,14 @@ TEST(CSVParserTest, FixtureProductListsReadBackInEveryCharset)
 {
     QTemporaryDir dir;
     for (test::OpenCart version : {test::OpenCart::V2302, test::OpenCart::V3038}) {
-        Rows products = fixtureProductRows(version);
+        CsvRows products = fixtureProductRows(version);
         ASSERT_GT(products.size(), 15);
         ASSERT_EQ(products[0].size(), products.last().size());
         products.append(
             QStringList(products[0].size(), u"K\u00e4se \u201eSpezial\u201c \U0001F600 ; \"x\""_s));
         products[0][3].clear();
-        for (const TDelimeterSetting& setting :
-            {kSemicolon, TDelimeterSetting::Create(QStringLiteral("<Tab>"), QStringLiteral("'"))}) {
+        for (const TDelimeterSetting& setting : {kCsvSemicolon,
+                 TDelimeterSetting::Create(QStringLiteral("<Tab>"), QStringLiteral("'"))}) {
             for (TFileCharset charset :
                 {fcsUtf8, fcsAnsi, fcsUnicode, fcsUnicodeSwapped, fcsUtf7}) {
                 SCOPED_TRACE(
@@ -568,7 +570,7 @@ TEST(CSVParserTest, FixtureProductListsReadBackInEveryCharset)
                 }
                 TCSVParser parser(path, setting, charset == fcsAnsi ? fcsAnsi : fcsAuto);
                 QList<TCSVRowIssue> issues;
-                const Rows read = readAllCsvRows(parser, 7, &issues);
+                const CsvRows read = readAllCsvRows(parser, 7, &issues);
                 EXPECT_TRUE(issues.isEmpty());
                 ASSERT_EQ(read.size(), products.size());
                 for (qsizetype r = 0; r < read.size(); ++r) {
@@ -606,7 +608,7 @@ TEST(CSVParserTest, DISABLED_ThreeGibibyteFileSizeAndRowCount)
         }
         ASSERT_TRUE(f.resize(size));
     }
-    TCSVParser parser(path, kSemicolon, fcsAuto);
+    TCSVParser parser(path, kCsvSemicolon, fcsAuto);
     EXPECT_EQ(parser.FileSize(), size);
     parser.SetParseMode(pmCalculateRows);
     qint64 calls = 0;
