@@ -146,7 +146,7 @@ private:
     qsizetype countRowEnds(QByteArrayView bytes);
     void parseText();
     bool scanRows();
-    void endRow(qsizetype from, qsizetype to, bool counted);
+    void endRow(qsizetype from, qsizetype to, bool endedByLineBreak);
     void dropBrokenRow(const QString& reason);
     int splitRow(QStringView row, QStringList* cells) const;
     void addIssue(
