@@ -55,17 +55,40 @@ QByteArray encodeUtf7(const QString& text)
 
 }  // namespace
 
-QChar TDelimeterSetting::DelimiterChar(QChar ADefault) const
+namespace {
+
+QStringView trimmedControls(QStringView text)
 {
-    if (Delimiter == QStringLiteral("\\t")
-        || Delimiter.compare(QStringLiteral("<Tab>"), Qt::CaseInsensitive) == 0)
-        return QLatin1Char('\t');
-    return Delimiter.isEmpty() ? ADefault : Delimiter.at(0);
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
-QChar TDelimeterSetting::QuoteChar(QChar ADefault) const
+}  // namespace
+
+TDelimeterSetting TDelimeterSetting::Create(
+    const QString& ADelimiter, const QString& AQuoteCharacter)
 {
-    return UseQuoteCharacter && !QuoteCharacter.isEmpty() ? QuoteCharacter.at(0) : ADefault;
+    return {ADelimiter, AQuoteCharacter, true};
+}
+
+QChar TDelimeterSetting::GetDelimiterChar(QChar ADefault) const
+{
+    if (Delimiter == QStringLiteral("\t") || Delimiter == QStringLiteral("\\t")
+        || Delimiter.compare(QStringLiteral("<Tab>"), Qt::CaseInsensitive) == 0)
+        return QLatin1Char('\t');
+    const QStringView trimmed = trimmedControls(Delimiter);
+    return trimmed.isEmpty() ? ADefault : trimmed.front();
+}
+
+QChar TDelimeterSetting::GetQuoteCharacter(QChar ADefault) const
+{
+    const QStringView trimmed = trimmedControls(QuoteCharacter);
+    return UseQuoteCharacter && !trimmed.isEmpty() ? trimmed.front() : ADefault;
 }
 
 QByteArray TCSVWriter::Encode(const QString& AText, TFileCharset ACharset)
@@ -112,8 +135,8 @@ TCSVWriter::TCSVWriter(
     const QString& AFileName, const TDelimeterSetting& ADelimeterSetting, TFileCharset AFileCharset)
     : FFileName(AFileName), FStreamWriter(std::make_unique<QSaveFile>(AFileName)),
       FFileCharset(AFileCharset), FDelimeterSetting(ADelimeterSetting),
-      FDelimChar(ADelimeterSetting.DelimiterChar(QLatin1Char(';'))),
-      FQuoteChar(ADelimeterSetting.QuoteChar(QLatin1Char('"')))
+      FDelimChar(ADelimeterSetting.GetDelimiterChar(QLatin1Char(';'))),
+      FQuoteChar(ADelimeterSetting.GetQuoteCharacter(QLatin1Char('"')))
 {
     if (!FStreamWriter->open(QIODevice::WriteOnly))
         throw ECSVWriterError(QStringLiteral("Cannot create file \"%1\": %2")

@@ -29,16 +29,25 @@ public:
     using Exception::Exception;
 };
 
-// The delimiter and quote of a CSV file as a user enters them.
+// The delimiter and quote of a CSV file as a user enters them; the writer
+// of the exports and the parser of the imports read the same record.
 struct TDelimeterSetting {
     QString Delimiter;
     QString QuoteCharacter;
     bool UseQuoteCharacter = false;
 
-    // The first character; a tab for "\t" or "<Tab>"; ADefault when empty.
-    QChar DelimiterChar(QChar ADefault) const;
-    // The first character when quoting is on and the text is not empty, else ADefault.
-    QChar QuoteChar(QChar ADefault) const;
+    // A record with quoting on.
+    static TDelimeterSetting Create(const QString& ADelimiter, const QString& AQuoteCharacter);
+    void Assign(const TDelimeterSetting& ADelimeterSetting) { *this = ADelimeterSetting; }
+
+    // A tab for one tab character, "<Tab>" in any letter case or the two
+    // characters "\t" (the grid export stores that form); otherwise the first
+    // character after trimming codes 0 to 32, ADefault when nothing is left.
+    QChar GetDelimiterChar(QChar ADefault) const;
+    // With quoting on, the first character of the trimmed quote; else ADefault.
+    QChar GetQuoteCharacter(QChar ADefault) const;
+
+    bool operator==(const TDelimeterSetting&) const = default;
 };
 
 class TCSVWriter {

@@ -327,6 +327,16 @@ QString ReadStreamText(QIODevice& stream, int encoding, qint64 count)
     }
 }
 
+QByteArray ReadStreamBytes(QIODevice& stream, qint64 count)
+{
+    const qint64 left = bytesLeft(stream);
+    if (count <= 0 || count > left)
+        count = left;
+    if (count <= 0)
+        return {};
+    return readUtf8Block(stream, count);
+}
+
 void WriteTextFile(const QString& fileName, const QString& text)
 {
     QSaveFile file(fileName);

@@ -49,6 +49,10 @@ int DetectStreamEncoding(QIODevice& stream);
 // line breaks alone, or one that lies inside one character, is extended instead.
 QString ReadStreamText(QIODevice& stream, int encoding, qint64 count = 0);
 
+// The bytes that ReadStreamText decodes for UTF-8 and ANSI, cut by the same
+// rules but left undecoded, for readers that check the bytes themselves.
+QByteArray ReadStreamBytes(QIODevice& stream, qint64 count = 0);
+
 // Creates or overwrites the file with the text as UTF-8, no signature.
 void WriteTextFile(const QString& fileName, const QString& text);
 
