@@ -198,6 +198,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "preferences-feedback",
              "preferences-html",
              "preferences-receipt-options",
+             "report-invoice",
+             "report-parameters",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

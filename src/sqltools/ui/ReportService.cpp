@@ -1,9 +1,11 @@
 #include "sqltools/ui/ReportService.h"
 
 #include "app/DataRelatedMethods.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
+#include "db/TbConnection.h"
 #include "foundation/LogFacade.h"
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportsFolder.h"
@@ -72,6 +74,14 @@ TTbConnection* TReportService::RequireConnection() const
     return connection;
 }
 
+QString TReportService::FirstOrderId() const
+{
+    TTbConnection* connection = RequireConnection();
+    const QVariant id =
+        connection->GetSQLResult(QStringLiteral("SELECT MIN(order_id) FROM /*PREFIX*/order"));
+    return id.isNull() ? QString() : id.toString();
+}
+
 QStringList TReportService::GetCustomReportsByRelation(TCustomReportRelation ARelation)
 {
     return tb::GetCustomReportsByRelation(ARelation, ReportsDir());
@@ -115,6 +125,7 @@ std::unique_ptr<ICustomReport> TReportService::LoadReport(const QString& AReport
 class TReportServices::TPreviewHost : public IReportPreviewHost {
 public:
     explicit TPreviewHost(TUiServices& AUi) : FUi(AUi) { }
+    TfmReportPreview* LastPreview() const { return FLast; }
     QObject* OpenPreview(TPreparedReport AReport, const QString& ACaption,
         const QString& ADefaultFileName, std::function<void()> AOnClosed) override
     {
@@ -122,11 +133,13 @@ public:
             ShowReportPreview(FUi, std::move(AReport), ACaption, ADefaultFileName);
         preview->SetOnClosed(std::move(AOnClosed));
         ++PreviewsOpenedOfReportService();
+        FLast = preview;
         return preview;
     }
 
 private:
     TUiServices& FUi;
+    QPointer<TfmReportPreview> FLast;
 };
 
 TReportServices::TReportServices(
@@ -148,6 +161,11 @@ TReportServices::~TReportServices()
     SetReportParamsAsk({});
 }
 
+TfmReportPreview* TReportServices::LastPreview() const
+{
+    return FPreviewHost->LastPreview();
+}
+
 void RegisterReportWindows(TUiServices& AUi)
 {
     // One set for the program's life. The asker's slot is made first, so
@@ -155,6 +173,32 @@ void RegisterReportWindows(TUiServices& AUi)
     ReportParamsAsk();
     static std::unique_ptr<TReportServices> services;
     services = std::make_unique<TReportServices>(AUi);
+    TReportServices* registered = services.get();
+    // The invoice of the shop's first order, in its preview.
+    AddScreenshotStep(QStringLiteral("report-invoice"), [registered](TfmMain&) -> QWidget* {
+        TReportService& service = registered->Service();
+        const QString first = service.FirstOrderId();
+        service.ShowCustomReport(QStringLiteral("Invoice"), QStringLiteral("/*ORDERS_ID_LIST*/"),
+            first.isEmpty() ? QStringLiteral(" <> -1") : QStringLiteral(" IN (%1) ").arg(first));
+        if (TfmReportPreview* preview = registered->LastPreview())
+            FreeAfterScreenshot(preview);
+        return nullptr;
+    });
+    // The parameter dialog as a timeline report asks for its dates.
+    AddScreenshotStep(QStringLiteral("report-parameters"), [](TfmMain& AMain) -> QWidget* {
+        // The rows live as long as the dialog that edits them.
+        auto table = std::make_shared<TReportParamTable>();
+        table->Append(QStringLiteral("StartDate"), QStringLiteral("2026-11-01"));
+        table->Append(QStringLiteral("FinishDate"), QStringLiteral("2026-11-30"));
+        auto* form = new TParamsFillForm(*table, &AMain);
+        QObject::connect(form, &QObject::destroyed, [table] {});
+        form->setWindowModality(Qt::NonModal);
+        form->Initialize();
+        form->resize(820, 420);
+        form->show();
+        FreeAfterScreenshot(form);
+        return form;
+    });
 }
 
 }  // namespace tb
