@@ -6,8 +6,8 @@
 // printer name to a private CUPS PDF printer; and the customers window's
 // "Reports" sub-menu.
 #include "sqltools/ui/ReportService.h"
-#include "CatalogWindowTestSupport.h"
 #include "app/TbMainConnection.h"
+#include "catalog/CatalogWindowTestSupport.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/ScopeGuard.h"
 #include "sqltools/CustomReport.h"
@@ -152,6 +152,14 @@ protected:
         CatalogWindowTest::TearDown();
     }
     IReportService& Reports() { return *ReportService(); }
+    TfmCustomersTb* OpenCustomers()
+    {
+        return OpenWindow(
+            [](TfmCustomersTb& AWindow) {
+                return AWindow.CustomerGroups() != nullptr && AWindow.Customers() != nullptr;
+            },
+            {1200, 800});
+    }
     QString OutFile(const QString& AName) const { return Dir.filePath(AName); }
     // The report of the order as a PDF file; its text.
     QString OrderPdf(const QString& AReport, int AOrder)
@@ -346,7 +354,7 @@ TEST_P(ReportServiceOneFixtureTest, AReceiptPrintedByNameGoesToThatPrinterOnly)
 
 TEST_P(ReportServiceTest, TheCustomersWindowRunsItsLinkedReportsOnTheSelectedCustomers)
 {
-    Open();
+    OpenCustomers();
     QMenu* menu = Window->Customers()->ReportsMenu();
     ASSERT_NE(menu, nullptr);
     QStringList listed;
