@@ -20,7 +20,7 @@ set(TB_WARNINGS -Wall -Wextra -Wpedantic)
 # botan) come after the foundation, which links Qt Core alone.
 set(TB_SUBSYSTEMS
   platform foundation platform/libdw platform/curl platform/botan platform/keychain platform/xlsxwriter
-  platform/libzip
+  platform/libzip platform/zint
   settings db model shopmodel app ui catalog products orders
   importexport sources connsetup transfer access sqltools automation plugins)
 # The library names a dependency may give before their folder has code:

@@ -17,6 +17,7 @@
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
 #include "sources/ui/SourcesWindows.h"
+#include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/ReportService.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
@@ -61,6 +62,8 @@ int main(int argc, char* argv[])
         // dialog is registered, so the dialog's tour has it.
         tb::RegisterFtpSettingsPage();
         tb::RegisterConnSetupWindows(AUi);
+        // The built-in reports, unpacked at start into a data folder without them.
+        tb::RegisterCustomReportsExtraction();
         // The reports behind the windows' "Reports" sub-menus.
         tb::RegisterReportWindows(AUi);
     });

@@ -13,6 +13,8 @@
 #include "platform/localserver/LocalServer.h"
 #include "settings/ManagerSettings.h"
 
+#include <QtCore/QList>
+
 namespace tb {
 
 // Declared in the order they are made: each one may still use those before
@@ -36,7 +38,30 @@ namespace {
 // The one alive now, for EndNow(); main thread.
 TProcessServices* gProcessServices = nullptr;
 
+QList<std::function<void()>>& StartupSteps()
+{
+    static QList<std::function<void()>> steps;
+    return steps;
+}
+
 }  // namespace
+
+void AddStartupStep(std::function<void()> AStep)
+{
+    if (AStep)
+        StartupSteps().append(std::move(AStep));
+}
+
+void RunStartupSteps()
+{
+    for (const auto& step : StartupSteps()) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("RunStartupSteps"));
+        }
+    }
+}
 
 TProcessServices::TProcessServices(const std::function<TServiceContainers()>& AMakeContainers)
 {

@@ -50,6 +50,13 @@ private:
     std::unique_ptr<TOwned> FOwned;
 };
 
+// Work that a library above the core registers for the windowed run's
+// start: run once, in registration order, after the settings are read and
+// before the main window is made (the built-in reports are unpacked so). A
+// step logs its own failures; what it throws is logged and the start goes on.
+void AddStartupStep(std::function<void()> AStep);
+void RunStartupSteps();
+
 // The local server of the data folder and its hook into the store connection.
 class TLocalServerSlot {
 public:

@@ -411,6 +411,7 @@ bool TTbCore::Initialize()
 
     PrepareLocalServer();
     RestoreSampleDataIfNeeded(firstRun);
+    RunStartupSteps();
 
     FMainWindowOwner = CreateMainForm();
     FMainForm = FMainWindowOwner.get();

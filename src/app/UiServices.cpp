@@ -67,6 +67,11 @@ public:
     {
         return QFileDialog::getOpenFileName(AParent, ATitle, AFolder, AFilter);
     }
+    QString PickSaveFile(QWidget* AParent, const QString& ATitle, const QString& AFileName,
+        const QString& AFilter) override
+    {
+        return QFileDialog::getSaveFileName(AParent, ATitle, AFileName, AFilter);
+    }
 
     bool ConfirmCloseWithUploads(int AUploads) override
     {

@@ -72,6 +72,11 @@ public:
     // empty: every file); empty when cancelled.
     virtual QString PickOpenFile(QWidget* AParent, const QString& ATitle, const QString& AFolder,
         const QString& AFilter) = 0;
+    // A file to write on the user's drive, in a chooser titled ATitle that
+    // offers AFileName and lists AFilter ("PDF file (*.pdf);;..."); empty
+    // when cancelled.
+    virtual QString PickSaveFile(QWidget* AParent, const QString& ATitle, const QString& AFileName,
+        const QString& AFilter) = 0;
 
     // The main window's questions; each may have a remembered answer
     // ("Don't ask me again"), which answers without asking.

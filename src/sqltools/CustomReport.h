@@ -152,16 +152,18 @@ public:
     // EReportMacroError, EReportError.
     bool PrepareReport();
     // The preview of a new generation (an open preview of this object is
-    // closed first), with the usage event "Reports". The default file name "<name> (MMMM dd yyyy)", the
-    // caption "Report - "<name>"". Throws what PrepareReport throws, and
-    // ECustomReportError when no preview host is registered.
+    // closed first), with the usage event "Reports". The default file name "<name> (MMMM dd yyyy)",
+    // the caption "Report - "<name>"". Throws what PrepareReport throws, and ECustomReportError
+    // when no preview host is registered.
     void ShowReport();
-    // The report as a PDF file at APath (replaced). Throws as PrepareReport,
-    // and EInOutError.
-    void ExportPDF(const QString& APath);
-    // On the named printer without a dialog (the default one when empty).
-    // Throws as PrepareReport, and EReportError for an unknown printer.
-    void Print(const QString& APrinterName);
+    // The report as a PDF file at APath (replaced); false when the user
+    // cancelled the parameters (no file is written). Throws as
+    // PrepareReport, and EInOutError.
+    bool ExportPDF(const QString& APath);
+    // On the named printer without a dialog (the default one when empty);
+    // false when the user cancelled the parameters. Throws as PrepareReport,
+    // and EReportError for an unknown printer (nothing is printed).
+    bool Print(const QString& APrinterName);
     // The file name the preview offers: "<name> (December 20 2026)".
     QString DefaultFileName(const QDate& ADate) const;
 
@@ -192,6 +194,7 @@ private:
     void RegisterDataSources();
     QString FolderPath(const QString& AFileName) const;
     void OnPreviewClosed();
+    void ClosePreview();
 
     TReportEngine FReport;
     std::vector<std::unique_ptr<TCustomReportSql>> FCustomReportSqlList;
@@ -205,6 +208,8 @@ private:
     TCustomReportRelation FReportRelation = crrNoRelation;
     QStringList FReportMacroList;
     QPointer<QObject> FPreview;
+    int FPreviewNumber = 0;  // of the open preview, for the log
+    bool FClosingPreview = false;  // closed by this object: no free on close
 };
 
 }  // namespace tb

@@ -1,5 +1,6 @@
 #include "sqltools/CustomReportsFolder.h"
 
+#include "app/CoreStartup.h"
 #include "foundation/DataFolder.h"
 #include "foundation/FileNames.h"
 #include "foundation/LogFacade.h"
@@ -71,9 +72,8 @@ bool IsValidSqlName(const QString& AName)
     const auto isStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
     if (!isStart(AName.front()))
         return false;
-    return std::all_of(AName.begin() + 1, AName.end(), [&](QChar c) {
-        return isStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-    });
+    return std::all_of(AName.begin() + 1, AName.end(),
+        [&](QChar c) { return isStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); });
 }
 
 bool IsPathInsideRoot(const QString& ARoot, const QString& APath)
@@ -106,7 +106,8 @@ QStringList GetCustomReportsList(const QString& ARoot)
 TCustomReportRelation ReadReportRelation(const QString& AFolder)
 {
     try {
-        const QString fileName = CustomReportsFolderWithSlash(AFolder) + QStringLiteral("settings.ini");
+        const QString fileName =
+            CustomReportsFolderWithSlash(AFolder) + QStringLiteral("settings.ini");
         if (!QFileInfo::exists(fileName))
             return crrNoRelation;
         const TTbIniFile ini(fileName);
@@ -134,15 +135,15 @@ TCustomReportRelation ReadReportRelation(const QString& AFolder)
 
 QStringList GetCustomReportsByRelation(TCustomReportRelation ARelation, const QString& ARoot)
 {
-    const QString root = ARoot.isEmpty() ? GetCustomReportsDir() : CustomReportsFolderWithSlash(ARoot);
+    const QString root =
+        ARoot.isEmpty() ? GetCustomReportsDir() : CustomReportsFolderWithSlash(ARoot);
     QStringList result;
     for (const QString& name : GetCustomReportsList(root)) {
         if (ReadReportRelation(root + name) == ARelation)
             result << name;
     }
-    std::sort(result.begin(), result.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(result.begin(), result.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return result;
 }
 
@@ -176,8 +177,9 @@ bool ExtractCustomReports(const QString& ADataDir, const QByteArray& AArchive)
             continue;
         const QString relative = entry.mid(prefix.size());
         if (!IsPathInsideRoot(staging, relative))
-            throw EInOutError(QStringLiteral("The archive entry \"%1\" lies outside the reports folder")
-                                  .arg(entry));
+            throw EInOutError(
+                QStringLiteral("The archive entry \"%1\" lies outside the reports folder")
+                    .arg(entry));
         const QString target = QDir(staging).absoluteFilePath(relative);
         if (entry.endsWith(QLatin1Char('/'))) {
             if (!QDir().mkpath(target))
@@ -185,11 +187,13 @@ bool ExtractCustomReports(const QString& ADataDir, const QByteArray& AArchive)
             continue;
         }
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            throw EInOutError(QStringLiteral("Cannot create the folder ") + QFileInfo(target).absolutePath());
+            throw EInOutError(
+                QStringLiteral("Cannot create the folder ") + QFileInfo(target).absolutePath());
         QFile file(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || file.write(ZipEntry(AArchive, entry)) < 0 || !file.flush())
-            throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+            throw EInOutError(
+                QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
     }
     if (!QDir().rename(staging, root))
         throw EInOutError(QStringLiteral("Cannot create the folder ") + root);
@@ -209,6 +213,11 @@ void ExtractCustomReportsIfNeed()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("ExtractCustomReportsIfNeed()"));
     }
+}
+
+void RegisterCustomReportsExtraction()
+{
+    AddStartupStep(&ExtractCustomReportsIfNeed);
 }
 
 }  // namespace tb

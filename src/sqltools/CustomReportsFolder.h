@@ -58,5 +58,7 @@ bool ExtractCustomReports(const QString& ADataDir, const QByteArray& AArchive);
 // The same for the program's data folder and archive, once at start:
 // failures are logged and ignored.
 void ExtractCustomReportsIfNeed();
+// Makes ExtractCustomReportsIfNeed a start-up step of the core.
+void RegisterCustomReportsExtraction();
 
 }  // namespace tb

@@ -11,6 +11,8 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 
+class QFont;
+class QPaintDevice;
 class QPainter;
 
 namespace tb {
@@ -51,10 +53,10 @@ public:
     QList<TPreparedPage> pages;
 
     int pageCount() const { return static_cast<int>(pages.size()); }
-    // Draws one page with the painter's coordinates in mm from the page's
-    // top left (the caller scales the painter). Barcodes that cannot be
-    // encoded are drawn as their text in a frame.
-    void paintPage(int index, QPainter& painter) const;
+    // Draws one page from the painter's origin at that many device pixels
+    // per millimetre (fonts follow the device's resolution). Barcodes that
+    // cannot be encoded are drawn as their text in a frame.
+    void paintPage(int index, QPainter& painter, double pixelsPerMm) const;
     // The page as an image at that resolution, on white.
     QImage renderPage(int index, double dotsPerInch) const;
     // Every text of the report, page by page, in reading order (for find).
@@ -62,5 +64,12 @@ public:
     // The first page at or after fromPage holding the text (case ignored); -1 when none.
     int findText(const QString& text, int fromPage = 0) const;
 };
+
+// The font of a report object for a device with that many pixels per mm.
+QFont ReportQFont(const TReportFont& font, double pixelsPerMm, const QPaintDevice* device);
+// The QPainter text flags of an object's alignment.
+int ReportTextFlags(TReportHAlign hAlign, TReportVAlign vAlign, bool wordWrap);
+// The height (mm) the text needs in that font at that width (mm).
+double ReportTextHeight(const QString& text, const TReportFont& font, double width, bool wordWrap);
 
 }  // namespace tb

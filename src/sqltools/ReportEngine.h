@@ -27,7 +27,6 @@
 namespace tb {
 
 class TDataSet;
-class TReportScript;
 
 class EReportError : public Exception {
 public:
@@ -96,8 +95,6 @@ public:
     const TPreparedReport& prepared() const { return prepared_; }
 
 private:
-    class TGeneration;
-
     TReportTemplate template_;
     QList<TReportDataSource> sources_;
     TReportSandbox sandbox_;
@@ -116,5 +113,15 @@ QVariant DefaultReportFunction(
     const TReportSandbox& sandbox, const QString& upperName, const QVariantList& args);
 // Whether path names an existing file inside one of the sandbox's folders.
 bool ReportFileExists(const TReportSandbox& sandbox, const QString& path);
+// The canonical path of that file (a relative path is looked for in the
+// report's folder, then in the image folder); empty when it does not exist
+// or lies outside both, after links and ".." are resolved.
+QString ReportSandboxFile(const TReportSandbox& sandbox, const QString& path);
+
+// A value as a text object with that display format shows it: numbers and
+// dates formatted, anything else (and Null as an empty text) as it is.
+QString FormatReportValue(const QVariant& value, const TReportDisplayFormat& format);
+// A number from a value that may be a text (DECIMAL columns); ok false when it is none.
+double ReportNumber(const QVariant& value, bool* ok);
 
 }  // namespace tb

@@ -11,6 +11,8 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+class QPrinter;
+
 namespace tb {
 
 enum class TReportExportKind { Pdf, Html, Csv, Xlsx, Text, Png, Jpeg, Bmp, Tiff, Odt };
@@ -38,5 +40,8 @@ void ExportReportPdf(
 // printer of that name is installed; nothing is printed then.
 void PrintReport(
     const TPreparedReport& report, const QString& printerName, const QString& documentName = {});
+// Prints on a printer set up by the caller (the print dialog's). Throws
+// EReportError when the printer fails.
+void PrintReportOn(const TPreparedReport& report, QPrinter& printer);
 
 }  // namespace tb

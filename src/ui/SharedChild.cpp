@@ -371,19 +371,24 @@ TfmChildBase* ShowSingleChild(
         AOpen->show();
         return AOpen;
     }
+    TfmChildBase* window = ACreate();
+    ShowChildMaximized(AUi, window);
+    return window;
+}
+
+void ShowChildMaximized(TUiServices& AUi, TfmChildBase* AWindow)
+{
     // The main window the context was handed to.
     TfmMain* main = AUi.OpenWindow<TfmMain>();
     QMdiArea* area = main ? main->MdiArea() : nullptr;
-    TfmChildBase* window = ACreate();
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    AWindow->setAttribute(Qt::WA_DeleteOnClose);
     if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(window);
+        QMdiSubWindow* sub = area->addSubWindow(AWindow);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->showMaximized();
     } else {
-        window->show();
+        AWindow->show();
     }
-    return window;
 }
 
 }  // namespace tb

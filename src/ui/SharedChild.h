@@ -157,6 +157,9 @@ private:
 // (on its own when the context has none); closing it deletes it.
 TfmChildBase* ShowSingleChild(
     TUiServices& AUi, TfmChildBase* AOpen, const std::function<TfmChildBase*()>& ACreate);
+// A new child window shown maximized in the context's main window (on its
+// own when the context has none); closing it deletes it.
+void ShowChildMaximized(TUiServices& AUi, TfmChildBase* AWindow);
 
 // How every entity window opens: the open window of class T in the context
 // brought forward, or a new one made with it, as ShowSingleChild shows it.

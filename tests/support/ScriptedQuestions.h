@@ -33,6 +33,7 @@ public:
     QList<TUnpostedChoice> unposted;
     QList<bool> multiEdit;
     QList<QString> openFiles;
+    QList<QString> saveFiles;
     QList<bool> closeWithUploads;
     QList<bool> closeProgram;
     QList<bool> bridgePost;
@@ -94,6 +95,12 @@ public:
     {
         record(QStringLiteral("PickOpenFile"), {ATitle, AFolder, AFilter});
         return next(openFiles, QString());
+    }
+    QString PickSaveFile(
+        QWidget*, const QString& ATitle, const QString& AFileName, const QString& AFilter) override
+    {
+        record(QStringLiteral("PickSaveFile"), {ATitle, AFileName, AFilter});
+        return next(saveFiles, QString());
     }
     bool ConfirmCloseWithUploads(int AUploads) override
     {
