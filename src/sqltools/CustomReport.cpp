@@ -121,7 +121,7 @@ void SetReportPreviewHost(IReportPreviewHost* AHost)
 }
 
 TCustomReport::TCustomReport(QObject* AOwner)
-    : QObject(AOwner), FReportsDir(GetCustomReportsDir()), FReportMacroList(ReportMacroList())
+    : QObject(AOwner), FReportsDir(GetCustomReportsDir()), FReportMacroList(tb::ReportMacroList())
 {
     AddUserFunctions();
 }

@@ -4,6 +4,7 @@
 #include "sqltools/ui/ParamsFillForm.h"
 #include "app/AppTestSupport.h"
 #include "sqltools/ReportParamTable.h"
+#include "sqltools/ui/ParamsFormTyping.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
@@ -48,9 +49,9 @@ TEST_F(ParamsFillFormTest, TypedAndPickedValuesComeBackAfterOkOnly)
         seen << grid->horizontalHeaderItem(0)->text() << grid->horizontalHeaderItem(1)->text();
         // The first row is current: no value, so the calendar shows today.
         EXPECT_EQ(form->Calendar()->selectedDate(), QDate::currentDate());
-        grid->setFocus();
-        QTest::keyClicks(grid->viewport(), QStringLiteral("2023-12-01"));
-        QTest::keyClick(grid->viewport()->focusWidget(), Qt::Key_Down);
+        QLineEdit* editor = test::TypeParamValue(*form, 0, QStringLiteral("2023-12-01"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(grid, Qt::Key_Down);
         EXPECT_EQ(grid->currentRow(), 1);
         EXPECT_EQ(form->Calendar()->selectedDate(), QDate(2024, 5, 17));
         QTest::keyClick(grid, Qt::Key_Down);
@@ -60,9 +61,7 @@ TEST_F(ParamsFillFormTest, TypedAndPickedValuesComeBackAfterOkOnly)
         QTest::keyClick(DaysOfParamsFormTest(form->Calendar()), Qt::Key_Return);
         EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("2024-06-30"));
         // Typed over and left in the editor: OK still takes it.
-        grid->setCurrentCell(1, 1);
-        grid->setFocus();
-        QTest::keyClicks(grid->viewport(), QStringLiteral("2025-01-02"));
+        test::TypeParamValue(*form, 1, QStringLiteral("2025-01-02"));
         SaveScreenshot(form, QStringLiteral("report-parameters"));
         QTest::mouseClick(form->bbOk(), Qt::LeftButton);
     });
@@ -77,7 +76,7 @@ TEST_F(ParamsFillFormTest, TypedAndPickedValuesComeBackAfterOkOnly)
 
     WhenModal([](QWidget* AModal) {
         auto* form = qobject_cast<TParamsFillForm*>(AModal);
-        QTest::keyClicks(form->Grid()->viewport(), QStringLiteral("1999-01-01"));
+        test::TypeParamValue(*form, 0, QStringLiteral("1999-01-01"));
         QTest::mouseClick(form->BitBtn2(), Qt::LeftButton);
     });
     EXPECT_FALSE(RunParamsFillForm(Table));

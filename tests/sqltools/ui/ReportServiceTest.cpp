@@ -15,6 +15,7 @@
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ReportParamTable.h"
 #include "sqltools/ui/ParamsFillForm.h"
+#include "sqltools/ui/ParamsFormTyping.h"
 #include "sqltools/ui/ReportPreview.h"
 #include "support/WaitUntil.h"
 
@@ -22,6 +23,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -57,12 +60,18 @@ double PdfPageWidthOfReportServiceTest(const QString& APath)
     return size.hasMatch() ? size.captured(1).toDouble() * 25.4 / 72.0 : -1;
 }
 
-// The line of the text that names AName holds AQuantity as a word of its own.
+// The product's line, or the line after it (a receipt's narrow paper), holds
+// AQuantity as a word of its own ("3" or "3x").
 bool LineHoldsOfReportServiceTest(const QString& AText, const QString& AName, int AQuantity)
 {
-    const QRegularExpression quantity(QStringLiteral("(^|\\s)%1(\\s|$)").arg(AQuantity));
-    for (const QString& line : AText.split(u'\n')) {
-        if (line.contains(AName) && quantity.match(QString(line).remove(AName)).hasMatch())
+    const QRegularExpression quantity(QStringLiteral("(^|\\s)%1x?(\\s|$)").arg(AQuantity));
+    const QStringList lines = AText.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).contains(AName))
+            continue;
+        const QString rest = QString(lines.at(i)).remove(AName) + u' '
+            + (i + 1 < lines.size() ? lines.at(i + 1) : QString());
+        if (quantity.match(rest).hasMatch())
             return true;
     }
     return false;
@@ -97,14 +106,27 @@ QString ShownTextOfReportServiceTest(QWidget* AModal)
 
 }  // namespace
 
+// The program's answer for the language macro: the shop's first language.
+class LanguageServicesOfReportServiceTest : public RecordingServices {
+public:
+    using RecordingServices::RecordingServices;
+    QString GetCustomReportsMacroValue(const QString& AMacroName) override
+    {
+        return AMacroName == QLatin1String("/*CURRENT_LANGUAGE_ID*/") ? QStringLiteral("1")
+                                                                      : QStringLiteral(" <> -1 ");
+    }
+};
+
 class ReportServiceTest : public CatalogWindowTest<TfmCustomersTb> {
 protected:
     void SetUp() override
     {
         CatalogWindowTest::SetUp();
+        AppTest::Services = std::make_shared<LanguageServicesOfReportServiceTest>(DataDir());
+        SetCommonUtilsMethods(AppTest::Services);
         ASSERT_TRUE(ExtractCustomReports(DataDir(), BuiltInCustomReportsArchive()));
         ReportsDir = DataDir() + QStringLiteral("/Custom_Reports/");
-        Services.emplace(
+        Registered.emplace(
             Ui,
             [this] {
                 auto* main = dynamic_cast<TTbMainConnection*>(Core->GetMainConnection());
@@ -148,7 +170,7 @@ protected:
     {
         for (TfmReportPreview* preview : PreviewsOfReportServiceTest())
             delete preview;
-        Services.reset();
+        Registered.reset();
         CatalogWindowTest::TearDown();
     }
     IReportService& Reports() { return *ReportService(); }
@@ -184,7 +206,7 @@ protected:
     }
 
     QString ReportsDir;
-    std::optional<TReportServices> Services;
+    std::optional<TReportServices> Registered;
 };
 
 class ReportServiceOneFixtureTest : public ReportServiceTest { };
@@ -238,10 +260,8 @@ TEST_P(ReportServiceOneFixtureTest, TheParameterDialogAsksForTheDatesAndKeepsThe
             rows << grid->item(row, 0)->text();
         const QStringList values = {QStringLiteral("2026-11-01"), QStringLiteral("2026-11-30")};
         for (int row = 0; row < grid->rowCount() && row < values.size(); ++row) {
-            grid->setCurrentCell(row, 1);
-            grid->setFocus();
-            QTest::keyClicks(grid->viewport(), values.at(row));
-            QTest::keyClick(grid->viewport()->focusWidget(), Qt::Key_Return);
+            if (QLineEdit* editor = test::TypeParamValue(*form, row, values.at(row)))
+                QTest::keyClick(editor, Qt::Key_Return);
         }
         QTest::mouseClick(form->bbOk(), Qt::LeftButton);
     });
@@ -325,8 +345,29 @@ TEST_P(ReportServiceOneFixtureTest, AReceiptPrintedByNameGoesToThatPrinterOnly)
     const QByteArray oldServer = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", server.toUtf8());
     const TScopeExit restore([&] { qputenv("CUPS_SERVER", oldServer); });
-    const QDir out(qEnvironmentVariable("TB_TEST_CUPS_OUT"));
-    const int before = int(out.entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+    // cups-pdf takes PostScript, whose fonts come back as glyphs pdftotext
+    // cannot read: the text is read from a raw queue of the test's own that
+    // hands the job, as sent, to a loopback port.
+    QTcpServer sink;
+    ASSERT_TRUE(sink.listen(QHostAddress::LocalHost));
+    QByteArray job;
+    bool jobEnded = false;
+    QObject::connect(&sink, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = sink.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [&job, peer] { job += peer->readAll(); });
+        QObject::connect(peer, &QTcpSocket::disconnected, [&jobEnded] { jobEnded = true; });
+    });
+    const QString raw = QStringLiteral("TestRaw%1").arg(QCoreApplication::applicationPid());
+    QProcess lpadmin;
+    lpadmin.start(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), raw, QStringLiteral("-E"), QStringLiteral("-v"),
+            QStringLiteral("socket://127.0.0.1:%1").arg(sink.serverPort()), QStringLiteral("-m"),
+            QStringLiteral("raw")});
+    ASSERT_TRUE(lpadmin.waitForFinished(30000));
+    ASSERT_EQ(lpadmin.exitCode(), 0) << lpadmin.readAllStandardError().toStdString();
+    const TScopeExit removeRaw([&] {
+        QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), raw});
+    });
 
     std::unique_ptr<ICustomReport> receipt = Reports().LoadReport(QStringLiteral("Receipt_80"));
     receipt->AddValueToMap(QStringLiteral("/*ORDERS_ID_LIST*/"), QStringLiteral(" IN (7001) "));
@@ -336,20 +377,34 @@ TEST_P(ReportServiceOneFixtureTest, AReceiptPrintedByNameGoesToThatPrinterOnly)
     } catch (const std::exception& e) {
         EXPECT_TRUE(ExceptionText(e).contains(QStringLiteral("No Such Printer 63"))) << e.what();
     }
-    receipt->Print(qEnvironmentVariable("TB_TEST_CUPS_PRINTER"));
-    QString printed;
-    // cups-pdf writes the file, then ghostscript fills it.
-    ASSERT_TRUE(test::SpinUntil([&] {
-        const QStringList files = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        if (files.size() <= before)
-            return false;
-        printed = PdfTextOfReportServiceTest(out.filePath(files.last()));
-        return printed.contains(QStringLiteral("Walnut Desk Lamp"));
-    })) << printed.toStdString();
+    receipt->Print(raw);
+    ASSERT_TRUE(test::SpinUntil([&] { return jobEnded; })) << job.size() << " bytes came";
+    QFile sent(OutFile(QStringLiteral("sent.pdf")));
+    ASSERT_TRUE(sent.open(QIODevice::WriteOnly));
+    sent.write(job);
+    sent.close();
+    const QString printed = PdfTextOfReportServiceTest(sent.fileName());
+    EXPECT_TRUE(LineHoldsOfReportServiceTest(printed, QStringLiteral("Walnut Desk Lamp"), 3))
+        << printed.toStdString();
     EXPECT_TRUE(LineHoldsOfReportServiceTest(printed, QStringLiteral("Linen Napkin Set"), 2))
         << printed.toStdString();
-    EXPECT_EQ(out.entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), before + 1)
-        << "the unknown printer printed nothing, the named one once";
+    EXPECT_FALSE(printed.contains(QStringLiteral("Copper Kettle")));
+    EXPECT_NEAR(PdfPageWidthOfReportServiceTest(sent.fileName()), 80, 1);
+
+    // On the PDF printer the receipt comes out as a PDF file of its width.
+    const QDir out(qEnvironmentVariable("TB_TEST_CUPS_OUT"));
+    const QStringList before = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    receipt->Print(qEnvironmentVariable("TB_TEST_CUPS_PRINTER"));
+    QString made;
+    // cups-pdf makes the file, then ghostscript fills it.
+    ASSERT_TRUE(test::SpinUntil([&] {
+        for (const QString& file : out.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+            if (!before.contains(file) && PdfPageWidthOfReportServiceTest(out.filePath(file)) > 0)
+                made = file;
+        }
+        return !made.isEmpty();
+    }));
+    EXPECT_NEAR(PdfPageWidthOfReportServiceTest(out.filePath(made)), 80, 1);
 }
 
 TEST_P(ReportServiceTest, TheCustomersWindowRunsItsLinkedReportsOnTheSelectedCustomers)
