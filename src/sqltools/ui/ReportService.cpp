@@ -39,10 +39,25 @@ public:
         FReport->AddValueToMap(AValueName, AValue);
     }
     void ShowReport() override { FReport->ShowReport(); }
-    void ExportPDF(const QString& APath) override { FReport->ExportPDF(APath); }
-    void Print(const QString& APrinterName) override { FReport->Print(APrinterName); }
+    // The interface has no answer for a cancel: a file or a print that was
+    // not made must not look made.
+    void ExportPDF(const QString& APath) override
+    {
+        if (!FReport->ExportPDF(APath))
+            throw ECustomReportError(CancelledText(QStringLiteral("written")));
+    }
+    void Print(const QString& APrinterName) override
+    {
+        if (!FReport->Print(APrinterName))
+            throw ECustomReportError(CancelledText(QStringLiteral("printed")));
+    }
 
 private:
+    QString CancelledText(const QString& AWhat) const
+    {
+        return QStringLiteral("The report \"%1\" was not %2: its parameters were cancelled")
+            .arg(FReport->ReportName(), AWhat);
+    }
     std::unique_ptr<TCustomReport> FReport;
 };
 
