@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 
 namespace tb {
 
@@ -209,8 +210,10 @@ void RegisterReportWindows(TUiServices& AUi)
         QObject::connect(form, &QObject::destroyed, [table] {});
         form->setWindowModality(Qt::NonModal);
         form->Initialize();
-        form->resize(820, 420);
         form->show();
+        // After the dialog's own placement on showing.
+        QApplication::processEvents();
+        form->resize(820, 400);
         FreeAfterScreenshot(form);
         return form;
     });
