@@ -82,8 +82,11 @@ void CopyCustomReportFolderKeeping(const QString& AFrom, const QString& ATo)
         it.next();
         const QFileInfo info = it.fileInfo();
         const QString relative = from.relativeFilePath(info.filePath());
-        if (info.isFile() && !info.isSymLink()
-            && (IsTopLevelQueryFile(relative) || relative == kCustomReportTemplateFile))
+        // Written anew: not copied, so that no link of that name leads the
+        // write elsewhere. A real folder of such a name stays (and fails the
+        // write, leaving the previous version).
+        const bool realFolder = info.isDir() && !info.isSymLink();
+        if (!realFolder && (IsTopLevelQueryFile(relative) || relative == kCustomReportTemplateFile))
             continue;
         const QString target = ATo + QLatin1Char('/') + relative;
         if (info.isSymLink()) {

@@ -187,7 +187,11 @@ double ReportTextHeight(const QString& text, const TReportFont& font, double wid
 
 void TPreparedReport::paintPage(int index, QPainter& painter, double pixelsPerMm) const
 {
-    const TPreparedPage& page = pages.at(index);
+    PaintReportPage(pages.at(index), painter, pixelsPerMm);
+}
+
+void PaintReportPage(const TPreparedPage& page, QPainter& painter, double pixelsPerMm)
+{
     const double ppm = pixelsPerMm;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

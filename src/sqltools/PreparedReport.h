@@ -65,6 +65,8 @@ public:
     int findText(const QString& text, int fromPage = 0) const;
 };
 
+// Draws one page as TPreparedReport::paintPage does.
+void PaintReportPage(const TPreparedPage& page, QPainter& painter, double pixelsPerMm);
 // The font of a report object for a device with that many pixels per mm.
 QFont ReportQFont(const TReportFont& font, double pixelsPerMm, const QPaintDevice* device);
 // The QPainter text flags of an object's alignment.

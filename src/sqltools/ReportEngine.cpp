@@ -199,15 +199,31 @@ TPreparedReport TReportEngine::prepare()
 {
     if (beginDocument_)
         beginDocument_();
-    const QStringList names = userFunction_ ? functionNames_ : DefaultReportFunctionNames();
-    TReportUserFunction handler = userFunction_
-        ? userFunction_
-        : TReportUserFunction(
-            [this](const QString& n, const QVariantList& a) { return defaultUserFunction(n, a); });
-    TReportScript script(names, handler);
+    TReportScript script(scriptFunctionNames(), scriptHandler());
     TReportLayout layout(template_, sources_, sandbox_, script);
     prepared_ = layout.run();
     return prepared_;
+}
+
+int TReportEngine::generate(const std::function<void(const TPreparedPage&)>& sink)
+{
+    if (beginDocument_)
+        beginDocument_();
+    TReportScript script(scriptFunctionNames(), scriptHandler());
+    TReportLayout layout(template_, sources_, sandbox_, script);
+    return layout.run(sink);
+}
+
+QStringList TReportEngine::scriptFunctionNames() const
+{
+    return userFunction_ ? functionNames_ : DefaultReportFunctionNames();
+}
+
+TReportUserFunction TReportEngine::scriptHandler() const
+{
+    if (userFunction_)
+        return userFunction_;
+    return [this](const QString& n, const QVariantList& a) { return defaultUserFunction(n, a); };
 }
 
 }  // namespace tb

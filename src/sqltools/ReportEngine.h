@@ -91,10 +91,17 @@ public:
     // template that names an unknown data set or field, or an expression
     // that fails (with the object's name and the script's message).
     TPreparedReport prepare();
+    // The same, but each page goes to the sink as soon as it is complete and
+    // none is kept: a long report prints or exports in the memory of one
+    // page. Answers the number of pages.
+    int generate(const std::function<void(const TPreparedPage&)>& sink);
     // The last prepared report (empty before the first prepare).
     const TPreparedReport& prepared() const { return prepared_; }
 
 private:
+    QStringList scriptFunctionNames() const;
+    TReportUserFunction scriptHandler() const;
+
     TReportTemplate template_;
     QList<TReportDataSource> sources_;
     TReportSandbox sandbox_;

@@ -18,6 +18,7 @@
 #include <QtPrintSupport/QPrinterInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace tb {
 
@@ -57,29 +58,101 @@ void writeReportFile(const QString& fileName, const QByteArray& data)
             QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
 }
 
-QPageSize reportPageSize(const TPreparedPage& page)
-{
-    return QPageSize(page.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-}
+// Pages one after another on a paged device whose page size each page
+// sets; the painter starts with the first page, once its size is known.
+template <class Device> class TReportPageWriter {
+public:
+    TReportPageWriter(Device& device, double dpi) : device_(device), dpi_(dpi) { }
 
-// Pages one after another on a paged device whose page size each page sets.
+    void add(const TPreparedPage& page)
+    {
+        device_.setPageSize(
+            QPageSize(page.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        if (!started_) {
+            if (!painter_.begin(&device_))
+                throw EInOutError(QStringLiteral("The report cannot be drawn on the device"));
+            started_ = true;
+        } else {
+            device_.newPage();
+        }
+        PaintReportPage(page, painter_, dpi_ / 25.4);
+    }
+    void finish()
+    {
+        if (started_)
+            painter_.end();
+    }
+
+private:
+    Device& device_;
+    double dpi_;
+    QPainter painter_;
+    bool started_ = false;
+};
+
 template <class Device>
 void paintReportPages(const TPreparedReport& report, Device& device, double dpi)
 {
-    if (report.pages.isEmpty())
-        return;
-    device.setPageSize(reportPageSize(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw EInOutError(QStringLiteral("The report cannot be drawn on the device"));
-    for (int i = 0; i < report.pageCount(); ++i) {
-        if (i > 0) {
-            device.setPageSize(reportPageSize(report.pages[i]));
-            device.newPage();
-        }
-        report.paintPage(i, painter, dpi / 25.4);
+    TReportPageWriter<Device> writer(device, dpi);
+    for (const auto& page : report.pages)
+        writer.add(page);
+    writer.finish();
+}
+
+// A PDF written beside its target and put in place complete, so a failed
+// export leaves an earlier file as it was. The pages come from fill.
+void writeReportPdf(const QString& fileName, const QString& title,
+    const std::function<void(TReportPageWriter<QPdfWriter>&)>& fill)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EInOutError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kReportPdfDpi);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Tillbay"));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        TReportPageWriter<QPdfWriter> pages(writer, kReportPdfDpi);
+        fill(pages);
+        pages.finish();
     }
-    painter.end();
+    if (!file.commit())
+        throw EInOutError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+// The printer of that name (the default one for an empty name), looked up
+// before anything is generated.
+QPrinterInfo reportPrinter(const QString& printerName)
+{
+    QPrinterInfo info;
+    if (printerName.trimmed().isEmpty()) {
+        info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            throw EReportError(QStringLiteral("No printer is installed"));
+    } else {
+        info = QPrinterInfo::printerInfo(printerName);
+        if (info.isNull())
+            throw EReportError(
+                QStringLiteral("The printer \"%1\" is not installed").arg(printerName));
+    }
+    return info;
+}
+
+void setUpReportPrinter(QPrinter& printer, const QString& documentName)
+{
+    printer.setDocName(documentName.isEmpty() ? QStringLiteral("Report") : documentName);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void checkReportPrinter(const QPrinter& printer)
+{
+    if (printer.printerState() == QPrinter::Error)
+        throw EReportError(QStringLiteral("The printer \"%1\" did not take the report")
+                               .arg(printer.printerName()));
 }
 
 QString htmlColor(const QColor& c)
@@ -415,23 +488,19 @@ TReportExportKind ReportExportKindOf(const QString& fileName)
 
 void ExportReportPdf(const TPreparedReport& report, const QString& fileName, const QString& title)
 {
-    // Written beside the target and put in place complete, so a failed
-    // export leaves an earlier file as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(kReportPdfDpi);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("Tillbay"));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        paintReportPages(report, writer, kReportPdfDpi);
-    }
-    if (!file.commit())
-        throw EInOutError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()));
+    writeReportPdf(fileName, title, [&](TReportPageWriter<QPdfWriter>& pages) {
+        for (const auto& page : report.pages)
+            pages.add(page);
+    });
+}
+
+int ExportReportPdf(TReportEngine& engine, const QString& fileName, const QString& title)
+{
+    int count = 0;
+    writeReportPdf(fileName, title, [&](TReportPageWriter<QPdfWriter>& pages) {
+        count = engine.generate([&](const TPreparedPage& page) { pages.add(page); });
+    });
+    return count;
 }
 
 void ExportReport(const TPreparedReport& report, TReportExportKind kind, const QString& fileName,
@@ -474,30 +543,26 @@ void ExportReport(const TPreparedReport& report, TReportExportKind kind, const Q
 void PrintReport(
     const TPreparedReport& report, const QString& printerName, const QString& documentName)
 {
-    QPrinterInfo info;
-    if (printerName.trimmed().isEmpty()) {
-        info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            throw EReportError(QStringLiteral("No printer is installed"));
-    } else {
-        info = QPrinterInfo::printerInfo(printerName);
-        if (info.isNull())
-            throw EReportError(
-                QStringLiteral("The printer \"%1\" is not installed").arg(printerName));
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(documentName.isEmpty() ? QStringLiteral("Report") : documentName);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPrinter printer(reportPrinter(printerName), QPrinter::HighResolution);
+    setUpReportPrinter(printer, documentName);
     PrintReportOn(report, printer);
+}
+
+int PrintReport(TReportEngine& engine, const QString& printerName, const QString& documentName)
+{
+    QPrinter printer(reportPrinter(printerName), QPrinter::HighResolution);
+    setUpReportPrinter(printer, documentName);
+    TReportPageWriter<QPrinter> pages(printer, printer.resolution());
+    const int count = engine.generate([&](const TPreparedPage& page) { pages.add(page); });
+    pages.finish();
+    checkReportPrinter(printer);
+    return count;
 }
 
 void PrintReportOn(const TPreparedReport& report, QPrinter& printer)
 {
     paintReportPages(report, printer, printer.resolution());
-    if (printer.printerState() == QPrinter::Error)
-        throw EReportError(QStringLiteral("The printer \"%1\" did not take the report")
-                               .arg(printer.printerName()));
+    checkReportPrinter(printer);
 }
 
 }  // namespace tb

@@ -15,6 +15,8 @@ class QPrinter;
 
 namespace tb {
 
+class TReportEngine;
+
 enum class TReportExportKind { Pdf, Html, Csv, Xlsx, Text, Png, Jpeg, Bmp, Tiff, Odt };
 
 struct TReportExportFormat {
@@ -34,12 +36,21 @@ void ExportReport(const TPreparedReport& report, TReportExportKind kind, const Q
     const QString& title = {});
 void ExportReportPdf(
     const TPreparedReport& report, const QString& fileName, const QString& title = {});
+// Generates the engine's report straight into the PDF, one page in memory
+// at a time; answers the number of pages. Throws what generation throws
+// (the file is then left as it was) and EInOutError.
+int ExportReportPdf(TReportEngine& engine, const QString& fileName, const QString& title = {});
 
 // Prints on the printer of that name (the default printer for an empty
 // name) without a dialog. Throws EReportError naming the printer when no
 // printer of that name is installed; nothing is printed then.
 void PrintReport(
     const TPreparedReport& report, const QString& printerName, const QString& documentName = {});
+// Generates the engine's report straight onto the printer of that name,
+// one page in memory at a time; the printer is looked up first, so a name
+// that is not installed generates and prints nothing. Answers the pages.
+int PrintReport(
+    TReportEngine& engine, const QString& printerName, const QString& documentName = {});
 // Prints on a printer set up by the caller (the print dialog's). Throws
 // EReportError when the printer fails.
 void PrintReportOn(const TPreparedReport& report, QPrinter& printer);

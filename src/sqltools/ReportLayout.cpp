@@ -355,7 +355,7 @@ QVariant TReportLayout::evaluate(const TReportCompiledText& text, int segment, i
     case TReportSegmentKind::Field:
         return fieldValue(*seg.field.source, seg.field.column);
     case TReportSegmentKind::Page:
-        return out_.pageCount();
+        return pageCount_;
     case TReportSegmentKind::TotalPages:
         return totalPages_;
     case TReportSegmentKind::Line:
@@ -367,7 +367,7 @@ QVariant TReportLayout::evaluate(const TReportCompiledText& text, int segment, i
     case TReportSegmentKind::Script:
         break;
     }
-    QVariantList values{out_.pageCount(), totalPages_, line};
+    QVariantList values{pageCount_, totalPages_, line};
     for (const auto& a : seg.aggregates) {
         const auto& rows = rowsOf(*a.field.source);
         if (a.function == u"COUNT") {
@@ -510,7 +510,7 @@ TReportLayout::TInstance TReportLayout::makeInstance(const TReportBand& band, in
 double TReportLayout::footerHeight() const
 {
     double h = 0;
-    const bool first = out_.pageCount() == 1;
+    const bool first = pageCount_ == 1;
     for (const auto& band : page_->bands)
         if (band.kind == TReportBandKind::PageFooter && (!first || band.printOnFirstPage))
             h += band.height;
@@ -522,11 +522,12 @@ void TReportLayout::startPage()
     TPreparedPage page;
     page.size = page_->orientedSize();
     page.background = page_->background;
-    out_.pages.append(page);
+    ++pageCount_;
+    sheet_ = std::move(page);
     pageOpen_ = true;
     y_ = page_->margins.top();
     contentTop_ = y_;
-    const bool first = out_.pageCount() == 1;
+    const bool first = pageCount_ == 1;
     if (firstPageOfTemplate_) {
         firstPageOfTemplate_ = false;
         for (const auto& band : page_->bands)
@@ -538,7 +539,7 @@ void TReportLayout::startPage()
             TInstance inst = makeInstance(band, 1);
             for (auto& item : inst.items) {
                 item.rect.translate(0, y_);
-                out_.pages.last().items.append(std::move(item));
+                sheet_.items.append(std::move(item));
             }
             y_ += inst.height;
             ++row_;
@@ -550,7 +551,7 @@ void TReportLayout::finishPage()
 {
     if (!pageOpen_)
         return;
-    const bool first = out_.pageCount() == 1;
+    const bool first = pageCount_ == 1;
     double y = page_->isRoll()
         ? y_
         : page_->orientedSize().height() - page_->margins.bottom() - footerHeight();
@@ -559,14 +560,19 @@ void TReportLayout::finishPage()
             TInstance inst = makeInstance(band, 1);
             for (auto& item : inst.items) {
                 item.rect.translate(0, y);
-                out_.pages.last().items.append(std::move(item));
+                sheet_.items.append(std::move(item));
             }
             y += inst.height;
             ++row_;
         }
     if (page_->isRoll())
-        out_.pages.last().size.setHeight(y + page_->margins.bottom());
+        sheet_.size.setHeight(y + page_->margins.bottom());
     pageOpen_ = false;
+    if (sink_)
+        sink_(sheet_);
+    else
+        out_.pages.append(std::move(sheet_));
+    sheet_ = {};
 }
 
 void TReportLayout::printBand(const TReportBand& band, int line)
@@ -583,7 +589,7 @@ void TReportLayout::printBand(const TReportBand& band, int line)
     }
     for (auto& item : inst.items) {
         item.rect.translate(0, y_);
-        out_.pages.last().items.append(std::move(item));
+        sheet_.items.append(std::move(item));
     }
     y_ += inst.height;
     ++row_;
@@ -717,17 +723,24 @@ void TReportLayout::layoutPage(const TReportPage& page)
 void TReportLayout::pass(int totalPages)
 {
     out_ = {};
+    pageCount_ = 0;
     row_ = 0;
     totalPages_ = totalPages;
     for (auto& s : sources_)
         s->current = -1;
     for (const auto& page : template_.pages)
         layoutPage(page);
-    if (template_.pages.isEmpty())
-        out_.pages.append({QSizeF(210, 297), {}, {}});
+    if (template_.pages.isEmpty()) {
+        ++pageCount_;
+        sheet_ = {QSizeF(210, 297), {}, {}};
+        if (sink_)
+            sink_(sheet_);
+        else
+            out_.pages.append(std::move(sheet_));
+    }
 }
 
-TPreparedReport TReportLayout::run()
+int TReportLayout::run(const TPageSink& sink)
 {
     try {
         bool needsTotal = false;
@@ -735,15 +748,25 @@ TPreparedReport TReportLayout::run()
             for (const auto& band : page.bands)
                 for (const auto& o : band.objects)
                     needsTotal = needsTotal || o.text.contains(u"TotalPages", Qt::CaseInsensitive);
-        pass(0);
-        if (needsTotal)
-            pass(out_.pageCount());
+        if (needsTotal) {
+            // The first pass only counts the pages.
+            sink_ = [](const TPreparedPage&) {};
+            pass(0);
+        }
+        sink_ = sink;
+        pass(pageCount_);
     } catch (const Exception& e) {
         if (current_)
             throw EReportError(
                 QStringLiteral("The report object %1: %2").arg(current_->name, e.message()));
         throw;
     }
+    return pageCount_;
+}
+
+TPreparedReport TReportLayout::run()
+{
+    run(TPageSink());
     return std::move(out_);
 }
 

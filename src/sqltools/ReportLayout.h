@@ -9,6 +9,8 @@
 
 #include <QtCore/QHash>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -26,8 +28,12 @@ public:
     TReportLayout(const TReportLayout&) = delete;
     TReportLayout& operator=(const TReportLayout&) = delete;
 
-    // Throws EReportError naming the band or object that failed.
+    using TPageSink = std::function<void(const TPreparedPage&)>;
+    // Throw EReportError naming the band or object that failed. The first
+    // keeps every page; the second hands each page to the sink as soon as
+    // it is complete and keeps none, and answers the number of pages.
     TPreparedReport run();
+    int run(const TPageSink& sink);
 
     // A field's value in the current row of its data source: the row being
     // printed, else the first row that belongs to the master's row.
@@ -67,6 +73,9 @@ private:
 
     // The pass under way.
     TPreparedReport out_;
+    TPageSink sink_;
+    TPreparedPage sheet_;  // the page being filled
+    int pageCount_ = 0;
     const TReportPage* page_ = nullptr;
     bool pageOpen_ = false;
     bool firstPageOfTemplate_ = true;

@@ -545,6 +545,15 @@ TReportPage* TReportTemplate::findPage(const QString& name)
     return nullptr;
 }
 
+TReportBand* TReportTemplate::findBand(const QString& name)
+{
+    for (auto& page : pages)
+        for (auto& band : page.bands)
+            if (band.name == name)
+                return &band;
+    return nullptr;
+}
+
 TReportTemplate TReportTemplate::fromXml(const QByteArray& xml)
 {
     return TReportTemplateReader(xml).read();

@@ -166,6 +166,7 @@ public:
     // Every object of every page, for looking up by name; null when absent.
     TReportObject* findObject(const QString& name);
     TReportPage* findPage(const QString& name);
+    TReportBand* findBand(const QString& name);
 
     // Throw EReportTemplateError for text that is not a template (with the
     // line and column) and EInOutError for a file that cannot be read or written.

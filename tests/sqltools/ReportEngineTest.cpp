@@ -4,6 +4,7 @@
 #include "ReportTestSupport.h"
 #include "support/QStringPrinter.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -376,6 +377,76 @@ TEST(ReportEngine, FileExistsAnswersOnlyInsideTheReportAndImageFolders)
             QRectF(0, 0, 50, 6))})})};
     engine.setTemplate(t);
     EXPECT_EQ(engineTexts(engine.prepare()), QStringList({QStringLiteral("true false")}));
+}
+
+TEST(ReportEngine, PicturesComeFromTheTemplateTheFoldersOrAField)
+{
+    QTemporaryDir root;
+    const QString reportDir = root.filePath(QStringLiteral("Invoice"));
+    const QString imageDir = root.filePath(QStringLiteral("image"));
+    QDir().mkpath(reportDir);
+    QDir().mkpath(imageDir + QStringLiteral("/catalog"));
+    auto picture = [](QColor color) {
+        QImage image(8, 4, QImage::Format_RGB32);
+        image.fill(color);
+        return image;
+    };
+    ASSERT_TRUE(picture(Qt::red).save(reportDir + QStringLiteral("/logo.png")));
+    ASSERT_TRUE(picture(Qt::green).save(imageDir + QStringLiteral("/catalog/p.png")));
+    ASSERT_TRUE(picture(Qt::blue).save(root.filePath(QStringLiteral("outside.png"))));
+    QByteArray blue;
+    {
+        QBuffer buffer(&blue);
+        buffer.open(QIODevice::WriteOnly);
+        picture(Qt::yellow).save(&buffer, "PNG");
+    }
+    auto rows = ReportTable(
+        {fieldDef(QStringLiteral("image"), ftString, 64), fieldDef(QStringLiteral("blob"), ftBlob)},
+        {{QStringLiteral("catalog/p.png"), blue}, {QStringLiteral("../outside.png"), QVariant()}});
+    struct TCase {
+        QString file;  // or a field
+        QString field;
+        QList<QColor> shown;  // per row; invalid: no picture
+    };
+    const QList<TCase> cases{
+        {QStringLiteral("logo.png"), {}, {Qt::red, Qt::red}},
+        {QStringLiteral("../outside.png"), {}, {QColor(), QColor()}},
+        {{}, QStringLiteral("image"), {Qt::green, QColor()}},
+        {{}, QStringLiteral("blob"), {Qt::yellow, QColor()}},
+    };
+    QList<TReportObject> objects;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        TReportObject o;
+        o.kind = TReportObjectKind::Picture;
+        o.name = QStringLiteral("Picture%1").arg(i);
+        o.rect = QRectF(double(i) * 20, 0, 20, 10);
+        o.fileName = cases[i].file;
+        if (!cases[i].field.isEmpty()) {
+            o.dataSet = QStringLiteral("q_DS");
+            o.dataField = cases[i].field;
+        }
+        objects.append(o);
+    }
+    TReportEngine engine;
+    engine.setSandbox({reportDir, imageDir});
+    engine.addDataSource({QStringLiteral("q_DS"), rows.get(), {}, {}, {}});
+    TReportTemplate t;
+    t.pages = {enginePage({ReportBand(
+        TReportBandKind::MasterData, QStringLiteral("M"), 10, objects, QStringLiteral("q_DS"))})};
+    engine.setTemplate(t);
+    const TPreparedReport report = engine.prepare();
+    const auto& items = report.pages[0].items;
+    ASSERT_EQ(items.size(), cases.size() * 2);
+    for (qsizetype row = 0; row < 2; ++row)
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const QImage& image = items[row * cases.size() + i].picture;
+            const QColor expected = cases[i].shown[row];
+            if (!expected.isValid())
+                EXPECT_TRUE(image.isNull()) << "case " << i << " row " << row;
+            else
+                EXPECT_EQ(image.isNull() ? QColor() : image.pixelColor(0, 0), expected)
+                    << "case " << i << " row " << row;
+        }
 }
 
 TEST(ReportEngine, ReportObjectsOwnFunctionHandlerAnswersTheCalls)

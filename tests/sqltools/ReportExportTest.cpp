@@ -4,6 +4,7 @@
 #include "sqltools/ReportExport.h"
 #include "ReportTestSupport.h"
 #include "foundation/FileNames.h"
+#include "platform/libzip/ZipArchive.h"
 #include "platform/zint/Barcode.h"
 #include "sqltools/ReportEngine.h"
 #include "support/QStringPrinter.h"
@@ -83,6 +84,60 @@ TEST(ReportExport, PdfHoldsEveryPageTextAndPaperSize)
     ASSERT_EQ(sizes.size(), 1);
     EXPECT_NEAR(sizes[0].width(), 58, 0.5);
     EXPECT_NEAR(sizes[0].height(), 34, 0.5);
+
+    // Landscape turns the paper.
+    TReportPage landscape;
+    landscape.paperSize = QSizeF(148, 210);
+    landscape.orientation = TReportOrientation::Landscape;
+    t.pages = {landscape};
+    engine.setTemplate(t);
+    const QString landscapeFile = dir.filePath(QStringLiteral("landscape.pdf"));
+    ExportReportPdf(engine, landscapeFile);
+    const QList<QSizeF> turned = test::PdfPageSizes(landscapeFile);
+    ASSERT_EQ(turned.size(), 1);
+    EXPECT_NEAR(turned[0].width(), 210, 0.5);
+    EXPECT_NEAR(turned[0].height(), 148, 0.5);
+}
+
+TEST(ReportExport, StreamedPdfMatchesThePreparedOneAndFailsWhole)
+{
+    QList<QVariantList> values;
+    for (int i = 1; i <= 40; ++i)
+        values.append(QVariantList{i, i == 35 ? QStringLiteral("bad") : QStringLiteral("ok")});
+    auto table = ReportTable(
+        {fieldDef(QStringLiteral("n"), ftInteger), fieldDef(QStringLiteral("state"), ftString, 8)},
+        values);
+    TReportEngine engine;
+    engine.addDataSource({QStringLiteral("q_DS"), table.get(), {}, {}, {}});
+    TReportPage page;
+    page.bands = {ReportBand(TReportBandKind::MasterData, QStringLiteral("M"), 10,
+                      {ReportText(QStringLiteral("N"), QStringLiteral("row [q_DS.\"n\"]"),
+                          QRectF(0, 0, 50, 6))},
+                      QStringLiteral("q_DS")),
+        ReportBand(TReportBandKind::PageFooter, QStringLiteral("F"), 10,
+            {ReportText(QStringLiteral("P"), QStringLiteral("[Page] / [TotalPages]"),
+                QRectF(0, 0, 50, 6))})};
+    TReportTemplate t;
+    t.pages = {page};
+    engine.setTemplate(t);
+    QTemporaryDir dir;
+    const QString streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+    const QString prepared = dir.filePath(QStringLiteral("prepared.pdf"));
+    EXPECT_EQ(ExportReportPdf(engine, streamed), 2);
+    ExportReportPdf(engine.prepare(), prepared);
+    EXPECT_EQ(test::PdfPages(streamed), test::PdfPages(prepared));
+    // The total reaches the pages of the one streamed pass (pdftotext drops narrow blanks).
+    EXPECT_TRUE(test::PdfPages(streamed).value(1).remove(u' ').contains(QStringLiteral("2/2")));
+
+    // A row on the second page fails: the earlier file stays as it was.
+    page.bands[0].objects.append(ReportText(QStringLiteral("Check"),
+        QStringLiteral("[q_DS.\"state\" == \"bad\" ? undefinedFunction() : \"\"]"),
+        QRectF(60, 0, 50, 6)));
+    t.pages = {page};
+    engine.setTemplate(t);
+    EXPECT_THROW(ExportReportPdf(engine, streamed), EReportError);
+    EXPECT_EQ(test::PdfPages(streamed), test::PdfPages(prepared));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no part file left behind
 }
 
 TEST(ReportExport, TextExportsKeepRowsAndCells)
@@ -116,15 +171,24 @@ TEST(ReportExport, TextExportsKeepRowsAndCells)
     EXPECT_TRUE(html.contains(QStringLiteral("<title>A &amp; B</title>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">Item 3; &quot;q&quot; &lt;b&gt;</div>")));
 
-    // The containers of the office formats: a zip with the content inside.
-    for (const auto kind : {TReportExportKind::Xlsx, TReportExportKind::Odt}) {
-        const QString name =
-            kind == TReportExportKind::Xlsx ? QStringLiteral("r.xlsx") : QStringLiteral("r.odt");
-        ExportReport(report, kind, dir.filePath(name));
+    // The office formats: the texts in the archive's content, numbers as numbers.
+    ExportReport(report, TReportExportKind::Xlsx, dir.filePath(QStringLiteral("r.xlsx")));
+    ExportReport(report, TReportExportKind::Odt, dir.filePath(QStringLiteral("r.odt")));
+    auto entry = [&](const QString& name, const QString& part) {
         QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-        EXPECT_TRUE(f.read(2) == "PK") << name.toStdString();
-    }
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(ZipEntry(f.readAll(), part));
+    };
+    const QString sheet =
+        entry(QStringLiteral("r.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Item 3; &quot;q&quot; &lt;b&gt;"))
+        || sheet.contains(QStringLiteral("Item 3; \"q\" &lt;b&gt;")))
+        << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<v>3</v>"))) << sheet.toStdString();
+    const QString odt = entry(QStringLiteral("r.odt"), QStringLiteral("content.xml"));
+    EXPECT_TRUE(odt.contains(QStringLiteral("Item 3; &quot;q&quot; &lt;b&gt;"))
+        || odt.contains(QStringLiteral("Item 3; \"q\" &lt;b&gt;")))
+        << odt.toStdString();
 }
 
 TEST(ReportExport, PageImagesOneFilePerPage)

@@ -141,6 +141,10 @@ TEST_F(ReportPreviewTest, SaveAndExportWriteTheChosenFile)
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Price list")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("Page 3 of 3")));
+    // Print asks with the print dialog; cancelled, nothing is printed.
+    preview->acPrint()->trigger();
+    EXPECT_EQ(Questions().asked().last().question, QStringLiteral("RunDialog"));
+    EXPECT_EQ(Questions().asked().last().arguments, QStringList({QStringLiteral("QPrintDialog")}));
     QFile rows(csv);
     ASSERT_TRUE(rows.open(QIODevice::ReadOnly));
     EXPECT_TRUE(rows.readAll().contains("\"Product 80\""));

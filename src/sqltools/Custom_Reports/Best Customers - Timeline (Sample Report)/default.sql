@@ -1,5 +1,5 @@
-﻿SELECT c.customer_id, c.firstname, c.lastname, c.email,
-  COUNT(o.order_id) AS orders_count, SUM(o.total * o.currency_value) AS orders_total
+﻿SELECT c.customer_id, c.firstname, c.lastname, c.email, :StartDate AS start_date,
+  :FinishDate AS finish_date, COUNT(o.order_id) AS orders_count, SUM(o.total * o.currency_value) AS orders_total
 FROM /*PREFIX*/customer c
 JOIN /*PREFIX*/order o ON o.customer_id = c.customer_id
 WHERE c.customer_id /*CUSTOMERS_ID_LIST*/

@@ -1,4 +1,4 @@
-﻿SELECT IFNULL(m.name, '') AS manufacturer, op.product_id, op.name, op.model,
+﻿SELECT IFNULL(NULLIF(m.name, ''), '(No Manufacturer)') AS manufacturer, op.product_id, op.name, op.model,
   SUM(op.quantity) AS quantity_sold, SUM(op.total * o.currency_value) AS total_sold
 FROM /*PREFIX*/order_product op
 JOIN /*PREFIX*/order o ON o.order_id = op.order_id

@@ -1,4 +1,4 @@
-﻿SELECT IFNULL(m.name, '') AS manufacturer, p.product_id, p.model, IFNULL(pd.name, '') AS name,
+﻿SELECT IFNULL(NULLIF(m.name, ''), '(No Manufacturer)') AS manufacturer, p.product_id, p.model, IFNULL(pd.name, '') AS name,
   p.quantity, p.price
 FROM /*PREFIX*/product p
 LEFT JOIN /*PREFIX*/product_description pd

@@ -1,0 +1,165 @@
+// The reports root: which folders are reports, the relation a folder's
+// settings give (the newer key first, then the older ones in their order),
+// the built-in set unpacked only into a data folder without a root, and an
+// archive entry that would land outside the root.
+
+#include "sqltools/CustomReportsFolder.h"
+#include "platform/libzip/ZipArchive.h"
+
+#include "support/PrivateSettingsHome.h"
+#include "support/QStringPrinter.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tb {
+
+namespace {
+
+void WriteFolderTestFile(const QString& AFileName, const QByteArray& AText)
+{
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    QFile file(AFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(AText);
+}
+
+}  // namespace
+
+TEST(CustomReportsFolder, TheRelationComesFromReportRelationOrElseTheOlderKeysInTheirOrder)
+{
+    const struct {
+        const char* ini;  // null: no settings.ini
+        TCustomReportRelation relation;
+    } cases[] = {
+        {nullptr, crrNoRelation},
+        {"", crrNoRelation},
+        {"[Default]\r\nReportRelation=2\r\nProductsRelatedReport=1\r\n", crrCustomersRelation},
+        {"[Default]\r\nReportRelation=0\r\nOrdersRelatedReport=1\r\n", crrNoRelation},
+        {"[Default]\r\nProductsRelatedReport=1\r\nOrdersRelatedReport=1\r\n", crrProductsRelation},
+        {"[Default]\r\nOrdersRelatedReport=1\r\nCustomersRelatedReport=1\r\n", crrOrdersRelation},
+        {"[Default]\r\nProductsRelatedReport=0\r\nCustomersRelatedReport=1\r\n",
+            crrCustomersRelation},
+        {"[default]\r\nreportrelation=3\r\n", crrOrdersRelation},
+        // Out of range or not a number: no relation rather than a made-up one.
+        {"[Default]\r\nReportRelation=7\r\nProductsRelatedReport=1\r\n", crrNoRelation},
+        {"[Default]\r\nReportRelation=two\r\n", crrNoRelation},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString folder = dir.filePath(QString::number(++n));
+        QDir().mkpath(folder);
+        if (c.ini)
+            WriteFolderTestFile(folder + QStringLiteral("/settings.ini"), c.ini);
+        EXPECT_EQ(ReadReportRelation(folder), c.relation) << (c.ini ? c.ini : "no file");
+    }
+}
+
+TEST(CustomReportsFolder, ListsTheFoldersWithAllowedNamesAndSortsThoseOfARelation)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Custom_Reports/");
+    for (const QString& name : {QStringLiteral("beta"), QStringLiteral("Alpha"),
+             QStringLiteral("gamma"), QStringLiteral(".hidden"), QStringLiteral("tab\tname"),
+             QStringLiteral("..."), QStringLiteral("Émile")})
+        ASSERT_TRUE(QDir().mkpath(root + name)) << qPrintable(name);
+    WriteFolderTestFile(root + QStringLiteral("a file.sql"), "SELECT 1");
+    for (const QString& name :
+        {QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("Émile")})
+        WriteFolderTestFile(
+            root + name + QStringLiteral("/settings.ini"), "[Default]\r\nReportRelation=3\r\n");
+    WriteFolderTestFile(
+        root + QStringLiteral("tab\tname/settings.ini"), "[Default]\r\nReportRelation=3\r\n");
+
+    QStringList all = GetCustomReportsList(root);
+    all.sort();
+    EXPECT_EQ(all,
+        (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma"),
+            QStringLiteral("Émile")}));
+    EXPECT_EQ(GetCustomReportsByRelation(crrOrdersRelation, root),
+        (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Émile")}));
+    EXPECT_EQ(
+        GetCustomReportsByRelation(crrNoRelation, root), QStringList{QStringLiteral("gamma")});
+    EXPECT_TRUE(GetCustomReportsList(dir.path() + QStringLiteral("/missing/")).isEmpty());
+}
+
+TEST(CustomReportsFolder, TheBuiltInSetFillsOnlyADataFolderWithoutARoot)
+{
+    const QByteArray archive = BuiltInCustomReportsArchive();
+    QTemporaryDir dir;
+    const QString fresh = dir.path() + QStringLiteral("/fresh");
+    ASSERT_TRUE(ExtractCustomReports(fresh, archive));
+    const QString root = fresh + QStringLiteral("/Custom_Reports/");
+    EXPECT_EQ(GetCustomReportsList(root).size(), 13);
+    // Nothing of the unpacking is left beside the root.
+    EXPECT_EQ(QDir(fresh).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("Custom_Reports")});
+
+    const struct {
+        TCustomReportRelation relation;
+        QStringList names;
+    } relations[] = {
+        {crrNoRelation, {QStringLiteral("Best Viewed Products"), QStringLiteral("Invoice")}},
+        {crrProductsRelation,
+            {QStringLiteral("Barcode Labels (Sample Report)"),
+                QStringLiteral("Best Sellers by Manufacturer (Sample Report)"),
+                QStringLiteral("Product List (Sample Report)"),
+                QStringLiteral("Product List by Manufacturers (Sample Report)")}},
+        {crrCustomersRelation,
+            {QStringLiteral("Best Customers - Timeline (Sample Report)"),
+                QStringLiteral("Customers Report (Sample Report)")}},
+        {crrOrdersRelation,
+            {QStringLiteral("Orders - Detailed (Sample Report)"),
+                QStringLiteral("Orders - Products (Sample Report)"),
+                QStringLiteral("Orders Report (Sample Report)"), QStringLiteral("Receipt_58"),
+                QStringLiteral("Receipt_80")}},
+    };
+    for (const auto& r : relations)
+        EXPECT_EQ(GetCustomReportsByRelation(r.relation, root), r.names) << r.relation;
+    // The query files keep their byte-order mark.
+    QFile invoice(root + QStringLiteral("Invoice/order_product.sql"));
+    ASSERT_TRUE(invoice.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(invoice.readAll().startsWith("\xEF\xBB\xBF"));
+
+    // An existing root, also an empty one, is left as it is.
+    const QString emptyRoot = dir.path() + QStringLiteral("/empty/Custom_Reports");
+    ASSERT_TRUE(QDir().mkpath(emptyRoot));
+    EXPECT_FALSE(ExtractCustomReports(dir.path() + QStringLiteral("/empty"), archive));
+    EXPECT_TRUE(QDir(emptyRoot).isEmpty());
+    QFile::remove(root + QStringLiteral("Invoice/report.fr3"));
+    EXPECT_FALSE(ExtractCustomReports(fresh, archive));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("Invoice/report.fr3")));
+
+    // At start, the program's data folder (the test's XDG data home).
+    test::PrivateSettingsHome home;
+    ExtractCustomReportsIfNeed();
+    EXPECT_TRUE(QFile::exists(GetCustomReportsDir() + QStringLiteral("Invoice/report.fr3")))
+        << qPrintable(GetCustomReportsDir());
+    EXPECT_TRUE(GetCustomReportsDir().startsWith(home.path()));
+}
+
+TEST(CustomReportsFolder, AnArchiveEntryOutsideTheRootUnpacksNothing)
+{
+    QTemporaryDir dir;
+    const QString zipName = dir.filePath(QStringLiteral("bad.zip"));
+    {
+        TZipWriter writer(zipName);
+        writer.AddData(QStringLiteral("Custom_Reports/Good/default.sql"), "SELECT 1");
+        writer.AddData(QStringLiteral("Custom_Reports/../../escaped.txt"), "x");
+        writer.Close();
+    }
+    QFile zip(zipName);
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+    const QString dataDir = dir.path() + QStringLiteral("/data/inner");
+    EXPECT_ANY_THROW(ExtractCustomReports(dataDir, zip.readAll()));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/data/escaped.txt")));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/escaped.txt")));
+    EXPECT_FALSE(QFile::exists(dataDir + QStringLiteral("/Custom_Reports")));
+    EXPECT_TRUE(QDir(dataDir).isEmpty());
+}
+
+}  // namespace tb
