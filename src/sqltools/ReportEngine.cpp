@@ -108,8 +108,15 @@ QString FormatReportValue(const QVariant& value, const TReportDisplayFormat& for
             dt = QDateTime(value.toDate(), QTime(0, 0));
         else if (value.metaType().id() == QMetaType::QDateTime)
             dt = value.toDateTime();
-        else
-            dt = QDateTime::fromString(value.toString().trimmed(), Qt::ISODate);
+        else {
+            // Dates that arrive as text: the server's form, with or without a time.
+            const QString text = value.toString().trimmed();
+            dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text, Qt::ISODate);
+            if (!dt.isValid())
+                dt = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        }
         if (!dt.isValid())
             break;
         const bool withTime = format.kind == TReportFormatKind::DateTime;

@@ -219,13 +219,14 @@ TEST(ReportEngine, StretchingTextMakesItsBandTaller)
 
 TEST(ReportEngine, ExpressionsFunctionsAndFormats)
 {
-    auto rows = ReportTable({fieldDef(QStringLiteral("price"), ftString, 16),
-                                fieldDef(QStringLiteral("qty"), ftInteger),
-                                fieldDef(QStringLiteral("note"), ftString, 64),
-                                fieldDef(QStringLiteral("empty"), ftString, 8),
-                                fieldDef(QStringLiteral("day"), ftDate)},
+    auto rows = ReportTable(
+        {fieldDef(QStringLiteral("price"), ftString, 16),
+            fieldDef(QStringLiteral("qty"), ftInteger),
+            fieldDef(QStringLiteral("note"), ftString, 64),
+            fieldDef(QStringLiteral("empty"), ftString, 8), fieldDef(QStringLiteral("day"), ftDate),
+            fieldDef(QStringLiteral("stamp"), ftString, 20)},
         {{QStringLiteral("1234.5"), 3, QStringLiteral("two\r\nlines &amp; &#65;"), QVariant(),
-            QDate(2026, 3, 4)}});
+            QDate(2026, 3, 4), QStringLiteral("2026-03-04 10:05:00")}});
     struct TCase {
         QString text;
         TReportDisplayFormat format;
@@ -253,6 +254,9 @@ TEST(ReportEngine, ExpressionsFunctionsAndFormats)
         {QStringLiteral("[q_DS.\"day\"]"),
             {TReportFormatKind::Date, 2, true, QStringLiteral("dd.MM.yyyy")},
             QStringLiteral("04.03.2026")},
+        {QStringLiteral("[q_DS.\"stamp\"]"),
+            {TReportFormatKind::DateTime, 2, true, QStringLiteral("dd.MM.yyyy HH:mm")},
+            QStringLiteral("04.03.2026 10:05")},
         {QStringLiteral("[q_DS.\"note\"]"), {TReportFormatKind::Number, 2, true, {}},
             QStringLiteral("two\r\nlines &amp; &#65;")},
         {QStringLiteral("[typeof require] [typeof Qt] [typeof XMLHttpRequest] [typeof print]"), {},
