@@ -7,7 +7,8 @@
 // bare statement once, the two taking turns going first; each side ran
 // once untimed before (cold caches). Counters: "pdf_ms" and "bare_ms" per
 // run, "pdf_vs_bare", "pages", "peak_over_start_MB" (the resident memory the
-// export added at its peak). After the 100k run: "time_vs_10k" (the goal:
+// export added at its peak), "bare_peak_MB" (the same for the bare rows
+// alone, which the report's dataset holds too). After the 100k run: "time_vs_10k" (the goal:
 // within 11x, linear growth) and "memory_vs_10k" (the goal: within 2x).
 //
 // The shops take a while to generate: with TB_BENCH_KEEP_SHOPS=1 they stay
@@ -97,6 +98,7 @@ void ProductListPdf(benchmark::State& state)
     const QString file = shop.reports.filePath(QStringLiteral("products.pdf"));
     qsizetype bareRows = 0;
     double peak = 0;
+    double barePeak = 0;
     auto exportPdf = [&] {
         const double start = resetPeakMemory();
         QElapsedTimer t;
@@ -108,12 +110,15 @@ void ProductListPdf(benchmark::State& state)
         return seconds;
     };
     auto readBare = [&] {
+        const double start = resetPeakMemory();
         QElapsedTimer t;
         t.start();
         std::unique_ptr<TMySqlResult> rows = shop.Session().query(bare);
         benchmark::DoNotOptimize(Touch(*rows));
         bareRows = rows->rowCount();
-        return Seconds(t);
+        const double seconds = Seconds(t);
+        barePeak = std::max(barePeak, peakMemoryMB() - start);
+        return seconds;
     };
     exportPdf();
     readBare();
@@ -142,6 +147,8 @@ void ProductListPdf(benchmark::State& state)
     state.counters["pages"] = report.frReport().prepared().pageCount();
     state.counters["pdf_MB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
     state.counters["peak_over_start_MB"] = peak;
+    // What the rows alone take in memory, for the share of the export.
+    state.counters["bare_peak_MB"] = barePeak;
     runsOfReportsBench[products] = {pdfSeconds / n, peak};
     const auto small = runsOfReportsBench.find(10000);
     if (products != 10000 && small != runsOfReportsBench.end() && small->second.seconds > 0) {
