@@ -668,7 +668,8 @@ tb_stop_ftp() {
 # Starts a private CUPS scheduler with one PDF printer (printer-driver-cups-pdf)
 # for the print-by-name tests and exports TB_TEST_CUPS_SERVER (its socket,
 # for CUPS_SERVER), TB_TEST_CUPS_PRINTER (the queue) and TB_TEST_CUPS_OUT
-# (where the printed jobs land as PDF files). The cups-pdf backend reads its
+# (where the printed jobs land as PDF files). A test may add queues of its
+# own to the scheduler (lpadmin with CUPS_SERVER set). The cups-pdf backend reads its
 # queue's settings from /etc/cups only, so the scheduler runs in a private
 # mount namespace with a folder of this run bind-mounted over /etc/cups: no
 # system file is touched. The filters run as the "lp" user, so the folder

@@ -67,9 +67,10 @@ bool IsSafeReportMacroValue(const QString& AMacroName, const QString& AValue)
 QString DefaultReportMacroValue(const QString& AMacroName)
 {
     const auto services = CommonUtilsMethods();
-    if (services)
-        return services->GetCustomReportsMacroValue(ReportMacroKey(AMacroName));
-    return QStringLiteral(" <> -1 ");
+    const QString value =
+        services ? services->GetCustomReportsMacroValue(ReportMacroKey(AMacroName)) : QString();
+    // No setting (no current language): every row.
+    return value.trimmed().isEmpty() ? QStringLiteral(" <> -1 ") : value;
 }
 
 QString ReplaceReportMacros(

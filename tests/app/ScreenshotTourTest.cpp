@@ -201,6 +201,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "preferences-hid-devices",
              "preferences-receipt-options",
              "order-no-bridge",
+             "report-invoice",
+             "report-parameters",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -337,7 +337,8 @@ TEST_P(ControllerServicesTest, ReportsAndStoredSqlGetTheSortedSelectedIds)
         const char* value;
     } selections[] = {
         {{9, 6, 7}, " IN (6,7,9) ", "6,7,9"},
-        {{}, " IN (Null) ", "Null"},
+        // Nothing selected: the report takes every row.
+        {{}, " <> -1", "Null"},
     };
     for (const auto& s : selections) {
         SCOPED_TRACE(s.value);

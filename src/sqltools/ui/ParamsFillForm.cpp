@@ -44,8 +44,10 @@ TParamsFillForm::TParamsFillForm(TReportParamTable& ATable, QWidget* AOwner)
     FCalendar = new QCalendarWidget(ContentPanel());
     FCalendar->setObjectName(QStringLiteral("MonthCalendar1"));
     FCalendar->setGridVisible(true);
+    // The calendar keeps its own size; the grid takes the rest.
+    FCalendar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(FGrid, 1);
-    layout->addWidget(FCalendar);
+    layout->addWidget(FCalendar, 0, Qt::AlignTop);
     connect(FGrid, &QTableWidget::currentCellChanged, this,
         [this](int ARow, int, int, int) { CurrentRowChanged(ARow); });
     // A double click (or Enter) on a day picks it.

@@ -1,9 +1,11 @@
 #include "sqltools/ui/ReportService.h"
 
 #include "app/DataRelatedMethods.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
+#include "db/TbConnection.h"
 #include "foundation/LogFacade.h"
 #include "sqltools/CustomReport.h"
 #include "sqltools/CustomReportsFolder.h"
@@ -13,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 
 namespace tb {
 
@@ -37,10 +40,25 @@ public:
         FReport->AddValueToMap(AValueName, AValue);
     }
     void ShowReport() override { FReport->ShowReport(); }
-    void ExportPDF(const QString& APath) override { FReport->ExportPDF(APath); }
-    void Print(const QString& APrinterName) override { FReport->Print(APrinterName); }
+    // The interface has no answer for a cancel: a file or a print that was
+    // not made must not look made.
+    void ExportPDF(const QString& APath) override
+    {
+        if (!FReport->ExportPDF(APath))
+            throw ECustomReportError(CancelledText(QStringLiteral("written")));
+    }
+    void Print(const QString& APrinterName) override
+    {
+        if (!FReport->Print(APrinterName))
+            throw ECustomReportError(CancelledText(QStringLiteral("printed")));
+    }
 
 private:
+    QString CancelledText(const QString& AWhat) const
+    {
+        return QStringLiteral("The report \"%1\" was not %2: its parameters were cancelled")
+            .arg(FReport->ReportName(), AWhat);
+    }
     std::unique_ptr<TCustomReport> FReport;
 };
 
@@ -70,6 +88,14 @@ TTbConnection* TReportService::RequireConnection() const
     if (!connection)
         throw ECustomReportError(QStringLiteral("There is no store connection for the report"));
     return connection;
+}
+
+QString TReportService::FirstOrderId() const
+{
+    TTbConnection* connection = RequireConnection();
+    const QVariant id =
+        connection->GetSQLResult(QStringLiteral("SELECT MIN(order_id) FROM /*PREFIX*/order"));
+    return id.isNull() ? QString() : id.toString();
 }
 
 QStringList TReportService::GetCustomReportsByRelation(TCustomReportRelation ARelation)
@@ -115,6 +141,7 @@ std::unique_ptr<ICustomReport> TReportService::LoadReport(const QString& AReport
 class TReportServices::TPreviewHost : public IReportPreviewHost {
 public:
     explicit TPreviewHost(TUiServices& AUi) : FUi(AUi) { }
+    TfmReportPreview* LastPreview() const { return FLast; }
     QObject* OpenPreview(TPreparedReport AReport, const QString& ACaption,
         const QString& ADefaultFileName, std::function<void()> AOnClosed) override
     {
@@ -122,11 +149,13 @@ public:
             ShowReportPreview(FUi, std::move(AReport), ACaption, ADefaultFileName);
         preview->SetOnClosed(std::move(AOnClosed));
         ++PreviewsOpenedOfReportService();
+        FLast = preview;
         return preview;
     }
 
 private:
     TUiServices& FUi;
+    QPointer<TfmReportPreview> FLast;
 };
 
 TReportServices::TReportServices(
@@ -148,6 +177,11 @@ TReportServices::~TReportServices()
     SetReportParamsAsk({});
 }
 
+TfmReportPreview* TReportServices::LastPreview() const
+{
+    return FPreviewHost->LastPreview();
+}
+
 void RegisterReportWindows(TUiServices& AUi)
 {
     // One set for the program's life. The asker's slot is made first, so
@@ -155,6 +189,34 @@ void RegisterReportWindows(TUiServices& AUi)
     ReportParamsAsk();
     static std::unique_ptr<TReportServices> services;
     services = std::make_unique<TReportServices>(AUi);
+    TReportServices* registered = services.get();
+    // The invoice of the shop's first order, in its preview.
+    AddScreenshotStep(QStringLiteral("report-invoice"), [registered](TfmMain&) -> QWidget* {
+        TReportService& service = registered->Service();
+        const QString first = service.FirstOrderId();
+        service.ShowCustomReport(QStringLiteral("Invoice"), QStringLiteral("/*ORDERS_ID_LIST*/"),
+            first.isEmpty() ? QStringLiteral(" <> -1") : QStringLiteral(" IN (%1) ").arg(first));
+        if (TfmReportPreview* preview = registered->LastPreview())
+            FreeAfterScreenshot(preview);
+        return nullptr;
+    });
+    // The parameter dialog as a timeline report asks for its dates.
+    AddScreenshotStep(QStringLiteral("report-parameters"), [](TfmMain& AMain) -> QWidget* {
+        // The rows live as long as the dialog that edits them.
+        auto table = std::make_shared<TReportParamTable>();
+        table->Append(QStringLiteral("StartDate"), QStringLiteral("2026-11-01"));
+        table->Append(QStringLiteral("FinishDate"), QStringLiteral("2026-11-30"));
+        auto* form = new TParamsFillForm(*table, &AMain);
+        QObject::connect(form, &QObject::destroyed, [table] {});
+        form->setWindowModality(Qt::NonModal);
+        form->Initialize();
+        form->show();
+        // After the dialog's own placement on showing.
+        QApplication::processEvents();
+        form->resize(820, 400);
+        FreeAfterScreenshot(form);
+        return form;
+    });
 }
 
 }  // namespace tb

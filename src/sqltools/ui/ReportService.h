@@ -15,6 +15,7 @@
 
 namespace tb {
 
+class TfmReportPreview;
 class TTbConnection;
 class TUiServices;
 
@@ -37,6 +38,9 @@ public:
     std::unique_ptr<ICustomReport> LoadReport(const QString& AReportName) override;
 
     QString ReportsDir() const;
+    // The smallest order id of the shop; empty without orders. Throws the
+    // server's error.
+    QString FirstOrderId() const;
 
 private:
     TTbConnection* RequireConnection() const;
@@ -56,6 +60,8 @@ public:
     TReportServices& operator=(const TReportServices&) = delete;
 
     TReportService& Service() { return *FService; }
+    // The preview opened last, while it is open.
+    TfmReportPreview* LastPreview() const;
 
 private:
     class TPreviewHost;
