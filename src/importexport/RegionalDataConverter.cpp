@@ -93,7 +93,8 @@ QDateTime RegionalNoDateTime()
     return regionalNoDate();
 }
 
-QString NormalizeDateTimeSeparators(const QString& AText, QChar ADateSeparator, QChar ATimeSeparator)
+QString NormalizeDateTimeSeparators(
+    const QString& AText, QChar ADateSeparator, QChar ATimeSeparator)
 {
     const auto inDateSet = [&](QChar c) {
         return (c == u'.' || c == u'/' || c == ADateSeparator) && c != ATimeSeparator;
@@ -117,7 +118,8 @@ int MonthFromText(const QString& AText, const TFormatSettings& AFormatSettings)
     const int number = AText.trimmed().toInt(&ok);
     if (ok && number > 0)
         return number;
-    for (const QStringList* names : {&AFormatSettings.ShortMonthNames, &AFormatSettings.LongMonthNames})
+    for (const QStringList* names :
+        {&AFormatSettings.ShortMonthNames, &AFormatSettings.LongMonthNames})
         for (qsizetype i = 0; i < names->size() && i < 12; ++i)
             if (!names->at(i).isEmpty() && names->at(i).compare(AText, Qt::CaseInsensitive) == 0)
                 return int(i) + 1;
@@ -159,7 +161,8 @@ QDateTime DateFromFormatPieces(const QString& AText, const TFormatSettings& AFor
     return regionalNoDate();
 }
 
-bool TextToFloatLenient(const QString& AText, const TFormatSettings& AFormatSettings, double& AValue)
+bool TextToFloatLenient(
+    const QString& AText, const TFormatSettings& AFormatSettings, double& AValue)
 {
     if (TryStrToFloatFS(AFormatSettings, AText, AValue))
         return true;
@@ -186,8 +189,8 @@ QDateTime TryConvertToDateTime(const QString& AConvertStr)
     const TFormatSettings& user = RegionalUserFormatSettings();
     const TFormatSettings& defaults = RegionalDefaultFormatSettings();
     QDateTime value;
-    const QString normalized
-        = NormalizeDateTimeSeparators(AConvertStr, user.DateSeparator, user.TimeSeparator);
+    const QString normalized =
+        NormalizeDateTimeSeparators(AConvertStr, user.DateSeparator, user.TimeSeparator);
     if (TryStrToDateTimeFS(user, normalized, value) && !isRegionalFailure(value))
         return value;
     if (TryStrToDateTimeFS(user, AConvertStr, value) && !isRegionalFailure(value))
@@ -227,8 +230,8 @@ double TryConvertToFloat(const QString& AConvertStr)
 {
     const QString text = withoutBlanks(AConvertStr);
     double value = 0;
-    const TFormatSettings* records[]
-        = {&RegionalUserFormatSettings(), &RegionalDefaultFormatSettings(), &ProcessFormatSettings()};
+    const TFormatSettings* records[] = {
+        &RegionalUserFormatSettings(), &RegionalDefaultFormatSettings(), &ProcessFormatSettings()};
     for (const TFormatSettings* fs : records)
         if (TextToFloatLenient(text, *fs, value))
             return value;
@@ -257,7 +260,8 @@ TRegionalDataConverter::TRegionalDataConverter(const TFormatSettings& AFormatSet
 
 bool TRegionalDataConverter::TryStrToDate(const QString& S, QDateTime& Value) const
 {
-    return TFormatConverter::TryStrToDate(S, Value) || TryStrToDateFS(FDefaultFormatSettings, S, Value);
+    return TFormatConverter::TryStrToDate(S, Value)
+        || TryStrToDateFS(FDefaultFormatSettings, S, Value);
 }
 
 bool TRegionalDataConverter::TryStrToTime(const QString& S, QDateTime& Value) const
@@ -269,13 +273,15 @@ bool TRegionalDataConverter::TryStrToTime(const QString& S, QDateTime& Value) co
         Value = timeOfDay(parsed);
         return true;
     }
-    return TFormatConverter::TryStrToTime(S, Value) || TryStrToTimeFS(FDefaultFormatSettings, S, Value);
+    return TFormatConverter::TryStrToTime(S, Value)
+        || TryStrToTimeFS(FDefaultFormatSettings, S, Value);
 }
 
 bool TRegionalDataConverter::TryStrToDateTime(const QString& S, QDateTime& Value) const
 {
     const TFormatSettings& own = FormatSettings();
-    if (TryStrToDateTimeFS(own, NormalizeDateTimeSeparators(S, own.DateSeparator, own.TimeSeparator), Value))
+    if (TryStrToDateTimeFS(
+            own, NormalizeDateTimeSeparators(S, own.DateSeparator, own.TimeSeparator), Value))
         return true;
     if (TFormatConverter::TryStrToDateTime(S, Value) || TFormatConverter::TryStrToDate(S, Value))
         return true;
@@ -293,7 +299,8 @@ bool TRegionalDataConverter::TryStrToFloat(const QString& S, double& Value) cons
 {
     const QString text = withoutBlanks(S);
     const QString filtered = numberCharacters(text);
-    const TFormatSettings* records[] = {&FormatSettings(), &FDefaultFormatSettings, &ProcessFormatSettings()};
+    const TFormatSettings* records[] = {
+        &FormatSettings(), &FDefaultFormatSettings, &ProcessFormatSettings()};
     for (const TFormatSettings* fs : records)
         if (TryStrToFloatFS(*fs, text, Value) || TryStrToFloatFS(*fs, filtered, Value))
             return true;

@@ -39,7 +39,8 @@ QDateTime RegionalNoDateTime();
 
 // Date characters ("." "/" and D, not T) become D, time characters ("-" ":"
 // and T, not D) become T.
-QString NormalizeDateTimeSeparators(const QString& AText, QChar ADateSeparator, QChar ATimeSeparator);
+QString NormalizeDateTimeSeparators(
+    const QString& AText, QChar ADateSeparator, QChar ATimeSeparator);
 // A month as a positive number, else its short, then its long name (letter
 // case ignored); -1 when neither.
 int MonthFromText(const QString& AText, const TFormatSettings& AFormatSettings);
@@ -48,7 +49,8 @@ int MonthFromText(const QString& AText, const TFormatSettings& AFormatSettings);
 QDateTime DateFromFormatPieces(const QString& AText, const TFormatSettings& AFormatSettings);
 // The plain number form, else the text reduced to its digits, a leading "-"
 // and the first decimal separator; false when neither reads.
-bool TextToFloatLenient(const QString& AText, const TFormatSettings& AFormatSettings, double& AValue);
+bool TextToFloatLenient(
+    const QString& AText, const TFormatSettings& AFormatSettings, double& AValue);
 
 // The lenient conversions; each throws ERegionalSettingsConvertError
 // ("Cannot convert "<text>" to ...") when no attempt reads the text.

@@ -20,8 +20,8 @@ namespace {
 // The edits in member order; their names are also their storage keys.
 const std::array<const char*, 8> kRegionalEditNames = {"DateShortTE", "DateLongTE", "TimeShortTE",
     "TimeLongTE", "DecimalSepTE", "ThousandSepTE", "DateSepTE", "TimeSepTE"};
-const std::array<const char*, 8> kRegionalEditCaptions = {"Short date", "Long date", "Short time",
-    "Long time", "Decimal", "Thousand", "Date", "Time"};
+const std::array<const char*, 8> kRegionalEditCaptions = {
+    "Short date", "Long date", "Short time", "Long time", "Decimal", "Thousand", "Date", "Time"};
 constexpr int kFirstSeparator = 4;
 constexpr int kThousandEdit = 5;
 
@@ -273,8 +273,9 @@ void TFrameRegionalSettings::LoadSettingsFromIni(TTbIniFile* AIniFile)
     try {
         const auto defaults = MemberTexts(FormatSettings());
         for (int i = 0; i < 8; ++i)
-            SetEditText(i, unquotedIniValue(AIniFile->ReadString(QStringLiteral("FormatsSeparators"),
-                               regionalKey(i), quotedIniValue(defaults[size_t(i)]))));
+            SetEditText(i,
+                unquotedIniValue(AIniFile->ReadString(QStringLiteral("FormatsSeparators"),
+                    regionalKey(i), quotedIniValue(defaults[size_t(i)]))));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameRegionalSettings.LoadSettingsFromIni"));
     }
@@ -300,8 +301,9 @@ void TFrameRegionalSettings::RestoreFrameSettingsFromStringList(TTbIniFile* AIni
     try {
         const auto defaults = MemberTexts(ProcessFormatSettings());
         for (int i = 0; i < 8; ++i)
-            SetEditText(i, unquotedIniValue(AIniFile->ReadString(
-                               objectName(), regionalKey(i), quotedIniValue(defaults[size_t(i)]))));
+            SetEditText(i,
+                unquotedIniValue(AIniFile->ReadString(
+                    objectName(), regionalKey(i), quotedIniValue(defaults[size_t(i)]))));
     } catch (const std::exception& e) {
         LogException(
             e, QStringLiteral("TFrameRegionalSettings.RestoreFrameSettingsFromStringList_Ini"));
@@ -330,7 +332,8 @@ void TFrameRegionalSettings::RestoreFrameSettingsFromStringList(QStringList* ASt
             SetEditText(
                 i, listValue(*AStringList, objectName() + QLatin1Char('_') + regionalKey(i)));
     } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TFrameRegionalSettings.RestoreFrameSettingsFromStringList"));
+        LogException(
+            e, QStringLiteral("TFrameRegionalSettings.RestoreFrameSettingsFromStringList"));
     }
 }
 

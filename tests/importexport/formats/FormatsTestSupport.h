@@ -22,8 +22,8 @@ public:
     {
         return static_cast<TScriptedQuestions&>(ui->Questions());
     }
-    const std::unique_ptr<TUiServices> ui
-        = std::make_unique<TUiServices>(std::make_unique<TScriptedQuestions>());
+    const std::unique_ptr<TUiServices> ui =
+        std::make_unique<TUiServices>(std::make_unique<TScriptedQuestions>());
 };
 
 // en-US names and formats with the given decimal, thousand, date and time

@@ -40,8 +40,10 @@ private:
 TEST(RegionalFormats, LenientNumbersReadInTheUserFormats)
 {
     RegionalRecordsGuard guard;
-    RegionalUserFormatSettings() = FormatsWith(u',', u' ', u'.', u':', QStringLiteral("dd.mm.yyyy"));
-    RegionalDefaultFormatSettings() = FormatsWith(u'.', u',', u'/', u':', QStringLiteral("mm/dd/yyyy"));
+    RegionalUserFormatSettings() =
+        FormatsWith(u',', u' ', u'.', u':', QStringLiteral("dd.mm.yyyy"));
+    RegionalDefaultFormatSettings() =
+        FormatsWith(u'.', u',', u'/', u':', QStringLiteral("mm/dd/yyyy"));
     struct Case {
         const char* text;
         std::optional<double> value;  // empty: the conversion refuses it
@@ -86,8 +88,10 @@ TEST(RegionalFormats, IntegersAndTheirMessages)
 TEST(RegionalFormats, DatesInTheUserFormats)
 {
     RegionalRecordsGuard guard;
-    RegionalUserFormatSettings() = FormatsWith(u',', u' ', u'.', u':', QStringLiteral("yyyy.mm.dd"));
-    RegionalDefaultFormatSettings() = FormatsWith(u'.', u',', u'/', u':', QStringLiteral("dd/mm/yyyy"));
+    RegionalUserFormatSettings() =
+        FormatsWith(u',', u' ', u'.', u':', QStringLiteral("yyyy.mm.dd"));
+    RegionalDefaultFormatSettings() =
+        FormatsWith(u'.', u',', u'/', u':', QStringLiteral("dd/mm/yyyy"));
     EXPECT_EQ(NormalizeDateTimeSeparators(QStringLiteral("2024/03/15 10-30"), u'.', u':'),
         QStringLiteral("2024.03.15 10:30"));
     struct Case {
@@ -145,7 +149,8 @@ TEST(RegionalFormats, FrameFillsTheUserRecordFromTheStart)
     // them keeps its decimals (an empty record made 1234.50 into 123450).
     const QChar decimal = GetUserFormatSettings().DecimalSeparator;
     EXPECT_EQ(RegionalUserFormatSettings().DecimalSeparator, decimal);
-    EXPECT_DOUBLE_EQ(TryConvertToFloat(QStringLiteral("1234") + decimal + QStringLiteral("50")), 1234.5);
+    EXPECT_DOUBLE_EQ(
+        TryConvertToFloat(QStringLiteral("1234") + decimal + QStringLiteral("50")), 1234.5);
     // An edit counts at once.
     frame->DecimalSepTE()->setText(QStringLiteral(","));
     frame->ThousandSepTE()->setText(QStringLiteral(" "));
