@@ -101,8 +101,9 @@ QString changeFtpSecrets(const QString& ALine, const TSecretChange& AChange)
                 kept.append(line);
                 continue;
             }
-            const auto value = AChange(
-                {name + QLatin1Char('/') + QString::number(p) + QLatin1Char('/') + field, line.mid(at + 1)});
+            const auto value =
+                AChange({name + QLatin1Char('/') + QString::number(p) + QLatin1Char('/') + field,
+                    line.mid(at + 1)});
             if (value && !value->isEmpty())
                 kept.append(field + QLatin1Char('=') + *value);
         }
@@ -144,8 +145,8 @@ bool IsValidConfigName(const QString& AName)
     return true;
 }
 
-void LoadConfigurationFromRegistry(
-    TStringListCollection& AListConfiguration, const QString& ARegistryKeyValue, const QString& AKey)
+void LoadConfigurationFromRegistry(TStringListCollection& AListConfiguration,
+    const QString& ARegistryKeyValue, const QString& AKey)
 {
     const TSettingsRegistry registry(AKey);
     if (!registry.KeyExists())
@@ -194,7 +195,8 @@ bool SaveConfigurationToRegistry(TStringListCollection& AListConfiguration,
     buffer.open(QIODevice::WriteOnly);
     AListConfiguration.SaveToStream(buffer, false);
     for (qsizetype at = 0, j = 0; at < stream.size(); at += kConfigChunkSize, ++j)
-        registry.WriteBinary(chunkName(ARegistryKeyValue, int(j)), stream.mid(at, kConfigChunkSize));
+        registry.WriteBinary(
+            chunkName(ARegistryKeyValue, int(j)), stream.mid(at, kConfigChunkSize));
     registry.WriteValue(encodingFlagName(ARegistryKeyValue), 1);
     return registry.Flush();
 }
@@ -218,7 +220,8 @@ QStringList ReadConfigFile(const QString& AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -247,8 +250,8 @@ void ProtectConfigSecrets(TStringList& ALines, TSecretStore& ASecrets, const QSt
     const QHash<QString, QString> earlier = referencesOf(AReuse);
     QSet<QString> used;
     for (int i = 0; i < ALines.Count(); ++i) {
-        const QString line = changeFtpSecrets(
-            ALines[i], [&](const TSecretPlace& APlace) -> std::optional<QString> {
+        const QString line =
+            changeFtpSecrets(ALines[i], [&](const TSecretPlace& APlace) -> std::optional<QString> {
                 if (TSecretStore::isReference(APlace.value)) {
                     used.insert(APlace.value);
                     return APlace.value;
@@ -272,16 +275,17 @@ QStringList RevealConfigSecrets(const QStringList& ALines, TSecretStore& ASecret
 {
     QStringList lines;
     for (const QString& line : ALines)
-        lines.append(changeFtpSecrets(line, [&](const TSecretPlace& APlace) -> std::optional<QString> {
-            if (!TSecretStore::isReference(APlace.value))
-                return APlace.value;
-            try {
-                return EncryptStr(ASecrets.fetch(APlace.value));
-            } catch (const std::exception& e) {
-                LogException(e, QStringLiteral("RevealConfigSecrets"));
-                return std::nullopt;
-            }
-        }));
+        lines.append(
+            changeFtpSecrets(line, [&](const TSecretPlace& APlace) -> std::optional<QString> {
+                if (!TSecretStore::isReference(APlace.value))
+                    return APlace.value;
+                try {
+                    return EncryptStr(ASecrets.fetch(APlace.value));
+                } catch (const std::exception& e) {
+                    LogException(e, QStringLiteral("RevealConfigSecrets"));
+                    return std::nullopt;
+                }
+            }));
     return lines;
 }
 

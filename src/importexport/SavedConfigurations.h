@@ -42,7 +42,8 @@ bool SaveConfigurationToRegistry(TStringListCollection& AListConfiguration,
     const QString& ARegistryKeyValue, TSecretStore* ASecrets,
     const QString& AKey = SettingsListRegistryKey());
 // The sorted names of the operation's configurations, joined by CR LF.
-QString GetConfigNames(const QString& ARegistryKeyValue, const QString& AKey = SettingsListRegistryKey());
+QString GetConfigNames(
+    const QString& ARegistryKeyValue, const QString& AKey = SettingsListRegistryKey());
 
 // The .cfg form: every line ended by CR LF, UTF-8 with byte-order mark.
 QByteArray ConfigFileBytes(const QStringList& ALines);
@@ -60,7 +61,8 @@ QString ConfigNameOfFile(const QString& AFileName);
 // enciphered secret becomes a reference, the one AReuse held for the same
 // key when there is one. References no longer used in a line of AReuse
 // are forgotten. Throws ESecretError when the store refuses.
-void ProtectConfigSecrets(TStringList& ALines, TSecretStore& ASecrets, const QStringList& AReuse = {});
+void ProtectConfigSecrets(
+    TStringList& ALines, TSecretStore& ASecrets, const QStringList& AReuse = {});
 // The lines as their clients read them: references back in the enciphered
 // form (a secret that cannot be read is left out, and logged).
 QStringList RevealConfigSecrets(const QStringList& ALines, TSecretStore& ASecrets);

@@ -211,8 +211,8 @@ bool TFrameSaveConfigShared::SaveConfigurationToFile()
         FLastFile = file;
         if (!SaveConfigurationListSilent())
             return false;
-        const QStringList stored
-            = FRelated->ListConfiguration()->GetListByName(TrimLower(typed)).ToStringList();
+        const QStringList stored =
+            FRelated->ListConfiguration()->GetListByName(TrimLower(typed)).ToStringList();
         QStringList lines = FWithPassword->isChecked()
             ? RevealConfigSecrets(stored, FRelated->Secrets())
             : StripConfigSecrets(stored);

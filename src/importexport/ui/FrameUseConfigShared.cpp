@@ -287,7 +287,8 @@ bool TFrameUseConfigShared::LoadSettingsFromFile()
         FLastFile = file;
         const QString name = TrimLower(ConfigNameOfFile(file));
         if (!IsValidConfigName(name)) {
-            LogException(EInvalidArgument(QStringLiteral("Not a configuration name: \"%1\"").arg(name)),
+            LogException(
+                EInvalidArgument(QStringLiteral("Not a configuration name: \"%1\"").arg(name)),
                 QStringLiteral("TFrameUseConfigShared.LoadSettingsFromFile"));
             return false;
         }
@@ -341,7 +342,8 @@ QString TFrameUseConfigShared::ControlValue(const QObject* AControl)
     throw EInvalidArgument(QStringLiteral("Class %1 not handling").arg(MetaClassName(AControl)));
 }
 
-void TFrameUseConfigShared::ApplyControl(QObject* AControl, const QString& AText, const QVariant& ADefault)
+void TFrameUseConfigShared::ApplyControl(
+    QObject* AControl, const QString& AText, const QVariant& ADefault)
 {
     if (auto* box = qobject_cast<QCheckBox*>(AControl))
         box->setChecked(booleanOf(AText, ADefault, true));
@@ -363,7 +365,8 @@ void TFrameUseConfigShared::ApplyControl(QObject* AControl, const QString& AText
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(AControl))
         memo->setPlainText(AText);
     else
-        throw EInvalidArgument(QStringLiteral("Class %1 not handling").arg(MetaClassName(AControl)));
+        throw EInvalidArgument(
+            QStringLiteral("Class %1 not handling").arg(MetaClassName(AControl)));
 }
 
 void TFrameUseConfigShared::ApplySelectedConfiguration()
@@ -385,11 +388,10 @@ void TFrameUseConfigShared::ApplySelectedConfiguration()
             if (!control)
                 continue;
             const QString key = ControlKey(control);
-            const QString text = (list.IndexOfName(key) >= 0 ? list.Values(key)
-                                                              : list.Values(control->objectName()))
-                                     .trimmed();
-            const bool keepsText
-                = qobject_cast<QComboBox*>(control.data()) != nullptr;
+            const QString text =
+                (list.IndexOfName(key) >= 0 ? list.Values(key) : list.Values(control->objectName()))
+                    .trimmed();
+            const bool keepsText = qobject_cast<QComboBox*>(control.data()) != nullptr;
             if (text.isEmpty() && keepsText)
                 continue;
             ApplyControl(control, text, defaultValue);

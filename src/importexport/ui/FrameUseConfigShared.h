@@ -72,7 +72,10 @@ public:
 
     const QString& RegistryKeyValue() const { return FRegistryKeyValue; }
     TStringListCollection* ListConfiguration() const { return FListConfiguration.get(); }
-    const QList<QPair<QPointer<QObject>, QVariant>>& ComponentList() const { return FComponentList; }
+    const QList<QPair<QPointer<QObject>, QVariant>>& ComponentList() const
+    {
+        return FComponentList;
+    }
     const std::vector<TSaveStringProperties>& StringProperties() const { return FStringProperties; }
     int SkipChangeConfig = 0;
     TConfigEvent BeforeLoadConfiguration;

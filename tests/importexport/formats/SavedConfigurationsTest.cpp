@@ -2,10 +2,10 @@
 // (its byte layout, the chunks, the older forms), the .cfg files, the frames
 // that save and apply them, and the FTP passwords they carry.
 
+#include "importexport/SavedConfigurations.h"
 #include "FormatsTestSupport.h"
 #include "foundation/Base64.h"
 #include "foundation/StringListCollection.h"
-#include "importexport/SavedConfigurations.h"
 #include "importexport/ui/FrameSaveConfigShared.h"
 #include "importexport/ui/FrameUseConfigShared.h"
 #include "platform/botan/Ciphers.h"
@@ -35,8 +35,8 @@ const QString kSavedConfigValue = QStringLiteral("Products_Import_Config_List");
 
 QByteArray savedConfigGolden(const char* AName)
 {
-    QFile file(qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/tests/importexport/formats/golden/")
-        + QLatin1String(AName));
+    QFile file(qEnvironmentVariable("TB_SOURCE_DIR")
+        + QStringLiteral("/tests/importexport/formats/golden/") + QLatin1String(AName));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName;
     return file.readAll();
 }
@@ -62,18 +62,22 @@ protected:
 
     test::NoSessionBus noBus_;
     test::PrivateSettingsHome home_;
-    TSecretStore secrets_{{home_.path() + QStringLiteral("/secrets"), QStringLiteral("tb-formats-test"), 2000}};
+    TSecretStore secrets_{
+        {home_.path() + QStringLiteral("/secrets"), QStringLiteral("tb-formats-test"), 2000}};
 };
 
 TEST_F(SavedConfigurations, CollectionStreamKeepsItsLayout)
 {
     TStringListCollection collection;
-    collection.GetListByName(QStringLiteral(" My Config ")).AddArray({QStringLiteral("a=1"), QStringLiteral("b=x y")});
+    collection.GetListByName(QStringLiteral(" My Config "))
+        .AddArray({QStringLiteral("a=1"), QStringLiteral("b=x y")});
     collection.GetListByName(QStringLiteral("zweite")).Add(QStringLiteral("k=Grüße"));
     ASSERT_TRUE(SaveConfigurationToRegistry(collection, kSavedConfigValue, &secrets_));
-    EXPECT_EQ(valueNames(), (QStringList{kSavedConfigValue + QStringLiteral("_0"),
-                                kSavedConfigValue + QStringLiteral("_EncodingUtf8")}));
-    EXPECT_EQ(registry().ReadBinary(kSavedConfigValue + QStringLiteral("_0")).value_or(QByteArray()),
+    EXPECT_EQ(valueNames(),
+        (QStringList{kSavedConfigValue + QStringLiteral("_0"),
+            kSavedConfigValue + QStringLiteral("_EncodingUtf8")}));
+    EXPECT_EQ(
+        registry().ReadBinary(kSavedConfigValue + QStringLiteral("_0")).value_or(QByteArray()),
         savedConfigGolden("two-configs-wide.bin"));
     EXPECT_EQ(registry().ReadValue(kSavedConfigValue + QStringLiteral("_EncodingUtf8")).toInt(), 1);
 
@@ -82,7 +86,8 @@ TEST_F(SavedConfigurations, CollectionStreamKeepsItsLayout)
     EXPECT_EQ(read.NamesToString(), QStringLiteral("my config\r\nzweite"));
     EXPECT_EQ(read.GetListByName(QStringLiteral("my config")).ToStringList(),
         (QStringList{QStringLiteral("a=1"), QStringLiteral("b=x y")}));
-    EXPECT_EQ(read.GetListByName(QStringLiteral("ZWEITE")).Values(QStringLiteral("k")), QStringLiteral("Grüße"));
+    EXPECT_EQ(read.GetListByName(QStringLiteral("ZWEITE")).Values(QStringLiteral("k")),
+        QStringLiteral("Grüße"));
     EXPECT_EQ(GetConfigNames(kSavedConfigValue), QStringLiteral("my config\r\nzweite"));
 }
 
@@ -97,15 +102,17 @@ TEST_F(SavedConfigurations, StreamIsCutIntoChunksOf102401Bytes)
              Case{2 * 102401 + 2, {102401, 102401, 2}}}) {
         TStringListCollection collection;
         const int textChars = (c.streamBytes - 14) / 2;
-        collection.GetListByName(QStringLiteral("c")).Add(
-            QStringLiteral("c=") + QString(textChars - 4, u'x'));
+        collection.GetListByName(QStringLiteral("c"))
+            .Add(QStringLiteral("c=") + QString(textChars - 4, u'x'));
         ASSERT_EQ(streamOf(collection).size(), c.streamBytes);
         ASSERT_TRUE(SaveConfigurationToRegistry(collection, kSavedConfigValue, &secrets_));
         QList<int> sizes;
-        for (int i = 0; registry().ValueExists(kSavedConfigValue + QLatin1Char('_') + QString::number(i)); ++i)
-            sizes.append(int(registry()
-                    .ReadBinary(kSavedConfigValue + QLatin1Char('_') + QString::number(i))
-                    ->size()));
+        for (int i = 0;
+             registry().ValueExists(kSavedConfigValue + QLatin1Char('_') + QString::number(i)); ++i)
+            sizes.append(
+                int(registry()
+                        .ReadBinary(kSavedConfigValue + QLatin1Char('_') + QString::number(i))
+                        ->size()));
         EXPECT_EQ(sizes, c.chunks) << c.streamBytes;
         TStringListCollection read;
         LoadConfigurationFromRegistry(read, kSavedConfigValue);
@@ -124,11 +131,13 @@ TEST_F(SavedConfigurations, OlderSingleValuesAreReadAndReplacedOnTheNextSave)
     TStringListCollection read;
     LoadConfigurationFromRegistry(read, kSavedConfigValue);
     EXPECT_EQ(read.NamesToString(), QStringLiteral("older"));
-    EXPECT_EQ(read.GetListByName(QStringLiteral("older")).Values(QStringLiteral("Name")), QStringLiteral("café"));
+    EXPECT_EQ(read.GetListByName(QStringLiteral("older")).Values(QStringLiteral("Name")),
+        QStringLiteral("café"));
     ASSERT_TRUE(SaveConfigurationToRegistry(read, kSavedConfigValue, &secrets_));
-    EXPECT_EQ(valueNames(), (QStringList{kSavedConfigValue + QStringLiteral("_0"),
-                                kSavedConfigValue + QStringLiteral("_3"),
-                                kSavedConfigValue + QStringLiteral("_EncodingUtf8")}));
+    EXPECT_EQ(valueNames(),
+        (QStringList{kSavedConfigValue + QStringLiteral("_0"),
+            kSavedConfigValue + QStringLiteral("_3"),
+            kSavedConfigValue + QStringLiteral("_EncodingUtf8")}));
 
     // The same value in the wide form with the flag, as a later older
     // version wrote it.
@@ -148,11 +157,12 @@ TEST_F(SavedConfigurations, NamesMustBeFileNames)
         const char* name;
         bool valid;
     };
-    for (const Case& c : {Case{"my config", true}, Case{"../x", false}, Case{"a/b", false},
-             Case{"a\\b", false}, Case{"..", false}, Case{"tab\there", false}, Case{"  ", false},
-             Case{"v1.2", true}})
+    for (const Case& c :
+        {Case{"my config", true}, Case{"../x", false}, Case{"a/b", false}, Case{"a\\b", false},
+            Case{"..", false}, Case{"tab\there", false}, Case{"  ", false}, Case{"v1.2", true}})
         EXPECT_EQ(IsValidConfigName(QString::fromUtf8(c.name)), c.valid) << c.name;
-    EXPECT_EQ(ConfigNameOfFile(QStringLiteral("/tmp/dir.cfg/My Set.cfg")), QStringLiteral("My Set"));
+    EXPECT_EQ(
+        ConfigNameOfFile(QStringLiteral("/tmp/dir.cfg/My Set.cfg")), QStringLiteral("My Set"));
 }
 
 // A window with a pair of frames on one operation and a few controls.
@@ -178,7 +188,8 @@ public:
         use->AddControlToList(edit, QString());
         use->AddControlToList(combo, QString());
         use->AddStringPropertyToList(
-            QStringLiteral("FileForImport"), [this](const QString& AValue) { fileForImport = AValue; },
+            QStringLiteral("FileForImport"),
+            [this](const QString& AValue) { fileForImport = AValue; },
             [this] { return fileForImport; });
         use->InitConfig();
         save->GetSettingList(QStringLiteral("none"));
@@ -251,13 +262,15 @@ TEST_F(SavedConfigurations, FramesSaveAndApplyEachKindOfControl)
     // Saving again replaces every line; an emptied value disappears.
     window.edit->clear();
     window.saveAs(QStringLiteral("my config"));
-    EXPECT_FALSE(window.stored(QStringLiteral("my config")).ContainsName(QStringLiteral("edSeparator")));
+    EXPECT_FALSE(
+        window.stored(QStringLiteral("my config")).ContainsName(QStringLiteral("edSeparator")));
 }
 
 TEST_F(SavedConfigurations, FramesRefuseNamesThatAreNoFileNames)
 {
     ConfigFramesWindow window(secrets_);
-    for (const QString& name : {QStringLiteral("../x"), QStringLiteral("none"), QStringLiteral("  ")}) {
+    for (const QString& name :
+        {QStringLiteral("../x"), QStringLiteral("none"), QStringLiteral("  ")}) {
         window.save->editListConfigSave()->setEditText(name);
         EXPECT_FALSE(window.save->acSaveSettingsToRegistry()->isEnabled()) << qPrintable(name);
         EXPECT_FALSE(window.save->acSaveSettingsToFile()->isEnabled()) << qPrintable(name);
@@ -278,8 +291,8 @@ TEST_F(SavedConfigurations, FilesCarrySeparatorsAndPasswordsOnlyWhenTicked)
     ftp.Password = QStringLiteral("ftp-pässword-17");
     const QString sep = QStringLiteral("~|[{|}--->{|}]|~");
     ConfigFramesWindow window(secrets_);
-    window.fileForImport
-        = QStringLiteral("1") + sep + FTPClientSettingsToString(ftp) + sep + QStringLiteral("/in.csv") + sep;
+    window.fileForImport = QStringLiteral("1") + sep + FTPClientSettingsToString(ftp) + sep
+        + QStringLiteral("/in.csv") + sep;
 
     const QString plain = dir.filePath(QStringLiteral("plain.cfg"));
     const QString withPassword = dir.filePath(QStringLiteral("with.cfg"));
@@ -299,7 +312,8 @@ TEST_F(SavedConfigurations, FilesCarrySeparatorsAndPasswordsOnlyWhenTicked)
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), bytes.count("\n"));
     const QStringList plainLines = ReadConfigFile(plain);
-    for (const char* key : {"Current_DecimalSeparator=", "Current_ThousandSeparator=", "Current_ListSeparator="})
+    for (const char* key :
+        {"Current_DecimalSeparator=", "Current_ThousandSeparator=", "Current_ListSeparator="})
         EXPECT_EQ(plainLines.filter(QLatin1String(key)).size(), 1) << key;
 
     const auto ftpOf = [&](const QStringList& ALines) {
@@ -327,7 +341,8 @@ TEST_F(SavedConfigurations, FtpPasswordsLiveInTheSecretStore)
     ftp.Server = QStringLiteral("ftp.example.test");
     ftp.Password = QStringLiteral("ftp-pässword-17");
     const QString sep = QStringLiteral("~|[{|}--->{|}]|~");
-    const QString older = QStringLiteral("FileForImport=1") + sep + FTPClientSettingsToString(ftp) + sep;
+    const QString older =
+        QStringLiteral("FileForImport=1") + sep + FTPClientSettingsToString(ftp) + sep;
     const QString code = EncryptStr(ftp.Password);
     {
         // As an older version stored it: the password enciphered.
@@ -347,13 +362,15 @@ TEST_F(SavedConfigurations, FtpPasswordsLiveInTheSecretStore)
         TStringListCollection raw;
         LoadConfigurationFromRegistry(raw, kSavedConfigValue);
         const QString value = raw.GetListByName(AName).Values(QStringLiteral("FileForImport"));
-        const QStringList lines = Base64ToUnicode(value.split(sep).value(1)).split(QStringLiteral("\r\n"));
+        const QStringList lines =
+            Base64ToUnicode(value.split(sep).value(1)).split(QStringLiteral("\r\n"));
         return lines.filter(QStringLiteral("FTPUserPassword=")).value(0);
     };
     const QString olderLine = passwordLine(QStringLiteral("older"));
     const QString newLine = passwordLine(QStringLiteral("new"));
     for (const QString& line : {olderLine, newLine}) {
-        ASSERT_TRUE(line.startsWith(QStringLiteral("FTPUserPassword=secret:file:"))) << qPrintable(line);
+        ASSERT_TRUE(line.startsWith(QStringLiteral("FTPUserPassword=secret:file:")))
+            << qPrintable(line);
         EXPECT_EQ(secrets_.fetch(line.section(u'=', 1)), ftp.Password);
     }
     EXPECT_NE(olderLine, newLine);
