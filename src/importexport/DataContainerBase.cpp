@@ -22,7 +22,8 @@ double dataContainerDays(const QDateTime& AValue)
     if (!AValue.isValid())
         return 0;
     const QDateTime zero = DateTimeZero();
-    return double(zero.date().daysTo(AValue.date())) + AValue.time().msecsSinceStartOfDay() / 86400000.0;
+    return double(zero.date().daysTo(AValue.date()))
+        + AValue.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 void resetValue(TCustomValue& AValue, VT AType)
@@ -56,7 +57,8 @@ void writeDataContainerValues(QXmlStreamWriter& AWriter, const TDataContainerBas
             AWriter.writeCharacters(QString::number(value.FInteger));
             break;
         case VT::cvtBoolean:
-            AWriter.writeCharacters(value.FInteger != 0 ? QStringLiteral("true") : QStringLiteral("false"));
+            AWriter.writeCharacters(
+                value.FInteger != 0 ? QStringLiteral("true") : QStringLiteral("false"));
             break;
         case VT::cvtDateTime:
             AWriter.writeCharacters(process.DateTimeToStr(value.FDateTime));
@@ -113,7 +115,8 @@ void TCustomValue::Assign(const TCustomValue& AValue)
     FInteger = AValue.FInteger;
     FFloat = AValue.FFloat;
     FDateTime = AValue.FDateTime;
-    FContainer = AValue.FContainer ? std::make_unique<TDataContainerBase>(*AValue.FContainer) : nullptr;
+    FContainer =
+        AValue.FContainer ? std::make_unique<TDataContainerBase>(*AValue.FContainer) : nullptr;
 }
 
 void TDataContainerBase::Delete(int AIndex)
@@ -336,7 +339,8 @@ void TDataContainerBase::SetValueAsDateTimeIdx(int AIndex, const QDateTime& Valu
     v.FDateTime = Value;
 }
 
-void TDataContainerBase::SetValueAsContainerIdx(int AIndex, std::unique_ptr<TDataContainerBase> Value)
+void TDataContainerBase::SetValueAsContainerIdx(
+    int AIndex, std::unique_ptr<TDataContainerBase> Value)
 {
     TCustomValue& v = FItems.at(size_t(AIndex));
     resetValue(v, VT::cvtContainer);
@@ -398,7 +402,8 @@ qint64 TDataContainerBase::GetValueAsInt64(const QString& AValueName) const
     case VT::cvtText: {
         qint64 value = 0;
         if (!TryParseInt64(v->FText.trimmed(), value))
-            throw EConvertError(QStringLiteral("Could not convert variant of type (String) into type (Int64)"));
+            throw EConvertError(
+                QStringLiteral("Could not convert variant of type (String) into type (Int64)"));
         return value;
     }
     case VT::cvtInteger:
@@ -413,7 +418,8 @@ qint64 TDataContainerBase::GetValueAsInt64(const QString& AValueName) const
     case VT::cvtContainer:
         break;
     }
-    throw EConvertError(QStringLiteral("Could not convert variant of type (String) into type (Int64)"));
+    throw EConvertError(
+        QStringLiteral("Could not convert variant of type (String) into type (Int64)"));
 }
 
 bool TDataContainerBase::GetValueAsBoolean(const QString& AValueName) const
@@ -424,7 +430,8 @@ bool TDataContainerBase::GetValueAsBoolean(const QString& AValueName) const
     switch (v->FValueType) {
     case VT::cvtString:
     case VT::cvtText:
-        return v->FText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v->FText == u"1";
+        return v->FText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || v->FText == u"1";
     case VT::cvtInteger:
     case VT::cvtInt64:
         return v->FInteger == 1;
@@ -501,7 +508,8 @@ TDataContainerBase* TDataContainerBase::GetValueAsContainer(const QString& AValu
     return v != nullptr && v->FValueType == VT::cvtContainer ? v->FContainer.get() : nullptr;
 }
 
-QString TDataContainerBase::ValueAsStringDef(const QString& AValueName, const QString& ADefValue) const
+QString TDataContainerBase::ValueAsStringDef(
+    const QString& AValueName, const QString& ADefValue) const
 {
     return ValueExists(AValueName) ? GetValueAsString(AValueName) : ADefValue;
 }
@@ -526,7 +534,8 @@ double TDataContainerBase::ValueAsFloatDef(const QString& AValueName, double ADe
     return ValueExists(AValueName) ? GetValueAsFloat(AValueName) : ADefValue;
 }
 
-QDateTime TDataContainerBase::ValueAsDateTimeDef(const QString& AValueName, const QDateTime& ADefValue) const
+QDateTime TDataContainerBase::ValueAsDateTimeDef(
+    const QString& AValueName, const QDateTime& ADefValue) const
 {
     return ValueExists(AValueName) ? GetValueAsDateTime(AValueName) : ADefValue;
 }
@@ -571,7 +580,8 @@ bool TDataContainerBase::SaveToFile(const QString& AFileName) const
     try {
         const QByteArray bytes = SaveToStr();
         QFile file(AFileName);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(bytes) == bytes.size();
     } catch (const std::exception&) {
         return false;
     }
@@ -586,7 +596,8 @@ void TDataContainerBase::LoadFromStr(const QByteArray& AStr)
             readDataContainerElement(reader, *this);
     }
     // A document of the declaration alone is what an empty container saves.
-    if (reader.hasError() && !(reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && Count() == 0)) {
+    if (reader.hasError()
+        && !(reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && Count() == 0)) {
         Clear();  // nothing of a broken document stays
         throw EDataContainerError(QStringLiteral("Malformed XML at line %1: %2")
                                       .arg(reader.lineNumber())

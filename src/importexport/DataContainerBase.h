@@ -146,7 +146,10 @@ public:
     bool GetValueAsBooleanIdx(int AIndex) const { return Items(AIndex).FInteger != 0; }
     double GetValueAsFloatIdx(int AIndex) const { return Items(AIndex).FFloat; }
     QDateTime GetValueAsDateTimeIdx(int AIndex) const { return Items(AIndex).FDateTime; }
-    TDataContainerBase* GetValueAsContainerIdx(int AIndex) const { return Items(AIndex).FContainer.get(); }
+    TDataContainerBase* GetValueAsContainerIdx(int AIndex) const
+    {
+        return Items(AIndex).FContainer.get();
+    }
 
     // The UTF-8 XML text (version 1.0, no indentation). Throws
     // EDataContainerError for a name XML cannot carry (an empty one too).

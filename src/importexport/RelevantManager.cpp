@@ -56,7 +56,8 @@ void TRelevantManager::AddRelevant(const QString& AIdent, const QString& AValue)
     Save();
 }
 
-int TRelevantManager::GetRelevant(const QString& AIdent, const QString& AValue, int AMaxMatching) const
+int TRelevantManager::GetRelevant(
+    const QString& AIdent, const QString& AValue, int AMaxMatching) const
 {
     if (ReadString(FSectionName, AIdent, QString()) == AValue)
         return 100;

@@ -337,6 +337,29 @@ void TFrameRegionalSettings::RestoreFrameSettingsFromStringList(QStringList* ASt
     }
 }
 
+void TFrameRegionalSettings::SaveFormStorage(TFormStorage& AStorage)
+{
+    try {
+        for (int i = 0; i < 8; ++i)
+            AStorage.WriteValue(
+                objectName() + QLatin1Char('_') + regionalKey(i), FEdits[size_t(i)]->text());
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TFrameRegionalSettings.SaveFormStorage"));
+    }
+}
+
+void TFrameRegionalSettings::RestoreFormStorage(TFormStorage& AStorage)
+{
+    try {
+        for (int i = 0; i < 8; ++i)
+            SetEditText(i,
+                AStorage.ReadValue(objectName() + QLatin1Char('_') + regionalKey(i), QString())
+                    .toString());
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TFrameRegionalSettings.RestoreFormStorage"));
+    }
+}
+
 void TFrameRegionalSettings::AddToConfigList(QHash<QWidget*, QVariant>& AComponentList)
 {
     const auto texts = MemberTexts(FormatSettings());

@@ -7,6 +7,7 @@
 
 #include "app/CustomBaseFrame.h"
 #include "foundation/FormatSettings.h"
+#include "ui/FormStorage.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
@@ -21,7 +22,7 @@ namespace tb {
 
 class TTbIniFile;
 
-class TFrameRegionalSettings : public TCustomBaseFrame {
+class TFrameRegionalSettings : public TCustomBaseFrame, public IFormStorageClient {
     Q_OBJECT
 
 public:
@@ -52,6 +53,9 @@ public:
     void RestoreFrameSettingsFromStringList(TTbIniFile* AIniFile);
     void AddFrameSettingsToStringList(QStringList* AStringList);
     void RestoreFrameSettingsFromStringList(QStringList* AStringList);
+    // The window's form placements, keyed as the name=value lines.
+    void SaveFormStorage(TFormStorage& AStorage) override;
+    void RestoreFormStorage(TFormStorage& AStorage) override;
     // Each edit with its member of FormatSettings() (the value an empty
     // edit stands for) as the default of a saved configuration.
     void AddToConfigList(QHash<QWidget*, QVariant>& AComponentList);

@@ -228,6 +228,14 @@ TEST(RegionalFormats, FrameStoresItsEditsAndPutsTheProgramsSettingsBack)
         frame->SetDefaultFormats(true);
         frame->RestoreFrameSettingsFromStringList(&lines);
         EXPECT_EQ(frame->DateShortTE()->text(), QStringLiteral("dd.mm.yyyy"));
+        TFormStorage storage(QStringLiteral("TfmFormatsTest"));
+        frame->SaveFormStorage(storage);
+        EXPECT_EQ(
+            storage.ReadValue(QStringLiteral("FrameRegionalSettingsImp_ThousandSepTE")).toString(),
+            QStringLiteral(" "));
+        frame->SetDefaultFormats(true);
+        frame->RestoreFormStorage(storage);
+        EXPECT_EQ(frame->TimeSepTE()->text(), QStringLiteral("-"));
         // Missing keys: the desktop's values.
         TTbIniFile empty;
         frame->LoadSettingsFromIni(&empty);

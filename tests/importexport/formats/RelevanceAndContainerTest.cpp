@@ -22,14 +22,10 @@ TEST(RelevanceMemory, SimilarityFromSharedNGrams)
         int score;
     };
     const Case cases[] = {
-        {"abc", "abd", 2, 60},
-        {"abc", "abd", 4, 50},
-        {"abd", "abc", 4, 50},  // symmetric
+        {"abc", "abd", 2, 60}, {"abc", "abd", 4, 50}, {"abd", "abc", 4, 50},  // symmetric
         {"name", "Name", 4, 100},  // letter case ignored
         {"aaaa", "a", 1, 100},  // an n-gram of the one counts once however often
-        {"sku", "model", 3, 0},
-        {"abc", "", 3, 0},
-        {"abc", "abc", 0, 0},
+        {"sku", "model", 3, 0}, {"abc", "", 3, 0}, {"abc", "abc", 0, 0},
         {"ab", "abcdef", 2, 42},  // very different lengths score lower
     };
     for (const Case& c : cases)
@@ -77,7 +73,10 @@ TEST(DataContainer, XmlTextsAndTheirReadBack)
         QByteArray xml;  // between the declaration and the final line end
     };
     const Case cases[] = {
-        {"one value", [](TDataContainerBase& c) { c.AddValueAsString(QStringLiteral("a"), QStringLiteral("x < y & z")); },
+        {"one value",
+            [](TDataContainerBase& c) {
+                c.AddValueAsString(QStringLiteral("a"), QStringLiteral("x < y & z"));
+            },
             "<a>x &lt; y &amp; z</a>"},
         {"two values",
             [](TDataContainerBase& c) {
@@ -100,25 +99,30 @@ TEST(DataContainer, XmlTextsAndTheirReadBack)
         TDataContainerBase container;
         c.fill(container);
         const QByteArray xml = container.SaveToStr();
-        EXPECT_EQ(QString::fromUtf8(xml), QString::fromUtf8(kXmlDeclaration + c.xml + "\n")) << c.what;
+        EXPECT_EQ(QString::fromUtf8(xml), QString::fromUtf8(kXmlDeclaration + c.xml + "\n"))
+            << c.what;
         TDataContainerBase read;
         read.LoadFromStr(xml);
         // Every scalar reads back as text, under the same names.
-        const TDataContainerBase* values = container.Count() >= 2 ? read.GetValueAsContainer(QStringLiteral("Envelope")) : &read;
+        const TDataContainerBase* values =
+            container.Count() >= 2 ? read.GetValueAsContainer(QStringLiteral("Envelope")) : &read;
         ASSERT_NE(values, nullptr) << c.what;
         ASSERT_EQ(values->Count(), container.Count()) << c.what;
         for (int i = 0; i < container.Count(); ++i) {
             EXPECT_EQ(values->Items(i).FName, container.Items(i).FName) << c.what;
             if (container.Items(i).FValueType != TCustomValueType::cvtContainer) {
                 EXPECT_EQ(values->Items(i).FValueType, TCustomValueType::cvtString) << c.what;
-                EXPECT_EQ(values->GetValueAsStringIdx(i), container.GetValueAsString(container.Items(i).FName))
+                EXPECT_EQ(values->GetValueAsStringIdx(i),
+                    container.GetValueAsString(container.Items(i).FName))
                     << c.what;
             }
         }
     }
     TDataContainerBase nested;
-    nested.LoadFromStr(kXmlDeclaration + "<Envelope><count>3</count><Item><CSVField>sku</CSVField></Item></Envelope>");
-    const TDataContainerBase* item = nested.GetValueAsContainer(QStringLiteral("Envelope"))->GetValueAsContainer(QStringLiteral("Item"));
+    nested.LoadFromStr(kXmlDeclaration
+        + "<Envelope><count>3</count><Item><CSVField>sku</CSVField></Item></Envelope>");
+    const TDataContainerBase* item = nested.GetValueAsContainer(QStringLiteral("Envelope"))
+                                         ->GetValueAsContainer(QStringLiteral("Item"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetValueAsString(QStringLiteral("CSVField")), QStringLiteral("sku"));
 }
@@ -182,7 +186,8 @@ TEST(DataContainer, ValuesByNameAndTheirConversions)
     EXPECT_EQ(c.GetValueAsInteger(QStringLiteral("t")), 0);
     EXPECT_THROW(c.GetValueAsInt64(QStringLiteral("t")), EConvertError);
     EXPECT_EQ(c.Items(c.IndexByName(QStringLiteral("v64"))).FValueType, TCustomValueType::cvtInt64);
-    EXPECT_EQ(c.Items(c.IndexByName(QStringLiteral("vnull"))).FValueType, TCustomValueType::cvtString);
+    EXPECT_EQ(
+        c.Items(c.IndexByName(QStringLiteral("vnull"))).FValueType, TCustomValueType::cvtString);
     EXPECT_EQ(c.ValueAsIntegerDef(QStringLiteral("absent"), 9), 9);
     EXPECT_EQ(c.GetValueAsString(QStringLiteral("absent")), QString());
 
@@ -191,8 +196,10 @@ TEST(DataContainer, ValuesByNameAndTheirConversions)
     inner->AddValueAsString(QStringLiteral("x"), QStringLiteral("1"));
     c.SetValueAsContainer(QStringLiteral("inner"), std::move(inner));
     TDataContainerBase copy(c);
-    copy.GetValueAsContainer(QStringLiteral("inner"))->SetValueAsString(QStringLiteral("x"), QStringLiteral("2"));
-    EXPECT_EQ(c.GetValueAsContainer(QStringLiteral("inner"))->GetValueAsString(QStringLiteral("x")), QStringLiteral("1"));
+    copy.GetValueAsContainer(QStringLiteral("inner"))
+        ->SetValueAsString(QStringLiteral("x"), QStringLiteral("2"));
+    EXPECT_EQ(c.GetValueAsContainer(QStringLiteral("inner"))->GetValueAsString(QStringLiteral("x")),
+        QStringLiteral("1"));
     c.SetValueAsStringIdx(c.IndexByName(QStringLiteral("inner")), QStringLiteral("plain"));
     EXPECT_EQ(c.GetValueAsContainer(QStringLiteral("inner")), nullptr);
     EXPECT_EQ(c.GetValueAsString(QStringLiteral("inner")), QStringLiteral("plain"));

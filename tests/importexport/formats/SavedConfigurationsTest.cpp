@@ -266,6 +266,31 @@ TEST_F(SavedConfigurations, FramesSaveAndApplyEachKindOfControl)
         window.stored(QStringLiteral("my config")).ContainsName(QStringLiteral("edSeparator")));
 }
 
+TEST_F(SavedConfigurations, DeletingAsksAndRewritesTheRegistry)
+{
+    ConfigFramesWindow window(secrets_);
+    for (const char* name : {"a", "b", "c"}) {
+        window.save->editListConfigSave()->setEditText(QLatin1String(name));
+        ASSERT_TRUE(window.save->SaveConfigurationListSilent()) << name;
+    }
+    EXPECT_EQ(GetConfigNames(kSavedConfigValue), QStringLiteral("a\r\nb\r\nc"));
+    window.use->SetConfigName(QStringLiteral("b"));
+    window.questions().deleteConfig = {false, true};
+    window.use->acDelete()->trigger();
+    EXPECT_EQ(GetConfigNames(kSavedConfigValue), QStringLiteral("a\r\nb\r\nc"));
+    window.use->acDelete()->trigger();
+    EXPECT_EQ(GetConfigNames(kSavedConfigValue), QStringLiteral("a\r\nc"));
+    EXPECT_EQ(window.use->GetConfigName(), QStringLiteral("none"));
+    EXPECT_FALSE(window.use->acDelete()->isEnabled());
+
+    window.questions().clearConfigList = {true};
+    window.use->acClearConfigList()->trigger();
+    EXPECT_EQ(window.questions().count(QStringLiteral("ConfirmClearConfigList")), 1);
+    EXPECT_EQ(window.questions().count(QStringLiteral("ConfirmDeleteConfig")), 2);
+    EXPECT_EQ(window.use->editListConfigUse()->count(), 1);
+    EXPECT_EQ(GetConfigNames(kSavedConfigValue), QString());
+}
+
 TEST_F(SavedConfigurations, FramesRefuseNamesThatAreNoFileNames)
 {
     ConfigFramesWindow window(secrets_);
