@@ -43,6 +43,8 @@ TFrameSaveConfigShared::TFrameSaveConfigShared(QWidget* AParent) : TCustomBaseFr
     hint->SetLabelText(QStringLiteral(
         "You can <b>save settings</b>. All columns, delimiters, format settings and other "
         "information can be saved into some configuration and then restored."));
+    hint->setObjectName(QStringLiteral("HintPanelSaveConfig"));
+    hint->setMinimumHeight(56);
     inner->addWidget(hint);
     auto* row = new QHBoxLayout;
     inner->addLayout(row);

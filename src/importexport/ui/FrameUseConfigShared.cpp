@@ -93,8 +93,10 @@ TFrameUseConfigShared::TFrameUseConfigShared(QWidget* AParent) : TCustomBaseFram
     auto* hint = new TKqHintPanel(group);
     hint->SetLabelText(QStringLiteral(
         "You can <b>load settings</b> to avoid reconfiguring each time. All columns, delimiters, "
-        "format settings and other information can be restored by loading configuration.\n"
-        " <color=clGreen><b>You may skip this</b></color>, it is not required\n"));
+        "format settings and other information can be restored by loading configuration.<br>"
+        " <color=clGreen><b>You may skip this</b></color>, it is not required<br>"));
+    hint->setObjectName(QStringLiteral("HintPanelUseConfig"));
+    hint->setMinimumHeight(72);
     inner->addWidget(hint);
     auto* row = new QHBoxLayout;
     inner->addLayout(row);
