@@ -117,8 +117,6 @@ void TFrameSaveConfigShared::GetSettingList(const QString& AFocusTo)
         FCombo->setCurrentIndex(FCombo->findText(AFocusTo, Qt::MatchFixedString));
     else
         FCombo->setEditText(QString());
-    if (FCombo->currentIndex() < 0)
-        FCombo->setEditText(AFocusTo == u"none" ? QString() : FCombo->currentText());
     UpdateActions();
 }
 

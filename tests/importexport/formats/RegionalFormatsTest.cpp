@@ -146,7 +146,8 @@ TEST(RegionalFormats, FrameFillsTheUserRecordFromTheStart)
     test::FormatsTestWindow window;
     auto* frame = TFrameRegionalSettings::CreateFrame(&window);
     // Never edited: the record holds the desktop's formats, so a price in
-    // them keeps its decimals (an empty record made 1234.50 into 123450).
+    // them keeps its decimals (an empty record made 1234,50 into 123450;
+    // the test program runs under a German locale for that).
     const QChar decimal = GetUserFormatSettings().DecimalSeparator;
     EXPECT_EQ(RegionalUserFormatSettings().DecimalSeparator, decimal);
     EXPECT_DOUBLE_EQ(
