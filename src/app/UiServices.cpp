@@ -1,6 +1,7 @@
 #include "app/UiServices.h"
 
 #include "app/MainWindowTexts.h"
+#include "app/MessageDialogs.h"
 #include "app/StringConstants.h"
 #include "foundation/Exception.h"
 #include "foundation/KqObject.h"
@@ -71,6 +72,28 @@ public:
         const QString& AFilter) override
     {
         return QFileDialog::getSaveFileName(AParent, ATitle, AFileName, AFilter);
+    }
+
+    bool ConfirmEmptyFormats() override
+    {
+        return ShowConfirmation(QStringLiteral(
+            "Some of Base Formats fields are empty. Input necessary characters or continue the "
+            "process to set default system configuration. \nDo you wish to continue? "));
+    }
+
+    bool ConfirmDeleteConfig() override
+    {
+        return ShowConfirmation(QStringLiteral("Do you really want to delete selected config?"));
+    }
+
+    bool ConfirmClearConfigList() override
+    {
+        return ShowConfirmation(QStringLiteral("Do you really want to clear config list?"));
+    }
+
+    void TellSettingsSaved() override
+    {
+        ShowMessageInformation(QStringLiteral("Settings are successfully saved"));
     }
 
     bool ConfirmCloseWithUploads(int AUploads) override

@@ -78,6 +78,17 @@ public:
     virtual QString PickSaveFile(QWidget* AParent, const QString& ATitle, const QString& AFileName,
         const QString& AFilter) = 0;
 
+    // The import and export options' questions.
+    // Whether a process goes on with the desktop's formats in place of the
+    // regional fields left empty.
+    virtual bool ConfirmEmptyFormats() = 0;
+    // Whether the saved configuration selected is deleted.
+    virtual bool ConfirmDeleteConfig() = 0;
+    // Whether every saved configuration of the list is deleted.
+    virtual bool ConfirmClearConfigList() = 0;
+    // Tells that the settings were saved as a configuration.
+    virtual void TellSettingsSaved() = 0;
+
     // The main window's questions; each may have a remembered answer
     // ("Don't ask me again"), which answers without asking.
     // Whether the program closes while AUploads pictures still wait to be

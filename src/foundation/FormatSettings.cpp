@@ -554,6 +554,12 @@ TFormatSettings GetUserFormatSettings()
     return fs;
 }
 
+TFormatSettings& ProcessFormatSettings()
+{
+    static TFormatSettings settings = GetUserFormatSettings();
+    return settings;
+}
+
 QDateTime DateTimeZero()
 {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));

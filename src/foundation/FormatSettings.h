@@ -37,6 +37,10 @@ struct TFormatSettings {
 TFormatSettings GetEnUsFormatSettings();
 // The user's locale: its separators, date and time formats and names.
 TFormatSettings GetUserFormatSettings();
+// The program's own settings that texts are shown and read with, seeded
+// from the user's locale on first use; import and export frames change
+// their separators and formats for the time they are open. GUI thread only.
+TFormatSettings& ProcessFormatSettings();
 
 // 30 December 1899 00:00, the zero of the stored date-time values.
 QDateTime DateTimeZero();

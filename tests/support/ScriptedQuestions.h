@@ -45,6 +45,9 @@ public:
     QList<QStringList> pictureFiles;
     QList<QString> shopImages;
     QList<QList<int>> products;
+    QList<bool> emptyFormats;
+    QList<bool> deleteConfig;
+    QList<bool> clearConfigList;
 
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
@@ -102,6 +105,22 @@ public:
         record(QStringLiteral("PickSaveFile"), {ATitle, AFileName, AFilter});
         return next(saveFiles, QString());
     }
+    bool ConfirmEmptyFormats() override
+    {
+        record(QStringLiteral("ConfirmEmptyFormats"), {});
+        return next(emptyFormats, false);
+    }
+    bool ConfirmDeleteConfig() override
+    {
+        record(QStringLiteral("ConfirmDeleteConfig"), {});
+        return next(deleteConfig, false);
+    }
+    bool ConfirmClearConfigList() override
+    {
+        record(QStringLiteral("ConfirmClearConfigList"), {});
+        return next(clearConfigList, false);
+    }
+    void TellSettingsSaved() override { record(QStringLiteral("TellSettingsSaved"), {}); }
     bool ConfirmCloseWithUploads(int AUploads) override
     {
         record(QStringLiteral("ConfirmCloseWithUploads"), {QString::number(AUploads)});
