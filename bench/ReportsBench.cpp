@@ -144,7 +144,7 @@ void ProductListPdf(benchmark::State& state)
     state.counters["pdf_ms"] = pdfSeconds / n * 1000;
     state.counters["bare_ms"] = bareSeconds / n * 1000;
     state.counters["pdf_vs_bare"] = bareSeconds > 0 ? pdfSeconds / bareSeconds : 0;
-    state.counters["pages"] = report.frReport().prepared().pageCount();
+    state.counters["pages"] = report.GeneratedPages();
     state.counters["pdf_MB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
     state.counters["peak_over_start_MB"] = peak;
     // What the rows alone take in memory, for the share of the export.

@@ -480,7 +480,7 @@ QVariant TCustomReport::DoUserFunction(const QString& AMethodName, const QVarian
     return FReport.defaultUserFunction(AMethodName, AParams);
 }
 
-bool TCustomReport::PrepareReport()
+void TCustomReport::SetUpGeneration()
 {
     RegisterDataSources();
     FReport.setSandbox(TReportSandbox{FFullReportDir, TLocalImageTransfer::ImageFolder()});
@@ -488,11 +488,17 @@ bool TCustomReport::PrepareReport()
         if (!BeginReportGeneration(CustomReportSqlList(), ReportParamFileName(FReportsDir)))
             throw ECustomReportCancelled();
     });
+}
+
+bool TCustomReport::PrepareReport()
+{
+    SetUpGeneration();
     try {
         FReport.prepare();
     } catch (const ECustomReportCancelled&) {
         return false;
     }
+    FGeneratedPages = FReport.prepared().pageCount();
     return true;
 }
 
@@ -548,19 +554,27 @@ void TCustomReport::OnPreviewClosed()
         deleteLater();
 }
 
+// Both generate straight into their output, one page in memory at a time,
+// so a report of a whole catalogue needs no more memory than one of ten rows.
 bool TCustomReport::ExportPDF(const QString& APath)
 {
-    if (!PrepareReport())
+    SetUpGeneration();
+    try {
+        FGeneratedPages = ExportReportPdf(FReport, APath, FReportName);
+    } catch (const ECustomReportCancelled&) {
         return false;
-    ExportReportPdf(FReport.prepared(), APath, FReportName);
+    }
     return true;
 }
 
 bool TCustomReport::Print(const QString& APrinterName)
 {
-    if (!PrepareReport())
+    SetUpGeneration();
+    try {
+        FGeneratedPages = PrintReport(FReport, APrinterName, FReportName);
+    } catch (const ECustomReportCancelled&) {
         return false;
-    PrintReport(FReport.prepared(), APrinterName, FReportName);
+    }
     return true;
 }
 

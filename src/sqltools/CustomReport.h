@@ -125,6 +125,8 @@ public:
 
     // The engine: the template and the registered data sets. Callers that
     // draw or print the prepared report themselves reach it here.
+    // The pages of the last generation (preview, PDF export or print).
+    int GeneratedPages() const { return FGeneratedPages; }
     TReportEngine& frReport() { return FReport; }
     const TReportEngine& frReport() const { return FReport; }
 
@@ -190,6 +192,9 @@ protected:
     virtual void AddUserFunctions();
 
 private:
+    // The data sources, the sandbox and the start of a generation (the
+    // parameters asked, every query opened again).
+    void SetUpGeneration();
     void ReadReportSettings();
     void RegisterDataSources();
     QString FolderPath(const QString& AFileName) const;
@@ -197,6 +202,7 @@ private:
     void ClosePreview();
 
     TReportEngine FReport;
+    int FGeneratedPages = 0;
     std::vector<std::unique_ptr<TCustomReportSql>> FCustomReportSqlList;
     TTbConnection* FConnection = nullptr;
     QMap<QString, QString> FAdditionalValuesMap;
