@@ -33,6 +33,7 @@
 // before (the first read of a case meets cold caches). The shop takes a
 // while to generate: with TB_BENCH_KEEP_SHOPS=1 it stays on the server for
 // the next run.
+#include "Alternate.h"
 #include "ListCount.h"
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
@@ -292,36 +293,26 @@ void CountVsBare(benchmark::State& state)
     QString bare = QString::fromUtf8("SELECT COUNT(*) FROM " + b.shop.prefix() + "customer");
     if (grouped)
         bare += QStringLiteral(" WHERE customer_group_id IN (%1)").arg(b.group);
-    double modelSeconds = 0;
-    double bareSeconds = 0;
-    bool modelFirst = true;
-    for (auto _ : state) {
+    int count = -1;
+    QString bareCount;
+    auto readModel = [&] {
         QElapsedTimer t;
-        int count = -1;
-        QString bareCount;
-        auto readModel = [&] {
-            t.restart();
-            count = model.AllPagesRecordCount();
-            const double m = Seconds(t);
-            modelSeconds += m;
-            state.SetIterationTime(m);
-        };
-        auto readBare = [&] {
-            t.restart();
-            bareCount = b.Session().query(bare)->text(0, 0);
-            bareSeconds += Seconds(t);
-        };
-        if (modelFirst) {
-            readModel();
-            readBare();
-        } else {
-            readBare();
-            readModel();
-        }
-        modelFirst = !modelFirst;
+        t.start();
+        count = model.AllPagesRecordCount();
+        return Seconds(t);
+    };
+    auto readBare = [&] {
+        QElapsedTimer t;
+        t.start();
+        bareCount = b.Session().query(bare)->text(0, 0);
+        return Seconds(t);
+    };
+    const TAlternatedSeconds seconds = RunAlternated(state, readModel, readBare, [&] {
         if (QString::number(count) != bareCount)
             throw std::runtime_error("the counts differ");
-    }
+    });
+    const double modelSeconds = seconds.measured;
+    const double bareSeconds = seconds.peer;
     const double n = double(state.iterations());
     state.counters["count_ms"] = 1000 * modelSeconds / n;
     state.counters["bare_count_ms"] = 1000 * bareSeconds / n;

@@ -35,6 +35,7 @@
 //
 // The shop takes minutes to generate: with TB_BENCH_KEEP_SHOPS=1 it stays on
 // the server for the next run.
+#include "Alternate.h"
 #include "ListCount.h"
 #include "ListHost.h"
 #include "ModelBenchShop.h"
@@ -173,26 +174,12 @@ void PageVsPlain(benchmark::State& state)
     // which would weigh on whichever side ran first.
     readModel();
     readPlain();
-    double modelSeconds = 0;
-    double plainSeconds = 0;
-    bool modelFirst = true;
-    for (auto _ : state) {
-        // The sides take turns going first, so neither always finds the
-        // other's pages in the caches.
-        double m = 0;
-        if (modelFirst) {
-            m = readModel();
-            plainSeconds += readPlain();
-        } else {
-            plainSeconds += readPlain();
-            m = readModel();
-        }
-        modelFirst = !modelFirst;
-        modelSeconds += m;
-        state.SetIterationTime(m);
+    const TAlternatedSeconds seconds = RunAlternated(state, readModel, readPlain, [&] {
         if (model.RecordCount() == 0 || LoadedIds(model) != ResultIds(*bare, u"product_id"))
             throw std::runtime_error("the page differs from the plain statement's rows");
-    }
+    });
+    const double modelSeconds = seconds.measured;
+    const double plainSeconds = seconds.peer;
     const double perModel = modelSeconds / double(state.iterations());
     if (which == cFirst)
         firstPageSeconds = perModel;

@@ -13,6 +13,7 @@
 //
 // The shops take a while to generate: with TB_BENCH_KEEP_SHOPS=1 they stay
 // on the server for the next run.
+#include "Alternate.h"
 #include "ModelBenchShop.h"
 #include "ProcessMemory.h"
 #include "ShopBenchMain.h"
@@ -124,22 +125,9 @@ void ProductListPdf(benchmark::State& state)
     readBare();
     if (bareRows < products || report.CustomReportSql(0).recordCount() != bareRows)
         throw std::runtime_error("the report's rows differ from the bare statement's");
-    double pdfSeconds = 0;
-    double bareSeconds = 0;
-    bool pdfFirst = true;
-    for (auto _ : state) {
-        double p = 0;
-        if (pdfFirst) {
-            p = exportPdf();
-            bareSeconds += readBare();
-        } else {
-            bareSeconds += readBare();
-            p = exportPdf();
-        }
-        pdfFirst = !pdfFirst;
-        pdfSeconds += p;
-        state.SetIterationTime(p);
-    }
+    const TAlternatedSeconds seconds = RunAlternated(state, exportPdf, readBare);
+    const double pdfSeconds = seconds.measured;
+    const double bareSeconds = seconds.peer;
     const double n = double(state.iterations());
     state.counters["pdf_ms"] = pdfSeconds / n * 1000;
     state.counters["bare_ms"] = bareSeconds / n * 1000;
