@@ -12,7 +12,7 @@
 #include "model/ChangesInspector.h"
 #include "shopmodel/OrderModel.h"
 
-#include "OrderTestParams.h"
+#include "OrderShopTest.h"
 #include "db/DataOperator.h"
 #include "foundation/FakeServices.h"
 #include "platform/mysql/MySqlMonitor.h"
@@ -124,29 +124,12 @@ TObjectInfo OrderEditColumn(const QString& AName, const QString& AOld, const QSt
 
 }  // namespace
 
-class OrderEditModelTest : public StoreConnectionTest,
-                           public ::testing::WithParamInterface<TOrderTestParam> {
+class OrderEditModelTest : public OrderShopTest {
 protected:
     void SetUp() override
     {
-        StoreConnectionTest::SetUp();
-        services_ = std::make_unique<ScopedFakeServices>(dir_.path() + QStringLiteral("/data"));
-        db_ = std::make_unique<test::ScratchDatabase>(QStringLiteral("orderedit"));
-        db_->loadOpenCart(std::get<0>(GetParam()));
-        // The storefront's own session.
-        test::SetSessionSqlMode(db_->connection(), SqlSession::NonStrict);
-        TConfigItem* item = profile(QStringLiteral("shop"), db_->name());
-        item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
-        main_ = connectionFor(QStringLiteral("shop"));
-        main_->Connect();
-        main_->Connection().execute(Strict() ? QStringLiteral("SET SESSION sql_mode = DEFAULT")
-                                             : QStringLiteral("SET SESSION sql_mode = ''"));
-        if (Strict()) {
-            ASSERT_TRUE(Text(QStringLiteral("SELECT @@GLOBAL.sql_mode")).contains(u"STRICT"));
-        }
-        TDataOperator::SetConnection(main_.get());
-        ci_ = std::make_unique<TOCConnectionInfo>();
-        ci_->Initialize(*main_);
+        // Seeded on the storefront's own session.
+        SetUpShop(QStringLiteral("orderedit"), SqlSession::NonStrict);
         edit_ = std::make_unique<TModelEditOrder>(ci_.get());
         Exec(QStringLiteral("UPDATE oc_product SET quantity = 7 WHERE product_id = 30"));
         Exec(QStringLiteral("UPDATE oc_product SET quantity = 20 WHERE product_id IN (40, 45)"));
@@ -154,15 +137,9 @@ protected:
     void TearDown() override
     {
         edit_.reset();
-        ci_.reset();
-        TDataOperator::SetConnection(nullptr);
-        main_.reset();
-        db_.reset();
-        services_.reset();
-        StoreConnectionTest::TearDown();
+        TearDownShop();
     }
 
-    bool Strict() const { return std::get<1>(GetParam()) == SqlSession::Strict; }
     void Exec(const QString& ASql) { db_->exec(ASql); }
     int Int(const QString& ASql) { return db_->scalar(ASql).toInt(); }
     QString Text(const QString& ASql) { return db_->scalar(ASql).toString(); }
@@ -204,10 +181,6 @@ protected:
             QStringLiteral("SELECT COUNT(*) FROM `%1` WHERE order_id IN (%2)").arg(ATable, AIds));
     }
 
-    std::unique_ptr<ScopedFakeServices> services_;
-    std::unique_ptr<test::ScratchDatabase> db_;
-    std::unique_ptr<TTbConnection> main_;
-    std::unique_ptr<TOCConnectionInfo> ci_;
     std::unique_ptr<TModelEditOrder> edit_;
 };
 

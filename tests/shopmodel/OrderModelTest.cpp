@@ -6,7 +6,7 @@
 
 #include "shopmodel/OrderModel.h"
 
-#include "OrderTestParams.h"
+#include "OrderShopTest.h"
 
 #include "db/DataOperator.h"
 #include "foundation/FakeServices.h"
@@ -31,28 +31,11 @@ using test::SeedOrderLine;
 using test::SeedOrderTotal;
 using test::SqlSession;
 
-class OrderModelTest : public StoreConnectionTest,
-                       public ::testing::WithParamInterface<test::TOrderTestParam> {
+class OrderModelTest : public OrderShopTest {
 protected:
     void SetUp() override
     {
-        StoreConnectionTest::SetUp();
-        services_ = std::make_unique<ScopedFakeServices>(dir_.path() + QStringLiteral("/data"));
-        db_ = std::make_unique<test::ScratchDatabase>(QStringLiteral("orders"));
-        db_->loadOpenCart(std::get<0>(GetParam()));
-        test::SetSessionSqlMode(db_->connection(), std::get<1>(GetParam()));
-        TConfigItem* item = profile(QStringLiteral("shop"), db_->name());
-        item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
-        main_ = connectionFor(QStringLiteral("shop"));
-        main_->Connect();
-        // The program clears the strict modes on a direct session; a shop
-        // reached otherwise may keep the server's.
-        main_->Connection().execute(std::get<1>(GetParam()) == SqlSession::Strict
-                ? QStringLiteral("SET SESSION sql_mode = DEFAULT")
-                : QStringLiteral("SET SESSION sql_mode = ''"));
-        TDataOperator::SetConnection(main_.get());
-        ci_ = std::make_unique<TOCConnectionInfo>();
-        ci_->Initialize(*main_);
+        SetUpShop(QStringLiteral("orders"), std::get<1>(GetParam()));
         model_ = MakeModel<TModelOrderEntity>(ci_.get());
         model_->SetChangesInspector(&inspector_);
         model_->SetScrollInterval(0);
@@ -60,12 +43,7 @@ protected:
     void TearDown() override
     {
         model_.reset();
-        ci_.reset();
-        TDataOperator::SetConnection(nullptr);
-        main_.reset();
-        db_.reset();
-        services_.reset();
-        StoreConnectionTest::TearDown();
+        TearDownShop();
     }
 
     int seed(const SeedOrder& AOrder) { return test::SeedOrderRows(*db_, AOrder); }
@@ -116,10 +94,6 @@ protected:
         return taxes;
     }
 
-    std::unique_ptr<ScopedFakeServices> services_;
-    std::unique_ptr<test::ScratchDatabase> db_;
-    std::unique_ptr<TTbConnection> main_;
-    std::unique_ptr<TOCConnectionInfo> ci_;
     TChangesInspector inspector_;
     std::unique_ptr<TModelOrderEntity> model_;
 };
