@@ -231,6 +231,30 @@ bool IsShopTextColumn(const TOCConnectionInfo& AShop, const QString& ATable, con
         columns = {c.fnUrlAlias_Keyword()};
     else if (ATable == c.tnSeoUrl())
         columns = {c.fnSeoUrl_Keyword()};
+    else if (ATable == u"order") {
+        // What the storefront's checkout posts; the table has no name of
+        // its own in the connection information.
+        columns = {QStringLiteral("store_name"), QStringLiteral("firstname"),
+            QStringLiteral("lastname"), QStringLiteral("email"), QStringLiteral("telephone"),
+            QStringLiteral("fax"), QStringLiteral("comment"), QStringLiteral("payment_method"),
+            QStringLiteral("shipping_method")};
+        for (const QString& kind : {QStringLiteral("payment_"), QStringLiteral("shipping_")}) {
+            for (const char* field : {"firstname", "lastname", "company", "address_1", "address_2",
+                     "city", "postcode", "country", "zone"})
+                columns.append(kind + QLatin1String(field));
+        }
+    } else if (ATable == u"order_product")
+        columns = {QStringLiteral("name"), QStringLiteral("model")};
+    else if (ATable == u"order_option")
+        columns = {QStringLiteral("name"), QStringLiteral("value")};
+    else if (ATable == u"order_total")
+        columns = {QStringLiteral("title")};
+    else if (ATable == u"order_history")
+        columns = {QStringLiteral("comment")};
+    else if (ATable == u"order_voucher")
+        columns = {QStringLiteral("description"), QStringLiteral("from_name"),
+            QStringLiteral("from_email"), QStringLiteral("to_name"), QStringLiteral("to_email"),
+            QStringLiteral("message")};
     columns.removeAll(QString());  // a column the shop's version does not name
     return columns.contains(AColumn);
 }

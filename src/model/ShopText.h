@@ -31,7 +31,10 @@ bool IsRawShopText(const QString& AStored);
 // escaped: names, titles, meta texts, tags, descriptions, the text of a
 // product's option and of its attributes, the address texts, the customer's
 // name, e-mail, telephone and fax, the product's codes (model, sku, upc, ean,
-// jan, isbn, mpn) and location, the SEO keywords. ATable is without the prefix.
+// jan, isbn, mpn) and location, the SEO keywords, and the texts of an order
+// (its customer, addresses, methods and comment, its lines' names and models,
+// options, total titles, history comments and vouchers). ATable is without
+// the prefix.
 bool IsShopTextColumn(
     const TOCConnectionInfo& AShop, const QString& ATable, const QString& AColumn);
 

@@ -71,7 +71,7 @@ TEST_P(OrderEditDataTest, EditsTheOrderRowWithItsLinesAndTotals)
 
     ASSERT_TRUE(lines.locate(QStringLiteral("product_id"), 30));
     model->Products()->SetFieldValue(QStringLiteral("quantity"), 4);
-    model->SetFieldValue(QStringLiteral("comment"), QStringLiteral("Leave at the door"));
+    model->SetFieldValue(QStringLiteral("comment"), QStringLiteral("Ring & leave \"here\""));
     model->Post();
 
     EXPECT_EQ(Int(QStringLiteral("SELECT quantity FROM oc_order_product WHERE order_id = %1 AND "
@@ -82,7 +82,21 @@ TEST_P(OrderEditDataTest, EditsTheOrderRowWithItsLinesAndTotals)
         shop->db
             .scalar(QStringLiteral("SELECT comment FROM oc_order WHERE order_id = %1").arg(orderId))
             .toString(),
-        QStringLiteral("Leave at the door"));
+        QStringLiteral("Ring &amp; leave &quot;here&quot;"));
+    // Read back as typed, and a line's stored name decoded once.
+    shop->db.exec(QStringLiteral("UPDATE oc_order_product SET name = 'Mug &amp;amp; Co' WHERE "
+                                 "order_id = %1 AND product_id = 40")
+                      .arg(orderId));
+    std::unique_ptr<TModelEditDataOrder> again(
+        TSharedModelEditDataBase::CreateModel<TModelEditDataOrder>(&shop->ci));
+    again->StartEditing(orderId, false);
+    EXPECT_EQ(again->GetFieldValue(QStringLiteral("comment")).toString(),
+        QStringLiteral("Ring & leave \"here\""));
+    again->Edit();
+    TDataSet& linesAgain = again->Products()->DataSet().Data();
+    ASSERT_TRUE(linesAgain.locate(QStringLiteral("product_id"), 40));
+    EXPECT_EQ(again->Products()->GetFieldValue(QStringLiteral("name")).toString(),
+        QStringLiteral("Mug &amp; Co"));
     EXPECT_EQ(Int(QStringLiteral("SELECT quantity FROM oc_order_product WHERE order_id = %1 AND "
                                  "product_id = 40")
                       .arg(orderId)),
