@@ -772,10 +772,95 @@ tb_stop_cups() {
   fi
 }
 
+# The mail server of the tests (tests/support/smtp_peer.py, python3-aiosmtpd):
+# plain, STARTTLS and implicit-TLS ports with the run's test certificate, and
+# a port that accepts and never answers. Messages land in
+# TB_TEST_SMTP_MESSAGES, one .eml file each, every connection and command in
+# TB_TEST_SMTP_LOG. It also puts the documents of the mail providers' lookup
+# ("/v1.1/<domain>") into the bridge's web server, read through its TLS front
+# (TB_TEST_MAIL_AUTOCONFIG_URL): example.test (STARTTLS, the user is the
+# address's local part), ipauth.test (no login: the client's address counts)
+# and plain.test (no encryption offered, with a login).
+tb_start_smtp() {
+  tb_services_dir
+  local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  local dir="$TB_SERVICES_DIR/smtp"
+  mkdir -p "$dir/messages"
+  local pki; pki=$(tb_services_pki) || return 1
+  local plain_port starttls_port tls_port silent_port
+  plain_port=$(tb_free_port) || return 1
+  starttls_port=$(tb_free_port) || return 1
+  while [ "$starttls_port" = "$plain_port" ]; do starttls_port=$(tb_free_port) || return 1; done
+  tls_port=$(tb_free_port) || return 1
+  while [ "$tls_port" = "$plain_port" ] || [ "$tls_port" = "$starttls_port" ]; do
+    tls_port=$(tb_free_port) || return 1; done
+  silent_port=$(tb_free_port) || return 1
+  while [ "$silent_port" = "$plain_port" ] || [ "$silent_port" = "$starttls_port" ] ||
+        [ "$silent_port" = "$tls_port" ]; do silent_port=$(tb_free_port) || return 1; done
+  local user="shop" password; password="tb$(tb_random_text 14)"
+  tb_start_daemon "the test mail server" "$dir/smtp.pid" 15 "$dir/smtp.out" "$dir/smtp.out" \
+    tb_ports_open "$plain_port" "$starttls_port" "$tls_port" "$silent_port" -- \
+    /usr/bin/python3 "$root/tests/support/smtp_peer.py" --plain-port "$plain_port" \
+    --starttls-port "$starttls_port" --tls-port "$tls_port" --silent-port "$silent_port" \
+    --cert "$pki/server.pem" --key "$pki/server.key" --user "$user" --password "$password" \
+    --messages "$dir/messages" --log "$dir/commands.log" || return 1
+
+  local www="$TB_SERVICES_DIR/bridge/www"
+  if [ -d "$www" ] && [ -n "${TB_TEST_BRIDGE_HTTPS_PORT:-}" ]; then
+    mkdir -p "$www/v1.1"
+    local name type port auth username
+    for entry in "example.test STARTTLS $starttls_port password-cleartext %EMAILLOCALPART%" \
+                 "ipauth.test plain $plain_port client-IP-address %EMAILADDRESS%" \
+                 "plain.test plain $starttls_port password-cleartext %EMAILADDRESS%"; do
+      read -r name type port auth username <<<"$entry"
+      cat >"$www/v1.1/$name" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<clientConfig version="1.1">
+  <emailProvider id="$name">
+    <domain>$name</domain>
+    <displayName>Test provider $name</displayName>
+    <incomingServer type="imap">
+      <hostname>localhost</hostname>
+      <port>993</port>
+      <socketType>SSL</socketType>
+      <authentication>password-cleartext</authentication>
+      <username>$username</username>
+    </incomingServer>
+    <outgoingServer type="smtp">
+      <hostname>localhost</hostname>
+      <port>$port</port>
+      <socketType>$type</socketType>
+      <authentication>$auth</authentication>
+      <username>$username</username>
+    </outgoingServer>
+  </emailProvider>
+</clientConfig>
+XML
+    done
+    export TB_TEST_MAIL_AUTOCONFIG_URL="https://localhost:$TB_TEST_BRIDGE_HTTPS_PORT"
+  fi
+
+  export TB_TEST_SMTP_HOST=localhost
+  export TB_TEST_SMTP_PLAIN_PORT="$plain_port"
+  export TB_TEST_SMTP_STARTTLS_PORT="$starttls_port"
+  export TB_TEST_SMTP_TLS_PORT="$tls_port"
+  export TB_TEST_SMTP_SILENT_PORT="$silent_port"
+  export TB_TEST_SMTP_USER="$user"
+  export TB_TEST_SMTP_PASSWORD="$password"
+  export TB_TEST_SMTP_MESSAGES="$dir/messages"
+  export TB_TEST_SMTP_LOG="$dir/commands.log"
+  export TB_TEST_CA_FILE="$pki/ca.pem"
+}
+
+tb_stop_smtp() {
+  tb_stop_daemon "$TB_SERVICES_DIR/smtp/smtp.pid" 3
+}
+
 tb_services_start() {
   tb_start_mariadb
   tb_start_sshd
   tb_start_bridge
+  tb_start_smtp
   tb_start_ftp
   tb_start_cups
 }
@@ -784,6 +869,7 @@ tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
   tb_stop_cups
   tb_stop_ftp
+  tb_stop_smtp
   tb_stop_bridge
   tb_stop_sshd
   tb_stop_mariadb

@@ -17,6 +17,7 @@ const QHash<QString, QString>& ServiceDefaults()
         {ServiceKeys::CrowdinProjectName, QStringLiteral("opencart-Tillbay")},
         {ServiceKeys::GoogleAnalyticsTrackID, QStringLiteral("UA-00000000-1")},
         {ServiceKeys::AnalyticsEndpoint, QStringLiteral("https://www.google-analytics.com")},
+        {ServiceKeys::MailAutoconfigUrl, QStringLiteral("https://autoconfig.thunderbird.net")},
         // Empty: the system's trusted roots.
         {ServiceKeys::CaFile, QString()},
     };

@@ -44,6 +44,9 @@ inline const QString AnalyticsEndpoint = QStringLiteral("ServiceAnalyticsEndpoin
 // (statistics, update check, error reports), the shop's FTP client and the
 // connection wizard's requests to the shop.
 inline const QString CaFile = QStringLiteral("ServiceCaFile");
+// Scheme and host of the public database of mail providers' outgoing
+// servers the e-mail page asks ("/v1.1/<domain>" follows).
+inline const QString MailAutoconfigUrl = QStringLiteral("ServiceMailAutoconfigUrl");
 }  // namespace ServiceKeys
 
 }  // namespace tb

@@ -9,6 +9,7 @@
 #include "connsetup/ui/FrameAdvancedSettings.h"
 #include "connsetup/ui/FrameDatabaseConnection.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
+#include "connsetup/ui/FrameTabSmtpSettings.h"
 #include "connsetup/ui/HTTPProxySettingsFrame.h"
 #include "connsetup/ui/PreferencesDialog.h"
 #include "connsetup/ui/PreferencesSmallPages.h"
@@ -123,6 +124,7 @@ void RegisterConnSetupWindows(TUiServices& AUi)
     AddScreenshotStep(QStringLiteral("connsetup-frames-filled"),
         [](TfmMain& AMain) { return ShowConnSetupFramesPage(AMain, true); });
     RegisterPreferencesSmallPages();
+    RegisterSmtpSettingsPage();
     RegisterBarcodeScanner();
     RegisterDatabaseConnectionTour();
     RegisterConnectionChecker();
