@@ -390,17 +390,16 @@ bool TCustomUserAccessManager::DropUserAccessDB()
     try {
         if (!connection)
             throw Exception(QStringLiteral("There is no connection to the shop database."));
+        // The remembered logins end with the protection (their table goes too).
+        ForgetRememberedToken(false);
         TUserAccessTables(*connection).DropTables();
         DropPreviousVersionOfUserAccessDB();
         dropped = true;
     } catch (const std::exception& E) {
         LogManagerException(E, QStringLiteral("DropUserAccessDB"));
     }
-    if (dropped) {
-        // The tokens went with their table; the settings forget theirs too.
-        ForgetRememberedToken(false);
+    if (dropped)
         SetDefaultAdminRightData();
-    }
     UserRightTableExists();
     if (dropped) {
         UnLockMainFormItems();

@@ -187,8 +187,10 @@ TEST_F(UserAccessShopTest, ARememberedLoginStartsSilentlyUntilSomethingEndsIt)
     EXPECT_FALSE(asked.Remember);
     EXPECT_FALSE(asked.AllowAutoLogin);
 
-    // A new password, or the token's row removed: the dialog asks with the
-    // countdown, whose silent login then fails.
+    // A new password, the token's row removed, or protection removed (and
+    // switched on again): the dialog asks with the countdown, whose silent
+    // login then fails.
+    QString stale;
     struct Case {
         const char* what;
         std::function<void()> end;
@@ -200,11 +202,29 @@ TEST_F(UserAccessShopTest, ARememberedLoginStartsSilentlyUntilSomethingEndsIt)
                 ASSERT_TRUE(admin.SetUserPassword(QStringLiteral("clerk"), password));
             }},
         {"row removed", [&] { Db->exec(QStringLiteral("DELETE FROM tb_admin_user_tokens")); }},
+        {"protection removed and switched on again",
+            [&] {
+                TCustomUserAccessManager& admin = NewManager();
+                ASSERT_TRUE(admin.LoginUser(QStringLiteral("admin"), QStringLiteral("qerun")).Ok);
+                ASSERT_TRUE(admin.DropUserAccessDB());
+                EXPECT_EQ(admin.AccessControlState(), TAccessControlState::Off);
+                EXPECT_TRUE(admin.AccessGranted(33));
+                // The settings forgot the token; a stale one is put back to
+                // show that the table no longer knows it either.
+                EXPECT_FALSE(admin.HasRememberedToken());
+                Protect();
+                AddRole(QStringLiteral("Clerks"), ClerkRights());
+                AddUser(QStringLiteral("clerk"), password, QStringLiteral("Clerks"));
+                Profile->SetSettings(QStringLiteral("SaveLastDBAccessPassword"), stale);
+                Profile->SetBooleanSettings(
+                    QStringLiteral("SaveLastDBAccessRememberPassword"), true);
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         remembered();
         ASSERT_TRUE(nextStart());
+        stale = Profile->GetSettings(QStringLiteral("SaveLastDBAccessPassword"));
         c.end();
         TLoginDialogRequest countdown;
         EXPECT_FALSE(nextStart(&countdown));
