@@ -55,8 +55,7 @@ TEST_F(UserAccessShopTest, AClerkLogsInByTypedNameAndHoldsOnlyTheRolesRights)
     // The first administrator's password is a setting.
     settings_->SetSettings(QStringLiteral("DefaultAdminPassword"), QStringLiteral("First-Admin-9"));
     Protect();
-    AddRole(QStringLiteral("Clerks"), ClerkRights());
-    AddUser(QStringLiteral("clerk"), QStringLiteral("Counter-7"), QStringLiteral("Clerks"));
+    AddClerk(QStringLiteral("Counter-7"), {11, 12, 13, 14});
     AddUser(QStringLiteral("gone"), QStringLiteral("Counter-8"), QStringLiteral("Clerks"), 0);
     RecordingAccessUi ui;
     TCustomUserAccessManager& manager = NewManager(&ui);
@@ -137,11 +136,10 @@ TEST_F(UserAccessShopTest, ARememberedLoginStartsSilentlyUntilSomethingEndsIt)
 {
     OpenShop();
     Protect();
-    AddRole(QStringLiteral("Clerks"), ClerkRights());
     const QString password = QStringLiteral("Remember-Me-42");
     const QString legacyForm =
         EncryptStr(password, QStringLiteral("5D1C07B2E94A36F8C0D2B71E4A9F3C68"));
-    AddUser(QStringLiteral("clerk"), password, QStringLiteral("Clerks"));
+    AddClerk(password, {11, 12, 13, 14});
 
     // A dialog login with "Log in automatically at application start".
     auto remembered = [&] {
@@ -213,8 +211,7 @@ TEST_F(UserAccessShopTest, ARememberedLoginStartsSilentlyUntilSomethingEndsIt)
                 // show that the table no longer knows it either.
                 EXPECT_FALSE(admin.HasRememberedToken());
                 Protect();
-                AddRole(QStringLiteral("Clerks"), ClerkRights());
-                AddUser(QStringLiteral("clerk"), password, QStringLiteral("Clerks"));
+                AddClerk(password, {11, 12, 13, 14});
                 Profile->SetSettings(QStringLiteral("SaveLastDBAccessPassword"), stale);
                 Profile->SetBooleanSettings(
                     QStringLiteral("SaveLastDBAccessRememberPassword"), true);
