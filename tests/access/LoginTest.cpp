@@ -105,6 +105,22 @@ TEST_F(UserAccessShopTest, AClerkLogsInByTypedNameAndHoldsOnlyTheRolesRights)
     for (int right = -1; right <= 256; ++right)
         EXPECT_EQ(manager.AccessGranted(right), right >= 11 && right <= 14) << right;
     EXPECT_EQ(manager.LogonCount(), 2);
+    // On demand after a login of this run: no dialog; otherwise the dialog,
+    // whose cancel leaves nobody logged in.
+    const size_t asked = ui.dialogs.size();
+    EXPECT_TRUE(manager.Login(true, true));
+    EXPECT_EQ(ui.dialogs.size(), asked);
+    ui.onDialog = [](const TLoginDialogRequest& ARequest) {
+        EXPECT_FALSE(ARequest.AllowAutoLogin);
+        return false;
+    };
+    EXPECT_FALSE(manager.Login(false, false));
+    EXPECT_EQ(ui.dialogs.size(), asked + 1);
+    EXPECT_FALSE(manager.LoggedIn());
+    ui.onDialog = [&](const TLoginDialogRequest&) {
+        return manager.LoginUser(QStringLiteral("clerk"), QStringLiteral("Counter-7")).Ok;
+    };
+    ASSERT_TRUE(manager.Login(false, false));
     // A clerk may not write users, nor remove protection.
     EXPECT_FALSE(manager.ModifyOrAddUserToDB());
     EXPECT_THROW(manager.DropUserAccessDB(), EUserAccessDenied);
