@@ -300,6 +300,7 @@ bool TFileSourceLogic::PrepareDownloadPath(
         if (name.endsWith(ending))
             extension = ending;
     AUndecided = extension == QLatin1String(".csv") && !name.endsWith(QLatin1String(".csv"));
+    QDir().mkpath(FDataDir);
     FCachedFilePath = WorkingPath(extension);
     return true;
 }
@@ -519,11 +520,16 @@ bool TFileSourceLogic::DownloadFileFromHTTP()
         THttpFailureKind kind = THttpFailureKind::None;
         bool retry = false;
         QString logText;
+        QFile file(FCachedFilePath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // No attempt can do better: the working copy cannot be written.
+            error =
+                QStringLiteral("Cannot write \"%1\": %2").arg(FCachedFilePath, file.errorString());
+            FLastHttpFailure = THttpFailureKind::Other;
+            LogStr(error, QStringLiteral("TFrameSelectFileSource.DownloadFileFromHTTP_Exception"));
+            break;
+        }
         try {
-            QFile file(FCachedFilePath);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw EInOutError(QStringLiteral("Cannot write \"%1\": %2")
-                                      .arg(FCachedFilePath, file.errorString()));
             http.Get(url, &file);
             file.close();
             if (undecided)
