@@ -79,14 +79,14 @@ TEST(FileSourceFtp, CutDownloadIsRetriedAndFailuresEndWithTheServersWords)
     const Case cases[] = {
         {"wrong password", QStringLiteral("not-the-password"), QStringLiteral("/x.csv"),
             QStringLiteral("530")},
-        {"missing file", {}, QStringLiteral("/no-such-file.csv"),
-            QStringLiteral("no-such-file.csv")},
+        {"missing file", {}, QStringLiteral("/no-such-file.csv"), QStringLiteral("550")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSourceFixture f;
         f.logic.Timings().MaxAttempts = 3;
-        UseFtp(f.settings, Env("TB_TEST_FTP_FAULT_PORT"), QStringLiteral("tbuser"), c.password);
+        // vsftpd: it refuses a login at once (the scripted server waits 3 s).
+        UseFtp(f.settings, Env("TB_TEST_FTP_PORT"), Env("TB_TEST_FTP_CHROOT_USER"), c.password);
         f.settings.Source = fsFtp;
         f.settings.FtpFilePath = c.path;
         EXPECT_FALSE(f.logic.DownloadFileIfNeed());
