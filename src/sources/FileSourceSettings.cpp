@@ -214,7 +214,10 @@ void TFileSourceSettings::SetFtpSettingsString(const QString& AText)
         QString password;
         for (QString& line : lines)
             if (line.startsWith(kFtpPasswordField + QLatin1Char('='))) {
-                password = revealPassword(Secrets(), line.mid(kFtpPasswordField.size() + 1));
+                const QString stored = line.mid(kFtpPasswordField.size() + 1);
+                password = revealPassword(Secrets(), stored);
+                if (TSecretStore::isReference(stored))
+                    FPasswordReference = stored;  // the next save keeps the same entry
                 line.clear();
             }
         QString joined;

@@ -115,6 +115,22 @@ TEST(FileSourceHttp, AddressesThatEndAtOnce)
     }
 }
 
+TEST(FileSourceHttp, AWorkingCopyThatCannotBeWrittenEndsWithoutARequest)
+{
+    TSourceFixture f;
+    TFileSourceLogic logic(&f.settings, QStringLiteral("/proc/tillbay-no-folder/"));
+    logic.Timings().RetryWaitSec = 60;  // a retry would wait: it must not come to that
+    logic.SetHttpSettings({});
+    const QString target = QStringLiteral("/price.php?t=") + UniqueTag();
+    f.settings.Source = fsHttp;
+    f.settings.HttpUrl = Env("TB_TEST_SOURCES_HTTP_URL") + target.mid(1);
+    EXPECT_FALSE(logic.DownloadFileIfNeed());
+    EXPECT_EQ(PeerCount(target), 0);
+    EXPECT_EQ(logic.AttemptCount(), 0);
+    EXPECT_TRUE(logic.LastMessage().contains(QLatin1String("Cannot write")))
+        << logic.LastMessage().toStdString();
+}
+
 TEST(FileSourceHttp, StallEndsAfterFiveTimeOutsAndCancelInTheCountdownEndsAtOnce)
 {
     {

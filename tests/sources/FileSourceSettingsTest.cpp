@@ -136,6 +136,10 @@ TEST(FileSourceSettings, FourFormsRoundTripBySourceAndKeepNoPassword)
         auto fromLines = fresh();
         fromLines->LoadFromStrings(lines);
         ExpectSame(f.settings, *fromLines, withFtp);
+        // Saved again, the restored password keeps its entry in the store.
+        QStringList again;
+        fromLines->SaveToStrings(again);
+        EXPECT_EQ(again.filter(ftpLine), lines.filter(ftpLine));
         auto fromIni = fresh();
         fromIni->LoadFromIni(&ini);
         ExpectSame(f.settings, *fromIni, withFtp);
