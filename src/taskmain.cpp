@@ -9,6 +9,7 @@
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "shopmodel/ShopModel.h"
+#include "sources/SourcesCore.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 
@@ -22,5 +23,6 @@ int main(int argc, char* argv[])
     tb::RegisterShopModel();
     // A protected shop: the run logs in with the remembered login or ends.
     tb::RegisterTaskUserAccess();
+    tb::RegisterSourcesCore();
     return tb::TbTaskMain(argc, argv);
 }
