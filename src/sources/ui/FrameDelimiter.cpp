@@ -53,7 +53,8 @@ TFrameDelimiter::TFrameDelimiter(QWidget* AParent) : TCustomBaseFrame(AParent)
     FlSelectDelimChar->setBuddy(FeditDelimiter);
     group->addWidget(FeditDelimiter);
     auto* quoteRow = new QHBoxLayout;
-    FcbUseQuoteCharacter = new QCheckBox(QStringLiteral("Quote string values with:"), FDelimiterGroup);
+    FcbUseQuoteCharacter =
+        new QCheckBox(QStringLiteral("Quote string values with:"), FDelimiterGroup);
     FcbUseQuoteCharacter->setObjectName(QStringLiteral("cbUseQuoteCharacter"));
     FcbUseQuoteCharacter->setChecked(true);
     FeditQuoteCharacter = new QLineEdit(kDelimiterDefaultQuote, FDelimiterGroup);
@@ -245,10 +246,12 @@ void TFrameDelimiter::AddSettingListValue(QStringList& AList) const
         delimiter = QStringLiteral(";");
     else if (delimiter == QLatin1String("\t"))
         delimiter = kDelimiterTabItem;
-    AList << QStringLiteral("Delimiter character used to separate fields data - [%1]").arg(delimiter);
+    AList
+        << QStringLiteral("Delimiter character used to separate fields data - [%1]").arg(delimiter);
     const bool quoted = UseQuote() && !QuoteCharacter().isEmpty();
-    AList << QStringLiteral("%1 - [%2]").arg(FcbUseQuoteCharacter->text(),
-        quoted ? QStringLiteral("True") : QStringLiteral("False"));
+    AList << QStringLiteral("%1 - [%2]")
+                 .arg(FcbUseQuoteCharacter->text(),
+                     quoted ? QStringLiteral("True") : QStringLiteral("False"));
     if (quoted)
         AList << QStringLiteral("Quote string - [%1]").arg(QuoteCharacter());
 }
@@ -276,7 +279,8 @@ void TFrameDelimiter::AddFrameSettingsToStringList(QStringList& AList) const
         SetListValue(AList, Key("Delimiter"), FeditDelimiter->currentText().trimmed());
         SetListValue(AList, Key("UseQuote"), FrameBoolText(UseQuote()));
         SetListValue(AList, Key("Quote"), QuoteCharacter());
-        SetListValue(AList, Key("IsFirstRowAsColumnNames"), FrameBoolText(IsFirstRowAsColumnNames()));
+        SetListValue(
+            AList, Key("IsFirstRowAsColumnNames"), FrameBoolText(IsFirstRowAsColumnNames()));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameDelimiter.AddFrameSettingsToStringList"));
     }
@@ -325,8 +329,8 @@ void TFrameDelimiter::LoadSettingsFromIni(const TTbIniFile& AIni)
         else if (!delimiter.trimmed().isEmpty())
             SetDelimiter(delimiter);
         SetUseQuote(FrameIniBool(AIni, section, FcbUseQuoteCharacter->objectName(), true));
-        const QString quote = AIni.ReadString(
-            section, FeditQuoteCharacter->objectName(), kDelimiterDefaultQuote);
+        const QString quote =
+            AIni.ReadString(section, FeditQuoteCharacter->objectName(), kDelimiterDefaultQuote);
         if (!quote.trimmed().isEmpty())
             SetQuoteCharacter(quote);
         SetIsFirstRowAsColumnNames(
@@ -371,7 +375,8 @@ void TFrameDelimiter::RestoreFormStorage(TFormStorage& AStorage)
         SetUseQuote(AStorage.ReadValue(Key("UseQuote"), true).toBool());
         const QString quote = AStorage.ReadValue(Key("Quote"), kDelimiterDefaultQuote).toString();
         SetQuoteCharacter(quote.trimmed().isEmpty() ? kDelimiterDefaultQuote : quote);
-        SetIsFirstRowAsColumnNames(AStorage.ReadValue(Key("IsFirstRowAsColumnNames"), true).toBool());
+        SetIsFirstRowAsColumnNames(
+            AStorage.ReadValue(Key("IsFirstRowAsColumnNames"), true).toBool());
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameDelimiter.RestoreFormStorage"));
     }

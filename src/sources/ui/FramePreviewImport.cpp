@@ -175,8 +175,8 @@ void TFramePreviewImport::RefreshCSVParser(const QString& AFImportFileName,
     const QString& ADelimiter, TFileCharset AFileCharset, bool AUseQuote, const QString& AQuote)
 {
     FCSVParser.reset();
-    FCSVParser = std::make_unique<TCSVParser>(
-        AFImportFileName, ADelimiter, AQuote, AUseQuote, AFileCharset);
+    FCSVParser =
+        std::make_unique<TCSVParser>(AFImportFileName, ADelimiter, AQuote, AUseQuote, AFileCharset);
 }
 
 void TFramePreviewImport::ClearPaserCells()
@@ -276,8 +276,8 @@ void TFramePreviewImport::ApplyShowOnlyLinkedFields()
     for (int i = 0; i < view->ColumnCount(); ++i) {
         TTbGridColumn* column = view->Column(i);
         const int tag = FFieldTags.value(column->fieldName().toLower());
-        view->SetColumnVisible(column,
-            tag != kPreviewInternalTag && !(linkedOnly && tag == kPreviewUnlinkedTag));
+        view->SetColumnVisible(
+            column, tag != kPreviewInternalTag && !(linkedOnly && tag == kPreviewUnlinkedTag));
     }
 }
 
@@ -299,8 +299,8 @@ void TFramePreviewImport::StartFromRowChanged()
 
 void TFramePreviewImport::FilterTextsChanged()
 {
-    const auto texts = FbbFilterRow->isChecked() ? FGrid->FilterRow()->Texts()
-                                                 : QList<QPair<QString, QString>>();
+    const auto texts =
+        FbbFilterRow->isChecked() ? FGrid->FilterRow()->Texts() : QList<QPair<QString, QString>>();
     if (texts.isEmpty()) {
         FRows->SetFilter({});
         return;
@@ -309,7 +309,8 @@ void TFramePreviewImport::FilterTextsChanged()
         for (const auto& [fieldName, text] : texts) {
             const TDataField* field = ADataSet.findField(fieldName);
             if (field != nullptr
-                && !ADataSet.displayTextAt(ARow, field->index()).contains(text, Qt::CaseInsensitive))
+                && !ADataSet.displayTextAt(ARow, field->index())
+                        .contains(text, Qt::CaseInsensitive))
                 return false;
         }
         return true;
@@ -330,8 +331,8 @@ void TFramePreviewImport::FocusChanged()
         ? int(FImportMemData->recordCount())
         : 0;
     FStatusCurrentRow->setText(QStringLiteral("Current row: %1 of %2")
-            .arg(RecordNumberOfRow(FGrid->GridView()->FocusedRow()))
-            .arg(records));
+                                   .arg(RecordNumberOfRow(FGrid->GridView()->FocusedRow()))
+                                   .arg(records));
 }
 
 void TFramePreviewImport::MarkRowByClick(int AGridRow, bool ALast)
@@ -356,7 +357,8 @@ bool TFramePreviewImport::eventFilter(QObject* AWatched, QEvent* AEvent)
         try {
             auto* mouse = static_cast<QMouseEvent*>(AEvent);
             const QModelIndex at = FGrid->GridView()->indexAt(mouse->position().toPoint());
-            if (at.isValid() && (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)) {
+            if (at.isValid()
+                && (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)) {
                 if (FGrid->GridView()->FocusedRow() != at.row())
                     FGrid->GridView()->SetFocusedRow(at.row());
                 MarkRowByClick(at.row(), mouse->button() == Qt::RightButton);
@@ -408,9 +410,8 @@ int TFramePreviewImport::GetFilteredRecordCount() const
 {
     if (FFilteredRecordsList)
         return int(FFilteredRecordsList->size());
-    const qint64 records = FImportMemData != nullptr && FImportMemData->isOpen()
-        ? FImportMemData->recordCount()
-        : 0;
+    const qint64 records =
+        FImportMemData != nullptr && FImportMemData->isOpen() ? FImportMemData->recordCount() : 0;
     qint64 count = std::min<qint64>(records, FEndImportOnRecord);
     if (FStartImportFromRecord > 1)
         count -= FStartImportFromRecord - 1;

@@ -1,6 +1,7 @@
 #include "sources/ui/FrameSelectFile.h"
 
 #include "app/MessageDialogs.h"
+#include "app/UiServices.h"
 #include "foundation/LogFacade.h"
 #include "sources/ui/FrameSettingsForms.h"
 #include "ui/ComboBoxFilePathAutoComplete.h"
@@ -8,7 +9,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -39,7 +39,8 @@ QString SaveDialogStartName(const QString& AText)
     while (text.contains(QStringLiteral("\\\\")))
         text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
     const QFileInfo info(text);
-    if (!text.trimmed().isEmpty() && QFileInfo(info.path()).isDir() && info.path() != QLatin1String("."))
+    if (!text.trimmed().isEmpty() && QFileInfo(info.path()).isDir()
+        && info.path() != QLatin1String("."))
         return text;
     return info.fileName();
 }
@@ -74,8 +75,8 @@ TFrameSelectFile::TFrameSelectFile(QWidget* AParent) : TCustomBaseFrame(AParent)
     const QString all = QStringLiteral("All files");
     FCSVFilter = QStringLiteral("%1 (*.csv)|*.csv|%2 (*.txt)|*.txt|%3 (*.*)|*.*")
                      .arg(QStringLiteral("CSV files"), QStringLiteral("Text files"), all);
-    FSQLFilter =
-        QStringLiteral("%1 (*.sql)|*.sql|%2 (*.*)|*.*").arg(QStringLiteral("SQL script files"), all);
+    FSQLFilter = QStringLiteral("%1 (*.sql)|*.sql|%2 (*.*)|*.*")
+                     .arg(QStringLiteral("SQL script files"), all);
 
     connect(FbtOpen, &QToolButton::clicked, this, [this] { OpenClick(); });
     connect(FbtSave, &QToolButton::clicked, this, [this] { SaveClick(); });
@@ -188,27 +189,12 @@ bool TFrameSelectFile::SelectedFileExist()
     }
 }
 
-QString TFrameSelectFile::RunFileDialog(bool ASave, const QString& AStart)
-{
-    if (FFileDialogRunner)
-        return FFileDialogRunner(ASave, AStart);
-    QFileDialog dialog(this);
-    dialog.setNameFilter(FileDialogFilterToQt(FFilter));
-    dialog.setDefaultSuffix(FDefaultExt);
-    dialog.setAcceptMode(ASave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(ASave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!AStart.isEmpty())
-        dialog.selectFile(AStart);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
-
 void TFrameSelectFile::OpenClick()
 {
     try {
         const QString start = QFileInfo(FileName()).isFile() ? FileName() : QString();
-        const QString chosen = RunFileDialog(false, start);
+        const QString chosen = UiServicesOf(this).Questions().PickOpenFile(
+            this, QStringLiteral("Open"), start, FileDialogFilterToQt(FFilter));
         if (!chosen.isEmpty())
             SetFileName(chosen);
     } catch (const std::exception& e) {
@@ -219,7 +205,11 @@ void TFrameSelectFile::OpenClick()
 void TFrameSelectFile::SaveClick()
 {
     try {
-        const QString chosen = RunFileDialog(true, SaveDialogStartName(FileName()));
+        QString chosen =
+            UiServicesOf(this).Questions().PickSaveFile(this, QStringLiteral("Save As"),
+                SaveDialogStartName(FileName()), FileDialogFilterToQt(FFilter));
+        if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += QLatin1Char('.') + FDefaultExt;
         if (!chosen.isEmpty())
             SetFileName(chosen);
     } catch (const std::exception& e) {
@@ -252,7 +242,8 @@ void TFrameSelectFile::RestoreFormStorage(TFormStorage& AStorage)
         if (!stored.trimmed().isEmpty() && FrameHistoryFromBase64(stored, history))
             FrameSetComboItems(FeditFileName, history);
         FAutoComplete->SaveEditItems();
-        const QString name = AStorage.ReadValue(prefix + QStringLiteral("_Text"), QString()).toString();
+        const QString name =
+            AStorage.ReadValue(prefix + QStringLiteral("_Text"), QString()).toString();
         if (!name.trimmed().isEmpty())
             SetFileName(name);
     } catch (const std::exception& e) {

@@ -54,17 +54,11 @@ public:
     QLabel* lbFileName() const { return FlbFileName; }
     QToolButton* btOpen() const { return FbtOpen; }
     QToolButton* btSave() const { return FbtSave; }
-    // The dialog's choice in place of the user's (tests); empty: cancelled.
-    void SetFileDialogRunner(std::function<QString(bool ASave, const QString& AStart)> ARunner)
-    {
-        FFileDialogRunner = std::move(ARunner);
-    }
 
 private:
     void SetRequiredLook(bool AOn);
     void OpenClick();
     void SaveClick();
-    QString RunFileDialog(bool ASave, const QString& AStart);
 
     QLabel* FlbFileName;
     QComboBox* FeditFileName;
@@ -76,7 +70,6 @@ private:
     QString FDefaultExt = QStringLiteral("csv");
     QString FCSVFilter;
     QString FSQLFilter;
-    std::function<QString(bool, const QString&)> FFileDialogRunner;
 };
 
 // A filter of "Name (*.x)|*.x" pairs as a file dialog's name filters.

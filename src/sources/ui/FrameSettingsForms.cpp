@@ -34,19 +34,22 @@ bool FrameBoolFromText(const QString& AText, bool ADefault)
     if (text == QLatin1String("-1") || text == QLatin1String("1")
         || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return true;
-    if (text == QLatin1String("0") || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+    if (text == QLatin1String("0")
+        || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
     return ADefault;
 }
 
-int FrameIniInteger(const TTbIniFile& AIni, const QString& ASection, const QString& AKey, int ADefault)
+int FrameIniInteger(
+    const TTbIniFile& AIni, const QString& ASection, const QString& AKey, int ADefault)
 {
     bool ok = false;
     const int value = AIni.ReadString(ASection, AKey, QString()).trimmed().toInt(&ok);
     return ok ? value : ADefault;
 }
 
-bool FrameIniBool(const TTbIniFile& AIni, const QString& ASection, const QString& AKey, bool ADefault)
+bool FrameIniBool(
+    const TTbIniFile& AIni, const QString& ASection, const QString& AKey, bool ADefault)
 {
     return FrameIniInteger(AIni, ASection, AKey, ADefault ? 1 : 0) != 0;
 }

@@ -22,9 +22,11 @@ QString FrameBoolText(bool AValue);
 // "-1", "1" and "true" read true, "0" and "false" false (any case, blanks
 // around); anything else gives ADefault.
 bool FrameBoolFromText(const QString& AText, bool ADefault);
-bool FrameIniBool(const TTbIniFile& AIni, const QString& ASection, const QString& AKey, bool ADefault);
+bool FrameIniBool(
+    const TTbIniFile& AIni, const QString& ASection, const QString& AKey, bool ADefault);
 void FrameWriteIniBool(TTbIniFile& AIni, const QString& ASection, const QString& AKey, bool AValue);
-int FrameIniInteger(const TTbIniFile& AIni, const QString& ASection, const QString& AKey, int ADefault);
+int FrameIniInteger(
+    const TTbIniFile& AIni, const QString& ASection, const QString& AKey, int ADefault);
 
 // The combo's items as one text of lines.
 QStringList FrameComboItems(const QComboBox* ABox);

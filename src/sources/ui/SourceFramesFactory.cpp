@@ -4,19 +4,32 @@
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FramePreviewImport.h"
 #include "sources/ui/FrameSelectFile.h"
+#include "sources/ui/FrameSelectFileSource.h"
 
 namespace tb {
 
 IImportSourceFrame* TSourceFramesFactory::CreateSourceFrame(
     QWidget* AParent, bool ASaveMode, TImportFrameFileKinds AKinds)
 {
-    (void)AParent;
-    (void)ASaveMode;
-    (void)AKinds;
-    return nullptr;
+    try {
+        const TDialogType type = ASaveMode ? stSave : stOpen;
+        switch (AKinds) {
+        case TImportFrameFileKinds::CSV:
+            return TFrameSelectFileSource::CreateFrameCSV(AParent, type);
+        case TImportFrameFileKinds::SQL:
+            return TFrameSelectFileSource::CreateFrameSQL(AParent, type);
+        case TImportFrameFileKinds::ImportPage:
+            break;
+        }
+        return TFrameSelectFileSource::CreateFrame(AParent, type);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TSourceFramesFactory.CreateSourceFrame"));
+        return nullptr;
+    }
 }
 
-IImportDelimiterFrame* TSourceFramesFactory::CreateDelimiterFrame(QWidget* AParent, bool AItIsExport)
+IImportDelimiterFrame* TSourceFramesFactory::CreateDelimiterFrame(
+    QWidget* AParent, bool AItIsExport)
 {
     try {
         TFrameDelimiter* frame = TFrameDelimiter::CreateFrame(AParent);
