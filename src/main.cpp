@@ -17,6 +17,7 @@
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
+#include "sources/SourcesCore.h"
 #include "sources/ui/SourcesWindows.h"
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/ReportService.h"
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
         tb::RegisterFileTransferService();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
+        tb::RegisterSourcesCore();
         tb::RegisterSourcesWindows();
         // The FTP page goes into the preferences' page registry before the
         // dialog is registered, so the dialog's tour has it.

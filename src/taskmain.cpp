@@ -8,6 +8,7 @@
 #include "foundation/CallStack.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "shopmodel/ShopModel.h"
+#include "sources/SourcesCore.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char* argv[])
     tb::RegisterFileTransferService();
     tb::RegisterSftpSessionFactory();
     tb::RegisterShopModel();
+    tb::RegisterSourcesCore();
     return tb::TbTaskMain(argc, argv);
 }

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -125,6 +126,8 @@ public:
     void SetShowSslSni(bool AValue) { FShowSslSni = AValue; }
     // A CA file for the HTTPS peer (empty: the system's roots); tests.
     void SetCaFile(const QString& AValue) { FCaFile = AValue; }
+    // The HTTP client settings (proxy, TLS) to use instead of the profile's.
+    void SetHttpSettings(const THTTPClientSettings& AValue) { FHttpSettings = AValue; }
 
     QString CachedFilePath() const { return FCachedFilePath; }
     QString CachedFilePathFromZip() const { return FCachedFilePathFromZip; }
@@ -164,13 +167,21 @@ public:
     bool IsSetingsWasChanged() const;
 
 private:
-    struct THttpAttempt;
+    bool IsSilent() const;
+    // Sets LastMessage and shows it unless silent; false.
     bool Hint(TFileSourceControl AControl, TFileSourceHintKind AKind, const QString& AText);
+    bool ReportFileNameMissing(TFileSourceControl AControl);
+    QString BoxText() const;
+    QString MakeUniqueDownloadPath(const QString& AExtension);
+    QString WorkingPath(const QString& AExtension);
     bool PrepareDownloadPath(
         const QString& ARemoteName, TFileSourceControl AControl, bool& AUndecided);
-    bool WaitBeforeRetry(IFileSourceProgress* AProgress, const QString& AError);
+    void Sleep(int AMs);
+    bool WaitBeforeRetry(
+        IFileSourceProgress* AProgress, TFileSourceProgressState& AState, const QString& AError);
     bool UnpackIfZip(TFileSourceControl AControl);
     void FixDownloadedFileExtension(const QString& AHeaderExtension);
+    THTTPClientSettings HttpSettings() const;
 
     std::unique_ptr<TFileSourceSettings> FOwnSettings;
     TFileSourceSettings* FSettings;
@@ -180,6 +191,7 @@ private:
     bool FSilentMode = false;
     bool FShowSslSni = false;
     QString FCaFile;
+    std::optional<THTTPClientSettings> FHttpSettings;
     TDialogFileTypes FFileTypes = TFileSourceHelper::ImportFileTypes();
     QString FCachedFilePath;
     QString FCachedFilePathFromZip;
@@ -196,5 +208,9 @@ private:
 // the text after the last separator and point, and only a kind the source
 // frame knows; anything else empty.
 QString GetExtensionFromContentDisposition(const QString& AHeader);
+// The path itself, or for a mask ("*", "?" or "[" in its name) the newest
+// matching file (not folder) by its last-write time to the second, with the
+// mask's folder in front; empty when nothing matches.
+QString NewestMatchingFile(const QString& AMask);
 
 }  // namespace tb

@@ -17,6 +17,7 @@
 #include "settings/SettingsTypes.h"
 #include "sources/FileSourceTypes.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -141,9 +142,22 @@ public:
     QString ProtectUrl(const QString& AUrl) const;
     QString RevealUrl(const QString& AUrl) const;
 
+    // The text of a history as the form storage keeps it.
+    QString HistoryText(TFileSourceHistory AWhich) const;
+
 private:
     TSecretStore& Secrets() const;
+    QString StoredFilePath() const;
+    bool StoresFtpText() const;
+    QString& ComboText(TFileSourceHistory AWhich);
+    void RestoreSource(
+        int ASource, const QString& APath, const QString& AFtpText, bool AAlwaysSetPath);
+    void RestoreSaveMode(bool AUpload, const QString& AUploadPath, int ATarget);
+
     TSecretStore* FSecrets;
+    // The references this object stored, reused when it saves again.
+    mutable QString FPasswordReference;
+    mutable QHash<QString, QString> FUrlReferences;  // password -> reference
 };
 
 // The address with "user:password@" removed, for every text shown or logged.

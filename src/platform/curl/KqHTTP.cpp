@@ -106,6 +106,8 @@ EKqSocketError::EKqSocketError(int errorCode, const QString& detail)
 {
 }
 
+EKqHttpReadTimeout::EKqHttpReadTimeout() : EKqHttpError(QStringLiteral("Read timed out.")) { }
+
 EKqHttpAborted::EKqHttpAborted() : EKqHttpError(QStringLiteral("Operation aborted")) { }
 
 // ---------------------------------------------------------------- form
@@ -495,7 +497,7 @@ QByteArray TKqHTTP::Perform(const QString& url, const QByteArray* body, const QS
         const QString detail =
             QString::fromUtf8(errorText[0] != 0 ? errorText : curl_easy_strerror(result)).trimmed();
         if (t.timedOut)
-            throw EKqHttpError(QStringLiteral("Read timed out."));
+            throw EKqHttpReadTimeout();
         if (result == CURLE_ABORTED_BY_CALLBACK)
             throw EKqHttpAborted();
         if (t.sinkFailed)
@@ -505,7 +507,21 @@ QByteArray TKqHTTP::Perform(const QString& url, const QByteArray* body, const QS
         curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
         if (const int number = SocketErrorNumberOf(result, osErrno); number != 0)
             throw EKqSocketError(number, detail);
-        throw EKqHttpError(detail);
+        switch (result) {
+        case CURLE_PARTIAL_FILE:
+            throw EKqHttpConnectionClosed(detail);
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            throw EKqHttpTlsError(detail);
+        default:
+            throw EKqHttpError(detail);
+        }
     }
     if (code >= 400) {
         const qsizetype sp = t.statusLine.indexOf(' ');

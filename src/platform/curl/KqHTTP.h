@@ -77,6 +77,24 @@ private:
     QString detail_;
 };
 
+// Nothing arrived within the read time-out.
+class EKqHttpReadTimeout : public EKqHttpError {
+public:
+    EKqHttpReadTimeout();
+};
+
+// The peer closed the connection before the body's announced length had arrived.
+class EKqHttpConnectionClosed : public EKqHttpError {
+public:
+    using EKqHttpError::EKqHttpError;
+};
+
+// The TLS handshake or the certificate check failed; the message says why.
+class EKqHttpTlsError : public EKqHttpError {
+public:
+    using EKqHttpError::EKqHttpError;
+};
+
 // The request was aborted by Abort() or by the progress callback.
 class EKqHttpAborted : public EKqHttpError {
 public:

@@ -1,6 +1,7 @@
 #include "platform/libzip/ZipArchive.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 
 #include <zip.h>
 
@@ -148,6 +149,66 @@ QByteArray ZipEntry(const QByteArray& AArchive, const QString& AEntryName)
     if (zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
         throw EZipError(QStringLiteral("Cannot read \"%1\"").arg(AEntryName));
     return data;
+}
+
+struct TZipReader::TState {
+    zip_t* archive = nullptr;
+};
+
+TZipReader::TZipReader(const QString& AFileName) : FState(std::make_unique<TState>())
+{
+    int code = 0;
+    FState->archive = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &code);
+    if (!FState->archive)
+        throw EZipError(QStringLiteral("Cannot open \"%1\": %2").arg(AFileName, ErrorText(code)));
+    const zip_int64_t count = zip_get_num_entries(FState->archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(FState->archive, zip_uint64_t(i), 0, &stat) != 0)
+            throw EZipError(ArchiveError(FState->archive));
+        TZipEntryInfo entry;
+        entry.name = QString::fromUtf8(stat.name ? stat.name : "");
+        entry.isDirectory = entry.name.endsWith(QLatin1Char('/'));
+        entry.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
+        FEntries.append(entry);
+    }
+}
+
+TZipReader::~TZipReader()
+{
+    if (FState->archive)
+        zip_discard(FState->archive);
+}
+
+void TZipReader::ExtractTo(int AIndex, const QString& ATargetFile) const
+{
+    if (AIndex < 0 || AIndex >= FEntries.size())
+        throw EZipError(QStringLiteral("No entry %1 in the archive").arg(AIndex));
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+        zip_fopen_index(FState->archive, zip_uint64_t(AIndex), 0), zip_fclose);
+    if (!file)
+        throw EZipError(ArchiveError(FState->archive));
+    QSaveFile target(ATargetFile);
+    if (!target.open(QIODevice::WriteOnly))
+        throw EZipError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(ATargetFile, target.errorString()));
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0)
+            throw EZipError(
+                QStringLiteral("Cannot read \"%1\": %2")
+                    .arg(FEntries[AIndex].name, QString::fromUtf8(zip_file_strerror(file.get()))));
+        if (n == 0)
+            break;
+        if (target.write(buffer.constData(), n) != n)
+            throw EZipError(
+                QStringLiteral("Cannot write \"%1\": %2").arg(ATargetFile, target.errorString()));
+    }
+    if (!target.commit())
+        throw EZipError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(ATargetFile, target.errorString()));
 }
 
 }  // namespace tb

@@ -45,4 +45,32 @@ private:
 QStringList ZipEntryNames(const QByteArray& AArchive);
 QByteArray ZipEntry(const QByteArray& AArchive, const QString& AEntryName);
 
+// One entry of an archive on disk, in archive order.
+struct TZipEntryInfo {
+    QString name;  // as stored ("folder/", "a/b.csv"); never a path of ours
+    bool isDirectory = false;
+    qint64 size = 0;
+};
+
+// Reads an archive file without loading it whole: its entries, and one
+// entry streamed into a file the caller names (the entry's stored name
+// never becomes a path).
+class TZipReader {
+public:
+    // Throws EZipError for a file that cannot be opened or is no archive.
+    explicit TZipReader(const QString& AFileName);
+    ~TZipReader();
+    TZipReader(const TZipReader&) = delete;
+    TZipReader& operator=(const TZipReader&) = delete;
+
+    const QList<TZipEntryInfo>& Entries() const { return FEntries; }
+    // Writes entry AIndex to ATargetFile (replaced whole). Throws EZipError.
+    void ExtractTo(int AIndex, const QString& ATargetFile) const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+    QList<TZipEntryInfo> FEntries;
+};
+
 }  // namespace tb

@@ -1,0 +1,64 @@
+#include "sources/SourcesCore.h"
+
+#include "foundation/KeyValueDictionary.h"
+#include "importexport/SourceFetchService.h"
+#include "sources/FileSourceLogic.h"
+
+namespace tb {
+
+namespace {
+
+// Fetches as an unattended run does: silent, the stored settings only.
+class TSourceFetchService : public ISourceFetchService {
+public:
+    TSourceFetchResult FetchSource(const TSourceFetchRequest& ARequest) override
+    {
+        TSourceFetchResult result;
+        try {
+            TFileSourceSettings settings(ARequest.ComponentName.isEmpty()
+                    ? QStringLiteral("FrameSelectFileSource")
+                    : ARequest.ComponentName);
+            if (ARequest.KeyValues != nullptr)
+                settings.LoadFromKeyValue(*ARequest.KeyValues);
+            else
+                settings.LoadFromStrings(ARequest.ConfigLines);
+            TFileSourceLogic logic(&settings);
+            logic.SetSilentMode(true);
+            if (!ARequest.Extensions.isEmpty()) {
+                TDialogFileTypes types;
+                for (const QString& extension : ARequest.Extensions)
+                    if (const TDialogFileType type = GetFileTypeByExtension(extension.trimmed());
+                        type != dftNull)
+                        types.Include(type);
+                    else if (extension.trimmed().compare(
+                                 QLatin1String(".xlsm"), Qt::CaseInsensitive)
+                        == 0)
+                        types.Include(dftXLSM);
+                logic.SetFileTypes(types);
+            }
+            result.Ok = logic.DownloadFileIfNeed();
+            result.Message = StripUrlCredentialsInText(logic.LastMessage());
+            if (result.Ok) {
+                result.LocalFile = logic.CachedFilePath();
+                TDialogFileType type = logic.CachedFileType();
+                if (type == dftNull)
+                    type = logic.FileType();
+                result.Extension = FileTypeExtension(type);
+                result.Charset = settings.Charset;
+            }
+        } catch (const std::exception& e) {
+            result.Ok = false;
+            result.Message = StripUrlCredentialsInText(ExceptionText(e));
+        }
+        return result;
+    }
+};
+
+}  // namespace
+
+void RegisterSourcesCore()
+{
+    SetSourceFetchService(std::make_shared<TSourceFetchService>());
+}
+
+}  // namespace tb
