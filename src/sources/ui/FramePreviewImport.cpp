@@ -151,7 +151,10 @@ TFramePreviewImport::TFramePreviewImport(QWidget* AParent)
 TFramePreviewImport::~TFramePreviewImport()
 {
     // The grid's model reads the row source until the grid goes.
-    delete FGrid;
+    FGrid->GridView()->viewport()->removeEventFilter(this);
+    TTbGrid* grid = FGrid;
+    FGrid = nullptr;
+    delete grid;
 }
 
 TFramePreviewImport* TFramePreviewImport::CreateFrame(QWidget* AParent)
@@ -353,7 +356,8 @@ void TFramePreviewImport::MarkRowByClick(int AGridRow, bool ALast)
 
 bool TFramePreviewImport::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == FGrid->GridView()->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
+    if (FGrid != nullptr && AEvent->type() == QEvent::MouseButtonRelease
+        && AWatched == FGrid->GridView()->viewport()) {
         try {
             auto* mouse = static_cast<QMouseEvent*>(AEvent);
             const QModelIndex at = FGrid->GridView()->indexAt(mouse->position().toPoint());

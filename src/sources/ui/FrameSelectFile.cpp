@@ -222,6 +222,7 @@ void TFrameSelectFile::SaveFormStorage(TFormStorage& AStorage)
     try {
         FAutoComplete->RestosreEditItems();
         FrameAddComboHistory(FeditFileName);
+        FAutoComplete->SaveEditItems();
         const QString prefix = objectName() + QStringLiteral("_editFileName");
         AStorage.WriteValue(prefix + QStringLiteral("_Properties_Items_Text"),
             FrameHistoryToBase64(FrameComboItems(FeditFileName)));

@@ -6,10 +6,14 @@
 #include "foundation/LogFacade.h"
 #include "settings/FileTransferService.h"
 #include "sources/FileSourceGSheets.h"
+#include "sources/FileSourceTexts.h"
 #include "sources/ui/FrameHttpSslSettings.h"
 #include "sources/ui/FrameSelectFile.h"
 #include "sources/ui/SourceProgressWindow.h"
 #include "ui/ComboBoxFilePathAutoComplete.h"
+// The popup button's header needs the menu class whole.
+#include <QtWidgets/QMenu>
+
 #include "ui/EditPopupButton.h"
 
 #include <QtCore/QFileInfo>
@@ -31,16 +35,6 @@
 namespace tb {
 
 namespace {
-
-const QString kSourceOpenHint = QStringLiteral(
-    "Select source to import file from. If you import local file from your computer - make sure "
-    "that the file is not locked by some other application, e.g. not opened in Excel. If you "
-    "import file from HTTP URL - make sure that the file is reachable through a web-browser "
-    "(simply try to download it). If you import file from FTP server - make sure to enter correct "
-    "FTP user and password.");
-const QString kSourceSaveHint = QStringLiteral(
-    "Specify location to save file to. If you select an existing file - it must be writable and "
-    "it will be overwritten. If specified file does not exist - it will be created.");
 
 QToolButton* sourceEllipsis(const QString& AName, QWidget* AParent)
 {
@@ -90,21 +84,21 @@ void sourceSetComboItems(QComboBox* ABox, const QStringList& AItems)
 
 struct TSourceKindFilter {
     TDialogFileType type;
-    const char* filter;
+    const char* filter;  // the name of its text
     const char* mask;
     const char* ext;
 };
 
 // The order the filters are put in front of each other.
 constexpr TSourceKindFilter kSourceKindFilters[] = {
-    {dftODS, "OpenDocument Spreadsheet (*.ods)|*.ods", "*.ods", "ods"},
-    {dftXLS, "Microsoft Excel 97-2003 (*.xls)|*.xls", "*.xls", "xls"},
-    {dftXLSX, "Microsoft Excel (*.xlsx)|*.xlsx", "*.xlsx", "xlsx"},
-    {dftZIP, "ZIP files (*.zip)|*.zip", "*.zip", "zip"},
-    {dftSQL, "SQL script files (*.sql)|*.sql", "*.sql", "sql"},
-    {dftXML, "XML files (*.xml)|*.xml", "*.xml", "xml"},
-    {dftCSV, "CSV files (*.csv)|*.csv", "*.csv", nullptr},
-    {dftTXT, "Text files (*.txt)|*.txt", "*.txt", "txt"},
+    {dftODS, "cvODSFilter", "*.ods", "ods"},
+    {dftXLS, "cvXLSFilter", "*.xls", "xls"},
+    {dftXLSX, "cvXLSXFilter", "*.xlsx", "xlsx"},
+    {dftZIP, "cvZIPFilter", "*.zip", "zip"},
+    {dftSQL, "cvSQLFilter", "*.sql", "sql"},
+    {dftXML, "cvXMLFilter", "*.xml", "xml"},
+    {dftCSV, "cvCSVFilter", "*.csv", nullptr},
+    {dftTXT, "cvTXTFilter", "*.txt", "txt"},
 };
 
 }  // namespace
@@ -119,7 +113,7 @@ QString SourceDialogFilter(TDialogFileTypes ATypes, QString* ADefaultExt)
         if (!ATypes.Contains(kind.type))
             continue;
         ++kinds;
-        filter = QLatin1String(kind.filter) + QLatin1Char('|') + filter;
+        filter = FileSourceText(QLatin1String(kind.filter)) + QLatin1Char('|') + filter;
         masks << QLatin1String(kind.mask);
         if (kind.ext != nullptr)
             ext = QLatin1String(kind.ext);
@@ -129,7 +123,8 @@ QString SourceDialogFilter(TDialogFileTypes ATypes, QString* ADefaultExt)
         ext = QStringLiteral("csv");
     if (kinds > 1 && !masks.isEmpty()) {
         const QString list = masks.join(QLatin1Char(';'));
-        filter = QStringLiteral("All suitable files (%1)|%1|").arg(list) + filter;
+        filter = FileSourceText(QStringLiteral("cvAllFiltered"), {list, list}) + QLatin1Char('|')
+            + filter;
     }
     if (ADefaultExt)
         *ADefaultExt = ext;
@@ -818,20 +813,20 @@ bool TFrameSelectFileSource::InitSpreadSheet()
     };
     try {
         if (source->ServiceName().isEmpty())
-            return fail(
-                TFileSourceControl::Account, QStringLiteral("Google account is not specified"));
+            return fail(TFileSourceControl::Account,
+                FileSourceText(QStringLiteral("cvGAccountNotSepcified")));
         if (source->FileID().isEmpty())
-            return fail(
-                TFileSourceControl::CloudFile, QStringLiteral("File name is not specified"));
+            return fail(TFileSourceControl::CloudFile,
+                FileSourceText(QStringLiteral("cvFileNameNotSepcified")));
         const bool exporting = IsExport(source->ActionKind());
         const bool inserting = IsInsert(source->SheetAction());
         if (exporting && !inserting && FSheetTitleCB->currentText().trimmed().isEmpty())
-            return fail(
-                TFileSourceControl::SheetTitle, QStringLiteral("Sheet title can not be empty"));
+            return fail(TFileSourceControl::SheetTitle,
+                FileSourceText(QStringLiteral("cvSheetCannotBeEmpty")));
         if (exporting && !source->ValidateSheetTitle())
             return fail(
                 inserting ? TFileSourceControl::NewSheetTitle : TFileSourceControl::SheetTitle,
-                QStringLiteral("Forbidden symbols in sheet title / : ? \\"));
+                FileSourceText(QStringLiteral("cvSheetTitleForbiddenSymbols")));
         if (source->Initialize()) {
             if (exporting && inserting && FrbInsert->isChecked() && !SilentMode()
                 && !FNewSheetsTitle.contains(FedtNewSheetTitle->text())) {
@@ -843,7 +838,8 @@ bool TFrameSelectFileSource::InitSpreadSheet()
             return true;
         }
         if (!source->Active())
-            return fail(TFileSourceControl::CloudFile, QStringLiteral("Cannot open spreadsheet"));
+            return fail(TFileSourceControl::CloudFile,
+                FileSourceText(QStringLiteral("cvCannotOpenSpreadSheet")));
         if (DialogType() == stOpen)
             return true;
         if (inserting && FrbInsert->isChecked()) {
@@ -852,7 +848,8 @@ bool TFrameSelectFileSource::InitSpreadSheet()
                 FNewSheetsTitle << title;
                 return true;
             }
-            return fail(TFileSourceControl::NewSheetTitle, QStringLiteral("Cannot create sheet"));
+            return fail(TFileSourceControl::NewSheetTitle,
+                FileSourceText(QStringLiteral("cvCannotCreateSheet")));
         }
         return false;
     } catch (...) {
@@ -1126,14 +1123,14 @@ void TFrameSelectFileSource::UpdateLayout()
         FFtpFileRow->setVisible(source == fsFtp);
         FHttpSslSettingsPanel->setVisible(source == fsHttp && ShowSslSni());
         FUploadRow->setVisible(false);
-        FlFrameHint->setText(kSourceOpenHint);
+        FlFrameHint->setText(FileSourceText(QStringLiteral("cvOpenDialogTypeHint")));
     } else {
         FHttpRow->setVisible(false);
         FFtpFileRow->setVisible(false);
         FFtpGroup->setVisible(upload);
         FUploadRow->setVisible(upload);
         FHttpSslSettingsPanel->setVisible(false);
-        FlFrameHint->setText(kSourceSaveHint);
+        FlFrameHint->setText(FileSourceText(QStringLiteral("cvSaveDialogTypeHint")));
     }
     FSheetActionGroup->setVisible(!open && sheet);
     FhlGSheets->setVisible(!open && sheet);

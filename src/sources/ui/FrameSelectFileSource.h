@@ -16,13 +16,13 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtWidgets/QGroupBox>
 
 #include <memory>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;

@@ -81,6 +81,7 @@ TEST_F(FrameDelimiterTest, TypedDelimitersAreReadAsTheFileWillBeSplit)
         EXPECT_EQ(summary.value(0), QString::fromLatin1(c.summary)) << c.typed;
     }
     EXPECT_GT(changes, 0);
+    Frame->SetOnDelimetersChange({});
 
     // A blank delimiter is refused with the hint at its box; a tab set by a
     // caller shows as "<Tab>".

@@ -50,6 +50,7 @@ protected:
         TFrameSelectFileSource* frame =
             TFrameSelectFileSource::CreateFrame(Window.operator->(), AType);
         Window->layout()->addWidget(frame);
+        frame->show();
         return frame;
     }
 
@@ -100,7 +101,8 @@ TEST_F(FrameSelectFileSourceTest, EachSourceAndModeShowsItsOwnControls)
         save->lFrameHint()->text().startsWith(QStringLiteral("Specify location to save file to.")));
     EXPECT_TRUE(save->cbUploadToFTP()->isVisible());
     EXPECT_FALSE(save->FtpSettingsGroup()->isVisible());
-    QTest::mouseClick(save->cbUploadToFTP(), Qt::LeftButton);
+    QTest::mouseClick(
+        save->cbUploadToFTP(), Qt::LeftButton, {}, QPoint(6, save->cbUploadToFTP()->height() / 2));
     EXPECT_TRUE(save->FtpSettingsGroup()->isVisible());
     EXPECT_TRUE(save->beUploadFTPPath()->isVisible());
     EXPECT_FALSE(save->edtFTPFilePath()->isVisible());

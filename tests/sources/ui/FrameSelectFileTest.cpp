@@ -40,6 +40,7 @@ protected:
             ? TFrameSelectFile::CreateFrameSQL(Window.operator->(), ASave)
             : TFrameSelectFile::CreateFrameCSV(Window.operator->(), ASave);
         Window->layout()->addWidget(frame);
+        frame->show();
         return frame;
     }
 
