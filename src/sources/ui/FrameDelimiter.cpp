@@ -42,7 +42,6 @@ TFrameDelimiter::TFrameDelimiter(QWidget* AParent) : TCustomBaseFrame(AParent)
         QStringLiteral("Select delimiter character which will be used to separate fields data:"),
         FDelimiterGroup);
     FlSelectDelimChar->setObjectName(QStringLiteral("lSelectDelimChar"));
-    FlSelectDelimChar->setWordWrap(true);
     group->addWidget(FlSelectDelimChar);
     FeditDelimiter = new QComboBox(FDelimiterGroup);
     FeditDelimiter->setObjectName(QStringLiteral("editDelimiter"));
@@ -70,7 +69,8 @@ TFrameDelimiter::TFrameDelimiter(QWidget* AParent) : TCustomBaseFrame(AParent)
                                            "if this option is off."),
         FDelimiterGroup);
     FlcWarning->setObjectName(QStringLiteral("lcWarning"));
-    FlcWarning->setWordWrap(true);
+    // Two lines of their own: wrapping would cut them short in a host
+    // sized to its contents.
     FlcWarning->setStyleSheet(QStringLiteral("color: red;"));
     FlcWarning->setVisible(false);
     group->addWidget(FlcWarning);

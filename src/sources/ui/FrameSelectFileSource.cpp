@@ -1144,6 +1144,35 @@ void TFrameSelectFileSource::UpdateLayout()
 
 // --- stored forms ----------------------------------------------------------------------
 
+void TFrameSelectFileSource::AddToConfigList(QHash<QWidget*, QVariant>& AComponentList)
+{
+    AComponentList.insert(FChoiceSourceCB, 0);
+    AComponentList.insert(FeditFileName, QString());
+    AComponentList.insert(FedtHTTPFilePath, QString());
+    AComponentList.insert(FedtFTPServerAddress, QString());
+    AComponentList.insert(FedtFTPLogin, QString());
+    AComponentList.insert(FedtFTPFilePath, QString());
+    AComponentList.insert(FcbFTPProtocol, QStringLiteral("0"));
+    AComponentList.insert(FseFTPPort, QStringLiteral("21"));
+    AComponentList.insert(FcbUsePassiveMode, true);
+    AComponentList.insert(FeditTimeout, 0);
+}
+
+QString TFrameSelectFileSource::FTPPassword() const
+{
+    ControlsToSettings();
+    return FSettings->FTPPassword();
+}
+
+void TFrameSelectFileSource::SetFTPPassword(const QString& AValue)
+{
+    ControlsToSettings();
+    FSettings->SetFTPPassword(AValue);
+    ++FLoadingControls;
+    FedtFTPPassword->setText(FSettings->FtpPassword);
+    --FLoadingControls;
+}
+
 void TFrameSelectFileSource::AddFrameSettingsToStringList(QStringList& AList) const
 {
     try {

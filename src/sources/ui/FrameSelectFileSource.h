@@ -14,8 +14,10 @@
 #include "sources/FileSourceLogic.h"
 #include "ui/FormStorage.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 #include <QtWidgets/QGroupBox>
 
 #include <memory>
@@ -141,6 +143,12 @@ public:
     void RestoreFormStorage(TFormStorage& AStorage) override;
 
     void UpdateLayout();
+    // The boxes with their defaults for the host's saved configurations;
+    // the password and the charset are kept through FTPPassword and
+    // GetCharsetAsString (a secret-store reference, a caption).
+    void AddToConfigList(QHash<QWidget*, QVariant>& AComponentList);
+    QString FTPPassword() const;
+    void SetFTPPassword(const QString& AValue);
 
     TSourceRadioGroup* ChoiceSourceCB() const { return FChoiceSourceCB; }
     TSourceRadioGroup* ChoiceTargetCB() const { return FChoiceTargetCB; }

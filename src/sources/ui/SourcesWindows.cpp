@@ -62,8 +62,8 @@ void fillTourSourceFailedDownload(QWidget& APage)
     TFrameSelectFileSource* frame = tourSourceFrame(APage, stOpen);
     frame->SetShowSslSni(true);
     frame->SetFileSource(fsHttp);
-    frame->edtHTTPFilePath()->setEditText(QStringLiteral("http://prices.invalid/export.php"));
-    // One quick attempt at a name that never resolves: the message the
+    frame->edtHTTPFilePath()->setEditText(QStringLiteral("http://127.0.0.1:9/supplier/export.php"));
+    // One quick attempt at a port nothing listens on: the message the
     // user reads beside the address box after a failed download.
     frame->Logic().Timings().MaxAttempts = 1;
     frame->Logic().Timings().RetryWaitSec = 0;

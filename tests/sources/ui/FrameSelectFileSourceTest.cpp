@@ -356,3 +356,65 @@ TEST_F(FrameSelectFileSourceTest, TheSheetSettingsAreStoredWithTheFrameAndComeBa
 }
 
 }  // namespace tb
+
+namespace tb {
+
+TEST_F(FrameSelectFileSourceTest, WhatTheControlsHoldIsStoredAndComesBackWithoutThePassword)
+{
+    TFrameSelectFileSource* frame = Make(stOpen);
+    QTest::mouseClick(frame->ChoiceSourceCB()->Item(int(fsFtp)), Qt::LeftButton);
+    frame->cbFTPProtocol()->setCurrentIndex(int(TFileProtocol::fpSFTP));
+    QTest::keyClicks(frame->edtFTPServerAddress()->lineEdit(), QStringLiteral("sftp.example.com"));
+    QTest::keyClicks(frame->edtFTPLogin()->lineEdit(), QStringLiteral("shop"));
+    QTest::keyClicks(frame->edtFTPPassword(), QStringLiteral("s3cret!"));
+    QTest::keyClicks(frame->edtFTPFilePath(), QStringLiteral("/export/*.csv"));
+    frame->editTimeout()->setValue(30);
+    frame->cbUsePassiveMode()->setChecked(false);
+    frame->editCharset()->setCurrentIndex(4);
+
+    // The name=value form.
+    QStringList lines;
+    frame->AddFrameSettingsToStringList(lines);
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("s3cret!")));
+    TFrameSelectFileSource* other = Make(stOpen);
+    other->setObjectName(frame->objectName());
+    other->Settings().ComponentName = frame->objectName();
+    other->RestoreFrameSettingsFromStringList(lines);
+    EXPECT_EQ(other->FileSource(), fsFtp);
+    EXPECT_TRUE(other->FtpSettingsGroup()->isVisible());
+    const TFTPClientSettings ftp = other->FtpSettings();
+    EXPECT_EQ(ftp.Server, QStringLiteral("sftp.example.com"));
+    EXPECT_EQ(ftp.Port, 22);
+    EXPECT_EQ(ftp.Username, QStringLiteral("shop"));
+    EXPECT_EQ(ftp.Password, QStringLiteral("s3cret!"));
+    EXPECT_EQ(other->cbFTPProtocol()->currentText(), QStringLiteral("SFTP"));
+    EXPECT_EQ(other->edtFTPFilePath()->text(), QStringLiteral("/export/*.csv"));
+    EXPECT_EQ(other->GetCharsetAsString(), QStringLiteral("UTF-16"));
+
+    // The window's form storage: the boxes' histories and texts.
+    QTest::mouseClick(frame->ChoiceSourceCB()->Item(int(fsHttp)), Qt::LeftButton);
+    QTest::keyClicks(frame->edtHTTPFilePath()->lineEdit(),
+        QStringLiteral("https://supplier.example/prices.php"));
+    TFormStorage storage(QStringLiteral("SourceFrameTestWindow"));
+    frame->SaveFormStorage(storage);
+    EXPECT_EQ(
+        frame->edtHTTPFilePath()->findText(QStringLiteral("https://supplier.example/prices.php")),
+        0);
+    EXPECT_FALSE(storage.ReadValue(frame->objectName() + QStringLiteral("_edtFTPPassword_Text"))
+                     .toString()
+                     .contains(QStringLiteral("s3cret!")));
+    TFrameSelectFileSource* third = Make(stOpen);
+    third->setObjectName(frame->objectName());
+    third->Settings().ComponentName = frame->objectName();
+    third->RestoreFormStorage(storage);
+    EXPECT_EQ(third->FileSource(), fsHttp);
+    EXPECT_EQ(third->edtHTTPFilePath()->currentText(),
+        QStringLiteral("https://supplier.example/prices.php"));
+    EXPECT_EQ(third->edtHTTPFilePath()->count(), 1);
+    EXPECT_EQ(third->edtFTPServerAddress()->findText(QStringLiteral("sftp.example.com")), 0);
+    EXPECT_EQ(third->edtFTPPassword()->text(), QStringLiteral("s3cret!"));
+    EXPECT_FALSE(third->cbUsePassiveMode()->isChecked());
+    EXPECT_EQ(third->editTimeout()->value(), 30);
+}
+
+}  // namespace tb
