@@ -5,8 +5,10 @@
 
 #include "sources/ui/FrameSelectFileSource.h"
 
+#include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FrameHttpSslSettings.h"
 #include "sources/ui/SampleSheetSource.h"
+#include "sources/ui/SourceFramesFactory.h"
 #include "sources/ui/SourceFramesTestSupport.h"
 #include "support/WaitUntil.h"
 #include "ui/EditPopupButton.h"
@@ -415,6 +417,40 @@ TEST_F(FrameSelectFileSourceTest, WhatTheControlsHoldIsStoredAndComesBackWithout
     EXPECT_EQ(third->edtFTPPassword()->text(), QStringLiteral("s3cret!"));
     EXPECT_FALSE(third->cbUsePassiveMode()->isChecked());
     EXPECT_EQ(third->editTimeout()->value(), 30);
+}
+
+}  // namespace tb
+
+namespace tb {
+
+TEST_F(FrameSelectFileSourceTest, TheWizardsMakeTheFramesThroughTheRegisteredFactory)
+{
+    ASSERT_EQ(ImportFrameFactory(), nullptr);
+    RegisterSourceFramesFactory();
+    IImportFrameFactory* factory = ImportFrameFactory();
+    ASSERT_NE(factory, nullptr);
+    QWidget* host = Window.operator->();
+    IImportSourceFrame* source = factory->CreateSourceFrame(host, true, TImportFrameFileKinds::SQL);
+    IImportDelimiterFrame* dialect = factory->CreateDelimiterFrame(host, true);
+    IImportPreviewFrame* preview = factory->CreatePreviewFrame(host);
+    IImportSimpleFileFrame* file = factory->CreateSimpleFileFrame(host, false, true);
+    SetImportFrameFactory(nullptr);
+    for (QWidget* widget : {source->FrameWidget(), dialect->FrameWidget(), preview->FrameWidget(),
+             file->FrameWidget()})
+        EXPECT_EQ(widget->parentWidget(), host);
+    auto* sourceFrame = dynamic_cast<TFrameSelectFileSource*>(source);
+    ASSERT_NE(sourceFrame, nullptr);
+    EXPECT_EQ(sourceFrame->DialogType(), stSave);
+    EXPECT_EQ(sourceFrame->FileTypes(), TFileSourceHelper::SqlFileTypes());
+    // An export's dialect has no names option.
+    auto* dialectFrame = dynamic_cast<TFrameDelimiter*>(dialect);
+    ASSERT_NE(dialectFrame, nullptr);
+    EXPECT_TRUE(dialectFrame->ItIsExport());
+    EXPECT_TRUE(dialectFrame->cbFirstRowIsColumnNames()->isHidden());
+    dialect->SetDelimeterSetting(
+        TDelimeterSetting::Create(QStringLiteral("|"), QStringLiteral("'")));
+    EXPECT_EQ(dialect->DelimeterSetting().Delimiter, QStringLiteral("|"));
+    EXPECT_EQ(source->FileSourceOrdinal(), int(fsLocal));
 }
 
 }  // namespace tb
