@@ -772,17 +772,47 @@ tb_stop_cups() {
   fi
 }
 
+# Starts the scripted HTTPS and HTTP peer of the import sources
+# (tests/support/http_source_server.py, the run's test certificate; its
+# HTTPS side refuses a handshake that names no server) and exports
+# TB_TEST_SOURCES_HTTPS_URL ("https://localhost:<port>/") and
+# TB_TEST_SOURCES_HTTP_URL ("http://127.0.0.1:<port>/").
+tb_start_sources_http() {
+  tb_services_dir
+  local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  local dir="$TB_SERVICES_DIR/sources-http"
+  mkdir -p "$dir"
+  local pki; pki=$(tb_services_pki) || return 1
+  local port plain_port
+  port=$(tb_free_port) || return 1
+  plain_port=$(tb_free_port) || return 1
+  while [ "$plain_port" = "$port" ]; do plain_port=$(tb_free_port) || return 1; done
+  tb_start_daemon "the scripted HTTP peer" "$dir/peer.pid" 10 "$dir/peer.out" "$dir/peer.out" \
+    tb_ports_open "$port" "$plain_port" -- \
+    /usr/bin/python3 "$root/tests/support/http_source_server.py" --https-port "$port" \
+    --http-port "$plain_port" --cert "$pki/server.pem" --key "$pki/server.key" || return 1
+  export TB_TEST_SOURCES_HTTPS_URL="https://localhost:$port/"
+  export TB_TEST_SOURCES_HTTP_URL="http://127.0.0.1:$plain_port/"
+  export TB_TEST_CA_FILE="$pki/ca.pem"
+}
+
+tb_stop_sources_http() {
+  tb_stop_daemon "$TB_SERVICES_DIR/sources-http/peer.pid" 2
+}
+
 tb_services_start() {
   tb_start_mariadb
   tb_start_sshd
   tb_start_bridge
   tb_start_ftp
+  tb_start_sources_http
   tb_start_cups
 }
 
 tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
   tb_stop_cups
+  tb_stop_sources_http
   tb_stop_ftp
   tb_stop_bridge
   tb_stop_sshd

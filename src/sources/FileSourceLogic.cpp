@@ -484,6 +484,7 @@ bool TFileSourceLogic::DownloadFileFromHTTP()
     if (progress)
         progress->Show(state);
     bool complete = false;
+    bool shownOnce = false;
     QElapsedTimer sinceShown;
     sinceShown.start();
     http.SetOnWork([&](const TKqTransferProgress& AProgress) {
@@ -500,7 +501,9 @@ bool TFileSourceLogic::DownloadFileFromHTTP()
             state.MaxKB = 0;
         }
         state.PositionKB = AProgress.Downloaded / 1024;
-        if (progress && (complete || sinceShown.elapsed() >= FTimings.ProgressRefreshMs)) {
+        if (progress
+            && (complete || !shownOnce || sinceShown.elapsed() >= FTimings.ProgressRefreshMs)) {
+            shownOnce = true;
             progress->Show(state);
             sinceShown.restart();
         }
@@ -588,8 +591,11 @@ bool TFileSourceLogic::DownloadFileFromHTTP()
         }
     }
     http.SetOnWork({});
-    if (progress)
+    if (progress) {
+        if (ok)
+            progress->Show(state);  // the last count, whatever the refresh skipped
         progress->Close();
+    }
     if (ok) {
         FLastHttpFailure = THttpFailureKind::None;
         if (undecided)
@@ -682,6 +688,11 @@ bool TFileSourceLogic::DownloadFileFromFTP()
                 if (ended)
                     break;
                 QString remote = client->GetLastModifiedFileName(remotePath);
+                // A plain name that the listing does not show: asked for
+                // itself, so that the server says why it cannot be had.
+                const QString remoteName = remotePath.trimmed().section(u'/', -1);
+                if (remote.isEmpty() && !remoteName.contains(u'*') && !remoteName.contains(u'?'))
+                    remote = remotePath.trimmed();
                 if (remote.isEmpty())
                     throw EFTPClientError(
                         QStringLiteral("No file matches \"%1\": %2")

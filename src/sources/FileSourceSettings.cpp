@@ -12,6 +12,7 @@
 #include "settings/SecretStore.h"
 #include "sources/FileSourceTexts.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 
@@ -544,6 +545,26 @@ void TFileSourceSettings::RestoreFromFormStorage(const TFileSourceFormStore& ASt
     }
 }
 
+namespace {
+
+// The store's entry of an address's password: named after the address
+// without it, so that nothing but the address needs to be kept.
+QString urlSecretId(const QString& AStrippedUrl)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(
+        QByteArray("tillbay-source-url\n") + AStrippedUrl.trimmed().toUtf8(),
+        QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(32));
+}
+
+QString urlSecretReference(const QString& AKind, const QString& AStrippedUrl)
+{
+    return QStringLiteral("secret:%1:%2").arg(AKind, urlSecretId(AStrippedUrl));
+}
+
+}  // namespace
+
 QString TFileSourceSettings::ProtectUrl(const QString& AUrl) const
 {
     const QRegularExpressionMatch match = urlUserInfoPattern().match(AUrl);
@@ -554,34 +575,35 @@ QString TFileSourceSettings::ProtectUrl(const QString& AUrl) const
     if (colon < 0)
         return AUrl;
     const QString password = userInfo.mid(colon + 1);
-    if (password.isEmpty() || TSecretStore::isReference(password))
-        return AUrl;
-    QString& reference = FUrlReferences[password];
-    reference = Secrets().store(reference, password);
-    return AUrl.left(match.capturedStart(2)) + userInfo.left(colon + 1) + reference
-        + AUrl.mid(match.capturedEnd(2));
+    const QString stripped =
+        AUrl.left(match.capturedStart(2)) + userInfo.left(colon) + AUrl.mid(match.capturedEnd(2));
+    if (password.isEmpty())
+        return stripped;
+    TSecretStore& secrets = Secrets();
+    const QString kind = secrets.usesKeyring() ? QStringLiteral("keyring") : QStringLiteral("file");
+    secrets.store(urlSecretReference(kind, stripped), password);
+    return stripped;
 }
 
 QString TFileSourceSettings::RevealUrl(const QString& AUrl) const
 {
     const QRegularExpressionMatch match = urlUserInfoPattern().match(AUrl);
-    if (!match.hasMatch())
+    if (!match.hasMatch() || match.captured(2).isEmpty() || match.captured(2).contains(u':'))
         return AUrl;
-    const QString userInfo = match.captured(2);
-    const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-    if (colon < 0 || !TSecretStore::isReference(userInfo.mid(colon + 1)))
-        return AUrl;
-    try {
-        const QString reference = userInfo.mid(colon + 1);
-        const QString password = Secrets().fetch(reference);
-        FUrlReferences[password] = reference;
-        return AUrl.left(match.capturedStart(2)) + userInfo.left(colon + 1) + password
-            + AUrl.mid(match.capturedEnd(2));
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TFrameSelectFileSource.RevealUrl"));
-        // The address without its credentials rather than with a reference.
-        return StripUrlCredentials(AUrl);
+    TSecretStore& secrets = Secrets();
+    const QStringList kinds = secrets.usesKeyring()
+        ? QStringList{QStringLiteral("keyring"), QStringLiteral("file")}
+        : QStringList{QStringLiteral("file")};
+    for (const QString& kind : kinds) {
+        try {
+            const QString password = secrets.fetch(urlSecretReference(kind, AUrl));
+            return AUrl.left(match.capturedEnd(2)) + QLatin1Char(':') + password
+                + AUrl.mid(match.capturedEnd(2));
+        } catch (const ESecretError&) {
+            // No password kept for this address (or not in this store).
+        }
     }
+    return AUrl;
 }
 
 QString StripUrlCredentials(const QString& AUrl)

@@ -8,9 +8,10 @@
 // Secrets: the FTP password is kept in every stored form as a reference into
 // the secret store, in the password's place; a password in the earlier
 // enciphered form is still read (and stored as a reference on the next
-// save). The password of a web address ("user:password@") is kept the same
-// way: the stored address holds the reference in the password's place and
-// the password is put back when the address is restored.
+// save). The password of a web address ("user:password@") goes into the
+// secret store too, under an entry named after the address without it: the
+// stored address and history keep "user@" only, and the password is put
+// back when the address is restored.
 // One thread at a time (the frame's, or a scheduled run's).
 
 #include "foundation/FileCharset.h"
@@ -137,8 +138,8 @@ public:
     void SaveToFormStorage(const TFileSourceFormStore& AStore);
     void RestoreFromFormStorage(const TFileSourceFormStore& AStore);
 
-    // A web address with its password replaced by a secret-store reference
-    // (the password stored), and back; addresses without one pass unchanged.
+    // A web address without its password (the password stored under the
+    // address), and back with it; addresses without one pass unchanged.
     QString ProtectUrl(const QString& AUrl) const;
     QString RevealUrl(const QString& AUrl) const;
 
@@ -157,7 +158,6 @@ private:
     TSecretStore* FSecrets;
     // The references this object stored, reused when it saves again.
     mutable QString FPasswordReference;
-    mutable QHash<QString, QString> FUrlReferences;  // password -> reference
 };
 
 // The address with "user:password@" removed, for every text shown or logged.

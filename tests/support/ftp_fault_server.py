@@ -9,7 +9,9 @@ Every user logs in with the run's FTP test password:
                     entries that would leave the folder ("../escape",
                     "sub/inner.txt", "..") beside its real file "kept.txt",
                     "cut.bin" (the connection is closed in the middle of its
-                    download) and "hang.bin" (its download never sends a byte)
+                    download), "hang.bin" (its download never sends a byte),
+                    and any file whose name begins "cut-once-" (cut like
+                    "cut.bin" on its first download only)
   tbnomkd           every right but making folders
   tbuser@127.0.0.1  the login form of an FTP proxy ("user@host")
   tbmlsd            the only user offered MLST/MLSD
@@ -57,6 +59,7 @@ CUT_SIZE = 1 << 20
 class FaultHandler(FTPHandler):
     log_path = None
     refused_once = set()
+    cut_once = set()
     banner = "Tillbay scripted FTP server ready."
 
     def pre_process_command(self, line, cmd, arg):
@@ -121,7 +124,10 @@ class FaultHandler(FTPHandler):
             # Opens the data connection and then stays silent.
             self.respond("150 File status okay. About to open data connection.")
             return None
-        if name == "cut.bin":
+        cut_first = name.startswith("cut-once-") and file not in FaultHandler.cut_once
+        if cut_first:
+            FaultHandler.cut_once.add(file)
+        if name == "cut.bin" or cut_first:
             # A part of the file, then both connections are gone: no 226.
             self.respond("150 File status okay. About to open data connection.")
             if self.data_channel is not None:
