@@ -802,12 +802,21 @@ bool TFrameSelectFileSource::UploadFileViaFTP_ifNeed()
     }
 }
 
+QString TFrameSelectFileSource::LastMessage() const
+{
+    if (FileSource() == fsGSheets)
+        return FSheetLastMessage;
+    return FLogic->LastMessage();
+}
+
 bool TFrameSelectFileSource::InitSpreadSheet()
 {
+    FSheetLastMessage.clear();
     IFileSourceGSheets* source = FFileSourceGSheets;
     if (source == nullptr)
         return false;
     const auto fail = [this](TFileSourceControl AControl, const QString& AText) {
+        FSheetLastMessage = AText;
         ShowLogicHint(AControl, TFileSourceHintKind::Error, AText);
         return false;
     };

@@ -110,7 +110,8 @@ public:
     void SetVisibleUploadToFTP(bool AValue);
     QString CachedFilePath() const override { return FLogic->CachedFilePath(); }
     QString CachedFilePathFromZip() const { return FLogic->CachedFilePathFromZip(); }
-    QString LastMessage() const override { return FLogic->LastMessage(); }
+    // The logic's, or the sheet check's for a sheet source.
+    QString LastMessage() const override;
     QString GetPreviewSettings() const;
 
     QWidget* FrameWidget() override { return this; }
@@ -217,6 +218,7 @@ private:
     int FGSheetsSkipChange = 0;
     int FLoadingControls = 0;
     QStringList FNewSheetsTitle;
+    QString FSheetLastMessage;
 
     QLabel* FlFrameHint;
     QLabel* FimgSource;

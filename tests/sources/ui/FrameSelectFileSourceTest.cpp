@@ -10,6 +10,7 @@
 #include "sources/ui/SampleSheetSource.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "sources/ui/SourceFramesTestSupport.h"
+#include "sources/ui/SourceProgressWindow.h"
 #include "support/WaitUntil.h"
 #include "ui/EditPopupButton.h"
 
@@ -301,6 +302,7 @@ TEST_F(FrameSelectFileSourceTest, TheSheetCheckNamesWhatIsMissingAtItsControl)
         EXPECT_EQ(Questions().count(QStringLiteral("AskReplaceExistingSheet")) - asked,
             c.replaceAnswers.size());
         const QString hint = QString::fromLatin1(c.hint);
+        EXPECT_EQ(frame->LastMessage(), hint);
         if (hint.isEmpty()) {
             EXPECT_TRUE(OpenHintTexts().isEmpty()) << OpenHintTexts().join(u'|').toStdString();
         } else {
@@ -451,6 +453,35 @@ TEST_F(FrameSelectFileSourceTest, TheWizardsMakeTheFramesThroughTheRegisteredFac
         TDelimeterSetting::Create(QStringLiteral("|"), QStringLiteral("'")));
     EXPECT_EQ(dialect->DelimeterSetting().Delimiter, QStringLiteral("|"));
     EXPECT_EQ(source->FileSourceOrdinal(), int(fsLocal));
+}
+
+}  // namespace tb
+
+namespace tb {
+
+TEST_F(FrameSelectFileSourceTest, TheProgressWindowShowsTheWaitAndTakesCancel)
+{
+    TSourceProgressWindow progress(Window.operator->());
+    TFileSourceProgressState state;
+    state.Title = QStringLiteral("Downloading file. Please wait...");
+    state.Text = QStringLiteral("Downloading file (512 out of 2,048 KB)");
+    state.PositionKB = 512;
+    state.MaxKB = 2048;
+    progress.Show(state);
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.TextLabel()->text(), state.Text);
+    EXPECT_FALSE(progress.AttemptLabel()->isVisible());
+    state.Error = QStringLiteral("Error: Socket Error # 10054");
+    state.Attempt = QStringLiteral("Attempt 1 of 20");
+    state.Countdown = QStringLiteral("Restart after 60 sec");
+    progress.Show(state);
+    EXPECT_EQ(progress.AttemptLabel()->text(), QStringLiteral("Attempt 1 of 20"));
+    EXPECT_TRUE(progress.CountdownLabel()->isVisible());
+    EXPECT_FALSE(progress.CancelRequested());
+    QTest::mouseClick(progress.CancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(progress.CancelRequested());
+    progress.Close();
+    EXPECT_FALSE(progress.isVisible());
 }
 
 }  // namespace tb
