@@ -185,6 +185,7 @@ void TFrameDelimiter::SetItIsExport(bool AValue)
     FItIsExport = AValue;
     UseQuoteChanged();
     FcbFirstRowIsColumnNames->setVisible(!AValue && FShowFirstRowOption);
+    FcbFirstRowIsColumnNames->updateGeometry();
     CalculateParentSize();
 }
 
@@ -205,6 +206,11 @@ void TFrameDelimiter::UseQuoteChanged()
 {
     FeditQuoteCharacter->setEnabled(UseQuote());
     FlcWarning->setVisible(FItIsExport && !UseQuote());
+    // A frame not shown yet keeps the sizes it had: the host must see the
+    // warning's lines.
+    FlcWarning->updateGeometry();
+    FDelimiterGroup->updateGeometry();
+    updateGeometry();
     CalculateParentSize();
 }
 

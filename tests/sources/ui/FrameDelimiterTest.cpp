@@ -171,3 +171,25 @@ TEST_F(FrameDelimiterTest, StoredFormsGiveTheDialectBack)
 }
 
 }  // namespace tb
+
+namespace tb {
+
+TEST_F(FrameDelimiterTest, AHostSizedToTheFrameShowsTheWholeWarning)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* host = new QWidget(&page);
+    new QVBoxLayout(host);
+    TFrameDelimiter* frame = TFrameDelimiter::CreateFrame(host);
+    host->layout()->addWidget(frame);
+    frame->SetItIsExport(true);
+    frame->SetUseQuote(false);
+    layout->addWidget(host);
+    page.resize(page.sizeHint());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_GE(frame->lcWarning()->width(), frame->lcWarning()->sizeHint().width());
+    EXPECT_GE(frame->lcWarning()->height(), frame->lcWarning()->sizeHint().height());
+}
+
+}  // namespace tb
