@@ -5,6 +5,7 @@
 
 #include "sources/ui/FrameSelectFileSource.h"
 
+#include "foundation/KeyValueDictionary.h"
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FrameHttpSslSettings.h"
 #include "sources/ui/SampleSheetSource.h"
@@ -355,8 +356,21 @@ TEST_F(FrameSelectFileSourceTest, TheSheetSettingsAreStoredWithTheFrameAndComeBa
     EXPECT_EQ(other->teCloudFile()->text(), QStringLiteral("Stock"));
     EXPECT_EQ(other->SheetTitleCB()->currentText(), QStringLiteral("Prices"));
     EXPECT_TRUE(other->rbAppendToSheet()->isChecked());
+
+    // The key-value store keeps it under its fixed key.
+    TKeyValueDic store;
+    frame->SaveSettingsToKeyValue(store);
+    EXPECT_EQ(
+        store.GetValue(QStringLiteral("fs_google_sheet_params")).toString(), first.SaveSettings());
+    TSampleSheetSource& third = Sheets.emplace_back();
+    TFrameSelectFileSource* fromStore = Make(stSave);
+    fromStore->SetFileSourceGSheets(&third);
+    fromStore->LoadSettingsFromKeyValue(store);
+    EXPECT_EQ(third.FileID(), QStringLiteral("sheet-42"));
+    EXPECT_EQ(fromStore->teCloudFile()->text(), QStringLiteral("Stock"));
     frame->SetFileSourceGSheets(nullptr);
     other->SetFileSourceGSheets(nullptr);
+    fromStore->SetFileSourceGSheets(nullptr);
 }
 
 }  // namespace tb
