@@ -96,6 +96,32 @@ public:
         ShowMessageInformation(QStringLiteral("Settings are successfully saved"));
     }
 
+    bool ConfirmOverwriteExportFile(const QString& AFileName) override
+    {
+        return AskYesNo(1004,
+            QStringLiteral("File \"%1\" already exists. Rewrite ?").arg(AFileName),
+            QStringLiteral("Export to .csv file"), -1);
+    }
+
+    bool AskRetryDeleteFile(const QString& AFileName) override
+    {
+        return ShowMessageDlgEx(QStringLiteral("Could not destroy the file %1").arg(AFileName),
+                   TMsgDlgType::mtWarning,
+                   {MsgDlgBtnExCaption(TMsgDlgBtn::mbRetry, QStringLiteral("Retry")),
+                       MsgDlgBtnExCaption(TMsgDlgBtn::mbCancel, QStringLiteral("Cancel"))})
+            == mrRetry;
+    }
+
+    bool AskReplaceExistingSheet(const QString& ATitle) override
+    {
+        return ShowMessageDlgEx(
+                   QStringLiteral("A sheet with the name \"%1\" already exists.").arg(ATitle),
+                   TMsgDlgType::mtConfirmation,
+                   {MsgDlgBtnExCaption(TMsgDlgBtn::mbYes, QStringLiteral("Replace sheet values")),
+                       MsgDlgBtnExCaption(TMsgDlgBtn::mbNo, QStringLiteral("Rename sheet"))})
+            == mrYes;
+    }
+
     bool ConfirmCloseWithUploads(int AUploads) override
     {
         return ShowConfirmation(kImagesStillWaitingToBeUploaded.arg(AUploads));

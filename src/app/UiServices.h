@@ -88,6 +88,15 @@ public:
     virtual bool ConfirmClearConfigList() = 0;
     // Tells that the settings were saved as a configuration.
     virtual void TellSettingsSaved() = 0;
+    // Whether an export overwrites the existing file AFileName (a
+    // remembered answer answers without asking).
+    virtual bool ConfirmOverwriteExportFile(const QString& AFileName) = 0;
+    // Whether the deletion of the old working copy AFileName of a download
+    // is tried again (Retry) or the download given up (Cancel).
+    virtual bool AskRetryDeleteFile(const QString& AFileName) = 0;
+    // A sheet titled ATitle exists in the export's spreadsheet: true to
+    // replace its values, false to rename the new sheet.
+    virtual bool AskReplaceExistingSheet(const QString& ATitle) = 0;
 
     // The main window's questions; each may have a remembered answer
     // ("Don't ask me again"), which answers without asking.

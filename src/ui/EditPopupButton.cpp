@@ -52,7 +52,12 @@ TTbEditPopupButton::TTbEditPopupButton(QLineEdit* AControl)
     placeButton();
 }
 
-TTbEditPopupButton::~TTbEditPopupButton() = default;
+TTbEditPopupButton::~TTbEditPopupButton()
+{
+    // The button lives in the field and its resize follower calls back into
+    // this object: both go with it.
+    delete FButton.data();
+}
 
 void TTbEditPopupButton::placeButton()
 {

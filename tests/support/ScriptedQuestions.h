@@ -48,6 +48,9 @@ public:
     QList<bool> emptyFormats;
     QList<bool> deleteConfig;
     QList<bool> clearConfigList;
+    QList<bool> overwriteExport;
+    QList<bool> retryDelete;
+    QList<bool> replaceSheet;
 
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
@@ -121,6 +124,21 @@ public:
         return next(clearConfigList, false);
     }
     void TellSettingsSaved() override { record(QStringLiteral("TellSettingsSaved"), {}); }
+    bool ConfirmOverwriteExportFile(const QString& AFileName) override
+    {
+        record(QStringLiteral("ConfirmOverwriteExportFile"), {AFileName});
+        return next(overwriteExport, false);
+    }
+    bool AskRetryDeleteFile(const QString& AFileName) override
+    {
+        record(QStringLiteral("AskRetryDeleteFile"), {AFileName});
+        return next(retryDelete, false);
+    }
+    bool AskReplaceExistingSheet(const QString& ATitle) override
+    {
+        record(QStringLiteral("AskReplaceExistingSheet"), {ATitle});
+        return next(replaceSheet, false);
+    }
     bool ConfirmCloseWithUploads(int AUploads) override
     {
         record(QStringLiteral("ConfirmCloseWithUploads"), {QString::number(AUploads)});

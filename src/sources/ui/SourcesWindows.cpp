@@ -1,16 +1,180 @@
 #include "sources/ui/SourcesWindows.h"
 
 #include "app/ScreenshotTour.h"
+#include "platform/dataset/MemDataSet.h"
+#include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FrameHttpSslSettings.h"
+#include "sources/ui/FramePreviewImport.h"
+#include "sources/ui/FrameSelectFileSource.h"
+#include "sources/ui/SampleSheetSource.h"
+#include "sources/ui/SourceFramesFactory.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QVBoxLayout>
 
 namespace tb {
 
+namespace {
+
+// Keeps an object alive as long as the widget it is given to.
+template <class T> class TTourKeeper : public QObject {
+public:
+    TTourKeeper(QObject* AParent, std::unique_ptr<T> AObject)
+        : QObject(AParent), FObject(std::move(AObject))
+    {
+    }
+    T* Get() const { return FObject.get(); }
+
+private:
+    std::unique_ptr<T> FObject;
+};
+
+QVBoxLayout* tourPageLayout(QWidget& APage)
+{
+    auto* layout = new QVBoxLayout(&APage);
+    layout->setContentsMargins(8, 4, 8, 8);
+    return layout;
+}
+
+TFrameSelectFileSource* tourSourceFrame(QWidget& APage, TDialogType AType)
+{
+    QVBoxLayout* layout = tourPageLayout(APage);
+    auto* host = new QWidget(&APage);
+    layout->addWidget(host);
+    new QVBoxLayout(host);
+    TFrameSelectFileSource* frame = TFrameSelectFileSource::CreateFrame(host, AType);
+    host->layout()->addWidget(frame);
+    return frame;
+}
+
+void fillTourSourceOpen(QWidget& APage)
+{
+    TFrameSelectFileSource* frame = tourSourceFrame(APage, stOpen);
+    frame->editFileName()->setEditText(QStringLiteral("/home/shop/price-lists/supplier-*.csv"));
+}
+
+void fillTourSourceFailedDownload(QWidget& APage)
+{
+    TFrameSelectFileSource* frame = tourSourceFrame(APage, stOpen);
+    frame->SetShowSslSni(true);
+    frame->SetFileSource(fsHttp);
+    frame->edtHTTPFilePath()->setEditText(QStringLiteral("http://127.0.0.1:9/supplier/export.php"));
+    // One quick attempt at a port nothing listens on: the message the
+    // user reads beside the address box after a failed download.
+    frame->Logic().Timings().MaxAttempts = 1;
+    frame->Logic().Timings().RetryWaitSec = 0;
+    frame->SetSilentMode(true);
+    frame->DownloadFileIfNeed();
+    auto* hint = new QLabel(frame->LastMessage().trimmed(), &APage);
+    hint->setObjectName(QStringLiteral("lbDownloadFailed"));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral(
+        "background: #fdecea; color: #8a1f11; border: 1px solid #e0a0a0; padding: 6px;"));
+    APage.layout()->addWidget(hint);
+}
+
+void fillTourSourceSave(QWidget& APage)
+{
+    TFrameSelectFileSource* frame = tourSourceFrame(APage, stSave);
+    frame->editFileName()->setEditText(QStringLiteral("/home/shop/exports/products.csv"));
+    frame->cbUploadToFTP()->setChecked(true);
+    frame->edtFTPServerAddress()->setEditText(QStringLiteral("ftp.example.com"));
+    frame->edtFTPLogin()->setEditText(QStringLiteral("shop"));
+    frame->beUploadFTPPath()->setText(QStringLiteral("/exports"));
+}
+
+void fillTourSourceSheet(QWidget& APage)
+{
+    TFrameSelectFileSource* frame = tourSourceFrame(APage, stSave);
+    auto* keeper =
+        new TTourKeeper<TSampleSheetSource>(frame, std::make_unique<TSampleSheetSource>());
+    TSampleSheetSource* sheet = keeper->Get();
+    sheet->SetServiceName(sheet->Accounts.value(0));
+    sheet->SetFile(sheet->PickedFileID, sheet->PickedFileName);
+    sheet->SetSheetTitle(QStringLiteral("Prices"));
+    frame->SetFileSourceGSheets(sheet);
+    frame->SetGSheetsSettings(sheet->SaveSettings());
+    frame->SetFileSource(fsGSheets);
+}
+
+void fillTourDialect(QWidget& APage)
+{
+    QVBoxLayout* layout = tourPageLayout(APage);
+    auto* importHost = new QWidget(&APage);
+    new QVBoxLayout(importHost);
+    TFrameDelimiter* import = TFrameDelimiter::CreateFrame(importHost);
+    importHost->layout()->addWidget(import);
+    import->SetItIsExport(false);
+    auto* exportHost = new QWidget(&APage);
+    new QVBoxLayout(exportHost);
+    TFrameDelimiter* exportFrame = TFrameDelimiter::CreateFrame(exportHost);
+    exportHost->layout()->addWidget(exportFrame);
+    exportFrame->SetItIsExport(true);
+    exportFrame->SetDelimiter(QStringLiteral("\t"));
+    exportFrame->SetUseQuote(false);
+    layout->addWidget(new QLabel(QStringLiteral("Import"), &APage));
+    layout->addWidget(importHost);
+    layout->addWidget(new QLabel(QStringLiteral("Export, values not quoted"), &APage));
+    layout->addWidget(exportHost);
+}
+
+void fillTourPreview(QWidget& APage)
+{
+    QVBoxLayout* layout = tourPageLayout(APage);
+    auto* host = new QWidget(&APage);
+    new QVBoxLayout(host);
+    layout->addWidget(host);
+    TFramePreviewImport* frame = TFramePreviewImport::CreateFrame(host);
+    host->layout()->addWidget(frame);
+    auto data = std::make_unique<TMemDataSet>();
+    data->addFieldDef(fieldDef(QStringLiteral("model"), ftWideString, 64));
+    data->addFieldDef(fieldDef(QStringLiteral("name"), ftWideString, 255));
+    data->addFieldDef(fieldDef(QStringLiteral("price"), ftWideString, 32));
+    data->addFieldDef(fieldDef(QStringLiteral("quantity"), ftWideString, 16));
+    data->addFieldDef(fieldDef(QStringLiteral("supplier_note"), ftWideString, 255));
+    data->open();
+    const char* const names[] = {"Garden chair", "Folding table", "Parasol 3 m", "Lantern",
+        "Cushion, grey", "Plant pot 40 cm", "Watering can", "Hammock"};
+    for (int i = 0; i < 40; ++i)
+        data->appendRecord({QStringLiteral("GT-%1").arg(1000 + i),
+            QLatin1String(names[i % 8]) + QStringLiteral(" %1").arg(i / 8 + 1),
+            QStringLiteral("%1.90").arg(9 + i * 3), QString::number((i * 7) % 50),
+            i % 5 == 0 ? QStringLiteral("new in range") : QString()});
+    frame->SetFieldTag(QStringLiteral("supplier_note"), -1);
+    auto* keeper = new TTourKeeper<TMemDataSet>(frame, std::move(data));
+    frame->SetImportMemData(keeper->Get());
+    frame->ShowTotalRowCount(1250);
+    frame->InitImportGrid();
+    frame->cbStartImportFromRow()->setChecked(true);
+    frame->seFirstImportLineNumber()->setValue(3);
+    frame->seLastImportLineNumber()->setValue(1200);
+}
+
+}  // namespace
+
 void RegisterSourcesWindows()
 {
-    // The HTTPS options on a test page until the windows that embed them
-    // come.
+    // The import/export wizards make their frames through it.
+    RegisterSourceFramesFactory();
+    // The frames on test pages until the windows that embed them come.
     AddScreenshotPageStep(QStringLiteral("https-options"), QStringLiteral("HTTPS options"),
         [](QWidget& APage) { TFrameHttpSslSettings::CreateFrame(&APage); });
+    AddScreenshotPageStep(QStringLiteral("import-source-open"),
+        QStringLiteral("Import source: a local file"), fillTourSourceOpen);
+    AddScreenshotPageStep(QStringLiteral("import-source-download-failed"),
+        QStringLiteral("Import source: a web address that failed"), fillTourSourceFailedDownload);
+    AddScreenshotPageStep(QStringLiteral("export-target-upload"),
+        QStringLiteral("Export target: a local file uploaded by FTP"), fillTourSourceSave);
+    AddScreenshotPageStep(QStringLiteral("export-target-sheet"),
+        QStringLiteral("Export target: a spreadsheet of a sheet source"), fillTourSourceSheet);
+    AddScreenshotPageStep(
+        QStringLiteral("csv-dialect"), QStringLiteral("CSV dialect"), fillTourDialect);
+    AddScreenshotPageStep(
+        QStringLiteral("import-preview"), QStringLiteral("Import preview"), fillTourPreview);
 }
 
 }  // namespace tb
