@@ -56,8 +56,8 @@ TEST_P(ProductOptionsInfoTest, EveryOptionGetsTheEditorOfItsTypeWithPricedCaptio
     const QMap<int, TOptionEditorKind> kinds{{1, TOptionEditorKind::RadioGroup},
         {2, TOptionEditorKind::CheckGroup}, {4, TOptionEditorKind::Text},
         {5, TOptionEditorKind::ImageComboBox}, {6, TOptionEditorKind::Memo},
-        {7, TOptionEditorKind::Text}, {8, TOptionEditorKind::Date},
-        {9, TOptionEditorKind::Text}, {10, TOptionEditorKind::DateTime}};
+        {7, TOptionEditorKind::Text}, {8, TOptionEditorKind::Date}, {9, TOptionEditorKind::Text},
+        {10, TOptionEditorKind::DateTime}};
     EXPECT_EQ(info->EditPropertiesOptionIds(), kinds.keys());
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
         SCOPED_TRACE(it.key());
@@ -110,8 +110,8 @@ TEST_P(ProductOptionsInfoTest, CaptionsFollowTheCurrencyOfValueOne)
             captions << item.Caption;
         EXPECT_TRUE(captions.contains(c.caption)) << captions.join(u';').toStdString();
     }
-    EXPECT_EQ(TOcProductOptionsInfo::ValueCaption(u"Red"_s, u"+"_s, 2, {}, u"€"_s),
-        u"Red (+2.00€)"_s);
+    EXPECT_EQ(
+        TOcProductOptionsInfo::ValueCaption(u"Red"_s, u"+"_s, 2, {}, u"€"_s), u"Red (+2.00€)"_s);
 }
 
 TEST_P(ProductOptionsInfoTest, ChoicesGiveRecordsPriceAndChangeRecordsInOptionOrder)
@@ -145,8 +145,8 @@ TEST_P(ProductOptionsInfoTest, ChoicesGiveRecordsPriceAndChangeRecordsInOptionOr
     // values' order.
     QStringList order;
     for (const TOrderOptionValue& record : info->GetOrderOptionValues())
-        order << QStringLiteral("%1:%2").arg(record.ProductOptionId).arg(
-            record.ProductOptionValueId);
+        order
+            << QStringLiteral("%1:%2").arg(record.ProductOptionId).arg(record.ProductOptionValueId);
     QStringList expected;
     for (const QStringList& row : shop->db.connection().rows(
              u"SELECT po.product_option_id, IFNULL(pov.product_option_value_id, 0) FROM "
