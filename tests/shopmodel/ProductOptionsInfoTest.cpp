@@ -134,11 +134,13 @@ TEST_P(ProductOptionsInfoTest, ChoicesGiveRecordsPriceAndChangeRecordsInOptionOr
     for (const int option : {209, 218, 219, 220, 221, 222})
         ASSERT_TRUE(info->SetOptionValue(option, {}));  // no choice
     ASSERT_TRUE(info->SetOptionValue(kOptionsInfoSelect, u"2"_s));
+    ASSERT_TRUE(info->SetOptionValue(kOptionsInfoCheckbox, u"8"_s));
+    EXPECT_DOUBLE_EQ(info->GetPrice(), 1.5);  // +2.50 and -1.00
     ASSERT_TRUE(info->SetOptionValue(kOptionsInfoCheckbox, u"10,x,8"_s));
     ASSERT_TRUE(info->SetOptionValue(kOptionsInfoText, u"<b>Ann's</b>"_s));
     EXPECT_FALSE(info->SetOptionValue(224, u"12"_s));  // an option of product 35
 
-    // +2.50 for value 2, -1.00 for value 8 and +30 for value 10.
+    // And +30 for value 10.
     EXPECT_DOUBLE_EQ(info->GetPrice(), 2.5 - 1 + 30);
 
     // The records come in the options' order, within an option in the

@@ -3,12 +3,12 @@
 // by row, with the editor of the row's option, by clicks on the editors'
 // buttons, into the options info's own choices; and the option-type
 // picker's items and pictures.
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridView.h"
 #include "shopmodel/ProductOptionsInfo.h"
 #include "support/ModelTestSupport.h"
 #include "ui/OcEditProperties.h"
 #include "ui/ProductOptionEditors.h"
-#include "platform/grid/GridModel.h"
-#include "platform/grid/GridView.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -77,7 +77,10 @@ public:
         emit delegate->closeEditor(AEditor);
     }
     QVariant Value(int AOptionId) const { return ValueOf(AOptionId).data(Qt::EditRole); }
-    QString Shown(int AOptionId) const { return ValueOf(AOptionId).data(Qt::DisplayRole).toString(); }
+    QString Shown(int AOptionId) const
+    {
+        return ValueOf(AOptionId).data(Qt::DisplayRole).toString();
+    }
 
     TOcProductOptionsInfo& FInfo;
     TOcProductOptionEditors FEditors;
@@ -199,9 +202,9 @@ TEST(OptionCellEditorsTest, TheOptionTypePickerOffersTheTenTypesWithTheirGroupsP
         EXPECT_FALSE(item.Image.isNull()) << item.Value.toStdString();
     }
     EXPECT_EQ(items,
-        (QStringList{u"select=Select"_s, u"radio=Radio"_s, u"checkbox=Checkbox"_s,
-            u"image=Image"_s, u"text=Text"_s, u"textarea=Textarea"_s, u"file=File"_s,
-            u"date=Date"_s, u"time=Time"_s, u"datetime=Date and Time"_s}));
+        (QStringList{u"select=Select"_s, u"radio=Radio"_s, u"checkbox=Checkbox"_s, u"image=Image"_s,
+            u"text=Text"_s, u"textarea=Textarea"_s, u"file=File"_s, u"date=Date"_s, u"time=Time"_s,
+            u"datetime=Date and Time"_s}));
     QStringList images;
     for (const QString& type : {u"select"_s, u"radio"_s, u"checkbox"_s, u"image"_s, u"text"_s,
              u"textarea"_s, u"file"_s, u"date"_s, u"time"_s, u"datetime"_s, u"Select"_s})
