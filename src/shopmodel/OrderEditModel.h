@@ -100,7 +100,10 @@ private:
     QList<TStockUnit> TableUnits(const QString& ATable, const QList<TObjectInfo>& AChanges);
     // The stock effect of one order_product record.
     static QList<TProductQuantity> LineStockEffect(const TObjectInfo& AChange);
-    // Relative quantity updates of product option values.
+    // Quantity updates of product option values: a record that names the
+    // quantity it read as its old value (the options info's) takes the
+    // difference from the stock as it is; one without an old value sets
+    // its quantity.
     QStringList OptionValueSQL(const QList<TObjectInfo>& AChanges);
     // The deletes chunk by chunk; with AReturnStock the stock of the lines
     // deleted is added to the list.
