@@ -324,10 +324,12 @@ TFramePreviewImage::TFramePreviewImage(QWidget* AParent) : TCustomBaseFrame(APar
 
     FaZoomIn = new QAction(PreviewIcon("zoom-in"), QStringLiteral("Zoom In"), this);
     FaZoomIn->setObjectName(QStringLiteral("aZoomIn"));
-    FaZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+    FaZoomIn->setShortcut(
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
     FaZoomOut = new QAction(PreviewIcon("zoom-out"), QStringLiteral("Zoom Out"), this);
     FaZoomOut->setObjectName(QStringLiteral("aZoomOut"));
-    FaZoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
+    FaZoomOut->setShortcut(
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
     FaZoomOrigin = new QAction(PreviewIcon("zoom-original"), QStringLiteral("Zoom Origin"), this);
     FaZoomOrigin->setObjectName(QStringLiteral("aZoomOrigin"));
     FaZoomOrigin->setCheckable(true);
@@ -625,8 +627,8 @@ void TFramePreviewImage::StartPanning(const QPoint& APos)
 {
     FMouseState = TMouseState::msDragging;
     FOldPos = APos;
-    FOldScroll = {FsbPicture->horizontalScrollBar()->value(),
-        FsbPicture->verticalScrollBar()->value()};
+    FOldScroll = {
+        FsbPicture->horizontalScrollBar()->value(), FsbPicture->verticalScrollBar()->value()};
     FsbPicture->viewport()->setCursor(Qt::ClosedHandCursor);
 }
 
@@ -757,8 +759,7 @@ void TFramePreviewImage::VirtualFileDropped(const QString& AName, const QByteArr
         const QString path = folder + QLatin1Char('/') + name + QLatin1Char('.')
             + QString::fromLatin1(kind == "jpg" ? "jpg" : kind);
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size()
-            || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size() || !file.commit())
             throw EInOutError(QStringLiteral("Cannot write ") + path);
         FOnAssignDropFile({path});
     } catch (const std::exception& E) {

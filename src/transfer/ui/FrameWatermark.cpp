@@ -104,16 +104,18 @@ TFrameWatermark::TFrameWatermark(QWidget* AParent) : TCustomBaseFrame(AParent)
         {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center")});
     FWatermarkHAlignCB->setCurrentIndex(int(TWatermarkHAlign::whaRight));
     form->addRow(QStringLiteral("Horizontal Align"), FWatermarkHAlignCB);
-    FcbResizeWatermark = new QCheckBox(QStringLiteral("Enable to resize a watermark"), FWatermarkGroup);
+    FcbResizeWatermark =
+        new QCheckBox(QStringLiteral("Enable to resize a watermark"), FWatermarkGroup);
     FcbResizeWatermark->setObjectName(QStringLiteral("cbResizeWatermark"));
     form->addRow(FcbResizeWatermark);
     FlcgWaretrarkScale = new QWidget(FWatermarkGroup);
     FlcgWaretrarkScale->setObjectName(QStringLiteral("lcgWaretrarkScale"));
     auto* scaleRow = new QHBoxLayout(FlcgWaretrarkScale);
     scaleRow->setContentsMargins(0, 0, 0, 0);
-    scaleRow->addWidget(new QLabel(QStringLiteral("Set scale of the Watermark in"), FlcgWaretrarkScale));
-    FseWatermarkPercentageSize = WatermarkPercentBox(
-        FlcgWaretrarkScale, QStringLiteral("seWatermarkPercentageSize"), 100);
+    scaleRow->addWidget(
+        new QLabel(QStringLiteral("Set scale of the Watermark in"), FlcgWaretrarkScale));
+    FseWatermarkPercentageSize =
+        WatermarkPercentBox(FlcgWaretrarkScale, QStringLiteral("seWatermarkPercentageSize"), 100);
     scaleRow->addWidget(FseWatermarkPercentageSize);
     scaleRow->addWidget(
         new QLabel(QStringLiteral("of the total size of the picture"), FlcgWaretrarkScale));
@@ -128,7 +130,8 @@ TFrameWatermark::TFrameWatermark(QWidget* AParent) : TCustomBaseFrame(AParent)
     previewLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->addWidget(FpnImagePreview, 1);
 
-    connect(FAddImageWatermarkCB, &QCheckBox::toggled, this, [this] { AddImageWatermarkChanged(); });
+    connect(
+        FAddImageWatermarkCB, &QCheckBox::toggled, this, [this] { AddImageWatermarkChanged(); });
     connect(FcbResizeWatermark, &QCheckBox::toggled, this, [this] { ResizeWatermarkChanged(); });
     for (QSpinBox* box : {FWatermarkTransparencySE, FseWatermarkPercentageSize})
         connect(box, &QSpinBox::valueChanged, this, [this] { UpdatePreview(); });
@@ -309,7 +312,8 @@ void TFrameWatermark::BrowseWatermarkFile()
         FWatermarkFileBE->setText(QFileInfo(file).absoluteFilePath());
         UpdatePreview();
     } catch (const std::exception& E) {
-        LogWatermarkError(E, QStringLiteral("TFrameWatermark.WatermarkFileBEPropertiesButtonClick"));
+        LogWatermarkError(
+            E, QStringLiteral("TFrameWatermark.WatermarkFileBEPropertiesButtonClick"));
     }
 }
 

@@ -43,8 +43,8 @@ QToolButton* ViewerButton(QWidget* AParent, QAction* AAction)
 // window, with the owner's neighbours behind Prev and Next.
 class TImageViewerWindowService final : public IImageViewerService {
 public:
-    bool ShowImageFile(QWidget* AParent, const QString& APictureFile,
-        const QString& AImageFileName, TImageViewerNavigate ANavigate) override
+    bool ShowImageFile(QWidget* AParent, const QString& APictureFile, const QString& AImageFileName,
+        TImageViewerNavigate ANavigate) override
     {
         const TPreviewPicture picture = ReadPreviewPicture(APictureFile);
         if (picture.isNull())
@@ -199,8 +199,8 @@ void TfmImagePreview::SetFullScreen(bool AOn)
         if (AOn) {
             FSaveRect = geometry();
             const QList<QScreen*> screens = QGuiApplication::screens();
-            QScreen* target = screens.size() >= 2 ? QGuiApplication::screenAt(QCursor::pos())
-                                                  : nullptr;
+            QScreen* target =
+                screens.size() >= 2 ? QGuiApplication::screenAt(QCursor::pos()) : nullptr;
             if (!target)
                 target = screens.isEmpty() ? screen() : screens.first();
             FFullScreen = true;
@@ -214,7 +214,8 @@ void TfmImagePreview::SetFullScreen(bool AOn)
             FButtonsGroup->show();
             setGeometry(FSaveRect);
         }
-        FFrameImage->PanelMain()->setFrameShape(FFullScreen ? QFrame::NoFrame : QFrame::StyledPanel);
+        FFrameImage->PanelMain()->setFrameShape(
+            FFullScreen ? QFrame::NoFrame : QFrame::StyledPanel);
         FFrameImage->update();
     } catch (const std::exception& E) {
         LogViewerError(E, QStringLiteral("TfmImagePreview.SetFullScreen()"));

@@ -46,8 +46,8 @@ QImage QuarteredPicture(int AWidth, int AHeight)
     painter.fillRect(0, 0, AWidth / 2, AHeight / 2, Qt::red);
     painter.fillRect(AWidth / 2, 0, AWidth - AWidth / 2, AHeight / 2, Qt::green);
     painter.fillRect(0, AHeight / 2, AWidth / 2, AHeight - AHeight / 2, Qt::blue);
-    painter.fillRect(AWidth / 2, AHeight / 2, AWidth - AWidth / 2, AHeight - AHeight / 2,
-        Qt::yellow);
+    painter.fillRect(
+        AWidth / 2, AHeight / 2, AWidth - AWidth / 2, AHeight - AHeight / 2, Qt::yellow);
     return image;
 }
 
@@ -258,8 +258,8 @@ TEST_F(FramePreviewImage, DropsPassPictureFilesAndSaveImageDataUnderABaseName)
         return received;
     };
     auto* files = new QMimeData;
-    files->setUrls({QUrl::fromLocalFile(File(u"notes.txt"_s)),
-        QUrl::fromLocalFile(File(u"shoe.png"_s))});
+    files->setUrls(
+        {QUrl::fromLocalFile(File(u"notes.txt"_s)), QUrl::fromLocalFile(File(u"shoe.png"_s))});
     EXPECT_EQ(drop(files), QList<QStringList>{{File(u"shoe.png"_s)}});
     auto* onlyText = new QMimeData;
     onlyText->setUrls({QUrl::fromLocalFile(File(u"notes.txt"_s))});
@@ -303,7 +303,8 @@ TEST_F(FramePreviewImage, DropsPassPictureFilesAndSaveImageDataUnderABaseName)
         }
         ASSERT_EQ(received.size(), 1);
         const QFileInfo file(received.first().first());
-        EXPECT_EQ(file.absolutePath(), QDir(TFramePreviewImage::DroppedDataFolder()).absolutePath());
+        EXPECT_EQ(
+            file.absolutePath(), QDir(TFramePreviewImage::DroppedDataFolder()).absolutePath());
         if (c.savedAs)
             EXPECT_EQ(file.fileName(), QString::fromUtf8(c.savedAs));
         else
