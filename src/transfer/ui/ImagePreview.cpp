@@ -1,9 +1,13 @@
 #include "transfer/ui/ImagePreview.h"
 
 #include "app/FormPlacement.h"
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
+#include "shopmodel/ImageTransfer.h"
 #include "ui/ImageViewerService.h"
 
 #include <QtGui/QAction>
@@ -302,6 +306,21 @@ void ShowImagePreview(QWidget* AParent, const TPreviewPicture& APicture,
 void RegisterImageViewer()
 {
     SetImageViewerService(std::make_shared<TImageViewerWindowService>());
+    // A picture of the sample shop's products in the viewer.
+    AddScreenshotStep(QStringLiteral("image-viewer"), [](TfmMain& AMain) -> QWidget* {
+        const QString name = QStringLiteral("catalog/sample/products/hl-plt-02.png");
+        IImageTransferService* service = ImageTransferService();
+        TPreviewPicture picture =
+            service ? ReadPreviewPicture(service->GetFullImagePath(name)) : TPreviewPicture();
+        if (picture.isNull())
+            WriteLog(QStringLiteral("The tour's product picture is missing: ") + name,
+                QStringLiteral("RegisterImageViewer"));
+        auto* viewer = new TfmImagePreview(picture, name, &AMain);
+        viewer->resize(900, 640);
+        viewer->show();
+        FreeAfterScreenshot(viewer);
+        return viewer;
+    });
 }
 
 }  // namespace tb
