@@ -219,8 +219,8 @@ TEST_F(FrameWatermark, ClearImagesCacheAsksFirstThenEmptiesEveryProfilesCache)
     window.show();
     const QString root = CacheImageList().RootDir();
     ASSERT_FALSE(root.isEmpty());
-    const QStringList files = {root + u"Shop/catalog/demo/shoe.jpg"_s,
-        root + u"Other shop/thumbnails/catalog/a.png"_s};
+    const QStringList files = {
+        root + u"Shop/catalog/demo/shoe.jpg"_s, root + u"Other shop/thumbnails/catalog/a.png"_s};
     for (const QString& file : files) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         QFile out(file);
