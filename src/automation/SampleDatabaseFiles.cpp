@@ -2,13 +2,13 @@
 
 #include "foundation/FileNames.h"
 #include "foundation/Log.h"
+#include "foundation/ReplaceFile.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/ImageCache.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 
 namespace tb {
 
@@ -80,12 +80,11 @@ bool RestoreSampleDatabaseFilesInto(const QString& AFolder, QString* AError)
         if (!QDir().mkpath(QFileInfo(target).path()))
             return fail(AError, QStringLiteral("The folder of %1 cannot be made").arg(target));
         QFile in(source);
-        QSaveFile out(target);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
-            || out.write(in.readAll()) != in.size() || !out.commit())
-            return fail(AError,
-                QStringLiteral("The picture %1 cannot be written: %2")
-                    .arg(target, out.errorString()));
+        QString error = QStringLiteral("the program's copy cannot be read");
+        // The pictures can be unpacked again: no flush to the disk each.
+        if (!in.open(QIODevice::ReadOnly) || !ReplaceFileContents(target, in.readAll(), &error))
+            return fail(
+                AError, QStringLiteral("The picture %1 cannot be written: %2").arg(target, error));
     }
     return true;
 }

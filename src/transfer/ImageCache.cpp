@@ -4,13 +4,13 @@
 #include "foundation/DataFolder.h"
 #include "foundation/FileNames.h"
 #include "foundation/Log.h"
+#include "foundation/ReplaceFile.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 
 #include <functional>
 
@@ -204,12 +204,7 @@ bool TCacheImageList::PrepareCacheFile(const QString& APath, bool AOverwrite)
 bool TCacheImageList::WriteCacheFile(const QString& APath, const QByteArray& AData)
 {
     std::lock_guard lock(lock_);
-    QSaveFile file(APath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(APath, AData);
 }
 
 bool TCacheImageList::DeleteCacheFile(const QString& APath)

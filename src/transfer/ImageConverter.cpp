@@ -5,6 +5,7 @@
 #include "foundation/LegacyText.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ReplaceFile.h"
 #include "foundation/StringList.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/ExifMetaInfo.h"
@@ -13,7 +14,6 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
@@ -637,15 +637,14 @@ bool TImageConverter::SaveImageToFile(
         return false;
     if (AFormat == TImageFormat::ifUnknown)
         AFormat = GetImageFormatByExt(AFileName);
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     bool written = false;
     if (AFormat == TImageFormat::ifGif) {
-        const QImage flat = AImage.convertToFormat(QImage::Format_ARGB32);
-        const QByteArray gif = WriteGifImage(flat, kConverterGifTransparent);
-        written = !gif.isEmpty() && file.write(gif) == gif.size();
+        bytes = WriteGifImage(AImage, kConverterGifTransparent);
+        written = !bytes.isEmpty();
     } else {
+        QBuffer file(&bytes);
+        file.open(QIODevice::WriteOnly);
         QImageWriter writer(&file, converterWriterFormat(AFormat));
         if (AFormat == TImageFormat::ifJpg) {
             writer.setQuality(kConverterJpegQuality);
@@ -656,11 +655,8 @@ bool TImageConverter::SaveImageToFile(
             written = writer.write(AImage);
         }
     }
-    if (!written) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A reader (the cache's, another thread) sees the old file or the new.
+    return written && ReplaceFileContents(AFileName, bytes);
 }
 
 // --- helpers -----------------------------------------------------------------

@@ -212,10 +212,16 @@ TEST(ImageCache, ClearWithDeletingEmptiesEveryProfileAndPutsTheSamplePicturesBac
 // tell a whole one from a cut one.
 QByteArray CachePayload(std::mt19937& random)
 {
-    const int size = 32 * 1024 + int(random() % (256 * 1024));
+    // Large enough that a write takes several system calls.
+    const int size = 4 * (8 * 1024 + int(random() % (32 * 1024)));
     QByteArray data(size, Qt::Uninitialized);
-    for (char& c : data)
-        c = char(random());
+    quint32 x = quint32(random()) | 1u;
+    for (qsizetype i = 0; i < size; i += 4) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        qToLittleEndian<quint32>(x, data.data() + i);
+    }
     quint32 sum = 0;
     for (const char c : std::as_const(data))
         sum = sum * 31 + quint8(c);

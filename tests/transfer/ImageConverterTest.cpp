@@ -8,6 +8,7 @@
 #include "transfer/ExifMetaInfo.h"
 #include "transfer/ImageConverter.h"
 
+#include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
 
 #include <QtCore/QDir>
@@ -302,6 +303,40 @@ TEST(ResizeRule, TextFormRoundTripsAndReadsDefaultsAndLegacyPaths)
     const auto old = TResizeRule::CreateFromString(
         QStringLiteral("WatermarkFile=") + QString::fromLatin1(legacy.toBase64()));
     EXPECT_EQ(old->WatermarkSettings.WatermarkFile, QStringLiteral("C:\\Bilder\\café €.png"));
+}
+
+// An upload's rule takes the current profile's watermark; numbers keep
+// their low byte, keys never set give the key table's defaults.
+TEST(ResizeRule, WatermarkSettingsComeFromTheCurrentProfile)
+{
+    test::PrivateSettingsHome home;
+    TCustomManagerSettings& settings = ManagerSettings();
+    settings.AddConfigItem(QStringLiteral("Shop"));
+    settings.SwitchToConfig(QStringLiteral("Shop"));
+    const TResizeRule plain(true);
+    EXPECT_FALSE(plain.WatermarkSettings.AddWatermark);
+    EXPECT_EQ(plain.WatermarkSettings.WatermarkOpacity, 50);
+    EXPECT_EQ(plain.WatermarkSettings.WatermarkVAlign, TWatermarkVAlign::wvaBottom);
+    EXPECT_EQ(plain.WatermarkSettings.WatermarkHAlign, TWatermarkHAlign::whaRight);
+
+    settings.SetBooleanSettings(QStringLiteral("AddImageWatermark"), true);
+    settings.SetSettings(QStringLiteral("WatermarkFile"), QStringLiteral("/pictures/mark.png"));
+    settings.SetIntegerSettings(QStringLiteral("WatermarkTransparency"), 300);
+    settings.SetIntegerSettings(QStringLiteral("WatermarkVAlign"), 2);
+    settings.SetIntegerSettings(QStringLiteral("WatermarkHAlign"), 0);
+    settings.SetBooleanSettings(QStringLiteral("WatermarkResize"), true);
+    settings.SetIntegerSettings(QStringLiteral("WatermarkPercentageSize"), 30);
+    const TResizeRule rule(true);
+    TWatermarkSettings expected;
+    expected.AddWatermark = true;
+    expected.WatermarkFile = QStringLiteral("/pictures/mark.png");
+    expected.WatermarkOpacity = 44;  // 300's low byte
+    expected.WatermarkVAlign = TWatermarkVAlign::wvaCenter;
+    expected.WatermarkHAlign = TWatermarkHAlign::whaLeft;
+    expected.WatermarkResize = true;
+    expected.WatermarkPercentageSize = 30;
+    EXPECT_EQ(rule.WatermarkSettings, expected);
+    EXPECT_TRUE(rule.DontResize);  // size and format are the caller's
 }
 
 }  // namespace
