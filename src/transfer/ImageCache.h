@@ -23,6 +23,7 @@
 #include <QtGui/QImage>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -36,9 +37,10 @@ public:
     virtual ~ISampleImageFiles() = default;
     // The profiles whose cache folder holds the sample shop's pictures.
     virtual QStringList SampleProfileNames() = 0;
-    // Unpacks the sample pictures into the profile's cache folder; false
-    // with the reason in AError.
-    virtual bool RestoreSampleImageFiles(const QString& AConfigName, QString& AError) = 0;
+    // Unpacks the sample pictures of the profile into AFolder (its cache
+    // folder, ending with "/"); false with the reason in AError.
+    virtual bool RestoreSampleImageFiles(
+        const QString& AConfigName, const QString& AFolder, QString& AError) = 0;
 };
 void SetSampleImageFiles(std::shared_ptr<ISampleImageFiles> AFiles);
 std::shared_ptr<ISampleImageFiles> SampleImageFiles();  // may be null
@@ -76,12 +78,11 @@ public:
     bool AddImageToList(const QString& AImageName, const QImage& AImage, bool AOverwrite);
     bool AddImageToList(const QString& AImageName, const QByteArray& AData, bool AOverwrite);
     // The bytes of an existing file; false for a blank or missing file.
-    bool AddImageToList(
-        const QString& AImageName, const QString& AExistingFile, bool AOverwrite);
+    bool AddImageToList(const QString& AImageName, const QString& AExistingFile, bool AOverwrite);
     // The file converted by the rule, or stored unchanged when the rule has
     // nothing to do; a converted copy leaves an existing thumbnail in place.
-    bool AddImageToList(const QString& AImageName, const QString& AExistingFile,
-        TResizeRule* ARule, bool AOverwrite);
+    bool AddImageToList(const QString& AImageName, const QString& AExistingFile, TResizeRule* ARule,
+        bool AOverwrite);
 
     // A fresh cached picture, upright; null when none or unreadable.
     QImage RetImageByName(const QString& AImageName) const;
@@ -95,12 +96,16 @@ public:
     void ClearWithDeleting();
 
 private:
+    // The image's cache path prepared under the lock and AWrite run on it.
+    bool Store(const QString& AImageName, bool AOverwrite,
+        const std::function<bool(const QString&)>& AWrite);
     bool PrepareCacheFile(const QString& APath, bool AOverwrite);
     bool DeleteCacheFile(const QString& APath);
     bool DeleteThumbImage(const QString& AImageName);
     bool IsCachedThumbExists(const QString& AImageName) const;
     bool WriteCacheFile(const QString& APath, const QByteArray& AData);
     void SweepOldFiles(const QDateTime& ANow);
+    QStringList SampleFolders() const;
 
     QString rootDir_;
     QString currentDir_;

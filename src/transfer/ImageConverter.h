@@ -144,8 +144,8 @@ QString ImageFormatExtension(TImageFormat AFormat);
 // An icon file's bytes: the first directory entry's image size is smaller
 // than the whole.
 bool IsValidIconStream(const QByteArray& AIcon);
-// True when a file exists at the name or one can be made there (and is
-// removed again).
+// True when a file exists at the name or its folder exists and is writable
+// (nothing is made there: a reader must never meet an empty file).
 bool IsFileWritable(const QString& AFileName);
 
 }  // namespace tb
