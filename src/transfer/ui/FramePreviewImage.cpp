@@ -5,6 +5,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "shopmodel/ImageTransfer.h"
+#include "transfer/ImageConverter.h"
 #include "transfer/ui/ImagePreview.h"
 
 #include <QtCore/QBuffer>
@@ -21,7 +22,6 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImageReader>
-#include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
@@ -72,18 +72,11 @@ QByteArray PreviewKindOfFormat(const QByteArray& AFormat)
     return {};
 }
 
-// The kind of image data by its first two bytes; empty for none known.
+// The kind of image data by its first two bytes ("jpg", "png", ...); empty
+// for none known.
 QByteArray PreviewKindBySignature(const QByteArray& AData)
 {
-    if (AData.startsWith("GI"))
-        return "gif";
-    if (AData.startsWith("BM"))
-        return "bmp";
-    if (AData.startsWith("\x89P"))
-        return "png";
-    if (AData.startsWith("\xFF\xD8"))
-        return "jpg";
-    return {};
+    return ImageFormatExtension(GetImageFormatBySignature(AData)).mid(1).toLatin1();
 }
 
 // The 8 x 8 cells of the checkerboard, as a brush.
@@ -756,8 +749,8 @@ void TFramePreviewImage::VirtualFileDropped(const QString& AName, const QByteArr
         const QString folder = DroppedDataFolder();
         if (folder.isEmpty())
             throw EInOutError(QStringLiteral("No temporary folder for dropped pictures"));
-        const QString path = folder + QLatin1Char('/') + name + QLatin1Char('.')
-            + QString::fromLatin1(kind == "jpg" ? "jpg" : kind);
+        const QString path =
+            folder + QLatin1Char('/') + name + QLatin1Char('.') + QString::fromLatin1(kind);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size() || !file.commit())
             throw EInOutError(QStringLiteral("Cannot write ") + path);
@@ -771,35 +764,18 @@ bool TFramePreviewImage::WritePictureFile(const QString& AFileName) const
 {
     if (FPicture.isNull())
         return false;
-    QByteArray format = QFileInfo(AFileName).suffix().toLower().toLatin1();
-    if (format == "jpg")
-        format = "jpeg";
-    if (!QImageWriter::supportedImageFormats().contains(format)) {
-        format = FPicture.kind == "jpg" ? QByteArray("jpeg") : FPicture.kind;
-        if (!QImageWriter::supportedImageFormats().contains(format))
-            format = "png";
-    }
-    QImage image = FPicture.image;
-    int quality = -1;
-    if (format == "jpeg" || format == "bmp") {
-        // Formats without transparency: transparent parts come out white.
-        if (image.hasAlphaChannel()) {
-            QImage opaque(image.size(), QImage::Format_RGB32);
-            opaque.fill(Qt::white);
-            QPainter painter(&opaque);
-            painter.drawImage(0, 0, image);
-            painter.end();
-            image = opaque;
-        }
-        if (format == "jpeg")
-            quality = 85;
-    }
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
-    writer.setQuality(quality);
-    return writer.write(image) && file.commit();
+    // The chosen extension names the format; one no writer knows keeps the
+    // picture's own kind.
+    const QString suffix = QFileInfo(AFileName).suffix().toLower();
+    static const QStringList known = {QStringLiteral("png"), QStringLiteral("bmp"),
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif")};
+    const TImageFormat format = known.contains(suffix)
+        ? TImageConverter::GetImageFormatByExt(AFileName)
+        : TImageConverter::GetImageFormatByExt(
+            QStringLiteral("picture.") + QString::fromLatin1(FPicture.kind));
+    // Formats without transparency get white under its transparent parts.
+    return TImageConverter::SaveImageToFile(
+        FPicture.image.convertToFormat(QImage::Format_ARGB32), AFileName, format, 0xFFFFFF);
 }
 
 void TFramePreviewImage::SaveImageToFile()

@@ -334,6 +334,7 @@ TEST_F(FramePreviewImage, SavingProposesTheNameAndWritesTheFormatOfTheChosenExte
         {"", "logo.jpg", "copy.png", "png"},
         {"catalog/demo/shoe.jpg", "shoe.jpg", "copy.bmp", "bmp"},
         {"C:\\pictures\\boot.jpg", "boot.jpg", "copy.jpeg", "jpg"},
+        {"catalog/a.jpg", "a.jpg", "copy.gif", "gif"},
         {"catalog/a.jpg", "a.jpg", "copy.unknown", "jpg"},
     };
     test::TScriptedQuestions& questions = Window.questions();
@@ -350,6 +351,7 @@ TEST_F(FramePreviewImage, SavingProposesTheNameAndWritesTheFormatOfTheChosenExte
         const QByteArray head = written.read(2);
         const QByteArray kind = head.startsWith("\x89P") ? "png"
             : head.startsWith("BM")                      ? "bmp"
+            : head.startsWith("GI")                      ? "gif"
             : head.startsWith("\xFF\xD8")                ? "jpg"
                                                          : "other";
         EXPECT_EQ(kind, QByteArray(c.writtenAs));
