@@ -54,14 +54,6 @@ int RoundEven(double AValue)
     return int(std::nearbyint(AValue));
 }
 
-void LogPreviewError(const std::exception& AError, const QString& AMethod)
-{
-    if (const auto services = CommonUtilsMethods())
-        services->ExceptionLog(AError, AMethod);
-    else
-        LogException(AError, AMethod);
-}
-
 QByteArray PreviewKindOfFormat(const QByteArray& AFormat)
 {
     const QByteArray format = AFormat.toLower();
@@ -109,6 +101,14 @@ QIcon PreviewIcon(const char* ATheme)
 }
 
 }  // namespace
+
+void LogPictureFrameError(const std::exception& AError, const QString& AMethod)
+{
+    if (const auto services = CommonUtilsMethods())
+        services->ExceptionLog(AError, AMethod);
+    else
+        LogException(AError, AMethod);
+}
 
 TPreviewPicture ReadPreviewPicture(const QString& AFileName)
 {
@@ -211,7 +211,7 @@ void TTbScrollBox::wheelEvent(QWheelEvent* AEvent)
             FFrame->ZoomAtPoint(AEvent->position().toPoint(), delta > 0 ? 1.25f : 0.8f);
         AEvent->accept();
     } catch (const std::exception& E) {
-        LogPreviewError(E, QStringLiteral("TFramePreviewImage.MouseWheel"));
+        LogPictureFrameError(E, QStringLiteral("TFramePreviewImage.MouseWheel"));
     }
 }
 
@@ -249,7 +249,7 @@ void TTbScrollBox::mouseDoubleClickEvent(QMouseEvent* AEvent)
         else if (!FFrame->btPreview()->isHidden())
             FFrame->ShowPreview();
     } catch (const std::exception& E) {
-        LogPreviewError(E, QStringLiteral("TFramePreviewImage.sbPictureDblClick"));
+        LogPictureFrameError(E, QStringLiteral("TFramePreviewImage.sbPictureDblClick"));
     }
 }
 
@@ -366,14 +366,14 @@ TFramePreviewImage::TFramePreviewImage(QWidget* AParent) : TCustomBaseFrame(APar
             if (FOnForceRefreshClick)
                 FOnForceRefreshClick(this);
         } catch (const std::exception& E) {
-            LogPreviewError(E, QStringLiteral("TFramePreviewImage.btForceRefreshClick()"));
+            LogPictureFrameError(E, QStringLiteral("TFramePreviewImage.btForceRefreshClick()"));
         }
     });
     connect(FbtPreview, &QToolButton::clicked, this, [this] {
         try {
             ShowPreview();
         } catch (const std::exception& E) {
-            LogPreviewError(E, QStringLiteral("TFramePreviewImage.btPreviewClick()"));
+            LogPictureFrameError(E, QStringLiteral("TFramePreviewImage.btPreviewClick()"));
         }
     });
 
@@ -399,7 +399,7 @@ TFramePreviewImage* TFramePreviewImage::CreateFrame(
         frame->InitFrame(APopupMenu, ADefaultImage);
         return frame;
     } catch (const std::exception& E) {
-        LogPreviewError(E, QStringLiteral("TFramePreviewImage.CreateFrame"));
+        LogPictureFrameError(E, QStringLiteral("TFramePreviewImage.CreateFrame"));
         return nullptr;
     }
 }
@@ -580,7 +580,7 @@ void TFramePreviewImage::ZoomByAction(float AFactor)
         TFramePreviewImage* frame = GetActivePreviewFrame();
         frame->ZoomAtPoint(frame->FsbPicture->viewport()->mapFromGlobal(QCursor::pos()), AFactor);
     } catch (const std::exception& E) {
-        LogPreviewError(E, QStringLiteral("TFramePreviewImage.aZoomExecute"));
+        LogPictureFrameError(E, QStringLiteral("TFramePreviewImage.aZoomExecute"));
     }
 }
 
@@ -795,7 +795,7 @@ void TFramePreviewImage::SaveImageToFile()
         if (!WritePictureFile(file))
             throw EInOutError(QStringLiteral("The picture could not be written to ") + file);
     } catch (const std::exception& E) {
-        LogPreviewError(E, QStringLiteral("TFramePreviewImage.SaveImageToFile"));
+        LogPictureFrameError(E, QStringLiteral("TFramePreviewImage.SaveImageToFile"));
     }
 }
 

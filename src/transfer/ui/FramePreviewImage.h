@@ -17,6 +17,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractScrollArea>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,11 @@ struct TPreviewPicture {
 
 // The picture of a file, its kind by content; null when unreadable.
 TPreviewPicture ReadPreviewPicture(const QString& AFileName);
+
+// What the handlers of the picture frames and windows catch: into the main
+// log through the application services (the log facade without them) under
+// AMethod ("TFramePreviewImage.SaveImageToFile").
+void LogPictureFrameError(const std::exception& AError, const QString& AMethod);
 
 // The drawing area of a preview frame: paints the checkerboard and the
 // picture, and hands the mouse to the frame.

@@ -5,8 +5,6 @@
 #include "app/UiServices.h"
 #include "foundation/Exception.h"
 #include "foundation/FormatConverter.h"
-#include "foundation/LogFacade.h"
-#include "foundation/ServiceInterfaces.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 #include "transfer/ImageConverter.h"
@@ -40,14 +38,6 @@ const QString kWatermarkPictureFilter = QStringLiteral(
 bool IsWatermarkKey(const QString& AIndex, const char* AKey)
 {
     return AIndex.compare(QLatin1String(AKey), Qt::CaseInsensitive) == 0;
-}
-
-void LogWatermarkError(const std::exception& AError, const QString& AMethod)
-{
-    if (const auto services = CommonUtilsMethods())
-        services->ExceptionLog(AError, AMethod);
-    else
-        LogException(AError, AMethod);
 }
 
 QSpinBox* WatermarkPercentBox(QWidget* AParent, const QString& AName, int AValue)
@@ -150,7 +140,7 @@ TFrameWatermark* TFrameWatermark::CreateFrame(QWidget* AParent)
         frame->InitFrame();
         return frame;
     } catch (const std::exception& E) {
-        LogWatermarkError(E, QStringLiteral("TFrameWatermark.CreateFrame"));
+        LogPictureFrameError(E, QStringLiteral("TFrameWatermark.CreateFrame"));
         return nullptr;
     }
 }
@@ -285,7 +275,7 @@ void TFrameWatermark::UpdatePreview()
         return;
     QImage sample = GetPreviewImage();
     if (sample.isNull()) {
-        LogWatermarkError(EInvalidArgument(QStringLiteral("The sample picture cannot be read")),
+        LogPictureFrameError(EInvalidArgument(QStringLiteral("The sample picture cannot be read")),
             QStringLiteral("TFrameWatermark.GetPreviewImage"));
         FFramePreviewImage->ClearPicture();
         return;
@@ -312,7 +302,7 @@ void TFrameWatermark::BrowseWatermarkFile()
         FWatermarkFileBE->setText(QFileInfo(file).absoluteFilePath());
         UpdatePreview();
     } catch (const std::exception& E) {
-        LogWatermarkError(
+        LogPictureFrameError(
             E, QStringLiteral("TFrameWatermark.WatermarkFileBEPropertiesButtonClick"));
     }
 }

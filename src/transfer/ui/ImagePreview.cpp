@@ -5,8 +5,6 @@
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
 #include "foundation/Log.h"
-#include "foundation/LogFacade.h"
-#include "foundation/ServiceInterfaces.h"
 #include "shopmodel/ImageTransfer.h"
 #include "ui/ImageViewerService.h"
 
@@ -25,14 +23,6 @@
 namespace tb {
 
 namespace {
-
-void LogViewerError(const std::exception& AError, const QString& AMethod)
-{
-    if (const auto services = CommonUtilsMethods())
-        services->ExceptionLog(AError, AMethod);
-    else
-        LogException(AError, AMethod);
-}
 
 QToolButton* ViewerButton(QWidget* AParent, QAction* AAction)
 {
@@ -148,7 +138,7 @@ TfmImagePreview::TfmImagePreview(
             if (FOnNavigate)
                 FOnNavigate(this, ANext);
         } catch (const std::exception& E) {
-            LogViewerError(E, QStringLiteral("TfmImagePreview.aGoExecute"));
+            LogPictureFrameError(E, QStringLiteral("TfmImagePreview.aGoExecute"));
         }
     };
     connect(FaGoNext, &QAction::triggered, this, [go] { go(true); });
@@ -222,7 +212,7 @@ void TfmImagePreview::SetFullScreen(bool AOn)
             FFullScreen ? QFrame::NoFrame : QFrame::StyledPanel);
         FFrameImage->update();
     } catch (const std::exception& E) {
-        LogViewerError(E, QStringLiteral("TfmImagePreview.SetFullScreen()"));
+        LogPictureFrameError(E, QStringLiteral("TfmImagePreview.SetFullScreen()"));
     }
 }
 
