@@ -26,6 +26,8 @@
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
 #include "transfer/ui/FrameFtpSettingsBase.h"
+#include "transfer/ui/FrameWatermark.h"
+#include "transfer/ui/ImagePreview.h"
 #include "ui/SettingControlList.h"
 #include "ui/TableViewLayouts.h"
 #include "ui/TbBarManager.h"
@@ -63,10 +65,14 @@ int main(int argc, char* argv[])
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
         tb::RegisterSourcesCore();
+
+        // The one picture viewer the entity windows open.
+        tb::RegisterImageViewer();
         tb::RegisterSourcesWindows();
-        // The FTP page goes into the preferences' page registry before the
-        // dialog is registered, so the dialog's tour has it.
+        // The FTP and watermark pages go into the preferences' page registry
+        // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();
+        tb::RegisterWatermarkPage();
         tb::RegisterConnSetupWindows(AUi);
         tb::RegisterOrderWindows(AUi);
         // The built-in reports, unpacked at start into a data folder without them.

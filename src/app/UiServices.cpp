@@ -165,6 +165,11 @@ public:
             == mrOk;
     }
 
+    bool ConfirmClearImagesCache() override
+    {
+        return ShowConfirmation(QStringLiteral("Are you sure you want to clear images cache?"));
+    }
+
     bool ConfirmRemoveFromCategory() override
     {
         return ShowConfirmation(

@@ -115,6 +115,9 @@ public:
     virtual bool AcceptConnectionHelp() = 0;
     // Whether a ribbon item joins (AAdd) or leaves the favourites.
     virtual bool ConfirmFavorites(bool AAdd) = 0;
+    // Whether the local copies of the shop's pictures of every profile are
+    // deleted (the FTP page's "Clear Images Cache").
+    virtual bool ConfirmClearImagesCache() = 0;
 
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().

@@ -16,5 +16,12 @@ namespace tb {
 // written; when the program carries no pictures it logs "SampleDatabaseFiles not found" and answers
 // true with an empty folder.
 bool RestoreSampleDatabaseFiles(const QString& AConfigName, QString* AError = nullptr);
+// The same into AFolder (a profile's cache folder, emptied first).
+bool RestoreSampleDatabaseFilesInto(const QString& AFolder, QString* AError = nullptr);
+
+// Registers with the image cache the sample profiles (the sandbox ones),
+// whose folders its sweep leaves alone, and the unpacking of their pictures
+// after the cache is emptied (the application core at start).
+void RegisterSampleImageFiles();
 
 }  // namespace tb

@@ -39,6 +39,7 @@ bool TSampleDatabaseRestorer::BackupDatabase(
 void RegisterSampleDatabaseRestorer()
 {
     SetSampleDatabaseRestorer(std::make_shared<TSampleDatabaseRestorer>());
+    RegisterSampleImageFiles();
 }
 
 }  // namespace tb

@@ -14,7 +14,8 @@ public:
         TMySqlConnection& connection, const QString& fileName, QStringList& errors) override;
 };
 
-// Registers TSampleDatabaseRestorer (the application core at start).
+// Registers TSampleDatabaseRestorer and the sample pictures the image cache
+// keeps (the application core at start).
 void RegisterSampleDatabaseRestorer();
 
 }  // namespace tb

@@ -7,6 +7,7 @@
 #include "platform/grid/GridView.h"
 #include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelEditDataProduct.h"
+#include "ui/ImageViewerService.h"
 #include "ui/TbBarManager.h"
 
 #include <QtCore/QFileInfo>
@@ -16,15 +17,9 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
-#include <QtWidgets/QDialog>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolBar>
-#include <QtWidgets/QVBoxLayout>
 
 #include <exception>
 
@@ -74,53 +69,6 @@ public:
 
 private:
     TTbGridDBCardView& FView;
-};
-
-// The full-size picture of a card, with the neighbours a click away.
-class TImagePreviewDialog : public QDialog {
-public:
-    TImagePreviewDialog(
-        QWidget* AParent, std::function<QString(int)> AFileOf, int ACount, int AIndex)
-        : QDialog(AParent), FFileOf(std::move(AFileOf)), FCount(ACount), FIndex(AIndex)
-    {
-        setObjectName(QStringLiteral("fmImagePreview"));
-        setWindowTitle(QStringLiteral("Image Preview"));
-        auto* layout = new QVBoxLayout(this);
-        auto* scroll = new QScrollArea(this);
-        FPicture = new QLabel(scroll);
-        FPicture->setAlignment(Qt::AlignCenter);
-        scroll->setWidget(FPicture);
-        scroll->setWidgetResizable(true);
-        layout->addWidget(scroll, 1);
-        auto* buttons = new QHBoxLayout();
-        auto* previous = new QPushButton(QStringLiteral("Previous"), this);
-        auto* next = new QPushButton(QStringLiteral("Next"), this);
-        auto* close = new QPushButton(QStringLiteral("Close"), this);
-        buttons->addWidget(previous);
-        buttons->addWidget(next);
-        buttons->addStretch();
-        buttons->addWidget(close);
-        layout->addLayout(buttons);
-        connect(previous, &QPushButton::clicked, this, [this] { Move(-1); });
-        connect(next, &QPushButton::clicked, this, [this] { Move(1); });
-        connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        resize(640, 520);
-        Move(0);
-    }
-
-private:
-    void Move(int AStep)
-    {
-        FIndex = qBound(0, FIndex + AStep, qMax(0, FCount - 1));
-        const QPixmap picture(FFileOf(FIndex));
-        // A picture that cannot be read leaves the previous one in view.
-        if (!picture.isNull())
-            FPicture->setPixmap(picture);
-    }
-    std::function<QString(int)> FFileOf;
-    int FCount;
-    int FIndex;
-    QLabel* FPicture;
 };
 
 }  // namespace
@@ -373,17 +321,34 @@ void TFrameEditorProductImages::DeleteRecords()
 
 void TFrameEditorProductImages::Preview(int ARow)
 {
+    IImageViewerService* viewer = ImageViewerService();
+    if (!viewer)
+        return;
     TTbGridModel& rows = FTbGrid->GridView()->gridModel();
     const QString field = ci().fnProductImage_Image();
-    const auto fileOf = [this, &rows, field](int ARowOf) {
+    const auto fileOf = [&rows, field](int ARowOf) {
         const QString image = rows.value(ARowOf, field).toString();
         if (IsLocalImageFile(image))
             return image;
         IImageTransferService* service = ImageTransferService();
         return service ? service->GetFullImagePath(image) : QString();
     };
-    TImagePreviewDialog dialog(this, fileOf, rows.rowCount(), ARow);
-    dialog.exec();
+    if (ARow < 0 || ARow >= rows.rowCount())
+        return;
+    int shown = ARow;
+    // Prev and Next walk the cards in their order and stop at either end;
+    // the rows are read when asked, so the viewer follows the tab's cards.
+    const auto navigate = [&rows, &shown, field, fileOf](
+                              bool ANext, QString& AFile, QString& AName) {
+        const int next = shown + (ANext ? 1 : -1);
+        if (next < 0 || next >= rows.rowCount())
+            return false;
+        shown = next;
+        AFile = fileOf(next);
+        AName = rows.value(next, field).toString();
+        return true;
+    };
+    viewer->ShowImageFile(this, fileOf(ARow), rows.value(ARow, field).toString(), navigate);
 }
 
 QPixmap TFrameEditorProductImages::Thumbnail(const QString& AImage)

@@ -3,7 +3,8 @@
 // thumbnail cards in one column (TTbGridDBCardView over the rows of the
 // tab's grid), added from this computer, from the shop's image folder or by
 // dropping files, removed (the Remove strip of a card, the bar or Delete),
-// previewed at full size by a double click, and reordered by dragging (the
+// shown in the program's viewer window by a double click (Prev and Next
+// walk the cards), and reordered by dragging (the
 // sort orders become 0, 1, 2 ... in the new order). Only files with a
 // picture's extension whose content reads as a picture are taken; local
 // files are uploaded when the product is posted.
@@ -71,7 +72,7 @@ public:
     void AddFromLocalDrive();
     void AddFromShop();
     void DeleteRecords() override;
-    // The full-size preview of the card at that row.
+    // The card at that row in the viewer window.
     void Preview(int ARow);
     // The files that are pictures: a picture's extension and content.
     static QStringList PictureFiles(const QStringList& AFiles);

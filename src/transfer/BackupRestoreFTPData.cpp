@@ -3,6 +3,7 @@
 #include "app/FileHelpers.h"
 #include "foundation/Exception.h"
 #include "foundation/FileNames.h"
+#include "foundation/LegacyText.h"
 #include "foundation/LogFacade.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ScopeGuard.h"
@@ -22,25 +23,6 @@ namespace tb {
 namespace {
 
 const QString kBackupRestoreLogTag = QStringLiteral("%FTPL%");
-
-// Windows-1252 where it differs from Latin-1 (0x80..0x9F); the five
-// unassigned bytes keep their C1 code points.
-constexpr char16_t kBackupRestoreCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
-    0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018,
-    0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D,
-    0x017E, 0x0178};
-
-QString backupRestoreFromCp1252(const QByteArray& bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += (b >= 0x80 && b <= 0x9F) ? QChar(kBackupRestoreCp1252High[b - 0x80])
-                                        : QChar(char16_t(b));
-    }
-    return out;
-}
 
 // A type letter and nine permission letters, as a listing gives them.
 bool backupRestoreIsPermissionText(const QString& text)
@@ -236,8 +218,7 @@ QStringList TBaseBackupRestoreFTPData::ReadPermissionList(const QString& AFileNa
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const QString text = QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes)
-                                                             : backupRestoreFromCp1252(bytes);
+    const QString text = DecodeUtf8OrCp1252(bytes);
     QStringList lines;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))

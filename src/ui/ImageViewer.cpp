@@ -3,13 +3,16 @@
 #include "app/ReBrandingForm.h"
 #include "app/SharedIcons.h"
 #include "foundation/Log.h"
+#include "foundation/LogFacade.h"
 #include "shopmodel/ImageTransfer.h"
+#include "ui/ImageViewerService.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImageReader>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
@@ -154,6 +157,28 @@ void TSharedImageViewerBase::dropEvent(QDropEvent* AEvent)
     if (!files.isEmpty() && OnFilesDropped) {
         AEvent->acceptProposedAction();
         OnFilesDropped(files);
+    }
+}
+
+bool TSharedImageViewerBase::ShowInViewer()
+{
+    IImageViewerService* viewer = ImageViewerService();
+    if (!viewer || ShowsDefaultImage())
+        return false;
+    return viewer->ShowImageFile(this, FLastImageFileName, FImageName.trimmed());
+}
+
+void TSharedImageViewerBase::mouseDoubleClickEvent(QMouseEvent* AEvent)
+{
+    if (AEvent->button() != Qt::LeftButton || !FPicture->geometry().contains(AEvent->pos())) {
+        QFrame::mouseDoubleClickEvent(AEvent);
+        return;
+    }
+    AEvent->accept();
+    try {
+        ShowInViewer();
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TSharedImageViewerBase.PreviewImageDblClick"));
     }
 }
 

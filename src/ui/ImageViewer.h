@@ -3,9 +3,10 @@
 // loaded a moment after it is asked for (moving through records loads only
 // the last), from the local disk when the stored name is a local file
 // ("Local Image" is shown then), else from the shop's image folder through
-// the image transfer service. TOcImageViewer adds the Upload, Select and
-// Remove buttons, whose actions the entity controller sets. Files dropped
-// on the panel go to OnFilesDropped.
+// the image transfer service. A double click on the picture opens it in the
+// program's viewer window (ui/ImageViewerService.h). TOcImageViewer adds the
+// Upload, Select and Remove buttons, whose actions the entity controller
+// sets. Files dropped on the panel go to OnFilesDropped.
 // Thread: main thread.
 
 #include <QtCore/QTimer>
@@ -37,11 +38,15 @@ public:
     bool LoadPending() const { return FLoadImageDelay.isActive(); }
 
     std::function<void(const QStringList& AFiles)> OnFilesDropped;
+    // The shown picture in the viewer window; false for the default picture
+    // or without a viewer.
+    bool ShowInViewer();
 
 protected:
     virtual void CreateControls() { }
     void dragEnterEvent(QDragEnterEvent* AEvent) override;
     void dropEvent(QDropEvent* AEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void Construct();
 

@@ -5,9 +5,11 @@
 #include "CatalogWindowTestSupport.h"
 #include "catalog/Manufacturers.h"
 #include "shopmodel/ImageTransfer.h"
+#include "transfer/ui/ImagePreview.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/GridThumbPreview.h"
 #include "ui/ImageViewer.h"
+#include "ui/ImageViewerService.h"
 #include "ui/TbBarManager.h"
 #include "ui/UiTestSupport.h"
 
@@ -290,6 +292,15 @@ TEST_P(ManufacturersTest, ALogoFromThisComputerIsCopiedIntoTheImageFolderAndShow
     })) << viewer.ImageName().toStdString();
     EXPECT_EQ(viewer.ImageName(), QStringLiteral("catalog/manufacturer/bolt logo.png"));
     EXPECT_FALSE(viewer.ShowsLocalImage());
+    // A double click on it opens the program's viewer with the logo.
+    RegisterImageViewer();
+    QString viewed;
+    Questions().onDialog<TfmImagePreview>([&](TfmImagePreview& AViewer) {
+        viewed = AViewer.windowTitle() + u' ' + QString::number(AViewer.Picture().image.width());
+    });
+    QTest::mouseDClick(viewer.PreviewImage(), Qt::LeftButton);
+    EXPECT_EQ(viewed, QStringLiteral("Image Preview - \"catalog/manufacturer/bolt logo.png\" 40"));
+    SetImageViewerService(nullptr);
     // The list's logo column draws the same picture from the image folder; a
     // name that climbs out of it shows the broken picture.
     TTbGridDBTableView& view = *Controller().DisplayerManufacturer()->TbGrid()->GridView();

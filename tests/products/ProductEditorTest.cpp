@@ -14,11 +14,13 @@
 #include "products/Products.h"
 #include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelGetDataFilter.h"
+#include "transfer/ui/ImagePreview.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorGridFrames.h"
 #include "ui/FrameEditorEntityLayout.h"
 #include "ui/ImageViewer.h"
+#include "ui/ImageViewerService.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/UiTestSupport.h"
 #include "ui/html/TbCefApplication.h"
@@ -38,6 +40,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -751,6 +754,69 @@ TEST_P(ProductEditorTest, DraggingTheThirdOfFourCardsOntoTheFirstPutsItFirst)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(sort_order ORDER BY sort_order) FROM "
                                     "oc_product_image WHERE product_id = 42")),
         QStringLiteral("0,1,2,3"));
+}
+
+TEST_P(ProductEditorTest, TheImagePanelAndTheImagesTabOpenThePicturesInTheOneViewer)
+{
+    RegisterImageViewer();
+    const auto shopPicture = [this](const QString& AName, int AWidth) {
+        QDir(Images.path()).mkpath(QStringLiteral("catalog/view"));
+        QImage image(AWidth, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        EXPECT_TRUE(image.save(Images.filePath(AName)));
+    };
+    shopPicture(QStringLiteral("catalog/view/main.png"), 70);
+    shopPicture(QStringLiteral("catalog/view/a.png"), 80);
+    shopPicture(QStringLiteral("catalog/view/b.png"), 90);
+    Shop.exec(QStringLiteral("UPDATE oc_product SET image = 'catalog/view/main.png' "
+                             "WHERE product_id = 42"));
+    Shop.exec(QStringLiteral("DELETE FROM oc_product_image WHERE product_id = 42"));
+    Shop.exec(QStringLiteral("INSERT INTO oc_product_image (product_id, image, sort_order) VALUES "
+                             "(42, 'catalog/view/a.png', 1), (42, 'catalog/view/b.png', 2)"));
+    // What the viewer showed: its title and its picture's width, before and
+    // after Next, Next (there is no third) and Prev.
+    QStringList seen;
+    Questions().onDialog<TfmImagePreview>([&](TfmImagePreview& AViewer) {
+        const auto note = [&] {
+            seen.append(AViewer.windowTitle() + QStringLiteral(" ")
+                + QString::number(AViewer.Picture().image.width()));
+        };
+        note();
+        if (AViewer.NavigateGroup()->isHidden())
+            return;
+        AViewer.aGoNext()->trigger();
+        note();
+        AViewer.aGoNext()->trigger();
+        note();
+        AViewer.aGoPrev()->trigger();
+        note();
+    });
+    OpenProduct();
+    TOcImageViewer& panel = *Controller().ImageViewer();
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return panel.ImageName() == QStringLiteral("catalog/view/main.png") && !panel.LoadPending();
+    }));
+    ASSERT_FALSE(panel.ShowsDefaultImage());
+    QTest::mouseDClick(panel.PreviewImage(), Qt::LeftButton);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Image Preview - \"catalog/view/main.png\" 70")});
+
+    seen.clear();
+    ShowTab(QStringLiteral("tsImage"));
+    TTbGridDBCardView& cards = *Editor().ImagesFrame()->CardView();
+    ASSERT_EQ(cards.model()->rowCount(), 2);
+    const QRect first = cards.visualRect(cards.model()->index(0, 0));
+    ASSERT_FALSE(first.isEmpty());
+    // Through the window, as the window system delivers a double click.
+    QWidget* top = cards.window();
+    QTest::mouseDClick(
+        top->windowHandle(), Qt::LeftButton, {}, cards.viewport()->mapTo(top, first.center()));
+    EXPECT_EQ(seen,
+        QStringList({QStringLiteral("Image Preview - \"catalog/view/a.png\" 80"),
+            QStringLiteral("Image Preview - \"catalog/view/b.png\" 90"),
+            QStringLiteral("Image Preview - \"catalog/view/b.png\" 90"),
+            QStringLiteral("Image Preview - \"catalog/view/a.png\" 80")}));
+    EXPECT_EQ(Questions().count(QStringLiteral("RunDialog")), 2);
+    SetImageViewerService(nullptr);
 }
 
 TEST_P(ProductEditorTest, AfterAPostThatChangedTheImageThePanelShowsTheNewOne)

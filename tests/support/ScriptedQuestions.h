@@ -40,6 +40,7 @@ public:
     QList<bool> quickSwitch;
     QList<bool> connectionHelp;
     QList<bool> favorites;
+    QList<bool> clearImagesCache;
     QList<bool> removeFromCategory;
     QList<TDnDoption> dropOptions;
     QList<QStringList> pictureFiles;
@@ -163,6 +164,11 @@ public:
     {
         record(QStringLiteral("AcceptConnectionHelp"), {});
         return next(connectionHelp, false);
+    }
+    bool ConfirmClearImagesCache() override
+    {
+        record(QStringLiteral("ConfirmClearImagesCache"), {});
+        return next(clearImagesCache, false);
     }
     bool ConfirmFavorites(bool AAdd) override
     {

@@ -6,6 +6,7 @@
 #include "app/MessageDialogs.h"
 #include "app/PreferencesPages.h"
 #include "app/ScreenshotTour.h"
+#include "app/UiServices.h"
 #include "connsetup/ui/FrameSSHPrivateKey.h"
 #include "connsetup/ui/SettingsFrameItems.h"
 #include "foundation/ConstantStorage.h"
@@ -20,9 +21,11 @@
 #include "settings/ManagerSettings.h"
 #include "settings/SettingsText.h"
 #include "transfer/FTPClient.h"
+#include "transfer/ImageCache.h"
 #include "transfer/ShopFileTransferOps.h"
 #include "transfer/ui/FTPBrowserForm.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QApplication>
@@ -280,9 +283,6 @@ TFrameFtpSettingsBase::TFrameFtpSettingsBase(QWidget* AParent) : TCustomBaseFram
     FcbCacheImages->setChecked(true);
     FbClearImagesCache = new QPushButton(QStringLiteral("Clear Images Cache"), additional);
     FbClearImagesCache->setObjectName(QStringLiteral("bClearImagesCache"));
-    // The local image cache comes with the picture handling.
-    FbClearImagesCache->setEnabled(false);
-    FbClearImagesCache->setToolTip(QStringLiteral("Not available yet"));
     cacheRow->addWidget(FcbCacheImages);
     cacheRow->addWidget(FbClearImagesCache);
     cacheRow->addStretch(1);
@@ -316,6 +316,7 @@ TFrameFtpSettingsBase::TFrameFtpSettingsBase(QWidget* AParent) : TCustomBaseFram
         [this] { ProtocolClicked(TFileProtocol::fpFTPES); });
     connect(FbTestConnection, &QPushButton::clicked, this, [this] { TestConnection(); });
     connect(FbBrowseStoreRootDir, &QToolButton::clicked, this, [this] { BrowseStoreRootDir(); });
+    connect(FbClearImagesCache, &QPushButton::clicked, this, [this] { ClearImagesCache(); });
     if (FFrameSSHPrivateKey)
         FFrameSSHPrivateKey->OnChange = [this](TFrameSSHPrivateKey*) { UpdateControls(); };
     UpdateControls();
@@ -734,6 +735,24 @@ void TFrameFtpSettingsBase::BrowseStoreRootDir()
         if (const auto services = CommonUtilsMethods())
             services->ExceptionLog(
                 E, QStringLiteral("TFrameFtpSettingsBase.beStoreRootDirPropertiesButtonClick()"));
+    }
+}
+
+bool TFrameFtpSettingsBase::ClearImagesCache()
+{
+    try {
+        if (!UiServicesOf(this).Questions().ConfirmClearImagesCache())
+            return false;
+        TCacheImageList& cache = CacheImageList();
+        if (!QFileInfo(cache.RootDir()).isDir())
+            return false;
+        cache.ClearWithDeleting();
+        return true;
+    } catch (const std::exception& E) {
+        if (const auto services = CommonUtilsMethods())
+            services->ExceptionLog(
+                E, QStringLiteral("TFrameFtpSettingsBase.acClearImagesCacheExecute"));
+        return false;
     }
 }
 

@@ -94,6 +94,10 @@ public:
     virtual bool CheckStoreRootDir(IFTPClient& AFTP, QString& AFolder, QString& AError);
     // The root folder's browse button.
     void BrowseStoreRootDir();
+    // "Clear Images Cache": after the user's Yes the local copies of every
+    // profile's pictures go (the sample shop's come back). True when they
+    // were cleared.
+    bool ClearImagesCache();
     // The file-transfer settings of the profile being edited.
     TFTPClientSettings ProfileFTPClientSettings() const;
 

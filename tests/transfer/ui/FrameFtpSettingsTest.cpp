@@ -188,8 +188,8 @@ TEST_F(FrameFtpSettings, ProtocolChoiceMovesTheUsualPortAndShowsItsRows)
         EXPECT_EQ(page->liPrivateKey()->isVisible(), r.key);
         EXPECT_EQ(page->liSftpCiphers()->isVisible(), r.ciphers);
     }
-    EXPECT_FALSE(page->bClearImagesCache()->isEnabled());
-    EXPECT_EQ(page->bClearImagesCache()->toolTip(), u"Not available yet"_s);
+    // Emptying the image cache is there whatever the protocol.
+    EXPECT_TRUE(page->bClearImagesCache()->isEnabled());
 }
 
 TEST_F(FrameFtpSettings, TestConnectionOnTheShopsServerChecksTheRootFolder)
