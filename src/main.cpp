@@ -65,7 +65,6 @@ int main(int argc, char* argv[])
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
         tb::RegisterSourcesCore();
-
         // The one picture viewer the entity windows open.
         tb::RegisterImageViewer();
         tb::RegisterSourcesWindows();
