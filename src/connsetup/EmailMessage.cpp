@@ -143,8 +143,8 @@ QByteArray TEmailMessage::ToMime(const QString& AMessageDomain) const
               .toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss "))
               .toLatin1();
     const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
-    out += QString::asprintf("%c%02d%02d\r\n", offset < 0 ? '-' : '+', qAbs(offset) / 60,
-        qAbs(offset) % 60)
+    out += QString::asprintf(
+        "%c%02d%02d\r\n", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60)
                .toLatin1();
     QString domain = AMessageDomain.trimmed();
     if (domain.isEmpty())

@@ -13,7 +13,7 @@
 namespace tb {
 
 struct TEmailAddress {
-    QString Name;     // display name; may be empty
+    QString Name;  // display name; may be empty
     QString Address;  // the bare address
 };
 

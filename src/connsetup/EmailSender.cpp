@@ -160,7 +160,8 @@ TKqSmtpSetup TEmailSender::SetupOf(const TSMTPSettings& ASettings)
 
 void TEmailSender::Initialize(const TSMTPSettings& ASmtpSettings)
 {
-    if (ASmtpSettings.Equals(FCurrentSmtpSettings) && FSmtp.CurrentSetup() == SetupOf(ASmtpSettings))
+    if (ASmtpSettings.Equals(FCurrentSmtpSettings)
+        && FSmtp.CurrentSetup() == SetupOf(ASmtpSettings))
         return;
     Disconnect();
     FSmtp.Setup(SetupOf(ASmtpSettings));
@@ -170,7 +171,8 @@ void TEmailSender::Initialize(const TSMTPSettings& ASmtpSettings)
 void TEmailSender::Send(const TEmailMessage& AMessage)
 {
     if (AMessage.Recipients.isEmpty())
-        throw EKqSmtpError(EKqSmtpError::Kind::Other, QStringLiteral("The message has no recipient"));
+        throw EKqSmtpError(
+            EKqSmtpError::Kind::Other, QStringLiteral("The message has no recipient"));
     FSmtp.Send(AMessage.From.Address, AMessage.RecipientAddresses(), AMessage.ToMime());
 }
 
@@ -220,7 +222,8 @@ bool TThunderbirdSmtpSettings::InitFromDocument(const QByteArray& ADocument, con
     if (!readXmlTree(ADocument, root))
         return false;
     const TXmlNode* provider = root.Child(QStringLiteral("emailProvider"));
-    const TXmlNode* outgoing = provider ? provider->Child(QStringLiteral("outgoingServer")) : nullptr;
+    const TXmlNode* outgoing =
+        provider ? provider->Child(QStringLiteral("outgoingServer")) : nullptr;
     if (!outgoing)
         return false;
     Server = outgoing->ChildText(QStringLiteral("hostname"));

@@ -71,7 +71,8 @@ print(json.dumps({
 }))
 )PY";
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), AFile});
+    python.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QString::fromUtf8(script), AFile});
     if (!python.waitForFinished(20000) || python.exitCode() != 0) {
         ADD_FAILURE() << python.readAllStandardError().toStdString();
         return {};
@@ -143,20 +144,23 @@ TEST_F(EmailSenderTest, TheMessageArrivesWholeThroughEachKindOfConnection)
         EXPECT_EQ(m.value(QLatin1String("tree")).toString(),
             QStringLiteral("multipart/related\n  multipart/alternative\n"
                            "    text/plain; charset=utf-8\n    text/html; charset=utf-8"));
-        EXPECT_EQ(m.value(QLatin1String("subject")).toString(), QStringLiteral("Заказ №42 готов — order ready"));
+        EXPECT_EQ(m.value(QLatin1String("subject")).toString(),
+            QStringLiteral("Заказ №42 готов — order ready"));
         EXPECT_EQ(m.value(QLatin1String("from_name")).toString(), QStringLiteral("Магазин Тест"));
-        EXPECT_EQ(m.value(QLatin1String("from_addr")).toString(), QStringLiteral("shop@example.test"));
+        EXPECT_EQ(
+            m.value(QLatin1String("from_addr")).toString(), QStringLiteral("shop@example.test"));
         EXPECT_EQ(m.value(QLatin1String("sender")).toString(), QStringLiteral("shop@example.test"));
-        EXPECT_EQ(m.value(QLatin1String("reply_to")).toString(), QStringLiteral("shop@example.test"));
+        EXPECT_EQ(
+            m.value(QLatin1String("reply_to")).toString(), QStringLiteral("shop@example.test"));
         EXPECT_EQ(m.value(QLatin1String("to")).toString(), QStringLiteral("owner@example.test"));
         EXPECT_EQ(m.value(QLatin1String("plain")).toString(),
             QStringLiteral("Hello Anna,\n\nyour order is ready.\nThank you!"));
         EXPECT_EQ(m.value(QLatin1String("html")).toString(),
             QStringLiteral("<p>Hello <b>Anna</b>,</p><p>your order is ready.<br>Thank you!</p>"));
         if (c.auth) {
-            EXPECT_TRUE(smtpLog().contains(QRegularExpression(
-                QStringLiteral("^%1 \\d+ AUTH").arg(QLatin1String(c.name)),
-                QRegularExpression::MultilineOption)));
+            EXPECT_TRUE(smtpLog().contains(
+                QRegularExpression(QStringLiteral("^%1 \\d+ AUTH").arg(QLatin1String(c.name)),
+                    QRegularExpression::MultilineOption)));
         }
     }
 }
@@ -180,13 +184,14 @@ TEST_F(EmailSenderTest, EqualSettingsKeepTheConnectionAndAChangedOneOpensANewOne
     // The connection number of the session each recipient went through.
     const QString log = smtpLog().mid(logStart);
     auto sessionOf = [&log](const QString& ARecipient) {
-        const QRegularExpression line(
-            QStringLiteral("^starttls (\\d+) RCPT ") + QRegularExpression::escape(ARecipient) + u'$',
+        const QRegularExpression line(QStringLiteral("^starttls (\\d+) RCPT ")
+                + QRegularExpression::escape(ARecipient) + u'$',
             QRegularExpression::MultilineOption);
         return line.match(log).captured(1);
     };
     ASSERT_FALSE(sessionOf(QStringLiteral("one@example.test")).isEmpty()) << log.toStdString();
-    EXPECT_EQ(sessionOf(QStringLiteral("one@example.test")), sessionOf(QStringLiteral("two@example.test")));
+    EXPECT_EQ(sessionOf(QStringLiteral("one@example.test")),
+        sessionOf(QStringLiteral("two@example.test")));
     EXPECT_NE(sessionOf(QStringLiteral("two@example.test")),
         sessionOf(QStringLiteral("three@example.test")));
 }
@@ -201,15 +206,15 @@ TEST_F(EmailSenderTest, EachFailureSaysWhatIsWrong)
         QString caFile;
         QString text;
     };
-    TSMTPSettings wrongPassword =
-        settings(envPort("TB_TEST_SMTP_STARTTLS_PORT"), TSMTPConnectionType::sctStartTls, true,
-            QStringLiteral("not-the-password"));
+    TSMTPSettings wrongPassword = settings(envPort("TB_TEST_SMTP_STARTTLS_PORT"),
+        TSMTPConnectionType::sctStartTls, true, QStringLiteral("not-the-password"));
     TSMTPSettings silent =
         settings(envPort("TB_TEST_SMTP_SILENT_PORT"), TSMTPConnectionType::sctRegular, false);
     silent.ConnectionTimeout = 1;
     const Case cases[] = {
         {"wrong password", wrongPassword, QStringLiteral("owner@example.test"), {},
-            QStringLiteral("Incorrect authentication data.\nPlease check your SMTP user and password.")},
+            QStringLiteral(
+                "Incorrect authentication data.\nPlease check your SMTP user and password.")},
         {"refused recipient",
             settings(envPort("TB_TEST_SMTP_STARTTLS_PORT"), TSMTPConnectionType::sctStartTls, true),
             QStringLiteral("reject@example.test"), {},
@@ -242,8 +247,8 @@ TEST_F(EmailSenderTest, EachFailureSaysWhatIsWrong)
         EXPECT_EQ(text, c.text);
         const QString log = smtpLog().mid(logStart);
         // Whatever failed, no password went over a connection without TLS.
-        EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("^plain \\d+ AUTH"),
-            QRegularExpression::MultilineOption)))
+        EXPECT_FALSE(log.contains(QRegularExpression(
+            QStringLiteral("^plain \\d+ AUTH"), QRegularExpression::MultilineOption)))
             << log.toStdString();
     }
 }
@@ -291,7 +296,8 @@ TEST(EmailMessageTest, AddressesAndCharsetsTakeTheirHeaderForm)
     EXPECT_EQ(m.Recipients[0].Name, QStringLiteral("Smith, Anna"));
     EXPECT_EQ(m.RecipientAddresses(),
         (QStringList{QStringLiteral("anna@example.test"), QStringLiteral("bob@example.test")}));
-    EXPECT_EQ(EncodeEmailAddress(m.Recipients[0]), QByteArray("\"Smith, Anna\" <anna@example.test>"));
+    EXPECT_EQ(
+        EncodeEmailAddress(m.Recipients[0]), QByteArray("\"Smith, Anna\" <anna@example.test>"));
     ASSERT_EQ(m.Parts.size(), 1);
     EXPECT_FALSE(m.Alternative);
 
@@ -323,7 +329,8 @@ TEST(HtmlToPlainTextTest, RendersTheTextABrowserShows)
         {"Tom &amp; Jerry &lt;3 &quot;caf&eacute;&quot; &#8364;5 &#x41; &nbsp;x &bogus; a & b",
             "Tom & Jerry <3 \"café\" €5 A \u00a0x &bogus; a & b"},
         {"<html><head><title>T</title><style>p{color:red}</style></head>"
-         "<body><script>alert('x<p>')</script><h1>Title</h1><div>Body <b>bold</b> text</div></body></html>",
+         "<body><script>alert('x<p>')</script><h1>Title</h1><div>Body <b>bold</b> "
+         "text</div></body></html>",
             "Title\nBody bold text"},
         {"<pre>  keep\n    this</pre>", "  keep\n    this"},
         {"a < b and <!-- hidden --> c", "a < b and c"},

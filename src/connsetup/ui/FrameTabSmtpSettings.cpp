@@ -95,7 +95,8 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
     FlcgSimple = new QGroupBox(QStringLiteral("E-Mail Settings"), this);
     FlcgSimple->setObjectName(QStringLiteral("lcgSimple"));
     auto* simple = new QVBoxLayout(FlcgSimple);
-    FteSimpleEmail = newEdit(FlcgSimple, QStringLiteral("teSimpleEmail"), QStringLiteral("shop@example.com"));
+    FteSimpleEmail =
+        newEdit(FlcgSimple, QStringLiteral("teSimpleEmail"), QStringLiteral("shop@example.com"));
     AddFrameRow(simple, QStringLiteral("liSimpleEmail"), QStringLiteral("E-Mail address"),
         FteSimpleEmail, kSmtpCaptionWidth);
     FteSimplePassword = NewPasswordEdit(FlcgSimple, QStringLiteral("teSimplePassword"));
@@ -105,7 +106,8 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
     auto* simpleButtons = new QHBoxLayout;
     auto* toAdvanced = new QPushButton(kSwitchToAdvanced, FlcgSimple);
     toAdvanced->setObjectName(QStringLiteral("btnSwitchToAdvanced"));
-    auto* testSimple = new QPushButton(QStringLiteral("Check Settings and Send Test E-Mail"), FlcgSimple);
+    auto* testSimple =
+        new QPushButton(QStringLiteral("Check Settings and Send Test E-Mail"), FlcgSimple);
     testSimple->setObjectName(QStringLiteral("btnSendTestSimple"));
     simpleButtons->addWidget(toAdvanced);
     simpleButtons->addStretch(1);
@@ -142,15 +144,16 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
     portLayout->addStretch(1);
     AddFrameRow(advanced, QStringLiteral("liSMTPPort"), QStringLiteral("SMTP Server port"), portRow,
         kSmtpCaptionWidth);
-    FConnectionTimeoutEdt = newSpin(FlcgAdvanced, QStringLiteral("ConnectionTimeoutEdt"), 1, 600, 10);
+    FConnectionTimeoutEdt =
+        newSpin(FlcgAdvanced, QStringLiteral("ConnectionTimeoutEdt"), 1, 600, 10);
     AddFrameRow(advanced, QStringLiteral("liConnectionTimeout"),
         QStringLiteral("Connection timeout (seconds)"), FConnectionTimeoutEdt, kSmtpCaptionWidth);
     FMailSendDelayTimeOutEdt =
         newSpin(FlcgAdvanced, QStringLiteral("MailSendDelayTimeOutEdt"), 0, 1440, 5);
     FMailSendDelayTimeOutEdt->setToolTip(QStringLiteral(
         "When e-mail task added wait for specified number of minutes before sending"));
-    AddFrameRow(advanced, QStringLiteral("liMailSendDelay"), QStringLiteral("Mail send delay (minutes)"),
-        FMailSendDelayTimeOutEdt, kSmtpCaptionWidth);
+    AddFrameRow(advanced, QStringLiteral("liMailSendDelay"),
+        QStringLiteral("Mail send delay (minutes)"), FMailSendDelayTimeOutEdt, kSmtpCaptionWidth);
     FMailSendTryCountSE = newSpin(FlcgAdvanced, QStringLiteral("MailSendTryCountSE"), 1, 100, 1);
     FMailSendTryCountSE->setToolTip(QStringLiteral("Number of attempts to send a message"));
     AddFrameRow(advanced, QStringLiteral("liMailSendTryCount"),
@@ -160,7 +163,8 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
     AddFrameRow(advanced, QStringLiteral("liKeepMailDays"), QStringLiteral("Keep mail (days)"),
         FKeepMailDaysSE, kSmtpCaptionWidth);
 
-    FcbUseSMTPAuthentication = new QCheckBox(QStringLiteral("Use SMTP Authentication"), FlcgAdvanced);
+    FcbUseSMTPAuthentication =
+        new QCheckBox(QStringLiteral("Use SMTP Authentication"), FlcgAdvanced);
     FcbUseSMTPAuthentication->setObjectName(QStringLiteral("cbUseSMTPAuthentication"));
     advanced->addWidget(FcbUseSMTPAuthentication);
     FlcgAuthentication = new QGroupBox(FlcgAdvanced);
@@ -179,10 +183,10 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
     auth->addWidget(FcbRequireSecureAuthentication);
     advanced->addWidget(FlcgAuthentication);
 
-    FteSendEmailFrom =
-        newEdit(FlcgAdvanced, QStringLiteral("teSendEmailFrom"), QStringLiteral("My Shop <shop@example.com>"));
-    AddFrameRow(advanced, QStringLiteral("liSendEmailFrom"), QStringLiteral("Send E-Mail from (default)"),
-        FteSendEmailFrom, kSmtpCaptionWidth);
+    FteSendEmailFrom = newEdit(FlcgAdvanced, QStringLiteral("teSendEmailFrom"),
+        QStringLiteral("My Shop <shop@example.com>"));
+    AddFrameRow(advanced, QStringLiteral("liSendEmailFrom"),
+        QStringLiteral("Send E-Mail from (default)"), FteSendEmailFrom, kSmtpCaptionWidth);
     FteSendEmailTo =
         newEdit(FlcgAdvanced, QStringLiteral("teSendEmailTo"), QStringLiteral("me@example.com"));
     AddFrameRow(advanced, QStringLiteral("liSendEmailTo"), QStringLiteral("Send test e-mail to "),
@@ -202,7 +206,8 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
 
     connect(FcbSMTPConnectionSecurity, &QComboBox::currentIndexChanged, this,
         [this] { SecurityChanged(); });
-    connect(FcbUseSMTPAuthentication, &QCheckBox::toggled, this, [this] { AuthenticationChanged(); });
+    connect(
+        FcbUseSMTPAuthentication, &QCheckBox::toggled, this, [this] { AuthenticationChanged(); });
     connect(toAdvanced, &QPushButton::clicked, this, [this] {
         if (SimpleSettingsChanged())
             ApplySimpleSettings();
@@ -231,7 +236,8 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
                 TSMTPConnectionType(FcbSMTPConnectionSecurity->currentData().toInt()));
         },
         [this](const QString& AValue) {
-            const int index = FcbSMTPConnectionSecurity->findData(int(SmtpConnectionTypeOfValue(AValue)));
+            const int index =
+                FcbSMTPConnectionSecurity->findData(int(SmtpConnectionTypeOfValue(AValue)));
             FcbSMTPConnectionSecurity->setCurrentIndex(qMax(0, index));
         });
     items.AddHistory(QStringLiteral("SMTPPort_List"), FcbSMTPPort);
@@ -249,7 +255,8 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
 TFrameTabSmtpSettings::~TFrameTabSmtpSettings()
 {
     if (FBoundSettings) {
-        FBoundSettings->AfterFillControlsFromSettingsNotification().Unsubscribe(FAfterFillSubscription);
+        FBoundSettings->AfterFillControlsFromSettingsNotification().Unsubscribe(
+            FAfterFillSubscription);
         FBoundSettings->BeforeFillSettingsFromControlsNotification().Unsubscribe(
             FBeforeSaveSubscription);
     }
@@ -270,15 +277,18 @@ TFrameTabSmtpSettings* TFrameTabSmtpSettings::CreateFrame(QWidget* AParent)
 void TFrameTabSmtpSettings::AddControlsToConfigList(TCustomManagerSettings& AManagerSettings)
 {
     FItems->AddControlsToConfigList(AManagerSettings);
-    AManagerSettings.AddControlsPair(FConnectionTimeoutEdt, QStringLiteral("SMTPConnectionTimeout"));
-    AManagerSettings.AddControlsPair(FMailSendDelayTimeOutEdt, QStringLiteral("Mail_Send_Delay_TimeOut"));
+    AManagerSettings.AddControlsPair(
+        FConnectionTimeoutEdt, QStringLiteral("SMTPConnectionTimeout"));
+    AManagerSettings.AddControlsPair(
+        FMailSendDelayTimeOutEdt, QStringLiteral("Mail_Send_Delay_TimeOut"));
     AManagerSettings.AddControlsPair(FMailSendTryCountSE, QStringLiteral("Mail_Attempts_To_Send"));
     AManagerSettings.AddControlsPair(FKeepMailDaysSE, QStringLiteral("Mail_Keep_Days"));
     FBoundSettings = &AManagerSettings;
     FAfterFillSubscription = AManagerSettings.AfterFillControlsFromSettingsNotification().Subscribe(
         [this](TConfigItem*) { LoadSimpleSettings(); });
-    FBeforeSaveSubscription = AManagerSettings.BeforeFillSettingsFromControlsNotification().Subscribe(
-        [this](TConfigItem*) { BeforeSaveSettings(); });
+    FBeforeSaveSubscription =
+        AManagerSettings.BeforeFillSettingsFromControlsNotification().Subscribe(
+            [this](TConfigItem*) { BeforeSaveSettings(); });
 }
 
 void TFrameTabSmtpSettings::SecurityChanged()
@@ -412,7 +422,8 @@ TSMTPSettings TFrameTabSmtpSettings::SettingsFromControls() const
     settings.Server = ComboText(FcbSMTPServerName).trimmed();
     settings.ConnectionTimeout = FConnectionTimeoutEdt->value();
     settings.ConnectionType = TSMTPConnectionType(FcbSMTPConnectionSecurity->currentData().toInt());
-    settings.Port = TSettingsFrameItems::NumberOr(ComboText(FcbSMTPPort).trimmed(), SMTPDefaultPort);
+    settings.Port =
+        TSettingsFrameItems::NumberOr(ComboText(FcbSMTPPort).trimmed(), SMTPDefaultPort);
     settings.NeedAuthentication = FcbUseSMTPAuthentication->isChecked();
     settings.SecurePasswordAuth = FcbRequireSecureAuthentication->isChecked();
     settings.Username = ComboText(FcbSMTPUser).trimmed();
@@ -437,15 +448,17 @@ bool TFrameTabSmtpSettings::SendTestSmtpEmail(QString& AResultText)
         sender.Initialize(settings);
         sender.Send(message);
         QApplication::restoreOverrideCursor();
-        FHint->SetLabelText(QStringLiteral("If you want to send messages to your customers directly "
-                                           "in the program, configure the settings of the mail server."));
-        AResultText = kTestSent + QStringLiteral(" \"") + FteSendEmailTo->text().trimmed()
-            + QLatin1Char('"');
+        FHint->SetLabelText(
+            QStringLiteral("If you want to send messages to your customers directly "
+                           "in the program, configure the settings of the mail server."));
+        AResultText =
+            kTestSent + QStringLiteral(" \"") + FteSendEmailTo->text().trimmed() + QLatin1Char('"');
         return true;
     } catch (const std::exception& E) {
         QApplication::restoreOverrideCursor();
-        FHint->SetLabelText(QStringLiteral("If you want to send messages to your customers directly "
-                                           "in the program, configure the settings of the mail server."));
+        FHint->SetLabelText(
+            QStringLiteral("If you want to send messages to your customers directly "
+                           "in the program, configure the settings of the mail server."));
         QString kind;
         AResultText = SmtpFailureText(E, &kind);
         // The server's words only; the password never appears in them.
@@ -480,7 +493,8 @@ void TFrameTabSmtpSettings::CheckSettingsAndSendTest()
     if (!CheckRequiredSettings(true))
         return;
     if (!SimpleSettingsChanged() && !ComboText(FcbSMTPServerName).trimmed().isEmpty()
-        && !ComboText(FcbSMTPPort).trimmed().isEmpty() && !FteSendEmailTo->text().trimmed().isEmpty()) {
+        && !ComboText(FcbSMTPPort).trimmed().isEmpty()
+        && !FteSendEmailTo->text().trimmed().isEmpty()) {
         if (SendTestSmtpEmail(result)) {
             Tell(result, false);
             return;
@@ -507,7 +521,8 @@ void RegisterSmtpSettingsPage()
         {[](const TPreferencesPageArgs& AArgs) -> QWidget* {
              auto* page = TFrameTabSmtpSettings::CreateFrame(AArgs.Parent);
              if (page)
-                 page->AddControlsToConfigList(AArgs.Settings ? *AArgs.Settings : ManagerSettings());
+                 page->AddControlsToConfigList(
+                     AArgs.Settings ? *AArgs.Settings : ManagerSettings());
              return page;
          },
             {}, {}});

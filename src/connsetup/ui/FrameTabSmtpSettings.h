@@ -6,8 +6,8 @@
 // words what is wrong. The password goes to the secret store like every
 // password of the settings. GUI thread.
 
-#include "settings/SettingsTypes.h"
 #include "app/CustomBaseFrame.h"
+#include "settings/SettingsTypes.h"
 
 #include <functional>
 #include <memory>

@@ -86,7 +86,8 @@ QByteArray bracketed(const QString& address)
 
 }  // namespace
 
-EKqSmtpError::EKqSmtpError(Kind kind, const QString& message, int replyCode, const QString& replyText)
+EKqSmtpError::EKqSmtpError(
+    Kind kind, const QString& message, int replyCode, const QString& replyText)
     : Exception(message), kind_(kind), replyCode_(replyCode), replyText_(replyText)
 {
 }
@@ -119,12 +120,14 @@ void TKqSMTP::Disconnect()
     handle_ = nullptr;
 }
 
-void TKqSMTP::Send(const QString& envelopeFrom, const QStringList& recipients, const QByteArray& message)
+void TKqSMTP::Send(
+    const QString& envelopeFrom, const QStringList& recipients, const QByteArray& message)
 {
     if (setup_.Host.trimmed().isEmpty())
         throw EKqSmtpError(EKqSmtpError::Kind::Other, QStringLiteral("No SMTP server is given"));
     if (recipients.isEmpty())
-        throw EKqSmtpError(EKqSmtpError::Kind::Other, QStringLiteral("The message has no recipient"));
+        throw EKqSmtpError(
+            EKqSmtpError::Kind::Other, QStringLiteral("The message has no recipient"));
     if (!handle_) {
         handle_ = new Handle;
         handle_->easy.reset(curl_easy_init());
@@ -143,7 +146,8 @@ void TKqSMTP::Send(const QString& envelopeFrom, const QStringList& recipients, c
     const QString hostPart = host.contains(u':') && !host.startsWith(u'[')
         ? QLatin1Char('[') + host + QLatin1Char(']')
         : host;
-    const QByteArray url = (implicitTls ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://"))
+    const QByteArray url =
+        (implicitTls ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://"))
         + hostPart.toUtf8() + ':' + QByteArray::number(setup_.Port);
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -243,8 +247,8 @@ void TKqSMTP::Send(const QString& envelopeFrom, const QStringList& recipients, c
     if (isTlsFailure(result))
         throw EKqSmtpError(K::Tls, detail);
     if (result == CURLE_LOGIN_DENIED || (code >= 400 && isAuthenticationReply(int(code))))
-        throw EKqSmtpError(K::Authentication, replyLine.isEmpty() ? detail : replyLine, int(code),
-            replyText);
+        throw EKqSmtpError(
+            K::Authentication, replyLine.isEmpty() ? detail : replyLine, int(code), replyText);
     if (code >= 400)
         throw EKqSmtpError(K::Reply, replyLine, int(code), replyText);
     if (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST

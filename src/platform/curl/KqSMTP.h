@@ -19,8 +19,8 @@
 namespace tb {
 
 enum class TKqSmtpSecurity {
-    None,         // plain; STARTTLS required when a password is sent
-    StartTls,     // STARTTLS after connecting, required
+    None,  // plain; STARTTLS required when a password is sent
+    StartTls,  // STARTTLS after connecting, required
     ImplicitTls,  // TLS from the first byte (smtps)
 };
 
@@ -43,15 +43,16 @@ struct TKqSmtpSetup {
 class EKqSmtpError : public Exception {
 public:
     enum class Kind {
-        Timeout,         // no answer within the time-out (connecting or a reply)
+        Timeout,  // no answer within the time-out (connecting or a reply)
         Authentication,  // the server refused the login (530, 534, 535)
-        Tls,             // handshake, certificate or STARTTLS failure
-        NoEncryption,    // a password would have gone over a plain connection
-        Reply,           // another error reply of the server (ReplyCode, ReplyText)
-        Connection,      // cannot connect, connection lost
+        Tls,  // handshake, certificate or STARTTLS failure
+        NoEncryption,  // a password would have gone over a plain connection
+        Reply,  // another error reply of the server (ReplyCode, ReplyText)
+        Connection,  // cannot connect, connection lost
         Other,
     };
-    EKqSmtpError(Kind kind, const QString& message, int replyCode = 0, const QString& replyText = {});
+    EKqSmtpError(
+        Kind kind, const QString& message, int replyCode = 0, const QString& replyText = {});
     Kind ErrorKind() const { return kind_; }
     int ReplyCode() const { return replyCode_; }
     // The server's last reply line without its code, as the server wrote it.
@@ -77,7 +78,8 @@ public:
     // Sends one message (its bytes with CRLF line ends, headers included) from
     // the envelope sender to the recipients (bare addresses). Throws
     // EKqSmtpError.
-    void Send(const QString& envelopeFrom, const QStringList& recipients, const QByteArray& message);
+    void Send(
+        const QString& envelopeFrom, const QStringList& recipients, const QByteArray& message);
 
     // Closes the connection; the next send opens a new one.
     void Disconnect();

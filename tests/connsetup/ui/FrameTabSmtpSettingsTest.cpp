@@ -205,13 +205,15 @@ TEST_F(SmtpSettingsPage, TheTestMessageSaysWhetherItWasSentOrWhatIsWrong)
     FillAdvanced(qEnvironmentVariableIntValue("TB_TEST_SMTP_STARTTLS_PORT"), 1,
         qEnvironmentVariable("TB_TEST_SMTP_PASSWORD"));
     QTest::mouseClick(Button("btnSendTestAdvanced"), Qt::LeftButton);
-    EXPECT_EQ(Results, QStringList{u"info: Test e-mail message was sent successfully. Check "
-                                   "mailbox \"owner@example.test\""_s});
+    EXPECT_EQ(Results,
+        QStringList{u"info: Test e-mail message was sent successfully. Check "
+                    "mailbox \"owner@example.test\""_s});
     Results.clear();
     Type(Frame->teSMTPPassword(), u"wrong-password"_s);
     QTest::mouseClick(Button("btnSendTestAdvanced"), Qt::LeftButton);
-    EXPECT_EQ(Results, QStringList{u"error: Incorrect authentication data.\nPlease check your SMTP "
-                                   "user and password."_s});
+    EXPECT_EQ(Results,
+        QStringList{u"error: Incorrect authentication data.\nPlease check your SMTP "
+                    "user and password."_s});
     EXPECT_FALSE(Logged().contains(u"wrong-password"_s));
 }
 
