@@ -20,8 +20,8 @@ bool ReplaceFileContents(const QString& APath, const QByteArray& AData, QString*
     temp.close();
     // rename(2) replaces an existing target in one step; QFile::rename
     // refuses one.
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-            QFile::encodeName(APath).constData())
+    if (std::rename(
+            QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(APath).constData())
         != 0) {
         if (AError)
             *AError = QString::fromLocal8Bit(std::strerror(errno));

@@ -55,7 +55,8 @@ TEST(SampleImageFiles, EmptiedCacheGetsThemBackAndTheSweepKeepsThem)
     for (const QString& file : SampleImageFilesUnder(root)) {
         QFile f(root + file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.setFileTime(QDateTime::currentDateTime().addDays(-400), QFileDevice::FileModificationTime);
+        f.setFileTime(
+            QDateTime::currentDateTime().addDays(-400), QFileDevice::FileModificationTime);
     }
     TCacheImageList swept(root);
     EXPECT_EQ(SampleImageFilesUnder(root + sandbox + u'/'), carried);
