@@ -12,7 +12,7 @@ trap 'rm -rf "$tmp"' EXIT
 make_tree() {
   rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/model" \
     "$tmp/src/shopmodel" "$tmp/src/app" "$tmp/src/ui" "$tmp/src/platform/widgets" \
-    "$tmp/src/platform/curl" "$tmp/src/catalog" "$tmp/src/products"
+    "$tmp/src/platform/curl" "$tmp/src/catalog" "$tmp/src/products" "$tmp/src/transfer/ui"
   echo '#include <QtCore/QString>' > "$tmp/src/foundation/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/db/Ok.h"
   echo '#include "db/Ok.h"'         > "$tmp/src/model/Ok.h"
@@ -22,6 +22,9 @@ make_tree() {
   echo '#include "ui/Ok.h"'         > "$tmp/src/catalog/Ok.h"
   echo '#include "catalog/Ok.h"'    > "$tmp/src/products/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/platform/curl/Http.h"
+  # The transfer core draws pictures (Qt GUI), its window library shows them.
+  echo '#include <QtGui/QImage>'    > "$tmp/src/transfer/Ok.h"
+  echo '#include <QtWidgets/QWidget>' > "$tmp/src/transfer/ui/Ok.h"
   echo '#include "platform/curl/Http.h"' > "$tmp/src/db/Http.h"
   printf '%s\n' '#include "app/Ok.h"' '#include "shopmodel/Ok.h"' '#include <QtWidgets/QWidget>' \
     > "$tmp/src/ui/Ok.h"
@@ -56,6 +59,9 @@ bad_cases=(
   'shopmodel/Bad.h|#include "app/Ok.h"'
   'model/Bad.h|#include "shopmodel/Ok.h"'
   'catalog/Bad.h|#include "products/Ok.h"'
+  'transfer/Bad.h|#include <QtWidgets/QWidget>'
+  'transfer/Bad.cpp|#include <QDialog>'
+  'transfer/Bad.h|#include "transfer/ui/Ok.h"'
 )
 for c in "${bad_cases[@]}"; do
   make_tree
@@ -67,7 +73,8 @@ links="$tmp/links.txt"
 link_ok() { bash "$check" --link-libraries "$links" "$tmp/src" >/dev/null; }
 make_tree
 printf '%s\n' 'tb_foundation: Qt6::Core' 'tb_db: Qt6::Core, tb_foundation, ZLIB::ZLIB' \
-  'tb_shopmodel: Qt6::Core, tb_model' 'tb_app: Qt6::Core, tb_db, Qt6::Widgets' > "$links"
+  'tb_shopmodel: Qt6::Core, tb_model' 'tb_app: Qt6::Core, tb_db, Qt6::Widgets' \
+  'tb_transfer: Qt6::Core, tb_db, Qt6::Gui' > "$links"
 link_ok || { echo "clean link libraries were rejected"; fail=1; }
 bad_links=(
   'tb_foundation: Qt6::Core, PkgConfig::CURL'
@@ -75,6 +82,7 @@ bad_links=(
   'tb_foundation: '
   'tb_db: Qt6::Core, tb_foundation, Qt6::Gui'
   'tb_shopmodel: Qt6::Core, tb_model, Qt6::Widgets'
+  'tb_transfer: Qt6::Core, Qt6::Gui, Qt6::Widgets'
 )
 for l in "${bad_links[@]}"; do
   printf '%s\n' 'tb_foundation: Qt6::Core' "$l" > "$links"

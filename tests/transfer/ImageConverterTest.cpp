@@ -14,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
+#include <QtGui/QPainter>
 
 #include <gif_lib.h>
 
@@ -214,7 +215,7 @@ TEST(ImageConverter, GifMarginsAreTransparentSilver)
     DGifCloseFile(gif, &error);
 }
 
-TEST(ImageConverter, ThumbnailsShrinkUprightAndLeaveFittingPicturesAlone)
+TEST(ImageConverter, ThumbnailsShrinkUprightAndDrawingFitsIntoARectangle)
 {
     // Fits the box: the very same bytes, even with an EXIF turn.
     const QByteArray small =
@@ -238,6 +239,20 @@ TEST(ImageConverter, ThumbnailsShrinkUprightAndLeaveFittingPicturesAlone)
             .size(),
         QSize(150, 75));
     EXPECT_TRUE(TImageConverter::GetImageThumb(QByteArray("plain text")).isNull());
+
+    // Drawn into a rectangle: fitted, centred, small pictures enlarged.
+    QImage canvas(300, 200, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        TImageConverter::DrawImageStretch(
+            painter, QRect(100, 50, 100, 100), EncodePicture(PictureOf({40, 20}, kConvRed), "png"));
+    }
+    EXPECT_EQ(canvas.pixel(150, 60), 0xFFFFFFFFu);
+    EXPECT_TRUE(NearColour(canvas.pixel(102, 77), kConvRed));
+    EXPECT_TRUE(NearColour(canvas.pixel(198, 122), kConvRed));
+    EXPECT_EQ(canvas.pixel(150, 140), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.pixel(98, 100), 0xFFFFFFFFu);
 }
 
 TEST(ImageConverter, ExifItemsAndOrientation)
