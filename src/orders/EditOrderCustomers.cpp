@@ -12,9 +12,12 @@
 #include "platform/widgets/GradientPanel.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace tb {
 
@@ -72,8 +75,7 @@ TfmEditOrderCustomers::~TfmEditOrderCustomers()
 void TfmEditOrderCustomers::Prepare()
 {
     const TOCConnectionInfo& c = ci();
-    FPanel = new TOldEntityPanel(FListPane, QStringLiteral("Customers"),
-        QStringLiteral("Add New"),
+    FPanel = new TOldEntityPanel(FListPane, QStringLiteral("Customers"), QStringLiteral("Add New"),
         QList<TOldGridColumn>{{c.fnCustomer_CustomerId(), QStringLiteral("ID")},
             {c.fnCustomer_Firstname(), QStringLiteral("First Name")},
             {c.fnCustomer_Lastname(), QStringLiteral("Last Name")},
@@ -85,13 +87,13 @@ void TfmEditOrderCustomers::Prepare()
             {QStringLiteral("customer_group_name"), QStringLiteral("Customer Group")}});
     FPanel->AddAction->setToolTip(QStringLiteral("Add New Customer (CTRL+N)"));
     FControllerCustomerEntity = new TControllerCustomerEntity(this);
+    FControllerCustomerEntity->CreateController(FPanel->Info(this, FEditorPane));
+    FPanel->Wire(FControllerCustomerEntity,
+        GetStringConstant(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
     // Only customers who may log in can be an order's customer: the list
     // the caller copies the customer from holds no others.
     FControllerCustomerEntity->Model().SetActiveOnly(true);
     FControllerCustomerEntity->SetFilter(0, false);
-    FControllerCustomerEntity->CreateController(FPanel->Info(this, FEditorPane));
-    FPanel->Wire(FControllerCustomerEntity,
-        GetStringConstant(QStringLiteral("cvNewCustomer"), QStringLiteral("New Customer")));
     FControllerCustomerEntity->Refresh(true);
     ShowCustomerMarksAndStores(*FPanel->View, FControllerCustomerEntity->Model().StoreChoices());
     FWorkMode = wmExtended;

@@ -9,6 +9,8 @@
 // A notice of customer data re-reads the customer list.
 // Thread: main thread.
 
+#include "catalog/OldCustomers.h"
+#include "catalog/OldEntityPanel.h"
 #include "shopmodel/DataOperatorCustomers.h"
 #include "ui/ConnectionInfoDialog.h"
 
@@ -22,9 +24,7 @@ class QSplitter;
 
 namespace tb {
 
-class TControllerCustomerEntity;
 class TEntityChanges;
-class TOldEntityPanel;
 
 // wmSimple until the customer controller exists, then wmExtended.
 enum TWorkMode { wmSimple, wmExtended };
@@ -35,7 +35,8 @@ class TfmEditOrderCustomers : public TOCDialog {
 public:
     // AList: the caller's customer list, which the dialog re-reads and
     // positions but does not own; none: a list of the dialog's own.
-    explicit TfmEditOrderCustomers(QWidget* AOwner = nullptr, TDataOperatorCustomers* AList = nullptr);
+    explicit TfmEditOrderCustomers(
+        QWidget* AOwner = nullptr, TDataOperatorCustomers* AList = nullptr);
     ~TfmEditOrderCustomers() override;
 
     // Prepares the dialog (the first call makes the customer controller)

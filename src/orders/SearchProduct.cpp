@@ -2,6 +2,7 @@
 
 #include "app/MsgDlgBtnEx.h"
 #include "db/DataOperator.h"
+#include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "foundation/OwnedObject.h"
 #include "model/ShopText.h"
@@ -13,6 +14,7 @@
 #include "ui/FormStorage.h"
 #include "ui/GridThumbPreview.h"
 
+#include <QtCore/QLocale>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
@@ -23,6 +25,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace tb {
 
@@ -118,7 +122,8 @@ TfmSearchProduct::TfmSearchProduct(QWidget* AOwner)
         {c.fnProduct_ProductId(), QStringLiteral("ID"), 50},
         {c.fnProductDescription_Name(), QStringLiteral("Product name"), 230},
         {c.fnProduct_Model(), QStringLiteral("Model"), 100},
-        {c.fnProduct_Sku(), QStringLiteral("SKU"), 80}, {c.fnProduct_Upc(), QStringLiteral("UPC"), 80},
+        {c.fnProduct_Sku(), QStringLiteral("SKU"), 80},
+        {c.fnProduct_Upc(), QStringLiteral("UPC"), 80},
         {c.fnProduct_Price(), QStringLiteral("Price"), 80},
         {c.fnProduct_Status(), QStringLiteral("Status"), 50},
         {c.dfProduct_HaveSpecials(), QStringLiteral("Special"), 55}};
@@ -131,7 +136,8 @@ TfmSearchProduct::TfmSearchProduct(QWidget* AOwner)
     for (const QString& field : {c.fnProductDescription_Name(), c.fnProduct_Model(),
              c.fnProduct_Sku(), c.fnProduct_Upc()}) {
         auto text = std::make_unique<TTbDisplayTextProperties>();
-        text->SetDisplayText([](const QVariant& AValue) { return DecodeShopText(AValue.toString()); });
+        text->SetDisplayText(
+            [](const QVariant& AValue) { return DecodeShopText(AValue.toString()); });
         FGrid->Column(FGrid->GetColIdx(field))->setProperties(std::move(text));
     }
     FGrid->Column(FGrid->GetColIdx(c.fnProduct_Price()))

@@ -12,7 +12,8 @@ void TDataOperatorCustomers::RefreshCustomers()
 {
     Activate(QStringLiteral(
         "SELECT customer_id, firstname, lastname, telephone, fax, customer_group_id, "
-        "CONCAT(firstname, ' ', lastname) AS %1, email FROM `/*PREFIX*/customer` WHERE (status = 1)")
+        "CONCAT(firstname, ' ', lastname) AS %1, email FROM `/*PREFIX*/customer` WHERE (status = "
+        "1)")
                  .arg(FullNameField()));
 }
 

@@ -42,8 +42,8 @@ QList<TProductSearchColumn> ProductSearchColumns(const TOCConnectionInfo& ACi)
         return TProductSearchColumn{product, QStringLiteral("p.`%1`").arg(AColumn), AColumn};
     };
     const QString name = ACi.fnProductDescription_Name();
-    return {{product,
-                QStringLiteral("CAST(p.`%1` AS CHAR)").arg(ACi.fnProduct_ProductId()), QString()},
+    return {
+        {product, QStringLiteral("CAST(p.`%1` AS CHAR)").arg(ACi.fnProduct_ProductId()), QString()},
         {ACi.tnProductDescription(), QStringLiteral("pd.`%1`").arg(name), name},
         p(ACi.fnProduct_Model()), p(ACi.fnProduct_Sku()), p(ACi.fnProduct_Upc()),
         p(ACi.fnProduct_Ean()), p(ACi.fnProduct_Jan()), p(ACi.fnProduct_Isbn()),
@@ -125,25 +125,25 @@ QString ProductSearchSql(const TOCConnectionInfo& ACi, const TProductSearchCrite
             if (!ACriteria.Fields.isEmpty() && !ACriteria.Fields.contains(i))
                 continue;
             const TProductSearchColumn& column = columns.at(i);
-            const QString value = !column.Column.isEmpty()
-                    && ACi.StoresTextEscaped(column.Table, column.Column)
+            const QString value =
+                !column.Column.isEmpty() && ACi.StoresTextEscaped(column.Table, column.Column)
                 ? EscapeShopText(text)
                 : text;
             if (ACriteria.ExactMatch)
                 matches.append(
                     QStringLiteral("%1 = %2").arg(column.Expression, OldSqlLiteral(value)));
             else
-                matches.append(QStringLiteral("LOWER(%1) LIKE %2 ESCAPE '%3'")
-                                   .arg(column.Expression,
-                                       OldSqlLiteral(ProductSearchLikePattern(value)),
-                                       QString(kProductSearchLikeEscape)));
+                matches.append(
+                    QStringLiteral("LOWER(%1) LIKE %2 ESCAPE '%3'")
+                        .arg(column.Expression, OldSqlLiteral(ProductSearchLikePattern(value)),
+                            QString(kProductSearchLikeEscape)));
         }
         if (!matches.isEmpty())
             conditions.append(matches.join(QStringLiteral(" OR ")));
     }
     if (ACriteria.Special.has_value())
-        conditions.append(
-            QStringLiteral("%1 = %2").arg(haveSpecials, *ACriteria.Special ? u'1' : u'0'));
+        conditions.append(QStringLiteral("%1 = %2").arg(
+            haveSpecials, *ACriteria.Special ? QStringLiteral("1") : QStringLiteral("0")));
     if (!ACriteria.ShowDisabled)
         conditions.append(QStringLiteral("p.`%1` = 1").arg(ACi.fnProduct_Status()));
 
@@ -154,12 +154,12 @@ QString ProductSearchSql(const TOCConnectionInfo& ACi, const TProductSearchCrite
         column(ACi.fnProduct_StockStatusId()),
         QStringLiteral("pd.`%1`").arg(ACi.fnProductDescription_Name()),
         column(ACi.fnProduct_TaxClassId())};
-    QString from = QStringLiteral("`/*PREFIX*/%1` AS p LEFT JOIN `/*PREFIX*/%2` AS pd ON (pd.`%3` = "
-                                  "%4 AND pd.`%5` = %6)")
-                       .arg(ACi.tnProduct(), ACi.tnProductDescription(),
-                           ACi.fnProductDescription_ProductId(), productId,
-                           ACi.fnProductDescription_LanguageId())
-                       .arg(ACi.CurrentLanguageId());
+    QString from =
+        QStringLiteral("`/*PREFIX*/%1` AS p LEFT JOIN `/*PREFIX*/%2` AS pd ON (pd.`%3` = "
+                       "%4 AND pd.`%5` = %6)")
+            .arg(ACi.tnProduct(), ACi.tnProductDescription(), ACi.fnProductDescription_ProductId(),
+                productId, ACi.fnProductDescription_LanguageId())
+            .arg(ACi.CurrentLanguageId());
     if (ACriteria.CustomerGroupID >= 0) {
         select.append(QStringLiteral("pr.`%1`").arg(ACi.fnProductReward_Points()));
         from += QStringLiteral(" LEFT JOIN `/*PREFIX*/%1` AS pr ON (pr.`%2` = %3 AND pr.`%4` = %5)")
@@ -172,8 +172,8 @@ QString ProductSearchSql(const TOCConnectionInfo& ACi, const TProductSearchCrite
     QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
         + QStringLiteral(" FROM ") + from;
     for (qsizetype i = 0; i < conditions.size(); ++i)
-        sql += (i == 0 ? QStringLiteral(" WHERE (") : QStringLiteral(" AND ("))
-            + conditions.at(i) + u')';
+        sql += (i == 0 ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + conditions.at(i)
+            + u')';
     const int limit = std::clamp(ACriteria.Limit, kProductSearchMinLimit, kProductSearchMaxLimit);
     return sql + QStringLiteral(" LIMIT ") + QString::number(limit);
 }
