@@ -172,6 +172,11 @@ const TThemeName kThemeNames[] = {
     {"si_order_total", "view-financial-account-cash|accessories-calculator"},
     {"si_options_2", "games-config-options"},
     {"si_auto_backup", "backup|document-save"},
+    // The groups of option types.
+    {"pi_pointer16", "edit-select|input-mouse"},
+    {"pi_text16", "insert-text|text-plain"},
+    {"pi_file16", "document-open|text-x-generic"},
+    {"pi_date16", "view-calendar|x-office-calendar"},
 };
 
 const QHash<QString, QStringList>& ThemeNameMap()

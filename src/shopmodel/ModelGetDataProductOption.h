@@ -23,7 +23,8 @@ protected:
 };
 
 // The options with their type ("o") and their name in the current shop
-// language ("od"), and the properties of the current row.
+// language ("od"), in the options' sort order as the storefront lists them,
+// and the properties of the current row.
 class TModelGetDataProductOptionFull : public TModelGetDataProductOption {
 public:
     explicit TModelGetDataProductOptionFull(QObject* AOwner = nullptr);
@@ -43,6 +44,10 @@ public:
 
 protected:
     QString GetFieldExpression(TSelectSQLBuilder& ABuilder, const QString& AField) override;
+    void DoBeforeBuildSQL(TSelectSQLBuilder& ABuilder, TBuildSQLType ABuildSQLType) override;
+
+private:
+    void JoinOption(TSelectSQLBuilder& ABuilder);
 };
 
 // product_option_value rows of the products filtered by external id, in the

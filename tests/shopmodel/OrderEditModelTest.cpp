@@ -11,6 +11,7 @@
 
 #include "model/ChangesInspector.h"
 #include "shopmodel/OrderModel.h"
+#include "shopmodel/ProductOptionsInfo.h"
 
 #include "OrderShopTest.h"
 #include "db/DataOperator.h"
@@ -244,6 +245,52 @@ TEST_P(OrderEditModelTest, LinesTakeStockRelativelyAndAStorefrontSaleStaysCounte
     ASSERT_TRUE(edit_->PostChanges(removal)) << Errors().toStdString();
     EXPECT_EQ(Stock(40), 17 + 5);
     EXPECT_EQ(RowsOf(QStringLiteral("oc_order_product"), QString::number(order)), 2);
+}
+
+// A new line of 2 units with an option value that takes stock: the
+// option's row is written for the line, and the value's stock of 5 gives
+// 2 units, also after a second connection sold one of it meanwhile.
+TEST_P(OrderEditModelTest, AnOptionValueOfANewLineTakesItsStockRelatively)
+{
+    const int order = SeedOrderOf({{1, 40}});
+    struct Case {
+        const char* name;
+        int soldMeanwhile;
+    };
+    for (const Case& c : {Case{"nothing else sold", 0}, Case{"one sold meanwhile", 1}}) {
+        SCOPED_TRACE(c.name);
+        test::SeedOptionValueColumns(db_->connection(), {16, 5, true, 0, u"+"_s});
+        // Product 30's select option 226 with its value 16 ("Blue") chosen.
+        TOcProductOptionsInfo info(ci_.get(), 30);
+        ASSERT_TRUE(info.SetOptionValue(226, u"16"_s));
+        const int line =
+            Int(QStringLiteral("SELECT MAX(order_product_id) + 1 FROM oc_order_product"));
+        OrderEditLines editor(order);
+        TObjectInfoOperator added(editor.Added(30, 2, 80));
+        QStringList pairs = added.NewValueAsArray();
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            if (pairs.at(i) == u"order_product_id"_s)
+                pairs[i + 1] = QString::number(line);
+        added.SetNewValueAsArray(pairs);
+        TPostInfo post{QStringLiteral("order_id"), order, false, {}, {added.ObjectInfo()}};
+        info.AddPostInfo(line, 2, post);
+
+        if (c.soldMeanwhile > 0)
+            Exec(QStringLiteral("UPDATE oc_product_option_value SET quantity = quantity - %1 "
+                                "WHERE product_option_value_id = 16")
+                     .arg(c.soldMeanwhile));
+        ASSERT_TRUE(edit_->PostChanges(post)) << Errors().toStdString();
+        EXPECT_EQ(Int(QStringLiteral("SELECT quantity FROM oc_product_option_value WHERE "
+                                     "product_option_value_id = 16")),
+            5 - c.soldMeanwhile - 2);
+        EXPECT_EQ(
+            db_->connection().rows(QStringLiteral("SELECT order_id, product_option_id, "
+                                                  "product_option_value_id, name, value, type FROM "
+                                                  "oc_order_option WHERE order_product_id = %1")
+                                       .arg(line)),
+            (QList<QStringList>{
+                {QString::number(order), u"226"_s, u"16"_s, u"Select"_s, u"Blue"_s, u"select"_s}}));
+    }
 }
 
 // The same through the order list model, as the order editor edits: its

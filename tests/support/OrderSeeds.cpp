@@ -267,4 +267,15 @@ void SeedPickerCustomers(RawConnection& connection, const QString& prefix)
                         .arg(prefix));
 }
 
+void SeedOptionValueColumns(
+    RawConnection& connection, const SeedOptionValue& value, const QString& prefix)
+{
+    connection.exec(QStringLiteral("UPDATE `%1product_option_value` SET quantity = %2, subtract = "
+                                   "%3, price = %4, price_prefix = %5 WHERE "
+                                   "product_option_value_id = %6")
+                        .arg(prefix, orderSeedInt(value.quantity), orderSeedInt(value.subtract),
+                            orderSeedMoney(value.price), orderSeedText(value.pricePrefix),
+                            orderSeedInt(value.productOptionValueId)));
+}
+
 }  // namespace tb::test

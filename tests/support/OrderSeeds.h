@@ -138,4 +138,17 @@ void SeedSearchProducts(RawConnection& connection, const QString& prefix = QStri
 // as the shop's register form stores them. Any session mode.
 void SeedPickerCustomers(RawConnection& connection, const QString& prefix = QStringLiteral("oc_"));
 
+// The columns of one product option value that an order line's option
+// choice reads: its stock and whether a sale takes from it, and its price
+// effect (price_prefix "+" or "-").
+struct SeedOptionValue {
+    int productOptionValueId = 0;
+    int quantity = 0;
+    bool subtract = false;
+    double price = 0;
+    QString pricePrefix = QStringLiteral("+");
+};
+void SeedOptionValueColumns(RawConnection& connection, const SeedOptionValue& value,
+    const QString& prefix = QStringLiteral("oc_"));
+
 }  // namespace tb::test
