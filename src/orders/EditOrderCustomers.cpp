@@ -48,7 +48,8 @@ TfmEditOrderCustomers::TfmEditOrderCustomers(QWidget* AOwner, TDataOperatorCusto
     FSplitter->addWidget(FListPane);
     FSplitter->addWidget(FEditorPane);
     FSplitter->setStretchFactor(0, 1);
-    FSplitter->setSizes({1, 0});
+    // Opened by "Add New" and "Edit".
+    FEditorPane->hide();
     layout->addWidget(FSplitter);
 
     tmrChangeMonitor.setInterval(250);
@@ -118,14 +119,14 @@ void TfmEditOrderCustomers::OpenEditorPane()
 {
     if (EditorPaneOpen())
         return;
+    FEditorPane->show();
     const int width = std::max(FSplitter->width(), 900);
     FSplitter->setSizes({width * 3 / 5, width * 2 / 5});
 }
 
 bool TfmEditOrderCustomers::EditorPaneOpen() const
 {
-    const QList<int> sizes = FSplitter->sizes();
-    return sizes.size() > 1 && sizes.at(1) > 0;
+    return FEditorPane->isVisibleTo(FSplitter);
 }
 
 int TfmEditOrderCustomers::FocusedValue(const QString& AField) const

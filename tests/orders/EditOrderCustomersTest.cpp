@@ -142,7 +142,10 @@ TEST_P(EditOrderCustomersTest, CustomersAreAddedAndEditedOnTheSpotWhileOkAndCanc
     EXPECT_TRUE(test::SpinUntil([&] { return !held(); }));
 
     d->Panel()->AddAction->trigger();
-    ASSERT_TRUE(test::SpinUntil([&] { return customers.HasUnsavedEdits(); }));
+    // Once the editor shows the new record.
+    ASSERT_TRUE(test::SpinUntil([&] {
+        return customers.HasUnsavedEdits() && !customers.ControllerModel()->RecordChangePending();
+    }));
     const struct {
         const char* field;
         QString value;
@@ -150,6 +153,7 @@ TEST_P(EditOrderCustomersTest, CustomersAreAddedAndEditedOnTheSpotWhileOkAndCanc
         {"telephone", u"444 0101"_s}};
     for (const auto& row : rows)
         Type(customers.Frame()->General->Field(QLatin1String(row.field)), row.value);
+    Type(customers.Frame()->General->Field(u"password"_s), u"secret12"_s);
     EXPECT_TRUE(test::SpinUntil(held));
     customers.Frame()->PostBar()->bbPost()->click();
     const int added = Shop.scalar(u"SELECT customer_id FROM oc_customer WHERE email = "

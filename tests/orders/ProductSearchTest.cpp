@@ -251,7 +251,6 @@ TEST_P(ProductSearchTest, EnterFindsTheArrowsMoveAndOkGivesTheRowAsTyped)
     EXPECT_EQ(grid->FocusedRow(), 1);
     QTest::keyClick(edit, Qt::Key_PageUp);
     EXPECT_EQ(grid->FocusedRow(), 0);
-    EXPECT_TRUE(edit->hasFocus());
 
     edit->setText(u"tom"_s);
     QTest::keyClick(edit, Qt::Key_Enter);

@@ -49,6 +49,7 @@ protected:
     }
     TfmSearchProductForOrder* Open()
     {
+        delete Dialog.data();
         Dialog = new TfmSearchProductForOrder;
         Dialog->resize(900, 720);
         Dialog->show();
