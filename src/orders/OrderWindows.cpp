@@ -11,6 +11,7 @@
 #include "shopmodel/ProductOptionsInfo.h"
 #include "shopmodel/ShippingPayment.h"
 
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
@@ -18,11 +19,20 @@ namespace tb {
 
 namespace {
 
-void ShowOverMainWindow(TfmMain& AMain, QWidget* ADialog)
+// AFill: the share of the main window's size the dialog takes (0: its own size).
+void ShowOverMainWindow(TfmMain& AMain, QWidget* ADialog, double AFill = 0)
 {
-    ADialog->move(AMain.geometry().center() - ADialog->rect().center());
+    if (AFill > 0) {
+        // Within the screen too: a dialog larger than it is made as large as
+        // the screen when it shows.
+        QSize size = AMain.size() * AFill;
+        if (const QScreen* screen = AMain.screen())
+            size = size.boundedTo(screen->availableVirtualGeometry().size() * AFill);
+        ADialog->resize(size.expandedTo(ADialog->minimumSizeHint()));
+    }
     FreeAfterScreenshot(ADialog);
     ADialog->show();
+    ADialog->move(AMain.geometry().center() - ADialog->rect().center());
 }
 
 // The search listing every product, focused on the first with options of
@@ -52,8 +62,18 @@ QWidget* PictureOrderProductSearch(TfmMain& AMain)
         results->SetFocusedRow(best);
         results->SelectFocusedRow();
         dialog->FollowFocusedProduct();
+        // A value chosen for the first option, so that its caption and the
+        // price with it show.
+        if (TOcProductOptionsInfo* info = dialog->OptionsInfo(int(ids.at(best)))) {
+            TModelGetDataProductOptionFull& options = info->Options();
+            options.First();
+            const TOptionEditProperties* editor =
+                options.Eof() ? nullptr : info->GetEditProperties(options.OptionId());
+            if (editor && !editor->Items.isEmpty())
+                dialog->SetOptionCell(0, editor->Items.first().Value);
+        }
     }
-    ShowOverMainWindow(AMain, dialog);
+    ShowOverMainWindow(AMain, dialog, 0.92);
     return dialog;
 }
 
@@ -61,7 +81,7 @@ QWidget* PictureOrderCustomers(TfmMain& AMain)
 {
     auto* dialog = new TfmEditOrderCustomers(&AMain);
     dialog->Edit(0);
-    ShowOverMainWindow(AMain, dialog);
+    ShowOverMainWindow(AMain, dialog, 0.92);
     return dialog;
 }
 
