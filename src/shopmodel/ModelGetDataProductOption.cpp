@@ -40,10 +40,10 @@ QString TModelGetDataProductOption::GetExternalIdFieldName() const
 TModelGetDataProductOptionFull::TModelGetDataProductOptionFull(QObject* AOwner)
     : TModelGetDataProductOption(AOwner)
 {
-    for (const QString& field : {ci().fnProductOption_ProductOptionId(),
-             ci().fnProductOption_ProductId(), ci().fnProductOption_OptionId(),
-             ci().fnOptionDescription_Name(), ci().fnOption_Type(), OptionValueField(),
-             ci().fnProductOption_Required()})
+    for (const QString& field :
+        {ci().fnProductOption_ProductOptionId(), ci().fnProductOption_ProductId(),
+            ci().fnProductOption_OptionId(), ci().fnOptionDescription_Name(), ci().fnOption_Type(),
+            OptionValueField(), ci().fnProductOption_Required()})
         DataFields().Add(field);
 }
 
@@ -162,7 +162,8 @@ void TModelGetDataProductOptionValue::DoBeforeBuildSQL(
 {
     ABuilder.AddLeftJoin(ci().tnOptionValue(), kProductOptionValueAlias,
         QStringLiteral("(%1 = %2)")
-            .arg(TSelectSQLBuilder::tf(kProductOptionValueAlias, ci().fnOptionValue_OptionValueId()),
+            .arg(
+                TSelectSQLBuilder::tf(kProductOptionValueAlias, ci().fnOptionValue_OptionValueId()),
                 ABuilder.mtf(ci().fnProductOptionValue_OptionValueId())));
     if (ABuildSQLType == bstMainSQL) {
         ABuilder.AddOrderCondition(

@@ -2,12 +2,14 @@
 // The in-place editors of the choice cells beside the other edit-property
 // classes: an image combo box (items of value, caption and an optional
 // picture), a radio group, the check group whose checked items make a
-// comma list of values (TOcEditPropertiesCheckGroup), and the option-type
+// comma list of values (TOcEditPropertiesCheckGroup), the date and time
+// cells of product options in the storefront's text forms, and the option-type
 // picker with the pictures of the four groups of types
 // (TOcEditPropertiesOptionType).
 // Thread: main thread.
 
 #include "platform/grid/EditProperties.h"
+#include "ui/EditPropertyClasses.h"
 
 #include <QtCore/QChar>
 #include <QtCore/QList>
@@ -51,6 +53,7 @@ public:
     const QList<TItem>& Items() const { return FItems; }
 
     QString displayText(const QVariant& AValue) const override;
+    bool multiLine() const override { return true; }
     QWidget* createEditor(QWidget* AParent) const override;
     void setEditorValue(QWidget* AEditor, const QVariant& AValue) const override;
     QVariant editorValue(QWidget* AEditor) const override;
@@ -86,6 +89,29 @@ private:
     QChar FDelimiter = u',';
     QStringList FCaptions;
     QStringList FEditValues;
+};
+
+// The date, time and date-time cells of product options hold the texts
+// the storefront stores for them ("2011-02-20", "22:25", "2011-02-20
+// 22:25"), not typed values.
+class TOcEditPropertiesOptionDate : public TTbDateEditProperties {
+public:
+    QVariant editorValue(QWidget* AEditor) const override;
+};
+
+class TOcEditPropertiesOptionDateTime : public TTbDateTimeEditProperties {
+public:
+    QString displayText(const QVariant& AValue) const override;
+    QWidget* createEditor(QWidget* AParent) const override;
+    void setEditorValue(QWidget* AEditor, const QVariant& AValue) const override;
+    QVariant editorValue(QWidget* AEditor) const override;
+};
+
+class TOcEditPropertiesOptionTime : public TTbTimeEditProperties {
+public:
+    QString displayText(const QVariant& AValue) const override;
+    QWidget* createEditor(QWidget* AParent) const override;
+    QVariant editorValue(QWidget* AEditor) const override;
 };
 
 // The option types 1 to 10 in order: value the shop's type text, caption

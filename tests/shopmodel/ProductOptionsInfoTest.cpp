@@ -56,8 +56,8 @@ TEST_P(ProductOptionsInfoTest, EveryOptionGetsTheEditorOfItsTypeWithPricedCaptio
     const QMap<int, TOptionEditorKind> kinds{{1, TOptionEditorKind::RadioGroup},
         {2, TOptionEditorKind::CheckGroup}, {4, TOptionEditorKind::Text},
         {5, TOptionEditorKind::ImageComboBox}, {6, TOptionEditorKind::Memo},
-        {7, TOptionEditorKind::Text}, {8, TOptionEditorKind::Date},
-        {9, TOptionEditorKind::Text}, {10, TOptionEditorKind::DateTime}};
+        {7, TOptionEditorKind::Text}, {8, TOptionEditorKind::Date}, {9, TOptionEditorKind::Text},
+        {10, TOptionEditorKind::DateTime}};
     EXPECT_EQ(info->EditPropertiesOptionIds(), kinds.keys());
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
         SCOPED_TRACE(it.key());
@@ -110,8 +110,8 @@ TEST_P(ProductOptionsInfoTest, CaptionsFollowTheCurrencyOfValueOne)
             captions << item.Caption;
         EXPECT_TRUE(captions.contains(c.caption)) << captions.join(u';').toStdString();
     }
-    EXPECT_EQ(TOcProductOptionsInfo::ValueCaption(u"Red"_s, u"+"_s, 2, {}, u"€"_s),
-        u"Red (+2.00€)"_s);
+    EXPECT_EQ(
+        TOcProductOptionsInfo::ValueCaption(u"Red"_s, u"+"_s, 2, {}, u"€"_s), u"Red (+2.00€)"_s);
 }
 
 TEST_P(ProductOptionsInfoTest, ChoicesGiveRecordsPriceAndChangeRecordsInOptionOrder)
@@ -134,19 +134,21 @@ TEST_P(ProductOptionsInfoTest, ChoicesGiveRecordsPriceAndChangeRecordsInOptionOr
     for (const int option : {209, 218, 219, 220, 221, 222})
         ASSERT_TRUE(info->SetOptionValue(option, {}));  // no choice
     ASSERT_TRUE(info->SetOptionValue(kOptionsInfoSelect, u"2"_s));
+    ASSERT_TRUE(info->SetOptionValue(kOptionsInfoCheckbox, u"8"_s));
+    EXPECT_DOUBLE_EQ(info->GetPrice(), 1.5);  // +2.50 and -1.00
     ASSERT_TRUE(info->SetOptionValue(kOptionsInfoCheckbox, u"10,x,8"_s));
     ASSERT_TRUE(info->SetOptionValue(kOptionsInfoText, u"<b>Ann's</b>"_s));
     EXPECT_FALSE(info->SetOptionValue(224, u"12"_s));  // an option of product 35
 
-    // +2.50 for value 2, -1.00 for value 8 and +30 for value 10.
+    // And +30 for value 10.
     EXPECT_DOUBLE_EQ(info->GetPrice(), 2.5 - 1 + 30);
 
     // The records come in the options' order, within an option in the
     // values' order.
     QStringList order;
     for (const TOrderOptionValue& record : info->GetOrderOptionValues())
-        order << QStringLiteral("%1:%2").arg(record.ProductOptionId).arg(
-            record.ProductOptionValueId);
+        order
+            << QStringLiteral("%1:%2").arg(record.ProductOptionId).arg(record.ProductOptionValueId);
     QStringList expected;
     for (const QStringList& row : shop->db.connection().rows(
              u"SELECT po.product_option_id, IFNULL(pov.product_option_value_id, 0) FROM "

@@ -188,6 +188,17 @@ void TTbGridDelegate::setModelData(
     model->setData(index, properties->editorValue(editor), Qt::EditRole);
 }
 
+void TTbGridDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    if (!editor || !editor->property(kEditorKeepsHeight).toBool())
+        return;
+    const int height = editor->sizeHint().height();
+    if (height > editor->height())
+        editor->resize(editor->width(), height);
+}
+
 bool TTbGridDelegate::commitIfChanged(QWidget* editor)
 {
     const QVariant filledIndex = editor ? editor->property(kFilledIndex) : QVariant();

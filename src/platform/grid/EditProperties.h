@@ -128,6 +128,11 @@ public:
     QVariant editorValue(QWidget* editor) const override;
 };
 
+// The property of an editor that needs its own height (a group of
+// buttons): the delegate gives it that height down from the cell's top
+// when the cell is lower, so that no button is cut off.
+inline constexpr char kEditorKeepsHeight[] = "tbEditorKeepsHeight";
+
 // The delegate of grids, tree lists and vertical grids: each cell is
 // painted and edited by the edit properties its view names for it.
 class TTbGridDelegate : public QStyledItemDelegate {
@@ -140,6 +145,8 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(
         QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override;
     // Writes the value of an open editor of this delegate into its model
     // when the user changed it since the editor was filled (or last
     // written); the editor stays open. False when nothing was written.

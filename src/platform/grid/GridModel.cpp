@@ -522,11 +522,30 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
     const QVariant value = cellValue(*block, src % blockSize_, index.column());
     if (role == Qt::EditRole)
         return value;
+    if (onCellProperties_)
+        if (const TTbEditProperties* own =
+                onCellProperties_(blockValue(*block, src % blockSize_, keyFieldName_), column))
+            properties = own;
     if (role == Qt::CheckStateRole)
         return static_cast<int>(properties->checkState(value));
     const QString text = properties ? properties->displayText(value)
                                     : (value.isNull() ? QString() : value.toString());
     return style.Suffix.isEmpty() ? text : text + style.Suffix;
+}
+
+const TTbEditProperties* TTbGridModel::cellProperties(const QModelIndex& index) const
+{
+    const TTbGridColumn* col = index.isValid() ? column(index.column()) : nullptr;
+    if (!col)
+        return nullptr;
+    if (onCellProperties_ && index.row() < rowCount_) {
+        const qsizetype src = sourceRow(index.row());
+        if (const TBlock* block = findBlock(src / blockSize_))
+            if (const TTbEditProperties* own =
+                    onCellProperties_(blockValue(*block, src % blockSize_, keyFieldName_), *col))
+                return own;
+    }
+    return col->properties();
 }
 
 QVariant TTbGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -572,8 +591,8 @@ bool TTbGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     }
     if (!setValue(index.row(), col.fieldName(), written, nullptr))
         return false;
-    if (col.properties())
-        col.properties()->changed();
+    if (const TTbEditProperties* properties = cellProperties(index))
+        properties->changed();
     emit cellWritten(index.row(), col.fieldName());
     return true;
 }

@@ -53,6 +53,19 @@ public:
     void setReadOnly(bool on) { readOnly_ = on; }
     void setOnCellStyle(TCellStyleEvent handler) { onCellStyle_ = std::move(handler); }
     bool readOnly() const { return readOnly_; }
+    // The edit properties of a cell that are not its column's (an options
+    // list whose value cells each edit their row's option in its own way):
+    // asked with the row's key value; null keeps the column's. A column's
+    // check box and alignment stay the column's.
+    using TCellPropertiesEvent =
+        std::function<const TTbEditProperties*(const QVariant& AKey, const TTbGridColumn& AColumn)>;
+    void setOnCellProperties(TCellPropertiesEvent handler)
+    {
+        onCellProperties_ = std::move(handler);
+    }
+    // The properties that show and edit the cell: the event's, else the
+    // column's; the column's while the row is not loaded.
+    const TTbEditProperties* cellProperties(const QModelIndex& index) const;
 
     // Columns, owned by the model.
     TTbGridColumn* addColumn(std::unique_ptr<TTbGridColumn> column);
@@ -146,6 +159,7 @@ private:
     QString keyFieldName_;
     bool readOnly_ = false;
     TCellStyleEvent onCellStyle_;
+    TCellPropertiesEvent onCellProperties_;
     TWriteCellEvent onWriteCell_;
     bool writing_ = false;
     std::vector<std::unique_ptr<TTbGridColumn>> columns_;

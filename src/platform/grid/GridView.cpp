@@ -96,8 +96,7 @@ TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
 {
     delegate_ = new TTbGridDelegate(
         [this](const QModelIndex& index) -> const TTbEditProperties* {
-            const TTbGridColumn* column = model_->column(index.column());
-            return column ? column->properties() : nullptr;
+            return model_->cellProperties(index);
         },
         this);
     setItemDelegate(delegate_);
