@@ -212,21 +212,15 @@ TfmSearchProductForOrder::TfmSearchProductForOrder(QWidget* AOwner)
                 }
             },
             FOptionsGrid));
-    // The value: the editor of the row's option, and its text.
-    const auto editorOf = [this, rows](const QModelIndex& AIndex) -> const TTbEditProperties* {
+    // The value: shown and edited by the editor of the row's option.
+    rows->setKeyFieldName(kOrderSearchOptionId);
+    rows->setOnCellProperties([this](const QVariant& AOptionId,
+                                  const TTbGridColumn& AColumn) -> const TTbEditProperties* {
         const auto it = FEditors.find(FOptionsProductId);
-        return it == FEditors.end()
-            ? nullptr
-            : it->second->ForOption(rows->value(AIndex.row(), kOrderSearchOptionId).toInt());
-    };
-    FOptionsGrid->setItemDelegateForColumn(FOptionsGrid->GetColIdx(kOrderSearchValue),
-        new TOrderSearchTextDelegate(
-            editorOf,
-            [editorOf](const QModelIndex& AIndex, QStyleOptionViewItem& AOption) {
-                if (const TTbEditProperties* editor = editorOf(AIndex))
-                    AOption.text = editor->displayText(AIndex.data(Qt::EditRole));
-            },
-            FOptionsGrid));
+        if (AColumn.fieldName() != kOrderSearchValue || it == FEditors.end())
+            return nullptr;
+        return it->second->ForOption(AOptionId.toInt());
+    });
     groupLayout->addWidget(FOptionsGrid);
     FOptionsGroup->setMinimumHeight(200);
     FOptionsGroup->setVisible(false);

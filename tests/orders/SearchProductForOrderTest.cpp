@@ -108,18 +108,25 @@ TEST_P(SearchProductForOrderTest, OkWaitsForEveryRequiredOptionAndThePriceShowsT
         int productOption;
         QString value;
         double effect;  // the options' effect so far
+        QStringList shown;  // what the value cell shows of it
     } choices[] = {
-        {217, u"2"_s, 2},  // select, +2.00
-        {218, u"6"_s, 22},  // radio, +20.00
-        {223, u"8,10"_s, 62},  // checkbox, +10.00 and +30.00
-        {209, u"Mounted on the wall"_s, 62},
-        {222, u"manual.pdf"_s, 62},
+        {217, u"2"_s, 2, {u"(+$2.00)"_s}},  // select
+        {218, u"6"_s, 22, {u"(+$20.00)"_s}},  // radio
+        {223, u"8,10"_s, 62, {u"(+$10.00)"_s, u"(+$30.00)"_s}},  // checkbox
+        {209, u"Mounted on the wall"_s, 62, {u"Mounted on the wall"_s}},
+        {222, u"manual.pdf"_s, 62, {u"manual.pdf"_s}},
     };
+    TTbGridModel& cells = d->gtvOptions()->gridModel();
+    const int valueColumn = d->gtvOptions()->GetColIdx(u"value"_s);
     for (const auto& c : choices) {
         SCOPED_TRACE(c.productOption);
         EXPECT_TRUE(d->isVisible());
         ASSERT_TRUE(d->SetOptionCell(OptionRow(c.productOption), c.value));
         EXPECT_FALSE(PaintedRed(OptionRow(c.productOption)));
+        const QString shown =
+            cells.data(cells.index(OptionRow(c.productOption), valueColumn)).toString();
+        for (const QString& part : c.shown)
+            EXPECT_TRUE(shown.contains(part)) << shown.toStdString();
         EXPECT_DOUBLE_EQ(d->PriceWithOptions(42, 100), 100 + c.effect);
         d->bbOk()->click();
     }
