@@ -516,11 +516,6 @@ void TControllerCustomerEntity::EntityChanged(TEntityChanges& AEntityChanges)
 
 // --- window --------------------------------------------------------------------------------
 
-namespace {
-
-const QString kFilterSetting = QStringLiteral("CurrentCustomerFilterOption");
-
-// The list's status and newsletter as check boxes, its store by name.
 void ShowCustomerMarksAndStores(
     TTbGridDBTableView& AView, const QList<TEditorFieldsFrame::TChoice>& AStores)
 {
@@ -538,6 +533,10 @@ void ShowCustomerMarksAndStores(
         AView.Column(at)->setProperties(std::move(store));
     }
 }
+
+namespace {
+
+const QString kFilterSetting = QStringLiteral("CurrentCustomerFilterOption");
 
 }  // namespace
 

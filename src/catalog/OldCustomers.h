@@ -181,4 +181,8 @@ private:
 
 TfmCustomers* ShowCustomersOld(TUiServices& AUi);
 
+// A customer list's status and newsletter as check boxes, its store by name.
+void ShowCustomerMarksAndStores(
+    TTbGridDBTableView& AView, const QList<TEditorFieldsFrame::TChoice>& AStores);
+
 }  // namespace tb

@@ -2,12 +2,90 @@
 
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "foundation/LogFacade.h"
+#include "foundation/OwnedObject.h"
+#include "orders/EditOrderCustomers.h"
 #include "orders/OrderWithOutBridgeDialog.h"
+#include "orders/SearchProductForOrder.h"
+#include "platform/grid/GridView.h"
+#include "shopmodel/ProductOptionsInfo.h"
 #include "shopmodel/ShippingPayment.h"
 
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 
 namespace tb {
+
+namespace {
+
+// AFill: the share of the main window's size the dialog takes (0: its own size).
+void ShowOverMainWindow(TfmMain& AMain, QWidget* ADialog, double AFill = 0)
+{
+    if (AFill > 0) {
+        // Within the screen too: a dialog larger than it is made as large as
+        // the screen when it shows.
+        QSize size = AMain.size() * AFill;
+        if (const QScreen* screen = AMain.screen())
+            size = size.boundedTo(screen->availableVirtualGeometry().size() * AFill);
+        ADialog->resize(size.expandedTo(ADialog->minimumSizeHint()));
+    }
+    FreeAfterScreenshot(ADialog);
+    ADialog->show();
+    ADialog->move(AMain.geometry().center() - ADialog->rect().center());
+}
+
+// The search listing every product, focused on the first with options of
+// several kinds, its options shown.
+QWidget* PictureOrderProductSearch(TfmMain& AMain)
+{
+    auto* dialog = new TfmSearchProductForOrder(&AMain);
+    dialog->edSearch()->setText(QStringLiteral("*"));
+    dialog->Find();
+    TTbGridDBTableView* results = dialog->gtvProducts();
+    const QList<qint64> ids = results->GetGridViewDataRecords(QStringLiteral("product_id"));
+    int best = -1;
+    int bestOptions = 0;
+    for (int row = 0; row < ids.size(); ++row) {
+        TOcProductOptionsInfo* info = dialog->OptionsInfo(int(ids.at(row)));
+        const int options = info ? info->Options().RecordCount() : 0;
+        if (ids.at(row) == 42 && options > 0) {
+            best = row;
+            break;
+        }
+        if (options > bestOptions) {
+            best = row;
+            bestOptions = options;
+        }
+    }
+    if (best >= 0) {
+        results->SetFocusedRow(best);
+        results->SelectFocusedRow();
+        dialog->FollowFocusedProduct();
+        // A value chosen for the first option, so that its caption and the
+        // price with it show.
+        if (TOcProductOptionsInfo* info = dialog->OptionsInfo(int(ids.at(best)))) {
+            TModelGetDataProductOptionFull& options = info->Options();
+            options.First();
+            const TOptionEditProperties* editor =
+                options.Eof() ? nullptr : info->GetEditProperties(options.OptionId());
+            if (editor && !editor->Items.isEmpty())
+                dialog->SetOptionCell(0, editor->Items.first().Value);
+        }
+    }
+    ShowOverMainWindow(AMain, dialog, 0.92);
+    return dialog;
+}
+
+QWidget* PictureOrderCustomers(TfmMain& AMain)
+{
+    auto* dialog = new TfmEditOrderCustomers(&AMain);
+    dialog->Edit(0);
+    ShowOverMainWindow(AMain, dialog, 0.92);
+    return dialog;
+}
+
+}  // namespace
 
 void RegisterOrderDialogs()
 {
@@ -23,11 +101,39 @@ void RegisterOrderWindows(TUiServices& /*AUi*/)
     RegisterOrderDialogs();
     AddScreenshotStep(QStringLiteral("order-no-bridge"), [](TfmMain& AMain) -> QWidget* {
         auto* dialog = new TfmOrderWithOutBridgeDialog(&AMain);
-        dialog->move(AMain.geometry().center() - dialog->rect().center());
-        FreeAfterScreenshot(dialog);
-        dialog->show();
+        ShowOverMainWindow(AMain, dialog);
         return dialog;
     });
+    AddScreenshotStep(QStringLiteral("order-product-search"), PictureOrderProductSearch);
+    AddScreenshotStep(QStringLiteral("order-customers"), PictureOrderCustomers);
+}
+
+bool SearchProductForOrderLine(QWidget* AOwner, int ACustomerGroupID, TProductRecord& AProduct,
+    std::unique_ptr<TOcProductOptionsInfo>& AOptionsInfo)
+{
+    try {
+        const TOwnedObject<TfmSearchProductForOrder> dialog(new TfmSearchProductForOrder(AOwner));
+        dialog->SetCustomerGroupID(ACustomerGroupID);
+        if (!dialog->ShowModalOK() || dialog->SelectedProdID() < 0)
+            return false;
+        AProduct = dialog->SelectedRecords();
+        AOptionsInfo = dialog->TakeProductOptions(dialog->SelectedProdID());
+        if (AOptionsInfo && AOptionsInfo->Options().RecordCount() == 0)
+            AOptionsInfo.reset();
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TfmSearchProduct.FindProduct"));
+        return false;
+    }
+}
+
+bool EditOrderCustomer(QWidget* AOwner, TDataOperatorCustomers& AList, int ACustomerID,
+    const std::function<void(TfmEditOrderCustomers*)>& AOnSubmit)
+{
+    const TOwnedObject<TfmEditOrderCustomers> dialog(new TfmEditOrderCustomers(AOwner, &AList));
+    dialog->SetOnSubmit(AOnSubmit);
+    dialog->Edit(ACustomerID);
+    return dialog->ShowModalOK();
 }
 
 }  // namespace tb

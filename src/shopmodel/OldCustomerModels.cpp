@@ -272,6 +272,8 @@ void TModelCustomerEntity::AddFilterConditions(TSelectSQLBuilder& ABuilder) cons
             + SafeIdList(FOnGetCustomerGroupsIDList()) + QStringLiteral(")"));
     else if (FFilterMode == 2)
         ABuilder.AddWhereCondition(group + QStringLiteral(" < 1"));
+    if (FActiveOnly)
+        ABuilder.AddWhereCondition(ABuilder.mtf(QStringLiteral("status")) + QStringLiteral(" = 1"));
 }
 
 void TModelCustomerEntity::LoadDetailRows(TDataOperator* AOperator, const QString& ATable)

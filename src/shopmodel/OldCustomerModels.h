@@ -74,6 +74,10 @@ public:
     // 0 all customers, 1 those of the selected groups, 2 those of no group.
     int FilterMode() const { return FFilterMode; }
     void SetFilterMode(int A) { FFilterMode = A; }
+    // Only the customers who may log in (status 1), whatever the filter:
+    // the list an order picks its customer from.
+    bool ActiveOnly() const { return FActiveOnly; }
+    void SetActiveOnly(bool A) { FActiveOnly = A; }
     // The selected group ids as "1,2" (filter 1).
     void SetOnGetCustomerGroupsIDList(std::function<QString()> A)
     {
@@ -123,6 +127,7 @@ private:
     QString DetailTable(const TDataSet& ADataSet) const;
 
     int FFilterMode = 0;
+    bool FActiveOnly = false;
     std::function<QString()> FOnGetCustomerGroupsIDList;
     TDataOperator* FStores = nullptr;
     TDataOperator* FAddresses = nullptr;

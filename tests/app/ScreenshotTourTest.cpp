@@ -210,6 +210,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "preferences-hid-devices",
              "preferences-receipt-options",
              "order-no-bridge",
+             "order-product-search",
+             "order-customers",
              "report-invoice",
              "report-parameters",
          }) {

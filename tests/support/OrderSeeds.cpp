@@ -211,6 +211,62 @@ QList<int> SeededRowIds(
     return ids;
 }
 
+void SeedSearchProducts(RawConnection& connection, const QString& prefix)
+{
+    const struct {
+        int id;
+        const char* model;
+        const char* name;
+    } products[] = {{60, R"(TT-''\\)", R"(Tom''s \\ Tool &amp; Die)"},
+        {61, "SALE-1", "Sale 100% cotton"}, {62, "SNK-1", "snake_case kit"}};
+    for (const auto& p : products) {
+        connection.exec(QStringLiteral("INSERT INTO `%1product` (product_id, model, sku, upc, ean, "
+                                       "jan, isbn, mpn, location, quantity, stock_status_id, "
+                                       "image, manufacturer_id, shipping, price, points, "
+                                       "tax_class_id, date_available, weight, weight_class_id, "
+                                       "length, width, height, length_class_id, subtract, minimum, "
+                                       "sort_order, status, viewed, date_added, date_modified) "
+                                       "VALUES (%2, '%3', '', '', '', '', '', '', '', 5, 7, '', 0, "
+                                       "1, 12.5, 0, 9, '2024-01-01', 0, 1, 0, 0, 0, 1, 1, 1, 0, "
+                                       "1, 0, NOW(), NOW())")
+                            .arg(prefix)
+                            .arg(p.id)
+                            .arg(QString::fromUtf8(p.model)));
+        connection.exec(QStringLiteral("INSERT INTO `%1product_description` (product_id, "
+                                       "language_id, name, description, tag, meta_title, "
+                                       "meta_description, meta_keyword) VALUES (%2, 1, '%3', '', "
+                                       "'', '', '', '')")
+                            .arg(prefix)
+                            .arg(p.id)
+                            .arg(QString::fromUtf8(p.name)));
+    }
+    const struct {
+        const char* column;
+        const char* code;
+        int id;
+    } codes[] = {{"ean", "4006381333931", 40}, {"jan", "4901234567894", 41},
+        {"isbn", "9783161484100", 43}, {"mpn", "MPN-Q7-55", 44}};
+    for (const auto& c : codes)
+        connection.exec(QStringLiteral("UPDATE `%1product` SET `%2` = '%3' WHERE product_id = %4")
+                            .arg(prefix, QLatin1String(c.column), QLatin1String(c.code))
+                            .arg(c.id));
+}
+
+void SeedPickerCustomers(RawConnection& connection, const QString& prefix)
+{
+    connection.exec(QStringLiteral(
+        "INSERT INTO `%1customer` (customer_id, customer_group_id, store_id, language_id, "
+        "firstname, lastname, email, telephone, fax, password, salt, cart, wishlist, newsletter, "
+        "address_id, custom_field, ip, status, safe, token, code, date_added) VALUES "
+        "(11, 1, 0, 1, 'Ann', 'Active', 'ann@example.com', '111', '', SHA1('a'), 'salt00001', "
+        "'', '', 0, 0, '', '', 1, 0, '', '', NOW()), "
+        "(12, 2, 0, 1, 'Ben', 'Active', 'ben@example.com', '222', '', SHA1('b'), 'salt00002', "
+        "'', '', 1, 0, '', '', 1, 0, '', '', NOW()), "
+        "(13, 1, 0, 1, 'Cy', 'Inactive', 'cy@example.com', '333', '', SHA1('c'), 'salt00003', "
+        "'', '', 0, 0, '', '', 0, 0, '', '', NOW())")
+                        .arg(prefix));
+}
+
 void SeedOptionValueColumns(
     RawConnection& connection, const SeedOptionValue& value, const QString& prefix)
 {

@@ -124,6 +124,20 @@ inline const char* SqlSessionName(SqlSession mode)
 QList<int> SeededRowIds(RawConnection& connection, const QString& table, int orderId,
     const QString& prefix = QStringLiteral("oc_"));
 
+// Products for the product search, as the shop's admin stores them (texts
+// HTML-escaped; the apostrophe and the backslash stay as typed), all
+// enabled, without specials, in language 1, price 12.50:
+//   60 "Tom's \ Tool & Die" (model "TT-'\"), 61 "Sale 100% cotton",
+//   62 "snake_case kit"; and codes on fixture products: EAN "4006381333931"
+//   on 40, JAN "4901234567894" on 41, ISBN "9783161484100" on 43, MPN
+//   "MPN-Q7-55" on 44. On a session without NO_BACKSLASH_ESCAPES.
+void SeedSearchProducts(RawConnection& connection, const QString& prefix = QStringLiteral("oc_"));
+
+// Customers of an order's customer picker: 11 Ann Active (group 1) and 12
+// Ben Active (group 2) of status 1, 13 Cy Inactive (group 1) of status 0,
+// as the shop's register form stores them. Any session mode.
+void SeedPickerCustomers(RawConnection& connection, const QString& prefix = QStringLiteral("oc_"));
+
 // The columns of one product option value that an order line's option
 // choice reads: its stock and whether a sale takes from it, and its price
 // effect (price_prefix "+" or "-").
