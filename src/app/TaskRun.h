@@ -15,9 +15,22 @@
 //
 // Main thread.
 
+#include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 namespace tb {
+
+class TTbConnection;
+
+// The login of a run against a protected shop, which the users and rights
+// library registers in main(): true when the run may go on (no protection, or
+// the remembered login of the profile's last interactive login); false with
+// the reason in AWhy, and the run ends with TbExit::NeedsUser. Without one the
+// run goes on unchecked.
+using TTaskLogin = std::function<bool(TTbConnection& AMain, QString& AWhy)>;
+void SetTaskLogin(TTaskLogin ALogin);
 
 class TTaskRun {
 public:
