@@ -48,6 +48,8 @@ public:
     QList<bool> emptyFormats;
     QList<bool> deleteConfig;
     QList<bool> clearConfigList;
+    QList<bool> logout;
+    QList<bool> removeProtection;
 
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
@@ -176,6 +178,20 @@ public:
     {
         record(QStringLiteral("PickProducts"), {ids(AIgnore)});
         return next(products, QList<int>());
+    }
+    bool ConfirmLogout() override
+    {
+        record(QStringLiteral("ConfirmLogout"), {});
+        return next(logout, false);
+    }
+    bool ConfirmRemoveProtection() override
+    {
+        record(QStringLiteral("ConfirmRemoveProtection"), {});
+        return next(removeProtection, false);
+    }
+    void TellLoginRefused(const QString& AText) override
+    {
+        record(QStringLiteral("TellLoginRefused"), {AText});
     }
     int RunDialog(QDialog& ADialog) override
     {

@@ -75,8 +75,8 @@ public:
             FOriginalEnabled = action->isEnabled();
             // What the action's window sets is what it gets back when
             // allowed; while denied it is taken away again at once.
-            FActionWatch = QObject::connect(action, &QAction::enabledChanged, action,
-                [this, action](bool AEnabled) {
+            FActionWatch = QObject::connect(
+                action, &QAction::enabledChanged, action, [this, action](bool AEnabled) {
                     if (FSetting)
                         return;
                     FOriginalEnabled = AEnabled;
@@ -292,8 +292,8 @@ void TAccessComponentList::ComponentDestroyed(QObject* AComponent)
 {
     // Its items go without restoring anything: the component is gone.
     for (auto index = FList.size(); index-- > 0;) {
-        if (index < FList.size() && (FList[index]->Component() == AComponent
-                || FList[index]->Component() == nullptr))
+        if (index < FList.size()
+            && (FList[index]->Component() == AComponent || FList[index]->Component() == nullptr))
             FList.erase(FList.begin() + qsizetype(index));
     }
 }

@@ -1,0 +1,142 @@
+#include "access/ui/AccessWindows.h"
+
+#include "access/AccessFormClasses.h"
+#include "access/UserAccessManager.h"
+#include "access/ui/LoginForm.h"
+#include "access/ui/UserAccessUi.h"
+#include "app/ChildBase.h"
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
+#include "app/UiServices.h"
+#include "foundation/LogFacade.h"
+#include "foundation/UserRights.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
+#include <memory>
+
+namespace tb {
+
+namespace {
+
+// The program's windows that a right guards, beside the ones the manager
+// knows from the start: the newer windows of the same entities.
+struct TAccessWindowClass {
+    const char* ClassName;
+    int Right;
+};
+constexpr TAccessWindowClass kAccessWindowClasses[] = {
+    {"TfmProducts", kProductViewRight},
+    {"TfmCategories", kProductViewRight},
+    {"TfmCustomers", kCustomerViewRight},
+    {"TfmCustomersTb", kCustomerViewRight},
+    {"TfmViewBatchData", kPendingDataViewRight},
+    {"TfmManufacturers", kManufacturerViewRight},
+    {"TfmManufacturersOld", kManufacturerViewRight},
+    {"TfmOptionTb", kOptionViewRight},
+    {"TfmOptions", kOptionViewRight},
+    {"TfmAttributes", kAttributeViewRight},
+    {"TfmFilters", kFilterGroupViewRight},
+    {"TfmCMS", kInformationViewRight},
+};
+
+// The manager and its windows' side for the run of the program's event
+// loop: both end when the loop does, before the main window and the core go.
+class TAccessWindowsHolder : public QObject {
+public:
+    explicit TAccessWindowsHolder(TUiServices& AUi) : QObject(QCoreApplication::instance())
+    {
+        if (!UserAccessManager())
+            FManager = RegisterUserAccess();
+        if (TCustomUserAccessManager* manager = UserAccessManager())
+            FUi = std::make_unique<TUserAccessUi>(AUi, *manager);
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { End(); });
+    }
+    ~TAccessWindowsHolder() override { End(); }
+
+private:
+    void End()
+    {
+        try {
+            FUi.reset();
+            FManager.reset();
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TAccessWindowsHolder.End"));
+        }
+    }
+
+    std::shared_ptr<TCustomUserAccessManager> FManager;
+    std::unique_ptr<TUserAccessUi> FUi;
+};
+
+// The tour's clerk: the customers, orders and pages, not the catalogue.
+bool AccessWindowsTourClerkRight(int ARight)
+{
+    for (int denied : {kProductViewRight, kProductRight, kManufacturerViewRight, kOptionViewRight,
+             kAttributeViewRight, kFilterGroupViewRight, kRawTableViewRight, kCustomSqlViewRight,
+             kPreferencesViewRight, kTaskSchedulerRight}) {
+        if (ARight == denied)
+            return false;
+    }
+    return ARight > 0 && ARight < 256;
+}
+
+void RegisterAccessScreenshotSteps()
+{
+    AddScreenshotStep(QStringLiteral("user_access_login"), [](TfmMain& AMain) -> QWidget* {
+        TCustomUserAccessManager* manager = UserAccessManager();
+        if (!manager)
+            return nullptr;
+        TLoginDialogRequest request;
+        request.ProfileName = ManagerSettings().CurrentConfigName();
+        request.Login = QStringLiteral("clerk");
+        request.Remember = true;
+        request.AllowAutoLogin = true;
+        auto* form = new TLoginForm(*manager, AMain.Ui().Questions(), request, &AMain);
+        FreeAfterScreenshot(form);
+        form->show();
+        return form;
+    });
+    AddScreenshotStep(QStringLiteral("user_access_clerk"), [](TfmMain& AMain) -> QWidget* {
+        // A clerk's ribbon: the commands of the catalogue stay disabled.
+        if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
+            ui->AttachMainWindow(&AMain);
+            ui->Components().SetComponentPermissions(&AccessWindowsTourClerkRight);
+        }
+        AMain.UpdateCommandStates();
+        return nullptr;
+    });
+    AddScreenshotStep(QStringLiteral("user_access_locked"), [](TfmMain& AMain) -> QWidget* {
+        if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
+            ui->ApplyControlPermissions();
+            ui->SetMainFormLocked(true,
+                QStringLiteral("The users table of the store cannot be read: Lost connection "
+                               "to server during query."));
+        }
+        Q_UNUSED(AMain);
+        return nullptr;
+    });
+}
+
+}  // namespace
+
+void RegisterAccessWindows(TUiServices& AUi)
+{
+    for (const TAccessWindowClass& entry : kAccessWindowClasses)
+        RegisterAccessFormClass(QString::fromLatin1(entry.ClassName), entry.Right);
+    // Every window a right guards is refused before it is made, whichever
+    // way it is opened.
+    TfmChildBase::SetCreateCheck([](const QString& AClassName) {
+        if (TCustomUserAccessManager* manager = UserAccessManager()) {
+            if (const std::optional<int> right = manager->FormRight(AClassName))
+                manager->CheckAccessGranted(*right);
+        }
+    });
+    new TAccessWindowsHolder(AUi);
+    if (!ScreenshotTourFolder().isEmpty())
+        RegisterAccessScreenshotSteps();
+}
+
+}  // namespace tb
