@@ -1,10 +1,10 @@
 #include "access/ui/LoginForm.h"
 
 #include "app/KqHintPanel.h"
-#include "platform/widgets/GradientPanel.h"
 #include "app/UiServices.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
+#include "platform/widgets/GradientPanel.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QCheckBox>
@@ -25,9 +25,7 @@ const QString kLoginFormIncorrect = QStringLiteral("Incorrect login or password.
 
 TLoginForm::TLoginForm(TCustomUserAccessManager& AManager, IUiQuestions& AQuestions,
     const TLoginDialogRequest& ARequest, QWidget* AOwner)
-    : TfmDialogBase(AOwner, QStringLiteral("Login to")),
-      FManager(AManager),
-      FQuestions(AQuestions),
+    : TfmDialogBase(AOwner, QStringLiteral("Login to")), FManager(AManager), FQuestions(AQuestions),
       FRequest(ARequest)
 {
     WriteLog(QStringLiteral("TLoginForm.FormCreate 1"), QStringLiteral("TLoginForm.FormCreate"));

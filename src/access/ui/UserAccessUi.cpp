@@ -59,8 +59,8 @@ TUserAccessUi::TUserAccessUi(TUiServices& AUi, TCustomUserAccessManager& AManage
     });
     connect(&FManager, &TCustomUserAccessManager::PermissionsChanged, this,
         &TUserAccessUi::UpdateActions);
-    connect(&FManager, &TCustomUserAccessManager::LoggedInChanged, this,
-        &TUserAccessUi::UpdateActions);
+    connect(
+        &FManager, &TCustomUserAccessManager::LoggedInChanged, this, &TUserAccessUi::UpdateActions);
 
     // Later registrations take the rights of the user signed in then.
     TCustomUserAccessManager* manager = &FManager;
@@ -201,7 +201,8 @@ bool TUserAccessUi::ExecLoginDialog(const TLoginDialogRequest& ARequest)
     HideSplash();
     TLoginForm form(FManager, FUi.Questions(), ARequest, FMain.data());
     form.SetCountdownStepMs(FCountdownStepMs);
-    return FUi.Questions().RunDialog(form) == mrOk;
+    // Closed after a login only: OK refused leaves the dialog open.
+    return FUi.Questions().RunDialog(form) == mrOk && form.ModalResult() == mrOk;
 }
 
 void TUserAccessUi::SetMainFormLocked(bool ALocked, const QString& AReason)
