@@ -85,7 +85,7 @@ bool AccessWindowsTourClerkRight(int ARight)
 
 void RegisterAccessScreenshotSteps()
 {
-    AddScreenshotStep(QStringLiteral("user_access_login"), [](TfmMain& AMain) -> QWidget* {
+    AddScreenshotStep(QStringLiteral("user-access-login"), [](TfmMain& AMain) -> QWidget* {
         TCustomUserAccessManager* manager = UserAccessManager();
         if (!manager)
             return nullptr;
@@ -99,7 +99,7 @@ void RegisterAccessScreenshotSteps()
         form->show();
         return form;
     });
-    AddScreenshotStep(QStringLiteral("user_access_clerk"), [](TfmMain& AMain) -> QWidget* {
+    AddScreenshotStep(QStringLiteral("user-access-clerk"), [](TfmMain& AMain) -> QWidget* {
         // A clerk's ribbon: the commands of the catalogue stay disabled.
         if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
             ui->AttachMainWindow(&AMain);
@@ -108,7 +108,7 @@ void RegisterAccessScreenshotSteps()
         AMain.UpdateCommandStates();
         return nullptr;
     });
-    AddScreenshotStep(QStringLiteral("user_access_locked"), [](TfmMain& AMain) -> QWidget* {
+    AddScreenshotStep(QStringLiteral("user-access-locked"), [](TfmMain& AMain) -> QWidget* {
         if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
             ui->ApplyControlPermissions();
             ui->SetMainFormLocked(true,

@@ -343,7 +343,7 @@ TEST_P(UserAccessIdleTest, ALockedMainWindowSaysWhyAndItsLoginRetriesTheCheck)
     EXPECT_TRUE(Manager->LoggedIn());
     EXPECT_TRUE(TabsShown());
     EXPECT_FALSE(AccessUi->LockPanel()->isVisible());
-    SaveScreenshot(Main.get(), QStringLiteral("user_access_admin"));
+    SaveScreenshot(Main.get(), QStringLiteral("user-access-admin"));
 
     // "Remove Protection", confirmed, leaves a shop without users.
     Questions().removeProtection = {true};
