@@ -20,6 +20,11 @@ public:
 
 }  // namespace
 
+EUserAccessDenied::EUserAccessDenied()
+    : Exception(QStringLiteral("Insufficient access rights to perform requested operation\n"))
+{
+}
+
 void SetUserAccessService(std::shared_ptr<IUserAccessService> AService)
 {
     std::lock_guard lock(gLock);

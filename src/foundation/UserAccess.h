@@ -8,9 +8,20 @@
 // Any thread may read or set the service; the services themselves answer on
 // the main thread.
 
+#include "foundation/Exception.h"
+
 #include <memory>
 
 namespace tb {
+
+// Raised where an operation needs a right the signed-in user lacks
+// (CheckAccessGranted, a post, a window refused); callers let it end the
+// operation. Its message: "Insufficient access rights to perform requested
+// operation" and a line break.
+class EUserAccessDenied : public Exception {
+public:
+    EUserAccessDenied();
+};
 
 class IUserAccessService {
 public:

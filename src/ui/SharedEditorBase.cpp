@@ -80,11 +80,6 @@ QString NoRightToPostText()
                          "cancel them.");
 }
 
-EUserAccessDenied::EUserAccessDenied()
-    : Exception(SharedCV(QStringLiteral("cvAccessDeniedStr"), QStringLiteral("Access denied")))
-{
-}
-
 // --- TSharedModelEditor
 // -------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "app/ControllerShortCut.h"
 #include "app/CustomBaseFrame.h"
 #include "foundation/Exception.h"
+#include "foundation/UserAccess.h"
 #include "model/ConnectionInfoBase.h"
 #include "ui/FormStorage.h"
 
@@ -66,11 +67,6 @@ QString NoRightToPostText();
 // editor (AAt) headed "The changes were not saved" with AReason, the
 // server's words.
 void ShowSaveFailure(QWidget* AAt, const QString& AReason);
-
-class EUserAccessDenied : public Exception {
-public:
-    EUserAccessDenied();
-};
 
 // The editor's view of its edit model.
 class ISharedModelEditor {
