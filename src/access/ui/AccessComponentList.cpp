@@ -11,6 +11,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtGui/QActionGroup>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiSubWindow>
@@ -73,16 +74,25 @@ public:
         } else if (auto* action = qobject_cast<QAction*>(AComponent)) {
             FKind = TAccessKind::Action;
             FOriginalEnabled = action->isEnabled();
-            // What the action's window sets is what it gets back when
-            // allowed; while denied it is taken away again at once.
-            FActionWatch = QObject::connect(
-                action, &QAction::enabledChanged, action, [this, action](bool AEnabled) {
-                    if (FSetting)
-                        return;
-                    FOriginalEnabled = AEnabled;
-                    if (AEnabled && FDenied)
-                        SetActionEnabled(action, false);
-                });
+            if (!action->actionGroup()) {
+                // A disabled group of its own holds a denied action off
+                // while it keeps what its window sets, and gives that back.
+                FDeniedGroup = std::make_unique<QActionGroup>(nullptr);
+                FDeniedGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+                FDeniedGroup->setEnabled(false);
+            } else {
+                // An action of a group of its window: what the window sets
+                // is watched instead (a change it makes while denied is
+                // taken away at once).
+                FActionWatch = QObject::connect(
+                    action, &QAction::enabledChanged, action, [this, action](bool AEnabled) {
+                        if (FSetting)
+                            return;
+                        FOriginalEnabled = AEnabled;
+                        if (AEnabled && FDenied)
+                            SetActionEnabled(action, false);
+                    });
+            }
         } else if (QList<QAbstractItemView*> views = AccessComponentViews(AComponent);
                    !views.isEmpty()) {
             FKind = TAccessKind::Views;
@@ -105,6 +115,11 @@ public:
     {
         if (FActionWatch)
             QObject::disconnect(FActionWatch);
+        if (FDeniedGroup) {
+            if (auto* action = qobject_cast<QAction*>(FComponent.data());
+                action && action->actionGroup() == FDeniedGroup.get())
+                action->setActionGroup(nullptr);
+        }
     }
 
     QObject* Component() const { return FComponent.data(); }
@@ -135,9 +150,20 @@ public:
         case TAccessKind::Lockable:
             FLockable->SetUserAccessEnabled(FOriginalEnabled);
             break;
-        case TAccessKind::Action:
-            SetActionEnabled(static_cast<QAction*>(component), FOriginalEnabled);
+        case TAccessKind::Action: {
+            auto* action = static_cast<QAction*>(component);
+            if (FDeniedGroup) {
+                if (action->actionGroup() == FDeniedGroup.get()) {
+                    // The window's own last setting comes back.
+                    FDeniedGroup->setEnabled(true);
+                    action->setActionGroup(nullptr);
+                    FDeniedGroup->setEnabled(false);
+                }
+            } else {
+                SetActionEnabled(action, FOriginalEnabled);
+            }
             break;
+        }
         case TAccessKind::Views:
             for (const TViewState& state : FViews) {
                 if (!state.view)
@@ -166,9 +192,16 @@ private:
         case TAccessKind::Lockable:
             FLockable->SetUserAccessEnabled(false);
             break;
-        case TAccessKind::Action:
-            SetActionEnabled(static_cast<QAction*>(component), false);
+        case TAccessKind::Action: {
+            auto* action = static_cast<QAction*>(component);
+            if (FDeniedGroup) {
+                if (!action->actionGroup())
+                    action->setActionGroup(FDeniedGroup.get());
+            } else {
+                SetActionEnabled(action, false);
+            }
             break;
+        }
         case TAccessKind::Views:
             for (const TViewState& state : FViews) {
                 if (!state.view)
@@ -207,6 +240,7 @@ private:
     IUserAccessComponent* FLockable = nullptr;
     bool FOriginalEnabled = true;
     std::vector<TViewState> FViews;
+    std::unique_ptr<QActionGroup> FDeniedGroup;
     QMetaObject::Connection FActionWatch;
     bool FDenied = false;
     bool FSetting = false;

@@ -122,7 +122,7 @@ void RegisterAccessScreenshotSteps()
 
 }  // namespace
 
-void RegisterAccessWindows(TUiServices& AUi)
+void RegisterAccessWindowClasses()
 {
     for (const TAccessWindowClass& entry : kAccessWindowClasses)
         RegisterAccessFormClass(QString::fromLatin1(entry.ClassName), entry.Right);
@@ -134,6 +134,11 @@ void RegisterAccessWindows(TUiServices& AUi)
                 manager->CheckAccessGranted(*right);
         }
     });
+}
+
+void RegisterAccessWindows(TUiServices& AUi)
+{
+    RegisterAccessWindowClasses();
     new TAccessWindowsHolder(AUi);
     if (!ScreenshotTourFolder().isEmpty())
         RegisterAccessScreenshotSteps();

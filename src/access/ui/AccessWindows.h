@@ -11,5 +11,8 @@ namespace tb {
 class TUiServices;
 
 void RegisterAccessWindows(TUiServices& AUi);
+// Its part without the manager: the rights of the program's window classes
+// and the check a child window passes before it is made.
+void RegisterAccessWindowClasses();
 
 }  // namespace tb

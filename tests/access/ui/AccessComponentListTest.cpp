@@ -101,15 +101,15 @@ TEST_F(AccessComponentListTest, ControlsAndViewsLoseTheirUseWhenDeniedAndUnregis
     tree->setDragDropMode(QAbstractItemView::InternalMove);
     auto* lockable = new TAccessListLockable;
     lockable->setParent(&window);
-    for (QObject* component : std::initializer_list<QObject*>{
-             button, disabledButton, toolbar, table, tree, lockable})
+    for (QObject* component :
+        std::initializer_list<QObject*>{button, disabledButton, toolbar, table, tree, lockable})
         list.AddComponent(12, component);
 
     list.SetComponentPermissions(AccessListRights({11}));
     EXPECT_FALSE(button->isEnabled());
     EXPECT_FALSE(toolbar->isEnabled());
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(table),
-             static_cast<QAbstractItemView*>(tree)}) {
+    for (QAbstractItemView* view :
+        {static_cast<QAbstractItemView*>(table), static_cast<QAbstractItemView*>(tree)}) {
         EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_FALSE(view->dragEnabled());
         EXPECT_EQ(view->dragDropMode(), QAbstractItemView::NoDragDrop);

@@ -25,6 +25,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -33,7 +34,6 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,7 @@ protected:
             QStringLiteral("UserPasswordHashParams"), QStringLiteral("m=64,t=1,p=1"));
         RegisterCatalogWindows(Ui);
         RegisterProductWindows(Ui);
+        RegisterAccessWindowClasses();
         TUserAccessOptions options;
         options.Connection = [this]() -> TTbConnection* {
             return Broken ? nullptr : &MainTbConnection();
@@ -101,10 +102,10 @@ protected:
         const int role = tables.WriteRole(QStringLiteral("Clerks"), PermissionsToText(clerks), {});
         ASSERT_GT(role, 0);
         const TArgon2Params cheap{64, 1, 1};
-        tables.WriteUser(QStringLiteral("clerk"), HashPassword(kClerkPassword, cheap), role, 1,
-            false, 5);
-        tables.WriteUser(QStringLiteral("gone"), HashPassword(kClerkPassword, cheap), role, 0,
-            false, 5);
+        tables.WriteUser(
+            QStringLiteral("clerk"), HashPassword(kClerkPassword, cheap), role, 1, false, 5);
+        tables.WriteUser(
+            QStringLiteral("gone"), HashPassword(kClerkPassword, cheap), role, 0, false, 5);
     }
     void AddIdleClerk(const QString& AName, int AMinutes)
     {
@@ -204,8 +205,9 @@ TEST_P(UserAccessWindowTest, AClerkLogsInAtTheDialogAndLosesTheWindowsAndCommand
     QStringList refusals;
     for (const auto& asked : Questions().asked(QStringLiteral("TellLoginRefused")))
         refusals << asked.arguments;
-    EXPECT_EQ(refusals, (QStringList{QStringLiteral("Incorrect login or password."),
-                            QStringLiteral("This account is inactive")}));
+    EXPECT_EQ(refusals,
+        (QStringList{QStringLiteral("Incorrect login or password."),
+            QStringLiteral("This account is inactive")}));
     ASSERT_EQ(Manager->UserPermissions().UserName, QStringLiteral("clerk"));
 
     // The products window closes; the customers window stays.
@@ -349,7 +351,8 @@ TEST_P(UserAccessIdleTest, ALockedMainWindowSaysWhyAndItsLoginRetriesTheCheck)
     Questions().removeProtection = {true};
     MenuAction(QStringLiteral("Remove Protection"))->trigger();
     EXPECT_EQ(Manager->AccessControlState(), TAccessControlState::Off);
-    EXPECT_EQ(Shop.connection().scalar(QStringLiteral("SHOW TABLES LIKE 'tb_admin_users'")).toString(),
+    EXPECT_EQ(
+        Shop.connection().scalar(QStringLiteral("SHOW TABLES LIKE 'tb_admin_users'")).toString(),
         QString());
     EXPECT_TRUE(Manager->AccessGranted(0));
 }
