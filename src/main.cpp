@@ -1,6 +1,7 @@
 // The program's entry: everything it does lives in the application core.
 // Higher subsystems that lower ones call through an interface register
 // their implementations here, before the core starts.
+#include "access/ProgramUserAccess.h"
 #include "access/ui/AccessWindows.h"
 #include "app/MainCommands.h"
 #include "app/SendErrorReport.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     // The windows register into the program's UI context once it is made.
     return tb::TbAppMain(argc, argv, [](tb::TUiServices& AUi) {
+        // The users and rights of the shop decide every right from here on.
+        tb::RegisterProgramUserAccess();
         // Each folder registers its windows; the order is the screenshot tour's.
         tb::RegisterCatalogWindows(AUi);
         tb::RegisterImportExportProductCommands();

@@ -2,6 +2,7 @@
 // the core libraries only, no Qt Widgets. The backup engine's restorers,
 // what the shop models need and the file-transfer service are registered
 // here, as the windowed program does.
+#include "access/ProgramUserAccess.h"
 #include "app/TaskRun.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
@@ -19,5 +20,7 @@ int main(int argc, char* argv[])
     tb::RegisterFileTransferService();
     tb::RegisterSftpSessionFactory();
     tb::RegisterShopModel();
+    // A protected shop: the run logs in with the remembered login or ends.
+    tb::RegisterTaskUserAccess();
     return tb::TbTaskMain(argc, argv);
 }

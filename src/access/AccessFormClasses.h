@@ -10,6 +10,7 @@
 
 #include <QtCore/QString>
 
+#include <map>
 #include <optional>
 
 namespace tb {
@@ -17,5 +18,7 @@ namespace tb {
 void RegisterAccessFormClass(const QString& AClassName, int ARight);
 // The right a window of the class needs, nullopt when no right guards it.
 std::optional<int> AccessFormClassRight(const QString& AClassName);
+// Every class registered so far (the manager enters them when it starts).
+const std::map<QString, int>& RegisteredAccessFormClasses();
 
 }  // namespace tb

@@ -34,16 +34,11 @@
 class QTimer;
 namespace tb {
 
+class TConfigItem;
+class TCustomManagerSettings;
 class TTbConnection;
 class TUserAccessTables;
 class TLogoutTimer;
-
-// Raised by CheckAccessGranted; its message is "Insufficient access rights to
-// perform requested operation\n".
-class EUserAccessDenied : public Exception {
-public:
-    EUserAccessDenied();
-};
 
 // The answer of the users-table test.
 enum class TAccessControlState {
@@ -124,7 +119,8 @@ public:
     TAccessRowList& Rows();
     const std::map<int, TAccessRight*>& RightItemList();
     TAccessRow* AddRightRow(const QString& ACaption);
-    TAccessRow* AddRightRow_ViewModify(const QString& ACaption, int ARightViewID, int ARightModifyID);
+    TAccessRow* AddRightRow_ViewModify(
+        const QString& ACaption, int ARightViewID, int ARightModifyID);
     TAccessRow* AddRightRow_Enable(const QString& ACaption, int ARightEnableID);
     void AddRightForm(const QString& AFormClassName, int ARightID);
     // The right the window class needs (nullopt: none).
@@ -174,6 +170,10 @@ public:
     bool LoginOnStart();
     // LoginOnStart when a manager exists (the reconnect handler).
     static void LoginOnReconnect();
+    // The reconnect handler's entry: LoginOnStart.
+    void OnReconnect();
+    // Whether this profile has an offline copy of its users.
+    bool LastLogonDataPresentInRegistry() const;
     // Login on demand (see LoginOnStart); ACheckCountLogons: no dialog after
     // an earlier login of this run.
     bool Login(bool ACheckLastLogonDataInRegistry, bool ACheckCountLogons);
@@ -234,9 +234,28 @@ protected:
     virtual void LockMainFormItems();
     virtual void HideSplash();
     virtual void DropPreviousVersionOfUserAccessDB() { }
+    // Why the main window is locked, in words (empty for a plain logout).
+    QString LockReason() const;
 
 private:
+    friend class TAccessRow;
     TTbConnection* MainConnection() const;
+    // The profile of the main connection (else the current one).
+    TConfigItem* ProfileItem() const;
+    QString ProfileName() const;
+    // The settings of that profile's manager (else the program's).
+    TCustomManagerSettings& Settings() const;
+    QString Setting(const QString& AKey) const;
+    QString NewPasswordHash(const QString& APassword) const;
+    TLoginDialogRequest DialogRequest(bool AAllowAutoLogin) const;
+    // Throws when the tables cannot be read; nullopt with AResult.Error set
+    // for refused credentials.
+    std::optional<TUserPermissions> CheckAgainstTables(
+        const QString& ALogin, const QString& APassword, TLoginResult& AResult);
+    QString RememberedToken() const;
+    // Removes the remembered token from the table and the settings.
+    void ForgetRememberedToken(bool AKeepRememberFlag);
+    void OnLogoutTimer();
     void SetCurrentUser(TUserPermissions AUser);
     void SetLastLogonData();
     void ClearLastLogonData();
@@ -264,6 +283,10 @@ public:
 
 protected:
     void InitRightDictionary() override;
+    // Through the main window (IUserAccessUi) and LockChanged.
+    void UnLockMainFormItems() override;
+    void LockMainFormItems() override;
+    void HideSplash() override;
 };
 
 // The process's manager (null before RegisterUserAccess and after its end).

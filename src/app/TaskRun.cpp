@@ -34,6 +34,12 @@ const QString kTaskRunMethod = QStringLiteral("TTaskRun.Exec");
 // How long the run keeps trying to reach the running instance.
 constexpr int kHandOverTimeoutMs = 15000;
 
+TTaskLogin& TaskLogin()
+{
+    static TTaskLogin login;
+    return login;
+}
+
 void Log(const QString& AText)
 {
     WriteLog(AText, kTaskRunMethod);
@@ -142,6 +148,20 @@ int TTaskRun::Exec(const QStringList& AArguments)
                     ConnectFailureCause(ExceptionText(E), DataFolderState(dataDir)).trimmed()));
     }
     Log(QStringLiteral("Connected to \"%1\"").arg(profile));
+    if (TaskLogin()) {
+        QString why;
+        bool allowed = false;
+        try {
+            allowed = TaskLogin()(*main, why);
+        } catch (const std::exception& E) {
+            why = ExceptionText(E);
+        }
+        if (!allowed)
+            return End(TbExit::NeedsUser,
+                QStringLiteral("The shop \"%1\" is protected by users and passwords: %2 A "
+                               "scheduled task cannot ask for a login: ending")
+                    .arg(profile, why.trimmed()));
+    }
 
     int code = TbExit::Normal;
     bool worked = false;
@@ -173,6 +193,11 @@ int TTaskRun::Exec(const QStringList& AArguments)
     return End(code,
         code == TbExit::Normal ? QStringLiteral("Scheduled task finished")
                                : QStringLiteral("Scheduled task failed"));
+}
+
+void SetTaskLogin(TTaskLogin ALogin)
+{
+    TaskLogin() = std::move(ALogin);
 }
 
 int TbTaskMain(int argc, char* argv[])

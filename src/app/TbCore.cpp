@@ -39,7 +39,6 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/TbEnvironment.h"
-#include "foundation/UserAccess.h"
 #include "platform/localserver/LocalServer.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
@@ -508,8 +507,6 @@ int TbAppMain(int argc, char* argv[], const std::function<void(TUiServices& AUi)
     }
     RegisterStoreLanguageCommand(ui);
     RegisterDesktopOpenMessages();
-    // Until the users and rights subsystem registers its own service.
-    RegisterAllowAllUserAccess();
     RegisterSampleShopReset(ui);
     TfmSplashOpenCart::Register();
     return TTbCore::Run(ui, [] { return std::make_unique<TOCCore>(); });

@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
+#include "foundation/SharedTexts.h"
 
 #include <mutex>
 
@@ -12,16 +13,11 @@ namespace {
 std::mutex gLock;
 std::shared_ptr<IUserAccessService> gService;
 
-class TAllowAllUserAccess final : public IUserAccessService {
-public:
-    bool AccessGranted(int ARight) override { return ARight >= 0 && ARight <= 255; }
-    bool LoggedIn() override { return false; }
-};
-
 }  // namespace
 
 EUserAccessDenied::EUserAccessDenied()
-    : Exception(QStringLiteral("Insufficient access rights to perform requested operation\n"))
+    : Exception(SharedCV(QStringLiteral("cvAccessDeniedStr"),
+        QStringLiteral("Insufficient access rights to perform requested operation\n")))
 {
 }
 
@@ -50,11 +46,10 @@ bool AccessGranted(int ARight)
     }
 }
 
-void RegisterAllowAllUserAccess()
+void CheckAccessGranted(int ARight)
 {
-    std::lock_guard lock(gLock);
-    if (!gService)
-        gService = std::make_shared<TAllowAllUserAccess>();
+    if (!AccessGranted(ARight))
+        throw EUserAccessDenied();
 }
 
 }  // namespace tb

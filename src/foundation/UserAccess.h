@@ -1,9 +1,10 @@
 #pragma once
 // The user-access service that windows and commands ask whether the signed-in
 // user holds a right (numbers 0 to 255 of the rights list). The users and
-// rights subsystem registers the real service at start; until it does, the
-// program registers one that allows everything. Without any service every
-// right is refused, so a forgotten registration never opens a command.
+// rights subsystem registers its manager as the service at start (the shop's
+// users, or the built-in administrator of a shop without them). Without any
+// service every right is refused, so a forgotten registration never opens a
+// command.
 //
 // Any thread may read or set the service; the services themselves answer on
 // the main thread.
@@ -14,10 +15,8 @@
 
 namespace tb {
 
-// Raised where an operation needs a right the signed-in user lacks
-// (CheckAccessGranted, a post, a window refused); callers let it end the
-// operation. Its message: "Insufficient access rights to perform requested
-// operation" and a line break.
+// An operation stopped for want of a right: "Insufficient access rights to
+// perform requested operation" (the shared constant cvAccessDeniedStr).
 class EUserAccessDenied : public Exception {
 public:
     EUserAccessDenied();
@@ -37,7 +36,7 @@ void SetUserAccessService(std::shared_ptr<IUserAccessService> AService);
 std::shared_ptr<IUserAccessService> UserAccessService();
 // The service's answer; false while none is registered, and for a failing one.
 bool AccessGranted(int ARight);
-// Registers the service that grants every right, unless one is registered.
-void RegisterAllowAllUserAccess();
+// Throws EUserAccessDenied when AccessGranted(ARight) is false.
+void CheckAccessGranted(int ARight);
 
 }  // namespace tb

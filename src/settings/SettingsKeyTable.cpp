@@ -218,6 +218,14 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         key("SaveLastDBAccessRememberPassword", DT::cvdtBoolean, CT::cvtConfigList, false),
         key("SaveLastDBAccessLogin", DT::cvdtString, CT::cvtConfigList, QStringLiteral("admin")),
         key("SaveLastDBAccessPassword", DT::cvdtCodeString, CT::cvtConfigList, QString()),
+        // The users' password hashes (Argon2id) and the passphrase of the
+        // code strings the first users tables kept, checked once at login.
+        key("UserPasswordHashParams", DT::cvdtString, CT::cvtRegistry,
+            QStringLiteral("m=19456,t=2,p=1")),
+        key("UserPasswordLegacyPassphrase", DT::cvdtString, CT::cvtRegistry,
+            QStringLiteral("5D1C07B2E94A36F8C0D2B71E4A9F3C68")),
+        // The first administrator's password when protection is switched on.
+        key("DefaultAdminPassword", DT::cvdtCodeString, CT::cvtRegistry, QStringLiteral("qerun")),
         // A version text ("1.14.2.7"): an integer key would store -1 for it.
         key("LastManagerVersion", DT::cvdtString, CT::cvtIniFile, QStringLiteral("-1")),
         key("StartPageShowLastPage", DT::cvdtBoolean, CT::cvtRegistry, false),

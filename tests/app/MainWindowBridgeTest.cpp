@@ -9,6 +9,7 @@
 #include "app/ShopCore.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "foundation/UserAccess.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/PrivateBridge.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/WaitUntil.h"
@@ -36,7 +37,7 @@ protected:
     {
         AppTest::SetUp();
         RegisterSampleDatabaseRestorer();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
     }
     void TearDown() override
     {

@@ -20,6 +20,7 @@
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
 #include "platform/widgets/PopUpWindow.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/TestServer.h"
 
 #include <QtGui/QAction>
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
     }
     void TearDown() override
     {

@@ -21,6 +21,7 @@
 #include "model/ConnectionWizardHook.h"
 #include "platform/mysql/MySqlResult.h"
 #include "settings/FileTransferService.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/PrivateBridge.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/WaitUntil.h"
@@ -101,7 +102,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         SetShopFileTransferOps(std::make_shared<WizardTestShopOps>());
     }
     void TearDown() override

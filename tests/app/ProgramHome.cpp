@@ -1,5 +1,6 @@
 #include "ProgramHome.h"
 
+#include "app/AppSettings.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
@@ -18,6 +19,24 @@ ProgramHome::ProgramHome()
         QDir().mkpath(dir_.path() + u'/' + QString::fromLatin1(sub));
     QFile::setPermissions(
         runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+HomeSettingsScope::HomeSettingsScope(const ProgramHome& home)
+    : oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldData_(qgetenv("XDG_DATA_HOME"))
+{
+    qputenv("XDG_CONFIG_HOME", home.configDir().toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home.dataDir()).absoluteFilePath(QStringLiteral("..")).toUtf8());
+    RegisterAppManagerSettings();
+    settings_.emplace();
+    logs_.emplace();
+}
+
+HomeSettingsScope::~HomeSettingsScope()
+{
+    logs_.reset();
+    settings_.reset();
+    qputenv("XDG_CONFIG_HOME", oldConfig_);
+    qputenv("XDG_DATA_HOME", oldData_);
 }
 
 QString ProgramHome::dataDir() const

@@ -3,10 +3,14 @@
 // so that settings, logs, the data folder and the single-instance lock of a
 // test never meet the user's or another test's.
 
+#include "foundation/Log.h"
+#include "settings/ManagerSettings.h"
+
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace tb {
 
@@ -36,6 +40,23 @@ public:
 private:
     QTemporaryDir dir_;
     QProcessEnvironment variables_;
+};
+
+// For its life, this process's settings (the program's settings class) and
+// logs live in the home's folders, so that the runs of the program read the
+// settings this process writes and write to the logs it reads.
+class HomeSettingsScope {
+public:
+    explicit HomeSettingsScope(const ProgramHome& home);
+    ~HomeSettingsScope();
+    HomeSettingsScope(const HomeSettingsScope&) = delete;
+    HomeSettingsScope& operator=(const HomeSettingsScope&) = delete;
+
+private:
+    QByteArray oldConfig_;
+    QByteArray oldData_;
+    std::optional<TManagerSettingsSlot> settings_;
+    std::optional<TProcessLogs> logs_;
 };
 
 // Waits for the process to end; its exit code, or -1 when it did not end

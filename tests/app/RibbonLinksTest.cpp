@@ -13,6 +13,7 @@
 #include "foundation/UserAccess.h"
 #include "platform/ribbon/Ribbon.h"
 #include "settings/ConfigItem.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QFile>
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         OldPath = qgetenv("PATH");
         ASSERT_TRUE(Opener.isValid());
         // The desktop's opener: records each address it is handed.

@@ -39,38 +39,15 @@ namespace {
 // home's folders.
 class TaskRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        OldConfig = qgetenv("XDG_CONFIG_HOME");
-        OldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_CONFIG_HOME", Home.configDir().toUtf8());
-        qputenv(
-            "XDG_DATA_HOME", QDir(Home.dataDir()).absoluteFilePath(QStringLiteral("..")).toUtf8());
-        RegisterAppManagerSettings();
-        Settings.emplace();
-        Logs.emplace();
-        RegisterSampleDatabaseRestorer();
-    }
-    void TearDown() override
-    {
-        SetSampleDatabaseRestorer(nullptr);
-        Logs.reset();
-        Settings.reset();
-        qputenv("XDG_CONFIG_HOME", OldConfig);
-        qputenv("XDG_DATA_HOME", OldData);
-    }
+    void SetUp() override { RegisterSampleDatabaseRestorer(); }
+    void TearDown() override { SetSampleDatabaseRestorer(nullptr); }
     static QString StderrOf(QProcess& AProcess)
     {
         return QString::fromLocal8Bit(AProcess.readAllStandardError());
     }
 
     ProgramHome Home;
-    std::optional<TManagerSettingsSlot> Settings;
-    std::optional<TProcessLogs> Logs;
-
-private:
-    QByteArray OldConfig;
-    QByteArray OldData;
+    HomeSettingsScope Scope{Home};
 };
 
 }  // namespace

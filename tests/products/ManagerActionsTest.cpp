@@ -23,6 +23,7 @@
 #include "platform/grid/TbTreeList.h"
 #include "products/Products.h"
 #include "settings/ManagerSettings.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/ListSelection.h"
 #include "support/WaitUntil.h"
 #include "ui/SharedDisplayerBaseGrid.h"
@@ -92,7 +93,7 @@ protected:
     {
         ShopTest::SetUp();
         TTbCefApplication::GlobalCEFApp()->StartMainProcess();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         RegisterCatalogWindows(Ui);
         RegisterProductWindows(Ui);
     }

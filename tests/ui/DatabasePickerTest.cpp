@@ -12,6 +12,7 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "model/ConnectionWizardHook.h"
+#include "support/AllowAllUserAccess.h"
 #include "ui/ConnectionTroubleshooter.h"
 #include "ui/SelectDatabase.h"
 
@@ -233,7 +234,7 @@ TEST_P(DatabasePickerTest, WithoutHandlersTheButtonsRunTheRegisteredWizardAndChe
     }
     // With a main window, its command runs the wizard (and what follows it),
     // under the user's right to change the preferences.
-    RegisterAllowAllUserAccess();
+    test::RegisterAllowAllUserAccess();
     const TScopeExit noAccess([] { SetUserAccessService(nullptr); });
     TfmMain main(Ui, Core.get());
     int commands = 0;

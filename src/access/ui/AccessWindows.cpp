@@ -1,6 +1,7 @@
 #include "access/ui/AccessWindows.h"
 
 #include "access/AccessFormClasses.h"
+#include "access/ProgramUserAccess.h"
 #include "access/UserAccessManager.h"
 #include "access/ui/LoginForm.h"
 #include "access/ui/UserAccessUi.h"
@@ -42,16 +43,17 @@ constexpr TAccessWindowClass kAccessWindowClasses[] = {
     {"TfmCMS", kInformationViewRight},
 };
 
-// The manager and its windows' side for the run of the program's event
-// loop: both end when the loop does, before the main window and the core go.
+// The windows' side of the program's manager for the run of the event
+// loop: it ends when the loop does, before the main window and the core go
+// (the manager itself ends with the application object).
 class TAccessWindowsHolder : public QObject {
 public:
     explicit TAccessWindowsHolder(TUiServices& AUi) : QObject(QCoreApplication::instance())
     {
-        if (!UserAccessManager())
-            FManager = RegisterUserAccess();
-        if (TCustomUserAccessManager* manager = UserAccessManager())
+        if (TCustomUserAccessManager* manager = RegisterProgramUserAccess()) {
             FUi = std::make_unique<TUserAccessUi>(AUi, *manager);
+            connect(manager, &QObject::destroyed, this, [this] { End(); });
+        }
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { End(); });
     }
     ~TAccessWindowsHolder() override { End(); }
@@ -61,13 +63,11 @@ private:
     {
         try {
             FUi.reset();
-            FManager.reset();
         } catch (const std::exception& E) {
             LogException(E, QStringLiteral("TAccessWindowsHolder.End"));
         }
     }
 
-    std::shared_ptr<TCustomUserAccessManager> FManager;
     std::unique_ptr<TUserAccessUi> FUi;
 };
 

@@ -30,7 +30,7 @@ const QString kUserAccessUiNobody =
 }  // namespace
 
 TUserAccessUi::TUserAccessUi(TUiServices& AUi, TCustomUserAccessManager& AManager)
-    : FUi(AUi), FManager(AManager)
+    : FUi(AUi), FManager(AManager), FManagerAlive(&AManager)
 {
     setObjectName(QStringLiteral("dmUserAccessData"));
     FLogin = new QAction(QStringLiteral("Lo&gin"), this);
@@ -79,7 +79,7 @@ TUserAccessUi::~TUserAccessUi()
             qApp->removeEventFilter(this);
         if (gUserAccessUi == this)
             gUserAccessUi = nullptr;
-        if (FManager.Ui() == this)
+        if (FManagerAlive && FManager.Ui() == this)
             FManager.SetUi(nullptr);
         delete FLockPanel.data();
         if (FMain)
@@ -269,7 +269,8 @@ bool TUserAccessUi::eventFilter(QObject* AWatched, QEvent* AEvent)
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
-        FManager.NotifyUserActivity();
+        if (FManagerAlive)
+            FManager.NotifyUserActivity();
         break;
     case QEvent::Resize:
         if (FMain && AWatched == FMain->MdiArea())

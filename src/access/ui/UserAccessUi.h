@@ -81,6 +81,8 @@ private:
 
     TUiServices& FUi;
     TCustomUserAccessManager& FManager;
+    // Null once the manager is gone (the end of the program).
+    QPointer<TCustomUserAccessManager> FManagerAlive;
     TAccessComponentList FComponents;
     QPointer<TfmMain> FMain;
     QAction* FLogin;

@@ -20,6 +20,9 @@ QString HashPassword(const QString& password, const TArgon2Params& params = {});
 bool CheckPasswordHash(const QString& password, const QString& hash);
 // Whether the stored text is a PHC Argon2id string (else a legacy record).
 bool IsPasswordHash(const QString& stored);
+// Equality of two byte strings in a time that does not depend on where they
+// differ (a token's hash, an HMAC).
+bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b);
 // Argon2 parameters from their text "m=19456,t=2,p=1"; the defaults for
 // parts that are missing or no number.
 TArgon2Params Argon2ParamsFromText(const QString& text);

@@ -31,6 +31,7 @@
 #include "settings/ConfigItem.h"
 #include "settings/FileTransferService.h"
 #include "settings/ManagerSettings.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/SecretScan.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         RegisterSampleDatabaseRestorer();
         RegisterLocalCopyRestorer();
         RegisterFileTransferService();

@@ -26,6 +26,7 @@
 #include "platform/ssh/SshSession.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/SecretScan.h"
 #include "support/SshTestSupport.h"
 #include "support/TestServer.h"
@@ -204,7 +205,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         RegisterFileTransferService();
     }
     void TearDown() override

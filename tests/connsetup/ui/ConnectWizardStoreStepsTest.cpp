@@ -23,6 +23,7 @@
 #include "model/ConnectionWizardHook.h"
 #include "settings/FileTransferService.h"
 #include "settings/ManagerSettings.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/TestServer.h"
 #include "support/TestShop.h"
 #include "support/WaitUntil.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         RegisterFileTransferService();
         // The shop's TLS front has a certificate of the test CA.
         ManagerSettings().SetSettings(ServiceKeys::CaFile, testCaFile());

@@ -14,6 +14,7 @@
 #include "foundation/UserAccess.h"
 #include "platform/grid/GridView.h"
 #include "platform/ribbon/Ribbon.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/PrivateBridge.h"
 #include "support/StoreConnectionTestSupport.h"
 #include "support/WaitUntil.h"
@@ -44,7 +45,7 @@ protected:
     {
         AppTest::SetUp();
         RegisterSampleDatabaseRestorer();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         RegisterViewBatchData(Ui);
     }
     void TearDown() override

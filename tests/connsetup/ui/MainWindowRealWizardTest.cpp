@@ -13,6 +13,7 @@
 #include "model/ConnectionWizardHook.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/WaitUntil.h"
 
 #include <QtGui/QAction>
@@ -33,7 +34,7 @@ protected:
     {
         AppTest::SetUp();
         // As the program's core does at start.
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         RegisterConnectionWizard();
     }
     void TearDown() override

@@ -622,7 +622,8 @@ TEST_F(PreferencesDialogTest, WithoutTheRightsTheDialogIsRefusedOrClosesItself)
     };
     QTimer::singleShot(10, answer);
     EXPECT_EQ(ShowPreferences({}), 0);
-    EXPECT_TRUE(message.contains(u"Access denied"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"Insufficient access rights to perform requested operation"_s))
+        << message.toStdString();
     EXPECT_EQ(PrefDialogFiles(ConfigDir()), before);
     EXPECT_EQ(TfmConnectionSplash::CaptionCount(), 0);
 }

@@ -9,6 +9,7 @@
 #include "app/PreferencesHook.h"
 #include "connsetup/ui/PreferencesDialog.h"
 #include "foundation/UserAccess.h"
+#include "support/AllowAllUserAccess.h"
 #include "ui/SettingControlList.h"
 
 #include <QtTest/QTest>
@@ -90,7 +91,7 @@ protected:
         AppTest::SetUp();
         // As the program does at start.
         RegisterSettingControlList();
-        RegisterAllowAllUserAccess();
+        test::RegisterAllowAllUserAccess();
         RegisterPreferencesDialog();
     }
     void TearDown() override

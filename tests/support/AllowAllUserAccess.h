@@ -1,0 +1,25 @@
+#pragma once
+// A user-access service that grants every right, for tests of windows and
+// commands that are not about rights (header only). The program itself has
+// no such service: its rights come from the shop's users.
+
+#include "foundation/UserAccess.h"
+
+#include <memory>
+
+namespace tb::test {
+
+class AllowAllUserAccess final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight >= 0 && ARight <= 255; }
+    bool LoggedIn() override { return false; }
+};
+
+// Registers it unless a service is registered.
+inline void RegisterAllowAllUserAccess()
+{
+    if (!UserAccessService())
+        SetUserAccessService(std::make_shared<AllowAllUserAccess>());
+}
+
+}  // namespace tb::test
