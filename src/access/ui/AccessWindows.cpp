@@ -112,8 +112,9 @@ void RegisterAccessScreenshotSteps()
         if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
             ui->ApplyControlPermissions();
             ui->SetMainFormLocked(true,
-                QStringLiteral("The users table of the store cannot be read: Lost connection "
-                               "to server during query."));
+                QStringLiteral("The users of this shop cannot be checked: Lost connection to "
+                               "server during query. Log in again once the shop database "
+                               "answers, or with the credentials of your last login."));
         }
         Q_UNUSED(AMain);
         return nullptr;

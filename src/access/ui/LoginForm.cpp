@@ -33,7 +33,7 @@ TLoginForm::TLoginForm(TCustomUserAccessManager& AManager, IUiQuestions& AQuesti
     setObjectName(QStringLiteral("LoginForm"));
     SetFormDescription(QStringLiteral("You have to enter valid username and password"));
     HelpDefBtn()->hide();
-    resize(470, 330);
+    resize(470, 300);
 
     auto* layout = new QVBoxLayout(ContentPanel());
     layout->setContentsMargins(12, 8, 12, 8);
