@@ -15,6 +15,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 #include <memory>
 
@@ -109,6 +112,10 @@ void RegisterAccessScreenshotSteps()
         return nullptr;
     });
     AddScreenshotStep(QStringLiteral("user-access-locked"), [](TfmMain& AMain) -> QWidget* {
+        // Nobody logged in, as after a check that could not be made (the
+        // tour's shop has no users: the program ends after the tour).
+        if (TCustomUserAccessManager* manager = UserAccessManager())
+            manager->ClearUserRightData();
         if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
             ui->ApplyControlPermissions();
             ui->SetMainFormLocked(true,
@@ -117,6 +124,19 @@ void RegisterAccessScreenshotSteps()
                                "answers, or with the credentials of your last login."));
         }
         Q_UNUSED(AMain);
+        return nullptr;
+    });
+    // The "User Access" menu of the locked window: "Lo&gin" the only way on.
+    AddScreenshotStep(QStringLiteral("user-access-menu"), [](TfmMain& AMain) -> QWidget* {
+        if (TUserAccessUi* ui = TUserAccessUi::Instance())
+            ui->UpdateActions();
+        for (QToolButton* button : AMain.findChildren<QToolButton*>()) {
+            if (button->defaultAction()
+                && button->defaultAction()->objectName() == QStringLiteral("bsiUserAccess")) {
+                AMain.UserAccessMenu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+                return AMain.UserAccessMenu();
+            }
+        }
         return nullptr;
     });
 }
