@@ -217,10 +217,11 @@ public:
     void CloseNotAllowedForms();
 
 signals:
-    // Somebody logged in (also the built-in administrator of a shop
-    // without protection).
+    // A user (also the built-in administrator of a shop without protection)
+    // became the current one (true), or nobody is logged in any more (false).
     void LoggedInChanged(bool ALoggedIn);
-    // The current user's rights changed (a login, a logout, protection on/off).
+    // The current rights were applied (SetControlPermissions: after a login,
+    // a logout, protection switched off).
     void PermissionsChanged();
     // The main window locks (AReason why, empty for a plain logout) or unlocks.
     void LockChanged(bool ALocked, const QString& AReason);

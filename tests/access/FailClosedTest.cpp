@@ -23,10 +23,7 @@ protected:
         UserAccessShopTest::SetUp();
         OpenShop();
         Protect();
-        TPermissions clerk;
-        clerk.Set(13);
-        AddRole(QStringLiteral("Clerks"), clerk);
-        AddUser(QStringLiteral("clerk"), QStringLiteral("Till-Key-3"), QStringLiteral("Clerks"));
+        AddClerk(QStringLiteral("Till-Key-3"), {13});
     }
 
     // The program's connection as an account of its own whose rights end at

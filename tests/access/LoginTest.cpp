@@ -55,8 +55,7 @@ TEST_F(UserAccessShopTest, AClerkLogsInByTypedNameAndHoldsOnlyTheRolesRights)
     // The first administrator's password is a setting.
     settings_->SetSettings(QStringLiteral("DefaultAdminPassword"), QStringLiteral("First-Admin-9"));
     Protect();
-    AddRole(QStringLiteral("Clerks"), ClerkRights());
-    AddUser(QStringLiteral("clerk"), QStringLiteral("Counter-7"), QStringLiteral("Clerks"));
+    AddClerk(QStringLiteral("Counter-7"), {11, 12, 13, 14});
     AddUser(QStringLiteral("gone"), QStringLiteral("Counter-8"), QStringLiteral("Clerks"), 0);
     RecordingAccessUi ui;
     TCustomUserAccessManager& manager = NewManager(&ui);
@@ -106,6 +105,22 @@ TEST_F(UserAccessShopTest, AClerkLogsInByTypedNameAndHoldsOnlyTheRolesRights)
     for (int right = -1; right <= 256; ++right)
         EXPECT_EQ(manager.AccessGranted(right), right >= 11 && right <= 14) << right;
     EXPECT_EQ(manager.LogonCount(), 2);
+    // On demand after a login of this run: no dialog; otherwise the dialog,
+    // whose cancel leaves nobody logged in.
+    const size_t asked = ui.dialogs.size();
+    EXPECT_TRUE(manager.Login(true, true));
+    EXPECT_EQ(ui.dialogs.size(), asked);
+    ui.onDialog = [](const TLoginDialogRequest& ARequest) {
+        EXPECT_FALSE(ARequest.AllowAutoLogin);
+        return false;
+    };
+    EXPECT_FALSE(manager.Login(false, false));
+    EXPECT_EQ(ui.dialogs.size(), asked + 1);
+    EXPECT_FALSE(manager.LoggedIn());
+    ui.onDialog = [&](const TLoginDialogRequest&) {
+        return manager.LoginUser(QStringLiteral("clerk"), QStringLiteral("Counter-7")).Ok;
+    };
+    ASSERT_TRUE(manager.Login(false, false));
     // A clerk may not write users, nor remove protection.
     EXPECT_FALSE(manager.ModifyOrAddUserToDB());
     EXPECT_THROW(manager.DropUserAccessDB(), EUserAccessDenied);
@@ -137,11 +152,10 @@ TEST_F(UserAccessShopTest, ARememberedLoginStartsSilentlyUntilSomethingEndsIt)
 {
     OpenShop();
     Protect();
-    AddRole(QStringLiteral("Clerks"), ClerkRights());
     const QString password = QStringLiteral("Remember-Me-42");
     const QString legacyForm =
         EncryptStr(password, QStringLiteral("5D1C07B2E94A36F8C0D2B71E4A9F3C68"));
-    AddUser(QStringLiteral("clerk"), password, QStringLiteral("Clerks"));
+    AddClerk(password, {11, 12, 13, 14});
 
     // A dialog login with "Log in automatically at application start".
     auto remembered = [&] {
@@ -213,8 +227,7 @@ TEST_F(UserAccessShopTest, ARememberedLoginStartsSilentlyUntilSomethingEndsIt)
                 // show that the table no longer knows it either.
                 EXPECT_FALSE(admin.HasRememberedToken());
                 Protect();
-                AddRole(QStringLiteral("Clerks"), ClerkRights());
-                AddUser(QStringLiteral("clerk"), password, QStringLiteral("Clerks"));
+                AddClerk(password, {11, 12, 13, 14});
                 Profile->SetSettings(QStringLiteral("SaveLastDBAccessPassword"), stale);
                 Profile->SetBooleanSettings(
                     QStringLiteral("SaveLastDBAccessRememberPassword"), true);

@@ -15,10 +15,7 @@ TEST_F(UserAccessShopTest, AnIdleUserIsLoggedOutAfterTheLargerOfTheMinutesAndFiv
 {
     OpenShop();
     Protect();
-    TPermissions clerk;
-    clerk.Set(13);
-    AddRole(QStringLiteral("Clerks"), clerk);
-    AddUser(QStringLiteral("clerk"), QStringLiteral("Idle-1"), QStringLiteral("Clerks"));
+    AddClerk(QStringLiteral("Idle-1"), {13});
     struct Case {
         int isLogout;
         int minutes;

@@ -63,6 +63,14 @@ TEST_P(UserAccessTablesTest, AFreshShopIsTheBuiltInAdministratorUntilProtectionI
     // The next start asks; the default password logs the administrator in,
     // and a password of 100 characters fits the column and logs in too.
     TCustomUserAccessManager& next = NewManager(&ui);
+    // A reconnection while the dialog is open does not ask again.
+    int depth = 0;
+    ui.onDialog = [&](const TLoginDialogRequest&) {
+        if (++depth == 1) {
+            EXPECT_TRUE(next.LoginOnStart());
+        }
+        return false;
+    };
     EXPECT_FALSE(next.LoginOnStart());
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].ProfileName, QStringLiteral("Shop"));

@@ -96,6 +96,15 @@ protected:
         AddUserRow(
             AName, HashPassword(APassword, {64, 1, 1}), ARole, AStatus, AIsLogout, ALogoutTime);
     }
+    // The role "Clerks" with the rights and its user "clerk".
+    void AddClerk(const QString& APassword, std::initializer_list<int> ARights)
+    {
+        TPermissions rights;
+        for (int right : ARights)
+            rights.Set(right);
+        AddRole(QStringLiteral("Clerks"), rights);
+        AddUser(QStringLiteral("clerk"), APassword, QStringLiteral("Clerks"));
+    }
     void AddUserRow(const QString& AName, const QString& AStored, const QString& ARole,
         int AStatus = 1, int AIsLogout = 0, int ALogoutTime = 5)
     {
