@@ -357,6 +357,54 @@ TEST_P(UserAccessIdleTest, ALockedMainWindowSaysWhyAndItsLoginRetriesTheCheck)
     EXPECT_TRUE(Manager->AccessGranted(0));
 }
 
+TEST_P(UserAccessIdleTest, ARememberedLoginThatNoLongerWorksIsTriedAfterTheCountdown)
+{
+    Protect();
+    // "Log in automatically at application start" ticked at the dialog.
+    Questions().onDialog<TLoginForm>([this](TLoginForm& AForm) {
+        AForm.show();
+        EXPECT_FALSE(AForm.CountdownRunning());
+        AForm.LoginEdt()->clear();
+        QTest::keyClicks(AForm.LoginEdt(), QStringLiteral("admin"));
+        QTest::keyClicks(AForm.PasswordEdt(), kAdminPassword);
+        AForm.RememberPasswordCB()->setChecked(true);
+        AForm.bbOk()->click();
+    });
+    ASSERT_TRUE(Manager->LoginOnStart());
+    // The next reconnect logs in silently.
+    const qsizetype dialogs = Questions().count(QStringLiteral("RunDialog"));
+    Core->ReconnectMainConnection({});
+    EXPECT_EQ(Questions().count(QStringLiteral("RunDialog")), dialogs);
+    EXPECT_EQ(Manager->UserPermissions().UserName, QStringLiteral("admin"));
+
+    // Its token gone from the shop: the dialog counts down from 30, tries
+    // the remembered login, says it failed and waits for the password.
+    Shop.exec(QStringLiteral("DELETE FROM tb_admin_user_tokens"));
+    QStringList shown;
+    Questions().onDialog<TLoginForm>([&](TLoginForm& AForm) {
+        AForm.show();
+        EXPECT_TRUE(AForm.CountdownRunning());
+        shown << AForm.lAutoLoginTime()->text();
+        EXPECT_EQ(AForm.LoginEdt()->text(), QStringLiteral("admin"));
+        EXPECT_TRUE(AForm.PasswordEdt()->text().isEmpty());
+        EXPECT_TRUE(test::SpinUntil(
+            [&] { return Questions().count(QStringLiteral("TellLoginRefused")) == 1; }));
+        EXPECT_FALSE(AForm.CountdownRunning());
+        EXPECT_FALSE(AForm.lAutoLoginTime()->isVisible());
+        EXPECT_TRUE(AForm.isVisible());
+        QTest::keyClicks(AForm.PasswordEdt(), kAdminPassword);
+        AForm.bbOk()->click();
+    });
+    Core->ReconnectMainConnection({});
+    EXPECT_EQ(shown,
+        QStringList{
+            QStringLiteral("Autologin with saved login and password will take place in 30 sec.")});
+    EXPECT_EQ(Questions().asked(QStringLiteral("TellLoginRefused")).value(0).arguments,
+        QStringList{QStringLiteral("Incorrect login or password.")});
+    EXPECT_EQ(Manager->UserPermissions().UserName, QStringLiteral("admin"));
+    EXPECT_TRUE(Main->GetUserAccessEnabled());
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemas, UserAccessWindowTest,
     ::testing::Values(OpenCart::V2302, OpenCart::V3038),
     [](const auto& AInfo) { return AInfo.param == OpenCart::V2302 ? "V2302" : "V3038"; });
