@@ -199,18 +199,25 @@ void TUserAccessUi::DropAccessTableExecute()
 bool TUserAccessUi::ExecLoginDialog(const TLoginDialogRequest& ARequest)
 {
     HideSplash();
+    EnsureMainWindow();
     TLoginForm form(FManager, FUi.Questions(), ARequest, FMain.data());
     form.SetCountdownStepMs(FCountdownStepMs);
     // Closed after a login only: OK refused leaves the dialog open.
     return FUi.Questions().RunDialog(form) == mrOk && form.ModalResult() == mrOk;
 }
 
-void TUserAccessUi::SetMainFormLocked(bool ALocked, const QString& AReason)
+void TUserAccessUi::EnsureMainWindow()
 {
+    // The program's main window, made before its first connect.
     if (!FMain) {
         if (TTbCore* core = TbCore())
             AttachMainWindow(qobject_cast<TfmMain*>(core->MainForm()));
     }
+}
+
+void TUserAccessUi::SetMainFormLocked(bool ALocked, const QString& AReason)
+{
+    EnsureMainWindow();
     if (FMain)
         FMain->SetUserAccessEnabled(!ALocked);
     if (FLockPanel) {
@@ -226,6 +233,7 @@ void TUserAccessUi::SetMainFormLocked(bool ALocked, const QString& AReason)
 
 void TUserAccessUi::ApplyControlPermissions()
 {
+    EnsureMainWindow();
     TCustomUserAccessManager* manager = &FManager;
     FComponents.SetComponentPermissions(
         [manager](int ARight) { return manager->AccessGranted(ARight); });
@@ -237,6 +245,7 @@ void TUserAccessUi::ApplyControlPermissions()
 
 void TUserAccessUi::CloseNotAllowedForms()
 {
+    EnsureMainWindow();
     if (!FMain)
         return;
     try {

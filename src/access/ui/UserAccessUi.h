@@ -78,6 +78,7 @@ private:
     void LogoutExecute();
     void DropAccessTableExecute();
     void PlaceLockPanel();
+    void EnsureMainWindow();
 
     TUiServices& FUi;
     TCustomUserAccessManager& FManager;
