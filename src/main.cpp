@@ -2,6 +2,7 @@
 // Higher subsystems that lower ones call through an interface register
 // their implementations here, before the core starts.
 #include "access/ProgramUserAccess.h"
+#include "access/ui/AccessWindows.h"
 #include "app/MainCommands.h"
 #include "app/SendErrorReport.h"
 #include "app/TbCore.h"
@@ -78,5 +79,8 @@ int main(int argc, char* argv[])
         tb::RegisterCustomReportsExtraction();
         // The reports behind the windows' "Reports" sub-menus.
         tb::RegisterReportWindows(AUi);
+        // The users and rights: the login, the lock and the windows' rights.
+        // Last, since its tour pictures end with the main window locked.
+        tb::RegisterAccessWindows(AUi);
     });
 }

@@ -34,6 +34,27 @@ const QString kChildClose = QStringLiteral("User \"%s\" closing \"%s\" MDI Child
 const QString kChildDestroy = QStringLiteral("User \"%s\" destroying \"%s\" MDI Child form");
 }  // namespace
 
+namespace {
+
+TfmChildBase::TCreateCheck& ChildBaseCreateCheck()
+{
+    static TfmChildBase::TCreateCheck check;
+    return check;
+}
+
+}  // namespace
+
+void TfmChildBase::SetCreateCheck(TCreateCheck ACheck)
+{
+    ChildBaseCreateCheck() = std::move(ACheck);
+}
+
+void TfmChildBase::CheckCreate(const QMetaObject& AClass)
+{
+    if (const TCreateCheck& check = ChildBaseCreateCheck())
+        check(MetaClassName(AClass));
+}
+
 TfmChildBase::TfmChildBase(QWidget* AOwner, const QString& ACaption) : QMainWindow(AOwner)
 {
     setObjectName(QStringLiteral("fmChildBase"));

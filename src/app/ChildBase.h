@@ -15,6 +15,8 @@
 
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
+
 class QLabel;
 class QMdiSubWindow;
 class QToolButton;
@@ -53,11 +55,19 @@ public:
 
     template <class T, class... Args> static T* Create(TUiServices& AUi, Args&&... AArgs)
     {
+        CheckCreate(T::staticMetaObject);
         auto* child = new T(std::forward<Args>(AArgs)...);
         static_cast<TfmChildBase*>(child)->FUi = &AUi;
         child->DoCreate();
         return child;
     }
+    // The check a window class passes before a window of it is made: the
+    // users and rights subsystem refuses (throws EUserAccessDenied) a class
+    // whose right the signed-in user lacks. Without one every class passes.
+    using TCreateCheck = std::function<void(const QString& AClassName)>;
+    static void SetCreateCheck(TCreateCheck ACheck);
+    // Throws what the check throws.
+    static void CheckCreate(const QMetaObject& AClass);
     // The context the window was made with; throws EProgrammingError for a
     // window made without one.
     TUiServices& Ui() const;

@@ -380,11 +380,13 @@ void TfmMain::CreateRibbon()
 void TfmMain::CreateQuickAccess()
 {
     FUserAccessMenu = new QMenu(QStringLiteral("User Access"), this);
-    auto* userAccess = new QAction(QStringLiteral("User Access"), this);
+    FUserAccessMenu->setObjectName(QStringLiteral("UserAccessMenu"));
+    FUserAccessItem = new QAction(QStringLiteral("User Access"), this);
+    FUserAccessItem->setObjectName(QStringLiteral("bsiUserAccess"));
     // Filled by the users and rights subsystem; until it is there the menu
     // would be empty, so it does not show.
-    userAccess->setVisible(false);
-    FRibbon->AddQuickAccessItem(userAccess, FUserAccessMenu);
+    FUserAccessItem->setVisible(false);
+    FRibbon->AddQuickAccessItem(FUserAccessItem, FUserAccessMenu);
 
     auto* switchAction = new QAction(QStringLiteral("Switch Connection"), this);
     switchAction->setIcon(
@@ -877,6 +879,11 @@ void TfmMain::closeEvent(QCloseEvent* AEvent)
 }
 
 // --- lock
+
+void TfmMain::ShowUserAccessMenu()
+{
+    FUserAccessItem->setVisible(true);
+}
 
 void TfmMain::SetUserAccessEnabled(bool AValue)
 {

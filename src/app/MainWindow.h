@@ -11,6 +11,7 @@
 
 #include "app/TbDockingManager.h"
 #include "app/UiServices.h"
+#include "app/UserAccessComponent.h"
 #include "app/VoteForFeature.h"
 
 #include <QtCore/QHash>
@@ -44,7 +45,8 @@ enum class TConnectionWizardMode;
 
 class TfmMain : public QMainWindow,
                 public IRestoreDefaultLayoutButtonOwner,
-                public IUiServicesHolder {
+                public IUiServicesHolder,
+                public IUserAccessComponent {
     Q_OBJECT
 
 public:
@@ -141,7 +143,14 @@ public:
 
     bool UserAccessEnabled() const { return FUserAccessEnabled; }
     // False locks the window: menus off, tabs hidden, child windows closed.
-    void SetUserAccessEnabled(bool AValue);
+    void SetUserAccessEnabled(bool AValue) override;
+    bool GetUserAccessEnabled() const override { return FUserAccessEnabled; }
+    // The quick-access "User Access" menu, which the users and rights
+    // subsystem fills (and so shows); it stays usable while the window is locked.
+    QMenu* UserAccessMenu() const { return FUserAccessMenu; }
+    void ShowUserAccessMenu();
+    // Every ribbon command that follows a right, with its right.
+    QHash<QAction*, int> CommandRights() const { return FRights; }
     bool SkipExitDialogs() const { return FSkipExitDialogs; }
 
     // Prepares each main window, before it is first shown, for what its
@@ -215,6 +224,7 @@ private:
     QMenu* FHelpMenu = nullptr;
     QMenu* FLanguageMenu = nullptr;
     QMenu* FUserAccessMenu = nullptr;
+    QAction* FUserAccessItem = nullptr;
     QAction* FContextHelpItem = nullptr;
     QWidget* FNewVersionContainer = nullptr;
     QLabel* FConnectionPanel = nullptr;

@@ -122,6 +122,16 @@ public:
             == mrYes;
     }
 
+    bool ConfirmLogout() override { return ShowConfirmation(QStringLiteral("Confirm logout")); }
+
+    bool ConfirmRemoveProtection() override
+    {
+        return ShowConfirmation(
+            QStringLiteral("Are you sure you want to disable Access Management?"));
+    }
+
+    void TellLoginRefused(const QString& AText) override { ShowMessageInformation(AText); }
+
     bool ConfirmCloseWithUploads(int AUploads) override
     {
         return ShowConfirmation(kImagesStillWaitingToBeUploaded.arg(AUploads));

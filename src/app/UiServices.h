@@ -119,6 +119,14 @@ public:
     // deleted (the FTP page's "Clear Images Cache").
     virtual bool ConfirmClearImagesCache() = 0;
 
+    // The users and rights questions.
+    // Whether the signed-in user logs out ("Confirm logout").
+    virtual bool ConfirmLogout() = 0;
+    // Whether protection is removed from the shop: the users and roles go.
+    virtual bool ConfirmRemoveProtection() = 0;
+    // Tells why a login was refused ("Incorrect login or password.").
+    virtual void TellLoginRefused(const QString& AText) = 0;
+
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().
     virtual int RunDialog(QDialog& ADialog) = 0;

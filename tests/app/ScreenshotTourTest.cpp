@@ -4,8 +4,9 @@
 // window with each tab of its editor and with a new category saved and
 // chosen in its tree, the remote browser on a shop's files on the test FTP
 // server, the connection wizard's pages (one with a balloon that says why it
-// stays) and the connection checker after a failed run, into screenshots/ of
-// the test build folder, then closes by itself.
+// stays), the connection checker after a failed run, and the login dialog, a
+// clerk's ribbon and the locked main window of a protected shop, into
+// screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
 #include "foundation/ScopeGuard.h"
@@ -214,6 +215,10 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "order-customers",
              "report-invoice",
              "report-parameters",
+             "user-access-login",
+             "user-access-clerk",
+             "user-access-locked",
+             "user-access-menu",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -52,6 +52,8 @@ public:
     QList<bool> overwriteExport;
     QList<bool> retryDelete;
     QList<bool> replaceSheet;
+    QList<bool> logout;
+    QList<bool> removeProtection;
 
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
@@ -200,6 +202,20 @@ public:
     {
         record(QStringLiteral("PickProducts"), {ids(AIgnore)});
         return next(products, QList<int>());
+    }
+    bool ConfirmLogout() override
+    {
+        record(QStringLiteral("ConfirmLogout"), {});
+        return next(logout, false);
+    }
+    bool ConfirmRemoveProtection() override
+    {
+        record(QStringLiteral("ConfirmRemoveProtection"), {});
+        return next(removeProtection, false);
+    }
+    void TellLoginRefused(const QString& AText) override
+    {
+        record(QStringLiteral("TellLoginRefused"), {AText});
     }
     int RunDialog(QDialog& ADialog) override
     {

@@ -1,0 +1,168 @@
+#include "access/ui/AccessWindows.h"
+
+#include "access/AccessFormClasses.h"
+#include "access/ProgramUserAccess.h"
+#include "access/UserAccessManager.h"
+#include "access/ui/LoginForm.h"
+#include "access/ui/UserAccessUi.h"
+#include "app/ChildBase.h"
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
+#include "app/UiServices.h"
+#include "foundation/LogFacade.h"
+#include "foundation/UserRights.h"
+#include "settings/ManagerSettings.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+
+#include <memory>
+
+namespace tb {
+
+namespace {
+
+// The program's windows that a right guards, beside the ones the manager
+// knows from the start: the newer windows of the same entities.
+struct TAccessWindowClass {
+    const char* ClassName;
+    int Right;
+};
+constexpr TAccessWindowClass kAccessWindowClasses[] = {
+    {"TfmProducts", kProductViewRight},
+    {"TfmCategories", kProductViewRight},
+    {"TfmCustomers", kCustomerViewRight},
+    {"TfmCustomersTb", kCustomerViewRight},
+    {"TfmViewBatchData", kPendingDataViewRight},
+    {"TfmManufacturers", kManufacturerViewRight},
+    {"TfmManufacturersOld", kManufacturerViewRight},
+    {"TfmOptionTb", kOptionViewRight},
+    {"TfmOptions", kOptionViewRight},
+    {"TfmAttributes", kAttributeViewRight},
+    {"TfmFilters", kFilterGroupViewRight},
+    {"TfmCMS", kInformationViewRight},
+};
+
+// The windows' side of the program's manager for the run of the event
+// loop: it ends when the loop does, before the main window and the core go
+// (the manager itself ends with the application object).
+class TAccessWindowsHolder : public QObject {
+public:
+    explicit TAccessWindowsHolder(TUiServices& AUi) : QObject(QCoreApplication::instance())
+    {
+        if (TCustomUserAccessManager* manager = RegisterProgramUserAccess()) {
+            FUi = std::make_unique<TUserAccessUi>(AUi, *manager);
+            connect(manager, &QObject::destroyed, this, [this] { End(); });
+        }
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { End(); });
+    }
+    ~TAccessWindowsHolder() override { End(); }
+
+private:
+    void End()
+    {
+        try {
+            FUi.reset();
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TAccessWindowsHolder.End"));
+        }
+    }
+
+    std::unique_ptr<TUserAccessUi> FUi;
+};
+
+// The tour's clerk: the customers, orders and pages, not the catalogue.
+bool AccessWindowsTourClerkRight(int ARight)
+{
+    for (int denied : {kProductViewRight, kProductRight, kManufacturerViewRight, kOptionViewRight,
+             kAttributeViewRight, kFilterGroupViewRight, kRawTableViewRight, kCustomSqlViewRight,
+             kPreferencesViewRight, kTaskSchedulerRight}) {
+        if (ARight == denied)
+            return false;
+    }
+    return ARight > 0 && ARight < 256;
+}
+
+void RegisterAccessScreenshotSteps()
+{
+    AddScreenshotStep(QStringLiteral("user-access-login"), [](TfmMain& AMain) -> QWidget* {
+        TCustomUserAccessManager* manager = UserAccessManager();
+        if (!manager)
+            return nullptr;
+        TLoginDialogRequest request;
+        request.ProfileName = ManagerSettings().CurrentConfigName();
+        request.Login = QStringLiteral("clerk");
+        request.Remember = true;
+        request.AllowAutoLogin = true;
+        auto* form = new TLoginForm(*manager, AMain.Ui().Questions(), request, &AMain);
+        FreeAfterScreenshot(form);
+        form->show();
+        return form;
+    });
+    AddScreenshotStep(QStringLiteral("user-access-clerk"), [](TfmMain& AMain) -> QWidget* {
+        // A clerk's ribbon: the commands of the catalogue stay disabled.
+        if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
+            ui->AttachMainWindow(&AMain);
+            ui->Components().SetComponentPermissions(&AccessWindowsTourClerkRight);
+        }
+        AMain.UpdateCommandStates();
+        return nullptr;
+    });
+    AddScreenshotStep(QStringLiteral("user-access-locked"), [](TfmMain& AMain) -> QWidget* {
+        // Nobody logged in, as after a check that could not be made (the
+        // tour's shop has no users: the program ends after the tour).
+        if (TCustomUserAccessManager* manager = UserAccessManager())
+            manager->ClearUserRightData();
+        if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
+            ui->ApplyControlPermissions();
+            ui->SetMainFormLocked(true,
+                QStringLiteral("The users of this shop cannot be checked: Lost connection to "
+                               "server during query. Log in again once the shop database "
+                               "answers, or with the credentials of your last login."));
+        }
+        Q_UNUSED(AMain);
+        return nullptr;
+    });
+    // The "User Access" menu of the locked window: "Lo&gin" the only way on.
+    AddScreenshotStep(QStringLiteral("user-access-menu"), [](TfmMain& AMain) -> QWidget* {
+        if (TUserAccessUi* ui = TUserAccessUi::Instance())
+            ui->UpdateActions();
+        for (QToolButton* button : AMain.findChildren<QToolButton*>()) {
+            if (button->defaultAction()
+                && button->defaultAction()->objectName() == QStringLiteral("bsiUserAccess")) {
+                AMain.UserAccessMenu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+                return AMain.UserAccessMenu();
+            }
+        }
+        return nullptr;
+    });
+}
+
+}  // namespace
+
+void RegisterAccessWindowClasses()
+{
+    for (const TAccessWindowClass& entry : kAccessWindowClasses)
+        RegisterAccessFormClass(QString::fromLatin1(entry.ClassName), entry.Right);
+    // Every window a right guards is refused before it is made, whichever
+    // way it is opened.
+    TfmChildBase::SetCreateCheck([](const QString& AClassName) {
+        if (TCustomUserAccessManager* manager = UserAccessManager()) {
+            if (const std::optional<int> right = manager->FormRight(AClassName))
+                manager->CheckAccessGranted(*right);
+        }
+    });
+}
+
+void RegisterAccessWindows(TUiServices& AUi)
+{
+    RegisterAccessWindowClasses();
+    new TAccessWindowsHolder(AUi);
+    if (!ScreenshotTourFolder().isEmpty())
+        RegisterAccessScreenshotSteps();
+}
+
+}  // namespace tb
