@@ -7,6 +7,7 @@
 #include "app/DataRelatedMethods.h"
 #include "app/ReconnectHandlers.h"
 #include "db/TbConnection.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/ServiceInterfaces.h"

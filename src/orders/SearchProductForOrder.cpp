@@ -9,6 +9,7 @@
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridRowSource.h"
 #include "platform/grid/GridView.h"
+#include "platform/widgets/GradientPanel.h"
 #include "shopmodel/ModelGetDataCatalogLookups.h"
 #include "shopmodel/ProductOptionsInfo.h"
 #include "ui/ProductOptionEditors.h"
