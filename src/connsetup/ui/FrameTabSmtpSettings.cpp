@@ -89,6 +89,7 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
     FHint->setObjectName(QStringLiteral("hpSmtp"));
     FHint->SetLabelText(QStringLiteral("If you want to send messages to your customers directly in "
                                        "the program, configure the settings of the mail server."));
+    FHint->setMinimumHeight(48);
     layout->addWidget(FHint);
 
     // The simple way: the address and its password.
