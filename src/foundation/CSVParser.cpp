@@ -43,22 +43,6 @@ int csvEncodingOf(TFileCharset charset)
     return tfeUTF8;
 }
 
-TFileCharset csvCharsetOf(int encoding)
-{
-    switch (encoding) {
-    case tfeUTF16LE:
-        return fcsUnicode;
-    case tfeUTF16BE:
-        return fcsUnicodeSwapped;
-    case tfeUTF8:
-        return fcsUtf8;
-    case tfeUTF7:
-        return fcsUtf7;
-    default:
-        return fcsAnsi;
-    }
-}
-
 // UTF-8 decoded by hand for a chunk that Qt's decoder found faulty: each
 // byte that starts no well-formed character becomes U+FFFD, and the first
 // such byte of each line is remembered with its place in the line.
@@ -214,7 +198,7 @@ TCSVParser::TCSVParser(
 {
     int detected = 0;
     fCsvFileStream = OpenTextFileStream(AFileName, detected);
-    fFileCharset = AFileCharset == fcsAuto ? csvCharsetOf(detected) : AFileCharset;
+    fFileCharset = AFileCharset == fcsAuto ? FileCharsetOfEncoding(detected) : AFileCharset;
     encoding_ = csvEncodingOf(fFileCharset);
     fileSize_ = fCsvFileStream->size();
     lineStartByte_ = fCsvFileStream->pos();

@@ -390,4 +390,20 @@ void WriteStreamTextUTF8(QIODevice* stream, const QString& text)
     WriteStreamText(stream, text, tfeUTF8);
 }
 
+TFileCharset FileCharsetOfEncoding(int encoding)
+{
+    switch (encoding) {
+    case tfeUTF16LE:
+        return fcsUnicode;
+    case tfeUTF16BE:
+        return fcsUnicodeSwapped;
+    case tfeUTF8:
+        return fcsUtf8;
+    case tfeUTF7:
+        return fcsUtf7;
+    default:
+        return fcsAnsi;
+    }
+}
+
 }  // namespace tb

@@ -6,6 +6,7 @@
 // The "ANSI" encoding is the locale's charset (UTF-8). A stream belongs to one
 // thread; the functions keep no state.
 
+#include "foundation/FileCharset.h"
 #include "foundation/FileNames.h"
 
 #include <QtCore/QFile>
@@ -32,6 +33,9 @@ public:
 
 // Opens and closes the file; false with the reason in error when that fails.
 bool CanReadFile(const QString& fileName, QString& error);
+
+// The file charset of a detected encoding (tfe*); anything else is ANSI.
+TFileCharset FileCharsetOfEncoding(int encoding);
 
 // Opens the file for reading and detects its encoding; the stream is left just
 // after a recognised signature. Throws ETextFileError.

@@ -182,18 +182,7 @@ TFileCharset TFileSourceLogic::FileCharset() const
     try {
         int encoding = 0;
         OpenTextFileStream(FCachedFilePath, encoding);
-        switch (encoding) {
-        case tfeUTF16LE:
-            return fcsUnicode;
-        case tfeUTF16BE:
-            return fcsUnicodeSwapped;
-        case tfeUTF8:
-            return fcsUtf8;
-        case tfeUTF7:
-            return fcsUtf7;
-        default:
-            return fcsAnsi;
-        }
+        return FileCharsetOfEncoding(encoding);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameSelectFileSource.GetFileCharset"));
         return fcsAuto;

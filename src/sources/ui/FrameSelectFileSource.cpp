@@ -101,6 +101,28 @@ constexpr TSourceKindFilter kSourceKindFilters[] = {
     {dftTXT, "cvTXTFilter", "*.txt", "txt"},
 };
 
+// Runs the storing or restoring of the frame's settings; a failure is
+// logged under the method's name and the host goes on.
+template <class F> void logFailure(const char* AMethod, F&& ABody)
+{
+    try {
+        ABody();
+    } catch (...) {
+        LogException(std::current_exception(),
+            QStringLiteral("TFrameSelectFileSource.") + QLatin1String(AMethod));
+    }
+}
+
+// The settings object's view of a form storage.
+TFileSourceFormStore formStore(TFormStorage& AStorage)
+{
+    return {[&AStorage](const QString& AName, const QVariant& ADefault) {
+                return AStorage.ReadValue(AName, ADefault);
+            },
+        [&AStorage](
+            const QString& AName, const QVariant& AValue) { AStorage.WriteValue(AName, AValue); }};
+}
+
 }  // namespace
 
 QString SourceDialogFilter(TDialogFileTypes ATypes, QString* ADefaultExt)
@@ -1184,109 +1206,74 @@ void TFrameSelectFileSource::SetFTPPassword(const QString& AValue)
 
 void TFrameSelectFileSource::AddFrameSettingsToStringList(QStringList& AList) const
 {
-    try {
+    logFailure("AddFrameSettingsToStringList", [&] {
         ControlsToSettings(true);
         FSettings->SaveToStrings(AList);
-    } catch (...) {
-        LogException(std::current_exception(),
-            QStringLiteral("TFrameSelectFileSource.AddFrameSettingsToStringList"));
-    }
+    });
 }
 
 void TFrameSelectFileSource::RestoreFrameSettingsFromStringList(const QStringList& AList)
 {
-    try {
+    logFailure("RestoreFrameSettingsFromStringList", [&] {
         ControlsToSettings();
         FSettings->LoadFromStrings(AList);
         SettingsToControls();
-    } catch (...) {
-        LogException(std::current_exception(),
-            QStringLiteral("TFrameSelectFileSource.RestoreFrameSettingsFromStringList"));
-    }
+    });
 }
 
 void TFrameSelectFileSource::SaveSettingsToIni(QSettings& AIni)
 {
-    try {
+    logFailure("SaveSettingsToIni", [&] {
         ControlsToSettings(true);
         FSettings->SaveToIni(AIni);
-    } catch (...) {
-        LogException(
-            std::current_exception(), QStringLiteral("TFrameSelectFileSource.SaveSettingsToIni"));
-    }
+    });
 }
 
 void TFrameSelectFileSource::LoadSettingsFromIni(QSettings* AIni)
 {
-    try {
+    logFailure("LoadSettingsFromIni", [&] {
         ControlsToSettings();
         FSettings->LoadFromIni(AIni);
         SettingsToControls();
-    } catch (...) {
-        LogException(
-            std::current_exception(), QStringLiteral("TFrameSelectFileSource.LoadSettingsFromIni"));
-    }
+    });
 }
 
 void TFrameSelectFileSource::SaveSettingsToKeyValue(TKeyValueDic& AStore)
 {
-    try {
+    logFailure("SaveSettingsToKeyValue", [&] {
         ControlsToSettings(true);
         FSettings->SaveToKeyValue(AStore);
-    } catch (...) {
-        LogException(std::current_exception(),
-            QStringLiteral("TFrameSelectFileSource.SaveSettingsToKeyValue"));
-    }
+    });
 }
 
 void TFrameSelectFileSource::LoadSettingsFromKeyValue(const TKeyValueDic& AStore)
 {
-    try {
+    logFailure("LoadSettingsFromKeyValue", [&] {
         ControlsToSettings();
         FSettings->LoadFromKeyValue(AStore);
         SettingsToControls();
-    } catch (...) {
-        LogException(std::current_exception(),
-            QStringLiteral("TFrameSelectFileSource.LoadSettingsFromKeyValue"));
-    }
+    });
 }
 
 void TFrameSelectFileSource::SaveFormStorage(TFormStorage& AStorage)
 {
-    try {
+    logFailure("SaveFormStorage", [&] {
         // The completion replaces the file box's list while typing: its
         // own history goes back first.
         FComboBoxFilePathAutoComplete->RestosreEditItems();
         ControlsToSettings(true);
-        FSettings->SaveToFormStorage({[&AStorage](const QString& AName, const QVariant& ADefault) {
-                                          return AStorage.ReadValue(AName, ADefault);
-                                      },
-            [&AStorage](const QString& AName, const QVariant& AValue) {
-                AStorage.WriteValue(AName, AValue);
-            }});
+        FSettings->SaveToFormStorage(formStore(AStorage));
         SettingsToControls();
-    } catch (...) {
-        LogException(
-            std::current_exception(), QStringLiteral("TFrameSelectFileSource.SaveFormStorage"));
-    }
+    });
 }
 
 void TFrameSelectFileSource::RestoreFormStorage(TFormStorage& AStorage)
 {
-    try {
+    logFailure("RestoreFormStorage", [&] {
         ControlsToSettings();
-        FSettings->RestoreFromFormStorage(
-            {[&AStorage](const QString& AName, const QVariant& ADefault) {
-                 return AStorage.ReadValue(AName, ADefault);
-             },
-                [&AStorage](const QString& AName, const QVariant& AValue) {
-                    AStorage.WriteValue(AName, AValue);
-                }});
+        FSettings->RestoreFromFormStorage(formStore(AStorage));
         SettingsToControls();
-    } catch (...) {
-        LogException(
-            std::current_exception(), QStringLiteral("TFrameSelectFileSource.RestoreFormStorage"));
-    }
+    });
 }
 
 }  // namespace tb
