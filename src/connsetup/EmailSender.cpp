@@ -160,29 +160,19 @@ TKqSmtpSetup TEmailSender::SetupOf(const TSMTPSettings& ASettings)
 
 void TEmailSender::Initialize(const TSMTPSettings& ASmtpSettings)
 {
-    if (ASmtpSettings.Equals(FCurrentSmtpSettings)
-        && FSmtp.CurrentSetup() == SetupOf(ASmtpSettings))
-        return;
-    Disconnect();
+    // The client keeps its connection for an equal setup and closes it otherwise.
     FSmtp.Setup(SetupOf(ASmtpSettings));
     FCurrentSmtpSettings = ASmtpSettings;
 }
 
 void TEmailSender::Send(const TEmailMessage& AMessage)
 {
-    if (AMessage.Recipients.isEmpty())
-        throw EKqSmtpError(
-            EKqSmtpError::Kind::Other, QStringLiteral("The message has no recipient"));
     FSmtp.Send(AMessage.From.Address, AMessage.RecipientAddresses(), AMessage.ToMime());
 }
 
 void TEmailSender::Disconnect()
 {
-    try {
-        FSmtp.Disconnect();
-    } catch (...) {
-        // A connection that cannot be closed is gone anyway.
-    }
+    FSmtp.Disconnect();
 }
 
 bool TThunderbirdSmtpSettings::InitByEmail(const QString& AEmail)

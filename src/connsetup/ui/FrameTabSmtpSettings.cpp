@@ -7,6 +7,7 @@
 #include "connsetup/EmailSender.h"
 #include "connsetup/ui/SettingsFrameItems.h"
 #include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/TextUtils.h"
 #include "settings/CustomManagerSettings.h"
@@ -30,6 +31,9 @@ namespace {
 
 constexpr int kSmtpCaptionWidth = 190;
 
+const QString kSmtpHint = QStringLiteral(
+    "If you want to send messages to your customers directly in the program, configure the "
+    "settings of the mail server.");
 const QString kRequiredData = QStringLiteral("Required data");
 const QString kSendingTestEmail = QStringLiteral("Sending test e-mail...");
 const QString kTestSent =
@@ -87,8 +91,7 @@ TFrameTabSmtpSettings::TFrameTabSmtpSettings(QWidget* AParent)
 
     FHint = new TKqHintPanel(this);
     FHint->setObjectName(QStringLiteral("hpSmtp"));
-    FHint->SetLabelText(QStringLiteral("If you want to send messages to your customers directly in "
-                                       "the program, configure the settings of the mail server."));
+    FHint->SetLabelText(kSmtpHint);
     FHint->setMinimumHeight(48);
     layout->addWidget(FHint);
 
@@ -441,25 +444,21 @@ bool TFrameTabSmtpSettings::SendTestSmtpEmail(QString& AResultText)
         QStringLiteral("This is test message sent from Tillbay software.\r\nIf you can read this "
                        "your SMTP settings are correct!"),
         QString());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FHint->SetLabelText(kSendingTestEmail);
+    const TScopeExit restore([this] {
+        QApplication::restoreOverrideCursor();
+        FHint->SetLabelText(kSmtpHint);
+    });
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        FHint->SetLabelText(kSendingTestEmail);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         TEmailSender sender;
         sender.Initialize(settings);
         sender.Send(message);
-        QApplication::restoreOverrideCursor();
-        FHint->SetLabelText(
-            QStringLiteral("If you want to send messages to your customers directly "
-                           "in the program, configure the settings of the mail server."));
         AResultText =
             kTestSent + QStringLiteral(" \"") + FteSendEmailTo->text().trimmed() + QLatin1Char('"');
         return true;
     } catch (const std::exception& E) {
-        QApplication::restoreOverrideCursor();
-        FHint->SetLabelText(
-            QStringLiteral("If you want to send messages to your customers directly "
-                           "in the program, configure the settings of the mail server."));
         QString kind;
         AResultText = SmtpFailureText(E, &kind);
         // The server's words only; the password never appears in them.

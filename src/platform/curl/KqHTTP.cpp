@@ -21,12 +21,6 @@ QString& defaultAgent()
     return agent;
 }
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // Windows socket numbers of the system error numbers a connection can end
 // with; the connection error texts are keyed by these.
 int wsaOfErrno(long error)
@@ -89,6 +83,12 @@ int SocketErrorNumberOf(int curlCode, long osErrno)
     default:
         return 0;
     }
+}
+
+void KqCurlGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 EKqHttpError::EKqHttpError(const QString& message) : Exception(message) { }
@@ -173,7 +173,7 @@ QByteArray TKqMultipartForm::Body() const
 
 TKqHTTP::TKqHTTP()
 {
-    globalInit();
+    KqCurlGlobalInit();
     SetDefaultParams(*this);
 }
 

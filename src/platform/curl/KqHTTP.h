@@ -232,6 +232,9 @@ private:
     std::atomic<bool> aborted_{false};
 };
 
+// libcurl's process-wide start, once, for every client of this library.
+void KqCurlGlobalInit();
+
 // Socket error number (the connection error texts' numbering) of a libcurl
 // result and the system error number it reported; 0 when it is no
 // connection failure.

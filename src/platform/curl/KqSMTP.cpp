@@ -1,19 +1,14 @@
 #include "platform/curl/KqSMTP.h"
 
+#include "platform/curl/KqHTTP.h"
+
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 namespace tb {
 
 namespace {
-
-void smtpGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct TSmtpUpload {
     const QByteArray* data = nullptr;
@@ -98,7 +93,7 @@ struct TKqSMTP::Handle {
 
 TKqSMTP::TKqSMTP()
 {
-    smtpGlobalInit();
+    KqCurlGlobalInit();
 }
 
 TKqSMTP::~TKqSMTP()
