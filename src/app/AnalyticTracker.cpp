@@ -289,6 +289,11 @@ protected:
         try {
             while (!Terminated()) {
                 std::unique_lock lock(FLock);
+                // Stop raises the flag before it terminates the thread: a
+                // worker woken from its retry wait in between posts nothing
+                // more.
+                if (FShutDown)
+                    break;
                 if (FReportToSend && FReportGeneration != FGeneration)
                     ForgetReport();  // dropped while it was under way
                 if (!FReportToSend) {
