@@ -385,6 +385,8 @@ private:
     void ReadPriceRows(const QList<int>& AProductIds);
     void AddOptionsInfo(int AProductId);
     TPosAddResult AddLine(const TProductRecord& ARecord);
+    // Adds the first row of an opened search; Failed when it did not open.
+    TPosAddResult AddFirstFound(TDataOperator& AResults, bool AOpened);
     // The addresses the tax rules may be based on.
     TTaxAddresses TaxAddresses() const;
     void RecalculateLines(const TTaxAddresses& AAddresses, std::optional<TTaxAddress>& AState);

@@ -59,6 +59,16 @@ protected:
 
     bool Strict() const { return std::get<1>(GetParam()) == test::SqlSession::Strict; }
 
+    // Statements and reads on the test's own connection (the storefront's).
+    void Exec(const QString& ASql) { db_->exec(ASql); }
+    int Int(const QString& ASql) { return db_->scalar(ASql).toInt(); }
+    QString Text(const QString& ASql) { return db_->scalar(ASql).toString(); }
+    int Stock(int AProduct)
+    {
+        return Int(
+            QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(AProduct));
+    }
+
     std::unique_ptr<ScopedFakeServices> services_;
     std::unique_ptr<test::ScratchDatabase> db_;
     std::unique_ptr<TTbConnection> main_;
