@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QLocale>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -140,6 +143,11 @@ TEST_P(PosSaleWriteTest, TheWorkedSaleIsTheShopsOrderAndTheOrderModelKeepsItsFig
     EXPECT_DOUBLE_EQ(m.TotalInfo().Total, 254.4);
     m.SetComment(QStringLiteral("Paid <cash> & thanked"));
     const int before = Int(QStringLiteral("SELECT COUNT(*) FROM oc_order"));
+    // What the shop's admin would list while the rows go in.
+    Exec(QStringLiteral("CREATE TABLE pos_seen (status INT) ENGINE=MyISAM"));
+    Exec(QStringLiteral("CREATE TRIGGER pos_seen_status AFTER INSERT ON oc_order_total FOR EACH "
+                        "ROW INSERT INTO pos_seen SELECT order_status_id FROM oc_order WHERE "
+                        "order_id = NEW.order_id"));
 
     const TPosCreateResult created = m.CreateOrder();
     ASSERT_TRUE(created.Created()) << created.Reason.toStdString();
@@ -172,6 +180,8 @@ TEST_P(PosSaleWriteTest, TheWorkedSaleIsTheShopsOrderAndTheOrderModelKeepsItsFig
             {u"tax"_s, u"Eco Tax (-2.00)"_s, u"6.0000"_s, u"3"_s},
             {u"shipping"_s, shippingTitle, u"5.0000"_s, u"4"_s},
             {u"total"_s, u"Total"_s, u"254.4000"_s, u"5"_s}}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT status FROM pos_seen")),
+        QList<QStringList>({{u"0"_s}}));
     EXPECT_EQ(
         Rows(QStringLiteral("SELECT order_status_id FROM oc_order_history WHERE order_id = %1")
                  .arg(id)),
@@ -248,6 +258,7 @@ TEST_P(PosSaleWriteTest, StockIsTakenRelativelyBesideTheStorefrontAndIdsAreTheSe
     EXPECT_EQ(Stock(30), 7);
     EXPECT_EQ(OptionStock(15), 2);
     EXPECT_EQ(m.LastOrderId(), storefront + 1);
+    EXPECT_EQ(m.NextOrderNumberHint(), storefront + 2);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_product WHERE order_id = %1")
                       .arg(storefront)),
         0);
@@ -280,6 +291,13 @@ TEST_P(PosSaleWriteTest, AWriteThatFailsHalfWayLeavesNothingAndTakesNoStock)
     EXPECT_EQ(OptionStock(15), 5);
     EXPECT_EQ(Stock(40), stock40);
     EXPECT_FALSE(m.Writing());
+
+    // A currency gone since the sale began refuses it.
+    Exec(QStringLiteral("CREATE TABLE pos_currency AS SELECT * FROM oc_currency"));
+    Exec(QStringLiteral("DELETE FROM oc_currency"));
+    EXPECT_EQ(m.CreateOrder().Status, TPosCreateStatus::UnknownCurrency);
+    Exec(QStringLiteral("INSERT INTO oc_currency SELECT * FROM pos_currency"));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), orders);
 
     // Without the right to modify orders nothing is even tried.
     const std::shared_ptr<IUserAccessService> granted = UserAccessService();
@@ -418,6 +436,20 @@ TEST_P(PosSalePriceTest, CustomersAddressesAndStockChecksOfTheCounter)
     EXPECT_EQ(names(QStringLiteral("%")), QStringList());
     EXPECT_EQ(names(QStringLiteral("a_n")), QStringList());
     EXPECT_EQ(names(QStringLiteral("' OR 1 -- ")), QStringList());
+
+    // The statuses in the shop language; the flat cost read with "." also
+    // where the locale writes ",".
+    const auto pending = std::find_if(m.OrderStatuses().cbegin(), m.OrderStatuses().cend(),
+        [](const TPosOrderStatus& A) { return A.OrderStatusId == 1; });
+    ASSERT_NE(pending, m.OrderStatuses().cend());
+    EXPECT_EQ(pending->Name, QStringLiteral("Pending"));
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QList<double> costs;
+    for (const TPosShippingMethod& method : m.ShippingMethods())
+        costs << method.Cost;
+    QLocale::setDefault(locale);
+    EXPECT_EQ(costs, QList<double>({5}));
 
     // A customer gone since leaves none chosen.
     EXPECT_FALSE(m.LoadCustomer(99));
