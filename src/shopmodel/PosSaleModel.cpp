@@ -9,8 +9,11 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ShopText.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "shopmodel/ModelEditDataCustomer.h"
+#include "shopmodel/ModelGetDataSetting.h"
 #include "shopmodel/OldModelSupport.h"
 #include "shopmodel/OrderEditModel.h"
 #include "shopmodel/ProductOptionsInfo.h"
@@ -214,6 +217,41 @@ private:
         b.AddFieldAsValue(QStringLiteral("order_id"), CurrentID());
         return b.ToString();
     }
+};
+
+// One new row of a shop table with the values given and the shop's empty
+// values for every other column it requires.
+class PosShopRowWriter : public TModelEditBase {
+public:
+    PosShopRowWriter(QObject* AOwner, QString ATable)
+        : TModelEditBase(AOwner), FTable(std::move(ATable))
+    {
+    }
+    // The new row's id; 0 when the server refused it (Errors() says why).
+    int Insert(const QList<std::pair<QString, QVariant>>& AColumns)
+    {
+        ClearErrors();
+        TInsertSQLBuilder b(FTable, ci().Prefix().trimmed(), Renderer());
+        QStringList written;
+        for (const auto& [name, value] : AColumns) {
+            b.AddFieldAsValue(name, value);
+            written.append(name);
+        }
+        OldFillRequiredColumns(b, ci(), SQLProcessor(), FTable, written,
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!Run({b.ToString()}) || !TakeNewRecordId())
+            return 0;
+        return CurrentID();
+    }
+    // Runs one statement of this table's; false when it failed.
+    bool Execute(const QString& ASql) { return Run({ASql}); }
+    QString Table() const { return FullTable(FTable); }
+
+protected:
+    QString GetMainTable() const override { return FTable; }
+
+private:
+    QString FTable;
 };
 
 // --- creation ------------------------------------------------------------------------------
@@ -915,6 +953,156 @@ QList<std::pair<QString, QVariant>> TPosSaleModel::NewCustomerValues()
 {
     return {{QStringLiteral("status"), 1}, {QStringLiteral("safe"), 0},
         {QStringLiteral("newsletter"), 0}};
+}
+
+QString TPosSaleModel::AddressProblem(const TPosNewAddress& AAddress)
+{
+    if (AAddress.Firstname.trimmed().isEmpty() || AAddress.Lastname.trimmed().isEmpty())
+        return QStringLiteral("The address needs a first and a last name");
+    if (AAddress.Address1.trimmed().isEmpty() || AAddress.City.trimmed().isEmpty())
+        return QStringLiteral("The address needs a street and a city");
+    if (AAddress.CountryId <= 0)
+        return QStringLiteral("The address needs a country");
+    return {};
+}
+
+int TPosSaleModel::InsertAddress(int ACustomerId, const TPosNewAddress& AAddress, QString& AError)
+{
+    PosShopRowWriter writer(this, QStringLiteral("address"));
+    const auto text = [](const QString& AText) { return EscapeShopText(AText.trimmed()); };
+    const int id = writer.Insert({{QStringLiteral("customer_id"), ACustomerId},
+        {QStringLiteral("firstname"), text(AAddress.Firstname)},
+        {QStringLiteral("lastname"), text(AAddress.Lastname)},
+        {QStringLiteral("company"), text(AAddress.Company)},
+        {QStringLiteral("address_1"), text(AAddress.Address1)},
+        {QStringLiteral("address_2"), text(AAddress.Address2)},
+        {QStringLiteral("city"), text(AAddress.City)},
+        {QStringLiteral("postcode"), text(AAddress.Postcode)},
+        {QStringLiteral("country_id"), AAddress.CountryId},
+        {QStringLiteral("zone_id"), std::max(AAddress.ZoneId, 0)},
+        // The admin form's custom fields: none.
+        {QStringLiteral("custom_field"), QStringLiteral("[]")}});
+    if (id <= 0)
+        AError = writer.Errors().join(u'\n');
+    return id;
+}
+
+TPosWriteResult TPosSaleModel::CreateCustomer(const TPosNewCustomer& ACustomer)
+{
+    TPosWriteResult result;
+    try {
+        const QString email = ACustomer.Email.trimmed();
+        if (ACustomer.Firstname.trimmed().isEmpty() || ACustomer.Lastname.trimmed().isEmpty())
+            result.Reason = QStringLiteral("The customer needs a first and a last name");
+        else if (!IsWellFormedEmail(email))
+            result.Reason = QStringLiteral("E-Mail Address does not appear to be valid!");
+        else if (ci().smc() && CustomersWithEmail(*ci().smc(), ci(), email, {}) > 0)
+            result.Reason = QStringLiteral("E-Mail Address is already registered!");
+        else if (ACustomer.Address)
+            result.Reason = AddressProblem(*ACustomer.Address);
+        if (!result.Reason.isEmpty())
+            return result;
+
+        TOCCartSettings settings(this);
+        QList<std::pair<QString, QVariant>> columns = NewCustomerDefaults(ci(), settings);
+        if (ACustomer.CustomerGroupId > 0) {
+            columns.removeIf(
+                [this](const auto& A) { return A.first == ci().fnCustomer_CustomerGroupId(); });
+            columns.append({ci().fnCustomer_CustomerGroupId(), ACustomer.CustomerGroupId});
+            // The approval follows the group chosen.
+            for (auto& column : columns)
+                if (column.first == ci().fnCustomer_Approved())
+                    column.second =
+                        CustomerGroupNeedsApproval(ci(), settings, ACustomer.CustomerGroupId) ? 0
+                                                                                              : 1;
+        }
+        for (const auto& column : NewCustomerValues())
+            if (std::none_of(columns.cbegin(), columns.cend(),
+                    [&column](const auto& A) { return A.first == column.first; }))
+                columns.append(column);
+        // Nobody knows the password: the customer sets one through the
+        // storefront's password reset.
+        const QString salt = NewCustomerPasswordSalt();
+        columns << std::pair<QString, QVariant>{QStringLiteral("firstname"),
+            EscapeShopText(ACustomer.Firstname.trimmed())}
+                << std::pair<QString, QVariant>{QStringLiteral("lastname"),
+                       EscapeShopText(ACustomer.Lastname.trimmed())}
+                << std::pair<QString, QVariant>{QStringLiteral("email"), EscapeShopText(email)}
+                << std::pair<QString, QVariant>{QStringLiteral("telephone"),
+                       EscapeShopText(ACustomer.Telephone.trimmed())}
+                << std::pair<QString, QVariant>{QStringLiteral("custom_field"),
+                       QStringLiteral("[]")}
+                << std::pair<QString, QVariant>{QStringLiteral("salt"), salt}
+                << std::pair<QString, QVariant>{QStringLiteral("password"),
+                       CustomerPasswordHash(
+                           NewCustomerPasswordSalt() + NewCustomerPasswordSalt(), salt)}
+                << std::pair<QString, QVariant>{QStringLiteral("date_added"),
+                       QDateTime::currentDateTime().toString(
+                           QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+        PosShopRowWriter customers(this, QStringLiteral("customer"));
+        const int id = customers.Insert(columns);
+        if (id <= 0) {
+            result.Reason = customers.Errors().join(u'\n');
+            return result;
+        }
+        if (ACustomer.Address) {
+            QString error;
+            const int address = InsertAddress(id, *ACustomer.Address, error);
+            if (address <= 0) {
+                // No customer without the address the user entered.
+                customers.Execute(QStringLiteral("DELETE FROM %1 WHERE customer_id = %2")
+                                      .arg(customers.Table())
+                                      .arg(id));
+                result.Reason = error;
+                return result;
+            }
+            customers.Execute(QStringLiteral("UPDATE %1 SET address_id = %2 WHERE customer_id = %3")
+                                  .arg(customers.Table())
+                                  .arg(address)
+                                  .arg(id));
+        }
+        OldPublishNow(nullptr, {kEntityChangeCustomers});
+        result.Id = id;
+        LoadCustomer(id);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.CreateNewCustomer"));
+        result = {0, ExceptionText(e)};
+    }
+    return result;
+}
+
+TPosWriteResult TPosSaleModel::AddAddress(const TPosNewAddress& AAddress, bool AMakeDefault)
+{
+    TPosWriteResult result;
+    try {
+        if (FCustomer.CustomerId <= 0) {
+            result.Reason = QStringLiteral("Please enter required value");
+            return result;
+        }
+        result.Reason = AddressProblem(AAddress);
+        if (!result.Reason.isEmpty())
+            return result;
+        const int id = InsertAddress(FCustomer.CustomerId, AAddress, result.Reason);
+        if (id <= 0)
+            return result;
+        if (AMakeDefault) {
+            PosShopRowWriter customers(this, QStringLiteral("customer"));
+            customers.Execute(QStringLiteral("UPDATE %1 SET address_id = %2 WHERE customer_id = %3")
+                                  .arg(customers.Table())
+                                  .arg(id)
+                                  .arg(FCustomer.CustomerId));
+        }
+        OldPublishNow(nullptr, {kEntityChangeCustomers});
+        result = {id, {}};
+        ReloadCustomer();
+        FShippingAddressId = id;
+        FPaymentAddressId = id;
+        Recalculate();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.AddCustomerAddress"));
+        result = {0, ExceptionText(e)};
+    }
+    return result;
 }
 
 // --- delivery, payment ---------------------------------------------------------------------

@@ -184,6 +184,35 @@ struct TPosMissingOption {
     QString OptionName;
 };
 
+// A customer or an address entered at the counter, as typed.
+struct TPosNewAddress {
+    QString Firstname;
+    QString Lastname;
+    QString Company;
+    QString Address1;
+    QString Address2;
+    QString City;
+    QString Postcode;
+    int CountryId = 0;
+    int ZoneId = 0;
+};
+
+struct TPosNewCustomer {
+    QString Firstname;
+    QString Lastname;
+    QString Email;
+    QString Telephone;
+    int CustomerGroupId = 0;  // 0: the shop's default group
+    std::optional<TPosNewAddress> Address;  // becomes the default address
+};
+
+// A row written: its id, or 0 and the user's text why not.
+struct TPosWriteResult {
+    int Id = 0;
+    QString Reason;
+    bool Ok() const { return Id > 0; }
+};
+
 enum class TPosCreateStatus {
     Created,
     NoRight,  // the user may not modify orders
@@ -340,6 +369,18 @@ public:
     // The column values the customer editor gives a customer made at the
     // counter (status 1, safe 0, newsletter 0).
     static QList<std::pair<QString, QVariant>> NewCustomerValues();
+    // Writes a new customer as the shop's admin form does (texts escaped,
+    // the default group unless told, enabled, approved unless the group
+    // needs approval, a random password nobody knows, the shop's empty
+    // values for the rest) with its address as the default one, and
+    // chooses it. Refused (nothing written): a blank name, an e-mail that
+    // is not well-formed or belongs to another customer, an address
+    // without street, city or country. Never throws.
+    TPosWriteResult CreateCustomer(const TPosNewCustomer& ACustomer);
+    // Adds the address to the chosen customer's book (as its default one
+    // with AMakeDefault) and chooses it for shipping and payment. Refused
+    // without a customer and as above. Never throws.
+    TPosWriteResult AddAddress(const TPosNewAddress& AAddress, bool AMakeDefault);
 
     // --- delivery, payment, status, comment ------------------------------------------
     TShippingPayment& ShippingPayment() const { return *FShippingPayment; }
@@ -396,6 +437,10 @@ private:
     TPosCreateResult CheckSale();
     TPosCreateResult WriteOrder();
     TPosLine& LineAt(int AIndex);
+    // The user's text why the address cannot be written; empty when it can.
+    static QString AddressProblem(const TPosNewAddress& AAddress);
+    // Inserts the address of the customer; its id, 0 when refused.
+    int InsertAddress(int ACustomerId, const TPosNewAddress& AAddress, QString& AError);
 
     TPosSaleModelOptions FOptions;
     std::unique_ptr<TShippingPayment> FShippingPayment;

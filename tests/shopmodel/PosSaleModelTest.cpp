@@ -309,6 +309,62 @@ TEST_P(PosSaleWriteTest, AWriteThatFailsHalfWayLeavesNothingAndTakesNoStock)
     EXPECT_TRUE(m.CreateOrder().Created());
 }
 
+TEST_P(PosSaleWriteTest, ACustomerAndAnAddressEnteredAtTheCounterAreTheShopsOwn)
+{
+    TPosSaleModel& m = Model();
+    const int customers = Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer"));
+    const int addresses = Int(QStringLiteral("SELECT COUNT(*) FROM oc_address"));
+    TPosNewAddress home{u"Dara"_s, u"O'Neil"_s, u"Smith & Sons"_s, u"3 <Mill> Lane"_s, {},
+        u"Leeds"_s, u"LS2 2BB"_s, 222, 3563};
+    TPosNewCustomer dara{u"Dara"_s, u"O'Neil"_s, u"dara@example.com"_s, u"0113 555"_s, 0, home};
+
+    TPosNewCustomer refused = dara;
+    refused.Email = QStringLiteral("ann@example.com");
+    EXPECT_FALSE(m.CreateCustomer(refused).Ok());
+    refused = dara;
+    refused.Address->City.clear();
+    EXPECT_FALSE(m.CreateCustomer(refused).Ok());
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer")), customers);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_address")), addresses);
+
+    const TPosWriteResult made = m.CreateCustomer(dara);
+    ASSERT_TRUE(made.Ok()) << made.Reason.toStdString();
+    const int address = Int(
+        QStringLiteral("SELECT address_id FROM oc_address WHERE customer_id = %1").arg(made.Id));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT customer_group_id, firstname, lastname, email, status, "
+                                  "safe, newsletter, address_id, LENGTH(password) > 0, "
+                                  "custom_field FROM oc_customer WHERE customer_id = %1")
+                       .arg(made.Id)),
+        QList<QStringList>({{u"1"_s, u"Dara"_s, u"O'Neil"_s, u"dara@example.com"_s, u"1"_s, u"0"_s,
+            u"0"_s, QString::number(address), u"1"_s, u"[]"_s}}));
+    if (std::get<0>(GetParam()) == OpenCart::V2302) {
+        EXPECT_EQ(Int(QStringLiteral("SELECT approved FROM oc_customer WHERE customer_id = %1")
+                          .arg(made.Id)),
+            1);
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT company, address_1, city, country_id, zone_id FROM "
+                                  "oc_address WHERE address_id = %1")
+                       .arg(address)),
+        QList<QStringList>(
+            {{u"Smith &amp; Sons"_s, u"3 &lt;Mill&gt; Lane"_s, u"Leeds"_s, u"222"_s, u"3563"_s}}));
+    EXPECT_EQ(m.CustomerId(), made.Id);
+    EXPECT_EQ(m.ShippingAddressId(), address);
+    EXPECT_EQ(m.SearchCustomers(QStringLiteral("o'neil")).size(), 1);
+
+    // A second address, made the default one and chosen for the sale.
+    TPosNewAddress office = home;
+    office.Address1 = QStringLiteral("9 Quay");
+    EXPECT_FALSE(m.AddAddress({}, true).Ok());
+    const TPosWriteResult added = m.AddAddress(office, true);
+    ASSERT_TRUE(added.Ok()) << added.Reason.toStdString();
+    EXPECT_EQ(Int(QStringLiteral("SELECT address_id FROM oc_customer WHERE customer_id = %1")
+                      .arg(made.Id)),
+        added.Id);
+    EXPECT_EQ(m.Addresses().size(), 2);
+    EXPECT_EQ(m.ShippingAddressId(), added.Id);
+    EXPECT_EQ(m.PaymentAddressId(), added.Id);
+}
+
 class PosSalePriceTest : public PosSaleModelTest { };
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, PosSalePriceTest,
