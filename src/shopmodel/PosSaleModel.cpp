@@ -109,6 +109,7 @@ public:
         QList<std::pair<QString, QVariant>> Columns;
         int ProductId = 0;
         int Quantity = 0;
+        bool Subtract = true;  // the product's stock is taken
         TOcProductOptionsInfo* Options = nullptr;
     };
     struct TSale {
@@ -162,7 +163,8 @@ public:
                 if (!RunUntilFailure(statements))
                     return fail();
             }
-            AddProductQuantity(line.ProductId, -line.Quantity);
+            if (line.Subtract)
+                AddProductQuantity(line.ProductId, -line.Quantity);
         }
         for (const auto& total : ASale.Totals)
             if (!RunUntilFailure({Insert(QStringLiteral("order_total"), total)}))
@@ -403,7 +405,7 @@ TPosAddResult TPosSaleModel::AddLine(const TProductRecord& ARecord)
         return result;
     }
     if (const int at = LineOfProduct(productId); at >= 0) {
-        SetLineQuantity(at, FLines.at(at).Quantity + 1);
+        result.QuantityCut = SetLineQuantity(at, FLines.at(at).Quantity + 1).NotAvailable;
         result.Outcome = TPosAddOutcome::QuantityRaised;
         result.LineIndex = at;
         result.ProductName = FLines.at(at).Name;
@@ -1305,6 +1307,13 @@ TPosCreateResult TPosSaleModel::WriteOrder()
         row.ProductId = line.ProductId;
         row.Quantity = line.Quantity;
         row.Options = OptionsInfo(line.ProductId);
+        // As the storefront: only a product that subtracts stock gives it.
+        row.Subtract = TSimpleSQLProcessor().GetSQLResultAsInteger(
+                           QStringLiteral("SELECT subtract FROM /*PREFIX*/product WHERE "
+                                          "product_id = %1")
+                               .arg(line.ProductId),
+                           1)
+            != 0;
         // The shop's reward column holds the points of the whole line.
         row.Columns = {{QStringLiteral("product_id"), line.ProductId},
             {QStringLiteral("name"), EscapeShopText(line.Name)},

@@ -17,7 +17,8 @@
 // goes first with status 0 (an order the shop's admin does not list),
 // then the lines with their options and the total rows; the chosen status
 // is set last. Ids are the server's (LAST_INSERT_ID), stock is taken
-// relatively (quantity = quantity - n) and only once every row is in, so a
+// relatively (quantity = quantity - n), for the products and option values
+// the shop subtracts stock of, and only once every row is in, so a
 // storefront sale meanwhile is neither overwritten nor numbered twice.
 // When a statement fails, what was written is deleted again, no stock is
 // taken and the result says why; CreateOrder never throws.
@@ -101,6 +102,9 @@ struct TPosAddResult {
     TPosAddOutcome Outcome = TPosAddOutcome::Failed;
     int LineIndex = -1;  // the line added or raised
     QString ProductName;  // as typed; for the notices
+    // QuantityRaised: the line already held the whole stock and the shop
+    // sells nothing beyond stock, so it kept its quantity.
+    bool QuantityCut = false;
     bool Added() const
     {
         return Outcome == TPosAddOutcome::Added || Outcome == TPosAddOutcome::QuantityRaised;

@@ -229,18 +229,23 @@ TEST_P(PosSaleWriteTest, StockIsTakenRelativelyBesideTheStorefrontAndIdsAreTheSe
         TOcProductOptionsInfo* options = m.OptionsInfo(30);
         ASSERT_NE(options, nullptr);
         ASSERT_TRUE(options->SetOptionValue(226, QStringLiteral("15")));
+        // Product 47 keeps its stock: the shop subtracts none of it. Its
+        // date option holds the product's default date.
+        ASSERT_TRUE(m.AddProductById(47).Added());
         m.Recalculate();
         AMeanwhile();
         const TPosCreateResult created = m.CreateOrder();
         ASSERT_TRUE(created.Created()) << created.Reason.toStdString();
         EXPECT_TRUE(created.StockErrors.isEmpty()) << created.StockErrors.join(u'\n').toStdString();
-        EXPECT_EQ(Rows(QStringLiteral("SELECT oo.order_product_id = op.order_product_id, oo.value "
-                                      "FROM oc_order_option AS oo JOIN oc_order_product AS op ON "
-                                      "op.order_id = oo.order_id WHERE oo.order_id = %1")
+        EXPECT_EQ(Rows(QStringLiteral("SELECT op.product_id, oo.value FROM oc_order_option AS oo "
+                                      "JOIN oc_order_product AS op ON op.order_product_id = "
+                                      "oo.order_product_id WHERE oo.order_id = %1")
                            .arg(created.OrderId)),
-            QList<QStringList>({{u"1"_s, u"Red"_s}}));
+            QList<QStringList>({{u"30"_s, u"Red"_s}, {u"47"_s, u"2011-04-22"_s}}));
     };
+    const int stock47 = Stock(47);
     sellTwo([] {});
+    EXPECT_EQ(Stock(47), stock47);
     EXPECT_EQ(Stock(30), 8);
     EXPECT_EQ(OptionStock(15), 3);
 
