@@ -561,6 +561,29 @@ TEST_P(PosSalePriceTest, CustomersAddressesAndStockChecksOfTheCounter)
     EXPECT_EQ(m.Lines().at(scanned.LineIndex).ProductId, 43);
 }
 
+// A shop whose tables have no prefix: `order` is a reserved word.
+class PosSaleNoPrefixTest : public OrderShopTest {
+protected:
+    void SetUp() override { SetUpShop(QStringLiteral("posplain"), SqlSession::NonStrict, {}); }
+    void TearDown() override { TearDownShop(); }
+
+    test::BridgeEnv env_ = test::bridgeEnv();
+    test::CurrentBridgeProfile profile_{env_, env_.url};
+};
+
+INSTANTIATE_TEST_SUITE_P(NewerFixture, PosSaleNoPrefixTest,
+    ::testing::Values(test::TOrderTestParam{OpenCart::V3038, SqlSession::Strict}),
+    test::OrderTestParamName);
+
+TEST_P(PosSaleNoPrefixTest, TheNextOrderNumberIsReadFromTheQuotedOrderTable)
+{
+    TPosSaleModel m(ci_.get());
+    EXPECT_EQ(m.NextOrderNumberHint(), 1);
+    const int id = test::SeedOrderRows(*db_, test::SeedOrder{}, QString());
+    EXPECT_EQ(m.NextOrderNumberHint(), id + 1);
+    EXPECT_EQ(m.HeaderCurrencyCode(), QStringLiteral("USD"));
+}
+
 }  // namespace possalemodeltest
 
 }  // namespace tb
