@@ -311,7 +311,15 @@ TEST_P(PosSaleWriteTest, AWriteThatFailsHalfWayLeavesNothingAndTakesNoStock)
     EXPECT_EQ(m.CreateOrder().Status, TPosCreateStatus::NoRight);
     SetUserAccessService(granted);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), orders);
-    EXPECT_TRUE(m.CreateOrder().Created());
+    // Free shipping: no shipping row, the total right after the taxes.
+    m.SetShippingCost(0);
+    const TPosCreateResult created = m.CreateOrder();
+    ASSERT_TRUE(created.Created()) << created.Reason.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT code, sort_order FROM oc_order_total WHERE order_id = %1 "
+                                  "ORDER BY sort_order")
+                       .arg(created.OrderId)),
+        QList<QStringList>({{u"sub_total"_s, u"1"_s}, {u"tax"_s, u"2"_s}, {u"tax"_s, u"3"_s},
+            {u"total"_s, u"4"_s}}));
 }
 
 TEST_P(PosSaleWriteTest, ACustomerAndAnAddressEnteredAtTheCounterAreTheShopsOwn)
