@@ -140,8 +140,8 @@ QString TUserAccessData::PostUser(TUserAccessUser& AUser, const QString& APasswo
         AUser.UserId = int(insert->InsertId());
         // A token left by an earlier account of that name is not this one's.
         tables.RemoveUserTokens(name);
-        manager_.LogAccessEvent(QStringLiteral("User \"%1\" added (%2)")
-                                    .arg(name, UserStatusText(AUser.UserStatus)),
+        manager_.LogAccessEvent(
+            QStringLiteral("User \"%1\" added (%2)").arg(name, UserStatusText(AUser.UserStatus)),
             kUserAccessDataTag + QStringLiteral("PostUser"));
     } else {
         auto old = UserAccessDataQuery(connection_,
@@ -173,7 +173,8 @@ QString TUserAccessData::PostUser(TUserAccessUser& AUser, const QString& APasswo
             "user_status = :user_status, is_logout = :is_logout, logout_time = :logout_time");
         if (newPassword)
             sql += QStringLiteral(", user_password = :user_password");
-        auto update = UserAccessDataQuery(connection_, sql + QStringLiteral(" WHERE user_id = :user_id"));
+        auto update =
+            UserAccessDataQuery(connection_, sql + QStringLiteral(" WHERE user_id = :user_id"));
         update->SetParamByName(QStringLiteral("user_name"), name);
         update->SetParamByName(QStringLiteral("role_id"), AUser.RoleId);
         update->SetParamByName(QStringLiteral("user_status"), AUser.UserStatus);
@@ -294,8 +295,8 @@ QString TUserAccessData::PostRole(TUserAccessRole& ARole)
         update->SetParamByName(QStringLiteral("user_permissions"), text);
         update->SetParamByName(QStringLiteral("role_id"), ARole.RoleId);
         update->ExecSQL();
-        manager_.LogAccessEvent(QStringLiteral("Role \"%1\" changed: %2")
-                                    .arg(name, changed.join(QStringLiteral(", "))),
+        manager_.LogAccessEvent(
+            QStringLiteral("Role \"%1\" changed: %2").arg(name, changed.join(QStringLiteral(", "))),
             kUserAccessDataTag + QStringLiteral("PostRole"));
     }
     ARole.RoleName = name;

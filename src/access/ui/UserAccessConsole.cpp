@@ -59,9 +59,9 @@ TfmUserAccessConsole::TfmUserAccessConsole(QWidget* AOwner)
     layout->addWidget(FError);
     FGrid = new QTableWidget(0, 6, central);
     FGrid->setObjectName(QStringLiteral("ErrorLogcxGridDBTableView1"));
-    FGrid->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("User"),
-        QStringLiteral("Store"), QStringLiteral("Date Added"), QStringLiteral("Event"),
-        QStringLiteral("Method Name")});
+    FGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("ID"), QStringLiteral("User"), QStringLiteral("Store"),
+            QStringLiteral("Date Added"), QStringLiteral("Event"), QStringLiteral("Method Name")});
     FGrid->verticalHeader()->hide();
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

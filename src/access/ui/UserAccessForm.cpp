@@ -34,8 +34,8 @@ namespace {
 const QString kAdminRightsCaption = QStringLiteral("Administrator rights");
 constexpr int kPermissionCaptionColumn = 0;
 
-QAction* UserAccessFormAction(QWidget* AOwner, const QString& AName, const QString& ACaption,
-    const QString& AHint)
+QAction* UserAccessFormAction(
+    QWidget* AOwner, const QString& AName, const QString& ACaption, const QString& AHint)
 {
     auto* action = new QAction(ACaption, AOwner);
     action->setObjectName(AName);
@@ -44,7 +44,8 @@ QAction* UserAccessFormAction(QWidget* AOwner, const QString& AName, const QStri
     return action;
 }
 
-QTableWidget* UserAccessFormGrid(QWidget* AParent, const QString& AName, const QStringList& AColumns)
+QTableWidget* UserAccessFormGrid(
+    QWidget* AParent, const QString& AName, const QStringList& AColumns)
 {
     auto* grid = new QTableWidget(0, int(AColumns.size()), AParent);
     grid->setObjectName(AName);
@@ -111,8 +112,8 @@ void TfmUserAccess::BuildUsersPage(QWidget* APage)
     auto* bar = new QToolBar(APage);
     bar->setObjectName(QStringLiteral("tbUsers"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    FAddUser = UserAccessFormAction(this, QStringLiteral("acAddUser"), QStringLiteral("Add"),
-        QStringLiteral("Add New User"));
+    FAddUser = UserAccessFormAction(
+        this, QStringLiteral("acAddUser"), QStringLiteral("Add"), QStringLiteral("Add New User"));
     FEditUser = UserAccessFormAction(this, QStringLiteral("acEditUser"), QStringLiteral("Edit"),
         QStringLiteral("Edit Selected User"));
     FDelUser = UserAccessFormAction(this, QStringLiteral("acDelUser"), QStringLiteral("Delete"),
@@ -160,7 +161,8 @@ void TfmUserAccess::BuildRolesPage(QWidget* APage)
     connect(FAddRole, &QAction::triggered, this, &TfmUserAccess::AddRole);
     connect(FEditRole, &QAction::triggered, this, &TfmUserAccess::EditRole);
     connect(FDelRole, &QAction::triggered, this, &TfmUserAccess::DeleteRole);
-    FRolesGrid = UserAccessFormGrid(APage, QStringLiteral("RolesGrid"), {QStringLiteral("Role Name")});
+    FRolesGrid =
+        UserAccessFormGrid(APage, QStringLiteral("RolesGrid"), {QStringLiteral("Role Name")});
     FRolesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     for (QAction* action : {FAddRole, FEditRole, FDelRole}) {
         bar->addAction(action);
@@ -231,13 +233,14 @@ void TfmUserAccess::BuildRolesPage(QWidget* APage)
         rightsBar->addAction(action);
         FPermissionsGrid->addAction(action);
     }
-    connect(FPermissionsGrid, &QTableWidget::itemChanged, this,
-        &TfmUserAccess::PermissionCheckChanged);
+    connect(
+        FPermissionsGrid, &QTableWidget::itemChanged, this, &TfmUserAccess::PermissionCheckChanged);
     group->addWidget(FPermissionsGrid, 1);
     right->addWidget(FPermissionsGroup, 1);
-    FAdminHint = new QLabel(
-        QStringLiteral("To setup other permissions please uncheck \"%1\" checkbox").arg(kAdminRightsCaption),
-        APage);
+    FAdminHint =
+        new QLabel(QStringLiteral("To setup other permissions please uncheck \"%1\" checkbox")
+                       .arg(kAdminRightsCaption),
+            APage);
     FAdminHint->setObjectName(QStringLiteral("lbAdminHint"));
     FAdminHint->setWordWrap(true);
     FAdminHint->setAlignment(Qt::AlignCenter);
@@ -469,7 +472,8 @@ TPermissions TfmUserAccess::PermissionsFromGrid() const
     for (int row = 0; row < FPermissionsGrid->rowCount(); ++row) {
         const auto& [first, second] = FRowRights[size_t(row)];
         if (first)
-            permissions.Set(first->ID(), FPermissionsGrid->item(row, 1)->checkState() == Qt::Checked);
+            permissions.Set(
+                first->ID(), FPermissionsGrid->item(row, 1)->checkState() == Qt::Checked);
         if (second)
             permissions.Set(
                 second->ID(), FPermissionsGrid->item(row, 2)->checkState() == Qt::Checked);
@@ -661,7 +665,8 @@ void TfmUserAccess::AddUser()
     QStringList names;
     for (const TUserAccessUser& other : FUsers)
         names << other.UserName;
-    TfmUserEdit form(FQuestions, user, RoleChoices(), names, false,
+    TfmUserEdit form(
+        FQuestions, user, RoleChoices(), names, false,
         [this](TUserAccessUser& AUser, const QString& APassword) -> QString {
             try {
                 return FData->PostUser(AUser, APassword);
@@ -688,7 +693,8 @@ void TfmUserAccess::EditUser()
         if (other.UserId != user.UserId)
             names << other.UserName;
     }
-    TfmUserEdit form(FQuestions, user, RoleChoices(), names, FManager.IsCurrentUser(user.UserName),
+    TfmUserEdit form(
+        FQuestions, user, RoleChoices(), names, FManager.IsCurrentUser(user.UserName),
         [this](TUserAccessUser& AUser, const QString& APassword) -> QString {
             try {
                 return FData->PostUser(AUser, APassword);
@@ -744,7 +750,8 @@ void TfmUserAccess::AddRole()
     for (const TUserAccessRole& role : FRoles)
         names << role.RoleName;
     int added = -1;
-    TfmRoleEdit form(FQuestions, QString(), names,
+    TfmRoleEdit form(
+        FQuestions, QString(), names,
         [this, &added](const QString& AName) -> QString {
             TUserAccessRole role;
             role.RoleName = AName;
@@ -773,7 +780,8 @@ void TfmUserAccess::EditRole()
     if (!focused)
         return;
     const TUserAccessRole stored = *focused;
-    TfmRoleEdit form(FQuestions, stored.RoleName, {},
+    TfmRoleEdit form(
+        FQuestions, stored.RoleName, {},
         [this, stored](const QString& AName) -> QString {
             TUserAccessRole role = stored;
             role.RoleName = AName;

@@ -38,8 +38,8 @@ bool UserEditListContains(const QStringList& AList, const QString& AName)
 }  // namespace
 
 TfmUserEdit::TfmUserEdit(IUiQuestions& AQuestions, const TUserAccessUser& AUser,
-    const QList<std::pair<int, QString>>& ARoles, QStringList AExistsUserList,
-    bool AIsAdminEdited, TPost APost, QWidget* AOwner)
+    const QList<std::pair<int, QString>>& ARoles, QStringList AExistsUserList, bool AIsAdminEdited,
+    TPost APost, QWidget* AOwner)
     : TfmDialogBase(AOwner, QStringLiteral("User")), FQuestions(AQuestions), FUser(AUser),
       FExistsUserList(std::move(AExistsUserList)), FIsAdminEdited(AIsAdminEdited),
       FPost(std::move(APost))
