@@ -4,8 +4,8 @@
 // and replaced (ending the remembered logins) by one with a password, the
 // new role's number, and the log's events, its refusal to touch a table of
 // its name with other columns.
-#include "UserAccessTestSupport.h"
 #include "access/UserAccessData.h"
+#include "UserAccessTestSupport.h"
 #include "access/UserAccessLog.h"
 #include "access/UserAccessTables.h"
 #include "foundation/UserAccess.h"
@@ -28,8 +28,14 @@ protected:
         EXPECT_TRUE(manager.UserPermissions().IsAdmin());
         return manager;
     }
-    int UserCount() { return Db->scalar(QStringLiteral("SELECT COUNT(*) FROM tb_admin_users")).toInt(); }
-    int RoleCount() { return Db->scalar(QStringLiteral("SELECT COUNT(*) FROM tb_admin_roles")).toInt(); }
+    int UserCount()
+    {
+        return Db->scalar(QStringLiteral("SELECT COUNT(*) FROM tb_admin_users")).toInt();
+    }
+    int RoleCount()
+    {
+        return Db->scalar(QStringLiteral("SELECT COUNT(*) FROM tb_admin_roles")).toInt();
+    }
     // Only the one user's logins are remembered in these tests.
     int TokenCount(const QString&)
     {
@@ -46,7 +52,8 @@ protected:
 
 }  // namespace
 
-TEST_F(UserAccessDataTest, AnEditWithoutAPasswordKeepsTheHashAndAChangedPasswordOrStatusEndsTheTokens)
+TEST_F(
+    UserAccessDataTest, AnEditWithoutAPasswordKeepsTheHashAndAChangedPasswordOrStatusEndsTheTokens)
 {
     for (test::OpenCart version : {test::OpenCart::V2302, test::OpenCart::V3038}) {
         SCOPED_TRACE(int(version));
@@ -87,7 +94,8 @@ TEST_F(UserAccessDataTest, AnEditWithoutAPasswordKeepsTheHashAndAChangedPassword
         // so does an inactive status.
         ASSERT_EQ(data.PostUser(user, QStringLiteral("New-pw2")), QString());
         EXPECT_NE(stored("user_password").toString(), hash);
-        EXPECT_TRUE(CheckPasswordHash(QStringLiteral("New-pw2"), stored("user_password").toString()));
+        EXPECT_TRUE(
+            CheckPasswordHash(QStringLiteral("New-pw2"), stored("user_password").toString()));
         EXPECT_EQ(TokenCount(name), 0);
         AddToken(name);
         user.UserStatus = 0;
@@ -147,16 +155,17 @@ TEST_F(UserAccessDataTest, ARefusedUserOrRoleTellsTheFirstFailedCheckAndWritesNo
 
     const int rolesBefore = RoleCount();
     const QString longRole(kRoleNameMaxLength + 1, u'r');
-    for (const auto& [name, message] : std::initializer_list<std::pair<QString, QString>>{
-             {QStringLiteral(" "), cvRoleRequired},
-             {longRole, QStringLiteral("A role name has at most 64 characters.")},
-             {QStringLiteral("clerks"), cvRoleExists}}) {
+    for (const auto& [name, message] :
+        std::initializer_list<std::pair<QString, QString>>{{QStringLiteral(" "), cvRoleRequired},
+            {longRole, QStringLiteral("A role name has at most 64 characters.")},
+            {QStringLiteral("clerks"), cvRoleExists}}) {
         TUserAccessRole role;
         role.RoleName = name;
         EXPECT_EQ(data.PostRole(role), message);
     }
     EXPECT_EQ(RoleCount(), rolesBefore);
-    EXPECT_EQ(Db->scalar(QStringLiteral("SELECT COUNT(*) FROM tb_admin_roles WHERE role_name LIKE 'rrrr%'"))
+    EXPECT_EQ(Db->scalar(QStringLiteral(
+                             "SELECT COUNT(*) FROM tb_admin_roles WHERE role_name LIKE 'rrrr%'"))
                   .toInt(),
         0);
 
@@ -171,7 +180,8 @@ TEST_F(UserAccessDataTest, ARefusedUserOrRoleTellsTheFirstFailedCheckAndWritesNo
     ASSERT_EQ(data.PostRole(next), QString());
     EXPECT_EQ(next.RoleId, 42);
     const QString text = MariadbClient(
-        QStringLiteral("SELECT user_permissions FROM tb_admin_roles WHERE role_id = 42")).trimmed();
+        QStringLiteral("SELECT user_permissions FROM tb_admin_roles WHERE role_id = 42"))
+                             .trimmed();
     EXPECT_EQ(text.size(), 88);
     EXPECT_EQ(TextToPermissions(text), next.Permissions);
     EXPECT_TRUE(data.DeleteRole(42));
@@ -218,7 +228,8 @@ TEST_F(UserAccessDataTest, TheLogHoldsTheEventsAndLeavesAForeignTableOfItsNameAl
     }
     EXPECT_EQ(events,
         (QStringList{
-            QStringLiteral("admin|Protection switched on|TCustomUserAccessManager.CreateUserAccessDB()"),
+            QStringLiteral(
+                "admin|Protection switched on|TCustomUserAccessManager.CreateUserAccessDB()"),
             QStringLiteral("admin|Role \"Clerks\" added|TdmUserAccessData.PostRole()"),
             QStringLiteral("admin|User \"clerk\" added (Active)|TdmUserAccessData.PostUser()"),
             QStringLiteral("admin|User \"clerk\" changed: status (Inactive), password|"
@@ -242,11 +253,15 @@ TEST_F(UserAccessDataTest, TheLogHoldsTheEventsAndLeavesAForeignTableOfItsNameAl
     // the table stays as it was, and reading the log says why it cannot.
     Managers.clear();
     OpenShop();
-    Db->exec(QStringLiteral("CREATE TABLE error_log (id int NOT NULL, message text, PRIMARY KEY (id))"));
+    Db->exec(
+        QStringLiteral("CREATE TABLE error_log (id int NOT NULL, message text, PRIMARY KEY (id))"));
     Db->exec(QStringLiteral("INSERT INTO error_log VALUES (1, 'theirs')"));
-    const QString shape = Db->connection().rows(QStringLiteral("SHOW CREATE TABLE error_log")).value(0).value(1);
+    const QString shape =
+        Db->connection().rows(QStringLiteral("SHOW CREATE TABLE error_log")).value(0).value(1);
     Protect();
-    EXPECT_EQ(Db->connection().rows(QStringLiteral("SHOW CREATE TABLE error_log")).value(0).value(1), shape);
+    EXPECT_EQ(
+        Db->connection().rows(QStringLiteral("SHOW CREATE TABLE error_log")).value(0).value(1),
+        shape);
     EXPECT_EQ(Db->scalar(QStringLiteral("SELECT COUNT(*) FROM error_log")).toInt(), 1);
     TUserAccessLog log(*Connection);
     EXPECT_FALSE(log.Write(QStringLiteral("admin"), QStringLiteral("Shop"), QStringLiteral("m"),
@@ -255,7 +270,8 @@ TEST_F(UserAccessDataTest, TheLogHoldsTheEventsAndLeavesAForeignTableOfItsNameAl
         log.Read();
         ADD_FAILURE() << "a foreign table was read as the log";
     } catch (const Exception& E) {
-        EXPECT_TRUE(E.message().contains(QStringLiteral("`error_log`"))) << E.message().toStdString();
+        EXPECT_TRUE(E.message().contains(QStringLiteral("`error_log`")))
+            << E.message().toStdString();
     }
 }
 

@@ -58,7 +58,8 @@ QTableWidget* UserAccessFormGrid(
     return grid;
 }
 
-// The filter row's pattern: "%" any run, "_" one character, letter case ignored.
+// The filter row's pattern: "%" any run, "_" one character, letter case
+// ignored; it matches the start of a caption.
 bool UserAccessFormLike(const QString& AText, const QString& APattern)
 {
     QString expression;
@@ -70,7 +71,8 @@ bool UserAccessFormLike(const QString& AText, const QString& APattern)
         else
             expression += QRegularExpression::escape(QString(c));
     }
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(expression + QStringLiteral(".*")),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption)
         .match(AText)
         .hasMatch();
