@@ -114,6 +114,8 @@ void TfmUserAccessConsole::Refresh()
         for (int column = 0; column < 6; ++column)
             FGrid->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
+    for (int column : {ucId, ucUser, ucStore, ucDateAdded, ucMethod})
+        FGrid->resizeColumnToContents(column);
     FGrid->resizeRowsToContents();
     FClear->setEnabled(!FRows.empty());
 }

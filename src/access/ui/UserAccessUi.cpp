@@ -198,7 +198,12 @@ void TUserAccessUi::SetUserRigthExecute()
             FManager.SetControlPermissions();
         }
         if (FManager.AccessControlState() == TAccessControlState::On) {
-            if (TfmUserAccess* dialog = EnsureUsersDialog())
+            TfmUserAccess* dialog = EnsureUsersDialog();
+            if (dialog && FUsersDialogModeless) {
+                dialog->show();
+                return;
+            }
+            if (dialog)
                 FUi.Questions().RunDialog(*dialog);
             FManager.StartLogoutTimer();
         }

@@ -60,6 +60,9 @@ public:
     TfmUserAccess* UsersDialog() const;
     // The users dialog, made on first use; null without a connection.
     TfmUserAccess* EnsureUsersDialog();
+    // "&Users and Permissions..." shows the dialog without waiting for it
+    // (the screenshot tour, which must go on while it is shown).
+    void SetUsersDialogModeless(bool AModeless) { FUsersDialogModeless = AModeless; }
     QAction* acLogin() const { return FLogin; }
     QAction* acLogout() const { return FLogout; }
     QAction* acDropAccessTable() const { return FDropAccessTable; }
@@ -103,6 +106,7 @@ private:
     QAction* FSetUserRigth;
     QAction* FShowLog;
     QPointer<TfmUserAccess> FUsersDialog;
+    bool FUsersDialogModeless = false;
     QAction* FLogin;
     QAction* FLogout;
     QAction* FDropAccessTable;

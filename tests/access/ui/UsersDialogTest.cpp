@@ -236,7 +236,8 @@ TEST_P(UsersDialogTest, TheAdministratorSwitchesProtectionOnAndBuildsAClerkWithA
         EXPECT_EQ(AForm.pcUserAccess()->tabText(0), QStringLiteral("Users"));
         EXPECT_EQ(AForm.pcUserAccess()->tabText(1), QStringLiteral("Roles"));
         EXPECT_EQ(UsersDialogHeaders(AForm.UsersGrid()),
-            (QStringList{QStringLiteral("User name"), QStringLiteral("Role"), QStringLiteral("Status")}));
+            (QStringList{
+                QStringLiteral("User name"), QStringLiteral("Role"), QStringLiteral("Status")}));
         EXPECT_EQ(AForm.UsersGrid()->item(0, 0)->text(), QStringLiteral("admin"));
 
         // The role "Clerks" and its ticks.
@@ -280,20 +281,23 @@ TEST_P(UsersDialogTest, TheAdministratorSwitchesProtectionOnAndBuildsAClerkWithA
 
         // His own role's administrator right flips back (the ticks of
         // "Clerks" are written as the focus leaves them).
-        AForm.RolesGrid()->setCurrentCell(UsersDialogRow(AForm.RolesGrid(), QStringLiteral("Administrators")), 0);
+        AForm.RolesGrid()->setCurrentCell(
+            UsersDialogRow(AForm.RolesGrid(), QStringLiteral("Administrators")), 0);
         ASSERT_TRUE(AForm.cbAdminRights()->isChecked());
         EXPECT_TRUE(AForm.lbAdminHint()->isVisible());
         EXPECT_EQ(AForm.lbAdminHint()->text(),
-            QStringLiteral("To setup other permissions please uncheck \"Administrator rights\" checkbox"));
+            QStringLiteral(
+                "To setup other permissions please uncheck \"Administrator rights\" checkbox"));
         AForm.cbAdminRights()->click();
         EXPECT_TRUE(AForm.cbAdminRights()->isChecked());
 
         // The clerk; a second "Clerk" and a missing confirmation are refused.
         AForm.pcUserAccess()->setCurrentIndex(0);
-        AnswerUserEdit(QStringLiteral("clerk"), kUsersDialogClerkPassword, kUsersDialogClerkPassword,
-            QStringLiteral("Clerks"));
+        AnswerUserEdit(QStringLiteral("clerk"), kUsersDialogClerkPassword,
+            kUsersDialogClerkPassword, QStringLiteral("Clerks"));
         AForm.acAddUser()->trigger();
-        AnswerUserEdit(QStringLiteral("Clerk"), kUsersDialogClerkPassword, kUsersDialogClerkPassword);
+        AnswerUserEdit(
+            QStringLiteral("Clerk"), kUsersDialogClerkPassword, kUsersDialogClerkPassword);
         AForm.acAddUser()->trigger();
         AnswerUserEdit(QStringLiteral("other"), kUsersDialogClerkPassword, QString());
         AForm.acAddUser()->trigger();
@@ -305,7 +309,8 @@ TEST_P(UsersDialogTest, TheAdministratorSwitchesProtectionOnAndBuildsAClerkWithA
 
         // A role somebody has stays.
         AForm.pcUserAccess()->setCurrentIndex(1);
-        AForm.RolesGrid()->setCurrentCell(UsersDialogRow(AForm.RolesGrid(), QStringLiteral("Clerks")), 0);
+        AForm.RolesGrid()->setCurrentCell(
+            UsersDialogRow(AForm.RolesGrid(), QStringLiteral("Clerks")), 0);
         Questions().deleteRole = {true};
         AForm.acDelRole()->trigger();
         EXPECT_EQ(AForm.RolesGrid()->rowCount(), 2);
@@ -319,15 +324,18 @@ TEST_P(UsersDialogTest, TheAdministratorSwitchesProtectionOnAndBuildsAClerkWithA
                     .toString())),
             {});
         for (const char* name : {"temp1", "temp2"})
-            tables.WriteUser(QLatin1String(name), HashPassword(QStringLiteral("x"), {64, 1, 1}), roleId, 1, false, 5);
+            tables.WriteUser(QLatin1String(name), HashPassword(QStringLiteral("x"), {64, 1, 1}),
+                roleId, 1, false, 5);
         AForm.pcUserAccess()->setCurrentIndex(0);
         AForm.RefreshData();
         QTableWidget* users = AForm.UsersGrid();
         QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::NoModifier,
-            users->visualItemRect(users->item(UsersDialogRow(users, QStringLiteral("admin")), 0)).center());
+            users->visualItemRect(users->item(UsersDialogRow(users, QStringLiteral("admin")), 0))
+                .center());
         for (const char* name : {"temp1", "temp2"})
             QTest::mouseClick(users->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                users->visualItemRect(users->item(UsersDialogRow(users, QLatin1String(name)), 0)).center());
+                users->visualItemRect(users->item(UsersDialogRow(users, QLatin1String(name)), 0))
+                    .center());
         Questions().deleteUsers = {true};
         QTest::keyClick(users, Qt::Key_Delete);
         EXPECT_EQ(users->rowCount(), 2);
@@ -385,7 +393,8 @@ TEST_P(UsersDialogTest, AnEditWithoutAPasswordKeepsTheHashAndNoWidgetEverHoldsOn
 {
     ASSERT_TRUE(Manager->CreateUserAccessDB(kUsersDialogAdminPassword));
     TUserAccessTables tables(ShopConnection());
-    const int role = tables.WriteRole(QStringLiteral("Clerks"), PermissionsToText(TPermissions()), {});
+    const int role =
+        tables.WriteRole(QStringLiteral("Clerks"), PermissionsToText(TPermissions()), {});
     tables.WriteUser(QStringLiteral("clerk"), HashPassword(kUsersDialogClerkPassword, {64, 1, 1}),
         role, 1, false, 5);
     // The clerk's remembered login, then the administrator at work.
@@ -393,12 +402,16 @@ TEST_P(UsersDialogTest, AnEditWithoutAPasswordKeepsTheHashAndNoWidgetEverHoldsOn
     ASSERT_TRUE(Manager->HasRememberedToken());
     ASSERT_TRUE(Manager->LoginUser(QStringLiteral("admin"), kUsersDialogAdminPassword).Ok);
     const auto storedHash = [&] {
-        return Shop.scalar(QStringLiteral("SELECT user_password FROM tb_admin_users WHERE user_name = 'clerk'"))
+        return Shop
+            .scalar(QStringLiteral(
+                "SELECT user_password FROM tb_admin_users WHERE user_name = 'clerk'"))
             .toString();
     };
     const QString before = storedHash();
     const QString adminHash =
-        Shop.scalar(QStringLiteral("SELECT user_password FROM tb_admin_users WHERE user_name = 'admin'")).toString();
+        Shop.scalar(QStringLiteral(
+                        "SELECT user_password FROM tb_admin_users WHERE user_name = 'admin'"))
+            .toString();
     const auto noSecretIn = [&](QWidget* AWidget) {
         for (const QString& text : UsersDialogTexts(AWidget)) {
             EXPECT_FALSE(text.contains(QStringLiteral("$argon2"))) << text.toStdString();
@@ -427,12 +440,18 @@ TEST_P(UsersDialogTest, AnEditWithoutAPasswordKeepsTheHashAndNoWidgetEverHoldsOn
         AForm.UsersGrid()->setCurrentCell(clerk, 0);
         QTest::keyClick(AForm.UsersGrid(), Qt::Key_Return);
         EXPECT_EQ(storedHash(), before);
-        EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT is_logout FROM tb_admin_users WHERE user_name = 'clerk'")).toInt(), 1);
-        EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM tb_admin_user_tokens")).toInt(), 1);
+        EXPECT_EQ(Shop.scalar(QStringLiteral(
+                                  "SELECT is_logout FROM tb_admin_users WHERE user_name = 'clerk'"))
+                      .toInt(),
+            1);
+        EXPECT_EQ(
+            Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM tb_admin_user_tokens")).toInt(), 1);
 
         // A typed password: a new hash, and the clerk's token ends.
-        AnswerUserEdit(QStringLiteral("clerk"), QStringLiteral("Fresh-pw3"), QStringLiteral("Fresh-pw3"));
-        AForm.UsersGrid()->setCurrentCell(UsersDialogRow(AForm.UsersGrid(), QStringLiteral("clerk")), 0);
+        AnswerUserEdit(
+            QStringLiteral("clerk"), QStringLiteral("Fresh-pw3"), QStringLiteral("Fresh-pw3"));
+        AForm.UsersGrid()->setCurrentCell(
+            UsersDialogRow(AForm.UsersGrid(), QStringLiteral("clerk")), 0);
         AForm.acEditUser()->trigger();
         noSecretIn(&AForm);
         AForm.bbOk()->click();
@@ -486,13 +505,14 @@ TEST_P(UsersDialogTest, TheLogWindowListsTheEventsInOrderAndIsTheAdministratorsO
     QStringList rows;
     for (int row = 0; row < grid->rowCount(); ++row)
         rows << QStringList{grid->item(row, 1)->text(), grid->item(row, 2)->text(),
-            grid->item(row, 4)->text(), grid->item(row, 5)->text()}.join(u'|');
+            grid->item(row, 4)->text(), grid->item(row, 5)->text()}
+                    .join(u'|');
     EXPECT_EQ(rows,
-        (QStringList{
-            QStringLiteral("admin|shop|Logged in|TCustomUserAccessManager.LoginUser()"),
+        (QStringList{QStringLiteral("admin|shop|Logged in|TCustomUserAccessManager.LoginUser()"),
             QStringLiteral("Nobody|shop|Login refused: Incorrect login or password.|"
                            "TCustomUserAccessManager.LoginUser()"),
-            QStringLiteral("admin|shop|Role \"Clerks\" changed: permissions|TdmUserAccessData.PostRole()"),
+            QStringLiteral(
+                "admin|shop|Role \"Clerks\" changed: permissions|TdmUserAccessData.PostRole()"),
             QStringLiteral("admin|shop|Logged out after 5 idle minutes|"
                            "TCustomUserAccessManager.OnLogoutTimer()"),
             QStringLiteral("admin|shop|Logged in|TCustomUserAccessManager.LoginUser()")}));
@@ -515,7 +535,8 @@ TEST_P(UsersDialogTest, TheLogWindowListsTheEventsInOrderAndIsTheAdministratorsO
 
     // Somebody else's error_log: the window says why, the table stays.
     Shop.exec(QStringLiteral("DROP TABLE error_log"));
-    Shop.exec(QStringLiteral("CREATE TABLE error_log (id int NOT NULL, note text, PRIMARY KEY (id))"));
+    Shop.exec(
+        QStringLiteral("CREATE TABLE error_log (id int NOT NULL, note text, PRIMARY KEY (id))"));
     console->RefreshAC()->trigger();
     EXPECT_TRUE(console->lbLogError()->isVisible());
     EXPECT_TRUE(console->lbLogError()->text().contains(QStringLiteral("`error_log`")))
