@@ -54,6 +54,7 @@ QTableWidget* UserAccessFormGrid(
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     return grid;
 }
@@ -88,7 +89,7 @@ TfmUserAccess::TfmUserAccess(TCustomUserAccessManager& AManager, TTbConnection& 
     setObjectName(QStringLiteral("fmUserAccess"));
     SetFormDescription(QStringLiteral("Manage users and permissions"));
     HelpDefBtn()->hide();
-    resize(820, 640);
+    resize(800, 560);
     auto* layout = new QVBoxLayout(ContentPanel());
     layout->setContentsMargins(8, 6, 8, 6);
     FPages = new QTabWidget(ContentPanel());
@@ -143,7 +144,7 @@ void TfmUserAccess::BuildUsersPage(QWidget* APage)
         "protection was switched on; give that account a name and a password of your own. "
         "These users are kept in a separate table of the current database: they are not the "
         "login of the database itself."));
-    FUsersHint->SetAutoSize(true);
+    FUsersHint->setFixedHeight(64);
     layout->addWidget(FUsersHint);
 }
 
@@ -253,7 +254,7 @@ void TfmUserAccess::BuildRolesPage(QWidget* APage)
     FRolesHint->SetLabelText(QStringLiteral(
         "Checking an item grants that permission to the selected role. Anybody with direct "
         "access to the database can override these restrictions."));
-    FRolesHint->SetAutoSize(true);
+    FRolesHint->setFixedHeight(52);
     right->addWidget(FRolesHint);
     layout->addLayout(right, 3);
 }
