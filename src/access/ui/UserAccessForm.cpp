@@ -14,6 +14,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -81,10 +82,10 @@ bool UserAccessFormLike(const QString& AText, const QString& APattern)
 
 }  // namespace
 
-TfmUserAccess::TfmUserAccess(TCustomUserAccessManager& AManager, TTbConnection& AConnection,
-    IUiQuestions& AQuestions, QWidget* AOwner)
+TfmUserAccess::TfmUserAccess(
+    TCustomUserAccessManager& AManager, IUiQuestions& AQuestions, QWidget* AOwner)
     : TfmDialogBase(AOwner, QStringLiteral("Users and Permissions")), FManager(AManager),
-      FQuestions(AQuestions), FData(std::make_unique<TUserAccessData>(AConnection, AManager))
+      FQuestions(AQuestions)
 {
     setObjectName(QStringLiteral("fmUserAccess"));
     SetFormDescription(QStringLiteral("Manage users and permissions"));
@@ -108,6 +109,18 @@ TfmUserAccess::TfmUserAccess(TCustomUserAccessManager& AManager, TTbConnection& 
 }
 
 TfmUserAccess::~TfmUserAccess() = default;
+
+TUserAccessData& TfmUserAccess::Data()
+{
+    TTbConnection* connection = FManager.MainConnection();
+    if (!connection)
+        throw Exception(QStringLiteral("There is no connection to the shop database."));
+    if (!FData || connection != FDataConnection) {
+        FData = std::make_unique<TUserAccessData>(*connection, FManager);
+        FDataConnection = connection;
+    }
+    return *FData;
+}
 
 void TfmUserAccess::BuildUsersPage(QWidget* APage)
 {
@@ -357,8 +370,8 @@ void TfmUserAccess::RefreshData()
 {
     PostPendingRole();
     try {
-        FUsers = FData->Users();
-        FRoles = FData->Roles();
+        FUsers = Data().Users();
+        FRoles = Data().Roles();
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TfmUserAccess.RefreshData()"));
         Tell(ExceptionText(E));
@@ -381,6 +394,31 @@ void TfmUserAccess::RefreshData()
                 new QTableWidgetItem(user.UserStatus == 1 ? cvActive
                         : user.UserStatus == 0            ? cvInactive
                                                           : QString()));
+            // The role and the status are chosen in the list itself, but
+            // not in the current user's own row.
+            FUsersGrid->removeCellWidget(row, 1);
+            FUsersGrid->removeCellWidget(row, 2);
+            if (FIsAdmin && !FManager.IsCurrentUser(user.UserName)) {
+                auto* roleBox = new QComboBox(FUsersGrid);
+                roleBox->setObjectName(QStringLiteral("cbRole_%1").arg(user.UserId));
+                for (const TUserAccessRole& r : FRoles)
+                    roleBox->addItem(r.RoleName, r.RoleId);
+                roleBox->setCurrentIndex(roleBox->findData(user.RoleId));
+                auto* statusBox = new QComboBox(FUsersGrid);
+                statusBox->setObjectName(QStringLiteral("cbStatus_%1").arg(user.UserId));
+                statusBox->addItem(cvActive, 1);
+                statusBox->addItem(cvInactive, 0);
+                statusBox->setCurrentIndex(statusBox->findData(user.UserStatus));
+                const int id = user.UserId;
+                connect(roleBox, &QComboBox::activated, this, [this, id, roleBox] {
+                    ChangeUserCell(id, roleBox->currentData().toInt(), -1);
+                });
+                connect(statusBox, &QComboBox::activated, this, [this, id, statusBox] {
+                    ChangeUserCell(id, -1, statusBox->currentData().toInt());
+                });
+                FUsersGrid->setCellWidget(row, 1, roleBox);
+                FUsersGrid->setCellWidget(row, 2, statusBox);
+            }
         }
         FRolesGrid->setRowCount(int(FRoles.size()));
         for (int row = 0; row < int(FRoles.size()); ++row)
@@ -399,6 +437,44 @@ void TfmUserAccess::RefreshData()
     FocusRole(ownRole);
     ShowFocusedRole();
     UpdateActions();
+}
+
+void TfmUserAccess::ChangeUserCell(int AUserId, int ARoleId, int AStatus)
+{
+    for (int row = 0; row < int(FUsers.size()); ++row) {
+        TUserAccessUser& stored = FUsers[size_t(row)];
+        if (stored.UserId != AUserId)
+            continue;
+        TUserAccessUser user = stored;
+        if (ARoleId >= 0)
+            user.RoleId = ARoleId;
+        if (AStatus >= 0)
+            user.UserStatus = AStatus;
+        QString failed;
+        try {
+            // A changed cell is written at once; the password stays.
+            failed = Data().PostUser(user, {});
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TfmUserAccess.UsersGridCellChanged()"));
+            failed = ExceptionText(E).trimmed();
+        }
+        if (!failed.isEmpty()) {
+            Tell(failed);
+            user = stored;
+        }
+        stored = user;
+        const QSignalBlocker quiet(FUsersGrid);
+        for (const TUserAccessRole& role : FRoles) {
+            if (role.RoleId == user.RoleId)
+                FUsersGrid->item(row, 1)->setText(role.RoleName);
+        }
+        FUsersGrid->item(row, 2)->setText(user.UserStatus == 1 ? cvActive : cvInactive);
+        if (auto* box = qobject_cast<QComboBox*>(FUsersGrid->cellWidget(row, 1)))
+            box->setCurrentIndex(box->findData(user.RoleId));
+        if (auto* box = qobject_cast<QComboBox*>(FUsersGrid->cellWidget(row, 2)))
+            box->setCurrentIndex(box->findData(user.UserStatus));
+        return;
+    }
 }
 
 void TfmUserAccess::FocusUser(int AUserId)
@@ -503,7 +579,7 @@ bool TfmUserAccess::PostPendingRole()
         role.Permissions = PermissionsFromGrid();
         QString failed;
         try {
-            failed = FData->PostRole(role);
+            failed = Data().PostRole(role);
         } catch (const std::exception& E) {
             LogException(E, QStringLiteral("TfmUserAccess.RoleBeforePost()"));
             failed = ExceptionText(E);
@@ -659,7 +735,7 @@ void TfmUserAccess::AddUser()
     const int previous = focused ? focused->UserId : -1;
     TUserAccessUser user;
     try {
-        const int role = FData->FirstRoleId();
+        const int role = Data().FirstRoleId();
         if (role >= 0)
             user.RoleId = role;
     } catch (const std::exception& E) {
@@ -672,7 +748,7 @@ void TfmUserAccess::AddUser()
         FQuestions, user, RoleChoices(), names, false,
         [this](TUserAccessUser& AUser, const QString& APassword) -> QString {
             try {
-                return FData->PostUser(AUser, APassword);
+                return Data().PostUser(AUser, APassword);
             } catch (const std::exception& E) {
                 LogException(E, QStringLiteral("TfmUserAccess.acAddUserExecute()"));
                 return ExceptionText(E).trimmed();
@@ -700,7 +776,7 @@ void TfmUserAccess::EditUser()
         FQuestions, user, RoleChoices(), names, FManager.IsCurrentUser(user.UserName),
         [this](TUserAccessUser& AUser, const QString& APassword) -> QString {
             try {
-                return FData->PostUser(AUser, APassword);
+                return Data().PostUser(AUser, APassword);
             } catch (const std::exception& E) {
                 LogException(E, QStringLiteral("TfmUserAccess.acEditUserExecute()"));
                 return ExceptionText(E).trimmed();
@@ -731,7 +807,7 @@ void TfmUserAccess::DeleteUsers()
             continue;
         }
         try {
-            FData->DeleteUser(user.UserId);
+            Data().DeleteUser(user.UserId);
             ++deleted;
         } catch (const std::exception& E) {
             LogException(E, QStringLiteral("TfmUserAccess.acDelUserExecute()"));
@@ -759,7 +835,7 @@ void TfmUserAccess::AddRole()
             TUserAccessRole role;
             role.RoleName = AName;
             try {
-                const QString failed = FData->PostRole(role);
+                const QString failed = Data().PostRole(role);
                 if (failed.isEmpty())
                     added = role.RoleId;
                 return failed;
@@ -789,7 +865,7 @@ void TfmUserAccess::EditRole()
             TUserAccessRole role = stored;
             role.RoleName = AName;
             try {
-                return FData->PostRole(role);
+                return Data().PostRole(role);
             } catch (const std::exception& E) {
                 LogException(E, QStringLiteral("TfmUserAccess.acEditRoleExecute()"));
                 return ExceptionText(E).trimmed();
@@ -810,7 +886,7 @@ void TfmUserAccess::DeleteRole()
     if (!FQuestions.ConfirmDeleteSelectedRole())
         return;
     try {
-        if (!FData->DeleteRole(id)) {
+        if (!Data().DeleteRole(id)) {
             Tell(cvRolesCannotDeleted);
             return;
         }

@@ -36,8 +36,10 @@ class TfmUserAccess : public TfmDialogBase {
     Q_OBJECT
 
 public:
-    TfmUserAccess(TCustomUserAccessManager& AManager, TTbConnection& AConnection,
-        IUiQuestions& AQuestions, QWidget* AOwner = nullptr);
+    // Reads and writes on the manager's main connection of the moment (the
+    // dialog is kept between uses, a reconnect makes a new connection).
+    TfmUserAccess(
+        TCustomUserAccessManager& AManager, IUiQuestions& AQuestions, QWidget* AOwner = nullptr);
     ~TfmUserAccess() override;
 
     // Reads both lists again and focuses the current user and its role.
@@ -99,13 +101,19 @@ private:
     void ApplyFilter();
     bool IsOwnRoleFocused() const;
     void FocusUser(int AUserId);
+    // A role (ARoleId) or a status (AStatus) chosen in the users list; -1
+    // for the one not changed.
+    void ChangeUserCell(int AUserId, int ARoleId, int AStatus);
     void FocusRole(int ARoleId);
     QList<std::pair<int, QString>> RoleChoices() const;
     void Tell(const QString& AText);
+    // The users and roles on the main connection; throws without one.
+    TUserAccessData& Data();
 
     TCustomUserAccessManager& FManager;
     IUiQuestions& FQuestions;
     std::unique_ptr<TUserAccessData> FData;
+    TTbConnection* FDataConnection = nullptr;
     std::vector<TUserAccessUser> FUsers;
     std::vector<TUserAccessRole> FRoles;
     // The right of each permission cell: [grid row][0 or 1], null for none.

@@ -174,11 +174,10 @@ TfmUserAccess* TUserAccessUi::UsersDialog() const
 TfmUserAccess* TUserAccessUi::EnsureUsersDialog()
 {
     if (!FUsersDialog) {
-        TTbConnection* connection = FManager.MainConnection();
-        if (!connection)
+        if (!FManager.MainConnection())
             return nullptr;
         EnsureMainWindow();
-        FUsersDialog = new TfmUserAccess(FManager, *connection, FUi.Questions(), FMain.data());
+        FUsersDialog = new TfmUserAccess(FManager, FUi.Questions(), FMain.data());
     }
     return FUsersDialog.data();
 }

@@ -454,6 +454,23 @@ TEST_P(UsersDialogTest, AnEditWithoutAPasswordKeepsTheHashAndNoWidgetEverHoldsOn
             UsersDialogRow(AForm.UsersGrid(), QStringLiteral("clerk")), 0);
         AForm.acEditUser()->trigger();
         noSecretIn(&AForm);
+
+        // The status chosen in the list is written at once; his own row
+        // offers no choice.
+        EXPECT_EQ(AForm.UsersGrid()->cellWidget(
+                      UsersDialogRow(AForm.UsersGrid(), QStringLiteral("admin")), 2),
+            nullptr);
+        const int row = UsersDialogRow(AForm.UsersGrid(), QStringLiteral("clerk"));
+        auto* status = qobject_cast<QComboBox*>(AForm.UsersGrid()->cellWidget(row, 2));
+        ASSERT_NE(status, nullptr);
+        status->setFocus();
+        QTest::keyClick(status, Qt::Key_Down);
+        EXPECT_EQ(
+            Shop.scalar(QStringLiteral(
+                            "SELECT user_status FROM tb_admin_users WHERE user_name = 'clerk'"))
+                .toInt(),
+            0);
+        EXPECT_EQ(AForm.UsersGrid()->item(row, 2)->text(), QStringLiteral("Inactive"));
         AForm.bbOk()->click();
     });
     MenuCommand(QStringLiteral("&Users and Permissions..."))->trigger();
