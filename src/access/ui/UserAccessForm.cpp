@@ -90,7 +90,7 @@ TfmUserAccess::TfmUserAccess(
     setObjectName(QStringLiteral("fmUserAccess"));
     SetFormDescription(QStringLiteral("Manage users and permissions"));
     HelpDefBtn()->hide();
-    resize(800, 560);
+    resize(860, 600);
     auto* layout = new QVBoxLayout(ContentPanel());
     layout->setContentsMargins(8, 6, 8, 6);
     FPages = new QTabWidget(ContentPanel());
@@ -141,6 +141,8 @@ void TfmUserAccess::BuildUsersPage(QWidget* APage)
     FUsersGrid = UserAccessFormGrid(APage, QStringLiteral("UsersGrid"),
         {QStringLiteral("User name"), QStringLiteral("Role"), QStringLiteral("Status")});
     FUsersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FUsersGrid->setColumnWidth(0, 220);
+    FUsersGrid->setColumnWidth(1, 220);
     for (QAction* action : {FAddUser, FEditUser, FDelUser}) {
         bar->addAction(action);
         FUsersGrid->addAction(action);
@@ -267,7 +269,7 @@ void TfmUserAccess::BuildRolesPage(QWidget* APage)
     FRolesHint->SetLabelText(QStringLiteral(
         "Checking an item grants that permission to the selected role. Anybody with direct "
         "access to the database can override these restrictions."));
-    FRolesHint->setFixedHeight(52);
+    FRolesHint->setFixedHeight(62);
     right->addWidget(FRolesHint);
     layout->addLayout(right, 3);
 }
