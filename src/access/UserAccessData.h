@@ -23,13 +23,8 @@ namespace tb {
 class TCustomUserAccessManager;
 class TTbConnection;
 
-// The texts of the checks and questions of the users and roles.
-inline const QString questionEnableAccessManagement = QStringLiteral(
-    "By this request Tillbay will create tables in your database to store user names and "
-    "permissions. \nThese tables will not affect your current data. \nEnable access management "
-    "and create tables?");
-inline const QString msgConfirmDisableAccessManagement =
-    QStringLiteral("Are you sure you want to disable Access Management?");
+// The texts of the checks and warnings of the users and roles (the
+// questions are the dialogs' own, app/UiServices.cpp).
 inline const QString cvUserNameRequired = QStringLiteral("User name is a required field");
 inline const QString cvPasswordRequired = QStringLiteral("Password is a required field");
 inline const QString cvPasswordRequiredConfirm =
@@ -42,12 +37,8 @@ inline const QString cvRoleRequired = QStringLiteral("Role is a required field")
 inline const QString cvRoleExists =
     QStringLiteral("A role with the same role name already exists.");
 inline const QString cvStatusRequired = QStringLiteral("Status is a required field");
-inline const QString cvDeleteSelectedUsers =
-    QStringLiteral("Are you sure you want to delete selected users?");
 inline const QString cvCannotDeleterOwnAccount =
     QStringLiteral("You cannot delete your own account");
-inline const QString cvDeleteSelectedRole =
-    QStringLiteral("Are you sure you want to delete selected role?");
 inline const QString cvRolesCannotDeleted =
     QStringLiteral("Self-assigned roles cannot be deleted.");
 inline const QString cvActive = QStringLiteral("Active");

@@ -32,6 +32,18 @@ bool AskYesNo(int ADialogId, const QString& AText, const QString& ADialogName, i
         == mrYes;
 }
 
+// The questions of the users and rights.
+const QString questionEnableAccessManagement = QStringLiteral(
+    "By this request Tillbay will create tables in your database to store user names and "
+    "permissions. \nThese tables will not affect your current data. \nEnable access management "
+    "and create tables?");
+const QString msgConfirmDisableAccessManagement =
+    QStringLiteral("Are you sure you want to disable Access Management?");
+const QString cvDeleteSelectedUsers =
+    QStringLiteral("Are you sure you want to delete selected users?");
+const QString cvDeleteSelectedRole =
+    QStringLiteral("Are you sure you want to delete selected role?");
+
 // The first administrator's own password, typed twice: no shop starts
 // protected by a password every installation knows.
 QString AskNewAdministratorPassword()
@@ -169,31 +181,21 @@ public:
 
     bool ConfirmRemoveProtection() override
     {
-        return ShowConfirmation(
-            QStringLiteral("Are you sure you want to disable Access Management?"));
+        return ShowConfirmation(msgConfirmDisableAccessManagement);
     }
 
     void TellLoginRefused(const QString& AText) override { ShowMessageInformation(AText); }
 
     bool ConfirmEnableAccessManagement() override
     {
-        return ShowConfirmation(QStringLiteral(
-            "By this request Tillbay will create tables in your database to store user names and "
-            "permissions. \nThese tables will not affect your current data. \nEnable access "
-            "management and create tables?"));
+        return ShowConfirmation(questionEnableAccessManagement);
     }
 
     QString AskAdministratorPassword() override { return AskNewAdministratorPassword(); }
 
-    bool ConfirmDeleteSelectedUsers() override
-    {
-        return ShowConfirmation(QStringLiteral("Are you sure you want to delete selected users?"));
-    }
+    bool ConfirmDeleteSelectedUsers() override { return ShowConfirmation(cvDeleteSelectedUsers); }
 
-    bool ConfirmDeleteSelectedRole() override
-    {
-        return ShowConfirmation(QStringLiteral("Are you sure you want to delete selected role?"));
-    }
+    bool ConfirmDeleteSelectedRole() override { return ShowConfirmation(cvDeleteSelectedRole); }
 
     bool ConfirmClearAccessLog() override
     {
