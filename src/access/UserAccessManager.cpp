@@ -519,8 +519,10 @@ void TCustomUserAccessManager::StoreOfflineCopy()
 void TCustomUserAccessManager::LogAccessEvent(
     const QString& AEvent, const QString& AMethodName, const QString& AUserName)
 {
+    // Only a shop whose tables answered keeps a log: a lost connection is
+    // not asked again for every refused login.
     TTbConnection* connection = MainConnection();
-    if (!connection)
+    if (!connection || !connection->Connected() || FAccessControlState != TAccessControlState::On)
         return;
     TUserAccessLog(*connection)
         .Write(AUserName.isEmpty() ? FUserPermissions->UserName : AUserName, ProfileName(),

@@ -215,7 +215,8 @@ public:
     // The name of the main connection's profile: the log's "Store".
     QString ProfileName() const;
     // Writes an event into the shop's access log under the current user (or
-    // AUserName when given); a log that cannot take it costs a main-log line.
+    // AUserName when given) while the last table test said on; a log that
+    // cannot take it costs a main-log line.
     void LogAccessEvent(
         const QString& AEvent, const QString& AMethodName, const QString& AUserName = {});
     // The hash stored for a new password.
