@@ -378,8 +378,9 @@ bool TCustomUserAccessManager::CreateUserAccessDB(const QString& AAdminPassword)
             return false;
         TUserAccessTables(*connection).CreateTables();
         FUserPermissions->RoleName = kAdministratorsRole;
-        // The first administrator starts with the default password; the
-        // windows ask for a new one at once.
+        // The "User Access" menu asks for the first administrator's own
+        // password; the settings' default stands in only for callers that
+        // give none.
         const QString password =
             AAdminPassword.isEmpty() ? Setting(kDefaultAdminPasswordKey) : AAdminPassword;
         if (password.isEmpty())
