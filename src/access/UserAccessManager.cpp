@@ -3,6 +3,7 @@
 #include "access/AccessFormClasses.h"
 #include "access/LogoutTimer.h"
 #include "access/OfflineCopy.h"
+#include "access/UserAccessLog.h"
 #include "access/UserAccessTables.h"
 #include "app/DataRelatedMethods.h"
 #include "app/ReconnectHandlers.h"
@@ -106,8 +107,24 @@ bool TCustomUserAccessManager::AccessGranted(int ARight)
 
 void TCustomUserAccessManager::CheckAccessGranted(int ARight)
 {
-    if (!AccessGranted(ARight))
-        throw EUserAccessDenied();
+    if (AccessGranted(ARight))
+        return;
+    if (FAccessControlState == TAccessControlState::On) {
+        QString what = QStringLiteral("right %1").arg(ARight);
+        const auto& rights = RightItemList();
+        if (const auto found = rights.find(ARight); found != rights.end() && found->second) {
+            const TAccessRight* right = found->second;
+            what = QStringLiteral("%1 %2 (right %3)")
+                       .arg(right->AccessRow() ? right->AccessRow()->Caption() : QString(),
+                           right->Caption())
+                       .arg(ARight);
+        } else if (ARight == 33) {
+            what = QStringLiteral("User Access Log (right 33)");
+        }
+        LogAccessEvent(
+            QStringLiteral("Access denied: ") + what, QStringLiteral("CheckAccessGranted"));
+    }
+    throw EUserAccessDenied();
 }
 
 TAccessRowList& TCustomUserAccessManager::Rows()
@@ -353,7 +370,7 @@ QString TCustomUserAccessManager::NewPasswordHash(const QString& APassword) cons
     return HashPassword(APassword, Argon2ParamsFromText(Setting(kHashParamsKey)));
 }
 
-bool TCustomUserAccessManager::CreateUserAccessDB()
+bool TCustomUserAccessManager::CreateUserAccessDB(const QString& AAdminPassword)
 {
     TTbConnection* connection = MainConnection();
     try {
@@ -361,9 +378,11 @@ bool TCustomUserAccessManager::CreateUserAccessDB()
             return false;
         TUserAccessTables(*connection).CreateTables();
         FUserPermissions->RoleName = kAdministratorsRole;
-        // The first administrator starts with the default password; the
-        // windows ask for a new one at once.
-        const QString password = Setting(kDefaultAdminPasswordKey);
+        // The "User Access" menu asks for the first administrator's own
+        // password; the settings' default stands in only for callers that
+        // give none.
+        const QString password =
+            AAdminPassword.isEmpty() ? Setting(kDefaultAdminPasswordKey) : AAdminPassword;
         if (password.isEmpty())
             throw Exception(QStringLiteral("No default administrator password is set"));
         if (!ModifyOrAddUserToDB(password))
@@ -377,8 +396,17 @@ bool TCustomUserAccessManager::CreateUserAccessDB()
         LogManagerException(E, QStringLiteral("CreateUserAccessDB"));
     }
     const bool on = UserRightTableExists() == TAccessControlState::On;
-    if (on)
+    if (on) {
         SetLastLogonData();
+        // The log outlives the protection: made once, if missing.
+        try {
+            TUserAccessLog(*connection).CreateTable();
+        } catch (const std::exception& E) {
+            LogManagerException(E, QStringLiteral("CreateUserAccessDB"));
+        }
+        LogAccessEvent(
+            QStringLiteral("Protection switched on"), QStringLiteral("CreateUserAccessDB"));
+    }
     return on;
 }
 
@@ -387,6 +415,7 @@ bool TCustomUserAccessManager::DropUserAccessDB()
     if (!AccessGranted(kAdministratorRight) || !FUserPermissions->IsAdmin())
         throw EUserAccessDenied();
     TTbConnection* connection = MainConnection();
+    const QString who = FUserPermissions->UserName;
     bool dropped = false;
     try {
         if (!connection)
@@ -399,8 +428,11 @@ bool TCustomUserAccessManager::DropUserAccessDB()
     } catch (const std::exception& E) {
         LogManagerException(E, QStringLiteral("DropUserAccessDB"));
     }
-    if (dropped)
+    if (dropped) {
         SetDefaultAdminRightData();
+        LogAccessEvent(
+            QStringLiteral("Protection switched off"), QStringLiteral("DropUserAccessDB"), who);
+    }
     UserRightTableExists();
     if (dropped) {
         UnLockMainFormItems();
@@ -478,6 +510,36 @@ void TCustomUserAccessManager::SetLastLogonData()
     } catch (const std::exception& E) {
         LogManagerException(E, QStringLiteral("SetLastLogonData"));
     }
+}
+
+void TCustomUserAccessManager::StoreOfflineCopy()
+{
+    SetLastLogonData();
+}
+
+void TCustomUserAccessManager::LogAccessEvent(
+    const QString& AEvent, const QString& AMethodName, const QString& AUserName)
+{
+    // Only a shop whose tables answered keeps a log: a lost connection is
+    // not asked again for every refused login.
+    TTbConnection* connection = MainConnection();
+    if (!connection || !connection->Connected() || FAccessControlState != TAccessControlState::On)
+        return;
+    TUserAccessLog(*connection)
+        .Write(AUserName.isEmpty() ? FUserPermissions->UserName : AUserName, ProfileName(),
+            (AMethodName.contains(u'.') ? AMethodName : kManagerTag + AMethodName)
+                + QStringLiteral("()"),
+            AEvent);
+}
+
+void TCustomUserAccessManager::UpdateCurrentUserAccount(
+    const QString& AOldName, const QString& ANewName, bool AIsLogout, int ALogoutTime)
+{
+    if (!fLogged || !IsCurrentUser(AOldName))
+        return;
+    FUserPermissions->UserName = ANewName.trimmed();
+    FUserPermissions->fIsUserLogout = AIsLogout;
+    FUserPermissions->fUserLogoutTime = ALogoutTime;
 }
 
 void TCustomUserAccessManager::ClearLastLogonData()
@@ -672,12 +734,17 @@ TLoginResult TCustomUserAccessManager::LoginUser(const QString& ALogin, const QS
         result.Error = kIncorrectLogin;
         return result;
     }
-    if (!user)
+    if (!user) {
+        // The name as typed, never the password.
+        LogAccessEvent(QStringLiteral("Login refused: ") + result.Error,
+            QStringLiteral("LoginUser"), ALogin.trimmed());
         return result;
+    }
     ++FLogonCount;
     SetCurrentUser(std::move(*user));
     result.Ok = true;
     result.Error.clear();
+    LogAccessEvent(QStringLiteral("Logged in"), QStringLiteral("LoginUser"));
     return result;
 }
 
@@ -737,6 +804,8 @@ bool TCustomUserAccessManager::LoginWithRememberedToken()
             return false;
         ++FLogonCount;
         SetCurrentUser(UserFromRow(*row));
+        LogAccessEvent(QStringLiteral("Logged in with the remembered login"),
+            QStringLiteral("LoginWithRememberedToken"));
         return true;
     } catch (const std::exception& E) {
         LogManagerException(E, QStringLiteral("LoginWithRememberedToken"));
@@ -799,6 +868,12 @@ void TCustomUserAccessManager::ForgetRememberedToken(bool AKeepRememberFlag)
 
 void TCustomUserAccessManager::Logout(bool AInteractive)
 {
+    if (fLogged && FAccessControlState == TAccessControlState::On) {
+        LogAccessEvent(AInteractive ? QStringLiteral("Logged out")
+                                    : QStringLiteral("Logged out after %1 idle minutes")
+                                          .arg(fLogoutTimer->IntervalMs() / 60000),
+            AInteractive ? QStringLiteral("Logout") : QStringLiteral("OnLogoutTimer"));
+    }
     StopLogoutTimer();
     ForgetRememberedToken(false);
     ClearUserRightData();

@@ -148,9 +148,10 @@ public:
     // holds users, drops an empty one. Stores and returns the answer.
     TAccessControlState UserRightTableExists();
     // Switching protection on: both tables, the role "Administrators" and the
-    // user "admin" with the default administrator password. False (logged)
-    // when it failed or protection was on already.
-    bool CreateUserAccessDB();
+    // user "admin" with AAdminPassword (empty: the default administrator
+    // password of the settings), and the access log's table when missing.
+    // False (logged) when it failed or protection was on already.
+    bool CreateUserAccessDB(const QString& AAdminPassword = {});
     // "Remove Protection": administrator only (EUserAccessDenied otherwise);
     // drops the tables and the remembered tokens; false (logged) on failure.
     bool DropUserAccessDB();
@@ -208,6 +209,25 @@ public:
     // Compares the clock now (the poll timer does so regularly).
     void CheckLogoutTimer();
 
+    // --- The access log and the windows' data --------------------------------------------
+    // The main store connection (null without one).
+    TTbConnection* MainConnection() const;
+    // The name of the main connection's profile: the log's "Store".
+    QString ProfileName() const;
+    // Writes an event into the shop's access log under the current user (or
+    // AUserName when given) while the last table test said on; a log that
+    // cannot take it costs a main-log line.
+    void LogAccessEvent(
+        const QString& AEvent, const QString& AMethodName, const QString& AUserName = {});
+    // The hash stored for a new password.
+    QString NewPasswordHash(const QString& APassword) const;
+    // The users or roles changed: the offline copy of this profile follows.
+    void StoreOfflineCopy();
+    // The users dialog changed the account AOldName: when that is the
+    // current user, its name and idle log-out settings follow.
+    void UpdateCurrentUserAccount(
+        const QString& AOldName, const QString& ANewName, bool AIsLogout, int ALogoutTime);
+
     // --- The windows' side ----------------------------------------------------------
     void SetUi(IUserAccessUi* AUi) { FUi = AUi; }
     IUserAccessUi* Ui() const { return FUi; }
@@ -240,14 +260,11 @@ protected:
 
 private:
     friend class TAccessRow;
-    TTbConnection* MainConnection() const;
     // The profile of the main connection (else the current one).
     TConfigItem* ProfileItem() const;
-    QString ProfileName() const;
     // The settings of that profile's manager (else the program's).
     TCustomManagerSettings& Settings() const;
     QString Setting(const QString& AKey) const;
-    QString NewPasswordHash(const QString& APassword) const;
     TLoginDialogRequest DialogRequest(bool AAllowAutoLogin) const;
     // Throws when the tables cannot be read; nullopt with AResult.Error set
     // for refused credentials.

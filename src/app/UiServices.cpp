@@ -9,8 +9,14 @@
 #include "shopmodel/ImageTransfer.h"
 
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 namespace tb {
 
@@ -24,6 +30,55 @@ bool AskYesNo(int ADialogId, const QString& AText, const QString& ADialogName, i
                MsgDlgButton(TMsgDlgBtn::mbYes) | MsgDlgButton(TMsgDlgBtn::mbNo), TMsgDlgBtn::mbYes,
                TMsgDlgType::mtConfirmation, ARemembered)
         == mrYes;
+}
+
+// The questions of the users and rights.
+const QString questionEnableAccessManagement = QStringLiteral(
+    "By this request Tillbay will create tables in your database to store user names and "
+    "permissions. \nThese tables will not affect your current data. \nEnable access management "
+    "and create tables?");
+const QString msgConfirmDisableAccessManagement =
+    QStringLiteral("Are you sure you want to disable Access Management?");
+const QString cvDeleteSelectedUsers =
+    QStringLiteral("Are you sure you want to delete selected users?");
+const QString cvDeleteSelectedRole =
+    QStringLiteral("Are you sure you want to delete selected role?");
+
+// The first administrator's own password, typed twice: no shop starts
+// protected by a password every installation knows.
+QString AskNewAdministratorPassword()
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("dlgAdministratorPassword"));
+    dialog.setWindowTitle(QStringLiteral("Administrator password"));
+    auto* layout = new QFormLayout(&dialog);
+    auto* text = new QLabel(QStringLiteral("Protection is switched on with the administrator "
+                                           "<b>admin</b>. Choose the password admin logs in "
+                                           "with."),
+        &dialog);
+    text->setWordWrap(true);
+    layout->addRow(text);
+    auto* password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    auto* confirm = new QLineEdit(&dialog);
+    confirm->setEchoMode(QLineEdit::Password);
+    layout->addRow(QStringLiteral("Password:"), password);
+    layout->addRow(QStringLiteral("Confirm password:"), confirm);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addRow(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    const auto update = [=] {
+        ok->setEnabled(
+            !password->text().trimmed().isEmpty() && password->text() == confirm->text());
+    };
+    QObject::connect(password, &QLineEdit::textChanged, &dialog, update);
+    QObject::connect(confirm, &QLineEdit::textChanged, &dialog, update);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return password->text();
 }
 
 TQuestionDialogs& QuestionDialogs()
@@ -126,11 +181,29 @@ public:
 
     bool ConfirmRemoveProtection() override
     {
-        return ShowConfirmation(
-            QStringLiteral("Are you sure you want to disable Access Management?"));
+        return ShowConfirmation(msgConfirmDisableAccessManagement);
     }
 
     void TellLoginRefused(const QString& AText) override { ShowMessageInformation(AText); }
+
+    bool ConfirmEnableAccessManagement() override
+    {
+        return ShowConfirmation(questionEnableAccessManagement);
+    }
+
+    QString AskAdministratorPassword() override { return AskNewAdministratorPassword(); }
+
+    bool ConfirmDeleteSelectedUsers() override { return ShowConfirmation(cvDeleteSelectedUsers); }
+
+    bool ConfirmDeleteSelectedRole() override { return ShowConfirmation(cvDeleteSelectedRole); }
+
+    bool ConfirmClearAccessLog() override
+    {
+        return ShowConfirmation(
+            QStringLiteral("Are you sure you want to delete all events of the user access log?"));
+    }
+
+    void TellUserAccessWarning(const QString& AText) override { ShowMessageInformation(AText); }
 
     bool ConfirmCloseWithUploads(int AUploads) override
     {

@@ -126,6 +126,21 @@ public:
     virtual bool ConfirmRemoveProtection() = 0;
     // Tells why a login was refused ("Incorrect login or password.").
     virtual void TellLoginRefused(const QString& AText) = 0;
+    // Whether protection is switched on: tables for the users and roles
+    // are made in the shop database.
+    virtual bool ConfirmEnableAccessManagement() = 0;
+    // The password the administrator "admin" gets when protection is
+    // switched on, typed twice; empty when cancelled.
+    virtual QString AskAdministratorPassword() = 0;
+    // Whether the selected users are deleted.
+    virtual bool ConfirmDeleteSelectedUsers() = 0;
+    // Whether the focused role is deleted.
+    virtual bool ConfirmDeleteSelectedRole() = 0;
+    // Whether the access log's events are deleted.
+    virtual bool ConfirmClearAccessLog() = 0;
+    // Tells why a user or role was not written or a change was refused
+    // ("A user with the same user name already exists.").
+    virtual void TellUserAccessWarning(const QString& AText) = 0;
 
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().

@@ -5,7 +5,8 @@
 // chosen in its tree, the remote browser on a shop's files on the test FTP
 // server, the connection wizard's pages (one with a balloon that says why it
 // stays), the connection checker after a failed run, and the login dialog, a
-// clerk's ribbon and the locked main window of a protected shop, into
+// clerk's ribbon and the locked main window of a protected shop, the users
+// dialog's pages, the user and role dialogs and the access log, into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
@@ -215,6 +216,11 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "order-customers",
              "report-invoice",
              "report-parameters",
+             "user-access-users",
+             "user-access-roles",
+             "user-access-user-edit",
+             "user-access-role-edit",
+             "user-access-log",
              "user-access-login",
              "user-access-clerk",
              "user-access-locked",

@@ -54,6 +54,11 @@ public:
     QList<bool> replaceSheet;
     QList<bool> logout;
     QList<bool> removeProtection;
+    QList<bool> enableAccessManagement;
+    QList<QString> administratorPasswords;
+    QList<bool> deleteUsers;
+    QList<bool> deleteRole;
+    QList<bool> clearAccessLog;
 
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
@@ -216,6 +221,35 @@ public:
     void TellLoginRefused(const QString& AText) override
     {
         record(QStringLiteral("TellLoginRefused"), {AText});
+    }
+    bool ConfirmEnableAccessManagement() override
+    {
+        record(QStringLiteral("ConfirmEnableAccessManagement"), {});
+        return next(enableAccessManagement, false);
+    }
+    QString AskAdministratorPassword() override
+    {
+        record(QStringLiteral("AskAdministratorPassword"), {});
+        return next(administratorPasswords, QString());
+    }
+    bool ConfirmDeleteSelectedUsers() override
+    {
+        record(QStringLiteral("ConfirmDeleteSelectedUsers"), {});
+        return next(deleteUsers, false);
+    }
+    bool ConfirmDeleteSelectedRole() override
+    {
+        record(QStringLiteral("ConfirmDeleteSelectedRole"), {});
+        return next(deleteRole, false);
+    }
+    bool ConfirmClearAccessLog() override
+    {
+        record(QStringLiteral("ConfirmClearAccessLog"), {});
+        return next(clearAccessLog, false);
+    }
+    void TellUserAccessWarning(const QString& AText) override
+    {
+        record(QStringLiteral("TellUserAccessWarning"), {AText});
     }
     int RunDialog(QDialog& ADialog) override
     {

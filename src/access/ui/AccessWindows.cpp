@@ -2,9 +2,13 @@
 
 #include "access/AccessFormClasses.h"
 #include "access/ProgramUserAccess.h"
+#include "access/UserAccessData.h"
 #include "access/UserAccessManager.h"
 #include "access/ui/LoginForm.h"
+#include "access/ui/UserAccessConsole.h"
+#include "access/ui/UserAccessForm.h"
 #include "access/ui/UserAccessUi.h"
+#include "access/ui/UserEditForms.h"
 #include "app/ChildBase.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
@@ -17,6 +21,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
 
 #include <memory>
@@ -86,8 +92,121 @@ bool AccessWindowsTourClerkRight(int ARight)
     return ARight > 0 && ARight < 256;
 }
 
+// The tour's protected shop: its administrator, a role of ticks and a clerk.
+void AccessWindowsTourProtect(TCustomUserAccessManager& AManager)
+{
+    if (AManager.UserRightTableExists() != TAccessControlState::Off)
+        return;
+    TTbConnection* connection = AManager.MainConnection();
+    if (!connection || !AManager.CreateUserAccessDB(QStringLiteral("Tour-admin-1")))
+        return;
+    TUserAccessData data(*connection, AManager);
+    TUserAccessRole clerks;
+    clerks.RoleName = QStringLiteral("Clerks");
+    for (int right : {kCustomerViewRight, 12, kOrderViewRight, 14, 22})
+        clerks.Permissions.Set(right);
+    data.PostRole(clerks);
+    TUserAccessUser clerk;
+    clerk.UserName = QStringLiteral("clerk");
+    clerk.RoleId = clerks.RoleId;
+    clerk.IsLogout = true;
+    clerk.LogoutTime = 15;
+    data.PostUser(clerk, QStringLiteral("Tour-clerk-1"));
+    TUserAccessUser night;
+    night.UserName = QStringLiteral("night shift");
+    night.RoleId = clerks.RoleId;
+    night.UserStatus = 0;
+    data.PostUser(night, QStringLiteral("Tour-clerk-2"));
+    // A refused login for the log.
+    AManager.LoginUser(QStringLiteral("Clark"), QStringLiteral("wrong"));
+}
+
+QAction* AccessWindowsTourCommand(TfmMain& AMain, const QString& AName)
+{
+    for (QAction* action : AMain.UserAccessMenu()->actions()) {
+        if (action->objectName() == AName)
+            return action;
+    }
+    return nullptr;
+}
+
 void RegisterAccessScreenshotSteps()
 {
+    // The users dialog from the "User Access" menu of a shop the tour protects.
+    AddScreenshotStep(QStringLiteral("user-access-users"), [](TfmMain& AMain) -> QWidget* {
+        TCustomUserAccessManager* manager = UserAccessManager();
+        TUserAccessUi* ui = TUserAccessUi::Instance();
+        if (!manager || !ui)
+            return nullptr;
+        ui->AttachMainWindow(&AMain);
+        AccessWindowsTourProtect(*manager);
+        ui->SetUsersDialogModeless(true);
+        if (QAction* command = AccessWindowsTourCommand(AMain, QStringLiteral("acSetUserRigth1")))
+            command->trigger();
+        ui->SetUsersDialogModeless(false);
+        return ui->UsersDialog();
+    });
+    AddScreenshotStep(QStringLiteral("user-access-roles"), [](TfmMain&) -> QWidget* {
+        TUserAccessUi* ui = TUserAccessUi::Instance();
+        TfmUserAccess* dialog = ui ? ui->UsersDialog() : nullptr;
+        if (!dialog)
+            return nullptr;
+        dialog->show();
+        dialog->pcUserAccess()->setCurrentIndex(1);
+        for (int row = 0; row < dialog->RolesGrid()->rowCount(); ++row) {
+            if (dialog->RolesGrid()->item(row, 0)->text() == QStringLiteral("Clerks"))
+                dialog->RolesGrid()->setCurrentCell(row, 0);
+        }
+        return dialog;
+    });
+    AddScreenshotStep(QStringLiteral("user-access-user-edit"), [](TfmMain& AMain) -> QWidget* {
+        TUserAccessUi* ui = TUserAccessUi::Instance();
+        TfmUserAccess* dialog = ui ? ui->UsersDialog() : nullptr;
+        TCustomUserAccessManager* manager = UserAccessManager();
+        if (!dialog || !manager || !manager->MainConnection())
+            return nullptr;
+        dialog->show();
+        dialog->pcUserAccess()->setCurrentIndex(0);
+        TUserAccessData data(*manager->MainConnection(), *manager);
+        QList<std::pair<int, QString>> roles;
+        for (const TUserAccessRole& role : data.Roles())
+            roles.append({role.RoleId, role.RoleName});
+        TUserAccessUser clerk;
+        for (const TUserAccessUser& user : data.Users()) {
+            if (user.UserName == QStringLiteral("clerk"))
+                clerk = user;
+        }
+        auto* form = new TfmUserEdit(AMain.Ui().Questions(), clerk, roles, {}, false, {}, dialog);
+        FreeAfterScreenshot(form);
+        form->show();
+        return form;
+    });
+    AddScreenshotStep(QStringLiteral("user-access-role-edit"), [](TfmMain& AMain) -> QWidget* {
+        TUserAccessUi* ui = TUserAccessUi::Instance();
+        TfmUserAccess* dialog = ui ? ui->UsersDialog() : nullptr;
+        if (!dialog)
+            return nullptr;
+        dialog->show();
+        dialog->pcUserAccess()->setCurrentIndex(1);
+        auto* form =
+            new TfmRoleEdit(AMain.Ui().Questions(), QStringLiteral("Night shift"), {}, {}, dialog);
+        FreeAfterScreenshot(form);
+        form->show();
+        return form;
+    });
+    // The log window from the menu: the tour's own events.
+    AddScreenshotStep(QStringLiteral("user-access-log"), [](TfmMain& AMain) -> QWidget* {
+        if (TUserAccessUi* ui = TUserAccessUi::Instance()) {
+            if (TfmUserAccess* dialog = ui->UsersDialog())
+                dialog->hide();
+        }
+        if (QAction* command =
+                AccessWindowsTourCommand(AMain, QStringLiteral("acShowUserAccessLogConsole1")))
+            command->trigger();
+        if (auto* console = AMain.Ui().OpenWindow<TfmUserAccessConsole>())
+            console->ApplyBestFit();
+        return nullptr;
+    });
     AddScreenshotStep(QStringLiteral("user-access-login"), [](TfmMain& AMain) -> QWidget* {
         TCustomUserAccessManager* manager = UserAccessManager();
         if (!manager)

@@ -1,6 +1,9 @@
 #include "access/ui/UserAccessUi.h"
 
+#include "access/UserAccessData.h"
 #include "access/ui/LoginForm.h"
+#include "access/ui/UserAccessConsole.h"
+#include "access/ui/UserAccessForm.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/TbCore.h"
@@ -33,6 +36,14 @@ TUserAccessUi::TUserAccessUi(TUiServices& AUi, TCustomUserAccessManager& AManage
     : FUi(AUi), FManager(AManager), FManagerAlive(&AManager)
 {
     setObjectName(QStringLiteral("dmUserAccessData"));
+    FSetUserRigth = new QAction(QStringLiteral("&Users and Permissions..."), this);
+    FSetUserRigth->setObjectName(QStringLiteral("acSetUserRigth1"));
+    FSetUserRigth->setToolTip(QStringLiteral("Manage users and permissions"));
+    FSetUserRigth->setStatusTip(FSetUserRigth->toolTip());
+    FShowLog = new QAction(QStringLiteral("User Access Log"), this);
+    FShowLog->setObjectName(QStringLiteral("acShowUserAccessLogConsole1"));
+    connect(FSetUserRigth, &QAction::triggered, this, &TUserAccessUi::SetUserRigthExecute);
+    connect(FShowLog, &QAction::triggered, this, &TUserAccessUi::ShowLogExecute);
     FLogin = new QAction(QStringLiteral("Lo&gin"), this);
     FLogin->setObjectName(QStringLiteral("acLogin1"));
     FLogout = new QAction(QStringLiteral("L&ogout"), this);
@@ -82,6 +93,7 @@ TUserAccessUi::~TUserAccessUi()
         if (FManagerAlive && FManager.Ui() == this)
             FManager.SetUi(nullptr);
         delete FLockPanel.data();
+        delete FUsersDialog.data();
         if (FMain)
             FMain->UserAccessMenu()->clear();
     } catch (const std::exception& E) {
@@ -104,12 +116,7 @@ void TUserAccessUi::AttachMainWindow(TfmMain* AMain)
     if (!AMain || AMain == FMain)
         return;
     FMain = AMain;
-    QMenu* menu = AMain->UserAccessMenu();
-    menu->clear();
-    menu->addAction(FLogin);
-    menu->addAction(FLogout);
-    menu->addAction(FDropAccessTable);
-    connect(menu, &QMenu::aboutToShow, this, &TUserAccessUi::UpdateActions, Qt::UniqueConnection);
+    CreateMenu(AMain->UserAccessMenu());
     AMain->ShowUserAccessMenu();
     // The ribbon's commands follow a change of user at once, not only at
     // the window's next status refresh.
@@ -148,11 +155,79 @@ void TUserAccessUi::AttachMainWindow(TfmMain* AMain)
     UpdateActions();
 }
 
+void TUserAccessUi::CreateMenu(QMenu* AMenu)
+{
+    if (!AMenu)
+        return;
+    AMenu->clear();
+    for (QAction* action : {FSetUserRigth, FLogin, FLogout, FDropAccessTable, FShowLog})
+        AMenu->addAction(action);
+    connect(AMenu, &QMenu::aboutToShow, this, &TUserAccessUi::UpdateActions, Qt::UniqueConnection);
+    UpdateActions();
+}
+
+TfmUserAccess* TUserAccessUi::UsersDialog() const
+{
+    return FUsersDialog.data();
+}
+
+TfmUserAccess* TUserAccessUi::EnsureUsersDialog()
+{
+    if (!FUsersDialog) {
+        if (!FManager.MainConnection())
+            return nullptr;
+        EnsureMainWindow();
+        FUsersDialog = new TfmUserAccess(FManager, FUi.Questions(), FMain.data());
+    }
+    return FUsersDialog.data();
+}
+
+void TUserAccessUi::SetUserRigthExecute()
+{
+    try {
+        if (FManager.UserRightTableExists() == TAccessControlState::Off) {
+            if (!FUi.Questions().ConfirmEnableAccessManagement())
+                return;
+            // The first administrator's own password: no shop is protected
+            // by a password every installation knows.
+            const QString password = FUi.Questions().AskAdministratorPassword();
+            if (password.isEmpty())
+                return;
+            FManager.CreateUserAccessDB(password);
+            FManager.SetControlPermissions();
+        }
+        if (FManager.AccessControlState() == TAccessControlState::On) {
+            TfmUserAccess* dialog = EnsureUsersDialog();
+            if (dialog && FUsersDialogModeless) {
+                dialog->show();
+                return;
+            }
+            if (dialog)
+                FUi.Questions().RunDialog(*dialog);
+            FManager.StartLogoutTimer();
+        }
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmUserAccessData.acSetUserRigth1Execute()"));
+    }
+    UpdateActions();
+}
+
+void TUserAccessUi::ShowLogExecute()
+{
+    try {
+        ShowUserAccessConsole(FUi);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TdmUserAccessData.acShowUserAccessLogConsole1Execute()"));
+    }
+}
+
 void TUserAccessUi::UpdateActions()
 {
     const TUserPermissions& user = FManager.UserPermissions();
     const bool someone = !user.UserName.trimmed().isEmpty();
     const bool on = FManager.AccessControlState() == TAccessControlState::On;
+    FSetUserRigth->setEnabled(FManager.LoggedIn());
+    FShowLog->setEnabled(FManager.AccessGranted(33));
     FLogin->setEnabled(!someone);
     FLogout->setEnabled(someone && on);
     FDropAccessTable->setEnabled(on && someone && user.IsAdmin());

@@ -2,8 +2,9 @@
 // The windows' side of the users and rights: what the user-access manager
 // asks of the user interface (the login dialog, the main window's lock with
 // its reason, the registered actions and controls, the child windows the
-// user may no longer keep open), the "User Access" menu ("Lo&gin",
-// "L&ogout", "Remove Protection"), the login dialog half a second after an
+// user may no longer keep open), the "User Access" menu ("&Users and
+// Permissions...", "Lo&gin", "L&ogout", "Remove Protection", "User Access
+// Log"), the users dialog (kept once made), the login dialog half a second after an
 // interactive logout, and the application-wide watch on key presses and
 // mouse moves that restarts the idle log-out period.
 //
@@ -22,11 +23,13 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace tb {
 
 class TfmMain;
+class TfmUserAccess;
 class TUiServices;
 
 class TUserAccessUi : public QObject, public IUserAccessUi {
@@ -48,6 +51,18 @@ public:
     // The registry of the actions and controls that follow a right.
     TAccessComponentList& Components() { return FComponents; }
 
+    // Puts the menu's commands, in order, into AMenu (its items before go);
+    // nothing for null.
+    void CreateMenu(QMenu* AMenu);
+    QAction* acSetUserRigth() const { return FSetUserRigth; }
+    QAction* acShowUserAccessLogConsole() const { return FShowLog; }
+    // The users dialog once it was made (null before).
+    TfmUserAccess* UsersDialog() const;
+    // The users dialog, made on first use; null without a connection.
+    TfmUserAccess* EnsureUsersDialog();
+    // "&Users and Permissions..." shows the dialog without waiting for it
+    // (the screenshot tour, which must go on while it is shown).
+    void SetUsersDialogModeless(bool AModeless) { FUsersDialogModeless = AModeless; }
     QAction* acLogin() const { return FLogin; }
     QAction* acLogout() const { return FLogout; }
     QAction* acDropAccessTable() const { return FDropAccessTable; }
@@ -74,6 +89,8 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    void SetUserRigthExecute();
+    void ShowLogExecute();
     void LoginExecute();
     void LogoutExecute();
     void DropAccessTableExecute();
@@ -86,6 +103,10 @@ private:
     QPointer<TCustomUserAccessManager> FManagerAlive;
     TAccessComponentList FComponents;
     QPointer<TfmMain> FMain;
+    QAction* FSetUserRigth;
+    QAction* FShowLog;
+    QPointer<TfmUserAccess> FUsersDialog;
+    bool FUsersDialogModeless = false;
     QAction* FLogin;
     QAction* FLogout;
     QAction* FDropAccessTable;
