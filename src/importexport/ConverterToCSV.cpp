@@ -52,13 +52,19 @@ void SetXMLMappingFrameFactory(TXMLMappingFrameFactory AFactory)
     xmlFrameFactorySlot() = std::move(AFactory);
 }
 
-const TXMLMappingFrameFactory& XMLMappingFrameFactory() { return xmlFrameFactorySlot(); }
+const TXMLMappingFrameFactory& XMLMappingFrameFactory()
+{
+    return xmlFrameFactorySlot();
+}
 
 void SetSpreadsheetFrameFactory(TSpreadsheetFrameFactory AFactory)
 {
     spreadsheetFactorySlot() = std::move(AFactory);
 }
 
-const TSpreadsheetFrameFactory& SpreadsheetFrameFactory() { return spreadsheetFactorySlot(); }
+const TSpreadsheetFrameFactory& SpreadsheetFrameFactory()
+{
+    return spreadsheetFactorySlot();
+}
 
 }  // namespace tb

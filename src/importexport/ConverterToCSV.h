@@ -56,7 +56,7 @@ public:
     virtual QWidget* FrameWidget() = 0;  // null for a headless one
     // A frame: leaves its parent (before the wizard's pages go), and calls
     // AHandler when it is destroyed (its parent took it along).
-    virtual void DetachFromParent() {}
+    virtual void DetachFromParent() { }
     virtual void SetOnDestroyed(std::function<void()> AHandler) { (void)AHandler; }
     virtual void AddFields(const QStringList& AFields) = 0;
     virtual void SetConfig(const QString& AValue) = 0;
@@ -85,7 +85,7 @@ public:
     virtual QString LastError() const = 0;
     virtual TFileCharset FileCharset() const = 0;
     virtual TDelimeterSetting WrittenDialect() const = 0;
-    virtual void DetachFromParent() {}
+    virtual void DetachFromParent() { }
     virtual void SetOnDestroyed(std::function<void()> AHandler) { (void)AHandler; }
 };
 
@@ -122,8 +122,8 @@ public:
 
 // Registered by the import sources (the converter) and their widget
 // library (the mapping frame); a later registration replaces the earlier.
-using TConverterToCSVFactory
-    = std::function<std::unique_ptr<IConverterToCSV>(const TConverterToCSVInfo&)>;
+using TConverterToCSVFactory =
+    std::function<std::unique_ptr<IConverterToCSV>(const TConverterToCSVInfo&)>;
 void SetConverterToCSVFactory(TConverterToCSVFactory AFactory);
 // Null when none is registered.
 std::unique_ptr<IConverterToCSV> CreateConverterToCSV(const TConverterToCSVInfo& AInfo);
