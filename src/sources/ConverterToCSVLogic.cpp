@@ -21,6 +21,11 @@ TConverterToCSV::TConverterToCSV(const TConverterToCSVInfo& AInfo) : FInfo(AInfo
 
 TConverterToCSV::~TConverterToCSV()
 {
+    // The frames outlive us when their page still holds them.
+    if (FXML)
+        FXML->SetOnDestroyed({});
+    if (FExcel)
+        FExcel->SetOnDestroyed({});
     try {
         if (!FLastConvertInfo.TempFile.isEmpty() && QFile::exists(FLastConvertInfo.TempFile))
             QFile::remove(FLastConvertInfo.TempFile);
@@ -29,7 +34,10 @@ TConverterToCSV::~TConverterToCSV()
     }
 }
 
-QString TConverterToCSV::SettingsSeparator() { return QStringLiteral("||||||||||"); }
+QString TConverterToCSV::SettingsSeparator()
+{
+    return QStringLiteral("||||||||||");
+}
 
 QString TConverterToCSV::TempFolder()
 {
@@ -43,7 +51,8 @@ QString TConverterToCSV::TempFileName(const QString& AFolder, const QDateTime& A
     const QString stamp = AMoment.toString(QStringLiteral("dd_MM_yyyy__hh_mm_ss"));
     QString name = AFolder + QStringLiteral("Import_%1_CSV_TempFile%2.csv").arg(stamp, QString());
     if (QFile::exists(name) && !QFile::remove(name))
-        name = AFolder + QStringLiteral("Import_%1_CSV_TempFile%2.csv").arg(stamp, QStringLiteral("_1"));
+        name = AFolder
+            + QStringLiteral("Import_%1_CSV_TempFile%2.csv").arg(stamp, QStringLiteral("_1"));
     return name;
 }
 
@@ -119,7 +128,8 @@ bool TConverterToCSV::PrepeareConverting()
         try {
             ISpreadsheetToCSVConverter* excel = ExcelFrame();
             if (excel == nullptr) {
-                FLastConvertInfo.LastError = QStringLiteral("Spreadsheet files cannot be converted");
+                FLastConvertInfo.LastError =
+                    QStringLiteral("Spreadsheet files cannot be converted");
                 return false;
             }
             if (!excel->OpenFile(file->SavedFileName())) {
@@ -228,7 +238,10 @@ void TConverterToCSV::SetSettings(const QString& AValue)
     FSavedSettings = AValue;
 }
 
-bool TConverterToCSV::SettingsWasChanged() { return GetSettings() != FSavedSettings; }
+bool TConverterToCSV::SettingsWasChanged()
+{
+    return GetSettings() != FSavedSettings;
+}
 
 void TConverterToCSV::OnGoBackToConverterFrameActions()
 {
@@ -246,9 +259,10 @@ void TConverterToCSV::ClearFramesParents()
 
 void RegisterConverterToCSV()
 {
-    SetConverterToCSVFactory([](const TConverterToCSVInfo& AInfo) -> std::unique_ptr<IConverterToCSV> {
-        return std::make_unique<TConverterToCSV>(AInfo);
-    });
+    SetConverterToCSVFactory(
+        [](const TConverterToCSVInfo& AInfo) -> std::unique_ptr<IConverterToCSV> {
+            return std::make_unique<TConverterToCSV>(AInfo);
+        });
 }
 
 }  // namespace tb

@@ -16,7 +16,7 @@ namespace tb {
 // The mapping without a window: what a scheduled import converts through.
 class TXMLtoCSVHeadless : public IXMLtoCSVConverter {
 public:
-    explicit TXMLtoCSVHeadless(const QString& ARelevantFile = {}) : FModel(ARelevantFile) {}
+    explicit TXMLtoCSVHeadless(const QString& ARelevantFile = {}) : FModel(ARelevantFile) { }
     QWidget* FrameWidget() override { return nullptr; }
     void AddFields(const QStringList& AFields) override { FModel.AddFields(AFields); }
     void SetConfig(const QString& AValue) override { FModel.SetConfig(AValue); }
@@ -68,7 +68,8 @@ private:
     IXMLtoCSVConverter* XMLFrame();
     ISpreadsheetToCSVConverter* ExcelFrame();
     QString NewTempFile();
-    void RecordConversion(TSourceType AType, const QString& AError, const TDelimeterSetting& ADialect);
+    void RecordConversion(
+        TSourceType AType, const QString& AError, const TDelimeterSetting& ADialect);
 
     TConverterToCSVInfo FInfo;
     QString FSavedSettings;

@@ -41,7 +41,10 @@ QString TXMLStructureCreator::TrimBlanks(const QString& AText)
     return begin == 0 && end == AText.size() ? AText : AText.mid(begin, end - begin);
 }
 
-void TXMLStructureCreator::Clear() { FItems.clear(); }
+void TXMLStructureCreator::Clear()
+{
+    FItems.clear();
+}
 
 const TXMLStructureItem* TXMLStructureCreator::Item(int AIndex) const
 {
@@ -86,8 +89,8 @@ int TXMLStructureCreator::NextScanLimit()
     return limit;
 }
 
-int TXMLStructureCreator::FindChildEntry(int AParent, const QString& ANodeName,
-    bool AIsAttribute, int AIteration, bool AAnyIteration) const
+int TXMLStructureCreator::FindChildEntry(int AParent, const QString& ANodeName, bool AIsAttribute,
+    int AIteration, bool AAnyIteration) const
 {
     auto matches = [&](const TXMLStructureItem& item) {
         return item.NodeName == ANodeName && item.IsAttribute == AIsAttribute
@@ -124,7 +127,8 @@ int TXMLStructureCreator::AddElementEntry(TXmlDomNode E, int AParent, int AItera
     const QString name = E.name();
     if (FNodeWithName.isEmpty() || name != FNodeWithName) {
         item->NodeName = name;
-        item->NodeCaption = AIteration != 0 ? name + u'[' + QString::number(AIteration) + u']' : name;
+        item->NodeCaption =
+            AIteration != 0 ? name + u'[' + QString::number(AIteration) + u']' : name;
     } else {
         const QString parentName = E.parent().name();
         const QString text = E.text();
@@ -181,8 +185,8 @@ void TXMLStructureCreator::ScanNode(TXmlDomNode N, int AParent, int ACount, int 
             setIterable = true;
         }
     }
-    const TXmlDomNode identifier
-        = FNodeWithName.isEmpty() ? TXmlDomNode() : N.firstChildElement(FNodeWithName);
+    const TXmlDomNode identifier =
+        FNodeWithName.isEmpty() ? TXmlDomNode() : N.firstChildElement(FNodeWithName);
     int d;
     if (!isBase
         && ((!FAttributeWithName.isEmpty() && N.attribute(FAttributeWithName)) || identifier)) {
@@ -259,8 +263,7 @@ void TXMLStructureCreator::ScanNode(TXmlDomNode N, int AParent, int ACount, int 
         if (!FNodeWithName.isEmpty() && childName == FNodeWithName)
             continue;
         ++info.Added;
-        ScanNode(child, d, info.Count,
-            FCanAddIterableNodes && info.Count >= 2 ? info.Added : 0);
+        ScanNode(child, d, info.Count, FCanAddIterableNodes && info.Count >= 2 ? info.Added : 0);
     }
     if (setIterable)
         FCanAddIterableNodes = false;
@@ -320,7 +323,8 @@ QString TXMLStructureCreator::GetNodesList(
     for (const QString& path : GetNodesListSL(AIdxList, APathDelimiter)) {
         const bool quote = path.contains(separator) || path.contains(u'"')
             || std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() <= ' '; });
-        items.append(quote ? u'"' + QString(path).replace(u'"', QStringLiteral("\"\"")) + u'"' : path);
+        items.append(
+            quote ? u'"' + QString(path).replace(u'"', QStringLiteral("\"\"")) + u'"' : path);
     }
     return items.join(separator);
 }
@@ -328,7 +332,8 @@ QString TXMLStructureCreator::GetNodesList(
 QString TXMLStructureCreator::GetXMLNodePath(int ANodeIdx) const
 {
     QStringList names;
-    for (const TXMLStructureItem* item = Item(ANodeIdx); item != nullptr; item = Item(item->Parent)) {
+    for (const TXMLStructureItem* item = Item(ANodeIdx); item != nullptr;
+         item = Item(item->Parent)) {
         QString name = item->NodeName;
         if (item->Index != ANodeIdx) {
             const qsizetype comma = name.indexOf(u',');
@@ -348,7 +353,7 @@ int TXMLStructureCreator::NodesCount(int ANodeIndex) const
     const TXMLStructureItem* item = Item(ANodeIndex);
     return item == nullptr ? 0
                            : int(std::count_if(item->ChildNodes.cbegin(), item->ChildNodes.cend(),
-                                 [](const TXMLStructureItem* c) { return !c->IsAttribute; }));
+                               [](const TXMLStructureItem* c) { return !c->IsAttribute; }));
 }
 
 int TXMLStructureCreator::AttributesCount(int ANodeIndex) const
@@ -356,7 +361,7 @@ int TXMLStructureCreator::AttributesCount(int ANodeIndex) const
     const TXMLStructureItem* item = Item(ANodeIndex);
     return item == nullptr ? 0
                            : int(std::count_if(item->ChildNodes.cbegin(), item->ChildNodes.cend(),
-                                 [](const TXMLStructureItem* c) { return c->IsAttribute; }));
+                               [](const TXMLStructureItem* c) { return c->IsAttribute; }));
 }
 
 }  // namespace tb

@@ -47,8 +47,8 @@ public:
     // The captions down to the entry, below the base node (below entry 0 for
     // the base itself; from the top for entries outside the base's subtree).
     QString GetNodePath(int ANodeIdx, QChar APathDelimiter) const;
-    QString GetNodesList(const QStringList& AIdxList, const QString& aDelimiter,
-        QChar APathDelimiter) const;
+    QString GetNodesList(
+        const QStringList& AIdxList, const QString& aDelimiter, QChar APathDelimiter) const;
     QStringList GetNodesListSL(const QStringList& AIdxList, QChar APathDelimiter) const;
     // "/" + the names from the top element down; empty when a step is no
     // XML name (such a path selects nothing).
@@ -88,8 +88,8 @@ private:
     };
 
     void ScanNode(TXmlDomNode N, int AParent, int ACount, int AIteration);
-    int FindChildEntry(int AParent, const QString& ANodeName, bool AIsAttribute,
-        int AIteration, bool AAnyIteration) const;
+    int FindChildEntry(int AParent, const QString& ANodeName, bool AIsAttribute, int AIteration,
+        bool AAnyIteration) const;
     int AddElementEntry(TXmlDomNode E, int AParent, int AIteration);
     int AddAttributeEntry(TXmlDomNode A, TXmlDomNode E, int AParent);
     int AddEntry(std::unique_ptr<TXMLStructureItem> AItem);

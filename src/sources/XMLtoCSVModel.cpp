@@ -56,7 +56,8 @@ QStringList xmlModelSplitComma(const QString& AText)
 
 const QRegularExpression& xmlModelEncodingPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("\\s+encoding\\s*=\\s*[\"'][^\"']*[\"']"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\s+encoding\\s*=\\s*[\"'][^\"']*[\"']"));
     return pattern;
 }
 
@@ -86,7 +87,7 @@ void TMappingContainer::Delete(const QString& AKey)
     FList.removeAll(AKey);
 }
 
-TXMLtoCSVModel::TXMLtoCSVModel(const QString& ARelevantFile) : FRelevantFile(ARelevantFile) {}
+TXMLtoCSVModel::TXMLtoCSVModel(const QString& ARelevantFile) : FRelevantFile(ARelevantFile) { }
 
 TXMLtoCSVModel::~TXMLtoCSVModel() = default;
 
@@ -149,14 +150,16 @@ bool TXMLtoCSVModel::HasAnyLink() const
         [](const TXmlMapRow& row) { return !xmlModelIds(row.NodesList).isEmpty(); });
 }
 
-bool TXMLtoCSVModel::CanTransform() const { return HasAnyLink(); }
+bool TXMLtoCSVModel::CanTransform() const
+{
+    return HasAnyLink();
+}
 
 void TXMLtoCSVModel::UpdateDisplayText(TXmlMapRow& ARow) const
 {
-    ARow.NodeName = FXMLStructure
-        ? FXMLStructure->GetNodesList(ARow.NodesList.split(u',', Qt::SkipEmptyParts),
-              ARow.Delimiter, u'.')
-        : QString();
+    ARow.NodeName = FXMLStructure ? FXMLStructure->GetNodesList(
+                        ARow.NodesList.split(u',', Qt::SkipEmptyParts), ARow.Delimiter, u'.')
+                                  : QString();
 }
 
 void TXMLtoCSVModel::RebuildAssignedFieldForProductNodes()
@@ -430,6 +433,13 @@ bool TXMLtoCSVModel::OpenFile(const QString& AXMLFile)
 
 void TXMLtoCSVModel::Prepare()
 {
+    if (!FXMLConfig) {
+        // Another feed: the attribute names of the last one would make the
+        // layout of this one look different.
+        FAttributeNameText.clear();
+        FAttributeValueText.clear();
+        FIdentifyText.clear();
+    }
     RebuildKeepingMapping();
     if (FXMLConfig) {
         ApplyConfig();
@@ -481,11 +491,11 @@ void TXMLtoCSVModel::RebuildStructure()
     FXMLStructure->SetBaseNodeName(FBaseNodeName);
     FXMLStructure->SetBaseNodeIdx(FBaseNodeIdx);
 
-    const QString attributeWithName
-        = FTransformMode == 1 || FTransformMode == 2 ? FAttributeNameText : QString();
+    const QString attributeWithName =
+        FTransformMode == 1 || FTransformMode == 2 ? FAttributeNameText : QString();
     const QString attributeWithValue = FTransformMode == 2 ? FAttributeValueText : QString();
-    const QString nodeWithName
-        = FTransformMode <= 2 ? FIdentifyText : FXMLStructure->NodeWithName();
+    const QString nodeWithName =
+        FTransformMode <= 2 ? FIdentifyText : FXMLStructure->NodeWithName();
     const bool changed = attributeWithName != FXMLStructure->AttributeWithName()
         || attributeWithValue != FXMLStructure->AttributeWithValue()
         || nodeWithName != FXMLStructure->NodeWithName();
@@ -508,7 +518,8 @@ void TXMLtoCSVModel::RebuildKeepingMapping()
     if (!FXMLStructure)
         return;
     const bool hadRow = FSelectedNodeRow >= 0;
-    const TXmlNodeListRow previous = hadRow ? FNodeList[size_t(FSelectedNodeRow)] : TXmlNodeListRow();
+    const TXmlNodeListRow previous =
+        hadRow ? FNodeList[size_t(FSelectedNodeRow)] : TXmlNodeListRow();
     // The links as caption paths, so that they find their entries again in
     // the rebuilt index (an entry's number may change).
     std::vector<std::pair<QString, QStringList>> links;
@@ -535,7 +546,8 @@ void TXMLtoCSVModel::RebuildKeepingMapping()
     const int selected = FSelectedNodeRow >= 0 ? FNodeList[size_t(FSelectedNodeRow)].Index : -1;
     BuildProductNodes(selected);
     FBaseNodeIdx = selected >= 0 ? selected : 0;
-    FBaseNodeName = FSelectedNodeRow >= 0 ? FNodeList[size_t(FSelectedNodeRow)].NodeName : QString();
+    FBaseNodeName =
+        FSelectedNodeRow >= 0 ? FNodeList[size_t(FSelectedNodeRow)].NodeName : QString();
     FXMLStructure->SetBaseNodeIdx(FBaseNodeIdx);
     FXMLStructure->SetBaseNodeName(FBaseNodeName);
     if (found) {
@@ -757,7 +769,7 @@ QString TXMLtoCSVModel::GetConfig() const
             item->AddValueAsString(QStringLiteral("CSVField"), row.FieldName);
             item->AddValueAsString(QStringLiteral("XMLNode"),
                 FXMLStructure ? FXMLStructure->GetNodesList(
-                                    row.NodesList.split(u',', Qt::SkipEmptyParts), {}, u',')
+                    row.NodesList.split(u',', Qt::SkipEmptyParts), {}, u',')
                               : QString());
             item->AddValueAsString(QStringLiteral("Delimiter"), row.Delimiter);
             mapping->AddValueAsContainer(QStringLiteral("Item"), std::move(item));
@@ -776,8 +788,8 @@ void TXMLtoCSVModel::ApplyConfig()
 {
     const TDataContainerBase* config = FXMLConfig->GetValueAsContainer(kXmlModelConfigName);
     if (config == nullptr)
-        if (const TDataContainerBase* envelope
-            = FXMLConfig->GetValueAsContainer(QStringLiteral("Envelope")))
+        if (const TDataContainerBase* envelope =
+                FXMLConfig->GetValueAsContainer(QStringLiteral("Envelope")))
             config = envelope->GetValueAsContainer(kXmlModelConfigName);
     if (config == nullptr)
         return;
@@ -786,8 +798,8 @@ void TXMLtoCSVModel::ApplyConfig()
         FTransformMode = mode;
         ApplyMode();
     }
-    const int base
-        = FXMLStructure->GetNodeIndexFromPath(config->GetValueAsString(QStringLiteral("BaseProductNode")), false);
+    const int base = FXMLStructure->GetNodeIndexFromPath(
+        config->GetValueAsString(QStringLiteral("BaseProductNode")), false);
     if (base >= 0)
         SelectNodeRowByEntry(base);
     FAttributeNameText = config->GetValueAsString(QStringLiteral("AttributeWithName"));
@@ -805,7 +817,8 @@ void TXMLtoCSVModel::ApplyConfig()
             continue;
         const QString field = item->GetValueAsString(QStringLiteral("CSVField"));
         const QString delimiter = item->GetValueAsString(QStringLiteral("Delimiter"));
-        for (const QString& path : xmlModelSplitComma(item->GetValueAsString(QStringLiteral("XMLNode")))) {
+        for (const QString& path :
+            xmlModelSplitComma(item->GetValueAsString(QStringLiteral("XMLNode")))) {
             const int entry = FXMLStructure->GetNodeIndexFromPath(path, true);
             if (entry >= 0)
                 AssignNodeToColumn(entry, field, delimiter, false, 100);
@@ -821,7 +834,8 @@ TMappingContainer TXMLtoCSVModel::BuildMappingContainer() const
     for (const TXmlMapRow& row : FMapRows)
         if (!row.NodesList.isEmpty())
             container.AddValue(row.FieldName,
-                {row.NodesList, row.NodeName, row.Delimiter.isEmpty() ? QChar() : row.Delimiter.at(0)});
+                {row.NodesList, row.NodeName,
+                    row.Delimiter.isEmpty() ? QChar() : row.Delimiter.at(0)});
     return container;
 }
 
@@ -848,7 +862,8 @@ std::map<int, std::vector<int>> TXMLtoCSVModel::BuildIdChains() const
     return chains;
 }
 
-TXmlDomNode TXMLtoCSVModel::ResolveNodeStep(TXmlDomNode Y, const std::vector<int>& AChain, int i) const
+TXmlDomNode TXMLtoCSVModel::ResolveNodeStep(
+    TXmlDomNode Y, const std::vector<int>& AChain, int i) const
 {
     const QString& attributeWithName = FXMLStructure->AttributeWithName();
     const QString& attributeWithValue = FXMLStructure->AttributeWithValue();
@@ -864,7 +879,8 @@ TXmlDomNode TXMLtoCSVModel::ResolveNodeStep(TXmlDomNode Y, const std::vector<int
     };
     auto childWithIdentifier = [&](const QString& name, const QString& value) {
         for (const TXmlDomNode& child : Y.childElements(name))
-            if (const TXmlDomNode id = child.firstChildElement(identifier); id && id.text() == value)
+            if (const TXmlDomNode id = child.firstChildElement(identifier);
+                id && id.text() == value)
                 return child;
         return TXmlDomNode();
     };
@@ -984,8 +1000,8 @@ bool TXMLtoCSVModel::SaveFile(const QString& ACSVFile, const TProgress& AProgres
         if (container.Count() == 0)
             throw TXmlDomError(QStringLiteral("Please assign at least one node"));
         if (!file.open(QIODevice::WriteOnly))
-            throw TXmlDomError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(ACSVFile, file.errorString()));
+            throw TXmlDomError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(ACSVFile, file.errorString()));
         const std::map<int, std::vector<int>> chains = BuildIdChains();
         QStringList header;
         for (int i = 0; i < container.Count(); ++i)
@@ -1028,8 +1044,8 @@ bool TXMLtoCSVModel::SaveFile(const QString& ACSVFile, const TProgress& AProgres
             }
         }
         if (!file.commit())
-            throw TXmlDomError(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(ACSVFile, file.errorString()));
+            throw TXmlDomError(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(ACSVFile, file.errorString()));
         return true;
     } catch (const std::exception& e) {
         file.cancelWriting();

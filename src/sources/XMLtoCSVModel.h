@@ -199,9 +199,10 @@ private:
     TMappingContainer BuildMappingContainer() const;
     std::map<int, std::vector<int>> BuildIdChains() const;
     TXmlDomNode ResolveNodeStep(TXmlDomNode Y, const std::vector<int>& AChain, int i) const;
-    TXmlDomNode ResolveByCommonAncestor(TXmlDomNode X, const std::vector<int>& AChain,
-        const std::vector<int>& ABaseChain) const;
-    QString NodeValue(TXmlDomNode X, int AEntry, const std::map<int, std::vector<int>>& AChains) const;
+    TXmlDomNode ResolveByCommonAncestor(
+        TXmlDomNode X, const std::vector<int>& AChain, const std::vector<int>& ABaseChain) const;
+    QString NodeValue(
+        TXmlDomNode X, int AEntry, const std::map<int, std::vector<int>>& AChains) const;
     std::vector<TXmlDomNode> BaseInstances() const;
 
     QStringList FFields;

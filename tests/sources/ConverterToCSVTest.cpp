@@ -1,8 +1,8 @@
 // The converter of import files to a temporary CSV file without windows:
 // its settings text, its temporary files and the source type of a file.
 
-#include "XmlFeedsTestSupport.h"
 #include "importexport/ConverterToCSV.h"
+#include "XmlFeedsTestSupport.h"
 #include "sources/ConverterToCSVLogic.h"
 #include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
@@ -19,7 +19,7 @@ namespace {
 // The wizard's file frame over a local file, as the wizard hands it over.
 class TConverterTestFileFrame : public IConverterFileFrame {
 public:
-    explicit TConverterTestFileFrame(const QString& AFile) : FFile(AFile), FCached(AFile) {}
+    explicit TConverterTestFileFrame(const QString& AFile) : FFile(AFile), FCached(AFile) { }
     bool DownloadFileIfNeed() override
     {
         FCached = FFile;
@@ -54,9 +54,9 @@ QStringList ConverterTempFiles()
 
 TEST(ConverterToCSV, SourceTypeOfEachExtension)
 {
-    const std::vector<std::pair<const char*, TSourceType>> cases{{".xml", stXML},
-        {".XML", stXML}, {".xlsm", stExcel}, {".xlsx", stExcel}, {".xls", stExcel},
-        {".ods", stExcel}, {".csv", stCSV}, {".txt", stCSV}, {"", stCSV}};
+    const std::vector<std::pair<const char*, TSourceType>> cases{{".xml", stXML}, {".XML", stXML},
+        {".xlsm", stExcel}, {".xlsx", stExcel}, {".xls", stExcel}, {".ods", stExcel},
+        {".csv", stCSV}, {".txt", stCSV}, {"", stCSV}};
     for (const auto& [extension, type] : cases)
         EXPECT_EQ(SourceTypeOfExtension(QString::fromLatin1(extension)), type) << extension;
 }
@@ -82,17 +82,20 @@ TEST(ConverterToCSV, SettingsTextAndTemporaryFiles)
     {
         TConverterToCSV converter({&file, nullptr, nullptr, xmlfeedtest::FeedFields().join(u',')});
         converter.SetSettings(config + separator + QStringLiteral("Sheet 1"));
-        ASSERT_TRUE(converter.PrepeareConverting()) << converter.LastConvertInfo().LastError.toStdString();
+        ASSERT_TRUE(converter.PrepeareConverting())
+            << converter.LastConvertInfo().LastError.toStdString();
         EXPECT_EQ(file.SavedSourceType(), stXML);
         ASSERT_TRUE(converter.Convert()) << converter.LastConvertInfo().LastError.toStdString();
         const QString first = converter.LastConvertInfo().TempFile;
-        EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                        "^Import_\\d\\d_\\d\\d_\\d{4}__\\d\\d_\\d\\d_\\d\\d_CSV_TempFile\\.csv$"))
+        EXPECT_TRUE(QRegularExpression(
+            QStringLiteral(
+                "^Import_\\d\\d_\\d\\d_\\d{4}__\\d\\d_\\d\\d_\\d\\d_CSV_TempFile\\.csv$"))
                         .match(QFileInfo(first).fileName())
                         .hasMatch())
             << first.toStdString();
         EXPECT_TRUE(first.startsWith(TConverterToCSV::TempFolder()));
-        EXPECT_TRUE(TConverterToCSV::TempFolder().endsWith(QStringLiteral("/ImportTemporaryFiles/")));
+        EXPECT_TRUE(
+            TConverterToCSV::TempFolder().endsWith(QStringLiteral("/ImportTemporaryFiles/")));
         EXPECT_EQ(file.CachedFilePath(), first);
         EXPECT_EQ(file.FileCharset(), fcsUtf8);
         EXPECT_EQ(xmlfeedtest::ReadFile(first), xmlfeedtest::ExpectedCsv(products));
@@ -126,10 +129,12 @@ TEST(ConverterToCSV, SettingsTextAndTemporaryFiles)
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Import_04_03_2026__05_06_07_CSV_TempFile.csv")));
     EXPECT_EQ(TConverterToCSV::TempFileName(folder, moment),
         folder + QStringLiteral("Import_04_03_2026__05_06_07_CSV_TempFile_1.csv"));
-    xmlfeedtest::WriteFile(folder + QStringLiteral("Import_05_03_2026__05_06_07_CSV_TempFile.csv"), "x");
+    xmlfeedtest::WriteFile(
+        folder + QStringLiteral("Import_05_03_2026__05_06_07_CSV_TempFile.csv"), "x");
     EXPECT_EQ(TConverterToCSV::TempFileName(folder, moment.addDays(1)),
         folder + QStringLiteral("Import_05_03_2026__05_06_07_CSV_TempFile.csv"));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Import_05_03_2026__05_06_07_CSV_TempFile.csv")));
+    EXPECT_FALSE(
+        QFile::exists(folder + QStringLiteral("Import_05_03_2026__05_06_07_CSV_TempFile.csv")));
 
     // A file that cannot be downloaded.
     TConverterTestFileFrame missing(dir.filePath(QStringLiteral("none.xml")));

@@ -32,10 +32,10 @@ inline const QStringList& FeedFields()
 inline std::vector<TFeedProduct> ShopProducts(test::ScratchDatabase& db)
 {
     std::vector<TFeedProduct> products;
-    for (const QStringList& row : db.connection().rows(QStringLiteral(
-             "SELECT p.product_id, pd.name, p.model, p.price FROM oc_product p"
-             " JOIN oc_product_description pd ON pd.product_id = p.product_id"
-             " AND pd.language_id = 1 ORDER BY p.product_id")))
+    for (const QStringList& row : db.connection().rows(
+             QStringLiteral("SELECT p.product_id, pd.name, p.model, p.price FROM oc_product p"
+                            " JOIN oc_product_description pd ON pd.product_id = p.product_id"
+                            " AND pd.language_id = 1 ORDER BY p.product_id")))
         products.push_back({row.at(0), row.at(1), row.at(2), row.at(3)});
     return products;
 }
@@ -90,7 +90,9 @@ inline QString FeedPath(const QString& AField, int AMode)
 
 inline QByteArray ExpectedCsv(const std::vector<TFeedProduct>& AProducts)
 {
-    auto cell = [](QString text) { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    auto cell = [](QString text) {
+        return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    };
     QString text = QStringLiteral("\"product_id\";\"name\";\"model\";\"price\"\r\n");
     for (const TFeedProduct& p : AProducts)
         text += cell(p.product_id) + u';' + cell(p.name) + u';' + cell(p.model) + u';'

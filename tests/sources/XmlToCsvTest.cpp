@@ -34,7 +34,7 @@ int XmlToCsvEntry(const TXMLtoCSVModel& AModel, const QString& ASteps)
     return AModel.Structure()->GetNodeIndexFromPath(quoted.join(u','), true);
 }
 
-class XmlToCsvShopFeeds : public ::testing::TestWithParam<test::OpenCart> {};
+class XmlToCsvShopFeeds : public ::testing::TestWithParam<test::OpenCart> { };
 
 TEST_P(XmlToCsvShopFeeds, FourLayoutsGiveTheDatabaseValues)
 {
@@ -42,8 +42,8 @@ TEST_P(XmlToCsvShopFeeds, FourLayoutsGiveTheDatabaseValues)
     db.loadOpenCart(GetParam());
     const auto products = xmlfeedtest::ShopProducts(db);
     ASSERT_GE(products.size(), 10u);
-    const QString version
-        = GetParam() == test::OpenCart::V2302 ? QStringLiteral("2302") : QStringLiteral("3038");
+    const QString version =
+        GetParam() == test::OpenCart::V2302 ? QStringLiteral("2302") : QStringLiteral("3038");
     QTemporaryDir dir;
     test::PrivateSettingsHome home;
     for (int mode = 0; mode < 4; ++mode) {
@@ -67,8 +67,8 @@ TEST_P(XmlToCsvShopFeeds, FourLayoutsGiveTheDatabaseValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothShops, XmlToCsvShopFeeds,
-    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+INSTANTIATE_TEST_SUITE_P(
+    BothShops, XmlToCsvShopFeeds, ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
 
 struct TXmlToCsvCase {
     const char* name;
@@ -99,22 +99,26 @@ TEST(XmlToCsvCases, LayoutsAndValues)
             "\"c.jpg\";\"\";\"c.jpg\"\r\n\"d.jpg\";\"e.jpg\";\"d.jpg\"\r\n"},
         {"two entries in one column", three("<product><a>A</a><b>B</b></product>"), 0, "",
             {{"ab", {"a", "b"}}}, "\"ab\"\r\n\"A|B\"\r\n\"A|B\"\r\n\"A|B\"\r\n"},
-        {"leaf children from the last", three("<product><dims><w>1</w><h>2</h><d>3</d></dims></product>"),
-            0, "", {{"dims", {"dims"}}}, "\"dims\"\r\n\"3;2;1\"\r\n\"3;2;1\"\r\n\"3;2;1\"\r\n"},
+        {"leaf children from the last",
+            three("<product><dims><w>1</w><h>2</h><d>3</d></dims></product>"), 0, "",
+            {{"dims", {"dims"}}}, "\"dims\"\r\n\"3;2;1\"\r\n\"3;2;1\"\r\n\"3;2;1\"\r\n"},
         {"mode 2 Param,Price",
-            three("<product><Param Name=\"Price\" Value=\"149.99\"/><Param Name=\"Title\" Value=\"X\"/></product>"),
+            three("<product><Param Name=\"Price\" Value=\"149.99\"/><Param Name=\"Title\" "
+                  "Value=\"X\"/></product>"),
             2, "Value", {{"price", {"Param.Price"}}},
             "\"price\"\r\n\"149.99\"\r\n\"149.99\"\r\n\"149.99\"\r\n"},
         {"mode 1 from the text",
-            three("<product><Param Name=\"Price\">149.99</Param><Param Name=\"Title\">X</Param></product>"),
+            three("<product><Param Name=\"Price\">149.99</Param><Param "
+                  "Name=\"Title\">X</Param></product>"),
             1, "", {{"price", {"Param.Price"}}},
             "\"price\"\r\n\"149.99\"\r\n\"149.99\"\r\n\"149.99\"\r\n"},
-        {"quotes doubled, blanks trimmed", three("<product><name>  Say \"hi\"\n </name></product>"), 0,
-            "", {{" name ", {"name"}}},
+        {"quotes doubled, blanks trimmed", three("<product><name>  Say \"hi\"\n </name></product>"),
+            0, "", {{" name ", {"name"}}},
             "\"name\"\r\n\"Say \"\"hi\"\"\"\r\n\"Say \"\"hi\"\"\"\r\n\"Say \"\"hi\"\"\"\r\n"},
         // A Name value holding a double quote finds its own node, not another.
         {"a quote in the Name attribute",
-            three("<product><Param Name='Pr\"ice'><v>1</v></Param><Param Name=\"Price\"><v>2</v></Param>"
+            three("<product><Param Name='Pr\"ice'><v>1</v></Param><Param "
+                  "Name=\"Price\"><v>2</v></Param>"
                   "<Param Name='x\"]|//*[\"'><v>3</v></Param></product>"),
             1, "",
             {{"quoted", {"Param.Pr\"ice>v"}}, {"plain", {"Param.Price>v"}},
@@ -146,7 +150,8 @@ TEST(XmlToCsvCases, LayoutsAndValues)
             for (const char* steps : entries) {
                 const int entry = XmlToCsvEntry(model, QString::fromUtf8(steps));
                 ASSERT_GE(entry, 0) << steps;
-                model.AssignNodeToColumn(entry, QString::fromUtf8(column).trimmed(), {}, false, 100);
+                model.AssignNodeToColumn(
+                    entry, QString::fromUtf8(column).trimmed(), {}, false, 100);
             }
         const QString csv = dir.filePath(QStringLiteral("case.csv"));
         ASSERT_TRUE(model.SaveFile(csv)) << model.LastError().toStdString();
@@ -158,7 +163,8 @@ TEST(XmlToCsvCases, EmptyMappingCannotTransform)
 {
     QTemporaryDir dir;
     const QString feed = dir.filePath(QStringLiteral("feed.xml"));
-    WriteFile(feed, "<products><product><name>A</name></product><product><name>B</name></product></products>");
+    WriteFile(feed,
+        "<products><product><name>A</name></product><product><name>B</name></product></products>");
     TXMLtoCSVModel model(dir.filePath(QStringLiteral("Relevant.ini")));
     model.AddFields(QStringLiteral("name,price"));
     ASSERT_TRUE(model.OpenFile(feed));
@@ -195,13 +201,15 @@ TEST(XmlToCsvBadInput, RefusedWithAMessageAndNothingWritten)
             QStringLiteral("XML Load error:\r\n")},
         {"external entity of a local file",
             "<?xml version=\"1.0\"?>\n<!DOCTYPE products [<!ENTITY s SYSTEM \"file://"
-                + secret.toUtf8() + "\">]>\n<products><product><name>&s;</name></product>"
-                                    "<product><name>&s;</name></product></products>",
+                + secret.toUtf8()
+                + "\">]>\n<products><product><name>&s;</name></product>"
+                  "<product><name>&s;</name></product></products>",
             QStringLiteral("XML Load error:\r\nExternal entities are not allowed")},
         {"external entity and DTD of a loopback address",
-            "<?xml version=\"1.0\"?>\n<!DOCTYPE products SYSTEM \"" + url.toUtf8() + "\" [<!ENTITY s SYSTEM \""
-                + url.toUtf8() + "\">]>\n<products><product><name>&s;</name></product>"
-                                 "<product><name>&s;</name></product></products>",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE products SYSTEM \"" + url.toUtf8()
+                + "\" [<!ENTITY s SYSTEM \"" + url.toUtf8()
+                + "\">]>\n<products><product><name>&s;</name></product>"
+                  "<product><name>&s;</name></product></products>",
             QStringLiteral("XML Load error:\r\nExternal entities are not allowed")},
         {"entity bomb", bomb, QStringLiteral("XML Load error:\r\n")},
         {"missing file", {}, {}},
@@ -218,7 +226,8 @@ TEST(XmlToCsvBadInput, RefusedWithAMessageAndNothingWritten)
         if (c.messageStart.isEmpty()) {
             EXPECT_TRUE(model.LastError().isEmpty()) << model.LastError().toStdString();
         } else {
-            EXPECT_TRUE(model.LastError().startsWith(c.messageStart)) << model.LastError().toStdString();
+            EXPECT_TRUE(model.LastError().startsWith(c.messageStart))
+                << model.LastError().toStdString();
             EXPECT_NE(model.LastError().trimmed(), QStringLiteral("XML Load error:"));
         }
         EXPECT_FALSE(model.LastError().contains(QStringLiteral("TOP-SECRET")));
@@ -230,7 +239,8 @@ TEST(XmlToCsvBadInput, RefusedWithAMessageAndNothingWritten)
     TXMLtoCSVModel model(dir.filePath(QStringLiteral("Relevant.ini")));
     WriteFile(dir.filePath(QStringLiteral("bad.xml")), cases[0].xml);
     ASSERT_FALSE(model.OpenFile(dir.filePath(QStringLiteral("bad.xml"))));
-    EXPECT_TRUE(model.LastError().contains(QStringLiteral("line 3"))) << model.LastError().toStdString();
+    EXPECT_TRUE(model.LastError().contains(QStringLiteral("line 3")))
+        << model.LastError().toStdString();
 }
 
 TEST(XmlToCsvCancel, AfterTenOfFiftyRowsLeavesNoFile)
@@ -258,22 +268,26 @@ TEST(XmlToCsvCancel, AfterTenOfFiftyRowsLeavesNoFile)
 
 // --- the configuration text ---
 
-const QByteArray kXmlToCsvModeTwoFeed
-    = "<?xml version=\"1.0\"?>\n<shop><products>"
-      "<product><Param Name=\"Price\" Value=\"1.50\"/><Param Name=\"Title\" Value=\"Tea\"/><img>t.jpg</img></product>"
-      "<product><Param Name=\"Price\" Value=\"2.50\"/><Param Name=\"Title\" Value=\"Cup\"/><img>c.jpg</img></product>"
-      "<product><Param Name=\"Price\" Value=\"3.50\"/><Param Name=\"Title\" Value=\"Pot\"/><img>p.jpg</img></product>"
-      "</products></shop>";
+const QByteArray kXmlToCsvModeTwoFeed = "<?xml version=\"1.0\"?>\n<shop><products>"
+                                        "<product><Param Name=\"Price\" Value=\"1.50\"/><Param "
+                                        "Name=\"Title\" Value=\"Tea\"/><img>t.jpg</img></product>"
+                                        "<product><Param Name=\"Price\" Value=\"2.50\"/><Param "
+                                        "Name=\"Title\" Value=\"Cup\"/><img>c.jpg</img></product>"
+                                        "<product><Param Name=\"Price\" Value=\"3.50\"/><Param "
+                                        "Name=\"Title\" Value=\"Pot\"/><img>p.jpg</img></product>"
+                                        "</products></shop>";
 
 // What GetConfig gives for that feed linked as below, decoded.
-const char* const kXmlToCsvGoldenConfig
-    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XML_to_CVS><BaseProductNode>products,product</BaseProductNode>"
-      "<AttributeWithName>Name</AttributeWithName><AttributeWithValue>Value</AttributeWithValue>"
-      "<IdentifyByNodeValue></IdentifyByNodeValue><TransformMode>2</TransformMode>"
-      "<FullXMLMode>false</FullXMLMode><ReadEntireXml>false</ReadEntireXml><Mapping>"
-      "<Item><CSVField>price</CSVField><XMLNode>Param.Price</XMLNode><Delimiter>|</Delimiter></Item>"
-      "<Item><CSVField>title</CSVField><XMLNode>Param.Title,img</XMLNode><Delimiter>/</Delimiter></Item>"
-      "</Mapping></XML_to_CVS>\n";
+const char* const kXmlToCsvGoldenConfig =
+    "<?xml version=\"1.0\" "
+    "encoding=\"UTF-8\"?><XML_to_CVS><BaseProductNode>products,product</BaseProductNode>"
+    "<AttributeWithName>Name</AttributeWithName><AttributeWithValue>Value</AttributeWithValue>"
+    "<IdentifyByNodeValue></IdentifyByNodeValue><TransformMode>2</TransformMode>"
+    "<FullXMLMode>false</FullXMLMode><ReadEntireXml>false</ReadEntireXml><Mapping>"
+    "<Item><CSVField>price</CSVField><XMLNode>Param.Price</XMLNode><Delimiter>|</Delimiter></Item>"
+    "<Item><CSVField>title</CSVField><XMLNode>Param.Title,img</XMLNode><Delimiter>/</Delimiter></"
+    "Item>"
+    "</Mapping></XML_to_CVS>\n";
 
 void XmlToCsvLinkModeTwo(TXMLtoCSVModel& AModel)
 {
@@ -336,13 +350,17 @@ TEST(XmlToCsvConfig, NonLatinStaleAndEarlierForms)
     // A Cyrillic node name comes back as itself, not as "?".
     const QString cyrillic = dir.filePath(QStringLiteral("cyr.xml"));
     WriteFile(cyrillic,
-        QStringLiteral("<товары><товар><цена>1</цена></товар><товар><цена>2</цена></товар></товары>").toUtf8());
+        QStringLiteral(
+            "<товары><товар><цена>1</цена></товар><товар><цена>2</цена></товар></товары>")
+            .toUtf8());
     TXMLtoCSVModel first(relevant);
     first.AddFields(QStringLiteral("price"));
     ASSERT_TRUE(first.OpenFile(cyrillic));
-    first.AssignNodeToColumn(XmlToCsvEntry(first, QStringLiteral("цена")), QStringLiteral("price"), {}, false, 100);
+    first.AssignNodeToColumn(
+        XmlToCsvEntry(first, QStringLiteral("цена")), QStringLiteral("price"), {}, false, 100);
     const QString config = first.GetConfig();
-    EXPECT_TRUE(QString::fromUtf8(QByteArray::fromBase64(config.toLatin1())).contains(QStringLiteral("<XMLNode>цена<")));
+    EXPECT_TRUE(QString::fromUtf8(QByteArray::fromBase64(config.toLatin1()))
+                    .contains(QStringLiteral("<XMLNode>цена<")));
     TXMLtoCSVModel second(relevant);
     second.AddFields(QStringLiteral("price"));
     second.SetConfig(config);
@@ -351,17 +369,20 @@ TEST(XmlToCsvConfig, NonLatinStaleAndEarlierForms)
 
     // The earlier program wrote its configuration in Windows-1252.
     const QString german = dir.filePath(QStringLiteral("de.xml"));
-    WriteFile(german, QStringLiteral("<Artikelliste><Artikel><Größe>XL</Größe></Artikel>"
-                                     "<Artikel><Größe>M</Größe></Artikel></Artikelliste>")
-                          .toUtf8());
-    const QByteArray earlier
-        = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><Envelope><XML_to_CVS>"
-          "<BaseProductNode>Artikel</BaseProductNode><AttributeWithName></AttributeWithName>"
-          "<AttributeWithValue></AttributeWithValue><IdentifyByNodeValue></IdentifyByNodeValue>"
-          "<TransformMode>0</TransformMode><FullXMLMode>false</FullXMLMode>"
-          "<ReadEntireXml>false</ReadEntireXml><Mapping><Item><CSVField>Gr\xF6\xDF" "e</CSVField>"
-          "<XMLNode>Gr\xF6\xDF" "e</XMLNode><Delimiter>|</Delimiter></Item></Mapping>"
-          "</XML_to_CVS></Envelope>";
+    WriteFile(german,
+        QStringLiteral("<Artikelliste><Artikel><Größe>XL</Größe></Artikel>"
+                       "<Artikel><Größe>M</Größe></Artikel></Artikelliste>")
+            .toUtf8());
+    const QByteArray earlier =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?><Envelope><XML_to_CVS>"
+        "<BaseProductNode>Artikel</BaseProductNode><AttributeWithName></AttributeWithName>"
+        "<AttributeWithValue></AttributeWithValue><IdentifyByNodeValue></IdentifyByNodeValue>"
+        "<TransformMode>0</TransformMode><FullXMLMode>false</FullXMLMode>"
+        "<ReadEntireXml>false</ReadEntireXml><Mapping><Item><CSVField>Gr\xF6\xDF"
+        "e</CSVField>"
+        "<XMLNode>Gr\xF6\xDF"
+        "e</XMLNode><Delimiter>|</Delimiter></Item></Mapping>"
+        "</XML_to_CVS></Envelope>";
     TXMLtoCSVModel old(relevant);
     old.SetConfig(QString::fromLatin1(earlier.toBase64()));
     ASSERT_TRUE(old.OpenFile(german));
@@ -373,8 +394,11 @@ TEST(XmlToCsvConfig, NonLatinStaleAndEarlierForms)
     // A stale base node path: the proposed base stays, links that no
     // longer resolve are dropped.
     QByteArray stale = QByteArray::fromBase64(config.toLatin1());
-    stale.replace("<BaseProductNode>товар</BaseProductNode>", "<BaseProductNode>нет</BaseProductNode>");
-    stale.replace("</Mapping>", "<Item><CSVField>gone</CSVField><XMLNode>нет</XMLNode><Delimiter>|</Delimiter></Item></Mapping>");
+    stale.replace(
+        "<BaseProductNode>товар</BaseProductNode>", "<BaseProductNode>нет</BaseProductNode>");
+    stale.replace("</Mapping>",
+        "<Item><CSVField>gone</CSVField><XMLNode>нет</XMLNode><Delimiter>|</Delimiter></Item></"
+        "Mapping>");
     TXMLtoCSVModel third(relevant);
     third.AddFields(QStringLiteral("price"));
     third.SetConfig(QString::fromLatin1(stale.toBase64()));

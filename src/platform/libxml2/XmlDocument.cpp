@@ -41,12 +41,13 @@ xmlParserInputPtr xmlDocRefuseExternal(const char* url, const char* id, xmlParse
     return nullptr;
 }
 
-void xmlDocQuietErrors(void*, xmlErrorPtr) {}
+void xmlDocQuietErrors(void*, xmlErrorPtr) { }
 
 void xmlDocNoteExternal(void* payload, void* data, const xmlChar*)
 {
     const auto* entity = static_cast<const xmlEntity*>(payload);
-    if (entity->etype != XML_INTERNAL_GENERAL_ENTITY && entity->etype != XML_INTERNAL_PARAMETER_ENTITY
+    if (entity->etype != XML_INTERNAL_GENERAL_ENTITY
+        && entity->etype != XML_INTERNAL_PARAMETER_ENTITY
         && entity->etype != XML_INTERNAL_PREDEFINED_ENTITY)
         *static_cast<bool*>(data) = true;
 }
@@ -119,9 +120,15 @@ void xmlDocRegisterNamespaces(xmlXPathContextPtr context, xmlNodePtr node)
 
 }  // namespace
 
-bool TXmlDomNode::isElement() const { return node_ && node_->type == XML_ELEMENT_NODE; }
+bool TXmlDomNode::isElement() const
+{
+    return node_ && node_->type == XML_ELEMENT_NODE;
+}
 
-bool TXmlDomNode::isAttribute() const { return node_ && node_->type == XML_ATTRIBUTE_NODE; }
+bool TXmlDomNode::isAttribute() const
+{
+    return node_ && node_->type == XML_ATTRIBUTE_NODE;
+}
 
 QString TXmlDomNode::name() const
 {
@@ -163,10 +170,14 @@ TXmlDomNode TXmlDomNode::parent() const
 
 TXmlDomNode TXmlDomNode::firstChild() const
 {
-    return node_ && node_->type != XML_ATTRIBUTE_NODE ? TXmlDomNode(node_->children) : TXmlDomNode();
+    return node_ && node_->type != XML_ATTRIBUTE_NODE ? TXmlDomNode(node_->children)
+                                                      : TXmlDomNode();
 }
 
-TXmlDomNode TXmlDomNode::nextSibling() const { return node_ ? TXmlDomNode(node_->next) : TXmlDomNode(); }
+TXmlDomNode TXmlDomNode::nextSibling() const
+{
+    return node_ ? TXmlDomNode(node_->next) : TXmlDomNode();
+}
 
 bool TXmlDomNode::hasChildNodes() const
 {
@@ -192,7 +203,10 @@ std::vector<TXmlDomNode> TXmlDomNode::attributes() const
     return result;
 }
 
-bool TXmlDomNode::hasAttributes() const { return isElement() && node_->properties != nullptr; }
+bool TXmlDomNode::hasAttributes() const
+{
+    return isElement() && node_->properties != nullptr;
+}
 
 TXmlDomNode TXmlDomNode::attribute(const QString& qualifiedName) const
 {
@@ -293,7 +307,10 @@ TXmlDocument::~TXmlDocument()
         xmlFreeDoc(doc_);
 }
 
-TXmlDomNode TXmlDocument::documentElement() const { return TXmlDomNode(xmlDocGetRootElement(doc_)); }
+TXmlDomNode TXmlDocument::documentElement() const
+{
+    return TXmlDomNode(xmlDocGetRootElement(doc_));
+}
 
 _xmlXPathCompExpr* TXmlDocument::compiled(const QString& xpath) const
 {

@@ -34,7 +34,7 @@ public:
 class TXmlDomNode {
 public:
     TXmlDomNode() = default;
-    explicit TXmlDomNode(_xmlNode* node) : node_(node) {}
+    explicit TXmlDomNode(_xmlNode* node) : node_(node) { }
 
     explicit operator bool() const { return node_ != nullptr; }
     bool operator==(const TXmlDomNode& other) const { return node_ == other.node_; }
