@@ -13,13 +13,11 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
 #include <memory>
 #include <vector>
-
-struct _xmlDoc;
-struct _xmlNode;
-struct _xmlXPathContext;
-struct _xmlXPathCompExpr;
 
 namespace tb {
 

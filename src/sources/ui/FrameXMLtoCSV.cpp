@@ -39,36 +39,43 @@ const QString kXmlFrameNoneSelected = QStringLiteral("- None selected -");
 const QString kXmlFrameFullStructure = QStringLiteral("Show All XML Nodes");
 const QString kXmlFrameOnlyProducts = QStringLiteral("Show Only Product Nodes");
 const QString kXmlFrameSelectProductTitle = QStringLiteral("Select product node");
-const QString kXmlFrameSelectProductText
-    = QStringLiteral("Before assigning XML nodes you need to select product node.");
+const QString kXmlFrameSelectProductText =
+    QStringLiteral("Before assigning XML nodes you need to select product node.");
 const QString kXmlFrameNotAssignedTitle = QStringLiteral("Please assign at least one node");
 const QString kXmlFrameNotAssignedText = QStringLiteral(
     "Can't process this action, if you don't assign at least one node to CSV column.\n"
     "To do this, Click on cell and select from dropdown XML node, which you want to assign.");
 const char* const kXmlFrameModeHints[] = {
     "<b>Base Product Node</b>: Select XML node containing separate product (single product but not "
-    "product list)<p>\n\n<b>Example:</b><p>\n\n&lt;products><br>\n    <color=clGreen><b>&lt;product>"
+    "product list)<p>\n\n<b>Example:</b><p>\n\n&lt;products><br>\n    "
+    "<color=clGreen><b>&lt;product>"
     "</b></color> &lt;-- <b>Base Product Node</b><br>\n        &lt;ProductName>iPod Nano&lt;/"
-    "ProductName><br>\n        &lt;Category>Gadgets&lt;/Category><br>\n        &lt;Price>149.99&lt;/"
+    "ProductName><br>\n        &lt;Category>Gadgets&lt;/Category><br>\n        "
+    "&lt;Price>149.99&lt;/"
     "Price><br>\n    <color=clGreen><b>&lt;/product></b><br></color>\n&lt;/products>",
     "<b>Base Product Node</b>: Select XML node containing separate product (single product but not "
     "product list)<p>\n\n<b>Example:</b><p>\n\n&lt;products><br>\n  <color=clGreen><b>&lt;product>"
     "</b></color> &lt;-- <b>Base Product Node</b><br>\n    &lt;Param <color=clMaroon>Name</color>="
-    "\"ProductName\">iPod Nano&lt;/Param><br>\n    &lt;Param <color=clMaroon>Name</color>=\"Category\">"
-    "Gadgets&lt;/Param><br>\n    &lt;Param <color=clMaroon>Name</color>=\"Price\">149.99&lt;/Param><br>"
-    "\n <color=clGreen><b>&lt;/product></b></color><br>\n&lt;/products><p>\n\nIn this case for field "
+    "\"ProductName\">iPod Nano&lt;/Param><br>\n    &lt;Param "
+    "<color=clMaroon>Name</color>=\"Category\">"
+    "Gadgets&lt;/Param><br>\n    &lt;Param "
+    "<color=clMaroon>Name</color>=\"Price\">149.99&lt;/Param><br>"
+    "\n <color=clGreen><b>&lt;/product></b></color><br>\n&lt;/products><p>\n\nIn this case for "
+    "field "
     "<b>Attribute containing Name</b> select <color=clMaroon><b>\"Name\"</color></b><br>",
     "<b>Base Product Node</b>: Select XML node containing separate product (single product but not "
     "product list)<p>\n\n<b>Example:</b><p>\n\n&lt;products><br>\n  <color=clGreen><b>&lt;product>"
     "</b></color> &lt;-- <b>Base Product Node</b><br>\n    &lt;Param <color=clMaroon>Name</color>="
-    "\"ProductName\" <color=clMaroon>Value</color>=\"iPod Nano\" /><br>\n    &lt;Param <color=clMaroon>"
+    "\"ProductName\" <color=clMaroon>Value</color>=\"iPod Nano\" /><br>\n    &lt;Param "
+    "<color=clMaroon>"
     "Name</color>=\"Category\" <color=clMaroon>Value</color>=\"Gadgets\" /><br>\n    &lt;Param "
     "<color=clMaroon>Name</color>=\"Price\" <color=clMaroon>Value</color>=\"149.99\" /><br>\n  "
     "<color=clGreen><b>&lt;/product></b></color><br>\n&lt;/products><p>\n\nIn this case for fields:"
     "<br>\n<b>Attribute containing Name</b> select <color=clMaroon><b>\"Name\"</b></color><br>\n<b>"
     "Attribute containing Value</b> select <color=clMaroon><b>\"Value\"</b></color><br>",
     "<b>Base Product Node</b>: Select XML node containing separate product (single product but not "
-    "product list)<p>\n\n<b>Example:</b><p>\n\n&lt;products><br>\n  <color=clGreen><b>&lt;product</b>"
+    "product list)<p>\n\n<b>Example:</b><p>\n\n&lt;products><br>\n  "
+    "<color=clGreen><b>&lt;product</b>"
     "</color> ProductName=\"iPod Nano\" Category=\"Gadgets\" Price=\"149.99\" /> &lt;-- <b>Base "
     "Product Node</b><br>\n&lt;/products>",
 };
@@ -158,7 +165,8 @@ TFrameXMLtoCSV::TFrameXMLtoCSV(QWidget* AParent) : TCustomBaseFrame(AParent)
     FTransformTimer.setSingleShot(true);
     FTransformTimer.setInterval(500);
     connect(&FTransformTimer, &QTimer::timeout, this, [this] {
-        Guard(QStringLiteral("TFrameXMLtoCSV.tmrTransformModeTimer"), [this] { ApplyTransformMode(); });
+        Guard(QStringLiteral("TFrameXMLtoCSV.tmrTransformModeTimer"),
+            [this] { ApplyTransformMode(); });
     });
     BuildControls();
     Refresh();
@@ -175,7 +183,10 @@ TFrameXMLtoCSV* TFrameXMLtoCSV::CreateFrame(QWidget* AParent)
     return CreateBaseFrame<TFrameXMLtoCSV>(AParent);
 }
 
-QString TFrameXMLtoCSV::MimeType() { return QStringLiteral("application/x-tillbay-xml-nodes"); }
+QString TFrameXMLtoCSV::MimeType()
+{
+    return QStringLiteral("application/x-tillbay-xml-nodes");
+}
 
 QString TFrameXMLtoCSV::HintOfMode(int AMode)
 {
@@ -205,7 +216,7 @@ void TFrameXMLtoCSV::BuildControls()
     auto* row1 = new QHBoxLayout(step1);
     FBaseNode = new QComboBox(step1);
     FBaseNode->setObjectName(QStringLiteral("dbpeProductNode"));
-    FBaseNode->setMinimumWidth(260);
+    FBaseNode->setMinimumWidth(220);
     FFullButton = new QPushButton(kXmlFrameFullStructure, step1);
     FFullButton->setObjectName(QStringLiteral("btnFullStructure"));
     FReadEntireButton = new QPushButton(QStringLiteral("Read Entire XML Structure"), step1);
@@ -255,6 +266,8 @@ void TFrameXMLtoCSV::BuildControls()
     FModeHint->setWordWrap(true);
     FModeHint->setFrameShape(QFrame::StyledPanel);
     FModeHint->setStyleSheet(QStringLiteral("background: #ffffe8; padding: 4px;"));
+    FModeHint->setMinimumWidth(320);
+    FModeHint->setMaximumWidth(440);
     grid2->addWidget(FModeHint, 0, 3, 3, 1);
     grid2->setColumnStretch(3, 1);
     root->addWidget(step2);
@@ -270,8 +283,8 @@ void TFrameXMLtoCSV::BuildControls()
     FProductTree->setDragEnabled(true);
     FProductTree->setDragDropMode(QAbstractItemView::DragOnly);
     FProductTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    FProductTree->setToolTip(
-        QStringLiteral("Drag an item from the left side to the right to link XML node to CSV column."));
+    FProductTree->setToolTip(QStringLiteral(
+        "Drag an item from the left side to the right to link XML node to CSV column."));
     FProductTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     auto* right = new QWidget(splitter);
     auto* rightBox = new QVBoxLayout(right);
@@ -303,7 +316,8 @@ void TFrameXMLtoCSV::BuildControls()
     buttons->addStretch(1);
     rightBox->addLayout(buttons);
     auto* zone = new TXmlFrameDropTarget<QLabel>(
-        QStringLiteral("Drag one or more node(s) from the left side here to add them as new column(s)"),
+        QStringLiteral(
+            "Drag one or more node(s) from the left side here to add them as new column(s)"),
         right);
     FDropZone = zone;
     FDropZone->setObjectName(QStringLiteral("pnlDropZone"));
@@ -356,7 +370,8 @@ void TFrameXMLtoCSV::BuildControls()
         Guard(QStringLiteral("TFrameXMLtoCSV.aAutoFillExecute"), [this] { FModel.AutoLink(); });
     });
     connect(FClearAllButton, &QPushButton::clicked, this, [this] {
-        Guard(QStringLiteral("TFrameXMLtoCSV.ClearAllMapping"), [this] { FModel.ClearAllMapping(); });
+        Guard(
+            QStringLiteral("TFrameXMLtoCSV.ClearAllMapping"), [this] { FModel.ClearAllMapping(); });
     });
     grid->OnDropNodes = [this](const std::vector<int>& ANodes, const QPoint& APoint) {
         const int row = FMapGrid->rowAt(APoint.y());
@@ -383,21 +398,23 @@ void TFrameXMLtoCSV::BuildControls()
                 break;
             }
     });
-    connect(FProductTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& APoint) {
-        QTreeWidgetItem* item = FProductTree->itemAt(APoint);
-        if (item == nullptr)
-            return;
-        const int entry = item->data(0, Qt::UserRole).toInt();
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Link Automatically"), this, [this, entry] {
-            Guard(QStringLiteral("TFrameXMLtoCSV.aAutoFillNodeExecute"), [this, entry] { FModel.AutoLinkNode(entry); });
+    connect(
+        FProductTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& APoint) {
+            QTreeWidgetItem* item = FProductTree->itemAt(APoint);
+            if (item == nullptr)
+                return;
+            const int entry = item->data(0, Qt::UserRole).toInt();
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("Link Automatically"), this, [this, entry] {
+                Guard(QStringLiteral("TFrameXMLtoCSV.aAutoFillNodeExecute"),
+                    [this, entry] { FModel.AutoLinkNode(entry); });
+            });
+            menu.addAction(QStringLiteral("Clear All Links"), this, [this, entry] {
+                Guard(QStringLiteral("TFrameXMLtoCSV.ClearMappingByNodeIndex"),
+                    [this, entry] { FModel.ClearMappingByNodeIndex(entry); });
+            });
+            menu.exec(FProductTree->viewport()->mapToGlobal(APoint));
         });
-        menu.addAction(QStringLiteral("Clear All Links"), this, [this, entry] {
-            Guard(QStringLiteral("TFrameXMLtoCSV.ClearMappingByNodeIndex"),
-                [this, entry] { FModel.ClearMappingByNodeIndex(entry); });
-        });
-        menu.exec(FProductTree->viewport()->mapToGlobal(APoint));
-    });
 }
 
 void TFrameXMLtoCSV::Refresh()
@@ -407,7 +424,8 @@ void TFrameXMLtoCSV::Refresh()
     RefreshCombos();
     RefreshProductTree();
     RefreshMapGrid();
-    FFullButton->setText(FModel.FullXMLStructure() ? kXmlFrameOnlyProducts : kXmlFrameFullStructure);
+    FFullButton->setText(
+        FModel.FullXMLStructure() ? kXmlFrameOnlyProducts : kXmlFrameFullStructure);
     {
         const QSignalBlocker block(FReadEntireButton);
         FReadEntireButton->setChecked(FModel.ReadEntireXml());
@@ -478,8 +496,8 @@ void TFrameXMLtoCSV::RefreshMapGrid()
     for (int i = 0; i < int(rows.size()); ++i) {
         const TXmlMapRow& row = rows[size_t(i)];
         auto* icon = new QTableWidgetItem;
-        icon->setIcon(style()->standardIcon(
-            row.isCustomField ? QStyle::SP_FileDialogNewFolder : QStyle::SP_FileDialogDetailedView));
+        icon->setIcon(style()->standardIcon(row.isCustomField ? QStyle::SP_FileDialogNewFolder
+                                                              : QStyle::SP_FileDialogDetailedView));
         FMapGrid->setItem(i, 0, icon);
         FMapGrid->setItem(i, 1, new QTableWidgetItem(row.FieldName));
         auto* node = new QTableWidgetItem(row.NodeName);
@@ -523,7 +541,8 @@ void TFrameXMLtoCSV::ApplyTransformMode()
 
 void TFrameXMLtoCSV::AddFields(const QStringList& AFields)
 {
-    Guard(QStringLiteral("TFrameXMLtoCSV.AddFields"), [this, &AFields] { FModel.AddFields(AFields); });
+    Guard(QStringLiteral("TFrameXMLtoCSV.AddFields"),
+        [this, &AFields] { FModel.AddFields(AFields); });
 }
 
 bool TFrameXMLtoCSV::OpenFile(const QString& AXMLFile)
@@ -544,13 +563,13 @@ bool TFrameXMLtoCSV::CanTransform(bool AShowError)
 
 bool TFrameXMLtoCSV::SaveFile(const QString& ACSVFile)
 {
-    std::unique_ptr<TfmProgressDual> progress(
-        TfmProgressDual::CreateForm_1Progress(QStringLiteral("Converting data from XML to CSV format")));
+    std::unique_ptr<TfmProgressDual> progress(TfmProgressDual::CreateForm_1Progress(
+        QStringLiteral("Converting data from XML to CSV format")));
     bool started = false;
     const bool ok = FModel.SaveFile(ACSVFile, [&](int APosition, int AMaximum) {
         if (!started) {
-            progress->StartFirstProcess(AMaximum, 0,
-                QStringLiteral("Converting data from XML to CSV format (%d of %d)"));
+            progress->StartFirstProcess(
+                AMaximum, 0, QStringLiteral("Converting data from XML to CSV format (%d of %d)"));
             started = true;
         }
         progress->ChangeProgressFirst(APosition);
@@ -560,9 +579,15 @@ bool TFrameXMLtoCSV::SaveFile(const QString& ACSVFile)
     return ok;
 }
 
-TDelimeterSetting TFrameXMLtoCSV::WrittenDialect() const { return TXMLtoCSVHeadless::XMLtoCSVDialect(); }
+TDelimeterSetting TFrameXMLtoCSV::WrittenDialect() const
+{
+    return TXMLtoCSVHeadless::XMLtoCSVDialect();
+}
 
-void TFrameXMLtoCSV::DetachFromParent() { ReleaseFromOwners(); }
+void TFrameXMLtoCSV::DetachFromParent()
+{
+    ReleaseFromOwners();
+}
 
 QMimeData* TFrameXMLtoCSV::DragDataOfSelection() const
 {
@@ -596,7 +621,8 @@ QDialog* TFrameXMLtoCSV::OpenCheckList(int ARow)
     QTreeWidgetItem* firstChecked = nullptr;
     for (const TXmlProductNodeRow& node : FModel.ProductNodes()) {
         const auto parent = items.find(node.parent);
-        auto* item = parent == items.end() ? new QTreeWidgetItem(list) : new QTreeWidgetItem(parent->second);
+        auto* item =
+            parent == items.end() ? new QTreeWidgetItem(list) : new QTreeWidgetItem(parent->second);
         item->setText(0, node.NodeCaption);
         item->setData(0, Qt::UserRole, node.index);
         const bool checked = linked.contains(QString::number(node.index));
@@ -610,7 +636,8 @@ QDialog* TFrameXMLtoCSV::OpenCheckList(int ARow)
         list->setCurrentItem(firstChecked);
     box->addWidget(list);
     auto* delimiterRow = new QHBoxLayout;
-    delimiterRow->addWidget(new QLabel(QStringLiteral("Separate multiple values with:"), FCheckList));
+    delimiterRow->addWidget(
+        new QLabel(QStringLiteral("Separate multiple values with:"), FCheckList));
     auto* delimiter = new QLineEdit(row.Delimiter, FCheckList);
     delimiter->setObjectName(QStringLiteral("edDelimiter"));
     delimiter->setMaxLength(1);
@@ -662,6 +689,35 @@ void TFrameXMLtoCSV::ShowPreview()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameXMLtoCSV.aPreviewExecute"));
     }
+}
+
+void TFrameXMLtoCSV::SaveFormStorage(TFormStorage& AStorage)
+{
+    try {
+        AStorage.WriteValue(
+            objectName() + QStringLiteral("_AttributeName"), FAttributeName->currentText());
+        AStorage.WriteValue(
+            objectName() + QStringLiteral("_AttributeValue"), FAttributeValue->currentText());
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TFrameXMLtoCSV.SaveFormStorage()"));
+    }
+}
+
+void TFrameXMLtoCSV::RestoreFormStorage(TFormStorage& AStorage)
+{
+    auto text = [&](const QString& ASuffix) {
+        const QString value =
+            AStorage.ReadValue(objectName() + ASuffix, kXmlFrameNoneSelected).toString();
+        return value == kXmlFrameNoneSelected ? QString() : value;
+    };
+    Guard(QStringLiteral("TFrameXMLtoCSV.RestoreFormStorage()"), [&] {
+        const QString name = text(QStringLiteral("_AttributeName"));
+        const QString value = text(QStringLiteral("_AttributeValue"));
+        if (name != FModel.AttributeWithName())
+            FModel.SetAttributeWithName(name);
+        if (value != FModel.AttributeWithValue())
+            FModel.SetAttributeWithValue(value);
+    });
 }
 
 void RegisterXMLMappingFrame()

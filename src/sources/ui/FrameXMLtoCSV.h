@@ -10,6 +10,7 @@
 #include "app/CustomBaseFrame.h"
 #include "importexport/ConverterToCSV.h"
 #include "sources/XMLtoCSVModel.h"
+#include "ui/FormStorage.h"
 
 #include <QtCore/QTimer>
 
@@ -25,7 +26,9 @@ class QTreeWidget;
 
 namespace tb {
 
-class TFrameXMLtoCSV : public TCustomBaseFrame, public IXMLtoCSVConverter {
+class TFrameXMLtoCSV : public TCustomBaseFrame,
+                       public IXMLtoCSVConverter,
+                       public IFormStorageClient {
     Q_OBJECT
 
 public:
@@ -36,7 +39,10 @@ public:
     // IXMLtoCSVConverter
     QWidget* FrameWidget() override { return this; }
     void DetachFromParent() override;
-    void SetOnDestroyed(std::function<void()> AHandler) override { FOnDestroyed = std::move(AHandler); }
+    void SetOnDestroyed(std::function<void()> AHandler) override
+    {
+        FOnDestroyed = std::move(AHandler);
+    }
     void AddFields(const QStringList& AFields) override;
     void SetConfig(const QString& AValue) override { FModel.SetConfig(AValue); }
     QString GetConfig() const override { return FModel.GetConfig(); }
@@ -49,6 +55,11 @@ public:
     QString LastError() const override { return FModel.LastError(); }
     TFileCharset FileCharset() const override { return FModel.FileCharset(); }
     TDelimeterSetting WrittenDialect() const override;
+
+    // The texts of the two attribute combos, under the frame's name and
+    // "_AttributeName" / "_AttributeValue"; failures are logged.
+    void SaveFormStorage(TFormStorage& AStorage) override;
+    void RestoreFormStorage(TFormStorage& AStorage) override;
 
     TXMLtoCSVModel& Model() { return FModel; }
     // The layout change waits this long for more clicks (500 ms).

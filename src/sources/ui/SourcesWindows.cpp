@@ -188,7 +188,6 @@ void fillTourXmlMapping(QWidget& APage)
     QVBoxLayout* layout = tourPageLayout(APage);
     TFrameXMLtoCSV* frame = TFrameXMLtoCSV::CreateFrame(&APage);
     layout->addWidget(frame);
-    APage.setMinimumSize(1000, 720);
     const QString feed = tourXmlFeed();
     frame->AddFields({QStringLiteral("name"), QStringLiteral("model"), QStringLiteral("price"),
         QStringLiteral("image"), QStringLiteral("quantity")});

@@ -1,8 +1,8 @@
 #include "sources/ui/XMLPreview.h"
 
 #include "foundation/Log.h"
-#include "platform/widgets/GradientPanel.h"
 #include "foundation/TextFileEncoding.h"
+#include "platform/widgets/GradientPanel.h"
 
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
@@ -55,8 +55,14 @@ void TfmXMLPreview::OpenFile(const QString& AFileName)
     }
 }
 
-QString TfmXMLPreview::Text() const { return FEditor->text(); }
+QString TfmXMLPreview::Text() const
+{
+    return FEditor->text();
+}
 
-void TfmXMLPreview::SetText(const QString& AValue) { FEditor->setText(AValue); }
+void TfmXMLPreview::SetText(const QString& AValue)
+{
+    FEditor->setText(AValue);
+}
 
 }  // namespace tb

@@ -5,7 +5,7 @@
 
 #include "app/DialogBase.h"
 
-class QsciScintilla;
+#include <Qsci/qsciscintilla.h>
 
 namespace tb {
 

@@ -4,8 +4,8 @@
 
 #include "sources/ui/FrameXMLtoCSV.h"
 
-#include "settings/IniFile.h"
 #include "foundation/DataFolder.h"
+#include "settings/IniFile.h"
 #include "sources/ui/SourceFramesTestSupport.h"
 #include "sources/ui/XMLPreview.h"
 #include "support/ScriptedQuestions.h"
@@ -81,7 +81,8 @@ protected:
         QDragEnterEvent enter(APoint, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(ATarget, &enter);
         ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(APoint), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(
+            QPointF(APoint), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(ATarget, &drop);
     }
     void SelectNodes(const QStringList& ACaptions)
@@ -190,7 +191,8 @@ TEST_F(FrameXMLtoCSVTest, TheCheckListBecomesTheColumnsLinks)
     QTest::mouseClick(Frame->gMapNodes()->viewport(), Qt::LeftButton, {}, CellCenter(price, 2));
     QDialog* list = Frame->CheckList();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->windowTitle(), QStringLiteral("Check node(s) you want to link to \"price\" column"));
+    EXPECT_EQ(
+        list->windowTitle(), QStringLiteral("Check node(s) you want to link to \"price\" column"));
     auto* nodes = list->findChild<QTreeWidget*>(QStringLiteral("dbtlNodesPopup"));
     for (const char* caption : {"price_eur", "name"})
         nodes->findItems(QString::fromLatin1(caption), Qt::MatchExactly | Qt::MatchRecursive)
@@ -201,8 +203,8 @@ TEST_F(FrameXMLtoCSVTest, TheCheckListBecomesTheColumnsLinks)
     EXPECT_EQ(Row(QStringLiteral("price")).NodeName, QStringLiteral("name|price_eur"));
 
     // Closed with nothing ticked: the row is left without links.
-    QTest::mouseClick(
-        Frame->gMapNodes()->viewport(), Qt::LeftButton, {}, CellCenter(Frame->Model().MapRowOf(QStringLiteral("price")), 2));
+    QTest::mouseClick(Frame->gMapNodes()->viewport(), Qt::LeftButton, {},
+        CellCenter(Frame->Model().MapRowOf(QStringLiteral("price")), 2));
     list = Frame->CheckList();
     ASSERT_NE(list, nullptr);
     nodes = list->findChild<QTreeWidget*>(QStringLiteral("dbtlNodesPopup"));
@@ -210,7 +212,10 @@ TEST_F(FrameXMLtoCSVTest, TheCheckListBecomesTheColumnsLinks)
         (*it)->setCheckState(0, Qt::Unchecked);
     list->reject();
     EXPECT_TRUE(Row(QStringLiteral("price")).NodesList.isEmpty());
-    EXPECT_TRUE(Frame->gMapNodes()->item(Frame->Model().MapRowOf(QStringLiteral("price")), 2)->text().isEmpty());
+    EXPECT_TRUE(Frame->gMapNodes()
+                    ->item(Frame->Model().MapRowOf(QStringLiteral("price")), 2)
+                    ->text()
+                    .isEmpty());
     EXPECT_FALSE(Frame->CanTransform(false));
 }
 
@@ -237,7 +242,8 @@ TEST_F(FrameXMLtoCSVTest, TheLayoutOfEachFeedIsDetected)
     const QByteArray feeds[] = {
         three("<product><name>A</name><price>1</price></product>"),
         three("<product><Param Name=\"name\">A</Param><Param Name=\"price\">1</Param></product>"),
-        three("<product><Param Name=\"name\" Value=\"A\"/><Param Name=\"price\" Value=\"1\"/></product>"),
+        three("<product><Param Name=\"name\" Value=\"A\"/><Param Name=\"price\" "
+              "Value=\"1\"/></product>"),
         three("<product name=\"A\" price=\"1\"/>"),
     };
     for (int mode = 0; mode < 4; ++mode) {
@@ -253,6 +259,34 @@ TEST_F(FrameXMLtoCSVTest, TheLayoutOfEachFeedIsDetected)
     EXPECT_EQ(Frame->rgTransformMode()->checkedId(), 0);
     EXPECT_TRUE(test::SpinUntil([&] { return Frame->Model().TransformMode() == 0; }));
     EXPECT_EQ(Frame->lbModeHint()->text(), TFrameXMLtoCSV::HintOfMode(0));
+}
+
+TEST_F(FrameXMLtoCSVTest, AttributeChoicesInTheFormStorage)
+{
+    ASSERT_TRUE(
+        Frame->OpenFile(Feed("<products><product><Param Name=\"a\" Value=\"1\"/>"
+                             "<Param Name=\"b\" Value=\"2\"/></product><product/>"
+                             "<product><Param Name=\"a\" Value=\"3\"/></product></products>")));
+    ASSERT_EQ(Frame->Model().TransformMode(), 2);
+    Frame->cbAttributeName()->setCurrentText(QStringLiteral("Name"));
+    Frame->cbAttributeName()->activated(Frame->cbAttributeName()->currentIndex());
+    Frame->cbAttributeValue()->setCurrentText(QStringLiteral("Value"));
+    Frame->cbAttributeValue()->activated(Frame->cbAttributeValue()->currentIndex());
+    ASSERT_EQ(Frame->Model().AttributeWithValue(), QStringLiteral("Value"));
+    TFormStorage storage(QStringLiteral("TestWizard"));
+    Frame->SaveFormStorage(storage);
+    EXPECT_EQ(storage.ReadValue(Frame->objectName() + QStringLiteral("_AttributeName")).toString(),
+        QStringLiteral("Name"));
+
+    // The same wizard page the next time: a frame of the same name.
+    TFrameXMLtoCSV* other = TFrameXMLtoCSV::CreateFrame(Window.operator->());
+    other->setObjectName(Frame->objectName());
+    other->RestoreFormStorage(storage);
+    EXPECT_EQ(other->Model().AttributeWithName(), QStringLiteral("Name"));
+    EXPECT_EQ(other->Model().AttributeWithValue(), QStringLiteral("Value"));
+    TFormStorage empty(QStringLiteral("OtherWizard"));
+    other->RestoreFormStorage(empty);
+    EXPECT_TRUE(other->Model().AttributeWithName().isEmpty());
 }
 
 }  // namespace tb
