@@ -149,54 +149,40 @@ bool TConverterToCSV::PrepeareConverting()
     return true;
 }
 
-void TConverterToCSV::RecordConversion(
-    TSourceType AType, const QString& AError, const TDelimeterSetting& ADialect)
-{
-    FLastConvertInfo.SourceType = AType;
-    FLastConvertInfo.LastError = AError;
-    FLastConvertInfo.DelimiterSettings = ADialect;
-}
-
-bool TConverterToCSV::XMLToCSV()
+// Either converter frame writes the temporary file the same way.
+template <class TFrame>
+bool TConverterToCSV::SaveToTempFile(TFrame* AFrame, TSourceType AType, const QString& AContext)
 {
     try {
-        IXMLtoCSVConverter* xml = XMLFrame();
-        const QString temp = NewTempFile();
-        const bool ok = xml->SaveFile(temp);
-        if (ok) {
-            FInfo.FileFrame->SetCachedFilePath(temp);
-            FInfo.FileFrame->SetFileCharset(xml->FileCharset());
-        }
-        RecordConversion(stXML, ok ? QString() : xml->LastError(), xml->WrittenDialect());
-        return ok;
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TConverterToCSV.XMLToCSV"));
-        FLastConvertInfo.LastError = ExceptionText(e);
-        return false;
-    }
-}
-
-bool TConverterToCSV::ExcelToCSV()
-{
-    try {
-        ISpreadsheetToCSVConverter* excel = ExcelFrame();
-        if (excel == nullptr) {
+        if (AFrame == nullptr) {
             FLastConvertInfo.LastError = QStringLiteral("Spreadsheet files cannot be converted");
             return false;
         }
         const QString temp = NewTempFile();
-        const bool ok = excel->SaveFile(temp);
+        const bool ok = AFrame->SaveFile(temp);
         if (ok) {
             FInfo.FileFrame->SetCachedFilePath(temp);
-            FInfo.FileFrame->SetFileCharset(excel->FileCharset());
+            FInfo.FileFrame->SetFileCharset(AFrame->FileCharset());
         }
-        RecordConversion(stExcel, ok ? QString() : excel->LastError(), excel->WrittenDialect());
+        FLastConvertInfo.SourceType = AType;
+        FLastConvertInfo.LastError = ok ? QString() : AFrame->LastError();
+        FLastConvertInfo.DelimiterSettings = AFrame->WrittenDialect();
         return ok;
     } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TConverterToCSV.ConvertExcel"));
+        LogException(e, AContext);
         FLastConvertInfo.LastError = ExceptionText(e);
         return false;
     }
+}
+
+bool TConverterToCSV::XMLToCSV()
+{
+    return SaveToTempFile(XMLFrame(), stXML, QStringLiteral("TConverterToCSV.XMLToCSV"));
+}
+
+bool TConverterToCSV::ExcelToCSV()
+{
+    return SaveToTempFile(ExcelFrame(), stExcel, QStringLiteral("TConverterToCSV.ConvertExcel"));
 }
 
 bool TConverterToCSV::Convert()

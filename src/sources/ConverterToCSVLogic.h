@@ -68,8 +68,8 @@ private:
     IXMLtoCSVConverter* XMLFrame();
     ISpreadsheetToCSVConverter* ExcelFrame();
     QString NewTempFile();
-    void RecordConversion(
-        TSourceType AType, const QString& AError, const TDelimeterSetting& ADialect);
+    template <class TFrame>
+    bool SaveToTempFile(TFrame* AFrame, TSourceType AType, const QString& AContext);
 
     TConverterToCSVInfo FInfo;
     QString FSavedSettings;
