@@ -72,7 +72,7 @@ QString xmlBenchFeed()
         out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<products>\n");
         const QByteArray words = "Hand-made stoneware &amp; glass for tea, \"glazed\" by hand; ";
         QByteArray description;
-        while (description.size() < 1650)
+        while (description.size() < 1760)
             description += words;
         for (int i = 1; i <= xmlBenchProducts(); ++i) {
             const QByteArray n = QByteArray::number(i);
@@ -130,7 +130,8 @@ double xmlBenchStarlet(const QString& AFeed, const QString& AOut)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray out = AOut.toUtf8();
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xmlstarlet", &actions, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("xmlstarlet cannot be started");
@@ -161,8 +162,8 @@ void BM_XmlFeed(benchmark::State& state)
                 if (!model.OpenFile(feed))
                     throw std::runtime_error(model.LastError().toStdString());
                 for (const QString& field : xmlBenchFields())
-                    model.AssignNodeToColumn(
-                        model.Structure()->GetNodeIndexFromPath(field, true), field, {}, false, 100);
+                    model.AssignNodeToColumn(model.Structure()->GetNodeIndexFromPath(field, true),
+                        field, {}, false, 100);
                 if (!model.SaveFile(ours))
                     throw std::runtime_error(model.LastError().toStdString());
             });
@@ -170,7 +171,8 @@ void BM_XmlFeed(benchmark::State& state)
             return s;
         },
         [&] {
-            return xmlBenchSeconds([&] { starletPeak = std::max(starletPeak, xmlBenchStarlet(feed, theirs)); });
+            return xmlBenchSeconds(
+                [&] { starletPeak = std::max(starletPeak, xmlBenchStarlet(feed, theirs)); });
         },
         [&] {
             rowsEqual = rowsEqual && xmlBenchLines(ours) == xmlBenchProducts() + 1
