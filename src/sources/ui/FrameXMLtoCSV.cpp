@@ -12,6 +12,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
@@ -97,6 +98,8 @@ std::vector<int> xmlFrameNodesOf(const QMimeData* AData)
     return nodes;
 }
 
+const QString kXmlFrameColumnMime = QStringLiteral("application/x-tillbay-xml-column");
+
 // The product-node tree: its selection is dragged as entry numbers.
 class TXmlFrameNodeTree : public QTreeWidget {
 public:
@@ -115,31 +118,74 @@ protected:
     }
 };
 
-// A widget that takes dropped nodes and hands them on with the drop point.
+// The mapping grid: a row is dragged as its column's name.
+class TXmlFrameMapGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {kXmlFrameColumnMime}; }
+    QMimeData* mimeData(const QList<QTableWidgetItem*>& AItems) const override
+    {
+        auto* data = new QMimeData;
+        if (!AItems.isEmpty())
+            if (const QTableWidgetItem* field = item(AItems.front()->row(), 1))
+                data->setData(kXmlFrameColumnMime, field->text().toUtf8());
+        return data;
+    }
+};
+
+// A widget that takes dropped nodes or a dragged column and hands them on
+// with the drop point; it never moves its own items.
 template <class TBase> class TXmlFrameDropTarget : public TBase {
 public:
     using TBase::TBase;
     std::function<void(const std::vector<int>&, const QPoint&)> OnDropNodes;
+    std::function<void(const QString&, const QPoint&)> OnDropColumn;
 
 protected:
+    bool Takes(const QMimeData* AData) const
+    {
+        return (OnDropNodes && AData->hasFormat(TFrameXMLtoCSV::MimeType()))
+            || (OnDropColumn && AData->hasFormat(kXmlFrameColumnMime));
+    }
     void dragEnterEvent(QDragEnterEvent* AEvent) override
     {
-        if (AEvent->mimeData()->hasFormat(TFrameXMLtoCSV::MimeType()))
+        if (Takes(AEvent->mimeData()))
             AEvent->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* AEvent) override
     {
-        if (AEvent->mimeData()->hasFormat(TFrameXMLtoCSV::MimeType()))
+        if (Takes(AEvent->mimeData()))
             AEvent->acceptProposedAction();
+        else
+            AEvent->ignore();
     }
     void dropEvent(QDropEvent* AEvent) override
     {
-        const std::vector<int> nodes = xmlFrameNodesOf(AEvent->mimeData());
-        if (nodes.empty() || !OnDropNodes)
-            return;
-        AEvent->acceptProposedAction();
-        OnDropNodes(nodes, AEvent->position().toPoint());
+        const QMimeData* data = AEvent->mimeData();
+        const QPoint point = AEvent->position().toPoint();
+        if (OnDropNodes && data->hasFormat(TFrameXMLtoCSV::MimeType())) {
+            const std::vector<int> nodes = xmlFrameNodesOf(data);
+            AEvent->acceptProposedAction();
+            if (!nodes.empty())
+                OnDropNodes(nodes, point);
+        } else if (OnDropColumn && data->hasFormat(kXmlFrameColumnMime)) {
+            AEvent->acceptProposedAction();
+            OnDropColumn(QString::fromUtf8(data->data(kXmlFrameColumnMime)), point);
+        }
     }
+    void keyPressEvent(QKeyEvent* AEvent) override
+    {
+        if (AEvent->key() == Qt::Key_Delete && OnDeleteKey) {
+            OnDeleteKey();
+            return;
+        }
+        TBase::keyPressEvent(AEvent);
+    }
+
+public:
+    std::function<void()> OnDeleteKey;
 };
 
 void xmlFrameFillCombo(QComboBox* ACombo, const QStringList& AItems, const QString& AText)
@@ -186,6 +232,11 @@ TFrameXMLtoCSV* TFrameXMLtoCSV::CreateFrame(QWidget* AParent)
 QString TFrameXMLtoCSV::MimeType()
 {
     return QStringLiteral("application/x-tillbay-xml-nodes");
+}
+
+QString TFrameXMLtoCSV::ColumnMimeType()
+{
+    return kXmlFrameColumnMime;
 }
 
 QString TFrameXMLtoCSV::HintOfMode(int AMode)
@@ -275,13 +326,15 @@ void TFrameXMLtoCSV::BuildControls()
     auto* step3 = new QGroupBox(QStringLiteral("Step 3: Link XML Nodes to CSV Columns"), this);
     auto* box3 = new QVBoxLayout(step3);
     auto* splitter = new QSplitter(step3);
-    auto* tree = new TXmlFrameNodeTree(splitter);
+    auto* tree = new TXmlFrameDropTarget<TXmlFrameNodeTree>(splitter);
     FProductTree = tree;
     FProductTree->setObjectName(QStringLiteral("dbtlProductNodes"));
     FProductTree->setHeaderLabels({QStringLiteral("Node"), QStringLiteral("CSV Column")});
     FProductTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FProductTree->setDragEnabled(true);
-    FProductTree->setDragDropMode(QAbstractItemView::DragOnly);
+    FProductTree->setAcceptDrops(true);
+    FProductTree->viewport()->setAcceptDrops(true);
+    FProductTree->setDragDropMode(QAbstractItemView::DragDrop);
     FProductTree->setContextMenuPolicy(Qt::CustomContextMenu);
     FProductTree->setToolTip(QStringLiteral(
         "Drag an item from the left side to the right to link XML node to CSV column."));
@@ -289,14 +342,15 @@ void TFrameXMLtoCSV::BuildControls()
     auto* right = new QWidget(splitter);
     auto* rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new TXmlFrameDropTarget<QTableWidget>(0, 4, right);
+    auto* grid = new TXmlFrameDropTarget<TXmlFrameMapGrid>(0, 4, right);
     FMapGrid = grid;
     FMapGrid->setObjectName(QStringLiteral("gMapNodes"));
     FMapGrid->setHorizontalHeaderLabels(
         {QString(), QStringLiteral("CSV Column"), QStringLiteral("XML Node"), QString()});
     FMapGrid->setAcceptDrops(true);
     FMapGrid->viewport()->setAcceptDrops(true);
-    FMapGrid->setDragDropMode(QAbstractItemView::DropOnly);
+    FMapGrid->setDragEnabled(true);
+    FMapGrid->setDragDropMode(QAbstractItemView::DragDrop);
     FMapGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FMapGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FMapGrid->verticalHeader()->hide();
@@ -380,6 +434,42 @@ void TFrameXMLtoCSV::BuildControls()
         const QString field = FMapGrid->item(row, 1)->text();
         Guard(QStringLiteral("TFrameXMLtoCSV.gMapNodesDBTableViewDragDrop"),
             [this, ANodes, field] { FModel.DropNodesOnColumn(ANodes, field); });
+    };
+    grid->OnDropColumn = [this](const QString& AFromField, const QPoint& APoint) {
+        const int row = FMapGrid->rowAt(APoint.y());
+        if (row < 0)
+            return;
+        const QString field = FMapGrid->item(row, 1)->text();
+        Guard(QStringLiteral("TFrameXMLtoCSV.gMapNodesDBTableViewDragDrop"),
+            [this, AFromField, field] { FModel.MoveColumnLinks(AFromField, field); });
+    };
+    // Nodes dropped on a node move their links to it; a column dropped on
+    // a node links the node to it.
+    tree->OnDropNodes = [this](const std::vector<int>& ANodes, const QPoint& APoint) {
+        const QTreeWidgetItem* target = FProductTree->itemAt(APoint);
+        if (target == nullptr)
+            return;
+        const int entry = target->data(0, Qt::UserRole).toInt();
+        Guard(QStringLiteral("TFrameXMLtoCSV.dbtlProductNodesDragDrop"), [this, ANodes, entry] {
+            for (int node : ANodes)
+                FModel.MoveNodeLinks(node, entry);
+        });
+    };
+    tree->OnDropColumn = [this](const QString& AField, const QPoint& APoint) {
+        const QTreeWidgetItem* target = FProductTree->itemAt(APoint);
+        if (target == nullptr)
+            return;
+        const int entry = target->data(0, Qt::UserRole).toInt();
+        Guard(QStringLiteral("TFrameXMLtoCSV.dbtlProductNodesDragDrop"),
+            [this, AField, entry] { FModel.DropNodesOnColumn({entry}, AField); });
+    };
+    tree->OnDeleteKey = [this] {
+        const QTreeWidgetItem* item = FProductTree->currentItem();
+        if (item == nullptr)
+            return;
+        const int entry = item->data(0, Qt::UserRole).toInt();
+        Guard(QStringLiteral("TFrameXMLtoCSV.ClearMappingByNodeIndex"),
+            [this, entry] { FModel.ClearMappingByNodeIndex(entry); });
     };
     zone->OnDropNodes = [this](const std::vector<int>& ANodes, const QPoint&) {
         Guard(QStringLiteral("TFrameXMLtoCSV.dbtlProductNodesEndDrag"),

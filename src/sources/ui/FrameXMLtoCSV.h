@@ -94,7 +94,8 @@ public:
     // Shows the model's state again (after changes made on the model).
     void Refresh();
 
-    static QString MimeType();
+    static QString MimeType();  // dragged tree nodes
+    static QString ColumnMimeType();  // a dragged mapping row
     static QString HintOfMode(int AMode);
 
 private:

@@ -74,10 +74,15 @@ protected:
             ACaption, Qt::MatchExactly | Qt::MatchRecursive, 0);
         return found.isEmpty() ? nullptr : found.front();
     }
-    // Drops the selected tree nodes at the point of the target widget.
-    void DropSelection(QWidget* ATarget, const QPoint& APoint)
+    // Drops the selected tree nodes (or a mapping row's column) at the
+    // point of the target widget.
+    void DropSelection(QWidget* ATarget, const QPoint& APoint, const QString& AColumn = {})
     {
         std::unique_ptr<QMimeData> data(Frame->DragDataOfSelection());
+        if (!AColumn.isEmpty()) {
+            data = std::make_unique<QMimeData>();
+            data->setData(TFrameXMLtoCSV::ColumnMimeType(), AColumn.toUtf8());
+        }
         QDragEnterEvent enter(APoint, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(ATarget, &enter);
         ASSERT_TRUE(enter.isAccepted());
@@ -175,6 +180,42 @@ TEST_F(FrameXMLtoCSVTest, DroppedNodesLinkAndTheirPairsScoreInAutomaticLinking)
     EXPECT_EQ(Row(QStringLiteral("cost")).NodeName, QStringLiteral("price_eur"));
     EXPECT_EQ(Row(QStringLiteral("cost")).Relevancy, 100);
     EXPECT_EQ(Row(QStringLiteral("name")).NodeName, QStringLiteral("name"));
+}
+
+TEST_F(FrameXMLtoCSVTest, DraggedLinksMoveBetweenColumnsAndNodes)
+{
+    Frame->AddFields({QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("cost")});
+    ASSERT_TRUE(Frame->OpenFile(ProductFeed()));
+    auto rowOf = [&](const char* AField) {
+        return Frame->Model().MapRowOf(QString::fromLatin1(AField));
+    };
+    auto nodePoint = [&](const char* ACaption) {
+        return Frame->dbtlProductNodes()
+            ->visualItemRect(TreeItem(QString::fromLatin1(ACaption)))
+            .center();
+    };
+    SelectNodes({QStringLiteral("name")});
+    DropSelection(Frame->gMapNodes()->viewport(), CellCenter(rowOf("name"), 1));
+    // A row dragged onto another moves its links there.
+    DropSelection(
+        Frame->gMapNodes()->viewport(), CellCenter(rowOf("title"), 1), QStringLiteral("name"));
+    EXPECT_TRUE(Row(QStringLiteral("name")).NodesList.isEmpty());
+    EXPECT_EQ(Row(QStringLiteral("title")).NodeName, QStringLiteral("name"));
+    // A node dropped on another node hands it its links; the tree keeps its
+    // own shape.
+    const int nodes = Frame->dbtlProductNodes()->topLevelItemCount();
+    SelectNodes({QStringLiteral("name")});
+    DropSelection(Frame->dbtlProductNodes()->viewport(), nodePoint("image"));
+    EXPECT_EQ(Row(QStringLiteral("title")).NodeName, QStringLiteral("image"));
+    EXPECT_EQ(Frame->dbtlProductNodes()->topLevelItemCount(), nodes);
+    // A row dropped on a node links the node to it as well.
+    DropSelection(
+        Frame->dbtlProductNodes()->viewport(), nodePoint("price_eur"), QStringLiteral("title"));
+    EXPECT_EQ(Row(QStringLiteral("title")).NodeName, QStringLiteral("image|price_eur"));
+    // Delete unlinks the focused node from every column.
+    Frame->dbtlProductNodes()->setCurrentItem(TreeItem(QStringLiteral("image")));
+    QTest::keyClick(Frame->dbtlProductNodes(), Qt::Key_Delete);
+    EXPECT_EQ(Row(QStringLiteral("title")).NodeName, QStringLiteral("price_eur"));
 }
 
 TEST_F(FrameXMLtoCSVTest, TheCheckListBecomesTheColumnsLinks)
