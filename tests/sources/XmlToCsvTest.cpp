@@ -348,7 +348,8 @@ TEST(XmlToCsvConfig, NonLatinStaleAndEarlierForms)
     QTemporaryDir dir;
     const QString relevant = dir.filePath(QStringLiteral("Relevant.ini"));
     // A Cyrillic node name comes back as itself, not as "?".
-    const QString cyrillic = dir.filePath(QStringLiteral("cyr.xml"));
+    const QString cyrillic = dir.filePath(
+        QStringLiteral("товары feed #1.xml"));  // a blank, a "#" and Cyrillic in the path
     WriteFile(cyrillic,
         QStringLiteral(
             "<товары><товар><цена>1</цена></товар><товар><цена>2</цена></товар></товары>")
