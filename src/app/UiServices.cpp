@@ -248,6 +248,12 @@ public:
             == mrOk;
     }
 
+    bool ConfirmClearXmlMapping() override
+    {
+        return ShowConfirmation(QStringLiteral(
+            "Selecting new Base Product Node will clear current mapping.\nContinue? "));
+    }
+
     bool ConfirmClearImagesCache() override
     {
         return ShowConfirmation(QStringLiteral("Are you sure you want to clear images cache?"));

@@ -97,6 +97,9 @@ public:
     // A sheet titled ATitle exists in the export's spreadsheet: true to
     // replace its values, false to rename the new sheet.
     virtual bool AskReplaceExistingSheet(const QString& ATitle) = 0;
+    // Whether another base product node of an XML feed is chosen, which
+    // clears the links of its XML nodes to the CSV columns.
+    virtual bool ConfirmClearXmlMapping() = 0;
 
     // The main window's questions; each may have a remembered answer
     // ("Don't ask me again"), which answers without asking.

@@ -2,6 +2,7 @@
 
 #include "foundation/KeyValueDictionary.h"
 #include "importexport/SourceFetchService.h"
+#include "sources/ConverterToCSVLogic.h"
 #include "sources/FileSourceLogic.h"
 
 namespace tb {
@@ -59,6 +60,7 @@ public:
 void RegisterSourcesCore()
 {
     SetSourceFetchService(std::make_shared<TSourceFetchService>());
+    RegisterConverterToCSV();
 }
 
 }  // namespace tb

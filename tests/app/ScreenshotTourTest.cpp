@@ -173,6 +173,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "export-target-sheet",
              "csv-dialect",
              "import-preview",
+             "xml-mapping",
+             "xml-preview",
              "settings-page-advanced-database",
              "settings-page-proxy",
              "settings-page-html",

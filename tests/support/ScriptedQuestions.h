@@ -41,6 +41,7 @@ public:
     QList<bool> connectionHelp;
     QList<bool> favorites;
     QList<bool> clearImagesCache;
+    QList<bool> clearXmlMapping;
     QList<bool> removeFromCategory;
     QList<TDnDoption> dropOptions;
     QList<QStringList> pictureFiles;
@@ -171,6 +172,11 @@ public:
     {
         record(QStringLiteral("AcceptConnectionHelp"), {});
         return next(connectionHelp, false);
+    }
+    bool ConfirmClearXmlMapping() override
+    {
+        record(QStringLiteral("ConfirmClearXmlMapping"), {});
+        return next(clearXmlMapping, false);
     }
     bool ConfirmClearImagesCache() override
     {

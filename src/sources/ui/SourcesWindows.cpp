@@ -1,13 +1,16 @@
 #include "sources/ui/SourcesWindows.h"
 
 #include "app/ScreenshotTour.h"
+#include "foundation/PathUtils.h"
 #include "platform/dataset/MemDataSet.h"
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FrameHttpSslSettings.h"
 #include "sources/ui/FramePreviewImport.h"
 #include "sources/ui/FrameSelectFileSource.h"
+#include "sources/ui/FrameXMLtoCSV.h"
 #include "sources/ui/SampleSheetSource.h"
 #include "sources/ui/SourceFramesFactory.h"
+#include "sources/ui/XMLPreview.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -154,12 +157,76 @@ void fillTourPreview(QWidget& APage)
     frame->seLastImportLineNumber()->setValue(1200);
 }
 
+// A supplier's feed in the Param Name/Value layout, with the shop's fields
+// linked as a user links them.
+QString tourXmlFeed()
+{
+    static const char* const products[][4] = {
+        {"Chamomile Tea 100 g", "TEA-100", "4.90", "tea-100.jpg"},
+        {"Stoneware Mug", "MUG-350", "12.50", "mug-350.jpg"},
+        {"Cast Iron Teapot", "POT-900", "39.00", "pot-900.jpg"},
+        {"Bamboo Tea Tray", "TRAY-40", "24.00", "tray-40.jpg"},
+        {"Glass Infuser", "INF-12", "7.25", "inf-12.jpg"},
+        {"Loose Leaf Sampler", "SMP-6", "18.80", "smp-6.jpg"},
+    };
+    QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog>\n  <offers>\n");
+    for (const auto& p : products)
+        xml += QByteArray("    <offer>\n      <Param Name=\"Title\" Value=\"") + p[0]
+            + "\"/>\n      <Param Name=\"Sku\" Value=\"" + p[1]
+            + "\"/>\n      <Param Name=\"Price\" Value=\"" + p[2]
+            + "\"/>\n      <Param Name=\"Picture\" Value=\"" + p[3] + "\"/>\n    </offer>\n";
+    xml += "  </offers>\n</catalog>\n";
+    const QString file = CreateTempFileName(QStringLiteral("tour-feed"));
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(xml);
+    return file;
+}
+
+void fillTourXmlMapping(QWidget& APage)
+{
+    QVBoxLayout* layout = tourPageLayout(APage);
+    TFrameXMLtoCSV* frame = TFrameXMLtoCSV::CreateFrame(&APage);
+    layout->addWidget(frame);
+    const QString feed = tourXmlFeed();
+    frame->AddFields({QStringLiteral("name"), QStringLiteral("model"), QStringLiteral("price"),
+        QStringLiteral("image"), QStringLiteral("quantity")});
+    frame->OpenFile(feed);
+    QFile::remove(feed);
+    TXMLtoCSVModel& model = frame->Model();
+    model.SetAttributeWithName(QStringLiteral("Name"));
+    model.SetAttributeWithValue(QStringLiteral("Value"));
+    const std::pair<const char*, const char*> links[] = {{"Param.Title", "name"},
+        {"Param.Sku", "model"}, {"Param.Price", "price"}, {"Param.Picture", "image"}};
+    for (const auto& [caption, field] : links)
+        model.AssignNodeToColumn(
+            model.Structure()->GetNodeIndexFromPath(QString::fromLatin1(caption), true),
+            QString::fromLatin1(field), {}, false, 100);
+    frame->Refresh();
+}
+
+void fillTourXmlPreview(QWidget& APage)
+{
+    QVBoxLayout* layout = tourPageLayout(APage);
+    auto* preview = new TfmXMLPreview(&APage);
+    preview->setWindowFlags(Qt::Widget);
+    layout->addWidget(preview);
+    APage.setMinimumSize(820, 560);
+    TXMLtoCSVModel model;
+    const QString feed = tourXmlFeed();
+    if (model.OpenFile(feed))
+        preview->SetText(model.PreviewText());
+    QFile::remove(feed);
+}
+
 }  // namespace
 
 void RegisterSourcesWindows()
 {
     // The import/export wizards make their frames through it.
     RegisterSourceFramesFactory();
+    // The older import wizard places the XML mapping frame through it.
+    RegisterXMLMappingFrame();
     // The frames on test pages until the windows that embed them come.
     AddScreenshotPageStep(QStringLiteral("https-options"), QStringLiteral("HTTPS options"),
         [](QWidget& APage) { TFrameHttpSslSettings::CreateFrame(&APage); });
@@ -175,6 +242,10 @@ void RegisterSourcesWindows()
         QStringLiteral("csv-dialect"), QStringLiteral("CSV dialect"), fillTourDialect);
     AddScreenshotPageStep(
         QStringLiteral("import-preview"), QStringLiteral("Import preview"), fillTourPreview);
+    AddScreenshotPageStep(QStringLiteral("xml-mapping"),
+        QStringLiteral("XML feed: nodes linked to the import's columns"), fillTourXmlMapping);
+    AddScreenshotPageStep(
+        QStringLiteral("xml-preview"), QStringLiteral("XML feed: preview"), fillTourXmlPreview);
 }
 
 }  // namespace tb
