@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace tb {
 
 class EExpressionEvaluatorUnavailable : public Exception {
@@ -119,11 +121,14 @@ public:
     virtual QString Expression() const = 0;
     virtual void SetExpression(const QString& AValue) = 0;
     // Opens the expression editor modally on Expression(); true (and the
-    // edited text in Expression()) on OK. ATexts: a host's own texts.
-    virtual bool ShowEditor(const TExpressionEditorTexts* ATexts = nullptr) = 0;
+    // edited text in Expression()) on OK. AParent: the window it belongs
+    // to, which holds the UI context (null: the active window); ATexts: a
+    // host's own texts. A failure is logged and gives false.
+    virtual bool ShowEditor(
+        QObject* AParent = nullptr, const TExpressionEditorTexts* ATexts = nullptr) = 0;
     // The same on the given text, written back on OK.
-    virtual bool ShowEditorForString(
-        QString& AExpression, const TExpressionEditorTexts* ATexts = nullptr) = 0;
+    virtual bool ShowEditorForString(QString& AExpression, QObject* AParent = nullptr,
+        const TExpressionEditorTexts* ATexts = nullptr) = 0;
 };
 
 class IExpressionEvaluatorFactory {
@@ -138,7 +143,7 @@ public:
     virtual ~IExpressionEditorFactory() = default;
     // True when closed with OK; AExpression then holds the edited text.
     virtual bool ShowExpressionEditor(IExpressionEvaluator& AEvaluator, QString& AExpression,
-        const TExpressionEditorTexts* ATexts) = 0;
+        QObject* AParent, const TExpressionEditorTexts* ATexts) = 0;
 };
 
 // A later registration replaces the earlier one; null removes it.
