@@ -255,17 +255,16 @@ TExpressionExecuteResult TExpressionEngine::PrepareStatement(
             const qsizetype suf = pre >= 0 ? run.indexOf(suffix, pre + prefix.size()) : -1;
             if (suf < 0 || suffix.isEmpty())
                 pre = -1;
-            const qsizetype fv = result != eerPreparedSQL && !fieldMacro.isEmpty()
-                ? run.indexOf(fieldMacro, p)
-                : -1;
+            const qsizetype fv =
+                result != eerPreparedSQL && !fieldMacro.isEmpty() ? run.indexOf(fieldMacro, p) : -1;
             if (pre < 0 && fv < 0) {
                 out += run.mid(p);
                 break;
             }
             if (pre >= 0 && (fv < 0 || pre < fv)) {
                 out += run.mid(p, pre - p);
-                const QString inner = run.mid(pre + prefix.size(), suf - pre - prefix.size())
-                                          .toString();
+                const QString inner =
+                    run.mid(pre + prefix.size(), suf - pre - prefix.size()).toString();
                 const qsizetype comma = inner.indexOf(QLatin1Char(','));
                 const QString name = comma >= 0 ? inner.left(comma) : inner;
                 bool hasType = false;
@@ -281,8 +280,8 @@ TExpressionExecuteResult TExpressionEngine::PrepareStatement(
                         explicitType = ftFloat;
                 }
                 if (!FMacroIndexNamesList.contains(name, Qt::CaseInsensitive)) {
-                    FLastErrorMessage = SharedCVFmt(QStringLiteral("csCannotFindValueForMacro"),
-                        {prefix + inner + suffix});
+                    FLastErrorMessage = SharedCVFmt(
+                        QStringLiteral("csCannotFindValueForMacro"), {prefix + inner + suffix});
                     return eerError;
                 }
                 QString value;
@@ -321,8 +320,7 @@ void TExpressionEngine::OpenSession()
     FEmbeddedConnection->execute(QStringLiteral("SET SESSION sql_mode = %1")
                                      .arg(FEmbeddedConnection->quoteString(TLocalServer::SqlMode)));
     const int limit = qMax(1, ManagerSettings().GetIntegerSettings(kExpressionTimeLimitKey));
-    FEmbeddedConnection->execute(
-        QStringLiteral("SET SESSION max_statement_time = %1").arg(limit));
+    FEmbeddedConnection->execute(QStringLiteral("SET SESSION max_statement_time = %1").arg(limit));
 }
 
 TExpressionExecuteResult TExpressionEngine::Execute(
@@ -335,7 +333,8 @@ TExpressionExecuteResult TExpressionEngine::Execute(
     if (AExpression.trimmed().isEmpty())
         return eerExecuted;
     FExpression = text;
-    const TExpressionExecuteResult prepared = PrepareStatement(AFieldType, ACollectUsedMacroIndexes);
+    const TExpressionExecuteResult prepared =
+        PrepareStatement(AFieldType, ACollectUsedMacroIndexes);
     if (prepared == eerError)
         return eerError;
     if (prepared == eerPreparedSQL) {
@@ -346,7 +345,8 @@ TExpressionExecuteResult TExpressionEngine::Execute(
     try {
         if (!FEmbeddedConnection->isConnected())
             OpenSession();
-        const auto rows = FEmbeddedConnection->query(QStringLiteral("SELECT ") + FResultStringExpression);
+        const auto rows =
+            FEmbeddedConnection->query(QStringLiteral("SELECT ") + FResultStringExpression);
         if (rows->columnCount() > 0) {
             FResultValueType = rows->fields().at(0).dataType();
             FResultValue = rows->rowCount() > 0 ? rows->value(0, 0) : QVariant();
@@ -363,8 +363,8 @@ TExpressionExecuteResult TExpressionEngine::Execute(
         QString shown = FResultStringExpression;
         if (shown.size() > kExpressionShownLength)
             shown = shown.left(kExpressionShownLength) + QStringLiteral("...");
-        FLastErrorMessage = SharedCVFmt(
-            QStringLiteral("csCannotEvaluateExpression"), {shown, ExceptionText(e)});
+        FLastErrorMessage =
+            SharedCVFmt(QStringLiteral("csCannotEvaluateExpression"), {shown, ExceptionText(e)});
         return eerError;
     }
 }

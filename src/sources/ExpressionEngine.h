@@ -45,10 +45,7 @@ public:
     QString FieldValueMacroName() const override { return FFieldValueMacroName; }
     void SetFieldValueMacroName(const QString& AValue) override { FFieldValueMacroName = AValue; }
     QString MacroValueNamePrefix() const override { return FMacroValueNamePrefix; }
-    void SetMacroValueNamePrefix(const QString& AValue) override
-    {
-        FMacroValueNamePrefix = AValue;
-    }
+    void SetMacroValueNamePrefix(const QString& AValue) override { FMacroValueNamePrefix = AValue; }
     QString MacroValueNameSufix() const override { return FMacroValueNameSufix; }
     void SetMacroValueNameSufix(const QString& AValue) override { FMacroValueNameSufix = AValue; }
 

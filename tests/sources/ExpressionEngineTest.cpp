@@ -97,19 +97,19 @@ TEST_F(ExpressionEngineTest, MacrosBecomeEscapedLiteralsOutsideQuotes)
         {"int that is a number", QStringLiteral("[CSV_COL(3, INT )] + 1"), {},
             {QString(), QString(), QStringLiteral("41")}, eerExecuted, QStringLiteral("42"),
             QStringLiteral("'41' + 1")},
-        {"macros in quoted literals stay", QStringLiteral("CONCAT('[CSV_COL(1)]', \"[FIELD_VALUE]\", 'it\\'s [CSV_COL(1)]')"),
+        {"macros in quoted literals stay",
+            QStringLiteral("CONCAT('[CSV_COL(1)]', \"[FIELD_VALUE]\", 'it\\'s [CSV_COL(1)]')"),
             QStringLiteral("v"), {QStringLiteral("one")}, eerExecuted,
             QStringLiteral("[CSV_COL(1)][FIELD_VALUE]it's [CSV_COL(1)]"), {}},
-        {"field value missing", QStringLiteral("[FIELD_VALUE] * [CSV_COL(1)] + [FIELD_VALUE]"),
-            {}, {QStringLiteral("2")}, eerPreparedSQL,
+        {"field value missing", QStringLiteral("[FIELD_VALUE] * [CSV_COL(1)] + [FIELD_VALUE]"), {},
+            {QStringLiteral("2")}, eerPreparedSQL,
             QStringLiteral("[FIELD_VALUE] * '2' + [FIELD_VALUE]"),
             QStringLiteral("[FIELD_VALUE] * '2' + [FIELD_VALUE]")},
         {"short value list", QStringLiteral("CONCAT([CSV_COL(1)], '|', [CSV_COL(3)])"), {},
             {QStringLiteral("a")}, eerExecuted, QStringLiteral("a|\"\""),
             QStringLiteral("CONCAT('a', '|', '\"\"')")},
         {"a value that tries to end the literal", QStringLiteral("[CSV_COL(1)]"), {},
-            {QStringLiteral("\\' OR 1 -- ")}, eerExecuted, QStringLiteral("\\' OR 1 -- "),
-            {}},
+            {QStringLiteral("\\' OR 1 -- ")}, eerExecuted, QStringLiteral("\\' OR 1 -- "), {}},
         {"field value with a quote and a backslash", QStringLiteral("[FIELD_VALUE]"),
             QStringLiteral("a\\'; DROP"), {}, eerExecuted, QStringLiteral("a\\'; DROP"), {}},
         {"a date field value", QStringLiteral("DATE_ADD([FIELD_VALUE], INTERVAL 1 DAY)"),
@@ -157,10 +157,11 @@ TEST_F(ExpressionEngineTest, FailuresSayWhyAndLeaveTheEngineUsable)
     EXPECT_EQ(engine.LastErrorMessage(),
         QStringLiteral("Cannot find value for expression macro \"[CSV_COL(7)]\"."));
 
-    const QString longText = QStringLiteral("1 +* 'abcdefghijklmnopqrstuvwxyz' + 'abcdefghijklmnopqrstuvwxyz'");
+    const QString longText =
+        QStringLiteral("1 +* 'abcdefghijklmnopqrstuvwxyz' + 'abcdefghijklmnopqrstuvwxyz'");
     EXPECT_EQ(engine.Execute(longText), eerError);
-    static const QRegularExpression shape(QStringLiteral(
-        "^Cannot evaluate expression \"(.*)\"\\. Error: \"(.+)\"$"),
+    static const QRegularExpression shape(
+        QStringLiteral("^Cannot evaluate expression \"(.*)\"\\. Error: \"(.+)\"$"),
         QRegularExpression::DotMatchesEverythingOption);
     const auto m = shape.match(engine.LastErrorMessage());
     ASSERT_TRUE(m.hasMatch()) << qPrintable(engine.LastErrorMessage());
@@ -183,7 +184,8 @@ TEST_F(ExpressionEngineTest, FailuresSayWhyAndLeaveTheEngineUsable)
     // The containment tests and the collection look outside quotes only.
     EXPECT_TRUE(engine.IsExprContainsFieldValueMacro(QStringLiteral("'x' + [FIELD_VALUE]")));
     EXPECT_FALSE(engine.IsExprContainsFieldValueMacro(QStringLiteral("'[FIELD_VALUE]'")));
-    EXPECT_FALSE(engine.IsExprContainsMacro(QStringLiteral("[field_value]"), QStringLiteral("[FIELD_VALUE]")));
+    EXPECT_FALSE(engine.IsExprContainsMacro(
+        QStringLiteral("[field_value]"), QStringLiteral("[FIELD_VALUE]")));
     QStringList used;
     engine.CollectUsedMacroIndexes(
         QStringLiteral("= [CSV_COL(2,int)] + '[CSV_COL(1)]' + [CSV_COL(3)]"), &used);
@@ -225,8 +227,8 @@ TEST_F(ExpressionEngineTest, AnExpressionCanComputeButNotReachOrHoldTheServer)
     }
     EXPECT_FALSE(QFileInfo::exists(outFile));
     // LOAD_FILE needs the FILE right too.
-    ASSERT_EQ(engine.Execute(QStringLiteral("LOAD_FILE('%1')").arg(server_->errorLog())),
-        eerExecuted);
+    ASSERT_EQ(
+        engine.Execute(QStringLiteral("LOAD_FILE('%1')").arg(server_->errorLog())), eerExecuted);
     EXPECT_TRUE(engine.ResultValue().isNull());
 
     // The account holds no right at all, and its password is random and
@@ -240,7 +242,8 @@ TEST_F(ExpressionEngineTest, AnExpressionCanComputeButNotReachOrHoldTheServer)
                               .arg(kExpressionAccountName))
                   .toInt(),
         0);
-    const QString reference = ManagerSettings().GetSettings(QStringLiteral("ExpressionAccountSecret"));
+    const QString reference =
+        ManagerSettings().GetSettings(QStringLiteral("ExpressionAccountSecret"));
     ASSERT_TRUE(TSecretStore::isReference(reference)) << qPrintable(reference);
     const QString password = ManagerSettings().SecretStore().fetch(reference);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(password).hasMatch());
@@ -270,7 +273,8 @@ TEST_F(ExpressionEngineTest, PricesOfBothFixturesTimesOnePointOneAsTheServerComp
             engine->SetFieldValue(row.at(0));
             ASSERT_EQ(engine->Execute(QStringLiteral("=[FIELD_VALUE]*1.1"), ftFloat), eerExecuted)
                 << qPrintable(engine->LastErrorMessage());
-            EXPECT_EQ(FloatToSQLText(engine->ResultAsFloat()), FloatToSQLText(row.at(1).toDouble()));
+            EXPECT_EQ(
+                FloatToSQLText(engine->ResultAsFloat()), FloatToSQLText(row.at(1).toDouble()));
             ++products;
         }
     }

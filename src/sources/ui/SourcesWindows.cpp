@@ -2,6 +2,8 @@
 
 #include "app/ScreenshotTour.h"
 #include "platform/dataset/MemDataSet.h"
+#include "sources/ExpressionEngine.h"
+#include "sources/ui/ExpressionEditor.h"
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FrameHttpSslSettings.h"
 #include "sources/ui/FramePreviewImport.h"
@@ -154,12 +156,37 @@ void fillTourPreview(QWidget& APage)
     frame->seLastImportLineNumber()->setValue(1200);
 }
 
+// The expression editor with the sample values of a price rule: the field
+// value is not set yet, so F9 prepares the text without running it.
+void fillTourExpressionEditor(QWidget& APage)
+{
+    auto engine = std::make_unique<TExpressionEngine>();
+    engine->SetMacroValueNamePrefix(QStringLiteral("["));
+    engine->SetMacroValueNameSufix(QStringLiteral("]"));
+    engine->MacroIndexNamesList() = {QStringLiteral("price"), QStringLiteral("quantity"),
+        QStringLiteral("special"), QStringLiteral("model")};
+    engine->MacroDescriptionsList() = {QStringLiteral("Price"), QStringLiteral("Quantity"),
+        QStringLiteral("Special price"), QStringLiteral("Model")};
+    engine->SetMacroValuesList({QStringLiteral("149.99"), QStringLiteral("0"),
+        QStringLiteral("129.00"), QStringLiteral("GT-1001")});
+    auto* editor = new TfmExpressionEditor(*engine, nullptr, &APage);
+    new TTourKeeper<TExpressionEngine>(editor, std::move(engine));
+    editor->setWindowFlags(Qt::Widget);
+    tourPageLayout(APage)->addWidget(editor);
+    editor->SetExpressionText(
+        QStringLiteral("IF([quantity] < 1, [FIELD_VALUE], [special] * 1.05)"));
+    editor->show();
+    editor->ExecuteExpression();
+}
+
 }  // namespace
 
 void RegisterSourcesWindows()
 {
     // The import/export wizards make their frames through it.
     RegisterSourceFramesFactory();
+    // The value expressions' editor, which the evaluator opens.
+    RegisterExpressionEditor();
     // The frames on test pages until the windows that embed them come.
     AddScreenshotPageStep(QStringLiteral("https-options"), QStringLiteral("HTTPS options"),
         [](QWidget& APage) { TFrameHttpSslSettings::CreateFrame(&APage); });
@@ -175,6 +202,8 @@ void RegisterSourcesWindows()
         QStringLiteral("csv-dialect"), QStringLiteral("CSV dialect"), fillTourDialect);
     AddScreenshotPageStep(
         QStringLiteral("import-preview"), QStringLiteral("Import preview"), fillTourPreview);
+    AddScreenshotPageStep(QStringLiteral("expression-editor"),
+        QStringLiteral("Expression editor with sample values"), fillTourExpressionEditor);
 }
 
 }  // namespace tb
