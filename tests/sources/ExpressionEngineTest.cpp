@@ -7,6 +7,7 @@
 #include "db/SqlUtils.h"
 #include "db/TbConnectionHooks.h"
 #include "importexport/ExpressionEvaluator.h"
+#include "importexport/RegionalDataConverter.h"
 #include "platform/localserver/LocalServer.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
@@ -128,6 +129,41 @@ TEST_F(ExpressionEngineTest, MacrosBecomeEscapedLiteralsOutsideQuotes)
             EXPECT_EQ(engine.PreparedText(), c.prepared);
         }
     }
+
+    // A caller's event supplies the values instead of the list (numbers and
+    // dates in SQL form, Null as an empty text), and one may set a type.
+    engine.ClearFieldValue();
+    engine.SetOnGetMacroValueEvent([](const QString& AIndex) -> QVariant {
+        if (AIndex == QLatin1String("1"))
+            return 2.5;
+        if (AIndex == QLatin1String("2"))
+            return QDate(2024, 1, 31);
+        return {};
+    });
+    ASSERT_EQ(engine.Execute(QStringLiteral("CONCAT([CSV_COL(1)], '/', [CSV_COL(2)], '/', "
+                                            "[CSV_COL(3)], '/')")),
+        eerExecuted)
+        << qPrintable(engine.LastErrorMessage());
+    EXPECT_EQ(engine.ResultAsString(), QStringLiteral("2.5/2024-01-31//"));
+    engine.SetOnGetMacroValueEvent({});
+    engine.SetOnGetMacroValueTypeEvent([](const QString& AIndex, TFieldType& AType) {
+        if (AIndex == QLatin1String("2"))
+            AType = ftFloat;
+    });
+    // The import's regional settings read the number (as its frame set them).
+    const TFormatSettings savedRegional = RegionalUserFormatSettings();
+    RegionalUserFormatSettings().DecimalSeparator = QLatin1Char(',');
+    RegionalUserFormatSettings().ThousandSeparator = QLatin1Char('.');
+    engine.SetMacroValuesList({QStringLiteral("7"), QStringLiteral("1,50")});
+    ASSERT_EQ(engine.Execute(QStringLiteral("CONCAT([CSV_COL(1)], '|', [CSV_COL(2)])"), ftInteger),
+        eerExecuted);
+    EXPECT_EQ(engine.PreparedText(), QStringLiteral("CONCAT('7', '|', '1.5')"));
+    RegionalUserFormatSettings() = savedRegional;
+    engine.SetMacroValuesList({QStringLiteral("7"), QStringLiteral("1.50")});
+    engine.SetOnGetMacroValueTypeEvent({});
+    ASSERT_EQ(engine.Execute(QStringLiteral("[CSV_COL(2)]*2")), eerExecuted);
+    EXPECT_EQ(engine.ResultValueType(), ftFloat);
+    EXPECT_EQ(engine.ResultAsFloat(), 3.0);
 
     // A blank expression runs nothing and keeps the last result.
     engine.SetFieldValue(7);

@@ -41,8 +41,7 @@ void RunInExpressionEditor(TfmExpressionEditor* AEditor, const QString& AText)
 
 QToolButton* ToolButtonOfExpressionEditor(TfmExpressionEditor* AEditor, QAction* AAction)
 {
-    return qobject_cast<QToolButton*>(
-        AEditor->findChild<QToolBar*>()->widgetForAction(AAction));
+    return qobject_cast<QToolButton*>(AEditor->findChild<QToolBar*>()->widgetForAction(AAction));
 }
 
 }  // namespace
@@ -137,8 +136,8 @@ TEST_F(ExpressionEditorTest, F9RunsTheTextOrAsksForSampleValuesAndNextRunsWithTh
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0].result, QStringLiteral("42"));
     EXPECT_EQ(seen[1].result, QStringLiteral("Result is null."));
-    EXPECT_EQ(seen[2].result,
-        QStringLiteral("Cannot find value for expression macro \"[CSV_COL(7)]\"."));
+    EXPECT_EQ(
+        seen[2].result, QStringLiteral("Cannot find value for expression macro \"[CSV_COL(7)]\"."));
     for (const TSeen& s : seen)
         EXPECT_FALSE(s.macroPane) << s.result.toStdString();
     // The field value was unset: the editor shows it empty; the value list's
@@ -148,10 +147,11 @@ TEST_F(ExpressionEditorTest, F9RunsTheTextOrAsksForSampleValuesAndNextRunsWithTh
             QStringLiteral("[CSV_COL(2)]=2.5")}));
     EXPECT_EQ(nextResult, QStringLiteral("41"));  // '10' * '4' + '4' - '3'
     EXPECT_TRUE(backOnText);
-    EXPECT_EQ(expression,
-        QStringLiteral("=[FIELD_VALUE] * [CSV_COL(2)] + [CSV_COL(2)] - [CSV_COL(1)]"));
+    EXPECT_EQ(
+        expression, QStringLiteral("=[FIELD_VALUE] * [CSV_COL(2)] + [CSV_COL(2)] - [CSV_COL(1)]"));
     // The caller's values come back after the editor.
-    EXPECT_EQ(Engine.MacroValuesList(), (QStringList{QStringLiteral("GT-1"), QStringLiteral("2.5")}));
+    EXPECT_EQ(
+        Engine.MacroValuesList(), (QStringList{QStringLiteral("GT-1"), QStringLiteral("2.5")}));
 }
 
 TEST_F(ExpressionEditorTest, InsertMacroOffersTheIndexNamesWithTheirDescriptions)
@@ -167,8 +167,8 @@ TEST_F(ExpressionEditorTest, InsertMacroOffersTheIndexNamesWithTheirDescriptions
         EXPECT_EQ(editor->acInsertMacro()->text(), QStringLiteral("Insert Macro"));
         memo->setText(QStringLiteral("1 + "));
         memo->setCursorPosition(0, 4);
-        QTest::mouseClick(ToolButtonOfExpressionEditor(editor, editor->acInsertMacro()),
-            Qt::LeftButton);
+        QTest::mouseClick(
+            ToolButtonOfExpressionEditor(editor, editor->acInsertMacro()), Qt::LeftButton);
         offered = memo->CompletionCandidates();
         int line = 0;
         int index = 0;
@@ -192,8 +192,8 @@ TEST_F(ExpressionEditorTest, InsertMacroOffersTheIndexNamesWithTheirDescriptions
     });
     QString expression;
     EXPECT_FALSE(Engine.ShowEditorForString(expression, &*Window));
-    const QStringList names{QStringLiteral("1  Model"), QStringLiteral("2  Price"),
-        QStringLiteral("3  Quantity")};
+    const QStringList names{
+        QStringLiteral("1  Model"), QStringLiteral("2  Price"), QStringLiteral("3  Quantity")};
     EXPECT_EQ(offered, names);
     EXPECT_EQ(typedOffer, names);
     EXPECT_EQ(chosen, QStringLiteral("1 + [CSV_COL(2)]"));
@@ -219,11 +219,11 @@ TEST_F(ExpressionEditorTest, SaveAndLoadRoundTripAnSqlFileAndTheHelpTextIsComple
         editor->SetExpressionText(QStringLiteral("  "));
         saveOffWhenBlank = !editor->acSaveExpression()->isEnabled();
         editor->SetExpressionText(text);
-        QTest::mouseClick(ToolButtonOfExpressionEditor(editor, editor->acSaveExpression()),
-            Qt::LeftButton);
+        QTest::mouseClick(
+            ToolButtonOfExpressionEditor(editor, editor->acSaveExpression()), Qt::LeftButton);
         editor->SetExpressionText(QStringLiteral("other"));
-        QTest::mouseClick(ToolButtonOfExpressionEditor(editor, editor->acLoadExpression()),
-            Qt::LeftButton);
+        QTest::mouseClick(
+            ToolButtonOfExpressionEditor(editor, editor->acLoadExpression()), Qt::LeftButton);
         loaded = editor->ExpressionText();
         editor->bbOk()->click();
     });
@@ -257,8 +257,8 @@ TEST_F(ExpressionEditorTest, SaveAndLoadRoundTripAnSqlFileAndTheHelpTextIsComple
     texts.indexPlaceholder = QStringLiteral("FIELD");
     TfmExpressionEditor host(Engine, &texts, &*Window);
     const QString hostHelp = host.GetHelpText();
-    EXPECT_TRUE(hostHelp.contains(QLatin1String(
-        "<b>[<color=clBlue>FIELD</color>]</b>, which represents value from")));
+    EXPECT_TRUE(hostHelp.contains(
+        QLatin1String("<b>[<color=clBlue>FIELD</color>]</b>, which represents value from")));
     EXPECT_TRUE(hostHelp.contains(QLatin1String("   To increase the price by 10%")));
     EXPECT_FALSE(hostHelp.contains(QLatin1String("representing the current field value")));
     EXPECT_FALSE(hostHelp.contains(QLatin1Char('#')));
