@@ -123,8 +123,8 @@ TfmExpressionEditor::TfmExpressionEditor(
         FTexts = *ATexts;
     setObjectName(QStringLiteral("fmExpressionEditor"));
     setWindowTitle(QStringLiteral(" Expression Editor"));
-    SetFormDescription(QStringLiteral(
-        "Any SQL statement can be entered below in the \"Expression\" field"));
+    SetFormDescription(
+        QStringLiteral("Any SQL statement can be entered below in the \"Expression\" field"));
     resize(820, 660);
     try {
         auto* layout = new QVBoxLayout(ContentPanel());
@@ -183,10 +183,14 @@ TfmExpressionEditor::TfmExpressionEditor(
             QStringLiteral("Auto Complete Window (Ctrl+Space)"), {});
         FAcExecute = AddExpressionAction(this, QStringLiteral("acExecute"),
             QStringLiteral("Execute Expression (F9) "), QStringLiteral("Test written expression"));
-        FAcBack = AddExpressionAction(this, QStringLiteral("acBack"), QStringLiteral("Back (F8)"), {});
-        FAcNext = AddExpressionAction(this, QStringLiteral("acNext"), QStringLiteral("Next (F9)"), {});
-        FAcInsertMacro = AddExpressionAction(this, QStringLiteral("acInsertMacro"),
-            GetInsertMacroCaption(), GetInsertMacroHint());
+        FAcBack =
+            AddExpressionAction(this, QStringLiteral("acBack"), QStringLiteral("Back (F8)"), {});
+        FAcNext =
+            AddExpressionAction(this, QStringLiteral("acNext"), QStringLiteral("Next (F9)"), {});
+        // Its caption and hint come from the text operations when shown
+        // (a host's editor overrides them).
+        FAcInsertMacro =
+            AddExpressionAction(this, QStringLiteral("acInsertMacro"), QString(), QString());
         FAcSave = AddExpressionAction(this, QStringLiteral("acSaveExpression"),
             QStringLiteral("Save Expresion"), QStringLiteral("Save expresion to file"));
         FAcLoad = AddExpressionAction(this, QStringLiteral("acLoadExpression"),
@@ -211,8 +215,8 @@ TfmExpressionEditor::TfmExpressionEditor(
         FEditExpr->CompletionInsertText = [this](const QString& AEntry) {
             return FCompletionInserts.value(AEntry, AEntry);
         };
-        connect(FEditExpr, &QsciScintilla::userListActivated, this,
-            [this](int, const QString& AEntry) {
+        connect(
+            FEditExpr, &QsciScintilla::userListActivated, this, [this](int, const QString& AEntry) {
                 // The indexed macro chosen whole: the caret goes between
                 // prefix and suffix and the index names are offered.
                 if (FCompletionInserts.value(AEntry, AEntry) != Prefix() + Suffix())
@@ -282,8 +286,9 @@ QString TfmExpressionEditor::GetMacroIndexObjectType() const
 
 QString TfmExpressionEditor::GetInsertMacroCaption() const
 {
-    return FTexts.insertMacroCaption.isEmpty() ? ExpressionEditorText(QStringLiteral("cvInsertColumnValue"))
-                                               : FTexts.insertMacroCaption;
+    return FTexts.insertMacroCaption.isEmpty()
+        ? ExpressionEditorText(QStringLiteral("cvInsertColumnValue"))
+        : FTexts.insertMacroCaption;
 }
 
 QString TfmExpressionEditor::GetInsertMacroHint() const
@@ -308,9 +313,9 @@ QString TfmExpressionEditor::GetHelpText() const
         return AText;
     };
     // The opening example builds on the field-value macro when there is one.
-    const QStringList examples{ExpressionEditorText(field.isEmpty()
-                                       ? QStringLiteral("cvExpressionExample2")
-                                       : QStringLiteral("cvExpressionExample1")),
+    const QStringList examples{
+        ExpressionEditorText(field.isEmpty() ? QStringLiteral("cvExpressionExample2")
+                                             : QStringLiteral("cvExpressionExample1")),
         ExpressionEditorText(QStringLiteral("cvExpressionExample3"))};
     QString exampleText;
     for (const QString& example : examples)
@@ -366,6 +371,9 @@ void TfmExpressionEditor::hideEvent(QHideEvent* AEvent)
 void TfmExpressionEditor::showEvent(QShowEvent* AEvent)
 {
     qApp->installEventFilter(this);
+    FAcInsertMacro->setText(GetInsertMacroCaption());
+    FAcInsertMacro->setToolTip(GetInsertMacroHint());
+    FAcInsertMacro->setStatusTip(GetInsertMacroHint());
     TfmDialogBase::showEvent(AEvent);
     FHintPanel->SetLabelText(HelpMarkupForLabel(GetHelpText()));
     FEditExpr->setFocus();
@@ -409,8 +417,9 @@ QStringList TfmExpressionEditor::CompletionEntries() const
         QList<QPair<QString, QString>> named;
         for (qsizetype i = 0; i < names.size(); ++i)
             named.append({names.at(i), i < descriptions.size() ? descriptions.at(i) : QString()});
-        std::sort(named.begin(), named.end(),
-            [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
+        std::sort(named.begin(), named.end(), [](const auto& A, const auto& B) {
+            return A.first.compare(B.first, Qt::CaseInsensitive) < 0;
+        });
         for (const auto& [name, description] : named) {
             const QString entry =
                 description.isEmpty() ? name : name + QStringLiteral("  ") + description;
@@ -453,7 +462,8 @@ void TfmExpressionEditor::ExecuteExpression()
     const TExpressionExecuteResult result = FExpressionEngine.Execute(text, &used);
     used.sort();
     used.removeDuplicates();
-    if (result == eerError || (used.isEmpty() && !FExpressionEngine.IsExprContainsFieldValueMacro(text))) {
+    if (result == eerError
+        || (used.isEmpty() && !FExpressionEngine.IsExprContainsFieldValueMacro(text))) {
         ShowResult(result);
         return;
     }
@@ -545,8 +555,8 @@ void TfmExpressionEditor::SaveExpression()
     if (ExpressionText().trimmed().isEmpty())
         return;
     try {
-        QString file = UiServicesOf(this).Questions().PickSaveFile(this,
-            FAcSave->text(), QString(), ExpressionEditorText(QStringLiteral("cvSqlFileFilter")));
+        QString file = UiServicesOf(this).Questions().PickSaveFile(this, FAcSave->text(), QString(),
+            ExpressionEditorText(QStringLiteral("cvSqlFileFilter")));
         if (file.isEmpty())
             return;
         if (QFileInfo(file).suffix().isEmpty())
