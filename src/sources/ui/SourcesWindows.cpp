@@ -172,6 +172,8 @@ void fillTourExpressionEditor(QWidget& APage)
     auto* editor = new TfmExpressionEditor(*engine, nullptr, &APage);
     new TTourKeeper<TExpressionEngine>(editor, std::move(engine));
     editor->setWindowFlags(Qt::Widget);
+    // Room for the sample values, the result and the whole help text.
+    editor->setMinimumSize(900, 640);
     tourPageLayout(APage)->addWidget(editor);
     editor->SetExpressionText(
         QStringLiteral("IF([quantity] < 1, [FIELD_VALUE], [special] * 1.05)"));
