@@ -6,6 +6,7 @@
 #include "db/BridgeUrlBase.h"
 #include "db/RequestsManager.h"
 #include "foundation/SharedTexts.h"
+#include "foundation/TextHelpers.h"
 #include "platform/curl/InternetUtils.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 
 #include <zlib.h>
@@ -31,10 +31,7 @@ const int kPartFailures = 3;
 // 32 random hex digits: the name of one dump.
 QString newDumpTag()
 {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
+    return SecureRandomHex(16);
 }
 
 QString operationAborted()

@@ -3,6 +3,7 @@
 #include "db/BridgeLog.h"
 #include "db/BridgeProfile.h"
 #include "db/BridgeTypes.h"
+#include "foundation/TextHelpers.h"
 #include "platform/botan/Ciphers.h"
 #include "platform/curl/InternetUtils.h"
 
@@ -12,7 +13,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QMutex>
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
@@ -160,10 +160,7 @@ bool announcesSigning(const TKqHTTP& http)
 
 QString randomNonce()
 {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
+    return SecureRandomHex(16);
 }
 
 // The form's fields without the authentication value.

@@ -17,8 +17,27 @@ namespace tb {
 TMySqlConnectOptions TLocalServerHook::LocalServerOptions(const TConfigItem&)
 {
     QMutexLocker lock(&FStartLock);
+    StartIfNeeded();
+    return FServer.connectOptions();
+}
+
+TMySqlConnectOptions TLocalServerHook::RestrictedSessionOptions(
+    const QString& AUser, const QString& APassword)
+{
+    QMutexLocker lock(&FStartLock);
+    StartIfNeeded();
+    const QString account = AUser + QChar(0) + APassword;
+    if (FRestrictedAccount != account) {
+        FServer.ensureRestrictedAccount(AUser, APassword);
+        FRestrictedAccount = account;
+    }
+    return FServer.restrictedAccountOptions(AUser, APassword);
+}
+
+void TLocalServerHook::StartIfNeeded()
+{
     if (FServer.isRunning())
-        return FServer.connectOptions();
+        return;
     // The server ends with the thread that started it (so that it never
     // outlives the program): only the main thread, which lives as long as
     // the program, may start it.
@@ -37,7 +56,6 @@ TMySqlConnectOptions TLocalServerHook::LocalServerOptions(const TConfigItem&)
     }
     WriteLog(QStringLiteral("Local server started: ") + FServer.folder(),
         QStringLiteral("TLocalServer.Start"));
-    return FServer.connectOptions();
 }
 
 TMySqlConnectOptions TLocalServerHook::RunningServerOptions(const QString& ADatabase) const

@@ -36,13 +36,19 @@ public:
     // Starts the server when it does not run yet (main thread only); throws
     // TLocalServerError when it cannot be made to run.
     TMySqlConnectOptions LocalServerOptions(const TConfigItem& AProfile) override;
+    // The account is made or mended once per password and server object.
+    TMySqlConnectOptions RestrictedSessionOptions(
+        const QString& AUser, const QString& APassword) override;
     // The options of a session on the server as it runs now (not started).
     TMySqlConnectOptions RunningServerOptions(const QString& ADatabase) const;
     TLocalServer& Server() { return FServer; }
 
 private:
+    void StartIfNeeded();  // under FStartLock
+
     TLocalServer& FServer;
     QMutex FStartLock;
+    QString FRestrictedAccount;  // user and password last made, joined by a NUL
 };
 
 // The sync controller of one bridge or cloud store connection. A statement

@@ -1,5 +1,7 @@
 #include "db/TbConnectionHooks.h"
 
+#include "foundation/Exception.h"
+
 namespace tb {
 
 namespace {
@@ -13,6 +15,11 @@ TSyncControllerFactory& factory()
 }
 
 }  // namespace
+
+TMySqlConnectOptions ITbLocalServer::RestrictedSessionOptions(const QString&, const QString&)
+{
+    throw EProgrammingError(QStringLiteral("This local server has no restricted accounts"));
+}
 
 void SetLocalServer(ITbLocalServer* AServer)
 {

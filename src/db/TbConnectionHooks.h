@@ -35,6 +35,12 @@ public:
     // The options of a session on the local server (started when needed);
     // the database name is set by the caller. Throws on failure.
     virtual TMySqlConnectOptions LocalServerOptions(const TConfigItem& AProfile) = 0;
+    // The options of a session as the account AUser, which holds no rights
+    // on the server at all (made or mended with the password APassword;
+    // the server is started when needed). Throws on failure; a server that
+    // has no such account throws EProgrammingError.
+    virtual TMySqlConnectOptions RestrictedSessionOptions(
+        const QString& AUser, const QString& APassword);
 };
 
 class ITbSyncController {

@@ -8,6 +8,7 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QObject>
+#include <QtCore/QRandomGenerator>
 
 namespace tb {
 
@@ -148,6 +149,15 @@ QString VarRecToString(const QVariant& value)
 QChar FirstCharOf(const QString& text)
 {
     return text.isEmpty() ? QChar() : text.at(0);
+}
+
+QString SecureRandomHex(int ABytes)
+{
+    QByteArray bytes(qMax(0, ABytes), Qt::Uninitialized);
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (char& b : bytes)
+        b = char(random->bounded(256));
+    return QString::fromLatin1(bytes.toHex());
 }
 
 }  // namespace tb

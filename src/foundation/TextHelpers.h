@@ -51,5 +51,8 @@ QStringList StringsToArray(const TStringList& list);
 QString VarRecToString(const QVariant& value);
 // The first character, or the null character for an empty text.
 QChar FirstCharOf(const QString& text);
+// ABytes from the system's secure random generator as lower-case
+// hexadecimal digits (two per byte): tags, nonces, generated passwords.
+QString SecureRandomHex(int ABytes);
 
 }  // namespace tb

@@ -233,6 +233,11 @@ const QList<TSettingsKeyDeclaration>& BaseSettingsKeys()
         key("StartPageStartPageName", DT::cvdtString, CT::cvtRegistry,
             QStringLiteral("TfmHomePageMdiChild")),
         key("HintManager_NOTShowTips", DT::cvdtBoolean, CT::cvtRegistry, false),
+        // The value expressions' account on the local server: the secret
+        // store's reference of its password, and the seconds one
+        // expression may run.
+        key("ExpressionAccountSecret", DT::cvdtString, CT::cvtRegistry, QString()),
+        key("ExpressionStatementTimeLimit", DT::cvdtInteger, CT::cvtRegistry, 10),
     };
     return keys;
 }

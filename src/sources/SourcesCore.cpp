@@ -1,8 +1,10 @@
 #include "sources/SourcesCore.h"
 
 #include "foundation/KeyValueDictionary.h"
+#include "importexport/ExpressionEvaluator.h"
 #include "importexport/SourceFetchService.h"
 #include "sources/ConverterToCSVLogic.h"
+#include "sources/ExpressionEngine.h"
 #include "sources/FileSourceLogic.h"
 
 namespace tb {
@@ -55,12 +57,21 @@ public:
     }
 };
 
+class TExpressionEngineFactory : public IExpressionEvaluatorFactory {
+public:
+    std::unique_ptr<IExpressionEvaluator> CreateExpressionEvaluator() override
+    {
+        return std::make_unique<TExpressionEngine>();
+    }
+};
+
 }  // namespace
 
 void RegisterSourcesCore()
 {
     SetSourceFetchService(std::make_shared<TSourceFetchService>());
     RegisterConverterToCSV();
+    SetExpressionEvaluatorFactory(std::make_shared<TExpressionEngineFactory>());
 }
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #pragma once
 // Registers the import sources' services at start (the engines' source
-// fetch). Main thread, before anything fetches.
+// fetch and the value expressions' evaluator). Main thread, before anything
+// fetches or evaluates.
 
 namespace tb {
 

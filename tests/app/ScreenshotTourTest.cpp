@@ -227,6 +227,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "user-access-clerk",
              "user-access-locked",
              "user-access-menu",
+             "expression-editor",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

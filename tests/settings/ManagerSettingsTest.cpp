@@ -35,7 +35,7 @@ TEST_F(SettingsStoreTest, TheKeyTableHasEveryKeyOnce)
 {
     auto manager = newManager();
     const auto keys = manager->RegisteredValues();
-    ASSERT_EQ(keys.size(), 201);
+    ASSERT_EQ(keys.size(), 203);
     int kinds[4] = {};
     int types[5] = {};
     for (const TRegValueInfo* info : keys) {
@@ -45,11 +45,11 @@ TEST_F(SettingsStoreTest, TheKeyTableHasEveryKeyOnce)
     EXPECT_EQ(kinds[int(TConfigValueType::cvtDatabase)], 36);
     EXPECT_EQ(kinds[int(TConfigValueType::cvtConfigList)], 100);
     EXPECT_EQ(kinds[int(TConfigValueType::cvtIniFile)], 54);
-    EXPECT_EQ(kinds[int(TConfigValueType::cvtRegistry)], 11);
-    EXPECT_EQ(types[int(TCongifValueDataType::cvdtString)], 103);
+    EXPECT_EQ(kinds[int(TConfigValueType::cvtRegistry)], 13);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtString)], 104);
     EXPECT_EQ(types[int(TCongifValueDataType::cvdtCodeString)], 12);
     EXPECT_EQ(types[int(TCongifValueDataType::cvdtBoolean)], 49);
-    EXPECT_EQ(types[int(TCongifValueDataType::cvdtInteger)], 37);
+    EXPECT_EQ(types[int(TCongifValueDataType::cvdtInteger)], 38);
     // A second declaration of a name in another letter case is refused.
     EXPECT_THROW(
         manager->RegValueString(QStringLiteral("databaseurl"), TConfigValueType::cvtIniFile, {}),

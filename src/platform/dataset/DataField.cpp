@@ -26,19 +26,7 @@ bool TDataField::isMemoType() const
 
 bool TDataField::isIntegerType() const
 {
-    switch (def_.dataType) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-        return true;
-    default:
-        return false;
-    }
+    return isIntegerFieldType(def_.dataType);
 }
 
 bool TDataField::isFloatType() const

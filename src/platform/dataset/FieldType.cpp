@@ -6,6 +6,23 @@
 
 namespace tb {
 
+bool isIntegerFieldType(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QMetaType fieldTypeMetaType(TFieldType type)
 {
     switch (type) {

@@ -65,5 +65,7 @@ enum TFieldType : int {
 // The QVariant type that carries values of a field type (invalid for the
 // types that have no value form here).
 QMetaType fieldTypeMetaType(TFieldType type);
+// The whole-number types (small, word, auto-increment, large, byte ...).
+bool isIntegerFieldType(TFieldType type);
 
 }  // namespace tb

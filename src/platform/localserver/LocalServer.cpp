@@ -396,6 +396,29 @@ TMySqlConnectOptions TLocalServer::connectOptions(const QString& database) const
     return o;
 }
 
+void TLocalServer::ensureRestrictedAccount(const QString& user, const QString& password) const
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]{1,32}$"));
+    if (!plainName.match(user).hasMatch())
+        throw TLocalServerError(QStringLiteral("\"%1\" is no account name").arg(user));
+    TMySqlConnection c;
+    c.connect(connectOptions());
+    const QString account = QStringLiteral("'%1'@'localhost'").arg(user);
+    const QString secret = c.quoteString(password);
+    c.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(account, secret));
+    c.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(account, secret));
+    c.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(account));
+}
+
+TMySqlConnectOptions TLocalServer::restrictedAccountOptions(
+    const QString& user, const QString& password) const
+{
+    TMySqlConnectOptions o = connectOptions();
+    o.user = user;
+    o.password = password;
+    return o;
+}
+
 QString TLocalServer::logTail() const
 {
     QFile f(errorLog());

@@ -89,6 +89,18 @@ public:
     // Options of a session on the local server, as the user's own account.
     TMySqlConnectOptions connectOptions(const QString& database = {}) const;
 
+    // An account of the running server that can compute values and nothing
+    // else: no privilege on any database (so no table of any local copy can
+    // be read), no FILE right (no INTO OUTFILE, no LOAD_FILE), no GRANT.
+    // Made when missing; its password and rights are set again each time, so
+    // an account changed since is mended. Through the user's own session.
+    // Throws TMySqlError (and TLocalServerError for a name that is no plain
+    // account name).
+    void ensureRestrictedAccount(const QString& user, const QString& password) const;
+    // Options of a session as that account.
+    TMySqlConnectOptions restrictedAccountOptions(
+        const QString& user, const QString& password) const;
+
 private:
     QString stampVersion() const;
     void prepareFolder();

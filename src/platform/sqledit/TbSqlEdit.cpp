@@ -83,7 +83,7 @@ TTbSqlEdit::TTbSqlEdit(QWidget* AParent) : QsciScintilla(AParent)
         WordBeforeCaret(&start);
         const int caret = int(SendScintilla(SCI_GETCURRENTPOS));
         SendScintilla(SCI_SETSEL, (unsigned long)start, (long)caret);
-        replaceSelectedText(AText);
+        replaceSelectedText(CompletionInsertText ? CompletionInsertText(AText) : AText);
     });
 }
 

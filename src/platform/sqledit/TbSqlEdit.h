@@ -43,6 +43,9 @@ public:
     void SetCompletionNames(const QStringList& ANames) { FCompletionNames = ANames; }
     // When set, asked for the names each time completion opens.
     std::function<QStringList()> CompletionSource;
+    // When set, the text a chosen entry puts in place of the word (an entry
+    // may show more than it inserts, a name with its description).
+    std::function<QString(const QString&)> CompletionInsertText;
     void OpenAutoComplete();
     QStringList CompletionCandidates() const { return FCandidates; }
 

@@ -3,6 +3,8 @@
 #include "app/ScreenshotTour.h"
 #include "foundation/PathUtils.h"
 #include "platform/dataset/MemDataSet.h"
+#include "sources/ExpressionEngine.h"
+#include "sources/ui/ExpressionEditor.h"
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FrameHttpSslSettings.h"
 #include "sources/ui/FramePreviewImport.h"
@@ -219,6 +221,31 @@ void fillTourXmlPreview(QWidget& APage)
     QFile::remove(feed);
 }
 
+// The expression editor with the sample values of a price rule: the field
+// value is not set yet, so F9 prepares the text without running it.
+void fillTourExpressionEditor(QWidget& APage)
+{
+    auto engine = std::make_unique<TExpressionEngine>();
+    engine->SetMacroValueNamePrefix(QStringLiteral("["));
+    engine->SetMacroValueNameSufix(QStringLiteral("]"));
+    engine->MacroIndexNamesList() = {QStringLiteral("price"), QStringLiteral("quantity"),
+        QStringLiteral("special"), QStringLiteral("model")};
+    engine->MacroDescriptionsList() = {QStringLiteral("Price"), QStringLiteral("Quantity"),
+        QStringLiteral("Special price"), QStringLiteral("Model")};
+    engine->SetMacroValuesList({QStringLiteral("149.99"), QStringLiteral("0"),
+        QStringLiteral("129.00"), QStringLiteral("GT-1001")});
+    auto* editor = new TfmExpressionEditor(*engine, nullptr, &APage);
+    new TTourKeeper<TExpressionEngine>(editor, std::move(engine));
+    editor->setWindowFlags(Qt::Widget);
+    // Room for the sample values, the result and the whole help text.
+    editor->setMinimumSize(900, 640);
+    tourPageLayout(APage)->addWidget(editor);
+    editor->SetExpressionText(
+        QStringLiteral("IF([quantity] < 1, [FIELD_VALUE], [special] * 1.05)"));
+    editor->show();
+    editor->ExecuteExpression();
+}
+
 }  // namespace
 
 void RegisterSourcesWindows()
@@ -227,6 +254,8 @@ void RegisterSourcesWindows()
     RegisterSourceFramesFactory();
     // The older import wizard places the XML mapping frame through it.
     RegisterXMLMappingFrame();
+    // The value expressions' editor, which the evaluator opens.
+    RegisterExpressionEditor();
     // The frames on test pages until the windows that embed them come.
     AddScreenshotPageStep(QStringLiteral("https-options"), QStringLiteral("HTTPS options"),
         [](QWidget& APage) { TFrameHttpSslSettings::CreateFrame(&APage); });
@@ -246,6 +275,8 @@ void RegisterSourcesWindows()
         QStringLiteral("XML feed: nodes linked to the import's columns"), fillTourXmlMapping);
     AddScreenshotPageStep(
         QStringLiteral("xml-preview"), QStringLiteral("XML feed: preview"), fillTourXmlPreview);
+    AddScreenshotPageStep(QStringLiteral("expression-editor"),
+        QStringLiteral("Expression editor with sample values"), fillTourExpressionEditor);
 }
 
 }  // namespace tb
