@@ -127,6 +127,10 @@ public:
     // Tells why a login was refused ("Incorrect login or password.").
     virtual void TellLoginRefused(const QString& AText) = 0;
 
+    // The point of sale's question before it closes ("Do you really want
+    // to exit POS?", OK and Cancel): true for OK.
+    virtual bool ConfirmExitPointOfSale() = 0;
+
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().
     virtual int RunDialog(QDialog& ADialog) = 0;

@@ -54,6 +54,7 @@ public:
     QList<bool> replaceSheet;
     QList<bool> logout;
     QList<bool> removeProtection;
+    QList<bool> exitPointOfSale;
 
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
@@ -207,6 +208,11 @@ public:
     {
         record(QStringLiteral("ConfirmLogout"), {});
         return next(logout, false);
+    }
+    bool ConfirmExitPointOfSale() override
+    {
+        record(QStringLiteral("ConfirmExitPointOfSale"), {});
+        return next(exitPointOfSale, false);
     }
     bool ConfirmRemoveProtection() override
     {
