@@ -1,6 +1,7 @@
 #include "orders/CashChange.h"
 
 #include "foundation/OwnedObject.h"
+#include "platform/widgets/GradientPanel.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QFormLayout>

@@ -1,11 +1,13 @@
 #include "orders/OrderWindows.h"
 
+#include "app/EntityActionRuns.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "foundation/LogFacade.h"
 #include "foundation/OwnedObject.h"
 #include "orders/EditOrderCustomers.h"
 #include "orders/OrderWithOutBridgeDialog.h"
+#include "orders/PointOfSale.h"
 #include "orders/SearchProductForOrder.h"
 #include "platform/grid/GridView.h"
 #include "shopmodel/ProductOptionsInfo.h"
@@ -85,6 +87,16 @@ QWidget* PictureOrderCustomers(TfmMain& AMain)
     return dialog;
 }
 
+// The ribbon's "Point of Sale": the counter window, modal.
+class TPointOfSaleActionRun : public IEntityActionRun {
+public:
+    explicit TPointOfSaleActionRun(TUiServices& AUi) : FUi(AUi) { }
+    void Execute(const TEntityActionRequest&) override { TfmPointOfSale::CreateNewOrder(FUi); }
+
+private:
+    TUiServices& FUi;
+};
+
 }  // namespace
 
 void RegisterOrderDialogs()
@@ -96,9 +108,10 @@ void RegisterOrderDialogs()
     });
 }
 
-void RegisterOrderWindows(TUiServices& /*AUi*/)
+void RegisterOrderWindows(TUiServices& AUi)
 {
     RegisterOrderDialogs();
+    RegisterEntityActionRun(QStringLiteral("acPOS"), std::make_shared<TPointOfSaleActionRun>(AUi));
     AddScreenshotStep(QStringLiteral("order-no-bridge"), [](TfmMain& AMain) -> QWidget* {
         auto* dialog = new TfmOrderWithOutBridgeDialog(&AMain);
         ShowOverMainWindow(AMain, dialog);
