@@ -26,6 +26,7 @@ inline constexpr int kCustomerViewRight = 11;
 inline constexpr int kOrderViewRight = 13;
 // Modifying orders; the older entity windows ask it before a delete.
 inline constexpr int kOldEntityDeleteRight = 14;
+inline constexpr int kOrderRight = 14;
 inline constexpr int kCustomReportViewRight = 17;
 // The shop's data fetched through the bridge, and the local changes posted.
 inline constexpr int kBridgeGetRight = 20;

@@ -87,6 +87,10 @@ protected:
     void BeforePostChanges(bool AIsNew) override;
     void AfterPostChanges(bool AIsNew) override;
     bool PostTables(const TTableChanges& ATables) override;
+    // Runs the statements up to the first failure; false then.
+    bool RunUntilFailure(const QStringList& AStatements);
+    // Removes the rows of the new order written so far.
+    void RemoveNewOrder(const QStringList& ATables);
 
 private:
     // Statements that run together and the stock change they carry.
@@ -108,10 +112,6 @@ private:
     // The deletes chunk by chunk; with AReturnStock the stock of the lines
     // deleted is added to the list.
     bool DeleteChunks(const QList<int>& AIds, bool AReturnStock);
-    // Runs the statements up to the first failure; false then.
-    bool RunUntilFailure(const QStringList& AStatements);
-    // Removes the rows of the new order written so far.
-    void RemoveNewOrder(const QStringList& ATables);
     QString SettingOfStore(int AStore, const QString& AKey);
     // The columns of the shop's order row the shop itself fills for a new
     // order, where the post does not write them.

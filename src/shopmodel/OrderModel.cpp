@@ -503,109 +503,32 @@ void TModelOrderEntity::RegisterNewRow(TDataOperator& AOperator)
 
 // --- taxes ---------------------------------------------------------------------------------
 
-const TModelOrderEntity::TTaxTables& TModelOrderEntity::TaxTables()
-{
-    if (FTaxes)
-        return *FTaxes;
-    FTaxes = std::make_unique<TTaxTables>();
-    TDataOperator rules;
-    // The shop applies a class's rules by priority.
-    rules.Activate(QStringLiteral(
-        "SELECT tr.tax_class_id, tr.`tax_rate_id`, tr.`based`, trt.`geo_zone_id`, trt.`name`, "
-        "trt.`type`, trt.`rate`, trtcg.customer_group_id FROM /*PREFIX*/tax_rule AS tr LEFT JOIN "
-        "/*PREFIX*/tax_rate_to_customer_group AS trtcg ON (trtcg.tax_rate_id = tr.tax_rate_id) "
-        "LEFT JOIN /*PREFIX*/tax_rate AS trt ON (trt.tax_rate_id = tr.tax_rate_id) ORDER BY "
-        "tr.priority, tr.tax_rule_id"));
-    TTbQuery& r = rules.DataSet();
-    if (r.isOpen())
-        for (r.first(); !r.eof(); r.next())
-            (*FTaxes)
-                .Rules[{static_cast<int>(r.fieldByName(u"tax_class_id").asInteger()),
-                    static_cast<int>(r.fieldByName(u"customer_group_id").asInteger(-1))}]
-                .append({static_cast<int>(r.fieldByName(u"tax_rate_id").asInteger()),
-                    r.fieldByName(u"based").asString(),
-                    static_cast<int>(r.fieldByName(u"geo_zone_id").asInteger(-1)),
-                    r.fieldByName(u"name").asString(), r.fieldByName(u"type").asString(),
-                    r.fieldByName(u"rate").asFloat()});
-    TDataOperator groups;
-    groups.Activate(QStringLiteral("SELECT * FROM /*PREFIX*/tax_rate_to_customer_group"));
-    TTbQuery& g = groups.DataSet();
-    if (g.isOpen())
-        for (g.first(); !g.eof(); g.next())
-            FTaxes->RateGroups.insert({static_cast<int>(g.fieldByName(u"tax_rate_id").asInteger()),
-                static_cast<int>(g.fieldByName(u"customer_group_id").asInteger())});
-    TDataOperator zones;
-    zones.Activate(
-        QStringLiteral("SELECT country_id, zone_id, geo_zone_id FROM /*PREFIX*/zone_to_geo_zone;"));
-    TTbQuery& z = zones.DataSet();
-    if (z.isOpen())
-        for (z.first(); !z.eof(); z.next())
-            FTaxes->GeoZones.insert({static_cast<int>(z.fieldByName(u"country_id").asInteger()),
-                static_cast<int>(z.fieldByName(u"zone_id").asInteger()),
-                static_cast<int>(z.fieldByName(u"geo_zone_id").asInteger())});
-    return *FTaxes;
-}
-
-void TModelOrderEntity::AddTax(const TTaxRule& ARule, double AAmount)
-{
-    for (TTaxData& entry : FTotalInfo.TaxData)
-        if (entry.ID == ARule.TaxRateId) {
-            // Fixed rates too: the entry holds the amount of every unit.
-            entry.Value += AAmount;
-            return;
-        }
-    FTotalInfo.TaxData.append({ARule.TaxRateId, ARule.Name, AAmount, false});
-}
-
 double TModelOrderEntity::AddClassTaxes(
-    int ATaxClassId, double AUnitPrice, int AQuantity, TTaxAddress& AAddress)
+    int ATaxClassId, double AUnitPrice, int AQuantity, TTaxAddressState& AAddress)
 {
-    const int group = GetValue(QStringLiteral("customer_group_id"), 0).toInt();
-    const TTaxTables& tables = TaxTables();
-    const auto rules = tables.Rules.constFind({ATaxClassId, group});
-    if (rules == tables.Rules.constEnd())
-        return 0;
-    double unitTax = 0;
-    for (const TTaxRule& rule : *rules) {
-        if (!tables.RateGroups.contains({rule.TaxRateId, group}))
-            continue;
-        if (rule.Based == QStringLiteral("payment"))
-            AAddress = {GetValue(QStringLiteral("payment_country_id"), 0).toInt(),
-                GetValue(QStringLiteral("payment_zone_id"), 0).toInt()};
-        else if (rule.Based == QStringLiteral("shipping"))
-            AAddress = {GetValue(QStringLiteral("shipping_country_id"), 0).toInt(),
-                GetValue(QStringLiteral("shipping_zone_id"), 0).toInt()};
-        else if (rule.Based == QStringLiteral("store"))
-            AAddress = {FStoreCountry, FStoreZone};
-        // A zone 0 member stands for the whole country.
-        if (!tables.GeoZones.contains(
-                std::make_tuple(AAddress.Country, AAddress.Zone, rule.GeoZoneId))
-            && !tables.GeoZones.contains(std::make_tuple(AAddress.Country, 0, rule.GeoZoneId)))
-            continue;
-        double amount = 0;
-        if (rule.Type == QStringLiteral("P"))
-            amount = AUnitPrice * rule.Rate / 100.0;
-        else if (rule.Type == QStringLiteral("F"))
-            amount = rule.Rate;
-        else
-            continue;
-        unitTax += amount;
-        AddTax(rule, amount * AQuantity);
+    if (!FTaxes)
+        FTaxes = std::make_unique<TShopTaxRules>();
+    const TTaxAddresses addresses{
+        TTaxAddress{GetValue(QStringLiteral("payment_country_id"), 0).toInt(),
+            GetValue(QStringLiteral("payment_zone_id"), 0).toInt()},
+        TTaxAddress{GetValue(QStringLiteral("shipping_country_id"), 0).toInt(),
+            GetValue(QStringLiteral("shipping_zone_id"), 0).toInt()},
+        TTaxAddress{FStoreCountry, FStoreZone}};
+    const QList<TTaxData> taxes = FTaxes->UnitTaxes(ATaxClassId,
+        GetValue(QStringLiteral("customer_group_id"), 0).toInt(), AUnitPrice, addresses, AAddress);
+    for (TTaxData entry : taxes) {
+        // Fixed rates too: the entry holds the amount of every unit.
+        entry.Value *= AQuantity;
+        AddTaxData(FTotalInfo.TaxData, entry);
     }
-    return unitTax;
+    return TaxDataSum(taxes);
 }
 
 int TModelOrderEntity::ShippingTaxClass()
 {
-    // "flat.flat": the extension's code comes before the point.
-    const QString code =
-        GetValueAsString(QStringLiteral("shipping_code")).section(u'.', 0, 0).trimmed();
-    if (code.isEmpty())
-        return 0;
-    const QString key = ci().StoreVersion() >= 30000
-        ? QStringLiteral("shipping_%1_tax_class_id").arg(code)
-        : QStringLiteral("%1_tax_class_id").arg(code);
-    return SettingValue(key, QStringLiteral("0")).toInt();
+    const QString key = ShippingTaxClassSettingKey(
+        ci().StoreVersion(), GetValueAsString(QStringLiteral("shipping_code")));
+    return key.isEmpty() ? 0 : SettingValue(key, QStringLiteral("0")).toInt();
 }
 
 int TModelOrderEntity::TotalSortOrder(const QString& ACode, int ADefault)

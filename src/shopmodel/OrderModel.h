@@ -23,6 +23,7 @@
 #include "model/BaseModel.h"
 #include "shopmodel/OrderTypes.h"
 #include "shopmodel/ShippingPayment.h"
+#include "shopmodel/ShopTaxRules.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -121,34 +122,11 @@ protected:
     QString GetMainTableFieldsSQL() const override;
 
 private:
-    struct TTaxRule {
-        int TaxRateId = 0;
-        QString Based;
-        int GeoZoneId = 0;
-        QString Name;
-        QString Type;
-        double Rate = 0;
-    };
-    // The shop's tax rules by tax class and customer group, the rates' groups
-    // and the geo zones' members, read on first use.
-    struct TTaxTables {
-        QHash<QPair<int, int>, QList<TTaxRule>> Rules;
-        QSet<QPair<int, int>> RateGroups;
-        std::set<std::tuple<int, int, int>> GeoZones;
-    };
-    // The country and zone the previous rule chose (the shop's "other" base
-    // keeps them).
-    struct TTaxAddress {
-        int Country = 0;
-        int Zone = 0;
-    };
-
     void CheckOrderField(TDataField& AField);
-    const TTaxTables& TaxTables();
     // The unit tax of one unit of AUnitPrice in the tax class, each applying
     // rate's amount × AQuantity added to TaxData.
-    double AddClassTaxes(int ATaxClassId, double AUnitPrice, int AQuantity, TTaxAddress& AAddress);
-    void AddTax(const TTaxRule& ARule, double AAmount);
+    double AddClassTaxes(
+        int ATaxClassId, double AUnitPrice, int AQuantity, TTaxAddressState& AAddress);
     // The tax class of the order's shipping method (its extension setting);
     // 0 without one.
     int ShippingTaxClass();
@@ -180,12 +158,12 @@ private:
     TDataOperator* FVoucher = nullptr;
     TDataOperator* FAddresses = nullptr;
     TDataOperator* FStores = nullptr;
-    std::unique_ptr<TTaxTables> FTaxes;
+    std::unique_ptr<TShopTaxRules> FTaxes;
     TShippingPaymentOptions FShippingPaymentOptions;
     std::unique_ptr<TShippingPayment> FShippingPayment;
     TFilterData FFilterData;
     TTotalInfo FTotalInfo;
-    TTaxAddress FTaxAddress;
+    TTaxAddressState FTaxAddress;
     double FCurrentShipping = 0;
     int FStoreCountry = -1;
     int FStoreZone = -1;

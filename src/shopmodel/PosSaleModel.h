@@ -51,6 +51,8 @@ namespace tb {
 class TDataOperator;
 class TOcProductOptionsInfo;
 class TShopTaxRules;
+struct TTaxAddress;
+struct TTaxAddresses;
 
 // One line of the sale. Money per unit unless said otherwise, in the
 // store's default currency.
@@ -308,7 +310,7 @@ public:
     // --- customer --------------------------------------------------------------------
     // Active customers (and approved ones below 3.0) whose "First Last
     // (e-mail)" contains AText (trimmed), by that name, at most 500; "*"
-    // lists all. Throws what the read throws.
+    // lists all. A failed read is logged and lists none.
     QList<TPosCustomerRow> SearchCustomers(const QString& AText);
     // Chooses the customer: reads its row and address book, takes its
     // group for prices and taxes, puts both address pickers on its default
@@ -383,7 +385,9 @@ private:
     void ReadPriceRows(const QList<int>& AProductIds);
     void AddOptionsInfo(int AProductId);
     TPosAddResult AddLine(const TProductRecord& ARecord);
-    void RecalculateLines();
+    // The addresses the tax rules may be based on.
+    TTaxAddresses TaxAddresses() const;
+    void RecalculateLines(const TTaxAddresses& AAddresses, std::optional<TTaxAddress>& AState);
     const TPosAddress* FindAddress(int AAddressId) const;
     void ReadAddresses();
     TShopTaxRules& TaxRules();

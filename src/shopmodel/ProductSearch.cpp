@@ -9,12 +9,6 @@
 
 namespace tb {
 
-namespace {
-
-// The LIKE escape character: not the backslash, whose meaning in a pattern
-// changes with the session's NO_BACKSLASH_ESCAPES.
-constexpr QChar kProductSearchLikeEscape = u'!';
-
 QString ProductSearchLikePattern(const QString& AText)
 {
     QString pattern;
@@ -28,6 +22,8 @@ QString ProductSearchLikePattern(const QString& AText)
     pattern += u'%';
     return pattern;
 }
+
+namespace {
 
 struct TProductSearchColumn {
     QString Table;  // without the prefix, for the shop's escaping

@@ -12,6 +12,7 @@
 // Ids to leave out and the limit are taken as integers, the limit within
 // 1 to 500. No widgets. Thread: main thread.
 
+#include <QtCore/QChar>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -70,6 +71,13 @@ struct TProductSearchCriteria {
     // 0 and above: the reward points of that customer group are read too.
     int CustomerGroupID = -1;
 };
+
+// The LIKE escape character: not the backslash, whose meaning in a pattern
+// changes with the session's NO_BACKSLASH_ESCAPES.
+inline constexpr QChar kProductSearchLikeEscape = u'!';
+// "%text%" with the text's own "%", "_" and escape characters escaped, for
+// LIKE ... ESCAPE '!'.
+QString ProductSearchLikePattern(const QString& AText);
 
 // The index of a field name of TSearchParameters; -1 for another text.
 int ProductSearchFieldIndex(const QString& AName);

@@ -1,0 +1,1169 @@
+#include "shopmodel/PosSaleModel.h"
+
+#include "db/DataOperator.h"
+#include "db/EditSQLBuilder.h"
+#include "db/SimpleSQLProcessor.h"
+#include "db/TbConnection.h"
+#include "foundation/Exception.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
+#include "model/ShopText.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "shopmodel/OldModelSupport.h"
+#include "shopmodel/OrderEditModel.h"
+#include "shopmodel/ProductOptionsInfo.h"
+#include "shopmodel/ShopTaxRules.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tb {
+
+namespace {
+
+// Below this store version order_total has a text column of its own.
+constexpr int kPosVersion2 = 20000;
+constexpr int kPosVersion3 = 30000;
+constexpr int kPosCustomerLimit = 500;
+constexpr int kPosProductLimit = 500;
+
+// Every row of a read, the operator's connection logging a failure; false
+// when the read failed.
+template <typename F>
+bool PosEachRow(const QString& ASql, F&& ARow)
+{
+    TDataOperator reader;
+    reader.Activate(ASql);
+    TTbQuery& rows = reader.DataSet();
+    if (!rows.isOpen())
+        return false;
+    for (rows.first(); !rows.eof(); rows.next())
+        ARow(rows);
+    return true;
+}
+
+int PosInt(const TTbQuery& ARows, QStringView AField, int ADefault = 0)
+{
+    const TDataField* field = ARows.findField(AField);
+    return field ? static_cast<int>(field->asInteger(ADefault)) : ADefault;
+}
+
+QString PosText(const TTbQuery& ARows, QStringView AField)
+{
+    const TDataField* field = ARows.findField(AField);
+    return field ? field->asString() : QString();
+}
+
+// A number the shop stores as text ("5.00"): "." first, the other
+// separator second, 0 when it is none.
+double PosNumber(const QString& AText)
+{
+    const QString text = AText.trimmed();
+    bool ok = false;
+    double value = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+int PosIntOf(const QString& AText, int ADefault)
+{
+    bool ok = false;
+    const int value = AText.trimmed().toInt(&ok);
+    return ok ? value : ADefault;
+}
+
+// An amount with "." and four decimals, as the shop's decimal(15,4)
+// columns hold it.
+QString PosAmount(double AValue)
+{
+    return QString::number(std::round(AValue * 10000.0) / 10000.0, 'f', 4);
+}
+
+// The stored text as the user reads it.
+QString PosShown(const QString& AStored)
+{
+    return DecodeShopText(AStored);
+}
+
+}  // namespace
+
+// --- the writer ----------------------------------------------------------------------------
+
+// The order edit model's statements in the order a counter sale needs: the
+// order row (with the columns the shop requires) first, each line with its
+// own server id followed by its options, the totals, the status last, the
+// stock only once all of it is in.
+class TPosSaleModel::TWriter : public TModelEditOrder {
+public:
+    using TModelEditOrder::TModelEditOrder;
+
+    struct TLine {
+        QList<std::pair<QString, QVariant>> Columns;
+        int ProductId = 0;
+        int Quantity = 0;
+        TOcProductOptionsInfo* Options = nullptr;
+    };
+    struct TSale {
+        QList<TObjectInfo> Order;
+        QList<TLine> Lines;
+        QList<QList<std::pair<QString, QVariant>>> Totals;
+        int OrderStatusId = 0;
+        QString HistoryComment;
+    };
+
+    // The new order's id; 0 when nothing was kept (Errors() says why).
+    int Write(const TSale& ASale, QStringList& AStockErrors)
+    {
+        ClearErrors();
+        SetIsNew(true);
+        SetIDField(QStringLiteral("order_id"));
+        SetCurrentID(0);
+        QList<TObjectInfo> order = ASale.Order;
+        PrepareChanges(order);
+        BeforePostChanges(true);
+        if (!RunUntilFailure(GetTableSQL(GetMainTable(), order)) || !TakeNewRecordId())
+            return 0;
+        const QStringList tables{GetMainTable(), QStringLiteral("order_product"),
+            QStringLiteral("order_option"), QStringLiteral("order_total"),
+            QStringLiteral("order_history")};
+        QList<TObjectInfo> optionStock;
+        const auto fail = [&] {
+            RemoveNewOrder(tables);
+            SetCurrentID(0);
+            return 0;
+        };
+        for (const TLine& line : ASale.Lines) {
+            if (!RunUntilFailure({Insert(QStringLiteral("order_product"), line.Columns)}))
+                return fail();
+            TTbConnection* c = TDataOperator::GetConnection();
+            const int lineId = c ? static_cast<int>(c->Connection().lastInsertId()) : 0;
+            if (lineId <= 0) {
+                AddError(QStringLiteral("The server gave the order line no id"));
+                return fail();
+            }
+            if (line.Options) {
+                TPostInfo options;
+                line.Options->AddPostInfo(lineId, line.Quantity, options);
+                QStringList statements;
+                for (const TObjectInfo& change : options.Changes) {
+                    if (change.Table == QStringLiteral("order_option"))
+                        statements.append(Insert(change.Table, Pairs(change.NewValue)));
+                    else
+                        optionStock.append(change);
+                }
+                if (!RunUntilFailure(statements))
+                    return fail();
+            }
+            AddProductQuantity(line.ProductId, -line.Quantity);
+        }
+        for (const auto& total : ASale.Totals)
+            if (!RunUntilFailure({Insert(QStringLiteral("order_total"), total)}))
+                return fail();
+        // The status last, with the history row the shop adds when it sets
+        // one: until then the shop's admin does not list the order.
+        const QString now =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!RunUntilFailure({QStringLiteral("UPDATE %1 SET order_status_id = %2 WHERE order_id = %3")
+                                     .arg(FullTable(GetMainTable()))
+                                     .arg(ASale.OrderStatusId)
+                                     .arg(CurrentID()),
+                Insert(QStringLiteral("order_history"),
+                    {{QStringLiteral("order_status_id"), ASale.OrderStatusId},
+                        {QStringLiteral("notify"), 0},
+                        {QStringLiteral("comment"), ASale.HistoryComment},
+                        {QStringLiteral("date_added"), now}})}))
+            return fail();
+        // The order stands; stock is relative, so a sale the storefront made
+        // meanwhile stays counted.
+        const qsizetype kept = Errors().size();
+        if (!optionStock.isEmpty())
+            Run(GetTableSQL(QStringLiteral("product_option_value"), optionStock));
+        PostProductQuantityChanges();
+        AStockErrors = Errors().mid(kept);
+        for (const QString& error : AStockErrors)
+            LogStr(QStringLiteral("Order %1: %2").arg(CurrentID()).arg(error),
+                QStringLiteral("TPosSaleModel.CreateOrder"));
+        return CurrentID();
+    }
+
+private:
+    // The flat name/value list of a change record as column values.
+    static QList<std::pair<QString, QVariant>> Pairs(const QString& AValue)
+    {
+        const QStringList items = TObjectInfoOperator::ConvertValueToArray(AValue);
+        QList<std::pair<QString, QVariant>> result;
+        for (qsizetype i = 0; i + 1 < items.size(); i += 2)
+            result.append({items.at(i), items.at(i + 1)});
+        return result;
+    }
+
+    // A row of the order (its id added) with every column given, so that a
+    // strict session finds none missing.
+    QString Insert(const QString& ATable, const QList<std::pair<QString, QVariant>>& AColumns)
+    {
+        TInsertSQLBuilder b(ATable, ci().Prefix().trimmed(), Renderer());
+        for (const auto& [name, value] : AColumns)
+            if (name != QStringLiteral("order_id"))
+                b.AddFieldAsValue(name, value);
+        b.AddFieldAsValue(QStringLiteral("order_id"), CurrentID());
+        return b.ToString();
+    }
+};
+
+// --- creation ------------------------------------------------------------------------------
+
+TPosSaleModel::TPosSaleModel(QObject* AOwner, TPosSaleModelOptions AOptions)
+    : TOCComponent(AOwner), FOptions(std::move(AOptions))
+{
+    ReadShopSettings();
+    ReadOrderStatuses();
+    ReadCurrency();
+    FShippingPayment = std::make_unique<TShippingPayment>(this, FOptions.ShippingPayment);
+    const auto changed = [this](TShippingPayment*) {
+        if (FMethodsChanged)
+            FMethodsChanged();
+    };
+    FShippingPayment->SetAfterGetShippingEvent(changed);
+    FShippingPayment->SetAfterGetPaymentEvent(changed);
+}
+
+TPosSaleModel::~TPosSaleModel() = default;
+
+QString TPosSaleModel::SettingValue(const QString& AKey) const
+{
+    TSimpleSQLProcessor sql;
+    return sql.GetSQLResultAsString(
+        QStringLiteral("SELECT `value` FROM `/*PREFIX*/setting` WHERE (`store_id` = 0) AND "
+                       "(`key` = %1)")
+            .arg(OldSqlLiteral(AKey)),
+        QString());
+}
+
+void TPosSaleModel::ReadShopSettings()
+{
+    FStockCheckout = SettingValue(QStringLiteral("config_stock_checkout")).trimmed()
+        == QStringLiteral("1");
+    FStoreCountry = PosIntOf(SettingValue(QStringLiteral("config_country_id")), -1);
+    FStoreZone = PosIntOf(SettingValue(QStringLiteral("config_zone_id")), -1);
+}
+
+void TPosSaleModel::ReadOrderStatuses()
+{
+    FOrderStatuses.clear();
+    PosEachRow(QStringLiteral("SELECT order_status_id, name FROM /*PREFIX*/order_status WHERE "
+                              "language_id = %1 ORDER BY name, order_status_id")
+                   .arg(OldCurrentLanguage(ci())),
+        [this](TTbQuery& ARows) {
+            FOrderStatuses.append({PosInt(ARows, u"order_status_id"),
+                PosShown(PosText(ARows, u"name"))});
+        });
+}
+
+void TPosSaleModel::ReadCurrency()
+{
+    // The currency the shop's prices are in: its default one when that has
+    // the value 1, else the first of value 1.
+    const QString preferred = SettingValue(QStringLiteral("config_currency")).trimmed();
+    FCurrencyID = 0;
+    FCurrencyCode.clear();
+    PosEachRow(QStringLiteral("SELECT currency_id, code FROM /*PREFIX*/currency WHERE value = 1 "
+                              "ORDER BY (code = %1) DESC, currency_id")
+                   .arg(OldSqlLiteral(preferred)),
+        [this](TTbQuery& ARows) {
+            if (FCurrencyID > 0)
+                return;
+            FCurrencyID = PosInt(ARows, u"currency_id");
+            FCurrencyCode = PosText(ARows, u"code");
+        });
+}
+
+int TPosSaleModel::NextOrderNumberHint()
+{
+    // A hint for the header only: the order's id is the server's.
+    TSimpleSQLProcessor sql;
+    const QVariant max =
+        sql.GetSQLResultAsVariant(QStringLiteral("SELECT MAX(order_id) FROM `/*PREFIX*/order`"));
+    if (!max.isValid())
+        return 0;
+    return max.isNull() ? 1 : max.toInt() + 1;
+}
+
+bool TPosSaleModel::MayModifyOrders()
+{
+    return AccessGranted(kOrderRight);
+}
+
+// --- products and lines --------------------------------------------------------------------
+
+bool TPosSaleModel::SearchProducts(
+    TDataOperator& AResults, const QString& AText, const QStringList& AFields, bool AShowDisabled)
+{
+    TSearchParameters parameters;
+    parameters.SearchString = AText;
+    parameters.Fields = AFields;
+    parameters.ExactMatch = false;
+    parameters.Limit = kPosProductLimit;
+    parameters.ShowDisabled = AShowDisabled;
+    TProductSearchCriteria criteria = ProductSearchCriteria(parameters);
+    // The reward points of the customer's group come with the rows.
+    criteria.CustomerGroupID = std::max(FCustGroup, 0);
+    try {
+        return OpenProductSearch(AResults, ci(), criteria);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.SearchProducts"));
+        return false;
+    }
+}
+
+TProductRecord TPosSaleModel::ProductRecordOf(TDataSet& AResult) const
+{
+    return ProductSearchRecord(ci(), AResult);
+}
+
+int TPosSaleModel::LineOfProduct(int AProductId) const
+{
+    for (qsizetype i = 0; i < FLines.size(); ++i)
+        if (FLines.at(i).ProductId == AProductId)
+            return int(i);
+    return -1;
+}
+
+TPosLine& TPosSaleModel::LineAt(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= FLines.size())
+        throw EArgumentOutOfRange();
+    return FLines[AIndex];
+}
+
+TPosAddResult TPosSaleModel::AddProduct(const TProductRecord& ARecord)
+{
+    TPosAddResult result;
+    try {
+        result = AddLine(ARecord);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.AddProduct"));
+        result.Outcome = TPosAddOutcome::Failed;
+    }
+    if (result.Added())
+        Recalculate();
+    return result;
+}
+
+TPosAddResult TPosSaleModel::AddLine(const TProductRecord& ARecord)
+{
+    TPosAddResult result;
+    const int productId = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("product_id")), -1);
+    result.ProductName = ProductRecordValue(ARecord, QStringLiteral("name"));
+    if (productId <= 0) {
+        result.Outcome = TPosAddOutcome::NotFound;
+        return result;
+    }
+    if (const int at = LineOfProduct(productId); at >= 0) {
+        SetLineQuantity(at, FLines.at(at).Quantity + 1);
+        result.Outcome = TPosAddOutcome::QuantityRaised;
+        result.LineIndex = at;
+        result.ProductName = FLines.at(at).Name;
+        return result;
+    }
+    if (PosIntOf(ProductRecordValue(ARecord, QStringLiteral("status")), 0) == 0) {
+        result.Outcome = TPosAddOutcome::Disabled;
+        return result;
+    }
+    TPosLine line;
+    line.ProductId = productId;
+    line.Name = result.ProductName;
+    line.Model = ProductRecordValue(ARecord, QStringLiteral("model"));
+    line.OriginalPrice = PosNumber(ProductRecordValue(ARecord, QStringLiteral("price")));
+    line.Price = line.OriginalPrice;
+    line.Points = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("points")), 0);
+    line.TaxClassId = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("tax_class_id")), 0);
+    line.InStockOrigin = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("quantity")), 0);
+    line.InStock = line.InStockOrigin;
+    line.StockStatusId = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("stock_status_id")), 0);
+    line.Image = ProductRecordValue(ARecord, QStringLiteral("image")).trimmed();
+    if (!line.Image.isEmpty()) {
+        QString url = ci().StoreUrl().trimmed();
+        if (!url.isEmpty()) {
+            if (!url.endsWith(u'/'))
+                url.append(u'/');
+            line.ImageUrl = url + QStringLiteral("image/") + line.Image;
+        }
+    }
+    if (line.InStockOrigin <= 0 && !FStockCheckout) {
+        result.Outcome = TPosAddOutcome::NotAvailable;
+        return result;
+    }
+    RefreshPrice(productId);
+    if (const std::optional<TPriceValue> entry = PriceOf(productId, 1); entry)
+        line.Price = entry->Price;
+    line.Quantity = 1;
+    line.InStock = std::max(0, line.InStockOrigin - 1);
+    FLines.append(line);
+    AddOptionsInfo(productId);
+    result.Outcome = TPosAddOutcome::Added;
+    result.LineIndex = int(FLines.size() - 1);
+    return result;
+}
+
+TPosAddResult TPosSaleModel::AddProductById(int AProductId)
+{
+    TDataOperator results;
+    TProductSearchCriteria criteria;
+    criteria.Text = QString::number(AProductId);
+    criteria.Fields = {psfId};
+    criteria.ExactMatch = true;
+    criteria.Limit = 1;
+    criteria.CustomerGroupID = std::max(FCustGroup, 0);
+    TPosAddResult result;
+    try {
+        if (!OpenProductSearch(results, ci(), criteria))
+            return result;
+        if (results.DataSet().isEmpty()) {
+            result.Outcome = TPosAddOutcome::NotFound;
+            return result;
+        }
+        results.DataSet().first();
+        return AddProduct(ProductRecordOf(results.DataSet()));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.AddProductById"));
+        return result;
+    }
+}
+
+TPosAddResult TPosSaleModel::AddProductByCode(
+    const QString& ACode, const QStringList& AFields, bool AShowDisabled)
+{
+    TPosAddResult result;
+    if (ACode.trimmed().isEmpty()) {
+        result.Outcome = TPosAddOutcome::NotFound;
+        return result;
+    }
+    TDataOperator results;
+    if (!SearchProducts(results, ACode, AFields, AShowDisabled))
+        return result;
+    if (results.DataSet().isEmpty()) {
+        result.Outcome = TPosAddOutcome::NotFound;
+        return result;
+    }
+    results.DataSet().first();
+    return AddProduct(ProductRecordOf(results.DataSet()));
+}
+
+void TPosSaleModel::AddOptionsInfo(int AProductId)
+{
+    try {
+        auto info = std::make_unique<TOcProductOptionsInfo>(this, AProductId);
+        TModelGetDataProductOptionFull& options = info->Options();
+        options.First();
+        if (options.Eof()) {
+            FProductOptionsDict.erase(AProductId);
+            return;
+        }
+        FProductOptionsDict[AProductId] = std::move(info);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.AddProductOptionsInfo"));
+    }
+}
+
+TOcProductOptionsInfo* TPosSaleModel::OptionsInfo(int AProductId) const
+{
+    const auto it = FProductOptionsDict.find(AProductId);
+    return it == FProductOptionsDict.end() ? nullptr : it->second.get();
+}
+
+TPosQuantityResult TPosSaleModel::SetLineQuantity(int AIndex, int AQuantity)
+{
+    TPosLine& line = LineAt(AIndex);
+    TPosQuantityResult result;
+    int quantity = std::max(AQuantity, 1);
+    if (quantity > line.InStockOrigin && !FStockCheckout) {
+        result.NotAvailable = true;
+        quantity = std::max(line.InStockOrigin, 1);
+    }
+    line.Quantity = quantity;
+    line.InStock = std::max(0, line.InStockOrigin - quantity);
+    result.Quantity = quantity;
+    Recalculate();
+    return result;
+}
+
+TPosQuantityResult TPosSaleModel::ChangeLineQuantity(int AIndex, int AStep)
+{
+    return SetLineQuantity(AIndex, LineAt(AIndex).Quantity + AStep);
+}
+
+void TPosSaleModel::SetLinePrice(int AIndex, double APrice)
+{
+    TPosLine& line = LineAt(AIndex);
+    line.Price = APrice;
+    line.PriceFormedManually = true;
+    Recalculate();
+}
+
+void TPosSaleModel::SetLinePriceWithTax(int AIndex, double APriceInclTax)
+{
+    TPosLine& line = LineAt(AIndex);
+    line.PriceInclTax = APriceInclTax;
+    line.PriceWTFormedManually = true;
+    Recalculate();
+}
+
+void TPosSaleModel::RemoveProducts(const QList<int>& AProductIds)
+{
+    FLines.removeIf([&](const TPosLine& ALine) { return AProductIds.contains(ALine.ProductId); });
+    Recalculate();
+}
+
+QString TPosSaleModel::LineReference(const TPosLine& ALine)
+{
+    QString text =
+        QStringLiteral("ID : %1;  In Stock : %2").arg(ALine.ProductId).arg(ALine.InStock);
+    if (ALine.Price != ALine.OriginalPrice)
+        text += QStringLiteral(" Regular Price: ") + QString::number(ALine.OriginalPrice, 'f', 2);
+    return text;
+}
+
+double TPosSaleModel::ConvertPriceTax(bool AInclToExcl, double ARate, double APrice)
+{
+    if (AInclToExcl)
+        return APrice / (ARate / 100.0 + 1.0);
+    return APrice + APrice * ARate / 100.0;
+}
+
+std::optional<TPosMissingOption> TPosSaleModel::FirstMissingRequiredOption()
+{
+    for (qsizetype i = 0; i < FLines.size(); ++i) {
+        TOcProductOptionsInfo* info = OptionsInfo(FLines.at(i).ProductId);
+        if (!info)
+            continue;
+        TModelGetDataProductOptionFull& options = info->Options();
+        const QVariant at = options.Id();
+        const TScopeExit restore([&options, at] {
+            if (at.isValid())
+                options.InstantLocateById(at, true);
+        });
+        for (options.First(); !options.Eof(); options.Next())
+            if (options.OptionRequired() && options.OptionValue().trimmed().isEmpty())
+                return TPosMissingOption{int(i), options.Id().toInt(), options.OptionName()};
+    }
+    return std::nullopt;
+}
+
+// --- prices --------------------------------------------------------------------------------
+
+void TPosSaleModel::RefreshPrice(int AProductId)
+{
+    try {
+        if (AProductId > 0) {
+            FProdCustGroup = FCustGroup;
+            ReadPriceRows({AProductId});
+            return;
+        }
+        if (FPricesBuilt && FCustGroup == FProdCustGroup)
+            return;
+        FProdCustGroup = FCustGroup;
+        FSpecials.clear();
+        FDiscounts.clear();
+        QList<int> ids;
+        for (const TPosLine& line : FLines)
+            if (!ids.contains(line.ProductId))
+                ids.append(line.ProductId);
+        ReadPriceRows(ids);
+        FPricesBuilt = true;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.RefreshPrice"));
+    }
+}
+
+void TPosSaleModel::ReadPriceRows(const QList<int>& AProductIds)
+{
+    for (int id : AProductIds) {
+        FSpecials.remove(id);
+        FDiscounts.remove(id);
+    }
+    // Without a customer there is no group, and no special or discount.
+    if (AProductIds.isEmpty() || FCustGroup < 0)
+        return;
+    const QDate day = FOptions.Today.isValid() ? FOptions.Today : QDate::currentDate();
+    const QString today = OldSqlLiteral(day.toString(QStringLiteral("yyyy-MM-dd")));
+    const auto sql = [&](const QString& ATable, const QString& AOrder) {
+        return QStringLiteral("SELECT * FROM /*PREFIX*/%1 AS pp WHERE (pp.customer_group_id = %2) "
+                              "AND (pp.product_id IN (%3)) AND ((pp.date_start <= %4) OR "
+                              "(pp.date_start = '0000-00-00')) AND ((pp.date_end >= %4) OR "
+                              "(pp.date_end = '0000-00-00')) ORDER BY %5")
+            .arg(ATable)
+            .arg(FCustGroup)
+            .arg(OldIdList(AProductIds), today, AOrder);
+    };
+    // The shop's own order: the best special first, the discounts by
+    // minimum quantity from the highest, then priority, then price.
+    PosEachRow(sql(QStringLiteral("product_special"),
+                   QStringLiteral("pp.priority ASC, pp.price ASC, pp.product_special_id")),
+        [this](TTbQuery& ARows) {
+            FSpecials[PosInt(ARows, u"product_id")].append({ARows.fieldByName(u"price").asFloat(),
+                PosInt(ARows, u"priority"), true, -1});
+        });
+    PosEachRow(sql(QStringLiteral("product_discount"),
+                   QStringLiteral("pp.quantity DESC, pp.priority ASC, pp.price ASC, "
+                                  "pp.product_discount_id")),
+        [this](TTbQuery& ARows) {
+            FDiscounts[PosInt(ARows, u"product_id")].append({ARows.fieldByName(u"price").asFloat(),
+                PosInt(ARows, u"priority"), false, PosInt(ARows, u"quantity")});
+        });
+}
+
+std::optional<TPriceValue> TPosSaleModel::PriceOf(int AProductId, int AQuantity) const
+{
+    if (const auto special = FSpecials.constFind(AProductId);
+        special != FSpecials.constEnd() && !special->isEmpty())
+        return special->first();
+    if (const auto discounts = FDiscounts.constFind(AProductId); discounts != FDiscounts.constEnd())
+        for (const TPriceValue& entry : *discounts)
+            if (entry.Quantity <= AQuantity)
+                return entry;
+    return std::nullopt;
+}
+
+// --- totals --------------------------------------------------------------------------------
+
+TShopTaxRules& TPosSaleModel::TaxRules()
+{
+    if (!FTaxRules)
+        FTaxRules = std::make_unique<TShopTaxRules>();
+    return *FTaxRules;
+}
+
+const TPosAddress* TPosSaleModel::FindAddress(int AAddressId) const
+{
+    if (AAddressId <= 0)
+        return nullptr;
+    for (const TPosAddress& address : FAddresses)
+        if (address.AddressId == AAddressId)
+            return &address;
+    return nullptr;
+}
+
+void TPosSaleModel::Recalculate()
+{
+    try {
+        FTotalInfo = {};
+        const TTaxAddresses addresses = TaxAddresses();
+        TTaxAddressState state;
+        RecalculateLines(addresses, state);
+        FTotalInfo.Shipping = FShippingCost;
+        // The shop taxes shipping by the delivery method's tax class.
+        if (FTotalInfo.Shipping > 0 && FCustomer.CustomerId > 0 && FShippingMethod >= 0
+            && FShippingMethod < FShippingPayment->ShippingCount()) {
+            const QString key = ShippingTaxClassSettingKey(
+                ci().StoreVersion(), FShippingPayment->ShippingCode(FShippingMethod));
+            const int taxClass = key.isEmpty() ? 0 : PosIntOf(SettingValue(key), 0);
+            if (taxClass > 0) {
+                for (const TTaxData& tax : TaxRules().UnitTaxes(
+                         taxClass, FCustGroup, FTotalInfo.Shipping, addresses, state)) {
+                    AddTaxData(FTotalInfo.TaxData, tax);
+                    FTotalInfo.Taxes += tax.Value;
+                }
+            }
+        }
+        FTotalInfo.Total = FTotalInfo.Taxes + FTotalInfo.Shipping + FTotalInfo.SubTotal;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.ReCalcOrderPrices"));
+    }
+}
+
+TTaxAddresses TPosSaleModel::TaxAddresses() const
+{
+    // An address of the book that is not chosen, or a store without a
+    // country, cannot be a rule's base.
+    TTaxAddresses addresses;
+    if (const TPosAddress* a = FindAddress(FPaymentAddressId))
+        addresses.Payment = TTaxAddress{a->CountryId, a->ZoneId};
+    if (const TPosAddress* a = FindAddress(FShippingAddressId))
+        addresses.Shipping = TTaxAddress{a->CountryId, a->ZoneId};
+    if (FStoreCountry >= 0)
+        addresses.Store = TTaxAddress{FStoreCountry, FStoreZone};
+    return addresses;
+}
+
+void TPosSaleModel::RecalculateLines(const TTaxAddresses& AAddresses, TTaxAddressState& AState)
+{
+    if (FLines.isEmpty())
+        return;
+    RefreshPrice(-1);
+    // Taxes only for a chosen customer, whose address book is read.
+    const bool taxed = FCustomer.CustomerId > 0 && FCustGroup >= 0;
+    for (TPosLine& line : FLines) {
+        if (!line.PriceFormedManually) {
+            const std::optional<TPriceValue> entry = PriceOf(line.ProductId, line.Quantity);
+            line.Price = entry ? entry->Price : line.OriginalPrice;
+        }
+        double effect = 0;
+        if (TOcProductOptionsInfo* info = OptionsInfo(line.ProductId)) {
+            TModelGetDataProductOptionFull& options = info->Options();
+            const QVariant at = options.Id();
+            effect = info->GetPrice();
+            if (at.isValid())
+                options.InstantLocateById(at, true);
+        }
+        line.OptionEffect = effect;
+        // The shop taxes the unit price with its options.
+        const double unit = line.Price + effect;
+        FTotalInfo.SubTotal += line.Quantity * unit;
+        double lineTax = 0;
+        double unitTax = 0;
+        if (taxed && !line.PriceWTFormedManually) {
+            for (TTaxData tax :
+                TaxRules().UnitTaxes(line.TaxClassId, FCustGroup, unit, AAddresses, AState)) {
+                unitTax += tax.Value;
+                tax.Value *= line.Quantity;
+                lineTax += tax.Value;
+                AddTaxData(FTotalInfo.TaxData, tax);
+            }
+        }
+        if (line.PriceWTFormedManually) {
+            // Its tax is the difference the user set, outside the tax rows.
+            unitTax = line.PriceInclTax - unit;
+            lineTax = line.Quantity * unitTax;
+            line.TotalPrice = line.PriceInclTax * line.Quantity;
+        } else {
+            line.PriceInclTax = unit + unitTax;
+            line.TotalPrice = unit * line.Quantity + lineTax;
+        }
+        line.Tax = lineTax;
+        FTotalInfo.Taxes += lineTax;
+        line.TaxRate = unit != 0 ? (line.PriceInclTax - unit) * 100.0 / unit : 0;
+        line.InStock = std::max(0, line.InStockOrigin - line.Quantity);
+    }
+}
+
+void TPosSaleModel::SetShippingCost(double ACost)
+{
+    FShippingCost = ACost > 0 && std::isfinite(ACost) ? ACost : 0;
+    Recalculate();
+}
+
+// --- customer ------------------------------------------------------------------------------
+
+QList<TPosCustomerRow> TPosSaleModel::SearchCustomers(const QString& AText)
+{
+    const QString name =
+        QStringLiteral("TRIM(CONCAT(c.firstname, ' ', c.lastname, ' (', c.email, ')'))");
+    QString where = QStringLiteral("(c.status = 1)");
+    if (ci().StoreVersion() < kPosVersion3)
+        where = QStringLiteral("((c.status = 1) AND (c.approved = 1))");
+    const QString text = AText.trimmed();
+    if (text != QStringLiteral("*") && !text.isEmpty())
+        // The shop keeps the names HTML-escaped; the text is compared in
+        // that form, its own wildcards escaped.
+        where += QStringLiteral(" AND (%1 LIKE %2 ESCAPE '%3')")
+                     .arg(name, OldSqlLiteral(ProductSearchLikePattern(EscapeShopText(text))),
+                         QString(kProductSearchLikeEscape));
+    QList<TPosCustomerRow> result;
+    const bool read = PosEachRow(
+        QStringLiteral("SELECT c.customer_id, c.email, c.customer_group_id, c.address_id, %1 AS "
+                       "CustomerName FROM `/*PREFIX*/customer` AS c WHERE %2 ORDER BY "
+                       "CustomerName, c.customer_id LIMIT %3")
+            .arg(name, where)
+            .arg(kPosCustomerLimit),
+        [&result](TTbQuery& ARows) {
+            result.append({PosInt(ARows, u"customer_id"),
+                PosShown(PosText(ARows, u"CustomerName")), PosShown(PosText(ARows, u"email")),
+                PosInt(ARows, u"customer_group_id"), PosInt(ARows, u"address_id")});
+        });
+    if (!read)
+        LogStr(QStringLiteral("The customers could not be read"),
+            QStringLiteral("TPosSaleModel.SearchCustomers"));
+    return result;
+}
+
+bool TPosSaleModel::LoadCustomer(int ACustomerId)
+{
+    TPosCustomer customer;
+    int defaultAddress = 0;
+    if (ACustomerId > 0)
+        PosEachRow(QStringLiteral("SELECT * FROM `/*PREFIX*/customer` WHERE customer_id = %1")
+                       .arg(ACustomerId),
+            [&](TTbQuery& ARows) {
+                customer.CustomerId = PosInt(ARows, u"customer_id");
+                customer.CustomerGroupId = PosInt(ARows, u"customer_group_id");
+                customer.Firstname = PosText(ARows, u"firstname");
+                customer.Lastname = PosText(ARows, u"lastname");
+                customer.Email = PosText(ARows, u"email");
+                customer.Telephone = PosText(ARows, u"telephone");
+                customer.Fax = PosText(ARows, u"fax");
+                defaultAddress = PosInt(ARows, u"address_id");
+            });
+    if (customer.CustomerId <= 0) {
+        ClearCustomer();
+        return false;
+    }
+    FCustomer = customer;
+    FCustGroup = customer.CustomerGroupId;
+    ReadAddresses();
+    const TPosAddress* chosen = FindAddress(defaultAddress);
+    if (!chosen && !FAddresses.isEmpty())
+        chosen = &FAddresses.first();
+    FShippingAddressId = chosen ? chosen->AddressId : 0;
+    FPaymentAddressId = FShippingAddressId;
+    Recalculate();
+    return true;
+}
+
+bool TPosSaleModel::ReloadCustomer()
+{
+    const int shipping = FShippingAddressId;
+    const int payment = FPaymentAddressId;
+    if (!LoadCustomer(FCustomer.CustomerId))
+        return false;
+    if (FindAddress(shipping))
+        FShippingAddressId = shipping;
+    if (FindAddress(payment))
+        FPaymentAddressId = payment;
+    Recalculate();
+    return true;
+}
+
+void TPosSaleModel::ClearCustomer()
+{
+    FCustomer = {};
+    FCustGroup = -1;
+    FAddresses.clear();
+    FShippingAddressId = 0;
+    FPaymentAddressId = 0;
+    Recalculate();
+}
+
+void TPosSaleModel::ReadAddresses()
+{
+    FAddresses.clear();
+    PosEachRow(QStringLiteral("SELECT a.*, c.`name` AS country, z.`name` AS zone FROM "
+                              "`/*PREFIX*/address` AS a LEFT JOIN `/*PREFIX*/country` AS c ON "
+                              "(a.`country_id` = c.`country_id`) LEFT JOIN `/*PREFIX*/zone` AS z "
+                              "ON (z.`zone_id` = a.zone_id) WHERE a.customer_id = %1 ORDER BY "
+                              "a.address_id")
+                   .arg(FCustomer.CustomerId),
+        [this](TTbQuery& ARows) {
+            TPosAddress a;
+            a.AddressId = PosInt(ARows, u"address_id");
+            a.Firstname = PosText(ARows, u"firstname");
+            a.Lastname = PosText(ARows, u"lastname");
+            a.Company = PosText(ARows, u"company");
+            a.CompanyId = PosText(ARows, u"company_id");
+            a.TaxId = PosText(ARows, u"tax_id");
+            a.Address1 = PosText(ARows, u"address_1");
+            a.Address2 = PosText(ARows, u"address_2");
+            a.City = PosText(ARows, u"city");
+            a.Postcode = PosText(ARows, u"postcode");
+            a.Country = PosText(ARows, u"country");
+            a.CountryId = PosInt(ARows, u"country_id");
+            a.Zone = PosText(ARows, u"zone");
+            a.ZoneId = PosInt(ARows, u"zone_id");
+            a.CustomerName = PosShown(a.Firstname + u' ' + a.Lastname);
+            QStringList parts{a.CustomerName};
+            for (const QString& part : {a.Country, a.Zone, a.City, a.Address1, a.Postcode})
+                if (!part.isEmpty())
+                    parts.append(PosShown(part));
+            a.DisplayText = parts.join(QStringLiteral(", "));
+            FAddresses.append(a);
+        });
+}
+
+QString TPosSaleModel::CustomerGroupName() const
+{
+    const QString none = QStringLiteral("None");
+    if (FCustomer.CustomerId <= 0 || FCustGroup <= 0)
+        return none;
+    TSimpleSQLProcessor sql;
+    const QString name = sql.GetSQLResultAsString(
+        QStringLiteral("SELECT name FROM `/*PREFIX*/customer_group_description` WHERE "
+                       "customer_group_id = %1 AND language_id = %2")
+            .arg(FCustGroup)
+            .arg(OldCurrentLanguage(ci())),
+        QString());
+    return name.isEmpty() ? none : PosShown(name);
+}
+
+void TPosSaleModel::SetShippingAddressId(int AAddressId)
+{
+    FShippingAddressId = FindAddress(AAddressId) ? AAddressId : 0;
+    Recalculate();
+}
+
+void TPosSaleModel::SetPaymentAddressId(int AAddressId)
+{
+    FPaymentAddressId = FindAddress(AAddressId) ? AAddressId : 0;
+    Recalculate();
+}
+
+QString TPosSaleModel::ShippingAddressText() const
+{
+    if (const TPosAddress* a = FindAddress(FShippingAddressId))
+        return a->DisplayText;
+    if (FCustomer.CustomerId <= 0)
+        return {};
+    return PosShown(FCustomer.Firstname + u' ' + FCustomer.Lastname);
+}
+
+QList<std::pair<QString, QVariant>> TPosSaleModel::NewCustomerValues()
+{
+    return {{QStringLiteral("status"), 1}, {QStringLiteral("safe"), 0},
+        {QStringLiteral("newsletter"), 0}};
+}
+
+// --- delivery, payment ---------------------------------------------------------------------
+
+QList<TPosShippingMethod> TPosSaleModel::ShippingMethods() const
+{
+    QList<TPosShippingMethod> result;
+    for (int i = 0; i < FShippingPayment->ShippingCount(); ++i) {
+        const QString code = FShippingPayment->ShippingCode(i);
+        // The cost is the shop's setting, always with ".".
+        result.append({i, code, FShippingPayment->ShippingName(i),
+            PosNumber(FShippingPayment->ShippingValue(code, code + QStringLiteral("_cost")))});
+    }
+    return result;
+}
+
+QList<TPosPaymentMethod> TPosSaleModel::PaymentMethods() const
+{
+    QList<TPosPaymentMethod> result;
+    for (int i = 0; i < FShippingPayment->PayMentCount(); ++i)
+        result.append({i, FShippingPayment->PayMentCode(i), FShippingPayment->PayMentName(i)});
+    return result;
+}
+
+void TPosSaleModel::SetMethodsChangedEvent(std::function<void()> AEvent)
+{
+    FMethodsChanged = std::move(AEvent);
+}
+
+void TPosSaleModel::SetShippingMethod(int AIndex)
+{
+    FShippingMethod = AIndex >= 0 && AIndex < FShippingPayment->ShippingCount() ? AIndex : -1;
+    double cost = 0;
+    for (const TPosShippingMethod& method : ShippingMethods())
+        if (method.Index == FShippingMethod)
+            cost = method.Cost;
+    SetShippingCost(cost);
+}
+
+void TPosSaleModel::SetPaymentMethod(int AIndex)
+{
+    FPaymentMethod = AIndex >= 0 && AIndex < FShippingPayment->PayMentCount() ? AIndex : -1;
+}
+
+// --- the order -----------------------------------------------------------------------------
+
+void TPosSaleModel::ClearOrder()
+{
+    FLines.clear();
+    FComment.clear();
+    Recalculate();
+}
+
+TPosCreateResult TPosSaleModel::CheckSale()
+{
+    TPosCreateResult result;
+    const auto refuse = [&result](TPosCreateStatus AStatus, const QString& AReason) {
+        result.Status = AStatus;
+        result.Reason = AReason;
+        return result;
+    };
+    const QString required = QStringLiteral("Please enter required value");
+    if (!MayModifyOrders())
+        return refuse(TPosCreateStatus::NoRight,
+            QStringLiteral("Insufficient access rights to perform requested operation"));
+    if (FWriting)
+        return refuse(TPosCreateStatus::Busy, QStringLiteral("An order is being written"));
+    if (FCustomer.CustomerId <= 0)
+        return refuse(TPosCreateStatus::NoCustomer, required);
+    if (!FindAddress(FShippingAddressId))
+        return refuse(TPosCreateStatus::NoShippingAddress, required);
+    if (!FindAddress(FPaymentAddressId))
+        return refuse(TPosCreateStatus::NoPaymentAddress, required);
+    if (FLines.isEmpty())
+        return refuse(TPosCreateStatus::NoLines, QStringLiteral("Add some products to order"));
+    if (FOrderStatusId <= 0
+        || std::none_of(FOrderStatuses.cbegin(), FOrderStatuses.cend(),
+            [this](const TPosOrderStatus& A) { return A.OrderStatusId == FOrderStatusId; }))
+        return refuse(TPosCreateStatus::NoOrderStatus, required);
+    if (FPaymentMethod < 0 || FPaymentMethod >= FShippingPayment->PayMentCount())
+        return refuse(TPosCreateStatus::NoPaymentMethod, required);
+    if (FShippingMethod < 0 || FShippingMethod >= FShippingPayment->ShippingCount())
+        return refuse(TPosCreateStatus::NoShippingMethod, required);
+    if (std::optional<TPosMissingOption> missing = FirstMissingRequiredOption()) {
+        result.Missing = missing;
+        return refuse(
+            TPosCreateStatus::MissingOption, QStringLiteral("You need to specify required options"));
+    }
+    if (FCurrencyID <= 0)
+        return refuse(TPosCreateStatus::UnknownCurrency,
+            QStringLiteral("The shop has no currency of value 1 to write the order in"));
+    result.Status = TPosCreateStatus::Created;
+    return result;
+}
+
+TPosCreateResult TPosSaleModel::CreateOrder()
+{
+    TPosCreateResult result;
+    try {
+        result = CheckSale();
+        if (!result.Created())
+            return result;
+        FWriting = true;
+        const TScopeExit done([this] { FWriting = false; });
+        // The figures written are those of the sale as it stands now.
+        Recalculate();
+        result = WriteOrder();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.CreateOrder"));
+        result = {};
+        result.Status = TPosCreateStatus::WriteFailed;
+        result.Reason = ExceptionText(e);
+    }
+    return result;
+}
+
+TPosCreateResult TPosSaleModel::WriteOrder()
+{
+    TPosCreateResult result;
+    const TPosAddress& payment = *FindAddress(FPaymentAddressId);
+    const TPosAddress& shipping = *FindAddress(FShippingAddressId);
+    const int language = OldCurrentLanguage(ci());
+    const int version = ci().StoreVersion();
+
+    QString code;
+    QString value;
+    QString symbolLeft;
+    QString symbolRight;
+    double currencyValue = 1;
+    PosEachRow(QStringLiteral("SELECT * FROM /*PREFIX*/currency WHERE currency_id = %1")
+                   .arg(FCurrencyID),
+        [&](TTbQuery& ARows) {
+            code = PosText(ARows, u"code");
+            value = PosText(ARows, u"value");
+            symbolLeft = PosText(ARows, u"symbol_left");
+            symbolRight = PosText(ARows, u"symbol_right");
+            currencyValue = ARows.fieldByName(u"value").asFloat(1);
+        });
+    if (code.isEmpty()) {
+        result.Status = TPosCreateStatus::UnknownCurrency;
+        result.Reason = QStringLiteral("Cannot locate currency_id : %1").arg(FCurrencyID);
+        return result;
+    }
+
+    TWriter::TSale sale;
+    const auto column = [&sale, language](const QString& AName, const QString& AValue) {
+        sale.Order.append({AName, QString(), AValue, QStringLiteral("order"), language});
+    };
+    const auto number = [](int A) { return QString::number(A); };
+    column(QStringLiteral("store_id"), QStringLiteral("0"));
+    column(QStringLiteral("customer_id"), number(FCustomer.CustomerId));
+    column(QStringLiteral("customer_group_id"), number(FCustomer.CustomerGroupId));
+    column(QStringLiteral("firstname"), FCustomer.Firstname);
+    column(QStringLiteral("lastname"), FCustomer.Lastname);
+    column(QStringLiteral("email"), FCustomer.Email);
+    column(QStringLiteral("telephone"), FCustomer.Telephone);
+    column(QStringLiteral("fax"), FCustomer.Fax);
+    const auto address = [&](const QString& APrefix, const TPosAddress& A) {
+        column(APrefix + QStringLiteral("firstname"), A.Firstname);
+        column(APrefix + QStringLiteral("lastname"), A.Lastname);
+        column(APrefix + QStringLiteral("company"), A.Company);
+        column(APrefix + QStringLiteral("address_1"), A.Address1);
+        column(APrefix + QStringLiteral("address_2"), A.Address2);
+        column(APrefix + QStringLiteral("city"), A.City);
+        column(APrefix + QStringLiteral("postcode"), A.Postcode);
+        column(APrefix + QStringLiteral("country"), A.Country);
+        column(APrefix + QStringLiteral("country_id"), number(A.CountryId));
+        column(APrefix + QStringLiteral("zone"), A.Zone);
+        column(APrefix + QStringLiteral("zone_id"), number(A.ZoneId));
+    };
+    address(QStringLiteral("payment_"), payment);
+    column(QStringLiteral("payment_method"), FShippingPayment->PayMentName(FPaymentMethod));
+    column(QStringLiteral("payment_code"), FShippingPayment->PayMentCode(FPaymentMethod));
+    if (version > 15299 && version < kPosVersion2) {
+        column(QStringLiteral("payment_company_id"), payment.CompanyId);
+        column(QStringLiteral("payment_tax_id"), payment.TaxId);
+    }
+    address(QStringLiteral("shipping_"), shipping);
+    const QString shippingCode = FShippingPayment->ShippingCode(FShippingMethod);
+    const QString shippingTitle = FShippingPayment->ShippingDescription(shippingCode);
+    column(QStringLiteral("shipping_method"), shippingTitle);
+    column(QStringLiteral("shipping_code"), shippingCode + u'.' + shippingCode);
+    // The storefront's form stores the comment HTML-escaped.
+    column(QStringLiteral("comment"), EscapeShopText(FComment));
+    column(QStringLiteral("total"), PosAmount(FTotalInfo.Total));
+    // Not listed by the shop's admin until every row is in.
+    column(QStringLiteral("order_status_id"), QStringLiteral("0"));
+    column(QStringLiteral("language_id"), number(language));
+    column(QStringLiteral("currency_id"), number(FCurrencyID));
+    column(QStringLiteral("currency_code"), code);
+    column(QStringLiteral("currency_value"), value.isEmpty() ? QStringLiteral("1") : value);
+    QString url = ci().StoreUrl().trimmed();
+    if (!url.isEmpty() && !url.endsWith(u'/'))
+        url.append(u'/');
+    column(QStringLiteral("store_url"), url);
+
+    for (const TPosLine& line : FLines) {
+        const double unit = line.Price + line.OptionEffect;
+        TWriter::TLine row;
+        row.ProductId = line.ProductId;
+        row.Quantity = line.Quantity;
+        row.Options = OptionsInfo(line.ProductId);
+        // The shop's reward column holds the points of the whole line.
+        row.Columns = {{QStringLiteral("product_id"), line.ProductId},
+            {QStringLiteral("name"), EscapeShopText(line.Name)},
+            {QStringLiteral("model"), EscapeShopText(line.Model)},
+            {QStringLiteral("quantity"), line.Quantity},
+            {QStringLiteral("price"), PosAmount(unit)},
+            {QStringLiteral("total"), PosAmount(unit * line.Quantity)},
+            {QStringLiteral("tax"), PosAmount(line.PriceInclTax - unit)},
+            {QStringLiteral("reward"), line.Points * line.Quantity}};
+        sale.Lines.append(row);
+    }
+
+    const auto text = [&](double AValue) {
+        return symbolLeft + QString::number(AValue * currencyValue, 'f', 2) + symbolRight;
+    };
+    int sort = 0;
+    const auto total = [&](const QString& ACode, const QString& ATitle, double AValue) {
+        QList<std::pair<QString, QVariant>> row{{QStringLiteral("code"), ACode},
+            {QStringLiteral("title"), ATitle}};
+        if (version < kPosVersion2)
+            row.append({QStringLiteral("text"), text(AValue)});
+        row.append({QStringLiteral("value"), PosAmount(AValue)});
+        row.append({QStringLiteral("sort_order"), ++sort});
+        sale.Totals.append(row);
+    };
+    total(QStringLiteral("sub_total"), QStringLiteral("Sub-Total"), FTotalInfo.SubTotal);
+    // As the shop, a rate that comes to nothing gives no row.
+    for (const TTaxData& tax : FTotalInfo.TaxData)
+        if (std::round(tax.Value * 10000.0) > 0)
+            total(QStringLiteral("tax"), tax.Name, tax.Value);
+    if (FTotalInfo.Shipping > 0)
+        total(QStringLiteral("shipping"), shippingTitle, FTotalInfo.Shipping);
+    total(QStringLiteral("total"), QStringLiteral("Total"), FTotalInfo.Total);
+    sale.OrderStatusId = FOrderStatusId;
+
+    TWriter writer(this);
+    const int id = writer.Write(sale, result.StockErrors);
+    if (id <= 0) {
+        result.Status = TPosCreateStatus::WriteFailed;
+        result.Reason = writer.Errors().join(u'\n');
+        if (result.Reason.isEmpty())
+            result.Reason = QStringLiteral("The order was not written");
+        return result;
+    }
+    FOrderID = id;
+    result.Status = TPosCreateStatus::Created;
+    result.OrderId = id;
+    return result;
+}
+
+}  // namespace tb
