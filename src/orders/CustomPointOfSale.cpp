@@ -143,7 +143,11 @@ TfmCustomPointOfSale::TfmCustomPointOfSale(TUiServices& AUi, QWidget* AOwner)
 
 // The shop variant saves the settings file in its destructor, where its
 // own keys are still there.
-TfmCustomPointOfSale::~TfmCustomPointOfSale() = default;
+TfmCustomPointOfSale::~TfmCustomPointOfSale()
+{
+    // The focus moves while the widgets go.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 QString TfmCustomPointOfSale::StartingText()
 {

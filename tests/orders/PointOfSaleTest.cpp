@@ -33,6 +33,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -79,6 +80,46 @@ QString ShownTextOfPointOfSaleTest(QWidget* AModal)
     return texts.join(u'\n');
 }
 
+// The next modal box over the window (the window is modal itself), until
+// the returned flag is cleared.
+std::shared_ptr<bool> WhenBoxOverPointOfSale(
+    QWidget* AWindow, std::function<void(QWidget*)> AAction, int ATries = 500)
+{
+    auto watching = std::make_shared<bool>(true);
+    struct TPoll {
+        static void Next(QWidget* AWindow, std::function<void(QWidget*)> AAction, int ATries,
+            std::shared_ptr<bool> AWatching)
+        {
+            QTimer::singleShot(10, [=] {
+                if (!*AWatching)
+                    return;
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal && modal != AWindow) {
+                    *AWatching = false;
+                    AAction(modal);
+                    return;
+                }
+                if (ATries > 0)
+                    Next(AWindow, AAction, ATries - 1, AWatching);
+            });
+        }
+    };
+    TPoll::Next(AWindow, std::move(AAction), ATries, watching);
+    return watching;
+}
+
+// The program's answer for the reports' language macro: the shop's first
+// language.
+class LanguageServicesOfPointOfSaleTest : public RecordingServices {
+public:
+    using RecordingServices::RecordingServices;
+    QString GetCustomReportsMacroValue(const QString& AMacroName) override
+    {
+        return AMacroName == QLatin1String("/*CURRENT_LANGUAGE_ID*/") ? QStringLiteral("1")
+                                                                      : QStringLiteral(" <> -1 ");
+    }
+};
+
 class PointOfSaleTest : public ShopTest {
 protected:
     void SetUp() override
@@ -114,16 +155,23 @@ protected:
         Window = TfmPointOfSale::Make(Ui, nullptr, options);
         Window->tmrOptions.setInterval(5);
         Window->show();
-        Window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        Activate(*Window);
         EXPECT_TRUE(test::SpinUntil([&] {
             return Window->ShippingMethodLCB()->count() > 0 && Window->PaymentMethodLCB()->count() > 0;
         }));
         return *Window;
     }
+    // The offscreen platform gives a window back its activation only when asked.
+    static void Activate(QWidget& AWindow)
+    {
+        AWindow.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&AWindow));
+    }
     // The program's report service with the built-in reports in the test's folder.
     void RegisterReports()
     {
+        AppTest::Services = std::make_shared<LanguageServicesOfPointOfSaleTest>(DataDir());
+        SetCommonUtilsMethods(AppTest::Services);
         ASSERT_TRUE(ExtractCustomReports(DataDir(), BuiltInCustomReportsArchive()));
         ReportsDir = DataDir() + u"/Custom_Reports/"_s;
         Reports.emplace(
@@ -303,7 +351,7 @@ TEST_P(PointOfSaleTest, AWriteRefusedHalfWayKeepsTheSaleOnTheSalePageWithTheReas
     AddTyped(window, u"40"_s);
     const int before = Orders();
     QString shown;
-    WhenModal([&shown](QWidget* AModal) {
+    WhenBoxOverPointOfSale(&window, [&shown](QWidget* AModal) {
         shown = ShownTextOfPointOfSaleTest(AModal);
         AModal->close();
     });
@@ -319,6 +367,7 @@ TEST_P(PointOfSaleTest, AWriteRefusedHalfWayKeepsTheSaleOnTheSalePageWithTheReas
     EXPECT_EQ(QuantityOf(window, 40), 1);
     EXPECT_TRUE(window.CanCreateReport());
     Shop.exec(u"DROP TRIGGER oc_pos_refuse_total"_s);
+    Activate(window);
     QTest::keyClick(window.SearchPE(), Qt::Key_F11);
     EXPECT_EQ(Orders(), before + 1);
 }
@@ -329,7 +378,15 @@ TEST_P(PointOfSaleTest, TheInvoiceOfTheNewOrderIsPreviewedAndSavedAsPdfAndAMissi
     TfmPointOfSale& window = Open();
     ChooseAnn(window);
     AddTyped(window, u"40"_s);
+    QString unexpected;
+    const std::shared_ptr<bool> watching =
+        WhenBoxOverPointOfSale(&window, [&unexpected](QWidget* AModal) {
+            unexpected = ShownTextOfPointOfSaleTest(AModal);
+            AModal->close();
+        });
     QTest::keyClick(window.SearchPE(), Qt::Key_F12);
+    *watching = false;
+    EXPECT_EQ(unexpected, QString());
     ASSERT_FALSE(window.IsSalePage());
     const int id = window.Model().LastOrderId();
     ASSERT_GT(id, 0);
@@ -342,6 +399,8 @@ TEST_P(PointOfSaleTest, TheInvoiceOfTheNewOrderIsPreviewedAndSavedAsPdfAndAMissi
     EXPECT_TRUE(window.acCreateStay()->shortcut().isEmpty());
     const QString pdf = Home() + u"/invoice.pdf"_s;
     Questions().saveFiles << pdf;
+    // The wait splash took the activation.
+    Activate(window);
     QTest::keyClick(&window, Qt::Key_F5);
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfTextOfPointOfSaleTest(pdf);
@@ -355,7 +414,7 @@ TEST_P(PointOfSaleTest, TheInvoiceOfTheNewOrderIsPreviewedAndSavedAsPdfAndAMissi
     ASSERT_TRUE(QDir(ReportsDir + u"Invoice"_s).removeRecursively());
     AddTyped(window, u"41"_s);
     QString shown;
-    WhenModal([&shown](QWidget* AModal) {
+    WhenBoxOverPointOfSale(&window, [&shown](QWidget* AModal) {
         shown = ShownTextOfPointOfSaleTest(AModal);
         AModal->close();
     });

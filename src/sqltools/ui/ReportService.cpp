@@ -15,6 +15,7 @@
 #include "sqltools/ui/ReportPreview.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
@@ -169,6 +170,12 @@ void TReportService::ShowCustomReport(
 
 std::unique_ptr<ICustomReport> TReportService::LoadReport(const QString& AReportName)
 {
+    // The report object itself takes a missing folder for a new, empty
+    // report (the editor's case); a caller of the service names one that
+    // must be there.
+    if (!QDir(ReportsDir()).exists(AReportName))
+        throw ECustomReportError(
+            QStringLiteral("The report \"%1\" is not in the reports folder").arg(AReportName));
     auto report = std::make_unique<TCustomReport>();
     report->SetConnection(RequireConnection());
     report->SetReportsDir(ReportsDir());
