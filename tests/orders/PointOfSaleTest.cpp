@@ -13,6 +13,7 @@
 
 #include "app/BalloonHint.h"
 #include "app/EntityActionRuns.h"
+#include "app/JvDesktopAlertEx.h"
 #include "app/MainWindow.h"
 #include "connsetup/HIDdevices.h"
 #include "connsetup/ui/BarcodeScannerSetup.h"
@@ -142,6 +143,10 @@ protected:
     {
         Window.reset();
         Reports.reset();
+        // The notices of added products close by themselves only later.
+        for (TJvDesktopAlertEx* alert : TJvDesktopAlertEx::ShownAlerts())
+            delete alert;
+        THintController::Instance().CloseAll();
         ShopTest::TearDown();
     }
 
@@ -522,6 +527,7 @@ TEST_P(PointOfSaleTest, TheRibbonsPointOfSaleOpensTheWindowAndItsCloseTellsTheOr
     const TScopeExit unregister([] { RegisterEntityActionRun(u"acPOS"_s, nullptr); });
     TfmMain main(Ui, Core.get());
     main.show();
+    Activate(main);
     QAction* pos = main.Action(u"acPOS"_s);
     ASSERT_NE(pos, nullptr);
     ASSERT_TRUE(pos->isEnabled());
