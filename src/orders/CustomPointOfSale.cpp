@@ -64,8 +64,8 @@ QString RequiredDataText()
 
 QString PleaseEnterRequiredValueText()
 {
-    return SharedCV(
-        QStringLiteral("cvPleaseEnterRequiredValue"), QStringLiteral("Please enter required value"));
+    return SharedCV(QStringLiteral("cvPleaseEnterRequiredValue"),
+        QStringLiteral("Please enter required value"));
 }
 
 // "%.2n": two decimals with thousands separators.
@@ -200,7 +200,8 @@ void TfmCustomPointOfSale::BuildActions()
     connect(FAcSavePdf, &QAction::triggered, this, [this] { SavePdf(); });
     FAcPrint = make(QStringLiteral("acPrint"), QStringLiteral("&Print (F6)"));
     connect(FAcPrint, &QAction::triggered, this, [this] { PrintInvoice(); });
-    FAcCreateNew = make(QStringLiteral("acCreateNewOrder"), QStringLiteral("Create &New Order (F7)"));
+    FAcCreateNew =
+        make(QStringLiteral("acCreateNewOrder"), QStringLiteral("Create &New Order (F7)"));
     connect(FAcCreateNew, &QAction::triggered, this, [this] { CreateNewOrder(); });
     FToolBar->addSeparator();
     FAcRightPane = make(QStringLiteral("acRightPane"), QStringLiteral("Right Pane"));
@@ -208,7 +209,8 @@ void TfmCustomPointOfSale::BuildActions()
     FAcRightPane->setChecked(true);
     FAcRightPane->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
     connect(FAcRightPane, &QAction::toggled, this, [this](bool AOn) { ShowRightPane(AOn); });
-    FAcScannerSettings = make(QStringLiteral("acScannerSettings"), QStringLiteral("Scanner Settings"));
+    FAcScannerSettings =
+        make(QStringLiteral("acScannerSettings"), QStringLiteral("Scanner Settings"));
     FAcScannerSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(FAcScannerSettings, &QAction::triggered, this, [] {
         if (const auto services = CommonUtilsMethods())
@@ -224,7 +226,8 @@ void TfmCustomPointOfSale::BuildActions()
     FAcExit = make(QStringLiteral("acExit"), QStringLiteral("Exit (Esc)"));
     connect(FAcExit, &QAction::triggered, this, [this] { reject(); });
 
-    FAcNewCustomer = make(QStringLiteral("acNewCustomer"), QStringLiteral("New Customer (Ctrl+F3)"), false);
+    FAcNewCustomer =
+        make(QStringLiteral("acNewCustomer"), QStringLiteral("New Customer (Ctrl+F3)"), false);
     FAcNewCustomer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
     connect(FAcNewCustomer, &QAction::triggered, this, [this] {
         try {
@@ -248,8 +251,8 @@ void TfmCustomPointOfSale::BuildActions()
     connect(FAcIncQuantity, &QAction::triggered, this, [this] { ChangeQuantity(true); });
     FAcDecQuantity = make(QStringLiteral("acDecQuantity"), QStringLiteral("-"), false);
     connect(FAcDecQuantity, &QAction::triggered, this, [this] { ChangeQuantity(false); });
-    FAcShowDisabled =
-        make(QStringLiteral("aSearchProdShowDisabled"), QStringLiteral("Show disabled products"), false);
+    FAcShowDisabled = make(
+        QStringLiteral("aSearchProdShowDisabled"), QStringLiteral("Show disabled products"), false);
     FAcShowDisabled->setCheckable(true);
     FAcShowDisabled->setChecked(true);
     connect(FAcShowDisabled, &QAction::toggled, this, [this] {
@@ -371,8 +374,8 @@ void TfmCustomPointOfSale::BuildSalePage()
             LogException(e, QStringLiteral("TfmCustomPointOfSale.LineCellEdited"));
         }
     });
-    connect(FLines, &QTableWidget::currentCellChanged, this,
-        [this](int ARow, int, int APrevRow, int) {
+    connect(
+        FLines, &QTableWidget::currentCellChanged, this, [this](int ARow, int, int APrevRow, int) {
             if (ARow != APrevRow && !Updating())
                 FocusedLineChanged(ARow);
         });
@@ -407,7 +410,8 @@ void TfmCustomPointOfSale::BuildSalePage()
         totals->addWidget(value, ARow, 1);
         return value;
     };
-    FProdTotal = total(0, QStringLiteral("Products (Tax Excl.):"), QStringLiteral("lblProdTotal"), false);
+    FProdTotal =
+        total(0, QStringLiteral("Products (Tax Excl.):"), QStringLiteral("lblProdTotal"), false);
     FProdTotalWithTax = total(
         1, QStringLiteral("Products (Tax Incl.):"), QStringLiteral("lblProdTotalWithTax"), false);
     FShippingWithTax =
@@ -593,9 +597,9 @@ void TfmCustomPointOfSale::BuildRightPane(QWidget* AParent)
         ShippingMethodChanged();
         ReCalcOrderPrices();
     });
-    for (QWidget* picker : {static_cast<QWidget*>(FShipAddress), static_cast<QWidget*>(FBillAddress),
-             static_cast<QWidget*>(FShippingMethod), static_cast<QWidget*>(FPaymentMethod),
-             static_cast<QWidget*>(FOrderStatus)})
+    for (QWidget* picker : {static_cast<QWidget*>(FShipAddress),
+             static_cast<QWidget*>(FBillAddress), static_cast<QWidget*>(FShippingMethod),
+             static_cast<QWidget*>(FPaymentMethod), static_cast<QWidget*>(FOrderStatus)})
         picker->installEventFilter(this);
 
     column->addWidget(new QLabel(QStringLiteral("Comment :"), FRightPane));
@@ -648,18 +652,15 @@ void TfmCustomPointOfSale::InitDBNames()
         QStringLiteral("product_quantity")};
 }
 
-void TfmCustomPointOfSale::InitAfterCreate()
-{
-}
+void TfmCustomPointOfSale::InitAfterCreate() { }
 
 // --- pages, actions, keys ----------------------------------------------------------------
 
 void TfmCustomPointOfSale::PageChanged()
 {
     const bool sale = IsSalePage();
-    for (QAction* action :
-        {FAcCashChange, FAcSearchProduct, FAcCreateStay, FAcCreateExit, FAcCreatePrint,
-            FAcRightPane, FAcScannerSettings})
+    for (QAction* action : {FAcCashChange, FAcSearchProduct, FAcCreateStay, FAcCreateExit,
+             FAcCreatePrint, FAcRightPane, FAcScannerSettings})
         action->setVisible(sale);
     for (QAction* action : {FAcSavePdf, FAcPrint, FAcCreateNew})
         action->setVisible(!sale);
@@ -703,9 +704,10 @@ void TfmCustomPointOfSale::showEvent(QShowEvent* AEvent)
 
 void TfmCustomPointOfSale::ShowHeader()
 {
-    const QString text = QStringLiteral("%1 # %2")
-                             .arg(GetStringConstant(QStringLiteral("cvOrder"), QStringLiteral("Order")))
-                             .arg(NextOrderNumberHint());
+    const QString text =
+        QStringLiteral("%1 # %2")
+            .arg(GetStringConstant(QStringLiteral("cvOrder"), QStringLiteral("Order")))
+            .arg(NextOrderNumberHint());
     pcWizardMain()->setTabText(pcWizardMain()->indexOf(tsWelcome()), text);
     pcWizardMain()->setTabText(pcWizardMain()->indexOf(tsFinish()), text);
     WizardHeader()->SetText(text);
@@ -782,14 +784,16 @@ void TfmCustomPointOfSale::HandleBarcode(const QString& ABarcode)
     try {
         if (ABarcode.trimmed().isEmpty() || !IsSalePage())
             return;
-        TfmConnectionSplash::ShowSplash(PosText("cvSearchingProduct", "Searching for product. Please wait..."));
+        TfmConnectionSplash::ShowSplash(
+            PosText("cvSearchingProduct", "Searching for product. Please wait..."));
         const TScopeExit hide([] { TfmConnectionSplash::HideSplash(); });
         if (SearchProduct(ABarcode, false)) {
             AddProduct(true);
         } else {
             FSearch->setText(ABarcode);
-            ShowWarning(FSearch, PosText("cvProductNotFound", "Product \"%s\" was not found     ")
-                                     .replace(QStringLiteral("%s"), ABarcode));
+            ShowWarning(FSearch,
+                PosText("cvProductNotFound", "Product \"%s\" was not found     ")
+                    .replace(QStringLiteral("%s"), ABarcode));
         }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TfmCustomPointOfSale.WMBarcode"));
@@ -867,7 +871,8 @@ bool TfmCustomPointOfSale::eventFilter(QObject* AWatched, QEvent* AEvent)
             return HandleGridKey(key);
         if (IsEnterKey(key->key()) && !ctrl
             && (widget == FFieldsList || widget == FShipAddress || widget == FBillAddress
-                || widget == FShippingMethod || widget == FPaymentMethod || widget == FOrderStatus)) {
+                || widget == FShippingMethod || widget == FPaymentMethod
+                || widget == FOrderStatus)) {
             // After the picker took its own Enter.
             QMetaObject::invokeMethod(
                 this, [this, widget] { FocusNextControl(widget); }, Qt::QueuedConnection);
@@ -1081,9 +1086,8 @@ void TfmCustomPointOfSale::ShowRightPane(bool AShow)
 
 void TfmCustomPointOfSale::SetDeliveryPaymentEditMode(bool AEdit)
 {
-    for (QWidget* picker :
-        {static_cast<QWidget*>(FShippingMethod), static_cast<QWidget*>(FPaymentMethod),
-            static_cast<QWidget*>(FOrderStatus)})
+    for (QWidget* picker : {static_cast<QWidget*>(FShippingMethod),
+             static_cast<QWidget*>(FPaymentMethod), static_cast<QWidget*>(FOrderStatus)})
         picker->setVisible(AEdit);
     for (QLabel* label : {FDeliveryLabel, FPaymentLabel, FStatusLabel})
         label->setVisible(!AEdit);
@@ -1344,8 +1348,8 @@ bool TfmCustomPointOfSale::TryCreateOrder(bool AStay)
             return false;
         }
         if (LineCount() == 0) {
-            ShowRequiredBalloon(FLines,
-                PosText("cvPOS_AddProductToOrder", "Add some products to order"));
+            ShowRequiredBalloon(
+                FLines, PosText("cvPOS_AddProductToOrder", "Add some products to order"));
             return false;
         }
         if (!CheckOrderDetails())
@@ -1374,8 +1378,9 @@ bool TfmCustomPointOfSale::TryCreateOrder(bool AStay)
         }
         return true;
     } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TfmCustomPointOfSale.acNextExecute: %1")
-                            .arg(pcWizardMain()->currentIndex()));
+        LogException(e,
+            QStringLiteral("TfmCustomPointOfSale.acNextExecute: %1")
+                .arg(pcWizardMain()->currentIndex()));
         return false;
     }
 }
@@ -1435,7 +1440,8 @@ void TfmCustomPointOfSale::PrintNewOrderReceipt()
 {
     TCustomManagerSettings& settings = ManagerSettings();
     const QString printer = settings.GetSettings(QStringLiteral("Receipt_Printer"));
-    if (!settings.GetBooleanSettings(QStringLiteral("Print_Receipt")) || printer.trimmed().isEmpty())
+    if (!settings.GetBooleanSettings(QStringLiteral("Print_Receipt"))
+        || printer.trimmed().isEmpty())
         return;
     try {
         if (ICustomReport* receipt = GetReceiptReport())
@@ -1504,7 +1510,9 @@ void TfmCustomPointOfSale::SaveFormSettings()
 
 void TfmCustomPointOfSale::WriteSettingsToIni(TTbIniFile& AIni, const QString& ASection)
 {
-    const auto boolText = [](bool AValue) { return AValue ? QStringLiteral("1") : QStringLiteral("0"); };
+    const auto boolText = [](bool AValue) {
+        return AValue ? QStringLiteral("1") : QStringLiteral("0");
+    };
     AIni.WriteString(ASection, QStringLiteral("aSearchProdShowDisabled"),
         boolText(FAcShowDisabled->isChecked()));
     AIni.WriteString(ASection, QStringLiteral("CustomerPE"), QString::number(FUserID));
@@ -1512,7 +1520,8 @@ void TfmCustomPointOfSale::WriteSettingsToIni(TTbIniFile& AIni, const QString& A
         ASection, QStringLiteral("ShippingMethodLCB"), PickerValue(FShippingMethod).toString());
     AIni.WriteString(
         ASection, QStringLiteral("PaymentMethodLCB"), PickerValue(FPaymentMethod).toString());
-    AIni.WriteString(ASection, QStringLiteral("OrderStatusLCB"), PickerValue(FOrderStatus).toString());
+    AIni.WriteString(
+        ASection, QStringLiteral("OrderStatusLCB"), PickerValue(FOrderStatus).toString());
     AIni.WriteString(ASection, QStringLiteral("btnRightPane"), boolText(FAcRightPane->isChecked()));
 }
 
@@ -1520,13 +1529,17 @@ void TfmCustomPointOfSale::ReadSettingsFromIni(
     TTbIniFile& AIni, const QString& ASection, bool AKeepCurrent)
 {
     const auto readBool = [&](const QString& AKey, bool ADefault) {
-        const QString text = AIni.ReadString(ASection, AKey, ADefault ? QStringLiteral("1") : QStringLiteral("0"));
-        return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        const QString text =
+            AIni.ReadString(ASection, AKey, ADefault ? QStringLiteral("1") : QStringLiteral("0"));
+        return text == QLatin1String("1")
+            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     };
-    FAcShowDisabled->setChecked(readBool(QStringLiteral("aSearchProdShowDisabled"), FAcShowDisabled->isChecked()));
+    FAcShowDisabled->setChecked(
+        readBool(QStringLiteral("aSearchProdShowDisabled"), FAcShowDisabled->isChecked()));
     if (!(AKeepCurrent && FUserID > 0)) {
         bool ok = false;
-        int id = AIni.ReadString(ASection, QStringLiteral("CustomerPE"), QStringLiteral("-1")).toInt(&ok);
+        int id = AIni.ReadString(ASection, QStringLiteral("CustomerPE"), QStringLiteral("-1"))
+                     .toInt(&ok);
         if (!ok)
             id = -1;
         FUserID = id > 0 ? LoadCustomer(id) : -1;
@@ -1541,10 +1554,12 @@ void TfmCustomPointOfSale::ReadSettingsFromIni(
         QComboBox* Picker;
         QString Key;
         QVariant (TfmCustomPointOfSale::*Default)();
-    } pickers[] = {
-        {FShippingMethod, QStringLiteral("ShippingMethodLCB"), &TfmCustomPointOfSale::GetDefaultShippingMethod},
-        {FPaymentMethod, QStringLiteral("PaymentMethodLCB"), &TfmCustomPointOfSale::GetDefaultPaymentMethod},
-        {FOrderStatus, QStringLiteral("OrderStatusLCB"), &TfmCustomPointOfSale::GetDefaultOrderStatus}};
+    } pickers[] = {{FShippingMethod, QStringLiteral("ShippingMethodLCB"),
+                       &TfmCustomPointOfSale::GetDefaultShippingMethod},
+        {FPaymentMethod, QStringLiteral("PaymentMethodLCB"),
+            &TfmCustomPointOfSale::GetDefaultPaymentMethod},
+        {FOrderStatus, QStringLiteral("OrderStatusLCB"),
+            &TfmCustomPointOfSale::GetDefaultOrderStatus}};
     for (const auto& picker : pickers) {
         if (!(AKeepCurrent && !PickerBlank(picker.Picker))) {
             const QString text = AIni.ReadString(ASection, picker.Key, QString());

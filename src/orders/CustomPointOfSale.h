@@ -15,8 +15,8 @@
 // Create & Stay.
 // Main thread.
 
-#include "model/ConnectionInfoBase.h"
 #include "app/UiServices.h"
+#include "model/ConnectionInfoBase.h"
 #include "ui/BaseWizard.h"
 
 #include <QtCore/QPointer>

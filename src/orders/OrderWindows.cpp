@@ -3,6 +3,7 @@
 #include "app/EntityActionRuns.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "db/DataOperator.h"
 #include "foundation/LogFacade.h"
 #include "foundation/OwnedObject.h"
 #include "orders/EditOrderCustomers.h"
@@ -87,6 +88,44 @@ QWidget* PictureOrderCustomers(TfmMain& AMain)
     return dialog;
 }
 
+// The point of sale on the sample shop: its first customer with addresses
+// chosen and two lines; null when the shop has neither.
+std::unique_ptr<TfmPointOfSale> MakeTourPointOfSale(TUiServices& AUi, TfmMain& AMain)
+{
+    TPosSaleModelOptions options;
+    // The tour's shop has no bridge: the methods stay empty, no offer asked.
+    options.ShippingPayment.OfferConnectionWizard = [] { return false; };
+    std::unique_ptr<TfmPointOfSale> window = TfmPointOfSale::Make(AUi, &AMain, options);
+    TPosSaleModel& model = window->Model();
+    for (const TPosCustomerRow& customer : model.SearchCustomers(QStringLiteral("*"))) {
+        if (model.LoadCustomer(customer.CustomerId) && !model.Addresses().isEmpty())
+            break;
+        model.ClearCustomer();
+    }
+    TDataOperator products;
+    if (model.SearchProducts(products, QStringLiteral("*"), {}, false)) {
+        TDataSet& rows = products.DataSet();
+        int added = 0;
+        for (rows.first(); !rows.eof() && added < 2; rows.next())
+            added += model.AddProduct(model.ProductRecordOf(rows)).Added() ? 1 : 0;
+        if (model.LineCount() > 0)
+            model.ChangeLineQuantity(0, 1);
+    }
+    window->LoadFormSettings(false);
+    window->RefreshLines();
+    return window;
+}
+
+QWidget* ShowTourPointOfSale(std::unique_ptr<TfmPointOfSale> AWindow, TfmMain& AMain)
+{
+    TfmPointOfSale* window = AWindow.release();
+    window->resize(AMain.size().boundedTo(QSize(1280, 800)).expandedTo(QSize(1100, 700)));
+    FreeAfterScreenshot(window);
+    window->show();
+    window->move(AMain.geometry().center() - window->rect().center());
+    return window;
+}
+
 // The ribbon's "Point of Sale": the counter window, modal.
 class TPointOfSaleActionRun : public IEntityActionRun {
 public:
@@ -119,6 +158,17 @@ void RegisterOrderWindows(TUiServices& AUi)
     });
     AddScreenshotStep(QStringLiteral("order-product-search"), PictureOrderProductSearch);
     AddScreenshotStep(QStringLiteral("order-customers"), PictureOrderCustomers);
+    AddScreenshotStep(QStringLiteral("pos-sale"), [&AUi](TfmMain& AMain) -> QWidget* {
+        return ShowTourPointOfSale(MakeTourPointOfSale(AUi, AMain), AMain);
+    });
+    AddScreenshotStep(QStringLiteral("pos-invoice"), [&AUi](TfmMain& AMain) -> QWidget* {
+        std::unique_ptr<TfmPointOfSale> window = MakeTourPointOfSale(AUi, AMain);
+        // The invoice of the shop's latest order.
+        const int latest = window->Model().NextOrderNumberHint() - 1;
+        if (latest > 0)
+            window->ShowInvoiceOf(latest);
+        return ShowTourPointOfSale(std::move(window), AMain);
+    });
 }
 
 bool SearchProductForOrderLine(QWidget* AOwner, int ACustomerGroupID, TProductRecord& AProduct,

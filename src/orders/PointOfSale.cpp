@@ -105,7 +105,8 @@ TfmPointOfSale::TfmPointOfSale(TUiServices& AUi, QWidget* AOwner, TPosSaleModelO
     FModel->SetMethodsChangedEvent([this] {
         // The titles arrive from the bridge's replies: fill the pickers
         // once the reply's handling is over.
-        QMetaObject::invokeMethod(this, [this] { RefreshMethods(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RefreshMethods(); }, Qt::QueuedConnection);
     });
     RefreshMethods();
 
@@ -189,8 +190,8 @@ void TfmPointOfSale::RefreshMethods()
         PaymentMethodLCB()->clear();
         for (const TPosPaymentMethod& method : FModel->PaymentMethods())
             PaymentMethodLCB()->addItem(method.Name, method.Index);
-        SetPickerValue(ShippingMethodLCB(), FPendingShippingMethod >= 0 ? FPendingShippingMethod
-                                                                        : FModel->ShippingMethod());
+        SetPickerValue(ShippingMethodLCB(),
+            FPendingShippingMethod >= 0 ? FPendingShippingMethod : FModel->ShippingMethod());
         SetPickerValue(PaymentMethodLCB(),
             FPendingPaymentMethod >= 0 ? FPendingPaymentMethod : FModel->PaymentMethod());
         if (ShippingMethodLCB()->count() > 0)
@@ -310,14 +311,15 @@ void TfmPointOfSale::FillAddressPickers()
                 ? QStringLiteral("%1, %2, %3 %4")
                       .arg(address.CustomerName, DecodeShopText(address.Address1),
                           DecodeShopText(address.City), DecodeShopText(address.Postcode))
-                : QStringLiteral("%1, %2").arg(address.CustomerName, DecodeShopText(address.Address1));
+                : QStringLiteral("%1, %2").arg(
+                    address.CustomerName, DecodeShopText(address.Address1));
             picker->addItem(text, address.AddressId);
         }
     }
     SetPickerValue(ShipAddressExtLCB(), FModel->ShippingAddressId());
     SetPickerValue(BillAddressExtLCB(), FModel->PaymentAddressId());
-    lblCustGroup()->setText(FModel->CustomerId() > 0 ? FModel->CustomerGroupName()
-                                                     : QStringLiteral("None"));
+    lblCustGroup()->setText(
+        FModel->CustomerId() > 0 ? FModel->CustomerGroupName() : QStringLiteral("None"));
     lblShippingAddress()->setText(GetShippingAddressText());
 }
 
@@ -344,8 +346,8 @@ bool TfmPointOfSale::CreateNewCustomer()
 {
     // The customer editor of the customers window enters the customer
     // with its addresses; the chosen customer is then the new one.
-    ShowMessageInformation(QStringLiteral(
-        "Add the customer in the Customers window, then choose it here."));
+    ShowMessageInformation(
+        QStringLiteral("Add the customer in the Customers window, then choose it here."));
     return false;
 }
 
@@ -387,8 +389,8 @@ bool TfmPointOfSale::SearchProduct(const QString& AText, bool)
             const bool money = c == 3;
             for (int r = 0; r < rows; ++r) {
                 const QVariant value = data.value(r, field->index());
-                auto* item = new QTableWidgetItem(money ? PointOfSaleMoney(value.toDouble())
-                                                        : DecodeShopText(value.toString()));
+                auto* item = new QTableWidgetItem(
+                    money ? PointOfSaleMoney(value.toDouble()) : DecodeShopText(value.toString()));
                 if (money || c == 0 || c == 4)
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 results->setItem(r, c, item);
@@ -435,20 +437,23 @@ void TfmPointOfSale::ReportAdded(const TPosAddResult& AResult)
     switch (AResult.Outcome) {
     case TPosAddOutcome::Added:
     case TPosAddOutcome::QuantityRaised:
-        ShowDesktopAlert(PointOfSaleText("cvProductAddedToOrder", "Product \"%s\" was added to order")
-                             .replace(QStringLiteral("%s"), AResult.ProductName));
+        ShowDesktopAlert(
+            PointOfSaleText("cvProductAddedToOrder", "Product \"%s\" was added to order")
+                .replace(QStringLiteral("%s"), AResult.ProductName));
         if (AResult.LineIndex >= 0)
             QMetaObject::invokeMethod(
-                this, [this, row = AResult.LineIndex] {
+                this,
+                [this, row = AResult.LineIndex] {
                     if (row < LineGrid()->rowCount())
                         LineGrid()->selectRow(row);
                 },
                 Qt::QueuedConnection);
         break;
     case TPosAddOutcome::Disabled:
-        ShowWarning(LineGrid(), PointOfSaleText("cvProductIsStatusDisabled",
-                                    "Unable to add : product \"%s\" status is disabled!")
-                                    .replace(QStringLiteral("%s"), AResult.ProductName));
+        ShowWarning(LineGrid(),
+            PointOfSaleText(
+                "cvProductIsStatusDisabled", "Unable to add : product \"%s\" status is disabled!")
+                .replace(QStringLiteral("%s"), AResult.ProductName));
         break;
     case TPosAddOutcome::NotAvailable:
         ShowWarning(LineGrid(), NotAvailableText(AResult.ProductName));
@@ -531,7 +536,8 @@ void TfmPointOfSale::LineCellEdited(int ARow, int AColumn, const QString& AText)
         }
     }
     // Not inside the grid's own commit.
-    QMetaObject::invokeMethod(this, [this] { RefreshLines(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshLines(); }, Qt::QueuedConnection);
 }
 
 void TfmPointOfSale::ReCalcOrderPrices()
@@ -577,7 +583,8 @@ void TfmPointOfSale::RefreshLines()
         cell(lcTotal, PointOfSaleMoney(line.TotalPrice), false);
     }
     if (current >= 0 && current < grid->rowCount())
-        grid->setCurrentCell(current, grid->currentColumn() < 0 ? lcProductInfo : grid->currentColumn());
+        grid->setCurrentCell(
+            current, grid->currentColumn() < 0 ? lcProductInfo : grid->currentColumn());
     else if (grid->rowCount() > 0 && current < 0)
         grid->setCurrentCell(grid->rowCount() - 1, lcProductInfo);
     const TTotalInfo& totals = FModel->TotalInfo();
@@ -623,7 +630,8 @@ void TfmPointOfSale::ShowOptionsOf(int AProductId)
     TModelGetDataProductOptionFull& options = info->Options();
     for (options.First(); !options.Eof(); options.Next()) {
         const int productOptionId = options.FieldAsIntDef(
-            dynamic_cast<TOCConnectionInfo&>(*ConnectionInfo()).fnProductOption_ProductOptionId(), 0);
+            dynamic_cast<TOCConnectionInfo&>(*ConnectionInfo()).fnProductOption_ProductOptionId(),
+            0);
         const bool required = options.OptionRequired();
         QString caption = options.OptionName();
         if (required)
@@ -657,19 +665,21 @@ void TfmPointOfSale::ShowOptionsOf(int AProductId)
                 entry->setCheckState(chosen.contains(item.Value) ? Qt::Checked : Qt::Unchecked);
             }
             list->setMaximumHeight(80);
-            connect(list, &QListWidget::itemChanged, this, [this, AProductId, productOptionId, list] {
-                QStringList values;
-                for (int i = 0; i < list->count(); ++i)
-                    if (list->item(i)->checkState() == Qt::Checked)
-                        values << list->item(i)->data(Qt::UserRole).toString();
-                SetOptionChoice(AProductId, productOptionId, values.join(u','));
-            });
+            connect(
+                list, &QListWidget::itemChanged, this, [this, AProductId, productOptionId, list] {
+                    QStringList values;
+                    for (int i = 0; i < list->count(); ++i)
+                        if (list->item(i)->checkState() == Qt::Checked)
+                            values << list->item(i)->data(Qt::UserRole).toString();
+                    SetOptionChoice(AProductId, productOptionId, values.join(u','));
+                });
             rows->addRow(label, list);
         } else {
             auto* edit = new QLineEdit(value, form);
-            connect(edit, &QLineEdit::editingFinished, this, [this, AProductId, productOptionId, edit] {
-                SetOptionChoice(AProductId, productOptionId, edit->text());
-            });
+            connect(
+                edit, &QLineEdit::editingFinished, this, [this, AProductId, productOptionId, edit] {
+                    SetOptionChoice(AProductId, productOptionId, edit->text());
+                });
             rows->addRow(label, edit);
         }
     }
@@ -710,17 +720,34 @@ bool TfmPointOfSale::CreateOrder()
     FReceiptReport.reset();
     FReportsOrderId = result.OrderId;
     ShowFinishPreview(nullptr);
-    if (FShowPrintPage) {
-        if (ICustomReport* invoice = GetInvoiceReport()) {
-            try {
-                ShowFinishPreview(invoice->CreatePreviewWidget(frxNewOrderPreview()));
-            } catch (const std::exception& e) {
-                LogException(e, QStringLiteral("TfmPointOfSale.CreateOrder"));
-                ShowMessageError(ExceptionText(e));
-            }
-        }
-    }
+    // The invoice is prepared for the finish page only: Create & Exit and
+    // Create & Stay show none.
+    if (FShowPrintPage)
+        PrepareInvoicePreview();
     return true;
+}
+
+void TfmPointOfSale::PrepareInvoicePreview()
+{
+    ICustomReport* invoice = GetInvoiceReport();
+    if (!invoice)
+        return;
+    try {
+        ShowFinishPreview(invoice->CreatePreviewWidget(frxNewOrderPreview()));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TfmPointOfSale.CreateOrder"));
+        ShowMessageError(ExceptionText(e));
+    }
+}
+
+void TfmPointOfSale::ShowInvoiceOf(int AOrderId)
+{
+    FCustomReport.reset();
+    FReceiptReport.reset();
+    FReportsOrderId = AOrderId;
+    ShowFinishPreview(nullptr);
+    SetCurrPage(tsFinish());
+    PrepareInvoicePreview();
 }
 
 void TfmPointOfSale::ShowCreateFailure(const TPosCreateResult& AResult)
@@ -741,14 +768,15 @@ void TfmPointOfSale::ShowCreateFailure(const TPosCreateResult& AResult)
         ShowRequiredBalloon(BillAddressExtLCB());
         break;
     case TPosCreateStatus::NoLines:
-        ShowRequiredBalloon(LineGrid(), PointOfSaleText("cvPOS_AddProductToOrder", "Add some products to order"));
+        ShowRequiredBalloon(
+            LineGrid(), PointOfSaleText("cvPOS_AddProductToOrder", "Add some products to order"));
         break;
     case TPosCreateStatus::NoOrderStatus:
     case TPosCreateStatus::NoPaymentMethod:
     case TPosCreateStatus::NoShippingMethod: {
         QComboBox* picker = AResult.Status == TPosCreateStatus::NoOrderStatus ? OrderStatusLCB()
-            : AResult.Status == TPosCreateStatus::NoPaymentMethod            ? PaymentMethodLCB()
-                                                                             : ShippingMethodLCB();
+            : AResult.Status == TPosCreateStatus::NoPaymentMethod             ? PaymentMethodLCB()
+                                                                              : ShippingMethodLCB();
         SetDeliveryPaymentEditMode(true);
         picker->setFocus();
         ShowRequiredBalloon(picker);
@@ -819,8 +847,8 @@ ICustomReport* TfmPointOfSale::GetReceiptReport()
     TCustomManagerSettings& settings = ManagerSettings();
     const bool wide = settings.ValuePresent(QStringLiteral("Receipt_Format"))
         && settings.GetIntegerSettings(QStringLiteral("Receipt_Format")) == 1;
-    return LoadOrderReport(FReceiptReport,
-        wide ? QStringLiteral("Receipt_80") : QStringLiteral("Receipt_58"), false);
+    return LoadOrderReport(
+        FReceiptReport, wide ? QStringLiteral("Receipt_80") : QStringLiteral("Receipt_58"), false);
 }
 
 QString TfmPointOfSale::InvoiceFileName()
@@ -840,7 +868,8 @@ void TfmPointOfSale::WriteSettingsToIni(TTbIniFile& AIni, const QString& ASectio
     AIni.WriteString(ASection, QStringLiteral("FieldsListCCB"), states.join(u','));
 }
 
-void TfmPointOfSale::ReadSettingsFromIni(TTbIniFile& AIni, const QString& ASection, bool AKeepCurrent)
+void TfmPointOfSale::ReadSettingsFromIni(
+    TTbIniFile& AIni, const QString& ASection, bool AKeepCurrent)
 {
     TfmCustomPointOfSale::ReadSettingsFromIni(AIni, ASection, AKeepCurrent);
     const QStringList states =

@@ -40,6 +40,9 @@ public:
     void RefreshLines();
     // The pickers list the model's methods again.
     void RefreshMethods();
+    // The finish page with the invoice of that order (what creating with
+    // F12 shows for the new one).
+    void ShowInvoiceOf(int AOrderId);
     // The reason the last creation gave when it wrote nothing.
     const QString& LastCreateError() const { return FLastCreateError; }
     // The options of the focused line follow it this long after a move
@@ -97,9 +100,10 @@ private:
     void SetOptionChoice(int AProductId, int AProductOptionId, const QString& AValue);
     // The report of that name with the new order's id; null when it cannot
     // be loaded (AReport is then empty).
-    ICustomReport* LoadOrderReport(std::unique_ptr<ICustomReport>& AReport,
-        const QString& AName, bool AShowError);
+    ICustomReport* LoadOrderReport(
+        std::unique_ptr<ICustomReport>& AReport, const QString& AName, bool AShowError);
     void ShowCreateFailure(const TPosCreateResult& AResult);
+    void PrepareInvoicePreview();
     QStringList CheckedSearchFields() const;
 
     std::unique_ptr<TPosSaleModel> FModel;

@@ -34,6 +34,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtNetwork/QTcpServer>
@@ -62,6 +63,19 @@ QString PdfTextOfPointOfSaleTest(const QString& APath)
     if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
         return {};
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// The first page's width in mm, from pdfinfo's "Page size: w x h pts".
+double PdfPageWidthOfPointOfSaleTest(const QString& APath)
+{
+    QProcess tool;
+    tool.start(u"pdfinfo"_s, {APath});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return -1;
+    const QRegularExpressionMatch size =
+        QRegularExpression(u"Page size:\\s+([0-9.]+) x"_s)
+            .match(QString::fromUtf8(tool.readAllStandardOutput()));
+    return size.hasMatch() ? size.captured(1).toDouble() * 25.4 / 72.0 : -1;
 }
 
 QStringList OpenBalloonTexts()
@@ -137,7 +151,8 @@ protected:
             "address_1, address_2, city, postcode, country_id, zone_id, custom_field) VALUES "
             "(51, 11, 'Ann', 'Active', '', '1 High Street', '', 'Leeds', 'LS1 1AA', 222, 3563, '')"_s);
         Shop.exec(u"UPDATE oc_customer SET address_id = 51 WHERE customer_id = 11"_s);
-        Shop.exec(u"UPDATE oc_product SET quantity = 10, status = 1 WHERE product_id IN (40, 41)"_s);
+        Shop.exec(
+            u"UPDATE oc_product SET quantity = 10, status = 1 WHERE product_id IN (40, 41)"_s);
     }
     void TearDown() override
     {
@@ -162,7 +177,8 @@ protected:
         Window->show();
         Activate(*Window);
         EXPECT_TRUE(test::SpinUntil([&] {
-            return Window->ShippingMethodLCB()->count() > 0 && Window->PaymentMethodLCB()->count() > 0;
+            return Window->ShippingMethodLCB()->count() > 0
+                && Window->PaymentMethodLCB()->count() > 0;
         }));
         return *Window;
     }
@@ -253,8 +269,8 @@ protected:
     std::unique_ptr<TfmPointOfSale> Window;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothFixtures, PointOfSaleTest,
-    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+INSTANTIATE_TEST_SUITE_P(
+    BothFixtures, PointOfSaleTest, ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
 
 // The scanner of the program over pipes, so that its suspension counter is
 // the real one.
@@ -263,7 +279,8 @@ protected:
     void SetUp() override
     {
         PointOfSaleTest::SetUp();
-        Old = ReplaceHIDdevices(std::make_unique<THIDdevices>(std::make_unique<test::TPipeInputDevices>()));
+        Old = ReplaceHIDdevices(
+            std::make_unique<THIDdevices>(std::make_unique<test::TPipeInputDevices>()));
         RegisterBarcodeScanner();
     }
     void TearDown() override
@@ -299,7 +316,8 @@ TEST_P(PointOfSaleScannerTest, AScanAddsItsProductOrStaysInTheSearchBoxAndTheFin
     Scan(&window, kPointOfSaleEan);
     EXPECT_EQ(QuantityOf(window, 40), 1);
     EXPECT_EQ(window.LineGrid()->rowCount(), 1);
-    EXPECT_TRUE(window.LineGrid()->item(0, TfmCustomPointOfSale::lcProductInfo)
+    EXPECT_TRUE(window.LineGrid()
+                    ->item(0, TfmCustomPointOfSale::lcProductInfo)
                     ->text()
                     .startsWith(u"ID : 40;"_s));
     Scan(&window, kPointOfSaleEan);
@@ -329,19 +347,31 @@ TEST_P(PointOfSaleTest, CreateAndExitThenCreateAndPrintWhileTheFirstWritesWriteO
     const int before = Orders();
 
     // F12 waits in the queue; the write lets the queue run before it blocks.
+    // A second write would meet no invoice report: its box is caught here.
+    QString unexpected;
+    const std::shared_ptr<bool> watching =
+        WhenBoxOverPointOfSale(&window, [&unexpected](QWidget* AModal) {
+            unexpected = ShownTextOfPointOfSaleTest(AModal);
+            AModal->close();
+        });
+    const TScopeExit stop([watching] { *watching = false; });
     window.SearchPE()->setFocus();
-    QCoreApplication::postEvent(window.SearchPE(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier));
-    QCoreApplication::postEvent(window.SearchPE(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        window.SearchPE(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        window.SearchPE(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier));
     QTest::keyClick(window.SearchPE(), Qt::Key_F11);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(Orders(), before + 1);
+    EXPECT_EQ(unexpected, QString());
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
     const int id = window.Model().LastOrderId();
     EXPECT_EQ(Int(u"SELECT order_status_id FROM oc_order WHERE order_id = %1"_s.arg(id)),
         window.OrderStatusLCB()->currentData().toInt());
-    EXPECT_EQ(Int(u"SELECT customer_id FROM oc_order WHERE order_id = %1"_s.arg(id)), kPointOfSaleAnn);
+    EXPECT_EQ(
+        Int(u"SELECT customer_id FROM oc_order WHERE order_id = %1"_s.arg(id)), kPointOfSaleAnn);
     EXPECT_EQ(Int(u"SELECT SUM(quantity) FROM oc_order_product WHERE order_id = %1"_s.arg(id)), 1);
     EXPECT_EQ(Int(u"SELECT quantity FROM oc_product WHERE product_id = 40"_s), 9);
 }
@@ -436,7 +466,8 @@ TEST_P(PointOfSaleTest, AReceiptIsPrintedOnTheReceiptPrinterWhenTheOrderIsCreate
     const QString server = qEnvironmentVariable("TB_TEST_CUPS_SERVER");
     if (server.isEmpty())
         GTEST_SKIP() << "no test printer: "
-                     << qEnvironmentVariable("TB_TEST_CUPS_UNAVAILABLE", u"TB_TEST_CUPS_SERVER is not set"_s)
+                     << qEnvironmentVariable(
+                            "TB_TEST_CUPS_UNAVAILABLE", u"TB_TEST_CUPS_SERVER is not set"_s)
                             .toStdString();
     const QByteArray oldServer = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", server.toUtf8());
@@ -454,8 +485,8 @@ TEST_P(PointOfSaleTest, AReceiptIsPrintedOnTheReceiptPrinterWhenTheOrderIsCreate
     });
     const QString raw = u"TestPos%1"_s.arg(QCoreApplication::applicationPid());
     ASSERT_EQ(QProcess::execute(u"lpadmin"_s,
-                  {u"-p"_s, raw, u"-E"_s, u"-v"_s, u"socket://127.0.0.1:%1"_s.arg(sink.serverPort()),
-                      u"-m"_s, u"raw"_s}),
+                  {u"-p"_s, raw, u"-E"_s, u"-v"_s,
+                      u"socket://127.0.0.1:%1"_s.arg(sink.serverPort()), u"-m"_s, u"raw"_s}),
         0);
     const TScopeExit removeRaw([&] { QProcess::execute(u"lpadmin"_s, {u"-x"_s, raw}); });
     ManagerSettings().SetBooleanSettings(u"Print_Receipt"_s, true);
@@ -478,11 +509,15 @@ TEST_P(PointOfSaleTest, AReceiptIsPrintedOnTheReceiptPrinterWhenTheOrderIsCreate
     ASSERT_TRUE(sent.open(QIODevice::WriteOnly));
     sent.write(job);
     sent.close();
+    // "80 mm" chose the wide receipt.
+    EXPECT_NEAR(PdfPageWidthOfPointOfSaleTest(sent.fileName()), 80, 1);
     const QString printed = PdfTextOfPointOfSaleTest(sent.fileName());
     EXPECT_TRUE(printed.contains(QString::number(id))) << printed.toStdString();
-    const QString name = Shop.scalar(u"SELECT name FROM oc_order_product WHERE order_id = %1"_s.arg(id)).toString();
+    const QString name =
+        Shop.scalar(u"SELECT name FROM oc_order_product WHERE order_id = %1"_s.arg(id)).toString();
     EXPECT_TRUE(printed.contains(name)) << printed.toStdString();
-    const double total = Shop.scalar(u"SELECT total FROM oc_order WHERE order_id = %1"_s.arg(id)).toDouble();
+    const double total =
+        Shop.scalar(u"SELECT total FROM oc_order WHERE order_id = %1"_s.arg(id)).toDouble();
     EXPECT_TRUE(printed.contains(QString::number(total, 'f', 2))) << printed.toStdString();
 }
 
