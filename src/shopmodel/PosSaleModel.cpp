@@ -34,7 +34,8 @@ constexpr int kPosProductLimit = 500;
 
 // Every row of a read, the operator's connection logging a failure; false
 // when the read failed.
-template <typename F> bool PosEachRow(const QString& ASql, F&& ARow)
+template <typename F>
+bool PosEachRow(const QString& ASql, F&& ARow)
 {
     TDataOperator reader;
     reader.Activate(ASql);
@@ -168,16 +169,15 @@ public:
         // one: until then the shop's admin does not list the order.
         const QString now =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!RunUntilFailure(
-                {QStringLiteral("UPDATE %1 SET order_status_id = %2 WHERE order_id = %3")
-                        .arg(FullTable(GetMainTable()))
-                        .arg(ASale.OrderStatusId)
-                        .arg(CurrentID()),
-                    Insert(QStringLiteral("order_history"),
-                        {{QStringLiteral("order_status_id"), ASale.OrderStatusId},
-                            {QStringLiteral("notify"), 0},
-                            {QStringLiteral("comment"), ASale.HistoryComment},
-                            {QStringLiteral("date_added"), now}})}))
+        if (!RunUntilFailure({QStringLiteral("UPDATE %1 SET order_status_id = %2 WHERE order_id = %3")
+                                     .arg(FullTable(GetMainTable()))
+                                     .arg(ASale.OrderStatusId)
+                                     .arg(CurrentID()),
+                Insert(QStringLiteral("order_history"),
+                    {{QStringLiteral("order_status_id"), ASale.OrderStatusId},
+                        {QStringLiteral("notify"), 0},
+                        {QStringLiteral("comment"), ASale.HistoryComment},
+                        {QStringLiteral("date_added"), now}})}))
             return fail();
         // The order stands; stock is relative, so a sale the storefront made
         // meanwhile stays counted.
@@ -247,8 +247,8 @@ QString TPosSaleModel::SettingValue(const QString& AKey) const
 
 void TPosSaleModel::ReadShopSettings()
 {
-    FStockCheckout =
-        SettingValue(QStringLiteral("config_stock_checkout")).trimmed() == QStringLiteral("1");
+    FStockCheckout = SettingValue(QStringLiteral("config_stock_checkout")).trimmed()
+        == QStringLiteral("1");
     FStoreCountry = PosIntOf(SettingValue(QStringLiteral("config_country_id")), -1);
     FStoreZone = PosIntOf(SettingValue(QStringLiteral("config_zone_id")), -1);
 }
@@ -260,8 +260,8 @@ void TPosSaleModel::ReadOrderStatuses()
                               "language_id = %1 ORDER BY name, order_status_id")
                    .arg(OldCurrentLanguage(ci())),
         [this](TTbQuery& ARows) {
-            FOrderStatuses.append(
-                {PosInt(ARows, u"order_status_id"), PosShown(PosText(ARows, u"name"))});
+            FOrderStatuses.append({PosInt(ARows, u"order_status_id"),
+                PosShown(PosText(ARows, u"name"))});
         });
 }
 
@@ -385,8 +385,7 @@ TPosAddResult TPosSaleModel::AddLine(const TProductRecord& ARecord)
     line.TaxClassId = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("tax_class_id")), 0);
     line.InStockOrigin = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("quantity")), 0);
     line.InStock = line.InStockOrigin;
-    line.StockStatusId =
-        PosIntOf(ProductRecordValue(ARecord, QStringLiteral("stock_status_id")), 0);
+    line.StockStatusId = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("stock_status_id")), 0);
     line.Image = ProductRecordValue(ARecord, QStringLiteral("image")).trimmed();
     if (!line.Image.isEmpty()) {
         QString url = ci().StoreUrl().trimmed();
@@ -607,8 +606,8 @@ void TPosSaleModel::ReadPriceRows(const QList<int>& AProductIds)
     PosEachRow(sql(QStringLiteral("product_special"),
                    QStringLiteral("pp.priority ASC, pp.price ASC, pp.product_special_id")),
         [this](TTbQuery& ARows) {
-            FSpecials[PosInt(ARows, u"product_id")].append(
-                {ARows.fieldByName(u"price").asFloat(), PosInt(ARows, u"priority"), true, -1});
+            FSpecials[PosInt(ARows, u"product_id")].append({ARows.fieldByName(u"price").asFloat(),
+                PosInt(ARows, u"priority"), true, -1});
         });
     PosEachRow(sql(QStringLiteral("product_discount"),
                    QStringLiteral("pp.quantity DESC, pp.priority ASC, pp.price ASC, "
@@ -773,9 +772,9 @@ QList<TPosCustomerRow> TPosSaleModel::SearchCustomers(const QString& AText)
             .arg(name, where)
             .arg(kPosCustomerLimit),
         [&result](TTbQuery& ARows) {
-            result.append({PosInt(ARows, u"customer_id"), PosShown(PosText(ARows, u"CustomerName")),
-                PosShown(PosText(ARows, u"email")), PosInt(ARows, u"customer_group_id"),
-                PosInt(ARows, u"address_id")});
+            result.append({PosInt(ARows, u"customer_id"),
+                PosShown(PosText(ARows, u"CustomerName")), PosShown(PosText(ARows, u"email")),
+                PosInt(ARows, u"customer_group_id"), PosInt(ARows, u"address_id")});
         });
     if (!read)
         LogStr(QStringLiteral("The customers could not be read"),
@@ -1000,8 +999,8 @@ TPosCreateResult TPosSaleModel::CheckSale()
         return refuse(TPosCreateStatus::NoShippingMethod, required);
     if (std::optional<TPosMissingOption> missing = FirstMissingRequiredOption()) {
         result.Missing = missing;
-        return refuse(TPosCreateStatus::MissingOption,
-            QStringLiteral("You need to specify required options"));
+        return refuse(
+            TPosCreateStatus::MissingOption, QStringLiteral("You need to specify required options"));
     }
     if (FCurrencyID <= 0)
         return refuse(TPosCreateStatus::UnknownCurrency,
@@ -1044,8 +1043,8 @@ TPosCreateResult TPosSaleModel::WriteOrder()
     QString symbolLeft;
     QString symbolRight;
     double currencyValue = 1;
-    PosEachRow(
-        QStringLiteral("SELECT * FROM /*PREFIX*/currency WHERE currency_id = %1").arg(FCurrencyID),
+    PosEachRow(QStringLiteral("SELECT * FROM /*PREFIX*/currency WHERE currency_id = %1")
+                   .arg(FCurrencyID),
         [&](TTbQuery& ARows) {
             code = PosText(ARows, u"code");
             value = PosText(ARows, u"value");
@@ -1121,7 +1120,8 @@ TPosCreateResult TPosSaleModel::WriteOrder()
         row.Columns = {{QStringLiteral("product_id"), line.ProductId},
             {QStringLiteral("name"), EscapeShopText(line.Name)},
             {QStringLiteral("model"), EscapeShopText(line.Model)},
-            {QStringLiteral("quantity"), line.Quantity}, {QStringLiteral("price"), PosAmount(unit)},
+            {QStringLiteral("quantity"), line.Quantity},
+            {QStringLiteral("price"), PosAmount(unit)},
             {QStringLiteral("total"), PosAmount(unit * line.Quantity)},
             {QStringLiteral("tax"), PosAmount(line.PriceInclTax - unit)},
             {QStringLiteral("reward"), line.Points * line.Quantity}};
@@ -1133,8 +1133,8 @@ TPosCreateResult TPosSaleModel::WriteOrder()
     };
     int sort = 0;
     const auto total = [&](const QString& ACode, const QString& ATitle, double AValue) {
-        QList<std::pair<QString, QVariant>> row{
-            {QStringLiteral("code"), ACode}, {QStringLiteral("title"), ATitle}};
+        QList<std::pair<QString, QVariant>> row{{QStringLiteral("code"), ACode},
+            {QStringLiteral("title"), ATitle}};
         if (version < kPosVersion2)
             row.append({QStringLiteral("text"), text(AValue)});
         row.append({QStringLiteral("value"), PosAmount(AValue)});

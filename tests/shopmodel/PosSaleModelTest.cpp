@@ -50,13 +50,11 @@ protected:
         test::RegisterAllowAllUserAccess();
         test::SeedPickerCustomers(db_->connection());
         if (std::get<0>(GetParam()) == OpenCart::V2302)
-            Exec(QStringLiteral(
-                "UPDATE oc_customer SET approved = 1 WHERE customer_id IN (11, 12)"));
+            Exec(QStringLiteral("UPDATE oc_customer SET approved = 1 WHERE customer_id IN (11, 12)"));
         Exec(QStringLiteral(
             "INSERT INTO oc_address (address_id, customer_id, firstname, lastname, company, "
             "address_1, address_2, city, postcode, country_id, zone_id, custom_field) VALUES "
-            "(51, 11, 'Ann', 'Active', 'Counter &amp; Co', '1 High Street', '', 'Leeds', 'LS1 "
-            "1AA', "
+            "(51, 11, 'Ann', 'Active', 'Counter &amp; Co', '1 High Street', '', 'Leeds', 'LS1 1AA', "
             "222, 3563, ''), (52, 11, 'Ann', 'Active', '', 'Hauptstr. 2', '', 'Berlin', "
             "'10115', 81, 1256, '')"));
         Exec(QStringLiteral("UPDATE oc_customer SET address_id = 51 WHERE customer_id = 11"));
@@ -153,19 +151,18 @@ TEST_P(PosSaleWriteTest, TheWorkedSaleIsTheShopsOrderAndTheOrderModelKeepsItsFig
     ASSERT_TRUE(created.Created()) << created.Reason.toStdString();
     const int id = created.OrderId;
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), before + 1);
-    EXPECT_EQ(
-        Rows(QStringLiteral("SELECT order_status_id, store_id, store_name, invoice_prefix, "
-                            "customer_id, customer_group_id, payment_country_id, "
-                            "shipping_zone_id, shipping_code, payment_code, currency_code, "
-                            "total, shipping_company, comment FROM oc_order WHERE order_id = %1")
-                 .arg(id)),
+    EXPECT_EQ(Rows(QStringLiteral("SELECT order_status_id, store_id, store_name, invoice_prefix, "
+                                  "customer_id, customer_group_id, payment_country_id, "
+                                  "shipping_zone_id, shipping_code, payment_code, currency_code, "
+                                  "total, shipping_company, comment FROM oc_order WHERE order_id = %1")
+                       .arg(id)),
         QList<QStringList>({{u"1"_s, u"0"_s, u"Your Store"_s,
             Text(QStringLiteral("SELECT value FROM oc_setting WHERE `key` = "
                                 "'config_invoice_prefix' AND store_id = 0")),
-            u"11"_s, u"1"_s, u"222"_s, u"3563"_s, u"flat.flat"_s, u"cod"_s, u"USD"_s, u"254.4000"_s,
-            u"Counter &amp; Co"_s, u"Paid &lt;cash&gt; &amp; thanked"_s}}));
-    EXPECT_EQ(
-        Text(QStringLiteral("SELECT shipping_method FROM oc_order WHERE order_id = %1").arg(id)),
+            u"11"_s, u"1"_s, u"222"_s, u"3563"_s, u"flat.flat"_s, u"cod"_s, u"USD"_s,
+            u"254.4000"_s, u"Counter &amp; Co"_s, u"Paid &lt;cash&gt; &amp; thanked"_s}}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT shipping_method FROM oc_order WHERE order_id = %1")
+                       .arg(id)),
         m.ShippingPayment().ShippingDescription(QStringLiteral("flat")));
     EXPECT_EQ(Rows(QStringLiteral("SELECT product_id, quantity, price, total, tax FROM "
                                   "oc_order_product WHERE order_id = %1")
@@ -180,9 +177,8 @@ TEST_P(PosSaleWriteTest, TheWorkedSaleIsTheShopsOrderAndTheOrderModelKeepsItsFig
             {u"tax"_s, u"Eco Tax (-2.00)"_s, u"6.0000"_s, u"3"_s},
             {u"shipping"_s, shippingTitle, u"5.0000"_s, u"4"_s},
             {u"total"_s, u"Total"_s, u"254.4000"_s, u"5"_s}}));
-    EXPECT_EQ(
-        Rows(QStringLiteral("SELECT order_status_id FROM oc_order_history WHERE order_id = %1")
-                 .arg(id)),
+    EXPECT_EQ(Rows(QStringLiteral("SELECT order_status_id FROM oc_order_history WHERE order_id = %1")
+                       .arg(id)),
         QList<QStringList>({{u"1"_s}}));
     EXPECT_EQ(Stock(40), stock - 2);
 
@@ -321,8 +317,8 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
     // fixed eco rate alone (class 12) on product 45.
     Exec(QStringLiteral("INSERT INTO oc_tax_rate (tax_rate_id, geo_zone_id, name, rate, type, "
                         "date_added, date_modified) VALUES (90, 3, 'Ten', 10, 'P', NOW(), NOW())"));
-    Exec(QStringLiteral("INSERT INTO oc_tax_rate_to_customer_group (tax_rate_id, "
-                        "customer_group_id) VALUES (90, 1)"));
+    Exec(QStringLiteral(
+        "INSERT INTO oc_tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (90, 1)"));
     Exec(QStringLiteral("INSERT INTO oc_tax_rule (tax_class_id, tax_rate_id, based, priority) "
                         "VALUES (11, 90, 'shipping', 1), (12, 87, 'shipping', 1), (12, 87, "
                         "'store', 2)"));
@@ -330,11 +326,10 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
     Exec(QStringLiteral("UPDATE oc_product SET tax_class_id = 12 WHERE product_id = 45"));
     Exec(QStringLiteral("INSERT INTO oc_product_option (product_option_id, product_id, option_id, "
                         "value, required) VALUES (900, 41, 5, '', 0)"));
-    Exec(QStringLiteral(
-        "INSERT INTO oc_product_option_value (product_option_value_id, "
-        "product_option_id, product_id, option_id, option_value_id, quantity, "
-        "subtract, price, price_prefix, points, points_prefix, weight, "
-        "weight_prefix) VALUES (901, 900, 41, 5, 39, 5, 0, 5, '+', 0, '+', 0, '+')"));
+    Exec(QStringLiteral("INSERT INTO oc_product_option_value (product_option_value_id, "
+                        "product_option_id, product_id, option_id, option_value_id, quantity, "
+                        "subtract, price, price_prefix, points, points_prefix, weight, "
+                        "weight_prefix) VALUES (901, 900, 41, 5, 39, 5, 0, 5, '+', 0, '+', 0, '+')"));
 
     struct Case {
         const char* name;
@@ -372,8 +367,8 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
                 AModel.Recalculate();
             },
             100, 21, 231, 210, {{QStringLiteral("Ten"), 21}}},
-        {"price 0", true, 47, 1, [](TPosSaleModel& AModel) { AModel.SetLinePrice(0, 0); }, 0, 2, 2,
-            0, {{vat, 0}, {eco, 2}}},
+        {"price 0", true, 47, 1, [](TPosSaleModel& AModel) { AModel.SetLinePrice(0, 0); }, 0, 2,
+            2, 0, {{vat, 0}, {eco, 2}}},
     };
     TPosSaleModel& m = Model();
     for (const Case& c : cases) {
@@ -406,8 +401,8 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
     EXPECT_EQ(TPosSaleModel::LineReference(m.Lines().first()),
         QStringLiteral("ID : 30;  In Stock : 6 Regular Price: 100.00"));
     m.ClearCustomer();
-    EXPECT_EQ(
-        TPosSaleModel::LineReference(m.Lines().first()), QStringLiteral("ID : 30;  In Stock : 6"));
+    EXPECT_EQ(TPosSaleModel::LineReference(m.Lines().first()),
+        QStringLiteral("ID : 30;  In Stock : 6"));
 }
 
 TEST_P(PosSalePriceTest, CustomersAddressesAndStockChecksOfTheCounter)
@@ -467,8 +462,8 @@ TEST_P(PosSalePriceTest, CustomersAddressesAndStockChecksOfTheCounter)
 
     // A scanned EAN finds its product in the EAN field only.
     Exec(QStringLiteral("UPDATE oc_product SET ean = '4006381333931' WHERE product_id = 43"));
-    EXPECT_EQ(
-        m.AddProductByCode(QStringLiteral("4006381333931"), {QStringLiteral("name")}, true).Outcome,
+    EXPECT_EQ(m.AddProductByCode(QStringLiteral("4006381333931"), {QStringLiteral("name")}, true)
+                  .Outcome,
         TPosAddOutcome::NotFound);
     const TPosAddResult scanned =
         m.AddProductByCode(QStringLiteral("4006381333931"), {QStringLiteral("ean")}, true);
