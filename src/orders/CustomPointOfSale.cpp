@@ -136,6 +136,9 @@ TfmCustomPointOfSale::TfmCustomPointOfSale(TUiServices& AUi, QWidget* AOwner)
     BuildActions();
     BuildSalePage();
     BuildFinishPage();
+    // Two pages are no steps to show.
+    for (QLabel* point : ProgressPoints())
+        point->hide();
     OnPageChanged = [this](QWidget*) { PageChanged(); };
     connect(pcWizardMain(), &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateHintPanel(); });
@@ -350,7 +353,8 @@ void TfmCustomPointOfSale::BuildSalePage()
         QStringLiteral("Quantity"), QStringLiteral("Price (Tax Excl.)"),
         QStringLiteral("Price (Tax Incl.)"), QStringLiteral("Total")});
     FLines->horizontalHeader()->setSectionResizeMode(lcProductInfo, QHeaderView::Stretch);
-    FLines->setColumnWidth(lcImage, 40);
+    // The lines show no pictures: the column keeps its place only.
+    FLines->setColumnHidden(lcImage, true);
     for (int c : {lcQuantity, lcPrice, lcPriceInclTax, lcTotal})
         FLines->setColumnWidth(c, 120);
     FLines->verticalHeader()->hide();
@@ -704,10 +708,15 @@ void TfmCustomPointOfSale::showEvent(QShowEvent* AEvent)
 
 void TfmCustomPointOfSale::ShowHeader()
 {
+    ShowOrderNumber(NextOrderNumberHint());
+}
+
+void TfmCustomPointOfSale::ShowOrderNumber(int AOrderId)
+{
     const QString text =
         QStringLiteral("%1 # %2")
             .arg(GetStringConstant(QStringLiteral("cvOrder"), QStringLiteral("Order")))
-            .arg(NextOrderNumberHint());
+            .arg(AOrderId);
     pcWizardMain()->setTabText(pcWizardMain()->indexOf(tsWelcome()), text);
     pcWizardMain()->setTabText(pcWizardMain()->indexOf(tsFinish()), text);
     WizardHeader()->SetText(text);
@@ -1267,6 +1276,12 @@ void TfmCustomPointOfSale::ChooseFocusedCustomer()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TfmCustomPointOfSale.UpdateCustomerInfo"));
     }
+}
+
+void TfmCustomPointOfSale::ChooseCustomer(int ACustomerId)
+{
+    FUserID = ACustomerId > 0 ? LoadCustomer(ACustomerId) : -1;
+    UpdateCustomerInfo();
 }
 
 void TfmCustomPointOfSale::UpdateCustomerInfo()

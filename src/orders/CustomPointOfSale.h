@@ -89,6 +89,10 @@ public:
     void CreateAndExit();
     void CreateAndPrint();
     void CreateNewOrder();
+    // The customer chosen as from the customer list.
+    void ChooseCustomer(int ACustomerId);
+    // The header and the finish page name that order ("Order # 12").
+    void ShowOrderNumber(int AOrderId);
     // A barcode as the scanner delivers it (what the notice runs).
     void HandleBarcode(const QString& ABarcode);
     // The search box's Enter.

@@ -98,10 +98,12 @@ std::unique_ptr<TfmPointOfSale> MakeTourPointOfSale(TUiServices& AUi, TfmMain& A
     std::unique_ptr<TfmPointOfSale> window = TfmPointOfSale::Make(AUi, &AMain, options);
     TPosSaleModel& model = window->Model();
     for (const TPosCustomerRow& customer : model.SearchCustomers(QStringLiteral("*"))) {
-        if (model.LoadCustomer(customer.CustomerId) && !model.Addresses().isEmpty())
+        window->ChooseCustomer(customer.CustomerId);
+        if (!model.Addresses().isEmpty())
             break;
-        model.ClearCustomer();
+        window->ChooseCustomer(-1);
     }
+    window->OrderStatusLCB()->setCurrentIndex(0);
     TDataOperator products;
     if (model.SearchProducts(products, QStringLiteral("*"), {}, false)) {
         TDataSet& rows = products.DataSet();
@@ -111,7 +113,6 @@ std::unique_ptr<TfmPointOfSale> MakeTourPointOfSale(TUiServices& AUi, TfmMain& A
         if (model.LineCount() > 0)
             model.ChangeLineQuantity(0, 1);
     }
-    window->LoadFormSettings(false);
     window->RefreshLines();
     return window;
 }

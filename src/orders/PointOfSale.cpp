@@ -5,10 +5,12 @@
 #include "app/StringConstants.h"
 #include "db/DataOperator.h"
 #include "foundation/LogFacade.h"
+#include "foundation/OwnedObject.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "model/EntityChangeKinds.h"
 #include "model/ShopText.h"
+#include "orders/PosCustomerEditor.h"
 #include "orders/SearchProduct.h"
 #include "settings/IniFile.h"
 #include "settings/ManagerSettings.h"
@@ -344,17 +346,33 @@ QString TfmPointOfSale::GetShippingAddressText()
 
 bool TfmPointOfSale::CreateNewCustomer()
 {
-    // The customer editor of the customers window enters the customer
-    // with its addresses; the chosen customer is then the new one.
-    ShowMessageInformation(
-        QStringLiteral("Add the customer in the Customers window, then choose it here."));
-    return false;
+    const TOwnedObject<TfmPosCustomerEditor> dialog(
+        new TfmPosCustomerEditor(this, PointOfSaleText("cvNewCustomer", "New Customer")));
+    dialog->StartInsert(TPosSaleModel::NewCustomerValues());
+    if (!dialog->ShowModalOK())
+        return false;
+    const int id = dialog->CustomerId();
+    CustomerPE()->clear();
+    FUserID = LoadCustomer(id);
+    UpdateCustomerInfo();
+    return FUserID > 0;
 }
 
 void TfmPointOfSale::AddCustomerAddress()
 {
-    ShowMessageInformation(QStringLiteral(
-        "Add the address in the Customers window, then choose the customer here again."));
+    if (FUserID < 1)
+        return;
+    try {
+        const TOwnedObject<TfmPosCustomerEditor> dialog(new TfmPosCustomerEditor(
+            this, PointOfSaleText("cvEditOrderCustomers", "Edit Customers")));
+        dialog->StartEdit(FUserID);
+        if (!dialog->ShowModalOK())
+            return;
+        FUserID = LoadCustomer(FUserID);
+        UpdateCustomerInfo();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TfmPointOfSale.AddCustomerAddress"));
+    }
 }
 
 // --- products and lines ------------------------------------------------------------------
@@ -719,6 +737,7 @@ bool TfmPointOfSale::CreateOrder()
     FCustomReport.reset();
     FReceiptReport.reset();
     FReportsOrderId = result.OrderId;
+    ShowOrderNumber(result.OrderId);
     ShowFinishPreview(nullptr);
     // The invoice is prepared for the finish page only: Create & Exit and
     // Create & Stay show none.
@@ -745,6 +764,7 @@ void TfmPointOfSale::ShowInvoiceOf(int AOrderId)
     FCustomReport.reset();
     FReceiptReport.reset();
     FReportsOrderId = AOrderId;
+    ShowOrderNumber(AOrderId);
     ShowFinishPreview(nullptr);
     SetCurrPage(tsFinish());
     PrepareInvoicePreview();

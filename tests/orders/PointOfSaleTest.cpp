@@ -11,10 +11,15 @@
 #include "orders/OrderWindows.h"
 #include "ui/UiTestSupport.h"
 
+#include "catalog/CatalogWindowTestSupport.h"
+#include "catalog/EditorCustomer.h"
+#include "orders/PosCustomerEditor.h"
+
 #include "app/BalloonHint.h"
 #include "app/EntityActionRuns.h"
 #include "app/JvDesktopAlertEx.h"
 #include "app/MainWindow.h"
+#include "app/MsgDlgBtnEx.h"
 #include "connsetup/HIDdevices.h"
 #include "connsetup/ui/BarcodeScannerSetup.h"
 #include "foundation/PubSubEntityChange.h"
@@ -554,6 +559,73 @@ TEST_P(PointOfSaleTest, TheSettingsFileKeepsTheChoicesAndADeletedCustomerIsNoLon
     EXPECT_EQ(gone.UserID(), -1);
     EXPECT_EQ(gone.ShipAddressExtLCB()->count(), 0);
     EXPECT_EQ(gone.Model().CustomerGroup(), -1);
+}
+
+TEST_P(PointOfSaleTest, ACustomerEnteredAtTheCounterIsChosenAndF7AddsAnAddressToIt)
+{
+    TfmPointOfSale& window = Open();
+    QString editing;
+    WhenBoxOverPointOfSale(&window, [&editing](QWidget* AModal) {
+        auto* dialog = qobject_cast<TfmPosCustomerEditor*>(AModal);
+        if (!dialog) {
+            AModal->close();
+            return;
+        }
+        editing = dialog->windowTitle();
+        TEditorCustomer* editor = dialog->Editor();
+        TypeInto(editor->GeneralFrame(), u"firstname"_s, u"Cleo"_s);
+        TypeInto(editor->GeneralFrame(), u"lastname"_s, u"Moss"_s);
+        TypeInto(editor->GeneralFrame(), u"email"_s, u"cleo@example.com"_s);
+        TypeInto(editor->GeneralFrame(), u"telephone"_s, u"333"_s);
+        TypeInto(editor->GeneralFrame(), u"password"_s, u"s3cret-pass"_s);
+        TFrameEditorAddress& frame = *editor->AddressFrame();
+        frame.InsertRecord();
+        TModelEditDataAddress& address = frame.Address();
+        address.SetFieldValue(u"address_1"_s, u"First St 1"_s);
+        address.SetFieldValue(u"city"_s, u"York"_s);
+        address.SetFieldValue(u"country_id"_s, 222);
+        address.SetFieldValue(u"zone_id"_s, 3563);
+        dialog->SetModalResult(mrOk);
+    });
+    QTest::keyClick(window.SearchPE(), Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(editing, u"New Customer"_s);
+    const int id = Int(u"SELECT customer_id FROM oc_customer WHERE email = 'cleo@example.com'"_s);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(window.UserID(), id);
+    // As the counter enters them: enabled, no newsletter, not "safe".
+    EXPECT_EQ(Int(u"SELECT status * 100 + newsletter * 10 + safe FROM oc_customer WHERE "
+                  "customer_id = %1"_s.arg(id)),
+        100);
+    ASSERT_EQ(window.ShipAddressExtLCB()->count(), 1);
+    EXPECT_TRUE(window.lblShippingAddress()->text().contains(u"First St 1"_s))
+        << window.lblShippingAddress()->text().toStdString();
+
+    // F7 in the customer box opens the chosen customer on its addresses.
+    Activate(window);
+    WhenBoxOverPointOfSale(&window, [&editing](QWidget* AModal) {
+        auto* dialog = qobject_cast<TfmPosCustomerEditor*>(AModal);
+        if (!dialog) {
+            AModal->close();
+            return;
+        }
+        editing = dialog->windowTitle();
+        TFrameEditorAddress& frame = *dialog->Editor()->AddressFrame();
+        frame.InsertRecord();
+        TModelEditDataAddress& address = frame.Address();
+        address.SetFieldValue(u"address_1"_s, u"Second St 2"_s);
+        address.SetFieldValue(u"city"_s, u"Leeds"_s);
+        address.SetFieldValue(u"country_id"_s, 222);
+        address.SetFieldValue(u"zone_id"_s, 3563);
+        dialog->SetModalResult(mrOk);
+    });
+    const int orders = Orders();
+    window.CustomerPE()->setFocus();
+    QTest::keyClick(window.CustomerPE(), Qt::Key_F7);
+    EXPECT_EQ(editing, u"Edit Customers"_s);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_address WHERE customer_id = %1"_s.arg(id)), 2);
+    EXPECT_EQ(window.ShipAddressExtLCB()->count(), 2);
+    // Not Create & Stay.
+    EXPECT_EQ(Orders(), orders);
 }
 
 TEST_P(PointOfSaleTest, TheRibbonsPointOfSaleOpensTheWindowAndItsCloseTellsTheOrderLists)
