@@ -9,8 +9,11 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ShopText.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "shopmodel/ModelEditDataCustomer.h"
+#include "shopmodel/ModelGetDataSetting.h"
 #include "shopmodel/OldModelSupport.h"
 #include "shopmodel/OrderEditModel.h"
 #include "shopmodel/ProductOptionsInfo.h"
@@ -34,8 +37,7 @@ constexpr int kPosProductLimit = 500;
 
 // Every row of a read, the operator's connection logging a failure; false
 // when the read failed.
-template <typename F>
-bool PosEachRow(const QString& ASql, F&& ARow)
+template <typename F> bool PosEachRow(const QString& ASql, F&& ARow)
 {
     TDataOperator reader;
     reader.Activate(ASql);
@@ -107,6 +109,7 @@ public:
         QList<std::pair<QString, QVariant>> Columns;
         int ProductId = 0;
         int Quantity = 0;
+        bool Subtract = true;  // the product's stock is taken
         TOcProductOptionsInfo* Options = nullptr;
     };
     struct TSale {
@@ -160,7 +163,8 @@ public:
                 if (!RunUntilFailure(statements))
                     return fail();
             }
-            AddProductQuantity(line.ProductId, -line.Quantity);
+            if (line.Subtract)
+                AddProductQuantity(line.ProductId, -line.Quantity);
         }
         for (const auto& total : ASale.Totals)
             if (!RunUntilFailure({Insert(QStringLiteral("order_total"), total)}))
@@ -169,15 +173,16 @@ public:
         // one: until then the shop's admin does not list the order.
         const QString now =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!RunUntilFailure({QStringLiteral("UPDATE %1 SET order_status_id = %2 WHERE order_id = %3")
-                                     .arg(FullTable(GetMainTable()))
-                                     .arg(ASale.OrderStatusId)
-                                     .arg(CurrentID()),
-                Insert(QStringLiteral("order_history"),
-                    {{QStringLiteral("order_status_id"), ASale.OrderStatusId},
-                        {QStringLiteral("notify"), 0},
-                        {QStringLiteral("comment"), ASale.HistoryComment},
-                        {QStringLiteral("date_added"), now}})}))
+        if (!RunUntilFailure(
+                {QStringLiteral("UPDATE %1 SET order_status_id = %2 WHERE order_id = %3")
+                        .arg(FullTable(GetMainTable()))
+                        .arg(ASale.OrderStatusId)
+                        .arg(CurrentID()),
+                    Insert(QStringLiteral("order_history"),
+                        {{QStringLiteral("order_status_id"), ASale.OrderStatusId},
+                            {QStringLiteral("notify"), 0},
+                            {QStringLiteral("comment"), ASale.HistoryComment},
+                            {QStringLiteral("date_added"), now}})}))
             return fail();
         // The order stands; stock is relative, so a sale the storefront made
         // meanwhile stays counted.
@@ -216,6 +221,41 @@ private:
     }
 };
 
+// One new row of a shop table with the values given and the shop's empty
+// values for every other column it requires.
+class PosShopRowWriter : public TModelEditBase {
+public:
+    PosShopRowWriter(QObject* AOwner, QString ATable)
+        : TModelEditBase(AOwner), FTable(std::move(ATable))
+    {
+    }
+    // The new row's id; 0 when the server refused it (Errors() says why).
+    int Insert(const QList<std::pair<QString, QVariant>>& AColumns)
+    {
+        ClearErrors();
+        TInsertSQLBuilder b(FTable, ci().Prefix().trimmed(), Renderer());
+        QStringList written;
+        for (const auto& [name, value] : AColumns) {
+            b.AddFieldAsValue(name, value);
+            written.append(name);
+        }
+        OldFillRequiredColumns(b, ci(), SQLProcessor(), FTable, written,
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!Run({b.ToString()}) || !TakeNewRecordId())
+            return 0;
+        return CurrentID();
+    }
+    // Runs one statement of this table's; false when it failed.
+    bool Execute(const QString& ASql) { return Run({ASql}); }
+    QString Table() const { return FullTable(FTable); }
+
+protected:
+    QString GetMainTable() const override { return FTable; }
+
+private:
+    QString FTable;
+};
+
 // --- creation ------------------------------------------------------------------------------
 
 TPosSaleModel::TPosSaleModel(QObject* AOwner, TPosSaleModelOptions AOptions)
@@ -247,8 +287,8 @@ QString TPosSaleModel::SettingValue(const QString& AKey) const
 
 void TPosSaleModel::ReadShopSettings()
 {
-    FStockCheckout = SettingValue(QStringLiteral("config_stock_checkout")).trimmed()
-        == QStringLiteral("1");
+    FStockCheckout =
+        SettingValue(QStringLiteral("config_stock_checkout")).trimmed() == QStringLiteral("1");
     FStoreCountry = PosIntOf(SettingValue(QStringLiteral("config_country_id")), -1);
     FStoreZone = PosIntOf(SettingValue(QStringLiteral("config_zone_id")), -1);
 }
@@ -260,8 +300,8 @@ void TPosSaleModel::ReadOrderStatuses()
                               "language_id = %1 ORDER BY name, order_status_id")
                    .arg(OldCurrentLanguage(ci())),
         [this](TTbQuery& ARows) {
-            FOrderStatuses.append({PosInt(ARows, u"order_status_id"),
-                PosShown(PosText(ARows, u"name"))});
+            FOrderStatuses.append(
+                {PosInt(ARows, u"order_status_id"), PosShown(PosText(ARows, u"name"))});
         });
 }
 
@@ -365,7 +405,7 @@ TPosAddResult TPosSaleModel::AddLine(const TProductRecord& ARecord)
         return result;
     }
     if (const int at = LineOfProduct(productId); at >= 0) {
-        SetLineQuantity(at, FLines.at(at).Quantity + 1);
+        result.QuantityCut = SetLineQuantity(at, FLines.at(at).Quantity + 1).NotAvailable;
         result.Outcome = TPosAddOutcome::QuantityRaised;
         result.LineIndex = at;
         result.ProductName = FLines.at(at).Name;
@@ -385,7 +425,8 @@ TPosAddResult TPosSaleModel::AddLine(const TProductRecord& ARecord)
     line.TaxClassId = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("tax_class_id")), 0);
     line.InStockOrigin = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("quantity")), 0);
     line.InStock = line.InStockOrigin;
-    line.StockStatusId = PosIntOf(ProductRecordValue(ARecord, QStringLiteral("stock_status_id")), 0);
+    line.StockStatusId =
+        PosIntOf(ProductRecordValue(ARecord, QStringLiteral("stock_status_id")), 0);
     line.Image = ProductRecordValue(ARecord, QStringLiteral("image")).trimmed();
     if (!line.Image.isEmpty()) {
         QString url = ci().StoreUrl().trimmed();
@@ -420,20 +461,13 @@ TPosAddResult TPosSaleModel::AddProductById(int AProductId)
     criteria.ExactMatch = true;
     criteria.Limit = 1;
     criteria.CustomerGroupID = std::max(FCustGroup, 0);
-    TPosAddResult result;
+    bool opened = false;
     try {
-        if (!OpenProductSearch(results, ci(), criteria))
-            return result;
-        if (results.DataSet().isEmpty()) {
-            result.Outcome = TPosAddOutcome::NotFound;
-            return result;
-        }
-        results.DataSet().first();
-        return AddProduct(ProductRecordOf(results.DataSet()));
+        opened = OpenProductSearch(results, ci(), criteria);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TPosSaleModel.AddProductById"));
-        return result;
     }
+    return AddFirstFound(results, opened);
 }
 
 TPosAddResult TPosSaleModel::AddProductByCode(
@@ -445,14 +479,21 @@ TPosAddResult TPosSaleModel::AddProductByCode(
         return result;
     }
     TDataOperator results;
-    if (!SearchProducts(results, ACode, AFields, AShowDisabled))
+    const bool opened = SearchProducts(results, ACode, AFields, AShowDisabled);
+    return AddFirstFound(results, opened);
+}
+
+TPosAddResult TPosSaleModel::AddFirstFound(TDataOperator& AResults, bool AOpened)
+{
+    TPosAddResult result;
+    if (!AOpened)
         return result;
-    if (results.DataSet().isEmpty()) {
+    if (AResults.DataSet().isEmpty()) {
         result.Outcome = TPosAddOutcome::NotFound;
         return result;
     }
-    results.DataSet().first();
-    return AddProduct(ProductRecordOf(results.DataSet()));
+    AResults.DataSet().first();
+    return AddProduct(ProductRecordOf(AResults.DataSet()));
 }
 
 void TPosSaleModel::AddOptionsInfo(int AProductId)
@@ -606,8 +647,8 @@ void TPosSaleModel::ReadPriceRows(const QList<int>& AProductIds)
     PosEachRow(sql(QStringLiteral("product_special"),
                    QStringLiteral("pp.priority ASC, pp.price ASC, pp.product_special_id")),
         [this](TTbQuery& ARows) {
-            FSpecials[PosInt(ARows, u"product_id")].append({ARows.fieldByName(u"price").asFloat(),
-                PosInt(ARows, u"priority"), true, -1});
+            FSpecials[PosInt(ARows, u"product_id")].append(
+                {ARows.fieldByName(u"price").asFloat(), PosInt(ARows, u"priority"), true, -1});
         });
     PosEachRow(sql(QStringLiteral("product_discount"),
                    QStringLiteral("pp.quantity DESC, pp.priority ASC, pp.price ASC, "
@@ -772,9 +813,9 @@ QList<TPosCustomerRow> TPosSaleModel::SearchCustomers(const QString& AText)
             .arg(name, where)
             .arg(kPosCustomerLimit),
         [&result](TTbQuery& ARows) {
-            result.append({PosInt(ARows, u"customer_id"),
-                PosShown(PosText(ARows, u"CustomerName")), PosShown(PosText(ARows, u"email")),
-                PosInt(ARows, u"customer_group_id"), PosInt(ARows, u"address_id")});
+            result.append({PosInt(ARows, u"customer_id"), PosShown(PosText(ARows, u"CustomerName")),
+                PosShown(PosText(ARows, u"email")), PosInt(ARows, u"customer_group_id"),
+                PosInt(ARows, u"address_id")});
         });
     if (!read)
         LogStr(QStringLiteral("The customers could not be read"),
@@ -916,6 +957,156 @@ QList<std::pair<QString, QVariant>> TPosSaleModel::NewCustomerValues()
         {QStringLiteral("newsletter"), 0}};
 }
 
+QString TPosSaleModel::AddressProblem(const TPosNewAddress& AAddress)
+{
+    if (AAddress.Firstname.trimmed().isEmpty() || AAddress.Lastname.trimmed().isEmpty())
+        return QStringLiteral("The address needs a first and a last name");
+    if (AAddress.Address1.trimmed().isEmpty() || AAddress.City.trimmed().isEmpty())
+        return QStringLiteral("The address needs a street and a city");
+    if (AAddress.CountryId <= 0)
+        return QStringLiteral("The address needs a country");
+    return {};
+}
+
+int TPosSaleModel::InsertAddress(int ACustomerId, const TPosNewAddress& AAddress, QString& AError)
+{
+    PosShopRowWriter writer(this, QStringLiteral("address"));
+    const auto text = [](const QString& AText) { return EscapeShopText(AText.trimmed()); };
+    const int id = writer.Insert({{QStringLiteral("customer_id"), ACustomerId},
+        {QStringLiteral("firstname"), text(AAddress.Firstname)},
+        {QStringLiteral("lastname"), text(AAddress.Lastname)},
+        {QStringLiteral("company"), text(AAddress.Company)},
+        {QStringLiteral("address_1"), text(AAddress.Address1)},
+        {QStringLiteral("address_2"), text(AAddress.Address2)},
+        {QStringLiteral("city"), text(AAddress.City)},
+        {QStringLiteral("postcode"), text(AAddress.Postcode)},
+        {QStringLiteral("country_id"), AAddress.CountryId},
+        {QStringLiteral("zone_id"), std::max(AAddress.ZoneId, 0)},
+        // The admin form's custom fields: none.
+        {QStringLiteral("custom_field"), QStringLiteral("[]")}});
+    if (id <= 0)
+        AError = writer.Errors().join(u'\n');
+    return id;
+}
+
+TPosWriteResult TPosSaleModel::CreateCustomer(const TPosNewCustomer& ACustomer)
+{
+    TPosWriteResult result;
+    try {
+        const QString email = ACustomer.Email.trimmed();
+        if (ACustomer.Firstname.trimmed().isEmpty() || ACustomer.Lastname.trimmed().isEmpty())
+            result.Reason = QStringLiteral("The customer needs a first and a last name");
+        else if (!IsWellFormedEmail(email))
+            result.Reason = QStringLiteral("E-Mail Address does not appear to be valid!");
+        else if (ci().smc() && CustomersWithEmail(*ci().smc(), ci(), email, {}) > 0)
+            result.Reason = QStringLiteral("E-Mail Address is already registered!");
+        else if (ACustomer.Address)
+            result.Reason = AddressProblem(*ACustomer.Address);
+        if (!result.Reason.isEmpty())
+            return result;
+
+        TOCCartSettings settings(this);
+        QList<std::pair<QString, QVariant>> columns = NewCustomerDefaults(ci(), settings);
+        if (ACustomer.CustomerGroupId > 0) {
+            columns.removeIf(
+                [this](const auto& A) { return A.first == ci().fnCustomer_CustomerGroupId(); });
+            columns.append({ci().fnCustomer_CustomerGroupId(), ACustomer.CustomerGroupId});
+            // The approval follows the group chosen.
+            for (auto& column : columns)
+                if (column.first == ci().fnCustomer_Approved())
+                    column.second =
+                        CustomerGroupNeedsApproval(ci(), settings, ACustomer.CustomerGroupId) ? 0
+                                                                                              : 1;
+        }
+        for (const auto& column : NewCustomerValues())
+            if (std::none_of(columns.cbegin(), columns.cend(),
+                    [&column](const auto& A) { return A.first == column.first; }))
+                columns.append(column);
+        // Nobody knows the password: the customer sets one through the
+        // storefront's password reset.
+        const QString salt = NewCustomerPasswordSalt();
+        columns << std::pair<QString, QVariant>{QStringLiteral("firstname"),
+            EscapeShopText(ACustomer.Firstname.trimmed())}
+                << std::pair<QString, QVariant>{QStringLiteral("lastname"),
+                       EscapeShopText(ACustomer.Lastname.trimmed())}
+                << std::pair<QString, QVariant>{QStringLiteral("email"), EscapeShopText(email)}
+                << std::pair<QString, QVariant>{QStringLiteral("telephone"),
+                       EscapeShopText(ACustomer.Telephone.trimmed())}
+                << std::pair<QString, QVariant>{QStringLiteral("custom_field"),
+                       QStringLiteral("[]")}
+                << std::pair<QString, QVariant>{QStringLiteral("salt"), salt}
+                << std::pair<QString, QVariant>{QStringLiteral("password"),
+                       CustomerPasswordHash(
+                           NewCustomerPasswordSalt() + NewCustomerPasswordSalt(), salt)}
+                << std::pair<QString, QVariant>{QStringLiteral("date_added"),
+                       QDateTime::currentDateTime().toString(
+                           QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+        PosShopRowWriter customers(this, QStringLiteral("customer"));
+        const int id = customers.Insert(columns);
+        if (id <= 0) {
+            result.Reason = customers.Errors().join(u'\n');
+            return result;
+        }
+        if (ACustomer.Address) {
+            QString error;
+            const int address = InsertAddress(id, *ACustomer.Address, error);
+            if (address <= 0) {
+                // No customer without the address the user entered.
+                customers.Execute(QStringLiteral("DELETE FROM %1 WHERE customer_id = %2")
+                                      .arg(customers.Table())
+                                      .arg(id));
+                result.Reason = error;
+                return result;
+            }
+            customers.Execute(QStringLiteral("UPDATE %1 SET address_id = %2 WHERE customer_id = %3")
+                                  .arg(customers.Table())
+                                  .arg(address)
+                                  .arg(id));
+        }
+        OldPublishNow(nullptr, {kEntityChangeCustomers});
+        result.Id = id;
+        LoadCustomer(id);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.CreateNewCustomer"));
+        result = {0, ExceptionText(e)};
+    }
+    return result;
+}
+
+TPosWriteResult TPosSaleModel::AddAddress(const TPosNewAddress& AAddress, bool AMakeDefault)
+{
+    TPosWriteResult result;
+    try {
+        if (FCustomer.CustomerId <= 0) {
+            result.Reason = QStringLiteral("Please enter required value");
+            return result;
+        }
+        result.Reason = AddressProblem(AAddress);
+        if (!result.Reason.isEmpty())
+            return result;
+        const int id = InsertAddress(FCustomer.CustomerId, AAddress, result.Reason);
+        if (id <= 0)
+            return result;
+        if (AMakeDefault) {
+            PosShopRowWriter customers(this, QStringLiteral("customer"));
+            customers.Execute(QStringLiteral("UPDATE %1 SET address_id = %2 WHERE customer_id = %3")
+                                  .arg(customers.Table())
+                                  .arg(id)
+                                  .arg(FCustomer.CustomerId));
+        }
+        OldPublishNow(nullptr, {kEntityChangeCustomers});
+        result = {id, {}};
+        ReloadCustomer();
+        FShippingAddressId = id;
+        FPaymentAddressId = id;
+        Recalculate();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TPosSaleModel.AddCustomerAddress"));
+        result = {0, ExceptionText(e)};
+    }
+    return result;
+}
+
 // --- delivery, payment ---------------------------------------------------------------------
 
 QList<TPosShippingMethod> TPosSaleModel::ShippingMethods() const
@@ -999,8 +1190,8 @@ TPosCreateResult TPosSaleModel::CheckSale()
         return refuse(TPosCreateStatus::NoShippingMethod, required);
     if (std::optional<TPosMissingOption> missing = FirstMissingRequiredOption()) {
         result.Missing = missing;
-        return refuse(
-            TPosCreateStatus::MissingOption, QStringLiteral("You need to specify required options"));
+        return refuse(TPosCreateStatus::MissingOption,
+            QStringLiteral("You need to specify required options"));
     }
     if (FCurrencyID <= 0)
         return refuse(TPosCreateStatus::UnknownCurrency,
@@ -1043,8 +1234,8 @@ TPosCreateResult TPosSaleModel::WriteOrder()
     QString symbolLeft;
     QString symbolRight;
     double currencyValue = 1;
-    PosEachRow(QStringLiteral("SELECT * FROM /*PREFIX*/currency WHERE currency_id = %1")
-                   .arg(FCurrencyID),
+    PosEachRow(
+        QStringLiteral("SELECT * FROM /*PREFIX*/currency WHERE currency_id = %1").arg(FCurrencyID),
         [&](TTbQuery& ARows) {
             code = PosText(ARows, u"code");
             value = PosText(ARows, u"value");
@@ -1116,12 +1307,18 @@ TPosCreateResult TPosSaleModel::WriteOrder()
         row.ProductId = line.ProductId;
         row.Quantity = line.Quantity;
         row.Options = OptionsInfo(line.ProductId);
+        // As the storefront: only a product that subtracts stock gives it.
+        row.Subtract = TSimpleSQLProcessor().GetSQLResultAsInteger(
+                           QStringLiteral("SELECT subtract FROM /*PREFIX*/product WHERE "
+                                          "product_id = %1")
+                               .arg(line.ProductId),
+                           1)
+            != 0;
         // The shop's reward column holds the points of the whole line.
         row.Columns = {{QStringLiteral("product_id"), line.ProductId},
             {QStringLiteral("name"), EscapeShopText(line.Name)},
             {QStringLiteral("model"), EscapeShopText(line.Model)},
-            {QStringLiteral("quantity"), line.Quantity},
-            {QStringLiteral("price"), PosAmount(unit)},
+            {QStringLiteral("quantity"), line.Quantity}, {QStringLiteral("price"), PosAmount(unit)},
             {QStringLiteral("total"), PosAmount(unit * line.Quantity)},
             {QStringLiteral("tax"), PosAmount(line.PriceInclTax - unit)},
             {QStringLiteral("reward"), line.Points * line.Quantity}};
@@ -1133,8 +1330,8 @@ TPosCreateResult TPosSaleModel::WriteOrder()
     };
     int sort = 0;
     const auto total = [&](const QString& ACode, const QString& ATitle, double AValue) {
-        QList<std::pair<QString, QVariant>> row{{QStringLiteral("code"), ACode},
-            {QStringLiteral("title"), ATitle}};
+        QList<std::pair<QString, QVariant>> row{
+            {QStringLiteral("code"), ACode}, {QStringLiteral("title"), ATitle}};
         if (version < kPosVersion2)
             row.append({QStringLiteral("text"), text(AValue)});
         row.append({QStringLiteral("value"), PosAmount(AValue)});

@@ -17,7 +17,8 @@
 // goes first with status 0 (an order the shop's admin does not list),
 // then the lines with their options and the total rows; the chosen status
 // is set last. Ids are the server's (LAST_INSERT_ID), stock is taken
-// relatively (quantity = quantity - n) and only once every row is in, so a
+// relatively (quantity = quantity - n), for the products and option values
+// the shop subtracts stock of, and only once every row is in, so a
 // storefront sale meanwhile is neither overwritten nor numbered twice.
 // When a statement fails, what was written is deleted again, no stock is
 // taken and the result says why; CreateOrder never throws.
@@ -101,6 +102,9 @@ struct TPosAddResult {
     TPosAddOutcome Outcome = TPosAddOutcome::Failed;
     int LineIndex = -1;  // the line added or raised
     QString ProductName;  // as typed; for the notices
+    // QuantityRaised: the line already held the whole stock and the shop
+    // sells nothing beyond stock, so it kept its quantity.
+    bool QuantityCut = false;
     bool Added() const
     {
         return Outcome == TPosAddOutcome::Added || Outcome == TPosAddOutcome::QuantityRaised;
@@ -182,6 +186,35 @@ struct TPosMissingOption {
     int LineIndex = -1;
     int ProductOptionId = 0;
     QString OptionName;
+};
+
+// A customer or an address entered at the counter, as typed.
+struct TPosNewAddress {
+    QString Firstname;
+    QString Lastname;
+    QString Company;
+    QString Address1;
+    QString Address2;
+    QString City;
+    QString Postcode;
+    int CountryId = 0;
+    int ZoneId = 0;
+};
+
+struct TPosNewCustomer {
+    QString Firstname;
+    QString Lastname;
+    QString Email;
+    QString Telephone;
+    int CustomerGroupId = 0;  // 0: the shop's default group
+    std::optional<TPosNewAddress> Address;  // becomes the default address
+};
+
+// A row written: its id, or 0 and the user's text why not.
+struct TPosWriteResult {
+    int Id = 0;
+    QString Reason;
+    bool Ok() const { return Id > 0; }
 };
 
 enum class TPosCreateStatus {
@@ -340,6 +373,18 @@ public:
     // The column values the customer editor gives a customer made at the
     // counter (status 1, safe 0, newsletter 0).
     static QList<std::pair<QString, QVariant>> NewCustomerValues();
+    // Writes a new customer as the shop's admin form does (texts escaped,
+    // the default group unless told, enabled, approved unless the group
+    // needs approval, a random password nobody knows, the shop's empty
+    // values for the rest) with its address as the default one, and
+    // chooses it. Refused (nothing written): a blank name, an e-mail that
+    // is not well-formed or belongs to another customer, an address
+    // without street, city or country. Never throws.
+    TPosWriteResult CreateCustomer(const TPosNewCustomer& ACustomer);
+    // Adds the address to the chosen customer's book (as its default one
+    // with AMakeDefault) and chooses it for shipping and payment. Refused
+    // without a customer and as above. Never throws.
+    TPosWriteResult AddAddress(const TPosNewAddress& AAddress, bool AMakeDefault);
 
     // --- delivery, payment, status, comment ------------------------------------------
     TShippingPayment& ShippingPayment() const { return *FShippingPayment; }
@@ -385,6 +430,8 @@ private:
     void ReadPriceRows(const QList<int>& AProductIds);
     void AddOptionsInfo(int AProductId);
     TPosAddResult AddLine(const TProductRecord& ARecord);
+    // Adds the first row of an opened search; Failed when it did not open.
+    TPosAddResult AddFirstFound(TDataOperator& AResults, bool AOpened);
     // The addresses the tax rules may be based on.
     TTaxAddresses TaxAddresses() const;
     void RecalculateLines(const TTaxAddresses& AAddresses, std::optional<TTaxAddress>& AState);
@@ -394,6 +441,10 @@ private:
     TPosCreateResult CheckSale();
     TPosCreateResult WriteOrder();
     TPosLine& LineAt(int AIndex);
+    // The user's text why the address cannot be written; empty when it can.
+    static QString AddressProblem(const TPosNewAddress& AAddress);
+    // Inserts the address of the customer; its id, 0 when refused.
+    int InsertAddress(int ACustomerId, const TPosNewAddress& AAddress, QString& AError);
 
     TPosSaleModelOptions FOptions;
     std::unique_ptr<TShippingPayment> FShippingPayment;

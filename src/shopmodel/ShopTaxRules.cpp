@@ -44,8 +44,8 @@ TShopTaxRules::TShopTaxRules()
                 static_cast<int>(z.fieldByName(u"geo_zone_id").asInteger())});
 }
 
-QList<TTaxData> TShopTaxRules::UnitTaxes(int ATaxClassId, int ACustomerGroupId,
-    double AUnitPrice, const TTaxAddresses& AAddresses, TTaxAddressState& AState) const
+QList<TTaxData> TShopTaxRules::UnitTaxes(int ATaxClassId, int ACustomerGroupId, double AUnitPrice,
+    const TTaxAddresses& AAddresses, TTaxAddressState& AState) const
 {
     QList<TTaxData> result;
     const auto rules = FRules.constFind({ATaxClassId, ACustomerGroupId});

@@ -141,14 +141,6 @@ protected:
         TearDownShop();
     }
 
-    void Exec(const QString& ASql) { db_->exec(ASql); }
-    int Int(const QString& ASql) { return db_->scalar(ASql).toInt(); }
-    QString Text(const QString& ASql) { return db_->scalar(ASql).toString(); }
-    int Stock(int AProduct)
-    {
-        return Int(
-            QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(AProduct));
-    }
     QString Errors() const { return edit_->Errors().join(u'\n'); }
 
     // An order with one line of each product (quantity, product).

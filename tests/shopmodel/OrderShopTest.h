@@ -21,16 +21,18 @@ namespace tb {
 class OrderShopTest : public StoreConnectionTest,
                       public ::testing::WithParamInterface<test::TOrderTestParam> {
 protected:
-    // ASeedSession: the sql_mode of the session the test seeds its rows on.
-    void SetUpShop(const QString& ADatabase, test::SqlSession ASeedSession)
+    // ASeedSession: the sql_mode of the session the test seeds its rows on;
+    // APrefix: the shop's table prefix.
+    void SetUpShop(const QString& ADatabase, test::SqlSession ASeedSession,
+        const QString& APrefix = QStringLiteral("oc_"))
     {
         StoreConnectionTest::SetUp();
         services_ = std::make_unique<ScopedFakeServices>(dir_.path() + QStringLiteral("/data"));
         db_ = std::make_unique<test::ScratchDatabase>(ADatabase);
-        db_->loadOpenCart(std::get<0>(GetParam()));
+        db_->loadOpenCart(std::get<0>(GetParam()), APrefix);
         test::SetSessionSqlMode(db_->connection(), ASeedSession);
         TConfigItem* item = profile(QStringLiteral("shop"), db_->name());
-        item->SetSettings(QStringLiteral("CommonTablePrefix"), QStringLiteral("oc_"));
+        item->SetSettings(QStringLiteral("CommonTablePrefix"), APrefix);
         main_ = connectionFor(QStringLiteral("shop"));
         main_->Connect();
         // The program clears the strict modes on a direct session; a shop
@@ -58,6 +60,16 @@ protected:
     }
 
     bool Strict() const { return std::get<1>(GetParam()) == test::SqlSession::Strict; }
+
+    // Statements and reads on the test's own connection (the storefront's).
+    void Exec(const QString& ASql) { db_->exec(ASql); }
+    int Int(const QString& ASql) { return db_->scalar(ASql).toInt(); }
+    QString Text(const QString& ASql) { return db_->scalar(ASql).toString(); }
+    int Stock(int AProduct)
+    {
+        return Int(
+            QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(AProduct));
+    }
 
     std::unique_ptr<ScopedFakeServices> services_;
     std::unique_ptr<test::ScratchDatabase> db_;

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QLocale>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -50,11 +53,13 @@ protected:
         test::RegisterAllowAllUserAccess();
         test::SeedPickerCustomers(db_->connection());
         if (std::get<0>(GetParam()) == OpenCart::V2302)
-            Exec(QStringLiteral("UPDATE oc_customer SET approved = 1 WHERE customer_id IN (11, 12)"));
+            Exec(QStringLiteral(
+                "UPDATE oc_customer SET approved = 1 WHERE customer_id IN (11, 12)"));
         Exec(QStringLiteral(
             "INSERT INTO oc_address (address_id, customer_id, firstname, lastname, company, "
             "address_1, address_2, city, postcode, country_id, zone_id, custom_field) VALUES "
-            "(51, 11, 'Ann', 'Active', 'Counter &amp; Co', '1 High Street', '', 'Leeds', 'LS1 1AA', "
+            "(51, 11, 'Ann', 'Active', 'Counter &amp; Co', '1 High Street', '', 'Leeds', 'LS1 "
+            "1AA', "
             "222, 3563, ''), (52, 11, 'Ann', 'Active', '', 'Hauptstr. 2', '', 'Berlin', "
             "'10115', 81, 1256, '')"));
         Exec(QStringLiteral("UPDATE oc_customer SET address_id = 51 WHERE customer_id = 11"));
@@ -95,14 +100,6 @@ protected:
         ASSERT_GE(m.PaymentMethod(), 0);
     }
 
-    void Exec(const QString& ASql) { db_->exec(ASql); }
-    int Int(const QString& ASql) { return db_->scalar(ASql).toInt(); }
-    QString Text(const QString& ASql) { return db_->scalar(ASql).toString(); }
-    int Stock(int AProduct)
-    {
-        return Int(
-            QStringLiteral("SELECT quantity FROM oc_product WHERE product_id = %1").arg(AProduct));
-    }
     int OptionStock(int AValue)
     {
         return Int(QStringLiteral("SELECT quantity FROM oc_product_option_value WHERE "
@@ -146,23 +143,29 @@ TEST_P(PosSaleWriteTest, TheWorkedSaleIsTheShopsOrderAndTheOrderModelKeepsItsFig
     EXPECT_DOUBLE_EQ(m.TotalInfo().Total, 254.4);
     m.SetComment(QStringLiteral("Paid <cash> & thanked"));
     const int before = Int(QStringLiteral("SELECT COUNT(*) FROM oc_order"));
+    // What the shop's admin would list while the rows go in.
+    Exec(QStringLiteral("CREATE TABLE pos_seen (status INT) ENGINE=MyISAM"));
+    Exec(QStringLiteral("CREATE TRIGGER pos_seen_status AFTER INSERT ON oc_order_total FOR EACH "
+                        "ROW INSERT INTO pos_seen SELECT order_status_id FROM oc_order WHERE "
+                        "order_id = NEW.order_id"));
 
     const TPosCreateResult created = m.CreateOrder();
     ASSERT_TRUE(created.Created()) << created.Reason.toStdString();
     const int id = created.OrderId;
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), before + 1);
-    EXPECT_EQ(Rows(QStringLiteral("SELECT order_status_id, store_id, store_name, invoice_prefix, "
-                                  "customer_id, customer_group_id, payment_country_id, "
-                                  "shipping_zone_id, shipping_code, payment_code, currency_code, "
-                                  "total, shipping_company, comment FROM oc_order WHERE order_id = %1")
-                       .arg(id)),
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT order_status_id, store_id, store_name, invoice_prefix, "
+                            "customer_id, customer_group_id, payment_country_id, "
+                            "shipping_zone_id, shipping_code, payment_code, currency_code, "
+                            "total, shipping_company, comment FROM oc_order WHERE order_id = %1")
+                 .arg(id)),
         QList<QStringList>({{u"1"_s, u"0"_s, u"Your Store"_s,
             Text(QStringLiteral("SELECT value FROM oc_setting WHERE `key` = "
                                 "'config_invoice_prefix' AND store_id = 0")),
-            u"11"_s, u"1"_s, u"222"_s, u"3563"_s, u"flat.flat"_s, u"cod"_s, u"USD"_s,
-            u"254.4000"_s, u"Counter &amp; Co"_s, u"Paid &lt;cash&gt; &amp; thanked"_s}}));
-    EXPECT_EQ(Text(QStringLiteral("SELECT shipping_method FROM oc_order WHERE order_id = %1")
-                       .arg(id)),
+            u"11"_s, u"1"_s, u"222"_s, u"3563"_s, u"flat.flat"_s, u"cod"_s, u"USD"_s, u"254.4000"_s,
+            u"Counter &amp; Co"_s, u"Paid &lt;cash&gt; &amp; thanked"_s}}));
+    EXPECT_EQ(
+        Text(QStringLiteral("SELECT shipping_method FROM oc_order WHERE order_id = %1").arg(id)),
         m.ShippingPayment().ShippingDescription(QStringLiteral("flat")));
     EXPECT_EQ(Rows(QStringLiteral("SELECT product_id, quantity, price, total, tax FROM "
                                   "oc_order_product WHERE order_id = %1")
@@ -177,8 +180,11 @@ TEST_P(PosSaleWriteTest, TheWorkedSaleIsTheShopsOrderAndTheOrderModelKeepsItsFig
             {u"tax"_s, u"Eco Tax (-2.00)"_s, u"6.0000"_s, u"3"_s},
             {u"shipping"_s, shippingTitle, u"5.0000"_s, u"4"_s},
             {u"total"_s, u"Total"_s, u"254.4000"_s, u"5"_s}}));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT order_status_id FROM oc_order_history WHERE order_id = %1")
-                       .arg(id)),
+    EXPECT_EQ(Rows(QStringLiteral("SELECT DISTINCT status FROM pos_seen")),
+        QList<QStringList>({{u"0"_s}}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT order_status_id FROM oc_order_history WHERE order_id = %1")
+                 .arg(id)),
         QList<QStringList>({{u"1"_s}}));
     EXPECT_EQ(Stock(40), stock - 2);
 
@@ -223,18 +229,23 @@ TEST_P(PosSaleWriteTest, StockIsTakenRelativelyBesideTheStorefrontAndIdsAreTheSe
         TOcProductOptionsInfo* options = m.OptionsInfo(30);
         ASSERT_NE(options, nullptr);
         ASSERT_TRUE(options->SetOptionValue(226, QStringLiteral("15")));
+        // Product 47 keeps its stock: the shop subtracts none of it. Its
+        // date option holds the product's default date.
+        ASSERT_TRUE(m.AddProductById(47).Added());
         m.Recalculate();
         AMeanwhile();
         const TPosCreateResult created = m.CreateOrder();
         ASSERT_TRUE(created.Created()) << created.Reason.toStdString();
         EXPECT_TRUE(created.StockErrors.isEmpty()) << created.StockErrors.join(u'\n').toStdString();
-        EXPECT_EQ(Rows(QStringLiteral("SELECT oo.order_product_id = op.order_product_id, oo.value "
-                                      "FROM oc_order_option AS oo JOIN oc_order_product AS op ON "
-                                      "op.order_id = oo.order_id WHERE oo.order_id = %1")
+        EXPECT_EQ(Rows(QStringLiteral("SELECT op.product_id, oo.value FROM oc_order_option AS oo "
+                                      "JOIN oc_order_product AS op ON op.order_product_id = "
+                                      "oo.order_product_id WHERE oo.order_id = %1")
                            .arg(created.OrderId)),
-            QList<QStringList>({{u"1"_s, u"Red"_s}}));
+            QList<QStringList>({{u"30"_s, u"Red"_s}, {u"47"_s, u"2011-04-22"_s}}));
     };
+    const int stock47 = Stock(47);
     sellTwo([] {});
+    EXPECT_EQ(Stock(47), stock47);
     EXPECT_EQ(Stock(30), 8);
     EXPECT_EQ(OptionStock(15), 3);
 
@@ -252,6 +263,7 @@ TEST_P(PosSaleWriteTest, StockIsTakenRelativelyBesideTheStorefrontAndIdsAreTheSe
     EXPECT_EQ(Stock(30), 7);
     EXPECT_EQ(OptionStock(15), 2);
     EXPECT_EQ(m.LastOrderId(), storefront + 1);
+    EXPECT_EQ(m.NextOrderNumberHint(), storefront + 2);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_product WHERE order_id = %1")
                       .arg(storefront)),
         0);
@@ -285,6 +297,13 @@ TEST_P(PosSaleWriteTest, AWriteThatFailsHalfWayLeavesNothingAndTakesNoStock)
     EXPECT_EQ(Stock(40), stock40);
     EXPECT_FALSE(m.Writing());
 
+    // A currency gone since the sale began refuses it.
+    Exec(QStringLiteral("CREATE TABLE pos_currency AS SELECT * FROM oc_currency"));
+    Exec(QStringLiteral("DELETE FROM oc_currency"));
+    EXPECT_EQ(m.CreateOrder().Status, TPosCreateStatus::UnknownCurrency);
+    Exec(QStringLiteral("INSERT INTO oc_currency SELECT * FROM pos_currency"));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), orders);
+
     // Without the right to modify orders nothing is even tried.
     const std::shared_ptr<IUserAccessService> granted = UserAccessService();
     SetUserAccessService(nullptr);
@@ -292,7 +311,71 @@ TEST_P(PosSaleWriteTest, AWriteThatFailsHalfWayLeavesNothingAndTakesNoStock)
     EXPECT_EQ(m.CreateOrder().Status, TPosCreateStatus::NoRight);
     SetUserAccessService(granted);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), orders);
-    EXPECT_TRUE(m.CreateOrder().Created());
+    // Free shipping: no shipping row, the total right after the taxes.
+    m.SetShippingCost(0);
+    const TPosCreateResult created = m.CreateOrder();
+    ASSERT_TRUE(created.Created()) << created.Reason.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT code, sort_order FROM oc_order_total WHERE order_id = %1 "
+                                  "ORDER BY sort_order")
+                       .arg(created.OrderId)),
+        QList<QStringList>({{u"sub_total"_s, u"1"_s}, {u"tax"_s, u"2"_s}, {u"tax"_s, u"3"_s},
+            {u"total"_s, u"4"_s}}));
+}
+
+TEST_P(PosSaleWriteTest, ACustomerAndAnAddressEnteredAtTheCounterAreTheShopsOwn)
+{
+    TPosSaleModel& m = Model();
+    const int customers = Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer"));
+    const int addresses = Int(QStringLiteral("SELECT COUNT(*) FROM oc_address"));
+    TPosNewAddress home{u"Dara"_s, u"O'Neil"_s, u"Smith & Sons"_s, u"3 <Mill> Lane"_s, {},
+        u"Leeds"_s, u"LS2 2BB"_s, 222, 3563};
+    TPosNewCustomer dara{u"Dara"_s, u"O'Neil"_s, u"dara@example.com"_s, u"0113 555"_s, 0, home};
+
+    TPosNewCustomer refused = dara;
+    refused.Email = QStringLiteral("ann@example.com");
+    EXPECT_FALSE(m.CreateCustomer(refused).Ok());
+    refused = dara;
+    refused.Address->City.clear();
+    EXPECT_FALSE(m.CreateCustomer(refused).Ok());
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer")), customers);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_address")), addresses);
+
+    const TPosWriteResult made = m.CreateCustomer(dara);
+    ASSERT_TRUE(made.Ok()) << made.Reason.toStdString();
+    const int address = Int(
+        QStringLiteral("SELECT address_id FROM oc_address WHERE customer_id = %1").arg(made.Id));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT customer_group_id, firstname, lastname, email, status, "
+                                  "safe, newsletter, address_id, LENGTH(password) > 0, "
+                                  "custom_field FROM oc_customer WHERE customer_id = %1")
+                       .arg(made.Id)),
+        QList<QStringList>({{u"1"_s, u"Dara"_s, u"O'Neil"_s, u"dara@example.com"_s, u"1"_s, u"0"_s,
+            u"0"_s, QString::number(address), u"1"_s, u"[]"_s}}));
+    if (std::get<0>(GetParam()) == OpenCart::V2302) {
+        EXPECT_EQ(Int(QStringLiteral("SELECT approved FROM oc_customer WHERE customer_id = %1")
+                          .arg(made.Id)),
+            1);
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT company, address_1, city, country_id, zone_id FROM "
+                                  "oc_address WHERE address_id = %1")
+                       .arg(address)),
+        QList<QStringList>(
+            {{u"Smith &amp; Sons"_s, u"3 &lt;Mill&gt; Lane"_s, u"Leeds"_s, u"222"_s, u"3563"_s}}));
+    EXPECT_EQ(m.CustomerId(), made.Id);
+    EXPECT_EQ(m.ShippingAddressId(), address);
+    EXPECT_EQ(m.SearchCustomers(QStringLiteral("o'neil")).size(), 1);
+
+    // A second address, made the default one and chosen for the sale.
+    TPosNewAddress office = home;
+    office.Address1 = QStringLiteral("9 Quay");
+    EXPECT_FALSE(m.AddAddress({}, true).Ok());
+    const TPosWriteResult added = m.AddAddress(office, true);
+    ASSERT_TRUE(added.Ok()) << added.Reason.toStdString();
+    EXPECT_EQ(Int(QStringLiteral("SELECT address_id FROM oc_customer WHERE customer_id = %1")
+                      .arg(made.Id)),
+        added.Id);
+    EXPECT_EQ(m.Addresses().size(), 2);
+    EXPECT_EQ(m.ShippingAddressId(), added.Id);
+    EXPECT_EQ(m.PaymentAddressId(), added.Id);
 }
 
 class PosSalePriceTest : public PosSaleModelTest { };
@@ -317,8 +400,8 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
     // fixed eco rate alone (class 12) on product 45.
     Exec(QStringLiteral("INSERT INTO oc_tax_rate (tax_rate_id, geo_zone_id, name, rate, type, "
                         "date_added, date_modified) VALUES (90, 3, 'Ten', 10, 'P', NOW(), NOW())"));
-    Exec(QStringLiteral(
-        "INSERT INTO oc_tax_rate_to_customer_group (tax_rate_id, customer_group_id) VALUES (90, 1)"));
+    Exec(QStringLiteral("INSERT INTO oc_tax_rate_to_customer_group (tax_rate_id, "
+                        "customer_group_id) VALUES (90, 1)"));
     Exec(QStringLiteral("INSERT INTO oc_tax_rule (tax_class_id, tax_rate_id, based, priority) "
                         "VALUES (11, 90, 'shipping', 1), (12, 87, 'shipping', 1), (12, 87, "
                         "'store', 2)"));
@@ -326,10 +409,11 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
     Exec(QStringLiteral("UPDATE oc_product SET tax_class_id = 12 WHERE product_id = 45"));
     Exec(QStringLiteral("INSERT INTO oc_product_option (product_option_id, product_id, option_id, "
                         "value, required) VALUES (900, 41, 5, '', 0)"));
-    Exec(QStringLiteral("INSERT INTO oc_product_option_value (product_option_value_id, "
-                        "product_option_id, product_id, option_id, option_value_id, quantity, "
-                        "subtract, price, price_prefix, points, points_prefix, weight, "
-                        "weight_prefix) VALUES (901, 900, 41, 5, 39, 5, 0, 5, '+', 0, '+', 0, '+')"));
+    Exec(QStringLiteral(
+        "INSERT INTO oc_product_option_value (product_option_value_id, "
+        "product_option_id, product_id, option_id, option_value_id, quantity, "
+        "subtract, price, price_prefix, points, points_prefix, weight, "
+        "weight_prefix) VALUES (901, 900, 41, 5, 39, 5, 0, 5, '+', 0, '+', 0, '+')"));
 
     struct Case {
         const char* name;
@@ -367,8 +451,8 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
                 AModel.Recalculate();
             },
             100, 21, 231, 210, {{QStringLiteral("Ten"), 21}}},
-        {"price 0", true, 47, 1, [](TPosSaleModel& AModel) { AModel.SetLinePrice(0, 0); }, 0, 2,
-            2, 0, {{vat, 0}, {eco, 2}}},
+        {"price 0", true, 47, 1, [](TPosSaleModel& AModel) { AModel.SetLinePrice(0, 0); }, 0, 2, 2,
+            0, {{vat, 0}, {eco, 2}}},
     };
     TPosSaleModel& m = Model();
     for (const Case& c : cases) {
@@ -401,8 +485,8 @@ TEST_P(PosSalePriceTest, LinesTakeTheShopsPricesTaxesAndOptionEffects)
     EXPECT_EQ(TPosSaleModel::LineReference(m.Lines().first()),
         QStringLiteral("ID : 30;  In Stock : 6 Regular Price: 100.00"));
     m.ClearCustomer();
-    EXPECT_EQ(TPosSaleModel::LineReference(m.Lines().first()),
-        QStringLiteral("ID : 30;  In Stock : 6"));
+    EXPECT_EQ(
+        TPosSaleModel::LineReference(m.Lines().first()), QStringLiteral("ID : 30;  In Stock : 6"));
 }
 
 TEST_P(PosSalePriceTest, CustomersAddressesAndStockChecksOfTheCounter)
@@ -421,6 +505,20 @@ TEST_P(PosSalePriceTest, CustomersAddressesAndStockChecksOfTheCounter)
     EXPECT_EQ(names(QStringLiteral("%")), QStringList());
     EXPECT_EQ(names(QStringLiteral("a_n")), QStringList());
     EXPECT_EQ(names(QStringLiteral("' OR 1 -- ")), QStringList());
+
+    // The statuses in the shop language; the flat cost read with "." also
+    // where the locale writes ",".
+    const auto pending = std::find_if(m.OrderStatuses().cbegin(), m.OrderStatuses().cend(),
+        [](const TPosOrderStatus& A) { return A.OrderStatusId == 1; });
+    ASSERT_NE(pending, m.OrderStatuses().cend());
+    EXPECT_EQ(pending->Name, QStringLiteral("Pending"));
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QList<double> costs;
+    for (const TPosShippingMethod& method : m.ShippingMethods())
+        costs << method.Cost;
+    QLocale::setDefault(locale);
+    EXPECT_EQ(costs, QList<double>({5}));
 
     // A customer gone since leaves none chosen.
     EXPECT_FALSE(m.LoadCustomer(99));
@@ -462,13 +560,36 @@ TEST_P(PosSalePriceTest, CustomersAddressesAndStockChecksOfTheCounter)
 
     // A scanned EAN finds its product in the EAN field only.
     Exec(QStringLiteral("UPDATE oc_product SET ean = '4006381333931' WHERE product_id = 43"));
-    EXPECT_EQ(m.AddProductByCode(QStringLiteral("4006381333931"), {QStringLiteral("name")}, true)
-                  .Outcome,
+    EXPECT_EQ(
+        m.AddProductByCode(QStringLiteral("4006381333931"), {QStringLiteral("name")}, true).Outcome,
         TPosAddOutcome::NotFound);
     const TPosAddResult scanned =
         m.AddProductByCode(QStringLiteral("4006381333931"), {QStringLiteral("ean")}, true);
     ASSERT_TRUE(scanned.Added());
     EXPECT_EQ(m.Lines().at(scanned.LineIndex).ProductId, 43);
+}
+
+// A shop whose tables have no prefix: `order` is a reserved word.
+class PosSaleNoPrefixTest : public OrderShopTest {
+protected:
+    void SetUp() override { SetUpShop(QStringLiteral("posplain"), SqlSession::NonStrict, {}); }
+    void TearDown() override { TearDownShop(); }
+
+    test::BridgeEnv env_ = test::bridgeEnv();
+    test::CurrentBridgeProfile profile_{env_, env_.url};
+};
+
+INSTANTIATE_TEST_SUITE_P(NewerFixture, PosSaleNoPrefixTest,
+    ::testing::Values(test::TOrderTestParam{OpenCart::V3038, SqlSession::Strict}),
+    test::OrderTestParamName);
+
+TEST_P(PosSaleNoPrefixTest, TheNextOrderNumberIsReadFromTheQuotedOrderTable)
+{
+    TPosSaleModel m(ci_.get());
+    EXPECT_EQ(m.NextOrderNumberHint(), 1);
+    const int id = test::SeedOrderRows(*db_, test::SeedOrder{}, QString());
+    EXPECT_EQ(m.NextOrderNumberHint(), id + 1);
+    EXPECT_EQ(m.HeaderCurrencyCode(), QStringLiteral("USD"));
 }
 
 }  // namespace possalemodeltest
