@@ -455,6 +455,10 @@ void TfmPointOfSale::ReportAdded(const TPosAddResult& AResult)
     switch (AResult.Outcome) {
     case TPosAddOutcome::Added:
     case TPosAddOutcome::QuantityRaised:
+        if (AResult.QuantityCut) {
+            ShowWarning(LineGrid(), NotAvailableText(AResult.ProductName));
+            break;
+        }
         ShowDesktopAlert(
             PointOfSaleText("cvProductAddedToOrder", "Product \"%s\" was added to order")
                 .replace(QStringLiteral("%s"), AResult.ProductName));
