@@ -240,7 +240,7 @@ void TfmCustomPointOfSale::BuildActions()
         }
     });
     // F7 reaches it from the customer pane (see the file comment).
-    FAcAddAddress = make(QStringLiteral("acAddAddress"), QString(), false);
+    FAcAddAddress = make(QStringLiteral("acAddAddress"), QStringLiteral("Add address"), false);
     FAcAddAddress->setToolTip(QStringLiteral("Add address (F7)"));
     FAcAddAddress->setEnabled(false);
     connect(FAcAddAddress, &QAction::triggered, this, [this] {
@@ -314,6 +314,10 @@ void TfmCustomPointOfSale::BuildSalePage()
         FFieldsLabel->setVisible(!AOn);
     });
     searchRow->addWidget(FFieldsButton);
+    auto* showDisabled = new QToolButton(left);
+    showDisabled->setObjectName(QStringLiteral("btnSearchProdShowDisabled"));
+    showDisabled->setDefaultAction(FAcShowDisabled);
+    searchRow->addWidget(showDisabled);
     FFieldsLabel = new QLabel(left);
     FFieldsLabel->setObjectName(QStringLiteral("lblFieldsList"));
     searchRow->addWidget(FFieldsLabel);
@@ -466,7 +470,6 @@ void TfmCustomPointOfSale::BuildRightPane(QWidget* AParent)
     auto* addAddress = new QToolButton(FRightPane);
     addAddress->setObjectName(QStringLiteral("btnAddAddress"));
     addAddress->setDefaultAction(FAcAddAddress);
-    addAddress->setText(QStringLiteral("+"));
     customerRow->addWidget(addAddress);
     column->addLayout(customerRow);
     FCustomerResults = new QListWidget(this);

@@ -103,7 +103,8 @@ std::unique_ptr<TfmPointOfSale> MakeTourPointOfSale(TUiServices& AUi, TfmMain& A
             break;
         window->ChooseCustomer(-1);
     }
-    window->OrderStatusLCB()->setCurrentIndex(0);
+    window->OrderStatusLCB()->setCurrentIndex(
+        qMax(0, window->OrderStatusLCB()->findText(QStringLiteral("Pending"))));
     TDataOperator products;
     if (model.SearchProducts(products, QStringLiteral("*"), {}, false)) {
         TDataSet& rows = products.DataSet();
