@@ -205,6 +205,16 @@ public:
 
     void TellUserAccessWarning(const QString& AText) override { ShowMessageInformation(AText); }
 
+
+    bool ConfirmExitPointOfSale() override
+    {
+        return MessageDlgExButtons(GetStringConstant(QStringLiteral("cvPOS_DoYouWantClose"),
+                                       QStringLiteral("Do you really want to exit POS?")),
+                   TMsgDlgType::mtConfirmation,
+                   (1u << unsigned(TMsgDlgBtn::mbOK)) | (1u << unsigned(TMsgDlgBtn::mbCancel)), {})
+            == mrOk;
+    }
+
     bool ConfirmCloseWithUploads(int AUploads) override
     {
         return ShowConfirmation(kImagesStillWaitingToBeUploaded.arg(AUploads));

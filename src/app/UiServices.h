@@ -145,6 +145,10 @@ public:
     // ("A user with the same user name already exists.").
     virtual void TellUserAccessWarning(const QString& AText) = 0;
 
+    // The point of sale's question before it closes ("Do you really want
+    // to exit POS?", OK and Cancel): true for OK.
+    virtual bool ConfirmExitPointOfSale() = 0;
+
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().
     virtual int RunDialog(QDialog& ADialog) = 0;

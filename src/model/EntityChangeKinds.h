@@ -23,6 +23,8 @@ enum TEntityChangeKind : int {
     // The orders list's filter was set (the orders window reloads its list).
     kEntityChangeOrderListFilter = 13,
     kEntityChangeOldCustomerEmails = 14,
+    // Orders were written elsewhere (the point of sale): order lists reload.
+    kEntityChangeOrders = 15,
     // The store the windows show was switched.
     kEntityChangeActiveStore = 17,
     kEntityChangeManufacturer = 101,

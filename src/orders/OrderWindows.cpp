@@ -1,11 +1,14 @@
 #include "orders/OrderWindows.h"
 
+#include "app/EntityActionRuns.h"
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
+#include "db/DataOperator.h"
 #include "foundation/LogFacade.h"
 #include "foundation/OwnedObject.h"
 #include "orders/EditOrderCustomers.h"
 #include "orders/OrderWithOutBridgeDialog.h"
+#include "orders/PointOfSale.h"
 #include "orders/SearchProductForOrder.h"
 #include "platform/grid/GridView.h"
 #include "shopmodel/ProductOptionsInfo.h"
@@ -85,6 +88,56 @@ QWidget* PictureOrderCustomers(TfmMain& AMain)
     return dialog;
 }
 
+// The point of sale on the sample shop: its first customer with addresses
+// chosen and two lines; null when the shop has neither.
+std::unique_ptr<TfmPointOfSale> MakeTourPointOfSale(TUiServices& AUi, TfmMain& AMain)
+{
+    TPosSaleModelOptions options;
+    // The tour's shop has no bridge: the methods stay empty, no offer asked.
+    options.ShippingPayment.OfferConnectionWizard = [] { return false; };
+    std::unique_ptr<TfmPointOfSale> window = TfmPointOfSale::Make(AUi, &AMain, options);
+    TPosSaleModel& model = window->Model();
+    for (const TPosCustomerRow& customer : model.SearchCustomers(QStringLiteral("*"))) {
+        window->ChooseCustomer(customer.CustomerId);
+        if (!model.Addresses().isEmpty())
+            break;
+        window->ChooseCustomer(-1);
+    }
+    window->OrderStatusLCB()->setCurrentIndex(
+        qMax(0, window->OrderStatusLCB()->findText(QStringLiteral("Pending"))));
+    TDataOperator products;
+    if (model.SearchProducts(products, QStringLiteral("*"), {}, false)) {
+        TDataSet& rows = products.DataSet();
+        int added = 0;
+        for (rows.first(); !rows.eof() && added < 2; rows.next())
+            added += model.AddProduct(model.ProductRecordOf(rows)).Added() ? 1 : 0;
+        if (model.LineCount() > 0)
+            model.ChangeLineQuantity(0, 1);
+    }
+    window->RefreshLines();
+    return window;
+}
+
+QWidget* ShowTourPointOfSale(std::unique_ptr<TfmPointOfSale> AWindow, TfmMain& AMain)
+{
+    TfmPointOfSale* window = AWindow.release();
+    window->resize(AMain.size().boundedTo(QSize(1280, 800)).expandedTo(QSize(1100, 700)));
+    FreeAfterScreenshot(window);
+    window->show();
+    window->move(AMain.geometry().center() - window->rect().center());
+    return window;
+}
+
+// The ribbon's "Point of Sale": the counter window, modal.
+class TPointOfSaleActionRun : public IEntityActionRun {
+public:
+    explicit TPointOfSaleActionRun(TUiServices& AUi) : FUi(AUi) { }
+    void Execute(const TEntityActionRequest&) override { TfmPointOfSale::CreateNewOrder(FUi); }
+
+private:
+    TUiServices& FUi;
+};
+
 }  // namespace
 
 void RegisterOrderDialogs()
@@ -96,9 +149,10 @@ void RegisterOrderDialogs()
     });
 }
 
-void RegisterOrderWindows(TUiServices& /*AUi*/)
+void RegisterOrderWindows(TUiServices& AUi)
 {
     RegisterOrderDialogs();
+    RegisterEntityActionRun(QStringLiteral("acPOS"), std::make_shared<TPointOfSaleActionRun>(AUi));
     AddScreenshotStep(QStringLiteral("order-no-bridge"), [](TfmMain& AMain) -> QWidget* {
         auto* dialog = new TfmOrderWithOutBridgeDialog(&AMain);
         ShowOverMainWindow(AMain, dialog);
@@ -106,6 +160,17 @@ void RegisterOrderWindows(TUiServices& /*AUi*/)
     });
     AddScreenshotStep(QStringLiteral("order-product-search"), PictureOrderProductSearch);
     AddScreenshotStep(QStringLiteral("order-customers"), PictureOrderCustomers);
+    AddScreenshotStep(QStringLiteral("pos-sale"), [&AUi](TfmMain& AMain) -> QWidget* {
+        return ShowTourPointOfSale(MakeTourPointOfSale(AUi, AMain), AMain);
+    });
+    AddScreenshotStep(QStringLiteral("pos-invoice"), [&AUi](TfmMain& AMain) -> QWidget* {
+        std::unique_ptr<TfmPointOfSale> window = MakeTourPointOfSale(AUi, AMain);
+        // The invoice of the shop's latest order.
+        const int latest = window->Model().NextOrderNumberHint() - 1;
+        if (latest > 0)
+            window->ShowInvoiceOf(latest);
+        return ShowTourPointOfSale(std::move(window), AMain);
+    });
 }
 
 bool SearchProductForOrderLine(QWidget* AOwner, int ACustomerGroupID, TProductRecord& AProduct,

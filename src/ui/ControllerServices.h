@@ -112,6 +112,10 @@ public:
     // The prepared report on the named printer (the default one for an
     // empty name), without a dialog. Throws when it cannot be printed.
     virtual void Print(const QString& APrinterName) = 0;
+    // A new widget of AParent showing the report prepared now, page under
+    // page, for a window that embeds the preview; its "reportText" property
+    // holds the pages' texts. Throws when it cannot be prepared.
+    virtual QWidget* CreatePreviewWidget(QWidget* AParent) = 0;
 };
 
 class IReportService {

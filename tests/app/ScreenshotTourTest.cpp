@@ -216,6 +216,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "order-no-bridge",
              "order-product-search",
              "order-customers",
+             "pos-sale",
+             "pos-invoice",
              "report-invoice",
              "report-parameters",
              "user-access-users",

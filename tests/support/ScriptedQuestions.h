@@ -61,6 +61,8 @@ public:
     QList<bool> deleteRole;
     QList<bool> clearAccessLog;
 
+    QList<bool> exitPointOfSale;
+
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
     template <class TDialog>
@@ -218,6 +220,11 @@ public:
     {
         record(QStringLiteral("ConfirmLogout"), {});
         return next(logout, false);
+    }
+    bool ConfirmExitPointOfSale() override
+    {
+        record(QStringLiteral("ConfirmExitPointOfSale"), {});
+        return next(exitPointOfSale, false);
     }
     bool ConfirmRemoveProtection() override
     {

@@ -11,11 +11,15 @@
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ReportParamTable.h"
 #include "sqltools/ui/ParamsFillForm.h"
+#include "sqltools/ui/ReportPageView.h"
 #include "sqltools/ui/ReportPreview.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 namespace tb {
 
@@ -28,6 +32,36 @@ int& PreviewsOpenedOfReportService()
     static int opened = 0;
     return opened;
 }
+
+// The pages of a prepared report one under the other, at 100 %, in a
+// scroll area: the preview a window embeds. It keeps its own copy of the
+// pages, so it outlives the report object.
+class TEmbeddedReportPreviewOfService : public QScrollArea {
+public:
+    TEmbeddedReportPreviewOfService(TPreparedReport AReport, QWidget* AParent)
+        : QScrollArea(AParent), FReport(std::move(AReport))
+    {
+        setObjectName(QStringLiteral("ReportPreviewPages"));
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        auto* pages = new QWidget(this);
+        auto* column = new QVBoxLayout(pages);
+        column->setSpacing(12);
+        QStringList texts;
+        for (int page = 0; page < FReport.pageCount(); ++page) {
+            auto* view = new TReportPageView(pages);
+            view->ShowPage(&FReport, page, 1.0);
+            view->setFixedSize(view->size());
+            column->addWidget(view, 0, Qt::AlignHCenter);
+            texts << FReport.pageTexts(page);
+        }
+        column->addStretch(1);
+        setWidget(pages);
+        setProperty("reportText", texts.join(u'\n'));
+    }
+
+private:
+    TPreparedReport FReport;
+};
 
 class TCustomReportHandleOfService : public ICustomReport {
 public:
@@ -51,6 +85,13 @@ public:
     {
         if (!FReport->Print(APrinterName))
             throw ECustomReportError(CancelledText(QStringLiteral("printed")));
+    }
+
+    QWidget* CreatePreviewWidget(QWidget* AParent) override
+    {
+        if (!FReport->PrepareReport())
+            throw ECustomReportError(CancelledText(QStringLiteral("prepared")));
+        return new TEmbeddedReportPreviewOfService(FReport->frReport().prepared(), AParent);
     }
 
 private:
@@ -129,6 +170,12 @@ void TReportService::ShowCustomReport(
 
 std::unique_ptr<ICustomReport> TReportService::LoadReport(const QString& AReportName)
 {
+    // The report object itself takes a missing folder for a new, empty
+    // report (the editor's case); a caller of the service names one that
+    // must be there.
+    if (!QDir(ReportsDir()).exists(AReportName))
+        throw ECustomReportError(
+            QStringLiteral("The report \"%1\" is not in the reports folder").arg(AReportName));
     auto report = std::make_unique<TCustomReport>();
     report->SetConnection(RequireConnection());
     report->SetReportsDir(ReportsDir());
