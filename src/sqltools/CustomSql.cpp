@@ -191,8 +191,8 @@ QList<QPair<QVariant, QString>> LoadCustomSqlManufacturers(TTbConnection& AConne
 {
     QList<QPair<QVariant, QString>> list;
     const std::unique_ptr<TMySqlResult> rows =
-        AConnection.Connection().query(AConnection.NormalizeSQLTableNames(
-            QStringLiteral("SELECT manufacturer_id, name FROM /*PREFIX*/manufacturer ORDER BY name")));
+        AConnection.Connection().query(AConnection.NormalizeSQLTableNames(QStringLiteral(
+            "SELECT manufacturer_id, name FROM /*PREFIX*/manufacturer ORDER BY name")));
     for (qsizetype row = 0; row < rows->rowCount(); ++row)
         list.append({rows->value(row, 0), rows->text(row, 1)});
     return list;
@@ -214,9 +214,9 @@ TCustomSql::TCustomSql(const QString& AName, const QString& ADirectory,
     QFile file(SqlFileName());
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
-            throw ECustomSqlError(QStringLiteral("Cannot read the file %1: %2")
-                                      .arg(QDir::toNativeSeparators(file.fileName()),
-                                          file.errorString()));
+            throw ECustomSqlError(
+                QStringLiteral("Cannot read the file %1: %2")
+                    .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
         // Only the relation line is wanted now; the text loads on first use.
         const QByteArray head = file.read(100);
         const bool wasLoaded = FSqlLoaded;
@@ -255,7 +255,8 @@ void TCustomSql::InitParamKinds()
 
 void TCustomSql::InitMacroses()
 {
-    FMacroses.append({QStringLiteral("/*PREFIX*/"), QStringLiteral("Current database tables prefix")});
+    FMacroses.append(
+        {QStringLiteral("/*PREFIX*/"), QStringLiteral("Current database tables prefix")});
 }
 
 TCustomSqlOpenCart::TCustomSqlOpenCart(const QString& AName, const QString& ADirectory,
@@ -317,8 +318,9 @@ void TCustomSql::LoadSql()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw ECustomSqlError(QStringLiteral("Cannot read the file %1: %2")
-                                  .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+        throw ECustomSqlError(
+            QStringLiteral("Cannot read the file %1: %2")
+                .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     ReadBytes(file.readAll());
 }
 
@@ -355,8 +357,8 @@ QString TCustomSql::TakeRelationLine(const QString& AText)
 {
     const qsizetype end = AText.indexOf(u'\n');
     const QString first = end < 0 ? AText : AText.left(end);
-    if (!FSaveCustomSqlRelation || first.size() < 2 || first.at(0) != u'#'
-        || !first.at(1).isDigit() || first.at(1).unicode() > '9')
+    if (!FSaveCustomSqlRelation || first.size() < 2 || first.at(0) != u'#' || !first.at(1).isDigit()
+        || first.at(1).unicode() > '9')
         return AText;
     ApplyRelation(static_cast<TCustomSqlRelation>(first.at(1).unicode() - '0'));
     return end < 0 ? QString() : AText.mid(end + 1);
@@ -418,8 +420,9 @@ void TCustomSql::Save()
     QSaveFile file(SqlFileName());
     // A failed write must leave the old text in place.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ECustomSqlError(QStringLiteral("Cannot write the file %1: %2")
-                                  .arg(QDir::toNativeSeparators(SqlFileName()), file.errorString()));
+        throw ECustomSqlError(
+            QStringLiteral("Cannot write the file %1: %2")
+                .arg(QDir::toNativeSeparators(SqlFileName()), file.errorString()));
 }
 
 QString TCustomSql::SaveToString()
@@ -503,7 +506,8 @@ void TCustomSql::Rename(const QString& ANewName)
         const QString target = ANewName + file.mid(FName.size());
         if (!IsInsideCustomSqlFolder(FDirectory, file)
             || !IsInsideCustomSqlFolder(FDirectory, target))
-            throw ECustomSqlError(QStringLiteral("The Custom SQL cannot be renamed to \"%1\"").arg(ANewName));
+            throw ECustomSqlError(
+                QStringLiteral("The Custom SQL cannot be renamed to \"%1\"").arg(ANewName));
         // A name differing only in case is the same file on some drives.
         if (QFile::exists(FDirectory + target) && target.compare(file, Qt::CaseInsensitive) != 0)
             throw ECustomSqlError(
@@ -517,8 +521,8 @@ void TCustomSql::Rename(const QString& ANewName)
             const QString error = file.errorString();
             for (auto it = done.crbegin(); it != done.crend(); ++it)
                 QFile::rename(FDirectory + it->second, FDirectory + it->first);
-            throw ECustomSqlError(QStringLiteral("The Custom SQL \"%1\" cannot be renamed: %2")
-                                      .arg(FName, error));
+            throw ECustomSqlError(
+                QStringLiteral("The Custom SQL \"%1\" cannot be renamed: %2").arg(FName, error));
         }
         done.append(move);
     }
@@ -532,8 +536,9 @@ void TCustomSql::Delete()
             continue;
         QFile f(FDirectory + file);
         if (!f.remove())
-            throw ECustomSqlError(QStringLiteral("Cannot delete the file %1: %2")
-                                      .arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
+            throw ECustomSqlError(
+                QStringLiteral("Cannot delete the file %1: %2")
+                    .arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
     }
 }
 
@@ -568,7 +573,7 @@ QString TCustomSql::GetParamCaption(const QString& AParamName) const
             return caption;
     }
     return GetParamKindCode(AParamName) != QLatin1String("uknw") ? ExtractParamShortName(AParamName)
-                                                                   : AParamName;
+                                                                 : AParamName;
 }
 
 void TCustomSql::LoadParamValuesFromPrmFile()
@@ -612,7 +617,8 @@ bool TCustomSql::IsIdListValue(const QString& AValue)
 {
     static const QRegularExpression list(QStringLiteral("^\\s*(\\d+\\s*(,\\s*\\d+\\s*)*)?$"));
     // A window without a selection gives NULL, which is no list but harmless.
-    return list.match(AValue).hasMatch() || AValue.trimmed().compare(u"null", Qt::CaseInsensitive) == 0;
+    return list.match(AValue).hasMatch()
+        || AValue.trimmed().compare(u"null", Qt::CaseInsensitive) == 0;
 }
 
 // --- The run --------------------------------------------------------------------------------
@@ -723,8 +729,9 @@ TCustomSqlExecuteResult TCustomSql::Execute(const QString& ASql)
     }
 
     if (FIsSilentMode && !FParamValues.isEmpty()) {
-        AddLogItem({}, QStringLiteral("/*Error: Not found value for parameter(s) \"%1\"*/")
-                           .arg(FParamValues.Names().join(QStringLiteral(", "))));
+        AddLogItem({},
+            QStringLiteral("/*Error: Not found value for parameter(s) \"%1\"*/")
+                .arg(FParamValues.Names().join(QStringLiteral(", "))));
         return cserError;
     }
     if (FRelationInfo && !FRelationInfo->AllowCustomParams) {
@@ -733,14 +740,16 @@ TCustomSqlExecuteResult TCustomSql::Execute(const QString& ASql)
             if (!FRelationInfo->PredefinedParams.ContainsParam(entry.Name))
                 unknown << entry.Name;
         if (!unknown.isEmpty()) {
-            AddLogItem({}, QStringLiteral("/*Error: Unknown parameter(s) \"%1\"*/")
-                               .arg(unknown.join(QStringLiteral(", "))));
+            AddLogItem({},
+                QStringLiteral("/*Error: Unknown parameter(s) \"%1\"*/")
+                    .arg(unknown.join(QStringLiteral(", "))));
             return cserError;
         }
     }
     const auto valueOf = [this](const QString& AName) {
-        return FParamValuesPrefilled.ContainsParam(AName) ? FParamValuesPrefilled.GetParamValue(AName)
-                                                          : FParamValues.GetParamValue(AName);
+        return FParamValuesPrefilled.ContainsParam(AName)
+            ? FParamValuesPrefilled.GetParamValue(AName)
+            : FParamValues.GetParamValue(AName);
     };
     // The id lists are pasted into the text: whoever supplied them (a
     // window, the import's settings, the parameter file), they must be
@@ -753,9 +762,10 @@ TCustomSqlExecuteResult TCustomSql::Execute(const QString& ASql)
                 && !unsafe.contains(placeholder.Name))
                 unsafe << placeholder.Name;
     if (!unsafe.isEmpty()) {
-        AddLogItem({}, QStringLiteral("/*Error: Not a list of numbers separated by comma in "
-                                      "parameter(s) \"%1\"*/")
-                           .arg(unsafe.join(QStringLiteral(", "))));
+        AddLogItem({},
+            QStringLiteral("/*Error: Not a list of numbers separated by comma in "
+                           "parameter(s) \"%1\"*/")
+                .arg(unsafe.join(QStringLiteral(", "))));
         return cserError;
     }
     if (!connection) {
@@ -854,8 +864,8 @@ TCustomSqlExecuteResult TCustomSql::Execute(const QString& ASql)
                 FLog[resultItem].Result =
                     CustomSqlFetchedLine(result->RowCount(), result->ElapsedMs());
                 if (!result->Error().isEmpty()) {
-                    AddLogItem(FLog.at(resultItem).Sql,
-                        CustomSqlErrorLine(result->Error(), statement));
+                    AddLogItem(
+                        FLog.at(resultItem).Sql, CustomSqlErrorLine(result->Error(), statement));
                     FExecuteWithErrors = true;
                 }
                 emit ResultFinished();

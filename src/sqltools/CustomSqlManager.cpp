@@ -31,8 +31,9 @@ TCustomSqlManagerBase::TCustomSqlManagerBase(const QString& ADirectory)
 {
     const QFileInfo folder(QDir::cleanPath(ADirectory));
     if (folder.exists() && !folder.isDir())
-        FFolderError = QStringLiteral("\"%1\" is a file, not a folder: no Custom SQL can be kept there")
-                           .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+        FFolderError =
+            QStringLiteral("\"%1\" is a file, not a folder: no Custom SQL can be kept there")
+                .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
     else if (!folder.exists() && !QDir().mkpath(folder.absoluteFilePath()))
         FFolderError = QStringLiteral("The folder \"%1\" cannot be created")
                            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
@@ -126,7 +127,8 @@ TCustomSql* TCustomSqlManagerBase::AddCustomSql(const QString& AName)
     if (!TCustomSql::IsValidNewName(AName, reason))
         throw ECustomSqlError(reason);
     if (FindCustomSql(AName))
-        throw ECustomSqlError(QStringLiteral("A Custom SQL named \"%1\" exists already").arg(AName));
+        throw ECustomSqlError(
+            QStringLiteral("A Custom SQL named \"%1\" exists already").arg(AName));
     const QFileInfo target(FDirectory + AName + QStringLiteral(".sql"));
     if (QFileInfo(target.absolutePath()).canonicalFilePath()
         != QFileInfo(FDirectory).canonicalFilePath())
@@ -193,12 +195,10 @@ void TCustomSqlManagerOpenCart::InitRelationInfos()
 {
     TCustomSqlManagerBase::InitRelationInfos();
     FRelationInfos.Add(csrProducts, QStringLiteral("Linked to products"))
-        ->AddPredefinedParam(
-            MakeParamFullName(QStringLiteral("prod"), QStringLiteral("SelProd")),
+        ->AddPredefinedParam(MakeParamFullName(QStringLiteral("prod"), QStringLiteral("SelProd")),
             QStringLiteral("Selected Products"));
     FRelationInfos.Add(csrCustomers, QStringLiteral("Linked to customers"))
-        ->AddPredefinedParam(
-            MakeParamFullName(QStringLiteral("cust"), QStringLiteral("SelCust")),
+        ->AddPredefinedParam(MakeParamFullName(QStringLiteral("cust"), QStringLiteral("SelCust")),
             QStringLiteral("Selected Customers"));
     FRelationInfos.Add(csrOrders, QStringLiteral("Linked to orders"))
         ->AddPredefinedParam(MakeParamFullName(QStringLiteral("ord"), QStringLiteral("SelOrd")),

@@ -33,8 +33,8 @@ class TCustomSqlResult : public QObject {
     Q_OBJECT
 public:
     // Takes over the open stream and reads up to AFirstRows rows now.
-    TCustomSqlResult(
-        std::unique_ptr<TMySqlStream> AStream, const TMySqlTextCodec& ACodec, int AFirstRows = 1000);
+    TCustomSqlResult(std::unique_ptr<TMySqlStream> AStream, const TMySqlTextCodec& ACodec,
+        int AFirstRows = 1000);
     ~TCustomSqlResult() override;
 
     const TMySqlFields& Fields() const { return FFields; }

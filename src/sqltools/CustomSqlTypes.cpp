@@ -182,8 +182,7 @@ void TParamValueList::LoadFromBytes(const QByteArray& ABytes)
                 inRoot = true;
             } else if (depth == 2 && inRoot) {
                 const QString name = reader.attributes().value(QStringLiteral("name")).toString();
-                const QString text =
-                    reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 --depth;
                 if (!name.isEmpty())
                     read.Add(name, text.isEmpty() ? QVariant() : QVariant(text));
@@ -197,8 +196,8 @@ void TParamValueList::LoadFromBytes(const QByteArray& ABytes)
         }
     }
     if (reader.hasError())
-        throw EInvalidArgument(
-            QStringLiteral("The parameter file is not a valid XML document: ") + reader.errorString());
+        throw EInvalidArgument(QStringLiteral("The parameter file is not a valid XML document: ")
+            + reader.errorString());
     *this = read;
 }
 
@@ -246,7 +245,8 @@ QString TCustomSqlToParamValuesList::SaveToString() const
 {
     QString text;
     for (const TCustomSqlToParamValues& entry : *this)
-        text += entry.CustomSqlName + u'=' + entry.ParamValues.SaveToString() + QStringLiteral("\r\n");
+        text +=
+            entry.CustomSqlName + u'=' + entry.ParamValues.SaveToString() + QStringLiteral("\r\n");
     return QString::fromLatin1(text.trimmed().toLocal8Bit().toBase64());
 }
 

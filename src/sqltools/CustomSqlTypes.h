@@ -72,7 +72,10 @@ class TParamValueList : public QList<TNameAndValue> {
 public:
     // Appends unless the name is there; the index, or -1 when refused.
     qsizetype Add(const TNameAndValue& AValue);
-    qsizetype Add(const QString& AName, const QVariant& AValue = {}) { return Add({AName, AValue}); }
+    qsizetype Add(const QString& AName, const QVariant& AValue = {})
+    {
+        return Add({AName, AValue});
+    }
     bool ContainsParam(const QString& AParamName) const;
     QVariant GetParamValue(const QString& AParamName) const;
     // Replaces the value in place, else appends.

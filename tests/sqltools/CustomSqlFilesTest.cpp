@@ -206,7 +206,8 @@ TEST_F(CustomSqlFilesTest, TheParameterFileIsOneLineOfXmlWithoutEmptyValues)
     // list still a document that empties the target.
     TParamValueList back;
     back.LoadFromString(values.SaveToString());
-    EXPECT_EQ(back.Names(), (QStringList{QStringLiteral("date.From"), QStringLiteral("prod.SelProd")}));
+    EXPECT_EQ(
+        back.Names(), (QStringList{QStringLiteral("date.From"), QStringLiteral("prod.SelProd")}));
     back.LoadFromString(QStringLiteral("   "));
     EXPECT_EQ(back.size(), 2);
     back.Assign(TParamValueList());
@@ -221,7 +222,8 @@ TEST_F(CustomSqlFilesTest, TheParameterFileIsOneLineOfXmlWithoutEmptyValues)
     ASSERT_NE(restored.GetParamValues(QStringLiteral("mark shipped")), nullptr);
     EXPECT_EQ(restored.GetParamValues(QStringLiteral("mark shipped"))->SaveToBytes(),
         values.SaveToBytes());
-    EXPECT_EQ(restored.GetParamValues(QStringLiteral("reprice"))->SaveToBytes(), read.SaveToBytes());
+    EXPECT_EQ(
+        restored.GetParamValues(QStringLiteral("reprice"))->SaveToBytes(), read.SaveToBytes());
     EXPECT_EQ(restored.GetParamValues(QStringLiteral("Reprice")), nullptr);
 }
 
@@ -257,18 +259,19 @@ TEST_F(CustomSqlFilesTest, TheListingTakesTheNameBeforeTheFirstDotAndOnlyVersion
     {
         auto manager = Manager();  // makes the folder
     }
-    for (const char* file : {"a.sql", "a.v0.sql", "a.old.sql", "b.v2.sql", "c.values.sql",
-             "d.prm", "e.sql"})
+    for (const char* file :
+        {"a.sql", "a.v0.sql", "a.old.sql", "b.v2.sql", "c.values.sql", "d.prm", "e.sql"})
         WriteOfCustomSqlFilesTest(Path(QString::fromLatin1(file)), "#0\r\n");
     auto manager = Manager();
-    EXPECT_EQ(NamesOfCustomSqlFilesTest(*manager), (QStringList{QStringLiteral("a"), QStringLiteral("e")}));
+    EXPECT_EQ(NamesOfCustomSqlFilesTest(*manager),
+        (QStringList{QStringLiteral("a"), QStringLiteral("e")}));
     EXPECT_EQ(manager->FindCustomSql(QStringLiteral("A"))->Version(), 0);
 
     // New names with "." (or a path) are refused with a reason; nothing is written.
     const QStringList before = FilesOfCustomSqlFilesTest(Folder);
-    for (const QString& name : {QStringLiteral("sales.2020"), QStringLiteral(".hidden"),
-             QStringLiteral("../out"), QStringLiteral("a\\b"), QStringLiteral("tab\there"),
-             QStringLiteral("E")}) {
+    for (const QString& name :
+        {QStringLiteral("sales.2020"), QStringLiteral(".hidden"), QStringLiteral("../out"),
+            QStringLiteral("a\\b"), QStringLiteral("tab\there"), QStringLiteral("E")}) {
         try {
             manager->AddCustomSql(name);
             ADD_FAILURE() << "accepted: " << name.toStdString();
@@ -286,7 +289,8 @@ TEST_F(CustomSqlFilesTest, RenameAndDeleteTouchOnlyTheQuerysOwnFiles)
     TCustomSql* sales = manager->AddCustomSql(QStringLiteral("sales"));
     sales->SetSql(QStringLiteral("SELECT 1"));
     sales->Save();
-    WriteOfCustomSqlFilesTest(Path(QStringLiteral("sales.prm")), "<?xml version=\"1.0\"?><paramvalues/>");
+    WriteOfCustomSqlFilesTest(
+        Path(QStringLiteral("sales.prm")), "<?xml version=\"1.0\"?><paramvalues/>");
     WriteOfCustomSqlFilesTest(Path(QStringLiteral("sales.v3.sql")), "#0\r\nSELECT 3\r\n");
     // Another query's file that only begins like this one, read as "sales" by
     // the listing rule, is not this query's to move or delete.
@@ -332,7 +336,8 @@ TEST_F(CustomSqlFilesTest, AFileWhereTheFolderShouldBeListsNothingAndSaysWhy)
     WriteOfCustomSqlFilesTest(Folder, "not a folder");
     auto manager = Manager();
     EXPECT_TRUE(manager->CustomSqls().empty());
-    EXPECT_TRUE(manager->FolderError().contains(QStringLiteral("is a file"))) << manager->FolderError().toStdString();
+    EXPECT_TRUE(manager->FolderError().contains(QStringLiteral("is a file")))
+        << manager->FolderError().toStdString();
     EXPECT_THROW(manager->AddCustomSql(QStringLiteral("q")), ECustomSqlError);
     EXPECT_EQ(ReadOfCustomSqlFilesTest(Folder), QByteArray("not a folder"));
 }

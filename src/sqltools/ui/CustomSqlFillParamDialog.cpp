@@ -101,8 +101,8 @@ bool TfmCustomSqlFillParamDialog::CreateParamEditorRow(
     if (code == QLatin1String("prod") || code == QLatin1String("cust")
         || code == QLatin1String("ord")) {
         auto* line = new QLineEdit(text, parent);
-        line->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[\\d\\,]*")), line));
+        line->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\d\\,]*")), line));
         editor = line;
     } else if (code == QLatin1String("manf")) {
         auto* box = new QComboBox(parent);
@@ -149,7 +149,7 @@ bool TfmCustomSqlFillParamDialog::CreateParamEditorRow(
     } else if (code == QLatin1String("bool")) {
         auto* check = new QCheckBox(parent);
         check->setTristate(true);
-        check->setCheckState(text.isEmpty()       ? Qt::PartiallyChecked
+        check->setCheckState(text.isEmpty()  ? Qt::PartiallyChecked
                 : text == QLatin1String("0") ? Qt::Unchecked
                                              : Qt::Checked);
         editor = check;

@@ -148,7 +148,8 @@ void TfmCustomSqlResultChild::SetCustomSql(TCustomSql* ACustomSql)
         // The window never stays open over rows that are gone.
         connect(FResult, &TCustomSqlResult::AboutToClose, this, [this] { close(); });
     FFrame->ShowResult(FResult);
-    FHeading->setText(QStringLiteral("Custom SQL \"%1\"").arg(ACustomSql ? ACustomSql->Name() : QString()));
+    FHeading->setText(
+        QStringLiteral("Custom SQL \"%1\"").arg(ACustomSql ? ACustomSql->Name() : QString()));
 }
 
 TfmCustomSqlResultChild* ShowCustomSqlResult(TUiServices& AUi, TCustomSql* ACustomSql)

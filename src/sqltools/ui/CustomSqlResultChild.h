@@ -10,6 +10,7 @@
 #include "app/ChildBase.h"
 #include "app/CustomBaseFrame.h"
 #include "platform/grid/GridRowSource.h"
+#include "sqltools/CustomSql.h"
 
 #include <QtCore/QPointer>
 
@@ -20,8 +21,6 @@ class QToolBar;
 
 namespace tb {
 
-class TCustomSql;
-class TCustomSqlResult;
 class TTbGrid;
 class TUiServices;
 

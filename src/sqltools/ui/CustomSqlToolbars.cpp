@@ -3,6 +3,7 @@
 #include "app/CommandGlyph.h"
 #include "app/ConnectionSplash.h"
 #include "app/HTMLMessageDialog.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
@@ -65,8 +66,9 @@ void TCustomSqlToolbarService::RegisterCustomSqlToolbar(
 
 void TCustomSqlToolbarService::UnregisterCustomSqlToolbar(ICustomSqlToolbar* AToolbar)
 {
-    std::erase_if(FRegistrations,
-        [AToolbar](const TRegistration& ARegistration) { return ARegistration.Toolbar == AToolbar; });
+    std::erase_if(FRegistrations, [AToolbar](const TRegistration& ARegistration) {
+        return ARegistration.Toolbar == AToolbar;
+    });
 }
 
 bool TCustomSqlToolbarService::IsRegistered(ICustomSqlToolbar* AToolbar) const
@@ -79,7 +81,8 @@ bool TCustomSqlToolbarService::IsRegistered(ICustomSqlToolbar* AToolbar) const
 
 void TCustomSqlToolbarService::DropGone()
 {
-    std::erase_if(FRegistrations, [](const TRegistration& ARegistration) { return !ARegistration.Menu; });
+    std::erase_if(
+        FRegistrations, [](const TRegistration& ARegistration) { return !ARegistration.Menu; });
 }
 
 void TCustomSqlToolbarService::UpdateToolbars()
@@ -252,7 +255,8 @@ void RegisterCustomSqlWindows(TUiServices& AUi)
     AddScreenshotStep(QStringLiteral("custom-sql-result"), [&AUi](TfmMain&) -> QWidget* {
         auto infos = std::make_shared<TCustomSqlRelationInfoList>();
         infos->Add(csrSimple, QStringLiteral("Simple"));
-        auto* sql = new TCustomSqlOpenCart(QStringLiteral("Stock and prices"), QString(), infos.get());
+        auto* sql =
+            new TCustomSqlOpenCart(QStringLiteral("Stock and prices"), QString(), infos.get());
         QObject::connect(sql, &QObject::destroyed, [infos] {});
         sql->SetSql(QStringLiteral("SELECT p.product_id, p.model, d.name, p.quantity, p.price "
                                    "FROM /*PREFIX*/product p JOIN /*PREFIX*/product_description d "

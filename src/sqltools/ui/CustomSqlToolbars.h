@@ -33,7 +33,8 @@ public:
     explicit TCustomSqlToolbarService(TUiServices& AUi);
     ~TCustomSqlToolbarService() override;
 
-    void RegisterCustomSqlToolbar(TCustomSqlRelation ARelation, ICustomSqlToolbar* AToolbar) override;
+    void RegisterCustomSqlToolbar(
+        TCustomSqlRelation ARelation, ICustomSqlToolbar* AToolbar) override;
     void UnregisterCustomSqlToolbar(ICustomSqlToolbar* AToolbar) override;
     bool SameParamName(const QString& A, const QString& B) const override;
 
