@@ -124,12 +124,14 @@ TEST_P(CustomSqlRunTest, AFailingStatementStopsTheRunAndIsLoggedEvenAfterASelect
 {
     const QString failing = QStringLiteral("INSERT INTO no_such_table VALUES (1)");
     TCustomSql& writes = Query(QStringLiteral("writes"),
-        QStringLiteral("UPDATE /*PREFIX*/product SET quantity = quantity + 1 WHERE product_id < 0;\n"
-                       "-- a comment with ; and :`strn.NotAsked` in it\n")
+        QStringLiteral(
+            "UPDATE /*PREFIX*/product SET quantity = quantity + 1 WHERE product_id < 0;\n"
+            "-- a comment with ; and :`strn.NotAsked` in it\n")
             + failing + QStringLiteral(";\nINSERT INTO x VALUES (3);"));
     EXPECT_EQ(writes.Execute(), cserError);
     ASSERT_EQ(writes.Log().size(), 2) << writes.Log().ToString().toStdString();
-    EXPECT_TRUE(writes.Log().at(0).Result.startsWith(QStringLiteral("/*Result: \"0 row(s) affected (")));
+    EXPECT_TRUE(
+        writes.Log().at(0).Result.startsWith(QStringLiteral("/*Result: \"0 row(s) affected (")));
     EXPECT_TRUE(writes.Log().at(1).Result.endsWith(QStringLiteral("\" in 2 statement*/")));
     EXPECT_TRUE(writes.Log().at(1).Result.contains(QStringLiteral("no_such_table")));
     EXPECT_TRUE(writes.ParamValues().isEmpty());
@@ -152,8 +154,8 @@ TEST_P(CustomSqlRunTest, AFailingStatementStopsTheRunAndIsLoggedEvenAfterASelect
 
 TEST_P(CustomSqlRunTest, IdListMacrosReachAnInListAndAnythingElseIsRefusedBeforeAStatementRuns)
 {
-    const QList<QStringList> ids = ClientRowsOfCustomSqlRunTest(
-        Db->name(), QStringLiteral("SELECT product_id FROM oc_product ORDER BY product_id LIMIT 2"));
+    const QList<QStringList> ids = ClientRowsOfCustomSqlRunTest(Db->name(),
+        QStringLiteral("SELECT product_id FROM oc_product ORDER BY product_id LIMIT 2"));
     ASSERT_EQ(ids.size(), 2);
     TCustomSql& sql = Query(QStringLiteral("selected"),
         QStringLiteral("INSERT INTO x VALUES (1);\nSELECT product_id FROM /*PREFIX*/product "
@@ -257,14 +259,15 @@ TEST_P(CustomSqlRunTest, AParameterFileThatIsNotXmlIsRewrittenOnlyAfterTheUserCo
     });
     EXPECT_EQ(sql.Execute(), cserOpen);
     ASSERT_TRUE(prm.open(QIODevice::ReadOnly));
-    EXPECT_EQ(prm.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><paramvalues>"
-                                        "<param name=\"strn.A\">v</param></paramvalues>"));
+    EXPECT_EQ(prm.readAll(),
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><paramvalues>"
+                   "<param name=\"strn.A\">v</param></paramvalues>"));
 }
 
 TEST_P(CustomSqlRunTest, TheSilentModeNamesTheValuesNobodySupplied)
 {
-    TCustomSql& sql = Query(QStringLiteral("silent"),
-        QStringLiteral("INSERT INTO x SELECT :`numb.A` + :`numb.B`"));
+    TCustomSql& sql = Query(
+        QStringLiteral("silent"), QStringLiteral("INSERT INTO x SELECT :`numb.A` + :`numb.B`"));
     sql.SetIsSilentMode(true);
     sql.SetOnGetParamValue([](const QString& AName, QVariant& AValue) {
         if (AName != QLatin1String("numb.A"))
@@ -291,7 +294,8 @@ TEST_P(CustomSqlRunTest, ALostConnectionIsLoggedWithItsMessage)
     ASSERT_EQ(sql.Log().size(), 1);
     EXPECT_TRUE(sql.Log().at(0).Result.endsWith(QStringLiteral("\" in 1 statement*/")))
         << sql.Log().at(0).Result.toStdString();
-    EXPECT_GT(sql.Log().at(0).Result.size(), QStringLiteral("/*Error: \"\" in 1 statement*/").size());
+    EXPECT_GT(
+        sql.Log().at(0).Result.size(), QStringLiteral("/*Error: \"\" in 1 statement*/").size());
 }
 
 TEST_P(CustomSqlRunTest, RowsEqualWhatTheClientPrints)
@@ -337,7 +341,8 @@ TEST_P(CustomSqlRunTest, ALargeSelectShowsItsFirstRowsWhileTheRestArrives)
     ASSERT_EQ(tail->rowCount(), 10);
     EXPECT_EQ(tail->value(9, 1).toString(), QStringLiteral("row 200000"));
     ASSERT_TRUE(waitFor([&] {
-        return sql.Log().at(0).Result.startsWith(QStringLiteral("/*Result: \"200000 row(s) fetched"));
+        return sql.Log().at(0).Result.startsWith(
+            QStringLiteral("/*Result: \"200000 row(s) fetched"));
     })) << sql.Log().at(0).Result.toStdString();
 
     // Left to the event loop, the rows arrive by themselves.
@@ -347,7 +352,7 @@ TEST_P(CustomSqlRunTest, ALargeSelectShowsItsFirstRowsWhileTheRestArrives)
     EXPECT_TRUE(sql.Result()->Error().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothFixtures, CustomSqlRunTest, ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
+INSTANTIATE_TEST_SUITE_P(BothFixtures, CustomSqlRunTest,
+    ::testing::Values(test::OpenCart::V2302, test::OpenCart::V3038));
 
 }  // namespace tb

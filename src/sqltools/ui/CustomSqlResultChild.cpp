@@ -48,6 +48,8 @@ TFrameCustomSqlResult::~TFrameCustomSqlResult()
 {
     for (const auto& connection : FConnections)
         disconnect(connection);
+    // The grid, a child, goes after the rows it reads.
+    FGrid->GridView()->gridModel().setSource(nullptr);
     FRows->SetResult(nullptr);
 }
 

@@ -183,12 +183,6 @@ TCustomSqlExecuteResult TCustomSqlToolbarService::Run(TCustomSql* ASql, ICustomS
 
 namespace {
 
-std::unique_ptr<TCustomSqlToolbarService>& CustomSqlToolbarServiceSlot()
-{
-    static std::unique_ptr<TCustomSqlToolbarService> service;
-    return service;
-}
-
 // The connection of the run: for the manufacturers of the dialog.
 TfmCustomSqlFillParamDialog::TManufacturers ManufacturersOfCustomSql(TCustomSql& ASql)
 {
@@ -208,11 +202,13 @@ TfmCustomSqlFillParamDialog::TManufacturers ManufacturersOfCustomSql(TCustomSql&
 
 }  // namespace
 
-void RegisterCustomSqlWindows(TUiServices& AUi)
+TCustomSqlServices::TCustomSqlServices(
+    TUiServices& AUi, std::function<TTbConnection*()> AConnection)
+    : FService(AUi)
 {
-    auto& service = CustomSqlToolbarServiceSlot();
-    service = std::make_unique<TCustomSqlToolbarService>(AUi);
-    SetCustomSqlToolbarService(service.get());
+    if (AConnection)
+        SetCustomSqlConnectionSource(std::move(AConnection));
+    SetCustomSqlToolbarService(&FService);
     SetCustomSqlParamsAsk([&AUi](TCustomSql& ASql) {
         TfmCustomSqlFillParamDialog dialog(ASql, ManufacturersOfCustomSql(ASql));
         if (AUi.Questions().RunDialog(dialog) != QDialog::Accepted)
@@ -226,6 +222,21 @@ void RegisterCustomSqlWindows(TUiServices& AUi)
         else
             TfmConnectionSplash::HideSplash();
     });
+}
+
+TCustomSqlServices::~TCustomSqlServices()
+{
+    if (CustomSqlToolbarService() == &FService)
+        SetCustomSqlToolbarService(nullptr);
+    SetCustomSqlParamsAsk({});
+    SetCustomSqlWaitSplash({});
+    SetCustomSqlConnectionSource({});
+}
+
+void RegisterCustomSqlWindows(TUiServices& AUi)
+{
+    static std::unique_ptr<TCustomSqlServices> services;
+    services = std::make_unique<TCustomSqlServices>(AUi);
 
     // The parameter dialog of a query with one parameter of each kind.
     AddScreenshotStep(QStringLiteral("custom-sql-parameters"), [](TfmMain& AMain) -> QWidget* {

@@ -18,6 +18,7 @@
 
 #include <QtCore/QPointer>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -26,6 +27,7 @@ namespace tb {
 
 class TCustomSql;
 class TCustomSqlManagerBase;
+class TTbConnection;
 class TUiServices;
 
 class TCustomSqlToolbarService : public ICustomSqlToolbarService {
@@ -64,7 +66,24 @@ private:
     int FListenerId = 0;
 };
 
-// The program's registration at start (the service lives until the end).
+// Registers the menu service, the parameter dialog (run through the
+// context's questions) and the wait splash for as long as it lives.
+class TCustomSqlServices {
+public:
+    // AConnection: the store connection queries run on when they name none
+    // (the main connection when empty).
+    explicit TCustomSqlServices(TUiServices& AUi, std::function<TTbConnection*()> AConnection = {});
+    ~TCustomSqlServices();
+    TCustomSqlServices(const TCustomSqlServices&) = delete;
+    TCustomSqlServices& operator=(const TCustomSqlServices&) = delete;
+    TCustomSqlToolbarService& Service() { return FService; }
+
+private:
+    TCustomSqlToolbarService FService;
+};
+
+// The program's registration at start (the services live until the end)
+// and the screenshot-tour steps: the parameter dialog and the result window.
 void RegisterCustomSqlWindows(TUiServices& AUi);
 
 }  // namespace tb
