@@ -18,7 +18,10 @@
 
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 #include <memory>
 
@@ -200,6 +203,44 @@ TfmCustomSqlFillParamDialog::TManufacturers ManufacturersOfCustomSql(TCustomSql&
     }
 }
 
+// A stored query of the relation for the tour's menus (kept when there is one).
+void EnsureTourCustomSql(TCustomSqlRelation ARelation, const QString& AName, const QString& AText)
+{
+    try {
+        TCustomSqlManagerBase& manager = CustomSqlManager();
+        if (manager.FindCustomSql(AName))
+            return;
+        TCustomSql* sql = manager.AddCustomSql(AName);
+        sql->SetSql(AText);
+        sql->SetCustomSqlRelation(ARelation);
+        sql->Save();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("RegisterCustomSqlWindows"));
+    }
+}
+
+// The "Custom SQLs" menu of the window a command opened, open under its button.
+QWidget* PopUpCustomSqlMenuForTour(TfmMain& AMain)
+{
+    const QMdiSubWindow* child = AMain.MdiArea() ? AMain.MdiArea()->currentSubWindow() : nullptr;
+    QWidget* window = child ? child->widget() : nullptr;
+    if (!window)
+        return nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>(QStringLiteral("CustomSqlMenu"))) {
+        if (!menu->menuAction()->isVisible() || menu->actions().isEmpty())
+            continue;
+        QPoint at = window->mapToGlobal(QPoint(window->width() / 3, 80));
+        for (QObject* shown : menu->menuAction()->associatedObjects())
+            if (auto* button = qobject_cast<QToolButton*>(shown); button && button->isVisible())
+                at = button->mapToGlobal(QPoint(0, button->height()));
+        emit menu->aboutToShow();
+        menu->popup(at);
+        QApplication::processEvents();
+        return menu;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 TCustomSqlServices::TCustomSqlServices(
@@ -235,9 +276,34 @@ TCustomSqlServices::~TCustomSqlServices()
 
 void RegisterCustomSqlWindows(TUiServices& AUi)
 {
+    // One set for the program's life. The slots it lets go of at the end are
+    // made first, so that they are still there when it goes.
+    SetCustomSqlManager(nullptr);
+    SetCustomSqlToolbarService(nullptr);
+    SetCustomSqlParamsAsk({});
+    SetCustomSqlWaitSplash({});
+    SetCustomSqlConnectionSource({});
     static std::unique_ptr<TCustomSqlServices> services;
     services = std::make_unique<TCustomSqlServices>(AUi);
 
+    // The menus of the products and customers windows with a query each.
+    AddScreenshotCommandStep(QStringLiteral("custom-sql-products-menu"),
+        QStringLiteral("acProductSM"), [](TfmMain& AMain) -> QWidget* {
+            EnsureTourCustomSql(csrProducts, QStringLiteral("Stock of selected products"),
+                QStringLiteral("SELECT product_id, model, quantity FROM /*PREFIX*/product "
+                               "WHERE product_id IN (&`prod.SelProd`)"));
+            EnsureTourCustomSql(csrProducts, QStringLiteral("Set selected products out of stock"),
+                QStringLiteral("UPDATE /*PREFIX*/product SET quantity = 0 "
+                               "WHERE product_id IN (&`prod.SelProd`)"));
+            return PopUpCustomSqlMenuForTour(AMain);
+        });
+    AddScreenshotCommandStep(QStringLiteral("custom-sql-customers-menu"),
+        QStringLiteral("acCustomerSM"), [](TfmMain& AMain) -> QWidget* {
+            EnsureTourCustomSql(csrCustomers, QStringLiteral("Orders of selected customers"),
+                QStringLiteral("SELECT o.order_id, o.customer_id, o.total, o.date_added FROM "
+                               "/*PREFIX*/order o WHERE o.customer_id IN (&`cust.SelCust`)"));
+            return PopUpCustomSqlMenuForTour(AMain);
+        });
     // The parameter dialog of a query with one parameter of each kind.
     AddScreenshotStep(QStringLiteral("custom-sql-parameters"), [](TfmMain& AMain) -> QWidget* {
         auto infos = std::make_shared<TCustomSqlRelationInfoList>();

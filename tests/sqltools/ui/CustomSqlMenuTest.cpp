@@ -84,6 +84,30 @@ QList<TfmCustomSqlResultChild*> ResultWindowsOfCustomSqlMenuTest()
     return windows;
 }
 
+// A window's toolbar as the orders window will offer it: its own menu, the
+// selection it is told, its parameter "ord.SelOrd".
+class OrdersToolbarOfCustomSqlMenuTest final : public ICustomSqlToolbar {
+public:
+    TTbBarManager* GetBar() const override { return nullptr; }
+    QMenu* GetSubItem() const override { return Menu.get(); }
+    bool HasSelection() const override { return !Selected.isEmpty(); }
+    void OnCustomSqlExecuted(const QString& ACustomSql, TCustomSqlExecuteResult AResult) override
+    {
+        Executed << ACustomSql + u'=' + QString::number(AResult);
+    }
+    bool GetCustomSqlParamValue(const QString& AParamName, QString& AValue) override
+    {
+        AValue.clear();
+        if (!SameParamName(AParamName, QStringLiteral("ord.SelOrd")))
+            return false;
+        AValue = Selected;
+        return true;
+    }
+    std::unique_ptr<QMenu> Menu = std::make_unique<QMenu>();
+    QString Selected;
+    QStringList Executed;
+};
+
 }  // namespace
 
 class CustomSqlMenuTest : public ShopTest {
@@ -112,6 +136,10 @@ protected:
     {
         for (TfmCustomSqlResultChild* window : ResultWindowsOfCustomSqlMenuTest())
             delete window;
+        // The notices would free themselves only seconds later.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<TJvDesktopAlertEx*>(widget))
+                delete widget;
         delete Products.data();
         delete Customers.data();
         Services.reset();
@@ -166,13 +194,15 @@ protected:
     }
     void SelectCustomers(const QList<int>& AIds)
     {
-        TTbGridDBTableView& list = *Customers->Customers()->DisplayerCustomer()->TbGrid()->GridView();
+        TTbGridDBTableView& list =
+            *Customers->Customers()->DisplayerCustomer()->TbGrid()->GridView();
         SelectIds(list, QStringLiteral("customer_id"), AIds,
             [&] { return Customers->Customers()->EditorCustomer()->IdList(); });
     }
 
     QTemporaryDir Folder;
-    std::shared_ptr<RightsOfCustomSqlMenuTest> Rights = std::make_shared<RightsOfCustomSqlMenuTest>();
+    std::shared_ptr<RightsOfCustomSqlMenuTest> Rights =
+        std::make_shared<RightsOfCustomSqlMenuTest>();
     std::shared_ptr<IUserAccessService> OldRights;
     std::optional<TCustomSqlServices> Services;
     QPointer<TfmProducts> Products;
@@ -190,8 +220,10 @@ TEST_P(CustomSqlMenuTest, EachWindowListsItsRelationsQueriesAndRunsThemOnTheSele
     Add(QStringLiteral("Plain"), csrSimple, QStringLiteral("SELECT 1"));
     OpenProducts();
     OpenCustomers();
-    EXPECT_EQ(EntriesOfCustomSqlMenuTest(ProductsMenu()), QStringList{QStringLiteral("Stock of selected")});
-    EXPECT_EQ(EntriesOfCustomSqlMenuTest(CustomersMenu()), QStringList{QStringLiteral("Mark customers")});
+    EXPECT_EQ(EntriesOfCustomSqlMenuTest(ProductsMenu()),
+        QStringList{QStringLiteral("Stock of selected")});
+    EXPECT_EQ(
+        EntriesOfCustomSqlMenuTest(CustomersMenu()), QStringList{QStringLiteral("Mark customers")});
     EXPECT_TRUE(ProductsMenu()->menuAction()->isVisible());
 
     // Disabled without rows and without right 5.
@@ -210,7 +242,8 @@ TEST_P(CustomSqlMenuTest, EachWindowListsItsRelationsQueriesAndRunsThemOnTheSele
     bool noticed = false;
     for (TJvDesktopAlertEx* alert : TJvDesktopAlertEx::ShownAlerts())
         noticed = noticed
-            || alert->MessageText() == QLatin1String("Custom SQL \"Mark customers\" executed successfully");
+            || alert->MessageText()
+                == QLatin1String("Custom SQL \"Mark customers\" executed successfully");
     EXPECT_TRUE(noticed);
 
     // A SELECT opens the result window over the selected product's row.
@@ -301,6 +334,55 @@ TEST_P(CustomSqlMenuTest, FurtherParametersAreAskedInTheDialogAndFailuresShowThe
     // The rows of the SELECT before the failure are still shown.
     ASSERT_EQ(ResultWindowsOfCustomSqlMenuTest().size(), 1);
 }
+
+TEST_P(CustomSqlMenuTest, AnOrdersToolbarGetsTheQueriesLinkedToOrders)
+{
+    Add(QStringLiteral("Orders of selected"), csrOrders,
+        QStringLiteral("INSERT INTO /*PREFIX*/order_history (order_id, order_status_id, notify, "
+                       "comment, date_added) SELECT seq, 1, 0, 'from the menu', NOW() FROM "
+                       "mysql.seq_1_to_9 WHERE seq IN (&`ord.SelOrd`)"));
+    Add(QStringLiteral("For products"), csrProducts, QStringLiteral("SELECT 1"));
+    OrdersToolbarOfCustomSqlMenuTest orders;
+    Services->Service().RegisterCustomSqlToolbar(csrOrders, &orders);
+    EXPECT_EQ(EntriesOfCustomSqlMenuTest(orders.Menu.get()),
+        QStringList{QStringLiteral("Orders of selected")});
+    EXPECT_EQ(EnabledOfCustomSqlMenuTest(orders.Menu.get()), QList<bool>{false});
+    orders.Selected = QStringLiteral("3,5");
+    EntryOfCustomSqlMenuTest(orders.Menu.get(), QStringLiteral("Orders of selected"))->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(order_id ORDER BY order_id) FROM "
+                                    "oc_order_history WHERE comment = 'from the menu'")),
+        QStringLiteral("3,5"));
+    EXPECT_EQ(orders.Executed, QStringList{QStringLiteral("Orders of selected=%1").arg(cserExec)});
+    Services->Service().UnregisterCustomSqlToolbar(&orders);
+}
+
+// The rows of a large SELECT in the result window: the first ones show while
+// the rest arrives, and the count is exact once they are all there.
+class CustomSqlResultWindowTest : public CustomSqlMenuTest { };
+
+TEST_P(CustomSqlResultWindowTest, AMillionRowsShowTheirFirstRowsWhileTheRestArrives)
+{
+    TCustomSql& sql = Add(QStringLiteral("Million"), csrSimple,
+        QStringLiteral("SELECT seq, CONCAT('row ', seq) AS label FROM mysql.seq_1_to_1000000"));
+    ASSERT_EQ(sql.Execute(), cserOpen);
+    TfmCustomSqlResultChild* window = ShowCustomSqlResult(Ui, &sql);
+    TTbGridModel& rows = window->ResultFrame()->Grid()->GridView()->gridModel();
+    ASSERT_FALSE(sql.Result()->Finished());
+    EXPECT_GT(rows.rowCount(), 0);
+    EXPECT_LT(rows.rowCount(), 1000000);
+    EXPECT_EQ(rows.value(0, QStringLiteral("label")).toString(), QStringLiteral("row 1"));
+    EXPECT_TRUE(window->ResultFrame()->Summary()->text().endsWith(QStringLiteral("...")));
+    ASSERT_TRUE(test::SpinUntil([&] { return sql.Result()->Finished(); }, 120000));
+    EXPECT_EQ(rows.rowCount(), 1000000);
+    EXPECT_EQ(
+        rows.value(999999, QStringLiteral("label")).toString(), QStringLiteral("row 1000000"));
+    EXPECT_EQ(window->ResultFrame()->Summary()->text(), QStringLiteral(" 1000000 records"));
+    EXPECT_TRUE(
+        sql.Log().at(0).Result.startsWith(QStringLiteral("/*Result: \"1000000 row(s) fetched")))
+        << sql.Log().at(0).Result.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(OneFixture, CustomSqlResultWindowTest, ::testing::Values(OpenCart::V3038));
 
 INSTANTIATE_TEST_SUITE_P(
     BothFixtures, CustomSqlMenuTest, ::testing::Values(OpenCart::V2302, OpenCart::V3038));
