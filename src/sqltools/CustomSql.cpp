@@ -416,6 +416,11 @@ QByteArray TCustomSql::FileBytes()
 
 void TCustomSql::Save()
 {
+    // A query without a folder (an editor's own) keeps its text in memory.
+    if (FDirectory.isEmpty()) {
+        LoadSql();
+        return;
+    }
     const QByteArray bytes = FileBytes();
     QSaveFile file(SqlFileName());
     // A failed write must leave the old text in place.

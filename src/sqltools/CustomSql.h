@@ -100,7 +100,8 @@ public:
     // name for unknown kinds).
     QString GetParamCaption(const QString& AParamName) const;
 
-    // Writes the SQL file. Throws ECustomSqlError.
+    // Writes the SQL file (nothing for a query without a folder). Throws
+    // ECustomSqlError.
     virtual void Save();
     // Moves all of the query's files (text, versions, parameter file) to
     // ANewName or none. Throws ECustomSqlError (the name refused, a file

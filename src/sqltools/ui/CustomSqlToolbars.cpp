@@ -21,6 +21,7 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 
 #include <memory>
@@ -229,10 +230,19 @@ QWidget* PopUpCustomSqlMenuForTour(TfmMain& AMain)
     for (QMenu* menu : window->findChildren<QMenu*>(QStringLiteral("CustomSqlMenu"))) {
         if (!menu->menuAction()->isVisible() || menu->actions().isEmpty())
             continue;
+        // Under its button, or under the end of its bar where the bar has no
+        // room for the button.
         QPoint at = window->mapToGlobal(QPoint(window->width() / 3, 80));
-        for (QObject* shown : menu->menuAction()->associatedObjects())
-            if (auto* button = qobject_cast<QToolButton*>(shown); button && button->isVisible())
+        bool underButton = false;
+        for (QObject* shown : menu->menuAction()->associatedObjects()) {
+            if (auto* button = qobject_cast<QToolButton*>(shown); button && button->isVisible()) {
                 at = button->mapToGlobal(QPoint(0, button->height()));
+                underButton = true;
+            } else if (auto* bar = qobject_cast<QToolBar*>(shown); bar && !underButton) {
+                at = bar->mapToGlobal(
+                    QPoint(std::max(0, bar->width() - menu->sizeHint().width()), bar->height()));
+            }
+        }
         emit menu->aboutToShow();
         menu->popup(at);
         QApplication::processEvents();
