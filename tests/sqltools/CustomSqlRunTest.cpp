@@ -202,7 +202,7 @@ TEST_P(CustomSqlRunTest, ParametersAreAskedOnceAndBoundAsStrings)
     TCustomSql& sql = Query(QStringLiteral("bound"),
         QStringLiteral("SELECT :`strn.Name` AS name, :`date.From` AS d, :`dttm.At` AS t, "
                        "':`strn.InLiteral`' AS literal /* :`strn.InComment` */;\n"
-                       "SELECT :`strn.Name` AS again, &`strn.Missing` IS NULL AS missing"));
+                       "SELECT :strn.Name AS again, &`strn.Missing` IS NULL AS missing"));
     QStringList asked;
     SetCustomSqlParamsAsk([&asked](TCustomSql& ASql) {
         asked = ASql.ParamValues().Names();

@@ -74,15 +74,18 @@ TEST(CustomSqlParamDialog, EachKindGetsItsEditorAndTheValuesGoBackOnlyWhenWritte
     QTest::keyClicks(ids, QStringLiteral("1, 2);DROP"));
     EXPECT_EQ(ids->text(), QStringLiteral("1,2"));
     QTest::keyClicks(dialog.EditorOf(QStringLiteral("strn.Name")), QStringLiteral("O'Brien"));
-    qobject_cast<QDateEdit*>(dialog.EditorOf(QStringLiteral("date.From")))->setDate(QDate(2026, 11, 1));
+    qobject_cast<QDateEdit*>(dialog.EditorOf(QStringLiteral("date.From")))
+        ->setDate(QDate(2026, 11, 1));
     qobject_cast<QComboBox*>(dialog.EditorOf(QStringLiteral("manf.Maker")))->setCurrentIndex(2);
     flag->setCheckState(Qt::PartiallyChecked);
     EXPECT_TRUE(sql.ParamValues().GetParamValue(QStringLiteral("strn.Name")).isNull());
 
     dialog.WriteValues(sql.ParamValues());
     const TParamValueList& values = sql.ParamValues();
-    EXPECT_EQ(values.GetParamValue(QStringLiteral("prod.SelProd")).toString(), QStringLiteral("1,2"));
-    EXPECT_EQ(values.GetParamValue(QStringLiteral("strn.Name")).toString(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(
+        values.GetParamValue(QStringLiteral("prod.SelProd")).toString(), QStringLiteral("1,2"));
+    EXPECT_EQ(
+        values.GetParamValue(QStringLiteral("strn.Name")).toString(), QStringLiteral("O'Brien"));
     EXPECT_EQ(values.GetParamValue(QStringLiteral("date.From")).toDate(), QDate(2026, 11, 1));
     EXPECT_EQ(values.GetParamValue(QStringLiteral("manf.Maker")).toInt(), 9);
     EXPECT_TRUE(values.GetParamValue(QStringLiteral("bool.Flag")).isNull());
