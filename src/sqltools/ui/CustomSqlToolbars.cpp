@@ -12,11 +12,20 @@
 #include "foundation/ScopeGuard.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridView.h"
+#include "platform/grid/TbGrid.h"
 #include "sqltools/CustomSqlManager.h"
 #include "sqltools/ui/CustomSqlFillParamDialog.h"
 #include "sqltools/ui/CustomSqlResultChild.h"
+#include "ui/ControllerBaseEntity.h"
+#include "ui/DisplayerFilter.h"
+#include "ui/EditorBinder.h"
+#include "ui/SharedDisplayerBaseGrid.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QItemSelectionModel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -81,6 +90,14 @@ bool TCustomSqlToolbarService::IsRegistered(ICustomSqlToolbar* AToolbar) const
         if (registration.Toolbar == AToolbar && registration.Menu)
             return true;
     return false;
+}
+
+ICustomSqlToolbar* TCustomSqlToolbarService::ToolbarOf(const QMenu* AMenu) const
+{
+    for (const TRegistration& registration : FRegistrations)
+        if (registration.Menu && registration.Menu == AMenu)
+            return registration.Toolbar;
+    return nullptr;
 }
 
 void TCustomSqlToolbarService::DropGone()
@@ -220,6 +237,34 @@ void EnsureTourCustomSql(TCustomSqlRelation ARelation, const QString& AName, con
     }
 }
 
+// The list's first row chosen when none is, so that the entries are enabled.
+void SelectFirstRowForTour(QMenu* AMenu)
+{
+    TCustomSqlServices* services = TCustomSqlServices::Registered();
+    auto* controller = services
+        ? dynamic_cast<TControllerBaseGridEntity*>(services->Service().ToolbarOf(AMenu))
+        : nullptr;
+    TSharedDisplayerBaseGrid* grid = controller ? controller->GridDisplayer() : nullptr;
+    if (!grid || controller->HasSelection())
+        return;
+    TTbGridDBTableView* view = grid->TbGrid()->GridView();
+    // With no category chosen, the list shows every row.
+    if (view->gridModel().rowCount() == 0)
+        if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(grid->Filter()))
+            filter->ShowAllRecords();
+    QDeadlineTimer deadline(5000);
+    while (view->gridModel().rowCount() == 0 && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Showing every row may bring back a selection of its own.
+    if (view->gridModel().rowCount() == 0 || controller->HasSelection())
+        return;
+    view->selectionModel()->clearSelection();
+    view->SetFocusedRow(0);
+    view->SelectRow(0, true);
+    if (controller->Binder())
+        controller->Binder()->LoadEditor(false);
+}
+
 // The "Custom SQLs" menu of the window a command opened, open under its button.
 QWidget* PopUpCustomSqlMenuForTour(TfmMain& AMain)
 {
@@ -243,6 +288,7 @@ QWidget* PopUpCustomSqlMenuForTour(TfmMain& AMain)
                     QPoint(std::max(0, bar->width() - menu->sizeHint().width()), bar->height()));
             }
         }
+        SelectFirstRowForTour(menu);
         emit menu->aboutToShow();
         menu->popup(at);
         QApplication::processEvents();
@@ -284,8 +330,24 @@ TCustomSqlServices::~TCustomSqlServices()
     SetCustomSqlConnectionSource({});
 }
 
+namespace {
+
+TCustomSqlServices*& RegisteredCustomSqlServicesSlot()
+{
+    static TCustomSqlServices* registered = nullptr;
+    return registered;
+}
+
+}  // namespace
+
+TCustomSqlServices* TCustomSqlServices::Registered()
+{
+    return RegisteredCustomSqlServicesSlot();
+}
+
 void RegisterCustomSqlWindows(TUiServices& AUi)
 {
+    RegisteredCustomSqlServicesSlot() = nullptr;
     // One set for the program's life. The slots it lets go of at the end are
     // made first, so that they are still there when it goes.
     SetCustomSqlManager(nullptr);
@@ -295,6 +357,7 @@ void RegisterCustomSqlWindows(TUiServices& AUi)
     SetCustomSqlConnectionSource({});
     static std::unique_ptr<TCustomSqlServices> services;
     services = std::make_unique<TCustomSqlServices>(AUi);
+    RegisteredCustomSqlServicesSlot() = services.get();
 
     // The menus of the products and customers windows with a query each.
     AddScreenshotCommandStep(QStringLiteral("custom-sql-products-menu"),

@@ -47,6 +47,8 @@ public:
     // Runs the query as its menu entry does for that toolbar.
     TCustomSqlExecuteResult Run(TCustomSql* ASql, ICustomSqlToolbar* AToolbar);
     qsizetype RegistrationCount() const { return qsizetype(FRegistrations.size()); }
+    // The toolbar registered with that menu; null when none is.
+    ICustomSqlToolbar* ToolbarOf(const QMenu* AMenu) const;
 
 private:
     struct TRegistration {
@@ -77,6 +79,8 @@ public:
     TCustomSqlServices(const TCustomSqlServices&) = delete;
     TCustomSqlServices& operator=(const TCustomSqlServices&) = delete;
     TCustomSqlToolbarService& Service() { return FService; }
+    // The program's set (the tour's steps use it); null before the registration.
+    static TCustomSqlServices* Registered();
 
 private:
     TCustomSqlToolbarService FService;
