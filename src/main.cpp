@@ -22,6 +22,7 @@
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourcesWindows.h"
 #include "sqltools/CustomReportsFolder.h"
+#include "sqltools/ui/CustomSqlToolbars.h"
 #include "sqltools/ui/ReportService.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
@@ -79,6 +80,8 @@ int main(int argc, char* argv[])
         tb::RegisterCustomReportsExtraction();
         // The reports behind the windows' "Reports" sub-menus.
         tb::RegisterReportWindows(AUi);
+        // The stored SQL queries behind the windows' "Custom SQLs" sub-menus.
+        tb::RegisterCustomSqlWindows(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);

@@ -14,6 +14,7 @@
 // Thread: main thread.
 
 #include "foundation/CustomReportRelation.h"
+#include "foundation/CustomSqlRelation.h"
 #include "foundation/IntList.h"
 
 #include <QtCore/QString>
@@ -133,24 +134,6 @@ public:
 };
 
 // --- Stored SQL on the selected rows ---------------------------------------------------------
-
-// Which entity a stored SQL belongs to (the number its file stores).
-enum TCustomSqlRelation {
-    csrSimple = 0,
-    csrProducts,
-    csrCategories,
-    csrCustomers,
-    csrOrders,
-    csrManufacturers,
-    csrAfterImportProducts,
-    csrAfterImportCategories,
-    csrAfterImportCustomers,
-    csrAfterImportOrders,
-    csrNone
-};
-
-// What a run of a stored SQL ended with.
-enum TCustomSqlExecuteResult { cserCancel = 0, cserOpen = 1, cserExec = 2, cserError = 3 };
 
 // A window's toolbar that offers the stored SQLs of its relation on its
 // selected rows.

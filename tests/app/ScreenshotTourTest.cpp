@@ -225,6 +225,11 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "user-access-user-edit",
              "user-access-role-edit",
              "user-access-log",
+
+             "custom-sql-products-menu",
+             "custom-sql-customers-menu",
+             "custom-sql-parameters",
+             "custom-sql-result",
              "user-access-login",
              "user-access-clerk",
              "user-access-locked",

@@ -302,6 +302,37 @@ TEST(MySqlConnection, AStreamBlocksOtherStatementsUntilItIsGone)
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 8")).toInt(), 8);
 }
 
+TEST(MySqlConnection, AStreamsOwnerCanLetAnotherStatementGoFirstAndOneCallRunsEitherKind)
+{
+    tb::test::ScratchDatabase db;
+    auto c = open(false, db.name());
+    std::unique_ptr<TMySqlStream> s;
+    qint64 affected = 0;
+    s = c->executeOrStream(QStringLiteral("SELECT seq FROM mysql.seq_1_to_1000"), affected);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(affected, -1);
+    ASSERT_TRUE(s->next());
+    // The owner reads the rest aside when another statement wants the connection.
+    qint64 readAside = 0;
+    s->setOnPreempt([&] {
+        while (s->next())
+            ++readAside;
+        s.reset();
+    });
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT 9")).toInt(), 9);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(readAside, 999);
+
+    // A statement without rows gives no stream, only its count.
+    c->execute(QStringLiteral("CREATE TEMPORARY TABLE preempted (id INT)"));
+    EXPECT_EQ(
+        c->executeOrStream(QStringLiteral("INSERT INTO preempted VALUES (1), (2), (3)"), affected),
+        nullptr);
+    EXPECT_EQ(affected, 3);
+    EXPECT_THROW(
+        c->executeOrStream(QStringLiteral("SELECT * FROM no_such_table"), affected), TMySqlError);
+}
+
 TEST(MySqlConnection, PingNoticesAKilledSessionAndReconnectRestoresIt)
 {
     auto c = open(true);

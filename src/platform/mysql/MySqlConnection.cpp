@@ -180,8 +180,19 @@ void TMySqlConnection::reconnect()
     connect(options);
 }
 
+void TMySqlConnection::preemptStream() const
+{
+    if (stream_ && stream_->onPreempt_) {
+        // The stream's owner reads the rest aside and lets the connection go.
+        const std::function<void()> preempt = std::move(stream_->onPreempt_);
+        stream_->onPreempt_ = nullptr;
+        preempt();
+    }
+}
+
 void TMySqlConnection::close()
 {
+    preemptStream();
     if (stream_)
         throwUsage(QStringLiteral("The connection is closed while a streamed result is open"));
     if (mysql_) {
@@ -218,6 +229,7 @@ MYSQL* TMySqlConnection::requireOpen() const
     if (!mysql_)
         throw TMySqlError(
             2006, QStringLiteral("HY000"), QStringLiteral("Not connected to the MySQL server"));
+    preemptStream();
     if (stream_)
         throwUsage(QStringLiteral("A streamed result is still being read on this connection"));
     return mysql_;
@@ -327,6 +339,29 @@ std::unique_ptr<TMySqlStream> TMySqlConnection::stream(
     }
     report.succeeded();
     return std::make_unique<TMySqlStream>(*this, TMySqlNativeResult(res));
+}
+
+std::unique_ptr<TMySqlStream> TMySqlConnection::executeOrStream(
+    const QString& sql, qint64& affected, const TMySqlStatementSender* sender)
+{
+    requireOpen();
+    const QByteArray bytes = codec_.encode(sql);
+    TMySqlStatementReport report(*this, sender, &sql, bytes);
+    send(report, bytes);
+    affected = -1;
+    if (MYSQL_RES* res = mysql_use_result(mysql_)) {
+        report.succeeded();
+        affectedRows_ = -1;
+        return std::make_unique<TMySqlStream>(*this, TMySqlNativeResult(res));
+    }
+    if (mysql_field_count(mysql_) != 0)
+        failStatement(report);
+    affected = static_cast<qint64>(mysql_affected_rows(mysql_));
+    lastInsertId_ = mysql_insert_id(mysql_);
+    affectedRows_ = affected;
+    drainResults(&report);
+    report.succeeded();
+    return nullptr;
 }
 
 void TMySqlConnection::beginStream(TMySqlStream* stream)

@@ -81,6 +81,10 @@ public:
     // Runs one statement whose result is read row by row from the server.
     std::unique_ptr<TMySqlStream> stream(
         const QString& sql, const TMySqlStatementSender* sender = nullptr);
+    // Runs one statement: a result set comes back as a stream (as stream()),
+    // a statement without one gives null and its affected rows in affected.
+    std::unique_ptr<TMySqlStream> executeOrStream(
+        const QString& sql, qint64& affected, const TMySqlStatementSender* sender = nullptr);
     // Runs a text of several statements as one batch (multi-statement mode,
     // on for this call only). onResult, when given, sees each result set.
     using TResultHandler = std::function<void(const TMySqlResult&)>;
@@ -115,6 +119,7 @@ private:
     void checkStreamEnd();
 
     st_mysql* requireOpen() const;
+    void preemptStream() const;
     TMySqlError lastError() const;
     [[noreturn]] void throwError() const;
     // Tells the report that the statement failed, then throws the error.

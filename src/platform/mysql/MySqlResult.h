@@ -13,6 +13,7 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,11 @@ public:
     // Moves to the next row; false at the end (a read error throws).
     bool next();
     qint64 rowsRead() const { return rowsRead_; }
+    // Called when another statement wants the connection while the stream
+    // is still open: the owner reads the rest away (into a spool) and
+    // destroys the stream, so the statement goes out instead of failing.
+    // The handler must not throw.
+    void setOnPreempt(std::function<void()> handler) { onPreempt_ = std::move(handler); }
     bool isNull(int column) const { return row_[column] == nullptr; }
     QByteArrayView raw(int column) const;
     QVariant value(int column) const;
@@ -97,6 +103,8 @@ private:
     unsigned long* lengths_ = nullptr;
     qint64 rowsRead_ = 0;
     bool finished_ = false;
+    std::function<void()> onPreempt_;
+    friend class TMySqlConnection;
 };
 
 }  // namespace tb
