@@ -35,6 +35,25 @@ private:
     int columns_;
 };
 
+// Bytes without character set: the binary strings and blobs, and BIT.
+bool IsRawBinaryField(const TMySqlField& AField)
+{
+    switch (AField.type) {
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return AField.isBinary();
+    case MYSQL_TYPE_BIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString QuotedRawName(const QString& AName)
 {
     return TMySqlConnection::quoteIdentifier(AName);
@@ -97,11 +116,11 @@ TRawRowIdentity ReadRawRowIdentity(TMySqlConnection& AConnection, const QString&
     return identity;
 }
 
-TRawTableRowSource::TRawTableRowSource(TMySqlConnection& AConnection) : connection_(AConnection) { }
+TRawTableRows::TRawTableRows(TMySqlConnection& AConnection) : connection_(AConnection) { }
 
-TRawTableRowSource::~TRawTableRowSource() = default;
+TRawTableRows::~TRawTableRows() = default;
 
-void TRawTableRowSource::clearRows()
+void TRawTableRows::clearRows()
 {
     lastOfBlock_.clear();
     seen_.clear();
@@ -109,7 +128,7 @@ void TRawTableRowSource::clearRows()
     newRows_.clear();
 }
 
-void TRawTableRowSource::Close()
+void TRawTableRows::Close()
 {
     clearRows();
     whole_.reset();
@@ -124,7 +143,7 @@ void TRawTableRowSource::Close()
     baseRows_ = 0;
 }
 
-void TRawTableRowSource::OpenTable(const QString& ATable, qint64 ALimitCount, bool AReadOnly)
+void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AReadOnly)
 {
     Close();
     const QString table = QuotedRawName(ATable);
@@ -145,7 +164,7 @@ void TRawTableRowSource::OpenTable(const QString& ATable, qint64 ALimitCount, bo
     baseRows_ = ALimitCount > 0 ? std::min<qint64>(tableRows_, ALimitCount) : tableRows_;
 }
 
-void TRawTableRowSource::OpenStatement(const QString& ASQL)
+void TRawTableRows::OpenStatement(const QString& ASQL)
 {
     Close();
     whole_ = connection_.query(ASQL);
@@ -157,14 +176,14 @@ void TRawTableRowSource::OpenStatement(const QString& ASQL)
     baseRows_ = whole_->rowCount();
 }
 
-QVariantList TRawTableRowSource::readValues(const TMySqlResult& AResult, qsizetype ARow) const
+QVariantList TRawTableRows::readValues(const TMySqlResult& AResult, qsizetype ARow) const
 {
     QVariantList values;
     values.reserve(AResult.columnCount());
     for (int column = 0; column < AResult.columnCount(); ++column) {
         if (AResult.isNull(ARow, column))
             values << QVariant();
-        else if (AResult.fields().at(column).isBinary())
+        else if (IsRawBinaryField(AResult.fields().at(column)))
             values << AResult.raw(ARow, column).toByteArray();
         else
             values << AResult.text(ARow, column);
@@ -172,7 +191,7 @@ QVariantList TRawTableRowSource::readValues(const TMySqlResult& AResult, qsizety
     return values;
 }
 
-QString TRawTableRowSource::orderBy() const
+QString TRawTableRows::orderBy() const
 {
     QStringList keys;
     for (const QString& column : identity_.columns)
@@ -180,11 +199,11 @@ QString TRawTableRowSource::orderBy() const
     return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
 }
 
-QString TRawTableRowSource::literal(const QVariant& AValue, int AColumn) const
+QString TRawTableRows::literal(const QVariant& AValue, int AColumn) const
 {
     if (!AValue.isValid() || AValue.isNull())
         return QStringLiteral("NULL");
-    if (AColumn >= 0 && AColumn < fields_.count() && fields_.at(AColumn).isBinary()) {
+    if (AColumn >= 0 && AColumn < fields_.count() && IsRawBinaryField(fields_.at(AColumn))) {
         const QByteArray bytes = AValue.typeId() == QMetaType::QByteArray
             ? AValue.toByteArray()
             : AValue.toString().toUtf8();
@@ -194,7 +213,7 @@ QString TRawTableRowSource::literal(const QVariant& AValue, int AColumn) const
     return connection_.quoteString(AValue.toString());
 }
 
-QString TRawTableRowSource::keyAfter(const QVariantList& ALastRow) const
+QString TRawTableRows::keyAfter(const QVariantList& ALastRow) const
 {
     // (k1 > v1) OR (k1 = v1 AND k2 > v2) ...: the rows after the last one in key order.
     QStringList alternatives;
@@ -208,12 +227,12 @@ QString TRawTableRowSource::keyAfter(const QVariantList& ALastRow) const
     return alternatives.join(QStringLiteral(" OR "));
 }
 
-qsizetype TRawTableRowSource::gridRowCount()
+qsizetype TRawTableRows::RowCount() const
 {
     return baseRows_ + static_cast<qsizetype>(newRows_.size());
 }
 
-TGridRows TRawTableRowSource::gridFetch(qsizetype first, qsizetype count)
+TRawRowsBlock TRawTableRows::Fetch(qsizetype first, qsizetype count)
 {
     std::vector<QVariantList> rows;
     const qsizetype baseEnd = std::min(first + count, baseRows_);
@@ -253,7 +272,7 @@ TGridRows TRawTableRowSource::gridFetch(qsizetype first, qsizetype count)
             }
         }
     }
-    for (qsizetype row = std::max(first, baseRows_); row < first + count && row < gridRowCount();
+    for (qsizetype row = std::max(first, baseRows_); row < first + count && row < RowCount();
          ++row) {
         QVariantList values;
         const auto& given = newRows_[static_cast<size_t>(row - baseRows_)];
@@ -264,12 +283,12 @@ TGridRows TRawTableRowSource::gridFetch(qsizetype first, qsizetype count)
     return {fields_.names(), std::make_shared<TRawBlockRows>(std::move(rows), fields_.count())};
 }
 
-QVariantList TRawTableRowSource::rowValues(qsizetype ARow)
+QVariantList TRawTableRows::rowValues(qsizetype ARow)
 {
     const auto seen = seen_.find(ARow);
     if (seen != seen_.end())
         return seen->second;
-    const TGridRows one = gridFetch(ARow, 1);
+    const TRawRowsBlock one = Fetch(ARow, 1);
     QVariantList values;
     if (one.rows->rowCount() == 1) {
         for (int column = 0; column < fields_.count(); ++column)
@@ -280,7 +299,7 @@ QVariantList TRawTableRowSource::rowValues(qsizetype ARow)
     return again != seen_.end() ? again->second : values;
 }
 
-QVariant TRawTableRowSource::CellValue(qsizetype ARow, int AColumn)
+QVariant TRawTableRows::CellValue(qsizetype ARow, int AColumn)
 {
     if (IsNewRow(ARow))
         return ARow - baseRows_ < static_cast<qsizetype>(newRows_.size())
@@ -292,7 +311,7 @@ QVariant TRawTableRowSource::CellValue(qsizetype ARow, int AColumn)
     return rowValues(ARow).value(AColumn);
 }
 
-bool TRawTableRowSource::gridSetValue(
+bool TRawTableRows::SetValue(
     qsizetype row, const QString& field, const QVariant& value, QString& error)
 {
     const int column = fields_.indexOf(field);
@@ -301,10 +320,10 @@ bool TRawTableRowSource::gridSetValue(
         return false;
     }
     if (!AccessGranted(kRawTableRight)) {
-        error = EUserAccessDenied().message();
+        error = EUserAccessDenied().message().trimmed();
         return false;
     }
-    if (column < 0 || row < 0 || row >= gridRowCount()) {
+    if (column < 0 || row < 0 || row >= RowCount()) {
         error = QStringLiteral("There is no such cell.");
         return false;
     }
@@ -319,7 +338,7 @@ bool TRawTableRowSource::gridSetValue(
     return true;
 }
 
-qsizetype TRawTableRowSource::AppendRow(const QHash<QString, QVariant>& AValues)
+qsizetype TRawTableRows::AppendRow(const QHash<QString, QVariant>& AValues)
 {
     QHash<int, QVariant> given;
     for (auto it = AValues.cbegin(); it != AValues.cend(); ++it) {
@@ -329,10 +348,10 @@ qsizetype TRawTableRowSource::AppendRow(const QHash<QString, QVariant>& AValues)
     }
     newRows_.push_back(given);
     changed(false);
-    return gridRowCount() - 1;
+    return RowCount() - 1;
 }
 
-qsizetype TRawTableRowSource::CloneRow(qsizetype ARow)
+qsizetype TRawTableRows::CloneRow(qsizetype ARow)
 {
     QHash<QString, QVariant> values;
     for (int column = 0; column < fields_.count(); ++column) {
@@ -343,7 +362,7 @@ qsizetype TRawTableRowSource::CloneRow(qsizetype ARow)
     return AppendRow(values);
 }
 
-QString TRawTableRowSource::whereOf(const QVariantList& AOld) const
+QString TRawTableRows::whereOf(const QVariantList& AOld) const
 {
     QStringList conditions;
     for (int column : identityColumns_) {
@@ -357,7 +376,7 @@ QString TRawTableRowSource::whereOf(const QVariantList& AOld) const
         + (identity_.byAllValues ? QStringLiteral(" LIMIT 1") : QString());
 }
 
-void TRawTableRowSource::execRowStatement(const QString& ASQL, bool AMustMatch)
+void TRawTableRows::execRowStatement(const QString& ASQL, bool AMustMatch)
 {
     lastStatements_ << ASQL;
     const qint64 affected = connection_.execute(ASQL);
@@ -371,7 +390,7 @@ void TRawTableRowSource::execRowStatement(const QString& ASQL, bool AMustMatch)
                                              "kept. Refresh the table to see its rows now."));
 }
 
-void TRawTableRowSource::ApplyChanges()
+void TRawTableRows::ApplyChanges()
 {
     lastStatements_.clear();
     if (!AccessGranted(kRawTableRight)) {
@@ -426,7 +445,7 @@ void TRawTableRowSource::ApplyChanges()
         std::rethrow_exception(firstError);
 }
 
-void TRawTableRowSource::CancelChanges()
+void TRawTableRows::CancelChanges()
 {
     const bool hadNew = !newRows_.empty();
     edits_.clear();
@@ -436,7 +455,7 @@ void TRawTableRowSource::CancelChanges()
         changed(false);
 }
 
-void TRawTableRowSource::DeleteRows(QList<qsizetype> ARows)
+void TRawTableRows::DeleteRows(QList<qsizetype> ARows)
 {
     lastStatements_.clear();
     CheckAccessGranted(kRawTableRight);

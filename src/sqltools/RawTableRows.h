@@ -11,7 +11,7 @@
 // Thread: the connection's thread (the main thread).
 
 #include "foundation/Exception.h"
-#include "platform/grid/GridRowSource.h"
+#include "platform/dataset/DataRows.h"
 #include "platform/mysql/MySqlResult.h"
 
 #include <QtCore/QHash>
@@ -20,7 +20,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace tb {
@@ -52,10 +54,24 @@ inline qint64 RawTableRowLimitFor(qint64 ARows)
     return ARows > kRawTableRowLimit ? kRawTableRowLimit : 0;
 }
 
-class TRawTableRowSource : public TGridRowSource {
+// One block of rows: the field names and the rows.
+struct TRawRowsBlock {
+    QStringList fields;
+    std::shared_ptr<const TDataRows> rows;
+};
+
+class TRawTableRows {
 public:
-    explicit TRawTableRowSource(TMySqlConnection& AConnection);
-    ~TRawTableRowSource() override;
+    explicit TRawTableRows(TMySqlConnection& AConnection);
+    ~TRawTableRows();
+    TRawTableRows(const TRawTableRows&) = delete;
+    TRawTableRows& operator=(const TRawTableRows&) = delete;
+
+    // Told when rows came or went (reload) or only values changed.
+    void SetOnChanged(std::function<void(bool AReload)> AHandler)
+    {
+        onChanged_ = std::move(AHandler);
+    }
 
     // Table mode: the table's rows, at most ALimitCount of them when it is
     // above 0. Throws TMySqlError.
@@ -76,10 +92,14 @@ public:
     int FetchCount() const { return fetches_; }
     const QString& LastFetchSql() const { return lastFetchSql_; }
 
-    qsizetype gridRowCount() override;
-    TGridRows gridFetch(qsizetype first, qsizetype count) override;
-    bool gridSetValue(
-        qsizetype row, const QString& field, const QVariant& value, QString& error) override;
+    // The rows shown: the table's (up to the limit) and the new ones.
+    qsizetype RowCount() const;
+    // Rows AFirst .. AFirst + ACount - 1 (fewer at the end), pending edits
+    // shown. Throws TMySqlError.
+    TRawRowsBlock Fetch(qsizetype AFirst, qsizetype ACount);
+    // Keeps a typed value as a pending edit of the row; false with the
+    // reason when the rows cannot be changed.
+    bool SetValue(qsizetype ARow, const QString& AField, const QVariant& AValue, QString& AError);
 
     // The value a cell holds now (pending edits included); invalid for NULL.
     QVariant CellValue(qsizetype ARow, int AColumn);
@@ -118,6 +138,11 @@ private:
     QString keyAfter(const QVariantList& ALastRow) const;
     void execRowStatement(const QString& ASQL, bool AMustMatch);
     void clearRows();
+    void changed(bool AReload)
+    {
+        if (onChanged_)
+            onChanged_(AReload);
+    }
 
     TMySqlConnection& connection_;
     QString table_;
@@ -137,6 +162,7 @@ private:
     QStringList lastStatements_;
     int fetches_ = 0;
     QString lastFetchSql_;
+    std::function<void(bool)> onChanged_;
 };
 
 }  // namespace tb

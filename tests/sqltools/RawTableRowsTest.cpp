@@ -22,10 +22,10 @@ public:
 };
 
 // The values of one column over rows first .. first + count - 1.
-QStringList ColumnOfRawRowsTest(TRawTableRowSource& ASource, qsizetype AFirst, qsizetype ACount,
+QStringList ColumnOfRawRowsTest(TRawTableRows& ASource, qsizetype AFirst, qsizetype ACount,
     const QString& AField = QStringLiteral("id"))
 {
-    const TGridRows rows = ASource.gridFetch(AFirst, ACount);
+    const TRawRowsBlock rows = ASource.Fetch(AFirst, ACount);
     const int column = static_cast<int>(rows.fields.indexOf(AField));
     QStringList values;
     for (qsizetype row = 0; row < rows.rows->rowCount(); ++row)
@@ -34,10 +34,9 @@ QStringList ColumnOfRawRowsTest(TRawTableRowSource& ASource, qsizetype AFirst, q
     return values;
 }
 
-qsizetype RowOfRawRowsTest(
-    TRawTableRowSource& ASource, const QString& AField, const QString& AValue)
+qsizetype RowOfRawRowsTest(TRawTableRows& ASource, const QString& AField, const QString& AValue)
 {
-    const QStringList values = ColumnOfRawRowsTest(ASource, 0, ASource.gridRowCount(), AField);
+    const QStringList values = ColumnOfRawRowsTest(ASource, 0, ASource.RowCount(), AField);
     return values.indexOf(AValue);
 }
 
@@ -57,9 +56,9 @@ TEST_F(RawTableRowsTest, BlocksFollowTheKeyOrTheOffset)
         QStringLiteral("INSERT INTO keyed SELECT seq * 3, CONCAT('v', seq) FROM seq_1_to_250"));
     Db->exec(QStringLiteral("CREATE TABLE plain (id INT, v VARCHAR(10))"));
     Db->exec(QStringLiteral("INSERT INTO plain SELECT seq, 'x' FROM seq_1_to_250"));
-    TRawTableRowSource source(*Connection);
+    TRawTableRows source(*Connection);
     source.OpenTable(QStringLiteral("keyed"), 0, false);
-    EXPECT_EQ(source.gridRowCount(), 250);
+    EXPECT_EQ(source.RowCount(), 250);
     EXPECT_EQ(ColumnOfRawRowsTest(source, 0, 100).first(), u"3");
     const QStringList second = ColumnOfRawRowsTest(source, 100, 100);
     EXPECT_TRUE(source.LastFetchSql().contains(u"WHERE (`id` > '300')"))
@@ -83,11 +82,11 @@ TEST_F(RawTableRowsTest, LargeTablesOpenLimitedAndCustomOffsetsReadToTheEnd)
     OpenEmpty();
     Db->exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY)"));
     Db->exec(QStringLiteral("INSERT INTO big SELECT seq FROM seq_1_to_100001"));
-    TRawTableRowSource source(*Connection);
+    TRawTableRows source(*Connection);
     source.OpenTable(QStringLiteral("big"), 0, true);
     EXPECT_EQ(RawTableRowLimitFor(source.TableRowCount()), 100000);
     source.OpenTable(QStringLiteral("big"), RawTableRowLimitFor(source.TableRowCount()), true);
-    EXPECT_EQ(source.gridRowCount(), 100000);
+    EXPECT_EQ(source.RowCount(), 100000);
     EXPECT_EQ(ColumnOfRawRowsTest(source, 99950, 100).last(), u"100000");
     Db->exec(QStringLiteral("DELETE FROM big WHERE id = 100001"));
     EXPECT_EQ(RawTableRowLimitFor(100000), 0);
@@ -100,7 +99,7 @@ TEST_F(RawTableRowsTest, LargeTablesOpenLimitedAndCustomOffsetsReadToTheEnd)
     EXPECT_EQ(ids.size(), 15);
     EXPECT_EQ(ids.first(), u"11");
     QString error;
-    EXPECT_FALSE(source.gridSetValue(0, QStringLiteral("id"), 1, error));
+    EXPECT_FALSE(source.SetValue(0, QStringLiteral("id"), 1, error));
 }
 
 TEST_F(RawTableRowsTest, ProductRowsAreEditedClonedAndDeleted)
@@ -108,13 +107,13 @@ TEST_F(RawTableRowsTest, ProductRowsAreEditedClonedAndDeleted)
     for (test::OpenCart version : {test::OpenCart::V2302, test::OpenCart::V3038}) {
         SCOPED_TRACE(version == test::OpenCart::V2302 ? "2.3" : "3.0");
         OpenShop(version);
-        TRawTableRowSource source(*Connection);
+        TRawTableRows source(*Connection);
         source.OpenTable(QStringLiteral("oc_product"), 0, false);
         const qsizetype row42 =
             RowOfRawRowsTest(source, QStringLiteral("product_id"), QStringLiteral("42"));
         ASSERT_GE(row42, 0);
         QString error;
-        ASSERT_TRUE(source.gridSetValue(
+        ASSERT_TRUE(source.SetValue(
             row42, QStringLiteral("model"), QStringLiteral("Ed's \"model\""), error));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")),
             u"Product 15")
@@ -152,26 +151,26 @@ TEST_F(RawTableRowsTest, ProductRowsAreEditedClonedAndDeleted)
         EXPECT_EQ(
             Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id IN (30, 31)")),
             u"0");
-        EXPECT_EQ(source.gridRowCount(), before - 2);
+        EXPECT_EQ(source.RowCount(), before - 2);
     }
 }
 
 TEST_F(RawTableRowsTest, WithoutTheRightNothingIsWritten)
 {
     OpenShop();
-    TRawTableRowSource source(*Connection);
+    TRawTableRows source(*Connection);
     source.OpenTable(QStringLiteral("oc_product"), 0, false);
     QString error;
-    ASSERT_TRUE(source.gridSetValue(0, QStringLiteral("model"), QStringLiteral("x"), error));
+    ASSERT_TRUE(source.SetValue(0, QStringLiteral("model"), QStringLiteral("x"), error));
     SetUserAccessService(std::make_shared<TRefuseRawRight>());
-    EXPECT_FALSE(source.gridSetValue(1, QStringLiteral("model"), QStringLiteral("y"), error));
+    EXPECT_FALSE(source.SetValue(1, QStringLiteral("model"), QStringLiteral("y"), error));
     EXPECT_EQ(error, u"Insufficient access rights to perform requested operation");
     EXPECT_THROW(source.ApplyChanges(), EUserAccessDenied);
     EXPECT_FALSE(source.HasPendingChanges()) << "the refused edit is cancelled";
     EXPECT_THROW(source.DeleteRows({0}), EUserAccessDenied);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'x'")), u"0");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")),
-        QString::number(source.gridRowCount()));
+        QString::number(source.RowCount()));
 }
 
 TEST_F(RawTableRowsTest, KeylessRowsAreToldApartByAllTheirValues)
@@ -180,10 +179,10 @@ TEST_F(RawTableRowsTest, KeylessRowsAreToldApartByAllTheirValues)
     Db->exec(QStringLiteral("CREATE TABLE pairs (a INT, b VARCHAR(10), c DATETIME, d BLOB)"));
     Db->exec(QStringLiteral("INSERT INTO pairs VALUES (1, NULL, '2024-01-02 03:04:05', 0x00FF), "
                             "(1, NULL, '2024-01-02 03:04:05', 0x00FF), (2, 'z', NULL, NULL)"));
-    TRawTableRowSource source(*Connection);
+    TRawTableRows source(*Connection);
     source.OpenTable(QStringLiteral("pairs"), 0, false);
     QString error;
-    ASSERT_TRUE(source.gridSetValue(1, QStringLiteral("b"), QStringLiteral("one"), error));
+    ASSERT_TRUE(source.SetValue(1, QStringLiteral("b"), QStringLiteral("one"), error));
     source.ApplyChanges();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM pairs WHERE a = 1 AND b = 'one'")), u"1");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM pairs WHERE a = 1 AND b IS NULL")), u"1");
@@ -194,7 +193,7 @@ TEST_F(RawTableRowsTest, KeylessRowsAreToldApartByAllTheirValues)
 
     // Another session deletes the row being edited: said, and the edit stays.
     const qsizetype row2 = RowOfRawRowsTest(source, QStringLiteral("a"), QStringLiteral("2"));
-    ASSERT_TRUE(source.gridSetValue(row2, QStringLiteral("b"), QStringLiteral("late"), error));
+    ASSERT_TRUE(source.SetValue(row2, QStringLiteral("b"), QStringLiteral("late"), error));
     Db->exec(QStringLiteral("DELETE FROM pairs WHERE a = 2"));
     EXPECT_THROW(source.ApplyChanges(), ERawRowNotFound);
     EXPECT_TRUE(source.HasPendingChanges());

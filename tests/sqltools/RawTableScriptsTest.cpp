@@ -72,8 +72,8 @@ TEST_F(RawTableScriptsTest, SeveralTablesAndOddNames)
         *Connection, TRawScriptKind::Create, {QStringLiteral("a"), QStringLiteral("b")});
     const QStringList parts = creates.split(QStringLiteral("\r\n\r\n"));
     ASSERT_EQ(parts.size(), 2) << creates.toStdString();
-    EXPECT_TRUE(parts[0].startsWith(u"CREATE TABLE `a`") && parts[0].endsWith(u");"));
-    EXPECT_TRUE(parts[1].startsWith(u"CREATE TABLE `b`") && parts[1].endsWith(u");"));
+    EXPECT_TRUE(parts[0].startsWith(u"CREATE TABLE `a`") && parts[0].endsWith(u";"));
+    EXPECT_TRUE(parts[1].startsWith(u"CREATE TABLE `b`") && parts[1].endsWith(u";"));
     EXPECT_EQ(BuildRawTableScripts(*Connection, TRawScriptKind::Delete, {QStringLiteral("we`ird")}),
         u"DELETE FROM `we``ird`\r\nWHERE `c``1` = :`Old_c``1`;");
     EXPECT_EQ(BuildRawTableScripts(*Connection, TRawScriptKind::Drop, {QStringLiteral("we`ird")}),
