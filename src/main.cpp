@@ -22,6 +22,7 @@
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourcesWindows.h"
 #include "sqltools/CustomReportsFolder.h"
+#include "sqltools/ui/RawTablesEditForm.h"
 #include "sqltools/ui/ReportService.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
         tb::RegisterCustomReportsExtraction();
         // The reports behind the windows' "Reports" sub-menus.
         tb::RegisterReportWindows(AUi);
+        tb::RegisterRawTableEditor(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);

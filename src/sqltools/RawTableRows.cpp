@@ -347,7 +347,7 @@ qsizetype TRawTableRows::AppendRow(const QHash<QString, QVariant>& AValues)
             given.insert(column, it.value());
     }
     newRows_.push_back(given);
-    changed(false);
+    changed(true);
     return RowCount() - 1;
 }
 

@@ -91,6 +91,22 @@ QString JoinRawTableScripts(TRawScriptKind AKind, const QStringList& AScripts)
         AKind == TRawScriptKind::Name ? kRawScriptBreak : kRawScriptBreak + kRawScriptBreak);
 }
 
+bool ServerHasFullTables(const QString& AVersion)
+{
+    const QStringList parts = AVersion.split(u'.');
+    const int wanted[] = {5, 0, 2};
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts.value(i);
+        qsizetype digits = 0;
+        while (digits < part.size() && part.at(digits).isDigit())
+            ++digits;
+        const int value = part.left(digits).toInt();
+        if (value != wanted[i])
+            return value > wanted[i];
+    }
+    return true;
+}
+
 TRawTableColumns ReadRawTableColumns(TMySqlConnection& AConnection, const QString& ATable)
 {
     const auto result =

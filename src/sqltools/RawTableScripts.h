@@ -31,6 +31,11 @@ QString RawTableScript(TRawScriptKind AKind, const QString& ATable,
 // the others.
 QString JoinRawTableScripts(TRawScriptKind AKind, const QStringList& AScripts);
 
+// Whether a server of that version knows SHOW FULL TABLES (5.0.2 on):
+// compared part by part, a missing part 0, anything after a part's digits
+// ignored ("10.11.6-MariaDB").
+bool ServerHasFullTables(const QString& AVersion);
+
 // Throws TMySqlError.
 TRawTableColumns ReadRawTableColumns(TMySqlConnection& AConnection, const QString& ATable);
 // The "Create Table" (or "Create View") text of SHOW CREATE TABLE; empty

@@ -54,6 +54,10 @@ public:
     QList<bool> replaceSheet;
     QList<bool> logout;
     QList<bool> removeProtection;
+    QList<bool> deleteRawRows;
+    QList<bool> deleteFields;
+    QList<bool> cloneRow;
+    QList<bool> movePrimaryKey;
 
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
@@ -212,6 +216,26 @@ public:
     {
         record(QStringLiteral("ConfirmRemoveProtection"), {});
         return next(removeProtection, false);
+    }
+    bool ConfirmDeleteRawRows(int ARows) override
+    {
+        record(QStringLiteral("ConfirmDeleteRawRows"), {QString::number(ARows)});
+        return next(deleteRawRows, false);
+    }
+    bool ConfirmDeleteFields(const QString& AText) override
+    {
+        record(QStringLiteral("ConfirmDeleteFields"), {AText});
+        return next(deleteFields, false);
+    }
+    bool ConfirmCloneRow() override
+    {
+        record(QStringLiteral("ConfirmCloneRow"), {});
+        return next(cloneRow, false);
+    }
+    bool ConfirmMovePrimaryKey(const QString& AText) override
+    {
+        record(QStringLiteral("ConfirmMovePrimaryKey"), {AText});
+        return next(movePrimaryKey, false);
     }
     void TellLoginRefused(const QString& AText) override
     {
