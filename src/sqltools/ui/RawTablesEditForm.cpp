@@ -21,6 +21,7 @@
 #include "settings/ManagerSettings.h"
 #include "sqltools/RawTableRows.h"
 #include "sqltools/ui/CellEditors.h"
+#include "sqltools/ui/FieldEditor.h"
 #include "sqltools/ui/RawTableFrame.h"
 #include "ui/GridExport.h"
 #include "ui/SharedChild.h"
@@ -179,14 +180,18 @@ TRawTablesEditForm::TRawTablesEditForm(QWidget* AOwner)
         scripts->addAction(MakeAction(
             script.name, QLatin1String(script.caption), {}, [this, kind] { CopyScript(kind); }));
     }
-    auto* scriptButton = new QToolButton(listBar);
+    // A second row: the list is narrow.
+    auto* listBar2 = new QToolBar(left);
+    listBar2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* scriptButton = new QToolButton(listBar2);
     scriptButton->setText(scripts->title());
     scriptButton->setMenu(scripts);
     scriptButton->setPopupMode(QToolButton::InstantPopup);
-    listBar->addWidget(scriptButton);
-    listBar->addAction(MakeAction("AddToFavoritesAC", QStringLiteral("Add table to Favorites"),
+    listBar2->addWidget(scriptButton);
+    listBar2->addAction(MakeAction("AddToFavoritesAC", QStringLiteral("Add table to Favorites"),
         QStringLiteral("Add to Favorites"), [this] { AddToFavorites(); }));
     leftLayout->addWidget(listBar);
+    leftLayout->addWidget(listBar2);
     FFilter = new QLineEdit(left);
     FFilter->setObjectName(QStringLiteral("TableFilterRow"));
     FFilter->setPlaceholderText(QStringLiteral("Filter"));
@@ -203,6 +208,8 @@ TRawTablesEditForm::TRawTablesEditForm(QWidget* AOwner)
     FList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FList->verticalHeader()->hide();
+    FList->verticalHeader()->setDefaultSectionSize(FList->fontMetrics().height() + 6);
+    FList->setShowGrid(false);
     FList->horizontalHeader()->setStretchLastSection(true);
     FList->setContextMenuPolicy(Qt::ActionsContextMenu);
     FList->addAction(Action(QStringLiteral("RefreshTablesAC")));
@@ -231,7 +238,7 @@ TRawTablesEditForm::TRawTablesEditForm(QWidget* AOwner)
     // The list panel's width as it was left.
     QSettings settings;
     const int width =
-        settings.value(kRawTablesSection + QStringLiteral("/TablesPanelWidth"), 260).toInt();
+        settings.value(kRawTablesSection + QStringLiteral("/TablesPanelWidth"), 300).toInt();
     splitter->setSizes({width, std::max(400, 1100 - width)});
     FFilterRowTable->setChecked(
         settings.value(kRawTablesSection + QStringLiteral("/FilterRowTable"), false).toBool());
@@ -759,6 +766,11 @@ void TRawTablesEditForm::closeEvent(QCloseEvent* AEvent)
     TConnectionInfoMdiChild::closeEvent(AEvent);
 }
 
+TMySqlConnection& RawTablesConnectionOf(const TRawTablesEditForm& AWindow)
+{
+    return AWindow.Connection();
+}
+
 TRawTablesEditForm* ShowRawTablesEditForm(TUiServices& AUi)
 {
     return ShowEntityWindowOf<TRawTablesEditForm>(AUi);
@@ -786,15 +798,83 @@ void RegisterRawTableEditor(TUiServices& AUi)
             LogException(std::current_exception(), QStringLiteral("TfmMain.OpenRawTable"));
         }
     });
+    // The window with two tabs: the product rows, then their DDL and columns.
     AddScreenshotCommandStep(QStringLiteral("raw-table-editor"),
         QStringLiteral("acShowRawTableEditor"), [](TfmMain& AMain) -> QWidget* {
-            TRawTablesEditForm* window = AMain.Ui().OpenWindow<TRawTablesEditForm>();
-            if (!window)
-                return nullptr;
-            window->OpenRawTable(QStringLiteral("oc_setting"));
-            window->OpenRawTable(QStringLiteral("oc_product"));
+            if (TRawTablesEditForm* window = AMain.Ui().OpenWindow<TRawTablesEditForm>()) {
+                window->OpenRawTable(QStringLiteral("oc_module"));
+                window->OpenRawTable(QStringLiteral("oc_product"));
+            }
             return nullptr;
         });
+    const auto page = [](const QString& AName, int APage) {
+        AddScreenshotStep(AName, [APage](TfmMain& AMain) -> QWidget* {
+            if (TRawTablesEditForm* window = AMain.Ui().OpenWindow<TRawTablesEditForm>())
+                if (TRawTableFrame* frame = window->ActiveFrame())
+                    frame->TablePageControl()->setCurrentIndex(APage);
+            return nullptr;
+        });
+    };
+    page(QStringLiteral("raw-table-ddl"), 1);
+    page(QStringLiteral("raw-table-fields"), 2);
+    AddScreenshotStep(QStringLiteral("raw-table-field-editor"), [](TfmMain& AMain) -> QWidget* {
+        TRawTablesEditForm* window = AMain.Ui().OpenWindow<TRawTablesEditForm>();
+        TRawTableFrame* frame = window ? window->ActiveFrame() : nullptr;
+        if (!frame)
+            return nullptr;
+        auto* dialog =
+            new TfmFieldEditor(RawTablesConnectionOf(*window), TFieldEditorMode::femFieldUpdate,
+                frame->FrameTableName(), QStringLiteral("price"), &AMain);
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+        QApplication::processEvents();
+        FreeAfterScreenshot(dialog);
+        return dialog;
+    });
+    AddScreenshotStep(QStringLiteral("raw-table-serialize-editor"), [](TfmMain& AMain) -> QWidget* {
+        // A module setting as the shops of the 1.5 line store it.
+        auto* dialog = new TfmSerializeEditor(&AMain);
+        dialog->SetSerializeValue(QStringLiteral(
+            "a:2:{i:0;a:5:{s:10:\"product_id\";i:42;s:5:\"limit\";s:1:\"5\";s:11:\"image_width\";"
+            "i:80;s:6:\"status\";b:1;s:10:\"sort_order\";d:1.5;}i:1;a:3:{s:6:\"layout\";"
+            "s:4:\"Home\";s:8:\"position\";s:11:\"content_top\";s:4:\"note\";N;}}"));
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+        QApplication::processEvents();
+        FreeAfterScreenshot(dialog);
+        return dialog;
+    });
+    AddScreenshotStep(QStringLiteral("raw-table-json-viewer"), [](TfmMain& AMain) -> QWidget* {
+        TRawTablesEditForm* window = AMain.Ui().OpenWindow<TRawTablesEditForm>();
+        // The longest JSON setting of the shop's modules or settings.
+        QString setting = QStringLiteral(
+            "{\"name\":\"Home Page\",\"product\":[\"43\",\"40\",\"42\"],\"limit\":\"4\","
+            "\"width\":\"200\",\"height\":\"200\",\"status\":\"1\"}");
+        if (window) {
+            for (const QString& sql :
+                {QStringLiteral("SELECT setting FROM oc_module WHERE setting LIKE '{%' ORDER BY "
+                                "LENGTH(setting) DESC LIMIT 1"),
+                    QStringLiteral("SELECT value FROM oc_setting WHERE serialized = 1 AND value "
+                                   "LIKE '{%' ORDER BY LENGTH(value) DESC LIMIT 1")}) {
+                try {
+                    const auto cell = RawTablesConnectionOf(*window).query(sql);
+                    if (cell->rowCount() > 0) {
+                        setting = cell->text(0, 0);
+                        break;
+                    }
+                } catch (const std::exception& e) {
+                    LogException(e, QStringLiteral("TRawTablesEditForm.Tour"));
+                }
+            }
+        }
+        auto* dialog = new TfmJSONEditor(&AMain);
+        dialog->Frame()->SetJSONValue(setting);
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+        QApplication::processEvents();
+        FreeAfterScreenshot(dialog);
+        return dialog;
+    });
 }
 
 }  // namespace tb

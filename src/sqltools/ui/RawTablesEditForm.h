@@ -72,6 +72,8 @@ public:
     // The caption of the list's name column ("List tables in "<db>"").
     QString NameCaption() const;
     void UpdateActions();
+    // The main connection the window works on. Throws EProgrammingError without one.
+    TMySqlConnection& Connection() const;
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -80,7 +82,6 @@ protected:
 private:
     QAction* MakeAction(const char* AName, const QString& ACaption, const QString& AHint,
         std::function<void()> AHandler);
-    TMySqlConnection& Connection() const;
     QStringList SelectedTables() const;
     bool FocusedCellIsText() const;
     void EditFocusedCell(bool AJson);
@@ -99,6 +100,7 @@ private:
 };
 
 TRawTablesEditForm* ShowRawTablesEditForm(TUiServices& AUi);
+TMySqlConnection& RawTablesConnectionOf(const TRawTablesEditForm& AWindow);
 
 // The main window's "Raw &Table Editor" command, the table favourites'
 // opener and the window's screenshot-tour steps.
