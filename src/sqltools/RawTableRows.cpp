@@ -164,6 +164,13 @@ void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AR
     baseRows_ = ALimitCount > 0 ? std::min<qint64>(tableRows_, ALimitCount) : tableRows_;
 }
 
+void TRawTableRows::SetRowLimit(qint64 ALimitCount)
+{
+    limitCount_ = ALimitCount;
+    baseRows_ = ALimitCount > 0 ? std::min<qint64>(tableRows_, ALimitCount) : tableRows_;
+    changed(true);
+}
+
 void TRawTableRows::OpenStatement(const QString& ASQL)
 {
     Close();

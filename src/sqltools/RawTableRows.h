@@ -79,6 +79,8 @@ public:
     // Custom mode: the whole result of a statement, read-only unless it
     // reads one table. Throws TMySqlError.
     void OpenStatement(const QString& ASQL);
+    // Table mode: shows at most ALimitCount rows (0: all) without counting again.
+    void SetRowLimit(qint64 ALimitCount);
     void Close();
 
     const QString& TableName() const { return table_; }

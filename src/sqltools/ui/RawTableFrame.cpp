@@ -300,7 +300,7 @@ void TRawTableFrame::FillColumns(const QString& ATableName, bool AISBaseTable)
             // Large tables: the limit is shown; the rows are read block by block.
             FLimitCount->setValue(static_cast<int>(limit));
             sql << QStringLiteral("LIMIT 0, %1").arg(limit);
-            FRows->OpenTable(FFrameTableName, limit, FReadOnly);
+            FRows->SetRowLimit(limit);
         }
         FAdvancedToggle->setChecked(limit > 0);
         FSQLEdit->setPlainText(sql.join(u'\n').remove(u'`'));

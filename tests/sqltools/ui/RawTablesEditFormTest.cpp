@@ -180,7 +180,10 @@ TEST_P(RawTablesEditFormTest, ProductRowsAreEditedClonedAndDeleted)
         u"0");
 }
 
-TEST_P(RawTablesEditFormTest, WithoutTheRightToChangeNothingIsWritten)
+// What does not depend on the release runs on one shop.
+class RawTablesEditFormOneShopTest : public RawTablesEditFormTest { };
+
+TEST_P(RawTablesEditFormOneShopTest, WithoutTheRightToChangeNothingIsWritten)
 {
     SetUserAccessService(std::make_shared<TRawEditorRefuseChange>());
     TRawTablesEditForm& window = Open();
@@ -198,7 +201,7 @@ TEST_P(RawTablesEditFormTest, WithoutTheRightToChangeNothingIsWritten)
     EXPECT_THROW(TfmChildBase::Create<TRawTablesEditForm>(Ui), EUserAccessDenied);
 }
 
-TEST_P(RawTablesEditFormTest, ScriptsLimitsAndCustomStatements)
+TEST_P(RawTablesEditFormOneShopTest, ScriptsLimitsAndCustomStatements)
 {
     Shop.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY)"));
     Shop.exec(QStringLiteral("INSERT INTO big SELECT seq FROM seq_1_to_100001"));
@@ -258,7 +261,7 @@ TEST_P(RawTablesEditFormTest, ScriptsLimitsAndCustomStatements)
     EXPECT_EQ(whole.Rows().RowCount(), 20);
 }
 
-TEST_P(RawTablesEditFormTest, FieldsAreAddedMovedAndDropped)
+TEST_P(RawTablesEditFormOneShopTest, FieldsAreAddedMovedAndDropped)
 {
     Shop.exec(QStringLiteral("CREATE TABLE coded (code VARCHAR(10) PRIMARY KEY, a INT, b INT)"));
     TRawTablesEditForm& window = Open();
@@ -347,5 +350,9 @@ INSTANTIATE_TEST_SUITE_P(BothSchemas, RawTablesEditFormTest,
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
         return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
     });
+
+INSTANTIATE_TEST_SUITE_P(OneSchema, RawTablesEditFormOneShopTest,
+    ::testing::Values(OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>&) { return std::string("OpenCart3038"); });
 
 }  // namespace tb::uitest
