@@ -23,8 +23,11 @@
 #include "sqltools/ui/CellEditors.h"
 #include "sqltools/ui/FieldEditor.h"
 #include "sqltools/ui/RawTableFrame.h"
+#include "ui/FrameRawHtmlEditor.h"
 #include "ui/GridExport.h"
 #include "ui/SharedChild.h"
+#include "ui/html/BaseHtmlEditor.h"
+#include "ui/html/TinyMceHtmlEditor.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
@@ -134,6 +137,8 @@ TRawTablesEditForm::TRawTablesEditForm(QWidget* AOwner)
     bar->addAction(MakeAction(
         "ExportToExcelAC", QStringLiteral("Export to Excel"), {}, [this] { ExportActive(false); }));
     bar->addSeparator();
+    bar->addAction(
+        MakeAction("EditAsHTMLAC", QStringLiteral("Edit as HTML"), {}, [this] { EditAsHtml(); }));
     bar->addAction(MakeAction("acSerialize", QStringLiteral("Edit as Serialized Data"), {},
         [this] { EditAsSerialized(); }));
     bar->addAction(MakeAction(
@@ -607,7 +612,12 @@ bool TRawTablesEditForm::FocusedCellIsText() const
     return type == ftString || type == ftWideString || type == ftMemo || type == ftWideMemo;
 }
 
-void TRawTablesEditForm::EditFocusedCell(bool AJson)
+void TRawTablesEditForm::EditAsHtml()
+{
+    EditFocusedCell(TRawCellEditor::Html);
+}
+
+void TRawTablesEditForm::EditFocusedCell(TRawCellEditor AEditor)
 {
     if (!FocusedCellIsText())
         return;
@@ -617,7 +627,18 @@ void TRawTablesEditForm::EditFocusedCell(bool AJson)
     const QString field = grid->Column(current.column())->fieldName();
     QString text =
         frame->Rows().CellValue(current.row(), frame->Rows().Fields().indexOf(field)).toString();
-    const bool changed = AJson ? ExecuteJSONEditor(this, text) : ExecuteSerializeEditor(this, text);
+    bool changed = false;
+    switch (AEditor) {
+    case TRawCellEditor::Html:
+        changed = TfmBaseHtmlEditor::RunForString(text, false, nullptr, this);
+        break;
+    case TRawCellEditor::Serialized:
+        changed = ExecuteSerializeEditor(this, text);
+        break;
+    case TRawCellEditor::Json:
+        changed = ExecuteJSONEditor(this, text);
+        break;
+    }
     if (!changed)
         return;
     QString error;
@@ -627,12 +648,12 @@ void TRawTablesEditForm::EditFocusedCell(bool AJson)
 
 void TRawTablesEditForm::EditAsSerialized()
 {
-    EditFocusedCell(false);
+    EditFocusedCell(TRawCellEditor::Serialized);
 }
 
 void TRawTablesEditForm::ReadAsJson()
 {
-    EditFocusedCell(true);
+    EditFocusedCell(TRawCellEditor::Json);
 }
 
 void TRawTablesEditForm::ExportActive(bool AHtml, const QString& AFileName)
@@ -741,6 +762,7 @@ void TRawTablesEditForm::UpdateActions()
     set("ExportToHtmlAC", frame);
     set("ExportToExcelAC", frame);
     const bool text = FocusedCellIsText();
+    set("EditAsHTMLAC", text);
     set("acSerialize", text);
     set("acReadJSON", text);
     set("acCloseAllOtherPage", FTabs->count() > 1);

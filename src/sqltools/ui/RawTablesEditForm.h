@@ -55,6 +55,7 @@ public:
     void ApplyChanges();
     void CancelChanges();
     void CloneFocusedRow();
+    void EditAsHtml();
     void EditAsSerialized();
     void ReadAsJson();
     void ExportActive(bool AHtml, const QString& AFileName = {});
@@ -84,7 +85,8 @@ private:
         std::function<void()> AHandler);
     QStringList SelectedTables() const;
     bool FocusedCellIsText() const;
-    void EditFocusedCell(bool AJson);
+    enum class TRawCellEditor { Html, Serialized, Json };
+    void EditFocusedCell(TRawCellEditor AEditor);
     void ApplyFilter();
     void SaveState();
 

@@ -11,6 +11,7 @@
 #include "foundation/UserRights.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
+#include "sqltools/ui/CellEditors.h"
 #include "sqltools/ui/FieldEditor.h"
 #include "sqltools/ui/RawTableFrame.h"
 #include "support/AllowAllUserAccess.h"
@@ -30,6 +31,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
 
 namespace tb::uitest {
 
@@ -350,6 +352,34 @@ INSTANTIATE_TEST_SUITE_P(BothSchemas, RawTablesEditFormTest,
     [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
         return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
     });
+
+TEST_P(RawTablesEditFormOneShopTest, JsonCellsAreEditedAsTrees)
+{
+    TRawTablesEditForm& window = Open();
+    TRawTableFrame& frame = OpenTable(QStringLiteral("oc_module"));
+    TTbGridDBTableView& grid = *frame.TableGridDBTableView1();
+    const QString before =
+        Scalar(QStringLiteral("SELECT setting FROM oc_module WHERE module_id = 30"));
+    ASSERT_TRUE(before.contains(u"\"banner_id\":\"6\""));
+    const int row = RowOfRawKey(frame, QStringLiteral("module_id"), QStringLiteral("30"));
+    grid.setCurrentIndex(grid.model()->index(row, grid.GetColIdx(QStringLiteral("setting"))));
+    // OK without a change writes nothing.
+    Questions().onDialog<TfmJSONEditor>([](TfmJSONEditor&) {});
+    Trigger("acReadJSON");
+    EXPECT_FALSE(frame.Rows().HasPendingChanges());
+    Questions().onDialog<TfmJSONEditor>([](TfmJSONEditor& ADialog) {
+        const auto found = ADialog.Frame()->tlJSON()->findItems(
+            QStringLiteral(" banner_id"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+        ASSERT_EQ(found.size(), 1);
+        found.first()->setText(1, QStringLiteral("7"));
+    });
+    Trigger("acReadJSON");
+    Trigger("ApplyChangesForActiveTableAC");
+    QString after = before;
+    after.replace(QStringLiteral("\"banner_id\":\"6\""), QStringLiteral("\"banner_id\":\"7\""));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT setting FROM oc_module WHERE module_id = 30")), after);
+    (void)window;
+}
 
 INSTANTIATE_TEST_SUITE_P(OneSchema, RawTablesEditFormOneShopTest,
     ::testing::Values(OpenCart::V3038),
