@@ -23,6 +23,8 @@
 #include "sources/ui/SourcesWindows.h"
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/CustomSqlToolbars.h"
+
+#include "sqltools/ui/RawTablesEditForm.h"
 #include "sqltools/ui/ReportService.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
@@ -82,6 +84,8 @@ int main(int argc, char* argv[])
         tb::RegisterReportWindows(AUi);
         // The stored SQL queries behind the windows' "Custom SQLs" sub-menus.
         tb::RegisterCustomSqlWindows(AUi);
+        // "Tools" > "Advanced Tools" > "Raw Table Editor" and the table favourites.
+        tb::RegisterRawTableEditor(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);

@@ -215,6 +215,17 @@ public:
             == mrOk;
     }
 
+    bool ConfirmDeleteRawRows(int ARows) override
+    {
+        return ShowConfirmation(QStringLiteral("Delete %1 record(s)?").arg(ARows), true);
+    }
+    bool ConfirmDeleteFields(const QString& AText) override
+    {
+        return ShowConfirmation(AText, true);
+    }
+    bool ConfirmCloneRow() override { return ShowConfirmation(); }
+    bool ConfirmMovePrimaryKey(const QString& AText) override { return ShowConfirmation(AText); }
+
     bool ConfirmCloseWithUploads(int AUploads) override
     {
         return ShowConfirmation(kImagesStillWaitingToBeUploaded.arg(AUploads));

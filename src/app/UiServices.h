@@ -127,6 +127,14 @@ public:
     virtual bool ConfirmLogout() = 0;
     // Whether protection is removed from the shop: the users and roles go.
     virtual bool ConfirmRemoveProtection() = 0;
+    // The raw table editor: deleting the selected rows of a table, the
+    // fields named in the text ("Delete %d field(s): %s ?"), cloning the
+    // focused row, and giving a new auto-increment column the table's
+    // primary key (the existing one is dropped).
+    virtual bool ConfirmDeleteRawRows(int ARows) = 0;
+    virtual bool ConfirmDeleteFields(const QString& AText) = 0;
+    virtual bool ConfirmCloneRow() = 0;
+    virtual bool ConfirmMovePrimaryKey(const QString& AText) = 0;
     // Tells why a login was refused ("Incorrect login or password.").
     virtual void TellLoginRefused(const QString& AText) = 0;
     // Whether protection is switched on: tables for the users and roles

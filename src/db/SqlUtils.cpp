@@ -137,8 +137,8 @@ void SetSQLLimit(QStringList& ASQL, int AFirst, int ACount)
         limit = QStringLiteral("LIMIT 0");
     else if (ACount != 0)
         limit = QStringLiteral("LIMIT %1, %2").arg(AFirst).arg(ACount);
-    else
-        limit = QStringLiteral("LIMIT %1").arg(AFirst);
+    else  // every row from the offset on: MySQL has no LIMIT without a count
+        limit = QStringLiteral("LIMIT %1, 18446744073709551615").arg(AFirst);
     if (ASQL.last().trimmed().toUpper().startsWith(QLatin1String("LIMIT"))) {
         ASQL.last() = QStringLiteral("/*") + ASQL.last() + QStringLiteral("*/");
         ASQL << limit << kRestoreMarker;

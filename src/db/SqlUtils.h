@@ -23,7 +23,8 @@ QString DateToSQLText(const QDate& AValue);
 QString VariantToSQLLiteral(const QVariant& AValue, bool AEscape);
 
 // Appends "LIMIT ..." to a statement given as lines (commenting out a LIMIT
-// line that ends it) with a marker line that RestoreSQLLimit undoes.
+// line that ends it) with a marker line that RestoreSQLLimit undoes. A count
+// of 0 reads every row from the offset on (none for offset and count 0).
 void SetSQLLimit(QStringList& ASQL, int AFirst, int ACount);
 void RestoreSQLLimit(QStringList& ASQL);
 

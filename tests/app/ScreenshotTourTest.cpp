@@ -230,6 +230,13 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-sql-customers-menu",
              "custom-sql-parameters",
              "custom-sql-result",
+
+             "raw-table-editor",
+             "raw-table-ddl",
+             "raw-table-fields",
+             "raw-table-field-editor",
+             "raw-table-serialize-editor",
+             "raw-table-json-viewer",
              "user-access-login",
              "user-access-clerk",
              "user-access-locked",

@@ -63,6 +63,11 @@ public:
 
     QList<bool> exitPointOfSale;
 
+    QList<bool> deleteRawRows;
+    QList<bool> deleteFields;
+    QList<bool> cloneRow;
+    QList<bool> movePrimaryKey;
+
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
     template <class TDialog>
@@ -230,6 +235,26 @@ public:
     {
         record(QStringLiteral("ConfirmRemoveProtection"), {});
         return next(removeProtection, false);
+    }
+    bool ConfirmDeleteRawRows(int ARows) override
+    {
+        record(QStringLiteral("ConfirmDeleteRawRows"), {QString::number(ARows)});
+        return next(deleteRawRows, false);
+    }
+    bool ConfirmDeleteFields(const QString& AText) override
+    {
+        record(QStringLiteral("ConfirmDeleteFields"), {AText});
+        return next(deleteFields, false);
+    }
+    bool ConfirmCloneRow() override
+    {
+        record(QStringLiteral("ConfirmCloneRow"), {});
+        return next(cloneRow, false);
+    }
+    bool ConfirmMovePrimaryKey(const QString& AText) override
+    {
+        record(QStringLiteral("ConfirmMovePrimaryKey"), {AText});
+        return next(movePrimaryKey, false);
     }
     void TellLoginRefused(const QString& AText) override
     {

@@ -499,7 +499,9 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(
             properties ? properties->alignment() : (Qt::AlignLeft | Qt::AlignVCenter));
     const bool styled = role == Qt::FontRole && onCellStyle_;
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && !styled)
+    const bool marked = role == Qt::ForegroundRole && onMarkerText_;
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && !styled
+        && !marked)
         return {};
     if (role == Qt::CheckStateRole && !(properties && properties->isCheckBox()))
         return {};
@@ -522,6 +524,13 @@ QVariant TTbGridModel::data(const QModelIndex& index, int role) const
     const QVariant value = cellValue(*block, src % blockSize_, index.column());
     if (role == Qt::EditRole)
         return value;
+    if (onMarkerText_ && (marked || role == Qt::DisplayRole)) {
+        QString marker;
+        if (onMarkerText_(value, marker))
+            return marked ? QVariant(markerColor_) : QVariant(marker);
+        if (marked)
+            return {};
+    }
     if (onCellProperties_)
         if (const TTbEditProperties* own =
                 onCellProperties_(blockValue(*block, src % blockSize_, keyFieldName_), column))

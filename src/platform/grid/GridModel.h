@@ -19,6 +19,7 @@
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
+#include <QtGui/QColor>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,15 @@ public:
     const QString& keyFieldName() const { return keyFieldName_; }
     void setReadOnly(bool on) { readOnly_ = on; }
     void setOnCellStyle(TCellStyleEvent handler) { onCellStyle_ = std::move(handler); }
+    // A value shown as a marker text in the colour given (NULL as "<Null>",
+    // say) instead of its own text: true with the text. Editing still
+    // starts from the value itself.
+    using TMarkerTextEvent = std::function<bool(const QVariant& AValue, QString& AText)>;
+    void setOnMarkerText(TMarkerTextEvent handler, const QColor& color)
+    {
+        onMarkerText_ = std::move(handler);
+        markerColor_ = color;
+    }
     bool readOnly() const { return readOnly_; }
     // The edit properties of a cell that are not its column's (an options
     // list whose value cells each edit their row's option in its own way):
@@ -159,6 +169,8 @@ private:
     QString keyFieldName_;
     bool readOnly_ = false;
     TCellStyleEvent onCellStyle_;
+    TMarkerTextEvent onMarkerText_;
+    QColor markerColor_;
     TCellPropertiesEvent onCellProperties_;
     TWriteCellEvent onWriteCell_;
     bool writing_ = false;

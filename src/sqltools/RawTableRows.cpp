@@ -1,0 +1,497 @@
+#include "sqltools/RawTableRows.h"
+
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
+#include "platform/mysql/MySqlConnection.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
+#include <mysql.h>
+
+namespace tb {
+
+namespace {
+
+constexpr size_t kRawSeenRows = 5000;
+
+// A block of rows as the grid reads them; an invalid value is NULL.
+class TRawBlockRows final : public TDataRows {
+public:
+    explicit TRawBlockRows(std::vector<QVariantList> ARows, int AColumns)
+        : rows_(std::move(ARows)), columns_(AColumns)
+    {
+    }
+    qsizetype rowCount() const override { return static_cast<qsizetype>(rows_.size()); }
+    int columnCount() const override { return columns_; }
+    QVariant value(qsizetype row, int column) const override
+    {
+        return rows_[static_cast<size_t>(row)].value(column);
+    }
+    bool isNull(qsizetype row, int column) const override { return !value(row, column).isValid(); }
+
+private:
+    std::vector<QVariantList> rows_;
+    int columns_;
+};
+
+// Bytes without character set: the binary strings and blobs, and BIT.
+bool IsRawBinaryField(const TMySqlField& AField)
+{
+    switch (AField.type) {
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return AField.isBinary();
+    case MYSQL_TYPE_BIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString QuotedRawName(const QString& AName)
+{
+    return TMySqlConnection::quoteIdentifier(AName);
+}
+
+// "Rows matched: N" of the last UPDATE; -1 when the server did not say.
+qint64 MatchedRowsOfRawUpdate(TMySqlConnection& AConnection)
+{
+    const char* info = mysql_info(AConnection.handle());
+    if (!info)
+        return -1;
+    static const QRegularExpression matched(QStringLiteral("Rows matched:\\s*(\\d+)"));
+    const QRegularExpressionMatch m = matched.match(QString::fromLatin1(info));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+}  // namespace
+
+ERawRowNotFound::ERawRowNotFound(const QString& AMessage) : Exception(AMessage) { }
+
+TRawRowIdentity ReadRawRowIdentity(TMySqlConnection& AConnection, const QString& ATable)
+{
+    const auto keys = AConnection.query(QStringLiteral("SHOW KEYS FROM ") + QuotedRawName(ATable));
+    const int keyName = keys->fieldIndex(u"Key_name");
+    const int nonUnique = keys->fieldIndex(u"Non_unique");
+    const int column = keys->fieldIndex(u"Column_name");
+    const int nullable = keys->fieldIndex(u"Null");
+    // Key name -> columns in index order (the server lists them so).
+    QList<QPair<QString, QStringList>> unique;
+    QStringList withNulls;
+    for (qsizetype row = 0; row < keys->rowCount(); ++row) {
+        if (keys->text(row, nonUnique) != u"0")
+            continue;
+        const QString name = keys->text(row, keyName);
+        if (unique.isEmpty() || unique.last().first != name)
+            unique.append({name, {}});
+        unique.last().second << keys->text(row, column);
+        if (nullable >= 0
+            && keys->text(row, nullable).trimmed().compare(u"YES", Qt::CaseInsensitive) == 0)
+            withNulls << name;
+    }
+    TRawRowIdentity identity;
+    for (const auto& [name, columns] : unique) {
+        if (name == u"PRIMARY") {
+            identity.columns = columns;
+            return identity;
+        }
+    }
+    for (const auto& [name, columns] : unique) {
+        if (!withNulls.contains(name)) {
+            identity.columns = columns;
+            return identity;
+        }
+    }
+    const auto described =
+        AConnection.query(QStringLiteral("SHOW COLUMNS FROM ") + QuotedRawName(ATable));
+    for (qsizetype row = 0; row < described->rowCount(); ++row)
+        identity.columns << described->text(row, 0);
+    identity.byAllValues = true;
+    return identity;
+}
+
+TRawTableRows::TRawTableRows(TMySqlConnection& AConnection) : connection_(AConnection) { }
+
+TRawTableRows::~TRawTableRows() = default;
+
+void TRawTableRows::clearRows()
+{
+    lastOfBlock_.clear();
+    seen_.clear();
+    edits_.clear();
+    newRows_.clear();
+}
+
+void TRawTableRows::Close()
+{
+    clearRows();
+    whole_.reset();
+    fields_ = {};
+    identity_ = {};
+    identityColumns_.clear();
+    table_.clear();
+    tableMode_ = false;
+    readOnly_ = true;
+    tableRows_ = 0;
+    limitCount_ = 0;
+    baseRows_ = 0;
+}
+
+void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AReadOnly)
+{
+    Close();
+    const QString table = QuotedRawName(ATable);
+    tableRows_ =
+        connection_.query(QStringLiteral("SELECT COUNT(*) FROM ") + table)->text(0, 0).toLongLong();
+    // The columns without reading a row.
+    fields_ =
+        connection_.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"))
+            ->fields();
+    identity_ = ReadRawRowIdentity(connection_, ATable);
+    for (const QString& column : identity_.columns)
+        identityColumns_ << fields_.indexOf(column);
+    identityColumns_.removeAll(-1);
+    table_ = ATable;
+    tableMode_ = true;
+    readOnly_ = AReadOnly;
+    limitCount_ = ALimitCount;
+    baseRows_ = ALimitCount > 0 ? std::min<qint64>(tableRows_, ALimitCount) : tableRows_;
+}
+
+void TRawTableRows::SetRowLimit(qint64 ALimitCount)
+{
+    limitCount_ = ALimitCount;
+    baseRows_ = ALimitCount > 0 ? std::min<qint64>(tableRows_, ALimitCount) : tableRows_;
+    changed(true);
+}
+
+void TRawTableRows::OpenStatement(const QString& ASQL)
+{
+    Close();
+    whole_ = connection_.query(ASQL);
+    if (!whole_->hasResultSet()) {
+        whole_.reset();
+        return;
+    }
+    fields_ = whole_->fields();
+    baseRows_ = whole_->rowCount();
+}
+
+QVariantList TRawTableRows::readValues(const TMySqlResult& AResult, qsizetype ARow) const
+{
+    QVariantList values;
+    values.reserve(AResult.columnCount());
+    for (int column = 0; column < AResult.columnCount(); ++column) {
+        if (AResult.isNull(ARow, column))
+            values << QVariant();
+        else if (IsRawBinaryField(AResult.fields().at(column)))
+            values << AResult.raw(ARow, column).toByteArray();
+        else
+            values << AResult.text(ARow, column);
+    }
+    return values;
+}
+
+QString TRawTableRows::orderBy() const
+{
+    QStringList keys;
+    for (const QString& column : identity_.columns)
+        keys << QuotedRawName(column);
+    return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+QString TRawTableRows::literal(const QVariant& AValue, int AColumn) const
+{
+    if (!AValue.isValid() || AValue.isNull())
+        return QStringLiteral("NULL");
+    if (AColumn >= 0 && AColumn < fields_.count() && IsRawBinaryField(fields_.at(AColumn))) {
+        const QByteArray bytes = AValue.typeId() == QMetaType::QByteArray
+            ? AValue.toByteArray()
+            : AValue.toString().toUtf8();
+        return bytes.isEmpty() ? QStringLiteral("''")
+                               : QStringLiteral("X'") + QString::fromLatin1(bytes.toHex()) + u'\'';
+    }
+    return connection_.quoteString(AValue.toString());
+}
+
+QString TRawTableRows::keyAfter(const QVariantList& ALastRow) const
+{
+    // (k1 > v1) OR (k1 = v1 AND k2 > v2) ...: the rows after the last one in key order.
+    QStringList alternatives;
+    QString equalSoFar;
+    for (int column : identityColumns_) {
+        const QString name = QuotedRawName(fields_.at(column).name);
+        const QString value = literal(ALastRow.value(column), column);
+        alternatives << u'(' + equalSoFar + name + QStringLiteral(" > ") + value + u')';
+        equalSoFar += name + QStringLiteral(" = ") + value + QStringLiteral(" AND ");
+    }
+    return alternatives.join(QStringLiteral(" OR "));
+}
+
+qsizetype TRawTableRows::RowCount() const
+{
+    return baseRows_ + static_cast<qsizetype>(newRows_.size());
+}
+
+TRawRowsBlock TRawTableRows::Fetch(qsizetype first, qsizetype count)
+{
+    std::vector<QVariantList> rows;
+    const qsizetype baseEnd = std::min(first + count, baseRows_);
+    if (first < baseEnd) {
+        const qsizetype n = baseEnd - first;
+        if (!tableMode_) {
+            for (qsizetype row = first; row < baseEnd; ++row)
+                rows.push_back(readValues(*whole_, row));
+        } else {
+            QString sql = QStringLiteral("SELECT * FROM ") + QuotedRawName(table_);
+            const bool keyed = !identity_.byAllValues && !identityColumns_.isEmpty();
+            const auto previous = lastOfBlock_.find(first - 1);
+            if (keyed && first > 0 && previous != lastOfBlock_.end())
+                sql += QStringLiteral(" WHERE ") + keyAfter(previous->second) + orderBy()
+                    + QStringLiteral(" LIMIT %1").arg(n);
+            else if (keyed)
+                sql += orderBy() + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+            else
+                sql += QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+            lastFetchSql_ = sql;
+            const auto result = connection_.query(sql);
+            ++fetches_;
+            for (qsizetype row = 0; row < result->rowCount(); ++row)
+                rows.push_back(readValues(*result, row));
+            if (!rows.empty())
+                lastOfBlock_[first + static_cast<qsizetype>(rows.size()) - 1] = rows.back();
+        }
+        if (seen_.size() > kRawSeenRows)
+            seen_.clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const qsizetype row = first + static_cast<qsizetype>(i);
+            seen_[row] = rows[i];
+            const auto edit = edits_.find(row);
+            if (edit != edits_.end()) {
+                for (auto it = edit->second.values.cbegin(); it != edit->second.values.cend(); ++it)
+                    rows[i][it.key()] = it.value();
+            }
+        }
+    }
+    for (qsizetype row = std::max(first, baseRows_); row < first + count && row < RowCount();
+         ++row) {
+        QVariantList values;
+        const auto& given = newRows_[static_cast<size_t>(row - baseRows_)];
+        for (int column = 0; column < fields_.count(); ++column)
+            values << given.value(column);
+        rows.push_back(values);
+    }
+    return {fields_.names(), std::make_shared<TRawBlockRows>(std::move(rows), fields_.count())};
+}
+
+QVariantList TRawTableRows::rowValues(qsizetype ARow)
+{
+    const auto seen = seen_.find(ARow);
+    if (seen != seen_.end())
+        return seen->second;
+    const TRawRowsBlock one = Fetch(ARow, 1);
+    QVariantList values;
+    if (one.rows->rowCount() == 1) {
+        for (int column = 0; column < fields_.count(); ++column)
+            values << one.rows->value(0, column);
+    }
+    // The fetch showed pending edits; the old values are the stored ones.
+    const auto again = seen_.find(ARow);
+    return again != seen_.end() ? again->second : values;
+}
+
+QVariant TRawTableRows::CellValue(qsizetype ARow, int AColumn)
+{
+    if (IsNewRow(ARow))
+        return ARow - baseRows_ < static_cast<qsizetype>(newRows_.size())
+            ? newRows_[static_cast<size_t>(ARow - baseRows_)].value(AColumn)
+            : QVariant();
+    const auto edit = edits_.find(ARow);
+    if (edit != edits_.end() && edit->second.values.contains(AColumn))
+        return edit->second.values.value(AColumn);
+    return rowValues(ARow).value(AColumn);
+}
+
+bool TRawTableRows::SetValue(
+    qsizetype row, const QString& field, const QVariant& value, QString& error)
+{
+    const int column = fields_.indexOf(field);
+    if (readOnly_ || !tableMode_) {
+        error = QStringLiteral("The rows shown cannot be changed.");
+        return false;
+    }
+    if (!AccessGranted(kRawTableRight)) {
+        error = EUserAccessDenied().message().trimmed();
+        return false;
+    }
+    if (column < 0 || row < 0 || row >= RowCount()) {
+        error = QStringLiteral("There is no such cell.");
+        return false;
+    }
+    if (IsNewRow(row)) {
+        newRows_[static_cast<size_t>(row - baseRows_)][column] = value;
+        return true;
+    }
+    auto edit = edits_.find(row);
+    if (edit == edits_.end())
+        edit = edits_.emplace(row, TRawEdit{rowValues(row), {}}).first;
+    edit->second.values[column] = value;
+    return true;
+}
+
+qsizetype TRawTableRows::AppendRow(const QHash<QString, QVariant>& AValues)
+{
+    QHash<int, QVariant> given;
+    for (auto it = AValues.cbegin(); it != AValues.cend(); ++it) {
+        const int column = fields_.indexOf(it.key());
+        if (column >= 0)
+            given.insert(column, it.value());
+    }
+    newRows_.push_back(given);
+    changed(true);
+    return RowCount() - 1;
+}
+
+qsizetype TRawTableRows::CloneRow(qsizetype ARow)
+{
+    QHash<QString, QVariant> values;
+    for (int column = 0; column < fields_.count(); ++column) {
+        const QVariant value = CellValue(ARow, column);
+        if (!fields_.at(column).isAutoIncrement() && value.isValid())
+            values.insert(fields_.at(column).name, value);
+    }
+    return AppendRow(values);
+}
+
+QString TRawTableRows::whereOf(const QVariantList& AOld) const
+{
+    QStringList conditions;
+    for (int column : identityColumns_) {
+        const QString name = QuotedRawName(fields_.at(column).name);
+        const QVariant old = AOld.value(column);
+        conditions << name
+                + (identity_.byAllValues ? QStringLiteral(" <=> ") : QStringLiteral(" = "))
+                + literal(old, column);
+    }
+    return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))
+        + (identity_.byAllValues ? QStringLiteral(" LIMIT 1") : QString());
+}
+
+void TRawTableRows::execRowStatement(const QString& ASQL, bool AMustMatch)
+{
+    lastStatements_ << ASQL;
+    const qint64 affected = connection_.execute(ASQL);
+    if (!AMustMatch)
+        return;
+    const qint64 found =
+        ASQL.startsWith(QLatin1String("UPDATE")) ? MatchedRowsOfRawUpdate(connection_) : affected;
+    if (found == 0)
+        throw ERawRowNotFound(QStringLiteral("The row was changed or removed by someone else "
+                                             "meanwhile: nothing was written, and your edit is "
+                                             "kept. Refresh the table to see its rows now."));
+}
+
+void TRawTableRows::ApplyChanges()
+{
+    lastStatements_.clear();
+    if (!AccessGranted(kRawTableRight)) {
+        CancelChanges();
+        throw EUserAccessDenied();
+    }
+    std::exception_ptr firstError;
+    const QString table = QuotedRawName(table_);
+    for (auto it = edits_.begin(); it != edits_.end();) {
+        QStringList sets;
+        for (auto value = it->second.values.cbegin(); value != it->second.values.cend(); ++value)
+            sets << QuotedRawName(fields_.at(value.key()).name) + QStringLiteral(" = ")
+                    + literal(value.value(), value.key());
+        try {
+            if (!sets.isEmpty())
+                execRowStatement(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                        + sets.join(QStringLiteral(", ")) + whereOf(it->second.old),
+                    true);
+            it = edits_.erase(it);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+            ++it;
+        }
+    }
+    for (auto it = newRows_.begin(); it != newRows_.end();) {
+        QStringList names, values;
+        for (auto value = it->cbegin(); value != it->cend(); ++value) {
+            names << QuotedRawName(fields_.at(value.key()).name);
+            values << literal(value.value(), value.key());
+        }
+        try {
+            execRowStatement(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                    + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                    + values.join(QStringLiteral(", ")) + u')',
+                false);
+            it = newRows_.erase(it);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+            ++it;
+        }
+    }
+    // The rows as the table has them now; what failed stays pending.
+    auto keptEdits = std::move(edits_);
+    auto keptNew = std::move(newRows_);
+    OpenTable(QString(table_), limitCount_, readOnly_);
+    edits_ = std::move(keptEdits);
+    newRows_ = std::move(keptNew);
+    changed(true);
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+void TRawTableRows::CancelChanges()
+{
+    const bool hadNew = !newRows_.empty();
+    edits_.clear();
+    newRows_.clear();
+    changed(hadNew);
+    if (!hadNew)
+        changed(false);
+}
+
+void TRawTableRows::DeleteRows(QList<qsizetype> ARows)
+{
+    lastStatements_.clear();
+    CheckAccessGranted(kRawTableRight);
+    std::sort(ARows.begin(), ARows.end(), std::greater<>());
+    ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
+    std::exception_ptr firstError;
+    for (qsizetype row : ARows) {
+        if (IsNewRow(row)) {
+            if (row - baseRows_ < static_cast<qsizetype>(newRows_.size()))
+                newRows_.erase(newRows_.begin() + (row - baseRows_));
+            continue;
+        }
+        try {
+            const auto edit = edits_.find(row);
+            const QVariantList old = edit != edits_.end() ? edit->second.old : rowValues(row);
+            execRowStatement(
+                QStringLiteral("DELETE FROM ") + QuotedRawName(table_) + whereOf(old), true);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    edits_.clear();
+    auto keptNew = std::move(newRows_);
+    OpenTable(QString(table_), limitCount_, readOnly_);
+    newRows_ = std::move(keptNew);
+    changed(true);
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+}  // namespace tb

@@ -1,0 +1,112 @@
+#pragma once
+// One tab of the raw table editor: a table's (or view's) rows in a grid
+// read block by block, with the "Advanced" panel for a statement of the
+// user's own and its row limit; the table's CREATE statement without
+// backticks; and its columns with add, change and drop through the column
+// editor. Row edits are written by TRawTableRows when they are applied.
+// Main thread.
+
+#include "platform/grid/GridRowSource.h"
+#include "sqltools/RawTableRows.h"
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+
+namespace tb {
+
+class TMySqlConnection;
+class TTbGridDBTableView;
+
+// The grid's view of the rows of a raw table.
+class TRawTableGridSource final : public TGridRowSource {
+public:
+    explicit TRawTableGridSource(TRawTableRows& ARows);
+    qsizetype gridRowCount() override { return rows_.RowCount(); }
+    TGridRows gridFetch(qsizetype first, qsizetype count) override;
+    bool gridSetValue(
+        qsizetype row, const QString& field, const QVariant& value, QString& error) override;
+
+private:
+    TRawTableRows& rows_;
+};
+
+class TRawTableFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    TRawTableFrame(TMySqlConnection& AConnection, const QString& AFrameName, QWidget* AParent);
+    ~TRawTableFrame() override;
+
+    // (Re)loads rows, DDL and fields of the table; with an empty name it
+    // runs the SQL box instead. Server errors of the table mode reach the
+    // caller; those of the custom mode are shown in the tab.
+    void FillColumns(const QString& ATableName, bool AISBaseTable);
+    void Switch_To_DataTS();
+    // The Apply button: the SQL box's statement with its limit.
+    void ApplyCustomSql();
+
+    const QString& FrameTableName() const { return FFrameTableName; }
+    bool IsBaseTable() const { return FISBaseTable; }
+    bool ReadOnly() const;
+    TRawTableRows& Rows() { return *FRows; }
+    TTbGridDBTableView* TableGridDBTableView1() const { return FGrid; }
+    QTabWidget* TablePageControl() const { return FPages; }
+    QWidget* AdvancedPanel() const { return FAdvanced; }
+    QPlainTextEdit* SQLEdit() const { return FSQLEdit; }
+    QSpinBox* LimitFromEdit() const { return FLimitFrom; }
+    QSpinBox* LimitCountEdit() const { return FLimitCount; }
+    QLabel* TotalRowsLabel() const { return FTotalRows; }
+    QLabel* StatusLabel() const { return FStatus; }
+    QPlainTextEdit* DDLMemo() const { return FDDL; }
+    QTableWidget* FieldsGrid() const { return FFields; }
+    QAction* FieldsAction(const QString& AName) const;
+    // The name of the stored grid layout: "REF_<host>_<db>_<table>".
+    QString LayoutName() const;
+
+    // The Fields page's commands (right 4; each asks what its Part asks).
+    void AddField();
+    void EditField();
+    void DeleteSelectedFields();
+    void RefreshFields();
+
+signals:
+    void rowsChanged();
+
+private:
+    void LoadRows();
+    void LoadDDL();
+    void ShowError(const QString& AText);
+    bool CheckLimitFrom();
+
+    TMySqlConnection& FConnection;
+    QString FFrameTableName;
+    bool FISBaseTable = true;
+    bool FReadOnly = false;
+    QString FLastCustomSql;
+    std::unique_ptr<TRawTableRows> FRows;
+    std::unique_ptr<TRawTableGridSource> FSource;
+    QTabWidget* FPages;
+    QWidget* FAdvanced;
+    QToolButton* FAdvancedToggle;
+    QPlainTextEdit* FSQLEdit;
+    QSpinBox* FLimitFrom;
+    QSpinBox* FLimitCount;
+    QLabel* FTotalRows;
+    QPushButton* FApply;
+    QLabel* FStatus;
+    TTbGridDBTableView* FGrid;
+    QPlainTextEdit* FDDL;
+    QTableWidget* FFields;
+};
+
+}  // namespace tb

@@ -1,0 +1,388 @@
+// The raw table editor offscreen on the test shops: the table list, a cell
+// of oc_product typed into and applied as another client then reads it, a
+// clone that gets the next id, two selected rows deleted, the refusal
+// without the right to change raw tables, scripts on the clipboard, the row
+// limit of large tables, custom statements, and the Fields page's column
+// editor.
+#include "sqltools/ui/RawTablesEditForm.h"
+
+#include "foundation/TextUtils.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridView.h"
+#include "sqltools/ui/CellEditors.h"
+#include "sqltools/ui/FieldEditor.h"
+#include "sqltools/ui/RawTableFrame.h"
+#include "support/AllowAllUserAccess.h"
+#include "support/WaitUntil.h"
+#include "ui/UiTestSupport.h"
+
+#include <QtGui/QAction>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
+
+namespace tb::uitest {
+
+namespace {
+
+class TRawEditorRefuseChange final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight != kRawTableRight; }
+    bool LoggedIn() override { return true; }
+};
+
+// Types a text into a cell of the grid as the user does (F2, the text, Enter).
+void TypeIntoRawCell(
+    TTbGridDBTableView& AGrid, int ARow, const QString& AField, const QString& AText)
+{
+    const int column = AGrid.GetColIdx(AField);
+    ASSERT_GE(column, 0) << AField.toStdString();
+    AGrid.setFocus();
+    AGrid.setCurrentIndex(AGrid.model()->index(ARow, column));
+    QTest::keyClick(&AGrid, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* candidate : AGrid.viewport()->findChildren<QLineEdit*>()) {
+        if (candidate->isVisible())
+            editor = candidate;
+    }
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    editor->selectAll();
+    QTest::keyClicks(editor, AText);
+    // Moving on to another cell of the row posts the typed text into the row.
+    AGrid.setCurrentIndex(AGrid.model()->index(ARow, column == 0 ? 1 : 0));
+}
+
+// Closes the message box the next step shows, as the user's OK does.
+void DismissRawMessage()
+{
+    WhenModal([](QWidget* AModal) {
+        if (auto* dialog = qobject_cast<QDialog*>(AModal))
+            dialog->reject();
+        else
+            AModal->close();
+    });
+}
+
+int RowOfRawKey(TRawTableFrame& AFrame, const QString& AField, const QString& AValue)
+{
+    TRawTableRows& rows = AFrame.Rows();
+    const int column = rows.Fields().indexOf(AField);
+    for (qsizetype row = 0; row < rows.RowCount(); ++row) {
+        if (rows.CellValue(row, column).toString() == AValue)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+}  // namespace
+
+class RawTablesEditFormTest : public ShopTest {
+protected:
+    void SetUp() override
+    {
+        ShopTest::SetUp();
+        SetUserAccessService(std::make_shared<test::AllowAllUserAccess>());
+    }
+    void TearDown() override
+    {
+        delete Window.data();
+        SetUserAccessService(nullptr);
+        ShopTest::TearDown();
+    }
+    TRawTablesEditForm& Open()
+    {
+        Window = TfmChildBase::Create<TRawTablesEditForm>(Ui);
+        Window->resize(1200, 700);
+        Window->show();
+        return *Window;
+    }
+    TRawTableFrame& OpenTable(const QString& ATable)
+    {
+        EXPECT_TRUE(Window->OpenRawTable(ATable)) << ATable.toStdString();
+        TRawTableFrame* frame = Window->FrameOf(ATable);
+        EXPECT_NE(frame, nullptr);
+        return *frame;
+    }
+    void Trigger(const char* AAction)
+    {
+        QAction* action = Window->Action(QLatin1String(AAction));
+        ASSERT_NE(action, nullptr) << AAction;
+        Window->UpdateActions();
+        ASSERT_TRUE(action->isEnabled()) << AAction;
+        action->trigger();
+    }
+    QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
+
+    QPointer<TRawTablesEditForm> Window;
+};
+
+TEST_P(RawTablesEditFormTest, ProductRowsAreEditedClonedAndDeleted)
+{
+    TRawTablesEditForm& window = Open();
+    EXPECT_EQ(window.NameCaption(), QStringLiteral("List tables in \"%1\"").arg(Shop.name()));
+    EXPECT_TRUE(window.TableFooter()->text().endsWith(u" tables"));
+    TRawTableFrame& frame = OpenTable(QStringLiteral("oc_product"));
+    EXPECT_EQ(window.TabCount(), 1);
+    OpenTable(QStringLiteral("oc_product"));
+    EXPECT_EQ(window.TabCount(), 1) << "an open table's tab is activated, not made again";
+    TTbGridDBTableView& grid = *frame.TableGridDBTableView1();
+    EXPECT_TRUE(frame.DDLMemo()->toPlainText().startsWith(u"CREATE TABLE oc_product ("));
+    EXPECT_EQ(frame.FieldsGrid()->horizontalHeaderItem(0)->text(), u"Field");
+
+    const int row42 = RowOfRawKey(frame, QStringLiteral("product_id"), QStringLiteral("42"));
+    ASSERT_GE(row42, 0);
+    TypeIntoRawCell(grid, row42, QStringLiteral("model"), QStringLiteral("Typed model"));
+    EXPECT_TRUE(frame.Rows().HasPendingChanges());
+    Trigger("ApplyChangesForActiveTableAC");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT model FROM oc_product WHERE product_id = 42")),
+        u"Typed model");
+
+    const qint64 lastId =
+        Scalar(QStringLiteral("SELECT MAX(product_id) FROM oc_product")).toLongLong();
+    grid.SetFocusedRow(RowOfRawKey(frame, QStringLiteral("product_id"), QStringLiteral("42")));
+    Questions().cloneRow = {true};
+    Trigger("acCloneRow");
+    const int clone = grid.FocusedRow();
+    EXPECT_TRUE(frame.Rows().IsNewRow(clone));
+    grid.gridModel().ensureLoaded(clone, clone);
+    EXPECT_EQ(grid.gridModel()
+                  .data(grid.model()->index(clone, grid.GetColIdx(QStringLiteral("product_id"))))
+                  .toString(),
+        u"<Null>")
+        << "the key stays empty until Apply";
+    Trigger("ApplyChangesForActiveTableAC");
+    EXPECT_EQ(
+        Scalar(
+            QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1").arg(lastId + 1)),
+        u"Typed model");
+
+    const int count = Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt();
+    grid.clearSelection();
+    grid.SelectRow(RowOfRawKey(frame, QStringLiteral("product_id"), QStringLiteral("30")), true);
+    grid.SelectRow(RowOfRawKey(frame, QStringLiteral("product_id"), QStringLiteral("33")), true);
+    Questions().deleteRawRows = {true};
+    Trigger("DeleteRecordFromActiveTableAC");
+    EXPECT_EQ(Questions().asked(QStringLiteral("ConfirmDeleteRawRows")).value(0).arguments,
+        QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toInt(), count - 2);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id IN (30, 33)")),
+        u"0");
+}
+
+// What does not depend on the release runs on one shop.
+class RawTablesEditFormOneShopTest : public RawTablesEditFormTest { };
+
+TEST_P(RawTablesEditFormOneShopTest, WithoutTheRightToChangeNothingIsWritten)
+{
+    SetUserAccessService(std::make_shared<TRawEditorRefuseChange>());
+    TRawTablesEditForm& window = Open();
+    TRawTableFrame& frame = OpenTable(QStringLiteral("oc_product"));
+    window.UpdateActions();
+    for (const char* name :
+        {"AddRecordToActiveTableAC", "DeleteRecordFromActiveTableAC", "acCloneRow"})
+        EXPECT_FALSE(window.Action(QLatin1String(name))->isEnabled()) << name;
+    QString error;
+    EXPECT_FALSE(frame.TableGridDBTableView1()->gridModel().setValue(
+        0, QStringLiteral("model"), QStringLiteral("x"), &error));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'x'")), u"0");
+    // No right to view: no window.
+    SetUserAccessService(nullptr);
+    EXPECT_THROW(TfmChildBase::Create<TRawTablesEditForm>(Ui), EUserAccessDenied);
+}
+
+TEST_P(RawTablesEditFormOneShopTest, ScriptsLimitsAndCustomStatements)
+{
+    Shop.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY)"));
+    Shop.exec(QStringLiteral("INSERT INTO big SELECT seq FROM seq_1_to_100001"));
+    Shop.exec(QStringLiteral("CREATE TABLE big2 (id INT PRIMARY KEY)"));
+    Shop.exec(QStringLiteral("INSERT INTO big2 SELECT seq FROM seq_1_to_100000"));
+    TRawTablesEditForm& window = Open();
+
+    // Three tables selected: three lines of names.
+    QTableView* list = window.TableList();
+    list->clearSelection();
+    for (const char* name : {"big", "big2", "oc_product"}) {
+        const auto found =
+            window.TableListModel()->findItems(QLatin1String(name), Qt::MatchExactly, 1);
+        ASSERT_EQ(found.size(), 1);
+        list->selectionModel()->select(
+            found.first()->index(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    list->setCurrentIndex(window.TableListModel()
+                              ->findItems(QStringLiteral("big"), Qt::MatchExactly, 1)
+                              .first()
+                              ->index());
+    Trigger("acScriptName");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"big\r\nbig2\r\noc_product");
+
+    TRawTableFrame& limited = OpenTable(QStringLiteral("big"));
+    QToolButton* toggle = limited.findChild<QToolButton*>(QStringLiteral("AdvancedToggle"));
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(limited.LimitCountEdit()->value(), 100000);
+    EXPECT_EQ(limited.Rows().RowCount(), 100000);
+    EXPECT_EQ(limited.TotalRowsLabel()->text(),
+        QStringLiteral("Rows count: ") + IntToStrThousands(100001));
+    TRawTableFrame& whole = OpenTable(QStringLiteral("big2"));
+    EXPECT_FALSE(whole.findChild<QToolButton*>(QStringLiteral("AdvancedToggle"))->isChecked());
+    EXPECT_EQ(whole.Rows().RowCount(), 100000);
+
+    // Custom statements: an offset without a count reads to the end.
+    whole.SQLEdit()->setPlainText(QStringLiteral("SELECT id FROM big2 WHERE id <= 30 ORDER BY id"));
+    whole.LimitFromEdit()->setValue(10);
+    whole.LimitCountEdit()->setValue(0);
+    QTest::mouseClick(whole.findChild<QPushButton*>(QStringLiteral("ApplyBtn")), Qt::LeftButton);
+    EXPECT_EQ(whole.Rows().RowCount(), 20);
+    EXPECT_EQ(whole.Rows().CellValue(0, 0).toString(), u"11");
+    whole.LimitFromEdit()->setValue(-1);
+    DismissRawMessage();
+    QTest::mouseClick(whole.findChild<QPushButton*>(QStringLiteral("ApplyBtn")), Qt::LeftButton);
+    EXPECT_EQ(whole.StatusLabel()->text(), u"Value must be 0 or positive");
+    EXPECT_EQ(whole.Rows().RowCount(), 20);
+    // Passes EXPLAIN, fails when run: said, and the previous rows stay.
+    whole.LimitFromEdit()->setValue(0);
+    whole.SQLEdit()->setPlainText(
+        QStringLiteral("SELECT id FROM big2 WHERE id = (SELECT id FROM big2)"));
+    DismissRawMessage();
+    QTest::mouseClick(whole.findChild<QPushButton*>(QStringLiteral("ApplyBtn")), Qt::LeftButton);
+    EXPECT_TRUE(whole.StatusLabel()->text().contains(u"Subquery returns more than 1 row"))
+        << whole.StatusLabel()->text().toStdString();
+    EXPECT_TRUE(whole.StatusLabel()->text().contains(u"still those of the previous statement"));
+    EXPECT_EQ(whole.Rows().RowCount(), 20);
+}
+
+TEST_P(RawTablesEditFormOneShopTest, FieldsAreAddedMovedAndDropped)
+{
+    Shop.exec(QStringLiteral("CREATE TABLE coded (code VARCHAR(10) PRIMARY KEY, a INT, b INT)"));
+    TRawTablesEditForm& window = Open();
+    (void)window;
+    TRawTableFrame& frame = OpenTable(QStringLiteral("oc_product"));
+    // A refused length keeps the dialog open and runs nothing.
+    QString refused;
+    Questions().onDialog<TfmFieldEditor>([&](TfmFieldEditor& ADialog) {
+        ADialog.editFieldName()->setText(QStringLiteral("bad"));
+        ADialog.SelectType(QStringLiteral("INT"));
+        ADialog.editLength()->setText(QStringLiteral("10); DROP TABLE x; --"));
+        DismissRawMessage();
+        ADialog.acBaseOk()->trigger();
+        refused = ADialog.LastError();
+        EXPECT_FALSE(ADialog.Executed());
+    });
+    frame.FieldsAction(QStringLiteral("acAdd"))->trigger();
+    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                  "DATABASE() AND table_name = 'oc_product' AND column_name = 'bad'")),
+        u"0");
+
+    // DECIMAL(15,4) UNSIGNED NOT NULL DEFAULT '0' after model.
+    frame.FieldsGrid()->setCurrentCell(1, 0);
+    ASSERT_EQ(frame.FieldsGrid()->item(1, 0)->text(), u"model");
+    Questions().onDialog<TfmFieldEditor>([](TfmFieldEditor& ADialog) {
+        EXPECT_EQ(ADialog.editPosition()->currentText(), u"After `model`");
+        ADialog.editFieldName()->setText(QStringLiteral("cost"));
+        ADialog.SelectType(QStringLiteral("DECIMAL"));
+        ADialog.editLength()->setText(QStringLiteral("15,4"));
+        ADialog.editUnsigned()->setChecked(true);
+        ADialog.editNotNull()->setChecked(true);
+        ADialog.editDefaultCombo()->setCurrentIndex(3);
+        ADialog.editDefaultText()->setText(QStringLiteral("0"));
+        ADialog.acBaseOk()->trigger();
+        EXPECT_TRUE(ADialog.Executed()) << ADialog.LastError().toStdString();
+    });
+    frame.FieldsAction(QStringLiteral("acAdd"))->trigger();
+    const auto columns =
+        Shop.connection().rows(QStringLiteral("SHOW FULL COLUMNS FROM oc_product"));
+    EXPECT_EQ(columns.value(2).value(0), u"cost");
+    EXPECT_EQ(columns.value(2).value(1), u"decimal(15,4) unsigned");
+    EXPECT_EQ(columns.value(2).value(3), u"NO");
+    EXPECT_EQ(columns.value(2).value(5), u"0.0000");
+    EXPECT_EQ(frame.FieldsGrid()->currentRow(), 2);
+
+    // An auto-increment column takes over the primary key after the question.
+    TRawTableFrame& coded = OpenTable(QStringLiteral("coded"));
+    Questions().movePrimaryKey = {true};
+    Questions().onDialog<TfmFieldEditor>([](TfmFieldEditor& ADialog) {
+        ADialog.editFieldName()->setText(QStringLiteral("id"));
+        ADialog.SelectType(QStringLiteral("INT"));
+        ADialog.editNotNull()->setChecked(true);
+        ADialog.editAutoIncrement()->setChecked(true);
+        ADialog.acBaseOk()->trigger();
+        EXPECT_TRUE(ADialog.Executed()) << ADialog.LastError().toStdString();
+    });
+    coded.FieldsAction(QStringLiteral("acAdd"))->trigger();
+    EXPECT_EQ(Questions().count(QStringLiteral("ConfirmMovePrimaryKey")), 1);
+    EXPECT_EQ(Shop.connection()
+                  .rows(QStringLiteral("SHOW KEYS FROM coded WHERE Key_name = 'PRIMARY'"))
+                  .value(0)
+                  .value(4),
+        u"id");
+
+    // Two fields dropped by one statement.
+    QTableWidget* fields = coded.FieldsGrid();
+    fields->clearSelection();
+    const auto a = fields->findItems(QStringLiteral("a"), Qt::MatchExactly);
+    const auto b = fields->findItems(QStringLiteral("b"), Qt::MatchExactly);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    fields->setCurrentCell(a.first()->row(), 0);
+    fields->selectionModel()->select(fields->model()->index(b.first()->row(), 0),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Questions().deleteFields = {true};
+    coded.FieldsAction(QStringLiteral("acDelete"))->trigger();
+    EXPECT_EQ(Questions().asked(QStringLiteral("ConfirmDeleteFields")).value(0).arguments,
+        QStringList{QStringLiteral("Delete 2 field(s): a, b ?")});
+    EXPECT_EQ(Shop.connection().rows(QStringLiteral("SHOW COLUMNS FROM coded")).size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemas, RawTablesEditFormTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return std::string(AInfo.param == OpenCart::V2302 ? "OpenCart2302" : "OpenCart3038");
+    });
+
+TEST_P(RawTablesEditFormOneShopTest, JsonCellsAreEditedAsTrees)
+{
+    TRawTablesEditForm& window = Open();
+    TRawTableFrame& frame = OpenTable(QStringLiteral("oc_module"));
+    TTbGridDBTableView& grid = *frame.TableGridDBTableView1();
+    const QString before =
+        Scalar(QStringLiteral("SELECT setting FROM oc_module WHERE module_id = 30"));
+    ASSERT_TRUE(before.contains(u"\"banner_id\":\"6\""));
+    const int row = RowOfRawKey(frame, QStringLiteral("module_id"), QStringLiteral("30"));
+    grid.setCurrentIndex(grid.model()->index(row, grid.GetColIdx(QStringLiteral("setting"))));
+    // OK without a change writes nothing.
+    Questions().onDialog<TfmJSONEditor>([](TfmJSONEditor&) {});
+    Trigger("acReadJSON");
+    EXPECT_FALSE(frame.Rows().HasPendingChanges());
+    Questions().onDialog<TfmJSONEditor>([](TfmJSONEditor& ADialog) {
+        const auto found = ADialog.Frame()->tlJSON()->findItems(
+            QStringLiteral(" banner_id"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+        ASSERT_EQ(found.size(), 1);
+        found.first()->setText(1, QStringLiteral("7"));
+    });
+    Trigger("acReadJSON");
+    Trigger("ApplyChangesForActiveTableAC");
+    QString after = before;
+    after.replace(QStringLiteral("\"banner_id\":\"6\""), QStringLiteral("\"banner_id\":\"7\""));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT setting FROM oc_module WHERE module_id = 30")), after);
+    (void)window;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneSchema, RawTablesEditFormOneShopTest,
+    ::testing::Values(OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>&) { return std::string("OpenCart3038"); });
+
+}  // namespace tb::uitest
