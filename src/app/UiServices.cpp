@@ -205,7 +205,6 @@ public:
 
     void TellUserAccessWarning(const QString& AText) override { ShowMessageInformation(AText); }
 
-
     bool ConfirmExitPointOfSale() override
     {
         return MessageDlgExButtons(GetStringConstant(QStringLiteral("cvPOS_DoYouWantClose"),
