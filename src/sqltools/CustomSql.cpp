@@ -112,41 +112,6 @@ QList<TCustomSqlStatementText> SplitCustomSqlText(const QString& AText)
     return statements;
 }
 
-QDate CustomSqlDateOf(const QVariant& AValue)
-{
-    if (AValue.typeId() == QMetaType::QDate)
-        return AValue.toDate();
-    if (AValue.typeId() == QMetaType::QDateTime)
-        return AValue.toDateTime().date();
-    const QString text = AValue.toString().trimmed();
-    QDate date = QLocale().toDate(text, QLocale::ShortFormat);
-    if (!date.isValid())
-        date = QDate::fromString(text, Qt::ISODate);
-    if (!date.isValid())
-        date = QLocale().toDateTime(text, QLocale::ShortFormat).date();
-    return date;
-}
-
-QDateTime CustomSqlDateTimeOf(const QVariant& AValue)
-{
-    if (AValue.typeId() == QMetaType::QDateTime)
-        return AValue.toDateTime();
-    if (AValue.typeId() == QMetaType::QDate)
-        return AValue.toDate().startOfDay();
-    const QString text = AValue.toString().trimmed();
-    QDateTime value = QLocale().toDateTime(text, QLocale::ShortFormat);
-    if (!value.isValid())
-        value = QDateTime::fromString(text, Qt::ISODate);
-    if (!value.isValid())
-        value = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!value.isValid()) {
-        const QDate date = CustomSqlDateOf(AValue);
-        if (date.isValid())
-            value = date.startOfDay();
-    }
-    return value;
-}
-
 QString CustomSqlSecondsText(qint64 AMs)
 {
     return QLocale().toString(double(AMs) / 1000.0, 'f', 2);
@@ -171,6 +136,45 @@ bool IsIdListKind(const QString& ACode)
 }
 
 }  // namespace
+
+namespace {
+
+QDate CustomSqlDateOf(const QVariant& AValue)
+{
+    if (AValue.typeId() == QMetaType::QDate)
+        return AValue.toDate();
+    if (AValue.typeId() == QMetaType::QDateTime)
+        return AValue.toDateTime().date();
+    const QString text = AValue.toString().trimmed();
+    QDate date = QLocale().toDate(text, QLocale::ShortFormat);
+    if (!date.isValid())
+        date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        date = QLocale().toDateTime(text, QLocale::ShortFormat).date();
+    return date;
+}
+
+}  // namespace
+
+QDateTime CustomSqlDateTimeOf(const QVariant& AValue)
+{
+    if (AValue.typeId() == QMetaType::QDateTime)
+        return AValue.toDateTime();
+    if (AValue.typeId() == QMetaType::QDate)
+        return AValue.toDate().startOfDay();
+    const QString text = AValue.toString().trimmed();
+    QDateTime value = QLocale().toDateTime(text, QLocale::ShortFormat);
+    if (!value.isValid())
+        value = QDateTime::fromString(text, Qt::ISODate);
+    if (!value.isValid())
+        value = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!value.isValid()) {
+        const QDate date = CustomSqlDateOf(AValue);
+        if (date.isValid())
+            value = date.startOfDay();
+    }
+    return value;
+}
 
 void SetCustomSqlParamsAsk(TCustomSqlParamsAsk AAsk)
 {

@@ -25,6 +25,7 @@
 
 #include "foundation/Exception.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
@@ -55,6 +56,10 @@ void SetCustomSqlConnectionSource(TCustomSqlConnectionSource ASource);
 // The shop's manufacturers (id, name) by name, for the "manf" editor.
 // Throws the server's error.
 QList<QPair<QVariant, QString>> LoadCustomSqlManufacturers(TTbConnection& AConnection);
+
+// A parameter value as a date and time: a date or date-time value, or a text
+// in the regional short form, ISO or "yyyy-MM-dd HH:mm:ss"; invalid otherwise.
+QDateTime CustomSqlDateTimeOf(const QVariant& AValue);
 
 class TCustomSql : public QObject {
     Q_OBJECT

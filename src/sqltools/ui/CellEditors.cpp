@@ -78,6 +78,20 @@ int CellEditorRun(QWidget* AOwner, QDialog& ADialog)
     return AOwner ? UiServicesOf(AOwner).Questions().RunDialog(ADialog) : ADialog.exec();
 }
 
+// Whether the user changed the cell: the raw text when it could not be read
+// as a tree, else any leaf's value column against the text it was shown with.
+bool CellTextChanged(bool ATreeShown, const QPlainTextEdit& ARaw, const QString& ALoadedText,
+    const QHash<QTreeWidgetItem*, QString>& AShown)
+{
+    if (!ATreeShown)
+        return ARaw.toPlainText() != ALoadedText;
+    for (auto it = AShown.cbegin(); it != AShown.cend(); ++it) {
+        if (it.key()->text(1) != it.value())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- serialized data ----
@@ -153,13 +167,7 @@ void TfmSerializeEditor::SetSerializeValue(const QString& AText)
 
 bool TfmSerializeEditor::Changed() const
 {
-    if (!FSuccesParse)
-        return FRaw->toPlainText() != FLoadedText;
-    for (auto it = FShown.cbegin(); it != FShown.cend(); ++it) {
-        if (it.key()->text(1) != it.value())
-            return true;
-    }
-    return false;
+    return CellTextChanged(FSuccesParse, *FRaw, FLoadedText, FShown);
 }
 
 QString TfmSerializeEditor::SerializeValue()
@@ -285,13 +293,7 @@ void TFrameViewJSONData::SetJSONValue(const QString& AText)
 
 bool TFrameViewJSONData::Changed() const
 {
-    if (!FSuccesParse)
-        return FRaw->toPlainText() != FLoadedText;
-    for (auto it = FShown.cbegin(); it != FShown.cend(); ++it) {
-        if (it.key()->text(1) != it.value())
-            return true;
-    }
-    return false;
+    return CellTextChanged(FSuccesParse, *FRaw, FLoadedText, FShown);
 }
 
 QString TFrameViewJSONData::JSONValue()

@@ -25,31 +25,6 @@
 
 namespace tb {
 
-namespace {
-
-// A text as the dialog's date editors read it: the regional short form or ISO.
-QDateTime ParamDialogDateTimeOf(const QVariant& AValue)
-{
-    if (AValue.typeId() == QMetaType::QDateTime)
-        return AValue.toDateTime();
-    if (AValue.typeId() == QMetaType::QDate)
-        return AValue.toDate().startOfDay();
-    const QString text = AValue.toString().trimmed();
-    QDateTime value = QLocale().toDateTime(text, QLocale::ShortFormat);
-    if (!value.isValid())
-        value = QDateTime::fromString(text, Qt::ISODate);
-    if (!value.isValid()) {
-        QDate date = QLocale().toDate(text, QLocale::ShortFormat);
-        if (!date.isValid())
-            date = QDate::fromString(text, Qt::ISODate);
-        if (date.isValid())
-            value = date.startOfDay();
-    }
-    return value;
-}
-
-}  // namespace
-
 TfmCustomSqlFillParamDialog::TfmCustomSqlFillParamDialog(
     TCustomSql& ASql, const TManufacturers& AManufacturers, QWidget* AOwner)
     : TfmDialogBase(AOwner, QStringLiteral("Custom SQL Parameters")), FSql(ASql),
@@ -118,13 +93,13 @@ bool TfmCustomSqlFillParamDialog::CreateParamEditorRow(
     } else if (code == QLatin1String("date")) {
         auto* edit = new QDateEdit(parent);
         edit->setCalendarPopup(true);
-        const QDateTime value = ParamDialogDateTimeOf(AValue);
+        const QDateTime value = CustomSqlDateTimeOf(AValue);
         edit->setDate(value.isValid() ? value.date() : QDate::currentDate());
         editor = edit;
     } else if (code == QLatin1String("dttm")) {
         auto* edit = new QDateTimeEdit(parent);
         edit->setCalendarPopup(true);
-        const QDateTime value = ParamDialogDateTimeOf(AValue);
+        const QDateTime value = CustomSqlDateTimeOf(AValue);
         edit->setDateTime(value.isValid() ? value : QDateTime::currentDateTime());
         editor = edit;
     } else if (code == QLatin1String("memo")) {
