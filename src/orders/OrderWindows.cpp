@@ -165,11 +165,14 @@ void RegisterOrderWindows(TUiServices& AUi)
     });
     AddScreenshotStep(QStringLiteral("pos-invoice"), [&AUi](TfmMain& AMain) -> QWidget* {
         std::unique_ptr<TfmPointOfSale> window = MakeTourPointOfSale(AUi, AMain);
-        // The invoice of the shop's latest order.
+        TfmPointOfSale* shown = window.get();
+        // The invoice of the shop's latest order, after the first show has
+        // put the next number in the header.
         const int latest = window->Model().NextOrderNumberHint() - 1;
+        QWidget* result = ShowTourPointOfSale(std::move(window), AMain);
         if (latest > 0)
-            window->ShowInvoiceOf(latest);
-        return ShowTourPointOfSale(std::move(window), AMain);
+            shown->ShowInvoiceOf(latest);
+        return result;
     });
 }
 
