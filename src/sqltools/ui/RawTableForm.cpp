@@ -194,8 +194,11 @@ void TRawTableFormView::Rebuild(TRawTableRows* ARows, bool AEditable)
             row.null->setFixedWidth(64);
             row.null->setEnabled(FEditable && !fields.at(column).isNotNull());
             row.editor = MakeEditor(row, column);
-            grid->addWidget(row.label, column, 0, Qt::AlignTop | Qt::AlignLeft);
-            grid->addWidget(row.null, column, 1, Qt::AlignTop | Qt::AlignLeft);
+            // Label and box beside a one-line editor, at the top of a memo.
+            const Qt::Alignment beside = Qt::AlignLeft
+                | (row.kind == rfkMemo || row.kind == rfkBlob ? Qt::AlignTop : Qt::AlignVCenter);
+            grid->addWidget(row.label, column, 0, beside);
+            grid->addWidget(row.null, column, 1, beside);
             if (row.editor) {
                 row.editor->setObjectName(QStringLiteral("FormEdit_") + row.field);
                 // Read-only memos stay enabled, so that long texts can be scrolled.
