@@ -1,6 +1,7 @@
 // The raw table editor opening a table of 1M rows: from the opening (the
-// count, the columns, the key) to the first screen of rows painted in the
-// tab's grid with the row count shown, against the bare Connector/C read of
+// columns, the key) to the first screen of rows painted in the tab's grid
+// (and, as a counter of its own, on to the exact row count shown, which is
+// taken after the first screen), against the bare Connector/C read of
 // the same first page (SELECT * FROM t LIMIT 0, <rows of a screen>), for a
 // table with a primary key and for one without any key, the two sides
 // taking turns. The counter "ratio" is the tab over the bare read. The
@@ -72,20 +73,31 @@ RawBench& bench()
     return b;
 }
 
-// The tab opened on the table and its first screen painted; its seconds.
-double OpenTab(TRawTableFrame& AFrame, const QString& ATable)
+// The seconds from the opening to the first screen painted, and on to the
+// exact row count shown (it runs after the first screen).
+struct TRawOpenSeconds {
+    double firstScreen = 0;
+    double counted = 0;
+};
+
+TRawOpenSeconds OpenTabTimes(TRawTableFrame& AFrame, const QString& ATable)
 {
     QElapsedTimer t;
     t.start();
     AFrame.FillColumns(ATable, true);
     TTbGridDBTableView& view = *AFrame.TableGridDBTableView1();
-    QApplication::processEvents();
     view.viewport()->repaint();
     view.gridModel().fetchPendingNow();
     view.viewport()->repaint();
-    const double seconds = Seconds(t);
-    if (!view.gridModel().isRowLoaded(0) || AFrame.TotalRowsLabel()->text().isEmpty())
+    TRawOpenSeconds seconds;
+    seconds.firstScreen = Seconds(t);
+    if (!view.gridModel().isRowLoaded(0))
         throw std::runtime_error("the first screen was not read");
+    while (AFrame.TotalRowsLabel()->text().isEmpty() && Seconds(t) < 60)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    seconds.counted = Seconds(t);
+    if (AFrame.TotalRowsLabel()->text().isEmpty())
+        throw std::runtime_error("the row count was not shown");
     return seconds;
 }
 
@@ -124,11 +136,21 @@ void OpenVsBare(benchmark::State& state)
     host.show();
     QApplication::processEvents();
     const int rows = std::max(1, frame->TableGridDBTableView1()->viewport()->height() / 20);
+    double counted = 0;
     const TAlternatedSeconds total = RunAlternated(
-        state, [&] { return OpenTab(*frame, table); },
+        state,
+        [&] {
+            const TRawOpenSeconds seconds = OpenTabTimes(*frame, table);
+            counted += seconds.counted;
+            return seconds.firstScreen;
+        },
         [&] { return BarePage(b.connection, table, rows); }, [] {});
+    const double iterations = static_cast<double>(state.iterations());
     state.counters["ratio"] = total.peer > 0 ? total.measured / total.peer : 0;
-    state.counters["bare_ms"] = total.peer * 1000 / static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = total.peer * 1000 / iterations;
+    // Up to the exact count shown, over the bare page: what the count costs.
+    state.counters["counted_ratio"] = total.peer > 0 ? counted / total.peer : 0;
+    state.counters["counted_ms"] = counted * 1000 / iterations;
 }
 
 void MemoryOverRows(benchmark::State& state)
@@ -143,7 +165,7 @@ void MemoryOverRows(benchmark::State& state)
             new TRawTableFrame(b.connection, QStringLiteral("RawTableFrame_") + table, &host);
         frame->resize(host.size());
         host.show();
-        OpenTab(*frame, table);
+        OpenTabTimes(*frame, table);
         TTbGridDBTableView& view = *frame->TableGridDBTableView1();
         // Through the whole table, block by block, as a scroll to the end does.
         for (int row = 0; row < view.gridModel().rowCount(); row += 5000) {

@@ -14,6 +14,9 @@ namespace tb {
 namespace {
 
 constexpr size_t kRawSeenRows = 5000;
+// Tables of up to this many rows are counted exactly when they open; the
+// probe reads no more than this many index entries.
+constexpr qint64 kRawCountProbe = 1000;
 
 // A block of rows as the grid reads them; an invalid value is NULL.
 class TRawBlockRows final : public TDataRows {
@@ -139,6 +142,7 @@ void TRawTableRows::Close()
     tableMode_ = false;
     readOnly_ = true;
     tableRows_ = 0;
+    countExact_ = true;
     limitCount_ = 0;
     baseRows_ = 0;
 }
@@ -147,8 +151,13 @@ void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AR
 {
     Close();
     const QString table = QuotedRawName(ATable);
-    tableRows_ =
-        connection_.query(QStringLiteral("SELECT COUNT(*) FROM ") + table)->text(0, 0).toLongLong();
+    tableRows_ = connection_
+                     .query(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT %2) AS p")
+                                .arg(table)
+                                .arg(kRawCountProbe + 1))
+                     ->text(0, 0)
+                     .toLongLong();
+    countExact_ = tableRows_ <= kRawCountProbe;
     // The columns without reading a row.
     fields_ =
         connection_.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"))
@@ -162,6 +171,34 @@ void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AR
     readOnly_ = AReadOnly;
     limitCount_ = ALimitCount;
     baseRows_ = ALimitCount > 0 ? std::min<qint64>(tableRows_, ALimitCount) : tableRows_;
+}
+
+void TRawTableRows::countExactly()
+{
+    tableRows_ = connection_.query(QStringLiteral("SELECT COUNT(*) FROM ") + QuotedRawName(table_))
+                     ->text(0, 0)
+                     .toLongLong();
+    countExact_ = true;
+    baseRows_ = limitCount_ > 0 ? std::min<qint64>(tableRows_, limitCount_) : tableRows_;
+}
+
+qint64 TRawTableRows::CountRows()
+{
+    if (!tableMode_ || countExact_)
+        return tableRows_;
+    countExactly();
+    changed(true);
+    return tableRows_;
+}
+
+void TRawTableRows::reopen()
+{
+    // A table counted before stays counted: the rows shown must not shrink
+    // to the probe's after an apply.
+    const bool counted = countExact_;
+    OpenTable(QString(table_), limitCount_, readOnly_);
+    if (counted && !countExact_)
+        countExactly();
 }
 
 void TRawTableRows::SetRowLimit(qint64 ALimitCount)
@@ -444,7 +481,7 @@ void TRawTableRows::ApplyChanges()
     // The rows as the table has them now; what failed stays pending.
     auto keptEdits = std::move(edits_);
     auto keptNew = std::move(newRows_);
-    OpenTable(QString(table_), limitCount_, readOnly_);
+    reopen();
     edits_ = std::move(keptEdits);
     newRows_ = std::move(keptNew);
     changed(true);
@@ -487,7 +524,7 @@ void TRawTableRows::DeleteRows(QList<qsizetype> ARows)
     }
     edits_.clear();
     auto keptNew = std::move(newRows_);
-    OpenTable(QString(table_), limitCount_, readOnly_);
+    reopen();
     newRows_ = std::move(keptNew);
     changed(true);
     if (firstError)

@@ -74,8 +74,15 @@ public:
     }
 
     // Table mode: the table's rows, at most ALimitCount of them when it is
-    // above 0. Throws TMySqlError.
+    // above 0. A small table is counted at once; a larger one shows the rows
+    // of a bounded probe until CountRows() runs, so that an exact COUNT(*)
+    // over millions of rows does not hold up the first screen. Throws TMySqlError.
     void OpenTable(const QString& ATable, qint64 ALimitCount, bool AReadOnly);
+    // Whether TableRowCount() is the table's exact count yet.
+    bool RowCountExact() const { return countExact_; }
+    // The exact count of the table, taken once; the rows shown follow it
+    // (up to the limit). Throws TMySqlError.
+    qint64 CountRows();
     // Custom mode: the whole result of a statement, read-only unless it
     // reads one table. Throws TMySqlError.
     void OpenStatement(const QString& ASQL);
@@ -89,7 +96,8 @@ public:
     const TMySqlFields& Fields() const { return fields_; }
     QStringList FieldNames() const { return fields_.names(); }
     const TRawRowIdentity& Identity() const { return identity_; }
-    qint64 TableRowCount() const { return tableRows_; }  // COUNT(*) in table mode
+    // COUNT(*) in table mode; a lower bound until RowCountExact().
+    qint64 TableRowCount() const { return tableRows_; }
     qsizetype StoredRowCount() const { return baseRows_; }  // rows of the table shown
     int FetchCount() const { return fetches_; }
     const QString& LastFetchSql() const { return lastFetchSql_; }
@@ -140,6 +148,8 @@ private:
     QString keyAfter(const QVariantList& ALastRow) const;
     void execRowStatement(const QString& ASQL, bool AMustMatch);
     void clearRows();
+    void countExactly();
+    void reopen();
     void changed(bool AReload)
     {
         if (onChanged_)
@@ -154,6 +164,7 @@ private:
     TRawRowIdentity identity_;
     QList<int> identityColumns_;
     qint64 tableRows_ = 0;
+    bool countExact_ = true;
     qint64 limitCount_ = 0;
     qsizetype baseRows_ = 0;
     std::unique_ptr<TMySqlResult> whole_;  // custom mode

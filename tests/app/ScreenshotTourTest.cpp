@@ -232,6 +232,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-sql-result",
 
              "raw-table-editor",
+             "raw-table-form",
              "raw-table-ddl",
              "raw-table-fields",
              "raw-table-field-editor",

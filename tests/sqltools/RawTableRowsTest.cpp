@@ -84,8 +84,13 @@ TEST_F(RawTableRowsTest, LargeTablesOpenLimitedAndCustomOffsetsReadToTheEnd)
     Db->exec(QStringLiteral("INSERT INTO big SELECT seq FROM seq_1_to_100001"));
     TRawTableRows source(*Connection);
     source.OpenTable(QStringLiteral("big"), 0, true);
+    // Opened without the full count: the probe's rows are there to read at once.
+    EXPECT_FALSE(source.RowCountExact());
+    EXPECT_EQ(
+        ColumnOfRawRowsTest(source, 0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(source.CountRows(), 100001);
     EXPECT_EQ(RawTableRowLimitFor(source.TableRowCount()), 100000);
-    source.OpenTable(QStringLiteral("big"), RawTableRowLimitFor(source.TableRowCount()), true);
+    source.SetRowLimit(RawTableRowLimitFor(source.TableRowCount()));
     EXPECT_EQ(source.RowCount(), 100000);
     EXPECT_EQ(ColumnOfRawRowsTest(source, 99950, 100).last(), u"100000");
     Db->exec(QStringLiteral("DELETE FROM big WHERE id = 100001"));

@@ -7,9 +7,14 @@
 #include "sqltools/SerializePHP.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QRegularExpressionValidator>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -64,6 +69,63 @@ void KeepCellEditorNames(QTreeWidget* ATree)
     ATree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
+// The value editor of a serialize leaf follows its type: whole numbers and
+// numbers take only what they can read back, a boolean is a check box.
+class TSerializeLeafDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem& AOption,
+        const QModelIndex& AIndex) const override
+    {
+        switch (LeafType(AIndex)) {
+        case TSValueType::svtInteger:
+        case TSValueType::svtDouble: {
+            auto* edit = new QLineEdit(AParent);
+            edit->setObjectName(QStringLiteral("LeafNumberEdit"));
+            const QString pattern = LeafType(AIndex) == TSValueType::svtInteger
+                ? QStringLiteral("[-+]?\\d*")
+                : QStringLiteral("[-+]?\\d*([.,]\\d*)?([eE][-+]?\\d*)?");
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+            return edit;
+        }
+        case TSValueType::svtBoolean: {
+            auto* box = new QCheckBox(AParent);
+            box->setObjectName(QStringLiteral("LeafBooleanEdit"));
+            box->setAutoFillBackground(true);
+            return box;
+        }
+        default:
+            return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
+        }
+    }
+    void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override
+    {
+        if (auto* box = qobject_cast<QCheckBox*>(AEditor)) {
+            const QString flag = AIndex.data().toString().trimmed().toLower();
+            box->setChecked(flag == u"true" || flag == u"1");
+            return;
+        }
+        QStyledItemDelegate::setEditorData(AEditor, AIndex);
+    }
+    void setModelData(
+        QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override
+    {
+        if (auto* box = qobject_cast<QCheckBox*>(AEditor)) {
+            AModel->setData(
+                AIndex, box->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+            return;
+        }
+        QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+    }
+
+private:
+    static TSValueType LeafType(const QModelIndex& AIndex)
+    {
+        return static_cast<TSValueType>(AIndex.data(Qt::UserRole).toInt());
+    }
+};
+
 double CellEditorNumber(const QString& AText)
 {
     bool ok = false;
@@ -105,6 +167,7 @@ TfmSerializeEditor::TfmSerializeEditor(QWidget* AOwner)
     layout->setContentsMargins(6, 6, 6, 6);
     FPages = new QStackedWidget(ContentPanel());
     FTree = CellEditorTree(FPages, QStringLiteral("tlSerialize"));
+    FTree->setItemDelegateForColumn(1, new TSerializeLeafDelegate(FTree));
     KeepCellEditorNames(FTree);
     FRaw = CellEditorRawText(FPages);
     FPages->addWidget(FTree);

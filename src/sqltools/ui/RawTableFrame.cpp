@@ -14,7 +14,9 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "sqltools/FieldEditorStatement.h"
 #include "sqltools/ui/FieldEditor.h"
+#include "sqltools/ui/RawTableForm.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -132,7 +134,15 @@ TRawTableFrame::TRawTableFrame(
     FStatus->setStyleSheet(QStringLiteral("color: #b00020"));
     FStatus->hide();
     dataLayout->addWidget(FStatus);
-    FGrid = new TTbGridDBTableView(data);
+    // Below the panel: the rows as a grid, or one record as a form.
+    FDataView = new QTabWidget(data);
+    FDataView->setObjectName(QStringLiteral("DataViewPageControl"));
+    FDataView->setTabPosition(QTabWidget::South);
+    auto* gridPage = new QWidget(FDataView);
+    gridPage->setObjectName(QStringLiteral("GridViewTS"));
+    auto* gridLayout = new QVBoxLayout(gridPage);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    FGrid = new TTbGridDBTableView(gridPage);
     FGrid->SetColumnSorting(false);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -150,8 +160,30 @@ TRawTableFrame::TRawTableFrame(
             return false;
         },
         QColor(128, 128, 128));
-    dataLayout->addWidget(FGrid, 1);
+    gridLayout->addWidget(FGrid, 1);
+    FDataView->addTab(gridPage, QStringLiteral("Grid"));
+    FForm = new TRawTableFormView(FDataView);
+    FDataView->addTab(FForm, QStringLiteral("Form"));
+    dataLayout->addWidget(FDataView, 1);
     FPages->addTab(data, QStringLiteral("Data"));
+    connect(FDataView, &QTabWidget::currentChanged, this, [this] {
+        if (FormShown())
+            FForm->ShowRecord(std::max(0, FGrid->FocusedRow()));
+    });
+    connect(FGrid, &TTbGridDBTableView::focusedRowChanged, this, [this](int ARow) {
+        if (FormShown() && ARow != FForm->Record())
+            FForm->ShowRecord(ARow);
+    });
+    connect(FForm, &TRawTableFormView::recordRequested, this, [this](int ARow) {
+        FGrid->SetFocusedRow(ARow);
+        FForm->ShowRecord(ARow);
+    });
+    connect(FForm, &TRawTableFormView::editRefused, this, &TRawTableFrame::ShowError);
+    // Rows applied, cancelled, added or read again: the form shows them too.
+    connect(&FGrid->gridModel(), &QAbstractItemModel::modelReset, this, [this] {
+        if (FormShown())
+            QTimer::singleShot(0, FForm, [this] { FForm->Refresh(); });
+    });
     FAdvanced->setVisible(false);
     connect(FAdvancedToggle, &QToolButton::toggled, this, [this](bool AOn) {
         FAdvanced->setVisible(AOn);
@@ -238,6 +270,18 @@ QString TRawTableFrame::LayoutName() const
 void TRawTableFrame::Switch_To_DataTS()
 {
     FPages->setCurrentIndex(0);
+    FDataView->setCurrentIndex(0);
+}
+
+void TRawTableFrame::Switch_To_FormView()
+{
+    FPages->setCurrentIndex(0);
+    FDataView->setCurrentIndex(1);
+}
+
+bool TRawTableFrame::FormShown() const
+{
+    return FDataView->currentWidget() == FForm;
 }
 
 void TRawTableFrame::ShowError(const QString& AText)
@@ -287,23 +331,22 @@ void TRawTableFrame::FillColumns(const QString& ATableName, bool AISBaseTable)
         FGrid->setDataSource(FSource.get());
         LoadRows();
     };
+    ++FCountTicket;
+    disconnect(FCountWait);
     if (!ATableName.trimmed().isEmpty()) {
         FRows->OpenTable(FFrameTableName, 0, FReadOnly);
-        const qint64 count = FRows->TableRowCount();
-        FTotalRows->setText(kCvRowsCount.arg(IntToStrThousands(count)));
         FLimitFrom->setValue(0);
         FLimitCount->setValue(0);
-        QStringList sql{
-            QStringLiteral("SELECT * FROM ") + TMySqlConnection::quoteIdentifier(FFrameTableName)};
-        const qint64 limit = RawTableRowLimitFor(count);
-        if (limit > 0) {
-            // Large tables: the limit is shown; the rows are read block by block.
-            FLimitCount->setValue(static_cast<int>(limit));
-            sql << QStringLiteral("LIMIT 0, %1").arg(limit);
-            FRows->SetRowLimit(limit);
+        if (FRows->RowCountExact()) {
+            ShowTableRowCount();
+        } else {
+            // A large table: its first screen first, the exact count after it.
+            FTotalRows->clear();
+            FAdvancedToggle->setChecked(false);
+            FTableSql = QStringLiteral("SELECT * FROM ") + FFrameTableName;
+            FSQLEdit->setPlainText(FTableSql);
+            WaitForFirstRowsThenCount();
         }
-        FAdvancedToggle->setChecked(limit > 0);
-        FSQLEdit->setPlainText(sql.join(u'\n').remove(u'`'));
         reattach();
         LoadDDL();
         RefreshFields();
@@ -331,15 +374,69 @@ void TRawTableFrame::FillColumns(const QString& ATableName, bool AISBaseTable)
         const QString error = ExceptionText(e);
         if (!previous.isEmpty())
             FRows->OpenStatement(previous);
-        else
-            FRows->OpenTable(
-                FFrameTableName, RawTableRowLimitFor(FRows->TableRowCount()), FReadOnly);
+        else {
+            FRows->OpenTable(FFrameTableName, 0, FReadOnly);
+            FRows->CountRows();
+            FRows->SetRowLimit(RawTableRowLimitFor(FRows->TableRowCount()));
+        }
         reattach();
         ShowError(
             error + QStringLiteral("\nThe rows shown are still those of the previous statement."));
         return;
     }
     reattach();
+}
+
+void TRawTableFrame::ShowTableRowCount()
+{
+    const qint64 count = FRows->TableRowCount();
+    FTotalRows->setText(kCvRowsCount.arg(IntToStrThousands(count)));
+    QStringList sql{
+        QStringLiteral("SELECT * FROM ") + TMySqlConnection::quoteIdentifier(FFrameTableName)};
+    const qint64 limit = RawTableRowLimitFor(count);
+    if (limit > 0) {
+        // Large tables: the limit is shown; the rows are read block by block.
+        FLimitCount->setValue(static_cast<int>(limit));
+        sql << QStringLiteral("LIMIT 0, %1").arg(limit);
+        FRows->SetRowLimit(limit);
+    }
+    FAdvancedToggle->setChecked(limit > 0);
+    // A statement the user began meanwhile is left alone.
+    if (FTableSql.isEmpty() || FSQLEdit->toPlainText() == FTableSql)
+        FSQLEdit->setPlainText(sql.join(u'\n').remove(u'`'));
+    FTableSql.clear();
+}
+
+void TRawTableFrame::WaitForFirstRowsThenCount()
+{
+    const int ticket = FCountTicket;
+    const auto count = [this, ticket] {
+        // Queued, so that the rows just read are painted before the count runs.
+        QTimer::singleShot(0, this, [this, ticket] { TakeTableRowCount(ticket); });
+    };
+    if (!FGrid->isVisible()) {
+        count();
+        return;
+    }
+    FCountWait = connect(&FGrid->gridModel(), &TTbGridModel::rowsFetched, this, [this, count] {
+        disconnect(FCountWait);
+        count();
+    });
+}
+
+void TRawTableFrame::TakeTableRowCount(int ATicket)
+{
+    if (ATicket != FCountTicket || !FRows->IsTableMode() || FRows->RowCountExact())
+        return;
+    try {
+        FRows->CountRows();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TRawTableFrame.TakeTableRowCount"));
+        FTableSql.clear();
+        return;
+    }
+    ShowTableRowCount();
+    emit rowCountShown();
 }
 
 void TRawTableFrame::LoadRows()
@@ -353,6 +450,7 @@ void TRawTableFrame::LoadRows()
     const bool editable = !ReadOnly() && FRows->IsTableMode() && AccessGranted(kRawTableRight);
     FGrid->SetEditable(editable);
     FGrid->gridModel().setReadOnly(!editable);
+    FForm->Rebuild(FRows.get(), editable);
     FGrid->setObjectName(LayoutName() + QStringLiteral(": TcxGridDBTableView"));
     FGrid->gridModel().reload();
     bool restored = false;

@@ -25,6 +25,7 @@ class QToolButton;
 namespace tb {
 
 class TMySqlConnection;
+class TRawTableFormView;
 class TTbGridDBTableView;
 
 // The grid's view of the rows of a raw table.
@@ -51,7 +52,11 @@ public:
     // runs the SQL box instead. Server errors of the table mode reach the
     // caller; those of the custom mode are shown in the tab.
     void FillColumns(const QString& ATableName, bool AISBaseTable);
+    // The Data page with its Grid view (the commands on rows start there).
     void Switch_To_DataTS();
+    // The Data page with one record as a form.
+    void Switch_To_FormView();
+    bool FormShown() const;
     // The Apply button: the SQL box's statement with its limit.
     void ApplyCustomSql();
 
@@ -61,6 +66,8 @@ public:
     TRawTableRows& Rows() { return *FRows; }
     TTbGridDBTableView* TableGridDBTableView1() const { return FGrid; }
     QTabWidget* TablePageControl() const { return FPages; }
+    QTabWidget* DataViewPageControl() const { return FDataView; }
+    TRawTableFormView* FormView() const { return FForm; }
     QWidget* AdvancedPanel() const { return FAdvanced; }
     QPlainTextEdit* SQLEdit() const { return FSQLEdit; }
     QSpinBox* LimitFromEdit() const { return FLimitFrom; }
@@ -81,9 +88,15 @@ public:
 
 signals:
     void rowsChanged();
+    // The exact count of a large table arrived after its first screen.
+    void rowCountShown();
 
 private:
     void LoadRows();
+    // "Rows count: %s" and the row limit of tables above it.
+    void ShowTableRowCount();
+    void WaitForFirstRowsThenCount();
+    void TakeTableRowCount(int ATicket);
     void LoadDDL();
     void ShowError(const QString& AText);
     bool CheckLimitFrom();
@@ -93,6 +106,9 @@ private:
     bool FISBaseTable = true;
     bool FReadOnly = false;
     QString FLastCustomSql;
+    QString FTableSql;  // the SQL box's text while the count is awaited
+    int FCountTicket = 0;  // a count for an older opening is dropped
+    QMetaObject::Connection FCountWait;
     std::unique_ptr<TRawTableRows> FRows;
     std::unique_ptr<TRawTableGridSource> FSource;
     QTabWidget* FPages;
@@ -104,7 +120,9 @@ private:
     QLabel* FTotalRows;
     QPushButton* FApply;
     QLabel* FStatus;
+    QTabWidget* FDataView;
     TTbGridDBTableView* FGrid;
+    TRawTableFormView* FForm;
     QPlainTextEdit* FDDL;
     QTableWidget* FFields;
 };

@@ -837,6 +837,13 @@ void RegisterRawTableEditor(TUiServices& AUi)
             return nullptr;
         });
     };
+    // The product on show as one record: an editor per column type.
+    AddScreenshotStep(QStringLiteral("raw-table-form"), [](TfmMain& AMain) -> QWidget* {
+        if (TRawTablesEditForm* window = AMain.Ui().OpenWindow<TRawTablesEditForm>())
+            if (TRawTableFrame* frame = window->ActiveFrame())
+                frame->Switch_To_FormView();
+        return nullptr;
+    });
     page(QStringLiteral("raw-table-ddl"), 1);
     page(QStringLiteral("raw-table-fields"), 2);
     AddScreenshotStep(QStringLiteral("raw-table-field-editor"), [](TfmMain& AMain) -> QWidget* {

@@ -1,10 +1,14 @@
 // The serialize editor and the JSON viewer offscreen: their trees, a leaf
-// typed into and the text written back, nothing written for a cell nobody
+// typed into and the text written back, the value editor of each leaf type,
+// nothing written for a cell nobody
 // changed, and the raw text for what they cannot read.
 #include "sqltools/ui/CellEditors.h"
 
 #include "app/AppTestSupport.h"
 
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTreeWidget>
@@ -18,6 +22,20 @@ QTreeWidgetItem* ItemOfCellEditorsTest(QTreeWidget* ATree, const QString& ACapti
 {
     const auto found = ATree->findItems(ACaption, Qt::MatchExactly | Qt::MatchRecursive, 0);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// Opens a leaf's value editor as the user does (a double click on its
+// value); the editor, nullptr when none opened.
+QWidget* OpenLeafEditorOfCellEditorsTest(QTreeWidget* ATree, const QString& ACaption)
+{
+    QTreeWidgetItem* item = ItemOfCellEditorsTest(ATree, ACaption);
+    if (!item)
+        return nullptr;
+    const QModelIndex value = ATree->indexFromItem(item, 1);
+    const QRect cell = ATree->visualRect(value);
+    QTest::mouseClick(ATree->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(ATree->viewport(), Qt::LeftButton, {}, cell.center());
+    return ATree->indexWidget(value);
 }
 
 }  // namespace
@@ -86,6 +104,41 @@ TEST_F(CellEditorsTest, SerializedTreesAndTheRawText)
             dialog.editData()->placeholderText(), u"Text cannot be shown as unserialized data");
         EXPECT_EQ(dialog.SerializeValue(), QString::fromUtf8(text));
     }
+}
+
+TEST_F(CellEditorsTest, SerializeLeavesAreEditedByTheirType)
+{
+    TfmSerializeEditor dialog;
+    dialog.SetSerializeValue(
+        QStringLiteral("a:3:{s:6:\"status\";b:1;s:5:\"limit\";i:5;s:5:\"ratio\";d:0.5;}"));
+    dialog.show();
+    QTreeWidget* tree = dialog.tlSerialize();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // A boolean is a check box: Space clears it, Return keeps it.
+    auto* flag =
+        qobject_cast<QCheckBox*>(OpenLeafEditorOfCellEditorsTest(tree, QStringLiteral("Status")));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_TRUE(flag->isChecked());
+    QTest::keyClick(flag, Qt::Key_Space);
+    QTest::keyClick(flag, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ItemOfCellEditorsTest(tree, QStringLiteral("Status"))->text(1), u"false");
+    // Numbers take only what reads back as their kind.
+    for (const auto& [caption, typed, kept] :
+        {std::tuple{"Limit", "x1y2", "12"}, std::tuple{"Ratio", "2.75abc", "2.75"}}) {
+        auto* number =
+            qobject_cast<QLineEdit*>(OpenLeafEditorOfCellEditorsTest(tree, QLatin1String(caption)));
+        ASSERT_NE(number, nullptr) << caption;
+        number->selectAll();
+        QTest::keyClicks(number, QLatin1String(typed));
+        EXPECT_EQ(number->text(), QLatin1String(kept)) << caption;
+        QTest::keyClick(number, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the editor commits queued
+        EXPECT_EQ(
+            ItemOfCellEditorsTest(tree, QLatin1String(caption))->text(1), QLatin1String(kept));
+    }
+    EXPECT_EQ(dialog.SerializeValue(),
+        u"a:3:{s:6:\"status\";b:0;s:5:\"limit\";i:12;s:5:\"ratio\";d:2.75;}");
 }
 
 }  // namespace tb

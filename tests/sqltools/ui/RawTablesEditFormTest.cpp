@@ -2,8 +2,8 @@
 // of oc_product typed into and applied as another client then reads it, a
 // clone that gets the next id, two selected rows deleted, the refusal
 // without the right to change raw tables, scripts on the clipboard, the row
-// limit of large tables, custom statements, and the Fields page's column
-// editor.
+// limit of large tables, custom statements, a record typed into through the
+// form view, and the Fields page's column editor.
 #include "sqltools/ui/RawTablesEditForm.h"
 
 #include "foundation/TextUtils.h"
@@ -13,6 +13,7 @@
 #include "platform/grid/GridView.h"
 #include "sqltools/ui/CellEditors.h"
 #include "sqltools/ui/FieldEditor.h"
+#include "sqltools/ui/RawTableForm.h"
 #include "sqltools/ui/RawTableFrame.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/WaitUntil.h"
@@ -25,10 +26,12 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
@@ -203,6 +206,53 @@ TEST_P(RawTablesEditFormOneShopTest, WithoutTheRightToChangeNothingIsWritten)
     EXPECT_THROW(TfmChildBase::Create<TRawTablesEditForm>(Ui), EUserAccessDenied);
 }
 
+TEST_P(RawTablesEditFormOneShopTest, TheFormShowsOneRecordAndWritesWhatIsTypedIntoIt)
+{
+    Shop.exec(QStringLiteral("CREATE TABLE formed (id INT PRIMARY KEY, note VARCHAR(20) NULL, "
+                             "made DATE NULL, price DECIMAL(15,4) NOT NULL DEFAULT 0, body TEXT)"));
+    Shop.exec(QStringLiteral("INSERT INTO formed VALUES (1, NULL, '2020-01-02', 1.5, 'first'), "
+                             "(2, CHAR(0), NULL, 2, NULL)"));
+    Open();
+    TRawTableFrame& frame = OpenTable(QStringLiteral("formed"));
+    QTabBar* views = frame.DataViewPageControl()->tabBar();
+    QTest::mouseClick(views, Qt::LeftButton, {}, views->tabRect(1).center());
+    ASSERT_TRUE(frame.FormShown());
+    TRawTableFormView& form = *frame.FormView();
+    EXPECT_EQ(form.RecordLabel()->text(), u"Record 1 of 2");
+    auto* note = qobject_cast<QLineEdit*>(form.EditorOf(QStringLiteral("note")));
+    auto* made = qobject_cast<QDateEdit*>(form.EditorOf(QStringLiteral("made")));
+    auto* price = qobject_cast<QLineEdit*>(form.EditorOf(QStringLiteral("price")));
+    auto* body = qobject_cast<QPlainTextEdit*>(form.EditorOf(QStringLiteral("body")));
+    ASSERT_TRUE(note && made && price && body);
+    EXPECT_EQ(note->placeholderText(), u"<Null>");
+    EXPECT_TRUE(note->text().isEmpty());
+    EXPECT_EQ(made->date(), QDate(2020, 1, 2));
+    EXPECT_EQ(body->toPlainText(), u"first");
+    EXPECT_FALSE(form.NullBoxOf(QStringLiteral("price"))->isEnabled()) << "a required column";
+
+    // "Null" on the first record's text; then the navigator to the second.
+    QTest::keyClick(form.NullBoxOf(QStringLiteral("body")), Qt::Key_Space);
+    EXPECT_FALSE(body->isEnabled());
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("FormNext")), Qt::LeftButton);
+    EXPECT_EQ(frame.TableGridDBTableView1()->FocusedRow(), 1);
+    EXPECT_EQ(form.RecordLabel()->text(), u"Record 2 of 2");
+    EXPECT_TRUE(body->isEnabled()) << "the boxes clear when another record shows";
+    EXPECT_EQ(note->placeholderText(), u"<\\0>");
+    EXPECT_EQ(made->text(), u"<Null>");
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("typed"));
+    QTest::keyClick(note, Qt::Key_Return);
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("24.50"));
+    QTest::keyClick(price, Qt::Key_Return);
+    EXPECT_TRUE(frame.Rows().HasPendingChanges());
+
+    Trigger("ApplyChangesForActiveTableAC");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', id, IFNULL(note, 'null'), "
+                                    "price, IFNULL(body, 'null')) ORDER BY id) FROM formed")),
+        u"1|null|1.5000|null,2|typed|24.5000|null");
+}
+
 TEST_P(RawTablesEditFormOneShopTest, ScriptsLimitsAndCustomStatements)
 {
     Shop.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY)"));
@@ -228,7 +278,9 @@ TEST_P(RawTablesEditFormOneShopTest, ScriptsLimitsAndCustomStatements)
     Trigger("acScriptName");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"big\r\nbig2\r\noc_product");
 
+    // The first screen comes before the exact count; the rule follows the count.
     TRawTableFrame& limited = OpenTable(QStringLiteral("big"));
+    ASSERT_TRUE(test::SpinUntil([&] { return !limited.TotalRowsLabel()->text().isEmpty(); }));
     QToolButton* toggle = limited.findChild<QToolButton*>(QStringLiteral("AdvancedToggle"));
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(limited.LimitCountEdit()->value(), 100000);
@@ -236,6 +288,9 @@ TEST_P(RawTablesEditFormOneShopTest, ScriptsLimitsAndCustomStatements)
     EXPECT_EQ(limited.TotalRowsLabel()->text(),
         QStringLiteral("Rows count: ") + IntToStrThousands(100001));
     TRawTableFrame& whole = OpenTable(QStringLiteral("big2"));
+    ASSERT_TRUE(test::SpinUntil([&] { return !whole.TotalRowsLabel()->text().isEmpty(); }));
+    EXPECT_EQ(
+        whole.TotalRowsLabel()->text(), QStringLiteral("Rows count: ") + IntToStrThousands(100000));
     EXPECT_FALSE(whole.findChild<QToolButton*>(QStringLiteral("AdvancedToggle"))->isChecked());
     EXPECT_EQ(whole.Rows().RowCount(), 100000);
 
