@@ -47,6 +47,18 @@ protected:
             .AddToken(AUser, QStringLiteral("sel-%1-%2").arg(AUser).arg(++tokens_),
                 QStringLiteral("salt"), QStringLiteral("hash"));
     }
+    // A role "Clerks" and its user "clerk" with APassword, both posted.
+    TUserAccessUser PostClerk(TUserAccessData& AData, const QString& APassword)
+    {
+        TUserAccessRole clerks;
+        clerks.RoleName = QStringLiteral("Clerks");
+        EXPECT_EQ(AData.PostRole(clerks), QString());
+        TUserAccessUser clerk;
+        clerk.UserName = QStringLiteral("clerk");
+        clerk.RoleId = clerks.RoleId;
+        EXPECT_EQ(AData.PostUser(clerk, APassword), QString());
+        return clerk;
+    }
     int tokens_ = 0;
 };
 
@@ -113,13 +125,8 @@ TEST_F(UserAccessDataTest, ARefusedUserOrRoleTellsTheFirstFailedCheckAndWritesNo
 {
     TCustomUserAccessManager& manager = ProtectedAdmin();
     TUserAccessData data(*Connection, manager);
-    TUserAccessRole clerks;
-    clerks.RoleName = QStringLiteral("Clerks");
-    ASSERT_EQ(data.PostRole(clerks), QString());
-    TUserAccessUser clerk;
-    clerk.UserName = QStringLiteral("clerk");
-    clerk.RoleId = clerks.RoleId;
-    ASSERT_EQ(data.PostUser(clerk, QStringLiteral("pw")), QString());
+    TUserAccessUser clerk = PostClerk(data, QStringLiteral("pw"));
+    ASSERT_FALSE(HasFailure());
 
     struct UserCase {
         QString name;
@@ -130,13 +137,13 @@ TEST_F(UserAccessDataTest, ARefusedUserOrRoleTellsTheFirstFailedCheckAndWritesNo
     };
     const QString tooLong(kUserNameMaxLength + 1, u'n');
     const UserCase users[] = {
-        {QStringLiteral("  "), QStringLiteral("pw"), clerks.RoleId, 1, cvUserNameRequired},
-        {tooLong, QStringLiteral("pw"), clerks.RoleId, 1,
+        {QStringLiteral("  "), QStringLiteral("pw"), clerk.RoleId, 1, cvUserNameRequired},
+        {tooLong, QStringLiteral("pw"), clerk.RoleId, 1,
             QStringLiteral("A user name has at most 32 characters.")},
-        {QStringLiteral(" CLERK "), QStringLiteral("pw"), clerks.RoleId, 1, cvUserExists},
-        {QStringLiteral("new"), QStringLiteral(" "), clerks.RoleId, 1, cvPasswordRequired},
+        {QStringLiteral(" CLERK "), QStringLiteral("pw"), clerk.RoleId, 1, cvUserExists},
+        {QStringLiteral("new"), QStringLiteral(" "), clerk.RoleId, 1, cvPasswordRequired},
         {QStringLiteral("new"), QStringLiteral("pw"), -1, 1, cvRoleRequired},
-        {QStringLiteral("new"), QStringLiteral("pw"), clerks.RoleId, -1, cvStatusRequired},
+        {QStringLiteral("new"), QStringLiteral("pw"), clerk.RoleId, -1, cvStatusRequired},
     };
     const int usersBefore = UserCount();
     for (const UserCase& c : users) {
@@ -170,7 +177,7 @@ TEST_F(UserAccessDataTest, ARefusedUserOrRoleTellsTheFirstFailedCheckAndWritesNo
         0);
 
     // A role somebody has stays; the next new one is numbered above the highest.
-    EXPECT_FALSE(data.DeleteRole(clerks.RoleId));
+    EXPECT_FALSE(data.DeleteRole(clerk.RoleId));
     Db->exec(QStringLiteral("UPDATE tb_admin_roles SET role_id = 41 WHERE role_name = 'Clerks'"));
     Db->exec(QStringLiteral("UPDATE tb_admin_users SET role_id = 41 WHERE user_name = 'clerk'"));
     TUserAccessRole next;
@@ -200,13 +207,8 @@ TEST_F(UserAccessDataTest, TheLogHoldsTheEventsAndLeavesAForeignTableOfItsNameAl
 {
     TCustomUserAccessManager& admin = ProtectedAdmin();
     TUserAccessData data(*Connection, admin);
-    TUserAccessRole clerks;
-    clerks.RoleName = QStringLiteral("Clerks");
-    ASSERT_EQ(data.PostRole(clerks), QString());
-    TUserAccessUser clerk;
-    clerk.UserName = QStringLiteral("clerk");
-    clerk.RoleId = clerks.RoleId;
-    ASSERT_EQ(data.PostUser(clerk, QStringLiteral("Clerk-pw1")), QString());
+    TUserAccessUser clerk = PostClerk(data, QStringLiteral("Clerk-pw1"));
+    ASSERT_FALSE(HasFailure());
     clerk.UserStatus = 0;
     ASSERT_EQ(data.PostUser(clerk, QStringLiteral("Other-pw2")), QString());
 
