@@ -1,0 +1,163 @@
+#pragma once
+// The data containers of the older export engine: the main container holds
+// one row per exported entity of the current portion, the others are joined
+// to it by key and give the values kept in other tables, per language or
+// several per entity ("a|b"). Each container holds the result of one
+// SELECT of the portion in memory, with the key index it needs.
+// Thread: the thread of the export that uses them.
+
+#include "platform/dataset/FieldType.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace tb {
+
+class TMySqlResult;
+class TRegionalDataConverter;
+class TTbConnection;
+
+class TExportCustomContainer {
+public:
+    // AConverter: not owned (the export engine's); AMainContainer: none for
+    // the main container.
+    TExportCustomContainer(
+        const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer);
+    virtual ~TExportCustomContainer();
+    TExportCustomContainer(const TExportCustomContainer&) = delete;
+    TExportCustomContainer& operator=(const TExportCustomContainer&) = delete;
+
+    // The text of the field for the current main row; empty when there is none.
+    virtual QString GetValue(const QString& AFieldName, int ALanguageID) = 0;
+    virtual int GetRecordCount() const = 0;
+    virtual int GetRecNo() const = 0;  // from 1
+    virtual void Next() = 0;
+    virtual void First() = 0;
+    virtual void Clear() = 0;
+
+    const QString& IDField() const { return FIDField; }
+    void SetIDField(const QString& AValue) { FIDField = AValue; }
+    bool IsEnd() const { return FIsEnd; }
+    qint64 CurrentID() const { return FCurrentID; }
+    TExportCustomContainer* MainContainer() const { return FMainContainer; }
+    const TRegionalDataConverter* RegionalDataConverter() const { return FRegionalDataConverter; }
+
+protected:
+    QString FIDField;
+    const TRegionalDataConverter* FRegionalDataConverter;
+    bool FIsEnd = true;
+    qint64 FCurrentID = -1;
+    TExportCustomContainer* FMainContainer;
+};
+
+class TExportDataSetContainer : public TExportCustomContainer {
+public:
+    TExportDataSetContainer(
+        const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer);
+    ~TExportDataSetContainer() override;
+
+    QString GetValue(const QString& AFieldName, int ALanguageID) override;
+    int GetRecordCount() const override;
+    int GetRecNo() const override;
+    void Next() override;
+    void First() override;
+    void Clear() override;
+
+    // Runs ASQL ("/*PREFIX*/" expanded) on AConnection and holds its rows;
+    // AIDField names the key column. Throws the statement's error: a
+    // container that cannot be read must fail the export, not leave its
+    // cells empty.
+    void GetData(TTbConnection& AConnection, const QString& ASQL, const QString& AIDField);
+    bool IsActive() const { return FData != nullptr; }
+
+protected:
+    virtual void AfterGetValue(const QString& AFieldName, QString& AText);
+    // Makes the record that holds the field for the current main row
+    // current; its column index, -1 when there is no such record or column.
+    virtual int LocateField(const QString& AFieldName, int ALanguageID);
+    // The text of a column of the current record, formatted by its type.
+    QString FormatCell(int AColumn) const;
+    int ColumnIndex(const QString& AFieldName) const;
+    // The main row's key as this container's rows hold it.
+    QString MainRecordKey() const;
+    // Called when new rows came in (indexes are built here).
+    virtual void DataOpened() { }
+    // Cell text of any record (null QString for NULL).
+    QString CellText(int ARow, int AColumn) const;
+
+    std::unique_ptr<TMySqlResult> FData;
+    int FRow = -1;  // 0-based current record
+    QString FIDFieldInMainTable;
+};
+
+class TExportCustomAdditionalDataSetContainer : public TExportDataSetContainer {
+public:
+    using TExportDataSetContainer::TExportDataSetContainer;
+    // The column of the main row that holds this container's key (a foreign
+    // key); blank: the main row's id.
+    const QString& IDFieldInMainTable() const { return FIDFieldInMainTable; }
+    void SetIDFieldInMainTable(const QString& AValue) { FIDFieldInMainTable = AValue; }
+};
+
+// One row per main row, found by key.
+class TExportAdditionalDataSetContainer : public TExportCustomAdditionalDataSetContainer {
+public:
+    using TExportCustomAdditionalDataSetContainer::TExportCustomAdditionalDataSetContainer;
+    // The key index on AField (IDField when blank).
+    void CreateInstantLocate(const QString& AField = {});
+
+protected:
+    int LocateField(const QString& AFieldName, int ALanguageID) override;
+    void DataOpened() override;
+
+private:
+    QString FLocateField;
+    QHash<QString, int> FIndex;
+};
+
+// One row per main row and language ("language_id").
+class TExportMultiLanguageDataSetContainer : public TExportCustomAdditionalDataSetContainer {
+public:
+    using TExportCustomAdditionalDataSetContainer::TExportCustomAdditionalDataSetContainer;
+    void CreateInstantLocate();
+
+protected:
+    int LocateField(const QString& AFieldName, int ALanguageID) override;
+    void DataOpened() override;
+
+private:
+    QHash<QString, int> FIndex;  // "key|language" -> row
+};
+
+// Several rows per main row (and language), joined with the separator;
+// leading empty items vanish, later ones keep their separators.
+class TExportMultiValueDataSetContainer : public TExportDataSetContainer {
+public:
+    using TExportDataSetContainer::TExportDataSetContainer;
+
+    QString GetValue(const QString& AFieldName, int ALanguageID) override;
+    // The index key -> rows in stored order (the main id, plus
+    // "language_id" when language related).
+    void CreateRecNoAssignment();
+
+    bool IsLanguageRelated() const { return FIsLangRel; }
+    void SetLanguageRelated(bool AValue) { FIsLangRel = AValue; }
+    const QString& Separator() const { return FSeparator; }
+    void SetSeparator(const QString& AValue) { FSeparator = AValue; }
+
+protected:
+    virtual void AfterGetItemValue(const QString& AFieldName, QString& AText, int ALanguageID);
+    virtual QString GetSeparator() const { return FSeparator; }
+    void DataOpened() override;
+
+private:
+    bool FIsLangRel = false;
+    QString FSeparator = QStringLiteral("|");
+    QHash<QString, QList<int>> FRows;
+};
+
+}  // namespace tb

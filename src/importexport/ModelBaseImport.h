@@ -1,0 +1,270 @@
+#pragma once
+// TModelBaseImport: the older import engine. It turns the rows of one
+// portion of a CSV file (the in-memory import dataset that the pre-import
+// model fills) into statements against the shop and runs them: every row
+// creates a new entity or modifies an existing one as the import method
+// says, the statements of many rows go to the server in one multi-statement
+// round trip, and a row is never left half-written (its statements run in a
+// transaction where the entity's tables are transactional; elsewhere a new
+// record whose later statement failed is deleted again). Counts created,
+// modified and skipped rows over the whole import and writes the before /
+// after summary of the operation log.
+// The entity derives from it: its field list class, its statements, the
+// id lookup SQL and the description of the database state.
+// Thread: one thread at a time (the connection's).
+
+#include "importexport/FieldsListBase.h"
+
+#include "platform/dataset/FieldType.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tb {
+
+class TRegionalDataConverter;
+class TTbConnection;
+struct TImportFileInfo;
+
+// One portion of rows as texts: named fields (the labels), records appended
+// and posted by the pre-import model, read by the engine. Record numbers
+// run from 1. Each record remembers the data row of the file it came from,
+// for the error lines.
+class TImportDataSet {
+public:
+    void SetFields(const QStringList& ANames, const QStringList& ADisplayLabels);
+    const QStringList& FieldNames() const { return FNames; }
+    const QStringList& DisplayLabels() const { return FDisplayLabels; }
+    int FieldCount() const { return int(FNames.size()); }
+    int FieldIndex(const QString& AName) const;  // -1 when absent
+    bool HasField(const QString& AName) const { return FieldIndex(AName) >= 0; }
+
+    // Empties the records (the fields stay).
+    void Open();
+    void Close();
+    bool Active() const { return FActive; }
+
+    // A new record, every field unset; Post keeps it, Cancel drops it.
+    void Append();
+    void SetFieldText(int AIndex, const QString& AText);
+    void SetFieldText(const QString& AName, const QString& AText);
+    void SetSourceRow(qint64 ARow, qint64 ALine);
+    void Post();
+    void Cancel();
+    bool Editing() const { return FEditing; }
+
+    int RecordCount() const { return int(FRecords.size()); }
+    void First();
+    void Next();
+    bool Eof() const;
+    int RecNo() const { return FCurrent + 1; }  // 0 when empty
+    void MoveTo(int ARecNo);
+
+    // Of the current (or the appended) record; empty for an unset field.
+    QString FieldText(int AIndex) const;
+    QString FieldText(const QString& AName) const;
+    bool FieldIsSet(int AIndex) const;
+    // The data row of the file (from 1) and its line; 0 when not set.
+    qint64 SourceRow() const;
+    qint64 SourceLine() const;
+
+private:
+    struct TRecord {
+        QStringList values;  // null: unset
+        qint64 row = 0;
+        qint64 line = 0;
+    };
+    const TRecord* Current() const;
+
+    QStringList FNames;
+    QStringList FDisplayLabels;
+    QHash<QString, int> FIndex;
+    std::vector<TRecord> FRecords;
+    TRecord FPending;
+    bool FEditing = false;
+    bool FActive = false;
+    int FCurrent = 0;
+};
+
+struct TImportBaseOptions {
+    virtual ~TImportBaseOptions() = default;
+
+    // 0 add new and modify existing; 1 add only (existing ones skipped);
+    // 2 modify only (new ones skipped); 3 just add (every row is new).
+    int ImportMethod = 0;
+    QString MultiValueSeparator;
+    // Comma list of the identification fields (labels = DB columns of the
+    // main table).
+    QString IDFields;
+    // Rows whose statements go to the server in one round trip (below 1: 1).
+    int NumberOfRecordToPost = 200;
+    // The number of rows of the portion; true cancels.
+    std::function<bool(int ARowCount)> OnImportStart;
+    // After each row with the dataset's record number; true cancels (the
+    // rows before are written first).
+    std::function<bool(int ARecNo)> OnImportProcess;
+};
+
+struct TImportCounters {
+    int Added = 0;
+    int Modified = 0;
+    int Skipped = 0;
+    QDateTime StartTime;
+};
+
+struct TImportValueInfo {
+    QString TableName;
+    QString FieldName;
+    int LanguageID = -1;
+    QVariant Value;  // the SQL literal (quoted and escaped), or "NULL"
+};
+using TArrayOfImportValueInfo = QList<TImportValueInfo>;
+
+struct TImportRecordIdentity {
+    bool IsNew = false;
+    qint64 ID = -1;
+};
+
+class TModelBaseImport {
+public:
+    TModelBaseImport();
+    virtual ~TModelBaseImport();
+    TModelBaseImport(const TModelBaseImport&) = delete;
+    TModelBaseImport& operator=(const TModelBaseImport&) = delete;
+
+    virtual TImportBaseOptions& GetBaseOptions() = 0;
+    TImportBaseOptions& BaseOptions() { return GetBaseOptions(); }
+
+    // The fields the entity offers; the labels one a line.
+    QString GetFieldList();
+    const TImportFields& Fields() const { return FFields; }
+    QString GetIDFieldList() const;
+    // DB names of the main table's fields, comma separated.
+    QString GetMainTableFields() const;
+    QString GetDBFieldName(const QString& ALabel) const;
+    // The registered type, else the string type.
+    TFieldType GetFieldTypeByLabel(const QString& ALabel) const;
+    const QString& MainIDField() const { return FMainIDField; }
+
+    // A new, unopened dataset with a field per known label of AFields (one
+    // a line); AFields blank: the current one. Null on failure (logged).
+    TImportDataSet* GetImportDataSet(const QString& AFields);
+    TImportDataSet* ImportDataSet() const { return FImportDataSet.get(); }
+    // Dataset record number -> entity id known for that row.
+    QHash<int, qint64>& PreparedIDMap() { return FPreparedIDMap; }
+
+    void AddRelatedTable(const QString& ATable, const QString& ATargetTable);
+    QHash<QString, TArrayOfImportValueInfo>& TableAssignment() { return FTableAssignment; }
+
+    // Once per import: the state before, counters to 0, the clock started.
+    void InitializeImportProcess();
+    // Imports the current portion. True when the user cancelled; false when
+    // the portion ran to its end or an error stopped it (ImportErrors).
+    virtual bool ExecuteImport();
+    // Row errors of the current portion: at most 100 lines, then "Too many
+    // errors ... ".
+    const QStringList& ImportErrors() const { return FImportErrors; }
+    void AddImportError(const QString& AText);
+    const TImportCounters& ImportCounters() const { return FImportCounters; }
+    // The before / after summary of the operation log (CR LF lines).
+    QString GetBeforeAfterInfo(const TImportFileInfo& AFileInfo);
+    QString GetResultsInfo(const TImportFileInfo& AFileInfo);
+
+    // SQL that reads the current values of AFields of that table (and
+    // language) with the entity id; the pre-import model's field-value
+    // lookups use it.
+    virtual QString GetFieldValuesSQL(
+        const QString& ATableName, const QString& AFields, int ALangId) = 0;
+
+    void SetConnection(TTbConnection* AConnection) { FConnection = AConnection; }
+    // The one set, else the process-wide current store connection.
+    TTbConnection& Connection() const;
+
+    // A value as an SQL literal through the connection's escaping ('' for
+    // an empty text).
+    QString SQLText(const QString& AValue) const;
+    // `name`.
+    static QString SQLName(const QString& AName);
+
+protected:
+    virtual void FinalizeImport() { }
+    virtual void BeforeImport() { }
+    // Runs one batch (a multi-statement text). Throws the server's error
+    // (TMySqlError, with the statements completed before the failing one).
+    virtual void ExecuteStatements(const QStringList& AStatements);
+    // Every statement of the current row of the dataset, one per item, from
+    // TableAssignment.
+    virtual QStringList GetRecordSQL(const TImportRecordIdentity& AIdentity) = 0;
+    // The statements that remove the entity with that id from every table
+    // the shop clears on a delete.
+    virtual QStringList GetDeleteSQL(qint64 AID) = 0;
+    // A SELECT of those fields over every existing entity.
+    virtual QString GetIDAssignmentSQL(const QString& AFieldList) = 0;
+    // The largest id in use (re-read when a new id collides).
+    virtual qint64 GetMaxMainID() = 0;
+    // Lines describing the database state for the log.
+    virtual QString GetEntityInfo() = 0;
+    virtual QString GetMainTableName() const = 0;
+    // The tables (without prefix) the entity's row statements write.
+    virtual QStringList GetWrittenTables() const = 0;
+
+    // The SQL literal of a dataset field's text (FillTableAssignment).
+    virtual QVariant FieldValueToSQLValue(const QString& ALabel, const QString& AText);
+
+    TRegionalDataConverter* FRegionalDataConverter = nullptr;  // not owned
+    TImportFields FFields;
+    TFieldsListClass FFieldsListClass;  // set by the entity before InitFields
+    QString FMainIDField;
+    qint64 FMaxMainID = 0;
+    QHash<QString, QString> FRelatedTablesList;
+    QHash<QString, TFieldType> FFieldTypeList;
+    QHash<QString, qint64> FImportedIDAssignment;  // identification key -> new id
+    // The entity calls it in its constructor once FFieldsListClass is set.
+    void InitFields();
+
+private:
+    // A row whose statements wait for the next round trip.
+    struct TQueuedRow {
+        int recNo = 0;
+        qint64 sourceRow = 0;
+        TImportRecordIdentity identity;
+        QString key;  // identification key of a new row (blank: none)
+        QStringList statements;
+        bool retried = false;
+    };
+    void PrepareIDFields();
+    void FillTableAssignment();
+    TImportRecordIdentity IdentifyRecord();
+    QString IdentificationKey() const;
+    void BuildIDAssignment();
+    // Runs the queued rows; counts and reports them.
+    void FlushBatch();
+    bool RunRows(std::vector<TQueuedRow>& ARows);
+    void RowFailed(TQueuedRow& ARow, int AStatement, const QString& AError, bool ARolledBack);
+    bool TablesTransactional();
+    QString RowName(int ARecNo, qint64 ASourceRow) const;
+
+    TTbConnection* FConnection = nullptr;
+    std::unique_ptr<TImportDataSet> FImportDataSet;
+    QHash<int, qint64> FPreparedIDMap;
+    QHash<QString, TArrayOfImportValueInfo> FTableAssignment;
+    QStringList FArrayOfIDFields;
+    QHash<QString, qint64> FIDAssignment;
+    bool FIDAssignmentBuilt = false;
+    QStringList FImportErrors;
+    int FImportErrorCalls = 0;
+    QString FCachedEntityInfo;
+    TImportCounters FImportCounters;
+    int FTransactional = -1;  // -1 unknown
+    std::vector<TQueuedRow> FQueue;
+};
+
+}  // namespace tb
