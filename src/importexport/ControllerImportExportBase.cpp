@@ -1,0 +1,614 @@
+#include "importexport/ControllerImportExportBase.h"
+
+#include "db/DataOperator.h"
+#include "foundation/KeyValueDictionary.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ScopeGuard.h"
+#include "foundation/SharedTexts.h"
+#include "foundation/StringList.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
+#include "foundation/VariantConv.h"
+#include "importexport/ConverterToCSV.h"
+#include "importexport/ModelBaseExport.h"
+#include "importexport/ModelBaseImport.h"
+#include "importexport/PreImportModel.h"
+#include "importexport/SourceFetchService.h"
+
+#include <QtCore/QFileInfo>
+
+namespace tb {
+
+namespace {
+
+std::shared_ptr<IImpExpWizardRunner>& ControllerWizardRunnerSlot()
+{
+    static std::shared_ptr<IImpExpWizardRunner> runner;
+    return runner;
+}
+
+TControllerImportExportBase::TControllerMaker& ControllerMakerSlot()
+{
+    static TControllerImportExportBase::TControllerMaker maker;
+    return maker;
+}
+
+constexpr int kControllerPortionSize = 5000;
+
+QString ControllerOptionText(const TOutPutOptions& AOptions, const QString& AName)
+{
+    return AOptions.ContainsOption(AName) ? AOptions.GetOption(AName).AsString() : QString();
+}
+
+int ControllerOptionInteger(const TOutPutOptions& AOptions, const QString& AName, int ADefault)
+{
+    return AOptions.ContainsOption(AName) ? VarToIntDef(AOptions.GetOption(AName).Value, ADefault)
+                                          : ADefault;
+}
+
+bool ControllerOptionBoolean(const TOutPutOptions& AOptions, const QString& AName, bool ADefault)
+{
+    return AOptions.ContainsOption(AName) ? VarToBoolDef(AOptions.GetOption(AName).Value, ADefault)
+                                          : ADefault;
+}
+
+}  // namespace
+
+void SetImpExpWizardRunner(std::shared_ptr<IImpExpWizardRunner> ARunner)
+{
+    ControllerWizardRunnerSlot() = std::move(ARunner);
+}
+
+IImpExpWizardRunner* ImpExpWizardRunner()
+{
+    return ControllerWizardRunnerSlot().get();
+}
+
+TImportRowRange ImportRowRangeOf(int AFirstLine, int ALastLine, int ALimit)
+{
+    // Each bound is made 0-based on its own: a lone bound stays a bound.
+    TImportRowRange range;
+    range.StartRow = AFirstLine > 0 ? AFirstLine - 1 : -1;
+    range.EndRow = ALastLine > 0 ? ALastLine - 1 : -1;
+    if (range.StartRow >= 0 && range.EndRow >= 0 && range.EndRow < range.StartRow)
+        range.EndRow = range.StartRow - 1;  // nothing asked for
+    if (ALimit > 0) {
+        const int first = range.StartRow >= 0 ? range.StartRow : 0;
+        // The range holds last - first + 1 rows: a limit equal to that
+        // count leaves it as it is.
+        if (range.EndRow < 0 || ALimit < range.EndRow - first + 1) {
+            range.StartRow = first;
+            range.EndRow = first + ALimit - 1;
+        }
+    }
+    return range;
+}
+
+// The stored source of an unattended import as the converter's file frame:
+// fetched once as a local file through the import sources' fetching.
+class TControllerImportExportBase::THeadlessSource : public IConverterFileFrame {
+public:
+    int Source = 0;
+    QString FtpSettings;
+    QString FileName;
+    TFileCharset Charset = fcsAuto;
+
+    bool DownloadFileIfNeed() override
+    {
+        if (FFetched)
+            return true;
+        TKeyValueDic values;
+        values.SetValueAsInteger(QStringLiteral("fs_import_source"), Source);
+        values.SetValueAsString(QStringLiteral("fs_file_path"), FileName);
+        values.SetValueAsString(QStringLiteral("fs_ftp_settings"), FtpSettings);
+        TSourceFetchRequest request;
+        request.KeyValues = &values;
+        try {
+            const TSourceFetchResult result = FetchStoredSource(request);
+            FMessage = result.Message;
+            if (!result.Ok)
+                return false;
+            FCached = result.LocalFile;
+            FExtension = result.Extension;
+            FFetched = true;
+            return true;
+        } catch (const std::exception& e) {
+            FMessage = ExceptionText(e);
+            return false;
+        }
+    }
+    QString CachedFilePath() const override { return FCached; }
+    void SetCachedFilePath(const QString& AValue) override { FCached = AValue; }
+    TFileCharset FileCharset() const override { return Charset; }
+    void SetFileCharset(TFileCharset AValue) override { Charset = AValue; }
+    QString LastMessage() const override { return FMessage; }
+    QString FileExtension() const override
+    {
+        return FExtension.isEmpty() ? QStringLiteral(".") + QFileInfo(FCached).suffix()
+                                    : FExtension;
+    }
+    void RememberCurrentFile(const QString& AFile, TSourceType AType) override
+    {
+        FSaved = AFile;
+        FSavedType = AType;
+    }
+    QString SavedFileName() const override { return FSaved.isEmpty() ? FileName : FSaved; }
+    TSourceType SavedSourceType() const override { return FSavedType; }
+
+private:
+    bool FFetched = false;
+    QString FCached;
+    QString FExtension;
+    QString FMessage;
+    QString FSaved;
+    TSourceType FSavedType = stCSV;
+};
+
+void TControllerImportExportBase::SetControllerClass(TControllerMaker AMaker)
+{
+    ControllerMakerSlot() = std::move(AMaker);
+}
+
+std::unique_ptr<TControllerImportExportBase> TControllerImportExportBase::CreateController(
+    bool AWizardMode)
+{
+    if (!ControllerMakerSlot())
+        throw EProgrammingError(QStringLiteral("No import/export controller is registered"));
+    auto controller = ControllerMakerSlot()(AWizardMode);
+    controller->Initialize();
+    return controller;
+}
+
+TControllerImportExportBase::TControllerImportExportBase(bool AWizardMode)
+    : FWizardMode(AWizardMode)
+{
+}
+
+TControllerImportExportBase::~TControllerImportExportBase()
+{
+    try {
+        DoDestroyActions();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerImportExportBase.Destroy"));
+    }
+}
+
+void TControllerImportExportBase::Initialize()
+{
+    TAgentOfSettingsInfo info;
+    FillAgentInfo(info);
+    info.IsWizardMode = FWizardMode;
+    FSettings = std::make_unique<TImpExpAgentOfSetting>(std::move(info));
+    if (!FWizardMode) {
+        CreateImportModels();
+        FHeadlessSource = std::make_unique<THeadlessSource>();
+        SetImportFileFrame(FHeadlessSource.get());
+        FSettings->CreateImpUseSaveSettingsFrames();
+        FPreImportModel->Options().IsWizardMode = false;
+    }
+}
+
+void TControllerImportExportBase::FillAgentInfo(TAgentOfSettingsInfo& AInfo)
+{
+    AInfo.OnGetImportDBFieldName = [this](const QString& ALabel) {
+        return FImportModel ? FImportModel->GetDBFieldName(ALabel) : QString();
+    };
+    AInfo.OnGetExportDBFieldName = [this](const QString& ALabel) {
+        return FExportModel ? FExportModel->GetDBFieldName(ALabel) : QString();
+    };
+    AInfo.OnGetConverterSettings = [this] {
+        return FPreImportModel ? FPreImportModel->GetConverterSettings() : QString();
+    };
+    AInfo.OnSetConverterSettings = [this](const QString& AText) {
+        if (FPreImportModel)
+            FPreImportModel->SetConverterSettings(AText);
+    };
+}
+
+void TControllerImportExportBase::CreateImportModels()
+{
+    FImportModel = CreateImportModel();
+    FPreImportModel = std::make_unique<TPreImportModel>();
+    TPreImportOptions& o = FPreImportModel->Options();
+    o.PortionSize = kControllerPortionSize;
+    o.PortionNumber = 0;
+    o.ForPreviewMode = true;
+    o.FieldsList = FImportModel->GetFieldList();
+    TStringList ids;
+    ids.SetCommaText(FImportModel->GetIDFieldList());
+    o.IDFields = ids.ToStringList();
+    o.FieldsForImport = &FImportModel->Fields();
+    o.OnProgressStart = [this](int AMax) { return DoProgressStart(AMax); };
+    o.OnProgressInProc = [this](int APosition) { return DoProgressInProc(APosition); };
+    o.OnGetFieldType = [this](const QString& ALabel) {
+        return FImportModel->GetFieldTypeByLabel(ALabel);
+    };
+    o.OnGetFieldValuesSQL = [this](const QString& ATable, const QString& AFields, int ALangId) {
+        return FImportModel->GetFieldValuesSQL(ATable, AFields, ALangId);
+    };
+    o.EntityIDField = FImportModel->MainIDField();
+    // One dictionary: relations a configuration loads are the model's.
+    FSettings->ImportOptions().ImportRelations = &o.FieldsRelations;
+    if (FImportFileFrame)
+        FPreImportModel->SetConverterFileFrame(FImportFileFrame);
+}
+
+void TControllerImportExportBase::SetImportFileFrame(IConverterFileFrame* AFrame)
+{
+    FImportFileFrame = AFrame;
+    if (FPreImportModel)
+        FPreImportModel->SetConverterFileFrame(AFrame);
+}
+
+bool TControllerImportExportBase::ExecuteImport(
+    const QString& AConfigName, QString& ALog, TTbConnection* AConnection, int ALimit)
+{
+    bool ok = false;
+    ALog.clear();
+    TDataOperator::ChangeConnection(AConnection);
+    // The connection goes back on every way out, an exception's too.
+    const TScopeExit reset([] { TDataOperator::ResetConnection(); });
+    std::unique_ptr<TControllerImportExportBase> controller;
+    try {
+        controller = CreateController(false);
+        controller->FSettings->SetOperationLimit(ALimit);
+        // The configuration is applied afresh with the limit in place.
+        controller->FSettings->ImportOptions().ConfigName.clear();
+        ok = controller->FSettings->ApplyImportConfig(AConfigName);
+        if (!ok)
+            LogStr(QStringLiteral("Import configuration \"%1\" was not found.").arg(AConfigName),
+                QStringLiteral("TControllerImportExportBase.ExecuteImport"));
+        if (ok && !AccessGranted(kProductRight)) {
+            // Checked before anything is fetched or written.
+            controller->OperationLog().append(
+                QStringLiteral("Import refused: the right to modify products and categories "
+                               "is not granted."));
+            LogStr(controller->OperationLog().last(),
+                QStringLiteral("TControllerImportExportBase.ExecuteImport"));
+            ok = false;
+        }
+        if (ok)
+            ok = controller->FetchHeadlessSource();
+        if (ok)
+            ok = controller->DoPrepareConverting();
+        if (ok)
+            ok = controller->DoConvertFile();
+        if (ok)
+            ok = controller->ExecuteImportProcess();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerImportExportBase.ExecuteImport"));
+        if (controller)
+            controller->OperationLog().append(ExceptionText(e));
+        ok = false;
+    }
+    if (controller)
+        ALog = controller->OperationLog().join(QLatin1String("\r\n"));
+    return ok;
+}
+
+bool TControllerImportExportBase::FetchHeadlessSource()
+{
+    TImportOutPutOptions& o = FSettings->ImportOptions();
+    FHeadlessSource->Source = ControllerOptionInteger(o, QStringLiteral("FileSource"), 0);
+    FHeadlessSource->FtpSettings = ControllerOptionText(o, QStringLiteral("NV_FTPSettings"));
+    FHeadlessSource->FileName = ControllerOptionText(o, QStringLiteral("FileForImport"));
+    FHeadlessSource->Charset =
+        TFileCharset(ControllerOptionInteger(o, QStringLiteral("FileCharSet"), fcsAuto));
+    if (!FHeadlessSource->DownloadFileIfNeed()) {
+        OperationLog().append(FHeadlessSource->LastMessage().isEmpty()
+                ? QStringLiteral("The import file could not be fetched.")
+                : FHeadlessSource->LastMessage());
+        return false;
+    }
+    FPreImportModel->SetSourceFile(
+        FHeadlessSource->FileName, FHeadlessSource->CachedFilePath(), FHeadlessSource->Charset);
+    return true;
+}
+
+bool TControllerImportExportBase::NeedImportSnapShot(const QString& AConfigName)
+{
+    try {
+        auto controller = CreateController(false);
+        if (!controller->FSettings->ApplyImportConfig(AConfigName))
+            return false;
+        return ControllerOptionBoolean(controller->FSettings->ImportOptions(),
+            QStringLiteral("NeedAutoImportSnapShot"), false);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerImportExportBase.NeedImportSnapShot"));
+        return false;
+    }
+}
+
+bool TControllerImportExportBase::RunWizard(const QString& AIDList)
+{
+    IImpExpWizardRunner* runner = ImpExpWizardRunner();
+    if (!runner)
+        return false;
+    auto controller = CreateController(true);
+    return runner->RunWizard(*controller, wmSimple, AIDList);
+}
+
+bool TControllerImportExportBase::AddOrModifyConfiguration(QString& AConfigName)
+{
+    IImpExpWizardRunner* runner = ImpExpWizardRunner();
+    if (runner) {
+        auto controller = CreateController(true);
+        TImportOutPutOptions& o = controller->FSettings->ImportOptions();
+        o.ConfigName = AConfigName;
+        runner->RunWizard(*controller, wmAutoImport, QString());
+        AConfigName = o.ConfigName;
+    }
+    return !AConfigName.trimmed().isEmpty();
+}
+
+void TControllerImportExportBase::DoExportSelection()
+{
+    FSettings->AddAdditionalExportOptionsToPreview();
+    FExportModel = CreateExportModel();
+    FExportModel->BaseOptions().PortionSize = kControllerPortionSize;
+}
+
+bool TControllerImportExportBase::DoExecuteExport()
+{
+    OperationLog().clear();
+    if (!AccessGranted(kProductViewRight)) {
+        OperationLog().append(
+            QStringLiteral("Export refused: the right to view products is not granted."));
+        LogStr(
+            OperationLog().last(), QStringLiteral("TControllerImportExportBase.DoExecuteExport"));
+        return false;
+    }
+    if (!FExportModel)
+        DoExportSelection();
+    if (FSettings->View())
+        FSettings->View()->LoadConfigsToSaveFrame(true);
+    ApplyExportOptions(FSettings->ExportOptions());
+    const TExportResult result = FExportModel->ExecuteExport();
+    if (result.Success)
+        OperationLog().append(QStringLiteral("%1 records were exported.").arg(result.RowsWritten));
+    else if (result.Cancelled)
+        OperationLog().append(
+            QStringLiteral("The export was cancelled; the earlier file was kept."));
+    else
+        OperationLog().append(
+            QStringLiteral("The export failed; the earlier file was kept: %1").arg(result.Error));
+    return result.Success;
+}
+
+void TControllerImportExportBase::DoImportSelection()
+{
+    CreateImportModels();
+    FSettings->AddAdditionalImportOptionsToPreview();
+}
+
+bool TControllerImportExportBase::DoPrepareConverting()
+{
+    const bool result = FPreImportModel->PrepareConverting();
+    OperationLog().clear();
+    OperationLog().append(FPreImportModel->GetPreparationErrors());
+    return result;
+}
+
+bool TControllerImportExportBase::DoConvertFile()
+{
+    TConvertionInfo info;
+    const bool result = FPreImportModel->ConvertFileIfNeeded(info);
+    if (!result) {
+        if (!info.LastError.isEmpty())
+            OperationLog().append(info.LastError);
+        return false;
+    }
+    if (info.SourceType != stCSV) {
+        FSettings->SetImpDelimiterSettings(info.DelimiterSettings);
+        if (!info.TempFile.isEmpty() && FImportFileFrame)
+            FPreImportModel->SetSourceFile(
+                FImportFileFrame->SavedFileName(), info.TempFile, FImportFileFrame->FileCharset());
+    }
+    return true;
+}
+
+void TControllerImportExportBase::DoDestroyActions()
+{
+    if (FPreImportModel)
+        FPreImportModel->DestroyConverter();
+}
+
+void TControllerImportExportBase::PrepareImportOptions()
+{
+    TImportOutPutOptions& o = FSettings->ImportOptions();
+    const TImportRowRange range =
+        ImportRowRangeOf(ControllerOptionInteger(o, QStringLiteral("NV_FirstImportLine"), -1),
+            ControllerOptionInteger(o, QStringLiteral("NV_LastImportLine"), -1),
+            FSettings->OperationLimit());
+    TPreImportOptions& p = FPreImportModel->Options();
+    p.StartRow = range.StartRow;
+    p.EndRow = range.EndRow;
+    p.FormatSettings = o.FormatSettings();
+    p.DelimeterSetting.Delimiter = ControllerOptionText(o, QStringLiteral("Delimiter"));
+    p.DelimeterSetting.QuoteCharacter = ControllerOptionText(o, QStringLiteral("QuoteCharacter"));
+    p.DelimeterSetting.UseQuoteCharacter =
+        ControllerOptionBoolean(o, QStringLiteral("UseQuoteCharacter"), true);
+    p.FirstRowIsNames = ControllerOptionBoolean(o, QStringLiteral("FirstRowIsNames"), true);
+    TStringList ids;
+    ids.SetCommaText(ControllerOptionText(o, QStringLiteral("IdentificationFields")));
+    p.IDFields = ids.ToStringList();
+    FPreImportModel->InitImportProcess();
+}
+
+void TControllerImportExportBase::ApplyImportOptions(TOutPutOptions& AOptions)
+{
+    TImportBaseOptions& b = FImportModel->BaseOptions();
+    b.ImportMethod = ControllerOptionInteger(AOptions, QStringLiteral("ImportMethod"), 0);
+    b.MultiValueSeparator = ControllerOptionText(AOptions, QStringLiteral("MVSeparator"));
+    b.IDFields = ControllerOptionText(AOptions, QStringLiteral("IdentificationFields"));
+    b.OnImportStart = [this](int AMax) { return DoImportStart(AMax); };
+    b.OnImportProcess = [this](int APosition) { return DoImportProcess(APosition); };
+    FImportModel->InitializeImportProcess();
+}
+
+void TControllerImportExportBase::ApplyExportOptions(TOutPutOptions& AOptions)
+{
+    TExportBaseOptions& b = FExportModel->BaseOptions();
+    b.FileName = ControllerOptionText(AOptions, QStringLiteral("FileForExport"));
+    QString fields = ControllerOptionText(AOptions, QStringLiteral("Fields"));
+    QString labels = ControllerOptionText(AOptions, QStringLiteral("FieldLabels"));
+    const auto lines = [](QString AText) {
+        AText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QStringList list = AText.split(QLatin1Char('\n'));
+        if (!list.isEmpty() && list.last().isEmpty())
+            list.removeLast();
+        return list;
+    };
+    b.FieldList = lines(fields);
+    b.FieldLabelList = lines(labels);
+    b.ExportMethod = ControllerOptionInteger(AOptions, QStringLiteral("ExportMethod"), 0);
+    b.MultiValueSeparator = ControllerOptionText(AOptions, QStringLiteral("MVSeparator"));
+    b.NamesInFirstRow = ControllerOptionBoolean(AOptions, QStringLiteral("FirstRowIsNames"), true);
+    b.IDList = ControllerOptionText(AOptions, QStringLiteral("IDList"));
+    b.RegionalSettigs = AOptions.FormatSettings();
+    b.DelimiterSettings.Delimiter = ControllerOptionText(AOptions, QStringLiteral("Delimiter"));
+    b.DelimiterSettings.QuoteCharacter =
+        ControllerOptionText(AOptions, QStringLiteral("QuoteCharacter"));
+    b.DelimiterSettings.UseQuoteCharacter =
+        ControllerOptionBoolean(AOptions, QStringLiteral("UseQuoteCharacter"), true);
+}
+
+void TControllerImportExportBase::PrepareImportProcess()
+{
+    OperationLog().clear();
+    PrepareImportOptions();
+    ApplyImportOptions(FSettings->ImportOptions());
+    OperationLog().append(FPreImportModel->GetPreparationErrors());
+}
+
+bool TControllerImportExportBase::HasMorePortions(bool ACancelled, qint64 ARowCount) const
+{
+    if (ACancelled || FPreImportModel->EofFile())
+        return false;
+    const TPreImportOptions& p = FPreImportModel->Options();
+    const qint64 start = qint64(p.PortionNumber) * p.PortionSize;
+    if (p.EndRow >= 0)
+        return start < p.EndRow + (p.FirstRowIsNames ? 1 : 0);
+    return start <= ARowCount;
+}
+
+void TControllerImportExportBase::AddPortionLog()
+{
+    const int number = FPreImportModel->Options().PortionNumber;
+    const QString crlf = QStringLiteral("\r\n");
+    if (!FPreImportModel->PreImportErrors().isEmpty())
+        OperationLog().append(crlf
+            + QStringLiteral(" --- Portion %1 : Data Preparing --- ").arg(number) + crlf
+            + FPreImportModel->PreImportErrors().join(crlf));
+    if (!FImportModel->ImportErrors().isEmpty())
+        OperationLog().append(crlf
+            + QStringLiteral(" --- Portion %1 : Data Processing ---").arg(number) + crlf
+            + FImportModel->ImportErrors().join(crlf));
+}
+
+void TControllerImportExportBase::FinalizeImportProcess()
+{
+    if (OperationLog().join(QLatin1String("\r\n")).trimmed().isEmpty())
+        OperationLog().append(QStringLiteral(" No errors occured during import."));
+    OperationLog().prepend(FImportModel->GetBeforeAfterInfo(FPreImportModel->GetFileInfo()));
+    const QString text = OperationLog().join(QLatin1String("\r\n"));
+    if (OnShowResults)
+        OnShowResults(text);
+    LogStr(text, QStringLiteral("TControllerImportExportBase.FinalizeImportProcess"),
+        QStringLiteral(".log"), -1);
+}
+
+bool TControllerImportExportBase::ExecuteImportProcess()
+{
+    bool cancelled = false;
+    try {
+        if (!AccessGranted(kProductRight)) {
+            OperationLog().append(QStringLiteral(
+                "Import refused: the right to modify products and categories is not granted."));
+            LogStr(OperationLog().last(),
+                QStringLiteral("TControllerImportExportBase.ExecuteImportProcess"));
+            return false;
+        }
+        PrepareImportProcess();
+        FCurrProgress = 0;
+        const qint64 rowCount = FPreImportModel->GetFileInfo().RowCount;
+        FProgressProcess = FProgressFactory ? FProgressFactory(2) : nullptr;
+        const TScopeExit finish([this] {
+            try {
+                FinalizeImportProcess();
+            } catch (const std::exception& e) {
+                LogException(
+                    e, QStringLiteral("TControllerImportExportBase.FinalizeImportProcess"));
+            }
+            FProgressProcess.reset();
+        });
+        const QString labels = FPreImportModel->GetListOfAssignedFields();
+        TPreImportOptions& p = FPreImportModel->Options();
+        if (FProgressProcess) {
+            if (p.StartRow >= 0 && p.EndRow >= 0)
+                FProgressProcess->StartFirst(p.EndRow - p.StartRow + 1, QString());
+            else
+                FProgressProcess->StartFirst(p.FirstRowIsNames ? rowCount - 1 : rowCount,
+                    SharedCV(QStringLiteral("cvRecordsOfTotalWereProcessed")));
+        }
+        while (HasMorePortions(cancelled, rowCount)) {
+            if (FPreImportModel->GetNeedExecuteCurrentBlock()) {
+                TImportDataSet* dataset = FImportModel->GetImportDataSet(labels);
+                if (!dataset)
+                    throw EProgrammingError(QStringLiteral("The import dataset was not made"));
+                const bool filled =
+                    FPreImportModel->FillImportDataSet(*dataset, FImportModel->PreparedIDMap());
+                cancelled = !filled;
+                if (filled)
+                    cancelled = FImportModel->ExecuteImport();
+                FCurrProgress += dataset->RecordCount();
+                if (FProgressProcess)
+                    FProgressProcess->ChangeFirst(FCurrProgress);
+            } else
+                FPreImportModel->ParseNextPortion();
+            ++p.PortionNumber;
+            AddPortionLog();
+        }
+        return !cancelled;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TControllerImportExportBase.ExecuteImportProcess"));
+        OperationLog().append(ExceptionText(e));
+        return false;
+    }
+}
+
+bool TControllerImportExportBase::DoProgressStart(int AMax)
+{
+    if (!FProgressProcess)
+        return false;
+    FProgressProcess->StartSecond(AMax, SharedCV(QStringLiteral("cvRecordsArePrepeared")));
+    return FProgressProcess->Cancelled();
+}
+
+bool TControllerImportExportBase::DoProgressInProc(int APosition)
+{
+    if (!FProgressProcess)
+        return false;
+    if (APosition >= 0)
+        FProgressProcess->ChangeSecond(APosition);
+    return FProgressProcess->Cancelled();
+}
+
+bool TControllerImportExportBase::DoImportStart(int AMax)
+{
+    if (!FProgressProcess)
+        return false;
+    FProgressProcess->StartSecond(AMax, SharedCV(QStringLiteral("cvRecordsAreProcessed")));
+    return FProgressProcess->Cancelled();
+}
+
+bool TControllerImportExportBase::DoImportProcess(int APosition)
+{
+    if (!FProgressProcess)
+        return false;
+    FProgressProcess->ChangeFirst(qMax<qint64>(0, FCurrProgress + APosition - 1));
+    FProgressProcess->ChangeSecond(APosition);
+    return FProgressProcess->Cancelled();
+}
+
+}  // namespace tb
