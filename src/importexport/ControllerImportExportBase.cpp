@@ -33,6 +33,12 @@ TControllerImportExportBase::TControllerMaker& ControllerMakerSlot()
     return maker;
 }
 
+TImpExpProgressFactory& ControllerDefaultProgressSlot()
+{
+    static TImpExpProgressFactory factory;
+    return factory;
+}
+
 constexpr int kControllerPortionSize = 5000;
 
 QString ControllerOptionText(const TOutPutOptions& AOptions, const QString& AName)
@@ -143,6 +149,11 @@ private:
     QString FSaved;
     TSourceType FSavedType = stCSV;
 };
+
+void TControllerImportExportBase::SetDefaultProgressFactory(TImpExpProgressFactory AFactory)
+{
+    ControllerDefaultProgressSlot() = std::move(AFactory);
+}
 
 void TControllerImportExportBase::SetControllerClass(TControllerMaker AMaker)
 {
@@ -532,7 +543,9 @@ bool TControllerImportExportBase::ExecuteImportProcess()
         PrepareImportProcess();
         FCurrProgress = 0;
         const qint64 rowCount = FPreImportModel->GetFileInfo().RowCount;
-        FProgressProcess = FProgressFactory ? FProgressFactory(2) : nullptr;
+        const TImpExpProgressFactory& factory =
+            FProgressFactory ? FProgressFactory : ControllerDefaultProgressSlot();
+        FProgressProcess = factory ? factory(2) : nullptr;
         const TScopeExit finish([this] {
             try {
                 FinalizeImportProcess();
