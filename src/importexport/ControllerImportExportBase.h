@@ -117,6 +117,9 @@ public:
     {
         FProgressFactory = std::move(AFactory);
     }
+    // The progress of runs whose controller has none of its own (the
+    // unattended ones): a scheduled task's status, a test's cancel.
+    static void SetDefaultProgressFactory(TImpExpProgressFactory AFactory);
     // The text the wizard's results page shows after an import.
     std::function<void(const QString&)> OnShowResults;
 

@@ -25,6 +25,17 @@ namespace tb {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// Label -> CSV column of the test files "name;image;sort_order;store_ids".
+inline TImportRelations ControllerTestRelations()
+{
+    TImportRelations relations;
+    relations.insert(QStringLiteral("name"), TImportRelation{0, {}, false});
+    relations.insert(QStringLiteral("image"), TImportRelation{1, {}, false});
+    relations.insert(QStringLiteral("sort_order"), TImportRelation{2, {}, false});
+    relations.insert(QStringLiteral("store_ids"), TImportRelation{3, {}, false});
+    return relations;
+}
 using test::OpenCart;
 
 const QString kControllerTestKey = u"ImpTestManufacturers"_s;
@@ -109,7 +120,7 @@ struct ControllerTestConfig {
     int method = 0;
     int firstLine = -1;
     int lastLine = -1;
-    QString relations = ImportRelationsToOptionText(test::ManufacturerRelations());
+    QString relations = ImportRelationsToOptionText(ControllerTestRelations());
     bool snapshot = false;
 };
 
@@ -385,7 +396,7 @@ TEST_F(ControllerImportTest, UnknownNamesMissingRightsAndSnapshotQuestions)
 {
     SaveConfig(u"snap"_s,
         {MakersFile(u"snap.csv"_s, 1, 3), 0, -1, -1,
-            ImportRelationsToOptionText(test::ManufacturerRelations()), true});
+            ImportRelationsToOptionText(ControllerTestRelations()), true});
     SaveConfig(u"plain"_s, {MakersFile(u"plain.csv"_s, 1, 3), 0});
     EXPECT_TRUE(TControllerImportExportBase::NeedImportSnapShot(u"SNAP"_s));
     EXPECT_FALSE(TControllerImportExportBase::NeedImportSnapShot(u"plain"_s));

@@ -28,6 +28,17 @@ namespace tb {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// Label -> CSV column of the test files "name;image;sort_order;store_ids".
+inline TImportRelations WizardTestRelations()
+{
+    TImportRelations relations;
+    relations.insert(QStringLiteral("name"), TImportRelation{0, {}, false});
+    relations.insert(QStringLiteral("image"), TImportRelation{1, {}, false});
+    relations.insert(QStringLiteral("sort_order"), TImportRelation{2, {}, false});
+    relations.insert(QStringLiteral("store_ids"), TImportRelation{3, {}, false});
+    return relations;
+}
 using test::OpenCart;
 using test::StandInWizard;
 
@@ -113,7 +124,7 @@ protected:
     {
         AWizard.importSource->SetFilePath(AFile);
         auto* relations = static_cast<test::StandInRelationsFrame*>(AWizard.relations);
-        relations->relations = test::ManufacturerRelations();
+        relations->relations = WizardTestRelations();
         relations->ids = {u"name"_s};
         AWizard.importDelimiter->SetDelimeterSetting(TDelimeterSetting::Create(u";"_s, u"\""_s));
         AWizard.importDelimiter->SetIsFirstRowAsColumnNames(true);
@@ -218,8 +229,9 @@ TEST_F(WizardModeTest, AConfigurationSavedInTheWizardIsWhatTheUnattendedImportRu
         EXPECT_FALSE(w.options.OnCheckConfig());
         const QList<TBalloonHint*> hints = THintController::Instance().OpenHints();
         EXPECT_EQ(hints.size(), 1);
-        if (!hints.isEmpty())
+        if (!hints.isEmpty()) {
             EXPECT_EQ(hints.first()->Header(), u"Enter config name, please."_s);
+        }
         return false;
     };
     QString name;
@@ -266,7 +278,7 @@ TEST_F(WizardModeTest, AConfigurationSavedInTheWizardIsWhatTheUnattendedImportRu
         EXPECT_TRUE(d.UseQuoteCharacter);
         EXPECT_TRUE(w.importDelimiter->IsFirstRowAsColumnNames());
         auto* relations = static_cast<test::StandInRelationsFrame*>(w.relations);
-        EXPECT_EQ(relations->relations, test::ManufacturerRelations());
+        EXPECT_EQ(relations->relations, WizardTestRelations());
         EXPECT_EQ(relations->ids, QStringList({u"name"_s}));
         EXPECT_EQ(w.importOptions.method, 0);
         EXPECT_TRUE(w.importOptions.snapshot);
