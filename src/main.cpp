@@ -16,6 +16,7 @@
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
+#include "importexport/ui/ImpExpWizard.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "products/Products.h"
@@ -72,6 +73,7 @@ int main(int argc, char* argv[])
         // The one picture viewer the entity windows open.
         tb::RegisterImageViewer();
         tb::RegisterSourcesWindows();
+        tb::RegisterImpExpWizardRunner();
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();
