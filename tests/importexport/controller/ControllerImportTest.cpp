@@ -6,17 +6,22 @@
 #include "TestEntityShop.h"
 #include "TestManufacturerEntity.h"
 
+#include "db/LocalCopyHooks.h"
+#include "db/TbConnectionHooks.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StringListCollection.h"
 #include "foundation/UserAccess.h"
 #include "importexport/ControllerImportExportBase.h"
 #include "importexport/ImpExpOptions.h"
 #include "importexport/SavedConfigurations.h"
+#include "platform/localserver/LocalServer.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 #include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +415,38 @@ TEST_F(ControllerImportTest, UnknownNamesMissingRightsAndSnapshotQuestions)
     EXPECT_FALSE(Import(u"plain"_s, log));
     EXPECT_TRUE(log.contains(u"Import refused"_s)) << log.toStdString();
     EXPECT_TRUE(Makers().isEmpty());
+}
+
+TEST_F(ControllerImportTest, ExpressionsRunOnTheLocalServerAndTakeCellsAsPlainValues)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    TLocalServerOptions options;
+    options.baseFolder = base.path();
+    TLocalServer server(options);
+    TLocalServerHook hook(server);
+    SetLocalServer(&hook);
+    const TScopeExit unset([] { SetLocalServer(nullptr); });
+    db_->exec(u"CREATE TABLE x (id INT)"_s);
+    const QByteArray hostile = "'); DROP TABLE x; --";
+    const QString file =
+        WriteFile(u"expr.csv"_s, "name;image;sort_order;store_ids\r\n\"" + hostile + "\";;1;0\r\n");
+    TImportRelations relations = ControllerTestRelations();
+    relations.insert(u"name"_s, TImportRelation{-1, u"[CSV_COL(1)]"_s, false});
+    relations.insert(u"image"_s, TImportRelation{-1, u"DATABASE()"_s, false});
+    SaveConfig(u"expr"_s, {file, 0, -1, -1, ImportRelationsToOptionText(relations)});
+    QString log;
+    ASSERT_TRUE(Import(u"expr"_s, log)) << log.toStdString();
+    EXPECT_EQ(db_->scalar(u"SELECT COUNT(*) FROM x"_s).toInt(), 0) << "the table is still there";
+    EXPECT_EQ(Count(u"name = '%1'"_s.arg(QString::fromLatin1(hostile).replace(u"'"_s, u"\\'"_s))
+                  + u" OR name = '&#039;); DROP TABLE x; --'"_s),
+        1)
+        << log.toStdString();
+    EXPECT_NE(db_->scalar(u"SELECT image FROM oc_manufacturer WHERE sort_order = 1 "
+                          "ORDER BY manufacturer_id DESC LIMIT 1"_s)
+                  .toString(),
+        db_->name())
+        << "not evaluated on the shop's connection";
 }
 
 }  // namespace
