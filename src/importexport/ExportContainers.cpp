@@ -3,6 +3,8 @@
 #include "importexport/RegionalDataConverter.h"
 
 #include "db/TbConnection.h"
+#include "foundation/LogFacade.h"
+#include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
 namespace tb {
@@ -12,70 +14,253 @@ TExportCustomContainer::TExportCustomContainer(
     : FRegionalDataConverter(AConverter), FMainContainer(AMainContainer)
 {
 }
+
 TExportCustomContainer::~TExportCustomContainer() = default;
+
+// --- TExportDataSetContainer -------------------------------------------------
 
 TExportDataSetContainer::TExportDataSetContainer(
     const TRegionalDataConverter* AConverter, TExportCustomContainer* AMainContainer)
     : TExportCustomContainer(AConverter, AMainContainer)
 {
 }
+
 TExportDataSetContainer::~TExportDataSetContainer() = default;
-QString TExportDataSetContainer::GetValue(const QString&, int)
+
+void TExportDataSetContainer::GetData(
+    TTbConnection& AConnection, const QString& ASQL, const QString& AIDField)
 {
-    return {};
-}
-int TExportDataSetContainer::GetRecordCount() const
-{
-    return 0;
-}
-int TExportDataSetContainer::GetRecNo() const
-{
-    return 0;
-}
-void TExportDataSetContainer::Next() { }
-void TExportDataSetContainer::First() { }
-void TExportDataSetContainer::Clear() { }
-void TExportDataSetContainer::GetData(TTbConnection&, const QString&, const QString&) { }
-void TExportDataSetContainer::AfterGetValue(const QString&, QString&) { }
-int TExportDataSetContainer::LocateField(const QString&, int)
-{
-    return -1;
-}
-QString TExportDataSetContainer::FormatCell(int) const
-{
-    return {};
-}
-int TExportDataSetContainer::ColumnIndex(const QString&) const
-{
-    return -1;
-}
-QString TExportDataSetContainer::MainRecordKey() const
-{
-    return {};
-}
-QString TExportDataSetContainer::CellText(int, int) const
-{
-    return {};
+    Clear();
+    FData = AConnection.Connection().query(AConnection.NormalizeSQLTableNames(ASQL));
+    FIDField = AIDField;
+    DataOpened();
+    First();
 }
 
-void TExportAdditionalDataSetContainer::CreateInstantLocate(const QString&) { }
-int TExportAdditionalDataSetContainer::LocateField(const QString&, int)
+int TExportDataSetContainer::GetRecordCount() const
 {
-    return -1;
+    return FData == nullptr ? 0 : int(FData->rowCount());
 }
-void TExportAdditionalDataSetContainer::DataOpened() { }
-void TExportMultiLanguageDataSetContainer::CreateInstantLocate() { }
-int TExportMultiLanguageDataSetContainer::LocateField(const QString&, int)
+
+int TExportDataSetContainer::GetRecNo() const
 {
-    return -1;
+    return FRow + 1;
 }
-void TExportMultiLanguageDataSetContainer::DataOpened() { }
-QString TExportMultiValueDataSetContainer::GetValue(const QString&, int)
+
+void TExportDataSetContainer::First()
 {
-    return {};
+    FRow = 0;
+    FIsEnd = GetRecordCount() == 0;
+    const int id = ColumnIndex(FIDField);
+    FCurrentID = (!FIsEnd && id >= 0) ? CellText(FRow, id).toLongLong() : -1;
 }
-void TExportMultiValueDataSetContainer::CreateRecNoAssignment() { }
-void TExportMultiValueDataSetContainer::AfterGetItemValue(const QString&, QString&, int) { }
-void TExportMultiValueDataSetContainer::DataOpened() { }
+
+void TExportDataSetContainer::Next()
+{
+    if (FIsEnd)
+        return;
+    ++FRow;
+    FIsEnd = FRow >= GetRecordCount();
+    const int id = ColumnIndex(FIDField);
+    FCurrentID = (!FIsEnd && id >= 0) ? CellText(FRow, id).toLongLong() : -1;
+}
+
+void TExportDataSetContainer::Clear()
+{
+    FData.reset();
+    FRow = -1;
+    FCurrentID = -1;
+    FIsEnd = true;
+}
+
+int TExportDataSetContainer::ColumnIndex(const QString& AFieldName) const
+{
+    return FData == nullptr || AFieldName.isEmpty() ? -1 : FData->fieldIndex(AFieldName);
+}
+
+QString TExportDataSetContainer::CellText(int ARow, int AColumn) const
+{
+    if (FData == nullptr || ARow < 0 || ARow >= FData->rowCount() || AColumn < 0
+        || AColumn >= FData->columnCount())
+        return {};
+    return FData->text(ARow, AColumn);
+}
+
+QString TExportDataSetContainer::FormatCell(int AColumn) const
+{
+    if (FData == nullptr || FRow < 0 || FRow >= FData->rowCount() || FData->isNull(FRow, AColumn))
+        return {};
+    const TRegionalDataConverter& converter = *FRegionalDataConverter;
+    const QVariant value = FData->value(FRow, AColumn);
+    switch (FData->fields().at(AColumn).dataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        return converter.IntToStr(value.toLongLong());
+    case ftBoolean:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        return converter.FloatToStr(value.toDouble());
+    case ftDate:
+        return converter.DateToStr(value.toDateTime());
+    case ftTime:
+        return converter.TimeToStr(value.toDateTime());
+    case ftDateTime:
+    case ftTimeStamp:
+        return converter.DateTimeToStr(value.toDateTime());
+    default:
+        return FData->text(FRow, AColumn);
+    }
+}
+
+int TExportDataSetContainer::LocateField(const QString& AFieldName, int ALanguageID)
+{
+    (void)ALanguageID;
+    if (FIsEnd)
+        return -1;
+    return ColumnIndex(AFieldName);
+}
+
+void TExportDataSetContainer::AfterGetValue(const QString& AFieldName, QString& AText)
+{
+    (void)AFieldName;
+    (void)AText;
+}
+
+QString TExportDataSetContainer::GetValue(const QString& AFieldName, int ALanguageID)
+{
+    const int column = LocateField(AFieldName, ALanguageID);
+    QString text = column < 0 ? QString() : FormatCell(column);
+    AfterGetValue(AFieldName, text);
+    return text;
+}
+
+QString TExportDataSetContainer::MainRecordKey() const
+{
+    if (FMainContainer == nullptr)
+        return QString::number(FCurrentID);
+    if (FIDField == FMainContainer->IDField())
+        return QString::number(FMainContainer->CurrentID());
+    // A foreign key column of the main row.
+    const QString field = FIDFieldInMainTable.isEmpty() ? FIDField : FIDFieldInMainTable;
+    return FMainContainer->GetValue(field, -1);
+}
+
+// --- additional containers ---------------------------------------------------
+
+void TExportAdditionalDataSetContainer::CreateInstantLocate(const QString& AField)
+{
+    FLocateField = AField;
+    DataOpened();
+}
+
+void TExportAdditionalDataSetContainer::DataOpened()
+{
+    FIndex.clear();
+    const int column = ColumnIndex(FLocateField.isEmpty() ? FIDField : FLocateField);
+    for (int row = 0; column >= 0 && row < GetRecordCount(); ++row) {
+        const QString key = CellText(row, column);
+        if (!FIndex.contains(key))
+            FIndex.insert(key, row);
+    }
+}
+
+int TExportAdditionalDataSetContainer::LocateField(const QString& AFieldName, int ALanguageID)
+{
+    (void)ALanguageID;
+    auto it = FIndex.constFind(MainRecordKey());
+    if (it == FIndex.constEnd())
+        return -1;
+    FRow = it.value();
+    return ColumnIndex(AFieldName);
+}
+
+void TExportMultiLanguageDataSetContainer::CreateInstantLocate()
+{
+    DataOpened();
+}
+
+void TExportMultiLanguageDataSetContainer::DataOpened()
+{
+    FIndex.clear();
+    const int column = ColumnIndex(FIDField);
+    const int language = ColumnIndex(QStringLiteral("language_id"));
+    for (int row = 0; column >= 0 && language >= 0 && row < GetRecordCount(); ++row) {
+        const QString key = CellText(row, column) + QLatin1Char('|') + CellText(row, language);
+        if (!FIndex.contains(key))
+            FIndex.insert(key, row);
+    }
+}
+
+int TExportMultiLanguageDataSetContainer::LocateField(const QString& AFieldName, int ALanguageID)
+{
+    auto it = FIndex.constFind(MainRecordKey() + QLatin1Char('|') + QString::number(ALanguageID));
+    if (it == FIndex.constEnd())
+        return -1;
+    FRow = it.value();
+    return ColumnIndex(AFieldName);
+}
+
+// --- several values ----------------------------------------------------------
+
+void TExportMultiValueDataSetContainer::CreateRecNoAssignment()
+{
+    DataOpened();
+}
+
+void TExportMultiValueDataSetContainer::DataOpened()
+{
+    FRows.clear();
+    const int column = ColumnIndex(FIDField);
+    const int language = FIsLangRel ? ColumnIndex(QStringLiteral("language_id")) : -1;
+    for (int row = 0; column >= 0 && row < GetRecordCount(); ++row) {
+        QString key = CellText(row, column);
+        if (FIsLangRel)
+            key += QLatin1Char('|') + CellText(row, language);
+        FRows[key].append(row);
+    }
+}
+
+void TExportMultiValueDataSetContainer::AfterGetItemValue(
+    const QString& AFieldName, QString& AText, int ALanguageID)
+{
+    (void)AFieldName;
+    (void)AText;
+    (void)ALanguageID;
+}
+
+QString TExportMultiValueDataSetContainer::GetValue(const QString& AFieldName, int ALanguageID)
+{
+    QString result;
+    try {
+        QString key = QString::number(FMainContainer ? FMainContainer->CurrentID() : FCurrentID);
+        if (FIsLangRel)
+            key += QLatin1Char('|') + QString::number(ALanguageID);
+        auto rows = FRows.constFind(key);
+        if (rows == FRows.constEnd())
+            return {};
+        const int column = ColumnIndex(AFieldName);
+        if (column < 0)
+            return {};
+        for (int row : rows.value()) {
+            FRow = row;
+            QString item = FormatCell(column);
+            AfterGetItemValue(AFieldName, item, ALanguageID);
+            // Leading empty items vanish; later ones keep their separators.
+            if (result.isEmpty())
+                result = item;
+            else
+                result += GetSeparator() + item;
+        }
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TExportMultiValueDataSetContainer.GetValue"));
+    }
+    return result;
+}
 
 }  // namespace tb

@@ -1,127 +1,676 @@
 #include "importexport/ModelBaseImport.h"
 
 #include "importexport/PreImportModel.h"
-#include "importexport/RegionalDataConverter.h"
 
 #include "db/DataOperator.h"
 #include "db/TbConnection.h"
 #include "foundation/Exception.h"
+#include "foundation/LogFacade.h"
+#include "foundation/TextHelpers.h"
+#include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlError.h"
+#include "platform/mysql/MySqlResult.h"
+
+#include <QtCore/QTime>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tb {
+
+namespace {
+
+constexpr int kModelBaseImportMaxErrors = 100;
+constexpr unsigned kModelBaseImportDuplicateKey = 1062;
+// Joins identification values into one key; a character no cell holds, so
+// that "a,b" + "c" and "a" + "b,c" stay two keys.
+const QChar kModelBaseImportKeySeparator(0x1F);
+const QString kModelBaseImportSavepoint = QStringLiteral("SAVEPOINT tb_import_row");
+
+QString ModelBaseImportRule()
+{
+    return QStringLiteral("  |") + QString(65, QLatin1Char('-'));
+}
+
+}  // namespace
+
+// --- TImportDataSet ----------------------------------------------------------
 
 void TImportDataSet::SetFields(const QStringList& ANames, const QStringList& ADisplayLabels)
 {
     FNames = ANames;
     FDisplayLabels = ADisplayLabels;
+    FIndex.clear();
+    for (int i = 0; i < FNames.size(); ++i)
+        FIndex.insert(FNames.at(i), i);
+    FRecords.clear();
+    FEditing = false;
 }
+
 int TImportDataSet::FieldIndex(const QString& AName) const
 {
     return FIndex.value(AName, -1);
 }
+
 void TImportDataSet::Open()
 {
+    FRecords.clear();
+    FEditing = false;
+    FCurrent = 0;
     FActive = true;
 }
+
 void TImportDataSet::Close()
 {
+    FRecords.clear();
+    FEditing = false;
+    FCurrent = 0;
     FActive = false;
 }
-void TImportDataSet::Append() { }
-void TImportDataSet::SetFieldText(int, const QString&) { }
-void TImportDataSet::SetFieldText(const QString&, const QString&) { }
-void TImportDataSet::SetSourceRow(qint64, qint64) { }
-void TImportDataSet::Post() { }
-void TImportDataSet::Cancel() { }
-void TImportDataSet::First() { }
-void TImportDataSet::Next() { }
-bool TImportDataSet::Eof() const
+
+void TImportDataSet::Append()
 {
-    return true;
-}
-void TImportDataSet::MoveTo(int) { }
-QString TImportDataSet::FieldText(int) const
-{
-    return {};
-}
-QString TImportDataSet::FieldText(const QString&) const
-{
-    return {};
-}
-bool TImportDataSet::FieldIsSet(int) const
-{
-    return false;
-}
-qint64 TImportDataSet::SourceRow() const
-{
-    return 0;
-}
-qint64 TImportDataSet::SourceLine() const
-{
-    return 0;
-}
-const TImportDataSet::TRecord* TImportDataSet::Current() const
-{
-    return nullptr;
+    FPending = TRecord{};
+    FPending.values = QStringList(FNames.size(), QString());
+    FEditing = true;
 }
 
+void TImportDataSet::SetFieldText(int AIndex, const QString& AText)
+{
+    if (!FEditing)
+        throw EProgrammingError(QStringLiteral("The import dataset is not in append mode."));
+    if (AIndex < 0 || AIndex >= FPending.values.size())
+        throw EArgumentOutOfRange();
+    // An empty text is a set field, unlike the null of an unset one.
+    FPending.values[AIndex] = AText.isNull() ? QStringLiteral("") : AText;
+}
+
+void TImportDataSet::SetFieldText(const QString& AName, const QString& AText)
+{
+    const int index = FieldIndex(AName);
+    if (index < 0)
+        throw EInvalidArgument(QStringLiteral("No import field \"%1\".").arg(AName));
+    SetFieldText(index, AText);
+}
+
+void TImportDataSet::SetSourceRow(qint64 ARow, qint64 ALine)
+{
+    FPending.row = ARow;
+    FPending.line = ALine;
+}
+
+void TImportDataSet::Post()
+{
+    if (!FEditing)
+        return;
+    FRecords.push_back(std::move(FPending));
+    FPending = TRecord{};
+    FEditing = false;
+    FCurrent = int(FRecords.size()) - 1;
+}
+
+void TImportDataSet::Cancel()
+{
+    FPending = TRecord{};
+    FEditing = false;
+}
+
+void TImportDataSet::First()
+{
+    FCurrent = 0;
+}
+
+void TImportDataSet::Next()
+{
+    if (FCurrent < int(FRecords.size()))
+        ++FCurrent;
+}
+
+bool TImportDataSet::Eof() const
+{
+    return FCurrent >= int(FRecords.size());
+}
+
+void TImportDataSet::MoveTo(int ARecNo)
+{
+    FCurrent = std::clamp(ARecNo - 1, 0, int(FRecords.size()));
+}
+
+const TImportDataSet::TRecord* TImportDataSet::Current() const
+{
+    if (FEditing)
+        return &FPending;
+    if (FCurrent < 0 || FCurrent >= int(FRecords.size()))
+        return nullptr;
+    return &FRecords[size_t(FCurrent)];
+}
+
+QString TImportDataSet::FieldText(int AIndex) const
+{
+    const TRecord* record = Current();
+    if (record == nullptr || AIndex < 0 || AIndex >= record->values.size())
+        return {};
+    return record->values.at(AIndex);
+}
+
+QString TImportDataSet::FieldText(const QString& AName) const
+{
+    return FieldText(FieldIndex(AName));
+}
+
+bool TImportDataSet::FieldIsSet(int AIndex) const
+{
+    const TRecord* record = Current();
+    return record != nullptr && AIndex >= 0 && AIndex < record->values.size()
+        && !record->values.at(AIndex).isNull();
+}
+
+qint64 TImportDataSet::SourceRow() const
+{
+    const TRecord* record = Current();
+    return record == nullptr ? 0 : record->row;
+}
+
+qint64 TImportDataSet::SourceLine() const
+{
+    const TRecord* record = Current();
+    return record == nullptr ? 0 : record->line;
+}
+
+// --- TModelBaseImport --------------------------------------------------------
+
 TModelBaseImport::TModelBaseImport() = default;
-TModelBaseImport::~TModelBaseImport() = default;
+
+TModelBaseImport::~TModelBaseImport()
+{
+    try {
+        FinalizeImport();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelBaseImport.FinalizeImport"));
+    }
+}
+
+void TModelBaseImport::InitFields()
+{
+    if (!FFieldsListClass)
+        throw EProgrammingError(QStringLiteral("The entity names no field list class."));
+    FMainIDField = FFieldsListClass(false)->GetImportMainIDField();
+    GetFieldList();
+}
+
 QString TModelBaseImport::GetFieldList()
 {
-    return {};
+    return TFieldsListBase::GetImportFields(FFieldsListClass, FFields);
 }
+
 QString TModelBaseImport::GetIDFieldList() const
 {
-    return {};
+    if (!FFieldsListClass)
+        return {};
+    return FFieldsListClass(false)->GetImportIDFields();
 }
+
 QString TModelBaseImport::GetMainTableFields() const
 {
-    return {};
+    const QString mainTable = GetMainTableName();
+    QStringList names;
+    for (const QString& label : FFields.Labels()) {
+        const TImportFieldInfo* info = FFields.Find(label);
+        if (info->Table == mainTable)
+            names.append(info->FieldName);
+    }
+    return names.join(QLatin1Char(','));
 }
-QString TModelBaseImport::GetDBFieldName(const QString&) const
+
+QString TModelBaseImport::GetDBFieldName(const QString& ALabel) const
 {
-    return {};
+    const TImportFieldInfo* info = FFields.Find(ALabel);
+    return info == nullptr ? QString() : info->FieldName;
 }
-TFieldType TModelBaseImport::GetFieldTypeByLabel(const QString&) const
+
+TFieldType TModelBaseImport::GetFieldTypeByLabel(const QString& ALabel) const
 {
-    return ftString;
+    return FFieldTypeList.value(ALabel, ftString);
 }
-TImportDataSet* TModelBaseImport::GetImportDataSet(const QString&)
+
+TImportDataSet* TModelBaseImport::GetImportDataSet(const QString& AFields)
 {
-    return nullptr;
+    try {
+        if (!AFields.trimmed().isEmpty()) {
+            QStringList names;
+            QStringList labels;
+            for (const QString& line : AFields.split(QLatin1Char('\n'))) {
+                const QString label = line.trimmed();
+                if (label.isEmpty() || !FFields.Contains(label) || names.contains(label))
+                    continue;
+                names.append(label);
+                labels.append(HumanizeIdentifier(label));
+            }
+            FImportDataSet = std::make_unique<TImportDataSet>();
+            FImportDataSet->SetFields(names, labels);
+        }
+        return FImportDataSet.get();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelBaseImport.GetImportDataSet"));
+        return nullptr;
+    }
 }
-void TModelBaseImport::AddRelatedTable(const QString&, const QString&) { }
-void TModelBaseImport::InitializeImportProcess() { }
-bool TModelBaseImport::ExecuteImport()
+
+void TModelBaseImport::AddRelatedTable(const QString& ATable, const QString& ATargetTable)
 {
-    return false;
+    FRelatedTablesList.insert(ATable, ATargetTable);
 }
-void TModelBaseImport::AddImportError(const QString&) { }
-QString TModelBaseImport::GetBeforeAfterInfo(const TImportFileInfo&)
+
+void TModelBaseImport::InitializeImportProcess()
 {
-    return {};
+    FCachedEntityInfo = GetEntityInfo();
+    FImportCounters = TImportCounters{};
+    FImportCounters.StartTime = QDateTime::currentDateTime();
 }
-QString TModelBaseImport::GetResultsInfo(const TImportFileInfo&)
-{
-    return {};
-}
+
 TTbConnection& TModelBaseImport::Connection() const
 {
-    throw EProgrammingError(QStringLiteral("No connection."));
+    TTbConnection* connection = FConnection ? FConnection : TDataOperator::GetConnection();
+    if (connection == nullptr)
+        throw EProgrammingError(QStringLiteral("The import has no store connection."));
+    return *connection;
 }
-QString TModelBaseImport::SQLText(const QString&) const
+
+QString TModelBaseImport::SQLText(const QString& AValue) const
 {
-    return {};
+    return Connection().Connection().quoteString(AValue);
 }
-QString TModelBaseImport::SQLName(const QString&)
+
+QString TModelBaseImport::SQLName(const QString& AName)
 {
-    return {};
+    return TMySqlConnection::quoteIdentifier(AName);
 }
-void TModelBaseImport::ExecuteStatements(const QStringList&) { }
-QVariant TModelBaseImport::FieldValueToSQLValue(const QString&, const QString&)
+
+QString TModelBaseImport::TableName(const QString& ATable) const
 {
-    return {};
+    return SQLName(Connection().Prefix() + ATable);
 }
-void TModelBaseImport::InitFields() { }
+
+QVariant TModelBaseImport::FieldValueToSQLValue(const QString& ALabel, const QString& AText)
+{
+    (void)ALabel;
+    return SQLText(AText);
+}
+
+void TModelBaseImport::ExecuteStatements(const QStringList& AStatements)
+{
+    if (AStatements.isEmpty())
+        return;
+    Connection().Connection().executeScript(AStatements.join(QStringLiteral(";\n")));
+}
+
+void TModelBaseImport::AddImportError(const QString& AText)
+{
+    ++FImportErrorCalls;
+    if (FImportErrorCalls <= kModelBaseImportMaxErrors)
+        FImportErrors.append(AText);
+    else if (FImportErrorCalls == kModelBaseImportMaxErrors + 1)
+        FImportErrors.append(QStringLiteral("Too many errors ... "));
+}
+
+void TModelBaseImport::PrepareIDFields()
+{
+    FArrayOfIDFields.clear();
+    for (const QString& item : BaseOptions().IDFields.split(QLatin1Char(','))) {
+        const QString name = item.trimmed();
+        if (name.isEmpty())
+            continue;
+        if (FImportDataSet == nullptr || !FImportDataSet->HasField(name))
+            throw EInvalidArgument(
+                QStringLiteral("The identification field \"%1\" is not among the imported fields.")
+                    .arg(name));
+        FArrayOfIDFields.append(name);
+    }
+}
+
+void TModelBaseImport::FillTableAssignment()
+{
+    try {
+        const TImportDataSet& data = *FImportDataSet;
+        for (int i = 0; i < data.FieldCount(); ++i) {
+            if (!data.FieldIsSet(i))
+                continue;
+            const QString& label = data.FieldNames().at(i);
+            const TImportFieldInfo* info = FFields.Find(label);
+            if (info == nullptr)
+                continue;
+            const QString table = FRelatedTablesList.value(info->Table, info->Table);
+            const QString text = data.FieldText(i);
+            FTableAssignment[table].append(TImportValueInfo{info->Table, info->FieldName,
+                info->LanguageID, FieldValueToSQLValue(label, text), text});
+        }
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelBaseImport.FillTableAssignment"));
+    }
+}
+
+QString TModelBaseImport::IdentificationKey() const
+{
+    QStringList values;
+    for (const QString& name : FArrayOfIDFields)
+        values.append(FImportDataSet->FieldText(name));
+    return values.join(kModelBaseImportKeySeparator);
+}
+
+void TModelBaseImport::BuildIDAssignment()
+{
+    FIDAssignment.clear();
+    FIDAssignmentBuilt = true;
+    QStringList fields = FArrayOfIDFields;
+    if (!fields.contains(FMainIDField))
+        fields.append(FMainIDField);
+    const QString sql = GetIDAssignmentSQL(fields.join(QLatin1Char(',')));
+    std::unique_ptr<TMySqlResult> result = Connection().Connection().query(sql);
+    QList<int> keyColumns;
+    for (const QString& name : FArrayOfIDFields)
+        keyColumns.append(
+            result->fieldIndex(GetDBFieldName(name).isEmpty() ? name : GetDBFieldName(name)));
+    const int idColumn = result->fieldIndex(FMainIDField);
+    if (idColumn < 0 || keyColumns.contains(-1))
+        throw EProgrammingError(QStringLiteral("The id lookup lacks a column: %1").arg(sql));
+    for (qsizetype row = 0; row < result->rowCount(); ++row) {
+        QStringList values;
+        for (int i = 0; i < keyColumns.size(); ++i)
+            values.append(
+                IdentificationValue(FArrayOfIDFields.at(i), result->text(row, keyColumns.at(i))));
+        const QString key = values.join(kModelBaseImportKeySeparator);
+        if (!FIDAssignment.contains(key))
+            FIDAssignment.insert(key, result->text(row, idColumn).toLongLong());
+    }
+}
+
+TImportRecordIdentity TModelBaseImport::IdentifyRecord()
+{
+    TImportRecordIdentity identity;
+    if (BaseOptions().ImportMethod == 3) {
+        identity.ID = ++FMaxMainID;
+        identity.IsNew = true;
+        return identity;
+    }
+    const int recNo = FImportDataSet->RecNo();
+    if (FPreparedIDMap.contains(recNo)) {
+        identity.ID = FPreparedIDMap.value(recNo);
+        return identity;
+    }
+    if (!FIDAssignmentBuilt)
+        BuildIDAssignment();
+    const QString key = IdentificationKey();
+    auto found = FIDAssignment.constFind(key);
+    if (found != FIDAssignment.constEnd()) {
+        identity.ID = found.value();
+        return identity;
+    }
+    if (FImportedIDAssignment.contains(key)) {
+        const qint64 id = FImportedIDAssignment.value(key);
+        // The row that creates it may still wait for its round trip: write
+        // it first, so that this row modifies a record that exists.
+        const bool pending = std::any_of(FQueue.begin(), FQueue.end(),
+            [id](const TQueuedRow& r) { return r.identity.IsNew && r.identity.ID == id; });
+        if (pending)
+            FlushBatch();
+        if (FImportedIDAssignment.contains(key)) {
+            identity.ID = FImportedIDAssignment.value(key);
+            return identity;
+        }
+    }
+    identity.ID = ++FMaxMainID;
+    identity.IsNew = true;
+    return identity;
+}
+
+QString TModelBaseImport::RowName(int ARecNo, qint64 ASourceRow) const
+{
+    if (ASourceRow > 0)
+        return QStringLiteral("Row %1").arg(ASourceRow);
+    return QStringLiteral("Record %1").arg(ARecNo);
+}
+
+bool TModelBaseImport::TablesTransactional()
+{
+    if (FTransactional >= 0)
+        return FTransactional == 1;
+    const QStringList tables = GetWrittenTables();
+    if (tables.isEmpty()) {
+        FTransactional = 0;
+        return false;
+    }
+    QStringList names;
+    for (const QString& table : tables)
+        names.append(SQLText(Connection().Prefix() + table));
+    const auto result = Connection().Connection().query(QStringLiteral(
+        "SELECT COUNT(*), SUM(UPPER(ENGINE) = 'INNODB') FROM information_schema.TABLES "
+        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (%1)")
+                                                            .arg(names.join(QLatin1Char(','))));
+    const qint64 count = result->text(0, 0).toLongLong();
+    const qint64 innodb = result->text(0, 1).toLongLong();
+    FTransactional = (count == tables.size() && innodb == count) ? 1 : 0;
+    return FTransactional == 1;
+}
+
+void TModelBaseImport::RowDone(const TQueuedRow& ARow)
+{
+    if (ARow.identity.IsNew)
+        ++FImportCounters.Added;
+    else
+        ++FImportCounters.Modified;
+}
+
+void TModelBaseImport::FlushBatch()
+{
+    if (FQueue.empty())
+        return;
+    std::vector<TQueuedRow> rows;
+    rows.swap(FQueue);
+    RunRows(rows);
+}
+
+void TModelBaseImport::RunRows(std::vector<TQueuedRow>& ARows)
+{
+    const bool transactional = TablesTransactional();
+    size_t start = 0;
+    while (start < ARows.size()) {
+        // The statements of the rows from start on, each remembered with its
+        // row and its place in the row (-1 for the transaction's own).
+        QStringList statements;
+        QList<QPair<int, int>> owners;
+        if (transactional) {
+            statements.append(QStringLiteral("START TRANSACTION"));
+            owners.append({-1, -1});
+        }
+        for (size_t r = start; r < ARows.size(); ++r) {
+            if (transactional) {
+                statements.append(kModelBaseImportSavepoint);
+                owners.append({int(r), -1});
+            }
+            for (int s = 0; s < ARows[r].statements.size(); ++s) {
+                statements.append(ARows[r].statements.at(s));
+                owners.append({int(r), s});
+            }
+        }
+        if (transactional) {
+            statements.append(QStringLiteral("COMMIT"));
+            owners.append({-1, -1});
+        }
+        try {
+            ExecuteStatements(statements);
+            for (size_t r = start; r < ARows.size(); ++r)
+                RowDone(ARows[r]);
+            return;
+        } catch (const TMySqlError& e) {
+            if (e.isConnectionLost() || e.completedStatements() < 0
+                || e.completedStatements() >= owners.size())
+                throw;
+            const auto [failedRow, failedStatement] = owners.at(e.completedStatements());
+            if (failedRow < 0 || failedStatement < 0) {
+                // The transaction or a savepoint failed: nothing of these rows stays.
+                if (transactional)
+                    Connection().Connection().execute(QStringLiteral("ROLLBACK"));
+                for (size_t r = start; r < ARows.size(); ++r)
+                    AddImportError(QStringLiteral("%1: %2").arg(
+                        RowName(ARows[r].recNo, ARows[r].sourceRow), e.message()));
+                return;
+            }
+            if (transactional)
+                Connection().Connection().executeScript(
+                    QStringLiteral("ROLLBACK TO SAVEPOINT tb_import_row;\nCOMMIT"));
+            for (int r = int(start); r < failedRow; ++r)
+                RowDone(ARows[size_t(r)]);
+            RowFailed(
+                ARows[size_t(failedRow)], failedStatement, e.code(), e.message(), transactional);
+            start = size_t(failedRow) + 1;
+        }
+    }
+}
+
+void TModelBaseImport::RowFailed(
+    TQueuedRow& ARow, int AStatement, unsigned ACode, const QString& AError, bool ARolledBack)
+{
+    const QString name = RowName(ARow.recNo, ARow.sourceRow);
+    const bool partlyWritten = !ARolledBack && AStatement > 0;
+    if (partlyWritten && ARow.identity.IsNew) {
+        // Without a transaction the first statements of a new record stay:
+        // remove the record again, as the shop's own delete does.
+        try {
+            ExecuteStatements(GetDeleteSQL(ARow.identity.ID));
+        } catch (const TMySqlError& e) {
+            if (e.isConnectionLost())
+                throw;
+            AddImportError(QStringLiteral("%1: the new record %2 could not be removed again: %3")
+                               .arg(name)
+                               .arg(ARow.identity.ID)
+                               .arg(e.message()));
+        }
+    }
+    if (ACode == kModelBaseImportDuplicateKey && ARow.identity.IsNew && !ARow.retried) {
+        // The id was taken meanwhile (the shop inserting beside us).
+        RetryWithNewID(ARow);
+        return;
+    }
+    if (ARow.identity.IsNew && !ARow.key.isEmpty()
+        && FImportedIDAssignment.value(ARow.key, -1) == ARow.identity.ID)
+        FImportedIDAssignment.remove(ARow.key);
+    if (partlyWritten && !ARow.identity.IsNew)
+        AddImportError(QStringLiteral("%1 was partly written: the statement \"%2\" failed: %3")
+                           .arg(name, ARow.statements.value(AStatement), AError));
+    else
+        AddImportError(QStringLiteral("%1: %2").arg(name, AError));
+}
+
+void TModelBaseImport::RetryWithNewID(TQueuedRow& ARow)
+{
+    // The loop stands on a later row and may be half-way through one: put
+    // its place and its table assignment back afterwards.
+    const int recNo = FImportDataSet->RecNo();
+    const auto assignment = FTableAssignment;
+    FMaxMainID = std::max(FMaxMainID, GetMaxMainID());
+    TQueuedRow retry = ARow;
+    retry.retried = true;
+    retry.identity.ID = ++FMaxMainID;
+    FImportDataSet->MoveTo(ARow.recNo);
+    FTableAssignment.clear();
+    FillTableAssignment();
+    retry.statements = GetRecordSQL(retry.identity);
+    FImportDataSet->MoveTo(recNo);
+    FTableAssignment = assignment;
+    if (!retry.key.isEmpty())
+        FImportedIDAssignment.insert(retry.key, retry.identity.ID);
+    std::vector<TQueuedRow> rows{retry};
+    RunRows(rows);
+}
+
+bool TModelBaseImport::ExecuteImport()
+{
+    bool cancel = false;
+    try {
+        BeforeImport();
+        PrepareIDFields();
+        FImportErrors.clear();
+        FImportErrorCalls = 0;
+        FQueue.clear();
+        TImportBaseOptions& options = BaseOptions();
+        if (options.NumberOfRecordToPost < 1)
+            options.NumberOfRecordToPost = 1;
+        if (FImportDataSet == nullptr)
+            throw EProgrammingError(QStringLiteral("The import has no dataset."));
+        TImportDataSet& data = *FImportDataSet;
+        if (options.OnImportStart)
+            cancel = options.OnImportStart(data.RecordCount());
+        data.First();
+        while (!data.Eof() && !cancel) {
+            FTableAssignment.clear();
+            FillTableAssignment();
+            const TImportRecordIdentity identity = IdentifyRecord();
+            if ((identity.IsNew && options.ImportMethod == 2)
+                || (!identity.IsNew && options.ImportMethod == 1)) {
+                ++FImportCounters.Skipped;
+                data.Next();
+                continue;
+            }
+            const int recNo = data.RecNo();
+            TQueuedRow row;
+            row.recNo = recNo;
+            row.sourceRow = data.SourceRow();
+            row.identity = identity;
+            if (identity.IsNew && options.ImportMethod != 3 && !FArrayOfIDFields.isEmpty()) {
+                row.key = IdentificationKey();
+                FImportedIDAssignment.insert(row.key, identity.ID);
+            }
+            row.statements = GetRecordSQL(identity);
+            FQueue.push_back(std::move(row));
+            data.Next();
+            if (int(FQueue.size()) >= options.NumberOfRecordToPost)
+                FlushBatch();
+            if (options.OnImportProcess)
+                cancel = options.OnImportProcess(recNo);
+        }
+        FlushBatch();
+    } catch (const std::exception& e) {
+        AddImportError(ExceptionText(e));
+        LogException(e, QStringLiteral("TModelBaseImport.ExecuteImport"));
+        FQueue.clear();
+        cancel = false;
+    }
+    FPreparedIDMap.clear();
+    return cancel;
+}
+
+QString TModelBaseImport::GetResultsInfo(const TImportFileInfo& AFileInfo)
+{
+    const TImportCounters& c = FImportCounters;
+    const qint64 total = qint64(c.Added) + c.Modified + c.Skipped;
+    const qint64 ms = std::max<qint64>(0, c.StartTime.msecsTo(QDateTime::currentDateTime()));
+    const QString elapsed = QTime(0, 0)
+                                .addMSecs(int(std::min<qint64>(ms, 86399999)))
+                                .toString(QStringLiteral("hh:mm:ss"));
+    // Within the first millisecond there is no rate to measure: every row
+    // counts as done in one second.
+    const qint64 speed = ms == 0 ? total : qint64(std::ceil(double(total) * 1000.0 / double(ms)));
+    const QString rule = ModelBaseImportRule();
+    const QStringList lines{QString(),
+        QString(12, QLatin1Char(' ')) + QStringLiteral("-- Results --"), rule,
+        QStringLiteral("  |  Created  :  %1").arg(c.Added),
+        QStringLiteral("  |  Modified :  %1").arg(c.Modified),
+        QStringLiteral("  |  Skipped  :  %1").arg(c.Skipped), QStringLiteral("  |"),
+        QStringLiteral("  |  Total    :  %1").arg(total), rule,
+        QStringLiteral("  |  File Name :  %1").arg(AFileInfo.Source),
+        QStringLiteral("  |  Operation Time :  %1").arg(elapsed),
+        QStringLiteral("  |  Approximate Speed :  %1 records per second").arg(speed), rule};
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString TModelBaseImport::GetBeforeAfterInfo(const TImportFileInfo& AFileInfo)
+{
+    const QString rule = ModelBaseImportRule();
+    const QString indent(12, QLatin1Char(' '));
+    const QStringList lines{QString(), indent + QStringLiteral("-- Before Import --"), rule,
+        FCachedEntityInfo, rule, QString(), indent + QStringLiteral("-- After  Import --"), rule,
+        GetEntityInfo(), rule, GetResultsInfo(AFileInfo)};
+    return lines.join(QStringLiteral("\r\n"));
+}
 
 }  // namespace tb

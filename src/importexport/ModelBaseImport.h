@@ -125,6 +125,7 @@ struct TImportValueInfo {
     QString FieldName;
     int LanguageID = -1;
     QVariant Value;  // the SQL literal (quoted and escaped), or "NULL"
+    QString Text;  // the field's text as imported
 };
 using TArrayOfImportValueInfo = QList<TImportValueInfo>;
 
@@ -193,6 +194,10 @@ public:
     QString SQLText(const QString& AValue) const;
     // `name`.
     static QString SQLName(const QString& AName);
+    // The shop's table: `<prefix>ATable`. Row statements name their tables
+    // so rather than through the prefix macro, which would also be replaced
+    // inside a value.
+    QString TableName(const QString& ATable) const;
 
 protected:
     virtual void FinalizeImport() { }
@@ -216,6 +221,13 @@ protected:
     // The tables (without prefix) the entity's row statements write.
     virtual QStringList GetWrittenTables() const = 0;
 
+    // An identification value as the database gives it, in the form the
+    // file holds it (an entity that stores texts escaped decodes them).
+    virtual QString IdentificationValue(const QString& AField, const QString& ADBValue) const
+    {
+        (void)AField;
+        return ADBValue;
+    }
     // The SQL literal of a dataset field's text (FillTableAssignment).
     virtual QVariant FieldValueToSQLValue(const QString& ALabel, const QString& AText);
 
@@ -247,8 +259,14 @@ private:
     void BuildIDAssignment();
     // Runs the queued rows; counts and reports them.
     void FlushBatch();
-    bool RunRows(std::vector<TQueuedRow>& ARows);
-    void RowFailed(TQueuedRow& ARow, int AStatement, const QString& AError, bool ARolledBack);
+    void RunRows(std::vector<TQueuedRow>& ARows);
+    void RowDone(const TQueuedRow& ARow);
+    // The row's statement AStatement failed; what ran before it is undone
+    // (rolled back, or deleted again for a new record). Retries a new row
+    // whose id was taken meanwhile.
+    void RowFailed(
+        TQueuedRow& ARow, int AStatement, unsigned ACode, const QString& AError, bool ARolledBack);
+    void RetryWithNewID(TQueuedRow& ARow);
     bool TablesTransactional();
     QString RowName(int ARecNo, qint64 ASourceRow) const;
 

@@ -148,14 +148,18 @@ public:
 
 private:
     TCSVParser& GetCSVParser();
+    TTbConnection& Connection() const;
     bool FillRow(int ARow, TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap);
+    // False when the column's text does not convert (AError says why).
     bool FillField(const QString& ALabel, const TImportRelation& ARelation, int ARow,
         TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap, qint64 AEntityID, QString& AError);
-    bool GetFieldText(const QString& ALabel, const TImportRelation& ARelation, int ARow,
-        TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap, qint64 AEntityID, QString& AText,
-        QString& AError);
+    QString GetFieldText(const QString& ALabel, const TImportRelation& ARelation, int ARow,
+        TImportDataSet& ADataSet, QHash<int, qint64>& AIDMap, qint64 AEntityID);
     void BuildFieldValueLookups();
+    // "Row 17 (line 18)": the data row from 1.
     QString RowName(int ARow) const;
+    QString ColumnName(const TImportRelation& ARelation) const;
+    void TakeParserIssues();
 
     struct TFieldValueLookup {
         QHash<qint64, QHash<QString, QString>> values;  // entity id -> column -> text
@@ -174,6 +178,11 @@ private:
     QHash<QString, TFieldValueLookup> FFieldValues;
     std::unique_ptr<IExpressionEvaluator> FEvaluator;
     std::unique_ptr<TRegionalDataConverter> FRegional;
+    bool FEvaluatorFailed = false;
+    QString FEvaluatorError;
+    QStringList FHeader;  // the cells of the header row
+    QHash<int, QStringList> FRowIssues;  // parsed row -> why it cannot be taken
+    QStringList FPortionIssues;  // rows of the portion the parser left out
 };
 
 }  // namespace tb
