@@ -195,7 +195,10 @@ void TControllerImportExportBase::Initialize()
         FHeadlessSource = std::make_unique<THeadlessSource>();
         SetImportFileFrame(FHeadlessSource.get());
         FSettings->CreateImpUseSaveSettingsFrames();
+        // An unattended run never shows a preview: a converter's changed
+        // settings must not clear the relations its configuration gave.
         FPreImportModel->Options().IsWizardMode = false;
+        FPreImportModel->Options().ForPreviewMode = false;
     }
 }
 
@@ -531,30 +534,23 @@ void TControllerImportExportBase::FinalizeImportProcess()
 
 bool TControllerImportExportBase::ExecuteImportProcess()
 {
-    bool cancelled = false;
+    if (!AccessGranted(kProductRight)) {
+        OperationLog().append(QStringLiteral(
+            "Import refused: the right to modify products and categories is not granted."));
+        LogStr(OperationLog().last(),
+            QStringLiteral("TControllerImportExportBase.ExecuteImportProcess"));
+        return false;
+    }
+    bool result = false;
+    bool started = false;
     try {
-        if (!AccessGranted(kProductRight)) {
-            OperationLog().append(QStringLiteral(
-                "Import refused: the right to modify products and categories is not granted."));
-            LogStr(OperationLog().last(),
-                QStringLiteral("TControllerImportExportBase.ExecuteImportProcess"));
-            return false;
-        }
         PrepareImportProcess();
         FCurrProgress = 0;
         const qint64 rowCount = FPreImportModel->GetFileInfo().RowCount;
         const TImpExpProgressFactory& factory =
             FProgressFactory ? FProgressFactory : ControllerDefaultProgressSlot();
         FProgressProcess = factory ? factory(2) : nullptr;
-        const TScopeExit finish([this] {
-            try {
-                FinalizeImportProcess();
-            } catch (const std::exception& e) {
-                LogException(
-                    e, QStringLiteral("TControllerImportExportBase.FinalizeImportProcess"));
-            }
-            FProgressProcess.reset();
-        });
+        started = true;
         const QString labels = FPreImportModel->GetListOfAssignedFields();
         TPreImportOptions& p = FPreImportModel->Options();
         if (FProgressProcess) {
@@ -564,11 +560,13 @@ bool TControllerImportExportBase::ExecuteImportProcess()
                 FProgressProcess->StartFirst(p.FirstRowIsNames ? rowCount - 1 : rowCount,
                     SharedCV(QStringLiteral("cvRecordsOfTotalWereProcessed")));
         }
+        bool cancelled = false;
         while (HasMorePortions(cancelled, rowCount)) {
             if (FPreImportModel->GetNeedExecuteCurrentBlock()) {
                 TImportDataSet* dataset = FImportModel->GetImportDataSet(labels);
                 if (!dataset)
-                    throw EProgrammingError(QStringLiteral("The import dataset was not made"));
+                    throw EInvalidArgument(
+                        QStringLiteral("No field of the import is linked to a column"));
                 const bool filled =
                     FPreImportModel->FillImportDataSet(*dataset, FImportModel->PreparedIDMap());
                 cancelled = !filled;
@@ -582,12 +580,21 @@ bool TControllerImportExportBase::ExecuteImportProcess()
             ++p.PortionNumber;
             AddPortionLog();
         }
-        return !cancelled;
+        result = !cancelled;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerImportExportBase.ExecuteImportProcess"));
         OperationLog().append(ExceptionText(e));
-        return false;
+        result = false;
     }
+    // The log is completed whatever stopped the loop.
+    if (started)
+        try {
+            FinalizeImportProcess();
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TControllerImportExportBase.FinalizeImportProcess"));
+        }
+    FProgressProcess.reset();
+    return result;
 }
 
 bool TControllerImportExportBase::DoProgressStart(int AMax)

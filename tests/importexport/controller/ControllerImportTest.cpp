@@ -19,6 +19,7 @@
 #include "settings/ManagerSettings.h"
 #include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
+#include "support/QStringPrinter.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -186,6 +187,14 @@ protected:
         return WriteFile(AName, csv);
     }
 
+    // The makers of earlier runs with their store links.
+    void RemoveMakers()
+    {
+        db_->exec(u"DELETE s FROM oc_manufacturer_to_store s JOIN oc_manufacturer m "
+                  "ON m.manufacturer_id = s.manufacturer_id WHERE m.name LIKE 'Maker %'"_s);
+        db_->exec(u"DELETE FROM oc_manufacturer WHERE name LIKE 'Maker %'"_s);
+    }
+
     bool Import(const QString& AName, QString& ALog, int ALimit = -1)
     {
         return TControllerImportExportBase::ExecuteImport(AName, ALog, main_.get(), ALimit);
@@ -275,7 +284,7 @@ TEST_F(ControllerImportTest, EveryImportMethodCountsWhatItCreatesModifiesAndSkip
     const QString file = MakersFile(u"five.csv"_s, 1, 5);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.method);
-        db_->exec(u"DELETE FROM oc_manufacturer WHERE name LIKE 'Maker %'"_s);
+        RemoveMakers();
         db_->exec(u"INSERT INTO oc_manufacturer (name) VALUES ('Maker 00002'), ('Maker 00004')"_s);
         const qint64 before = Count();
         SaveConfig(u"m"_s, {file, c.method});
@@ -311,14 +320,14 @@ TEST_F(ControllerImportTest, RangesAndLimitsImportExactlyTheRowsAskedFor)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        db_->exec(u"DELETE FROM oc_manufacturer WHERE name LIKE 'Maker %'"_s);
+        RemoveMakers();
         SaveConfig(u"range"_s, {c.file, 0, c.first, c.last});
         QString log;
         ASSERT_TRUE(Import(u"range"_s, log, c.limit)) << log.toStdString();
         QStringList expected;
         for (int i = c.from; i <= c.to; ++i)
             expected.append(u"Maker %1"_s.arg(i, 5, 10, QLatin1Char('0')));
-        EXPECT_EQ(Makers(), expected);
+        EXPECT_EQ(Makers().join(u","_s).toStdString(), expected.join(u","_s).toStdString());
     }
 }
 
