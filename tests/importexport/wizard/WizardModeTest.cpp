@@ -15,6 +15,7 @@
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "support/AllowAllUserAccess.h"
+#include "support/QStringPrinter.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -119,15 +120,20 @@ protected:
         return names.ToStringList();
     }
 
-    // Sets the import frames as a user would.
+    // Walks the import pages as a user would: the file, its dialect, the
+    // links (the wizard raises its events on leaving each page).
     void setImportFrames(StandInWizard& AWizard, const QString& AFile)
     {
         AWizard.importSource->SetFilePath(AFile);
+        EXPECT_TRUE(AWizard.options.OnPrepareConverting());
+        EXPECT_TRUE(AWizard.options.OnConvertFile());
+        AWizard.importDelimiter->SetDelimeterSetting(TDelimeterSetting::Create(u";"_s, u"\""_s));
+        AWizard.importDelimiter->SetIsFirstRowAsColumnNames(true);
+        AWizard.options.OnFillImportRelations();
         auto* relations = static_cast<test::StandInRelationsFrame*>(AWizard.relations);
         relations->relations = WizardTestRelations();
         relations->ids = {u"name"_s};
-        AWizard.importDelimiter->SetDelimeterSetting(TDelimeterSetting::Create(u";"_s, u"\""_s));
-        AWizard.importDelimiter->SetIsFirstRowAsColumnNames(true);
+        AWizard.options.OnFillImportDataSet();
         AWizard.importOptions.method = 1;
         AWizard.importOptions.snapshot = true;
     }
@@ -171,7 +177,7 @@ TEST_F(WizardModeTest, CollectedOptionsShowReadableTextsAndKeepTypedValues)
         EXPECT_EQ(value(e, u"IDList"_s), QString()) << "all entities";
 
         w.options.OnImportSelection();
-        setImportFrames(w, dir_.path() + u"/in.csv"_s);
+        setImportFrames(w, WriteFile(u"in.csv"_s, "name;image;sort_order;store_ids\r\n"));
         QCheckBox* fromRow =
             w.preview->FrameWidget()->findChild<QCheckBox*>(u"cbStartImportFromRow"_s);
         QSpinBox* first =
@@ -260,7 +266,7 @@ TEST_F(WizardModeTest, AConfigurationSavedInTheWizardIsWhatTheUnattendedImportRu
     };
     name.clear();
     EXPECT_TRUE(TControllerImportExportBase::AddOrModifyConfiguration(name));
-    EXPECT_EQ(name, u"Evening"_s);
+    EXPECT_EQ(name, u"evening"_s) << "as the store keeps names";
     EXPECT_EQ(savedNames(), QStringList({u"evening"_s}));
     EXPECT_TRUE(TControllerImportExportBase::NeedImportSnapShot(name));
     QString log;
