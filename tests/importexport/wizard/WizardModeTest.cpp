@@ -297,6 +297,39 @@ TEST_F(WizardModeTest, AConfigurationSavedInTheWizardIsWhatTheUnattendedImportRu
     EXPECT_TRUE(TControllerImportExportBase::AddOrModifyConfiguration(name));
 }
 
+class DenyProductViewAccess final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight != 9; }
+    bool LoggedIn() override { return true; }
+};
+
+TEST_F(WizardModeTest, AnExportFromTheWizardWritesItsFileOnlyWithTheViewRight)
+{
+    const QString allowed = dir_.path() + u"/all.csv"_s;
+    const QString refused = dir_.path() + u"/refused.csv"_s;
+    script = [&](StandInWizard& w) {
+        w.options.OnExportSelection();
+        w.exportFields.fields = {u"name"_s, u"sort_order"_s};
+        w.exportDelimiter->SetDelimeterSetting(TDelimeterSetting::Create(u";"_s, u"\""_s));
+        for (const QString& target : {allowed, refused}) {
+            if (target == refused)
+                SetUserAccessService(std::make_shared<DenyProductViewAccess>());
+            w.exportTarget->SetFilePath(target);
+            w.options.OnFillExportOptions();
+            w.options.OnExecuteExport();
+        }
+        EXPECT_TRUE(agent().LastOperationLog().join(u"\n"_s).contains(u"Export refused"_s));
+        return true;
+    };
+    EXPECT_TRUE(TControllerImportExportBase::RunWizard(QString()));
+    const QList<QByteArray> lines = ReadFile(allowed).split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().contains("name")) << lines.first().toStdString();
+    EXPECT_EQ(lines.size() - (lines.last().trimmed().isEmpty() ? 1 : 0), Count() + 1)
+        << "the header and every manufacturer";
+    EXPECT_FALSE(QFile::exists(refused));
+}
+
 }  // namespace
 
 }  // namespace tb
