@@ -599,6 +599,22 @@ bool TControllerImportExportBase::ExecuteImportProcess()
 
 bool TControllerImportExportBase::DoProgressStart(int AMax)
 {
+    const TPreImportOptions& p = FPreImportModel->Options();
+    if (p.ScanningCSV || p.ForPreviewMode) {
+        // Counting the file's rows and reading the preview show a bar of
+        // their own.
+        if (!FProgressPreview) {
+            const TImpExpProgressFactory& factory =
+                FProgressFactory ? FProgressFactory : ControllerDefaultProgressSlot();
+            FProgressPreview = factory ? factory(1) : nullptr;
+        }
+        if (!FProgressPreview)
+            return false;
+        FProgressPreview->StartFirst(AMax,
+            SharedCV(p.ScanningCSV ? QStringLiteral("cvImportPartsWereScanned")
+                                   : QStringLiteral("cvRecordsArePrepeared")));
+        return FProgressPreview->Cancelled();
+    }
     if (!FProgressProcess)
         return false;
     FProgressProcess->StartSecond(AMax, SharedCV(QStringLiteral("cvRecordsArePrepeared")));
@@ -607,6 +623,17 @@ bool TControllerImportExportBase::DoProgressStart(int AMax)
 
 bool TControllerImportExportBase::DoProgressInProc(int APosition)
 {
+    const TPreImportOptions& p = FPreImportModel->Options();
+    if (p.ScanningCSV || p.ForPreviewMode) {
+        if (!FProgressPreview)
+            return false;
+        const bool cancelled = FProgressPreview->Cancelled();
+        if (APosition < 0)
+            FProgressPreview.reset();
+        else
+            FProgressPreview->ChangeFirst(APosition);
+        return cancelled;
+    }
     if (!FProgressProcess)
         return false;
     if (APosition >= 0)

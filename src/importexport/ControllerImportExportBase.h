@@ -172,6 +172,7 @@ private:
     IConverterFileFrame* FImportFileFrame = nullptr;
     TImpExpProgressFactory FProgressFactory;
     std::unique_ptr<IImpExpProgress> FProgressProcess;
+    std::unique_ptr<IImpExpProgress> FProgressPreview;  // scanning, preview
     qint64 FCurrProgress = 0;
 };
 
