@@ -41,7 +41,8 @@ public:
     void SelectFields(const QStringList& AFields) override
     {
         fields.clear();
-        for (const QString& offered : offeredFields)
+        const QStringList offered = offeredFields.isEmpty() && offer ? offer() : offeredFields;
+        for (const QString& offered : offered)
             for (const QString& wanted : AFields)
                 if (offered.compare(wanted.trimmed(), Qt::CaseInsensitive) == 0)
                     fields.append(offered);
@@ -51,6 +52,8 @@ public:
     void SetHeaderRow(bool AValue) override { header = AValue; }
 
     QStringList offeredFields;
+    // The wizard's field list, when offeredFields is empty.
+    std::function<QStringList()> offer;
     QStringList fields;
     QStringList labels;
     QString asString;
@@ -111,6 +114,11 @@ public:
         exportTarget = frames->CreateSourceFrame(window.get(), true, TImportFrameFileKinds::CSV);
         importRegional = TFrameRegionalSettings::CreateFrame(window.get());
         exportRegional = TFrameRegionalSettings::CreateFrame(window.get());
+        exportFields.offer = [this] {
+            QString list = options.FieldList;
+            return list.replace(QLatin1Char('\r'), QString())
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
     }
 
     bool Execute() override { return whileModal ? whileModal(*this) : false; }

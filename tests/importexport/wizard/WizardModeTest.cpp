@@ -303,7 +303,7 @@ public:
     bool LoggedIn() override { return true; }
 };
 
-TEST_F(WizardModeTest, AnExportFromTheWizardWritesItsFileOnlyWithTheViewRight)
+TEST_F(WizardModeTest, AnExportNeedsTheViewRightAndItsSavedConfigurationComesBack)
 {
     const QString allowed = dir_.path() + u"/all.csv"_s;
     const QString refused = dir_.path() + u"/refused.csv"_s;
@@ -319,9 +319,29 @@ TEST_F(WizardModeTest, AnExportFromTheWizardWritesItsFileOnlyWithTheViewRight)
             w.options.OnExecuteExport();
         }
         EXPECT_TRUE(agent().LastOperationLog().join(u"\n"_s).contains(u"Export refused"_s));
+        auto* save =
+            w.Panel(TImpExpWizardPanel::ExportConfigSave)->findChild<TFrameSaveConfigShared*>();
+        save->editListConfigSave()->setEditText(u"Out"_s);
+        EXPECT_TRUE(save->SaveConfigurationListSilent());
         return true;
     };
     EXPECT_TRUE(TControllerImportExportBase::RunWizard(QString()));
+    // The saved export comes back into every export frame.
+    script = [&](StandInWizard& w) {
+        w.options.OnExportSelection();
+        auto* use =
+            w.Panel(TImpExpWizardPanel::ExportConfigUse)->findChild<TFrameUseConfigShared*>();
+        EXPECT_GE(use->SetConfigName(u"out"_s), 0);
+        use->ApplySelectedConfiguration();
+        EXPECT_EQ(w.exportTarget->FilePath(), refused);
+        EXPECT_EQ(w.exportFields.fields, QStringList({u"name"_s, u"sort_order"_s}));
+        EXPECT_EQ(w.exportDelimiter->DelimeterSetting().Delimiter, u";"_s);
+        EXPECT_TRUE(w.exportDelimiter->DelimeterSetting().UseQuoteCharacter);
+        EXPECT_TRUE(w.exportFields.header);
+        EXPECT_EQ(w.exportOptions.method, 0);
+        return false;
+    };
+    TControllerImportExportBase::RunWizard(QString());
     const QList<QByteArray> lines = ReadFile(allowed).split('\n');
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().contains("name")) << lines.first().toStdString();
