@@ -49,8 +49,9 @@ enum TWizardMode { wmSimple = 0, wmAutoImport = 1 };
 class TControllerImportExportBase;
 
 // The wizard's side: runs the wizard modally over the controller (its
-// agent's view set while it runs). AConfigName is the import
-// configuration in wmAutoImport mode. True when the wizard closed with OK.
+// agent's view set while it runs); in wmAutoImport mode over the import
+// configuration named by the agent's ConfigName. AIDList: the ids selected
+// in the window. True when the wizard closed with OK.
 class IImpExpWizardRunner {
 public:
     virtual ~IImpExpWizardRunner() = default;

@@ -1,8 +1,8 @@
 #pragma once
 // The named option values the older import and export engines are driven
-// by (TOutPutOptions, TImportOutPutOptions), the column links of an import
-// (TImportRelation), the additional options an entity's options frame adds
-// (TImpExpOption), and the text forms a saved configuration keeps them in:
+// by (TOutPutOptions, TImportOutPutOptions), the additional options an
+// entity's options frame adds (TImpExpOption), and the text forms a saved
+// configuration keeps them in (the column links among them):
 // compound texts whose every value is followed by OptionSeparator(), and
 // relation expressions with their line breaks written as NewLineMarker().
 // Value types: one thread at a time.
