@@ -632,6 +632,10 @@ bool TModelBaseImport::ExecuteImport()
     } catch (const std::exception& e) {
         AddImportError(ExceptionText(e));
         LogException(e, QStringLiteral("TModelBaseImport.ExecuteImport"));
+        // Rows that never reached the server created nothing to find again.
+        for (const TQueuedRow& row : FQueue)
+            if (!row.key.isEmpty() && FImportedIDAssignment.value(row.key, -1) == row.identity.ID)
+                FImportedIDAssignment.remove(row.key);
         FQueue.clear();
         cancel = false;
     }
