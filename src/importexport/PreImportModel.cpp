@@ -415,7 +415,12 @@ bool TPreImportModel::FillField(const QString& ALabel, const TImportRelation& AR
         kind = QStringLiteral("an integer");
     } else if (PreImportIsFloatType(type)) {
         double number = 0;
-        ok = FRegional->TryStrToFloat(text.trimmed(), number);
+        // The converter reads no thousands separators: "1.234,5" is 1234.5.
+        QString digits = text.trimmed();
+        const QChar thousands = FOptions.FormatSettings.ThousandSeparator;
+        if (!thousands.isNull() && thousands != FOptions.FormatSettings.DecimalSeparator)
+            digits.remove(thousands);
+        ok = FRegional->TryStrToFloat(digits, number);
         value = FloatToSQLText(number);
         kind = QStringLiteral("a number");
     } else if (PreImportIsDateType(type)) {
