@@ -126,7 +126,8 @@ QString TPreImportModel::GetListOfAssignedFields() const
 bool TPreImportModel::PrepareConverting()
 {
     if (FConverter == nullptr && FConverterFileFrame != nullptr)
-        FConverter = CreateConverterToCSV(TConverterToCSVInfo{FConverterFileFrame, nullptr, nullptr,
+        FConverter = CreateConverterToCSV(TConverterToCSVInfo{FConverterFileFrame,
+            FOptions.XMLFrameParent, FOptions.ExcelFrameParent,
             FOptions.FieldsList.split(QLatin1Char('\n')).join(QLatin1Char(','))});
     // Without a converter only CSV files are read, which need no preparation.
     return FConverter == nullptr || FConverter->PrepeareConverting();
@@ -159,6 +160,12 @@ void TPreImportModel::SetConverterSettings(const QString& AValue)
 {
     if (FConverter != nullptr)
         FConverter->SetSettings(AValue);
+}
+
+void TPreImportModel::OnBackToConverter()
+{
+    if (FConverter != nullptr)
+        FConverter->OnGoBackToConverterFrameActions();
 }
 
 void TPreImportModel::DestroyConverter()
