@@ -413,6 +413,13 @@ TImportRecordIdentity TModelBaseImport::IdentifyRecord()
         identity.ID = FPreparedIDMap.value(recNo);
         return identity;
     }
+    // Without identification fields no row names an existing record (an
+    // empty key would match the first one of all).
+    if (FArrayOfIDFields.isEmpty()) {
+        identity.ID = ++FMaxMainID;
+        identity.IsNew = true;
+        return identity;
+    }
     if (!FIDAssignmentBuilt)
         BuildIDAssignment();
     const QString key = IdentificationKey();

@@ -148,6 +148,15 @@ TEST_P(OldImportEngineTest, EachImportMethodCreatesModifiesAndSkipsAsItSays)
                 2);
         }
     }
+    // Without identification fields every row is a new record.
+    const qint64 apples = Count(QStringLiteral("name = 'Apple'"));
+    Import(OldImportCsv({{QStringLiteral("Apple"), {}, QStringLiteral("9"), {}}}), 0,
+        [](TTestManufacturerImport& AEngine, TPreImportModel& APre) {
+            AEngine.BaseOptions().IDFields.clear();
+            APre.Options().IDFields.clear();
+        });
+    EXPECT_EQ(engine_->ImportCounters().Added, 1);
+    EXPECT_EQ(Count(QStringLiteral("name = 'Apple'")), apples + 1);
     // Modify-only changed the shop's own records, and nothing else.
     EXPECT_EQ(
         db_->scalar(QStringLiteral("SELECT sort_order FROM oc_manufacturer WHERE name = 'Canon'"))
