@@ -179,7 +179,7 @@ TExportResult TModelBaseExport::ExecuteExport()
         bool cancel = options.OnExportStart && options.OnExportStart(total);
         TCSVWriter writer(options.FileName, options.DelimiterSettings, fcsUtf8);
         bool rowOpen = false;
-        if (options.NamesInFirstRow) {
+        if (options.NamesInFirstRow && !options.FieldLabelList.isEmpty()) {
             WriteHeader(writer);
             rowOpen = true;
         }

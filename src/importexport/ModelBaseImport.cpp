@@ -27,6 +27,22 @@ constexpr unsigned kModelBaseImportDuplicateKey = 1062;
 const QChar kModelBaseImportKeySeparator(0x1F);
 const QString kModelBaseImportSavepoint = QStringLiteral("SAVEPOINT tb_import_row");
 
+// The entity's statements without a closing ";" of their own (it would make
+// an empty statement between two) and without blank ones.
+QStringList ModelBaseImportCleanStatements(const QStringList& AStatements)
+{
+    QStringList statements;
+    statements.reserve(AStatements.size());
+    for (const QString& statement : AStatements) {
+        QString text = statement.trimmed();
+        while (text.endsWith(QLatin1Char(';')))
+            text = text.chopped(1).trimmed();
+        if (!text.isEmpty())
+            statements.append(text);
+    }
+    return statements;
+}
+
 QString ModelBaseImportRule()
 {
     return QStringLiteral("  |") + QString(65, QLatin1Char('-'));
@@ -397,6 +413,13 @@ TImportRecordIdentity TModelBaseImport::IdentifyRecord()
         identity.ID = FPreparedIDMap.value(recNo);
         return identity;
     }
+    // Without identification fields no row names an existing record (an
+    // empty key would match the first one of all).
+    if (FArrayOfIDFields.isEmpty()) {
+        identity.ID = ++FMaxMainID;
+        identity.IsNew = true;
+        return identity;
+    }
     if (!FIDAssignmentBuilt)
         BuildIDAssignment();
     const QString key = IdentificationKey();
@@ -536,7 +559,7 @@ void TModelBaseImport::RowFailed(
         // Without a transaction the first statements of a new record stay:
         // remove the record again, as the shop's own delete does.
         try {
-            ExecuteStatements(GetDeleteSQL(ARow.identity.ID));
+            ExecuteStatements(ModelBaseImportCleanStatements(GetDeleteSQL(ARow.identity.ID)));
         } catch (const TMySqlError& e) {
             if (e.isConnectionLost())
                 throw;
@@ -574,7 +597,7 @@ void TModelBaseImport::RetryWithNewID(TQueuedRow& ARow)
     FImportDataSet->MoveTo(ARow.recNo);
     FTableAssignment.clear();
     FillTableAssignment();
-    retry.statements = GetRecordSQL(retry.identity);
+    retry.statements = ModelBaseImportCleanStatements(GetRecordSQL(retry.identity));
     FImportDataSet->MoveTo(recNo);
     FTableAssignment = assignment;
     if (!retry.key.isEmpty())
@@ -620,7 +643,7 @@ bool TModelBaseImport::ExecuteImport()
                 row.key = IdentificationKey();
                 FImportedIDAssignment.insert(row.key, identity.ID);
             }
-            row.statements = GetRecordSQL(identity);
+            row.statements = ModelBaseImportCleanStatements(GetRecordSQL(identity));
             FQueue.push_back(std::move(row));
             data.Next();
             if (int(FQueue.size()) >= options.NumberOfRecordToPost)
@@ -632,6 +655,10 @@ bool TModelBaseImport::ExecuteImport()
     } catch (const std::exception& e) {
         AddImportError(ExceptionText(e));
         LogException(e, QStringLiteral("TModelBaseImport.ExecuteImport"));
+        // Rows that never reached the server created nothing to find again.
+        for (const TQueuedRow& row : FQueue)
+            if (!row.key.isEmpty() && FImportedIDAssignment.value(row.key, -1) == row.identity.ID)
+                FImportedIDAssignment.remove(row.key);
         FQueue.clear();
         cancel = false;
     }

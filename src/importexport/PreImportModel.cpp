@@ -126,7 +126,8 @@ QString TPreImportModel::GetListOfAssignedFields() const
 bool TPreImportModel::PrepareConverting()
 {
     if (FConverter == nullptr && FConverterFileFrame != nullptr)
-        FConverter = CreateConverterToCSV(TConverterToCSVInfo{FConverterFileFrame, nullptr, nullptr,
+        FConverter = CreateConverterToCSV(TConverterToCSVInfo{FConverterFileFrame,
+            FOptions.XMLFrameParent, FOptions.ExcelFrameParent,
             FOptions.FieldsList.split(QLatin1Char('\n')).join(QLatin1Char(','))});
     // Without a converter only CSV files are read, which need no preparation.
     return FConverter == nullptr || FConverter->PrepeareConverting();
@@ -159,6 +160,12 @@ void TPreImportModel::SetConverterSettings(const QString& AValue)
 {
     if (FConverter != nullptr)
         FConverter->SetSettings(AValue);
+}
+
+void TPreImportModel::OnBackToConverter()
+{
+    if (FConverter != nullptr)
+        FConverter->OnGoBackToConverterFrameActions();
 }
 
 void TPreImportModel::DestroyConverter()
@@ -415,7 +422,12 @@ bool TPreImportModel::FillField(const QString& ALabel, const TImportRelation& AR
         kind = QStringLiteral("an integer");
     } else if (PreImportIsFloatType(type)) {
         double number = 0;
-        ok = FRegional->TryStrToFloat(text.trimmed(), number);
+        // The converter reads no thousands separators: "1.234,5" is 1234.5.
+        QString digits = text.trimmed();
+        const QChar thousands = FOptions.FormatSettings.ThousandSeparator;
+        if (!thousands.isNull() && thousands != FOptions.FormatSettings.DecimalSeparator)
+            digits.remove(thousands);
+        ok = FRegional->TryStrToFloat(digits, number);
         value = FloatToSQLText(number);
         kind = QStringLiteral("a number");
     } else if (PreImportIsDateType(type)) {

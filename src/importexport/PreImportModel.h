@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace tb {
 
 class IExpressionEvaluator;
@@ -75,6 +77,9 @@ struct TPreImportOptions {
     std::function<QString(const QString& ATableName, const QString& AFields, int ALangId)>
         OnGetFieldValuesSQL;
     std::function<TFieldType(const QString& ALabel)> OnGetFieldType;
+    // Where the converter places its frames in the wizard (null headless).
+    QWidget* XMLFrameParent = nullptr;
+    QWidget* ExcelFrameParent = nullptr;
     bool IsWizardMode = true;
     QString EntityIDField;
     QString MainTableFieldId;
@@ -120,6 +125,8 @@ public:
     QString GetPreparationErrors() const;
     QString GetConverterSettings();
     void SetConverterSettings(const QString& AValue);
+    // The wizard's Back button on the page after the converter's.
+    void OnBackToConverter();
     void DestroyConverter();
 
     // Starts an import: a fresh parser, portions from 0 on.

@@ -46,7 +46,7 @@ TEST_P(OldExportEngineTest, ExportsManyIdsInPortionsWithTheChosenFormats)
 {
     db_->exec(QStringLiteral("DELETE FROM oc_manufacturer"));
     db_->exec(QStringLiteral("DELETE FROM oc_manufacturer_to_store"));
-    db_->exec(QStringLiteral("SET SESSION cte_max_recursion_depth = 20000"));
+    db_->exec(QStringLiteral("SET SESSION max_recursive_iterations = 20000"));
     db_->exec(QStringLiteral(
         "INSERT INTO oc_manufacturer (manufacturer_id, name, image, sort_order) "
         "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
@@ -156,7 +156,13 @@ TEST_P(OldExportEngineTest, AFailureOrACancelKeepsTheEarlierFile)
     EXPECT_EQ(left, QStringList{QStringLiteral("export.csv")});
 }
 
-TEST_P(OldExportEngineTest, SeveralValuesAreJoinedLeadingEmptyItemsLeftOut)
+// The containers read the same on both releases: one fixture is enough.
+class OldExportContainerTest : public TestEntityShop {
+protected:
+    void SetUp() override { OpenShop(OpenCart::V3038); }
+};
+
+TEST_F(OldExportContainerTest, SeveralValuesAreJoinedLeadingEmptyItemsLeftOut)
 {
     TRegionalDataConverter converter;
     TExportDataSetContainer main(&converter, nullptr);

@@ -148,6 +148,15 @@ TEST_P(OldImportEngineTest, EachImportMethodCreatesModifiesAndSkipsAsItSays)
                 2);
         }
     }
+    // Without identification fields every row is a new record.
+    const qint64 apples = Count(QStringLiteral("name = 'Apple'"));
+    Import(OldImportCsv({{QStringLiteral("Apple"), {}, QStringLiteral("9"), {}}}), 0,
+        [](TTestManufacturerImport& AEngine, TPreImportModel& APre) {
+            AEngine.BaseOptions().IDFields.clear();
+            APre.Options().IDFields.clear();
+        });
+    EXPECT_EQ(engine_->ImportCounters().Added, 1);
+    EXPECT_EQ(Count(QStringLiteral("name = 'Apple'")), apples + 1);
     // Modify-only changed the shop's own records, and nothing else.
     EXPECT_EQ(
         db_->scalar(QStringLiteral("SELECT sort_order FROM oc_manufacturer WHERE name = 'Canon'"))
@@ -171,15 +180,16 @@ TEST_P(OldImportEngineTest, RowsFailingAtTheServerLeaveNothingHalfWritten)
             db_->exec(QStringLiteral("ALTER TABLE oc_manufacturer_to_store ENGINE=InnoDB"));
         }
         const QString p = innodb ? QStringLiteral("I") : QStringLiteral("M");
-        QList<QStringList> rows;
+        // An existing record whose later statement fails: rolled back, or
+        // named as partly written where nothing can be rolled back.
+        QList<QStringList> rows{{QStringLiteral("Apple"),
+            innodb ? QStringLiteral("rolled.png") : QStringLiteral("changed.png"), {},
+            QStringLiteral("99")}};
         for (int i = 1; i <= 170; ++i) {
             const bool bad = i % 17 != 0;  // 160 bad rows, 10 good ones
             rows.append({p + QString::number(i), {}, QStringLiteral("1"),
                 bad ? QStringLiteral("0|99") : QStringLiteral("0")});
         }
-        // An existing record that fails half-way is named as partly written.
-        rows.append(
-            {QStringLiteral("Apple"), QStringLiteral("changed.png"), {}, QStringLiteral("99")});
         const qint64 before = Count();
         const qint64 linksBefore = StoreLinks();
         const OldEngineRun run = Import(OldImportCsv(rows), 0);
@@ -188,8 +198,17 @@ TEST_P(OldImportEngineTest, RowsFailingAtTheServerLeaveNothingHalfWritten)
         EXPECT_EQ(engine_->ImportCounters().Modified, 0);
         ASSERT_EQ(run.importErrors.size(), 101);
         EXPECT_EQ(run.importErrors.last(), QStringLiteral("Too many errors ... "));
-        EXPECT_THAT(run.importErrors.first().toStdString(),
-            ::testing::MatchesRegex("Row 1: .*no store 99.*"));
+        EXPECT_THAT(run.importErrors.at(0).toStdString(),
+            innodb ? ::testing::MatchesRegex("Row 1: no store 99")
+                   : ::testing::MatchesRegex(
+                       "Row 1 was partly written: the statement \"INSERT "
+                       "INTO `oc_manufacturer_to_store`.*\" failed: no store 99"));
+        EXPECT_EQ(run.importErrors.at(1), QStringLiteral("Row 2: no store 99"));
+        // MyISAM kept the first statement's change; InnoDB rolled its back.
+        EXPECT_EQ(
+            db_->scalar(QStringLiteral("SELECT image FROM oc_manufacturer WHERE name = 'Apple'"))
+                .toString(),
+            QStringLiteral("changed.png"));
         EXPECT_EQ(Count() - before, 10);
         EXPECT_EQ(Count(QStringLiteral("name LIKE '%1%%' AND manufacturer_id NOT IN "
                                        "(SELECT manufacturer_id FROM oc_manufacturer_to_store)")

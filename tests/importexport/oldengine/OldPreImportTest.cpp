@@ -119,7 +119,7 @@ TEST_F(OldPreImportTest, ValuesAreWrittenForSQLInTheSourcesFormats)
         Prepare(pre, Write("value\r\n\"" + c.cell + "\"\r\n"), c.type);
         pre.Options().FormatSettings = formats;
         const QStringList values = OldPreImportTake(pre, QStringLiteral("value"));
-        EXPECT_EQ(values, QStringList{c.stored});
+        EXPECT_EQ(values, QStringList{c.stored}) << pre.PreImportErrors().join(u'\n').toStdString();
     }
 }
 
