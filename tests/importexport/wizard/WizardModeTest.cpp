@@ -260,6 +260,10 @@ TEST_F(WizardModeTest, AConfigurationSavedInTheWizardIsWhatTheUnattendedImportRu
         w.options.OnImportSelection();
         setImportFrames(w, file);
         w.importOptions.method = 0;
+        TFormatSettings formats = w.importRegional->FormatSettings();
+        formats.DecimalSeparator = u',';
+        formats.ShortDateFormat = u"dd.mm.yyyy"_s;
+        w.importRegional->SetFormatSettings(formats);
         w.options.OnFillImportOptions();
         saveFrame(w)->editListConfigSave()->setEditText(u"Evening"_s);
         return w.options.OnCheckConfig();
@@ -288,6 +292,8 @@ TEST_F(WizardModeTest, AConfigurationSavedInTheWizardIsWhatTheUnattendedImportRu
         EXPECT_EQ(relations->ids, QStringList({u"name"_s}));
         EXPECT_EQ(w.importOptions.method, 0);
         EXPECT_TRUE(w.importOptions.snapshot);
+        EXPECT_EQ(w.importRegional->FormatSettings().DecimalSeparator, u',');
+        EXPECT_EQ(w.importRegional->FormatSettings().ShortDateFormat, u"dd.mm.yyyy"_s);
         EXPECT_FALSE(w.preview->FrameWidget()
                          ->findChild<QCheckBox*>(u"cbStartImportFromRow"_s)
                          ->isChecked());
