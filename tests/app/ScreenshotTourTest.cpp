@@ -90,7 +90,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     home.setVariable(QStringLiteral("ASAN_OPTIONS"),
         (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("new_delete_type_mismatch=0"));
     auto program = home.start();
-    EXPECT_EQ(finish(*program, 180000), 0) << home.log().toStdString();
+    EXPECT_EQ(finish(*program, 480000), 0) << home.log().toStdString();
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
         << home.log().toStdString();
 

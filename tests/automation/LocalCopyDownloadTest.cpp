@@ -459,7 +459,7 @@ TEST(LocalCopyDownload, ADownloadThatFailsPartWayLeavesTheLocalCopyAsItWas)
 {
     Download d(OpenCart::V3038,
         {{QStringLiteral("dump_program"), QStringLiteral("''")},
-            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("100")}});
+            {QStringLiteral("dump_table_pause_ms"), QStringLiteral("20")}});
     ASSERT_TRUE(d.controller->GetBridgeData(false)) << d.controller->LastResultStr().toStdString();
     tb::test::RawConnection c;
     const auto before = checksums(c, d.local.name());
@@ -520,7 +520,7 @@ TEST(LocalCopyDownload, AFailedDumpIsReportedInItsOwnWordsHoweverItsAnswersArriv
         QStringLiteral("        echo \"1\\n\" . $message;\n        return;\n");
     for (const Case& k : {
              Case{"generation reaches the bridge after the first poll", getSql,
-                 getSql + QStringLiteral("    usleep(7000000);\n"), 1, QStringLiteral("50"),
+                 getSql + QStringLiteral("    usleep(3000000);\n"), 1, QStringLiteral("20"),
                  QStringLiteral("zz_broken"), true},
              // The dump fails at once: the first poll comes after generation ended.
              Case{"the failed generation's answer is lost", failedAnswer,
