@@ -4,8 +4,8 @@
 // parser refuses, with the message and the offset; each clause and alias as
 // it was read.
 
-#include "sqltools/SelectGenerator.h"
 #include "sqltools/SelectParser.h"
+#include "sqltools/SelectGenerator.h"
 #include "support/QStringPrinter.h"
 #include "support/TestServer.h"
 
@@ -59,7 +59,9 @@ const char* const kSelectCorpus[] = {
     "product_id",
     "SELECT COUNT(*) FROM oc_category c CROSS JOIN oc_manufacturer m",
     "SELECT c.category_id, cd.name FROM oc_category c STRAIGHT_JOIN oc_category_description cd "
-    "ON cd.category_id = c.category_id NATURAL JOIN oc_category_to_store",
+    "ON cd.category_id = c.category_id",
+    "SELECT store_id, COUNT(*) FROM oc_category NATURAL JOIN oc_category_to_store GROUP BY "
+    "store_id",
     "WITH c AS (SELECT category_id FROM oc_category) SELECT COUNT(*) AS n FROM c",
     "SELECT DISTINCT manufacturer_id FROM oc_product",
     "SELECT %db%.oc_product.product_id, x.model FROM %db%.oc_product, `%db%`.`oc_product` x "
@@ -71,7 +73,8 @@ const char* const kSelectCorpus[] = {
 QStringList ReportQueriesOfSelectParserTest()
 {
     QStringList r;
-    QDirIterator it(qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/src/sqltools/Custom_Reports"),
+    QDirIterator it(
+        qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/src/sqltools/Custom_Reports"),
         {QStringLiteral("*.sql")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
@@ -117,8 +120,7 @@ TEST_P(SelectRoundTripTest, SourceAndGeneratedTextReturnTheSameRows)
     for (const QString& source : corpus + reports) {
         SCOPED_TRACE(source.toStdString());
         const TSelectParseResult read = parseSelect(source);
-        ASSERT_TRUE(read.ok) << read.error.message.toStdString() << " at "
-                             << read.error.position;
+        ASSERT_TRUE(read.ok) << read.error.message.toStdString() << " at " << read.error.position;
         const QString generated = generateSelect(read.statement);
         SCOPED_TRACE(generated.toStdString());
 
@@ -129,8 +131,9 @@ TEST_P(SelectRoundTripTest, SourceAndGeneratedTextReturnTheSameRows)
 
         QList<QStringList> expected = db_->connection().rows(source);
         QList<QStringList> actual = db_->connection().rows(generated);
-        if (corpus.contains(source))  // a report may find no rows on a fresh shop
+        if (corpus.contains(source)) {  // a report may find no rows on a fresh shop
             EXPECT_FALSE(expected.isEmpty()) << "the statement shows nothing";
+        }
         if (!IsOrderedOfSelectParserTest(read.statement)) {
             std::sort(expected.begin(), expected.end());
             std::sort(actual.begin(), actual.end());
