@@ -1,6 +1,6 @@
 // The select model read from SQL text and written back: a corpus of SELECTs
-// (and the built-in reports' queries) whose generated text returns the same
-// rows from the test server as the source, on both shops; the texts the
+// (and the built-in reports' queries, their macros kept) whose generated text
+// returns the same rows from the test server as the source, on both shops; the texts the
 // parser refuses, with the message and the offset; each clause and alias as
 // it was read.
 
@@ -68,8 +68,8 @@ const char* const kSelectCorpus[] = {
     "WHERE x.product_id = oc_product.product_id",
 };
 
-// The built-in reports' queries with their macros in their default forms
-// and their date parameters filled in.
+// The built-in reports' queries as the report editor hands them over: the
+// table prefix expanded, the report macros and parameters left in.
 QStringList ReportQueriesOfSelectParserTest()
 {
     QStringList r;
@@ -79,18 +79,28 @@ QStringList ReportQueriesOfSelectParserTest()
     while (it.hasNext()) {
         QFile f(it.next());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-        QString sql = QString::fromUtf8(f.readAll());
-        sql.replace(QStringLiteral("/*PREFIX*/"), QStringLiteral("oc_"));
-        sql.replace(QStringLiteral("/*CURRENT_LANGUAGE_ID*/"), QStringLiteral("1"));
-        for (const char* list : {"PRODUCTS", "CUSTOMERS", "ORDERS", "MANUFACTURERS"})
-            sql.replace(QStringLiteral("/*%1_ID_LIST*/").arg(QLatin1String(list)),
-                QStringLiteral(" <> -1"));
-        sql.replace(QStringLiteral(":StartDate"), QStringLiteral("'2000-01-01'"));
-        sql.replace(QStringLiteral(":FinishDate"), QStringLiteral("'2100-12-31'"));
-        r << sql;
+        r << QString::fromUtf8(f.readAll())
+                 .replace(QStringLiteral("/*PREFIX*/"), QStringLiteral("oc_"));
     }
     r.sort();
     return r;
+}
+
+const char* const kReportMacrosOfSelectParserTest[] = {"/*CURRENT_LANGUAGE_ID*/",
+    "/*PRODUCTS_ID_LIST*/", "/*CUSTOMERS_ID_LIST*/", "/*ORDERS_ID_LIST*/",
+    "/*MANUFACTURERS_ID_LIST*/"};
+
+// A report's text as it runs: the macros in their default forms, the date
+// parameters filled in.
+QString RunnableOfSelectParserTest(QString sql)
+{
+    for (const char* macro : kReportMacrosOfSelectParserTest)
+        sql.replace(QLatin1String(macro),
+            QLatin1String(macro).contains(QLatin1String("LANGUAGE")) ? QStringLiteral("1")
+                                                                     : QStringLiteral(" <> -1"));
+    sql.replace(QStringLiteral(":StartDate"), QStringLiteral("'2000-01-01'"));
+    sql.replace(QStringLiteral(":FinishDate"), QStringLiteral("'2100-12-31'"));
+    return sql;
 }
 
 bool IsOrderedOfSelectParserTest(const TSelectStatement& s)
@@ -129,8 +139,12 @@ TEST_P(SelectRoundTripTest, SourceAndGeneratedTextReturnTheSameRows)
         ASSERT_TRUE(again.ok) << again.error.message.toStdString();
         EXPECT_EQ(generateSelect(again.statement), generated);
 
-        QList<QStringList> expected = db_->connection().rows(source);
-        QList<QStringList> actual = db_->connection().rows(generated);
+        for (const char* macro : kReportMacrosOfSelectParserTest)
+            EXPECT_EQ(generated.count(QLatin1String(macro)), source.count(QLatin1String(macro)))
+                << macro;
+
+        QList<QStringList> expected = db_->connection().rows(RunnableOfSelectParserTest(source));
+        QList<QStringList> actual = db_->connection().rows(RunnableOfSelectParserTest(generated));
         if (corpus.contains(source)) {  // a report may find no rows on a fresh shop
             EXPECT_FALSE(expected.isEmpty()) << "the statement shows nothing";
         }
