@@ -139,7 +139,9 @@ bool TPreImportModel::ConvertFileIfNeeded(TConvertionInfo& AInfo)
         AInfo = TConvertionInfo{FOptions.DelimeterSetting, stCSV, QString(), QString()};
         return true;
     }
-    if (FOptions.ForPreviewMode && FConverter->SettingsWasChanged())
+    // Changed converter settings make the wizard's links stale; a stored
+    // configuration's links are kept.
+    if (FOptions.IsWizardMode && FOptions.ForPreviewMode && FConverter->SettingsWasChanged())
         FOptions.FieldsRelations.clear();
     const bool ok = FConverter->Convert();
     AInfo = FConverter->LastConvertInfo();
