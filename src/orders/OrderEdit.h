@@ -33,6 +33,7 @@ class QComboBox;
 namespace tb {
 
 class TDataOperatorCustomers;
+class TDataSetRowSource;
 class TEditorFieldsFrame;
 class TModelOrderEntity;
 class TOcProductOptionsInfo;
@@ -67,8 +68,15 @@ public:
     void SetPageToMain(bool ANeedFocus);
 
     // --- the tabs
-    TEditorFieldsFrame* CustomerDetails() const { return FCustomer; }
+    // "Customer Details": the store row above the customer chooser, the
+    // other rows below it.
+    TEditorFieldsFrame* CustomerStore() const { return FCustomer; }
+    TEditorFieldsFrame* CustomerDetails() const { return FCustomerMore; }
+    QWidget* CustomerTab() const { return FCustomerTab; }
+    QWidget* PaymentTab() const { return FPaymentTab; }
+    QWidget* ShippingTab() const { return FShippingTab; }
     TEditorFieldsFrame* OrderDetails() const { return FOrder; }
+    TEditorFieldsFrame* OrderPreview() const { return FPreview; }
     TEditorFieldsFrame* PaymentDetails() const { return FPayment; }
     TEditorFieldsFrame* ShippingDetails() const { return FShipping; }
     QWidget* ProductsTab() const { return FProductsTab; }
@@ -128,17 +136,28 @@ public:
     // Whether the shipping and payment rows show NoBridgeText.
     bool ShowsNoBridgeText() const;
 
+    // Reloads the rows, the lines and the choosers from the current order.
+    void ExecuteOnScrollActions() override;
+    // The customer chooser of "Customer Details".
+    QComboBox* CustomerChooser() const { return FCustomerChooser; }
+
 protected:
     bool CheckRequiredValues() override;
     void PageChanged(QWidget* ATab) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     class TLinesModel;
+    class TMethodChooser;
     void BuildTabs();
-    void RecalculateUnlessMulti();
-    void FocusedRowChanged(const QString& AField);
-    void DataFieldChanged(const QString& AField);
-    void FillTabAddressFromOther(const QString& APrefix);
+    QWidget* AddAddressTab(const QString& ACaption, const QString& APrefix, QComboBox*& AChooser,
+        TEditorFieldsFrame*& AFields);
+    // The field rows shown again from the model.
+    void ReloadRows();
+    void ReloadCustomers();
+    void ShowNoBridge();
+    void UpdateActions();
+    void ReloadLines();
 
     TGoToProduct FOnGoToProduct;
     TSearchProduct FSearchProduct;
@@ -146,19 +165,28 @@ private:
     QString FCZPrefix;
     QTimer FCountryTimer;
     TEditorFieldsFrame* FCustomer = nullptr;
+    TEditorFieldsFrame* FCustomerMore = nullptr;
     TEditorFieldsFrame* FOrder = nullptr;
+    TEditorFieldsFrame* FPreview = nullptr;
     TEditorFieldsFrame* FPayment = nullptr;
     TEditorFieldsFrame* FShipping = nullptr;
+    QWidget* FCustomerTab = nullptr;
+    QWidget* FPaymentTab = nullptr;
+    QWidget* FShippingTab = nullptr;
     QWidget* FProductsTab = nullptr;
     QWidget* FVouchersTab = nullptr;
     QWidget* FHistoryTab = nullptr;
+    QComboBox* FCustomerChooser = nullptr;
     QTreeView* FProductsView = nullptr;
     std::unique_ptr<TLinesModel> FLines;
+    std::unique_ptr<TDataSetRowSource> FVoucherRows;
+    std::unique_ptr<TDataSetRowSource> FHistoryRows;
     TTbGridDBTableView* FVouchersView = nullptr;
     TTbGridDBTableView* FHistoryView = nullptr;
     QComboBox* FPaymentAddress = nullptr;
     QComboBox* FShippingAddress = nullptr;
-    QLabel* FProductsHint = nullptr;
+    std::unique_ptr<TMethodChooser> FShippingMethods;
+    std::unique_ptr<TMethodChooser> FPaymentMethods;
     QAction* FAddProduct = nullptr;
     QAction* FDeleteProduct = nullptr;
     QAction* FDeleteVoucher = nullptr;
