@@ -588,7 +588,11 @@ void TFrameOrderEdit::BuildTabs()
         TTbGridColumn* column = FHistoryView->AddColumn(field);
         column->setCaption(caption);
         column->setReadOnly(true);
-        FHistoryView->SetColumnWidth(column, field == QStringLiteral("comment") ? 260 : 110);
+        FHistoryView->SetColumnWidth(column,
+            field == QStringLiteral("comment")          ? 260
+                : field == QStringLiteral("date_added") ? 150
+                : field.endsWith(QStringLiteral("_id")) ? 80
+                                                        : 120);
     }
     FHistoryRows = std::make_unique<TDataSetRowSource>(&model->History()->DataSet());
     FHistoryView->setDataSource(FHistoryRows.get());
@@ -707,6 +711,14 @@ void TFrameOrderEdit::ReloadRows()
         const int at = chooser->findData(kept);
         chooser->setCurrentIndex(at >= 0 ? at : (chooser->count() > 0 ? 0 : -1));
     }
+    // The shop's own form of its timestamps.
+    for (const QString& field : {QStringLiteral("date_added"), QStringLiteral("date_modified")})
+        if (QLineEdit* edit = FPreview->Field(field)) {
+            const QVariant value = model->GetValue(field);
+            edit->setText(value.typeId() == QMetaType::QDateTime
+                    ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    : value.toString());
+        }
     ShowNoBridge();
     ReloadLines();
 }
@@ -888,8 +900,10 @@ bool TFrameOrderEdit::AddProductLine(
                 QStringLiteral("Product \"%s\" was added to order"))
                                             .replace(QStringLiteral("%s"), name));
         ReloadLines();
-        if (line >= 0)
+        if (line >= 0) {
             FProductsView->setCurrentIndex(FLines->index(line, 0));
+            FProductsView->expand(FLines->index(line, 0));
+        }
         return result == R::Appended || result == R::Raised;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameOrderEdit.acAddProductExecute"));
