@@ -445,8 +445,13 @@ void TFrameOrderEdit::BuildTabs()
     editGroup->setLayout(new QVBoxLayout);
     orderTab->layout()->addWidget(editGroup);
     FOrder = AddFieldsFrame(editGroup, fields);
-    FShippingMethods = std::make_unique<TMethodChooser>([this] { ReloadRows(); });
-    FPaymentMethods = std::make_unique<TMethodChooser>([this] { ReloadRows(); });
+    // The bridge's titles come later: only their rows are shown again.
+    const auto methodsFilled = [this] {
+        FOrder->Edit({});
+        ShowNoBridge();
+    };
+    FShippingMethods = std::make_unique<TMethodChooser>(methodsFilled);
+    FPaymentMethods = std::make_unique<TMethodChooser>(methodsFilled);
     FOrder->AddChoiceField(
         QStringLiteral("shipping_code"), QStringLiteral("Shipping Method  *"),
         [this] { return FShippingMethods->Choices(); }, true);
@@ -720,6 +725,12 @@ void TFrameOrderEdit::ReloadRows()
                     : value.toString());
         }
     ShowNoBridge();
+    ReloadLines();
+}
+
+void TFrameOrderEdit::SetMultiEditMode(bool AValue)
+{
+    TFrameBaseModelEditor::SetMultiEditMode(AValue);
     ReloadLines();
 }
 

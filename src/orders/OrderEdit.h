@@ -136,6 +136,9 @@ public:
     // Whether the shipping and payment rows show NoBridgeText.
     bool ShowsNoBridgeText() const;
 
+    // Lines are edited one order at a time: in multi-record mode they can
+    // be added and deleted, not edited in place.
+    void SetMultiEditMode(bool AValue) override;
     // Reloads the rows, the lines and the choosers from the current order.
     void ExecuteOnScrollActions() override;
     // The customer chooser of "Customer Details".

@@ -3,13 +3,15 @@
 // on the test server: lines added through the real product search (the same
 // choice raising the line), shown as a tree whose lines with options
 // expand, and saved; the required rows and the order without lines that
-// block a save; a customer chosen with its default address; the shipping and
+// block a save; a customer chosen with its default address, a country and
+// zone from their dialog with their names; the shipping and
 // payment rows without the bridge.
 #include "orders/OrderEdit.h"
 #include "ui/UiTestSupport.h"
 
 #include "app/BalloonHint.h"
 #include "app/JvDesktopAlertEx.h"
+#include "catalog/CountryAndZone.h"
 #include "catalog/OldEntityPanel.h"
 #include "orders/OrderWindows.h"
 #include "orders/SearchProductForOrder.h"
@@ -289,7 +291,7 @@ TEST_P(OrderEditorTest, RequiredRowsAndAnOrderWithoutLinesBlockTheSave)
     f->SetMultiEditMode(false);
 }
 
-TEST_P(OrderEditorTest, ACustomerBringsItsFieldsAndDefaultAddress)
+TEST_P(OrderEditorTest, ACustomerBringsItsDefaultAddressAndTheDialogACountryByName)
 {
     test::SeedPickerCustomers(Shop.connection());
     Shop.exec(u"INSERT INTO oc_address (address_id, customer_id, firstname, lastname, company, "
@@ -309,13 +311,40 @@ TEST_P(OrderEditorTest, ACustomerBringsItsFieldsAndDefaultAddress)
     EXPECT_EQ(f->CustomerDetails()->Field(u"telephone"_s)->text(), u"222"_s);
     EXPECT_EQ(f->PaymentDetails()->Field(u"payment_city"_s)->text(), u"Leeds"_s);
     EXPECT_EQ(f->ShippingDetails()->Field(u"shipping_country"_s)->text(), u"United Kingdom"_s);
+
+    // The payment address moves to Germany's first zone in the dialog.
+    QTimer::singleShot(10, [] {
+        std::function<void()> pick = [&pick] {
+            auto* dialog = qobject_cast<TfmCountryAndZone*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, pick);
+                return;
+            }
+            const int row = static_cast<int>(
+                dialog->Countries()->GetGridViewDataRecords(u"country_id"_s).indexOf(81));
+            dialog->Countries()->SetFocusedRow(row);
+            test::SpinUntil([dialog] { return dialog->ZonesOfCountry() == 81; });
+            // Row 0 is "no zone".
+            dialog->Zones()->SetFocusedRow(1);
+            dialog->ZoneDoubleClicked();
+        };
+        pick();
+    });
+    f->SetCountryAndZone(u"payment_"_s);
+    EXPECT_EQ(f->PaymentDetails()->Field(u"payment_country"_s)->text(), u"Germany"_s);
+    const QString zone = f->PaymentDetails()->Field(u"payment_zone"_s)->text();
+    EXPECT_FALSE(zone.isEmpty());
     ASSERT_TRUE(Controller().ApplyChanges());
+    EXPECT_EQ(Shop.connection().rows(u"SELECT payment_country_id, payment_country, z.name FROM "
+                                     "oc_order o JOIN oc_zone z ON z.zone_id = o.payment_zone_id "
+                                     "WHERE order_id = %1"_s.arg(id)),
+        QList<QStringList>({{u"81"_s, u"Germany"_s, zone}}));
     EXPECT_EQ(Shop.connection().rows(
                   u"SELECT customer_id, customer_group_id, email, payment_address_1, "
-                  "payment_company, payment_country, payment_zone, shipping_city, "
-                  "shipping_country_id, shipping_zone FROM oc_order WHERE order_id = %1"_s.arg(id)),
+                  "payment_company, shipping_city, shipping_country_id, shipping_zone FROM "
+                  "oc_order WHERE order_id = %1"_s.arg(id)),
         QList<QStringList>({{u"12"_s, u"2"_s, u"ben@example.com"_s, u"Main St 2"_s, u"Ben Ltd"_s,
-            u"United Kingdom"_s, u"Aberdeen"_s, u"Leeds"_s, u"222"_s, u"Aberdeen"_s}}));
+            u"Leeds"_s, u"222"_s, u"Aberdeen"_s}}));
 }
 
 TEST_P(OrderEditorTest, WithoutTheBridgeTheMethodRowsSaySoAndKeepTheirCodes)
