@@ -11,24 +11,21 @@
 // are copied), an address from the customer's address book, a country and
 // zone from the country and zone dialog, the shipping and payment methods
 // from the bridge (without it the rows say so and the stored codes stay).
-// A save is refused while a required row is wrong (its tab is shown) or, outside
-// multi-record mode, while the order has no line.
+// A save is refused while a required row is wrong (its tab is shown) or,
+// outside multi-record mode, while the order has no line.
 // Thread: main thread.
 
 #include "shopmodel/ProductSearch.h"
 #include "ui/FrameBaseModelEditor.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include <functional>
 #include <memory>
 
 class QAction;
-class QToolBar;
-class QTreeView;
-class QLabel;
 class QComboBox;
+class QTreeView;
 
 namespace tb {
 
