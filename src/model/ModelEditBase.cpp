@@ -119,15 +119,20 @@ bool TModelEditBase::PostChanges(const QList<TObjectInfo>& AChanges)
     return ok && FErrors.isEmpty();
 }
 
-bool TModelEditBase::TakeNewRecordId()
+int TModelEditBase::LastInsertedId()
 {
     TTbConnection* c = TDataOperator::GetConnection();
-    const quint64 id = c ? c->Connection().lastInsertId() : 0;
+    return c ? static_cast<int>(c->Connection().lastInsertId()) : 0;
+}
+
+bool TModelEditBase::TakeNewRecordId()
+{
+    const int id = LastInsertedId();
     if (id == 0) {
         FErrors.append(QStringLiteral("The server gave the new record no id"));
         return false;
     }
-    FCurrentID = static_cast<int>(id);
+    FCurrentID = id;
     return true;
 }
 

@@ -101,6 +101,9 @@ protected:
     // The id the server gave the row just inserted on this session, into
     // CurrentID(); false (noted) when it gave none.
     bool TakeNewRecordId();
+    // The id the server gave the row just inserted on this session; 0 when
+    // it gave none.
+    static int LastInsertedId();
 
     // The table with the profile's prefix, back-quoted.
     QString FullTable(const QString& ATable) const;

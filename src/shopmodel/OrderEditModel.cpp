@@ -11,6 +11,7 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tb {
@@ -179,16 +180,20 @@ QList<TModelEditOrder::TStockUnit> TModelEditOrder::OrderProductUnits(
             continue;
         }
         QString key = kOrderEditLineId;
+        int newLineKey = 0;
         if (row.Name.trimmed() == QStringLiteral("-1")) {
-            // A new line keeps the id the editor gave it (its options point
-            // to it); without one the server numbers it.
+            // A new line keeps a positive id it was given; without one (a
+            // negative stand-in its option rows name) the server numbers it.
             const QStringList values = TObjectInfoOperator::ConvertValueToArray(row.NewValue);
-            if (OrderEditInt(OrderEditPairValue(values, kOrderEditLineId), 0) > 0)
+            const int given = OrderEditInt(OrderEditPairValue(values, kOrderEditLineId), 0);
+            if (given > 0) {
                 key.clear();
-            else
+            } else {
+                newLineKey = qMin(given, 0);
                 row = OldWithoutColumns({row}, {kOrderEditLineId}).first();
+            }
         }
-        units.append({GetArrayRowsSQL({row}, key), stock});
+        units.append({GetArrayRowsSQL({row}, key), stock, newLineKey});
     }
     if (!deletedRows.isEmpty()) {
         deleted.Statements = GetArrayRowsSQL(deletedRows, kOrderEditLineId);
@@ -265,7 +270,7 @@ QStringList TModelEditOrder::GetTableSQL(const QString& ATable, const QList<TObj
         return GetArrayRowsSQL(
             OldWithoutColumns(AChanges, {kOrderEditQuantity}), QStringLiteral("order_voucher_id"));
     if (ATable == QStringLiteral("order_option"))
-        return GetArrayRowsSQL(AChanges, QStringLiteral("order_option_id"));
+        return GetArrayRowsSQL(WithNewLineIds(AChanges), QStringLiteral("order_option_id"));
     if (ATable == QStringLiteral("order_total")) {
         // From 2.0 on the shop formats the text itself.
         const bool computedText = ci().StoreVersion() >= kOrderEditVersion2;
@@ -411,12 +416,48 @@ void TModelEditOrder::RemoveNewOrder(const QStringList& ATables)
             QStringLiteral("TModelEditOrder.RemoveNewOrder"));
 }
 
+QList<TObjectInfo> TModelEditOrder::WithNewLineIds(const QList<TObjectInfo>& AChanges) const
+{
+    QList<TObjectInfo> result;
+    for (TObjectInfo change : AChanges) {
+        QStringList values = TObjectInfoOperator::ConvertValueToArray(change.NewValue);
+        const int line = OrderEditInt(OrderEditPairValue(values, kOrderEditLineId), 0);
+        if (line < 0) {
+            const auto it = FNewLineIds.constFind(line);
+            if (it == FNewLineIds.constEnd())
+                continue;  // never an option row of no line
+            for (qsizetype i = 0; i + 1 < values.size(); i += 2)
+                if (values.at(i) == kOrderEditLineId)
+                    values[i + 1] = QString::number(*it);
+            change.NewValue = TObjectInfoOperator::ConvertArrayToValue(values);
+        }
+        result.append(change);
+    }
+    return result;
+}
+
+bool TModelEditOrder::RunUnit(const TStockUnit& AUnit)
+{
+    if (!RunUntilFailure(AUnit.Statements))
+        return false;
+    if (AUnit.NewLineKey < 0 && !AUnit.Statements.isEmpty()) {
+        const int id = LastInsertedId();
+        if (id == 0) {
+            AddError(QStringLiteral("The server gave the new order line no id"));
+            return false;
+        }
+        FNewLineIds.insert(AUnit.NewLineKey, id);
+    }
+    return true;
+}
+
 bool TModelEditOrder::PostTables(const TTableChanges& ATables)
 {
     const QString main = GetMainTable();
     const QList<TObjectInfo>* mainChanges = nullptr;
     TTableChanges details;
     TTableChanges optionStock;
+    FNewLineIds.clear();
     for (const auto& group : ATables) {
         if (group.first == main)
             mainChanges = &group.second;
@@ -425,6 +466,9 @@ bool TModelEditOrder::PostTables(const TTableChanges& ATables)
         else
             details.append(group);
     }
+    // The lines before their option rows, which take the new lines' ids.
+    std::stable_partition(details.begin(), details.end(),
+        [](const auto& AGroup) { return AGroup.first == kOrderEditLines; });
     if (IsNew()) {
         // The lines need the order's id: the order row goes first and is
         // taken away again with what followed it when a statement fails.
@@ -440,7 +484,7 @@ bool TModelEditOrder::PostTables(const TTableChanges& ATables)
                     continue;
                 if (!written.contains(table))
                     written.append(table);
-                if (!RunUntilFailure(unit.Statements)) {
+                if (!RunUnit(unit)) {
                     RemoveNewOrder(written);
                     SetCurrentID(0);  // no order was made
                     AddError(QStringLiteral("The new order was not saved; what was written of it "
@@ -463,7 +507,7 @@ bool TModelEditOrder::PostTables(const TTableChanges& ATables)
     bool ok = true;
     for (const auto& [table, changes] : details) {
         for (const TStockUnit& unit : TableUnits(table, changes)) {
-            if (!RunUntilFailure(unit.Statements)) {
+            if (!RunUnit(unit)) {
                 ok = false;
                 break;
             }

@@ -18,6 +18,7 @@
 
 #include "model/ModelEditBase.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -97,7 +98,14 @@ private:
     struct TStockUnit {
         QStringList Statements;
         QList<TProductQuantity> Stock;
+        // The stand-in id (negative) of a new line the server numbers.
+        int NewLineKey = 0;
     };
+    // The option rows of new lines take the ids the server gave them; a
+    // row of a line not written goes.
+    QList<TObjectInfo> WithNewLineIds(const QList<TObjectInfo>& AChanges) const;
+    // Runs a unit's statements; the id a new line got is kept.
+    bool RunUnit(const TStockUnit& AUnit);
     // The order_product statements by record (the deleted rows in one
     // DELETE), each with the stock effect of its records.
     QList<TStockUnit> OrderProductUnits(const QList<TObjectInfo>& AChanges);
@@ -118,6 +126,8 @@ private:
     void AddNewOrderDefaults(TBaseEditSQLBuilder& ABuilder, const QString& ANow);
 
     QList<TProductQuantity> FProductQuantity;
+    // The server's ids of the new lines of this post, by stand-in id.
+    QHash<int, int> FNewLineIds;
     // The order columns of the post, and the values of the store and
     // currency columns among them.
     QStringList FWrittenColumns;

@@ -5,6 +5,9 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "model/EntityChangeKinds.h"
+#include "model/OCConnectionInfo.h"
+#include "model/OptionTypes.h"
+#include "model/ShopText.h"
 #include "shopmodel/OldModelSupport.h"
 
 #include <QtCore/QLocale>
@@ -75,6 +78,36 @@ QString OrderAmountText(double AValue)
 {
     // QString::number never uses the locale: "." whatever the settings.
     return QString::number(AValue, 'f', 2);
+}
+
+// A number of a product search row; ADefault when it is none.
+double OrderRecordNumber(const TProductRecord& ARecord, const QString& AName, double ADefault)
+{
+    bool ok = false;
+    const double value = ProductRecordValue(ARecord, AName).trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : ADefault;
+}
+
+// Two option rows are the same when these agree; the texts compared as typed.
+struct TOrderLineOptionKey {
+    int ProductOptionId = 0;
+    int ProductOptionValueId = 0;
+    QString Name;
+    QString Value;
+    QString Type;
+    bool operator==(const TOrderLineOptionKey&) const = default;
+};
+
+// Both sets empty, or each value with a partner in the other.
+bool SameOrderLineOptions(
+    const QList<TOrderLineOptionKey>& ALeft, const QList<TOrderLineOptionKey>& ARight)
+{
+    const auto covered = [](const QList<TOrderLineOptionKey>& AFrom,
+                             const QList<TOrderLineOptionKey>& AIn) {
+        return std::all_of(AFrom.begin(), AFrom.end(),
+            [&AIn](const TOrderLineOptionKey& AKey) { return AIn.contains(AKey); });
+    };
+    return covered(ALeft, ARight) && covered(ARight, ALeft);
 }
 
 }  // namespace
@@ -205,9 +238,14 @@ void TModelOrderEntity::CreateDataOperators()
     if (!ok)
         FStoreZone = -1;
     FHistory = CreateDataOperator([this](QObject*) {
-        FHistory->Activate(QStringLiteral("SELECT * FROM `/*PREFIX*/order_history` WHERE "
-                                          "order_id = %1")
-                               .arg(CurrentID()));
+        // The status by its name in the program's language.
+        FHistory->Activate(
+            QStringLiteral("SELECT oh.*, (SELECT os.name FROM `/*PREFIX*/order_status` AS os WHERE "
+                           "os.order_status_id = oh.order_status_id AND os.language_id = %2 LIMIT "
+                           "1) AS StatusName FROM `/*PREFIX*/order_history` AS oh WHERE "
+                           "oh.order_id = %1")
+                .arg(CurrentID())
+                .arg(OldCurrentLanguage(ci())));
     });
     FProducts = CreateDataOperator([this](QObject*) { LoadProducts(); });
     FOptions = CreateDataOperator([this](QObject*) {
@@ -319,6 +357,7 @@ void TModelOrderEntity::RefreshDependentData(TEntityChanges& AChanges)
 void TModelOrderEntity::AfterRecordChanged()
 {
     TBaseModel::AfterRecordChanged();
+    FOptionStock.clear();
     RefreshDO(FTotal, true);
     FCurrentShipping = GetValue(kShippingCostWithCurrency, 0).toDouble();
 }
@@ -442,6 +481,23 @@ void TModelOrderEntity::CheckOrderField(TDataField& AField)
             GetValueAsString(QStringLiteral("comment")) + QStringLiteral(" "));
         return;
     }
+    if (name == QStringLiteral("payment_code") && FShippingPayment
+        && ChangesInspector()->ControlWasModified(&AField)) {
+        SetMainValue(QStringLiteral("payment_method"),
+            FShippingPayment->PayMentName(AField.asString().trimmed()));
+        return;
+    }
+    if (name == QStringLiteral("shipping_code")
+        && ChangesInspector()->ControlWasModified(&AField)) {
+        // The shop's shipping codes are "extension.method".
+        const QString code = AField.asString().trimmed();
+        SetMainValue(QStringLiteral("shipping_method"),
+            code.isEmpty() || !FShippingPayment
+                ? QString()
+                : FShippingPayment->ShippingDescription(code.section(u'.', 0, 0)));
+        RecalculateUnlessMulti();
+        return;
+    }
     if (name == QStringLiteral("store_id") && ChangesInspector()->ControlWasModified(&AField)) {
         RefreshDO(FStores, false);
         TTbQuery& stores = FStores->DataSet();
@@ -478,7 +534,19 @@ TChangesInspector::TThing TModelOrderEntity::FillObjectInfo(
         table = QStringLiteral("order_voucher");
     else if (op && op == FTotal)
         table = kOrderTotalTable;
-    return table.isEmpty() ? nullptr : FillDetailRowObjectInfo(AOperator, *op, table);
+    if (table.isEmpty())
+        return nullptr;
+    const TChangesInspector::TThing thing = FillDetailRowObjectInfo(AOperator, *op, table);
+    // A line added here, and its option rows, are new whatever id they show:
+    // they are inserted, and the server numbers the line.
+    if (op == FProducts || op == FOptions) {
+        const TDataField* line = op->DataSet().findField(u"order_product_id");
+        if (line && !line->isNull() && line->asInteger(0) < 0) {
+            AOperator.SetName(QStringLiteral("-1"));
+            AOperator.SetOldValue(QString());
+        }
+    }
+    return thing;
 }
 
 void TModelOrderEntity::SetRowValue(TDataSet& ARows, const QString& AField, const QVariant& AValue)
@@ -744,6 +812,509 @@ void TModelOrderEntity::UpdateTotalRow(
         SetRowValue(rows, QStringLiteral("sort_order"), ASortOrder);
     if (differs(u"text", AText))
         SetRowValue(rows, QStringLiteral("text"), AText);
+}
+
+// --- lines ---------------------------------------------------------------------------------
+
+void TModelOrderEntity::RecalculateUnlessMulti()
+{
+    if (!MultiEditMode())
+        RecalculateTotals(-1);
+}
+
+int TModelOrderEntity::LineCount()
+{
+    if (!FProducts)
+        return 0;
+    RefreshDO(FProducts, false);
+    TTbQuery& rows = FProducts->DataSet();
+    return rows.isOpen() ? static_cast<int>(rows.recordCount()) : 0;
+}
+
+bool TModelOrderEntity::MoveToLine(int ALine)
+{
+    if (ALine < 0 || ALine >= LineCount())
+        return false;
+    FProducts->DataSet().setRecNo(ALine + 1);
+    return true;
+}
+
+QList<qsizetype> TModelOrderEntity::LineOptionRows(const QVariant& AOrderProductId)
+{
+    QList<qsizetype> result;
+    if (!FOptions)
+        return result;
+    RefreshDO(FOptions, false);
+    TTbQuery& rows = FOptions->DataSet();
+    if (!rows.isOpen())
+        return result;
+    const QString line = AOrderProductId.toString();
+    for (qsizetype recNo = 1; recNo <= rows.recordCount(); ++recNo) {
+        rows.setRecNo(recNo);
+        if (rows.fieldByName(u"order_product_id").asString() == line)
+            result.append(recNo);
+    }
+    return result;
+}
+
+QString TModelOrderEntity::LineTotalText(double ATotal)
+{
+    return OrderAmountText(ATotal * CurrencyValue()) + u' '
+        + GetValueAsString(QStringLiteral("currency_code"));
+}
+
+int TModelOrderEntity::FindSameLine(int AProductId, const QList<TOrderOptionValue>& AOptions)
+{
+    QList<TOrderLineOptionKey> wanted;
+    for (const TOrderOptionValue& value : AOptions)
+        // A value of an unknown type is never stored as an option row.
+        if (value.OptionType != otNone)
+            wanted.append({value.ProductOptionId, value.ProductOptionValueId,
+                DecodeShopText(value.OptionName), DecodeShopText(value.OptionValue),
+                OptionTypeToString(value.OptionType)});
+    const int count = LineCount();
+    TTbQuery& lines = FProducts->DataSet();
+    for (int line = 0; line < count; ++line) {
+        lines.setRecNo(line + 1);
+        if (lines.fieldByName(u"product_id").asInteger(0) != AProductId)
+            continue;
+        const QVariant id = lines.fieldByName(u"order_product_id").value();
+        QList<TOrderLineOptionKey> held;
+        TTbQuery& options = FOptions->DataSet();
+        for (qsizetype recNo : LineOptionRows(id)) {
+            options.setRecNo(recNo);
+            held.append({static_cast<int>(options.fieldByName(u"product_option_id").asInteger(0)),
+                static_cast<int>(options.fieldByName(u"product_option_value_id").asInteger(0)),
+                DecodeShopText(options.fieldByName(u"name").asString()),
+                DecodeShopText(options.fieldByName(u"value").asString()),
+                options.fieldByName(u"type").asString()});
+        }
+        if (SameOrderLineOptions(wanted, held))
+            return line;
+    }
+    return -1;
+}
+
+void TModelOrderEntity::AppendDetailRow(
+    TDataOperator& AOperator, const QList<std::pair<QString, QVariant>>& AValues)
+{
+    TTbQuery& rows = AOperator.DataSet();
+    {
+        // The new row is recorded once it holds its values.
+        if (ChangesInspector())
+            ChangesInspector()->StopMonitoring();
+        const TScopeExit resume([this] {
+            if (ChangesInspector())
+                ChangesInspector()->ResumeMonitoring();
+        });
+        rows.append();
+        for (const auto& [name, value] : AValues)
+            if (TDataField* f = rows.findField(name))
+                f->setValue(value);
+        rows.post();
+    }
+    RegisterNewRow(AOperator);
+}
+
+TModelOrderEntity::TAddLineResult TModelOrderEntity::AddProductLine(const TProductRecord& AProduct,
+    const QList<TOrderOptionValue>& AOptions, double AOptionsPrice, int* ALine)
+{
+    if (ALine)
+        *ALine = -1;
+    try {
+        if (!FProducts || !FOptions || MainDataSet().isEmpty())
+            return TAddLineResult::Failed;
+        RefreshDO(FProducts, false);
+        RefreshDO(FOptions, false);
+        if (!FProducts->DataSet().isOpen() || !FOptions->DataSet().isOpen())
+            return TAddLineResult::Failed;
+        const int productId =
+            static_cast<int>(OrderRecordNumber(AProduct, QStringLiteral("product_id"), 0));
+        if (productId <= 0)
+            return TAddLineResult::Failed;
+        QList<int> subtracting;
+        for (const TOrderOptionValue& value : AOptions)
+            if (value.ProductOptionValueId > 0)
+                subtracting.append(value.ProductOptionValueId);
+        // The line of the same product and options takes one more, whatever
+        // the product's status and stock.
+        if (const int same = FindSameLine(productId, AOptions); same >= 0) {
+            MoveToLine(same);
+            TTbQuery& lines = FProducts->DataSet();
+            UpdateCurrentLine(static_cast<int>(lines.fieldByName(u"quantity").asInteger(0)) + 1,
+                lines.fieldByName(u"price").asFloat(), 1);
+            if (ALine)
+                *ALine = same;
+            RecalculateUnlessMulti();
+            return TAddLineResult::Raised;
+        }
+        if (OrderRecordNumber(AProduct, QStringLiteral("status"), 1) == 0)
+            return TAddLineResult::Disabled;
+        if (OrderRecordNumber(AProduct, QStringLiteral("quantity"), 0) <= 0)
+            return TAddLineResult::NoStock;
+
+        const int lineId = FNextNewLineId--;
+        const double price =
+            qMax(0.0, OrderRecordNumber(AProduct, QStringLiteral("price"), 0)) + AOptionsPrice;
+        const QList<std::pair<QString, QVariant>> line{{QStringLiteral("order_product_id"), lineId},
+            {QStringLiteral("order_id"), CurrentID() > 0 ? QVariant(CurrentID()) : QVariant()},
+            {QStringLiteral("product_id"), productId},
+            // The search row holds the texts as typed; the shop keeps them escaped.
+            {QStringLiteral("name"),
+                EscapeShopText(ProductRecordValue(AProduct, QStringLiteral("name")))},
+            {QStringLiteral("model"),
+                EscapeShopText(ProductRecordValue(AProduct, QStringLiteral("model")))},
+            {QStringLiteral("quantity"), 1}, {QStringLiteral("price"), OrderColumnAmount(price)},
+            {QStringLiteral("total"), OrderColumnAmount(price)}, {QStringLiteral("tax"), 0},
+            {QStringLiteral("reward"),
+                static_cast<int>(OrderRecordNumber(AProduct, QStringLiteral("points"), 0))},
+            {QStringLiteral("tax_class_id"),
+                static_cast<int>(OrderRecordNumber(AProduct, QStringLiteral("tax_class_id"), 0))},
+            {QStringLiteral("PriceWithCurrency"), OrderRoundHalfEven2(price * CurrencyValue())},
+            {QStringLiteral("TotalWithCurrency"), LineTotalText(price)}};
+        AppendDetailRow(*FProducts, line);
+        const qsizetype appended = FProducts->DataSet().recNo();
+        for (const TOrderOptionValue& value : AOptions)
+            if (value.OptionType != otNone)
+                AppendDetailRow(*FOptions,
+                    {{QStringLiteral("order_id"),
+                         CurrentID() > 0 ? QVariant(CurrentID()) : QVariant()},
+                        {QStringLiteral("order_product_id"), lineId},
+                        {QStringLiteral("product_option_id"), value.ProductOptionId},
+                        {QStringLiteral("product_option_value_id"), value.ProductOptionValueId},
+                        {QStringLiteral("name"), EscapeShopText(value.OptionName)},
+                        {QStringLiteral("value"), EscapeShopText(value.OptionValue)},
+                        {QStringLiteral("type"), OptionTypeToString(value.OptionType)}});
+        MoveOptionStock(subtracting, -1);
+        if (ALine)
+            *ALine = static_cast<int>(appended) - 1;
+        RecalculateUnlessMulti();
+        return TAddLineResult::Appended;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelOrderEntity.AddProductLine"));
+        return TAddLineResult::Failed;
+    }
+}
+
+void TModelOrderEntity::SetDisplayValue(
+    TDataSet& ARows, const QString& AField, const QVariant& AValue)
+{
+    // A display column only: never a change of the row.
+    TChangesInspector* inspector = ChangesInspector();
+    if (inspector)
+        inspector->StopMonitoring();
+    const TScopeExit resume([inspector] {
+        if (inspector)
+            inspector->ResumeMonitoring();
+    });
+    SetRowValue(ARows, AField, AValue);
+}
+
+void TModelOrderEntity::UpdateCurrentLine(int AQuantity, double APrice, int AQuantityDelta)
+{
+    TTbQuery& lines = FProducts->DataSet();
+    const qsizetype at = lines.recNo();
+    const QVariant id = lines.fieldByName(u"order_product_id").value();
+    lines.edit();
+    lines.fieldByName(u"quantity").setValue(AQuantity);
+    lines.fieldByName(u"price").setValue(OrderColumnAmount(APrice));
+    lines.fieldByName(u"total").setValue(OrderColumnAmount(AQuantity * APrice));
+    lines.post();
+    SetDisplayValue(lines, QStringLiteral("TotalWithCurrency"), LineTotalText(AQuantity * APrice));
+    if (AQuantityDelta != 0) {
+        QList<int> values;
+        TTbQuery& options = FOptions->DataSet();
+        for (qsizetype recNo : LineOptionRows(id)) {
+            options.setRecNo(recNo);
+            values.append(
+                static_cast<int>(options.fieldByName(u"product_option_value_id").asInteger(0)));
+        }
+        MoveOptionStock(values, -AQuantityDelta);
+    }
+    lines.setRecNo(at);
+}
+
+void TModelOrderEntity::SetLineQuantity(int ALine, int AQuantity)
+{
+    try {
+        if (!MoveToLine(ALine))
+            return;
+        TTbQuery& lines = FProducts->DataSet();
+        const int quantity = AQuantity > 0 ? AQuantity : 1;
+        const int before = static_cast<int>(lines.fieldByName(u"quantity").asInteger(0));
+        UpdateCurrentLine(quantity, lines.fieldByName(u"price").asFloat(), quantity - before);
+        RecalculateUnlessMulti();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelOrderEntity.SetLineQuantity"));
+    }
+}
+
+void TModelOrderEntity::SetLinePriceWithCurrency(int ALine, double APrice)
+{
+    try {
+        if (!MoveToLine(ALine))
+            return;
+        TTbQuery& lines = FProducts->DataSet();
+        const double shown = APrice > 0 && std::isfinite(APrice) ? APrice : 0.0;
+        const double rate = CurrencyValue();
+        SetDisplayValue(lines, QStringLiteral("PriceWithCurrency"), shown);
+        UpdateCurrentLine(static_cast<int>(lines.fieldByName(u"quantity").asInteger(0)),
+            rate > 0 ? shown / rate : shown, 0);
+        RecalculateUnlessMulti();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelOrderEntity.SetLinePriceWithCurrency"));
+    }
+}
+
+void TModelOrderEntity::DeleteLine(int ALine)
+{
+    try {
+        if (!MoveToLine(ALine))
+            return;
+        TTbQuery& lines = FProducts->DataSet();
+        const QVariant id = lines.fieldByName(u"order_product_id").value();
+        const int quantity = static_cast<int>(lines.fieldByName(u"quantity").asInteger(0));
+        // The line's own record gives its product's stock back.
+        DeleteDetailRow(*FProducts);
+        QList<qsizetype> options = LineOptionRows(id);
+        QList<int> values;
+        TTbQuery& rows = FOptions->DataSet();
+        std::sort(options.begin(), options.end(), std::greater<>());
+        for (qsizetype recNo : options) {
+            rows.setRecNo(recNo);
+            values.append(
+                static_cast<int>(rows.fieldByName(u"product_option_value_id").asInteger(0)));
+            DeleteDetailRow(*FOptions);
+        }
+        MoveOptionStock(values, quantity);
+        RecalculateUnlessMulti();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelOrderEntity.DeleteLine"));
+    }
+}
+
+void TModelOrderEntity::DeleteVoucherRow(int ARow)
+{
+    if (!FVoucher)
+        return;
+    RefreshDO(FVoucher, false);
+    TTbQuery& rows = FVoucher->DataSet();
+    if (!rows.isOpen() || ARow < 0 || ARow >= rows.recordCount())
+        return;
+    rows.setRecNo(ARow + 1);
+    DeleteDetailRow(*FVoucher);
+    RecalculateUnlessMulti();
+}
+
+void TModelOrderEntity::MoveOptionStock(const QList<int>& AValueIds, int ADelta)
+{
+    if (!ChangesInspector() || ADelta == 0)
+        return;
+    QList<int> ids;
+    for (int id : AValueIds)
+        if (id > 0 && !ids.contains(id))
+            ids.append(id);
+    if (ids.isEmpty())
+        return;
+    // An entry the inspector no longer holds (saved or discarded) starts anew.
+    for (auto it = FOptionStock.begin(); it != FOptionStock.end();)
+        it = ChangesInspector()->GetObjectInfo(it->second.Thing.get()).Table.isEmpty()
+            ? FOptionStock.erase(it)
+            : std::next(it);
+    QStringList unknown;
+    for (int id : ids)
+        if (!FOptionStock.count(id))
+            unknown.append(QString::number(id));
+    if (!unknown.isEmpty()) {
+        TDataOperator read;
+        read.Activate(QStringLiteral("SELECT product_option_value_id, quantity FROM "
+                                     "`/*PREFIX*/product_option_value` WHERE subtract = 1 AND "
+                                     "product_option_value_id IN (%1)")
+                          .arg(unknown.join(u',')));
+        TTbQuery& rows = read.DataSet();
+        if (rows.isOpen())
+            for (rows.first(); !rows.eof(); rows.next()) {
+                TOptionStock& entry = FOptionStock[static_cast<int>(
+                    rows.fieldByName(u"product_option_value_id").asInteger())];
+                entry.Thing = std::make_unique<TRecordObject>();
+                entry.Read = static_cast<int>(rows.fieldByName(u"quantity").asInteger(0));
+            }
+    }
+    const QString table = ci().tnProductOptionValue();
+    const QString quantity = ci().fnProductOptionValue_Quantity();
+    for (int id : ids) {
+        const auto it = FOptionStock.find(id);
+        if (it == FOptionStock.end())
+            continue;  // a value that keeps no stock
+        it->second.Delta += ADelta;
+        // The old value is the stock read here: the edit model moves the
+        // stock by the difference, whatever it is when it writes.
+        TObjectInfoOperator record;
+        record.SetTable(table);
+        record.SetName(QString::number(id));
+        record.SetLanguage(-1);
+        record.SetOldValueAsArray({quantity, QString::number(it->second.Read)});
+        record.SetNewValueAsArray({quantity, QString::number(it->second.Read + it->second.Delta)});
+        ChangesInspector()->AddOrCheck(it->second.Thing.get(), record.ObjectInfo());
+    }
+}
+
+// --- customer and addresses ----------------------------------------------------------------
+
+QList<TFieldChoice> TModelOrderEntity::Choices(const QString& AField)
+{
+    QString sql;
+    const QString language = QString::number(OldCurrentLanguage(ci()));
+    if (AField == QStringLiteral("store_id")) {
+        sql = QStringLiteral("SELECT 0 AS k, 'Default' AS t UNION ALL SELECT store_id, name FROM "
+                             "`/*PREFIX*/store`");
+    } else if (AField == QStringLiteral("customer_group_id")) {
+        sql = QStringLiteral("SELECT customer_group_id AS k, name AS t FROM "
+                             "`/*PREFIX*/customer_group_description` WHERE language_id = %1 "
+                             "ORDER BY name")
+                  .arg(language);
+    } else if (AField == QStringLiteral("order_status_id")) {
+        sql = QStringLiteral("SELECT order_status_id AS k, name AS t FROM `/*PREFIX*/order_status` "
+                             "WHERE language_id = %1 ORDER BY name")
+                  .arg(language);
+    } else if (AField == QStringLiteral("currency_id")) {
+        sql = QStringLiteral("SELECT currency_id AS k, CONCAT(title, ', ', code, ', ', value) AS t "
+                             "FROM `/*PREFIX*/currency` ORDER BY title");
+    } else if (AField == QStringLiteral("language_id")) {
+        sql = QStringLiteral("SELECT language_id AS k, name AS t FROM `/*PREFIX*/language` ORDER "
+                             "BY sort_order, name");
+    } else {
+        return {};
+    }
+    QList<TFieldChoice> result;
+    try {
+        TDataOperator list;
+        list.Activate(sql);
+        TTbQuery& rows = list.DataSet();
+        if (rows.isOpen())
+            for (rows.first(); !rows.eof(); rows.next())
+                result.append({rows.fieldByName(u"k").value(), rows.fieldByName(u"t").asString()});
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelOrderEntity.Choices"));
+    }
+    return result;
+}
+
+QList<TFieldChoice> TModelOrderEntity::AddressChoices()
+{
+    QList<TFieldChoice> result;
+    if (!FAddresses)
+        return result;
+    RefreshDO(FAddresses, false);
+    TTbQuery& rows = FAddresses->DataSet();
+    if (!rows.isOpen())
+        return result;
+    const qsizetype at = rows.recNo();
+    for (rows.first(); !rows.eof(); rows.next()) {
+        QStringList parts;
+        for (const char16_t* name : {u"firstname", u"lastname", u"address_1", u"city", u"Country"})
+            if (const TDataField* f = rows.findField(name); f && !f->asString().isEmpty())
+                parts.append(f->asString());
+        result.append({rows.fieldByName(u"address_id").value(), parts.join(QStringLiteral(", "))});
+    }
+    rows.setRecNo(at);
+    return result;
+}
+
+const QStringList& TModelOrderEntity::AddressFieldNames()
+{
+    static const QStringList names{QStringLiteral("firstname"), QStringLiteral("lastname"),
+        QStringLiteral("company"), QStringLiteral("address_1"), QStringLiteral("address_2"),
+        QStringLiteral("city"), QStringLiteral("postcode"), QStringLiteral("country"),
+        QStringLiteral("country_id"), QStringLiteral("zone"), QStringLiteral("zone_id")};
+    return names;
+}
+
+bool TModelOrderEntity::TakeCustomer(TDataSet& ACustomers)
+{
+    try {
+        if (!ACustomers.isOpen() || ACustomers.isEmpty())
+            return false;
+        const int customer = static_cast<int>(ACustomers.fieldByName(u"customer_id").asInteger(0));
+        if (customer <= 0)
+            return false;
+        SetMainValue(QStringLiteral("customer_id"), customer);
+        for (const char16_t* name :
+            {u"firstname", u"lastname", u"email", u"telephone", u"fax", u"customer_group_id"})
+            if (const TDataField* field = ACustomers.findField(name))
+                SetMainValue(QString::fromUtf16(name), field->value());
+        RefreshDO(FAddresses, true);
+        const int preferred = SQLProcessor().GetSQLResultAsInteger(
+            QStringLiteral("SELECT address_id FROM `/*PREFIX*/customer` WHERE customer_id = %1")
+                .arg(customer),
+            0);
+        TTbQuery& book = FAddresses->DataSet();
+        if (book.isOpen() && !book.isEmpty()) {
+            book.first();
+            if (preferred > 0)
+                book.locate(QStringLiteral("address_id"), preferred);
+            SetAddress(QStringLiteral("payment_"), -1);
+            SetAddress(QStringLiteral("shipping_"), -1);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelOrderEntity.TakeCustomer"));
+        return false;
+    }
+}
+
+bool TModelOrderEntity::SetAddress(const QString& APrefix, int AAddressId)
+{
+    try {
+        if (!FAddresses)
+            return false;
+        RefreshDO(FAddresses, false);
+        TTbQuery& book = FAddresses->DataSet();
+        if (!book.isOpen() || book.isEmpty())
+            return false;
+        if (AAddressId >= 0 && !book.locate(QStringLiteral("address_id"), AAddressId))
+            return false;
+        QStringList names = AddressFieldNames();
+        const int version = ci().StoreVersion();
+        if (APrefix == QStringLiteral("payment_") && version > 15299 && version < 20000)
+            names << QStringLiteral("company_id") << QStringLiteral("tax_id");
+        for (const QString& name : names) {
+            // The address book names its country and zone columns so.
+            const QString column = name == QStringLiteral("country") ? QStringLiteral("Country")
+                : name == QStringLiteral("zone")                     ? QStringLiteral("Zone")
+                                                                     : name;
+            const TDataField* from = book.findField(column);
+            if (from)
+                SetMainValue(APrefix + name, from->value());
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TModelOrderEntity.SetAddress"));
+        return false;
+    }
+}
+
+void TModelOrderEntity::SetCountryZone(const QString& APrefix, int ACountryId, int AZoneId,
+    const QString& ACountry, const QString& AZone)
+{
+    SetMainValue(APrefix + QStringLiteral("country_id"), ACountryId);
+    SetMainValue(APrefix + QStringLiteral("zone_id"), AZoneId);
+    SetMainValue(APrefix + QStringLiteral("country"), ACountry);
+    SetMainValue(APrefix + QStringLiteral("zone"), AZone);
+}
+
+void TModelOrderEntity::FillEmptyAddressFields(const QString& APrefix)
+{
+    const QString other = APrefix == QStringLiteral("payment_") ? QStringLiteral("shipping_")
+                                                                : QStringLiteral("payment_");
+    for (const QString& name : AddressFieldNames()) {
+        const QString value = GetValueAsString(APrefix + name).trimmed();
+        if (!value.isEmpty() && value != QStringLiteral("0"))
+            continue;
+        const QVariant from = GetValue(other + name);
+        if (!from.toString().trimmed().isEmpty())
+            SetMainValue(APrefix + name, from);
+    }
 }
 
 QString TModelOrderEntity::GetOrderProductsCount(const TIdList& AIDs)

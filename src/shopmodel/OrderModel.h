@@ -17,17 +17,26 @@
 // Money is held in the store's default currency; the order's currency only
 // gives the display columns, computed here (never spliced into SQL).
 // Edits are change records for the order edit model; the model writes
-// nothing itself. No widgets. Thread: main thread.
+// nothing itself. A line added here carries a negative stand-in id (its
+// option rows name it) and is always recorded as a new row: the server
+// numbers it when it is written. Every line change moves the stock of the
+// line's product (through the line's own record) and of its option values
+// that subtract stock (records relative to the stock read here), so that
+// a sale made meanwhile stays counted. No widgets. Thread: main thread.
 
 #include "foundation/IdList.h"
 #include "model/BaseModel.h"
+#include "model/FieldChoice.h"
 #include "shopmodel/OrderTypes.h"
+#include "shopmodel/ProductOptionsInfo.h"
+#include "shopmodel/ProductSearch.h"
 #include "shopmodel/ShippingPayment.h"
 #include "shopmodel/ShopTaxRules.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -87,6 +96,60 @@ public:
     // row is updated, added or deleted).
     void SetOrderTotalValue(const QString& ACode, const QString& ATitle, bool ADisableDS,
         int ASortOrder, double AValue);
+    // --- lines of the current order (each recalculates the totals outside
+    // multi-record mode)
+    enum class TAddLineResult {
+        Raised,  // the line of the same product and options got one more
+        Appended,  // a new line with its option rows
+        Disabled,  // refused: the product is disabled
+        NoStock,  // refused: the product has no quantity
+        Failed  // nothing changed (logged)
+    };
+    // Adds the chosen product (a row of the product search for orders) with
+    // the chosen option values, AOptionsPrice being their price effect per
+    // unit. ALine: the line that changed (0-based), -1 when none.
+    TAddLineResult AddProductLine(const TProductRecord& AProduct,
+        const QList<TOrderOptionValue>& AOptions, double AOptionsPrice, int* ALine = nullptr);
+    // The line of the product whose option rows are exactly AOptions
+    // (0-based); -1 when there is none.
+    int FindSameLine(int AProductId, const QList<TOrderOptionValue>& AOptions);
+    // A quantity above 0 (else 1), and a unit price in the order's currency
+    // of 0 or more (else 0), for the line at ALine (0-based).
+    void SetLineQuantity(int ALine, int AQuantity);
+    void SetLinePriceWithCurrency(int ALine, double APrice);
+    // The line and its option rows go (the stock they held comes back).
+    void DeleteLine(int ALine);
+    void DeleteVoucherRow(int ARow);
+    int LineCount();
+    // The option rows of a line (its order_product_id), in row order.
+    QList<qsizetype> LineOptionRows(const QVariant& AOrderProductId);
+    // The text a line's total shows: "0.00" with "." and the currency code.
+    QString LineTotalText(double ATotal);
+
+    // --- customer and addresses
+    // Takes the customer of the current row of ACustomers (a customer list
+    // with customer_id, firstname, lastname, email, telephone, fax,
+    // customer_group_id): its fields, then its default address (else the
+    // first of its address book) into payment and shipping. False when the
+    // row names no customer.
+    bool TakeCustomer(TDataSet& ACustomers);
+    // Copies an address of the address book (-1: its current row) into the
+    // fields of APrefix ("payment_" or "shipping_"); false when there is no
+    // such address.
+    bool SetAddress(const QString& APrefix, int AAddressId);
+    // The address's country and zone, with their names.
+    void SetCountryZone(const QString& APrefix, int ACountryId, int AZoneId,
+        const QString& ACountry, const QString& AZone);
+    // Every empty address field of APrefix takes the other address's value.
+    void FillEmptyAddressFields(const QString& APrefix);
+    static const QStringList& AddressFieldNames();
+    // The choices of a lookup row: store_id, customer_group_id,
+    // order_status_id, currency_id (title, code, value) and language_id;
+    // none for another field.
+    QList<TFieldChoice> Choices(const QString& AField);
+    // The addresses of the current customer's address book.
+    QList<TFieldChoice> AddressChoices();
+
     // The quantities of the orders' lines per product, "id=sum" pairs joined
     // by ","; empty when there are none.
     QString GetOrderProductsCount(const TIdList& AIDs);
@@ -146,7 +209,20 @@ private:
     // Sets a field of the current row of a dependent dataset (posted).
     static void SetRowValue(TDataSet& ARows, const QString& AField, const QVariant& AValue);
     void SetMainValue(const QString& AField, const QVariant& AValue);
+    // Sets a display column of the current row without recording a change.
+    void SetDisplayValue(TDataSet& ARows, const QString& AField, const QVariant& AValue);
     void RegisterNewRow(TDataOperator& AOperator);
+    // Appends a row to a dependent dataset with the values, recorded as new.
+    void AppendDetailRow(
+        TDataOperator& AOperator, const QList<std::pair<QString, QVariant>>& AValues);
+    bool MoveToLine(int ALine);
+    // The current line's quantity and totals after its quantity or price
+    // changed, its option values' stock moved by ADelta units.
+    void UpdateCurrentLine(int AQuantity, double APrice, int AQuantityDelta);
+    // Moves the stock of the option values that subtract stock by ADelta
+    // (negative takes stock).
+    void MoveOptionStock(const QList<int>& AValueIds, int ADelta);
+    void RecalculateUnlessMulti();
     // The current total row takes the values that differ.
     void UpdateTotalRow(const QString& ATitle, int ASortOrder, double AValue, const QString& AText);
 
@@ -168,6 +244,16 @@ private:
     int FStoreCountry = -1;
     int FStoreZone = -1;
     TIdList FFilterById;
+    // The stand-in id of the next line added (negative, never the shop's).
+    int FNextNewLineId = -1;
+    // The option value stock moved by the current edit, by value id: the
+    // record's identity, the stock read and the units moved.
+    struct TOptionStock {
+        std::unique_ptr<TRecordObject> Thing;
+        int Read = 0;
+        int Delta = 0;
+    };
+    std::map<int, TOptionStock> FOptionStock;
     std::optional<QHash<int, TCurrency>> FCurrencies;
     QSet<int> FMissingCurrencies;
 };

@@ -12,7 +12,9 @@
 #include "foundation/FakeServices.h"
 #include "model/EntityChangeKinds.h"
 #include "model/OCConnectionInfo.h"
+#include "model/ShopText.h"
 #include "shopmodel/OrderEditModel.h"
+#include "shopmodel/ProductOptionsInfo.h"
 #include "support/OrderSeeds.h"
 #include "support/StoreConnectionTestSupport.h"
 
@@ -438,6 +440,185 @@ TEST_P(OrderModelTest, EditsReactAndBecomeTheRecordsOfTheirTables)
     openOrder(half);
     model_->EditorFields().SetFieldValue(QStringLiteral("currency_id"), 5);
     EXPECT_DOUBLE_EQ(model_->GetValue(QStringLiteral("ShippingCostWithCurrency")).toDouble(), 2.62);
+}
+
+// Product 42 with its required options: select value 2, the radio value
+// given, checkbox value 8, a text and a file (every value chosen subtracts
+// stock).
+struct ChosenOptions {
+    std::unique_ptr<TOcProductOptionsInfo> info;
+    QList<TOrderOptionValue> values;
+    double price = 0;
+};
+
+ChosenOptions Choose42(TOCConnectionInfo& ACi, const QString& ARadio)
+{
+    ChosenOptions chosen;
+    chosen.info = std::make_unique<TOcProductOptionsInfo>(&ACi, 42);
+    const QList<std::pair<int, QString>> choices{{217, QStringLiteral("2")}, {218, ARadio},
+        {223, QStringLiteral("8")}, {209, QStringLiteral("On the wall & desk")},
+        {222, QStringLiteral("manual.pdf")}};
+    for (const auto& [option, value] : choices)
+        EXPECT_TRUE(chosen.info->SetOptionValue(option, value)) << option;
+    chosen.values = chosen.info->GetOrderOptionValues();
+    chosen.price = chosen.info->GetPrice();
+    return chosen;
+}
+
+TEST_P(OrderModelTest, LinesAddedChangedAndDeletedAreWrittenWithRelativeStock)
+{
+    const int id = seed(UkOrder({Line(40, 2, 101, 22.2)},
+        test::StorefrontTotals(202, 5,
+            {{QStringLiteral("VAT (20%)"), 41.4}, {QStringLiteral("Eco Tax (-2.00)"), 6}})));
+    // The product search's row of product 42 (its texts as typed).
+    const QStringList row =
+        db_->connection()
+            .rows(QStringLiteral("SELECT p.product_id, p.model, p.price, p.status, p.quantity, "
+                                 "p.tax_class_id, pd.name FROM oc_product p JOIN "
+                                 "oc_product_description pd ON pd.product_id = p.product_id "
+                                 "AND pd.language_id = 1 WHERE p.product_id = 42"))
+            .value(0);
+    ASSERT_EQ(row.size(), 7);
+    const auto record = [&row](const char* AStatus, const char* AQuantity) {
+        return TProductRecord{{QStringLiteral("product_id"), row.at(0)},
+            {QStringLiteral("model"), row.at(1)}, {QStringLiteral("price"), row.at(2)},
+            {QStringLiteral("status"), QString::fromLatin1(AStatus)},
+            {QStringLiteral("quantity"), QString::fromLatin1(AQuantity)},
+            {QStringLiteral("name"), DecodeShopText(row.at(6)) + QStringLiteral(" <b>&</b>")},
+            {QStringLiteral("tax_class_id"), row.at(5)}};
+    };
+    const double price = row.at(2).toDouble();
+    const auto optionStock = [this](int AValue) {
+        return Int(QStringLiteral("SELECT quantity FROM oc_product_option_value WHERE "
+                                  "product_option_value_id = %1")
+                       .arg(AValue));
+    };
+    const int stock40 = Stock(40);
+    const int stock42 = Stock(42);
+    const QMap<int, int> options{
+        {2, optionStock(2)}, {5, optionStock(5)}, {6, optionStock(6)}, {8, optionStock(8)}};
+    const int lastLine = Int(QStringLiteral("SELECT MAX(order_product_id) FROM oc_order_product"));
+
+    openOrder(id);
+    using R = TModelOrderEntity::TAddLineResult;
+    const ChosenOptions six = Choose42(*ci_, QStringLiteral("6"));
+    const ChosenOptions five = Choose42(*ci_, QStringLiteral("5"));
+    const ChosenOptions cheap = Choose42(*ci_, QStringLiteral("6"));
+    int line = -1;
+    EXPECT_EQ(model_->AddProductLine(record("1", "5"), six.values, six.price, &line), R::Appended);
+    EXPECT_EQ(line, 1);
+    // The same options again raise that line, even for a product disabled
+    // or out of stock meanwhile; a new line for such a product is refused.
+    EXPECT_EQ(model_->AddProductLine(record("0", "0"), six.values, six.price, &line), R::Raised);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(model_->AddProductLine(record("0", "5"), five.values, five.price), R::Disabled);
+    EXPECT_EQ(model_->AddProductLine(record("1", "0"), five.values, five.price), R::NoStock);
+    EXPECT_EQ(
+        model_->AddProductLine(record("1", "5"), five.values, five.price, &line), R::Appended);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(model_->LineCount(), 3);
+    EXPECT_EQ(model_->FindSameLine(42, cheap.values), 1);
+    EXPECT_EQ(model_->FindSameLine(40, {}), 0);
+    EXPECT_EQ(model_->FindSameLine(42, {}), -1);
+
+    // Meanwhile the storefront sells one of product 42 with option value 6
+    // (a new order taking the next line id) and a payment callback sets
+    // this order's status.
+    const int sale = seed(UkOrder({Line(42, 1, price)}, {}));
+    Exec(QStringLiteral("UPDATE oc_product SET quantity = quantity - 1 WHERE product_id = 42"));
+    Exec(QStringLiteral("UPDATE oc_product_option_value SET quantity = quantity - 1 WHERE "
+                        "product_option_value_id = 6"));
+    Exec(QStringLiteral("UPDATE oc_order SET order_status_id = 5 WHERE order_id = %1").arg(id));
+    post();
+
+    const QList<QStringList> lines = db_->connection().rows(
+        QStringLiteral("SELECT order_product_id, product_id, name, quantity, ROUND(price, 2), "
+                       "ROUND(total, 2) FROM oc_order_product WHERE order_id = %1 ORDER BY "
+                       "order_product_id")
+            .arg(id));
+    ASSERT_EQ(lines.size(), 3);
+    const double withSix = price + six.price;
+    const double withFive = price + five.price;
+    EXPECT_EQ(lines.at(1).mid(1),
+        QStringList({QStringLiteral("42"), row.at(6) + QStringLiteral(" &lt;b&gt;&amp;&lt;/b&gt;"),
+            QStringLiteral("2"), QString::number(withSix, 'f', 2),
+            QString::number(2 * withSix, 'f', 2)}));
+    EXPECT_EQ(lines.at(2).value(3), QStringLiteral("1"));
+    EXPECT_EQ(lines.at(2).value(4), QString::number(withFive, 'f', 2));
+    // Numbered by the server, past the storefront's line.
+    const int saleLine =
+        Int(QStringLiteral("SELECT order_product_id FROM oc_order_product WHERE order_id = %1")
+                .arg(sale));
+    EXPECT_GT(saleLine, lastLine);
+    for (int i : {1, 2})
+        EXPECT_GT(lines.at(i).value(0).toInt(), saleLine);
+    // An option row per value chosen (the options' own defaults count),
+    // each naming its own line.
+    const auto rowsOf = [](const ChosenOptions& AChosen) {
+        return std::count_if(AChosen.values.begin(), AChosen.values.end(),
+            [](const TOrderOptionValue& AValue) { return AValue.OptionType != otNone; });
+    };
+    ASSERT_GE(rowsOf(six), 5);
+    const QList<std::pair<int, qsizetype>> optionRows{{1, rowsOf(six)}, {2, rowsOf(five)}};
+    for (const auto& [i, count] : optionRows) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_option WHERE order_id = %1 "
+                                     "AND order_product_id = %2")
+                          .arg(id)
+                          .arg(lines.at(i).value(0))),
+            count);
+    }
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_option WHERE order_id = %1").arg(id)),
+        rowsOf(six) + rowsOf(five));
+    EXPECT_EQ(Text(QStringLiteral("SELECT value FROM oc_order_option WHERE order_id = %1 AND "
+                                  "product_option_id = 209 LIMIT 1")
+                       .arg(id)),
+        QStringLiteral("On the wall &amp; desk"));
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT order_status_id FROM oc_order WHERE order_id = %1").arg(id)), 5);
+    EXPECT_EQ(Stock(42), stock42 - 3 - 1);
+    EXPECT_EQ(Stock(40), stock40);
+    EXPECT_EQ(optionStock(6), options[6] - 2 - 1);
+    EXPECT_EQ(optionStock(5), options[5] - 1);
+    EXPECT_EQ(optionStock(2), options[2] - 3);
+    EXPECT_EQ(optionStock(8), options[8] - 3);
+    // The shop's totals of the lines as written.
+    const double subTotal = 202 + 2 * withSix + withFive;
+    EXPECT_EQ(Text(QStringLiteral("SELECT ROUND(value, 2) FROM oc_order_total WHERE order_id = %1 "
+                                  "AND code = 'sub_total'")
+                       .arg(id)),
+        QString::number(subTotal, 'f', 2));
+    EXPECT_EQ(Text(QStringLiteral("SELECT ROUND(value, 4) FROM oc_order_total WHERE order_id = %1 "
+                                  "AND code = 'total'")
+                       .arg(id)),
+        Text(QStringLiteral("SELECT ROUND(total, 4) FROM oc_order WHERE order_id = %1").arg(id)));
+
+    // Again: the first line goes, the raised one is set to 0 (it becomes 1)
+    // and priced below 0 (it becomes 0).
+    openOrder(id);
+    ASSERT_EQ(model_->LineCount(), 3);
+    model_->DeleteLine(0);
+    model_->SetLineQuantity(0, 0);
+    model_->SetLinePriceWithCurrency(0, -3);
+    TTbQuery& rows = model_->Products()->DataSet();
+    rows.setRecNo(1);
+    EXPECT_EQ(rows.fieldByName(u"quantity").asInteger(), 1);
+    EXPECT_EQ(rows.fieldByName(u"TotalWithCurrency").asString(), QStringLiteral("0.00 USD"));
+    post();
+    EXPECT_EQ(db_->connection().rows(
+                  QStringLiteral("SELECT product_id, quantity, ROUND(price, 2), ROUND(total, 2) "
+                                 "FROM oc_order_product WHERE order_id = %1 ORDER BY "
+                                 "order_product_id")
+                      .arg(id)),
+        QList<QStringList>({{QStringLiteral("42"), QStringLiteral("1"), QStringLiteral("0.00"),
+                                QStringLiteral("0.00")},
+            {QStringLiteral("42"), QStringLiteral("1"), QString::number(withFive, 'f', 2),
+                QString::number(withFive, 'f', 2)}}));
+    EXPECT_EQ(Stock(40), stock40 + 2);
+    EXPECT_EQ(Stock(42), stock42 - 2 - 1);
+    EXPECT_EQ(optionStock(6), options[6] - 1 - 1);
+    EXPECT_EQ(optionStock(2), options[2] - 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
