@@ -1,8 +1,7 @@
 #include "sqltools/SqlObjectMetadata.h"
 
 #include "platform/mysql/MySqlConnection.h"
-
-#include <QtCore/QRegularExpression>
+#include "sqltools/SelectGenerator.h"
 
 namespace tb {
 
@@ -34,22 +33,13 @@ QString SqlObjectInList(TMySqlConnection& AConnection, const QStringList& ANames
 
 }  // namespace
 
-QString SqlNameInText(const QString& AName)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_$]+$"));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (plain.match(AName).hasMatch() && !digits.match(AName).hasMatch())
-        return AName;
-    return TMySqlConnection::quoteIdentifier(AName);
-}
-
 QString SqlObjectQualifiedName(const TSqlObjectInfo& AObject)
 {
-    QString result = SqlNameInText(AObject.name);
+    QString result = quoteSelectName(AObject.name);
     if (!AObject.schema.isEmpty())
-        result = SqlNameInText(AObject.schema) + QLatin1Char('.') + result;
+        result = quoteSelectName(AObject.schema) + QLatin1Char('.') + result;
     if (!AObject.database.isEmpty())
-        result = SqlNameInText(AObject.database) + QLatin1Char('.') + result;
+        result = quoteSelectName(AObject.database) + QLatin1Char('.') + result;
     return result;
 }
 
@@ -80,6 +70,7 @@ std::vector<TSqlObjectTreeNode> BuildSqlObjectTree(const QList<TSqlObjectInfo>& 
             TSqlObjectTreeNode& node =
                 SqlObjectChildNamed(parent->children, object.name, pass.picture);
             node.qualifiedName = SqlObjectQualifiedName(object);
+            node.database = object.database;
             node.kind = object.kind;
         }
     }
@@ -114,11 +105,11 @@ QList<TSqlObjectInfo> TSqlObjectMetadata::ReadObjects() const
             : TSqlObjectKind::Table;
         objects << object;
     }
-    const auto routines = FConnection.query(
-        QStringLiteral("SELECT ROUTINE_NAME FROM information_schema.ROUTINES "
-                       "WHERE ROUTINE_SCHEMA = %1 AND ROUTINE_TYPE = 'PROCEDURE' "
-                       "ORDER BY ROUTINE_NAME")
-            .arg(schema));
+    const auto routines =
+        FConnection.query(QStringLiteral("SELECT ROUTINE_NAME FROM information_schema.ROUTINES "
+                                         "WHERE ROUTINE_SCHEMA = %1 AND ROUTINE_TYPE = 'PROCEDURE' "
+                                         "ORDER BY ROUTINE_NAME")
+                              .arg(schema));
     for (qsizetype row = 0; row < routines->rowCount(); ++row)
         objects << TSqlObjectInfo{database, {}, routines->text(row, 0), TSqlObjectKind::Procedure};
     return objects;
@@ -126,11 +117,11 @@ QList<TSqlObjectInfo> TSqlObjectMetadata::ReadObjects() const
 
 QStringList TSqlObjectMetadata::ReadColumns(const QString& ATable) const
 {
-    const auto result = FConnection.query(
-        QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS "
-                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 "
-                       "ORDER BY ORDINAL_POSITION")
-            .arg(FConnection.quoteString(ATable)));
+    const auto result =
+        FConnection.query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS "
+                                         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1 "
+                                         "ORDER BY ORDINAL_POSITION")
+                              .arg(FConnection.quoteString(ATable)));
     QStringList columns;
     for (qsizetype row = 0; row < result->rowCount(); ++row)
         columns << result->text(row, 0);

@@ -31,9 +31,6 @@ struct TSqlObjectInfo {
 // a plain identifier, with its database in front when it has one
 // (`shop`.`oc_product`, shop.oc_product).
 QString SqlObjectQualifiedName(const TSqlObjectInfo& AObject);
-// The name as it stands in SQL: unchanged when it is a plain identifier
-// (letters, digits, "_", "$", not only digits), else back-quoted.
-QString SqlNameInText(const QString& AName);
 
 // One column of a foreign key: table.column refers to
 // referencedTable.referencedColumn (all in one database).
@@ -46,12 +43,20 @@ struct TSqlForeignKeyColumn {
 };
 
 // The pictures of the object tree's nodes.
-enum class TSqlTreePicture { Table = 0, View = 1, Procedure = 2, Category = 3, Database = 4, Schema = 5 };
+enum class TSqlTreePicture {
+    Table = 0,
+    View = 1,
+    Procedure = 2,
+    Category = 3,
+    Database = 4,
+    Schema = 5
+};
 
 struct TSqlObjectTreeNode {
     QString text;
     TSqlTreePicture picture = TSqlTreePicture::Category;
     QString qualifiedName;  // object nodes only
+    QString database;  // object nodes only: the object's database
     TSqlObjectKind kind = TSqlObjectKind::Table;  // object nodes only
     std::vector<TSqlObjectTreeNode> children;
 };

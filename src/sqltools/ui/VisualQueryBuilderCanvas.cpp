@@ -37,12 +37,14 @@ QFont QueryBoxTitleFont()
 
 }  // namespace
 
-QMimeData* MakeSqlObjectMimeData(const QString& AQualifiedName, TSqlTreePicture APicture)
+QMimeData* MakeSqlObjectMimeData(const TSqlObjectDrag& AObject)
 {
     auto* data = new QMimeData;
     data->setData(kSqlObjectMimeType,
-        (AQualifiedName + QLatin1Char('\n') + QString::number(int(APicture))).toUtf8());
-    data->setText(AQualifiedName);
+        QStringList{AObject.database, AObject.name, QString::number(int(AObject.picture))}
+            .join(QLatin1Char('\n'))
+            .toUtf8());
+    data->setText(AObject.name);
     return data;
 }
 
@@ -50,13 +52,13 @@ std::optional<TSqlObjectDrag> SqlObjectFromMimeData(const QMimeData* AData)
 {
     if (!AData || !AData->hasFormat(kSqlObjectMimeType))
         return std::nullopt;
-    const QString text = QString::fromUtf8(AData->data(kSqlObjectMimeType));
-    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(AData->data(kSqlObjectMimeType)).split(QLatin1Char('\n'));
     bool ok = false;
-    const int picture = text.mid(lineBreak + 1).toInt(&ok);
-    if (lineBreak <= 0 || !ok || picture < 0 || picture > int(TSqlTreePicture::Schema))
+    const int picture = lines.size() == 3 ? lines.at(2).toInt(&ok) : -1;
+    if (!ok || picture < 0 || picture > int(TSqlTreePicture::Schema) || lines.at(1).isEmpty())
         return std::nullopt;
-    return TSqlObjectDrag{text.left(lineBreak), TSqlTreePicture(picture)};
+    return TSqlObjectDrag{lines.at(0), lines.at(1), TSqlTreePicture(picture)};
 }
 
 // --- The box ---------------------------------------------------------------------------------
@@ -123,13 +125,15 @@ QString TQueryTableBox::ColumnAt(const QPointF& APoint) const
     return row < FTable.columns.size() ? FTable.columns.at(row) : QString();
 }
 
-void TQueryTableBox::paint(QPainter* APainter, const QStyleOptionGraphicsItem* AOption, QWidget* AWidget)
+void TQueryTableBox::paint(
+    QPainter* APainter, const QStyleOptionGraphicsItem* AOption, QWidget* AWidget)
 {
     const QPalette palette = AWidget ? AWidget->palette() : QApplication::palette();
     const QRectF box = boundingRect().adjusted(0.5, 0.5, -0.5, -0.5);
     APainter->setRenderHint(QPainter::Antialiasing);
-    APainter->setPen(QPen(isSelected() ? palette.color(QPalette::Highlight) : palette.color(QPalette::Mid),
-        isSelected() ? 2 : 1));
+    APainter->setPen(
+        QPen(isSelected() ? palette.color(QPalette::Highlight) : palette.color(QPalette::Mid),
+            isSelected() ? 2 : 1));
     APainter->setBrush(palette.color(QPalette::Base));
     APainter->drawRoundedRect(box, 4, 4);
 
@@ -147,8 +151,8 @@ void TQueryTableBox::paint(QPainter* APainter, const QStyleOptionGraphicsItem* A
     for (const QString& column : FTable.columns) {
         const QRectF row = ColumnRect(column);
         QStyleOptionButton tick;
-        tick.rect = QRectF(row.left() + kQueryBoxPadding,
-            row.center().y() - kQueryBoxTickSize / 2, kQueryBoxTickSize, kQueryBoxTickSize)
+        tick.rect = QRectF(row.left() + kQueryBoxPadding, row.center().y() - kQueryBoxTickSize / 2,
+            kQueryBoxTickSize, kQueryBoxTickSize)
                         .toRect();
         tick.state = QStyle::State_Enabled
             | (FTable.ticked.contains(column) ? QStyle::State_On : QStyle::State_Off);
@@ -305,7 +309,8 @@ void TVisualQueryBuilderCanvas::SetContent(
         FLinkItems << item;
     }
     DrawLinks();
-    FScene->setSceneRect(FScene->itemsBoundingRect().adjusted(-20, -20, 40, 40) | QRectF(0, 0, 1, 1));
+    FScene->setSceneRect(
+        FScene->itemsBoundingRect().adjusted(-20, -20, 40, 40) | QRectF(0, 0, 1, 1));
 }
 
 void TVisualQueryBuilderCanvas::DrawLinks()
@@ -321,8 +326,10 @@ void TVisualQueryBuilderCanvas::DrawLinks()
             if (!leftRow.isEmpty() && !rightRow.isEmpty()) {
                 // Out of the facing sides, with a short level stub at each end.
                 const bool leftFirst = leftRow.center().x() <= rightRow.center().x();
-                const QPointF from(leftFirst ? leftRow.right() : leftRow.left(), leftRow.center().y());
-                const QPointF to(leftFirst ? rightRow.left() : rightRow.right(), rightRow.center().y());
+                const QPointF from(
+                    leftFirst ? leftRow.right() : leftRow.left(), leftRow.center().y());
+                const QPointF to(
+                    leftFirst ? rightRow.left() : rightRow.right(), rightRow.center().y());
                 const qreal stub = leftFirst ? kQueryLinkStub : -kQueryLinkStub;
                 path.moveTo(from);
                 path.lineTo(from + QPointF(stub, 0));
@@ -422,8 +429,8 @@ void TVisualQueryBuilderCanvas::dropEvent(QDropEvent* AEvent)
         return;
     }
     AEvent->acceptProposedAction();
-    const auto object = SqlObjectFromMimeData(AEvent->mimeData());
-    emit ObjectDropped(object->qualifiedName, object->picture, mapToScene(AEvent->position().toPoint()));
+    emit ObjectDropped(
+        *SqlObjectFromMimeData(AEvent->mimeData()), mapToScene(AEvent->position().toPoint()));
 }
 
 void TVisualQueryBuilderCanvas::keyPressEvent(QKeyEvent* AEvent)

@@ -14,6 +14,7 @@
 #include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QSet>
+#include <QtWidgets/QGraphicsItem>
 #include <QtWidgets/QGraphicsView>
 
 #include <optional>
@@ -24,15 +25,16 @@ class QMimeData;
 
 namespace tb {
 
-// The mime type of an object dragged from the object tree: the qualified
-// name and the tree picture, one per line.
+// The mime type of an object dragged from the object tree: its database,
+// name and tree picture, one per line.
 inline const QString kSqlObjectMimeType = QStringLiteral("application/x-tillbay-sql-object");
-QMimeData* MakeSqlObjectMimeData(const QString& AQualifiedName, TSqlTreePicture APicture);
-// The dragged object's qualified name and picture; none for other data.
 struct TSqlObjectDrag {
-    QString qualifiedName;
+    QString database;  // empty: the connection's database
+    QString name;
     TSqlTreePicture picture = TSqlTreePicture::Table;
 };
+QMimeData* MakeSqlObjectMimeData(const TSqlObjectDrag& AObject);
+// The dragged object; none for other data.
 std::optional<TSqlObjectDrag> SqlObjectFromMimeData(const QMimeData* AData);
 
 struct TQueryCanvasTable {
@@ -69,8 +71,8 @@ public:
     QString ColumnAt(const QPointF& APoint) const;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* APainter, const QStyleOptionGraphicsItem* AOption,
-        QWidget* AWidget) override;
+    void paint(
+        QPainter* APainter, const QStyleOptionGraphicsItem* AOption, QWidget* AWidget) override;
 
 protected:
     QVariant itemChange(GraphicsItemChange AChange, const QVariant& AValue) override;
@@ -124,7 +126,7 @@ Q_SIGNALS:
     void RemoveTableRequested(const QString& AAlias);
     void RemoveLinkRequested(int ALink);
     // A table or view dropped at that scene point.
-    void ObjectDropped(const QString& AQualifiedName, TSqlTreePicture APicture, const QPointF& AAt);
+    void ObjectDropped(const TSqlObjectDrag& AObject, const QPointF& AAt);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* AEvent) override;
