@@ -46,8 +46,9 @@ struct TSelectTable {
     QString database;
     QString name;
     QString sourceText;
+    QString partition;  // "PARTITION (p1)" as written, before the alias
     QString alias;  // unquoted; empty when none
-    QString hints;  // index hints and PARTITION as written, e.g. "USE INDEX (x)"
+    QString hints;  // index hints as written, after the alias: "USE INDEX (x)"
     TSelectJoinKind join = TSelectJoinKind::None;
     QString on;  // the ON condition's text without ON; empty when none
     QString usingColumns;  // the USING list's text inside its parentheses
