@@ -11,6 +11,8 @@
 #include "foundation/LogFacade.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/ServiceInterfaces.h"
+#include "model/ConnectionInfoBase.h"
+#include "model/StoreConnection.h"
 #include "platform/grid/TbGrid.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/sqledit/TbSqlEdit.h"
@@ -147,6 +149,16 @@ QString QueryColumnSpelling(const QStringList& AColumns, const QString& AColumn)
             return column;
     }
     return AColumn;
+}
+
+// The main store connection's MySQL connection; null while there is none.
+TMySqlConnection* QueryBuilderMainConnection(const QObject* AOwner)
+{
+    const auto methods = DataRelatedMethods();
+    if (TMySqlConnection* connection = methods ? methods->GetMainDataConnection() : nullptr)
+        return connection;
+    TConnectionInfoBase* info = FindConnectionInfo(AOwner);
+    return info && info->smc() ? &info->smc()->Connection() : nullptr;
 }
 
 QAction* MakeQueryBuilderAction(QObject* AOwner, const char* AName, const QString& ACaption,
@@ -290,8 +302,7 @@ TfmVisualQueryBuilder::~TfmVisualQueryBuilder()
 
 void TfmVisualQueryBuilder::AttachMainConnection()
 {
-    const auto methods = DataRelatedMethods();
-    FConnection = methods ? methods->GetMainDataConnection() : nullptr;
+    FConnection = QueryBuilderMainConnection(this);
     FMetadataConnected = false;
     FColumns.clear();
     SetIsRun(false);
@@ -320,8 +331,10 @@ void TfmVisualQueryBuilder::ReloadObjectsTree()
     treeObjects->clear();
     try {
         if (Online()) {
+            const TSqlObjectMetadata metadata(*FConnection);
+            FDatabase = metadata.Database();
             const std::vector<TSqlObjectTreeNode> nodes =
-                BuildSqlObjectTree(TSqlObjectMetadata(*FConnection).ReadObjects());
+                BuildSqlObjectTree(metadata.ReadObjects());
             AddQueryBuilderNodes(treeObjects->invisibleRootItem(), nodes, *style());
         }
     } catch (const std::exception& e) {
@@ -513,7 +526,9 @@ void TfmVisualQueryBuilder::AddObject(const QString& ADatabase, const QString& A
 {
     if (AName.isEmpty())
         return;
-    const QString reference = FStatement.mainQuery().addTable(ADatabase, AName);
+    // The connection's own objects go in unqualified, as the shop's SQL names them.
+    const QString reference =
+        FStatement.mainQuery().addTable(ADatabase == FDatabase ? QString() : ADatabase, AName);
     try {
         AddForeignKeyLinks(reference);
     } catch (const std::exception& e) {
@@ -673,8 +688,7 @@ std::optional<QString> ShowVisualQueryBuilder(QWidget* AParent, const QString& A
     const TScopeExit free([&window] { delete window.data(); });
     if (!window->ValidateSQL(ASourceSQL) || window->ShowQueryBuilder(ASourceSQL) != mrOk || !window)
         return std::nullopt;
-    const auto methods = DataRelatedMethods();
-    const TMySqlConnection* connection = methods ? methods->GetMainDataConnection() : nullptr;
+    const TMySqlConnection* connection = QueryBuilderMainConnection(AParent);
     return connection ? RemoveDatabaseQualifier(window->SQL(), connection->options().database)
                       : window->SQL();
 }
@@ -694,6 +708,11 @@ void RegisterVisualQueryBuilder(TUiServices& AUi)
         auto* window = new TfmVisualQueryBuilder(AMain.Ui(), &AMain);
         window->setWindowModality(Qt::NonModal);
         window->OpenOn(sql);
+        // The tables listed, as the user opens them to pick one.
+        if (QTreeWidgetItem* database = window->ObjectTree()->topLevelItem(0))
+            for (int i = 0; i < database->childCount(); ++i)
+                database->child(i)->setExpanded(
+                    database->child(i)->text(0) == QStringLiteral("Tables"));
         window->show();
         if (ARun)
             window->SetIsRun(true);

@@ -135,6 +135,7 @@ private:
     TMySqlConnection* FConnection = nullptr;
     bool FSettingText = false;
     bool FMetadataConnected = false;
+    QString FDatabase;  // the connection's database, as the tree names it
     TSelectStatement FStatement;
     QList<TSelectLink> FShownLinks;  // the canvas's links, in its order
     QHash<QString, QStringList> FColumns;  // by "database.name", lower case

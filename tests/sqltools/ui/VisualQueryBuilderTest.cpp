@@ -9,7 +9,8 @@
 #include "sqltools/ui/VisualQueryBuilder.h"
 
 #include "app/MsgDlgBtnEx.h"
-#include "foundation/ServiceInterfaces.h"
+#include "app/TbMainConnection.h"
+#include "db/TbConnection.h"
 #include "platform/grid/GridView.h"
 #include "platform/grid/TbGrid.h"
 #include "platform/libzip/ZipArchive.h"
@@ -151,8 +152,12 @@ protected:
         QTreeWidgetItem* node = AWindow.ObjectNode(AName);
         ASSERT_NE(node, nullptr) << AName.toStdString();
         QTreeWidget& tree = *AWindow.ObjectTree();
-        tree.scrollToItem(node);
+        tree.scrollToItem(node, QAbstractItemView::PositionAtCenter);
+        // The expanded branch is laid out before it is clicked.
+        tree.doItemsLayout();
         const QPoint at = tree.visualItemRect(node).center();
+        ASSERT_TRUE(tree.viewport()->rect().contains(at)) << AName.toStdString();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
     }
     void ClickColumn(TfmVisualQueryBuilder& AWindow, const QString& AAlias, const QString& AColumn)
@@ -429,7 +434,7 @@ TEST_P(VisualQueryBuilderTest, RunShowsTheRowsAndExportsThemToASpreadsheet)
     EXPECT_FALSE(empty.IsRun());
     EXPECT_EQ(empty.Pages()->currentIndex(), 0);
     EXPECT_EQ(Questions().count(QStringLiteral("TellQueryNotRun")), 0);
-    DataRelatedMethods()->GetMainDataConnection()->close();
+    dynamic_cast<TTbMainConnection&>(*Core->GetMainConnection()).Connection().Connection().close();
     QTest::keyClick(&empty, Qt::Key_F9);
     EXPECT_FALSE(empty.IsRun());
     EXPECT_EQ(Questions().asked(QStringLiteral("TellQueryNotRun")).value(0).arguments,
