@@ -10,7 +10,8 @@
 
 namespace tb {
 
-// Empty when the statement has no select list and no FROM.
+// Empty when the statement has no select list and no FROM; "*" stands for
+// an empty select list over a FROM.
 QString generateSelect(const TSelectStatement& statement);
 QString generateSelectQuery(const TSelectQuery& query);
 

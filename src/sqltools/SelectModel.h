@@ -103,8 +103,10 @@ struct TSelectQuery {
     // alias no other table of the FROM uses (none when its name is free);
     // answers its reference.
     QString addTable(const QString& database, const QString& name);
-    // Takes the table away with the select items of its columns and the
-    // links to it; false when no table has that reference.
+    // Takes the table away with the select items of its columns and what
+    // names them in the ON, WHERE and HAVING conditions (the parts of their
+    // top-level AND) and the GROUP BY and ORDER BY lists; the last table
+    // takes the whole query along. False when no table has that reference.
     bool removeTable(const QString& reference);
 
     // The equalities of column to column in the ON conditions.

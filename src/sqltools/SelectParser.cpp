@@ -58,6 +58,7 @@ public:
             offset = 1;  // a byte-order mark left from a file
         TSqlTokenizer tokenizer(text.sliced(offset), options);
         TSqlToken token;
+        gaps_.append(QList<TSqlToken>());
         while (tokenizer.next(token)) {
             token.position += offset;
             if (!token.closed) {
@@ -66,8 +67,12 @@ public:
                                                                     : QStringLiteral("Comment");
                 throw ESelectSyntaxError(what + QStringLiteral(" not closed"), token.position);
             }
-            if (!token.isBlankOrComment())
+            if (!token.isBlankOrComment()) {
                 t_.append(token);
+                gaps_.append(QList<TSqlToken>());
+            } else if (token.kind == TSqlTokenKind::BlockComment) {
+                gaps_.last().append(token);
+            }
         }
         match_.resize(t_.size(), -1);
         QList<qsizetype> open;
@@ -156,13 +161,20 @@ private:
         const TSqlToken* t = at(k);
         return t && t->isSymbol(c);
     }
-    // The text of tokens from .. to - 1, with what lies between them.
+    // The text of tokens from .. to - 1, with what lies between them and
+    // the block comments right before and after them (the report macros
+    // such as "/*PRODUCTS_ID_LIST*/" are such comments). A line comment at
+    // an edge stays out: the generator writes more on the same line.
     QString span(qsizetype from, qsizetype to) const
     {
         if (to <= from)
             return {};
-        const qsizetype a = t_[from].position;
-        const qsizetype b = t_[to - 1].position + t_[to - 1].text.size();
+        qsizetype a = t_[from].position;
+        qsizetype b = t_[to - 1].position + t_[to - 1].text.size();
+        if (!gaps_[from].isEmpty())
+            a = gaps_[from].front().position;
+        if (!gaps_[to].isEmpty())
+            b = gaps_[to].back().position + gaps_[to].back().text.size();
         return text_.sliced(a, b - a).toString();
     }
     QString quoted(qsizetype k) const
@@ -582,6 +594,9 @@ private:
     QStringView text_;
     TSqlLexOptions options_;
     QList<TSqlToken> t_;  // the tokens that are neither blank nor comment
+    // gaps_[k]: the block comments between t_[k - 1] and t_[k]; the last
+    // entry those after the last token.
+    QList<QList<TSqlToken>> gaps_;
     QList<qsizetype> match_;  // for each "(" the index of its ")"
     qsizetype i_ = 0;
     qsizetype end_ = 0;

@@ -24,7 +24,8 @@ struct TSelectParseResult {
     TSelectParseError error;  // when not ok
 };
 
-// Never throws: a text it cannot read gives ok false and the error.
+// Never throws: a text it cannot read gives ok false and the error. A text
+// of blanks and comments only is an empty statement.
 TSelectParseResult parseSelect(QStringView text, TSqlLexOptions options = {});
 
 }  // namespace tb

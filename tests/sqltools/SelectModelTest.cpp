@@ -45,8 +45,8 @@ TEST(SelectModelTest, CanvasStepsWriteSqlTheServerRuns)
         QStringLiteral("oc_product_description"), QStringLiteral("product_id")));
     EXPECT_TRUE(q.setColumnTicked(QStringLiteral("oc_product"), QStringLiteral("model"), true));
     EXPECT_FALSE(q.setColumnTicked(QStringLiteral("oc_product"), QStringLiteral("model"), true));
-    EXPECT_TRUE(q.setColumnTicked(
-        QStringLiteral("oc_product_description"), QStringLiteral("name"), true));
+    EXPECT_TRUE(
+        q.setColumnTicked(QStringLiteral("oc_product_description"), QStringLiteral("name"), true));
     const QString joined = generateSelect(s);
     EXPECT_EQ(joined,
         QStringLiteral("SELECT oc_product.model, oc_product_description.name\n"
@@ -162,8 +162,8 @@ TEST(SelectModelTest, TicksAndLinksFollowAStatementTheUserWrote)
         "p2c ON p2c.category_id = 20 OR p2c.category_id = 18 WHERE p.status = 1 ORDER BY "
         "p.model, pd.name");
     TSelectQuery& r = s.mainQuery();
-    EXPECT_TRUE(r.addLink(QStringLiteral("pd"), QStringLiteral("product_id"),
-        QStringLiteral("p2c"), QStringLiteral("product_id")));
+    EXPECT_TRUE(r.addLink(QStringLiteral("pd"), QStringLiteral("product_id"), QStringLiteral("p2c"),
+        QStringLiteral("product_id")));
     EXPECT_EQ(r.from[2].on,
         QStringLiteral("(p2c.category_id = 20 OR p2c.category_id = 18) AND pd.product_id = "
                        "p2c.product_id"));

@@ -1,11 +1,11 @@
 // The select model read from SQL text and written back: a corpus of SELECTs
-// (and the built-in reports' queries) whose generated text returns the same
-// rows from the test server as the source, on both shops; the texts the
+// (and the built-in reports' queries, their macros kept) whose generated text
+// returns the same rows from the test server as the source, on both shops; the texts the
 // parser refuses, with the message and the offset; each clause and alias as
 // it was read.
 
-#include "sqltools/SelectGenerator.h"
 #include "sqltools/SelectParser.h"
+#include "sqltools/SelectGenerator.h"
 #include "support/QStringPrinter.h"
 #include "support/TestServer.h"
 
@@ -59,35 +59,48 @@ const char* const kSelectCorpus[] = {
     "product_id",
     "SELECT COUNT(*) FROM oc_category c CROSS JOIN oc_manufacturer m",
     "SELECT c.category_id, cd.name FROM oc_category c STRAIGHT_JOIN oc_category_description cd "
-    "ON cd.category_id = c.category_id NATURAL JOIN oc_category_to_store",
+    "ON cd.category_id = c.category_id",
+    "SELECT store_id, COUNT(*) FROM oc_category NATURAL JOIN oc_category_to_store GROUP BY "
+    "store_id",
     "WITH c AS (SELECT category_id FROM oc_category) SELECT COUNT(*) AS n FROM c",
     "SELECT DISTINCT manufacturer_id FROM oc_product",
     "SELECT %db%.oc_product.product_id, x.model FROM %db%.oc_product, `%db%`.`oc_product` x "
     "WHERE x.product_id = oc_product.product_id",
 };
 
-// The built-in reports' queries with their macros in their default forms
-// and their date parameters filled in.
+// The built-in reports' queries as the report editor hands them over: the
+// table prefix expanded, the report macros and parameters left in.
 QStringList ReportQueriesOfSelectParserTest()
 {
     QStringList r;
-    QDirIterator it(qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/src/sqltools/Custom_Reports"),
+    QDirIterator it(
+        qEnvironmentVariable("TB_SOURCE_DIR") + QStringLiteral("/src/sqltools/Custom_Reports"),
         {QStringLiteral("*.sql")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-        QString sql = QString::fromUtf8(f.readAll());
-        sql.replace(QStringLiteral("/*PREFIX*/"), QStringLiteral("oc_"));
-        sql.replace(QStringLiteral("/*CURRENT_LANGUAGE_ID*/"), QStringLiteral("1"));
-        for (const char* list : {"PRODUCTS", "CUSTOMERS", "ORDERS", "MANUFACTURERS"})
-            sql.replace(QStringLiteral("/*%1_ID_LIST*/").arg(QLatin1String(list)),
-                QStringLiteral(" <> -1"));
-        sql.replace(QStringLiteral(":StartDate"), QStringLiteral("'2000-01-01'"));
-        sql.replace(QStringLiteral(":FinishDate"), QStringLiteral("'2100-12-31'"));
-        r << sql;
+        r << QString::fromUtf8(f.readAll())
+                 .replace(QStringLiteral("/*PREFIX*/"), QStringLiteral("oc_"));
     }
     r.sort();
     return r;
+}
+
+const char* const kReportMacrosOfSelectParserTest[] = {"/*CURRENT_LANGUAGE_ID*/",
+    "/*PRODUCTS_ID_LIST*/", "/*CUSTOMERS_ID_LIST*/", "/*ORDERS_ID_LIST*/",
+    "/*MANUFACTURERS_ID_LIST*/"};
+
+// A report's text as it runs: the macros in their default forms, the date
+// parameters filled in.
+QString RunnableOfSelectParserTest(QString sql)
+{
+    for (const char* macro : kReportMacrosOfSelectParserTest)
+        sql.replace(QLatin1String(macro),
+            QLatin1String(macro).contains(QLatin1String("LANGUAGE")) ? QStringLiteral("1")
+                                                                     : QStringLiteral(" <> -1"));
+    sql.replace(QStringLiteral(":StartDate"), QStringLiteral("'2000-01-01'"));
+    sql.replace(QStringLiteral(":FinishDate"), QStringLiteral("'2100-12-31'"));
+    return sql;
 }
 
 bool IsOrderedOfSelectParserTest(const TSelectStatement& s)
@@ -117,8 +130,7 @@ TEST_P(SelectRoundTripTest, SourceAndGeneratedTextReturnTheSameRows)
     for (const QString& source : corpus + reports) {
         SCOPED_TRACE(source.toStdString());
         const TSelectParseResult read = parseSelect(source);
-        ASSERT_TRUE(read.ok) << read.error.message.toStdString() << " at "
-                             << read.error.position;
+        ASSERT_TRUE(read.ok) << read.error.message.toStdString() << " at " << read.error.position;
         const QString generated = generateSelect(read.statement);
         SCOPED_TRACE(generated.toStdString());
 
@@ -127,10 +139,15 @@ TEST_P(SelectRoundTripTest, SourceAndGeneratedTextReturnTheSameRows)
         ASSERT_TRUE(again.ok) << again.error.message.toStdString();
         EXPECT_EQ(generateSelect(again.statement), generated);
 
-        QList<QStringList> expected = db_->connection().rows(source);
-        QList<QStringList> actual = db_->connection().rows(generated);
-        if (corpus.contains(source))  // a report may find no rows on a fresh shop
+        for (const char* macro : kReportMacrosOfSelectParserTest)
+            EXPECT_EQ(generated.count(QLatin1String(macro)), source.count(QLatin1String(macro)))
+                << macro;
+
+        QList<QStringList> expected = db_->connection().rows(RunnableOfSelectParserTest(source));
+        QList<QStringList> actual = db_->connection().rows(RunnableOfSelectParserTest(generated));
+        if (corpus.contains(source)) {  // a report may find no rows on a fresh shop
             EXPECT_FALSE(expected.isEmpty()) << "the statement shows nothing";
+        }
         if (!IsOrderedOfSelectParserTest(read.statement)) {
             std::sort(expected.begin(), expected.end());
             std::sort(actual.begin(), actual.end());
