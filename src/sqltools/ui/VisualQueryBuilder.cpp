@@ -183,7 +183,7 @@ TfmVisualQueryBuilder::TfmVisualQueryBuilder(TUiServices& AUi, QWidget* AOwner)
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     pnlDialogTop()->hide();
-    resize(1100, 720);
+    resize(1000, 660);
 
     auto* layout = new QVBoxLayout(ContentPanel());
     layout->setContentsMargins(4, 4, 4, 4);
@@ -713,6 +713,10 @@ void RegisterVisualQueryBuilder(TUiServices& AUi)
             for (int i = 0; i < database->childCount(); ++i)
                 database->child(i)->setExpanded(
                     database->child(i)->text(0) == QStringLiteral("Tables"));
+        // Over the main window, whose picture the tour takes with it, and
+        // within the tour's screen, which a larger dialog is fitted to.
+        window->resize(std::min(AMain.width() - 60, 780), std::min(AMain.height() - 60, 640));
+        window->move(AMain.geometry().center() - window->rect().center());
         window->show();
         if (ARun)
             window->SetIsRun(true);

@@ -260,10 +260,13 @@ TQueryTableBox* TVisualQueryBuilderCanvas::Box(const QString& AAlias) const
 
 QPointF TVisualQueryBuilderCanvas::FreePlace() const
 {
-    qreal right = 0;
-    for (const TQueryTableBox* box : FBoxes)
-        right = std::max(right, box->sceneBoundingRect().right());
-    return {FBoxes.isEmpty() ? 20 : right + kQueryBoxGap, 20};
+    // Every box counts, also those placed earlier in the same SetContent.
+    qreal right = -1;
+    for (const QGraphicsItem* item : FScene->items()) {
+        if (dynamic_cast<const TQueryTableBox*>(item))
+            right = std::max(right, item->sceneBoundingRect().right());
+    }
+    return {right < 0 ? 20 : right + kQueryBoxGap, 20};
 }
 
 void TVisualQueryBuilderCanvas::SetContent(
