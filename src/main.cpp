@@ -27,6 +27,7 @@
 
 #include "sqltools/ui/RawTablesEditForm.h"
 #include "sqltools/ui/ReportService.h"
+#include "sqltools/ui/VisualQueryBuilder.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
 #include "transfer/ui/FTPBrowserWindows.h"
@@ -88,6 +89,8 @@ int main(int argc, char* argv[])
         tb::RegisterCustomSqlWindows(AUi);
         // "Tools" > "Advanced Tools" > "Raw Table Editor" and the table favourites.
         tb::RegisterRawTableEditor(AUi);
+        // The visual query builder's tour pictures.
+        tb::RegisterVisualQueryBuilder(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);

@@ -214,6 +214,10 @@ public:
             == mrOk;
     }
 
+    void TellQueryNotResolved(const QString& AText) override { ShowMessageError(AText); }
+    void TellQueryNotRun(const QString& AText) override { ShowMessageWarning(AText); }
+    bool ConfirmCloseQueryBuilder() override { return ShowConfirmation(); }
+
     bool ConfirmDeleteRawRows(int ARows) override
     {
         return ShowConfirmation(QStringLiteral("Delete %1 record(s)?").arg(ARows), true);

@@ -153,6 +153,14 @@ public:
     // ("A user with the same user name already exists.").
     virtual void TellUserAccessWarning(const QString& AText) = 0;
 
+    // The visual query builder: why a text cannot be shown on its canvas
+    // (an error box with the text as it stands), why a query cannot run,
+    // and whether the window closes with a query that differs from the one
+    // it was opened with.
+    virtual void TellQueryNotResolved(const QString& AText) = 0;
+    virtual void TellQueryNotRun(const QString& AText) = 0;
+    virtual bool ConfirmCloseQueryBuilder() = 0;
+
     // The point of sale's question before it closes ("Do you really want
     // to exit POS?", OK and Cancel): true for OK.
     virtual bool ConfirmExitPointOfSale() = 0;

@@ -238,6 +238,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "raw-table-field-editor",
              "raw-table-serialize-editor",
              "raw-table-json-viewer",
+             "visual-query-builder",
+             "visual-query-builder-results",
              "user-access-login",
              "user-access-clerk",
              "user-access-locked",

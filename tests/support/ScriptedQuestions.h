@@ -63,6 +63,8 @@ public:
 
     QList<bool> exitPointOfSale;
 
+    QList<bool> closeQueryBuilder;
+
     QList<bool> deleteRawRows;
     QList<bool> deleteFields;
     QList<bool> cloneRow;
@@ -235,6 +237,19 @@ public:
     {
         record(QStringLiteral("ConfirmRemoveProtection"), {});
         return next(removeProtection, false);
+    }
+    void TellQueryNotResolved(const QString& AText) override
+    {
+        record(QStringLiteral("TellQueryNotResolved"), {AText});
+    }
+    void TellQueryNotRun(const QString& AText) override
+    {
+        record(QStringLiteral("TellQueryNotRun"), {AText});
+    }
+    bool ConfirmCloseQueryBuilder() override
+    {
+        record(QStringLiteral("ConfirmCloseQueryBuilder"), {});
+        return next(closeQueryBuilder, false);
     }
     bool ConfirmDeleteRawRows(int ARows) override
     {
