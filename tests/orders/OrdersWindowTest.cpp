@@ -346,35 +346,35 @@ TEST_P(OrdersWindowTest, BulkShippingCostRecalculatesEachOrderOnce)
     Select(ids);
     ASSERT_TRUE(Controller().MultiEditMode());
     TModelOrderEntity& model = Controller().Model();
-    model.EditorFields().SetFieldValue(u"ShippingCost"_s, 7.0);
+    const QString shipping = u"SELECT COUNT(*) FROM oc_order_total WHERE code = 'shipping' AND "
+                             "value = %1"_s;
+    // Refused, the bulk edit recalculates nothing.
+    model.EditorFields().SetFieldValue(u"ShippingCostWithCurrency"_s, 9.0);
     ASSERT_TRUE(Controller().Inspector().ModificationsDetected());
+    Questions().multiEdit << false;
+    EXPECT_FALSE(Controller().ApplyChanges());
+    EXPECT_EQ(Controller().LastBulkRecalculated(), 0);
+    EXPECT_EQ(Shop.scalar(shipping.arg(9)).toInt(), 0);
+
+    model.EditorFields().SetFieldValue(u"ShippingCostWithCurrency"_s, 7.0);
     Questions().multiEdit << true;
     ASSERT_TRUE(Controller().ApplyChanges());
     EXPECT_EQ(Controller().LastBulkRecalculated(), 3);
     EXPECT_FALSE(model.FilterById().Count() > 0);
-    const QList<double> subTotals = {10, 20, 60};
-    for (int at = 0; at < ids.size(); ++at) {
-        SCOPED_TRACE(ids.at(at));
-        const QString rows = u"SELECT ROUND(value, 2) FROM oc_order_total WHERE order_id = %1 AND "
-                             "code = '%2'"_s;
-        EXPECT_EQ(Shop.scalar(rows.arg(ids.at(at)).arg(u"shipping"_s)).toDouble(), 7.0);
-        EXPECT_EQ(
-            Shop.scalar(rows.arg(ids.at(at)).arg(u"total"_s)).toDouble(), subTotals.at(at) + 7.0);
-        EXPECT_EQ(
-            Value(u"SELECT ROUND(total, 2) FROM oc_order WHERE order_id = %1"_s.arg(ids.at(at)))
-                .toDouble(),
-            subTotals.at(at) + 7.0);
+    // Each order's rows by the shop's rules with the new cost: its lines'
+    // taxes and the taxed shipping added up.
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        const QString rows = u"SELECT ROUND(SUM(value), 2) FROM oc_order_total WHERE order_id = "
+                             "%1 AND code IN (%2)"_s.arg(id);
+        EXPECT_EQ(Shop.scalar(rows.arg(u"'shipping'"_s)).toDouble(), 7.0);
+        const double parts = Shop.scalar(rows.arg(u"'sub_total', 'shipping', 'tax'"_s)).toDouble();
+        EXPECT_GT(Shop.scalar(rows.arg(u"'tax'"_s)).toDouble(), 0);
+        EXPECT_DOUBLE_EQ(Shop.scalar(rows.arg(u"'total'"_s)).toDouble(), parts);
+        EXPECT_DOUBLE_EQ(
+            Value(u"SELECT ROUND(total, 2) FROM oc_order WHERE order_id = %1"_s.arg(id)).toDouble(),
+            parts);
     }
-
-    // A bulk edit the user refuses recalculates nothing.
-    Select(ids);
-    model.EditorFields().SetFieldValue(u"ShippingCost"_s, 9.0);
-    Questions().multiEdit << false;
-    EXPECT_FALSE(Controller().ApplyChanges());
-    EXPECT_EQ(Shop.scalar(u"SELECT COUNT(*) FROM oc_order_total WHERE code = 'shipping' AND "
-                          "value = 9"_s)
-                  .toInt(),
-        0);
 }
 
 TEST_P(OrdersWindowTest, ReloadsWhenOrdersChangeElsewhereOrTheFilterChanges)
