@@ -29,8 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtWidgets/QApplication>
 
 #include <cmath>
 #include <memory>
@@ -66,9 +66,23 @@ struct OrdersBenchShop {
         settings = TCustomManagerSettings::Create<TManagerSettings>();
         profile = settings->AddConfigItem(QStringLiteral("Bench"));
         profile->SetSettings(QStringLiteral("CommonTablePrefix"), prefix);
-        dbi.RefreshDatabaseInfoFromSchema(connection, prefix);
-        store = std::make_unique<tb::TPlainStoreConnection>(connection, dbi, profile);
-        ci.Initialize(*store);
+        // The models go through the program's own store connection.
+        const ServerLogin login = ServerLogin::fromTestEnvironment();
+        profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
+            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+        profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+        profile->SetSettings(
+            QStringLiteral("DatabaseUrl"), login.socket.isEmpty() ? login.host : login.socket);
+        profile->SetIntegerSettings(QStringLiteral("DatabasePort"), login.port);
+        profile->SetSettings(QStringLiteral("DatabaseUserName"), login.user);
+        profile->SetSettings(QStringLiteral("DatabasePassword"), login.password);
+        profile->SetSettings(QStringLiteral("DatabaseName"), QString::fromUtf8(shop.name()));
+        storeConnection = tb::ConnectionController().CreateStoreDBConnection(
+            QStringLiteral("Bench"), settings.get());
+        storeConnection->Connect();
+        // The old-generation model reads through the data operators' connection.
+        TDataOperator::SetConnection(storeConnection.get());
+        ci.Initialize(*storeConnection);
         latest = QDateTime::fromString(
             connection
                 .query(QStringLiteral("SELECT DATE_FORMAT(MAX(date_added), '%Y-%m-%d') FROM ")
@@ -85,10 +99,9 @@ struct OrdersBenchShop {
     QTemporaryDir dir;
     ScratchShop shop;
     tb::TMySqlConnection connection;
-    tb::TDatabaseInfo dbi;
     std::unique_ptr<TManagerSettings> settings;
     TConfigItem* profile = nullptr;
-    std::unique_ptr<tb::TPlainStoreConnection> store;
+    std::unique_ptr<tb::TTbConnection> storeConnection;
     tb::TOCConnectionInfo ci;
     QDateTime latest;
     qint64 orders = 0;
@@ -183,6 +196,10 @@ void PageVsBare(benchmark::State& state)
     // The page bar goes by the count, read once as the window does.
     std::unique_ptr<TModelOrderEntity> counter = OrdersListModel(week, 1);
     const int rows = counter->GetAllPagesRecordCount();
+    if (rows < 0)
+        throw std::runtime_error(
+            (QStringLiteral("the count failed: ") + counter->BuildSQL(TBaseModel::smRecordCount))
+                .toStdString());
     const int lastPage = (rows + kOrderRowsPerPage - 1) / kOrderRowsPerPage;
     const int page = which == cFullLast ? lastPage : 1;
     std::unique_ptr<TModelOrderEntity> model = OrdersListModel(week, page);
@@ -288,8 +305,6 @@ BENCHMARK(BM_TotalSalesVsBare)->UseManualTime()->Iterations(4)->Unit(benchmark::
 int main(int argc, char** argv)
 {
     using namespace tb;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     return RunShopBenchmarks("bench_orders", argc, argv, failed);
 }
