@@ -188,17 +188,17 @@ TFrameOrderFilter::TFrameOrderFilter(QWidget* AParent, TModelOrderEntity& AModel
     }
     grid->addWidget(cbStart, 1, 0);
     grid->addWidget(deStart, 1, 1);
-    grid->addWidget(cbFinish, 2, 0);
-    grid->addWidget(deFinish, 2, 1);
+    grid->addWidget(cbFinish, 1, 2);
+    grid->addWidget(deFinish, 1, 3);
     lcbStatus = new QComboBox(page);
     lcbStatus->setObjectName(QStringLiteral("lcbStatus"));
-    grid->addWidget(new QLabel(QStringLiteral("Status"), page), 3, 0);
-    grid->addWidget(lcbStatus, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Status"), page), 0, 2);
+    grid->addWidget(lcbStatus, 0, 3);
     cbIgnoreStatus = new QCheckBox(QStringLiteral("Ignore order status"), page);
     cbIgnoreStatus->setObjectName(QStringLiteral("cbIgnoreStatus"));
     cbIgnoreStatus->setChecked(true);
     lcbStatus->setEnabled(false);
-    grid->addWidget(cbIgnoreStatus, 4, 1);
+    grid->addWidget(cbIgnoreStatus, 2, 3);
     auto* buttons = new QHBoxLayout;
     btnApply = new QPushButton(QStringLiteral("Apply"), page);
     btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -207,8 +207,8 @@ TFrameOrderFilter::TFrameOrderFilter(QWidget* AParent, TModelOrderEntity& AModel
     buttons->addStretch();
     buttons->addWidget(btnApply);
     buttons->addWidget(btnReset);
-    grid->addLayout(buttons, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    grid->addLayout(buttons, 3, 0, 1, 4);
+    grid->setRowStretch(4, 1);
     FillStatuses();
     connect(cbIgnoreStatus, &QCheckBox::toggled, this,
         [this](bool AIgnore) { lcbStatus->setEnabled(!AIgnore); });
