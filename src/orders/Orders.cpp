@@ -397,13 +397,6 @@ std::unique_ptr<TFrameLimitQueryOC> TControllerOrderEntity::CreateLimitQueryFram
     return std::make_unique<TFrameLimitQueryOrders>(AParent, std::move(AOnChange));
 }
 
-void TControllerOrderEntity::DoneController()
-{
-    TOldEntityController::DoneController();
-    delete FFilterFrame.data();
-    delete FOrderTotalFrame.data();
-}
-
 TEntityChanges TControllerOrderEntity::GetEntityChanges() const
 {
     return {kEntityChangeOrderListFilter, kEntityChangeOrders};

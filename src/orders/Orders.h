@@ -201,7 +201,6 @@ protected:
     QString GetItemCaption() const override;
     QString GetEditActionText() const override;
     QString GetDeleteActionText() const override;
-    void DoneController() override;
 
 private:
     struct TRowCurrency {
