@@ -218,6 +218,29 @@ public:
     void TellQueryNotRun(const QString& AText) override { ShowMessageWarning(AText); }
     bool ConfirmCloseQueryBuilder() override { return ShowConfirmation(); }
 
+    TOrderDeleteChoice AskDeleteOrders(int AOrders) override
+    {
+        QString text =
+            GetStringConstant(QStringLiteral("AreYouSureYouWantToDeleteSelectedOrderDialog"),
+                QStringLiteral("Are you sure you want to delete selected order ?\nAre you sure you "
+                               "want to delete %d selected orders ?\nYes and return quantity to "
+                               "stock\nYes and do not change product stock\nCancel"));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QStringList lines = text.split(u'\n');
+        const QString question = AOrders == 1
+            ? lines.value(0)
+            : QString(lines.value(1)).replace(QStringLiteral("%d"), QString::number(AOrders));
+        const int answer = MessageDlgExButtons(question, TMsgDlgType::mtConfirmation,
+            (1u << unsigned(TMsgDlgBtn::mbYes)) | (1u << unsigned(TMsgDlgBtn::mbNo))
+                | (1u << unsigned(TMsgDlgBtn::mbCancel)),
+            {lines.value(2), lines.value(3), lines.value(4)});
+        if (answer == mrYes)
+            return TOrderDeleteChoice::ReturnStock;
+        if (answer == mrNo)
+            return TOrderDeleteChoice::KeepStock;
+        return TOrderDeleteChoice::Cancel;
+    }
+
     bool ConfirmDeleteRawRows(int ARows) override
     {
         return ShowConfirmation(QStringLiteral("Delete %1 record(s)?").arg(ARows), true);

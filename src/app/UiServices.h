@@ -32,6 +32,9 @@ inline const QString kPictureFileFilter = QStringLiteral("Pictures (*.png *.jpg 
 // Where products dropped on a category go.
 enum TDnDoption { doMove = 0, doAssign = 1, doNone = 2 };
 
+// What a delete of orders does with the stock their lines took.
+enum class TOrderDeleteChoice { ReturnStock, KeepStock, Cancel };
+
 // Every question the program asks the user: confirmations, pickers, file
 // choosers. The program's own answers them with dialogs; a test hands in
 // one that answers as scripted and records what was asked.
@@ -164,6 +167,10 @@ public:
     // The point of sale's question before it closes ("Do you really want
     // to exit POS?", OK and Cancel): true for OK.
     virtual bool ConfirmExitPointOfSale() = 0;
+    // Whether AOrders selected orders are deleted, and whether the
+    // quantities of their lines go back to stock ("Yes and return quantity
+    // to stock", "Yes and do not change product stock", "Cancel").
+    virtual TOrderDeleteChoice AskDeleteOrders(int AOrders) = 0;
 
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().

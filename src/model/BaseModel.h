@@ -86,6 +86,10 @@ public:
     void SetScrollInterval(int AMs) { FScrollTimer.setInterval(AMs); }
     // A move whose after-record-changed handling has not run yet.
     bool RecordChangePending() const { return FScrollTimer.isActive(); }
+    // Runs the record change handling now (the dependent data read again
+    // for the current record), as a move does once the scroll timer fires;
+    // a pending one is done with it.
+    void SettleRecordChange() { ScrollTimerFired(); }
 
     // Scroll handling pauses while the counter is above 0.
     bool StopScrollMonitor() const { return FStopDSScrollMonitor > 0; }

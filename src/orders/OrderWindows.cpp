@@ -8,6 +8,7 @@
 #include "foundation/OwnedObject.h"
 #include "orders/EditOrderCustomers.h"
 #include "orders/OrderWithOutBridgeDialog.h"
+#include "orders/Orders.h"
 #include "orders/PointOfSale.h"
 #include "orders/SearchProductForOrder.h"
 #include "platform/grid/GridView.h"
@@ -174,6 +175,8 @@ void RegisterOrderWindows(TUiServices& AUi)
             shown->ShowInvoiceOf(latest);
         return result;
     });
+    // The orders window after the dialogs it opens.
+    RegisterOrdersWindow(AUi);
 }
 
 bool SearchProductForOrderLine(QWidget* AOwner, int ACustomerGroupID, TProductRecord& AProduct,

@@ -238,8 +238,7 @@ void TControllerBaseEntityOld::CreateController(const TControllerInfo& AInfo)
         if (AInfo.GridView)
             AInfo.GridView->setDataSource(FSource.get());
         if (AInfo.LimitParent)
-            FLimitQuery = std::make_unique<TFrameLimitQueryOC>(
-                AInfo.LimitParent, [this] { PageBarChanged(); });
+            FLimitQuery = CreateLimitQueryFrame(AInfo.LimitParent, [this] { PageBarChanged(); });
         if (FEditor && !FEditor->ConnectToModel(FModel.get())) {
             FEditor.reset();
         }

@@ -233,6 +233,12 @@ protected:
         return QStringLiteral("Delete Selected Record\r\nDelete %d Selected Records\r\n");
     }
     virtual QString GetNumericSortFields() const { return {}; }
+    // The paging bar in AParent; AOnChange runs when the user changes the page.
+    virtual std::unique_ptr<TFrameLimitQueryOC> CreateLimitQueryFrame(
+        QWidget* AParent, std::function<void()> AOnChange)
+    {
+        return std::make_unique<TFrameLimitQueryOC>(AParent, std::move(AOnChange));
+    }
     virtual void DeleteIds(const QList<int>& AIdList);
     // Tells the windows that follow this list of a delete the user
     // confirmed (also one that failed part-way); nothing in the base.

@@ -218,6 +218,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "order-customers",
              "pos-sale",
              "pos-invoice",
+             "orders",
              "report-invoice",
              "report-parameters",
              "user-access-users",

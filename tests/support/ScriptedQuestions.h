@@ -62,6 +62,7 @@ public:
     QList<bool> clearAccessLog;
 
     QList<bool> exitPointOfSale;
+    QList<TOrderDeleteChoice> deleteOrders;
 
     QList<bool> closeQueryBuilder;
 
@@ -232,6 +233,11 @@ public:
     {
         record(QStringLiteral("ConfirmExitPointOfSale"), {});
         return next(exitPointOfSale, false);
+    }
+    TOrderDeleteChoice AskDeleteOrders(int AOrders) override
+    {
+        record(QStringLiteral("AskDeleteOrders"), {QString::number(AOrders)});
+        return next(deleteOrders, TOrderDeleteChoice::Cancel);
     }
     bool ConfirmRemoveProtection() override
     {
