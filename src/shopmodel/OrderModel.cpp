@@ -476,9 +476,13 @@ void TModelOrderEntity::CheckOrderField(TDataField& AField)
         SetMainValue(kShippingCost, rate > 0 ? value / rate : value);
         if (!MultiEditMode())
             RecalculateTotals(-1);
-        // The order row is written with the totals, as a changed row.
-        SetMainValue(QStringLiteral("comment"),
-            GetValueAsString(QStringLiteral("comment")) + QStringLiteral(" "));
+        // The order row is written with the totals, as a changed row. Not in
+        // a bulk edit: there the comment reads blank, and every selected
+        // order's own comment would be replaced by the blank (the bulk pass
+        // writes each order's totals itself).
+        if (!MultiEditMode())
+            SetMainValue(QStringLiteral("comment"),
+                GetValueAsString(QStringLiteral("comment")) + QStringLiteral(" "));
         return;
     }
     if (name == QStringLiteral("payment_code") && FShippingPayment

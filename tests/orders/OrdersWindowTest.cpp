@@ -341,6 +341,8 @@ TEST_P(OrdersWindowTest, ReceiptInvoiceReportsAndStoredSqlNameTheSelectedOrders)
 TEST_P(OrdersWindowTest, BulkShippingCostRecalculatesEachOrderOnce)
 {
     const QList<int> ids = {Seed(1, 1, 10, 1), Seed(1, 1, 20, 1), Seed(1, 1, 30, 2)};
+    // The customers' own notes must come through a bulk edit untouched.
+    Shop.exec(u"UPDATE oc_order SET comment = CONCAT('Leave at the door ', order_id)"_s);
     Open();
     ASSERT_TRUE(test::SpinUntil([&] { return Listed().size() == 3; }));
     Select(ids);
@@ -374,6 +376,8 @@ TEST_P(OrdersWindowTest, BulkShippingCostRecalculatesEachOrderOnce)
         EXPECT_DOUBLE_EQ(
             Value(u"SELECT ROUND(total, 2) FROM oc_order WHERE order_id = %1"_s.arg(id)).toDouble(),
             parts);
+        EXPECT_EQ(Value(u"SELECT comment FROM oc_order WHERE order_id = %1"_s.arg(id)).toString(),
+            u"Leave at the door %1"_s.arg(id));
     }
 }
 
