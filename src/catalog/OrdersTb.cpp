@@ -12,6 +12,7 @@
 #include "shopmodel/OrderEditModel.h"
 #include "ui/EditPropertyClasses.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSplitter>
@@ -126,6 +127,7 @@ void TFrameEditorOrderProduct::CreateColumns()
     };
     for (const auto& column : columns)
         grid.CreateColumn(column.Properties, column.Field, table, column.ReadOnly);
+    WidenColumns(*grid.GridView(), {{shop.fnOrderProduct_Name(), 200}});
     // The line's total and tax, and the order's totals, follow at once.
     connect(&grid.GridView()->gridModel(), &TTbGridModel::cellWritten, this,
         [this](qsizetype, const QString& AField) {
@@ -150,6 +152,7 @@ void TFrameEditorOrderTotal::CreateColumns()
     TbGrid()->CreateColumn(nullptr, shop.fnOrderTotal_Title(), table, true);
     TbGrid()->CreateColumn(
         EditPropertiesClass<TTbPriceEditProperties>(), shop.fnOrderTotal_Value(), table, true);
+    WidenColumns(*TbGrid()->GridView(), {{shop.fnOrderTotal_Title(), 220}});
 }
 
 // --- The editor ----------------------------------------------------------------------------
@@ -201,7 +204,7 @@ void TEditorOrder::CreateTabs()
     panelLayout->addWidget(FProductFrame);
     FProductSplitter->addWidget(FProductListPanel);
     FProductSplitter->setStretchFactor(0, 1);
-    FProductSplitter->setSizes({440, kOrdersTbProductListWidth});
+    FProductSplitter->setStretchFactor(1, 1);
     FProductListPanel->hide();
 }
 
@@ -253,6 +256,8 @@ TOCVerticalGrid* TEditorOrder::AddAddressTab(const QString& ACaption, const QStr
             return new TOCVerticalGrid(AModel, AParent);
         }));
     grid->setObjectName(ACaption + QStringLiteral("Frame"));
+    // "Payment First Name" and the like read whole.
+    grid->VerticalGrid()->SetRowHeaderWidth(190);
     const TOCConnectionInfo& shop = ci();
     const QString table = shop.tnOrder();
     if (grid->CreateFieldRow(nullptr, APickerField, table))
@@ -285,8 +290,11 @@ void TEditorOrder::DoEdit()
 {
     TOCEditor::DoEdit();
     const QList<int> ids = Model().IdList();
-    if (FProductListPanel)
+    if (FProductListPanel) {
         FProductListPanel->setVisible(!ids.isEmpty());
+        // Once the shown panel is laid out.
+        QTimer::singleShot(0, this, [this] { FitProductPanel(); });
+    }
     if (ids.isEmpty())
         return;
     if (FProductFrame)
@@ -394,17 +402,16 @@ void TEditorOrder::FieldChanged(QObject*, const QString& AFieldName)
     const TScopeExit done([this] { FCopying = false; });
     try {
         const TOCConnectionInfo& shop = ci();
-        if (AFieldName == shop.fnOrder_PaymentCountryId()) {
-            CountryChanged(FHelperEpZonePayment, AFieldName);
-        } else if (AFieldName == shop.fnOrder_ShippingCountryId()) {
-            CountryChanged(FHelperEpZoneShipping, AFieldName);
-        } else if (AFieldName == shop.fnOrder_CustomerId()) {
+        if (AFieldName == shop.fnOrder_CustomerId()) {
             CustomerChosen(OrdersTbId(Model().GetFieldValue(AFieldName)));
         } else if (AFieldName == shop.fnDFPaymentAddressId()) {
             AddressChosen(AFieldName, QStringLiteral("payment_"));
         } else if (AFieldName == shop.fnDFShippingAddressId()) {
             AddressChosen(AFieldName, QStringLiteral("shipping_"));
         }
+        // A copied address brings another country: its zones are listed.
+        CountryChanged(FHelperEpZonePayment, shop.fnOrder_PaymentCountryId());
+        CountryChanged(FHelperEpZoneShipping, shop.fnOrder_ShippingCountryId());
         // The names the invoice and the shop's admin show follow the ids.
         Model().PostSteps().SetAddressNames();
     } catch (const std::exception& e) {
@@ -418,7 +425,7 @@ void TEditorOrder::FieldChanged(QObject*, const QString& AFieldName)
 void TEditorOrder::SaveFormStorage(TFormStorage& AStorage)
 {
     TOCEditor::SaveFormStorage(AStorage);
-    if (FProductSplitter && FProductSplitter->sizes().size() == 2)
+    if (FProductSplitter && FProductSplitter->sizes().size() == 2 && FProductWidthApplied)
         AStorage.WriteValue(
             ClassName() + QStringLiteral("ProductListWidth"), FProductSplitter->sizes().at(1));
 }
@@ -426,14 +433,26 @@ void TEditorOrder::SaveFormStorage(TFormStorage& AStorage)
 void TEditorOrder::RestoreFormStorage(TFormStorage& AStorage)
 {
     TOCEditor::RestoreFormStorage(AStorage);
-    if (!FProductSplitter)
-        return;
-    const int width = AStorage.ReadInteger(
+    FProductListWidth = AStorage.ReadInteger(
         ClassName() + QStringLiteral("ProductListWidth"), kOrdersTbProductListWidth);
+    FProductWidthApplied = false;
+    FitProductPanel();
+}
+
+void TEditorOrder::FitProductPanel()
+{
+    if (!FProductSplitter || FProductWidthApplied || !FProductListPanel
+        || !FProductListPanel->isVisible())
+        return;
     const QList<int> sizes = FProductSplitter->sizes();
     const int total = sizes.size() == 2 ? sizes.at(0) + sizes.at(1) : 0;
-    if (width > 0)
-        FProductSplitter->setSizes({std::max(200, total - width), width});
+    // Before the editor has its width the panel keeps the splitter's share.
+    if (total <= 0)
+        return;
+    // The tabs keep room for their captions and values.
+    const int width = std::clamp(FProductListWidth, 200, std::max(200, total - 420));
+    FProductSplitter->setSizes({total - width, width});
+    FProductWidthApplied = true;
 }
 
 // --- The controller and the window ----------------------------------------------------------

@@ -206,6 +206,10 @@ private:
     std::unique_ptr<TModelGetDataCustomer> FCustomer;
     QPointer<QWidget> FProductListPanel;
     QSplitter* FProductSplitter = nullptr;
+    // The lines' panel takes its stored width once the editor has its own.
+    void FitProductPanel();
+    int FProductListWidth = 800;
+    bool FProductWidthApplied = false;
     // Set while the editor itself writes rows: no reactions then.
     bool FCopying = false;
 };

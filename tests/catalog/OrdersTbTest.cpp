@@ -182,6 +182,10 @@ TEST_P(OrdersTbTest, ChoosingACustomerCopiesItsDataAndDefaultAddressWithTheNames
         Editor().ShippingFrame()->GetRowByFieldName(QStringLiteral("DF_ShippingAddressId"));
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->Properties()->displayText(11), SelectAddressText());
+    // The zone row names the new country's zone.
+    TVGRow* zone = Editor().PaymentFrame()->GetRowByFieldName(QStringLiteral("payment_zone_id"));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->Properties()->displayText(1256), QStringLiteral("Berlin"));
     // A zone chosen by its lookup is named too.
     TypeInto(Editor().ShippingFrame(), QStringLiteral("shipping_zone_id"), 3514);
     ASSERT_TRUE(Editor().ApplyChanges()) << Editor().LastPostError().toStdString();
@@ -237,6 +241,16 @@ TEST_P(OrdersTbTest, ChangedLinesRewriteTheirTotalsTheOrderTotalsAndTheStockRela
 
     // A removed line gives back what it held, and its options go with it.
     ASSERT_TRUE(test::SpinUntil([&] { return Editor().Model().Products()->WorksWithActualIds(); }));
+    // For a person to look at: the recalculated lines and total rows.
+    Editor().FocusTab(QStringLiteral("tsTotals"));
+    // Laid out: the tabs and the lines side by side.
+    EXPECT_TRUE(test::SpinUntil([&] {
+        return Editor().PageControl()->width() >= 400 && Editor().ProductFrame()->width() >= 200;
+    }));
+    const QString folder = qEnvironmentVariable("TB_TEST_OUTPUT_DIR");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(Window->grab().save(folder + QStringLiteral("/orders-newer-")
+        + (V3() ? QStringLiteral("3038") : QStringLiteral("2302")) + QStringLiteral(".png")));
     ASSERT_TRUE(
         Editor().Model().Products()->DataSet().Data().locate(QStringLiteral("product_id"), 42));
     Editor().Model().Products()->DeleteRecord();
