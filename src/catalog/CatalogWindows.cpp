@@ -9,6 +9,7 @@
 #include "catalog/InformationPages.h"
 #include "catalog/Manufacturers.h"
 #include "catalog/OptionsTb.h"
+#include "catalog/OrdersTb.h"
 #include "model/ModelInterfaces.h"
 #include "model/OCConnectionInfo.h"
 #include "platform/grid/GridColumn.h"
@@ -122,6 +123,7 @@ void RegisterCatalogWindows(TUiServices& AUi)
     RegisterCatalogPickers();
     RegisterCustomerWindows(AUi);
     RegisterOptionWindows(AUi);
+    RegisterOrderTbWindow(AUi);
 }
 
 }  // namespace tb

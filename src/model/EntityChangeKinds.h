@@ -51,6 +51,8 @@ enum TEntityChangeKind : int {
     // Customers: after a post of one, and in bulk.
     kEntityChangeCustomer = 119,
     kEntityChangeCustomers = 120,
+    // An order posted by the newer order editor.
+    kEntityChangeOrder = 121,
     kEntityChangeInformation = 123,
     // A filter group or its values posted by the editor.
     kEntityChangeFilterGroup = 125,

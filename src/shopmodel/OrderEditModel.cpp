@@ -7,6 +7,11 @@
 #include "model/EntityChangeKinds.h"
 #include "model/OCConnectionInfo.h"
 #include "model/ShopHelpers.h"
+#include "model/StoreConnection.h"
+#include "platform/dataset/DataField.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/mysql/MySqlResult.h"
+#include "shopmodel/ModelEditDataOrder.h"
 #include "shopmodel/OldModelSupport.h"
 
 #include <QtCore/QDateTime>
@@ -644,6 +649,458 @@ bool TModelEditOrder::DeleteChunks(const QList<int>& AIds, bool AReturnStock)
         }
     }
     return ok;
+}
+
+// --- The figures of an order ---------------------------------------------------------------
+
+TOrderFiguresResult CalculateOrderFigures(
+    const TShopTaxRules& ATaxes, const TOrderFigures& AFigures)
+{
+    TOrderFiguresResult result;
+    TTotalInfo& totals = result.Totals;
+    // A rule of another base keeps the address of the rule before it, over
+    // the lines and the shipping alike.
+    TTaxAddressState address;
+    const auto classTaxes = [&](int ATaxClassId, double AUnitPrice, int AQuantity) {
+        const QList<TTaxData> taxes = ATaxes.UnitTaxes(
+            ATaxClassId, AFigures.CustomerGroupId, AUnitPrice, AFigures.Addresses, address);
+        for (TTaxData entry : taxes) {
+            entry.Value *= AQuantity;
+            AddTaxData(totals.TaxData, entry);
+        }
+        return TaxDataSum(taxes);
+    };
+    for (const TOrderLineFigures& line : AFigures.Lines) {
+        totals.SubTotal += line.Price * line.Quantity;
+        const double unitTax = classTaxes(line.TaxClassId, line.Price, line.Quantity);
+        result.UnitTaxes.append(unitTax);
+        totals.Taxes += unitTax * line.Quantity;
+    }
+    totals.SubTotal += AFigures.Vouchers;
+    totals.Shipping = AFigures.Shipping;
+    // The shop taxes shipping by the method's tax class.
+    if (totals.Shipping > 0 && AFigures.ShippingTaxClassId > 0)
+        totals.Taxes += classTaxes(AFigures.ShippingTaxClassId, totals.Shipping, 1);
+    totals.Total = totals.SubTotal + totals.Taxes + totals.Shipping + AFigures.OtherTotals;
+    return result;
+}
+
+// --- What a post of the newer order editor adds --------------------------------------------
+
+namespace {
+
+const QString kOrderStepsSubTotal = QStringLiteral("sub_total");
+const QString kOrderStepsTax = QStringLiteral("tax");
+const QString kOrderStepsShipping = QStringLiteral("shipping");
+const QString kOrderStepsTotal = QStringLiteral("total");
+
+// An amount as the decimal(15,4) columns keep it, so that a value computed
+// again compares equal with the stored one.
+double OrderStepsAmount(double AValue)
+{
+    return std::round(AValue * 10000.0) / 10000.0;
+}
+
+// Sets the field of the model's current row unless it holds the value.
+void OrderStepsSet(TSharedModelEditDataBase& AModel, const QString& AField, const QVariant& AValue)
+{
+    if (!AModel.HasField(AField))
+        return;
+    const QVariant now = AModel.GetFieldValue(AField);
+    if (AValue.typeId() == QMetaType::Double) {
+        bool ok = false;
+        const double stored = now.toString().toDouble(&ok);
+        if (ok && OrderStepsAmount(stored) == OrderStepsAmount(AValue.toDouble()))
+            return;
+    } else if (!now.isNull() && now.toString() == AValue.toString()) {
+        return;
+    }
+    AModel.SetFieldValue(AField, AValue);
+}
+
+// The whole rows of a query; empty when it failed (logged).
+std::unique_ptr<TMySqlResult> OrderStepsQuery(const TOCConnectionInfo& AShop, const QString& ASql)
+{
+    try {
+        if (AShop.smc())
+            return AShop.smc()->Query(ASql);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TOrderEditDataPostSteps"));
+    }
+    return {};
+}
+
+int OrderStepsInt(const QVariant& AValue, int ADefault = 0)
+{
+    return OrderEditInt(AValue.toString(), ADefault);
+}
+
+}  // namespace
+
+bool TOrderEditDataPostSteps::LinesChanged() const
+{
+    const QString lines = FOrder.ci().tnOrderProduct();
+    const QString quantity = FOrder.ci().fnOrderProduct_Quantity();
+    const QString price = FOrder.ci().fnOrderProduct_Price();
+    for (const auto& [key, item] : FOrder.cm().Changes()) {
+        if (item.Table != lines)
+            continue;
+        if (item.Kind == TUpdateKind::ukDelete)
+            return true;
+        for (const TFieldChange& change : item.Changes)
+            if ((change.Field == quantity || change.Field == price)
+                && !SameValueText(change.OldValue, change.NewValue))
+                return true;
+    }
+    return false;
+}
+
+QString TOrderEditDataPostSteps::Setting(const QString& AKey) const
+{
+    const auto rows = OrderStepsQuery(FOrder.ci(),
+        QStringLiteral("SELECT `value` FROM `/*PREFIX*/setting` WHERE store_id = 0 AND `key` = %1")
+            .arg(OldSqlLiteral(AKey)));
+    return rows && rows->rowCount() > 0 ? rows->text(0, 0) : QString();
+}
+
+int TOrderEditDataPostSteps::TotalSortOrder(const QString& ACode, int ADefault) const
+{
+    const QString key = FOrder.ci().StoreVersion() >= 30000
+        ? QStringLiteral("total_%1_sort_order").arg(ACode)
+        : QStringLiteral("%1_sort_order").arg(ACode);
+    bool ok = false;
+    const int sort = Setting(key).toInt(&ok);
+    return ok ? sort : ADefault;
+}
+
+void TOrderEditDataPostSteps::Recalculate()
+{
+    if (!FOrder.IsSingleEditMode() || FOrder.RootIsInserting() || !FOrder.Products()
+        || !FOrder.Totals())
+        return;
+    const TOCConnectionInfo& shop = FOrder.ci();
+    const int orderId = OrderStepsInt(FOrder.Id(), 0);
+    if (orderId <= 0)
+        return;
+    try {
+        TModelEditDataOrderProduct& products = *FOrder.Products();
+        TModelEditDataOrderTotal& totals = *FOrder.Totals();
+        // The lines hold what was typed: they are read only when they are
+        // not yet; the total rows are read again when they are another
+        // order's or older than the last post.
+        if (!products.DataSet().Data().isOpen())
+            products.StartEditing(false);
+        totals.StartEditing(false);
+        TDataSet& lines = products.DataSet().Data();
+        TDataSet& rows = totals.DataSet().Data();
+        if (!lines.isOpen() || !rows.isOpen())
+            return;
+
+        const QString productId = shop.fnOrderProduct_ProductId();
+        const QString quantity = shop.fnOrderProduct_Quantity();
+        const QString price = shop.fnOrderProduct_Price();
+        const qsizetype linesAt = lines.recNo();
+        QList<int> productIds;
+        for (lines.first(); !lines.eof(); lines.next())
+            productIds.append(OrderStepsInt(products.GetFieldValue(productId)));
+        QHash<int, int> taxClasses;
+        const QList<int> known = OrderEditPositiveIds(productIds);
+        if (!known.isEmpty())
+            if (const auto classes = OrderStepsQuery(shop,
+                    QStringLiteral("SELECT product_id, tax_class_id FROM `/*PREFIX*/product` "
+                                   "WHERE product_id IN (%1)")
+                        .arg(OldIdList(known))))
+                for (qsizetype i = 0; i < classes->rowCount(); ++i)
+                    taxClasses.insert(classes->value(i, 0).toInt(), classes->value(i, 1).toInt());
+
+        TOrderFigures figures;
+        const auto orderInt = [&](const QString& AField) {
+            return OrderStepsInt(FOrder.GetFieldValue(AField), 0);
+        };
+        figures.CustomerGroupId = orderInt(shop.fnOrder_CustomerGroupId());
+        figures.Addresses.Payment = TTaxAddress{
+            orderInt(shop.fnOrder_PaymentCountryId()), orderInt(shop.fnOrder_PaymentZoneId())};
+        figures.Addresses.Shipping = TTaxAddress{
+            orderInt(shop.fnOrder_ShippingCountryId()), orderInt(shop.fnOrder_ShippingZoneId())};
+        bool ok = false;
+        const int storeCountry = Setting(QStringLiteral("config_country_id")).toInt(&ok);
+        const int storeCountryId = ok ? storeCountry : -1;
+        const int storeZone = Setting(QStringLiteral("config_zone_id")).toInt(&ok);
+        figures.Addresses.Store = TTaxAddress{storeCountryId, ok ? storeZone : -1};
+        int at = 0;
+        for (lines.first(); !lines.eof(); lines.next(), ++at)
+            figures.Lines.append(
+                {taxClasses.value(productIds.value(at)), products.FieldAsFloatDef(price, 0),
+                    OrderStepsInt(products.GetFieldValue(quantity), 0)});
+        if (const auto vouchers = OrderStepsQuery(shop,
+                QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM `/*PREFIX*/order_voucher` "
+                               "WHERE order_id = %1")
+                    .arg(orderId)))
+            if (vouchers->rowCount() > 0)
+                figures.Vouchers = vouchers->value(0, 0).toDouble();
+        const QString code = shop.fnOrderTotal_Code();
+        const QString value = shop.fnOrderTotal_Value();
+        for (rows.first(); !rows.eof(); rows.next()) {
+            const QString rowCode = totals.FieldValueAsString(code);
+            if (rowCode == kOrderStepsShipping)
+                figures.Shipping = totals.FieldAsFloatDef(value, 0);
+            else if (rowCode != kOrderStepsSubTotal && rowCode != kOrderStepsTax
+                && rowCode != kOrderStepsTotal)
+                figures.OtherTotals += totals.FieldAsFloatDef(value, 0);
+        }
+        const QString shippingKey = ShippingTaxClassSettingKey(
+            shop.StoreVersion(), FOrder.FieldValueAsString(shop.fnOrder_ShippingCode()));
+        figures.ShippingTaxClassId = shippingKey.isEmpty() ? 0 : Setting(shippingKey).toInt();
+
+        const TShopTaxRules taxes;
+        const TOrderFiguresResult result = CalculateOrderFigures(taxes, figures);
+        at = 0;
+        for (lines.first(); !lines.eof(); lines.next(), ++at) {
+            const TOrderLineFigures& line = figures.Lines.at(at);
+            OrderStepsSet(products, shop.fnOrderProduct_Total(),
+                OrderStepsAmount(line.Price * line.Quantity));
+            OrderStepsSet(
+                products, shop.fnOrderProduct_Tax(), OrderStepsAmount(result.UnitTaxes.at(at)));
+        }
+        lines.setRecNo(linesAt);
+        WriteTotalRows(result.Totals);
+        OrderStepsSet(FOrder, shop.fnOrder_Total(), OrderStepsAmount(result.Totals.Total));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TOrderEditDataPostSteps.Recalculate"));
+    }
+}
+
+void TOrderEditDataPostSteps::WriteTotalRows(const TTotalInfo& ATotals)
+{
+    const TOCConnectionInfo& shop = FOrder.ci();
+    TModelEditDataOrderTotal& totals = *FOrder.Totals();
+    TDataSet& rows = totals.DataSet().Data();
+    const QString code = shop.fnOrderTotal_Code();
+    const QString title = shop.fnOrderTotal_Title();
+    const QString value = shop.fnOrderTotal_Value();
+    const QString sortOrder = shop.fnOrderTotal_SortOrder();
+    const QString text = shop.fnOrderTotal_Text();
+    // Before 2.0 the rows keep their display text; the shop formats it in
+    // the order's currency.
+    QString symbolLeft;
+    QString symbolRight;
+    double rate = 1;
+    const bool withText = totals.HasField(text);
+    if (withText) {
+        if (const auto currency = OrderStepsQuery(shop,
+                QStringLiteral("SELECT symbol_left, symbol_right, value FROM `/*PREFIX*/currency` "
+                               "WHERE currency_id = %1")
+                    .arg(OrderStepsInt(FOrder.GetFieldValue(shop.fnOrder_CurrencyId()), -1)));
+            currency && currency->rowCount() > 0) {
+            symbolLeft = currency->text(0, 0);
+            symbolRight = currency->text(0, 1);
+            rate = currency->value(0, 2).toDouble();
+        }
+    }
+    const auto fill = [&](const QString& ATitle, int ASort, double AValue) {
+        OrderStepsSet(totals, title, ATitle);
+        OrderStepsSet(totals, value, OrderStepsAmount(AValue));
+        if (ASort > 0)
+            OrderStepsSet(totals, sortOrder, ASort);
+        if (withText)
+            OrderStepsSet(totals, text,
+                symbolLeft + QString::number(OrderStepsAmount(AValue) * rate, 'f', 2)
+                    + symbolRight);
+    };
+    const auto locate = [&](const QString& ACode, const QString& ATitle) {
+        for (rows.first(); !rows.eof(); rows.next())
+            if (totals.FieldValueAsString(code) == ACode
+                && (ATitle.isNull() || totals.FieldValueAsString(title) == ATitle))
+                return true;
+        return false;
+    };
+    // A free order still has its sub-total and total; a zero shipping has no row.
+    const auto write = [&](const QString& ACode, const QString& ATitle, int ASort, double AValue,
+                           bool AAlways) {
+        const bool keep = AAlways || OrderStepsAmount(AValue) > 0;
+        if (locate(ACode, ACode == kOrderStepsTax ? ATitle : QString())) {
+            if (keep)
+                fill(ATitle, ASort, AValue);
+            else
+                totals.DeleteRecord();
+            return;
+        }
+        if (!keep)
+            return;
+        totals.InsertRecord();
+        OrderStepsSet(totals, code, ACode);
+        fill(ATitle, ASort > 0 ? ASort : 0, AValue);
+    };
+    // The tax rows of rates that no longer apply go.
+    QStringList rates;
+    for (const TTaxData& entry : ATotals.TaxData)
+        if (OrderStepsAmount(entry.Value) > 0)
+            rates.append(entry.Name);
+    ForEachRowFromLast(rows, [&] {
+        if (totals.FieldValueAsString(code) == kOrderStepsTax
+            && !rates.contains(totals.FieldValueAsString(title)))
+            totals.DeleteRecord();
+    });
+    int counter = 0;
+    write(kOrderStepsSubTotal, QStringLiteral("Sub-Total"),
+        TotalSortOrder(kOrderStepsSubTotal, ++counter), ATotals.SubTotal, true);
+    for (const TTaxData& entry : ATotals.TaxData)
+        write(kOrderStepsTax, entry.Name, TotalSortOrder(kOrderStepsTax, ++counter), entry.Value,
+            false);
+    write(kOrderStepsShipping, FOrder.FieldValueAsString(shop.fnOrder_ShippingMethod()),
+        TotalSortOrder(kOrderStepsShipping, ++counter), ATotals.Shipping, false);
+    write(kOrderStepsTotal, QStringLiteral("Total"), TotalSortOrder(kOrderStepsTotal, ++counter),
+        ATotals.Total, true);
+    rows.first();
+}
+
+void TOrderEditDataPostSteps::SetAddressNames()
+{
+    if (!FOrder.IsSingleEditMode())
+        return;
+    const TOCConnectionInfo& shop = FOrder.ci();
+    const auto name = [&](const QString& ATable, const QString& AIdField, int AId) -> QString {
+        const auto rows = OrderStepsQuery(shop,
+            QStringLiteral("SELECT name FROM `/*PREFIX*/%1` WHERE %2 = %3")
+                .arg(ATable, AIdField)
+                .arg(AId));
+        return rows && rows->rowCount() > 0 ? rows->text(0, 0) : QString();
+    };
+    const struct {
+        QString IdField;
+        QString NameField;
+        QString Table;
+        QString TableId;
+    } pairs[] = {
+        {shop.fnOrder_PaymentCountryId(), shop.fnOrder_PaymentCountry(), shop.tnCountry(),
+            shop.fnCountry_CountryId()},
+        {shop.fnOrder_PaymentZoneId(), shop.fnOrder_PaymentZone(), shop.tnZone(),
+            shop.fnZone_ZoneId()},
+        {shop.fnOrder_ShippingCountryId(), shop.fnOrder_ShippingCountry(), shop.tnCountry(),
+            shop.fnCountry_CountryId()},
+        {shop.fnOrder_ShippingZoneId(), shop.fnOrder_ShippingZone(), shop.tnZone(),
+            shop.fnZone_ZoneId()},
+    };
+    for (const auto& pair : pairs) {
+        // An id changed and changed back still leaves the name of between.
+        if (!FOrder.HasField(pair.NameField)
+            || !(FOrder.FieldIsChanged(pair.IdField) || FOrder.FieldIsChanged(pair.NameField)))
+            continue;
+        const int id = OrderStepsInt(FOrder.GetFieldValue(pair.IdField), 0);
+        // No zone chosen: the shop stores an empty name.
+        OrderStepsSet(FOrder, pair.NameField,
+            id > 0 ? name(pair.Table, pair.TableId, id) : QStringLiteral(""));
+    }
+}
+
+void TOrderEditDataPostSteps::BeforePost()
+{
+    FDeletedLines.clear();
+    SetAddressNames();
+    if (!LinesChanged())
+        return;
+    Recalculate();
+    const TOCConnectionInfo& shop = FOrder.ci();
+    QList<int> deleted;
+    for (const auto& [key, item] : FOrder.cm().Changes())
+        if (item.Table == shop.tnOrderProduct() && item.Kind == TUpdateKind::ukDelete)
+            for (const TDataChangeID& id : item.IDs)
+                if (id.Field == shop.fnOrderProduct_OrderProductId())
+                    deleted.append(OrderStepsInt(id.Value, 0));
+    deleted = OrderEditPositiveIds(deleted);
+    if (deleted.isEmpty())
+        return;
+    // What the shop holds for these lines now, whatever was typed into them.
+    if (const auto rows = OrderStepsQuery(shop,
+            QStringLiteral("SELECT order_product_id, product_id, quantity FROM "
+                           "`/*PREFIX*/order_product` WHERE order_product_id IN (%1)")
+                .arg(OldIdList(deleted))))
+        for (qsizetype i = 0; i < rows->rowCount(); ++i)
+            FDeletedLines.insert(
+                rows->value(i, 0).toInt(), {rows->value(i, 1).toInt(), rows->value(i, 2).toInt()});
+}
+
+void TOrderEditDataPostSteps::MoveLineStock(int AOrderProductId, int AProductId, int AValue)
+{
+    if (AValue == 0 || AOrderProductId <= 0)
+        return;
+    const TOCConnectionInfo& shop = FOrder.ci();
+    if (!shop.smc())
+        return;
+    try {
+        if (AProductId > 0)
+            shop.smc()->Query(QStringLiteral("UPDATE `/*PREFIX*/product` SET `quantity` = "
+                                             "quantity + (%1) WHERE product_id = %2")
+                                  .arg(AValue)
+                                  .arg(AProductId));
+        shop.smc()->Query(
+            QStringLiteral("UPDATE `/*PREFIX*/product_option_value` AS pov INNER JOIN "
+                           "`/*PREFIX*/order_option` AS oo ON (oo.product_option_value_id = "
+                           "pov.product_option_value_id) SET pov.`quantity` = pov.quantity + "
+                           "(%1) WHERE oo.order_product_id = %2 AND pov.subtract = 1")
+                .arg(AValue)
+                .arg(AOrderProductId));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TOrderEditDataPostSteps.MoveLineStock"));
+    }
+}
+
+void TOrderEditDataPostSteps::AfterPost(const QList<TDataChangeItem>& APosted)
+{
+    const TOCConnectionInfo& shop = FOrder.ci();
+    const QString lines = shop.tnOrderProduct();
+    const QString lineId = shop.fnOrderProduct_OrderProductId();
+    const QString quantity = shop.fnOrderProduct_Quantity();
+    bool moved = false;
+    QList<int> removed;
+    for (const TDataChangeItem& item : APosted) {
+        if (item.Table != lines)
+            continue;
+        int id = 0;
+        for (const TDataChangeID& key : item.IDs)
+            if (key.Field == lineId)
+                id = OrderStepsInt(key.Value, 0);
+        if (id <= 0)
+            continue;
+        if (item.Kind == TUpdateKind::ukDelete) {
+            const auto held = FDeletedLines.constFind(id);
+            if (held != FDeletedLines.cend()) {
+                MoveLineStock(id, held->ProductId, held->Quantity);
+                moved = true;
+            }
+            removed.append(id);
+            continue;
+        }
+        if (item.Kind != TUpdateKind::ukModify)
+            continue;
+        for (const TFieldChange& change : item.Changes) {
+            if (change.Field != quantity)
+                continue;
+            const int delta = OrderStepsInt(change.OldValue, 0) - OrderStepsInt(change.NewValue, 0);
+            if (delta == 0)
+                continue;
+            const auto product = OrderStepsQuery(shop,
+                QStringLiteral("SELECT product_id FROM `/*PREFIX*/order_product` WHERE "
+                               "order_product_id = %1")
+                    .arg(id));
+            MoveLineStock(
+                id, product && product->rowCount() > 0 ? product->value(0, 0).toInt() : 0, delta);
+            moved = true;
+        }
+    }
+    FDeletedLines.clear();
+    // The shop removes a line's options with it.
+    if (!removed.isEmpty() && shop.smc()) {
+        try {
+            shop.smc()->Query(QStringLiteral("DELETE FROM `/*PREFIX*/order_option` WHERE "
+                                             "order_product_id IN (%1)")
+                                  .arg(OldIdList(removed)));
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TOrderEditDataPostSteps.AfterPost"));
+        }
+    }
+    if (moved)
+        OldPublishNow(nullptr, {kEntityChangeProducts});
 }
 
 }  // namespace tb

@@ -16,7 +16,10 @@
 // Order and product ids reach the SQL only as integers.
 // Thread: main thread.
 
+#include "model/ChangesManager.h"
 #include "model/ModelEditBase.h"
+#include "shopmodel/OrderTypes.h"
+#include "shopmodel/ShopTaxRules.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -132,6 +135,88 @@ private:
     // currency columns among them.
     QStringList FWrittenColumns;
     int FNewOrderStore = 0;
+};
+
+// --- The figures of an order, as the order model recalculates them ------------------------
+
+// One line: the product's tax class, the unit price and the quantity.
+struct TOrderLineFigures {
+    int TaxClassId = 0;
+    double Price = 0;
+    int Quantity = 0;
+};
+
+struct TOrderFigures {
+    QList<TOrderLineFigures> Lines;
+    double Vouchers = 0;  // the gift vouchers bought with the order
+    double Shipping = 0;
+    int ShippingTaxClassId = 0;  // 0: shipping is not taxed
+    int CustomerGroupId = 0;
+    TTaxAddresses Addresses;
+    // The signed values of the order's other total rows (coupons, rewards,
+    // store credit): they stay and count into the total.
+    double OtherTotals = 0;
+};
+
+struct TOrderFiguresResult {
+    QList<double> UnitTaxes;  // per line, as `order_product.tax` keeps it
+    TTotalInfo Totals;  // TaxData holds each rate's amount over all units
+};
+
+// The sub-total (line totals and vouchers), the taxes of every unit and of
+// the shipping, one entry per rate in order of first appearance, and the
+// total with the other rows. Nothing is rounded.
+TOrderFiguresResult CalculateOrderFigures(
+    const TShopTaxRules& ATaxes, const TOrderFigures& AFigures);
+
+// --- What a post of the newer order editor adds --------------------------------------------
+
+class TModelEditDataOrder;
+
+// The steps around a post of TModelEditDataOrder (one order edited):
+// - before the changes are collected, when a line's quantity or price was
+//   changed or a line deleted: every line's total (price × quantity) and
+//   unit tax, the order's sub_total, tax, shipping and total rows and its
+//   `total` as the order model computes them; and the country and zone
+//   names of the payment and shipping address whose ids changed;
+// - after the post: the stock of the lines moved by what the order now
+//   holds more or less (relative statements, so a sale the storefront made
+//   meanwhile stays counted), the options' values that subtract stock
+//   with them, and the option rows of deleted lines removed.
+// A failed read is logged and leaves that part as typed. Main thread.
+class TOrderEditDataPostSteps {
+public:
+    explicit TOrderEditDataPostSteps(TModelEditDataOrder& AOrder) : FOrder(AOrder) { }
+
+    // True when a pending change touches a line's quantity or price, or
+    // deletes a line.
+    bool LinesChanged() const;
+    // Rewrites the lines' totals and taxes and the order's total rows
+    // (nothing unless one order is edited and it is no new one).
+    void Recalculate();
+    // The country and zone names of changed ids.
+    void SetAddressNames();
+    // Before the changes are collected: both of the above, and what the
+    // deleted lines hold (read from the shop) for the stock after the post.
+    void BeforePost();
+    // After the post ran: the stock statements of the lines posted.
+    void AfterPost(const QList<TDataChangeItem>& APosted);
+
+private:
+    struct TLineHolding {
+        int ProductId = 0;
+        int Quantity = 0;
+    };
+    QString Setting(const QString& AKey) const;
+    int TotalSortOrder(const QString& ACode, int ADefault) const;
+    void WriteTotalRows(const TTotalInfo& ATotals);
+    // Moves the stock of the product and of the line's subtracting option
+    // values by AValue.
+    void MoveLineStock(int AOrderProductId, int AProductId, int AValue);
+
+    TModelEditDataOrder& FOrder;
+    // What the lines to be deleted hold, by order_product_id.
+    QHash<int, TLineHolding> FDeletedLines;
 };
 
 }  // namespace tb

@@ -130,6 +130,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "customer-editor",
              "customer-addresses",
              "customer-saved",
+             "orders-newer",
              "search-dialog",
              "category-popup",
              "products",

@@ -399,6 +399,15 @@ void TTbVerticalGrid::SetRowEditProperties(TVGRow* ARow, TEditPropertiesClass AE
     SetReadOnly(ARow, ARow->FReadOnly);
 }
 
+void TTbVerticalGrid::SetRowEditProperties(
+    TVGRow* ARow, std::unique_ptr<TTbEditProperties> AProperties)
+{
+    if (ARow == nullptr || ARow->IsCategory())
+        return;
+    ARow->FProperties = std::move(AProperties);
+    SetReadOnly(ARow, ARow->FReadOnly);
+}
+
 void TTbVerticalGrid::SetReadOnly(TVGRow* ARow, bool AReadOnly)
 {
     if (ARow == nullptr)

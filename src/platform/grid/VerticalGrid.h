@@ -101,6 +101,8 @@ public:
     void SetReadOnly(TVGRow* ARow, bool AReadOnly);
     // The row's edit properties become a new object of that class.
     void SetRowEditProperties(TVGRow* ARow, TEditPropertiesClass AEditPropertiesClass);
+    // The same with properties made by the caller (bound to an object of its own).
+    void SetRowEditProperties(TVGRow* ARow, std::unique_ptr<TTbEditProperties> AProperties);
     void SetCurrentRowHeight(int AHeight);
     // The current row gets the height of ALines lines of the grid's text.
     void SetCurrentRowLines(int ALines);
