@@ -376,7 +376,7 @@ TEST_P(OrdersWindowTest, BulkShippingCostRecalculatesEachOrderOnce)
         EXPECT_DOUBLE_EQ(
             Value(u"SELECT ROUND(total, 2) FROM oc_order WHERE order_id = %1"_s.arg(id)).toDouble(),
             parts);
-        EXPECT_EQ(Value(u"SELECT comment FROM oc_order WHERE order_id = %1"_s.arg(id)).toString(),
+        EXPECT_EQ(Value(u"SELECT comment FROM oc_order WHERE order_id = %1"_s.arg(id)),
             u"Leave at the door %1"_s.arg(id));
     }
 }
