@@ -1,5 +1,7 @@
 #include "shopmodel/OrderModel.h"
 
+#include <QtCore/QDateTime>
+
 #include "db/DataOperator.h"
 #include "db/SelectSQLBuilder.h"
 #include "foundation/LogFacade.h"
@@ -476,11 +478,14 @@ void TModelOrderEntity::CheckOrderField(TDataField& AField)
         SetMainValue(kShippingCost, rate > 0 ? value / rate : value);
         if (!MultiEditMode())
             RecalculateTotals(-1);
-        // The order row is written with the totals, as a changed row. Not in
-        // a bulk edit: there the comment reads blank, and every selected
-        // order's own comment would be replaced by the blank (the bulk pass
-        // writes each order's totals itself).
-        if (!MultiEditMode())
+        // The order row is written with the totals, as a changed row. In a
+        // bulk edit the comment reads blank, and the blank would replace every
+        // selected order's own comment: there the modification time marks the
+        // rows changed instead, as the shop's own order edit sets it.
+        if (MultiEditMode())
+            SetMainValue(QStringLiteral("date_modified"),
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        else
             SetMainValue(QStringLiteral("comment"),
                 GetValueAsString(QStringLiteral("comment")) + QStringLiteral(" "));
         return;
