@@ -119,6 +119,35 @@ TRawRowIdentity ReadRawRowIdentity(TMySqlConnection& AConnection, const QString&
     return identity;
 }
 
+TRawRowIdentity RawRowIdentityOfFields(const TMySqlFields& AFields, const QString& ATable,
+    const std::function<TRawRowIdentity()>& AReadKeys)
+{
+    // The columns' key flags answer the common cases without asking the
+    // server for the keys: one primary key column, or no key at all. A
+    // key of several columns needs their order, which only the keys list gives.
+    QList<int> primary;
+    bool unique = false;
+    for (int column = 0; column < AFields.count(); ++column) {
+        const TMySqlField& field = AFields.at(column);
+        if (field.flags & PRI_KEY_FLAG)
+            primary << column;
+        if (field.flags & UNIQUE_KEY_FLAG)
+            unique = true;
+    }
+    TRawRowIdentity identity;
+    if (primary.size() == 1
+        && AFields.at(primary.first()).orgTable.compare(ATable, Qt::CaseInsensitive) == 0) {
+        identity.columns << AFields.at(primary.first()).name;
+        return identity;
+    }
+    if (primary.isEmpty() && !unique) {
+        identity.columns = AFields.names();
+        identity.byAllValues = true;
+        return identity;
+    }
+    return AReadKeys();
+}
+
 TRawTableRows::TRawTableRows(TMySqlConnection& AConnection) : connection_(AConnection) { }
 
 TRawTableRows::~TRawTableRows() = default;
@@ -162,7 +191,8 @@ void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AR
     fields_ =
         connection_.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"))
             ->fields();
-    identity_ = ReadRawRowIdentity(connection_, ATable);
+    identity_ = RawRowIdentityOfFields(
+        fields_, ATable, [&] { return ReadRawRowIdentity(connection_, ATable); });
     for (const QString& column : identity_.columns)
         identityColumns_ << fields_.indexOf(column);
     identityColumns_.removeAll(-1);

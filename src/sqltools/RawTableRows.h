@@ -46,6 +46,12 @@ struct TRawRowIdentity {
 // columns. Throws TMySqlError.
 TRawRowIdentity ReadRawRowIdentity(TMySqlConnection& AConnection, const QString& ATable);
 
+// The identity as ReadRawRowIdentity gives it, taken from the key flags of
+// the table's columns where they suffice; AReadKeys where they do not (a
+// key of several columns, a unique key).
+TRawRowIdentity RawRowIdentityOfFields(const TMySqlFields& AFields, const QString& ATable,
+    const std::function<TRawRowIdentity()>& AReadKeys);
+
 // Tables above this many rows open with the limit panel and this count.
 inline constexpr qint64 kRawTableRowLimit = 100000;
 // The count a table of that many rows opens with: kRawTableRowLimit above it, else 0 (all).

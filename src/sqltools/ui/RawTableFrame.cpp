@@ -167,8 +167,10 @@ TRawTableFrame::TRawTableFrame(
     dataLayout->addWidget(FDataView, 1);
     FPages->addTab(data, QStringLiteral("Data"));
     connect(FDataView, &QTabWidget::currentChanged, this, [this] {
-        if (FormShown())
+        if (FormShown()) {
+            BuildFormIfStale();
             FForm->ShowRecord(std::max(0, FGrid->FocusedRow()));
+        }
     });
     connect(FGrid, &TTbGridDBTableView::focusedRowChanged, this, [this](int ARow) {
         if (FormShown() && ARow != FForm->Record())
@@ -230,6 +232,10 @@ TRawTableFrame::TRawTableFrame(
     });
     fieldsLayout->addWidget(FFields, 1);
     FPages->addTab(fields, QStringLiteral("Fields"));
+
+    // The DDL and the columns are read when their page first shows: the
+    // first screen of rows does not wait for them.
+    connect(FPages, &QTabWidget::currentChanged, this, [this] { LoadShownPage(); });
 
     connect(FApply, &QPushButton::clicked, this, [this] {
         try {
@@ -327,10 +333,7 @@ void TRawTableFrame::FillColumns(const QString& ATableName, bool AISBaseTable)
     FStatus->clear();
     FStatus->hide();
     FGrid->setDataSource(nullptr);
-    const auto reattach = [this] {
-        FGrid->setDataSource(FSource.get());
-        LoadRows();
-    };
+    const auto reattach = [this] { LoadRows(); };
     ++FCountTicket;
     disconnect(FCountWait);
     if (!ATableName.trimmed().isEmpty()) {
@@ -348,8 +351,9 @@ void TRawTableFrame::FillColumns(const QString& ATableName, bool AISBaseTable)
             WaitForFirstRowsThenCount();
         }
         reattach();
-        LoadDDL();
-        RefreshFields();
+        FDDLStale = true;
+        FFieldsStale = true;
+        LoadShownPage();
         return;
     }
     // A statement of the user's own, checked by EXPLAIN first.
@@ -441,6 +445,9 @@ void TRawTableFrame::TakeTableRowCount(int ATicket)
 
 void TRawTableFrame::LoadRows()
 {
+    // The columns change while the grid has no rows: with a large table
+    // behind it every column inserted or removed costs far more.
+    FGrid->setDataSource(nullptr);
     FGrid->gridModel().clearColumns();
     for (const QString& field : FRows->FieldNames()) {
         TTbGridColumn* column = FGrid->AddColumn(field);
@@ -450,9 +457,12 @@ void TRawTableFrame::LoadRows()
     const bool editable = !ReadOnly() && FRows->IsTableMode() && AccessGranted(kRawTableRight);
     FGrid->SetEditable(editable);
     FGrid->gridModel().setReadOnly(!editable);
-    FForm->Rebuild(FRows.get(), editable);
+    FFormEditable = editable;
+    FFormStale = true;
+    if (FormShown())
+        BuildFormIfStale();
     FGrid->setObjectName(LayoutName() + QStringLiteral(": TcxGridDBTableView"));
-    FGrid->gridModel().reload();
+    FGrid->setDataSource(FSource.get());
     bool restored = false;
     try {
         restored = FGrid->RestoreFromIni();
@@ -469,8 +479,26 @@ void TRawTableFrame::LoadRows()
     emit rowsChanged();
 }
 
+void TRawTableFrame::LoadShownPage()
+{
+    QWidget* shown = FPages->currentWidget();
+    if (shown == FDDL && FDDLStale)
+        LoadDDL();
+    else if (shown == FFields->parentWidget() && FFieldsStale)
+        RefreshFields();
+}
+
+void TRawTableFrame::BuildFormIfStale()
+{
+    if (!FFormStale)
+        return;
+    FFormStale = false;
+    FForm->Rebuild(FRows.get(), FFormEditable);
+}
+
 void TRawTableFrame::LoadDDL()
 {
+    FDDLStale = false;
     try {
         const QString kind = FISBaseTable ? QStringLiteral("TABLE") : QStringLiteral("VIEW");
         const auto result =
@@ -489,6 +517,7 @@ void TRawTableFrame::LoadDDL()
 
 void TRawTableFrame::RefreshFields()
 {
+    FFieldsStale = false;
     FFields->clear();
     FFields->setRowCount(0);
     FFields->setColumnCount(0);

@@ -48,7 +48,8 @@ public:
     TRawTableFrame(TMySqlConnection& AConnection, const QString& AFrameName, QWidget* AParent);
     ~TRawTableFrame() override;
 
-    // (Re)loads rows, DDL and fields of the table; with an empty name it
+    // (Re)loads the rows of the table (the DDL and the fields when their
+    // pages show, the form when it shows); with an empty name it
     // runs the SQL box instead. Server errors of the table mode reach the
     // caller; those of the custom mode are shown in the tab.
     void FillColumns(const QString& ATableName, bool AISBaseTable);
@@ -98,6 +99,10 @@ private:
     void WaitForFirstRowsThenCount();
     void TakeTableRowCount(int ATicket);
     void LoadDDL();
+    // The DDL or the Fields page when it shows and is not read since the last load.
+    void LoadShownPage();
+    // The form's controls for the rows shown (they are made when the form first shows).
+    void BuildFormIfStale();
     void ShowError(const QString& AText);
     bool CheckLimitFrom();
 
@@ -107,6 +112,10 @@ private:
     bool FReadOnly = false;
     QString FLastCustomSql;
     QString FTableSql;  // the SQL box's text while the count is awaited
+    bool FDDLStale = true;
+    bool FFieldsStale = true;
+    bool FFormStale = true;
+    bool FFormEditable = false;
     int FCountTicket = 0;  // a count for an older opening is dropped
     QMetaObject::Connection FCountWait;
     std::unique_ptr<TRawTableRows> FRows;

@@ -78,6 +78,14 @@ void DismissRawMessage()
     });
 }
 
+// Clicks the tab of a page of the table's tab (0 Data, 1 DDL, 2 Fields).
+void ClickRawPage(TRawTableFrame& AFrame, int APage)
+{
+    QTabBar* pages = AFrame.TablePageControl()->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(APage).center());
+    ASSERT_EQ(AFrame.TablePageControl()->currentIndex(), APage);
+}
+
 int RowOfRawKey(TRawTableFrame& AFrame, const QString& AField, const QString& AValue)
 {
     TRawTableRows& rows = AFrame.Rows();
@@ -141,8 +149,14 @@ TEST_P(RawTablesEditFormTest, ProductRowsAreEditedClonedAndDeleted)
     OpenTable(QStringLiteral("oc_product"));
     EXPECT_EQ(window.TabCount(), 1) << "an open table's tab is activated, not made again";
     TTbGridDBTableView& grid = *frame.TableGridDBTableView1();
+    // The DDL and the columns are read when their pages first show.
+    EXPECT_TRUE(frame.DDLMemo()->toPlainText().isEmpty());
+    EXPECT_EQ(frame.FieldsGrid()->rowCount(), 0);
+    ClickRawPage(frame, 1);
     EXPECT_TRUE(frame.DDLMemo()->toPlainText().startsWith(u"CREATE TABLE oc_product ("));
+    ClickRawPage(frame, 2);
     EXPECT_EQ(frame.FieldsGrid()->horizontalHeaderItem(0)->text(), u"Field");
+    ClickRawPage(frame, 0);
 
     const int row42 = RowOfRawKey(frame, QStringLiteral("product_id"), QStringLiteral("42"));
     ASSERT_GE(row42, 0);
@@ -324,6 +338,7 @@ TEST_P(RawTablesEditFormOneShopTest, FieldsAreAddedMovedAndDropped)
     TRawTablesEditForm& window = Open();
     (void)window;
     TRawTableFrame& frame = OpenTable(QStringLiteral("oc_product"));
+    ClickRawPage(frame, 2);
     // A refused length keeps the dialog open and runs nothing.
     QString refused;
     Questions().onDialog<TfmFieldEditor>([&](TfmFieldEditor& ADialog) {
@@ -368,6 +383,7 @@ TEST_P(RawTablesEditFormOneShopTest, FieldsAreAddedMovedAndDropped)
 
     // An auto-increment column takes over the primary key after the question.
     TRawTableFrame& coded = OpenTable(QStringLiteral("coded"));
+    ClickRawPage(coded, 2);
     Questions().movePrimaryKey = {true};
     Questions().onDialog<TfmFieldEditor>([](TfmFieldEditor& ADialog) {
         ADialog.editFieldName()->setText(QStringLiteral("id"));
