@@ -2,6 +2,7 @@
 
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "model/SharedModelGetDataBaseFilters.h"
 #include "platform/mysql/MySqlConnection.h"
 
 #include <QtCore/QRegularExpression>
@@ -178,14 +179,20 @@ void TRawTableRows::Close()
 
 void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AReadOnly)
 {
+    // Another table: its own filter and order.
+    if (ATable != table_) {
+        filter_.clear();
+        orderField_.clear();
+    }
     Close();
     const QString table = QuotedRawName(ATable);
-    tableRows_ = connection_
-                     .query(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT %2) AS p")
-                                .arg(table)
-                                .arg(kRawCountProbe + 1))
-                     ->text(0, 0)
-                     .toLongLong();
+    tableRows_ =
+        connection_
+            .query(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1%2 LIMIT %3) AS p")
+                       .arg(table, whereClause())
+                       .arg(kRawCountProbe + 1))
+            ->text(0, 0)
+            .toLongLong();
     countExact_ = tableRows_ <= kRawCountProbe;
     // The columns without reading a row.
     fields_ =
@@ -205,9 +212,11 @@ void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AR
 
 void TRawTableRows::countExactly()
 {
-    tableRows_ = connection_.query(QStringLiteral("SELECT COUNT(*) FROM ") + QuotedRawName(table_))
-                     ->text(0, 0)
-                     .toLongLong();
+    tableRows_ =
+        connection_
+            .query(QStringLiteral("SELECT COUNT(*) FROM ") + QuotedRawName(table_) + whereClause())
+            ->text(0, 0)
+            .toLongLong();
     countExact_ = true;
     baseRows_ = limitCount_ > 0 ? std::min<qint64>(tableRows_, limitCount_) : tableRows_;
 }
@@ -229,6 +238,66 @@ void TRawTableRows::reopen()
     OpenTable(QString(table_), limitCount_, readOnly_);
     if (counted && !countExact_)
         countExactly();
+}
+
+QString TRawTableRows::whereClause(const QString& AExtra) const
+{
+    QStringList conditions = filter_;
+    if (!AExtra.isEmpty())
+        conditions << (filter_.isEmpty() ? AExtra : u'(' + AExtra + u')');
+    return conditions.isEmpty()
+        ? QString()
+        : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+bool TRawTableRows::refuseWhilePending(QString& AError) const
+{
+    if (!tableMode_) {
+        AError = QStringLiteral("The rows of a statement cannot be filtered or grouped.");
+        return true;
+    }
+    if (HasPendingChanges()) {
+        AError = QStringLiteral("Apply or cancel the changes first.");
+        return true;
+    }
+    return false;
+}
+
+bool TRawTableRows::SetFilter(const QList<QPair<QString, QString>>& ATexts, QString& AError)
+{
+    QStringList conditions;
+    for (const auto& [field, text] : ATexts) {
+        if (fields_.indexOf(field) < 0 || text.isEmpty())
+            continue;
+        const QString pattern = u'%' + LikeEscapeSearchText(text, QChar(kLikeEscape)) + u'%';
+        conditions << QuotedRawName(field) + QStringLiteral(" LIKE ")
+                + connection_.quoteString(pattern) + QStringLiteral(" ESCAPE '")
+                + QChar(kLikeEscape) + u'\'';
+    }
+    if (conditions == filter_)
+        return true;
+    if (refuseWhilePending(AError))
+        return false;
+    filter_ = conditions;
+    lastOfBlock_.clear();
+    seen_.clear();
+    countExactly();
+    changed(true);
+    return true;
+}
+
+bool TRawTableRows::SetOrder(const QString& AField, QString& AError)
+{
+    const QString field = fields_.indexOf(AField) >= 0 ? AField : QString();
+    if (field == orderField_)
+        return true;
+    if (refuseWhilePending(AError))
+        return false;
+    orderField_ = field;
+    lastOfBlock_.clear();
+    seen_.clear();
+    changed(true);
+    return true;
 }
 
 void TRawTableRows::SetRowLimit(qint64 ALimitCount)
@@ -319,13 +388,20 @@ TRawRowsBlock TRawTableRows::Fetch(qsizetype first, qsizetype count)
             QString sql = QStringLiteral("SELECT * FROM ") + QuotedRawName(table_);
             const bool keyed = !identity_.byAllValues && !identityColumns_.isEmpty();
             const auto previous = lastOfBlock_.find(first - 1);
-            if (keyed && first > 0 && previous != lastOfBlock_.end())
-                sql += QStringLiteral(" WHERE ") + keyAfter(previous->second) + orderBy()
+            if (!orderField_.isEmpty())
+                // Grouped: by offset in the column's order, the key breaking ties.
+                sql += whereClause() + QStringLiteral(" ORDER BY ") + QuotedRawName(orderField_)
+                    + (keyed ? orderBy().replace(QStringLiteral(" ORDER BY "), QStringLiteral(", "))
+                             : QString())
+                    + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+            else if (keyed && first > 0 && previous != lastOfBlock_.end())
+                sql += whereClause(keyAfter(previous->second)) + orderBy()
                     + QStringLiteral(" LIMIT %1").arg(n);
             else if (keyed)
-                sql += orderBy() + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+                sql +=
+                    whereClause() + orderBy() + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
             else
-                sql += QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+                sql += whereClause() + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
             lastFetchSql_ = sql;
             const auto result = connection_.query(sql);
             ++fetches_;

@@ -9,6 +9,8 @@
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "platform/grid/GridColumn.h"
+#include "platform/grid/GridFilterRow.h"
+#include "platform/grid/GridGroupBox.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -21,6 +23,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
@@ -160,7 +163,31 @@ TRawTableFrame::TRawTableFrame(
             return false;
         },
         QColor(128, 128, 128));
+    FGroupBox = new TTbGridGroupBox(gridPage);
+    FGroupBox->setObjectName(QStringLiteral("GroupBox"));
+    FGroupBox->hide();
+    gridLayout->addWidget(FGroupBox);
+    FFilterRow = new TTbGridFilterRow(FGrid, gridPage);
+    FFilterRow->setObjectName(QStringLiteral("FilterRow"));
+    FFilterRow->hide();
+    gridLayout->addWidget(FFilterRow);
     gridLayout->addWidget(FGrid, 1);
+    connect(FFilterRow, &TTbGridFilterRow::filterChanged, this, [this] { ApplyGridFilter(); });
+    connect(FGroupBox, &TTbGridGroupBox::groupingChanged, this, [this] { ApplyGrouping(); });
+    // With the group box shown, a column's header groups the rows by it.
+    FGrid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& AAt) {
+            TTbGridColumn* column = FGrid->Column(FGrid->horizontalHeader()->logicalIndexAt(AAt));
+            if (!column || !FGroupBox->isVisible())
+                return;
+            QMenu menu;
+            menu.addAction(QStringLiteral("Group By This Field"), this, [this, column] {
+                FGroupBox->Clear();
+                FGroupBox->AddGroup(column->fieldName(), column->caption());
+            });
+            menu.exec(FGrid->horizontalHeader()->mapToGlobal(AAt));
+        });
     FDataView->addTab(gridPage, QStringLiteral("Grid"));
     FForm = new TRawTableFormView(FDataView);
     FDataView->addTab(FForm, QStringLiteral("Form"));
@@ -296,6 +323,62 @@ void TRawTableFrame::ShowError(const QString& AText)
     FStatus->setVisible(!AText.isEmpty());
     if (!AText.isEmpty())
         ShowMessageError(AText);
+}
+
+void TRawTableFrame::SetColumnAutoWidth(bool AOn)
+{
+    if (AOn == FAutoWidth)
+        return;
+    FAutoWidth = AOn;
+    FGrid->horizontalHeader()->setSectionResizeMode(
+        AOn ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (!AOn && FGrid->ColumnCount() > 0) {
+        try {
+            FGrid->ApplyBestFit();
+        } catch (...) {
+            // The columns keep the widths the stretch gave them.
+        }
+    }
+}
+
+void TRawTableFrame::SetGroupBoxVisible(bool AOn)
+{
+    FGroupBox->setVisible(AOn);
+    if (!AOn)
+        FGroupBox->Clear();
+}
+
+void TRawTableFrame::SetFilterRowVisible(bool AOn)
+{
+    FFilterRow->setVisible(AOn);
+    if (!AOn)
+        FFilterRow->Clear();
+}
+
+void TRawTableFrame::ApplyGridFilter()
+{
+    QString error;
+    try {
+        if (!FRows->IsTableMode())
+            return;
+        if (!FRows->SetFilter(FFilterRow->Texts(), error))
+            ShowError(error);
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+    }
+}
+
+void TRawTableFrame::ApplyGrouping()
+{
+    QString error;
+    try {
+        if (!FRows->IsTableMode())
+            return;
+        if (!FRows->SetOrder(FGroupBox->GroupedFields().value(0), error))
+            ShowError(error);
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+    }
 }
 
 bool TRawTableFrame::CheckLimitFrom()
@@ -469,7 +552,9 @@ void TRawTableFrame::LoadRows()
     } catch (...) {
         restored = false;
     }
-    if (!restored) {
+    if (FAutoWidth) {
+        FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    } else if (!restored) {
         try {
             FGrid->ApplyBestFit();
         } catch (...) {

@@ -27,6 +27,8 @@ namespace tb {
 class TMySqlConnection;
 class TRawTableFormView;
 class TTbGridDBTableView;
+class TTbGridFilterRow;
+class TTbGridGroupBox;
 
 // The grid's view of the rows of a raw table.
 class TRawTableGridSource final : public TGridRowSource {
@@ -78,6 +80,17 @@ public:
     QPlainTextEdit* DDLMemo() const { return FDDL; }
     QTableWidget* FieldsGrid() const { return FFields; }
     QAction* FieldsAction(const QString& AName) const;
+    TTbGridGroupBox* GroupBox() const { return FGroupBox; }
+    TTbGridFilterRow* FilterRow() const { return FFilterRow; }
+    // The window's grid toggles: columns fitted into the grid's width; the
+    // group box (the rows in the order of the grouped column); the filter
+    // row (the rows whose columns contain the typed texts). Switching the
+    // box or the row off drops its grouping or filter.
+    void SetColumnAutoWidth(bool AOn);
+    bool ColumnAutoWidth() const { return FAutoWidth; }
+    void SetGroupBoxVisible(bool AOn);
+    void SetFilterRowVisible(bool AOn);
+
     // The name of the stored grid layout: "REF_<host>_<db>_<table>".
     QString LayoutName() const;
 
@@ -104,6 +117,8 @@ private:
     // The form's controls for the rows shown (they are made when the form first shows).
     void BuildFormIfStale();
     void ShowError(const QString& AText);
+    void ApplyGridFilter();
+    void ApplyGrouping();
     bool CheckLimitFrom();
 
     TMySqlConnection& FConnection;
@@ -116,6 +131,7 @@ private:
     bool FFieldsStale = true;
     bool FFormStale = true;
     bool FFormEditable = false;
+    bool FAutoWidth = false;
     int FCountTicket = 0;  // a count for an older opening is dropped
     QMetaObject::Connection FCountWait;
     std::unique_ptr<TRawTableRows> FRows;
@@ -131,6 +147,8 @@ private:
     QLabel* FStatus;
     QTabWidget* FDataView;
     TTbGridDBTableView* FGrid;
+    TTbGridGroupBox* FGroupBox;
+    TTbGridFilterRow* FFilterRow;
     TRawTableFormView* FForm;
     QPlainTextEdit* FDDL;
     QTableWidget* FFields;
