@@ -87,8 +87,12 @@ TRawOpenSeconds OpenTabTimes(TRawTableFrame& AFrame, const QString& ATable)
     AFrame.FillColumns(ATable, true);
     TTbGridDBTableView& view = *AFrame.TableGridDBTableView1();
     view.viewport()->repaint();
-    view.gridModel().fetchPendingNow();
-    view.viewport()->repaint();
+    // Rows the first paint found missing are read, and the screen painted again.
+    const int lastShown = std::max(0, view.rowAt(view.viewport()->height() - 1));
+    if (!view.gridModel().isRowLoaded(0) || !view.gridModel().isRowLoaded(lastShown)) {
+        view.gridModel().fetchPendingNow();
+        view.viewport()->repaint();
+    }
     TRawOpenSeconds seconds;
     seconds.firstScreen = Seconds(t);
     if (!view.gridModel().isRowLoaded(0))

@@ -2,6 +2,7 @@
 
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "model/SharedModelGetDataBaseFilters.h"
 #include "platform/mysql/MySqlConnection.h"
 
 #include <QtCore/QRegularExpression>
@@ -119,6 +120,35 @@ TRawRowIdentity ReadRawRowIdentity(TMySqlConnection& AConnection, const QString&
     return identity;
 }
 
+TRawRowIdentity RawRowIdentityOfFields(const TMySqlFields& AFields, const QString& ATable,
+    const std::function<TRawRowIdentity()>& AReadKeys)
+{
+    // The columns' key flags answer the common cases without asking the
+    // server for the keys: one primary key column, or no key at all. A
+    // key of several columns needs their order, which only the keys list gives.
+    QList<int> primary;
+    bool unique = false;
+    for (int column = 0; column < AFields.count(); ++column) {
+        const TMySqlField& field = AFields.at(column);
+        if (field.flags & PRI_KEY_FLAG)
+            primary << column;
+        if (field.flags & UNIQUE_KEY_FLAG)
+            unique = true;
+    }
+    TRawRowIdentity identity;
+    if (primary.size() == 1
+        && AFields.at(primary.first()).orgTable.compare(ATable, Qt::CaseInsensitive) == 0) {
+        identity.columns << AFields.at(primary.first()).name;
+        return identity;
+    }
+    if (primary.isEmpty() && !unique) {
+        identity.columns = AFields.names();
+        identity.byAllValues = true;
+        return identity;
+    }
+    return AReadKeys();
+}
+
 TRawTableRows::TRawTableRows(TMySqlConnection& AConnection) : connection_(AConnection) { }
 
 TRawTableRows::~TRawTableRows() = default;
@@ -149,20 +179,27 @@ void TRawTableRows::Close()
 
 void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AReadOnly)
 {
+    // Another table: its own filter and order.
+    if (ATable != table_) {
+        filter_.clear();
+        orderField_.clear();
+    }
     Close();
     const QString table = QuotedRawName(ATable);
-    tableRows_ = connection_
-                     .query(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT %2) AS p")
-                                .arg(table)
-                                .arg(kRawCountProbe + 1))
-                     ->text(0, 0)
-                     .toLongLong();
+    tableRows_ =
+        connection_
+            .query(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1%2 LIMIT %3) AS p")
+                       .arg(table, whereClause())
+                       .arg(kRawCountProbe + 1))
+            ->text(0, 0)
+            .toLongLong();
     countExact_ = tableRows_ <= kRawCountProbe;
     // The columns without reading a row.
     fields_ =
         connection_.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"))
             ->fields();
-    identity_ = ReadRawRowIdentity(connection_, ATable);
+    identity_ = RawRowIdentityOfFields(
+        fields_, ATable, [&] { return ReadRawRowIdentity(connection_, ATable); });
     for (const QString& column : identity_.columns)
         identityColumns_ << fields_.indexOf(column);
     identityColumns_.removeAll(-1);
@@ -175,9 +212,11 @@ void TRawTableRows::OpenTable(const QString& ATable, qint64 ALimitCount, bool AR
 
 void TRawTableRows::countExactly()
 {
-    tableRows_ = connection_.query(QStringLiteral("SELECT COUNT(*) FROM ") + QuotedRawName(table_))
-                     ->text(0, 0)
-                     .toLongLong();
+    tableRows_ =
+        connection_
+            .query(QStringLiteral("SELECT COUNT(*) FROM ") + QuotedRawName(table_) + whereClause())
+            ->text(0, 0)
+            .toLongLong();
     countExact_ = true;
     baseRows_ = limitCount_ > 0 ? std::min<qint64>(tableRows_, limitCount_) : tableRows_;
 }
@@ -199,6 +238,66 @@ void TRawTableRows::reopen()
     OpenTable(QString(table_), limitCount_, readOnly_);
     if (counted && !countExact_)
         countExactly();
+}
+
+QString TRawTableRows::whereClause(const QString& AExtra) const
+{
+    QStringList conditions = filter_;
+    if (!AExtra.isEmpty())
+        conditions << (filter_.isEmpty() ? AExtra : u'(' + AExtra + u')');
+    return conditions.isEmpty()
+        ? QString()
+        : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+bool TRawTableRows::refuseWhilePending(QString& AError) const
+{
+    if (!tableMode_) {
+        AError = QStringLiteral("The rows of a statement cannot be filtered or grouped.");
+        return true;
+    }
+    if (HasPendingChanges()) {
+        AError = QStringLiteral("Apply or cancel the changes first.");
+        return true;
+    }
+    return false;
+}
+
+bool TRawTableRows::SetFilter(const QList<QPair<QString, QString>>& ATexts, QString& AError)
+{
+    QStringList conditions;
+    for (const auto& [field, text] : ATexts) {
+        if (fields_.indexOf(field) < 0 || text.isEmpty())
+            continue;
+        const QString pattern = u'%' + LikeEscapeSearchText(text, QChar(kLikeEscape)) + u'%';
+        conditions << QuotedRawName(field) + QStringLiteral(" LIKE ")
+                + connection_.quoteString(pattern) + QStringLiteral(" ESCAPE '")
+                + QChar(kLikeEscape) + u'\'';
+    }
+    if (conditions == filter_)
+        return true;
+    if (refuseWhilePending(AError))
+        return false;
+    filter_ = conditions;
+    lastOfBlock_.clear();
+    seen_.clear();
+    countExactly();
+    changed(true);
+    return true;
+}
+
+bool TRawTableRows::SetOrder(const QString& AField, QString& AError)
+{
+    const QString field = fields_.indexOf(AField) >= 0 ? AField : QString();
+    if (field == orderField_)
+        return true;
+    if (refuseWhilePending(AError))
+        return false;
+    orderField_ = field;
+    lastOfBlock_.clear();
+    seen_.clear();
+    changed(true);
+    return true;
 }
 
 void TRawTableRows::SetRowLimit(qint64 ALimitCount)
@@ -289,13 +388,20 @@ TRawRowsBlock TRawTableRows::Fetch(qsizetype first, qsizetype count)
             QString sql = QStringLiteral("SELECT * FROM ") + QuotedRawName(table_);
             const bool keyed = !identity_.byAllValues && !identityColumns_.isEmpty();
             const auto previous = lastOfBlock_.find(first - 1);
-            if (keyed && first > 0 && previous != lastOfBlock_.end())
-                sql += QStringLiteral(" WHERE ") + keyAfter(previous->second) + orderBy()
+            if (!orderField_.isEmpty())
+                // Grouped: by offset in the column's order, the key breaking ties.
+                sql += whereClause() + QStringLiteral(" ORDER BY ") + QuotedRawName(orderField_)
+                    + (keyed ? orderBy().replace(QStringLiteral(" ORDER BY "), QStringLiteral(", "))
+                             : QString())
+                    + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+            else if (keyed && first > 0 && previous != lastOfBlock_.end())
+                sql += whereClause(keyAfter(previous->second)) + orderBy()
                     + QStringLiteral(" LIMIT %1").arg(n);
             else if (keyed)
-                sql += orderBy() + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+                sql +=
+                    whereClause() + orderBy() + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
             else
-                sql += QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
+                sql += whereClause() + QStringLiteral(" LIMIT %1, %2").arg(first).arg(n);
             lastFetchSql_ = sql;
             const auto result = connection_.query(sql);
             ++fetches_;

@@ -46,6 +46,12 @@ struct TRawRowIdentity {
 // columns. Throws TMySqlError.
 TRawRowIdentity ReadRawRowIdentity(TMySqlConnection& AConnection, const QString& ATable);
 
+// The identity as ReadRawRowIdentity gives it, taken from the key flags of
+// the table's columns where they suffice; AReadKeys where they do not (a
+// key of several columns, a unique key).
+TRawRowIdentity RawRowIdentityOfFields(const TMySqlFields& AFields, const QString& ATable,
+    const std::function<TRawRowIdentity()>& AReadKeys);
+
 // Tables above this many rows open with the limit panel and this count.
 inline constexpr qint64 kRawTableRowLimit = 100000;
 // The count a table of that many rows opens with: kRawTableRowLimit above it, else 0 (all).
@@ -86,6 +92,16 @@ public:
     // Custom mode: the whole result of a statement, read-only unless it
     // reads one table. Throws TMySqlError.
     void OpenStatement(const QString& ASQL);
+    // Table mode: only the rows whose columns contain those texts (field
+    // name, text with "*" and "?" as wildcards; written as escaped LIKE
+    // literals), counted again. The filter stays over applies and reloads
+    // of the same table. False with the reason while edits are pending:
+    // the rows would move under them.
+    bool SetFilter(const QList<QPair<QString, QString>>& ATexts, QString& AError);
+    // Table mode: the rows in the order of that column (then the key); an
+    // empty name: the key's order. False as SetFilter.
+    bool SetOrder(const QString& AField, QString& AError);
+    const QStringList& FilterConditions() const { return filter_; }
     // Table mode: shows at most ALimitCount rows (0: all) without counting again.
     void SetRowLimit(qint64 ALimitCount);
     void Close();
@@ -146,6 +162,9 @@ private:
     QString whereOf(const QVariantList& AOld) const;
     QString orderBy() const;
     QString keyAfter(const QVariantList& ALastRow) const;
+    // " WHERE ..." of the filter and the extra condition; empty without both.
+    QString whereClause(const QString& AExtra = {}) const;
+    bool refuseWhilePending(QString& AError) const;
     void execRowStatement(const QString& ASQL, bool AMustMatch);
     void clearRows();
     void countExactly();
@@ -176,6 +195,8 @@ private:
     int fetches_ = 0;
     QString lastFetchSql_;
     std::function<void(bool)> onChanged_;
+    QStringList filter_;  // conditions of the filter row
+    QString orderField_;  // the grouped column; empty: key order
 };
 
 }  // namespace tb

@@ -77,6 +77,45 @@ TEST_F(RawTableRowsTest, BlocksFollowTheKeyOrTheOffset)
     EXPECT_TRUE(source.LastFetchSql().endsWith(u"LIMIT 100, 100"));
 }
 
+// The key flags of the columns give the same identity as the keys list,
+// and the keys list is read only where the flags cannot say.
+TEST_F(RawTableRowsTest, KeyFlagsGiveTheIdentityOfTheKeysList)
+{
+    OpenEmpty();
+    struct {
+        const char* table;
+        const char* columns;
+        bool readsKeys;
+    } const cases[] = {
+        {"one_key", "(a INT, id INT PRIMARY KEY, b INT)", false},
+        {"no_key", "(a INT, b VARCHAR(5), KEY (a))", false},
+        {"two_keys", "(b INT, a INT, c INT, PRIMARY KEY (a, b))", true},
+        // The server flags a NOT NULL unique key of one column as the primary key.
+        {"unique_only", "(a INT, b INT NOT NULL, UNIQUE KEY (b))", false},
+        {"unique_two", "(a INT NOT NULL, b INT NOT NULL, UNIQUE KEY (b, a))", true},
+        {"unique_null", "(a INT, b INT NULL, UNIQUE KEY (b))", true},
+        {"ti`ck", "(`i``d` INT PRIMARY KEY, v INT)", false},
+    };
+    for (const auto& c : cases) {
+        const QString table = QString::fromUtf8(c.table);
+        Db->exec(QStringLiteral("CREATE TABLE %1 %2")
+                     .arg(TMySqlConnection::quoteIdentifier(table), QLatin1String(c.columns)));
+        const TMySqlFields fields = Connection
+                                        ->query(QStringLiteral("SELECT * FROM %1 LIMIT 0")
+                                                    .arg(TMySqlConnection::quoteIdentifier(table)))
+                                        ->fields();
+        const TRawRowIdentity listed = ReadRawRowIdentity(*Connection, table);
+        bool read = false;
+        const TRawRowIdentity flagged = RawRowIdentityOfFields(fields, table, [&] {
+            read = true;
+            return ReadRawRowIdentity(*Connection, table);
+        });
+        EXPECT_EQ(flagged.columns, listed.columns) << c.table;
+        EXPECT_EQ(flagged.byAllValues, listed.byAllValues) << c.table;
+        EXPECT_EQ(read, c.readsKeys) << c.table;
+    }
+}
+
 TEST_F(RawTableRowsTest, LargeTablesOpenLimitedAndCustomOffsetsReadToTheEnd)
 {
     OpenEmpty();

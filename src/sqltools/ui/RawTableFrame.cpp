@@ -9,6 +9,8 @@
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "platform/grid/GridColumn.h"
+#include "platform/grid/GridFilterRow.h"
+#include "platform/grid/GridGroupBox.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/mysql/MySqlConnection.h"
@@ -21,6 +23,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
@@ -160,15 +163,41 @@ TRawTableFrame::TRawTableFrame(
             return false;
         },
         QColor(128, 128, 128));
+    FGroupBox = new TTbGridGroupBox(gridPage);
+    FGroupBox->setObjectName(QStringLiteral("GroupBox"));
+    FGroupBox->hide();
+    gridLayout->addWidget(FGroupBox);
+    FFilterRow = new TTbGridFilterRow(FGrid, gridPage);
+    FFilterRow->setObjectName(QStringLiteral("FilterRow"));
+    FFilterRow->hide();
+    gridLayout->addWidget(FFilterRow);
     gridLayout->addWidget(FGrid, 1);
+    connect(FFilterRow, &TTbGridFilterRow::filterChanged, this, [this] { ApplyGridFilter(); });
+    connect(FGroupBox, &TTbGridGroupBox::groupingChanged, this, [this] { ApplyGrouping(); });
+    // With the group box shown, a column's header groups the rows by it.
+    FGrid->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& AAt) {
+            TTbGridColumn* column = FGrid->Column(FGrid->horizontalHeader()->logicalIndexAt(AAt));
+            if (!column || !FGroupBox->isVisible())
+                return;
+            QMenu menu;
+            menu.addAction(QStringLiteral("Group By This Field"), this, [this, column] {
+                FGroupBox->Clear();
+                FGroupBox->AddGroup(column->fieldName(), column->caption());
+            });
+            menu.exec(FGrid->horizontalHeader()->mapToGlobal(AAt));
+        });
     FDataView->addTab(gridPage, QStringLiteral("Grid"));
     FForm = new TRawTableFormView(FDataView);
     FDataView->addTab(FForm, QStringLiteral("Form"));
     dataLayout->addWidget(FDataView, 1);
     FPages->addTab(data, QStringLiteral("Data"));
     connect(FDataView, &QTabWidget::currentChanged, this, [this] {
-        if (FormShown())
+        if (FormShown()) {
+            BuildFormIfStale();
             FForm->ShowRecord(std::max(0, FGrid->FocusedRow()));
+        }
     });
     connect(FGrid, &TTbGridDBTableView::focusedRowChanged, this, [this](int ARow) {
         if (FormShown() && ARow != FForm->Record())
@@ -231,6 +260,10 @@ TRawTableFrame::TRawTableFrame(
     fieldsLayout->addWidget(FFields, 1);
     FPages->addTab(fields, QStringLiteral("Fields"));
 
+    // The DDL and the columns are read when their page first shows: the
+    // first screen of rows does not wait for them.
+    connect(FPages, &QTabWidget::currentChanged, this, [this] { LoadShownPage(); });
+
     connect(FApply, &QPushButton::clicked, this, [this] {
         try {
             ApplyCustomSql();
@@ -292,6 +325,62 @@ void TRawTableFrame::ShowError(const QString& AText)
         ShowMessageError(AText);
 }
 
+void TRawTableFrame::SetColumnAutoWidth(bool AOn)
+{
+    if (AOn == FAutoWidth)
+        return;
+    FAutoWidth = AOn;
+    FGrid->horizontalHeader()->setSectionResizeMode(
+        AOn ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (!AOn && FGrid->ColumnCount() > 0) {
+        try {
+            FGrid->ApplyBestFit();
+        } catch (...) {
+            // The columns keep the widths the stretch gave them.
+        }
+    }
+}
+
+void TRawTableFrame::SetGroupBoxVisible(bool AOn)
+{
+    FGroupBox->setVisible(AOn);
+    if (!AOn)
+        FGroupBox->Clear();
+}
+
+void TRawTableFrame::SetFilterRowVisible(bool AOn)
+{
+    FFilterRow->setVisible(AOn);
+    if (!AOn)
+        FFilterRow->Clear();
+}
+
+void TRawTableFrame::ApplyGridFilter()
+{
+    QString error;
+    try {
+        if (!FRows->IsTableMode())
+            return;
+        if (!FRows->SetFilter(FFilterRow->Texts(), error))
+            ShowError(error);
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+    }
+}
+
+void TRawTableFrame::ApplyGrouping()
+{
+    QString error;
+    try {
+        if (!FRows->IsTableMode())
+            return;
+        if (!FRows->SetOrder(FGroupBox->GroupedFields().value(0), error))
+            ShowError(error);
+    } catch (const std::exception& e) {
+        ShowError(ExceptionText(e));
+    }
+}
+
 bool TRawTableFrame::CheckLimitFrom()
 {
     if (FLimitFrom->text().trimmed().isEmpty() || FLimitFrom->value() < 0) {
@@ -327,10 +416,7 @@ void TRawTableFrame::FillColumns(const QString& ATableName, bool AISBaseTable)
     FStatus->clear();
     FStatus->hide();
     FGrid->setDataSource(nullptr);
-    const auto reattach = [this] {
-        FGrid->setDataSource(FSource.get());
-        LoadRows();
-    };
+    const auto reattach = [this] { LoadRows(); };
     ++FCountTicket;
     disconnect(FCountWait);
     if (!ATableName.trimmed().isEmpty()) {
@@ -348,8 +434,9 @@ void TRawTableFrame::FillColumns(const QString& ATableName, bool AISBaseTable)
             WaitForFirstRowsThenCount();
         }
         reattach();
-        LoadDDL();
-        RefreshFields();
+        FDDLStale = true;
+        FFieldsStale = true;
+        LoadShownPage();
         return;
     }
     // A statement of the user's own, checked by EXPLAIN first.
@@ -441,6 +528,9 @@ void TRawTableFrame::TakeTableRowCount(int ATicket)
 
 void TRawTableFrame::LoadRows()
 {
+    // The columns change while the grid has no rows: with a large table
+    // behind it every column inserted or removed costs far more.
+    FGrid->setDataSource(nullptr);
     FGrid->gridModel().clearColumns();
     for (const QString& field : FRows->FieldNames()) {
         TTbGridColumn* column = FGrid->AddColumn(field);
@@ -450,16 +540,21 @@ void TRawTableFrame::LoadRows()
     const bool editable = !ReadOnly() && FRows->IsTableMode() && AccessGranted(kRawTableRight);
     FGrid->SetEditable(editable);
     FGrid->gridModel().setReadOnly(!editable);
-    FForm->Rebuild(FRows.get(), editable);
+    FFormEditable = editable;
+    FFormStale = true;
+    if (FormShown())
+        BuildFormIfStale();
     FGrid->setObjectName(LayoutName() + QStringLiteral(": TcxGridDBTableView"));
-    FGrid->gridModel().reload();
+    FGrid->setDataSource(FSource.get());
     bool restored = false;
     try {
         restored = FGrid->RestoreFromIni();
     } catch (...) {
         restored = false;
     }
-    if (!restored) {
+    if (FAutoWidth) {
+        FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    } else if (!restored) {
         try {
             FGrid->ApplyBestFit();
         } catch (...) {
@@ -469,8 +564,26 @@ void TRawTableFrame::LoadRows()
     emit rowsChanged();
 }
 
+void TRawTableFrame::LoadShownPage()
+{
+    QWidget* shown = FPages->currentWidget();
+    if (shown == FDDL && FDDLStale)
+        LoadDDL();
+    else if (shown == FFields->parentWidget() && FFieldsStale)
+        RefreshFields();
+}
+
+void TRawTableFrame::BuildFormIfStale()
+{
+    if (!FFormStale)
+        return;
+    FFormStale = false;
+    FForm->Rebuild(FRows.get(), FFormEditable);
+}
+
 void TRawTableFrame::LoadDDL()
 {
+    FDDLStale = false;
     try {
         const QString kind = FISBaseTable ? QStringLiteral("TABLE") : QStringLiteral("VIEW");
         const auto result =
@@ -489,6 +602,7 @@ void TRawTableFrame::LoadDDL()
 
 void TRawTableFrame::RefreshFields()
 {
+    FFieldsStale = false;
     FFields->clear();
     FFields->setRowCount(0);
     FFields->setColumnCount(0);

@@ -27,6 +27,8 @@ namespace tb {
 class TMySqlConnection;
 class TRawTableFormView;
 class TTbGridDBTableView;
+class TTbGridFilterRow;
+class TTbGridGroupBox;
 
 // The grid's view of the rows of a raw table.
 class TRawTableGridSource final : public TGridRowSource {
@@ -48,7 +50,8 @@ public:
     TRawTableFrame(TMySqlConnection& AConnection, const QString& AFrameName, QWidget* AParent);
     ~TRawTableFrame() override;
 
-    // (Re)loads rows, DDL and fields of the table; with an empty name it
+    // (Re)loads the rows of the table (the DDL and the fields when their
+    // pages show, the form when it shows); with an empty name it
     // runs the SQL box instead. Server errors of the table mode reach the
     // caller; those of the custom mode are shown in the tab.
     void FillColumns(const QString& ATableName, bool AISBaseTable);
@@ -77,6 +80,17 @@ public:
     QPlainTextEdit* DDLMemo() const { return FDDL; }
     QTableWidget* FieldsGrid() const { return FFields; }
     QAction* FieldsAction(const QString& AName) const;
+    TTbGridGroupBox* GroupBox() const { return FGroupBox; }
+    TTbGridFilterRow* FilterRow() const { return FFilterRow; }
+    // The window's grid toggles: columns fitted into the grid's width; the
+    // group box (the rows in the order of the grouped column); the filter
+    // row (the rows whose columns contain the typed texts). Switching the
+    // box or the row off drops its grouping or filter.
+    void SetColumnAutoWidth(bool AOn);
+    bool ColumnAutoWidth() const { return FAutoWidth; }
+    void SetGroupBoxVisible(bool AOn);
+    void SetFilterRowVisible(bool AOn);
+
     // The name of the stored grid layout: "REF_<host>_<db>_<table>".
     QString LayoutName() const;
 
@@ -98,7 +112,13 @@ private:
     void WaitForFirstRowsThenCount();
     void TakeTableRowCount(int ATicket);
     void LoadDDL();
+    // The DDL or the Fields page when it shows and is not read since the last load.
+    void LoadShownPage();
+    // The form's controls for the rows shown (they are made when the form first shows).
+    void BuildFormIfStale();
     void ShowError(const QString& AText);
+    void ApplyGridFilter();
+    void ApplyGrouping();
     bool CheckLimitFrom();
 
     TMySqlConnection& FConnection;
@@ -107,6 +127,11 @@ private:
     bool FReadOnly = false;
     QString FLastCustomSql;
     QString FTableSql;  // the SQL box's text while the count is awaited
+    bool FDDLStale = true;
+    bool FFieldsStale = true;
+    bool FFormStale = true;
+    bool FFormEditable = false;
+    bool FAutoWidth = false;
     int FCountTicket = 0;  // a count for an older opening is dropped
     QMetaObject::Connection FCountWait;
     std::unique_ptr<TRawTableRows> FRows;
@@ -122,6 +147,8 @@ private:
     QLabel* FStatus;
     QTabWidget* FDataView;
     TTbGridDBTableView* FGrid;
+    TTbGridGroupBox* FGroupBox;
+    TTbGridFilterRow* FFilterRow;
     TRawTableFormView* FForm;
     QPlainTextEdit* FDDL;
     QTableWidget* FFields;

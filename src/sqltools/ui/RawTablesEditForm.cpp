@@ -37,6 +37,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
@@ -76,6 +77,32 @@ const TRawScriptAction kRawScriptActions[] = {
     {"acScriptUpdate", "Update", TRawScriptKind::Update},
     {"acScriptDelete", "Delete", TRawScriptKind::Delete},
 };
+
+// The grid toggles, each applied to the data grid of every tab.
+struct TRawGridToggle {
+    const char* name;
+    const char* caption;
+    const char* key;  // under the window's settings section
+};
+
+const TRawGridToggle kRawGridToggles[] = {
+    {"AutoWidthAC", "Column Auto Width", "ColumnAutoWidth"},
+    {"GroupBoxAC", "Group Box", "GroupBox"},
+    {"FilterRowAC", "Filter Row", "FilterRow"},
+};
+
+// A round marker of that colour for a tab.
+QIcon RawTabMarker(const QColor& AColor)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(AColor.darker(150));
+    painter.setBrush(AColor);
+    painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+    return QIcon(pixmap);
+}
 
 // A LIKE pattern of the filter row as an anchored, case-blind expression.
 QRegularExpression RawTablesFilterExpression(const QString& APattern)
@@ -131,6 +158,18 @@ TRawTablesEditForm::TRawTablesEditForm(QWidget* AOwner)
             if (TRawTableFrame* frame = ActiveFrame())
                 frame->TableGridDBTableView1()->ApplyBestFit();
         }));
+    QSettings toggles;
+    for (const TRawGridToggle& toggle : kRawGridToggles) {
+        QAction* action = MakeAction(toggle.name, QLatin1String(toggle.caption), {}, [this] {
+            for (int i = 0; i < FTabs->count(); ++i)
+                if (auto* frame = qobject_cast<TRawTableFrame*>(FTabs->widget(i)))
+                    ApplyGridToggles(*frame);
+        });
+        action->setCheckable(true);
+        action->setChecked(
+            toggles.value(kRawTablesSection + u'/' + QLatin1String(toggle.key), false).toBool());
+        bar->addAction(action);
+    }
     bar->addSeparator();
     bar->addAction(MakeAction(
         "ExportToHtmlAC", QStringLiteral("Export to HTML"), {}, [this] { ExportActive(true); }));
@@ -146,6 +185,20 @@ TRawTablesEditForm::TRawTablesEditForm(QWidget* AOwner)
     MakeAction("acClosePage", QStringLiteral("Close Page"), {}, [this] { ClosePage(); });
     MakeAction("acCloseAllOtherPage", QStringLiteral("Close All Other Pages"), {},
         [this] { CloseAllOtherPages(); });
+    const QColor markers[] = {QColor(220, 50, 47), QColor(38, 139, 210), QColor(133, 153, 0)};
+    for (int i = 0; i < 3; ++i) {
+        const QIcon marker = RawTabMarker(markers[i]);
+        QAction* action = MakeAction(QStringLiteral("acMarker%1").arg(i + 1).toLatin1().constData(),
+            QStringLiteral("Marker"), {}, [this, marker] {
+                if (FTabs->currentIndex() >= 0)
+                    FTabs->setTabIcon(FTabs->currentIndex(), marker);
+            });
+        action->setIcon(marker);
+    }
+    MakeAction("acMarkerClear", QStringLiteral("Clear Marker"), {}, [this] {
+        if (FTabs->currentIndex() >= 0)
+            FTabs->setTabIcon(FTabs->currentIndex(), QIcon());
+    });
     QAction* prev =
         MakeAction("PrevPageAC", QStringLiteral("Previous Page"), {}, [this] { MovePage(-1); });
     prev->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
@@ -234,7 +287,16 @@ TRawTablesEditForm::TRawTablesEditForm(QWidget* AOwner)
     FTabs->tabBar()->installEventFilter(this);
     FTabs->tabBar()->setContextMenuPolicy(Qt::ActionsContextMenu);
     FTabs->tabBar()->addAction(Action(QStringLiteral("acClosePage")));
+    FPagesMenu = new QMenu(QStringLiteral("Pages"), this);
+    FPagesMenu->setObjectName(QStringLiteral("PagesMenu"));
+    connect(FPagesMenu, &QMenu::aboutToShow, this, [this] { FillPagesMenu(); });
+    FTabs->tabBar()->addAction(FPagesMenu->menuAction());
     FTabs->tabBar()->addAction(Action(QStringLiteral("acCloseAllOtherPage")));
+    auto* markerSeparator = new QAction(this);
+    markerSeparator->setSeparator(true);
+    FTabs->tabBar()->addAction(markerSeparator);
+    for (const char* marker : {"acMarker1", "acMarker2", "acMarker3", "acMarkerClear"})
+        FTabs->tabBar()->addAction(Action(QLatin1String(marker)));
     splitter->addWidget(left);
     splitter->addWidget(FTabs);
     splitter->setStretchFactor(1, 1);
@@ -408,6 +470,15 @@ bool TRawTablesEditForm::eventFilter(QObject* AWatched, QEvent* AEvent)
             return true;
         }
     }
+    if (FTabs && AWatched == FTabs->tabBar() && AEvent->type() == QEvent::MouseButtonPress) {
+        // The tab's menu acts on the tab under the cursor.
+        const auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        if (mouse->button() == Qt::RightButton) {
+            const int index = FTabs->tabBar()->tabAt(mouse->position().toPoint());
+            if (index >= 0)
+                FTabs->setCurrentIndex(index);
+        }
+    }
     if (FTabs && AWatched == FTabs->tabBar() && AEvent->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(AEvent);
         if (mouse->button() == Qt::MiddleButton) {
@@ -436,6 +507,7 @@ void TRawTablesEditForm::OpenFocusedTable()
         return;
     }
     auto* frame = new TRawTableFrame(Connection(), QStringLiteral("RawTableFrame_") + name, FTabs);
+    ApplyGridToggles(*frame);
     const int index = FTabs->addTab(frame, name);
     frame->Switch_To_DataTS();
     try {
@@ -731,6 +803,39 @@ void TRawTablesEditForm::CloseAllOtherPages()
     }
 }
 
+void TRawTablesEditForm::FillPagesMenu()
+{
+    FPagesMenu->clear();
+    QStringList captions;
+    for (int i = 0; i < FTabs->count(); ++i)
+        captions << FTabs->tabText(i);
+    captions.sort();
+    captions.removeDuplicates();
+    const QString active = FTabs->currentIndex() >= 0
+        ? FTabs->tabText(FTabs->currentIndex()).trimmed().toLower()
+        : QString();
+    for (const QString& caption : captions) {
+        QAction* item = FPagesMenu->addAction(caption);
+        item->setCheckable(true);
+        item->setChecked(caption.trimmed().toLower() == active);
+        connect(item, &QAction::triggered, this, [this, caption] {
+            for (int i = 0; i < FTabs->count(); ++i) {
+                if (FTabs->tabText(i) == caption) {
+                    FTabs->setCurrentIndex(i);
+                    return;
+                }
+            }
+        });
+    }
+}
+
+void TRawTablesEditForm::ApplyGridToggles(TRawTableFrame& AFrame) const
+{
+    AFrame.SetColumnAutoWidth(Action(QStringLiteral("AutoWidthAC"))->isChecked());
+    AFrame.SetGroupBoxVisible(Action(QStringLiteral("GroupBoxAC"))->isChecked());
+    AFrame.SetFilterRowVisible(Action(QStringLiteral("FilterRowAC"))->isChecked());
+}
+
 void TRawTablesEditForm::MovePage(int AStep)
 {
     const int count = FTabs->count();
@@ -758,7 +863,11 @@ void TRawTablesEditForm::UpdateActions()
     set("ApplyChangesForActiveTableAC", pending);
     set("CancelChangesForActiveTableAC", pending);
     set("acCloneRow", writable && modify && hasRows);
-    set("ApplyBestFitAC", frame);
+    set("ApplyBestFitAC", frame && !Action(QStringLiteral("AutoWidthAC"))->isChecked());
+    for (const TRawGridToggle& toggle : kRawGridToggles)
+        set(toggle.name, frame);
+    set("acMarkerClear",
+        FTabs->currentIndex() >= 0 && !FTabs->tabIcon(FTabs->currentIndex()).isNull());
     set("ExportToHtmlAC", frame);
     set("ExportToExcelAC", frame);
     const bool text = FocusedCellIsText();
@@ -776,6 +885,9 @@ void TRawTablesEditForm::SaveState()
             kRawTablesSection + QStringLiteral("/TablesPanelWidth"), splitter->sizes().value(0));
     settings.setValue(
         kRawTablesSection + QStringLiteral("/FilterRowTable"), FFilterRowTable->isChecked());
+    for (const TRawGridToggle& toggle : kRawGridToggles)
+        settings.setValue(kRawTablesSection + u'/' + QLatin1String(toggle.key),
+            Action(QLatin1String(toggle.name))->isChecked());
 }
 
 void TRawTablesEditForm::closeEvent(QCloseEvent* AEvent)

@@ -63,6 +63,8 @@ public:
     void ClosePage();
     void CloseAllOtherPages();
     void MovePage(int AStep);
+    // The tab menu's "Pages": one item per tab caption, the active one pressed.
+    QMenu* PagesMenu() const { return FPagesMenu; }
 
     QAction* Action(const QString& AName) const;
     QTableView* TableList() const { return FList; }
@@ -89,6 +91,9 @@ private:
     void EditFocusedCell(TRawCellEditor AEditor);
     void ApplyFilter();
     void SaveState();
+    void FillPagesMenu();
+    // Column Auto Width, Group Box and Filter Row as their buttons stand.
+    void ApplyGridToggles(TRawTableFrame& AFrame) const;
 
     QTableView* FList = nullptr;
     QStandardItemModel* FListModel = nullptr;
@@ -97,6 +102,7 @@ private:
     QLabel* FFooter = nullptr;
     QTabWidget* FTabs = nullptr;
     QAction* FFilterRowTable = nullptr;
+    QMenu* FPagesMenu = nullptr;
     bool FHasTypeColumn = false;
     QString FDatabase;
 };

@@ -9,6 +9,8 @@
 #include "foundation/TextUtils.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "platform/grid/GridFilterRow.h"
+#include "platform/grid/GridGroupBox.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "sqltools/ui/CellEditors.h"
@@ -27,12 +29,15 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
@@ -76,6 +81,14 @@ void DismissRawMessage()
         else
             AModal->close();
     });
+}
+
+// Clicks the tab of a page of the table's tab (0 Data, 1 DDL, 2 Fields).
+void ClickRawPage(TRawTableFrame& AFrame, int APage)
+{
+    QTabBar* pages = AFrame.TablePageControl()->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(APage).center());
+    ASSERT_EQ(AFrame.TablePageControl()->currentIndex(), APage);
 }
 
 int RowOfRawKey(TRawTableFrame& AFrame, const QString& AField, const QString& AValue)
@@ -141,8 +154,14 @@ TEST_P(RawTablesEditFormTest, ProductRowsAreEditedClonedAndDeleted)
     OpenTable(QStringLiteral("oc_product"));
     EXPECT_EQ(window.TabCount(), 1) << "an open table's tab is activated, not made again";
     TTbGridDBTableView& grid = *frame.TableGridDBTableView1();
+    // The DDL and the columns are read when their pages first show.
+    EXPECT_TRUE(frame.DDLMemo()->toPlainText().isEmpty());
+    EXPECT_EQ(frame.FieldsGrid()->rowCount(), 0);
+    ClickRawPage(frame, 1);
     EXPECT_TRUE(frame.DDLMemo()->toPlainText().startsWith(u"CREATE TABLE oc_product ("));
+    ClickRawPage(frame, 2);
     EXPECT_EQ(frame.FieldsGrid()->horizontalHeaderItem(0)->text(), u"Field");
+    ClickRawPage(frame, 0);
 
     const int row42 = RowOfRawKey(frame, QStringLiteral("product_id"), QStringLiteral("42"));
     ASSERT_GE(row42, 0);
@@ -324,6 +343,7 @@ TEST_P(RawTablesEditFormOneShopTest, FieldsAreAddedMovedAndDropped)
     TRawTablesEditForm& window = Open();
     (void)window;
     TRawTableFrame& frame = OpenTable(QStringLiteral("oc_product"));
+    ClickRawPage(frame, 2);
     // A refused length keeps the dialog open and runs nothing.
     QString refused;
     Questions().onDialog<TfmFieldEditor>([&](TfmFieldEditor& ADialog) {
@@ -368,6 +388,7 @@ TEST_P(RawTablesEditFormOneShopTest, FieldsAreAddedMovedAndDropped)
 
     // An auto-increment column takes over the primary key after the question.
     TRawTableFrame& coded = OpenTable(QStringLiteral("coded"));
+    ClickRawPage(coded, 2);
     Questions().movePrimaryKey = {true};
     Questions().onDialog<TfmFieldEditor>([](TfmFieldEditor& ADialog) {
         ADialog.editFieldName()->setText(QStringLiteral("id"));
@@ -434,6 +455,133 @@ TEST_P(RawTablesEditFormOneShopTest, JsonCellsAreEditedAsTrees)
     after.replace(QStringLiteral("\"banner_id\":\"6\""), QStringLiteral("\"banner_id\":\"7\""));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT setting FROM oc_module WHERE module_id = 30")), after);
     (void)window;
+}
+
+namespace {
+
+// The ids of the rows shown, in order.
+QStringList RawIdsShown(TRawTableFrame& AFrame)
+{
+    QStringList ids;
+    const int column = AFrame.Rows().Fields().indexOf(QStringLiteral("id"));
+    for (qsizetype row = 0; row < AFrame.Rows().RowCount(); ++row)
+        ids << AFrame.Rows().CellValue(row, column).toString();
+    return ids;
+}
+
+}  // namespace
+
+TEST_P(RawTablesEditFormOneShopTest, GridTogglesMarkersAndPagesFollowTheButtons)
+{
+    Shop.exec(
+        QStringLiteral("CREATE TABLE tagged (id INT PRIMARY KEY, name VARCHAR(20), grp INT)"));
+    Shop.exec(QStringLiteral("INSERT INTO tagged VALUES (1, 'apple', 3), (2, 'pear', 1), "
+                             "(3, 'apricot', 2), (4, '100% juice', 1)"));
+    TRawTablesEditForm& window = Open();
+    TRawTableFrame& tagged = OpenTable(QStringLiteral("tagged"));
+    TRawTableFrame& product = OpenTable(QStringLiteral("oc_product"));
+    const auto click = [&](const char* AAction) {
+        window.UpdateActions();
+        QWidget* button = window.findChild<QToolBar*>(QStringLiteral("RawTablesBar"))
+                              ->widgetForAction(window.Action(QLatin1String(AAction)));
+        ASSERT_NE(button, nullptr) << AAction;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    // Each toggle reaches the grid of every tab.
+    click("AutoWidthAC");
+    click("GroupBoxAC");
+    click("FilterRowAC");
+    for (TRawTableFrame* frame : {&tagged, &product}) {
+        EXPECT_EQ(frame->TableGridDBTableView1()->horizontalHeader()->sectionResizeMode(0),
+            QHeaderView::Stretch);
+        EXPECT_FALSE(frame->GroupBox()->isHidden());
+        EXPECT_FALSE(frame->FilterRow()->isHidden());
+    }
+    window.UpdateActions();
+    EXPECT_FALSE(window.Action(QStringLiteral("ApplyBestFitAC"))->isEnabled())
+        << "best fit has nothing to do while the columns fill the grid";
+
+    // "Pages": one item per tab, the active one pressed; a click activates its tab.
+    QMenu* pages = window.PagesMenu();
+    pages->popup(window.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(test::SpinUntil([&] { return pages->isVisible(); }));
+    QStringList captions, pressed;
+    for (QAction* item : pages->actions()) {
+        captions << item->text();
+        if (item->isChecked())
+            pressed << item->text();
+    }
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("oc_product"), QStringLiteral("tagged")}));
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("oc_product")});
+    QTest::mouseClick(
+        pages, Qt::LeftButton, {}, pages->actionGeometry(pages->actions().at(1)).center());
+    EXPECT_EQ(window.ActiveFrame(), &tagged);
+
+    // The filter row: the rows whose names contain the text; "%" is a letter.
+    ASSERT_TRUE(test::SpinUntil([&] { return tagged.FilterRow()->isVisible(); }));
+    tagged.FilterRow()->SetDelay(0);
+    const auto filterBy = [&](const QString& AText) {
+        QList<QLineEdit*> boxes = tagged.FilterRow()->findChildren<QLineEdit*>();
+        ASSERT_EQ(boxes.size(), 3);
+        QLineEdit* name = boxes.at(1);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, AText);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    struct {
+        const char* text;
+        QStringList ids;
+    } const filters[] = {
+        {"ap", {QStringLiteral("1"), QStringLiteral("3")}},
+        {"%", {QStringLiteral("4")}},
+        {"", {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}},
+    };
+    for (const auto& f : filters) {
+        filterBy(QLatin1String(f.text));
+        EXPECT_EQ(RawIdsShown(tagged), f.ids) << f.text;
+    }
+    // Grouped by a column: the rows in its order, the key breaking ties.
+    tagged.GroupBox()->AddGroup(QStringLiteral("grp"), QStringLiteral("grp"));
+    EXPECT_EQ(RawIdsShown(tagged),
+        (QStringList{
+            QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("1")}));
+    // A pending edit keeps the rows where they are.
+    TypeIntoRawCell(
+        *tagged.TableGridDBTableView1(), 0, QStringLiteral("name"), QStringLiteral("plum"));
+    ASSERT_TRUE(tagged.Rows().HasPendingChanges());
+    DismissRawMessage();
+    filterBy(QStringLiteral("ap"));
+    EXPECT_EQ(tagged.StatusLabel()->text(), u"Apply or cancel the changes first.");
+    EXPECT_EQ(RawIdsShown(tagged).size(), 4);
+    Trigger("CancelChangesForActiveTableAC");
+    // Switching the group box off drops the grouping.
+    click("GroupBoxAC");
+    EXPECT_TRUE(tagged.GroupBox()->isHidden());
+    EXPECT_EQ(RawIdsShown(tagged).first(), u"1");
+
+    // Markers on the active tab; Clear Marker only where one is.
+    Trigger("acMarker2");
+    EXPECT_FALSE(window.Tabs()->tabIcon(window.Tabs()->currentIndex()).isNull());
+    Trigger("acMarkerClear");
+    EXPECT_TRUE(window.Tabs()->tabIcon(window.Tabs()->currentIndex()).isNull());
+    window.UpdateActions();
+    EXPECT_FALSE(window.Action(QStringLiteral("acMarkerClear"))->isEnabled());
+
+    // The buttons' states are kept with the window; a new tab takes them.
+    Window->close();
+    delete Window.data();
+    TRawTablesEditForm& again = Open();
+    EXPECT_TRUE(again.Action(QStringLiteral("AutoWidthAC"))->isChecked());
+    EXPECT_FALSE(again.Action(QStringLiteral("GroupBoxAC"))->isChecked());
+    EXPECT_TRUE(again.Action(QStringLiteral("FilterRowAC"))->isChecked());
+    TRawTableFrame& reopened = OpenTable(QStringLiteral("tagged"));
+    EXPECT_FALSE(reopened.FilterRow()->isHidden());
+    EXPECT_TRUE(reopened.GroupBox()->isHidden());
+    EXPECT_EQ(reopened.TableGridDBTableView1()->horizontalHeader()->sectionResizeMode(0),
+        QHeaderView::Stretch);
 }
 
 INSTANTIATE_TEST_SUITE_P(OneSchema, RawTablesEditFormOneShopTest,
