@@ -110,7 +110,10 @@ bool TModelEditOrder::PostProductQuantityChanges()
         if (entry.ID <= 0 || entry.Value == 0)
             continue;
         // Relative: a sale made meanwhile by the storefront stays counted.
-        ok = Run({QStringLiteral("UPDATE %1 SET `quantity` = quantity + (%2) WHERE product_id = %3")
+        // Only a product that subtracts stock has its stock moved, as the
+        // storefront and the shop's admin do.
+        ok = Run({QStringLiteral("UPDATE %1 SET `quantity` = quantity + (%2) WHERE product_id = %3 "
+                                 "AND subtract = 1")
                       .arg(FullTable(QStringLiteral("product")))
                       .arg(entry.Value)
                       .arg(entry.ID)})
@@ -235,7 +238,7 @@ QStringList TModelEditOrder::OptionValueSQL(const QList<TObjectInfo>& AChanges)
         const int delta = wanted - OrderEditInt(oldText, wanted);
         if (delta != 0)
             result.append(QStringLiteral("UPDATE %1 SET `quantity` = quantity + (%2) WHERE "
-                                         "product_option_value_id = %3")
+                                         "product_option_value_id = %3 AND subtract = 1")
                               .arg(table)
                               .arg(delta)
                               .arg(valueId));
@@ -1030,7 +1033,8 @@ void TOrderEditDataPostSteps::MoveLineStock(int AOrderProductId, int AProductId,
     try {
         if (AProductId > 0)
             shop.smc()->Query(QStringLiteral("UPDATE `/*PREFIX*/product` SET `quantity` = "
-                                             "quantity + (%1) WHERE product_id = %2")
+                                             "quantity + (%1) WHERE product_id = %2 AND "
+                                             "subtract = 1")
                                   .arg(AValue)
                                   .arg(AProductId));
         shop.smc()->Query(

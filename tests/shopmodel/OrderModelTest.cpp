@@ -621,6 +621,28 @@ TEST_P(OrderModelTest, LinesAddedChangedAndDeletedAreWrittenWithRelativeStock)
     EXPECT_EQ(optionStock(2), options[2] - 2);
 }
 
+// A product that does not subtract stock (a download, a service) keeps its
+// quantity whatever its lines do, as in the storefront and the shop's admin.
+TEST_P(OrderModelTest, AProductThatDoesNotSubtractKeepsItsStock)
+{
+    const int id = seed(UkOrder({Line(40, 2, 101, 22.2)},
+        test::StorefrontTotals(202, 5,
+            {{QStringLiteral("VAT (20%)"), 41.4}, {QStringLiteral("Eco Tax (-2.00)"), 6}})));
+    Exec(QStringLiteral("UPDATE oc_product SET subtract = 0 WHERE product_id = 40"));
+    const int stock40 = Stock(40);
+    openOrder(id);
+    model_->SetLineQuantity(0, 5);
+    post();
+    EXPECT_EQ(Stock(40), stock40);
+    openOrder(id);
+    model_->DeleteLine(0);
+    post();
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_product WHERE order_id = %1").arg(id)),
+        0);
+    EXPECT_EQ(Stock(40), stock40);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothFixturesBothModes, OrderModelTest, test::kOrderFixturesAndModes, test::OrderTestParamName);
 
