@@ -48,8 +48,8 @@ const char* const kMySqlHelpCreateTables[] = {
 
 // Some names are stored with the backslash of their markup source before
 // punctuation ("CONCAT\_WS", "\~"): the plain name is what F1 looks for.
-const char kMySqlHelpPlainNames[] =
-    "UPDATE `mysql_help_topic` SET `name` = REGEXP_REPLACE(`name`, '\\\\\\\\([[:punct:]])', '\\\\1')";
+const char kMySqlHelpPlainNames[] = "UPDATE `mysql_help_topic` SET `name` = REGEXP_REPLACE(`name`, "
+                                    "'\\\\\\\\([[:punct:]])', '\\\\1')";
 
 // The statement sent in one round trip holds about this many bytes.
 constexpr qsizetype kMySqlHelpBatchBytes = 1 << 20;
@@ -179,8 +179,7 @@ QList<QByteArray> TMySqlHelpData::fillStatements(QByteArrayView AScript)
         if (!match.hasMatch())
             return;
         const QByteArray table = match.captured(1).toLower().toLatin1();
-        QByteArray mapped =
-            "insert into `mysql_" + table + '`' + text.mid(match.capturedLength(0));
+        QByteArray mapped = "insert into `mysql_" + table + '`' + text.mid(match.capturedLength(0));
         (table == "help_category" ? categories : others).append(std::move(mapped));
     };
     qsizetype from = 0;
@@ -218,9 +217,9 @@ QString TMySqlHelpData::categoryList()
             "SELECT t1.help_category_id FROM mysql_help_category t1 WHERE (t1.name = 'contents')"));
         if (root->rowCount() == 0)
             return QStringLiteral("-1");
-        const auto all = connection_.query(QStringLiteral(
-            "SELECT help_category_id, parent_category_id FROM mysql_help_category"
-            " ORDER BY help_category_id"));
+        const auto all = connection_.query(
+            QStringLiteral("SELECT help_category_id, parent_category_id FROM mysql_help_category"
+                           " ORDER BY help_category_id"));
         QHash<qint64, QList<qint64>> children;
         for (qsizetype i = 0; i < all->rowCount(); ++i)
             if (!all->isNull(i, 1))
@@ -237,6 +236,7 @@ QString TMySqlHelpData::categoryList()
             }
         };
         const qint64 rootId = root->value(0, 0).toLongLong();
+        rootId_ = QString::number(rootId);
         seen.append(rootId);
         collect(rootId);
         return ids.isEmpty() ? QStringLiteral("-1") : ids.join(QStringLiteral(", "));
@@ -258,12 +258,21 @@ QList<TMySqlHelpRow> TMySqlHelpData::readRows(const QString& ASql)
 QList<TMySqlHelpRow> TMySqlHelpData::contentsRows(const QString& ACategoryList)
 {
     return readRows(MySqlHelpCategorySelect(ACategoryList) + QStringLiteral(" UNION ALL ")
-        + MySqlHelpTopicSelect(ACategoryList) + QStringLiteral(" ORDER BY image_id, name"));
+        + MySqlHelpTopicSelect(topicCategories(ACategoryList))
+        + QStringLiteral(" ORDER BY image_id, name"));
+}
+
+QString TMySqlHelpData::topicCategories(const QString& ACategoryList) const
+{
+    if (rootId_.isEmpty())
+        return ACategoryList;
+    return rootId_ + QStringLiteral(", ") + ACategoryList;
 }
 
 QList<TMySqlHelpRow> TMySqlHelpData::indexRows(const QString& ACategoryList)
 {
-    return readRows(MySqlHelpTopicSelect(ACategoryList) + QStringLiteral(" ORDER BY image_id, name"));
+    return readRows(MySqlHelpTopicSelect(topicCategories(ACategoryList))
+        + QStringLiteral(" ORDER BY image_id, name"));
 }
 
 QString TMySqlHelpData::searchOnlineUrl(const QString& AServiceAddress, const QString& AKeyword)

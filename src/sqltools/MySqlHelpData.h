@@ -11,8 +11,10 @@
 // is missing or cannot be read.
 //
 // The rows the help window shows are those of the categories below the root
-// category "Contents" and of their topics; other roots ("Geographic") and
-// everything below them stay out.
+// category "Contents" and of their topics, with the topics that stand right
+// below the root (a sixth of the carried ones: "MD5", "SELECT INTO"), which
+// the tree then shows at its top; other roots ("Geographic") and everything
+// below them stay out.
 //
 // Thread: the thread that owns the session (the main thread).
 
@@ -57,8 +59,9 @@ public:
     // The ids of the categories below "Contents", depth first, as the text
     // of an IN list ("12, 40, 41"); "-1" when there are none or on an error.
     QString categoryList();
-    // The category rows and topic rows of the categories in the list, by
-    // kind, then name. Throws TMySqlError.
+    // The category rows of the categories in the list and the topic rows of
+    // those and of the root (as found by the last categoryList()), by kind,
+    // then name. Throws TMySqlError.
     QList<TMySqlHelpRow> contentsRows(const QString& ACategoryList);
     // The topic rows alone, by name. Throws TMySqlError.
     QList<TMySqlHelpRow> indexRows(const QString& ACategoryList);
@@ -82,9 +85,11 @@ public:
 private:
     void build();
     QList<TMySqlHelpRow> readRows(const QString& ASql);
+    QString topicCategories(const QString& ACategoryList) const;
 
     TMySqlConnectOptions options_;
     TMySqlConnection connection_;
+    QString rootId_;  // of "Contents"; empty before categoryList() found it
 };
 
 }  // namespace tb

@@ -10,6 +10,8 @@
 
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tb {
@@ -61,8 +63,9 @@ TEST(MySqlHelpScript, OnlyTheHelpInsertsRunOnTheHelpTables)
         "insert into `mysql_help_topic` (help_topic_id, help_category_id, name,"));
     // The texts inside stay as they are.
     EXPECT_TRUE(statements[0].contains("'use mysql;\\ninsert into help_topic'"));
-    EXPECT_EQ(statements[1], "insert into `mysql_help_keyword` (help_keyword_id,name) values "
-                             "(0,'JOIN');");
+    EXPECT_EQ(statements[1],
+        "insert into `mysql_help_keyword` (help_keyword_id,name) values "
+        "(0,'JOIN');");
     EXPECT_TRUE(statements[2].startsWith("insert into `mysql_help_category` (help_category_id,"));
 }
 
@@ -126,7 +129,8 @@ TEST_F(MySqlHelpDataTest, BuiltOnceInItsOwnDatabaseAndAgainWhenGone)
                   "SELECT COUNT(*) FROM mysqlhelp.mysql_help_topic WHERE name LIKE '%\\\\\\\\%'")),
         0);
     // Usable: the next session keeps it (a row of ours survives).
-    owner_.execute(QStringLiteral("INSERT INTO mysqlhelp.mysql_help_keyword VALUES (99999, 'KEPT')"));
+    owner_.execute(
+        QStringLiteral("INSERT INTO mysqlhelp.mysql_help_keyword VALUES (99999, 'KEPT')"));
     TMySqlHelpData second(server_->connectOptions());
     EXPECT_FALSE(second.prepare());
     EXPECT_EQ(scalar(QStringLiteral(
@@ -157,7 +161,7 @@ TEST_F(MySqlHelpDataTest, OnlyTheContentsRootIsListed)
     ASSERT_GT(geoChild, 0);
     owner_.execute(QStringLiteral("INSERT INTO mysqlhelp.mysql_help_topic VALUES"
                                   " (99999, 'GEOMETRYN', %1, 'd', 'e', '')")
-            .arg(geoChild));
+                       .arg(geoChild));
 
     const QString list = data.categoryList();
     ASSERT_NE(list, QStringLiteral("-1"));
@@ -171,6 +175,11 @@ TEST_F(MySqlHelpDataTest, OnlyTheContentsRootIsListed)
         EXPECT_FALSE(names.contains(QString::fromLatin1(absent))) << absent;
     EXPECT_TRUE(names.contains(QStringLiteral("Geographic Features")));
     EXPECT_TRUE(names.contains(QStringLiteral("SELECT")));
+    // Topics right below the root are at the top of the tree.
+    const auto md5 = std::find_if(contents.begin(), contents.end(),
+        [](const TMySqlHelpRow& ARow) { return ARow.name == QStringLiteral("MD5"); });
+    ASSERT_NE(md5, contents.end());
+    EXPECT_FALSE(list.split(QStringLiteral(", ")).contains(md5->parentId.mid(4)));
     // Every category below the root is listed, each once.
     EXPECT_EQ(list.split(QStringLiteral(", ")).size(),
         scalar(QStringLiteral("SELECT COUNT(*) FROM mysqlhelp.mysql_help_category")) - 3);

@@ -11,11 +11,11 @@
 #include "ui/FormStorage.h"
 
 #include <QtCore/QUrl>
+#include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -399,36 +399,36 @@ bool TfmMySQLHelp::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AWatched == FUrl) {
         switch (AEvent->type()) {
-            case QEvent::Enter:
-                SetUrlHover(true);
-                break;
-            case QEvent::Leave:
-                SetUrlHover(false);
-                break;
-            case QEvent::MouseButtonRelease:
-                if (!FUrl->text().trimmed().isEmpty())
-                    QDesktopServices::openUrl(QUrl(FUrl->text().trimmed()));
-                return true;
-            default:
-                break;
+        case QEvent::Enter:
+            SetUrlHover(true);
+            break;
+        case QEvent::Leave:
+            SetUrlHover(false);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (!FUrl->text().trimmed().isEmpty())
+                QDesktopServices::openUrl(QUrl(FUrl->text().trimmed()));
+            return true;
+        default:
+            break;
         }
     } else if (AWatched == FKeywordEdit && AEvent->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
         switch (key->key()) {
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown: {
-                if (!(key->modifiers() & Qt::ShiftModifier))
-                    FGrid->clearSelection();
-                QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ShiftModifier);
-                QApplication::sendEvent(FGrid, &copy);
-                if (QListWidgetItem* item = FGrid->currentItem())
-                    item->setSelected(true);
-                return true;
-            }
-            default:
-                break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            if (!(key->modifiers() & Qt::ShiftModifier))
+                FGrid->clearSelection();
+            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ShiftModifier);
+            QApplication::sendEvent(FGrid, &copy);
+            if (QListWidgetItem* item = FGrid->currentItem())
+                item->setSelected(true);
+            return true;
+        }
+        default:
+            break;
         }
     }
     return TfmDialogBase::eventFilter(AWatched, AEvent);

@@ -157,13 +157,17 @@ TEST_F(MySqlHelpTest, F1ListsTheTopicsThatBeginWithTheKeyword)
     EXPECT_EQ(select.window->windowTitle(), QStringLiteral(" Integrated SQL Help"));
     EXPECT_EQ(select.page, 1);  // "I&ndex"
     EXPECT_EQ(select.window->pcTopic()->tabText(1), QStringLiteral("I&ndex"));
-    QStringList expected = ownerColumn(
-        QStringLiteral("SELECT name FROM mysqlhelp.mysql_help_topic WHERE name LIKE 'SELECT%'"));
+    QStringList expected = ownerColumn(QStringLiteral(
+        "SELECT t.name FROM mysqlhelp.mysql_help_topic t JOIN mysqlhelp.mysql_help_category c"
+        " USING (help_category_id) WHERE t.name LIKE 'SELECT%'"
+        " AND c.name NOT IN ('Geographic', 'GeometryCollection properties')"));
     QStringList shown = select.visibleIndex;
     expected.sort();
     shown.sort();
     EXPECT_EQ(shown, expected);
     EXPECT_TRUE(shown.contains(QStringLiteral("SELECT")));
+    // "SELECT INTO" stands right below the root.
+    EXPECT_TRUE(shown.contains(QStringLiteral("SELECT INTO")));
     EXPECT_FALSE(select.description.isEmpty());
     // The whole contents is there, without the second root and its child.
     EXPECT_TRUE(select.tree.contains(QStringLiteral("Data Manipulation")));
@@ -208,6 +212,8 @@ TEST_F(MySqlHelpTest, SearchOnlineTheLinkAndThePageKeys)
     pressF1([&link](TfmMySQLHelp& AHelp) {
         QTabWidget* pages = AHelp.pcTopic();
         EXPECT_EQ(pages->currentIndex(), 1);
+        AHelp.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&AHelp));
         QTest::keyClick(&AHelp, Qt::Key_PageDown, Qt::ControlModifier);
         EXPECT_EQ(pages->currentIndex(), 0);
         QTest::keyClick(&AHelp, Qt::Key_PageUp, Qt::ControlModifier);
