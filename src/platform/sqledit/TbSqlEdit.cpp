@@ -391,7 +391,7 @@ void TTbSqlEdit::FindNext()
 bool TTbSqlEdit::event(QEvent* AEvent)
 {
     // F1 is the help of the keyword here, before any window's own F1.
-    if (AEvent->type() == QEvent::ShortcutOverride && HasSqlHelpHook()) {
+    if (AEvent->type() == QEvent::ShortcutOverride && SqlHelpEnabled()) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
         if (key->key() == Qt::Key_F1
             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -437,7 +437,7 @@ void TTbSqlEdit::keyPressEvent(QKeyEvent* AEvent)
             OnFormatSQL(this);
         return;
     }
-    if (mods == Qt::NoModifier && key == Qt::Key_F1 && HasSqlHelpHook()) {
+    if (mods == Qt::NoModifier && key == Qt::Key_F1 && SqlHelpEnabled()) {
         ShowSqlHelp();
         return;
     }

@@ -76,6 +76,10 @@ public:
     QString HelpKeyword() const;
     // What F1 does (also the "SQL Help" buttons).
     void ShowSqlHelp();
+    // On for SQL; an editor of another language turns F1 off, so that the
+    // window's own F1 applies.
+    void SetSqlHelpEnabled(bool AOn) { FSqlHelpEnabled = AOn; }
+    bool SqlHelpEnabled() const { return FSqlHelpEnabled && HasSqlHelpHook(); }
 
 Q_SIGNALS:
     // The three check items of the menu and the column selection mode,
@@ -106,6 +110,7 @@ private:
     QString FLastFind;
     QString FLastReplace;
     bool FLastWasReplace = false;
+    bool FSqlHelpEnabled = true;
 };
 
 }  // namespace tb

@@ -38,6 +38,9 @@ const QString kMySqlHelpFormName = QStringLiteral("fmMySQLHelp");
 const QString kMySqlHelpSearchSetting = QStringLiteral("MySQLHelpSearchAddress");
 const QString kMySqlHelpSearchDefault = QStringLiteral("https://dev.mysql.com");
 constexpr int kMySqlHelpRowRole = Qt::UserRole + 1;
+// The service whose F1 the editors call; a service that goes takes the hook
+// back only when it is its own.
+TMySqlHelpService* gMySqlHelpService = nullptr;
 
 // The index list; empty, it says so.
 class TMySqlHelpIndexList : public QListWidget {
@@ -465,12 +468,16 @@ TMySqlHelpService::TMySqlHelpService(TOptionsSource AOptions) : FOptions(std::mo
                 throw EProgrammingError(QStringLiteral("The local server is not available"));
             return server->OwnerSessionOptions();
         };
+    gMySqlHelpService = this;
     TTbSqlEdit::SetSqlHelpHook([this](TTbSqlEdit&, const QString& AKeyword) { Show(AKeyword); });
 }
 
 TMySqlHelpService::~TMySqlHelpService()
 {
-    TTbSqlEdit::SetSqlHelpHook({});
+    if (gMySqlHelpService == this) {
+        gMySqlHelpService = nullptr;
+        TTbSqlEdit::SetSqlHelpHook({});
+    }
     // Without the application (its end came first) the window cannot go.
     if (!QApplication::instance())
         (void)FWindow.release();
