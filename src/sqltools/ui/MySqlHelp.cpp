@@ -1,5 +1,6 @@
 #include "sqltools/ui/MySqlHelp.h"
 
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "db/TbConnectionHooks.h"
@@ -490,9 +491,9 @@ TfmMySQLHelp& TMySqlHelpService::Window()
     return *FWindow;
 }
 
-TfmMySQLHelp* TMySqlHelpService::CreateWindow() const
+TfmMySQLHelp* TMySqlHelpService::CreateWindow(QWidget* AOwner) const
 {
-    return new TfmMySQLHelp(FOptions);
+    return new TfmMySQLHelp(FOptions, AOwner);
 }
 
 void TMySqlHelpService::Show(const QString& AKeyword)
@@ -509,19 +510,21 @@ void RegisterMySqlHelp(TUiServices& AUi)
     service = std::make_unique<TMySqlHelpService>();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { service.reset(); });
     TMySqlHelpService* registered = service.get();
-    const auto picture = [registered](const QString& AKeyword) -> QWidget* {
-        TfmMySQLHelp* window = registered->CreateWindow();
+    // Over the main window, as F1 shows it.
+    const auto picture = [registered](TfmMain& AMain, const QString& AKeyword) -> QWidget* {
+        TfmMySQLHelp* window = registered->CreateWindow(&AMain);
         window->SetKeyword(AKeyword);
         window->ShowKeywordPage();
         window->setWindowModality(Qt::NonModal);
+        window->resize(860, 580);
         window->show();
         FreeAfterScreenshot(window);
         return window;
     };
-    AddScreenshotStep(
-        QStringLiteral("sql-help-contents"), [picture](TfmMain&) { return picture(QString()); });
+    AddScreenshotStep(QStringLiteral("sql-help-contents"),
+        [picture](TfmMain& AMain) { return picture(AMain, QString()); });
     AddScreenshotStep(QStringLiteral("sql-help-index"),
-        [picture](TfmMain&) { return picture(QStringLiteral("SELECT")); });
+        [picture](TfmMain& AMain) { return picture(AMain, QStringLiteral("SELECT")); });
 }
 
 }  // namespace tb

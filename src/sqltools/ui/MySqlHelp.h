@@ -129,7 +129,7 @@ public:
     TfmMySQLHelp& Window();
     bool HasWindow() const { return FWindow != nullptr; }
     // A new window of its own (the tour's pictures); the caller frees it.
-    TfmMySQLHelp* CreateWindow() const;
+    TfmMySQLHelp* CreateWindow(QWidget* AOwner = nullptr) const;
 
 private:
     TOptionsSource FOptions;
