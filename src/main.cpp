@@ -25,6 +25,7 @@
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/CustomSqlToolbars.h"
 
+#include "sqltools/ui/MySqlHelp.h"
 #include "sqltools/ui/RawTablesEditForm.h"
 #include "sqltools/ui/ReportService.h"
 #include "sqltools/ui/VisualQueryBuilder.h"
@@ -87,6 +88,8 @@ int main(int argc, char* argv[])
         tb::RegisterReportWindows(AUi);
         // The stored SQL queries behind the windows' "Custom SQLs" sub-menus.
         tb::RegisterCustomSqlWindows(AUi);
+        // F1 in the SQL editors: the MySQL help.
+        tb::RegisterMySqlHelp(AUi);
         // "Tools" > "Advanced Tools" > "Raw Table Editor" and the table favourites.
         tb::RegisterRawTableEditor(AUi);
         // The visual query builder's tour pictures.

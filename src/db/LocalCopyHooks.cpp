@@ -21,6 +21,13 @@ TMySqlConnectOptions TLocalServerHook::LocalServerOptions(const TConfigItem&)
     return FServer.connectOptions();
 }
 
+TMySqlConnectOptions TLocalServerHook::OwnerSessionOptions()
+{
+    QMutexLocker lock(&FStartLock);
+    StartIfNeeded();
+    return FServer.connectOptions();
+}
+
 TMySqlConnectOptions TLocalServerHook::RestrictedSessionOptions(
     const QString& AUser, const QString& APassword)
 {

@@ -39,6 +39,7 @@ public:
     // The account is made or mended once per password and server object.
     TMySqlConnectOptions RestrictedSessionOptions(
         const QString& AUser, const QString& APassword) override;
+    TMySqlConnectOptions OwnerSessionOptions() override;
     // The options of a session on the server as it runs now (not started).
     TMySqlConnectOptions RunningServerOptions(const QString& ADatabase) const;
     TLocalServer& Server() { return FServer; }

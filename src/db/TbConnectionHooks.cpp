@@ -21,6 +21,11 @@ TMySqlConnectOptions ITbLocalServer::RestrictedSessionOptions(const QString&, co
     throw EProgrammingError(QStringLiteral("This local server has no restricted accounts"));
 }
 
+TMySqlConnectOptions ITbLocalServer::OwnerSessionOptions()
+{
+    throw EProgrammingError(QStringLiteral("This local server serves profiles only"));
+}
+
 void SetLocalServer(ITbLocalServer* AServer)
 {
     localServer = AServer;

@@ -41,6 +41,11 @@ public:
     // has no such account throws EProgrammingError.
     virtual TMySqlConnectOptions RestrictedSessionOptions(
         const QString& AUser, const QString& APassword);
+    // The options of a session as the server's owner, for the program's own
+    // local databases (no profile behind them); no database set. The server
+    // is started when needed. Throws on failure; a server that serves only
+    // profiles throws EProgrammingError.
+    virtual TMySqlConnectOptions OwnerSessionOptions();
 };
 
 class ITbSyncController {

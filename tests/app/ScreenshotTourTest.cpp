@@ -6,7 +6,8 @@
 // server, the connection wizard's pages (one with a balloon that says why it
 // stays), the connection checker after a failed run, and the login dialog, a
 // clerk's ribbon and the locked main window of a protected shop, the users
-// dialog's pages, the user and role dialogs and the access log, into
+// dialog's pages, the user and role dialogs and the access log, the SQL
+// help's two pages, into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
@@ -232,6 +233,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-sql-customers-menu",
              "custom-sql-parameters",
              "custom-sql-result",
+             "sql-help-contents",
+             "sql-help-index",
 
              "raw-table-editor",
              "raw-table-form",

@@ -11,6 +11,7 @@ namespace tb {
 TTbHtmlEdit::TTbHtmlEdit(QWidget* AParent) : TTbSqlEdit(AParent), FLexer(new QsciLexerHTML(this))
 {
     SetSqlHighlighter(false);
+    SetSqlHelpEnabled(false);
     FLexer->setDefaultFont(font());
     FLexer->setFont(font());
     setLexer(FLexer);

@@ -1,5 +1,7 @@
 #include "platform/sqledit/TbSqlEdit.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <Qsci/qscilexersql.h>
 
 #include <QtGui/QContextMenuEvent>
@@ -228,6 +230,49 @@ void TTbSqlEdit::ReplaceAllText(const QString& AText)
     endUndoAction();
 }
 
+namespace {
+
+TTbSqlEdit::TSqlHelpHook& SqlEditHelpHook()
+{
+    static TTbSqlEdit::TSqlHelpHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void TTbSqlEdit::SetSqlHelpHook(TSqlHelpHook AHook)
+{
+    SqlEditHelpHook() = std::move(AHook);
+}
+
+bool TTbSqlEdit::HasSqlHelpHook()
+{
+    return bool(SqlEditHelpHook());
+}
+
+QString TTbSqlEdit::HelpKeyword() const
+{
+    if (hasSelectedText()) {
+        const QString selected = selectedText();
+        return selected.section(QRegularExpression(QStringLiteral("[\\r\\n]")), 0, 0).trimmed();
+    }
+    auto* self = const_cast<TTbSqlEdit*>(this);
+    const int caret = int(self->SendScintilla(SCI_GETCURRENTPOS));
+    const int start = int(self->SendScintilla(SCI_WORDSTARTPOSITION, (unsigned long)caret, 1L));
+    const int end = int(self->SendScintilla(SCI_WORDENDPOSITION, (unsigned long)caret, 1L));
+    if (start >= end)
+        return {};
+    return self->text(start, end);
+}
+
+void TTbSqlEdit::ShowSqlHelp()
+{
+    // A copy: the help may set another hook while it runs.
+    const TSqlHelpHook hook = SqlEditHelpHook();
+    if (hook)
+        hook(*this, HelpKeyword());
+}
+
 QString TTbSqlEdit::WordBeforeCaret(int* AStart) const
 {
     auto* self = const_cast<TTbSqlEdit*>(this);
@@ -343,6 +388,20 @@ void TTbSqlEdit::FindNext()
     findFirst(FLastFind, false, false, false, true);
 }
 
+bool TTbSqlEdit::event(QEvent* AEvent)
+{
+    // F1 is the help of the keyword here, before any window's own F1.
+    if (AEvent->type() == QEvent::ShortcutOverride && SqlHelpEnabled()) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (key->key() == Qt::Key_F1
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            AEvent->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(AEvent);
+}
+
 void TTbSqlEdit::keyPressEvent(QKeyEvent* AEvent)
 {
     const int key = AEvent->key();
@@ -376,6 +435,10 @@ void TTbSqlEdit::keyPressEvent(QKeyEvent* AEvent)
     if (mods == (Qt::ShiftModifier | Qt::ControlModifier) && key == Qt::Key_F) {
         if (OnFormatSQL && !isReadOnly())
             OnFormatSQL(this);
+        return;
+    }
+    if (mods == Qt::NoModifier && key == Qt::Key_F1 && SqlHelpEnabled()) {
+        ShowSqlHelp();
         return;
     }
     // Ctrl+/ (on some layouts "/" needs Shift).

@@ -66,6 +66,21 @@ public:
     // Run by Shift+Ctrl+F and "Format SQL"; none: nothing happens.
     std::function<void(TTbSqlEdit*)> OnFormatSQL;
 
+    // F1: the SQL help for a keyword, one for every editor of the process,
+    // set at start by the library that shows it; none: F1 does nothing.
+    using TSqlHelpHook = std::function<void(TTbSqlEdit& AEditor, const QString& AKeyword)>;
+    static void SetSqlHelpHook(TSqlHelpHook AHook);
+    static bool HasSqlHelpHook();
+    // The keyword F1 asks about: the first line of the selection, trimmed,
+    // or the word at the caret when nothing is selected.
+    QString HelpKeyword() const;
+    // What F1 does (also the "SQL Help" buttons).
+    void ShowSqlHelp();
+    // On for SQL; an editor of another language turns F1 off, so that the
+    // window's own F1 applies.
+    void SetSqlHelpEnabled(bool AOn) { FSqlHelpEnabled = AOn; }
+    bool SqlHelpEnabled() const { return FSqlHelpEnabled && HasSqlHelpHook(); }
+
 Q_SIGNALS:
     // The three check items of the menu and the column selection mode,
     // for the owning window to remember the choice.
@@ -74,6 +89,7 @@ Q_SIGNALS:
     void ColumnSelectionChanged(bool AOn);
 
 protected:
+    bool event(QEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
     void contextMenuEvent(QContextMenuEvent* AEvent) override;
@@ -94,6 +110,7 @@ private:
     QString FLastFind;
     QString FLastReplace;
     bool FLastWasReplace = false;
+    bool FSqlHelpEnabled = true;
 };
 
 }  // namespace tb
