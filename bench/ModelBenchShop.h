@@ -26,6 +26,21 @@ namespace tb::bench {
 
 enum class BenchPath { BareSession, StoreConnection };
 
+// A profile that reaches the test server directly, on the given database.
+inline void SetBenchProfileLogin(TConfigItem& AProfile, const QString& ADatabase)
+{
+    const ServerLogin login = ServerLogin::fromTestEnvironment();
+    AProfile.SetSettings(QStringLiteral("DatabaseConnectionType"),
+        DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
+    AProfile.SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
+    AProfile.SetSettings(
+        QStringLiteral("DatabaseUrl"), login.socket.isEmpty() ? login.host : login.socket);
+    AProfile.SetIntegerSettings(QStringLiteral("DatabasePort"), login.port);
+    AProfile.SetSettings(QStringLiteral("DatabaseUserName"), login.user);
+    AProfile.SetSettings(QStringLiteral("DatabasePassword"), login.password);
+    AProfile.SetSettings(QStringLiteral("DatabaseName"), ADatabase);
+}
+
 struct ModelBenchShop : BenchShop {
     ModelBenchShop(qint64 AProducts, quint64 ASeed, BenchPath APath = BenchPath::BareSession,
         ShopReuse AReuse = ShopReuse::Never, qint64 ACustomers = 0)
@@ -36,16 +51,7 @@ struct ModelBenchShop : BenchShop {
         profile = settings->AddConfigItem(QStringLiteral("Bench"));
         profile->SetSettings(QStringLiteral("CommonTablePrefix"), prefix);
         if (APath == BenchPath::StoreConnection) {
-            const ServerLogin login = ServerLogin::fromTestEnvironment();
-            profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
-                DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
-            profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
-            profile->SetSettings(
-                QStringLiteral("DatabaseUrl"), login.socket.isEmpty() ? login.host : login.socket);
-            profile->SetIntegerSettings(QStringLiteral("DatabasePort"), login.port);
-            profile->SetSettings(QStringLiteral("DatabaseUserName"), login.user);
-            profile->SetSettings(QStringLiteral("DatabasePassword"), login.password);
-            profile->SetSettings(QStringLiteral("DatabaseName"), QString::fromUtf8(shop.name()));
+            SetBenchProfileLogin(*profile, QString::fromUtf8(shop.name()));
             storeConnection = tb::ConnectionController().CreateStoreDBConnection(
                 QStringLiteral("Bench"), settings.get());
             storeConnection->Connect();

@@ -67,16 +67,7 @@ struct OrdersBenchShop {
         profile = settings->AddConfigItem(QStringLiteral("Bench"));
         profile->SetSettings(QStringLiteral("CommonTablePrefix"), prefix);
         // The models go through the program's own store connection.
-        const ServerLogin login = ServerLogin::fromTestEnvironment();
-        profile->SetSettings(QStringLiteral("DatabaseConnectionType"),
-            DatabaseConnectionTypeToStr(TDatabaseConnectionType::dctDirect));
-        profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
-        profile->SetSettings(
-            QStringLiteral("DatabaseUrl"), login.socket.isEmpty() ? login.host : login.socket);
-        profile->SetIntegerSettings(QStringLiteral("DatabasePort"), login.port);
-        profile->SetSettings(QStringLiteral("DatabaseUserName"), login.user);
-        profile->SetSettings(QStringLiteral("DatabasePassword"), login.password);
-        profile->SetSettings(QStringLiteral("DatabaseName"), QString::fromUtf8(shop.name()));
+        SetBenchProfileLogin(*profile, QString::fromUtf8(shop.name()));
         storeConnection = tb::ConnectionController().CreateStoreDBConnection(
             QStringLiteral("Bench"), settings.get());
         storeConnection->Connect();
