@@ -7,6 +7,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "platform/sqledit/TbSqlEdit.h"
+#include "platform/widgets/GradientPanel.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
 #include "ui/FormStorage.h"
