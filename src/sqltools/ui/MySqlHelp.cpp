@@ -149,6 +149,9 @@ TfmMySQLHelp::TfmMySQLHelp(const TOptionsSource& AServerOptions, QWidget* AOwner
     FUrl->setObjectName(QStringLiteral("lbURL"));
     FUrl->setCursor(Qt::PointingHandCursor);
     FUrl->setTextFormat(Qt::PlainText);
+    // A long address must not widen the window past a small screen.
+    FUrl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FUrl->setMinimumWidth(1);
     FUrl->installEventFilter(this);
     urlRow->addWidget(MySqlHelpCaption(QStringLiteral("URL"), top));
     urlRow->addWidget(FUrl, 1);
@@ -351,6 +354,7 @@ void TfmMySQLHelp::ShowRow(int ARow)
     FDescription->setPlainText(row.description);
     FExample->setPlainText(row.example);
     FUrl->setText(row.url);
+    FUrl->setToolTip(row.url);
 }
 
 void TfmMySQLHelp::MovePage(int ADelta)
@@ -517,7 +521,7 @@ void RegisterMySqlHelp(TUiServices& AUi)
         window->SetKeyword(AKeyword);
         window->ShowKeywordPage();
         window->setWindowModality(Qt::NonModal);
-        window->resize(860, 580);
+        window->resize(780, 560);
         window->show();
         FreeAfterScreenshot(window);
         return window;
