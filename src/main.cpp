@@ -75,7 +75,8 @@ int main(int argc, char* argv[])
         // The one picture viewer the entity windows open.
         tb::RegisterImageViewer();
         tb::RegisterSourcesWindows();
-        tb::RegisterImpExpWizardRunner();
+        // The older import/export wizard, which the controllers run.
+        tb::RegisterImpExpWizard();
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

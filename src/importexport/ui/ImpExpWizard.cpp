@@ -9,12 +9,15 @@
 #include "importexport/ModelBaseExport.h"
 #include "importexport/ModelBaseImport.h"
 #include "importexport/PreImportModel.h"
+#include "importexport/ui/BaseImportExportWizard.h"
 #include "importexport/ui/FrameRegionalSettings.h"
 #include "importexport/ui/FrameSaveConfigShared.h"
 #include "importexport/ui/FrameUseConfigShared.h"
 #include "importexport/ui/ImportFrameFactory.h"
 
 #include <QtCore/QPointer>
+
+#include <optional>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QSpinBox>
@@ -36,6 +39,12 @@ TImpExpRelationsFrameFactory& WizardRelationsFactorySlot()
     return factory;
 }
 
+TImpExpExportFieldsFrameFactory& WizardExportFieldsFactorySlot()
+{
+    static TImpExpExportFieldsFrameFactory factory;
+    return factory;
+}
+
 QString WizardLineValue(const QStringList& ALines, const QString& AKey)
 {
     return TStringList(ALines).Values(AKey);
@@ -51,15 +60,25 @@ public:
     }
     bool DownloadFileIfNeed() override
     {
+        // A new download: the converted file of the earlier one is no
+        // longer what is read.
+        FConverted.clear();
+        FConvertedCharset.reset();
         if (!FFrame.DownloadFileIfNeed())
             return false;
         FModel.SetSourceFile(FFrame.FilePath(), FFrame.CachedFilePath(), FFrame.FileCharset());
         return true;
     }
-    QString CachedFilePath() const override { return FFrame.CachedFilePath(); }
-    void SetCachedFilePath(const QString& AValue) override { FCached = AValue; }
-    TFileCharset FileCharset() const override { return FFrame.FileCharset(); }
-    void SetFileCharset(TFileCharset) override { }
+    QString CachedFilePath() const override
+    {
+        return FConverted.isEmpty() ? FFrame.CachedFilePath() : FConverted;
+    }
+    void SetCachedFilePath(const QString& AValue) override { FConverted = AValue; }
+    TFileCharset FileCharset() const override
+    {
+        return FConvertedCharset ? *FConvertedCharset : FFrame.FileCharset();
+    }
+    void SetFileCharset(TFileCharset AValue) override { FConvertedCharset = AValue; }
     QString LastMessage() const override { return FFrame.LastMessage(); }
     QString FileExtension() const override
     {
@@ -78,7 +97,8 @@ public:
 private:
     IImportSourceFrame& FFrame;
     TPreImportModel& FModel;
-    QString FCached;
+    QString FConverted;
+    std::optional<TFileCharset> FConvertedCharset;
     QString FSaved;
     TSourceType FType = stCSV;
 };
@@ -145,6 +165,8 @@ public:
     void CreateImportFrames()
     {
         TPreImportModel* model = FController.PreImportModel();
+        model->Options().XMLFrameParent = Wizard->Panel(TImpExpWizardPanel::ImportXML);
+        model->Options().ExcelFrameParent = Wizard->Panel(TImpExpWizardPanel::ImportExcel);
         if (IImpExpRelationsFrame* relations = WizardRelationsFactorySlot()
                 ? WizardRelationsFactorySlot()(Wizard->Panel(TImpExpWizardPanel::ImportRelations))
                 : nullptr) {
@@ -191,9 +213,24 @@ public:
             o.DelimeterSetting = delimiter->DelimeterSetting();
             o.FirstRowIsNames = delimiter->IsFirstRowAsColumnNames();
         }
-        if (IImpExpRelationsFrame* relations = Wizard->RelationsFrame())
+        if (IImpExpRelationsFrame* relations = Wizard->RelationsFrame()) {
+            const TWizardImportFile file = ImportFile();
+            relations->FillCSVPreviewData(
+                file.CachedFile, file.Charset, o.FirstRowIsNames, o.DelimeterSetting);
             if (!o.FieldsRelations.isEmpty())
                 relations->SetRelations(o.FieldsRelations);
+        }
+    }
+
+    TWizardImportFile ImportFile() const
+    {
+        TWizardImportFile file;
+        if (FSourceFile) {
+            file.CachedFile = FSourceFile->CachedFilePath();
+            file.Charset = FSourceFile->FileCharset();
+            file.SourceType = FSourceFile->SavedSourceType();
+        }
+        return file;
     }
 
     void FillImportDataSet()
@@ -530,6 +567,10 @@ public:
             return false;
         TWizardOptions options;
         options.IDList = AIDList;
+        options.WizardCaption = QStringLiteral("cvImportExportProducts");
+        options.WelComeInfo = QStringLiteral("cvWelcomeProductInfo");
+        options.ExportButtonCaption = QStringLiteral("cvExportProducts");
+        options.ImportButtonCaption = QStringLiteral("cvImportProducts");
         options.WizardMode = AMode;
         options.EnableFormatSettings = true;
         TWizardSession session(AController, options);
@@ -548,7 +589,11 @@ public:
                 session.CreateExportConfigFrames();
             });
         };
-        options.OnExecuteExport = [&] { AController.DoExecuteExport(); };
+        options.OnExecuteExport = [&] { return AController.DoExecuteExport(); };
+        options.OnGetOperationLog = [&] {
+            return agent.LastOperationLog().join(QLatin1String("\r\n"));
+        };
+        options.OnGetImportFile = [&] { return session.ImportFile(); };
         options.OnImportSelection = [&] {
             guarded("TControllerImportExportBase.DoImportSelection", [&] {
                 AController.DoImportSelection();
@@ -561,7 +606,10 @@ public:
             return AController.DoPrepareConverting();
         };
         options.OnConvertFile = [&] { return AController.DoConvertFile(); };
-        options.OnGoBackFromDelimiters = [&] {};
+        options.OnGoBackFromDelimiters = [&] {
+            if (TPreImportModel* model = AController.PreImportModel())
+                model->OnBackToConverter();
+        };
         options.OnFillImportRelations = [&] {
             guarded("TControllerImportExportBase.DoFillImportRelations",
                 [&] { session.FillImportRelations(); });
@@ -610,6 +658,16 @@ public:
 
 }  // namespace
 
+void SetImpExpExportFieldsFrameFactory(TImpExpExportFieldsFrameFactory AFactory)
+{
+    WizardExportFieldsFactorySlot() = std::move(AFactory);
+}
+
+const TImpExpExportFieldsFrameFactory& ImpExpExportFieldsFrameFactory()
+{
+    return WizardExportFieldsFactorySlot();
+}
+
 void SetImpExpRelationsFrameFactory(TImpExpRelationsFrameFactory AFactory)
 {
     WizardRelationsFactorySlot() = std::move(AFactory);
@@ -628,6 +686,14 @@ bool ImpExpWizardRegistered()
 void RegisterImpExpWizardRunner()
 {
     SetImpExpWizardRunner(std::make_shared<TImpExpWizardRunnerImpl>());
+}
+
+void RegisterImpExpWizard()
+{
+    RegisterImpExpWizardRunner();
+    SetImpExpWizardFactory([](TWizardOptions& AOptions) -> std::unique_ptr<IImpExpWizard> {
+        return std::make_unique<TfmBaseImportExportWizard>(AOptions);
+    });
 }
 
 }  // namespace tb

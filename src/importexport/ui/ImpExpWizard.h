@@ -8,9 +8,13 @@
 // maker at start (SetImpExpWizardFactory); tests register a stand-in.
 // GUI thread.
 
+#include "foundation/FileCharset.h"
 #include "importexport/ControllerImportExportBase.h"
+#include "importexport/ConverterToCSV.h"
 #include "importexport/ImpExpOptions.h"
 
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -24,7 +28,19 @@ namespace tb {
 class IImportDelimiterFrame;
 class IImportPreviewFrame;
 class IImportSourceFrame;
+class IImpExpOptionsFrame;
 class TFrameRegionalSettings;
+
+// The import file as the wizard previews it: the local file (the converted
+// CSV after a conversion), its charset and the kind of the chosen file.
+struct TWizardImportFile {
+    QString CachedFile;
+    TFileCharset Charset = fcsAuto;
+    TSourceType SourceType = stCSV;
+};
+
+// Makes the options frame of a page in AParent (owned by it).
+using TImpExpOptionsFrameMaker = std::function<IImpExpOptionsFrame*(QWidget* AParent)>;
 
 // What the wizard is run with; owned by the caller, kept by the wizard.
 struct TWizardOptions {
@@ -51,8 +67,15 @@ struct TWizardOptions {
     std::function<bool()> OnCheckConfig;
     std::function<bool()> OnConvertFile;
     std::function<bool()> OnPrepareConverting;
+    std::function<TWizardImportFile()> OnGetImportFile;
+    // Null: the plain frame of the page.
+    TImpExpOptionsFrameMaker FrameImportOptionsClass;
     std::function<void()> OnExportSelection;
-    std::function<void()> OnExecuteExport;
+    // True when the file was written; false keeps the earlier file, the
+    // reason in the operation log (OnGetOperationLog).
+    std::function<bool()> OnExecuteExport;
+    std::function<QString()> OnGetOperationLog;
+    TImpExpOptionsFrameMaker FrameExportOptionsClass;
     std::function<void()> OnConnectToExportDS;
     std::function<void()> OnFillExportOptions;
 };
@@ -81,6 +104,26 @@ public:
     virtual QString IdentificationText() const = 0;
     // Clears the check-combo and checks every field in the list.
     virtual void SetIdentificationFields(const QStringList& AFields) = 0;
+    // The file's first rows beside the fields (the frame's own preview).
+    virtual void FillCSVPreviewData(const QString& AFileName, TFileCharset ACharset,
+        bool AFirstRowIsNames, const TDelimeterSetting& ASetting)
+    {
+        (void)AFileName, (void)ACharset, (void)AFirstRowIsNames, (void)ASetting;
+    }
+    // Checks before the preview is read; with AShowMessage the frame says
+    // what is missing.
+    virtual bool IDFieldsAreAssigned(bool AShowMessage)
+    {
+        (void)AShowMessage;
+        return !IdentificationFields().isEmpty();
+    }
+    virtual bool ExpressionsAreValid(bool AShowMessage)
+    {
+        (void)AShowMessage;
+        return true;
+    }
+    // The result of the last expression check.
+    virtual bool ExpressionsAreCorrect() const { return true; }
 };
 
 // The export fields frame: the chosen fields in output order.
@@ -145,6 +188,14 @@ public:
 using TImpExpRelationsFrameFactory = std::function<IImpExpRelationsFrame*(QWidget* AParent)>;
 void SetImpExpRelationsFrameFactory(TImpExpRelationsFrameFactory AFactory);
 
+// The export fields frame the wizard places on its fields page; AFill gives
+// the fields it offers (code, label) whenever it (re)fills its list.
+using TImpExpFieldChoices = QList<QPair<QString, QString>>;
+using TImpExpExportFieldsFrameFactory = std::function<IImpExpExportFieldsFrame*(
+    QWidget* AParent, std::function<TImpExpFieldChoices()> AFill)>;
+void SetImpExpExportFieldsFrameFactory(TImpExpExportFieldsFrameFactory AFactory);
+const TImpExpExportFieldsFrameFactory& ImpExpExportFieldsFrameFactory();
+
 using TImpExpWizardFactory =
     std::function<std::unique_ptr<IImpExpWizard>(TWizardOptions& AOptions)>;
 // A later registration replaces the earlier one; an empty one removes it.
@@ -153,5 +204,7 @@ bool ImpExpWizardRegistered();
 
 // Registers the wizard-mode runner of the controller (call once at start).
 void RegisterImpExpWizardRunner();
+// The runner and the wizard (TfmBaseImportExportWizard) with its frames.
+void RegisterImpExpWizard();
 
 }  // namespace tb

@@ -63,6 +63,8 @@ public:
     virtual void InitImportGrid() = 0;
     virtual void ClearImportGrid() = 0;
     virtual void ShowTotalRowCount(int ACount) = 0;
+    // -1 until a preview was read.
+    virtual int TotalRowCount() const = 0;
     virtual void SetErrorLines(const QStringList& ALines) = 0;
     // Call before an import: fixes the range and the filtered rows.
     virtual void PrepareFilterList() = 0;

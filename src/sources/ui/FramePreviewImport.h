@@ -48,7 +48,7 @@ public:
     void InitImportGrid() override;
     void ClearImportGrid() override;
     void ShowTotalRowCount(int ACount) override;
-    int TotalRowCount() const { return FTotalRowCount; }
+    int TotalRowCount() const override { return FTotalRowCount; }
     void SetErrorLines(const QStringList& ALines) override;
     void PrepareFilterList() override;
     bool IsNeedImportRecord(int ARecordNumber) const override;
