@@ -16,6 +16,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
@@ -140,6 +141,14 @@ TfmBaseImportExportWizard::TfmBaseImportExportWizard(TWizardOptions& AOptions, Q
         PlaceProgress();
         ApplyButtons();
     });
+    // The buttons follow what the frames hold, as the user edits them.
+    auto* update = new QTimer(this);
+    update->setInterval(250);
+    connect(update, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            ApplyButtons();
+    });
+    update->start();
     ApplyButtons();
 }
 
@@ -1188,7 +1197,7 @@ bool TfmBaseImportExportWizard::CanGoToTheLastStep()
 
 void TfmBaseImportExportWizard::GoToTheLast()
 {
-    if (!FacGototheLast->isEnabled())
+    if (!CanGoToTheLastStep())
         return;
     if (FIndicators.IsExport)
         GoToTheLastExport();
