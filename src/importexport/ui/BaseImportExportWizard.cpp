@@ -977,8 +977,9 @@ int TfmBaseImportExportWizard::NextStepExport()
             ApplyButtons();
             const bool exported = FOptions.OnExecuteExport && FOptions.OnExecuteExport();
             QString uploadFailure;
-            // Only a file that was written is sent on.
-            if (exported && FFrameSelectFileSourceExp
+            // Only a file that was written is sent on; an upload that was
+            // asked for and failed is named, the file stays.
+            if (exported && FFrameSelectFileSourceExp && UploadAskedFor()
                 && !FFrameSelectFileSourceExp->UploadFileViaFTP_ifNeed()) {
                 uploadFailure = FFrameSelectFileSourceExp->LastMessage();
                 if (uploadFailure.isEmpty())
@@ -999,6 +1000,16 @@ int TfmBaseImportExportWizard::NextStepExport()
         LogException(e, QStringLiteral("TfmBaseImportExportWizard.NextStepExport"));
         return current;
     }
+}
+
+bool TfmBaseImportExportWizard::UploadAskedFor() const
+{
+    QStringList lines;
+    FFrameSelectFileSourceExp->AddFrameSettingsToStringList(lines);
+    for (const QString& line : lines)
+        if (line.section(QLatin1Char('='), 0, 0).endsWith(QLatin1String("_UploadToFTP")))
+            return line.section(QLatin1Char('='), 1) == QLatin1String("1");
+    return false;
 }
 
 void TfmBaseImportExportWizard::LoadExportedFile(bool AExported, const QString& AUploadFailure)

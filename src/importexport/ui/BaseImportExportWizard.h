@@ -166,6 +166,7 @@ private:
     void AdjustDelimiterOptions();
     void RefreshCsvPreview();
     void LoadExportedFile(bool AExported, const QString& AUploadFailure);
+    bool UploadAskedFor() const;
     void AfterExportActions();
     void ShowPage(int AIndex, const QString& ANextCaption = {});
     void CloseWithOk();

@@ -39,6 +39,8 @@ using namespace Qt::StringLiterals;
 using test::OpenCart;
 
 const QString kImpExpWizardTestKey = u"ImpWizardTestManufacturers"_s;
+// The next export's stores column reads a table that does not exist.
+bool gImpExpWizardFailStores = false;
 
 class ImpExpWizardTestController : public TControllerImportExportBase {
 public:
@@ -57,7 +59,9 @@ protected:
     }
     std::unique_ptr<TModelBaseExport> CreateExportModel() override
     {
-        return std::make_unique<test::TTestManufacturerExport>();
+        auto model = std::make_unique<test::TTestManufacturerExport>();
+        model->FailStores = gImpExpWizardFailStores;
+        return model;
     }
 };
 
@@ -73,6 +77,17 @@ protected:
         TControllerImportExportBase::SetControllerClass([](bool AWizardMode) {
             return std::make_unique<ImpExpWizardTestController>(AWizardMode);
         });
+        SetImpExpExportFieldsFrameFactory(
+            [this](QWidget*, std::function<TImpExpFieldChoices()> AFill) {
+                exportFields_ = std::make_unique<test::StandInExportFieldsFrame>();
+                exportFields_->offer = [AFill] {
+                    QStringList codes;
+                    for (const auto& choice : AFill())
+                        codes << choice.first;
+                    return codes;
+                };
+                return exportFields_.get();
+            });
         SetImpExpRelationsFrameFactory([this](QWidget* AParent) {
             relations_ = new test::StandInRelationsFrame(AParent);
             return relations_;
@@ -95,6 +110,8 @@ protected:
     {
         SetImpExpWizardFactory({});
         SetImpExpRelationsFrameFactory({});
+        SetImpExpExportFieldsFrameFactory({});
+        gImpExpWizardFailStores = false;
         SetImpExpWizardRunner(nullptr);
         TControllerImportExportBase::SetControllerClass(nullptr);
         SetUserAccessService(nullptr);
@@ -172,8 +189,48 @@ protected:
         return rows;
     }
 
+    // An export of these fields to AFile through the last step; the
+    // preview's text, the file and the choice after the export opened.
+    struct TExportRun {
+        QString preview;
+        QString opened;
+        bool closed = false;
+    };
+    TExportRun exportTo(const QString& AFile, const QStringList& AFields,
+        const std::function<void(TfmBaseImportExportWizard&)>& ABeforeExport = {})
+    {
+        TExportRun run;
+        script = [&](TfmBaseImportExportWizard& w) {
+            w.acExport()->trigger();
+            EXPECT_EQ(w.CurrentPageIndex(), kWpExpFileSelection);
+            w.ExportTargetFrame()->SetFilePath(AFile);
+            w.DelimiterFrame(true)->SetDelimeterSetting(TDelimeterSetting::Create(u";"_s, u"\""_s));
+            exportFields_->SelectFields(AFields);
+            if (ABeforeExport)
+                ABeforeExport(w);
+            EXPECT_TRUE(test::SpinUntil([&] { return w.acGototheLast()->isEnabled(); }));
+            w.acGototheLast()->trigger();
+            EXPECT_EQ(w.CurrentPageIndex(), kWpExpOptionsPreview);
+            EXPECT_EQ(w.bbNext()->text(), u"Export"_s);
+            EXPECT_EQ(next(w), kWpExpPreview);
+            EXPECT_EQ(w.bbNext()->text(), u"&Finish"_s);
+            EXPECT_FALSE(w.btnGotoStart()->isEnabled());
+            EXPECT_FALSE(w.acGototheFirst()->isEnabled());
+            run.preview = w.ExportPreviewText()->toPlainText();
+            w.OnOpenPath = [&run](const QString& APath, bool AFolder) {
+                run.opened = (AFolder ? u"folder "_s : u"file "_s) + APath;
+            };
+            w.SetAfterExportChoice(2);
+            w.bbNext()->click();
+            run.closed = !w.isVisible();
+        };
+        EXPECT_TRUE(TControllerImportExportBase::RunWizard(QString()));
+        return run;
+    }
+
     std::function<void(TfmBaseImportExportWizard&)> script;
     test::StandInRelationsFrame* relations_ = nullptr;
+    std::unique_ptr<test::StandInExportFieldsFrame> exportFields_;
 };
 
 const QByteArray kImpExpWizardCsv =
@@ -292,6 +349,82 @@ TEST_F(ImportExportWizardTest, AConfigurationWhoseFileIsGoneCannotBeFollowedToTh
         EXPECT_TRUE(shown);
     };
     TControllerImportExportBase::RunWizard(QString());
+}
+
+TEST_F(ImportExportWizardTest, TheExportPreviewShowsTheWrittenFileAndNeverAnEarlierOne)
+{
+    const QString file = dir_.path() + u"/out.csv"_s;
+    // Next on an empty field list stays on the fields page.
+    script = [&](TfmBaseImportExportWizard& w) {
+        w.acExport()->trigger();
+        w.ExportTargetFrame()->SetFilePath(file);
+        w.DelimiterFrame(true)->SetDelimeterSetting(TDelimeterSetting::Create(u";"_s, u"\""_s));
+        EXPECT_EQ(next(w), kWpExpDelimiters);
+        EXPECT_EQ(next(w), kWpExpBaseFormat);
+        EXPECT_EQ(next(w), kWpExpFields);
+        EXPECT_EQ(next(w), kWpExpFields);
+        exportFields_->SelectFields({u"name"_s});
+        EXPECT_EQ(next(w), kWpExpOptions);
+        EXPECT_EQ(back(w), kWpExpFields);
+        EXPECT_EQ(back(w), kWpExpBaseFormat);
+    };
+    TControllerImportExportBase::RunWizard(QString());
+
+    const TExportRun written = exportTo(file, {u"name"_s, u"sort_order"_s});
+    const QByteArray first = ReadFile(file);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(written.preview, QString::fromUtf8(first).replace(u"\r\n"_s, u"\n"_s));
+    EXPECT_EQ(written.opened, u"file "_s + file);
+    EXPECT_TRUE(written.closed);
+
+    // A failed export keeps the earlier file, which is not shown as its result.
+    gImpExpWizardFailStores = true;
+    const TExportRun failed = exportTo(file, {u"name"_s, u"store_ids"_s});
+    EXPECT_EQ(ReadFile(file), first);
+    EXPECT_TRUE(failed.preview.startsWith(u"The export did not finish."_s))
+        << failed.preview.toStdString();
+    EXPECT_TRUE(failed.preview.contains(u"the earlier file was kept"_s));
+    EXPECT_TRUE(failed.opened.isEmpty()) << "nothing to open";
+}
+
+TEST_F(ImportExportWizardTest, AnExportedFileOfTwoMebibytesIsShownAndOneByteMoreIsNot)
+{
+    const QString file = dir_.path() + u"/big.csv"_s;
+    const auto exportedSize = [&] {
+        exportTo(file, {u"name"_s});
+        return QFileInfo(file).size();
+    };
+    const auto addRows = [&](int ACount, int ALength) {
+        db_->exec(u"SET SESSION max_recursive_iterations = 1000000"_s);
+        db_->exec(u"INSERT INTO oc_manufacturer (name, image, sort_order) "
+                  "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
+                  "SELECT REPEAT('m', %2), '', 0 FROM s"_s.arg(ACount)
+                .arg(ALength));
+    };
+    const qint64 empty = exportedSize();
+    addRows(1, 10);
+    const qint64 one = exportedSize();
+    const qint64 overhead = one - empty - 10;  // quotes and line end of a row
+    const qint64 limit = TfmBaseImportExportWizard::kMaxPreviewFileSize;
+    const qint64 full = 64 + overhead;
+    const qint64 rows = (limit - one - overhead - 1) / full;
+    addRows(int(rows), 64);
+    qint64 rest = limit - one - rows * full - overhead;
+    if (rest > 64) {
+        addRows(1, int(rest / 2));
+        rest -= rest / 2 + overhead;
+    }
+    addRows(1, int(rest));
+    const TExportRun exact = exportTo(file, {u"name"_s});
+    ASSERT_EQ(QFileInfo(file).size(), limit);
+    EXPECT_TRUE(exact.preview == QString::fromUtf8(ReadFile(file)).replace(u"\r\n"_s, u"\n"_s))
+        << "the whole file is shown";
+
+    db_->exec(u"UPDATE oc_manufacturer SET name = REPEAT('m', 11) WHERE name = REPEAT('m', 10) "
+              "LIMIT 1"_s);
+    const TExportRun over = exportTo(file, {u"name"_s});
+    ASSERT_EQ(QFileInfo(file).size(), limit + 1);
+    EXPECT_EQ(over.preview, u"File is too large for preview and it was not loaded."_s);
 }
 
 }  // namespace
