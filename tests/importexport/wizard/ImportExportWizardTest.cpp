@@ -17,12 +17,18 @@
 #include "importexport/ui/FrameSaveConfigShared.h"
 #include "importexport/ui/FrameUseConfigShared.h"
 #include "sources/SourcesCore.h"
+#include "sources/ui/FrameSelectFileSource.h"
 #include "sources/ui/SourceFramesFactory.h"
+#include "transfer/FTPClient.h"
+#include "transfer/SftpSession.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/QStringPrinter.h"
 #include "support/WaitUntil.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -425,6 +431,46 @@ TEST_F(ImportExportWizardTest, AnExportedFileOfTwoMebibytesIsShownAndOneByteMore
     const TExportRun over = exportTo(file, {u"name"_s});
     ASSERT_EQ(QFileInfo(file).size(), limit + 1);
     EXPECT_EQ(over.preview, u"File is too large for preview and it was not loaded."_s);
+}
+
+TEST_F(ImportExportWizardTest, AnUploadAfterTheExportLandsAndAFailureIsNamedWithTheFileKept)
+{
+    RegisterFileTransferService();
+    RegisterSftpSessionFactory();
+    const QString chroot = qEnvironmentVariable("TB_TEST_FTP_CHROOT_DIR");
+    ASSERT_FALSE(chroot.isEmpty()) << "the run's FTP server";
+    ASSERT_TRUE(QDir().mkpath(chroot + u"/wizard-up"_s));
+    for (const bool wrongPassword : {false, true}) {
+        SCOPED_TRACE(wrongPassword);
+        const QString name = wrongPassword ? u"refused.csv"_s : u"landed.csv"_s;
+        const QString file = dir_.path() + u"/"_s + name;
+        const QString landed = chroot + u"/wizard-up/"_s + name;
+        const TExportRun run =
+            exportTo(file, {u"name"_s}, [&](TfmBaseImportExportWizard& w) {
+                auto* target = dynamic_cast<TFrameSelectFileSource*>(w.ExportTargetFrame());
+                ASSERT_NE(target, nullptr);
+                TFTPClientSettings ftp;
+                ftp.Server = qEnvironmentVariable("TB_TEST_FTP_HOST");
+                ftp.Port = qEnvironmentVariable("TB_TEST_FTP_PORT").toInt();
+                ftp.Username = qEnvironmentVariable("TB_TEST_FTP_CHROOT_USER");
+                ftp.Password = wrongPassword ? u"not-the-password"_s
+                                             : qEnvironmentVariable("TB_TEST_FTP_PASSWORD");
+                ftp.ConnectTimeout = 10;
+                target->SetFtpSettings(ftp);
+                target->findChild<QCheckBox*>(u"cbUploadToFTP"_s)->setChecked(true);
+                target->findChild<QLineEdit*>(u"beUploadFTPPath"_s)->setText(u"/wizard-up/"_s);
+            });
+        EXPECT_TRUE(QFileInfo(file).isFile()) << "the exported file stays";
+        if (wrongPassword) {
+            EXPECT_FALSE(QFile::exists(landed));
+            EXPECT_TRUE(run.preview.startsWith(u"exported, but the upload failed: "_s))
+                << run.preview.toStdString();
+            EXPECT_TRUE(run.preview.contains(u"530"_s)) << "the server's reason";
+        } else {
+            EXPECT_EQ(ReadFile(landed), ReadFile(file));
+            EXPECT_FALSE(run.preview.contains(u"upload failed"_s)) << run.preview.toStdString();
+        }
+    }
 }
 
 }  // namespace
