@@ -149,6 +149,7 @@ TfmBaseImportExportWizard::TfmBaseImportExportWizard(TWizardOptions& AOptions, Q
             ApplyButtons();
     });
     update->start();
+    HideProgress();
     ApplyButtons();
 }
 
@@ -359,7 +360,6 @@ void TfmBaseImportExportWizard::AddWelcomeTSButtons()
             button->setObjectName(action == FacExport ? QStringLiteral("btnExport")
                                                       : QStringLiteral("btnImport"));
             button->SetAction(action);
-            button->SetDescription(action->toolTip());
             button->setFixedSize(500, 100);
             QFont font = button->font();
             font.setPointSize(10);
@@ -416,6 +416,7 @@ void TfmBaseImportExportWizard::resizeEvent(QResizeEvent* AEvent)
 void TfmBaseImportExportWizard::RefreshProgress(int, int)
 {
     // The wizard shows its own bar instead of the step points.
+    HideProgress();
 }
 
 void TfmBaseImportExportWizard::PlaceProgress()

@@ -58,6 +58,9 @@ enum TImpExpWizardPage {
     kWpFinish,
 };
 
+// The tour's pictures of the wizard (once).
+void RegisterImpExpWizardTour();
+
 // The text of a name of the wizard's constant store; a name that is not
 // there is the text itself.
 QString ImportExportWizardText(const QString& AName);

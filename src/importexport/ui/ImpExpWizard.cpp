@@ -673,6 +673,11 @@ void SetImpExpRelationsFrameFactory(TImpExpRelationsFrameFactory AFactory)
     WizardRelationsFactorySlot() = std::move(AFactory);
 }
 
+const TImpExpRelationsFrameFactory& ImpExpRelationsFrameFactory()
+{
+    return WizardRelationsFactorySlot();
+}
+
 void SetImpExpWizardFactory(TImpExpWizardFactory AFactory)
 {
     WizardFactorySlot() = std::move(AFactory);
@@ -694,6 +699,7 @@ void RegisterImpExpWizard()
     SetImpExpWizardFactory([](TWizardOptions& AOptions) -> std::unique_ptr<IImpExpWizard> {
         return std::make_unique<TfmBaseImportExportWizard>(AOptions);
     });
+    RegisterImpExpWizardTour();
 }
 
 }  // namespace tb

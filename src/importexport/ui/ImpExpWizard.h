@@ -187,6 +187,7 @@ public:
 // wizard's library registers the real one, tests a stand-in.
 using TImpExpRelationsFrameFactory = std::function<IImpExpRelationsFrame*(QWidget* AParent)>;
 void SetImpExpRelationsFrameFactory(TImpExpRelationsFrameFactory AFactory);
+const TImpExpRelationsFrameFactory& ImpExpRelationsFrameFactory();
 
 // The export fields frame the wizard places on its fields page; AFill gives
 // the fields it offers (code, label) whenever it (re)fills its list.
