@@ -9,6 +9,9 @@
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "platform/libzip/ZipArchive.h"
 #include "platform/xlsxwriter/XlsxWriter.h"
+#include "sources/ConverterToCSVLogic.h"
+#include "support/ConverterTestFileFrame.h"
+#include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
 
 #include <QtCore/QDir>
@@ -278,6 +281,32 @@ TEST_F(SpreadsheetToCSV, MacroOfTheWorkbookDoesNotRunAndNoProfileIsLeft)
     EXPECT_FALSE(QFile::exists(path(u"cancelled.csv"_s)));
     EXPECT_EQ(converter.LastError(), u"Cannot convert ODS to CSV format"_s);
     EXPECT_TRUE(QDir(path(u"temp"_s)).isEmpty());
+}
+
+TEST_F(SpreadsheetToCSV, UnattendedImportConvertsTheSavedSheet)
+{
+    if (SofficeOnPath().isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not on the path";
+    test::PrivateSettingsHome home;
+    RegisterFrameExcelToCSV();
+    const QString xlsx = path(u"Supplier.xlsx"_s);
+    WriteWorkbook(xlsx);
+    test::TConverterTestFileFrame file(xlsx);
+    // No window: what a scheduled import converts through.
+    TConverterToCSV converter({&file, nullptr, nullptr, QString()});
+    converter.SetSettings(TConverterToCSV::SettingsSeparator() + u"Prices"_s);
+    ASSERT_TRUE(converter.PrepeareConverting())
+        << converter.LastConvertInfo().LastError.toStdString();
+    ASSERT_TRUE(converter.Convert()) << converter.LastConvertInfo().LastError.toStdString();
+    EXPECT_EQ(converter.LastConvertInfo().SourceType, stExcel);
+    EXPECT_EQ(
+        converter.LastConvertInfo().DelimiterSettings, TDelimeterSetting::Create(u","_s, u"\""_s));
+    EXPECT_EQ(file.FileCharset(), fcsUtf8);
+    EXPECT_NE(file.CachedFilePath(), xlsx);
+    EXPECT_EQ(ParsedCells(file.CachedFilePath(), converter.LastConvertInfo().DelimiterSettings),
+        kSheetPrices);
+    EXPECT_EQ(converter.GetSettings(), TConverterToCSV::SettingsSeparator() + u"Prices"_s);
+    SetSpreadsheetFrameFactory({});
 }
 
 }  // namespace tb
