@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-
 namespace tb {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-
 namespace tb {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
