@@ -16,6 +16,8 @@
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
+#include "importexport/ui/FrameExcelToCSV.h"
+#include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
@@ -71,6 +73,9 @@ int main(int argc, char* argv[])
         tb::RegisterFileTransferService();
         tb::RegisterSftpSessionFactory();
         tb::RegisterFTPBrowserWindows();
+        // The older import's relations page and spreadsheet conversion.
+        tb::RegisterFrameImportSetRelations();
+        tb::RegisterFrameExcelToCSV();
         tb::RegisterSourcesCore();
         // The one picture viewer the entity windows open.
         tb::RegisterImageViewer();

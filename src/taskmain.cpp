@@ -7,6 +7,7 @@
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "foundation/CallStack.h"
+#include "importexport/SpreadsheetToCSV.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "shopmodel/ShopModel.h"
 #include "sources/SourcesCore.h"
@@ -24,5 +25,7 @@ int main(int argc, char* argv[])
     // A protected shop: the run logs in with the remembered login or ends.
     tb::RegisterTaskUserAccess();
     tb::RegisterSourcesCore();
+    // Spreadsheet sources of unattended imports, without a window.
+    tb::RegisterSpreadsheetConverter();
     return tb::TbTaskMain(argc, argv);
 }

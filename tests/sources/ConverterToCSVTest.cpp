@@ -4,6 +4,7 @@
 #include "importexport/ConverterToCSV.h"
 #include "XmlFeedsTestSupport.h"
 #include "sources/ConverterToCSVLogic.h"
+#include "support/ConverterTestFileFrame.h"
 #include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
 
@@ -15,36 +16,6 @@
 
 namespace tb {
 namespace {
-
-// The wizard's file frame over a local file, as the wizard hands it over.
-class TConverterTestFileFrame : public IConverterFileFrame {
-public:
-    explicit TConverterTestFileFrame(const QString& AFile) : FFile(AFile), FCached(AFile) { }
-    bool DownloadFileIfNeed() override
-    {
-        FCached = FFile;
-        return QFile::exists(FFile);
-    }
-    QString CachedFilePath() const override { return FCached; }
-    void SetCachedFilePath(const QString& AValue) override { FCached = AValue; }
-    TFileCharset FileCharset() const override { return FCharset; }
-    void SetFileCharset(TFileCharset AValue) override { FCharset = AValue; }
-    QString LastMessage() const override { return {}; }
-    QString FileExtension() const override { return u'.' + QFileInfo(FFile).suffix(); }
-    void RememberCurrentFile(const QString& AFile, TSourceType AType) override
-    {
-        FSaved = AFile;
-        FType = AType;
-    }
-    QString SavedFileName() const override { return FSaved; }
-    TSourceType SavedSourceType() const override { return FType; }
-
-    QString FFile;
-    QString FCached;
-    QString FSaved;
-    TSourceType FType = stCSV;
-    TFileCharset FCharset = fcsAuto;
-};
 
 QStringList ConverterTempFiles()
 {
@@ -78,7 +49,7 @@ TEST(ConverterToCSV, SettingsTextAndTemporaryFiles)
     const QString separator = TConverterToCSV::SettingsSeparator();
     ASSERT_EQ(separator, QStringLiteral("||||||||||"));
 
-    TConverterTestFileFrame file(feed);
+    test::TConverterTestFileFrame file(feed);
     {
         TConverterToCSV converter({&file, nullptr, nullptr, xmlfeedtest::FeedFields().join(u',')});
         converter.SetSettings(config + separator + QStringLiteral("Sheet 1"));
@@ -137,7 +108,7 @@ TEST(ConverterToCSV, SettingsTextAndTemporaryFiles)
         QFile::exists(folder + QStringLiteral("Import_05_03_2026__05_06_07_CSV_TempFile.csv")));
 
     // A file that cannot be downloaded.
-    TConverterTestFileFrame missing(dir.filePath(QStringLiteral("none.xml")));
+    test::TConverterTestFileFrame missing(dir.filePath(QStringLiteral("none.xml")));
     TConverterToCSV failing({&missing, nullptr, nullptr, QStringLiteral("name")});
     EXPECT_FALSE(failing.PrepeareConverting());
     EXPECT_EQ(failing.LastConvertInfo().LastError, QStringLiteral("Cannot prepare import file"));
@@ -146,7 +117,7 @@ TEST(ConverterToCSV, SettingsTextAndTemporaryFiles)
 TEST(ConverterToCSV, RegisteredFactoryMakesTheConverter)
 {
     RegisterConverterToCSV();
-    TConverterTestFileFrame file(QStringLiteral("/nonexistent.csv"));
+    test::TConverterTestFileFrame file(QStringLiteral("/nonexistent.csv"));
     const auto converter = CreateConverterToCSV({&file, nullptr, nullptr, QString()});
     ASSERT_NE(converter, nullptr);
     SetConverterToCSVFactory({});

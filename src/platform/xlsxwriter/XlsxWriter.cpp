@@ -25,19 +25,31 @@ TXlsxWriter::TXlsxWriter(const QString& fileName, const QString& sheetName) : fi
     workbook_ = workbook_new_opt(path.constData(), &options);
     if (!workbook_)
         throw EXlsxWriterError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+    addSheet(sheetName);
+    bold_ = workbook_add_format(workbook_);
+    format_set_bold(bold_);
+    date_ = workbook_add_format(workbook_);
+    format_set_num_format(date_, "yyyy-mm-dd");
+}
+
+void TXlsxWriter::addSheet(const QString& sheetName)
+{
     // Sheet names may not hold []:*?/\ and are at most 31 characters long.
     QString name = sheetName;
     for (const QChar bad : QStringView(u"[]:*?/\\"))
         name.replace(bad, QLatin1Char('_'));
     name = name.trimmed().left(31);
-    if (name.isEmpty())
+    if (name.isEmpty() && !sheet_)
         name = QStringLiteral("Sheet1");
     const QByteArray sheet = name.toUtf8();
-    sheet_ = workbook_add_worksheet(workbook_, sheet.constData());
-    if (!sheet_)
-        sheet_ = workbook_add_worksheet(workbook_, nullptr);
-    bold_ = workbook_add_format(workbook_);
-    format_set_bold(bold_);
+    lxw_worksheet* added =
+        workbook_add_worksheet(workbook_, name.isEmpty() ? nullptr : sheet.constData());
+    if (!added)
+        added = workbook_add_worksheet(workbook_, nullptr);
+    if (!added)
+        throw EXlsxWriterError(
+            QStringLiteral("Cannot add sheet \"%1\" to \"%2\"").arg(sheetName, fileName_));
+    sheet_ = added;
 }
 
 TXlsxWriter::~TXlsxWriter()
@@ -73,6 +85,14 @@ void TXlsxWriter::writeNumber(int row, int column, double value)
 {
     check(worksheet_write_number(
               sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value, nullptr),
+        "Writing a cell");
+}
+
+void TXlsxWriter::writeDate(int row, int column, const QDate& date)
+{
+    lxw_datetime value = {date.year(), date.month(), date.day(), 0, 0, 0.0};
+    check(worksheet_write_datetime(
+              sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), &value, date_),
         "Writing a cell");
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// TXlsxWriter: one worksheet of an .xlsx workbook written row by row. The
+// TXlsxWriter: the worksheets of an .xlsx workbook written row by row. The
 // rows go to disk as they are written (the library's constant-memory mode),
 // so a sheet of any length keeps memory flat; rows must be written top to
 // bottom. The workbook is written beside its target and renamed over it
@@ -9,6 +9,7 @@
 
 #include "foundation/Exception.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QString>
 
 struct lxw_workbook;
@@ -33,6 +34,10 @@ public:
     // Throw EXlsxWriterError when the library refuses the cell.
     void writeString(int row, int column, const QString& text, bool bold = false);
     void writeNumber(int row, int column, double value);
+    // A date cell shown as yyyy-mm-dd.
+    void writeDate(int row, int column, const QDate& date);
+    // Starts another worksheet; the writes that follow go to it.
+    void addSheet(const QString& sheetName);
     void setColumnWidth(int column, double characters);
     // Closes the workbook and puts it in place. Throws EXlsxWriterError.
     void commit();
@@ -45,6 +50,7 @@ private:
     lxw_workbook* workbook_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;
+    lxw_format* date_ = nullptr;
 };
 
 }  // namespace tb

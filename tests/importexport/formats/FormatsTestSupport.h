@@ -7,6 +7,10 @@
 #include "foundation/FormatSettings.h"
 #include "support/ScriptedQuestions.h"
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
@@ -41,6 +45,29 @@ inline TFormatSettings FormatsWith(QChar ADecimal, QChar AThousand, QChar ADate,
     fs.ShortTimeFormat = QStringLiteral("hh:nn");
     fs.LongTimeFormat = QStringLiteral("hh:nn:ss");
     return fs;
+}
+
+// Once the next message box is up: keeps its text in AText (when given)
+// and clicks its button whose caption starts with AButton.
+inline void ClickInNextBox(
+    const QString& AButton, std::shared_ptr<QString> AText = nullptr, int ATries = 500)
+{
+    QTimer::singleShot(10, [AButton, AText, ATries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (ATries > 0)
+                ClickInNextBox(AButton, AText, ATries - 1);
+            return;
+        }
+        if (AText)
+            if (auto* label = modal->findChild<QLabel*>(QStringLiteral("Message")))
+                *AText = label->text();
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+            if (button->text().remove(QLatin1Char('&')).startsWith(AButton)) {
+                button->click();
+                return;
+            }
+    });
 }
 
 }  // namespace tb::test
