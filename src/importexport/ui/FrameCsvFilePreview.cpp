@@ -218,10 +218,34 @@ QStringList TFrameCsvFilePreview::GetRecordValues(int ARow) const
 
 void TFrameCsvFilePreview::SelectColumn(int AIndex)
 {
-    if (AIndex < 0 || AIndex >= FGrid->columnCount())
+    if (AIndex < 0)
+        FGrid->setCurrentCell(-1, -1);
+    else if (AIndex < FGrid->columnCount())
+        FGrid->setCurrentCell(std::max(0, FGrid->currentRow()), AIndex);
+    else
         return;
-    FGrid->setCurrentCell(std::max(0, FGrid->currentRow()), AIndex);
     PaintColumns();
+}
+
+void TFrameCsvFilePreview::SetColumnStyles(const TCsvPreviewColumnStyles& AStyles)
+{
+    SetAssignedColumnStyle(AStyles.AssignedColor, AStyles.AssignedBold);
+    SetUnassignedColumnStyle(AStyles.UnassignedColor, AStyles.UnassignedBold);
+    if (AStyles.SelectedBackground.isValid())
+        SetSelectedColumnBackgroundColor(AStyles.SelectedBackground);
+    SetSelectedColumnBold(AStyles.SelectedBold);
+    PaintColumns();
+}
+
+void TFrameCsvFilePreview::SetOnNeedAssignColumn(std::function<void(int AColumn)> AHandler)
+{
+    if (!AHandler) {
+        OnNeedAssignColumn = nullptr;
+        return;
+    }
+    OnNeedAssignColumn = [handler = std::move(AHandler)](int AColumn, QObject*) {
+        handler(AColumn);
+    };
 }
 
 int TFrameCsvFilePreview::SelectedColumn() const

@@ -9,6 +9,7 @@
 #include "app/CustomBaseFrame.h"
 #include "foundation/CSVWriter.h"
 #include "foundation/FileCharset.h"
+#include "importexport/ui/CsvPreviewFrame.h"
 
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
@@ -22,7 +23,7 @@ namespace tb {
 
 class TDataProvider;
 
-class TFrameCsvFilePreview : public TCustomBaseFrame {
+class TFrameCsvFilePreview : public TCustomBaseFrame, public ICsvPreviewFrame {
     Q_OBJECT
 
 public:
@@ -33,26 +34,34 @@ public:
     ~TFrameCsvFilePreview() override;
     static TFrameCsvFilePreview* CreateFrame(QWidget* AParent);
 
+    QWidget* FrameWidget() override { return this; }
     // A missing file gives an empty preview; failures are logged.
     void FillPreviewData(const QString& AFileName, TFileCharset ACharset, bool AFirstRowIsNames,
-        const TDelimeterSetting& ADelimeterSetting);
+        const TDelimeterSetting& ADelimeterSetting) override;
     // From the data provider (when one is set and can process).
     void FillPreviewData();
-    void ClearPreviewData();
+    void ClearPreviewData() override;
 
-    int ColumnCount() const;
+    int ColumnCount() const override;
     int RowCount() const;
     // Empty lists for an index out of range.
     QStringList GetColumnValues(int AColumn) const;
-    QStringList GetRecordValues(int ARow) const;
-    void SelectColumn(int AIndex);
-    int SelectedColumn() const;
-    void Invalidate();
+    QStringList GetRecordValues(int ARow) const override;
+    // -1 focuses none.
+    void SelectColumn(int AIndex) override;
+    int SelectedColumn() const override;
+    void Invalidate() override;
     void ApplyBestFit();
     void SetColumnAutoWith(bool AValue);
+    void SetColumnStyles(const TCsvPreviewColumnStyles& AStyles) override;
+    void SetOnNeedAssignColumn(std::function<void(int AColumn)> AHandler) override;
+    void SetOnIsColumnAssigned(std::function<bool(int AColumn)> AHandler) override
+    {
+        OnIsColumnAssigned = std::move(AHandler);
+    }
 
-    const QStringList& ColumnDisplayCaptions() const { return FColumnDisplayCaptions; }
-    const QStringList& ColumnRealCaptions() const { return FColumnRealCaptions; }
+    QStringList ColumnDisplayCaptions() const override { return FColumnDisplayCaptions; }
+    QStringList ColumnRealCaptions() const override { return FColumnRealCaptions; }
     // The column of a real or display caption (letter case ignored); -1.
     int ColumnOfRealCaption(const QString& ACaption) const;
     int ColumnOfDisplayCaption(const QString& ACaption) const;

@@ -10,6 +10,8 @@
 #include "importexport/ModelBaseImport.h"
 #include "importexport/PreImportModel.h"
 #include "importexport/ui/BaseImportExportWizard.h"
+#include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/FrameExportFields.h"
 #include "importexport/ui/FrameRegionalSettings.h"
 #include "importexport/ui/FrameSaveConfigShared.h"
 #include "importexport/ui/FrameUseConfigShared.h"
@@ -171,6 +173,7 @@ public:
                 ? WizardRelationsFactorySlot()(Wizard->Panel(TImpExpWizardPanel::ImportRelations))
                 : nullptr) {
             Wizard->SetRelationsFrame(relations);
+            relations->FillFieldsList(model->GetFieldListForRelationsFrame());
             TStringList fields;
             fields.SetCommaText(FController.ImportModel()->GetMainTableFields());
             relations->SetMainTableFields(fields.ToStringList());
@@ -217,8 +220,7 @@ public:
             const TWizardImportFile file = ImportFile();
             relations->FillCSVPreviewData(
                 file.CachedFile, file.Charset, o.FirstRowIsNames, o.DelimeterSetting);
-            if (!o.FieldsRelations.isEmpty())
-                relations->SetRelations(o.FieldsRelations);
+            relations->ShowRelationsOrAutoLink(o.FieldsRelations);
         }
     }
 
@@ -582,10 +584,20 @@ public:
                 LogException(e, QString::fromLatin1(ALabel));
             }
         };
+        // The export engine and its field list come first (the export
+        // frames are made with the fields to offer).
+        const auto selectExport = [&] {
+            if (AController.ExportModel())
+                return;
+            AController.DoExportSelection();
+            options.FieldList = AController.ExportModel()->GetFieldList();
+        };
+        options.OnConnectToExportDS = [&] {
+            guarded("TControllerImportExportBase.DoExportSelection", selectExport);
+        };
         options.OnExportSelection = [&] {
             guarded("TControllerImportExportBase.DoExportSelection", [&] {
-                AController.DoExportSelection();
-                options.FieldList = AController.ExportModel()->GetFieldList();
+                selectExport();
                 session.CreateExportConfigFrames();
             });
         };
@@ -699,6 +711,20 @@ void RegisterImpExpWizard()
     SetImpExpWizardFactory([](TWizardOptions& AOptions) -> std::unique_ptr<IImpExpWizard> {
         return std::make_unique<TfmBaseImportExportWizard>(AOptions);
     });
+    SetImpExpExportFieldsFrameFactory(
+        [](QWidget* AParent, std::function<TImpExpFieldChoices()> AFill) -> IImpExpExportFieldsFrame* {
+            TFrameExportFields* frame = TFrameExportFields::CreateFrame(AParent, true);
+            frame->SetShowAdditonalCheckBox(false);
+            frame->SetOnFillTLFields([AFill](TFrameExportFields* ASender) {
+                ASender->ClearSourceFields();
+                for (const auto& [code, label] : AFill())
+                    ASender->AddSourceField(code, label);
+            });
+            return frame;
+        });
+    // The column previews of the links and the delimiter page.
+    SetCsvPreviewFrameFactory(
+        [](QWidget* AParent) -> ICsvPreviewFrame* { return TFrameCsvFilePreview::CreateFrame(AParent); });
     RegisterImpExpWizardTour();
 }
 

@@ -104,6 +104,18 @@ public:
     virtual QString IdentificationText() const = 0;
     // Clears the check-combo and checks every field in the list.
     virtual void SetIdentificationFields(const QStringList& AFields) = 0;
+    // The fields that can be linked, and whether each may identify a record.
+    virtual void FillFieldsList(const QList<QPair<QString, bool>>& AFieldsList)
+    {
+        (void)AFieldsList;
+    }
+    // The given links when there are any, else the frame's own linking by
+    // header name; true when that linked a field.
+    virtual bool ShowRelationsOrAutoLink(const TImportRelations& ARelations)
+    {
+        SetRelations(ARelations);
+        return false;
+    }
     // The file's first rows beside the fields (the frame's own preview).
     virtual void FillCSVPreviewData(const QString& AFileName, TFileCharset ACharset,
         bool AFirstRowIsNames, const TDelimeterSetting& ASetting)

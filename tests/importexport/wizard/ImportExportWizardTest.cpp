@@ -5,7 +5,6 @@
 // on the test server's shop; the wizard runs modally and the test plays the
 // user while it is shown.
 
-#include "StandInWizard.h"
 #include "TestEntityShop.h"
 #include "TestManufacturerEntity.h"
 
@@ -14,6 +13,7 @@
 #include "importexport/SavedConfigurations.h"
 #include "importexport/ui/BaseImportExportWizard.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/FrameSaveConfigShared.h"
 #include "importexport/ui/FrameUseConfigShared.h"
 #include "sources/SourcesCore.h"
@@ -83,21 +83,8 @@ protected:
         TControllerImportExportBase::SetControllerClass([](bool AWizardMode) {
             return std::make_unique<ImpExpWizardTestController>(AWizardMode);
         });
-        SetImpExpExportFieldsFrameFactory(
-            [this](QWidget*, std::function<TImpExpFieldChoices()> AFill) {
-                exportFields_ = std::make_unique<test::StandInExportFieldsFrame>();
-                exportFields_->offer = [AFill] {
-                    QStringList codes;
-                    for (const auto& choice : AFill())
-                        codes << choice.first;
-                    return codes;
-                };
-                return exportFields_.get();
-            });
-        SetImpExpRelationsFrameFactory([this](QWidget* AParent) {
-            relations_ = new test::StandInRelationsFrame(AParent);
-            return relations_;
-        });
+        // The wizard's own frames: the links and the export fields.
+        RegisterFrameImportSetRelations();
         // The real wizard, scripted once it is shown.
         SetImpExpWizardFactory([this](TWizardOptions& AOptions) -> std::unique_ptr<IImpExpWizard> {
             auto wizard = std::make_unique<TfmBaseImportExportWizard>(AOptions);
@@ -117,6 +104,7 @@ protected:
         SetImpExpWizardFactory({});
         SetImpExpRelationsFrameFactory({});
         SetImpExpExportFieldsFrameFactory({});
+        SetCsvPreviewFrameFactory({});
         gImpExpWizardFailStores = false;
         SetImpExpWizardRunner(nullptr);
         TControllerImportExportBase::SetControllerClass(nullptr);
@@ -162,14 +150,24 @@ protected:
         w.DelimiterFrame(false)->SetIsFirstRowAsColumnNames(true);
         EXPECT_TRUE(w.DelimiterFrame(false)->FrameWidget()->isVisibleTo(&w));
         EXPECT_EQ(w.CsvPreviewFrame()->ColumnDisplayCaptions(),
-            QStringList({u"name [1]"_s, u"image [2]"_s, u"sort_order [3]"_s, u"store_ids [4]"_s}));
+            QStringList({u"Name [1]"_s, u"IMAGE [2]"_s, u"sort_order [3]"_s, u"store_ids [4]"_s}));
         EXPECT_EQ(next(w), kWpImpBaseFormat);
         EXPECT_EQ(next(w), kWpImpRelations);
-        ASSERT_NE(relations_, nullptr);
+        auto* relations = dynamic_cast<TFrameImportSetRelations*>(w.RelationsFrame());
+        ASSERT_NE(relations, nullptr);
+        // Linked by the header's names, letter case ignored, and said so.
+        const TImportRelations linked = relations->Relations();
+        EXPECT_EQ(linked.value(u"name"_s).CSVColumnIndex, 0);
+        EXPECT_EQ(linked.value(u"image"_s).CSVColumnIndex, 1);
+        EXPECT_EQ(linked.value(u"sort_order"_s).CSVColumnIndex, 2);
+        bool told = false;
+        for (TJvDesktopAlertEx* alert : TJvDesktopAlertEx::ShownAlerts())
+            told = told
+                || (alert->Header() + alert->MessageText())
+                       .contains(u"Tillbay has automatically linked some fields. Please check."_s);
+        EXPECT_TRUE(told);
         EXPECT_EQ(next(w), kWpImpRelations) << "no identification field chosen";
-        relations_->relations.insert(u"name"_s, TImportRelation{0, {}, false});
-        relations_->relations.insert(u"sort_order"_s, TImportRelation{2, {}, false});
-        relations_->ids = {u"name"_s};
+        relations->SetIdentificationFields({u"name"_s});
         EXPECT_EQ(next(w), kWpImpPreview);
     }
     static IImportSourceFrame* sourceOf(TfmBaseImportExportWizard& AWizard)
@@ -211,7 +209,7 @@ protected:
             EXPECT_EQ(w.CurrentPageIndex(), kWpExpFileSelection);
             w.ExportTargetFrame()->SetFilePath(AFile);
             w.DelimiterFrame(true)->SetDelimeterSetting(TDelimeterSetting::Create(u";"_s, u"\""_s));
-            exportFields_->SelectFields(AFields);
+            w.ExportFieldsFrame()->SelectFields(AFields);
             if (ABeforeExport)
                 ABeforeExport(w);
             EXPECT_TRUE(test::SpinUntil([&] { return w.acGototheLast()->isEnabled(); }));
@@ -235,12 +233,10 @@ protected:
     }
 
     std::function<void(TfmBaseImportExportWizard&)> script;
-    test::StandInRelationsFrame* relations_ = nullptr;
-    std::unique_ptr<test::StandInExportFieldsFrame> exportFields_;
 };
 
 const QByteArray kImpExpWizardCsv =
-    "name;image;sort_order;store_ids\r\n\"Wizard One\";;7;0\r\n\"Wizard Two\";;8;0\r\n";
+    "Name;IMAGE;sort_order;store_ids\r\n\"Wizard One\";;7;0\r\n\"Wizard Two\";;8;0\r\n";
 
 TEST_F(ImportExportWizardTest, AnImportWalksEveryPageAndImportsWhatTheUnattendedRunImports)
 {
@@ -369,7 +365,7 @@ TEST_F(ImportExportWizardTest, TheExportPreviewShowsTheWrittenFileAndNeverAnEarl
         EXPECT_EQ(next(w), kWpExpBaseFormat);
         EXPECT_EQ(next(w), kWpExpFields);
         EXPECT_EQ(next(w), kWpExpFields);
-        exportFields_->SelectFields({u"name"_s});
+        w.ExportFieldsFrame()->SelectFields({u"name"_s});
         EXPECT_EQ(next(w), kWpExpOptions);
         EXPECT_EQ(back(w), kWpExpFields);
         EXPECT_EQ(back(w), kWpExpBaseFormat);
