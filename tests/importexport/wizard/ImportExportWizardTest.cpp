@@ -18,6 +18,7 @@
 #include "importexport/ui/FrameUseConfigShared.h"
 #include "sources/SourcesCore.h"
 #include "sources/ui/FrameSelectFileSource.h"
+#include "sources/ui/FrameXMLtoCSV.h"
 #include "sources/ui/SourceFramesFactory.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
@@ -85,6 +86,7 @@ protected:
         });
         // The wizard's own frames: the links and the export fields.
         RegisterFrameImportSetRelations();
+        RegisterXMLMappingFrame();
         // The real wizard, scripted once it is shown.
         SetImpExpWizardFactory([this](TWizardOptions& AOptions) -> std::unique_ptr<IImpExpWizard> {
             auto wizard = std::make_unique<TfmBaseImportExportWizard>(AOptions);
@@ -427,6 +429,68 @@ TEST_F(ImportExportWizardTest, AnExportedFileOfTwoMebibytesIsShownAndOneByteMore
     const TExportRun over = exportTo(file, {u"name"_s});
     ASSERT_EQ(QFileInfo(file).size(), limit + 1);
     EXPECT_EQ(over.preview, u"File is too large for preview and it was not loaded."_s);
+}
+
+TEST_F(ImportExportWizardTest, AnXmlFeedIsMappedThenLinkedAndImportsWhatItsCsvExportHolds)
+{
+    // The fixture's manufacturers as a supplier's feed, under new names.
+    QList<QStringList> feedRows;
+    QByteArray feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog>\n";
+    const qint64 fixture = Count();
+    for (qint64 i = 0; i < fixture; ++i) {
+        const QString name = db_->scalar(u"SELECT name FROM oc_manufacturer ORDER BY "
+                                         "manufacturer_id LIMIT 1 OFFSET %1"_s.arg(i))
+                                 .toString();
+        feedRows << QStringList{u"Feed "_s + name, QString::number(10 + i)};
+        feed += "  <manufacturer><name>Feed " + name.toUtf8() + "</name><sort_order>"
+            + QByteArray::number(10 + i) + "</sort_order></manufacturer>\n";
+    }
+    feed += "</catalog>\n";
+    const QString file = WriteFile(u"feed.xml"_s, feed);
+    script = [&](TfmBaseImportExportWizard& w) {
+        w.acImport()->trigger();
+        sourceOf(w)->SetFilePath(file);
+        ASSERT_EQ(next(w), kWpImpXML);
+        auto* mapping = w.Panel(TImpExpWizardPanel::ImportXML)->findChild<TFrameXMLtoCSV*>();
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_EQ(mapping->Model().BaseNodeName(), u"manufacturer"_s) << "the base node proposed";
+        mapping->btnAutoLink()->click();
+        for (const QString& field : {u"name"_s, u"sort_order"_s}) {
+            const int row = mapping->Model().MapRowOf(field);
+            ASSERT_GE(row, 0) << field.toStdString();
+            EXPECT_EQ(mapping->Model().MapRows()[size_t(row)].NodeName, field) << "linked by name";
+        }
+        ASSERT_EQ(next(w), kWpImpDelimeters);
+        EXPECT_FALSE(w.DelimiterFrame(false)->FrameWidget()->isVisibleTo(&w))
+            << "the converted file's dialect is the converter's";
+        EXPECT_EQ(next(w), kWpImpBaseFormat);
+        EXPECT_EQ(next(w), kWpImpRelations);
+        auto* relations = dynamic_cast<TFrameImportSetRelations*>(w.RelationsFrame());
+        ASSERT_NE(relations, nullptr);
+        EXPECT_GE(relations->Relations().value(u"name"_s).CSVColumnIndex, 0);
+        relations->SetIdentificationFields({u"name"_s});
+        EXPECT_EQ(next(w), kWpImpPreview);
+        EXPECT_EQ(next(w), kWpImpOptions);
+        EXPECT_EQ(next(w), kWpImpOptionsPreview);
+        EXPECT_EQ(next(w), kWpFinish);
+        w.bbNext()->click();
+    };
+    EXPECT_TRUE(TControllerImportExportBase::RunWizard(QString()));
+    QList<QStringList> imported;
+    for (const QStringList& row : feedRows)
+        imported << QStringList{row.first(),
+            db_->scalar(u"SELECT sort_order FROM oc_manufacturer WHERE name = '%1'"_s.arg(
+                            QString(row.first()).replace(u"'"_s, u"''"_s).replace(u"&"_s, u"&amp;"_s)))
+                .toString()};
+    EXPECT_EQ(imported, feedRows);
+
+    // The CSV export of those rows holds the feed's values.
+    const QString csv = dir_.path() + u"/feed-export.csv"_s;
+    exportTo(csv, {u"name"_s, u"sort_order"_s});
+    const QStringList exported =
+        QString::fromUtf8(ReadFile(csv)).remove(u'"').split(u"\r\n"_s);
+    for (const QStringList& row : feedRows)
+        EXPECT_TRUE(exported.contains(row.join(u";"_s))) << row.join(u";"_s).toStdString();
 }
 
 TEST_F(ImportExportWizardTest, AnUploadAfterTheExportLandsAndAFailureIsNamedWithTheFileKept)
