@@ -74,9 +74,11 @@ protected:
 
 class ImportExportWizardTest : public test::TestEntityShop {
 protected:
+    // The shop release; a parameterised fixture picks its own.
+    virtual OpenCart Release() const { return OpenCart::V2302; }
     void SetUp() override
     {
-        OpenShop(OpenCart::V2302);
+        OpenShop(Release());
         RegisterSourcesCore();
         RegisterSourceFramesFactory();
         RegisterImpExpWizard();
@@ -240,7 +242,20 @@ protected:
 const QByteArray kImpExpWizardCsv =
     "Name;IMAGE;sort_order;store_ids\r\n\"Wizard One\";;7;0\r\n\"Wizard Two\";;8;0\r\n";
 
-TEST_F(ImportExportWizardTest, AnImportWalksEveryPageAndImportsWhatTheUnattendedRunImports)
+// The walk on both releases of the shop.
+class ImportExportWizardReleaseTest : public ImportExportWizardTest,
+                                      public ::testing::WithParamInterface<OpenCart> {
+protected:
+    OpenCart Release() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Releases, ImportExportWizardReleaseTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return AInfo.param == OpenCart::V2302 ? std::string("V2302") : std::string("V3038");
+    });
+
+TEST_P(ImportExportWizardReleaseTest, AnImportWalksEveryPageAndImportsWhatTheUnattendedRunImports)
 {
     const QString file = WriteFile(u"in.csv"_s, kImpExpWizardCsv);
     const qint64 before = Count();
