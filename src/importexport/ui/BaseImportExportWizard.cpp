@@ -200,8 +200,7 @@ void TfmBaseImportExportWizard::BuildPages()
     };
     FPages.push_back(tsWelcome());
     for (const TPageInfo& info : pages) {
-        QWidget* page =
-            AddPage(QString::fromLatin1(info.Name), QString::fromLatin1(info.Title));
+        QWidget* page = AddPage(QString::fromLatin1(info.Name), QString::fromLatin1(info.Title));
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(8, 8, 8, 4);
         FPages.push_back(page);
@@ -215,8 +214,8 @@ void TfmBaseImportExportWizard::BuildPages()
     WizardGroup(FPages[kWpExpDelimiters], QStringLiteral("CSV File Delimiters"),
         QStringLiteral("gbExpDelimiters"));
     WizardPanel(FPages[kWpExpBaseFormat], QStringLiteral("pnlExpBaseFormat"));
-    WizardGroup(FPages[kWpExpFields], QStringLiteral("Fields to Export"),
-        QStringLiteral("gbExpFields"));
+    WizardGroup(
+        FPages[kWpExpFields], QStringLiteral("Fields to Export"), QStringLiteral("gbExpFields"));
     WizardPanel(FPages[kWpExpOptions], QStringLiteral("pnlExpOptions"));
     FvgExportOptions = new QTreeWidget(FPages[kWpExpOptionsPreview]);
     FPages[kWpExpOptionsPreview]->layout()->addWidget(FvgExportOptions);
@@ -234,7 +233,8 @@ void TfmBaseImportExportWizard::BuildPages()
     auto* afterRow = new QHBoxLayout;
     static_cast<QVBoxLayout*>(after->layout())->addLayout(afterRow);
     const QString choices[] = {QStringLiteral("Nothing"),
-        QStringLiteral("Open directory containing result file"), QStringLiteral("Open result file")};
+        QStringLiteral("Open directory containing result file"),
+        QStringLiteral("Open result file")};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QRadioButton(choices[i], after);
         button->setObjectName(QStringLiteral("rbAfterExport%1").arg(i));
@@ -269,8 +269,8 @@ void TfmBaseImportExportWizard::BuildPages()
     FPanels[TImpExpWizardPanel::ImportConfigSave] =
         WizardPanel(FPages[kWpImpOptionsPreview], QStringLiteral("pnlImpSaveConfig"));
     for (QTreeWidget* tree : {FvgExportOptions, FvgImportOptions}) {
-        tree->setObjectName(
-            tree == FvgExportOptions ? QStringLiteral("vgExpOptions") : QStringLiteral("vgImpOptions"));
+        tree->setObjectName(tree == FvgExportOptions ? QStringLiteral("vgExpOptions")
+                                                     : QStringLiteral("vgImpOptions"));
         tree->setColumnCount(3);
         tree->setHeaderHidden(true);
         tree->setRootIsDecorated(false);
@@ -357,8 +357,8 @@ void TfmBaseImportExportWizard::AddWelcomeTSButtons()
         connect(FacImport, &QAction::triggered, this, [this] { ExecuteImportAction(); });
         for (QAction* action : {FacExport, FacImport}) {
             auto* button = new TKqBigButton(tsWelcome());
-            button->setObjectName(action == FacExport ? QStringLiteral("btnExport")
-                                                      : QStringLiteral("btnImport"));
+            button->setObjectName(
+                action == FacExport ? QStringLiteral("btnExport") : QStringLiteral("btnImport"));
             button->SetAction(action);
             button->setFixedSize(500, 100);
             QFont font = button->font();
@@ -431,8 +431,7 @@ void TfmBaseImportExportWizard::PlaceProgress()
     const bool exporting = index <= kWpExpPreview;
     FpbWizardProgress->setMaximum(exporting ? 7 : 9);
     FpbWizardProgress->setValue(positions[index]);
-    FpbWizardProgress->move(
-        WizardHeader()->width() - FpbWizardProgress->width() - 10,
+    FpbWizardProgress->move(WizardHeader()->width() - FpbWizardProgress->width() - 10,
         (WizardHeader()->height() - FpbWizardProgress->height()) / 2);
     FpbWizardProgress->show();
     FpbWizardProgress->raise();
@@ -582,8 +581,8 @@ void TfmBaseImportExportWizard::CreateExportFrames()
 {
     try {
         IImportFrameFactory* factory = ImportFrameFactory();
-        QWidget* target = FPages[kWpExpFileSelection]->findChild<QWidget*>(
-            QStringLiteral("pnlExpFileSource"));
+        QWidget* target =
+            FPages[kWpExpFileSelection]->findChild<QWidget*>(QStringLiteral("pnlExpFileSource"));
         if (factory)
             FFrameSelectFileSourceExp =
                 factory->CreateSourceFrame(target, true, TImportFrameFileKinds::CSV);
@@ -748,8 +747,8 @@ void TfmBaseImportExportWizard::BuildOptionsPreview(bool AExport)
             QStringLiteral("IdentificationFields"), kWpImpRelations);
         AddPreviewRow(false, general, QStringLiteral("Import Method"),
             QStringLiteral("ImportMethod"), kWpImpOptions);
-        AddPreviewRow(false, general, QStringLiteral("Import Range"), QStringLiteral("Range"),
-            kWpImpPreview);
+        AddPreviewRow(
+            false, general, QStringLiteral("Import Range"), QStringLiteral("Range"), kWpImpPreview);
         AddPreviewRow(false, delimiters, QStringLiteral("Field Names at First Row"),
             QStringLiteral("FirstRowIsNames"), kWpImpDelimeters);
         FImportDelimitersCategory = delimiters;
@@ -775,14 +774,13 @@ void TfmBaseImportExportWizard::BuildOptionsPreview(bool AExport)
     const std::pair<const char*, const char*> formatRows[] = {{"Long Date", "LongDate"},
         {"Short Time", "ShortTime"}, {"Long Time", "LongTime"}, {"Short Date", "ShortDate"}};
     for (const auto& [caption, field] : formatRows)
-        AddPreviewRow(AExport, formats, QString::fromLatin1(caption), QString::fromLatin1(field),
-            formatPage);
-    const std::pair<const char*, const char*> separatorRows[] = {
-        {"Thousand Separator", "Thousand"}, {"Date Separator", "Date"},
-        {"Time Separator", "Time"}, {"Decimal Separator", "Decimal"}};
+        AddPreviewRow(
+            AExport, formats, QString::fromLatin1(caption), QString::fromLatin1(field), formatPage);
+    const std::pair<const char*, const char*> separatorRows[] = {{"Thousand Separator", "Thousand"},
+        {"Date Separator", "Date"}, {"Time Separator", "Time"}, {"Decimal Separator", "Decimal"}};
     for (const auto& [caption, field] : separatorRows)
-        AddPreviewRow(AExport, separators, QString::fromLatin1(caption),
-            QString::fromLatin1(field), formatPage);
+        AddPreviewRow(AExport, separators, QString::fromLatin1(caption), QString::fromLatin1(field),
+            formatPage);
 }
 
 QTreeWidget* TfmBaseImportExportWizard::OptionsPreview(bool AExport) const
@@ -922,8 +920,9 @@ int TfmBaseImportExportWizard::NextStepImport()
         case kWpImpOptions:
             if (FOptions.OnFillImportOptions)
                 FOptions.OnFillImportOptions();
-            FNextCaption = IsAutoImport() ? WizardFinishText()
-                                          : ImportExportWizardText(QStringLiteral("WizardButtonImport"));
+            FNextCaption = IsAutoImport()
+                ? WizardFinishText()
+                : ImportExportWizardText(QStringLiteral("WizardButtonImport"));
             return kWpImpOptionsPreview;
         case kWpImpOptionsPreview:
             if (!IsAutoImport()) {
@@ -1020,7 +1019,8 @@ void TfmBaseImportExportWizard::LoadExportedFile(bool AExported, const QString& 
         if (!AExported) {
             // The earlier file is kept but is not this export's result.
             QString text = QStringLiteral("The export did not finish.");
-            const QString log = FOptions.OnGetOperationLog ? FOptions.OnGetOperationLog() : QString();
+            const QString log =
+                FOptions.OnGetOperationLog ? FOptions.OnGetOperationLog() : QString();
             if (!log.trimmed().isEmpty())
                 text += QStringLiteral("\r\n") + log;
             FExportPreview->setPlainText(text);
@@ -1032,7 +1032,8 @@ void TfmBaseImportExportWizard::LoadExportedFile(bool AExported, const QString& 
         FExportedFile = file;
         QString text;
         if (!AUploadFailure.isEmpty())
-            text = QStringLiteral("exported, but the upload failed: %1\r\n\r\n").arg(AUploadFailure);
+            text =
+                QStringLiteral("exported, but the upload failed: %1\r\n\r\n").arg(AUploadFailure);
         QFile source(file);
         if (source.size() > kMaxPreviewFileSize)
             text += ImportExportWizardText(QStringLiteral("cvFileIsToLarge"));
@@ -1172,7 +1173,8 @@ void TfmBaseImportExportWizard::WizardBack()
     const QString keep = FNextCaption;
     FNextCaption.clear();
     const int target = FIndicators.IsExport ? PreviouStepExport() : PreviousStepImport();
-    const QString caption = FNextCaption.isEmpty() && target == CurrentPageIndex() ? keep : FNextCaption;
+    const QString caption =
+        FNextCaption.isEmpty() && target == CurrentPageIndex() ? keep : FNextCaption;
     ShowPage(target, caption);
 }
 
@@ -1194,10 +1196,11 @@ bool TfmBaseImportExportWizard::CanGoToTheLastStep()
 {
     const int current = CurrentPageIndex();
     if (FIndicators.IsExport) {
-        return FFrameSelectFileSourceExp && !FFrameSelectFileSourceExp->FilePath().trimmed().isEmpty()
-            && FFrameDelimiterExp && !FFrameDelimiterExp->DelimeterSetting().Delimiter.isEmpty()
-            && FFrameExportFields && !FFrameExportFields->Fields().isEmpty()
-            && current != kWpExpOptionsPreview && current != kWpExpPreview;
+        return FFrameSelectFileSourceExp
+            && !FFrameSelectFileSourceExp->FilePath().trimmed().isEmpty() && FFrameDelimiterExp
+            && !FFrameDelimiterExp->DelimeterSetting().Delimiter.isEmpty() && FFrameExportFields
+            && !FFrameExportFields->Fields().isEmpty() && current != kWpExpOptionsPreview
+            && current != kWpExpPreview;
     }
     return FFrameSelectFileSourceImp && !FFrameSelectFileSourceImp->FilePath().trimmed().isEmpty()
         && FFrameDelimiterImp && FFrameDelimiterImp->IsValideSettings(false)
@@ -1222,7 +1225,8 @@ void TfmBaseImportExportWizard::GoToTheLastExport()
     try {
         if (FOptions.OnFillExportOptions)
             FOptions.OnFillExportOptions();
-        ShowPage(kWpExpOptionsPreview, ImportExportWizardText(QStringLiteral("WizardButtonExport")));
+        ShowPage(
+            kWpExpOptionsPreview, ImportExportWizardText(QStringLiteral("WizardButtonExport")));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TfmBaseImportExportWizard.GoToTheLastExport"));
     }
@@ -1236,8 +1240,7 @@ void TfmBaseImportExportWizard::GoToTheLastImport()
         if (current == kWpImpFileSelection)
             ok = FOptions.OnPrepareConverting && FOptions.OnPrepareConverting();
         if (ok
-            && (current == kWpImpFileSelection || current == kWpImpXML
-                || current == kWpImpExcel)) {
+            && (current == kWpImpFileSelection || current == kWpImpXML || current == kWpImpExcel)) {
             // A failed conversion does not stop the steps below.
             if (FOptions.OnConvertFile && FOptions.OnConvertFile())
                 RefreshCsvPreview();
@@ -1247,7 +1250,8 @@ void TfmBaseImportExportWizard::GoToTheLastImport()
             if (current != kWpImpPreview && current != kWpImpOptions && current != kWpImpRelations
                 && FOptions.OnFillImportRelations)
                 FOptions.OnFillImportRelations();
-            if (current != kWpImpPreview && current != kWpImpOptions && FOptions.OnFillImportDataSet)
+            if (current != kWpImpPreview && current != kWpImpOptions
+                && FOptions.OnFillImportDataSet)
                 FOptions.OnFillImportDataSet();
             if (FOptions.OnFillImportOptions)
                 FOptions.OnFillImportOptions();
@@ -1263,16 +1267,18 @@ void TfmBaseImportExportWizard::GoToTheLastImport()
         ok = false;
     }
     if (!ok) {
-        const QString text = ImportExportWizardText(QStringLiteral("cvCantProceedUsingCurrentConfig"));
+        const QString text =
+            ImportExportWizardText(QStringLiteral("cvCantProceedUsingCurrentConfig"));
         const qsizetype split = text.indexOf(QLatin1Char('\r'));
-        ShowAlertCustom(text.mid(split).trimmed(), TJvDesktopAlertIcon::Information,
-            text.left(split), {}, 5);
+        ShowAlertCustom(
+            text.mid(split).trimmed(), TJvDesktopAlertIcon::Information, text.left(split), {}, 5);
     }
 }
 
 QString TfmBaseImportExportWizard::ExportFields() const
 {
-    return FFrameExportFields ? FFrameExportFields->Fields().join(QLatin1String("\r\n")) : QString();
+    return FFrameExportFields ? FFrameExportFields->Fields().join(QLatin1String("\r\n"))
+                              : QString();
 }
 
 QString TfmBaseImportExportWizard::ExportFieldLabels() const

@@ -11,8 +11,8 @@
 
 namespace tb {
 
-TFrameBaseImpExpOptions::TFrameBaseImpExpOptions(QWidget* AParent,
-    const QString& AMethodCaption, const QStringList& AMethods, const QString& ASeparatorName)
+TFrameBaseImpExpOptions::TFrameBaseImpExpOptions(QWidget* AParent, const QString& AMethodCaption,
+    const QStringList& AMethods, const QString& ASeparatorName)
     : TCustomBaseFrame(AParent)
 {
     FLayout = new QVBoxLayout(this);
@@ -85,7 +85,8 @@ TFrameBaseImportOptions::TFrameBaseImportOptions(QWidget* AParent)
 {
     setObjectName(QStringLiteral("FrameBaseImportOptions"));
     MethodGroup()->setObjectName(QStringLiteral("rgImportMethod"));
-    SeparatorEdit()->setToolTip(QStringLiteral("The symbol that separates the categories in CSV cell"));
+    SeparatorEdit()->setToolTip(
+        QStringLiteral("The symbol that separates the categories in CSV cell"));
     FAutoImport = new QGroupBox(QStringLiteral("Automated Import Options"), this);
     FAutoImport->setObjectName(QStringLiteral("lgAutoImportOptions"));
     auto* auto_ = new QVBoxLayout(FAutoImport);

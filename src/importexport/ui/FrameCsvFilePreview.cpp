@@ -62,8 +62,8 @@ TFrameCsvFilePreview::TFrameCsvFilePreview(QWidget* AParent) : TCustomBaseFrame(
         if (OnNeedAssignColumn)
             OnNeedAssignColumn(AColumn, this);
     });
-    connect(FGrid, &QTableWidget::currentCellChanged, this,
-        [this](int, int ACol, int, int APrevCol) {
+    connect(
+        FGrid, &QTableWidget::currentCellChanged, this, [this](int, int ACol, int, int APrevCol) {
             if (ACol != APrevCol)
                 PaintColumns();
         });
@@ -143,8 +143,8 @@ void TFrameCsvFilePreview::FillPreviewData(const QString& AFileName, TFileCharse
         FGrid->setRowCount(std::max(0, rows - (AFirstRowIsNames ? 1 : 0)));
         const TParsedRow* header = parser.Rows(0);
         SetCaptions(header ? header->Cells() : QStringList(), columns, AFirstRowIsNames);
-        FillCells([&parser](int ARow, int ACol) { return parser.Cells(ARow, ACol); }, rows,
-            columns, AFirstRowIsNames);
+        FillCells([&parser](int ARow, int ACol) { return parser.Cells(ARow, ACol); }, rows, columns,
+            AFirstRowIsNames);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameCsvFilePreview.FillPreviewData"));
     }
@@ -243,9 +243,8 @@ void TFrameCsvFilePreview::SetOnNeedAssignColumn(std::function<void(int AColumn)
         OnNeedAssignColumn = nullptr;
         return;
     }
-    OnNeedAssignColumn = [handler = std::move(AHandler)](int AColumn, QObject*) {
-        handler(AColumn);
-    };
+    OnNeedAssignColumn = [handler = std::move(AHandler)](
+                             int AColumn, QObject*) { handler(AColumn); };
 }
 
 int TFrameCsvFilePreview::SelectedColumn() const

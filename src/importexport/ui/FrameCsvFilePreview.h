@@ -85,8 +85,8 @@ public:
 
 private:
     void SetCaptions(const QStringList& AHeader, int AColumnCount, bool AFirstRowIsNames);
-    void FillCells(const std::function<QString(int ARow, int ACol)>& ACell, int ARows,
-        int AColumns, bool AFirstRowIsNames);
+    void FillCells(const std::function<QString(int ARow, int ACol)>& ACell, int ARows, int AColumns,
+        bool AFirstRowIsNames);
     void PaintColumns();
 
     QTableWidget* FGrid;

@@ -19,11 +19,11 @@
 
 #include <QtCore/QPointer>
 
-#include <optional>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QWidget>
+#include <optional>
 
 namespace tb {
 
@@ -712,7 +712,8 @@ void RegisterImpExpWizard()
         return std::make_unique<TfmBaseImportExportWizard>(AOptions);
     });
     SetImpExpExportFieldsFrameFactory(
-        [](QWidget* AParent, std::function<TImpExpFieldChoices()> AFill) -> IImpExpExportFieldsFrame* {
+        [](QWidget* AParent,
+            std::function<TImpExpFieldChoices()> AFill) -> IImpExpExportFieldsFrame* {
             TFrameExportFields* frame = TFrameExportFields::CreateFrame(AParent, true);
             frame->SetShowAdditonalCheckBox(false);
             frame->SetOnFillTLFields([AFill](TFrameExportFields* ASender) {
@@ -723,8 +724,9 @@ void RegisterImpExpWizard()
             return frame;
         });
     // The column previews of the links and the delimiter page.
-    SetCsvPreviewFrameFactory(
-        [](QWidget* AParent) -> ICsvPreviewFrame* { return TFrameCsvFilePreview::CreateFrame(AParent); });
+    SetCsvPreviewFrameFactory([](QWidget* AParent) -> ICsvPreviewFrame* {
+        return TFrameCsvFilePreview::CreateFrame(AParent);
+    });
     RegisterImpExpWizardTour();
 }
 

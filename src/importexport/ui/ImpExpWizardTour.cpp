@@ -117,6 +117,9 @@ QWidget* TourRelations()
     if (IImpExpRelationsFrame* relations = wizard->RelationsFrame()) {
         relations->SetMainTableFields({QStringLiteral("name"), QStringLiteral("model"),
             QStringLiteral("price"), QStringLiteral("image"), QStringLiteral("quantity")});
+        relations->FillFieldsList({{QStringLiteral("name"), false}, {QStringLiteral("model"), true},
+            {QStringLiteral("price"), false}, {QStringLiteral("image"), false},
+            {QStringLiteral("quantity"), false}});
         relations->FillCSVPreviewData(file, fcsUtf8, true, dialect);
         TImportRelations links;
         links.insert(QStringLiteral("name"), TImportRelation{0, {}, false});
@@ -149,9 +152,10 @@ QWidget* TourImportPreview()
         run->Preview->open();
         for (int i = 0; i < 30; ++i) {
             const auto& row = kWizardTourProducts[i % 6];
-            run->Preview->appendRecord({QString::fromLatin1(row[0]) + QStringLiteral(" %1").arg(i / 6 + 1),
-                QString::fromLatin1(row[1]) + QStringLiteral("-%1").arg(i), QString::fromLatin1(row[2]),
-                QString::fromLatin1(row[3])});
+            run->Preview->appendRecord(
+                {QString::fromLatin1(row[0]) + QStringLiteral(" %1").arg(i / 6 + 1),
+                    QString::fromLatin1(row[1]) + QStringLiteral("-%1").arg(i),
+                    QString::fromLatin1(row[2]), QString::fromLatin1(row[3])});
         }
         frame->SetImportMemData(run->Preview.get());
         frame->ShowTotalRowCount(30);
@@ -170,9 +174,8 @@ void RegisterImpExpWizardTour()
     if (registered)
         return;
     registered = true;
-    AddScreenshotStep(QStringLiteral("impexp-wizard-welcome"), [](TfmMain&) -> QWidget* {
-        return ShowTourWizard(MakeTourRun()->Wizard, kWpWelcome);
-    });
+    AddScreenshotStep(QStringLiteral("impexp-wizard-welcome"),
+        [](TfmMain&) -> QWidget* { return ShowTourWizard(MakeTourRun()->Wizard, kWpWelcome); });
     AddScreenshotStep(
         QStringLiteral("impexp-wizard-xml-mapping"), [](TfmMain&) { return TourXmlMapping(); });
     AddScreenshotStep(

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kPopUpMaxHeight = 360;
 
-void FillPopUpGrid(QTableWidget* AGrid, const std::vector<TImpExpFieldListRow>& ARows,
-    bool AWithLinks)
+void FillPopUpGrid(
+    QTableWidget* AGrid, const std::vector<TImpExpFieldListRow>& ARows, bool AWithLinks)
 {
     AGrid->setRowCount(int(ARows.size()));
     for (int r = 0; r < int(ARows.size()); ++r) {
@@ -25,7 +25,8 @@ void FillPopUpGrid(QTableWidget* AGrid, const std::vector<TImpExpFieldListRow>& 
         if (AWithLinks) {
             // No column linked shows as an empty cell.
             AGrid->setItem(r, 2,
-                new QTableWidgetItem(row.CSVColumn < 0 ? QString() : QString::number(row.CSVColumn)));
+                new QTableWidgetItem(
+                    row.CSVColumn < 0 ? QString() : QString::number(row.CSVColumn)));
             AGrid->setItem(r, 3, new QTableWidgetItem(row.Expression));
         }
     }
@@ -48,8 +49,8 @@ TfmImportExportPopUps::TfmImportExportPopUps(QWidget* AOwner) : QWidget(AOwner, 
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(1, 1, 1, 1);
         auto* grid = new QTableWidget(0, int(captions[i].size()), panel);
-        grid->setObjectName(i == 0 ? QStringLiteral("gExportFields")
-                                   : QStringLiteral("gImportRelations"));
+        grid->setObjectName(
+            i == 0 ? QStringLiteral("gExportFields") : QStringLiteral("gImportRelations"));
         grid->setHorizontalHeaderLabels(captions[i]);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setShowGrid(true);

@@ -90,8 +90,8 @@ TEST_F(CsvFilePreview, ColumnsAreNamedByTheHeaderOrByTheirNumber)
     EXPECT_TRUE(frame->GetColumnValues(-1).isEmpty());
 
     // A missing file: an empty preview.
-    frame->FillPreviewData(dir.filePath(u"gone.csv"_s), fcsUtf8, true,
-        TDelimeterSetting::Create(u";"_s, u"\""_s));
+    frame->FillPreviewData(
+        dir.filePath(u"gone.csv"_s), fcsUtf8, true, TDelimeterSetting::Create(u";"_s, u"\""_s));
     EXPECT_EQ(frame->ColumnCount(), 0);
     EXPECT_TRUE(frame->ColumnRealCaptions().isEmpty());
 }

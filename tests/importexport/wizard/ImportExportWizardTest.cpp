@@ -20,17 +20,17 @@
 #include "sources/ui/FrameSelectFileSource.h"
 #include "sources/ui/FrameXMLtoCSV.h"
 #include "sources/ui/SourceFramesFactory.h"
-#include "transfer/FTPClient.h"
-#include "transfer/SftpSession.h"
 #include "support/AllowAllUserAccess.h"
 #include "support/QStringPrinter.h"
 #include "support/WaitUntil.h"
+#include "transfer/FTPClient.h"
+#include "transfer/SftpSession.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -177,7 +177,7 @@ protected:
     static IImportSourceFrame* sourceOf(TfmBaseImportExportWizard& AWizard)
     {
         for (QWidget* child : AWizard.Panel(TImpExpWizardPanel::ImportSource)
-                 ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                                  ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (auto* frame = dynamic_cast<IImportSourceFrame*>(child))
                 return frame;
         return nullptr;
@@ -354,7 +354,8 @@ TEST_F(ImportExportWizardTest, AConfigurationWhoseFileIsGoneCannotBeFollowedToTh
     script = [&](TfmBaseImportExportWizard& w) {
         w.acImport()->trigger();
         ASSERT_EQ(w.CurrentPageIndex(), kWpImpFileSelection);
-        auto* use = w.Panel(TImpExpWizardPanel::ImportConfigUse)->findChild<TFrameUseConfigShared*>();
+        auto* use =
+            w.Panel(TImpExpWizardPanel::ImportConfigUse)->findChild<TFrameUseConfigShared*>();
         ASSERT_NE(use, nullptr);
         ASSERT_GE(use->SetConfigName(u"gone"_s), 0);
         use->ApplySelectedConfiguration();
@@ -418,7 +419,7 @@ TEST_F(ImportExportWizardTest, AnExportedFileOfTwoMebibytesIsShownAndOneByteMore
         db_->exec(u"INSERT INTO oc_manufacturer (name, image, sort_order) "
                   "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
                   "SELECT REPEAT('m', %2), '', 0 FROM s"_s.arg(ACount)
-                .arg(ALength));
+                      .arg(ALength));
     };
     const qint64 empty = exportedSize();
     addRows(1, 10);
@@ -494,16 +495,16 @@ TEST_F(ImportExportWizardTest, AnXmlFeedIsMappedThenLinkedAndImportsWhatItsCsvEx
     QList<QStringList> imported;
     for (const QStringList& row : feedRows)
         imported << QStringList{row.first(),
-            db_->scalar(u"SELECT sort_order FROM oc_manufacturer WHERE name = '%1'"_s.arg(
-                            QString(row.first()).replace(u"'"_s, u"''"_s).replace(u"&"_s, u"&amp;"_s)))
+            db_->scalar(
+                   u"SELECT sort_order FROM oc_manufacturer WHERE name = '%1'"_s.arg(
+                       QString(row.first()).replace(u"'"_s, u"''"_s).replace(u"&"_s, u"&amp;"_s)))
                 .toString()};
     EXPECT_EQ(imported, feedRows);
 
     // The CSV export of those rows holds the feed's values.
     const QString csv = dir_.path() + u"/feed-export.csv"_s;
     exportTo(csv, {u"name"_s, u"sort_order"_s});
-    const QStringList exported =
-        QString::fromUtf8(ReadFile(csv)).remove(u'"').split(u"\r\n"_s);
+    const QStringList exported = QString::fromUtf8(ReadFile(csv)).remove(u'"').split(u"\r\n"_s);
     for (const QStringList& row : feedRows)
         EXPECT_TRUE(exported.contains(row.join(u";"_s))) << row.join(u";"_s).toStdString();
 }
@@ -520,21 +521,20 @@ TEST_F(ImportExportWizardTest, AnUploadAfterTheExportLandsAndAFailureIsNamedWith
         const QString name = wrongPassword ? u"refused.csv"_s : u"landed.csv"_s;
         const QString file = dir_.path() + u"/"_s + name;
         const QString landed = chroot + u"/wizard-up/"_s + name;
-        const TExportRun run =
-            exportTo(file, {u"name"_s}, [&](TfmBaseImportExportWizard& w) {
-                auto* target = dynamic_cast<TFrameSelectFileSource*>(w.ExportTargetFrame());
-                ASSERT_NE(target, nullptr);
-                TFTPClientSettings ftp;
-                ftp.Server = qEnvironmentVariable("TB_TEST_FTP_HOST");
-                ftp.Port = qEnvironmentVariable("TB_TEST_FTP_PORT").toInt();
-                ftp.Username = qEnvironmentVariable("TB_TEST_FTP_CHROOT_USER");
-                ftp.Password = wrongPassword ? u"not-the-password"_s
-                                             : qEnvironmentVariable("TB_TEST_FTP_PASSWORD");
-                ftp.ConnectTimeout = 10;
-                target->SetFtpSettings(ftp);
-                target->findChild<QCheckBox*>(u"cbUploadToFTP"_s)->setChecked(true);
-                target->findChild<QLineEdit*>(u"beUploadFTPPath"_s)->setText(u"/wizard-up/"_s);
-            });
+        const TExportRun run = exportTo(file, {u"name"_s}, [&](TfmBaseImportExportWizard& w) {
+            auto* target = dynamic_cast<TFrameSelectFileSource*>(w.ExportTargetFrame());
+            ASSERT_NE(target, nullptr);
+            TFTPClientSettings ftp;
+            ftp.Server = qEnvironmentVariable("TB_TEST_FTP_HOST");
+            ftp.Port = qEnvironmentVariable("TB_TEST_FTP_PORT").toInt();
+            ftp.Username = qEnvironmentVariable("TB_TEST_FTP_CHROOT_USER");
+            ftp.Password = wrongPassword ? u"not-the-password"_s
+                                         : qEnvironmentVariable("TB_TEST_FTP_PASSWORD");
+            ftp.ConnectTimeout = 10;
+            target->SetFtpSettings(ftp);
+            target->findChild<QCheckBox*>(u"cbUploadToFTP"_s)->setChecked(true);
+            target->findChild<QLineEdit*>(u"beUploadFTPPath"_s)->setText(u"/wizard-up/"_s);
+        });
         EXPECT_TRUE(QFileInfo(file).isFile()) << "the exported file stays";
         if (wrongPassword) {
             EXPECT_FALSE(QFile::exists(landed));
