@@ -930,8 +930,16 @@ int TfmBaseImportExportWizard::NextStepImport()
                 AllowBack = false;
                 AllowCancel = false;
                 ApplyButtons();
-                if (FOptions.OnExecuteImport)
-                    FOptions.OnExecuteImport();
+                FImportResults->clear();
+                const bool imported = FOptions.OnExecuteImport && FOptions.OnExecuteImport();
+                // A run refused before it started leaves no results: its
+                // reason is shown instead.
+                if (!imported && FImportResults->toPlainText().trimmed().isEmpty()) {
+                    const QString log =
+                        FOptions.OnGetOperationLog ? FOptions.OnGetOperationLog() : QString();
+                    FImportResults->setPlainText(
+                        log.trimmed().isEmpty() ? QStringLiteral("The import did not run.") : log);
+                }
                 return kWpFinish;
             }
             if (FOptions.OnCheckConfig && FOptions.OnCheckConfig())

@@ -148,8 +148,9 @@ void TFrameCsvFilePreview::FillPreviewData(const QString& AFileName, TFileCharse
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameCsvFilePreview.FillPreviewData"));
     }
-    ApplyBestFit();
+    // Fitted once the linked columns have their bold font.
     PaintColumns();
+    ApplyBestFit();
 }
 
 void TFrameCsvFilePreview::FillPreviewData()
@@ -178,8 +179,9 @@ void TFrameCsvFilePreview::FillPreviewData()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TFrameCsvFilePreview.FillPreviewData"));
     }
-    ApplyBestFit();
+    // Fitted once the linked columns have their bold font.
     PaintColumns();
+    ApplyBestFit();
 }
 
 int TFrameCsvFilePreview::ColumnCount() const

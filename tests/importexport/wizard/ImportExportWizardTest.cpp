@@ -9,6 +9,7 @@
 #include "TestManufacturerEntity.h"
 
 #include "app/JvDesktopAlertEx.h"
+#include "foundation/UserRights.h"
 #include "importexport/ControllerImportExportBase.h"
 #include "importexport/SavedConfigurations.h"
 #include "importexport/ui/BaseImportExportWizard.h"
@@ -335,6 +336,31 @@ TEST_F(ImportExportWizardTest, TheAutomaticImportModeSavesTheConfigurationWithou
     EXPECT_TRUE(TControllerImportExportBase::ExecuteImport(name, log, nullptr, -1))
         << log.toStdString();
     EXPECT_EQ(Count(), before + 2);
+}
+
+class DenyImportRight final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight != kProductRight; }
+    bool LoggedIn() override { return true; }
+};
+
+TEST_F(ImportExportWizardTest, ARefusedImportSaysSoOnTheFinishPage)
+{
+    const QString file = WriteFile(u"in.csv"_s, kImpExpWizardCsv);
+    const qint64 before = Count();
+    QString results;
+    script = [&](TfmBaseImportExportWizard& w) {
+        w.acImport()->trigger();
+        walkToPreview(w, file);
+        EXPECT_EQ(next(w), kWpImpOptions);
+        EXPECT_EQ(next(w), kWpImpOptionsPreview);
+        SetUserAccessService(std::make_shared<DenyImportRight>());
+        EXPECT_EQ(next(w), kWpFinish);
+        results = w.ImportResultsText()->toPlainText();
+    };
+    TControllerImportExportBase::RunWizard(QString());
+    EXPECT_TRUE(results.contains(u"Import refused"_s)) << results.toStdString();
+    EXPECT_EQ(Count(), before);
 }
 
 TEST_F(ImportExportWizardTest, AConfigurationWhoseFileIsGoneCannotBeFollowedToTheLastStep)
