@@ -5,6 +5,7 @@
 
 #include "FormatsTestSupport.h"
 #include "importexport/ui/FrameCsvFilePreview.h"
+#include "importexport/ui/ImportExportPopUps.h"
 #include "support/QStringPrinter.h"
 
 #include <QtCore/QFile>
@@ -124,6 +125,29 @@ TEST_F(CsvFilePreview, ACellDoubleClickAndAHeaderClickAskToLinkTheirColumn)
     EXPECT_EQ(grid->item(0, 0)->foreground().color(), QColor(160, 160, 160));
     frame->SelectColumn(-1);
     EXPECT_EQ(frame->SelectedColumn(), -1);
+}
+
+// The options summary's drop-down of the links: a field without a column
+// shows an empty cell, and a long list is cut to 360 pixels.
+TEST(ImportExportPopUps, AnUnlinkedColumnIsEmptyAndTheListIsAtMost360High)
+{
+    test::FormatsTestWindow window;
+    window.resize(600, 400);
+    window.show();
+    TfmImportExportPopUps* popUps = TfmImportExportPopUps::CreatePopUpForm(&window);
+    std::vector<TImpExpFieldListRow> rows = {
+        {u"Name"_s, u"name"_s, 2, QString()}, {u"Price"_s, u"price"_s, -1, u"[price]*2"_s}};
+    popUps->SetImportRelationRows(rows);
+    QTableWidget* grid = popUps->Grid(wpImportRelations);
+    EXPECT_EQ(grid->item(0, 2)->text(), u"2"_s);
+    EXPECT_EQ(grid->item(1, 2)->text(), QString());
+    EXPECT_EQ(grid->item(1, 3)->text(), u"[price]*2"_s);
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({u"Field %1"_s.arg(i), u"f%1"_s.arg(i), i, QString()});
+    popUps->SetImportRelationRows(rows);
+    popUps->DropDown(wpImportRelations, &window);
+    EXPECT_EQ(popUps->Panel(wpImportRelations)->height(), 360);
+    EXPECT_GE(popUps->Panel(wpImportRelations)->width(), window.width());
 }
 
 }  // namespace
