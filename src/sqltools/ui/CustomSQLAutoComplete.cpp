@@ -397,7 +397,11 @@ void TfmCustomSQLAutoComplete::Place()
     const long caret = FEditor->SendScintilla(TAutoCompleteSci::SCI_GETCURRENTPOS);
     const int x = int(FEditor->SendScintilla(TAutoCompleteSci::SCI_POINTXFROMPOSITION, 0, caret));
     const int y = int(FEditor->SendScintilla(TAutoCompleteSci::SCI_POINTYFROMPOSITION, 0, caret));
-    QPoint at = FEditor->viewport()->mapToGlobal(QPoint(x, y + 19));
+    // Just under the caret's line, whatever the font's line height.
+    const long line = FEditor->SendScintilla(TAutoCompleteSci::SCI_LINEFROMPOSITION, caret);
+    const int height =
+        int(FEditor->SendScintilla(TAutoCompleteSci::SCI_TEXTHEIGHT, (unsigned long)line));
+    QPoint at = FEditor->viewport()->mapToGlobal(QPoint(x, y + height + 3));
     const int right = FEditor->mapToGlobal(QPoint(FEditor->width(), 0)).x();
     const int left = FEditor->mapToGlobal(QPoint(0, 0)).x();
     if (at.x() + width() > right)

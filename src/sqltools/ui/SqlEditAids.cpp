@@ -110,8 +110,9 @@ void RegisterSqlEditAids(TUiServices& AUi)
         "WHERE p.quantity < 5\nORDER BY p.quantity");
     AddScreenshotStep(QStringLiteral("sql-auto-complete"), [registered](TfmMain& AMain) -> QWidget* {
         TTbSqlEdit* editor = ShowSqlEditorTourWindow(AMain);
-        editor->setText(QStringLiteral("SELECT p.pr\nFROM `/*PREFIX*/product` p\nWHERE p.status = 1"));
-        editor->setCursorPosition(0, 11);
+        editor->setText(
+            QStringLiteral("SELECT p.\nFROM `/*PREFIX*/product` p\nWHERE p.status = 1"));
+        editor->setCursorPosition(0, 9);
         QApplication::processEvents();
         registered->OpenAutoComplete(*editor);
         return registered->Popup();
