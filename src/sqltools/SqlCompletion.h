@@ -74,7 +74,7 @@ QList<TCompletionRow> TableFieldRows(
 // which the macro would add) and a field's name in backquotes; functions,
 // keywords and the callers' rows as they are. With APasteType the row's
 // type instead of its name.
-QString CompletionPasteText(const TCompletionRow& ARow, const QString& APrefix, bool AUseQuote,
-    bool APasteType = false);
+QString CompletionPasteText(
+    const TCompletionRow& ARow, const QString& APrefix, bool AUseQuote, bool APasteType = false);
 
 }  // namespace tb

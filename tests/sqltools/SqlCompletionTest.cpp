@@ -48,8 +48,7 @@ TEST(SqlCompletionTest, TheTextAroundTheCaretNamesTheTableWhoseFieldsAreOffered)
     };
     for (const TCase& c : cases) {
         const auto [text, caret] = SqlCompletionCaret(c.Text);
-        const TCompletionContext context =
-            CompletionContextAt(text, caret, QStringLiteral("oc_"));
+        const TCompletionContext context = CompletionContextAt(text, caret, QStringLiteral("oc_"));
         EXPECT_EQ(context.NameBeforeDot, QString::fromUtf8(c.BeforeDot)) << c.Text;
         EXPECT_EQ(context.FieldsOf, QString::fromUtf8(c.FieldsOf)) << c.Text;
     }
@@ -57,25 +56,25 @@ TEST(SqlCompletionTest, TheTextAroundTheCaretNamesTheTableWhoseFieldsAreOffered)
 
 TEST(SqlCompletionTest, AnAliasStandsForTheTableBeforeItAfterFromOrJoin)
 {
-    const QString sql = QStringLiteral(
-        "SELECT * FROM `/*PREFIX*/product` p, /*PREFIX*/product_description AS pd\n"
-        "  LEFT JOIN oc_manufacturer m ON m.manufacturer_id = p.manufacturer_id\n"
-        "WHERE p.status = 1");
+    const QString sql =
+        QStringLiteral("SELECT * FROM `/*PREFIX*/product` p, /*PREFIX*/product_description AS pd\n"
+                       "  LEFT JOIN oc_manufacturer m ON m.manufacturer_id = p.manufacturer_id\n"
+                       "WHERE p.status = 1");
     struct TCase {
         const char* Alias;
         const char* Table;
     };
     for (const TCase& c : {TCase{"p", "oc_product"}, TCase{"pd", "oc_product_description"},
-             TCase{"`pd`", "oc_product_description"}, TCase{"M", "oc_manufacturer"},
-             TCase{"x", ""}, TCase{"WHERE", ""}, TCase{"", ""}})
+             TCase{"`pd`", "oc_product_description"}, TCase{"M", "oc_manufacturer"}, TCase{"x", ""},
+             TCase{"WHERE", ""}, TCase{"", ""}})
         EXPECT_EQ(TableOfAlias(sql, QString::fromUtf8(c.Alias), QStringLiteral("oc_")),
             QString::fromUtf8(c.Table))
             << c.Alias;
     // A comma ends a table that has no alias.
     EXPECT_EQ(TableOfAlias(QStringLiteral("SELECT 1 FROM a, b q"), QStringLiteral("q"), {}),
         QStringLiteral("b"));
-    EXPECT_EQ(TableOfAlias(QStringLiteral("SELECT 1 FROM a, b q"), QStringLiteral("b"), {}),
-        QString());
+    EXPECT_EQ(
+        TableOfAlias(QStringLiteral("SELECT 1 FROM a, b q"), QStringLiteral("b"), {}), QString());
 }
 
 TEST(SqlCompletionTest, TheWordAtTheCaretEndsAtDelimitersButKeepsBackquotes)
@@ -85,10 +84,10 @@ TEST(SqlCompletionTest, TheWordAtTheCaretEndsAtDelimitersButKeepsBackquotes)
         bool Fully;
         const char* Word;
     };
-    for (const TCase& c : {TCase{"SELECT p.mod|el FROM", false, "mod"},
-             TCase{"SELECT p.mod|el FROM", true, "model"}, TCase{"a+b|", false, "b"},
-             TCase{"x = `oc_pro|", false, "`oc_pro"}, TCase{"|x", true, "x"},
-             TCase{"SELECT |", true, ""}}) {
+    for (const TCase& c :
+        {TCase{"SELECT p.mod|el FROM", false, "mod"}, TCase{"SELECT p.mod|el FROM", true, "model"},
+            TCase{"a+b|", false, "b"}, TCase{"x = `oc_pro|", false, "`oc_pro"},
+            TCase{"|x", true, "x"}, TCase{"SELECT |", true, ""}}) {
         const auto [text, caret] = SqlCompletionCaret(c.Text);
         const TCompletionWord word = CompletionWordAt(text, caret, c.Fully);
         EXPECT_EQ(word.Word, QString::fromUtf8(c.Word)) << c.Text;
@@ -118,8 +117,8 @@ TEST(SqlCompletionTest, TablesArePastedQuotedBehindThePrefixMacroOnlyWhenTheyHav
         {"a shop table", product, oc, true, false, "`/*PREFIX*/product`"},
         {"without quotes", product, oc, false, false, "product"},
         // The macro would turn it into oc_tb_admin_users.
-        {"a table of another prefix", TableCompletionRow(QStringLiteral("tb_admin_users"), oc),
-            oc, true, false, "`tb_admin_users`"},
+        {"a table of another prefix", TableCompletionRow(QStringLiteral("tb_admin_users"), oc), oc,
+            true, false, "`tb_admin_users`"},
         {"no prefix: the query still works on shops with one",
             TableCompletionRow(QStringLiteral("product"), {}), {}, true, false,
             "`/*PREFIX*/product`"},
@@ -128,7 +127,8 @@ TEST(SqlCompletionTest, TablesArePastedQuotedBehindThePrefixMacroOnlyWhenTheyHav
         {"the type", product, oc, true, true, "`Table`"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(CompletionPasteText(c.Row, c.Prefix, c.Quote, c.Type), QString::fromUtf8(c.Pasted))
+        EXPECT_EQ(
+            CompletionPasteText(c.Row, c.Prefix, c.Quote, c.Type), QString::fromUtf8(c.Pasted))
             << c.Name;
 }
 
@@ -160,8 +160,7 @@ TEST_F(SqlCompletionFieldsTest, OnlyTablesThatShowTablesListedAreDescribed)
     // Words of the editor that no table is named run nothing at all.
     statements.clear();
     for (const char* word : {"product`; DROP TABLE x; --", "P`Q", "", "x`"})
-        EXPECT_TRUE(TableFieldRows(*Connection, tables, QString::fromUtf8(word)).isEmpty())
-            << word;
+        EXPECT_TRUE(TableFieldRows(*Connection, tables, QString::fromUtf8(word)).isEmpty()) << word;
     EXPECT_TRUE(statements.isEmpty()) << statements.join(u'\n').toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
                                     "table_schema = DATABASE() AND table_name = 'x'")),

@@ -98,7 +98,8 @@ TfmCustomSQLAutoComplete::TfmCustomSQLAutoComplete(
     const TFormStorage storage(kAutoCompleteFormName);
     resize(storage.ReadInteger(QStringLiteral("Width"), kAutoCompleteWidth),
         storage.ReadInteger(QStringLiteral("Height"), kAutoCompleteHeight));
-    SetUseQuote(storage.ReadValue(kAutoCompleteFormName + QStringLiteral("_UseQuote"), true).toBool());
+    SetUseQuote(
+        storage.ReadValue(kAutoCompleteFormName + QStringLiteral("_UseQuote"), true).toBool());
 
     // A scroll of the editor takes the popup away from its caret.
     connect(&AEditor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int AUpdated) {
@@ -190,9 +191,10 @@ void TfmCustomSQLAutoComplete::SetTableDMap(TListMode AMode, const QString& ATab
     }
     if (AMode != TListMode::Full)
         FRows.append(FieldRows(ATable));
-    std::stable_sort(FRows.begin(), FRows.end(), [](const TCompletionRow& A, const TCompletionRow& B) {
-        return A.Name.compare(B.Name, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(
+        FRows.begin(), FRows.end(), [](const TCompletionRow& A, const TCompletionRow& B) {
+            return A.Name.compare(B.Name, Qt::CaseInsensitive) < 0;
+        });
     FGrid->clear();
     QFont bold = FGrid->font();
     bold.setBold(true);
@@ -287,7 +289,8 @@ bool TfmCustomSQLAutoComplete::PasteTextWindowKeyDown(QKeyEvent& AEvent)
     try {
         // The list follows the text once the editor has taken the key.
         QTimer::singleShot(0, this, [this] { UpdateFilter(); });
-        const int rowsPerPage = std::max(1, FGrid->viewport()->height()
+        const int rowsPerPage = std::max(1,
+            FGrid->viewport()->height()
                 / std::max(1, FGrid->visualItemRect(FGrid->topLevelItem(0)).height()));
         switch (AEvent.key()) {
         case Qt::Key_Backspace:
@@ -336,7 +339,8 @@ bool TfmCustomSQLAutoComplete::PasteTextWindowKeyDown(QKeyEvent& AEvent)
             SetTableDMap(TListMode::FieldsOnly, KnownTable(table.Name, true));
             return false;
         }
-        const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        const Qt::KeyboardModifiers commands =
+            Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
         const bool typed = !(AEvent.modifiers() & commands) && !AEvent.text().isEmpty()
             && AEvent.text().at(0).isPrint();
         return !typed;

@@ -45,6 +45,8 @@ void TSqlEditAids::OpenAutoComplete(TTbSqlEdit& AEditor)
     if (Popup() || AEditor.isReadOnly() || !AEditor.HasSqlHighlighter())
         return;
     try {
+        // Opened from a button, the keys must still reach the editor.
+        AEditor.setFocus();
         FPopup = new TfmCustomSQLAutoComplete(AEditor, FPrefix(), FConnection);
         FPopup->Open();
     } catch (const std::exception& E) {
@@ -105,20 +107,22 @@ void RegisterSqlEditAids(TUiServices& AUi)
         QApplication::processEvents();
         return editor;
     };
-    const QString query = QStringLiteral(
-        "SELECT p.product_id, p.model, p.quantity\nFROM `/*PREFIX*/product` p\n"
-        "WHERE p.quantity < 5\nORDER BY p.quantity");
-    AddScreenshotStep(QStringLiteral("sql-auto-complete"), [registered](TfmMain& AMain) -> QWidget* {
-        TTbSqlEdit* editor = ShowSqlEditorTourWindow(AMain);
-        editor->setText(
-            QStringLiteral("SELECT p.\nFROM `/*PREFIX*/product` p\nWHERE p.status = 1"));
-        editor->setCursorPosition(0, 9);
-        QApplication::processEvents();
-        registered->OpenAutoComplete(*editor);
-        return registered->Popup();
-    });
+    const QString query =
+        QStringLiteral("SELECT p.product_id, p.model, p.quantity\nFROM `/*PREFIX*/product` p\n"
+                       "WHERE p.quantity < 5\nORDER BY p.quantity");
+    AddScreenshotStep(
+        QStringLiteral("sql-auto-complete"), [registered](TfmMain& AMain) -> QWidget* {
+            TTbSqlEdit* editor = ShowSqlEditorTourWindow(AMain);
+            editor->setText(
+                QStringLiteral("SELECT p.\nFROM `/*PREFIX*/product` p\nWHERE p.status = 1"));
+            editor->setCursorPosition(0, 9);
+            QApplication::processEvents();
+            registered->OpenAutoComplete(*editor);
+            return registered->Popup();
+        });
     for (const bool replace : {false, true}) {
-        AddScreenshotStep(replace ? QStringLiteral("sql-replace-text") : QStringLiteral("sql-search-text"),
+        AddScreenshotStep(
+            replace ? QStringLiteral("sql-replace-text") : QStringLiteral("sql-search-text"),
             [registered, editorWith, query, replace](TfmMain& AMain) -> QWidget* {
                 TTbSqlEdit* editor = editorWith(AMain, query, 32, 8);
                 TTextSearchDialog* dialog = registered->Search().CreateDialog(replace, *editor);
@@ -130,8 +134,8 @@ void RegisterSqlEditAids(TUiServices& AUi)
                 return dialog;
             });
     }
-    AddScreenshotStep(QStringLiteral("sql-confirm-replace"),
-        [editorWith, query](TfmMain& AMain) -> QWidget* {
+    AddScreenshotStep(
+        QStringLiteral("sql-confirm-replace"), [editorWith, query](TfmMain& AMain) -> QWidget* {
             TTbSqlEdit* editor = editorWith(AMain, query, 32, 8);
             auto* dialog = new TConfirmReplaceDialog(editor->window());
             dialog->PrepareShow(editor->selectedText());

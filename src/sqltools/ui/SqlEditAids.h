@@ -6,9 +6,9 @@
 // life; the tour pictures the popup and the three search dialogs over an
 // SQL editor window. GUI thread.
 
+#include "platform/sqledit/TbSqlEdit.h"
 #include "sqltools/ui/CustomSQLAutoComplete.h"
 #include "sqltools/ui/SqlEditSearch.h"
-#include "platform/sqledit/TbSqlEdit.h"
 
 #include <QtCore/QPointer>
 

@@ -196,7 +196,8 @@ int TSqlEditSearch::DoSearchReplaceText(bool AReplace, bool ABackwards, TTbSqlEd
     if (undoOpen)
         AEditor.endUndoAction();
     if (found == 0) {
-        ShowMessageInformation(SharedCV(QStringLiteral("CantFindWord"), QStringLiteral("Can't find the word")));
+        ShowMessageInformation(
+            SharedCV(QStringLiteral("CantFindWord"), QStringLiteral("Can't find the word")));
         const long to = ABackwards ? SqlSearchSend(AEditor, TSci::SCI_GETSELECTIONSTART)
                                    : SqlSearchSend(AEditor, TSci::SCI_GETSELECTIONEND);
         SqlSearchSend(AEditor, TSci::SCI_SETEMPTYSELECTION, (unsigned long)to);

@@ -67,8 +67,8 @@ TTextSearchDialog::TTextSearchDialog(QWidget* AOwner)
 TTextSearchDialog::TTextSearchDialog(QWidget* AOwner, const QString& ACaption, bool AWithReplace)
     : TfmDialogBase(AOwner, ACaption)
 {
-    setObjectName(AWithReplace ? QStringLiteral("TextReplaceDialog")
-                               : QStringLiteral("TextSearchDialog"));
+    setObjectName(
+        AWithReplace ? QStringLiteral("TextReplaceDialog") : QStringLiteral("TextSearchDialog"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     // Small and quick: no header band, and only the position is kept.
     pnlDialogTop()->hide();

@@ -224,7 +224,8 @@ TEST_P(SqlEditAidsTest, AfterAnAliasTheFieldsOfItsTableAreListedAndNarrowedByTyp
     QSignalSpy completed(Editor, &TTbSqlEdit::AutoCompleted);
     QTest::keyClick(Editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(Editor->text(), QStringLiteral("SELECT p.`%1` FROM `/*PREFIX*/product` p").arg(chosen));
+    EXPECT_EQ(
+        Editor->text(), QStringLiteral("SELECT p.`%1` FROM `/*PREFIX*/product` p").arg(chosen));
     EXPECT_EQ(Aids->Popup(), nullptr);
     ASSERT_EQ(completed.count(), 1);
     EXPECT_EQ(completed.at(0).at(0).toString(), u'`' + chosen + u'`');
@@ -240,7 +241,8 @@ TEST_P(SqlEditAidsTest, TablesAreListedWithoutThePrefixAndPastedBehindTheMacro)
     const QStringList names = ShownNames();
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names)
-        EXPECT_TRUE(name.startsWith(QStringLiteral("prod"), Qt::CaseInsensitive)) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("prod"), Qt::CaseInsensitive))
+            << name.toStdString();
     for (const char* table : {"product", "product_description", "product_to_category"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(table))) << table;
     const TCompletionRow first = Aids->Popup()->VisibleRows().value(0);
@@ -288,9 +290,9 @@ TEST_P(SqlEditAidsTest, TheStatementAroundTheCaretAddsFieldsAndOtherWordsDescrib
     // Words that are no table of the shop give the full list and run no
     // DESCRIBE, whatever they hold.
     Statements.clear();
-    for (const char* text : {"SELECT zz.| FROM `/*PREFIX*/product` p",
-             "UPDATE `product``; DROP TABLE x; --` SET |", "SELECT | FROM nosuch; DROP TABLE x",
-             "INSERT INTO `oc_product``x` |"}) {
+    for (const char* text :
+        {"SELECT zz.| FROM `/*PREFIX*/product` p", "UPDATE `product``; DROP TABLE x; --` SET |",
+            "SELECT | FROM nosuch; DROP TABLE x", "INSERT INTO `oc_product``x` |"}) {
         SetText(text);
         ASSERT_NE(OpenPopup(), nullptr) << text;
         EXPECT_TRUE(ShownTypes().filter(QStringLiteral("Field")).isEmpty()) << text;
@@ -358,14 +360,13 @@ TEST_P(SqlEditAidsTest, SearchProposesTheWordAtTheCaretAndF3GoesOnToTheEnd)
     Editor->setCursorPosition(1, 3);
     QString message;
     {
-        TSqlEditModalAnswers answers({SqlEditSearchFor(QStringLiteral("x"),
-                                          [](TTextSearchDialog& ADialog) {
-                                              ADialog.SetSearchWholeWords(true);
-                                          }),
-            [&](QWidget* AModal) {
-                message = SqlEditLabelTexts(AModal);
-                static_cast<QDialog*>(AModal)->reject();
-            }});
+        TSqlEditModalAnswers answers(
+            {SqlEditSearchFor(QStringLiteral("x"),
+                 [](TTextSearchDialog& ADialog) { ADialog.SetSearchWholeWords(true); }),
+                [&](QWidget* AModal) {
+                    message = SqlEditLabelTexts(AModal);
+                    static_cast<QDialog*>(AModal)->reject();
+                }});
         QTest::keyClick(Editor, Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(Editor->selectedText(), QStringLiteral("x"));
         int line = 0;
@@ -388,8 +389,8 @@ TEST_P(SqlEditAidsTest, SearchProposesTheWordAtTheCaretAndF3GoesOnToTheEnd)
     // Backwards from the caret finds the one before it; F3 still goes forwards.
     Editor->setCursorPosition(1, 13);
     {
-        TSqlEditModalAnswers answers({SqlEditSearchFor(QStringLiteral("name"),
-            [](TTextSearchDialog& ADialog) {
+        TSqlEditModalAnswers answers(
+            {SqlEditSearchFor(QStringLiteral("name"), [](TTextSearchDialog& ADialog) {
                 ADialog.SetSearchBackwards(true);
                 ADialog.SetSearchFromCursor(true);
             })});
@@ -419,9 +420,10 @@ TEST_P(SqlEditAidsTest, YesToAllReplacesTheRemainingOccurrencesInOneUndoStep)
     Editor->setFocus();
     QString question;
     {
-        TSqlEditModalAnswers answers({SqlEditSearchFor(QStringLiteral("x"), {}, QStringLiteral("y")),
-            SqlEditAnswer("btnReplace", &question), SqlEditAnswer("btnSkip"),
-            SqlEditAnswer("btnReplaceAll")});
+        TSqlEditModalAnswers answers(
+            {SqlEditSearchFor(QStringLiteral("x"), {}, QStringLiteral("y")),
+                SqlEditAnswer("btnReplace", &question), SqlEditAnswer("btnSkip"),
+                SqlEditAnswer("btnReplaceAll")});
         QTest::keyClick(Editor, Qt::Key_H, Qt::ControlModifier);
         EXPECT_TRUE(answers.Done());
         EXPECT_EQ(answers.Unexpected, 0);
@@ -455,14 +457,14 @@ TEST_P(SqlEditAidsTest, YesToAllReplacesTheRemainingOccurrencesInOneUndoStep)
 
     // A regular expression with its groups, backwards.
     {
-        TSqlEditModalAnswers answers(
-            {SqlEditSearchFor(QStringLiteral("([xy])([0-9])"),
-                 [](TTextSearchDialog& ADialog) {
-                     ADialog.SetSearchRegularExpression(true);
-                     ADialog.SetSearchBackwards(true);
-                 },
-                 QStringLiteral("\\2\\1")),
-                SqlEditAnswer("btnReplaceAll")});
+        TSqlEditModalAnswers answers({SqlEditSearchFor(
+                                          QStringLiteral("([xy])([0-9])"),
+                                          [](TTextSearchDialog& ADialog) {
+                                              ADialog.SetSearchRegularExpression(true);
+                                              ADialog.SetSearchBackwards(true);
+                                          },
+                                          QStringLiteral("\\2\\1")),
+            SqlEditAnswer("btnReplaceAll")});
         QTest::keyClick(Editor, Qt::Key_R, Qt::ControlModifier);
         EXPECT_TRUE(answers.Done());
     }
