@@ -469,6 +469,21 @@ TEST_P(SqlEditAidsTest, YesToAllReplacesTheRemainingOccurrencesInOneUndoStep)
         EXPECT_TRUE(answers.Done());
     }
     EXPECT_EQ(Editor->text(), QStringLiteral("1y 2x 3x 4x 5x"));
+
+    // Within the selection only, its end following the longer replacements.
+    Editor->setText(QStringLiteral("x a x b x c x"));
+    Editor->setSelection(0, 2, 0, 11);
+    {
+        TSqlEditModalAnswers answers(
+            {SqlEditSearchFor(
+                 QStringLiteral("x"),
+                 [](TTextSearchDialog& ADialog) { ADialog.SetSearchInSelectionOnly(true); },
+                 QStringLiteral("yyy")),
+                SqlEditAnswer("btnReplaceAll")});
+        QTest::keyClick(Editor, Qt::Key_H, Qt::ControlModifier);
+        EXPECT_TRUE(answers.Done());
+    }
+    EXPECT_EQ(Editor->text(), QStringLiteral("x a yyy b yyy c x"));
     // A read-only editor offers no replacement.
     Editor->setReadOnly(true);
     {
