@@ -30,6 +30,7 @@
 #include "sqltools/ui/MySqlHelp.h"
 #include "sqltools/ui/RawTablesEditForm.h"
 #include "sqltools/ui/ReportService.h"
+#include "sqltools/ui/SqlEditAids.h"
 #include "sqltools/ui/VisualQueryBuilder.h"
 #include "transfer/FTPClient.h"
 #include "transfer/SftpSession.h"
@@ -96,6 +97,9 @@ int main(int argc, char* argv[])
         tb::RegisterCustomSqlWindows(AUi);
         // F1 in the SQL editors: the MySQL help.
         tb::RegisterMySqlHelp(AUi);
+        // Ctrl+Space, Ctrl+F, Ctrl+H and F3 in the SQL editors: the
+        // auto-complete popup and the search dialogs.
+        tb::RegisterSqlEditAids(AUi);
         // "Tools" > "Advanced Tools" > "Raw Table Editor" and the table favourites.
         tb::RegisterRawTableEditor(AUi);
         // The visual query builder's tour pictures.

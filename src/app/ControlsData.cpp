@@ -4,11 +4,9 @@
 #include "app/SharedIcons.h"
 #include "app/Skins.h"
 #include "app/SqlFormatter.h"
-#include "db/DBUtils.h"
 #include "foundation/Exception.h"
 #include "foundation/KqObject.h"
 #include "foundation/LogFacade.h"
-#include "foundation/ServiceInterfaces.h"
 #include "platform/sqledit/TbSqlEdit.h"
 #include "platform/widgets/SystemColors.h"
 #include "settings/ManagerSettings.h"
@@ -149,15 +147,6 @@ TdmControlsData::TdmControlsData(QObject* AOwner)
     FHeaderBackgroundColor = colors::clGradientInactiveCaption;
     FBracketBG = colors::clGradientInactiveCaption;
     GetSkinController().RegisterPainters();
-    // Completion offers the tables of the shop the program is connected to.
-    FCompletionSource = [] {
-        QStringList tables;
-        if (const auto data = DataRelatedMethods()) {
-            if (TMySqlConnection* connection = data->GetMainDataConnection())
-                ListTables(*connection, tables);
-        }
-        return tables;
-    };
     if (qApp)
         qApp->installEventFilter(this);
     gControlsData = this;
@@ -456,21 +445,6 @@ bool TdmControlsData::eventFilter(QObject* AWatched, QEvent* AEvent)
 
 // --- SQL editors -----------------------------------------------------------
 
-void TdmControlsData::SetCompletionSource(std::function<QStringList()> ASource)
-{
-    FCompletionSource = std::move(ASource);
-}
-
-QStringList TdmControlsData::CompletionNames() const
-{
-    try {
-        return FCompletionSource ? FCompletionSource() : QStringList();
-    } catch (const std::exception& E) {
-        LogStr(ExceptionText(E), QStringLiteral("TdmControlsData.CompletionNames"));
-        return {};
-    }
-}
-
 void TdmControlsData::SetupSynEdits(QWidget* AControl, bool AShowLineNumbers)
 {
     if (!AControl)
@@ -482,8 +456,6 @@ void TdmControlsData::SetupSynEdits(QWidget* AControl, bool AShowLineNumbers)
         editor->SetShowLineNumbers(AShowLineNumbers);
         editor->SetBracketColors(FBracketFG, FBracketBG);
         editor->OnFormatSQL = [](TTbSqlEdit* AEditor) { FormatSQL(AEditor); };
-        // The names are read when completion opens: the schema may change.
-        editor->CompletionSource = [this] { return CompletionNames(); };
     }
 }
 

@@ -4,8 +4,9 @@
 // applies the active skin (app/Skins.h) to every window as it is shown and
 // again on each skin change, fills the skins menu, lengthens hint display
 // times, names the one ini storage of form placements ("fs_settings.ini")
-// and hooks the SQL editors (platform/sqledit) to its services: the shared
-// context menu, completion of the shop's table names and the formatter.
+// and hooks the SQL editors (platform/sqledit) to its services: the line
+// numbers, the bracket colours and the formatter (the auto-complete popup
+// and the search dialogs reach every editor through its editing aids).
 //
 // Made once at start, before the main window (TbAppMain); until it exists
 // SetupFormsLookAndFeel and NormalizeControlsState do nothing.
@@ -106,15 +107,11 @@ public:
     static int HintHideTimeout(const QString& AHint, int AGiven = 5000);
 
     // SQL editors: every TTbSqlEdit owned by AControl (at any depth) gets the
-    // shared menu, the keys, completion and the formatter.
+    // line numbers, the bracket colours and the formatter.
     void SetupSynEdits(QWidget* AControl, bool AShowLineNumbers = true);
     // Rewrites the editor's SQL into the readable layout, in one undo step;
     // on an error the text stays as it was and the error is logged.
     static bool FormatSQL(TTbSqlEdit* AEditor);
-    // The names offered by completion: the shop's tables. Set by the
-    // program from the main connection; tests set their own.
-    void SetCompletionSource(std::function<QStringList()> ASource);
-    QStringList CompletionNames() const;
 
     TObservable& OnChangeSkinNotification() { return *FOnChangeSkinNotification; }
     std::function<void()> OnChangeSkin;
@@ -139,7 +136,6 @@ private:
     QColor FBracketFG;
     QColor FBracketBG;
     QPointer<QActionGroup> FSkinChoices;
-    std::function<QStringList()> FCompletionSource;
 };
 
 }  // namespace tb

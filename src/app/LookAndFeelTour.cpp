@@ -29,6 +29,27 @@ const char* const kSampleQuery =
 
 QWidget* ShowSqlEditor(TfmMain& AMain)
 {
+    ShowSqlEditorTourWindow(AMain);
+    return nullptr;
+}
+
+// The main window alone, under another skin, on one of its tabs.
+TScreenshotStep MainUnderSkin(const QString& ASkin, const QString& ATab)
+{
+    return [ASkin, ATab](TfmMain& AMain) -> QWidget* {
+        for (QMdiSubWindow* child : AMain.MdiArea()->subWindowList())
+            child->close();
+        if (TdmControlsData* controls = TdmControlsData::Instance())
+            controls->ApplySkin(ASkin);
+        AMain.Ribbon()->SetCurrentTab(AMain.Ribbon()->TabByName(ATab));
+        return nullptr;
+    };
+}
+
+}  // namespace
+
+TTbSqlEdit* ShowSqlEditorTourWindow(TfmMain& AMain)
+{
     for (QMdiSubWindow* child : AMain.MdiArea()->subWindowList()) {
         if (child->objectName() == QLatin1String("fmSqlEditorTour"))
             child->close();
@@ -52,23 +73,8 @@ QWidget* ShowSqlEditor(TfmMain& AMain)
     child->show();
     // The caret after "(" of the first bracket pair shows the matched pair.
     editor->setFocus();
-    return nullptr;
+    return editor;
 }
-
-// The main window alone, under another skin, on one of its tabs.
-TScreenshotStep MainUnderSkin(const QString& ASkin, const QString& ATab)
-{
-    return [ASkin, ATab](TfmMain& AMain) -> QWidget* {
-        for (QMdiSubWindow* child : AMain.MdiArea()->subWindowList())
-            child->close();
-        if (TdmControlsData* controls = TdmControlsData::Instance())
-            controls->ApplySkin(ASkin);
-        AMain.Ribbon()->SetCurrentTab(AMain.Ribbon()->TabByName(ATab));
-        return nullptr;
-    };
-}
-
-}  // namespace
 
 void RegisterLookAndFeelScreenshotSteps()
 {

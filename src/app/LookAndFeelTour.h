@@ -6,6 +6,12 @@
 
 namespace tb {
 
+class TfmMain;
+class TTbSqlEdit;
+
 void RegisterLookAndFeelScreenshotSteps();
+// The tour's SQL editor window in the main window (a new one each time)
+// with a formatted sample query; its editor.
+TTbSqlEdit* ShowSqlEditorTourWindow(TfmMain& AMain);
 
 }  // namespace tb

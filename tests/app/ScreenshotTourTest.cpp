@@ -239,6 +239,10 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-sql-result",
              "sql-help-contents",
              "sql-help-index",
+             "sql-auto-complete",
+             "sql-search-text",
+             "sql-replace-text",
+             "sql-confirm-replace",
 
              "raw-table-editor",
              "raw-table-form",

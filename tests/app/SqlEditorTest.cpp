@@ -1,14 +1,11 @@
 // The SQL editor with the controls data module's services: the "#" comment
-// toggle, completion from the tables of a real shop on the test server,
-// matched brackets, column selection, the menu of a read-only editor, and
-// the formatter replacing the text in one undo step only when it worked.
+// toggle, matched brackets, column selection, the menu of a read-only
+// editor, and the formatter replacing the text in one undo step only when
+// it worked.
 
 #include "AppTestSupport.h"
 
-#include "ShopProfile.h"
 #include "app/ControlsData.h"
-#include "db/DBUtils.h"
-#include "platform/mysql/MySqlConnection.h"
 #include "platform/sqledit/TbSqlEdit.h"
 
 #include <QtTest/QSignalSpy>
@@ -93,43 +90,6 @@ TEST_F(SqlEditorTest, CtrlSlashTogglesTheNumberSignOnTheCaretLineOrTheSelectedLi
     SetText(QStringLiteral("plain"));
     QTest::keyClick(Editor, Qt::Key_Slash, Qt::ControlModifier);
     EXPECT_EQ(Editor->text(), QStringLiteral("plain")) << "only SQL editors toggle comments";
-}
-
-TEST_F(SqlEditorTest, CompletionOffersTheTablesOfTheConnectedShop)
-{
-    test::ScratchDatabase shop(QStringLiteral("complete"));
-    shop.loadOpenCart(test::OpenCart::V3038);
-    TMySqlConnection connection;
-    test::ConnectToTestDatabase(connection, shop.name());
-    Controls->SetCompletionSource([&connection] {
-        QStringList tables;
-        ListTables(connection, tables);
-        return tables;
-    });
-    Controls->SetupSynEdits(Window.get());
-
-    SetText(QStringLiteral("SELECT * FROM oc_prod"));
-    Editor->setCursorPosition(0, 21);
-    QTest::keyClick(Editor, Qt::Key_Space, Qt::ControlModifier);
-    const QStringList offered = Editor->CompletionCandidates();
-    EXPECT_TRUE(offered.contains(QStringLiteral("oc_product")));
-    EXPECT_TRUE(offered.contains(QStringLiteral("oc_product_description")));
-    EXPECT_TRUE(offered.contains(QStringLiteral("oc_product_to_category")));
-    for (const QString& name : offered)
-        EXPECT_TRUE(name.startsWith(QStringLiteral("oc_prod"))) << name.toStdString();
-    EXPECT_TRUE(Editor->isListActive());
-    QTest::keyClick(Editor, Qt::Key_Return);
-    EXPECT_EQ(Editor->text(), QStringLiteral("SELECT * FROM oc_product"));
-
-    // Without a word before the caret every table is offered.
-    SetText(QStringLiteral("SELECT * FROM "));
-    Editor->setCursorPosition(0, 14);
-    Editor->OpenAutoComplete();
-    EXPECT_EQ(Editor->CompletionCandidates().size(),
-        shop
-            .scalar(QStringLiteral(
-                "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE()"))
-            .toInt());
 }
 
 TEST_F(SqlEditorTest, MatchedBracketsAreMarkedButNotInsideStrings)

@@ -7,7 +7,6 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QKeyEvent>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMenu>
 
 #include <algorithm>
@@ -285,13 +284,38 @@ QString TTbSqlEdit::WordBeforeCaret(int* AStart) const
     return self->text(start, caret);
 }
 
+namespace {
+
+ISqlEditAids*& SqlEditAids()
+{
+    static ISqlEditAids* aids = nullptr;
+    return aids;
+}
+
+}  // namespace
+
+void TTbSqlEdit::SetEditAids(ISqlEditAids* AAids)
+{
+    SqlEditAids() = AAids;
+}
+
+ISqlEditAids* TTbSqlEdit::EditAids()
+{
+    return SqlEditAids();
+}
+
 void TTbSqlEdit::OpenAutoComplete()
 {
     if (isReadOnly())
         return;
+    if (!CompletionSource) {
+        if (ISqlEditAids* aids = EditAids(); aids && HasSqlHighlighter())
+            aids->OpenAutoComplete(*this);
+        return;
+    }
     const QString word = WordBeforeCaret(nullptr);
     FCandidates.clear();
-    const QStringList names = CompletionSource ? CompletionSource() : FCompletionNames;
+    const QStringList names = CompletionSource();
     for (const QString& name : names) {
         if (name.startsWith(word, Qt::CaseInsensitive))
             FCandidates.append(name);
@@ -348,53 +372,49 @@ void TTbSqlEdit::SetColumnSelection(bool AOn)
 
 void TTbSqlEdit::FindText(bool AReplace)
 {
-    bool ok = false;
-    const QString initial = hasSelectedText() ? selectedText() : FLastFind;
-    const QString what = QInputDialog::getText(this, AReplace ? tr("Replace") : tr("Find"),
-        tr("Text to find:"), QLineEdit::Normal, initial, &ok);
-    if (!ok || what.isEmpty())
+    ISqlEditAids* aids = EditAids();
+    if (!aids || (AReplace && isReadOnly()))
         return;
-    FLastFind = what;
-    FLastWasReplace = AReplace;
-    if (AReplace) {
-        const QString with = QInputDialog::getText(
-            this, tr("Replace"), tr("Replace with:"), QLineEdit::Normal, FLastReplace, &ok);
-        if (!ok)
-            return;
-        FLastReplace = with;
-        beginUndoAction();
-        bool found = findFirst(what, false, false, false, false, true, 0, 0);
-        while (found) {
-            replace(with);
-            found = findNext();
-        }
-        endUndoAction();
-        return;
-    }
-    findFirst(what, false, false, false, true);
+    if (aids->ShowSearchReplaceDialog(*this, AReplace))
+        FRepeatReplace = AReplace;
 }
 
 void TTbSqlEdit::FindNext()
 {
-    if (FLastFind.isEmpty()) {
-        FindText(FLastWasReplace);
+    ISqlEditAids* aids = EditAids();
+    if (!aids)
+        return;
+    if (!aids->HasSearchText()) {
+        FindText(false);
         return;
     }
-    if (FLastWasReplace && !isReadOnly()) {
-        if (findFirst(FLastFind, false, false, false, true))
-            replace(FLastReplace);
-        return;
-    }
-    findFirst(FLastFind, false, false, false, true);
+    aids->SearchReplaceAgain(*this, FRepeatReplace && !isReadOnly());
 }
 
 bool TTbSqlEdit::event(QEvent* AEvent)
 {
-    // F1 is the help of the keyword here, before any window's own F1.
-    if (AEvent->type() == QEvent::ShortcutOverride && SqlHelpEnabled()) {
+    if (AEvent->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
-        if (key->key() == Qt::Key_F1
-            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        // F1 is the help of the keyword here, before any window's own F1.
+        bool ours = plain && key->key() == Qt::Key_F1 && SqlHelpEnabled();
+        // The open popup's keys, before the window's Enter or arrows.
+        if (const ISqlEditAids* aids = EditAids(); aids && aids->AutoCompleteOpen(*this)) {
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+                ours = ours || plain;
+                break;
+            default:
+                break;
+            }
+        }
+        if (ours) {
             AEvent->accept();
             return true;
         }
@@ -446,6 +466,10 @@ void TTbSqlEdit::keyPressEvent(QKeyEvent* AEvent)
         ToggleComment();
         return;
     }
+    // Every other key goes to the open popup first.
+    if (ISqlEditAids* aids = EditAids();
+        aids && aids->AutoCompleteOpen(*this) && aids->AutoCompleteKey(*this, *AEvent))
+        return;
     QsciScintilla::keyPressEvent(AEvent);
 }
 

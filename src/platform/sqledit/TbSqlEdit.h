@@ -1,11 +1,13 @@
 #pragma once
 // The program's SQL editor over QScintilla: MySQL highlighting with "#"
 // comments, matched brackets marked (not inside strings or comments),
-// column selection with Shift+Alt+arrows, completion from a list of names,
-// the "#" comment toggle (Ctrl+/) in one undo step, the shared context menu,
-// and Shift+Ctrl+F handed to the formatter the owner sets. The services that
-// hang on it (completion names, formatter) come from the controls data
-// module (app/ControlsData.h, SetupSynEdits). GUI thread.
+// column selection with Shift+Alt+arrows, the "#" comment toggle (Ctrl+/)
+// in one undo step, the shared context menu, and Shift+Ctrl+F handed to the
+// formatter the owner sets. Ctrl+Space, Ctrl+F, Ctrl+H (Ctrl+R) and F3 go to
+// the editing aids the SQL tools register for every editor (the
+// auto-complete popup, the search and replace dialogs); an owner may offer
+// its own list of names instead of the popup. The formatter comes from the
+// controls data module (app/ControlsData.h, SetupSynEdits). GUI thread.
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -15,9 +17,32 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QMenu;
 
 namespace tb {
+
+class TTbSqlEdit;
+
+// The auto-complete popup and the search and replace dialogs of every SQL
+// editor of the process, registered at start by the library that shows them.
+class ISqlEditAids {
+public:
+    virtual ~ISqlEditAids() = default;
+    // Opens the popup for AEditor (not read-only, SQL highlighted) unless one is open.
+    virtual void OpenAutoComplete(TTbSqlEdit& AEditor) = 0;
+    virtual bool AutoCompleteOpen(const TTbSqlEdit& AEditor) const = 0;
+    // A key pressed in AEditor while its popup is open; true: the editor
+    // leaves it alone.
+    virtual bool AutoCompleteKey(TTbSqlEdit& AEditor, QKeyEvent& AEvent) = 0;
+    // The search (AReplace: the replace) dialog, and its search when
+    // confirmed; false when the user cancelled.
+    virtual bool ShowSearchReplaceDialog(TTbSqlEdit& AEditor, bool AReplace) = 0;
+    // The last search (AReplace: replacement) once more, forwards.
+    virtual void SearchReplaceAgain(TTbSqlEdit& AEditor, bool AReplace) = 0;
+    // Whether a search text was given yet (F3 otherwise opens the dialog).
+    virtual bool HasSearchText() const = 0;
+};
 
 class TTbSqlEdit : public QsciScintilla {
     Q_OBJECT
@@ -38,16 +63,23 @@ public:
     // Replaces the whole text in one undo step (undo gives the old text back).
     void ReplaceAllText(const QString& AText);
 
-    // Completion: the names offered, those that begin with the word at the
-    // caret (letter case ignored), in a list at the caret.
-    void SetCompletionNames(const QStringList& ANames) { FCompletionNames = ANames; }
-    // When set, asked for the names each time completion opens.
+    // The owner's own completion, in place of the popup: when set, asked
+    // for the names each time completion opens; those that begin with the
+    // word at the caret (letter case ignored) are listed at the caret.
     std::function<QStringList()> CompletionSource;
     // When set, the text a chosen entry puts in place of the word (an entry
     // may show more than it inserts, a name with its description).
     std::function<QString(const QString&)> CompletionInsertText;
+    // Ctrl+Space: the owner's names, else the auto-complete popup (for an
+    // SQL editor); nothing in a read-only editor.
     void OpenAutoComplete();
     QStringList CompletionCandidates() const { return FCandidates; }
+
+    // The editing aids of every editor; null removes them. Not owned.
+    static void SetEditAids(ISqlEditAids* AAids);
+    static ISqlEditAids* EditAids();
+    // Called by the popup once it closed after pasting.
+    void NotifyAutoCompleted(const QString& AText) { Q_EMIT AutoCompleted(AText); }
 
     // The marked bracket pair (positions), or (-1, -1).
     QPair<int, int> MatchedBraces() const { return FMatched; }
@@ -58,8 +90,9 @@ public:
     // The shared context menu, enabled and shown as the editor allows.
     QMenu* CreateContextMenu(QWidget* AParent);
 
-    // Asks for a text (and with AReplace its replacement) and finds it
-    // (or replaces it everywhere); FindNext repeats the last one forwards.
+    // The search dialog (AReplace: the replace dialog, not in a read-only
+    // editor); once confirmed, FindNext (F3) repeats that search or
+    // replacement forwards (with no search yet, it opens the search dialog).
     void FindText(bool AReplace);
     void FindNext();
 
@@ -87,6 +120,8 @@ Q_SIGNALS:
     void WordWrapChanged(bool AOn);
     void SpecialCharsChanged(bool AOn);
     void ColumnSelectionChanged(bool AOn);
+    // The auto-complete popup closed after pasting AText.
+    void AutoCompleted(const QString& AText);
 
 protected:
     bool event(QEvent* AEvent) override;
@@ -103,13 +138,10 @@ private:
     QString WordBeforeCaret(int* AStart) const;
 
     QsciLexerSQL* FSqlLexer = nullptr;
-    QStringList FCompletionNames;
     QStringList FCandidates;
     QPair<int, int> FMatched{-1, -1};
     bool FColumnSelection = false;
-    QString FLastFind;
-    QString FLastReplace;
-    bool FLastWasReplace = false;
+    bool FRepeatReplace = false;  // F3 repeats the replacement, not the search
     bool FSqlHelpEnabled = true;
 };
 
