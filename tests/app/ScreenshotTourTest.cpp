@@ -233,6 +233,10 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-sql-customers-menu",
              "custom-sql-parameters",
              "custom-sql-result",
+             "custom-sql-edit",
+             "custom-sql-results",
+             "custom-sql-logs",
+             "custom-sql-insert-parameter",
              "sql-help-contents",
              "sql-help-index",
 
