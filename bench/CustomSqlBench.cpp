@@ -164,6 +164,8 @@ void FirstScreenVsBare(benchmark::State& state)
     CustomSqlBench& b = bench();
     const QByteArray select = "SELECT * FROM rows_1000000";
     EditorOfCustomSqlBench editor(QString::fromLatin1(select));
+    if (const int first = qEnvironmentVariableIntValue("TB_BENCH_FIRST_ROWS"))
+        editor.sql.SetFirstRows(first);
     int rows = 40;
     const TAlternatedSeconds total = RunAlternated(
         state,
@@ -183,6 +185,15 @@ void FirstScreenVsBare(benchmark::State& state)
 void MemoryOverRows(benchmark::State& state)
 {
     const QString select = QStringLiteral("SELECT * FROM rows_%1").arg(state.range(0));
+    // What the first window of the process makes once (fonts, styles) is not the rows'.
+    static const bool warm = [] {
+        EditorOfCustomSqlBench editor(QStringLiteral("SELECT * FROM rows_100000 LIMIT 100"));
+        int rows = 0;
+        FirstScreenOfCustomSqlBench(editor, rows);
+        editor.sql.CloseResult();
+        return true;
+    }();
+    (void)warm;
     for (auto _ : state) {
         const double before = resetPeakMemory();
         EditorOfCustomSqlBench editor(select);

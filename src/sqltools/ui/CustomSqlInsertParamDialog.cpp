@@ -48,7 +48,7 @@ TfmCustomSqlInsertParamDialog::TfmCustomSqlInsertParamDialog(
     connect(FKind, &QComboBox::currentIndexChanged, this, [this] { KindChanged(); });
     // Enter in the name confirms (the dialog's default button).
     connect(FName, &QLineEdit::returnPressed, this, [this] { done(mrOk); });
-    resize(440, 200);
+    resize(460, 170);
 }
 
 void TfmCustomSqlInsertParamDialog::SetEditValue(const QString& AValue)

@@ -107,7 +107,7 @@ TfmCustomSqls::TfmCustomSqls() : TfmChildBase(nullptr, QStringLiteral("Custom SQ
     FSplitter->addWidget(left);
     FSplitter->addWidget(right);
     FSplitter->setStretchFactor(1, 1);
-    FSplitter->setSizes({220, 780});
+    FSplitter->setSizes({270, 730});
     setCentralWidget(FSplitter);
 
     connect(FList, &QListWidget::currentItemChanged, this, [this] { CurrentChanged(); });

@@ -3,6 +3,7 @@
 #include "access/ui/UserAccessUi.h"
 #include "app/CommandGlyph.h"
 #include "app/ControlsData.h"
+#include "app/MessageDialogs.h"
 #include "app/UiServices.h"
 #include "foundation/FileNames.h"
 #include "foundation/LogFacade.h"
@@ -78,12 +79,17 @@ TFrameCustomSqlEditor::TFrameCustomSqlEditor(QWidget* AParent) : TCustomBaseFram
     FEditor->setObjectName(QStringLiteral("SynEdit"));
     FEditor->setTabWidth(4);
     FEditor->setIndentationsUseTabs(true);
-    FResult = new TFrameCustomSqlResult(FPages);
+    // The rows' frame in a page of its own, which its layout fills.
+    auto* resultPage = new QWidget(FPages);
+    auto* resultLayout = new QVBoxLayout(resultPage);
+    resultLayout->setContentsMargins(0, 0, 0, 0);
+    FResult = new TFrameCustomSqlResult(resultPage);
+    resultLayout->addWidget(FResult);
     FLog = new TTbSqlEdit(FPages);
     FLog->setObjectName(QStringLiteral("SynEditLog"));
     FLog->setReadOnly(true);
     FPages->addTab(FEditor, QStringLiteral("Edit"));
-    FPages->addTab(FResult, QStringLiteral("Results"));
+    FPages->addTab(resultPage, QStringLiteral("Results"));
     FPages->addTab(FLog, QStringLiteral("Logs"));
     layout->addWidget(FPages, 1);
     if (TdmControlsData* controls = TdmControlsData::Instance())
@@ -255,6 +261,16 @@ void TFrameCustomSqlEditor::BuildToolbars()
     bar->addSeparator();
     bar->addAction(MakeAction("acRunQueryBuilder", QStringLiteral("Run Query Builder"),
         QStringLiteral("Run visual query builder"), [this] { RunQueryBuilder(); }));
+    // Captions for the commands a shop owner looks for first; the rest show
+    // their pictures (and their captions as hints), so the bar fits.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QAction* shown : {execute, selected, FParamMenu->menuAction(), customButton,
+             FMacroMenu->menuAction(), open})
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(shown)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (QAction* action : bar->actions())
+        if (action->toolTip().isEmpty() || action->toolTip() == action->text())
+            action->setToolTip(QString(action->text()).remove(u'&'));
 
     // "Results Toolbar" and "Logs Toolbar": back to the text first.
     QAction* back = MakeAction(
@@ -629,10 +645,14 @@ void TFrameCustomSqlEditor::SaveToFile()
     if (file.isEmpty())
         return;
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(
+    const QByteArray bytes = FEditor->text().toUtf8();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()
+        || !out.flush()) {
+        // Unlike a file that cannot be read, this one the user must hear of.
+        ShowMessageError(
             QStringLiteral("Cannot write file \"%1\": %2").arg(file, out.errorString()));
-    out.write(FEditor->text().toUtf8());
+        return;
+    }
     out.close();
     const QString folder = QFileInfo(file).absolutePath();
     if (QDir(folder).exists())
