@@ -67,7 +67,8 @@ struct CustomSqlBench {
         settings = TCustomManagerSettings::Create<TManagerSettings>();
         profile = settings->AddConfigItem(QStringLiteral("Bench"));
         SetBenchProfileLogin(*profile, QString::fromLatin1(db.name()));
-        store = ConnectionController().CreateStoreDBConnection(QStringLiteral("Bench"), settings.get());
+        store =
+            ConnectionController().CreateStoreDBConnection(QStringLiteral("Bench"), settings.get());
         store->Connect();
         bare.connect(serverOptions(db.name()));
         SetUserAccessService(std::make_shared<AllRightsOfCustomSqlBench>());
@@ -133,7 +134,8 @@ double FirstScreenOfCustomSqlBench(EditorOfCustomSqlBench& AEditor, int& ARows)
 }
 
 // The bare client: the statement, then the first rows with mysql_use_result.
-double BareFirstRowsOfCustomSqlBench(TMySqlConnection& AConnection, const QByteArray& ASql, int ARows)
+double BareFirstRowsOfCustomSqlBench(
+    TMySqlConnection& AConnection, const QByteArray& ASql, int ARows)
 {
     QElapsedTimer t;
     t.start();

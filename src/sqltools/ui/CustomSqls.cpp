@@ -69,7 +69,8 @@ TfmCustomSqls::TfmCustomSqls() : TfmChildBase(nullptr, QStringLiteral("Custom SQ
     leftLayout->addWidget(FList, 1);
 
     const auto make = [this, bar](const char* AName, const QString& ACaption, const QString& AHint,
-                          const QKeySequence& AKey, const QString& AImage, void (TfmCustomSqls::*AHandler)()) {
+                          const QKeySequence& AKey, const QString& AImage,
+                          void (TfmCustomSqls::*AHandler)()) {
         auto* action = new QAction(CommandGlyph(ACaption, AImage), ACaption, this);
         action->setObjectName(QString::fromLatin1(AName));
         action->setToolTip(AHint);
@@ -80,7 +81,8 @@ TfmCustomSqls::TfmCustomSqls() : TfmChildBase(nullptr, QStringLiteral("Custom SQ
             try {
                 (this->*AHandler)();
             } catch (const std::exception& e) {
-                LogException(e, QStringLiteral("TfmCustomSqls.") + QLatin1String(AName)
+                LogException(e,
+                    QStringLiteral("TfmCustomSqls.") + QLatin1String(AName)
                         + QStringLiteral("Execute"));
                 ShowMessageError(ExceptionText(e));
             }
@@ -91,12 +93,12 @@ TfmCustomSqls::TfmCustomSqls() : TfmChildBase(nullptr, QStringLiteral("Custom SQ
     };
     FAdd = make("acAdd", QStringLiteral("New"), QStringLiteral("Create new SQL statement"),
         QKeySequence(Qt::Key_Insert), QStringLiteral("si_add"), &TfmCustomSqls::AddNewSql);
-    FRename = make("acRename", QStringLiteral("Rename"),
-        QStringLiteral("Rename selected SQL statement"), QKeySequence(Qt::Key_F2),
-        QStringLiteral("si_edit"), &TfmCustomSqls::RenameSql);
-    FDelete = make("acDelete", QStringLiteral("Delete"),
-        QStringLiteral("Delete selected SQL statement"), QKeySequence(Qt::Key_Delete),
-        QStringLiteral("si_delete"), &TfmCustomSqls::DeleteSql);
+    FRename =
+        make("acRename", QStringLiteral("Rename"), QStringLiteral("Rename selected SQL statement"),
+            QKeySequence(Qt::Key_F2), QStringLiteral("si_edit"), &TfmCustomSqls::RenameSql);
+    FDelete =
+        make("acDelete", QStringLiteral("Delete"), QStringLiteral("Delete selected SQL statement"),
+            QKeySequence(Qt::Key_Delete), QStringLiteral("si_delete"), &TfmCustomSqls::DeleteSql);
 
     auto* right = new QWidget(FSplitter);
     right->setObjectName(QStringLiteral("Panel2"));
@@ -303,7 +305,9 @@ QString TfmCustomSqls::NameRefusal(const QString& AName, const TCustomSql* ASelf
         const QStringList files = QDir(manager.Directory()).entryList(QDir::Files);
         for (const QString& file : files)
             if (file.compare(wanted, Qt::CaseInsensitive) == 0
-                && !(ASelf && file.compare(ASelf->Name() + QStringLiteral(".sql"), Qt::CaseInsensitive) == 0))
+                && !(ASelf
+                    && file.compare(ASelf->Name() + QStringLiteral(".sql"), Qt::CaseInsensitive)
+                        == 0))
                 taken = true;
     }
     if (taken)
@@ -346,7 +350,8 @@ void TfmCustomSqls::AddNewSql()
     if (!AccessGranted(kCustomSqlRight))
         return;
     QString name = ProposeNewName();
-    if (!AskName(name, QStringLiteral("Add New SQL"), QStringLiteral("Please specify name of new SQL"),
+    if (!AskName(name, QStringLiteral("Add New SQL"),
+            QStringLiteral("Please specify name of new SQL"),
             QStringLiteral("Cannot create new SQL"), nullptr))
         return;
     TCustomSql* sql = Manager().AddCustomSql(name);
@@ -359,8 +364,9 @@ void TfmCustomSqls::RenameSql()
     if (!sql || !AccessGranted(kCustomSqlRight))
         return;
     QString name = sql->Name();
-    if (!AskName(name, QStringLiteral("Rename SQL"), QStringLiteral("Please specify new name of SQL"),
-            QStringLiteral("Cannot rename SQL"), sql))
+    if (!AskName(name, QStringLiteral("Rename SQL"),
+            QStringLiteral("Please specify new name of SQL"), QStringLiteral("Cannot rename SQL"),
+            sql))
         return;
     // The text typed so far goes with the query's files.
     FFrame->SaveSQL();
@@ -445,7 +451,8 @@ TCustomSql* TourCustomSqlOfWindow(const QString& AName, const QString& AText)
 
 // The open window on the tour's query, with APage of its editor shown after
 // F9 (the Edit page without running).
-QWidget* ShowCustomSqlsPageForTour(TfmMain& AMain, const QString& AName, const QString& AText, int APage)
+QWidget* ShowCustomSqlsPageForTour(
+    TfmMain& AMain, const QString& AName, const QString& AText, int APage)
 {
     TfmCustomSqls* window = AMain.Ui().OpenWindow<TfmCustomSqls>();
     if (!window)
@@ -474,7 +481,8 @@ void RegisterCustomSqlsWindow(TUiServices& AUi)
         } catch (const EUserAccessDenied& e) {
             ShowMessageError(ExceptionText(e));
         } catch (...) {
-            LogException(std::current_exception(), QStringLiteral("TfmMain.acShowCustomSQLExecute"));
+            LogException(
+                std::current_exception(), QStringLiteral("TfmMain.acShowCustomSQLExecute"));
         }
     });
     const QString select = QStringLiteral(
@@ -491,10 +499,12 @@ void RegisterCustomSqlsWindow(TUiServices& AUi)
         "UPDATE `/*PREFIX*/product` SET status = 1 WHERE quantity > 0 AND status = 0;");
     AddScreenshotCommandStep(QStringLiteral("custom-sql-edit"), QStringLiteral("acShowCustomSQL"),
         [select](TfmMain& AMain) {
-            return ShowCustomSqlsPageForTour(AMain, QStringLiteral("Dearest products in stock"), select, 0);
+            return ShowCustomSqlsPageForTour(
+                AMain, QStringLiteral("Dearest products in stock"), select, 0);
         });
     AddScreenshotStep(QStringLiteral("custom-sql-results"), [select](TfmMain& AMain) {
-        return ShowCustomSqlsPageForTour(AMain, QStringLiteral("Dearest products in stock"), select, 1);
+        return ShowCustomSqlsPageForTour(
+            AMain, QStringLiteral("Dearest products in stock"), select, 1);
     });
     AddScreenshotStep(QStringLiteral("custom-sql-logs"), [update](TfmMain& AMain) {
         TfmCustomSqls* window = AMain.Ui().OpenWindow<TfmCustomSqls>();
@@ -502,19 +512,20 @@ void RegisterCustomSqlsWindow(TUiServices& AUi)
             window->EditorFrame()->LogOnlyLast()->setChecked(true);
         return ShowCustomSqlsPageForTour(AMain, QStringLiteral("Products in stock"), update, 2);
     });
-    AddScreenshotStep(QStringLiteral("custom-sql-insert-parameter"), [](TfmMain& AMain) -> QWidget* {
-        TfmCustomSqls* window = AMain.Ui().OpenWindow<TfmCustomSqls>();
-        TCustomSql* sql = window ? window->CurrentSql() : nullptr;
-        if (!sql)
-            return nullptr;
-        auto* dialog = new TfmCustomSqlInsertParamDialog(sql->ParamKinds(), &AMain);
-        dialog->SetEditValue(QStringLiteral("date.From"));
-        dialog->setWindowModality(Qt::NonModal);
-        dialog->show();
-        QApplication::processEvents();
-        FreeAfterScreenshot(dialog);
-        return dialog;
-    });
+    AddScreenshotStep(
+        QStringLiteral("custom-sql-insert-parameter"), [](TfmMain& AMain) -> QWidget* {
+            TfmCustomSqls* window = AMain.Ui().OpenWindow<TfmCustomSqls>();
+            TCustomSql* sql = window ? window->CurrentSql() : nullptr;
+            if (!sql)
+                return nullptr;
+            auto* dialog = new TfmCustomSqlInsertParamDialog(sql->ParamKinds(), &AMain);
+            dialog->SetEditValue(QStringLiteral("date.From"));
+            dialog->setWindowModality(Qt::NonModal);
+            dialog->show();
+            QApplication::processEvents();
+            FreeAfterScreenshot(dialog);
+            return dialog;
+        });
 }
 
 }  // namespace tb

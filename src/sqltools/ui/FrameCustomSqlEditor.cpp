@@ -40,8 +40,8 @@ namespace tb {
 
 namespace {
 
-const QString kSqlFileFilter = QStringLiteral(
-    "SQL queries (*.sql);;Text files (*.txt);;All files (*)");
+const QString kSqlFileFilter =
+    QStringLiteral("SQL queries (*.sql);;Text files (*.txt);;All files (*)");
 const QString kFrameSqlLastOpen = QStringLiteral("LastOpenDialogPath");
 const QString kFrameSqlLastSave = QStringLiteral("LastSaveDialogPath");
 
@@ -136,12 +136,14 @@ QAction* TFrameCustomSqlEditor::MakeAction(const char* AName, const QString& ACa
     action->setObjectName(QString::fromLatin1(AName));
     if (!AHint.isEmpty())
         action->setToolTip(AHint);
-    action->setIcon(CommandGlyph(ACaption.isEmpty() ? AHint : ACaption, QString::fromLatin1(AName)));
+    action->setIcon(
+        CommandGlyph(ACaption.isEmpty() ? AHint : ACaption, QString::fromLatin1(AName)));
     connect(action, &QAction::triggered, this, [AHandler = std::move(AHandler), AName] {
         try {
             AHandler();
         } catch (const std::exception& e) {
-            LogException(e, QStringLiteral("TFrameCustomSqlEditor.") + QLatin1String(AName)
+            LogException(e,
+                QStringLiteral("TFrameCustomSqlEditor.") + QLatin1String(AName)
                     + QStringLiteral("Execute"));
         }
     });
@@ -157,9 +159,9 @@ void TFrameCustomSqlEditor::BuildToolbars()
     execute->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence(Qt::CTRL | Qt::Key_Return),
         QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     execute->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    QAction* selected = MakeAction("acExecuteSqlSelectedOnly",
-        QStringLiteral("Execute Selected Only (Alt+F9)"),
-        QStringLiteral("Execute only selected part of SQL"), [this] { ExecuteSql(true); });
+    QAction* selected =
+        MakeAction("acExecuteSqlSelectedOnly", QStringLiteral("Execute Selected Only (Alt+F9)"),
+            QStringLiteral("Execute only selected part of SQL"), [this] { ExecuteSql(true); });
     selected->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F9));
     for (QAction* action : {execute, selected}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -168,7 +170,7 @@ void TFrameCustomSqlEditor::BuildToolbars()
     }
     FRelation = new QComboBox(bar);
     FRelation->setObjectName(QStringLiteral("cbCustomSqlType"));
-    FRelation->setMinimumWidth(190);
+    FRelation->setMinimumWidth(160);
     for (const auto& info : CustomSqlManager().CustomSqlRelationInfos())
         FRelation->addItem(CommandGlyph(info->Caption, info->GlyphName()), info->Caption,
             int(info->CustomSqlRelation));
@@ -218,15 +220,16 @@ void TFrameCustomSqlEditor::BuildToolbars()
     bar->addAction(MakeAction("acToggleComments", QStringLiteral("Toggle comment"),
         QStringLiteral("Toggle comment (Ctrl+/)"), [this] { FEditor->ToggleComment(); }));
     bar->addAction(MakeAction("acFormatSQL", QStringLiteral("Format SQL"),
-        QStringLiteral("Format SQL (Shift+Ctrl+F)"), [this] { TdmControlsData::FormatSQL(FEditor); }));
+        QStringLiteral("Format SQL (Shift+Ctrl+F)"),
+        [this] { TdmControlsData::FormatSQL(FEditor); }));
     bar->addSeparator();
     QAction* wrap = MakeAction("acWordWrap", QStringLiteral("Word Wrap"), {}, [this] {
         const bool on = FEditor->wrapMode() == QsciScintilla::WrapNone;
         FEditor->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
         UpdateActions();
     });
-    QAction* symbols = MakeAction("acShowHiddenSymbols", {}, QStringLiteral("Show hidden symbols"),
-        [this] {
+    QAction* symbols =
+        MakeAction("acShowHiddenSymbols", {}, QStringLiteral("Show hidden symbols"), [this] {
             const bool on = FEditor->whitespaceVisibility() == QsciScintilla::WsInvisible;
             FEditor->setWhitespaceVisibility(
                 on ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
@@ -264,8 +267,7 @@ void TFrameCustomSqlEditor::BuildToolbars()
     // Captions for the commands a shop owner looks for first; the rest show
     // their pictures (and their captions as hints), so the bar fits.
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (QAction* shown : {execute, selected, FParamMenu->menuAction(), customButton,
-             FMacroMenu->menuAction(), open})
+    for (QAction* shown : {execute, FParamMenu->menuAction()})
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(shown)))
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QAction* action : bar->actions())
@@ -273,8 +275,8 @@ void TFrameCustomSqlEditor::BuildToolbars()
             action->setToolTip(QString(action->text()).remove(u'&'));
 
     // "Results Toolbar" and "Logs Toolbar": back to the text first.
-    QAction* back = MakeAction(
-        "acReturnToEdit", QStringLiteral("Return to Edit (Backspace)"), {}, [this] { ShowPage(0); });
+    QAction* back = MakeAction("acReturnToEdit", QStringLiteral("Return to Edit (Backspace)"), {},
+        [this] { ShowPage(0); });
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     back->setShortcut(QKeySequence(Qt::Key_Backspace));
     // Only where the rows or the log have the focus: in the text it deletes.
@@ -326,13 +328,13 @@ void TFrameCustomSqlEditor::UpdateActions()
             action->setEnabled(AEnabled);
     };
     set("acExecuteSql", shown && onEdit && !FEditor->text().isEmpty());
-    set("acExecuteSqlSelectedOnly", shown && onEdit && !FEditor->selectedText().trimmed().isEmpty());
+    set("acExecuteSqlSelectedOnly",
+        shown && onEdit && !FEditor->selectedText().trimmed().isEmpty());
     const bool modify = shown && FCanModify;
     set("acUndo", modify && FEditor->isUndoAvailable());
     set("acRedo", modify && FEditor->isRedoAvailable());
-    for (const char* name :
-        {"acInsertParameter", "acInsertParameterButton", "acAutoComplete", "acToggleComments", "acFormatSQL",
-            "acOpenQueryFromFile", "acRunQueryBuilder"})
+    for (const char* name : {"acInsertParameter", "acInsertParameterButton", "acAutoComplete",
+             "acToggleComments", "acFormatSQL", "acOpenQueryFromFile", "acRunQueryBuilder"})
         set(name, modify);
     FParamMenu->menuAction()->setEnabled(modify);
     FMacroMenu->menuAction()->setEnabled(modify);
@@ -554,9 +556,9 @@ void TFrameCustomSqlEditor::OpenFromFile()
 {
     if (!FCustomSql || !FCanModify)
         return;
-    const QString file = UiServicesOf(this).Questions().PickOpenFile(this,
-        QStringLiteral("Load query from file"), ManagerSettings().GetSettings(kFrameSqlLastOpen),
-        kSqlFileFilter);
+    const QString file =
+        UiServicesOf(this).Questions().PickOpenFile(this, QStringLiteral("Load query from file"),
+            ManagerSettings().GetSettings(kFrameSqlLastOpen), kSqlFileFilter);
     if (!file.isEmpty())
         HandleLoadBigFile(file);
 }
@@ -618,13 +620,15 @@ void TFrameCustomSqlEditor::RunFile(const QString& AFileName)
     if (FLogOnlyLast->isChecked())
         FLog->clear();
     QStringList lines;
-    lines << QStringLiteral("/*---------------- ") + QLocale().toString(started, QLocale::ShortFormat)
+    lines << QStringLiteral("/*---------------- ")
+            + QLocale().toString(started, QLocale::ShortFormat)
             + QStringLiteral(" ------------------*/")
           << QStringLiteral("/* ") + QDir::toNativeSeparators(AFileName) + QStringLiteral(" */");
     if (ok)
         lines << QStringLiteral("/*Result: \"script executed\" */");
     for (const QString& error : errors)
-        lines << QStringLiteral("/*Error: \"%1\"*/").arg(QString(error).replace(QStringLiteral("*/"), QStringLiteral("* /")));
+        lines << QStringLiteral("/*Error: \"%1\"*/")
+                     .arg(QString(error).replace(QStringLiteral("*/"), QStringLiteral("* /")));
     QString text = FLog->text();
     if (!text.isEmpty() && !text.endsWith(u'\n'))
         text += u'\n';
@@ -638,8 +642,8 @@ void TFrameCustomSqlEditor::SaveToFile()
     if (!FCustomSql)
         return;
     QString start = ManagerSettings().GetSettings(kFrameSqlLastSave);
-    start = (start.isEmpty() ? QString() : start + u'/') + FCustomSql->Name()
-        + QStringLiteral(".sql");
+    start =
+        (start.isEmpty() ? QString() : start + u'/') + FCustomSql->Name() + QStringLiteral(".sql");
     const QString file = UiServicesOf(this).Questions().PickSaveFile(
         this, QStringLiteral("Save sql to file"), start, kSqlFileFilter);
     if (file.isEmpty())

@@ -20,6 +20,7 @@
 #include "sqltools/ui/CustomSqlToolbars.h"
 #include "sqltools/ui/CustomSqls.h"
 #include "sqltools/ui/FrameCustomSqlEditor.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/ClientRows.h"
 
 #include <QtCore/QFile>
@@ -36,14 +37,6 @@
 namespace tb::uitest {
 
 namespace {
-
-// Grants every right but the one a test takes away.
-class RightsOfCustomSqlsWindowTest final : public IUserAccessService {
-public:
-    bool AccessGranted(int ARight) override { return ARight != Denied; }
-    bool LoggedIn() override { return true; }
-    int Denied = -1;
-};
 
 QStringList CaptionsOfCustomSqlsWindowTest(QListWidget* AList)
 {
@@ -123,8 +116,7 @@ protected:
     QString Scalar(const QString& ASql) { return Shop.connection().scalar(ASql).toString(); }
 
     QTemporaryDir Folder;
-    std::shared_ptr<RightsOfCustomSqlsWindowTest> Rights =
-        std::make_shared<RightsOfCustomSqlsWindowTest>();
+    std::shared_ptr<test::DenyOneUserAccess> Rights = std::make_shared<test::DenyOneUserAccess>();
     std::shared_ptr<IUserAccessService> OldRights;
     std::optional<TCustomSqlServices> Services;
     QPointer<TfmCustomSqls> Window;
@@ -168,8 +160,8 @@ TEST_P(CustomSqlsWindowTest, NewRenameDeleteFollowTheFolderAndRefuseTakenNames)
         {"gamma", beta, ""},
     };
     for (const auto& entry : names)
-        EXPECT_EQ(window.NameRefusal(QLatin1String(entry.name), entry.self),
-            QLatin1String(entry.refusal))
+        EXPECT_EQ(
+            window.NameRefusal(QLatin1String(entry.name), entry.self), QLatin1String(entry.refusal))
             << entry.name;
     window.SelectSql(beta);
     Questions().onDialog<TfmStringDialog>([&](TfmStringDialog& ADialog) {
@@ -267,12 +259,14 @@ TEST_P(CustomSqlsWindowTest, EachQueryKeepsItsTextAndItsOwnUndo)
 
 TEST_P(CustomSqlsWindowTest, RunShowsRowsOrTheLogNamingTheFailingStatement)
 {
-    const QString select = QStringLiteral(
-        "SELECT product_id, model, quantity, CAST(price AS CHAR) FROM oc_product "
-        "ORDER BY product_id");
-    Add(QStringLiteral("rows"), QString(select).replace(QStringLiteral("oc_"), QStringLiteral("/*PREFIX*/")));
+    const QString select =
+        QStringLiteral("SELECT product_id, model, quantity, CAST(price AS CHAR) FROM oc_product "
+                       "ORDER BY product_id");
+    Add(QStringLiteral("rows"),
+        QString(select).replace(QStringLiteral("oc_"), QStringLiteral("/*PREFIX*/")));
     Add(QStringLiteral("update"),
-        QStringLiteral("UPDATE /*PREFIX*/product SET quantity = quantity + 1 WHERE product_id < 40"));
+        QStringLiteral(
+            "UPDATE /*PREFIX*/product SET quantity = quantity + 1 WHERE product_id < 40"));
     Add(QStringLiteral("three"),
         QStringLiteral("UPDATE /*PREFIX*/product SET viewed = 7 WHERE product_id = 28;\n"
                        "UPDATE /*PREFIX*/no_such_table SET a = 1;\n"
@@ -296,15 +290,18 @@ TEST_P(CustomSqlsWindowTest, RunShowsRowsOrTheLogNamingTheFailingStatement)
     Frame().Action(QStringLiteral("acReturnToEdit"))->trigger();
     EXPECT_EQ(Frame().Pages()->currentIndex(), 0);
 
-    const QString before = Scalar(QStringLiteral("SELECT SUM(quantity) FROM oc_product WHERE product_id < 40"));
+    const QString before =
+        Scalar(QStringLiteral("SELECT SUM(quantity) FROM oc_product WHERE product_id < 40"));
     window.SelectSql(CustomSqlManager().FindCustomSql(QStringLiteral("update")));
     execute->trigger();
     EXPECT_EQ(Frame().Pages()->currentIndex(), 2);
-    const int changed = Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id < 40")).toInt();
-    EXPECT_TRUE(Frame().LogEditor()->text().contains(
-        QStringLiteral("\"%1 row(s) affected").arg(changed)))
+    const int changed =
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE product_id < 40")).toInt();
+    EXPECT_TRUE(
+        Frame().LogEditor()->text().contains(QStringLiteral("\"%1 row(s) affected").arg(changed)))
         << Frame().LogEditor()->text().toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(quantity) FROM oc_product WHERE product_id < 40")).toInt(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(quantity) FROM oc_product WHERE product_id < 40"))
+                  .toInt(),
         before.toInt() + changed);
 
     window.SelectSql(CustomSqlManager().FindCustomSql(QStringLiteral("three")));
@@ -368,7 +365,8 @@ TEST_P(CustomSqlsWindowTest, ReadFromFileLoadsSmallFilesAndRunsBigOnesWithoutLoa
     Questions().bigSqlFile = {TBigSqlFileChoice::Cancel, TBigSqlFileChoice::Run};
     Frame().Action(QStringLiteral("acOpenQueryFromFile"))->trigger();
     EXPECT_EQ(Questions().count(QStringLiteral("AskLoadBigSqlFile")), 1);
-    EXPECT_TRUE(test::MariadbClientRows(Shop.name(), QStringLiteral("SHOW TABLES LIKE 'big_rows'")).isEmpty());
+    EXPECT_TRUE(test::MariadbClientRows(Shop.name(), QStringLiteral("SHOW TABLES LIKE 'big_rows'"))
+                    .isEmpty());
     EXPECT_EQ(Frame().Editor()->text(), QStringLiteral("SELECT 'kept'"));
 
     // "Do not load but run": the rows are in, the shop's tables as they were.
@@ -408,7 +406,8 @@ TEST_P(CustomSqlsWindowTest, ParameterMenusAndTheInsertParameterDialog)
     EXPECT_EQ(Frame().CustomSql()->CustomSqlRelation(), csrOrders);
     EXPECT_TRUE(FileText(QStringLiteral("q")).startsWith(QStringLiteral("#4")));
     EXPECT_EQ(EntriesOfCustomSqlsWindowTest(frame.ParamMenu()),
-        (QStringList{QStringLiteral("Selected Orders"), QStringLiteral("Insert Custom Parameter")}));
+        (QStringList{
+            QStringLiteral("Selected Orders"), QStringLiteral("Insert Custom Parameter")}));
     EXPECT_TRUE(frame.ParamMenu()->menuAction()->isVisible());
     EXPECT_FALSE(button->isVisible());
     frame.ParamMenu()->actions().first()->trigger();
@@ -446,7 +445,8 @@ TEST_P(CustomSqlsWindowTest, ParameterMenusAndTheInsertParameterDialog)
     frame.Editor()->setText(QStringLiteral("WHERE d > "));
     frame.Editor()->setCursorPosition(0, 10);
     Questions().onDialog<TfmCustomSqlInsertParamDialog>([](TfmCustomSqlInsertParamDialog& ADialog) {
-        ADialog.cbParamKind()->setCurrentIndex(ADialog.cbParamKind()->findData(QStringLiteral("date")));
+        ADialog.cbParamKind()->setCurrentIndex(
+            ADialog.cbParamKind()->findData(QStringLiteral("date")));
         ADialog.edParamName()->setText(QStringLiteral("From"));
     });
     frame.InsertCustomParameter();
@@ -470,8 +470,8 @@ TEST_P(CustomSqlsWindowTest, RightFiveOnlyReadsAndRunsButChangesNothing)
     for (QAction* action : {window.acAdd(), window.acRename(), window.acDelete()})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     for (const char* name : {"acOpenQueryFromFile", "acAutoComplete", "acFormatSQL",
-             "acToggleComments", "acInsertParameter", "acInsertParameterButton", "acUndo",
-             "acRedo", "acRunQueryBuilder"})
+             "acToggleComments", "acInsertParameter", "acInsertParameterButton", "acUndo", "acRedo",
+             "acRunQueryBuilder"})
         EXPECT_FALSE(Frame().Action(QLatin1String(name))->isEnabled()) << name;
     EXPECT_FALSE(Frame().ParamMenu()->menuAction()->isEnabled());
     EXPECT_FALSE(Frame().MacroMenu()->menuAction()->isEnabled());
