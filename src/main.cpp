@@ -7,6 +7,7 @@
 #include "app/SendErrorReport.h"
 #include "app/TbCore.h"
 #include "app/UiServices.h"
+#include "automation/CustomSqlFileRunner.h"
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
+    // "Do not load but run" of the SQL editor: the backup engine runs the file.
+    tb::RegisterCustomSqlFileRunner();
     // Error reports carry the shop database's structure, written by the backup engine.
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     // The windows register into the program's UI context once it is made.

@@ -250,6 +250,26 @@ public:
         return ShowConfirmation(AText, true);
     }
     bool ConfirmCloneRow() override { return ShowConfirmation(); }
+
+    bool ConfirmDeleteCustomSql() override
+    {
+        return ShowConfirmation(QStringLiteral("Are you sure to delete current SQL?"));
+    }
+    TBigSqlFileChoice AskLoadBigSqlFile() override
+    {
+        const int answer = MessageDlgExButtons(
+            QStringLiteral("The file you are going to load is too big. Do you want to continue?"),
+            TMsgDlgType::mtWarning,
+            (1u << unsigned(TMsgDlgBtn::mbYes)) | (1u << unsigned(TMsgDlgBtn::mbNo))
+                | (1u << unsigned(TMsgDlgBtn::mbCancel)),
+            {QStringLiteral("Do not load but run"), QStringLiteral("Load File"),
+                QStringLiteral("Cancel")});
+        if (answer == mrYes)
+            return TBigSqlFileChoice::Run;
+        if (answer == mrNo)
+            return TBigSqlFileChoice::Load;
+        return TBigSqlFileChoice::Cancel;
+    }
     bool ConfirmMovePrimaryKey(const QString& AText) override { return ShowConfirmation(AText); }
 
     bool ConfirmCloseWithUploads(int AUploads) override

@@ -35,6 +35,9 @@ enum TDnDoption { doMove = 0, doAssign = 1, doNone = 2 };
 // What a delete of orders does with the stock their lines took.
 enum class TOrderDeleteChoice { ReturnStock, KeepStock, Cancel };
 
+// What Read from File of the SQL editor does with a file too big to load.
+enum class TBigSqlFileChoice { Run, Load, Cancel };
+
 // Every question the program asks the user: confirmations, pickers, file
 // choosers. The program's own answers them with dialogs; a test hands in
 // one that answers as scripted and records what was asked.
@@ -171,6 +174,12 @@ public:
     // quantities of their lines go back to stock ("Yes and return quantity
     // to stock", "Yes and do not change product stock", "Cancel").
     virtual TOrderDeleteChoice AskDeleteOrders(int AOrders) = 0;
+
+    // The Custom SQL window: whether the selected stored query is deleted
+    // ("Are you sure to delete current SQL?"), and what happens to a file
+    // too big for the editor ("Do not load but run", "Load File", Cancel).
+    virtual bool ConfirmDeleteCustomSql() = 0;
+    virtual TBigSqlFileChoice AskLoadBigSqlFile() = 0;
 
     // A window's own modal dialog, set up by its caller, which reads the
     // answer from it afterwards: the result of QDialog::exec().

@@ -13,6 +13,8 @@ inline constexpr int kPreferencesRight = 2;
 inline constexpr int kRawTableViewRight = 3;
 inline constexpr int kRawTableRight = 4;
 inline constexpr int kCustomSqlViewRight = 5;
+// Writing stored queries: their text, relation, name; new ones and deletes.
+inline constexpr int kCustomSqlRight = 6;
 // The changes waiting for the bridge.
 inline constexpr int kPendingDataViewRight = 7;
 // Editing, deleting and clearing them by hand.

@@ -8,6 +8,7 @@
 
 #include "platform/mysql/MySqlConnection.h"
 #include "sqltools/CustomSqlManager.h"
+#include "support/ClientRows.h"
 #include "support/StoreConnectionTestSupport.h"
 
 #include <QtCore/QFile>
@@ -15,58 +16,6 @@
 #include <QtCore/QTemporaryDir>
 
 namespace tb {
-
-namespace {
-
-// What `mariadb -N -e` prints for the statement: one list of cells per row.
-QList<QStringList> ClientRowsOfCustomSqlRunTest(const QString& ADatabase, const QString& ASql)
-{
-    const test::ServerAddress a = test::testServer();
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + a.socket,
-        QStringLiteral("--user=") + a.user};
-    if (!a.password.isEmpty())
-        args << QStringLiteral("--password=") + a.password;
-    args << ADatabase << QStringLiteral("-N") << QStringLiteral("-e") << ASql;
-    QProcess client;
-    client.start(QStringLiteral("mariadb"), args);
-    EXPECT_TRUE(client.waitForFinished(30000));
-    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().constData();
-    QList<QStringList> rows;
-    for (const QString& line : QString::fromUtf8(client.readAllStandardOutput()).split(u'\n'))
-        if (!line.isEmpty())
-            rows << line.split(u'\t');
-    return rows;
-}
-
-// A cell as the client prints it.
-QString ClientTextOfCustomSqlRunTest(const QVariant& AValue)
-{
-    if (AValue.isNull())
-        return QStringLiteral("NULL");
-    switch (AValue.typeId()) {
-    case QMetaType::QDate:
-        return AValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return AValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default:
-        return AValue.toString();
-    }
-}
-
-QList<QStringList> ResultRowsOfCustomSqlRunTest(TCustomSqlResult& AResult)
-{
-    QList<QStringList> rows;
-    const auto block = AResult.Fetch(0, AResult.RowCount());
-    for (qsizetype r = 0; r < block->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < block->columnCount(); ++c)
-            row << ClientTextOfCustomSqlRunTest(block->value(r, c));
-        rows << row;
-    }
-    return rows;
-}
-
-}  // namespace
 
 class CustomSqlRunTest : public StoreConnectionTest,
                          public ::testing::WithParamInterface<test::OpenCart> {
@@ -110,7 +59,7 @@ protected:
     }
     bool TableXExists()
     {
-        return !ClientRowsOfCustomSqlRunTest(Db->name(), QStringLiteral("SHOW TABLES LIKE 'x'"))
+        return !test::MariadbClientRows(Db->name(), QStringLiteral("SHOW TABLES LIKE 'x'"))
                     .isEmpty();
     }
 
@@ -154,7 +103,7 @@ TEST_P(CustomSqlRunTest, AFailingStatementStopsTheRunAndIsLoggedEvenAfterASelect
 
 TEST_P(CustomSqlRunTest, IdListMacrosReachAnInListAndAnythingElseIsRefusedBeforeAStatementRuns)
 {
-    const QList<QStringList> ids = ClientRowsOfCustomSqlRunTest(Db->name(),
+    const QList<QStringList> ids = test::MariadbClientRows(Db->name(),
         QStringLiteral("SELECT product_id FROM oc_product ORDER BY product_id LIMIT 2"));
     ASSERT_EQ(ids.size(), 2);
     TCustomSql& sql = Query(QStringLiteral("selected"),
@@ -171,7 +120,7 @@ TEST_P(CustomSqlRunTest, IdListMacrosReachAnInListAndAnythingElseIsRefusedBefore
     supplied = ids.at(0).at(0) + QStringLiteral(", ") + ids.at(1).at(0);
     ASSERT_EQ(sql.Execute(), cserOpen) << sql.Log().ToString().toStdString();
     EXPECT_TRUE(sql.Log().at(1).Sql.contains(QStringLiteral("IN (") + supplied + u')'));
-    EXPECT_EQ(ResultRowsOfCustomSqlRunTest(*sql.Result()), ids);
+    EXPECT_EQ(test::ResultClientRows(*sql.Result()), ids);
     Db->exec(QStringLiteral("DELETE FROM x"));
 
     for (const QString& bad : {QStringLiteral("1);DROP TABLE x;--"), QStringLiteral("1 OR 1=1")}) {
@@ -216,7 +165,7 @@ TEST_P(CustomSqlRunTest, ParametersAreAskedOnceAndBoundAsStrings)
     EXPECT_EQ(asked,
         (QStringList{QStringLiteral("strn.Name"), QStringLiteral("date.From"),
             QStringLiteral("dttm.At"), QStringLiteral("strn.Missing")}));
-    EXPECT_EQ(ResultRowsOfCustomSqlRunTest(*sql.Result()),
+    EXPECT_EQ(test::ResultClientRows(*sql.Result()),
         (QList<QStringList>{{QStringLiteral("O'Brien\\"), QStringLiteral("1")}}));
     EXPECT_TRUE(sql.Log().at(0).Sql.contains(QStringLiteral("'0000-00-00'")));
     EXPECT_TRUE(sql.Log().at(0).Sql.contains(QStringLiteral("'2024-03-05 14:30:15'")));
@@ -308,8 +257,8 @@ TEST_P(CustomSqlRunTest, RowsEqualWhatTheClientPrints)
     TCustomSql& sql = Query(QStringLiteral("rows"), select);
     ASSERT_EQ(sql.Execute(), cserOpen);
     ASSERT_TRUE(waitFor([&] { return sql.Result()->Finished(); }));
-    QList<QStringList> ours = ResultRowsOfCustomSqlRunTest(*sql.Result());
-    QList<QStringList> theirs = ClientRowsOfCustomSqlRunTest(Db->name(), select);
+    QList<QStringList> ours = test::ResultClientRows(*sql.Result());
+    QList<QStringList> theirs = test::MariadbClientRows(Db->name(), select);
     ASSERT_EQ(ours.size(), theirs.size());
     ASSERT_FALSE(ours.isEmpty());
     for (qsizetype r = 0; r < ours.size(); ++r) {
@@ -329,7 +278,7 @@ TEST_P(CustomSqlRunTest, ALargeSelectShowsItsFirstRowsWhileTheRestArrives)
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(result->Finished());
     EXPECT_EQ(result->RowCount(), 500);
-    EXPECT_EQ(ResultRowsOfCustomSqlRunTest(*result).at(499),
+    EXPECT_EQ(test::ResultClientRows(*result).at(499),
         (QStringList{QStringLiteral("500"), QStringLiteral("row 500")}));
 
     // Another statement on the connection meanwhile goes out: the rest is

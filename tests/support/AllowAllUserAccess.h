@@ -15,6 +15,15 @@ public:
     bool LoggedIn() override { return false; }
 };
 
+// Grants every right but the one a test takes away (Denied), for tests of
+// what a window does without one right.
+class DenyOneUserAccess final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight != Denied; }
+    bool LoggedIn() override { return true; }
+    int Denied = -1;
+};
+
 // Registers it unless a service is registered.
 inline void RegisterAllowAllUserAccess()
 {

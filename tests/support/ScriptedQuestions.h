@@ -71,6 +71,9 @@ public:
     QList<bool> cloneRow;
     QList<bool> movePrimaryKey;
 
+    QList<bool> deleteCustomSql;
+    QList<TBigSqlFileChoice> bigSqlFile;
+
     // What the user does in a modal dialog of class TDialog while it is
     // shown, and the result it closes with (exec()'s).
     template <class TDialog>
@@ -276,6 +279,16 @@ public:
     {
         record(QStringLiteral("ConfirmMovePrimaryKey"), {AText});
         return next(movePrimaryKey, false);
+    }
+    bool ConfirmDeleteCustomSql() override
+    {
+        record(QStringLiteral("ConfirmDeleteCustomSql"), {});
+        return next(deleteCustomSql, false);
+    }
+    TBigSqlFileChoice AskLoadBigSqlFile() override
+    {
+        record(QStringLiteral("AskLoadBigSqlFile"), {});
+        return next(bigSqlFile, TBigSqlFileChoice::Cancel);
     }
     void TellLoginRefused(const QString& AText) override
     {

@@ -18,6 +18,7 @@
 #include "sqltools/CustomSqlManager.h"
 #include "sqltools/ui/CustomSqlFillParamDialog.h"
 #include "sqltools/ui/CustomSqlResultChild.h"
+#include "sqltools/ui/CustomSqls.h"
 #include "ui/ControllerBaseEntity.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditorBinder.h"
@@ -421,6 +422,8 @@ void RegisterCustomSqlWindows(TUiServices& AUi)
         FreeAfterScreenshot(window);
         return nullptr;
     });
+    // "Tools" > "Advanced Tools" > "Custom &SQL": the stored queries' window.
+    RegisterCustomSqlsWindow(AUi);
 }
 
 }  // namespace tb

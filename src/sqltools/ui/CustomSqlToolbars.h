@@ -10,8 +10,9 @@
 // UPDATE and DELETE ones too: the queries are the administrator's, and
 // right 6 guards writing them, not running them.
 //
-// RegisterCustomSqlWindows registers this service, the parameter dialog
-// and the wait splash at start, with their screenshot-tour steps.
+// RegisterCustomSqlWindows registers this service, the parameter dialog,
+// the wait splash and the Custom SQL window at start, with their
+// screenshot-tour steps.
 // Thread: main thread.
 
 #include "ui/ControllerServices.h"

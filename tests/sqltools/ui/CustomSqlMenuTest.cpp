@@ -23,6 +23,7 @@
 #include "sqltools/ui/CustomSqlFillParamDialog.h"
 #include "sqltools/ui/CustomSqlResultChild.h"
 #include "sqltools/ui/CustomSqlToolbars.h"
+#include "support/AllowAllUserAccess.h"
 #include "support/ListSelection.h"
 #include "ui/SharedDisplayerBaseGrid.h"
 #include "ui/SharedDisplayerBaseTreeList.h"
@@ -38,14 +39,6 @@
 namespace tb::uitest {
 
 namespace {
-
-// Grants every right but the one a test takes away.
-class RightsOfCustomSqlMenuTest final : public IUserAccessService {
-public:
-    bool AccessGranted(int ARight) override { return ARight != Denied; }
-    bool LoggedIn() override { return true; }
-    int Denied = -1;
-};
 
 QStringList EntriesOfCustomSqlMenuTest(QMenu* AMenu)
 {
@@ -201,8 +194,7 @@ protected:
     }
 
     QTemporaryDir Folder;
-    std::shared_ptr<RightsOfCustomSqlMenuTest> Rights =
-        std::make_shared<RightsOfCustomSqlMenuTest>();
+    std::shared_ptr<test::DenyOneUserAccess> Rights = std::make_shared<test::DenyOneUserAccess>();
     std::shared_ptr<IUserAccessService> OldRights;
     std::optional<TCustomSqlServices> Services;
     QPointer<TfmProducts> Products;
