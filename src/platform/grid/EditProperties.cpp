@@ -237,8 +237,8 @@ bool TTbGridDelegate::paintPlainText(QPainter* painter, const QStyleOptionViewIt
     const QRect placed =
         QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, bounds, textRect);
     if (line.naturalTextWidth() > textRect.width() && opt.textElideMode != Qt::ElideNone) {
-        layout.setText(QFontMetrics(opt.font).elidedText(
-            opt.text, opt.textElideMode, textRect.width()));
+        layout.setText(
+            QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()));
         if (!layOut().isValid())
             return false;
     }

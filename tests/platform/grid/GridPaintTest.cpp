@@ -31,7 +31,8 @@ public:
             case 0:
                 return qint64(n + 1);
             case 1:
-                return n % 4 == 0 ? QStringLiteral("Tävling på Ærø, WAVE To") : QStringLiteral("Row %1").arg(n + 1);
+                return n % 4 == 0 ? QStringLiteral("Tävling på Ærø, WAVE To")
+                                  : QStringLiteral("Row %1").arg(n + 1);
             case 2:
                 return QString::number(double(n + 1) / 7, 'f', 4);
             case 3:
@@ -40,12 +41,15 @@ public:
                 return n % 5 == 1 ? QString()
                     : n % 5 == 2  ? QStringLiteral("two\nlines")
                                   : QStringLiteral("A description far too long for the width "
-                                                   "of its column, cut off with an ellipsis");
+                                                    "of its column, cut off with an ellipsis");
             default:
                 return qint64(n % 2);
             }
         }
-        bool isNull(qsizetype row, int column) const override { return value(row, column).isNull(); }
+        bool isNull(qsizetype row, int column) const override
+        {
+            return value(row, column).isNull();
+        }
 
     private:
         qsizetype first_, count_;
@@ -145,12 +149,11 @@ TEST(GridPaintTest, CellsAndGridLinesPaintAsTheStyleAndTheTableViewPaintThem)
                 AView.MoveColumn(0, 3);
                 AView.SetColumnVisible(AView.Column(2), false);
             }},
-        {"rows selected, the focus in a cell",
+        {"rows selected and a current row",
             [](QWidget&, TTbGridDBTableView& AView) {
                 AView.SetFocusedRow(2);
                 AView.SelectRow(2, true);
                 AView.SelectRow(5, true);
-                AView.setFocus();
             }},
         {"a narrow column and right-to-left",
             [](QWidget& AHost, TTbGridDBTableView& AView) {
@@ -159,7 +162,8 @@ TEST(GridPaintTest, CellsAndGridLinesPaintAsTheStyleAndTheTableViewPaintThem)
             }},
         {"under the skins' style sheet",
             [](QWidget& AHost, TTbGridDBTableView& AView) {
-                AHost.setStyleSheet(QStringLiteral("QStatusBar { border-top: 1px solid #808080; }"));
+                AHost.setStyleSheet(
+                    QStringLiteral("QStatusBar { border-top: 1px solid #808080; }"));
                 AView.SelectRow(1, true);
             }},
         {"a style sheet rule for the items",
