@@ -4,10 +4,14 @@
 
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPersistentModelIndex>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 
 #include <climits>
@@ -25,6 +29,20 @@ QLineEdit* lineEditOf(QWidget* editor)
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         return line;
     return editor ? editor->findChild<QLineEdit*>() : nullptr;
+}
+
+// A style sheet with rules for the items of a view (a colour or a padding
+// of "::item") paints them its own way.
+bool sheetStylesItems(const QWidget* widget)
+{
+    const auto styles = [](const QString& sheet) {
+        return sheet.contains(QLatin1String("::item"), Qt::CaseInsensitive);
+    };
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (styles(w->styleSheet()))
+            return true;
+    }
+    return qApp && styles(qApp->styleSheet());
 }
 
 }  // namespace
@@ -153,6 +171,90 @@ QVariant TTbPriceEditProperties::editorValue(QWidget* editor) const
 TTbGridDelegate::TTbGridDelegate(TPropertiesOf propertiesOf, QObject* parent)
     : QStyledItemDelegate(parent), propertiesOf_(std::move(propertiesOf))
 {
+}
+
+void TTbGridDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!stylePaintsAll_ && paintPlainText(painter, opt))
+        return;
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
+
+bool TTbGridDelegate::paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt) const
+{
+    // What the style's item painting does for a cell of text alone, in its
+    // order: the panel (background and selection), then the text in the
+    // text rectangle less the focus frame's margins, vertically placed by
+    // its line height and elided when wider than that.
+    constexpr auto kOther = QStyleOptionViewItem::HasCheckIndicator
+        | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText;
+    if ((opt.features & kOther) || !(opt.features & QStyleOptionViewItem::HasDisplay)
+        || !opt.showDecorationSelected
+        || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)))
+        return false;
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    if (style->inherits("QStyleSheetStyle") && sheetStylesItems(widget))
+        return false;
+    // The panel and the text's rectangle are the style's; with the whole
+    // cell shown as selected, they are found without laying the text out.
+    QStyleOptionViewItem bare = opt;
+    bare.text.clear();
+    bare.features &= ~QStyleOptionViewItem::HasDisplay;
+    if (opt.text.isEmpty()) {
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &bare, painter, widget);
+        return true;
+    }
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &bare, widget)
+                               .adjusted(margin, 0, -margin, 0);
+
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    layout.setTextOption(textOption);
+    const auto layOut = [&layout, &textRect] {
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        const bool more = layout.createLine().isValid();
+        layout.endLayout();
+        return more ? QTextLine() : line;
+    };
+    QTextLine line = layOut();
+    if (!line.isValid())
+        return false;  // several lines
+    // Placed by the bounds of the text as it is, before any eliding.
+    const QSize bounds = layout.boundingRect().size().toSize();
+    const QRect placed =
+        QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, bounds, textRect);
+    if (line.naturalTextWidth() > textRect.width() && opt.textElideMode != Qt::ElideNone) {
+        layout.setText(
+            QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()));
+        if (!layOut().isValid())
+            return false;
+    }
+
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &bare, painter, widget);
+    QPalette::ColorGroup group =
+        opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->setPen(opt.palette.color(
+        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, QPointF(textRect.x(), placed.top()));
+    painter->restore();
+    return true;
 }
 
 QWidget* TTbGridDelegate::createEditor(

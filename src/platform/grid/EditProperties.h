@@ -135,10 +135,24 @@ inline constexpr char kEditorKeepsHeight[] = "tbEditorKeepsHeight";
 
 // The delegate of grids, tree lists and vertical grids: each cell is
 // painted and edited by the edit properties its view names for it.
+//
+// A cell of one line of text is painted with one text layout: the style's
+// own item painting lays the same text out three times (its size, its
+// eliding, its drawing), most of a grid's paint. The background, the
+// selection and the pixels of the text are the style's; a cell with
+// anything more (a check box, a picture, the focus, wrapped or several
+// lines, an open editor, a style sheet rule for items) is painted by the
+// style itself.
 class TTbGridDelegate : public QStyledItemDelegate {
 public:
     using TPropertiesOf = std::function<const TTbEditProperties*(const QModelIndex&)>;
     TTbGridDelegate(TPropertiesOf propertiesOf, QObject* parent);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override;
+    // Every cell through the style's own item painting (the reference the
+    // one-layout painting is compared with).
+    void SetStylePaintsAll(bool AOn) { stylePaintsAll_ = AOn; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
@@ -154,8 +168,12 @@ public:
 
 private:
     QVariant valueOf(QWidget* editor, const QModelIndex& index) const;
+    // Paints the cell's one line of text with one layout; false (nothing
+    // painted) when the cell needs the style's own painting.
+    bool paintPlainText(QPainter* painter, const QStyleOptionViewItem& option) const;
 
     TPropertiesOf propertiesOf_;
+    bool stylePaintsAll_ = false;
 };
 
 }  // namespace tb

@@ -106,6 +106,10 @@ TTbGridDBTableView::TTbGridDBTableView(QWidget* parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
         | QAbstractItemView::AnyKeyPressed);
     setShowGrid(true);
+    // The grid keeps its place between the cells, but its solid lines are
+    // filled by paintGridLines, not stroked by the table view (another
+    // grid style is the table view's own again).
+    setGridStyle(Qt::NoPen);
     setAlternatingRowColors(true);
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
@@ -356,8 +360,68 @@ void TTbGridDBTableView::SetEmptyText(const QString& AText)
     viewport()->update();
 }
 
+void TTbGridDBTableView::paintGridLines(const QRegion& ARegion)
+{
+    // Where the table view strokes its grid (the line below each row and the
+    // one after each column, within the rows and columns there are), as
+    // rectangles one pixel wide: the view's own pen steps through them pixel
+    // by pixel, a large part of a paint. The cells never cover these pixels,
+    // so drawing them first leaves the drop indicator on top as before.
+    QHeaderView* rows = verticalHeader();
+    QHeaderView* columns = horizontalHeader();
+    if (rows->count() == 0 || columns->count() == 0)
+        return;
+    const bool rightToLeft = isRightToLeft();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    QPainter painter(viewport());
+    const int right = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int bottom = rows->length() - rows->offset() - 1;
+    for (QRect area : ARegion) {
+        area.setBottom(std::min(area.bottom(), bottom));
+        if (rightToLeft)
+            area.setLeft(std::max(area.left(), viewport()->width() - right));
+        else
+            area.setRight(std::min(area.right(), right));
+        if (!area.isValid())
+            continue;
+        int first = columns->visualIndexAt(area.left());
+        int last = columns->visualIndexAt(area.right());
+        if (rightToLeft)
+            std::swap(first, last);
+        first = first < 0 ? 0 : first;
+        last = last < 0 ? columns->count() - 1 : last;
+        int lowest = rows->visualIndexAt(area.bottom());
+        lowest = lowest < 0 ? rows->count() - 1 : lowest;
+        const int top = rows->visualIndexAt(area.top());
+        if (top < 0 || top > lowest)
+            continue;
+        while (lowest > 0 && rows->isSectionHidden(rows->logicalIndex(lowest)))
+            --lowest;
+        for (int visual = top; visual <= lowest; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            painter.fillRect(QRect(area.left(), y, area.width(), 1), color);
+        }
+        for (int visual = first; visual <= last; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x =
+                columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
+            painter.fillRect(QRect(x, area.top(), 1, area.height()), color);
+        }
+    }
+}
+
 void TTbGridDBTableView::paintEvent(QPaintEvent* event)
 {
+    if (showGrid() && gridStyle() == Qt::NoPen)
+        paintGridLines(event->region());
     QTableView::paintEvent(event);
     if (emptyText_.isEmpty() || model_->rowCount() > 0)
         return;

@@ -179,6 +179,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void paintGridLines(const QRegion& ARegion);
     void headerClicked(int logicalIndex);
     // The name each column's layout is stored under.
     QHash<const TTbGridColumn*, QString> layoutKeys() const;
