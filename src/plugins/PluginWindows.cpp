@@ -27,6 +27,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
@@ -124,8 +126,15 @@ QWidget* PopUpAddonsMenuForTour(TfmMain& AMain)
         if (menu->title() != u"Addons" || !menu->menuAction()->isVisible()
             || menu->actions().isEmpty())
             continue;
+        // Under the bar that holds it: its button, or the bar's overflow end.
+        QPoint at = window->mapToGlobal(QPoint(window->width() / 3, 80));
+        for (QObject* holder : menu->menuAction()->associatedObjects()) {
+            if (auto* bar = qobject_cast<QToolBar*>(holder))
+                at = bar->mapToGlobal(
+                    QPoint(std::max(0, bar->width() - menu->sizeHint().width()), bar->height()));
+        }
         emit menu->aboutToShow();
-        menu->popup(window->mapToGlobal(QPoint(window->width() / 3, 80)));
+        menu->popup(at);
         QApplication::processEvents();
         return menu;
     }

@@ -135,7 +135,9 @@ TEST_F(AddonCacheTest, AnEntryIsTakenOnlyWhenItDescribesTheFileAsItIsNow)
             QStringLiteral("Addon info incorrect 1")},
         {"an unreadable time", good.arg(QStringLiteral("soon"), QString(), QString()),
             QStringLiteral("Addon info incorrect 1")},
-        {"no id", good.arg(Seconds(), QString(), QString()).replace(QStringLiteral("<id>entry</id>"), QString()),
+        {"no id",
+            good.arg(Seconds(), QString(), QString())
+                .replace(QStringLiteral("<id>entry</id>"), QString()),
             QStringLiteral("Addon info incorrect 2")},
         {"a broken icon", good.arg(Seconds(), QStringLiteral("AAAA"), QString()),
             QStringLiteral("Addon info incorrect 3")},
