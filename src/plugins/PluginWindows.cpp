@@ -21,13 +21,8 @@
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMdiArea>
-#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
-
-#include <algorithm>
 
 namespace tb {
 
@@ -118,25 +113,13 @@ QString PluginsFolderOfThisRun()
 // The customers window's "Addons" menu opened under its bar, for the tour.
 QWidget* PopUpAddonsMenuForTour(TfmMain& AMain)
 {
-    const QMdiSubWindow* child = AMain.MdiArea() ? AMain.MdiArea()->currentSubWindow() : nullptr;
-    QWidget* window = child ? child->widget() : nullptr;
+    QWidget* window = ActiveChildForTour(AMain);
     if (!window)
         return nullptr;
     for (QMenu* menu : window->findChildren<QMenu*>()) {
-        if (menu->title() != u"Addons" || !menu->menuAction()->isVisible()
-            || menu->actions().isEmpty())
-            continue;
-        // Under the bar that holds it: its button, or the bar's overflow end.
-        QPoint at = window->mapToGlobal(QPoint(window->width() / 3, 80));
-        for (QObject* holder : menu->menuAction()->associatedObjects()) {
-            if (auto* bar = qobject_cast<QToolBar*>(holder))
-                at = bar->mapToGlobal(
-                    QPoint(std::max(0, bar->width() - menu->sizeHint().width()), bar->height()));
-        }
-        emit menu->aboutToShow();
-        menu->popup(at);
-        QApplication::processEvents();
-        return menu;
+        if (menu->title() == u"Addons" && menu->menuAction()->isVisible()
+            && !menu->actions().isEmpty())
+            return PopUpMenuForTour(menu, window);
     }
     return nullptr;
 }

@@ -364,18 +364,20 @@ bool TTbPluginManager::Run(const QString& AOperation, const QString& AId, const 
     return result;
 }
 
+template <class TItem> bool TTbPluginManager::ExecuteWithNote(TItem& AItem)
+{
+    AItem.Execute();
+    if (FAfterRunNote)
+        FAfterRunNote();
+    return true;
+}
+
 void TTbPluginManager::PluginCommandExecute(const QString& AId)
 {
     Run<TPluginCommand>(
         QStringLiteral("PluginCommandExecute"), AId, QStringLiteral("Plugin command not found"), {},
         &TTbPluginManager::FindPluginCommand,
-        [this](TPluginCommand& AItem) {
-            AItem.Execute();
-            if (FAfterRunNote)
-                FAfterRunNote();
-            return true;
-        },
-        nullptr);
+        [this](TPluginCommand& AItem) { return ExecuteWithNote(AItem); }, nullptr);
 }
 
 void TTbPluginManager::PluginPopupCommandExecute(const QString& AId)
@@ -383,13 +385,7 @@ void TTbPluginManager::PluginPopupCommandExecute(const QString& AId)
     Run<TPluginPopupCommand>(
         QStringLiteral("PluginPopupCommandExecute"), AId, QStringLiteral("Popup command not found"),
         QStringLiteral(" (Popup)"), &TTbPluginManager::FindPluginPopupCommand,
-        [this](TPluginPopupCommand& AItem) {
-            AItem.Execute();
-            if (FAfterRunNote)
-                FAfterRunNote();
-            return true;
-        },
-        nullptr);
+        [this](TPluginPopupCommand& AItem) { return ExecuteWithNote(AItem); }, nullptr);
 }
 
 void TTbPluginManager::PluginToolbarCommandExecute(const QString& AId)
@@ -398,13 +394,7 @@ void TTbPluginManager::PluginToolbarCommandExecute(const QString& AId)
         QStringLiteral("PluginToolbarCommandExecute"), AId,
         QStringLiteral("Toolbar command not found"), QStringLiteral(" (Bar)"),
         &TTbPluginManager::FindPluginToolbarCommand,
-        [this](TPluginToolbarCommand& AItem) {
-            AItem.Execute();
-            if (FAfterRunNote)
-                FAfterRunNote();
-            return true;
-        },
-        nullptr);
+        [this](TPluginToolbarCommand& AItem) { return ExecuteWithNote(AItem); }, nullptr);
 }
 
 bool TTbPluginManager::PluginTaskExecute(

@@ -103,6 +103,8 @@ private:
     bool Run(const QString& AOperation, const QString& AId, const QString& ANotFound,
         const QString& ASuffix, TFind AFind, const std::function<bool(TItem&)>& ARun,
         QString* ALog);
+    // Runs a command kind and shows the post-run note.
+    template <class TItem> bool ExecuteWithNote(TItem& AItem);
     void InitPluginLibraryInfo(TTbPluginLibrary& ALibrary, QDomDocument& ACache);
     // The element the probe wrote; throws EPluginError with the reason.
     QString Describe(const QString& APath) const;
