@@ -168,6 +168,8 @@ TEST_P(AddonRunTest, TheCommandLoadsTheLibraryOnceAndReachesTheShopThroughTheSup
     const int product =
         Shop.scalar(QStringLiteral("SELECT MIN(product_id) FROM oc_product")).toInt();
     EXPECT_EQ(Initialisations(), 1);  // the probe
+    // A password the add-on must not read.
+    Profile->SetSettings(QStringLiteral("DatabasePassword"), QStringLiteral("not-for-addons"));
     WriteScript({
         QStringLiteral("log Hello from the add-on"),
         QStringLiteral("sql UPDATE oc_product SET sku = 'addon-sku' WHERE product_id = %1")
@@ -178,6 +180,9 @@ TEST_P(AddonRunTest, TheCommandLoadsTheLibraryOnceAndReachesTheShopThroughTheSup
         QStringLiteral("update 0 abc model never"),
         QStringLiteral("key"),
         QStringLiteral("setting DatabasePassword"),
+        QStringLiteral("setting DatabaseName"),
+        QStringLiteral("put DatabasePassword guessed"),
+        QStringLiteral("put DatabaseCharset utf8"),
         QStringLiteral("create 164ACFF5-97C8-4161-868C-500C99D3819D"),
         QStringLiteral("create 93F79736-1141-4CC2-A179-F192A92083C0"),
     });
@@ -193,7 +198,12 @@ TEST_P(AddonRunTest, TheCommandLoadsTheLibraryOnceAndReachesTheShopThroughTheSup
         (QStringList{QStringLiteral("command"), QStringLiteral("rows 1"), QStringLiteral("updated"),
             QStringLiteral("updated"), QStringLiteral("updated"), QStringLiteral("updated"),
             QStringLiteral("key ") + key, QStringLiteral("setting "),
-            QStringLiteral("create 80040154"), QStringLiteral("create 00000000")}));
+            QStringLiteral("setting ") + Shop.name(),
+            QStringLiteral("error The setting \"DatabasePassword\" cannot be written by an add-on"),
+            QStringLiteral("put"), QStringLiteral("create 80040154"),
+            QStringLiteral("create 00000000")}));
+    EXPECT_EQ(
+        Profile->GetSettings(QStringLiteral("DatabasePassword")), QStringLiteral("not-for-addons"));
     // What the shop holds now, read by another client.
     EXPECT_EQ(
         Shop.scalar(QStringLiteral("SELECT sku FROM oc_product WHERE product_id = %1").arg(product))

@@ -11,6 +11,7 @@
 //   update <type> <id> <field> <value>  UpdateStoreData    -> "updated"
 //   key                                 GetStoreConnectionKey -> "key <md5>"
 //   setting <name>                      ManagerSettings_S  -> "setting <value>"
+//   put <name> <value>                  ManagerSettings_S  -> "put"
 //   create <clsid>                      CreateInstance     -> "create <status>"
 //   message <text>                      ShowStdMessage_1
 // A failed call appends "error <message>".
@@ -201,6 +202,16 @@ void RunScript()
             TBstr value;
             if (Check(s, s->get_ManagerSettings_S(arg.Get(), value.Put())))
                 Output("setting " + Utf16ToUtf8(value.Str()));
+        } else if (verb == "put") {
+            std::istringstream parts(rest);
+            std::string name;
+            std::string value;
+            parts >> name;
+            std::getline(parts >> std::ws, value);
+            const TBstr nameText(Utf8ToUtf16(name));
+            const TBstr valueText(Utf8ToUtf16(value));
+            if (Check(s, s->put_ManagerSettings_S(nameText.Get(), valueText.Get())))
+                Output("put");
         } else if (verb == "create") {
             TComPtr<IUnknown> made;
             const HRESULT status = Host()->CreateInstance(
