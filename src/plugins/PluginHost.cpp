@@ -1,6 +1,7 @@
 #include "plugins/PluginHost.h"
 
 #include "app/DataRelatedMethods.h"
+#include "app/MessageDialogs.h"
 #include "db/ConnectionSetup.h"
 #include "db/PluginsSupportUtils.h"
 #include "db/TbConnection.h"
@@ -8,6 +9,7 @@
 #include "foundation/LogFacade.h"
 #include "foundation/NotifyEvent.h"
 #include "foundation/ServiceInterfaces.h"
+#include "foundation/TbEnvironment.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "plugins/TbPluginManager.h"
@@ -282,7 +284,11 @@ public:
     {
         return Guard([&] { Out(Value, U16(UserDataDir())); });
     }
-    HRESULT GetFileVersion(BSTR, VARIANT_BOOL, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetFileVersion(BSTR AFileNam, VARIANT_BOOL ShowBuild, BSTR* AFileName) override
+    {
+        return Guard(
+            [&] { Out(AFileName, U16(GetModuleVersionStr(Text(AFileNam), ShowBuild != 0))); });
+    }
     HRESULT ShowStdMessage_1(BSTR MessageStr, int32_t AdditionalFlags) override
     {
         return Guard([&] {
@@ -290,7 +296,11 @@ public:
                 utils->ShowStdMessage_1(Text(MessageStr), quint32(AdditionalFlags));
         });
     }
-    HRESULT NeedConfirmation_1(BSTR, int32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT NeedConfirmation_1(
+        BSTR TextMessage, int32_t /*AdditionalFlags*/, VARIANT_BOOL* Value) override
+    {
+        return Guard([&] { Out(Value, ShowConfirmation(Text(TextMessage))); });
+    }
     HRESULT get_ManagerValuePresent(BSTR ValueName, VARIANT_BOOL* Value) override
     {
         return Guard([&] { Out(Value, ManagerSettings().ValuePresent(Text(ValueName))); });

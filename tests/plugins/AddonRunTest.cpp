@@ -7,6 +7,7 @@
 // the main window's "Addons" bar and the customers window's "Addons" menu.
 #include "catalog/CustomersTb.h"
 #include "foundation/NotifyEvent.h"
+#include "foundation/TbEnvironment.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "platform/grid/GridModel.h"
@@ -390,6 +391,15 @@ TEST_P(AddonRunTest, EveryVersionOfTheSupportObjectKeepsEachAddonsReconnectNotif
                   reinterpret_cast<void**>(support.Put())),
         S_OK);
     EXPECT_FALSE(support.As<ITillbaySupportUtils7>());
+    // The program's own version without a file name; a missing file named.
+    for (const auto& [file, expected] : {std::pair{QString(), GetModuleVersionStr({}, true)},
+             std::pair{QStringLiteral("/nowhere/lib.so"),
+                 QStringLiteral("File not found: /nowhere/lib.so")}}) {
+        const TBstr name(file.toStdU16String());
+        TBstr version;
+        EXPECT_EQ(support->GetFileVersion(name.Get(), VARIANT_TRUE, version.Put()), S_OK);
+        EXPECT_EQ(QString::fromStdU16String(version.Str()), expected);
+    }
 
     TComPtr<CountingEvent> first(new CountingEvent);
     TComPtr<CountingEvent> second(new CountingEvent);
