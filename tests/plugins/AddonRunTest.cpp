@@ -66,7 +66,9 @@ public:
         for (const TNotifyEvent& event : std::as_const(Reconnects))
             event(nullptr);
     }
+    void ShowAlertMessage(const QString& AText, quint16) override { Alerts << AText; }
     QStringList Messages;
+    QStringList Alerts;
     QList<TNotifyEvent> Reconnects;
 };
 
@@ -229,11 +231,21 @@ TEST_P(AddonRunTest, TheCommandLoadsTheLibraryOnceAndReachesTheShopThroughTheSup
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
     Logs.emplace();
 
-    // Run again: the library stays loaded, nothing initialises again.
+    // A direct connection: no note after the run.
+    EXPECT_TRUE(Clicks->Alerts.isEmpty());
+
+    // Run again: the library stays loaded, nothing initialises again. On a
+    // bridge profile the user is reminded to post the changes.
     WriteScript({});
+    Profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctBridge);
     PluginManager().PluginCommandExecute(QStringLiteral("testaddon.command"));
+    Profile->SetDatabaseConnectionType(TDatabaseConnectionType::dctDirect);
     EXPECT_EQ(Output(), QStringList{QStringLiteral("command")});
     EXPECT_EQ(Initialisations(), 2);
+    EXPECT_EQ(Clicks->Alerts,
+        QStringList{QStringLiteral(
+            "Note: If you made some changes using addon - do not forget to post data to web to "
+            "update live database. (E.g.: export products to eBay, QuickBooks, etc.)")});
 }
 
 TEST_P(AddonRunTest, OneRunAtATimeAndOnlyWithTheAddonRight)
