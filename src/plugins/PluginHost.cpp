@@ -2,9 +2,11 @@
 
 #include "app/DataRelatedMethods.h"
 #include "app/MessageDialogs.h"
+#include "catalog/CustomersTb.h"
 #include "db/ConnectionSetup.h"
 #include "db/PluginsSupportUtils.h"
 #include "db/TbConnection.h"
+#include "foundation/IdList.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 #include "foundation/NotifyEvent.h"
@@ -12,7 +14,9 @@
 #include "foundation/TbEnvironment.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "orders/Orders.h"
 #include "plugins/TbPluginManager.h"
+#include "products/Products.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
@@ -397,9 +401,9 @@ public:
     {
         return AddButtonToFormToolBar2(ID, Caption, Event, IconStr, ManagerForm, VARIANT_TRUE);
     }
-    HRESULT GetSelectedRecordCount(TillbayDataType, int32_t* Result) override
+    HRESULT GetSelectedRecordCount(TillbayDataType DataType, int32_t* Result) override
     {
-        return Guard([&] { Out(Result, 0); });
+        return Guard([&] { Out(Result, SelectedRecordCount(DataType)); });
     }
     HRESULT AddItemToFormPopupMenu2(BSTR ID, BSTR Caption, ITbNotifyEvent* Event, BSTR IconStr,
         TillbayForms ManagerForm, VARIANT_BOOL AddToSubmenu) override
@@ -474,6 +478,42 @@ private:
                 return window;
         }
         return nullptr;
+    }
+    // The records selected in the open window of the type; 0 without one.
+    static int32_t SelectedRecordCount(TillbayDataType AType)
+    {
+        try {
+            const auto editorCount = [](const TControllerBaseEntity* AController) {
+                return AController && AController->Editor()
+                    ? int32_t(AController->Editor()->IdList().Count())
+                    : 0;
+            };
+            for (QWidget* window : QApplication::allWidgets()) {
+                switch (AType) {
+                case Tb_Products:
+                case Tb_MapProducts:
+                    if (auto* products = qobject_cast<TfmProducts*>(window))
+                        return editorCount(products->Products());
+                    break;
+                case Tb_Customers:
+                case Tb_MapCustomers:
+                    if (auto* customers = qobject_cast<TfmCustomersTb*>(window))
+                        return editorCount(customers->Customers());
+                    break;
+                case Tb_Orders:
+                case Tb_OrderDetails:
+                    if (auto* orders = qobject_cast<TfmOrders*>(window))
+                        return orders->Controller()
+                            ? int32_t(orders->Controller()->GetSelectedIDList().size())
+                            : 0;
+                    break;
+                }
+            }
+        } catch (const std::exception& E) {
+            WriteLog(ExceptionText(E),
+                QStringLiteral("TTillbayPluginsSupportUtils.GetSelectedRecordCount()"));
+        }
+        return 0;
     }
     static QString StoreConnectionKey()
     {

@@ -373,6 +373,18 @@ TEST_P(AddonRunTest, TheCustomersWindowOffersTheToolbarCommandInItsAddonsMenu)
     select(*Window->Customers()->DisplayerCustomer()->TbGrid()->GridView(),
         QStringLiteral("customer_id"), 5);
     ASSERT_TRUE(test::SpinUntil([&] { return Window->Customers()->HasSelection(); }));
+    // What an add-on learns of the selection: the customers', no orders window.
+    addon::TComPtr<addon::ITillbaySupportUtils6> support;
+    ASSERT_EQ(CreateAddonInstance(addon::CLSID_TillbaySupportUtils4,
+                  addon::ITillbaySupportUtils6::kIid, reinterpret_cast<void**>(support.Put())),
+        addon::S_OK);
+    for (const auto& [type, expected] :
+        {std::pair{addon::Tb_Customers, 1}, std::pair{addon::Tb_MapCustomers, 1},
+            std::pair{addon::Tb_Orders, 0}, std::pair{addon::TillbayDataType(7), 0}}) {
+        int32_t count = -1;
+        EXPECT_EQ(support->GetSelectedRecordCount(type, &count), addon::S_OK);
+        EXPECT_EQ(count, expected) << int(type);
+    }
     emit menu->aboutToShow();
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
