@@ -35,6 +35,7 @@ class ContractTask : public TTbPluginSchedulerTask {
 public:
     using TTbPluginSchedulerTask::TTbPluginSchedulerTask;
     std::u16string Get_TaskID() override { return u"task"; }
+    std::u16string Get_TaskName() override { return u"Nightly"; }
 };
 
 class ContractAddon : public TTbPluginWithScheduler {
@@ -91,6 +92,43 @@ TEST(AddonContract, TheBaseClassesAnswerByIndexAndByInterfaceAndFailWithTheMessa
                           "b"),
         u"a\uFFFDb");
     EXPECT_EQ(BstrView(nullptr), u"");
+}
+
+// A built-in add-on of the program, named by its constructor's argument.
+class BuiltInAddon : public TTbPluginWithScheduler {
+public:
+    explicit BuiltInAddon(std::u16string AName) : name_(std::move(AName))
+    {
+        FSchedulerTasks.AddTask<ContractTask>();
+    }
+    std::u16string Get_PluginName() override { return name_; }
+    std::u16string Get_PluginDescription() override { return u"built in"; }
+    std::u16string Get_PluginVersion() override { return u"1.0"; }
+    std::u16string Get_PluginID() override { return name_; }
+
+private:
+    std::u16string name_;
+};
+
+TEST(AddonContract, BuiltInAddonsAreReadAtOnceAndAToolbarCommandOutsideALoadIsIgnored)
+{
+    TTbPluginManager manager;
+    TTbPlugin* first = manager.AddAddon(TComPtr<IPlugin>(new BuiltInAddon(u"Backup")).Get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsLoaded());
+    EXPECT_EQ(first->FVersion, QStringLiteral("1.0"));
+    ASSERT_EQ(first->Commands().size(), 0u);
+    // A later add-on's task of the same identifier takes the entry over.
+    ASSERT_NE(manager.AddAddon(TComPtr<IPlugin>(new BuiltInAddon(u"Import")).Get()), nullptr);
+    QStringList tasks;
+    manager.GetTaskList(tasks);
+    EXPECT_EQ(tasks, QStringList{QStringLiteral("task=Import: Nightly")});
+    // The first add-on in the list answers a lookup.
+    EXPECT_EQ(manager.FindPluginTask(QStringLiteral("task"))->Plugin(), first);
+    // No library is loading: nobody takes the command.
+    manager.AddOrInitToolbarCommand(
+        QStringLiteral("t"), QStringLiteral("T"), true, 1, QString(), nullptr);
+    EXPECT_EQ(manager.FindPluginToolbarCommand(QStringLiteral("t")), nullptr);
 }
 
 // The cache entry of a library file, as the cache reads it.
