@@ -415,6 +415,9 @@ void TTbPluginLibrary::LoadPluginIfNeed()
     const QString method = QStringLiteral("TTbPluginLibrary.LoadPluginIfNeed()");
     PluginLog(QStringLiteral("Addon \"%1\": loading addon library").arg(FileName()), method);
     const QString refused = QStringLiteral("Incompatible Addon: ") + FPathToPluginFile;
+    // Judged again when it is loaded: it may have changed since the start.
+    if (const QString why = UnsafePluginPathReason(FPathToPluginFile); !why.isEmpty())
+        throw EPluginError(refused + QStringLiteral(": ") + why);
     FLibraryHandle =
         dlopen(QFile::encodeName(FPathToPluginFile).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!FLibraryHandle)

@@ -149,6 +149,21 @@ TEST_F(AddonHostTest, ANewLibraryIsDescribedByTheProbeCachedThenTakenFromTheCach
     EXPECT_EQ(XPath(QStringLiteral("count(/plugins/plugin)")), QStringLiteral("1"));
     EXPECT_EQ(XPath(QStringLiteral("string(/plugins/plugin/lastmodified)")),
         QString::number(seconds - 3600));
+
+    // Made writable by others after the start, it is not loaded on first use.
+    ::chmod(QFile::encodeName(path).constData(), 0775);
+    TPluginCommand* command =
+        PluginManager().FindPluginCommand(QStringLiteral("testaddon.command"));
+    ASSERT_NE(command, nullptr);
+    try {
+        command->Execute();
+        ADD_FAILURE() << "loaded";
+    } catch (const EPluginError& E) {
+        EXPECT_EQ(ExceptionText(E),
+            QStringLiteral("Incompatible Addon: %1: it is writable by group or others").arg(path));
+    }
+    EXPECT_FALSE(PluginManager().Plugins().front()->IsLoaded());
+    EXPECT_EQ(Initialisations(), 2);
 }
 
 TEST_F(AddonHostTest, BrokenHangingAndUnsafeLibrariesAreRefusedWhileTheOthersLoad)
