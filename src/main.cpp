@@ -22,6 +22,8 @@
 #include "importexport/ui/ImpExpWizard.h"
 #include "orders/OrderWindows.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "plugins/PluginWindows.h"
+#include "plugins/TbPluginManager.h"
 #include "products/Products.h"
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourcesWindows.h"
@@ -47,6 +49,10 @@
 
 int main(int argc, char* argv[])
 {
+    // A library of the plugins folder described for the add-on host, in a
+    // process of its own and without windows.
+    if (const int probe = tb::RunAddonProbeIfAsked(argc, argv); probe >= 0)
+        return probe;
     // The embedded browser's process-wide setup comes before the QApplication.
     tb::TTbCefApplication::CreateGlobalCEFApp();
     // Freed after the application object, on every way out.
@@ -107,6 +113,8 @@ int main(int argc, char* argv[])
         tb::RegisterRawTableEditor(AUi);
         // The visual query builder's tour pictures.
         tb::RegisterVisualQueryBuilder(AUi);
+        // The add-ons of the plugins folder: the "Addons" bar and the windows' menus.
+        tb::RegisterPluginWindows(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);

@@ -82,6 +82,12 @@ std::function<void(QWidget*)>& WindowPreparer()
     return preparer;
 }
 
+std::function<void(TRibbonGroup*)>& AddonsBarBuilder()
+{
+    static std::function<void(TRibbonGroup*)> builder;
+    return builder;
+}
+
 // "Customers && Orders" shows one "&" on a group caption, as on a button;
 // a single "&" marks an accelerator and does not show.
 QString GroupCaption(const QString& AText)
@@ -637,6 +643,14 @@ void TfmMain::showEvent(QShowEvent* AEvent)
         return;
     FShownOnce = true;
     setWindowTitle(Constants().GetDisplayProjectName());
+    // Before the favourites are restored: they may link the add-on buttons.
+    if (const auto& build = AddonsBarBuilder()) {
+        try {
+            build(Group(QStringLiteral("gtAddons")));
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TfmMain.FormShow"));
+        }
+    }
     if (!FRibbonController)
         CreateRibbonController();
     RefreshConnectionStatus();
@@ -753,6 +767,11 @@ void TfmMain::ShowRestoreDefaultLayoutButton()
 void TfmMain::SetWindowPreparer(std::function<void(QWidget*)> APreparer)
 {
     WindowPreparer() = std::move(APreparer);
+}
+
+void TfmMain::SetAddonsBarBuilder(std::function<void(TRibbonGroup*)> ABuilder)
+{
+    AddonsBarBuilder() = std::move(ABuilder);
 }
 
 void TfmMain::SetWaitingUploadsCounter(std::function<int()> ACounter)

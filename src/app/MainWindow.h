@@ -158,6 +158,9 @@ public:
     // views need, so that the first one does not make the window system
     // re-create (and blank) the whole window.
     static void SetWindowPreparer(std::function<void(QWidget* AMainWindow)> APreparer);
+    // Fills the ribbon's "Addons" group once, when the window is first shown
+    // (the add-on host registers it at start).
+    static void SetAddonsBarBuilder(std::function<void(TRibbonGroup* AGroup)> ABuilder);
 
     // How many uploads wait (the file-transfer subsystem sets it).
     static void SetWaitingUploadsCounter(std::function<int()> ACounter);

@@ -18,9 +18,12 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -172,6 +175,31 @@ private:
 void AddScreenshotStep(const QString& AName, TScreenshotStep AStep)
 {
     AddedSteps().push_back({AName, std::move(AStep)});
+}
+
+QWidget* PopUpMenuForTour(QMenu* AMenu, QWidget* AWindow)
+{
+    QPoint at = AWindow->mapToGlobal(QPoint(AWindow->width() / 3, 80));
+    bool underButton = false;
+    for (QObject* shown : AMenu->menuAction()->associatedObjects()) {
+        if (auto* button = qobject_cast<QToolButton*>(shown); button && button->isVisible()) {
+            at = button->mapToGlobal(QPoint(0, button->height()));
+            underButton = true;
+        } else if (auto* bar = qobject_cast<QToolBar*>(shown); bar && !underButton) {
+            at = bar->mapToGlobal(
+                QPoint(std::max(0, bar->width() - AMenu->sizeHint().width()), bar->height()));
+        }
+    }
+    emit AMenu->aboutToShow();
+    AMenu->popup(at);
+    QApplication::processEvents();
+    return AMenu;
+}
+
+QWidget* ActiveChildForTour(TfmMain& AMain)
+{
+    const QMdiSubWindow* child = AMain.MdiArea() ? AMain.MdiArea()->currentSubWindow() : nullptr;
+    return child ? child->widget() : nullptr;
 }
 
 void FreeAfterScreenshot(QWidget* AShown)

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QMenu;
 class QWidget;
 
 namespace tb {
@@ -38,6 +39,12 @@ void FreeAfterScreenshot(QWidget* AShown);
 // tour goes on. For frames that no window of the program hosts yet.
 void AddScreenshotPageStep(
     const QString& AName, const QString& ACaption, std::function<void(QWidget& APage)> AFill);
+// Opens AMenu for a picture under the button that shows it, or under the end
+// of its bar where the bar has no room for the button (the place is taken
+// relative to AWindow when neither is shown); returns it.
+QWidget* PopUpMenuForTour(QMenu* AMenu, QWidget* AWindow);
+// The window the main window shows in front (its active child), or null.
+QWidget* ActiveChildForTour(TfmMain& AMain);
 // Names of the steps in tour order (the built-in ones first).
 QStringList ScreenshotStepNames(TfmMain& AMain);
 

@@ -158,6 +158,12 @@ void TCustomManagerSettings::FillConfigItem(TConfigItem& AItem)
     AItem.EndUpdate();
 }
 
+bool TCustomManagerSettings::IsCodeStringSetting(const QString& index) const
+{
+    const TRegValueInfo* info = Declaration(index);
+    return info != nullptr && info->fDataType == TCongifValueDataType::cvdtCodeString;
+}
+
 const TRegValueInfo* TCustomManagerSettings::Declaration(const QString& index) const
 {
     return FRegisteredValuesList.value(SettingKeyOf(index), nullptr);

@@ -80,6 +80,8 @@ public:
     void SetIntegerSettings(const QString& index, int Value);
     void SetBooleanSettings(const QString& index, bool Value);
     bool ValuePresent(const QString& index) const;
+    // Whether the key is declared as an enciphered text (a password).
+    bool IsCodeStringSetting(const QString& index) const;
     bool ValueExists(const QString& index) const { return ValuePresent(index); }
     TCongifValueDataType ValueDataType(const QString& index) const;
     QVariant GetDefaultValue(const QString& index) const;

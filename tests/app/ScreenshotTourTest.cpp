@@ -22,6 +22,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -90,6 +91,13 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
     home.setVariable(QStringLiteral("ASAN_OPTIONS"),
         (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("new_delete_type_mismatch=0"));
+    // The test add-on in a plugins folder of the run: its command on the
+    // "Addons" bar, its toolbar command in the customers window's menu.
+    QTemporaryDir plugins;
+    ASSERT_TRUE(plugins.isValid());
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(TB_TESTADDON_PATH), plugins.path() + QStringLiteral("/libtestaddon.so")));
+    home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_PLUGINS"), plugins.path());
     auto program = home.start();
     EXPECT_EQ(finish(*program, 480000), 0) << home.log().toStdString();
     EXPECT_TRUE(home.log().contains(QStringLiteral("Screenshot tour finished")))
@@ -235,6 +243,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
 
              "custom-sql-products-menu",
              "custom-sql-customers-menu",
+             "customers-addons-menu",
              "custom-sql-parameters",
              "custom-sql-result",
              "custom-sql-edit",

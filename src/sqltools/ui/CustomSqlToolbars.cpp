@@ -269,31 +269,14 @@ void SelectFirstRowForTour(QMenu* AMenu)
 // The "Custom SQLs" menu of the window a command opened, open under its button.
 QWidget* PopUpCustomSqlMenuForTour(TfmMain& AMain)
 {
-    const QMdiSubWindow* child = AMain.MdiArea() ? AMain.MdiArea()->currentSubWindow() : nullptr;
-    QWidget* window = child ? child->widget() : nullptr;
+    QWidget* window = ActiveChildForTour(AMain);
     if (!window)
         return nullptr;
     for (QMenu* menu : window->findChildren<QMenu*>(QStringLiteral("CustomSqlMenu"))) {
         if (!menu->menuAction()->isVisible() || menu->actions().isEmpty())
             continue;
-        // Under its button, or under the end of its bar where the bar has no
-        // room for the button.
-        QPoint at = window->mapToGlobal(QPoint(window->width() / 3, 80));
-        bool underButton = false;
-        for (QObject* shown : menu->menuAction()->associatedObjects()) {
-            if (auto* button = qobject_cast<QToolButton*>(shown); button && button->isVisible()) {
-                at = button->mapToGlobal(QPoint(0, button->height()));
-                underButton = true;
-            } else if (auto* bar = qobject_cast<QToolBar*>(shown); bar && !underButton) {
-                at = bar->mapToGlobal(
-                    QPoint(std::max(0, bar->width() - menu->sizeHint().width()), bar->height()));
-            }
-        }
         SelectFirstRowForTour(menu);
-        emit menu->aboutToShow();
-        menu->popup(at);
-        QApplication::processEvents();
-        return menu;
+        return PopUpMenuForTour(menu, window);
     }
     return nullptr;
 }

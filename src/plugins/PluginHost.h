@@ -1,0 +1,37 @@
+#pragma once
+// The host side of the add-on contract: the host object an add-on gets at
+// initialisation and the classes it creates through it by identifier (the
+// support-utilities object of every ITillbaySupportUtils version up to 6;
+// other classes answer "class not registered").
+//
+// Main thread.
+
+#include "plugins/sdk/TbPluginsBase.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace tb {
+
+// The host object handed to InitializePluginWS.
+addon::TComPtr<addon::ITbPluginHost> MakePluginHostObject();
+
+// Creates the served class AClsid as its interface AIid; REGDB_E_CLASSNOTREG
+// for a class the host does not serve, E_NOINTERFACE for an interface it lacks.
+addon::HRESULT CreateAddonInstance(
+    const addon::TGUID& AClsid, const addon::TGUID& AIid, void** AObject);
+
+// Registers a further served class (a later subsystem's host object).
+using TAddonClassFactory = std::function<addon::IUnknown*()>;
+void RegisterAddonClass(const addon::TGUID& AClsid, TAddonClassFactory AFactory);
+
+// Drops the reconnect notifications add-ons left registered (logged), before
+// their libraries go.
+void ClearReconnectNotifications();
+
+// The .ico bytes of a PNG file; empty when there is none or it is no picture.
+QByteArray IconFileOfPng(const QString& AFileName);
+
+}  // namespace tb

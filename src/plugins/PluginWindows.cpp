@@ -1,0 +1,228 @@
+#include "plugins/PluginWindows.h"
+
+#include "app/CoreStartup.h"
+#include "app/MainWindow.h"
+#include "app/ScreenshotTour.h"
+#include "app/UiServices.h"
+#include "foundation/LogFacade.h"
+#include "foundation/ServiceInterfaces.h"
+#include "foundation/SharedTexts.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
+#include "platform/ribbon/Ribbon.h"
+#include "plugins/TbPluginManager.h"
+#include "settings/ConfigItem.h"
+#include "settings/CustomManagerSettings.h"
+#include "settings/ManagerSettings.h"
+#include "ui/ControllerServices.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
+
+namespace tb {
+
+namespace {
+
+QIcon PluginIconOf(const QByteArray& AIcon)
+{
+    QPixmap pixmap;
+    if (AIcon.isEmpty() || !pixmap.loadFromData(AIcon, "ICO"))
+        return {};
+    return QIcon(pixmap);
+}
+
+void TellAccessDenied()
+{
+    if (const auto utils = CommonUtilsMethods())
+        utils->ShowStdMessage_1(ExceptionText(EUserAccessDenied()), 0);
+}
+
+// Runs an add-on item from a click: the right first, then the run; its
+// failure is logged under AMethod and told to the user.
+void RunFromClick(const QString& AMethod, const std::function<void()>& ARun)
+{
+    if (!AccessGranted(kTaskSchedulerRight)) {
+        TellAccessDenied();
+        return;
+    }
+    try {
+        ARun();
+    } catch (const std::exception& E) {
+        LogException(E, AMethod);
+        if (const auto utils = CommonUtilsMethods())
+            utils->ShowStdMessage_1(ExceptionText(E), 0);
+    }
+}
+
+// The action behind an add-on's button or menu item on an entity window:
+// enabled while the right is held and the window can run it.
+class TTbPluginAction : public QAction {
+public:
+    TTbPluginAction(
+        const QString& ACaption, QString AId, std::function<bool()> ACanExecute, QObject* AOwner)
+        : QAction(ACaption, AOwner), FPluginCommandId(std::move(AId)),
+          FOnCanPluginCommandExecute(std::move(ACanExecute))
+    {
+        Update();
+    }
+    void Update()
+    {
+        setEnabled(AccessGranted(kTaskSchedulerRight)
+            && (!FOnCanPluginCommandExecute || FOnCanPluginCommandExecute()));
+    }
+    QString FPluginCommandId;
+
+private:
+    std::function<bool()> FOnCanPluginCommandExecute;
+};
+
+class TPluginToolbarService final : public IPluginToolbarService {
+public:
+    void RegisterPluginToolbar(
+        int AFormId, QToolBar* ABar, std::function<bool()> AHasSelection, QMenu* ASubMenu) override
+    {
+        tb::RegisterPluginToolbar(AFormId, ABar, std::move(AHasSelection), ASubMenu);
+    }
+};
+
+void ShowAfterRunNote()
+{
+    const TConfigItem* profile = ManagerSettings().CurrentConfigItem();
+    if (!profile || !(profile->IsBridge() || profile->IsCloud()))
+        return;
+    if (const auto utils = CommonUtilsMethods())
+        utils->ShowAlertMessage(
+            SharedCV(QStringLiteral("cvNoteIfYouMadeSomeChangesUsingAddon")), 10);
+}
+
+// The tour's plugins folder (TILLBAY_SCREENSHOT_PLUGINS), so that its
+// pictures show an add-on; only while the tour runs.
+QString PluginsFolderOfThisRun()
+{
+    const QString tour = qEnvironmentVariable("TILLBAY_SCREENSHOT_PLUGINS");
+    if (!ScreenshotTourFolder().isEmpty() && !tour.isEmpty())
+        return tour;
+    return ProgramPluginsFolder();
+}
+
+// The customers window's "Addons" menu opened under its bar, for the tour.
+QWidget* PopUpAddonsMenuForTour(TfmMain& AMain)
+{
+    QWidget* window = ActiveChildForTour(AMain);
+    if (!window)
+        return nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (menu->title() == u"Addons" && menu->menuAction()->isVisible()
+            && !menu->actions().isEmpty())
+            return PopUpMenuForTour(menu, window);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString ProgramPluginsFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins");
+}
+
+void RegisterMainMenuToolbar(TRibbonGroup* ABar)
+{
+    if (!ABar)
+        return;
+    try {
+        for (const auto& plugin : PluginManager().Plugins()) {
+            for (const auto& command : plugin->Commands()) {
+                auto* action = new QAction(PluginIconOf(command->FIcon), command->FName, ABar);
+                action->setObjectName(QStringLiteral("AddonCommand_") + command->FId);
+                action->setToolTip(
+                    command->FDescription.isEmpty() ? command->FName : command->FDescription);
+                const QString id = command->FId;
+                QObject::connect(action, &QAction::triggered, ABar, [id] {
+                    RunFromClick(QStringLiteral("TTbPluginManager.PluginCommandExecute"),
+                        [&id] { PluginManager().PluginCommandExecute(id); });
+                });
+                TRibbonItem* item = ABar->AddLargeButton(action);
+                item->SetDescription(id);
+                item->SetTag(4);
+            }
+        }
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TTbPluginManager.RegisterMainMenuToolbar"));
+    }
+}
+
+void RegisterPluginToolbar(
+    int AFormId, QToolBar* ABar, std::function<bool()> ACanExecute, QMenu* ASubMenu)
+{
+    try {
+        if (ASubMenu)
+            ASubMenu->menuAction()->setVisible(false);
+        QObject* owner = ABar ? static_cast<QObject*>(ABar) : ASubMenu;
+        if (!owner)
+            return;
+        bool groupStarted = false;
+        for (const auto& plugin : PluginManager().Plugins()) {
+            for (const auto& command : plugin->ToolbarCommands()) {
+                if (command->FDestinationId != AFormId)
+                    continue;
+                auto* action =
+                    new TTbPluginAction(command->FName, command->FId, ACanExecute, owner);
+                action->setObjectName(QStringLiteral("AddonToolbarCommand_") + command->FId);
+                action->setIcon(PluginIconOf(command->FIcon));
+                action->setToolTip(
+                    command->FDescription.isEmpty() ? command->FName : command->FDescription);
+                const QString id = command->FId;
+                QObject::connect(action, &QAction::triggered, owner, [id] {
+                    RunFromClick(QStringLiteral("TTbPluginManager.PluginToolbarCommandExecute"),
+                        [&id] { PluginManager().PluginToolbarCommandExecute(id); });
+                });
+                if (command->FAddToSubMenu && ASubMenu) {
+                    ASubMenu->addAction(action);
+                    ASubMenu->menuAction()->setVisible(true);
+                    QPointer<TTbPluginAction> guarded = action;
+                    QObject::connect(ASubMenu, &QMenu::aboutToShow, action, [guarded] {
+                        if (guarded)
+                            guarded->Update();
+                    });
+                } else if (ABar) {
+                    if (!groupStarted)
+                        ABar->addSeparator();
+                    groupStarted = true;
+                    ABar->addAction(action);
+                }
+            }
+        }
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TTbPluginManager.RegisterPluginToolbar"));
+    }
+}
+
+void RegisterPluginWindows(TUiServices& /*AUi*/)
+{
+    static TPluginToolbarService service;
+    SetPluginToolbarService(&service);
+    TTbPluginManager& manager = PluginManager();
+    manager.SetAfterRunNote(&ShowAfterRunNote);
+    manager.SetRefusalNotice([](const QString& AText) {
+        if (const auto utils = CommonUtilsMethods())
+            utils->ShowAlertMessage(AText, 10);
+    });
+    AddStartupStep([] {
+        PluginManager().LoadPlugins(PluginsFolderOfThisRun());
+        // The libraries go (FinalizePlugin first) while the program still runs.
+        QObject::connect(
+            qApp, &QCoreApplication::aboutToQuit, qApp, [] { PluginManager().UnloadPlugins(); });
+    });
+    TfmMain::SetAddonsBarBuilder(&RegisterMainMenuToolbar);
+    // The "Addons" tab of the tour shows the bar with the add-on's button.
+    AddScreenshotCommandStep(QStringLiteral("customers-addons-menu"),
+        QStringLiteral("acCustomerSM"), PopUpAddonsMenuForTour);
+}
+
+}  // namespace tb

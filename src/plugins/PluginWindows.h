@@ -1,0 +1,37 @@
+#pragma once
+// The add-ons in the user interface: the libraries of the plugins folder
+// registered at start, one large button per add-on command on the main
+// window's "Addons" bar, and the add-ons' toolbar commands in the "Addons"
+// sub-menu (or at the end of the bar) of the customers, products and orders
+// windows. A refused library is told to the user once at start.
+//
+// Main thread.
+
+#include <QtCore/QString>
+
+#include <functional>
+
+class QMenu;
+class QToolBar;
+
+namespace tb {
+
+class TRibbonGroup;
+class TUiServices;
+
+// The plugins folder beside the program ("Plugins").
+QString ProgramPluginsFolder();
+
+// Registers the add-on host with the program: the start-up step that loads
+// the plugins folder, the main window's bar and the entity windows' menus.
+void RegisterPluginWindows(TUiServices& AUi);
+
+// One large button per add-on command, in list order; a click runs it (or
+// tells that the right is missing).
+void RegisterMainMenuToolbar(TRibbonGroup* ABar);
+// The toolbar commands of the window kind AFormId: in ASubMenu (shown only
+// when it gets one) or at the end of ABar.
+void RegisterPluginToolbar(
+    int AFormId, QToolBar* ABar, std::function<bool()> ACanExecute, QMenu* ASubMenu);
+
+}  // namespace tb
