@@ -232,7 +232,7 @@ function(tb_add_program name)
 endfunction()
 
 # What a test holds while it runs, of the resources scripts/test hands ctest
-# (a resource file with as many "cpu" and as many "wait" slots as jobs): a
+# (a resource file with one "cpu" slot more than jobs and a "wait" slot a job): a
 # test that keeps a core busy holds a cpu slot; one that mostly waits on
 # another process (a started program, the bridge's polls, a server's locks)
 # holds a wait slot, so the waiting ones run beside the busy ones. (Plain
