@@ -97,9 +97,9 @@ struct Shop {
     static bool databaseExists(const QByteArray& name)
     {
         auto c = connectTo(QByteArray());
-        return !c->query(QStringLiteral("SHOW DATABASES LIKE '%1'").arg(QString::fromUtf8(name)))
-                    ->rowCount()
-            == 0;
+        return c->query(QStringLiteral("SHOW DATABASES LIKE '%1'").arg(QString::fromUtf8(name)))
+                   ->rowCount()
+            != 0;
     }
     std::unique_ptr<ScratchShop> scratch;
     QByteArray database;

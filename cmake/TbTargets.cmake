@@ -14,6 +14,13 @@ set(TB_QT_DEFINITIONS
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 set(TB_WARNINGS -Wall -Wextra -Wpedantic)
+# The test build is compiled with Clang (scripts/test), the program with GCC:
+# Clang's own warnings that GCC's -Wall -Wextra have no counterpart for stay
+# off, so that both compilers hold the code to the same rules.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND TB_WARNINGS -Wno-unused-lambda-capture -Wno-unused-private-field
+    -Wno-string-concatenation)
+endif()
 
 # The subsystem folders of src/, lowest first (src/CMakeLists.txt adds those
 # that have code). The wrappers of third-party libraries (platform/libdw, curl,
@@ -51,7 +58,7 @@ function(_tb_common target)
     # file-local type in a class of that same source for a header's type.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${TB_UNITY_BATCH_SIZE})
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_definitions(${target} PRIVATE ${TB_QT_DEFINITIONS})
@@ -119,6 +126,11 @@ function(_tb_pch_owner name widgets)
   endif()
   add_library(${name} OBJECT ${stub})
   _tb_common(${name})
+  # Clang stamps a precompiled header with its build time, which would make
+  # every user of it a cache miss.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   if(widgets)
     target_precompile_headers(${name} PRIVATE ${TB_PCH_WIDGETS})
@@ -220,7 +232,7 @@ function(tb_add_program name)
 endfunction()
 
 # What a test holds while it runs, of the resources scripts/test hands ctest
-# (a resource file with as many "cpu" and as many "wait" slots as jobs): a
+# (a resource file with one "cpu" slot more than jobs and a "wait" slot a job): a
 # test that keeps a core busy holds a cpu slot; one that mostly waits on
 # another process (a started program, the bridge's polls, a server's locks)
 # holds a wait slot, so the waiting ones run beside the busy ones. (Plain

@@ -211,7 +211,7 @@ struct TCheckerConnect {
 TTestInfo::THTTPOptions::TProxyOptions& TTestInfo::THTTPOptions::ProxyOptions()
 {
     if (!FProxyOptions)
-        FProxyOptions.emplace();
+        FProxyOptions = TProxyOptions{};
     return *FProxyOptions;
 }
 
@@ -225,7 +225,7 @@ TTestInfo::THTTPOptions& TTestInfo::HTTPOptions()
 TTestInfo::TSSHOptions& TTestInfo::SSHOptions()
 {
     if (!FSSHOptions)
-        FSSHOptions.emplace();
+        FSSHOptions = TSSHOptions{};
     return *FSSHOptions;
 }
 

@@ -891,7 +891,7 @@ void TfmOrders::CreateControllers()
         });
         for (const auto& [action, dock] :
             {std::pair{acShowHideFilter, dpFilter}, std::pair{acShowHideTotals, dpTotal}})
-            connect(action, &QAction::triggered, this, [dock] {
+            connect(action, &QAction::triggered, this, [dock = dock] {
                 dock->show();
                 dock->raise();
                 dock->widget()->setFocus();

@@ -17,13 +17,22 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(__SANITIZE_ADDRESS__)
+// GCC names AddressSanitizer with a macro, Clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TB_CSV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TB_CSV_TEST_ASAN 1
+#endif
+#endif
+
+#if !defined(TB_CSV_TEST_ASAN)
 #include <malloc.h>
 #endif
 
 namespace tb {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TB_CSV_TEST_ASAN)
 // The sanitizer's count of the bytes allocated and not freed.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -423,7 +432,7 @@ TEST(CSVParserTest, InvalidBytesAndOtherCellCountsAreNamedPerRow)
 
 size_t csvAllocatedBytes()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TB_CSV_TEST_ASAN)
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
