@@ -2,6 +2,7 @@
 
 #include "app/MessageDialogs.h"
 #include "app/UiServices.h"
+#include "platform/widgets/GradientPanel.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
