@@ -14,6 +14,8 @@
 #include "foundation/TbEnvironment.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "model/ConnectionInfoBase.h"
+#include "model/ShopText.h"
 #include "orders/Orders.h"
 #include "plugins/TbPluginManager.h"
 #include "products/Products.h"
@@ -449,12 +451,20 @@ public:
                 WriteLog(QStringLiteral("Unknown TillbayDataType"), method);
                 return;
             }
+            // The shop's forms store their texts escaped; so does every
+            // model of ours, and so must a value an add-on writes.
+            const QString field = Text(aFieldName);
+            QString value = Text(aFieldValue);
+            const TConnectionInfoBase* info = GlobalConnectionInfo();
+            if (info
+                && info->StoresTextEscaped(table.mid(QStringLiteral("/*PREFIX*/").size()), field))
+                value = EscapeShopText(value);
             TTbConnection& connection = RequireMainConnection();
             connection.ExecuteSQL(
                 QStringLiteral("UPDATE %1 SET %2 = '%3' WHERE %4 = %5")
                     .arg(QuotedName(ExpandPrefixMacro(table, connection.Prefix())),
-                        QuotedName(Text(aFieldName)), EscapeMySQLString(Text(aFieldValue)),
-                        QuotedName(key), QString::number(id)));
+                        QuotedName(field), EscapeMySQLString(value), QuotedName(key),
+                        QString::number(id)));
         });
     }
     HRESULT GetStoreConnectionKey(BSTR* Result) override

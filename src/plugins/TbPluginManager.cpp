@@ -122,6 +122,7 @@ void TTbPluginManager::LoadPlugins(const QString& ADirectory)
     PluginLog(QStringLiteral("Start addons library loading"), method);
     const QString cacheFile = CacheFileName();
     QDomDocument cache = LoadCache(cacheFile);
+    bool cacheChanged = !QFileInfo::exists(cacheFile);
     const QDir folder(ADirectory);
     if (folder.exists()) {
         if (const QString why = UnsafePluginPathReason(folder.absolutePath()); !why.isEmpty()) {
@@ -140,7 +141,7 @@ void TTbPluginManager::LoadPlugins(const QString& ADirectory)
                 TTbPluginLibrary* added = library.get();
                 FPlugins.push_back(std::move(library));
                 try {
-                    InitPluginLibraryInfo(*added, cache);
+                    cacheChanged |= InitPluginLibraryInfo(*added, cache);
                 } catch (const std::exception& E) {
                     std::erase_if(FPlugins, [added](const auto& A) { return A.get() == added; });
                     Refuse(ExceptionText(E));
@@ -148,19 +149,23 @@ void TTbPluginManager::LoadPlugins(const QString& ADirectory)
             }
         }
     }
-    QSaveFile file(cacheFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(cache.toByteArray(2));
-        file.commit();
+    // Written only when a library was described anew: an ordinary start
+    // reads the cache and leaves it as it is.
+    if (cacheChanged) {
+        QSaveFile file(cacheFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(cache.toByteArray(2));
+            file.commit();
+        }
     }
     PluginLog(QStringLiteral("Addons loading complete"), method);
 }
 
-void TTbPluginManager::InitPluginLibraryInfo(TTbPluginLibrary& ALibrary, QDomDocument& ACache)
+bool TTbPluginManager::InitPluginLibraryInfo(TTbPluginLibrary& ALibrary, QDomDocument& ACache)
 {
     QDomElement cached = CachedElement(ACache, ALibrary.FileName());
     if (ALibrary.ReadInfoFromXml(cached))
-        return;
+        return false;
     // Described in a child process: this one loads the library only once
     // one of its items is used.
     QDomDocument described;
@@ -176,6 +181,7 @@ void TTbPluginManager::InitPluginLibraryInfo(TTbPluginLibrary& ALibrary, QDomDoc
     if (!ALibrary.ReadInfoFromXml(fresh))
         throw EPluginError(QStringLiteral("Incompatible Addon: %1: its description was refused")
                                .arg(ALibrary.Path()));
+    return true;
 }
 
 QString TTbPluginManager::Describe(const QString& APath) const

@@ -105,7 +105,8 @@ private:
         QString* ALog);
     // Runs a command kind and shows the post-run note.
     template <class TItem> bool ExecuteWithNote(TItem& AItem);
-    void InitPluginLibraryInfo(TTbPluginLibrary& ALibrary, QDomDocument& ACache);
+    // True when the library was described anew (ACache changed).
+    bool InitPluginLibraryInfo(TTbPluginLibrary& ALibrary, QDomDocument& ACache);
     // The element the probe wrote; throws EPluginError with the reason.
     QString Describe(const QString& APath) const;
     void Refuse(const QString& AText);

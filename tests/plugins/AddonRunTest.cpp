@@ -216,7 +216,7 @@ TEST_P(AddonRunTest, TheCommandLoadsTheLibraryOnceAndReachesTheShopThroughTheSup
         Shop.scalar(
                 QStringLiteral("SELECT model FROM oc_product WHERE product_id = %1").arg(product))
             .toString(),
-        QStringLiteral("O'Brien \"x\""));
+        QStringLiteral("O'Brien &quot;x&quot;"));  // as the shop's own form stores it
     EXPECT_EQ(Shop.scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product WHERE model = 'never'"))
                   .toInt(),
         0);

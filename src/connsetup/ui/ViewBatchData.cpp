@@ -1,5 +1,6 @@
 #include "connsetup/ui/ViewBatchData.h"
 
+#include "app/GuardedOpener.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
@@ -498,16 +499,9 @@ QWidget* ShowTourPendingData(TfmMain& AMain)
 
 void RegisterViewBatchData(TUiServices& AUi)
 {
-    AUi.Commands().RegisterMainCommand(QStringLiteral("acShowPendingData"), [&AUi] {
-        try {
-            ShowViewBatchData(AUi, MainConnectionBridgeController());
-        } catch (const EUserAccessDenied& e) {
-            ShowMessageError(ExceptionText(e));
-        } catch (...) {
-            LogException(
-                std::current_exception(), QStringLiteral("TfmMain.acShowPendingDataExecute"));
-        }
-    });
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acShowPendingData"),
+        GuardedWindowOpener(QStringLiteral("acShowPendingData"),
+            [&AUi] { ShowViewBatchData(AUi, MainConnectionBridgeController()); }));
     AddScreenshotStep(QStringLiteral("pending-bridge-data"), [](TfmMain& AMain) -> QWidget* {
         try {
             return ShowTourPendingData(AMain);

@@ -609,6 +609,9 @@ void TFrameImportSetRelations::SetRelations(const TImportRelations& ARelations)
         if (it != ARelations.cend())
             StoreRow(row, it->CSVColumnIndex, it->Expression);
     }
+    // The saved expressions are checked as typed ones are, so that "Last
+    // Step" never skips a field value the identification fields may not use.
+    ExpressionsAreValid(false);
     SetCurrentRow(current);
     RepaintPreview();
     FollowCurrentRow();

@@ -2,6 +2,7 @@
 
 #include "access/ui/UserAccessUi.h"
 #include "app/CommandGlyph.h"
+#include "app/GuardedOpener.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
@@ -476,16 +477,8 @@ QWidget* ShowCustomSqlsPageForTour(
 
 void RegisterCustomSqlsWindow(TUiServices& AUi)
 {
-    AUi.Commands().RegisterMainCommand(QStringLiteral("acShowCustomSQL"), [&AUi] {
-        try {
-            ShowCustomSqls(AUi);
-        } catch (const EUserAccessDenied& e) {
-            ShowMessageError(ExceptionText(e));
-        } catch (...) {
-            LogException(
-                std::current_exception(), QStringLiteral("TfmMain.acShowCustomSQLExecute"));
-        }
-    });
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acShowCustomSQL"),
+        GuardedWindowOpener(QStringLiteral("acShowCustomSQL"), [&AUi] { ShowCustomSqls(AUi); }));
     const QString select = QStringLiteral(
         "# The ten dearest products in stock\n"
         "SELECT p.product_id, pd.name, p.model, p.quantity, p.price\n"

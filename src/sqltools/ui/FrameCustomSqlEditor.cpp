@@ -327,9 +327,10 @@ void TFrameCustomSqlEditor::UpdateActions()
         if (QAction* action = Action(QLatin1String(AName)))
             action->setEnabled(AEnabled);
     };
-    set("acExecuteSql", shown && onEdit && !FEditor->text().isEmpty());
+    set("acExecuteSql", shown && onEdit && FEditor->length() > 0);
     set("acExecuteSqlSelectedOnly",
-        shown && onEdit && !FEditor->selectedText().trimmed().isEmpty());
+        shown && onEdit && FEditor->hasSelectedText()
+            && !FEditor->selectedText().trimmed().isEmpty());
     const bool modify = shown && FCanModify;
     set("acUndo", modify && FEditor->isUndoAvailable());
     set("acRedo", modify && FEditor->isRedoAvailable());
@@ -339,7 +340,7 @@ void TFrameCustomSqlEditor::UpdateActions()
     FParamMenu->menuAction()->setEnabled(modify);
     FMacroMenu->menuAction()->setEnabled(modify);
     set("acReturnToEdit", !onEdit);
-    set("acClearLog", !FLog->text().isEmpty());
+    set("acClearLog", FLog->length() > 0);
     if (QAction* wrap = Action(QStringLiteral("acWordWrap")))
         wrap->setChecked(FEditor->wrapMode() != QsciScintilla::WrapNone);
     if (QAction* symbols = Action(QStringLiteral("acShowHiddenSymbols")))

@@ -1,5 +1,6 @@
 #include "sqltools/ui/RawTablesEditForm.h"
 
+#include "app/GuardedOpener.h"
 #include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
@@ -912,16 +913,9 @@ TRawTablesEditForm* ShowRawTablesEditForm(TUiServices& AUi)
 
 void RegisterRawTableEditor(TUiServices& AUi)
 {
-    AUi.Commands().RegisterMainCommand(QStringLiteral("acShowRawTableEditor"), [&AUi] {
-        try {
-            ShowRawTablesEditForm(AUi);
-        } catch (const EUserAccessDenied& e) {
-            ShowMessageError(ExceptionText(e));
-        } catch (...) {
-            LogException(
-                std::current_exception(), QStringLiteral("TfmMain.acShowRawTableEditorExecute"));
-        }
-    });
+    AUi.Commands().RegisterMainCommand(QStringLiteral("acShowRawTableEditor"),
+        GuardedWindowOpener(
+            QStringLiteral("acShowRawTableEditor"), [&AUi] { ShowRawTablesEditForm(AUi); }));
     AUi.Commands().RegisterTableOpener([&AUi](const QString& ATable) {
         try {
             if (TRawTablesEditForm* window = ShowRawTablesEditForm(AUi))

@@ -196,6 +196,14 @@ TEST_F(RelationsFrame, IdentificationAndExpressionChecks)
     frame->SetCurrentRow(row(u"model"_s));
     EXPECT_FALSE(frame->ExpressionsAreValid(true));
     EXPECT_EQ(frame->CurrentRow(), row(u"sku"_s)) << "the failing row becomes current";
+
+    // Saved links are checked as typed ones are: "Last Step" reads the kept result.
+    frame->ClearAllRelations(false);
+    ASSERT_TRUE(frame->ExpressionsAreCorrect());
+    TImportRelations saved;
+    saved.insert(QStringLiteral("sku"), TImportRelation{1, QStringLiteral("[FIELD_VALUE]")});
+    frame->SetRelations(saved);
+    EXPECT_FALSE(frame->ExpressionsAreCorrect());
 }
 
 }  // namespace tb
