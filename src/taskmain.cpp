@@ -6,6 +6,7 @@
 #include "app/TaskRun.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "automation/ScheduledTaskArguments.h"
 #include "foundation/CallStack.h"
 #include "importexport/SpreadsheetToCSV.h"
 #include "platform/libdw/CallStackSymbols.h"
@@ -27,5 +28,7 @@ int main(int argc, char* argv[])
     tb::RegisterSourcesCore();
     // Spreadsheet sources of unattended imports, without a window.
     tb::RegisterSpreadsheetConverter();
+    // "/scheduled_task=" of a crontab line: the task's switches from its file.
+    tb::SetTaskArgumentsResolver(&tb::ResolveScheduledTaskArguments);
     return tb::TbTaskMain(argc, argv);
 }

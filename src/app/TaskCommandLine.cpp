@@ -53,7 +53,12 @@ TTaskCommandLine TTaskCommandLine::Parse(const QStringList& AArguments)
 
 QString TTaskCommandLine::Text(const QString& AProgram) const
 {
-    QStringList parts{AProgram};
+    return (QStringList{AProgram} + Arguments()).join(u' ');
+}
+
+QStringList TTaskCommandLine::Arguments() const
+{
+    QStringList parts;
     if (AutoTask)
         parts << QStringLiteral("/auto_task=") + Quote(TaskId);
     if (!Config.isEmpty())
@@ -66,7 +71,7 @@ QString TTaskCommandLine::Text(const QString& AProgram) const
         parts << QStringLiteral("/post_to_bridge");
     if (!SendEmail.isEmpty())
         parts << QStringLiteral("/send_email=") + Quote(SendEmail);
-    return parts.join(u' ');
+    return parts;
 }
 
 bool IsAutomatedTaskArguments(const QStringList& AArgumentsWithProgram)

@@ -37,6 +37,10 @@ struct TTaskCommandLine {
     // The line as the scheduler writes it (program path first, values in
     // double quotes with inner quotes as "&quot;").
     QString Text(const QString& AProgram) const;
+    // The same switches one argument each, without the program path: what a
+    // timer hands the program as its argument list.
+    QStringList Arguments() const;
+    bool operator==(const TTaskCommandLine&) const = default;
 };
 
 // True when any argument after the program path holds "/auto_task" (any case).

@@ -40,6 +40,12 @@ TTaskLogin& TaskLogin()
     return login;
 }
 
+TTaskArgumentsResolver& TaskArgumentsResolver()
+{
+    static TTaskArgumentsResolver resolver;
+    return resolver;
+}
+
 void Log(const QString& AText)
 {
     WriteLog(AText, kTaskRunMethod);
@@ -195,6 +201,11 @@ int TTaskRun::Exec(const QStringList& AArguments)
                                : QStringLiteral("Scheduled task failed"));
 }
 
+void SetTaskArgumentsResolver(TTaskArgumentsResolver AResolver)
+{
+    TaskArgumentsResolver() = std::move(AResolver);
+}
+
 void SetTaskLogin(TTaskLogin ALogin)
 {
     TaskLogin() = std::move(ALogin);
@@ -209,6 +220,9 @@ int TbTaskMain(int argc, char* argv[])
     arguments.removeFirst();
     int code = TbExit::TaskFailed;
     try {
+        QString why;
+        if (TaskArgumentsResolver() && !TaskArgumentsResolver()(arguments, code, why))
+            return End(code, why);
         code = TTaskRun().Exec(arguments);
     } catch (const std::exception& E) {
         LogException(E, kTaskRunMethod);

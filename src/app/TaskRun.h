@@ -32,6 +32,15 @@ class TTbConnection;
 using TTaskLogin = std::function<bool(TTbConnection& AMain, QString& AWhy)>;
 void SetTaskLogin(TTaskLogin ALogin);
 
+// The task program's switches of a scheduler entry that names a task rather
+// than its switches ("/scheduled_task=<slug>" of a crontab line), which the
+// automation library registers in main(): true to go on with AArguments (it
+// may replace them by the task's switches); false ends the process with
+// ACode and AWhy logged (a task not due at this time, a missing task).
+using TTaskArgumentsResolver =
+    std::function<bool(QStringList& AArguments, int& ACode, QString& AWhy)>;
+void SetTaskArgumentsResolver(TTaskArgumentsResolver AResolver);
+
 class TTaskRun {
 public:
     // AArguments: the arguments after the program path. Returns the exit code.
