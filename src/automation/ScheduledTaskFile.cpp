@@ -152,12 +152,14 @@ void WriteScheduledTaskFile(const TScheduledTaskFile& AFile)
     object.insert(QStringLiteral("trigger"), task.Trigger.ToJson());
     QSaveFile file(AFile.FilePath());
     if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
     // The mode is set before any byte is written: the switches name a profile.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(object).toJson());
     if (!file.commit())
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
     QFile::setPermissions(AFile.FilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -191,8 +193,9 @@ std::optional<TScheduledTaskFile> ReadScheduledTaskFile(const QString& ASlug)
 std::vector<TScheduledTaskFile> ReadScheduledTaskFiles()
 {
     std::vector<TScheduledTaskFile> result;
-    const QStringList names = QDir(ScheduledTasksFolder())
-                                  .entryList({u'*' + kScheduledTaskFileExt}, QDir::Files, QDir::Name);
+    const QStringList names =
+        QDir(ScheduledTasksFolder())
+            .entryList({u'*' + kScheduledTaskFileExt}, QDir::Files, QDir::Name);
     for (const QString& name : names)
         if (auto task = ReadScheduledTaskFile(name.chopped(kScheduledTaskFileExt.size())))
             result.push_back(std::move(*task));

@@ -27,8 +27,8 @@ struct rTask {
     QString TaskName;  // "<project> - <name>"
     TTrigger Trigger;
     TTaskCommandLine CommandLine;  // the switches of the run
-    QString ApplicationName;       // the program the run starts
-    QString WorkingDirectory;      // with a trailing "/"
+    QString ApplicationName;  // the program the run starts
+    QString WorkingDirectory;  // with a trailing "/"
     QString Comment;
     QString AccountName;
 

@@ -63,8 +63,8 @@ QString TSchedulerToolResult::error(const QString& ATool) const
     return text.isEmpty() ? ATool + QStringLiteral(" ended with exit code %1").arg(exitCode) : text;
 }
 
-TSchedulerToolResult RunSchedulerTool(
-    const QString& AProgram, const QStringList& AArguments, const QByteArray& AInput, int ATimeoutMs)
+TSchedulerToolResult RunSchedulerTool(const QString& AProgram, const QStringList& AArguments,
+    const QByteArray& AInput, int ATimeoutMs)
 {
     TSchedulerToolResult result;
     QProcess process;
@@ -96,9 +96,7 @@ QString UserUnitFolder()
 // --- systemd
 
 TSystemdTaskBackend::TSystemdTaskBackend(QString AProgram, QString AUnitFolder, bool AManager)
-    : program_(std::move(AProgram))
-    , unitFolder_(std::move(AUnitFolder))
-    , manager_(AManager)
+    : program_(std::move(AProgram)), unitFolder_(std::move(AUnitFolder)), manager_(AManager)
 {
 }
 
@@ -119,8 +117,8 @@ void TSystemdTaskBackend::WriteUnits(const TScheduledTaskFile& ATask, const QDat
     // The service first: its text refuses what it cannot carry.
     const QString service = TaskServiceUnit(ATask, program_);
     WriteUnitFile(ServicePath(ATask.Slug), service);
-    WriteUnitFile(
-        TimerPath(ATask.Slug), TaskTimerUnit(ATask, TimerCalendarLines(ATask.Task.Trigger, AAfter)));
+    WriteUnitFile(TimerPath(ATask.Slug),
+        TaskTimerUnit(ATask, TimerCalendarLines(ATask.Task.Trigger, AAfter)));
 }
 
 bool TSystemdTaskBackend::Systemctl(const QStringList& AArguments, QString& AError) const
@@ -164,10 +162,12 @@ bool TSystemdTaskBackend::Remove(const QString& ASlug, QString& AError)
     return Systemctl({QStringLiteral("daemon-reload")}, AError);
 }
 
-bool TSystemdTaskBackend::SetEnabled(const TScheduledTaskFile& ATask, bool AEnabled, QString& AError)
+bool TSystemdTaskBackend::SetEnabled(
+    const TScheduledTaskFile& ATask, bool AEnabled, QString& AError)
 {
-    return Systemctl({AEnabled ? QStringLiteral("enable") : QStringLiteral("disable"),
-                         QStringLiteral("--now"), TaskUnitName(ATask.Slug) + QStringLiteral(".timer")},
+    return Systemctl(
+        {AEnabled ? QStringLiteral("enable") : QStringLiteral("disable"), QStringLiteral("--now"),
+            TaskUnitName(ATask.Slug) + QStringLiteral(".timer")},
         AError);
 }
 
@@ -208,8 +208,8 @@ std::optional<QDateTime> TSystemdTaskBackend::NextElapse(const QString& ASlug) c
         return std::nullopt;
     const TSchedulerToolResult result = RunSchedulerTool(kSystemctl,
         {QStringLiteral("--user"), QStringLiteral("show"), QStringLiteral("--timestamp=unix"),
-            QStringLiteral("-p"), QStringLiteral("NextElapseUSecRealtime"), QStringLiteral("--value"),
-            TaskUnitName(ASlug) + QStringLiteral(".timer")});
+            QStringLiteral("-p"), QStringLiteral("NextElapseUSecRealtime"),
+            QStringLiteral("--value"), TaskUnitName(ASlug) + QStringLiteral(".timer")});
     const QString value = result.out.trimmed();
     if (!result.ok() || !value.startsWith(u'@'))
         return std::nullopt;
@@ -223,8 +223,7 @@ std::optional<QDateTime> TSystemdTaskBackend::NextElapse(const QString& ASlug) c
 // --- crontab
 
 TCrontabTaskBackend::TCrontabTaskBackend(QString AProgram, QString ACrontab)
-    : program_(std::move(AProgram))
-    , crontab_(std::move(ACrontab))
+    : program_(std::move(AProgram)), crontab_(std::move(ACrontab))
 {
 }
 
@@ -353,7 +352,8 @@ bool TCrontabTaskBackend::Remove(const QString& ASlug, QString& AError)
     return SetLines(ASlug, {}, AError);
 }
 
-bool TCrontabTaskBackend::SetEnabled(const TScheduledTaskFile& ATask, bool AEnabled, QString& AError)
+bool TCrontabTaskBackend::SetEnabled(
+    const TScheduledTaskFile& ATask, bool AEnabled, QString& AError)
 {
     TScheduledTaskFile task = ATask;
     task.Enabled = AEnabled;
@@ -388,7 +388,8 @@ namespace {
 
 TSettingsRegistry& TaskSchedulerRegistry(std::unique_ptr<TSettingsRegistry>& AHolder)
 {
-    AHolder = std::make_unique<TSettingsRegistry>(RegistryRootKey() + QStringLiteral("\\TaskScheduler"));
+    AHolder =
+        std::make_unique<TSettingsRegistry>(RegistryRootKey() + QStringLiteral("\\TaskScheduler"));
     return *AHolder;
 }
 
@@ -397,7 +398,9 @@ TSettingsRegistry& TaskSchedulerRegistry(std::unique_ptr<TSettingsRegistry>& AHo
 QString TaskSchedulerBackendSetting()
 {
     std::unique_ptr<TSettingsRegistry> registry;
-    return TaskSchedulerRegistry(registry).ReadString(QStringLiteral("Backend")).value_or(QString());
+    return TaskSchedulerRegistry(registry)
+        .ReadString(QStringLiteral("Backend"))
+        .value_or(QString());
 }
 
 void SetTaskSchedulerBackendSetting(const QString& AValue)

@@ -276,8 +276,8 @@ QStringList TimerCalendarLines(const TTrigger& ATrigger, const QDateTime& AAfter
         QString line;
         switch (ATrigger.TriggerType) {
         case kTriggerOnce:
-            line = ATrigger.BeginDate().addDays(shift).toString(QStringLiteral("yyyy-MM-dd "))
-                + time;
+            line =
+                ATrigger.BeginDate().addDays(shift).toString(QStringLiteral("yyyy-MM-dd ")) + time;
             break;
         case kTriggerDaily:
             line = QStringLiteral("*-*-* ") + time;
@@ -330,8 +330,8 @@ std::vector<std::pair<int, int>> RunTimesOfDay(const TTrigger& ATrigger)
 
 QString TriggerText(const TTrigger& ATrigger)
 {
-    const QString at = QStringLiteral(" at ") + Two(ATrigger.wStartHour) + u':'
-        + Two(ATrigger.wStartMinute);
+    const QString at =
+        QStringLiteral(" at ") + Two(ATrigger.wStartHour) + u':' + Two(ATrigger.wStartMinute);
     // Day bits start at Sunday (bit 0); the names at Monday.
     const QString days = NameList(ATrigger.rgfDaysOfTheWeek, kTaskTriggerDayNames, 7, 1);
     const QString months = (ATrigger.rgfMonths & 0xFFF) == 0xFFF

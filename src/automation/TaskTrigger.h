@@ -49,12 +49,12 @@ struct TTrigger {
     int MinutesInterval = 0;
     int rgFlags = 0;
     int TriggerType = kTriggerOnce;
-    int DaysInterval = 0;       // daily
-    int WeeksInterval = 0;      // weekly
-    int rgfDaysOfTheWeek = 0;   // weekly and monthly by day of week
-    int rgfDays = 0;            // monthly by date
-    int rgfMonths = 0;          // both monthly kinds
-    int wWhichWeek = 0;         // monthly by day of week
+    int DaysInterval = 0;  // daily
+    int WeeksInterval = 0;  // weekly
+    int rgfDaysOfTheWeek = 0;  // weekly and monthly by day of week
+    int rgfDays = 0;  // monthly by date
+    int rgfMonths = 0;  // both monthly kinds
+    int wWhichWeek = 0;  // monthly by day of week
 
     QDate BeginDate() const { return QDate(wBeginYear, wBeginMonth, wBeginDay); }
     void SetBeginDate(const QDate& ADate);

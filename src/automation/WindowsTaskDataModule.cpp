@@ -18,8 +18,8 @@ TLastRunProvider& DefaultLastRunProvider()
 }  // namespace
 
 TWindowsTaskDataModule::TWindowsTaskDataModule(std::unique_ptr<TTaskSchedulerBackend> ABackend)
-    : backend_(ABackend ? std::move(ABackend) : MakeTaskSchedulerBackend())
-    , lastRun_(DefaultLastRunProvider())
+    : backend_(ABackend ? std::move(ABackend) : MakeTaskSchedulerBackend()),
+      lastRun_(DefaultLastRunProvider())
 {
 }
 

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
+#include "automation/SchedulerTaskSource.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/SharedTexts.h"
@@ -209,6 +210,20 @@ void RegisterPluginWindows(TUiServices& /*AUi*/)
     SetPluginToolbarService(&service);
     TTbPluginManager& manager = PluginManager();
     manager.SetAfterRunNote(&ShowAfterRunNote);
+    // The add-task dialog lists the add-ons' tasks and their configurations.
+    SetSchedulerTaskSource({[] {
+                                QStringList list;
+                                PluginManager().GetTaskList(list);
+                                return list;
+                            },
+        [](const QString& ATaskId) {
+            QStringList list;
+            PluginManager().GetTaskSettingsList(ATaskId, list);
+            return list;
+        },
+        [](const QString& ATaskId, QString& AConfigId) {
+            return PluginManager().CreateOrModifyPluginTaskConfiguration(ATaskId, AConfigId);
+        }});
     manager.SetRefusalNotice([](const QString& AText) {
         if (const auto utils = CommonUtilsMethods())
             utils->ShowAlertMessage(AText, 10);

@@ -82,9 +82,9 @@ TEST_F(ScheduledTaskCrontab, OneMarkedBlockAndForeignLinesKept)
     first.Trigger.MinutesInterval = 30;
     first.Trigger.MinutesDuration = 60;
     ASSERT_EQ(module.CreateTask(first, error), 0) << error.toStdString();
-    ASSERT_EQ(module.CreateTask(
-                  CrontabTestTask(QStringLiteral("Second"), QTime(22, 5), QStringLiteral("Shop")),
-                  error),
+    ASSERT_EQ(
+        module.CreateTask(
+            CrontabTestTask(QStringLiteral("Second"), QTime(22, 5), QStringLiteral("Shop")), error),
         0)
         << error.toStdString();
     const QByteArray both = CrontabText();
@@ -120,9 +120,12 @@ TEST_F(ScheduledTaskCrontab, TaskProgramChecksTheDateAndReadsTheTaskFile)
     TWindowsTaskDataModule module(MakeTaskSchedulerBackend(kCrontabTestProgram));
     QString error;
     const QTime now = QTime::currentTime();
-    ASSERT_EQ(module.CreateTask(CrontabTestTask(QStringLiteral("Due"), now, QStringLiteral("No such shop")), error), 0);
-    ASSERT_EQ(module.CreateTask(
-                  CrontabTestTask(QStringLiteral("Later"), now.addSecs(3 * 3600), QStringLiteral("x")),
+    ASSERT_EQ(
+        module.CreateTask(
+            CrontabTestTask(QStringLiteral("Due"), now, QStringLiteral("No such shop")), error),
+        0);
+    ASSERT_EQ(module.CreateTask(CrontabTestTask(QStringLiteral("Later"), now.addSecs(3 * 3600),
+                                    QStringLiteral("x")),
                   error),
         0);
     auto run = [](const QString& ASlug, QString& AOutput) {

@@ -85,8 +85,8 @@ std::vector<QDateTime> CalendarTimes(
         QStringLiteral("--base-time=") + ABase.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     const TSchedulerToolResult result = SystemdAnalyze(AHome, arguments + ALines);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    static const QRegularExpression time(
-        QStringLiteral("(?:Next elapse|Iter\\. #\\d+): \\w+ (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)"));
+    static const QRegularExpression time(QStringLiteral(
+        "(?:Next elapse|Iter\\. #\\d+): \\w+ (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)"));
     std::vector<QDateTime> times;
     for (auto it = time.globalMatch(result.out); it.hasNext();)
         times.push_back(
@@ -218,8 +218,8 @@ TEST_F(ScheduledTaskUnits, TimerTimesAreTheNextRunFunctionsForEveryKind)
                 TimesText({NextRunTime(kind.trigger, ran)}));
             QFile service(backend.ServicePath(task.Slug));
             ASSERT_TRUE(service.open(QIODevice::ReadOnly));
-            EXPECT_EQ(SystemdExecArguments(UnitValue(QString::fromUtf8(service.readAll()),
-                          QStringLiteral("ExecStopPost"))),
+            EXPECT_EQ(SystemdExecArguments(UnitValue(
+                          QString::fromUtf8(service.readAll()), QStringLiteral("ExecStopPost"))),
                 QStringList({kUnitsTestProgram, RearmTaskSwitch() + task.Slug}));
         }
     }
@@ -244,7 +244,8 @@ TEST_F(ScheduledTaskUnits, NextRunTimesOfTheTrickyKinds)
         QStringLiteral("Mon 2027-01-11 07:30, Mon 2027-01-11 07:45, Mon 2027-01-11 08:00, "
                        "Mon 2027-01-11 08:15, Mon 2027-01-18 07:30"));
     // Counted from the begin date, whose own 07:30 is before the base time.
-    EXPECT_EQ(times("every 3 days", 2), QStringLiteral("Thu 2027-01-07 07:30, Sun 2027-01-10 07:30"));
+    EXPECT_EQ(
+        times("every 3 days", 2), QStringLiteral("Thu 2027-01-07 07:30, Sun 2027-01-10 07:30"));
     EXPECT_EQ(times("every 2 weeks on Fri", 2),
         QStringLiteral("Fri 2027-01-08 07:30, Fri 2027-01-22 07:30"));
     EXPECT_EQ(times("day 31 at 23:30, past midnight", 4),
@@ -276,8 +277,8 @@ TEST_F(ScheduledTaskUnits, AwkwardValuesComeBackFromExecStartExactly)
 
     QFile file(backend.ServicePath(task.Slug));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QStringList arguments =
-        SystemdExecArguments(UnitValue(QString::fromUtf8(file.readAll()), QStringLiteral("ExecStart")));
+    QStringList arguments = SystemdExecArguments(
+        UnitValue(QString::fromUtf8(file.readAll()), QStringLiteral("ExecStart")));
     ASSERT_FALSE(arguments.isEmpty());
     EXPECT_EQ(arguments.takeFirst(), kUnitsTestProgram);
     EXPECT_EQ(arguments, line.Arguments());
@@ -285,8 +286,8 @@ TEST_F(ScheduledTaskUnits, AwkwardValuesComeBackFromExecStartExactly)
 
     TTaskCommandLine broken = line;
     broken.Config = QStringLiteral("two\nlines");
-    EXPECT_THROW(TaskServiceUnit(UnitsTestTask(QStringLiteral("broken"), trigger, broken),
-                     kUnitsTestProgram),
+    EXPECT_THROW(TaskServiceUnit(
+                     UnitsTestTask(QStringLiteral("broken"), trigger, broken), kUnitsTestProgram),
         EInvalidArgument);
     {
         test::PrivateSettingsHome settings;
@@ -305,8 +306,8 @@ TEST_F(ScheduledTaskUnits, AwkwardValuesComeBackFromExecStartExactly)
 // slugs; a plain name keeps its own.
 TEST_F(ScheduledTaskUnits, SlugsAreSafeAndDistinct)
 {
-    EXPECT_EQ(TaskSlug(TaskFullName(QStringLiteral("Nightly_backup"))),
-        QStringLiteral("Nightly_backup"));
+    EXPECT_EQ(
+        TaskSlug(TaskFullName(QStringLiteral("Nightly_backup"))), QStringLiteral("Nightly_backup"));
     const QString a = TaskSlug(QStringLiteral("Müller"));
     const QString b = TaskSlug(QStringLiteral("M_ller"));
     EXPECT_NE(a, b);
@@ -342,8 +343,8 @@ TEST_F(ScheduledTaskUnits, TaskFileIsPrivateAndListed)
     EXPECT_EQ(row.LastRunTime, QDateTime(QDate(2026, 12, 1), QTime(7, 30)));
     EXPECT_EQ(row.NextRunTime, NextRunTime(trigger, QDateTime::currentDateTime()));
     EXPECT_EQ(DetailsParameters(row.Details), task.Parameters().toHtmlEscaped());
-    EXPECT_TRUE(module.GetNextTaskStartText().startsWith(
-        QStringLiteral("Next task \"") + task.TaskName + QStringLiteral("\" will be executed at ")));
+    EXPECT_TRUE(module.GetNextTaskStartText().startsWith(QStringLiteral("Next task \"")
+        + task.TaskName + QStringLiteral("\" will be executed at ")));
     ASSERT_TRUE(module.DisableTask(task.TaskName, error)) << error.toStdString();
     ASSERT_TRUE(module.Refresh(error));
     EXPECT_FALSE(module.Tasks().front().Enabled);
@@ -373,8 +374,7 @@ TEST_F(ScheduledTaskUnits, PrivateUserManagerEnablesShowsAndRuns)
     manager.setProcessChannelMode(QProcess::MergedChannels);
     manager.start(QStringLiteral("/lib/systemd/systemd"), {QStringLiteral("--user")});
     const bool started = manager.waitForStarted(5000)
-        && test::WaitUntil(
-            [&] { return manager.waitForFinished(100) || UserManagerRuns(); }, 10000)
+        && test::WaitUntil([&] { return manager.waitForFinished(100) || UserManagerRuns(); }, 10000)
         && UserManagerRuns();
     auto restore = [&] {
         if (manager.state() != QProcess::NotRunning) {
@@ -408,7 +408,8 @@ TEST_F(ScheduledTaskUnits, PrivateUserManagerEnablesShowsAndRuns)
     const TSchedulerToolResult shown = RunSchedulerTool(QStringLiteral("systemctl"),
         {QStringLiteral("--user"), QStringLiteral("show"), QStringLiteral("-p"),
             QStringLiteral("ExecStart"), TaskUnitName(slug) + QStringLiteral(".service")});
-    EXPECT_TRUE(shown.out.contains(task.CommandLine.Arguments().join(u' '))) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains(task.CommandLine.Arguments().join(u' ')))
+        << shown.out.toStdString();
     EXPECT_TRUE(module.RunTask(task.TaskName, error)) << error.toStdString();
     EXPECT_TRUE(module.DeleteTask(task.TaskName, error)) << error.toStdString();
     restore();
