@@ -198,8 +198,10 @@ bool TSystemdTaskBackend::Rearm(const TScheduledTaskFile& ATask, QString& AError
         return false;
     if (!ATask.Enabled)
         return true;
-    return Systemctl(
-        {QStringLiteral("restart"), TaskUnitName(ATask.Slug) + QStringLiteral(".timer")}, AError);
+    // Not waited for: a run's own re-arm comes from inside the service.
+    return Systemctl({QStringLiteral("restart"), QStringLiteral("--no-block"),
+                         TaskUnitName(ATask.Slug) + QStringLiteral(".timer")},
+        AError);
 }
 
 std::optional<QDateTime> TSystemdTaskBackend::NextElapse(const QString& ASlug) const

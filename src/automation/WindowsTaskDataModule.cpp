@@ -1,6 +1,7 @@
 #include "automation/WindowsTaskDataModule.h"
 
 #include "foundation/Exception.h"
+#include "foundation/Log.h"
 #include "foundation/LogFacade.h"
 
 #include <QtCore/QLocale>
@@ -57,6 +58,13 @@ bool TWindowsTaskDataModule::Refresh(QString& AError)
                 ok = false;
             }
             row.NextRunTime = NextRunTime(file.Task.Trigger, now);
+            // Where the user manager tells its own time, both must agree.
+            const std::optional<QDateTime> elapse = backend_->NextElapse(file.Slug);
+            if (elapse && *elapse != row.NextRunTime)
+                WriteLog(QStringLiteral("The timer of \"%1\" runs at %2, the schedule says %3")
+                             .arg(file.Task.TaskName, elapse->toString(Qt::ISODate),
+                                 row.NextRunTime.toString(Qt::ISODate)),
+                    QStringLiteral("TWindowsTaskDataModule.Refresh()"));
         }
         if (lastRun_) {
             try {

@@ -266,6 +266,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "raw-table-json-viewer",
              "visual-query-builder",
              "visual-query-builder-results",
+             "scheduled-task-list",
+             "add-scheduler-task",
              "user-access-login",
              "user-access-clerk",
              "user-access-locked",

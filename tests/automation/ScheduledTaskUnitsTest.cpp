@@ -6,6 +6,7 @@
 #include "app/TaskCommandLine.h"
 #include "automation/ScheduledTaskArguments.h"
 #include "automation/ScheduledTaskFile.h"
+#include "automation/SystemdAnalyzeRuns.h"
 #include "automation/SystemdUnits.h"
 #include "automation/TaskSchedulerBackends.h"
 #include "automation/WindowsTaskDataModule.h"
@@ -52,58 +53,6 @@ TScheduledTaskFile UnitsTestTask(const QString& AName, const TTrigger& ATrigger,
     file.Task.WorkingDirectory = QFileInfo(kUnitsTestProgram).absolutePath() + u'/';
     file.Slug = TaskSlug(file.Task.TaskName);
     return file;
-}
-
-// systemd-analyze without a user manager: a private runtime folder.
-TSchedulerToolResult SystemdAnalyze(const QTemporaryDir& AHome, const QStringList& AArguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString runtime = AHome.path() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(
-        runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), AHome.path() + QStringLiteral("/config"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("systemd-analyze"), AArguments);
-    TSchedulerToolResult result;
-    result.started = process.waitForStarted();
-    process.waitForFinished(60000);
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-// The times "systemd-analyze calendar" lists for all lines together, earliest
-// first.
-std::vector<QDateTime> CalendarTimes(
-    const QTemporaryDir& AHome, const QStringList& ALines, const QDateTime& ABase, int ACount)
-{
-    QStringList arguments{QStringLiteral("calendar"), QStringLiteral("--iterations=%1").arg(ACount),
-        QStringLiteral("--base-time=") + ABase.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
-    const TSchedulerToolResult result = SystemdAnalyze(AHome, arguments + ALines);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    static const QRegularExpression time(QStringLiteral(
-        "(?:Next elapse|Iter\\. #\\d+): \\w+ (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)"));
-    std::vector<QDateTime> times;
-    for (auto it = time.globalMatch(result.out); it.hasNext();)
-        times.push_back(
-            QDateTime::fromString(it.next().captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-    if (static_cast<int>(times.size()) > ACount)
-        times.resize(ACount);
-    return times;
-}
-
-QString TimesText(const std::vector<QDateTime>& ATimes)
-{
-    QStringList texts;
-    for (const QDateTime& t : ATimes)
-        texts << t.toString(QStringLiteral("ddd yyyy-MM-dd HH:mm"));
-    return texts.join(QStringLiteral(", "));
 }
 
 struct TUnitsTestKind {
@@ -172,7 +121,7 @@ protected:
     void expectVerifies(const TScheduledTaskFile& ATask, const char* AWhat)
     {
         const TSystemdTaskBackend backend(kUnitsTestProgram, unitFolder(), false);
-        const TSchedulerToolResult result = SystemdAnalyze(home_,
+        const TSchedulerToolResult result = test::RunSystemdAnalyze(home_.path(),
             {QStringLiteral("verify"), QStringLiteral("--user"), backend.ServicePath(ATask.Slug),
                 backend.TimerPath(ATask.Slug)});
         EXPECT_EQ(result.exitCode, 0) << AWhat << ": " << result.err.toStdString();
@@ -205,8 +154,9 @@ TEST_F(ScheduledTaskUnits, TimerTimesAreTheNextRunFunctionsForEveryKind)
         ASSERT_FALSE(lines.isEmpty());
         const int count = kind.trigger.TriggerType == kTriggerOnce ? 1 : 8;
         const std::vector<QDateTime> ours = NextRunTimes(kind.trigger, base, 8);
-        ASSERT_EQ(static_cast<int>(ours.size()), count) << TimesText(ours).toStdString();
-        EXPECT_EQ(TimesText(CalendarTimes(home_, lines, base, 8)), TimesText(ours));
+        ASSERT_EQ(static_cast<int>(ours.size()), count) << test::RunTimesText(ours).toStdString();
+        EXPECT_EQ(test::RunTimesText(test::CalendarRunTimes(home_.path(), lines, base, 8)),
+            test::RunTimesText(ours));
         for (const QDateTime& at : ours)
             EXPECT_TRUE(TriggerDueAt(kind.trigger, at.addSecs(20))) << at.toString().toStdString();
         EXPECT_FALSE(TriggerDueAt(kind.trigger, ours.front().addSecs(-120)));
@@ -214,8 +164,8 @@ TEST_F(ScheduledTaskUnits, TimerTimesAreTheNextRunFunctionsForEveryKind)
         if (!HasCalendarForm(kind.trigger)) {
             const QDateTime ran = ours.front().addSecs(30);
             const QStringList again = TimerCalendarLines(kind.trigger, ran);
-            EXPECT_EQ(TimesText(CalendarTimes(home_, again, ran, 1)),
-                TimesText({NextRunTime(kind.trigger, ran)}));
+            EXPECT_EQ(test::RunTimesText(test::CalendarRunTimes(home_.path(), again, ran, 1)),
+                test::RunTimesText({NextRunTime(kind.trigger, ran)}));
             QFile service(backend.ServicePath(task.Slug));
             ASSERT_TRUE(service.open(QIODevice::ReadOnly));
             EXPECT_EQ(SystemdExecArguments(UnitValue(
@@ -233,7 +183,7 @@ TEST_F(ScheduledTaskUnits, NextRunTimesOfTheTrickyKinds)
     auto times = [&](const char* AName, int ACount) {
         for (const TUnitsTestKind& kind : kinds)
             if (QLatin1String(kind.name) == QLatin1String(AName))
-                return TimesText(NextRunTimes(kind.trigger, base, ACount));
+                return test::RunTimesText(NextRunTimes(kind.trigger, base, ACount));
         return QString();
     };
     // Day 31 only in the months that have one.

@@ -48,15 +48,18 @@ const QString cvPleaseEnterRequiredValue = QStringLiteral("Please enter required
 const QString cvPleaseSelectOneOrMoreDaysOfWeek =
     QStringLiteral("Please select one or more days of week.");
 const QString cvPleaseSelectOneOrMoreMonth = QStringLiteral("Please select one or more months.");
-const QString cvThisIsAScheduledTaskFrom = QStringLiteral("This is a scheduled \"%1\" task from %2");
+const QString cvThisIsAScheduledTaskFrom =
+    QStringLiteral("This is a scheduled \"%1\" task from %2");
 // Our own: a scheduler entry carries no line break.
-const QString cvNoLineBreakInTask = QStringLiteral("A scheduled task's values cannot hold a line break.");
+const QString cvNoLineBreakInTask =
+    QStringLiteral("A scheduled task's values cannot hold a line break.");
 
 constexpr int kAddTaskHistoryLength = 30;
 
 const char* const kAddTaskDayNames[] = {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-const char* const kAddTaskDayBoxes[] = {"MonCB", "TueCB", "WedCB", "ThuCB", "FriCB", "SatCB", "SanCB"};
+const char* const kAddTaskDayBoxes[] = {
+    "MonCB", "TueCB", "WedCB", "ThuCB", "FriCB", "SatCB", "SanCB"};
 const char* const kAddTaskMonthBoxes[] = {"JanuaryCB", "FebruaryCB", "MarchCB", "AprilCB", "MayCB",
     "JuneCB", "JulyCB", "AugustCB", "SeptemberCB", "OctoberCB", "NovemberCB", "DecemberCB"};
 
@@ -108,8 +111,8 @@ QStringList AddToHistory(const QStringList& AHistory, const QString& AText)
 }  // namespace
 
 TfmAddSchedulerTask::TfmAddSchedulerTask(QWidget* AOwner)
-    : TfmDialogBase(AOwner, QStringLiteral("Add Task to Scheduler"))
-    , FStorage(QStringLiteral("fmAddSchedulerTask"))
+    : TfmDialogBase(AOwner, QStringLiteral("Add Task to Scheduler")),
+      FStorage(QStringLiteral("fmAddSchedulerTask"))
 {
     setObjectName(QStringLiteral("fmAddSchedulerTask"));
     setWindowTitle(QStringLiteral("Add Task to Scheduler"));
@@ -157,8 +160,9 @@ void TfmAddSchedulerTask::BuildControls()
     task->addRow(QStringLiteral("Task configuration"), configRow);
     page->addLayout(task);
 
-    cbGetBridge = new QCheckBox(
-        QStringLiteral("Get data from web before task execution (bridge connection)"), ContentPanel());
+    cbGetBridge =
+        new QCheckBox(QStringLiteral("Get data from web before task execution (bridge connection)"),
+            ContentPanel());
     cbGetBridge->setObjectName(QStringLiteral("cbGetBridge"));
     cbGetBridge->setToolTip(
         QStringLiteral("It is strongly recommended to retrieve fresh data before import"));
@@ -182,7 +186,8 @@ void TfmAddSchedulerTask::BuildControls()
     teSendEmailTo = new QComboBox(gbSendEmail);
     teSendEmailTo->setObjectName(QStringLiteral("teSendEmailTo"));
     teSendEmailTo->setEditable(true);
-    teSendEmailTo->setToolTip(QStringLiteral("Specify e-mail address to send notification e-mails to"));
+    teSendEmailTo->setToolTip(
+        QStringLiteral("Specify e-mail address to send notification e-mails to"));
     email->addRow(QStringLiteral("Send e-mail to "), teSendEmailTo);
     page->addWidget(gbSendEmail);
 
@@ -301,7 +306,8 @@ void TfmAddSchedulerTask::BuildControls()
 
     connect(SheduleTaskCB, &QComboBox::currentIndexChanged, SetShedulerPC,
         &QStackedWidget::setCurrentIndex);
-    connect(cbTaskExecuteMethod, &QComboBox::currentIndexChanged, this, [this] { TaskTypeChanged(); });
+    connect(
+        cbTaskExecuteMethod, &QComboBox::currentIndexChanged, this, [this] { TaskTypeChanged(); });
     connect(bCreateOrModifyConfig, &QPushButton::clicked, this, [this] { CreateOrModifyConfig(); });
     connect(cbRepeatTask, &QCheckBox::toggled, this, [this] { ApplyRepetitionSwitch(); });
     connect(RunOnOnceEdt, &QDateEdit::dateChanged, this, [this](const QDate& ADate) {
@@ -332,7 +338,8 @@ void TfmAddSchedulerTask::CreateOrModifyConfig()
         return;
     TaskTypeChanged();
     const int index = cbTaskMethodSettings->findText(config);
-    cbTaskMethodSettings->setCurrentIndex(index >= 0 ? index : (cbTaskMethodSettings->count() > 0 ? 0 : -1));
+    cbTaskMethodSettings->setCurrentIndex(
+        index >= 0 ? index : (cbTaskMethodSettings->count() > 0 ? 0 : -1));
 }
 
 void TfmAddSchedulerTask::ApplyRepetitionSwitch()
@@ -516,7 +523,8 @@ bool TfmAddSchedulerTask::ConfirmInput()
     };
     if (kind == 1 && days == 0) {
         blink(WeekDayBoxes, 7);
-        return Refuse(WeekDayBoxes[0], cvPleaseEnterRequiredValue, cvPleaseSelectOneOrMoreDaysOfWeek);
+        return Refuse(
+            WeekDayBoxes[0], cvPleaseEnterRequiredValue, cvPleaseSelectOneOrMoreDaysOfWeek);
     }
     if (kind == 2 && months == 0) {
         blink(MonthBoxes, 12);
@@ -606,7 +614,7 @@ void TfmAddSchedulerTask::SaveFormStorage()
         FStorage.WriteValue(box->objectName() + QStringLiteral("_Checked"), box->isChecked());
     for (QTimeEdit* edit : findChildren<QTimeEdit*>())
         FStorage.WriteValue(edit->objectName() + QStringLiteral("_Time"),
-                edit->time().toString(QStringLiteral("HH:mm")));
+            edit->time().toString(QStringLiteral("HH:mm")));
     for (QComboBox* box : {SheduleTaskCB, NWeekCB, WeekDayCB, cbRepeatIntervalMeasure,
              cbTaskExecuteMethod, cbTaskMethodSettings})
         FStorage.WriteValue(box->objectName() + QStringLiteral("_ItemIndex"), box->currentIndex());
@@ -631,18 +639,22 @@ void TfmAddSchedulerTask::RestoreFormStorage()
     for (QTimeEdit* edit : findChildren<QTimeEdit*>()) {
         const QString key = edit->objectName() + QStringLiteral("_Time");
         if (FStorage.Contains(key))
-            edit->setTime(QTime::fromString(FStorage.ReadValue(key).toString(), QStringLiteral("HH:mm")));
+            edit->setTime(
+                QTime::fromString(FStorage.ReadValue(key).toString(), QStringLiteral("HH:mm")));
     }
     // The task type before its configuration: choosing it fills their list.
     for (QComboBox* box : {SheduleTaskCB, NWeekCB, WeekDayCB, cbRepeatIntervalMeasure,
              cbTaskExecuteMethod, cbTaskMethodSettings}) {
-        const int index = FStorage.ReadInteger(box->objectName() + QStringLiteral("_ItemIndex"), -1);
+        const int index =
+            FStorage.ReadInteger(box->objectName() + QStringLiteral("_ItemIndex"), -1);
         if (index >= 0 && index < box->count())
             box->setCurrentIndex(index);
     }
     if (FStorage.Contains(QStringLiteral("rbDay_Checked")))
-        (FStorage.ReadValue(QStringLiteral("rbDay_Checked")).toBool() ? rbDay : rbDay1)->setChecked(true);
-    FNameHistory = HistoryFromBase64(FStorage.ReadValue(QStringLiteral("teTaskName_Items")).toString());
+        (FStorage.ReadValue(QStringLiteral("rbDay_Checked")).toBool() ? rbDay : rbDay1)
+            ->setChecked(true);
+    FNameHistory =
+        HistoryFromBase64(FStorage.ReadValue(QStringLiteral("teTaskName_Items")).toString());
     FEmailHistory =
         HistoryFromBase64(FStorage.ReadValue(QStringLiteral("teSendEmailTo_Items")).toString());
     teTaskName->clear();

@@ -9,9 +9,11 @@
 #include "automation/ui/AddSchedulerTask.h"
 #include "automation/ui/WindowsTaskList.h"
 #include "foundation/LogFacade.h"
+#include "settings/ManagerSettings.h"
 #include "ui/SharedChild.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTableView>
@@ -56,16 +58,20 @@ void AddSchedulerTourTasks(TWindowsTaskDataModule& AModule)
     AModule.DisableTask(import.TaskName, error);
 }
 
+// The list as the ribbon's "Show Scheduled Tasks" opens it, over two tasks
+// made for the tour (their units in a folder no manager reads).
 QWidget* ShowSchedulerListTour(TfmMain& AMain)
 {
-    auto* units = new QTemporaryDir;
-    auto module = std::make_unique<TWindowsTaskDataModule>(
-        std::make_unique<TSystemdTaskBackend>(DefaultTaskProgram(), units->path(), false));
-    AddSchedulerTourTasks(*module);
-    auto* window =
-        TfmChildBase::Create<TfmWindowsTaskList>(AMain.Ui(), nullptr, std::move(module));
-    QObject::connect(window, &QObject::destroyed, [units] { delete units; });
-    ShowChildMaximized(AMain.Ui(), window);
+    {
+        const QTemporaryDir units;
+        TWindowsTaskDataModule module(
+            std::make_unique<TSystemdTaskBackend>(DefaultTaskProgram(), units.path(), false));
+        AddSchedulerTourTasks(module);
+    }
+    AMain.ShowScheduledTasks();
+    TfmWindowsTaskList* window = AMain.Ui().OpenWindow<TfmWindowsTaskList>();
+    if (!window)
+        return nullptr;
     window->RefreshList();
     window->Grid()->selectRow(0);
     return nullptr;
@@ -74,13 +80,19 @@ QWidget* ShowSchedulerListTour(TfmMain& AMain)
 QWidget* ShowAddTaskTour(TfmMain& AMain)
 {
     auto* dialog = new TfmAddSchedulerTask(&AMain);
+    const TCustomManagerSettings& settings = ManagerSettings();
+    dialog->SetBridgeOptionsVisible(settings.IsBridge() || settings.IsCloud());
+    if (dialog->cbTaskExecuteMethod->count() > 1)
+        dialog->cbTaskExecuteMethod->setCurrentIndex(1);
     dialog->SheduleTaskCB->setCurrentIndex(1);
     dialog->WeekDayBoxes[2]->setChecked(true);
     dialog->teTaskName->setEditText(QStringLiteral("Nightly backup (Full shop)"));
     dialog->cbRepeatTask->setChecked(false);
-    FreeAfterScreenshot(dialog);
+    dialog->setWindowModality(Qt::NonModal);
     dialog->show();
     dialog->move(AMain.geometry().center() - dialog->rect().center());
+    QApplication::processEvents();
+    FreeAfterScreenshot(dialog);
     return dialog;
 }
 

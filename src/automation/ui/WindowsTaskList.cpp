@@ -55,8 +55,8 @@ void RunWithTaskProgram(const TTaskCommandLine& ALine, const QString& ATaskName,
         log = QString::fromUtf8(process.readAll()).trimmed();
         log += QStringLiteral("\nExit code: %1").arg(process.exitCode());
     }
-    ShowTextMessage(log,
-        QStringLiteral("Result of task execution- \"%1\"").arg(ATaskName), QString(), AParent);
+    ShowTextMessage(
+        log, QStringLiteral("Result of task execution- \"%1\"").arg(ATaskName), QString(), AParent);
 }
 
 }  // namespace
@@ -76,8 +76,7 @@ void SetImmediateTaskRunner(TImmediateTaskRunner ARunner)
 // --- the rows
 
 TWindowsTaskListModel::TWindowsTaskListModel(TWindowsTaskDataModule& AModule, QObject* AParent)
-    : QAbstractTableModel(AParent)
-    , module_(AModule)
+    : QAbstractTableModel(AParent), module_(AModule)
 {
 }
 
@@ -134,7 +133,8 @@ QVariant TWindowsTaskListModel::data(const QModelIndex& AIndex, int ARole) const
     }
 }
 
-QVariant TWindowsTaskListModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+QVariant TWindowsTaskListModel::headerData(
+    int ASection, Qt::Orientation AOrientation, int ARole) const
 {
     static const char* const names[] = {
         "\u2116", "TaskIndex", "Name", "Enabled", "LastRunTime", "NextRunTime", "Comment"};
@@ -148,8 +148,8 @@ QVariant TWindowsTaskListModel::headerData(int ASection, Qt::Orientation AOrient
 
 TfmWindowsTaskList::TfmWindowsTaskList(
     QWidget* AOwner, std::unique_ptr<TWindowsTaskDataModule> AModule)
-    : TfmChildBase(AOwner, QStringLiteral("Scheduled task list"))
-    , FModule(AModule ? std::move(AModule) : std::make_unique<TWindowsTaskDataModule>())
+    : TfmChildBase(AOwner, QStringLiteral("Scheduled task list")),
+      FModule(AModule ? std::move(AModule) : std::make_unique<TWindowsTaskDataModule>())
 {
     setObjectName(QStringLiteral("fmWindowsTaskList"));
     setWindowTitle(QStringLiteral("Scheduled task list"));
@@ -171,8 +171,8 @@ TfmWindowsTaskList::TfmWindowsTaskList(
         [this] { AddTask(); });
     FBar->addSeparator();
     menu->addSeparator();
-    add(QStringLiteral("actTaskRun"), QStringLiteral("R&un"), QStringLiteral("Execute current task"),
-        [this] { RunCurrent(); });
+    add(QStringLiteral("actTaskRun"), QStringLiteral("R&un"),
+        QStringLiteral("Execute current task"), [this] { RunCurrent(); });
     add(QStringLiteral("actTaskRunImmediately"), QStringLiteral("Run Task Immediately"), QString(),
         [this] { RunCurrentImmediately(); });
     // A run of a timer's service cannot be stopped from here: never shown.
@@ -261,7 +261,8 @@ QAction* TfmWindowsTaskList::MakeAction(const QString& AName, const QString& ACa
         try {
             ARun();
         } catch (const std::exception& E) {
-            LogException(E, QStringLiteral("TWindowsTaskDataModule.") + AName + QStringLiteral("Execute()"));
+            LogException(
+                E, QStringLiteral("TWindowsTaskDataModule.") + AName + QStringLiteral("Execute()"));
             ShowMessageError(ExceptionText(E));
         }
     });
@@ -284,6 +285,8 @@ void TfmWindowsTaskList::RefreshList()
 {
     const int row = FGrid->currentIndex().row();
     FListModel->Reload();
+    FGrid->resizeColumnsToContents();
+    FGrid->resizeRowsToContents();
     if (FListModel->rowCount() > 0)
         FGrid->setCurrentIndex(FListModel->index(
             std::clamp(row, 0, FListModel->rowCount() - 1), TWindowsTaskListModel::colName));
@@ -407,7 +410,8 @@ void TfmWindowsTaskList::ForSelected(const QString& AActionName,
     if (!message.isEmpty()) {
         message.chop(2);
         ShowMessageError(message);
-        WriteLog(last, QStringLiteral("TWindowsTaskDataModule.") + AActionName + QStringLiteral("Execute()"));
+        WriteLog(last,
+            QStringLiteral("TWindowsTaskDataModule.") + AActionName + QStringLiteral("Execute()"));
     }
     RefreshList();
 }
@@ -429,7 +433,8 @@ void TfmWindowsTaskList::EnableSelected(bool AEnable)
 {
     ForSelected(AEnable ? QStringLiteral("actTaskEnable") : QStringLiteral("actTaskDisable"),
         [this, AEnable](const QString& AName, QString& AError) {
-            return AEnable ? FModule->EnableTask(AName, AError) : FModule->DisableTask(AName, AError);
+            return AEnable ? FModule->EnableTask(AName, AError)
+                           : FModule->DisableTask(AName, AError);
         });
 }
 

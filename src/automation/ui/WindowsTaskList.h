@@ -38,7 +38,15 @@ public:
     QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
 
-    enum TColumn { colRecId, colTaskIndex, colName, colEnabled, colLastRun, colNextRun, colComment };
+    enum TColumn {
+        colRecId,
+        colTaskIndex,
+        colName,
+        colEnabled,
+        colLastRun,
+        colNextRun,
+        colComment
+    };
 
 private:
     TWindowsTaskDataModule& module_;

@@ -6,8 +6,9 @@
 #include "app/AppTestSupport.h"
 #include "app/BalloonHint.h"
 #include "app/Constants.h"
-#include "automation/SchedulerTaskSource.h"
 #include "automation/ScheduledTaskFile.h"
+#include "automation/SchedulerTaskSource.h"
+#include "automation/SystemdAnalyzeRuns.h"
 #include "automation/SystemdUnits.h"
 #include "automation/TaskSchedulerBackends.h"
 #include "automation/WindowsTaskDataModule.h"
@@ -70,8 +71,8 @@ protected:
     {
         auto dialog = std::make_unique<TfmAddSchedulerTask>();
         dialog->teTaskName->setEditText(AName);
-        dialog->cbTaskExecuteMethod->setCurrentIndex(dialog->cbTaskExecuteMethod->findData(
-            QStringLiteral("auto_backup")));
+        dialog->cbTaskExecuteMethod->setCurrentIndex(
+            dialog->cbTaskExecuteMethod->findData(QStringLiteral("auto_backup")));
         dialog->cbRepeatTask->setChecked(false);
         return dialog;
     }
@@ -82,36 +83,8 @@ protected:
         return hints.isEmpty() ? QString() : hints.last()->Text();
     }
 
-    TSchedulerToolResult Analyze(const QStringList& AArguments) const
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString runtime = Home() + QStringLiteral("/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(
-            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral("systemd-analyze"), AArguments);
-        process.waitForFinished(60000);
-        TSchedulerToolResult result;
-        result.started = true;
-        result.exitCode = process.exitCode();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
     QString units_;
 };
-
-QString SchedulerWindowsTimes(const std::vector<QDateTime>& ATimes)
-{
-    QStringList texts;
-    for (const QDateTime& t : ATimes)
-        texts << t.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return texts.join(QStringLiteral(", "));
-}
 
 struct TDialogKind {
     const char* name;
@@ -234,8 +207,9 @@ TEST_F(SchedulerWindows, EveryKindOfTheDialogWritesUnitsThatSystemdAgreesWith)
         QString error;
         ASSERT_EQ(module->CreateTask(task, error), 0) << error.toStdString();
         const QString slug = TaskSlug(task.TaskName);
-        const TSchedulerToolResult verify = Analyze({QStringLiteral("verify"),
-            QStringLiteral("--user"), backend.ServicePath(slug), backend.TimerPath(slug)});
+        const TSchedulerToolResult verify = test::RunSystemdAnalyze(Home(),
+            {QStringLiteral("verify"), QStringLiteral("--user"), backend.ServicePath(slug),
+                backend.TimerPath(slug)});
         EXPECT_EQ(verify.exitCode, 0) << verify.err.toStdString();
         EXPECT_EQ(verify.err.trimmed(), QString());
 
@@ -247,25 +221,10 @@ TEST_F(SchedulerWindows, EveryKindOfTheDialogWritesUnitsThatSystemdAgreesWith)
         const QDateTime base = QDateTime(QDate::currentDate(),
             QTime(QTime::currentTime().hour(), QTime::currentTime().minute()));
         const int count = HasCalendarForm(task.Trigger) ? 8 : 1;
-        const TSchedulerToolResult calendar = Analyze(QStringList{QStringLiteral("calendar"),
-                                                          QStringLiteral("--iterations=8"),
-                                                          QStringLiteral("--base-time=")
-                                                              + base.toString(QStringLiteral(
-                                                                  "yyyy-MM-dd HH:mm:ss"))}
-            + lines);
-        static const QRegularExpression time(
-            QStringLiteral("(?:Next elapse|Iter\\. #\\d+): \\w+ (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)"));
-        std::vector<QDateTime> theirs;
-        for (auto it = time.globalMatch(calendar.out); it.hasNext();)
-            theirs.push_back(QDateTime::fromString(
-                it.next().captured(1), QStringLiteral("yyyy-MM-dd HH:mm")));
-        std::sort(theirs.begin(), theirs.end());
-        theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
-        if (static_cast<int>(theirs.size()) > count)
-            theirs.resize(count);
+        const std::vector<QDateTime> theirs = test::CalendarRunTimes(Home(), lines, base, count);
         const int expected = task.Trigger.TriggerType == kTriggerOnce ? 1 : count;
-        EXPECT_EQ(SchedulerWindowsTimes(theirs),
-            SchedulerWindowsTimes(NextRunTimes(task.Trigger, base, expected)));
+        EXPECT_EQ(test::RunTimesText(theirs),
+            test::RunTimesText(NextRunTimes(task.Trigger, base, expected)));
     }
 }
 
@@ -303,7 +262,9 @@ TEST_F(SchedulerWindows, DialogRefusesWhatCannotBeScheduled)
                     box->setChecked(false);
             }},
         {"A scheduled task's values cannot hold a line break.",
-            [](TfmAddSchedulerTask& d) { d.teTaskName->setEditText(QStringLiteral("two\nlines")); }},
+            [](TfmAddSchedulerTask& d) {
+                d.teTaskName->setEditText(QStringLiteral("two\nlines"));
+            }},
     };
     for (const auto& [text, fill] : cases) {
         SCOPED_TRACE(text);
@@ -341,7 +302,8 @@ TEST_F(SchedulerWindows, DialogNamesPresetsAndCommandLine)
     preset->SetTaskMethodSettings(QStringLiteral("Nightly"));
     EXPECT_FALSE(preset->cbTaskExecuteMethod->isEnabled());
     EXPECT_TRUE(preset->bCreateOrModifyConfig->isHidden());
-    EXPECT_EQ(preset->teTaskName->currentText(), QStringLiteral("Automated backup_ Backup (Nightly)"));
+    EXPECT_EQ(
+        preset->teTaskName->currentText(), QStringLiteral("Automated backup_ Backup (Nightly)"));
     preset->SetBridgeOptionsVisible(true);
     ASSERT_TRUE(preset->ConfirmInput());
     EXPECT_TRUE(preset->SchedulerTask().CommandLine.GetFromBridge);
@@ -382,7 +344,8 @@ TEST_F(SchedulerWindows, DialogKeepsChoicesAndHistories)
     const TFormStorage storage(QStringLiteral("fmAddSchedulerTask"));
     const QString stored = QString::fromUtf8(QByteArray::fromBase64(
         storage.ReadValue(QStringLiteral("teTaskName_Items")).toString().toLatin1()));
-    EXPECT_EQ(stored.split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts).size(), 30)
+    EXPECT_EQ(
+        stored.split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts).size(), 30)
         << stored.toStdString();
 }
 
@@ -410,7 +373,8 @@ TEST_F(SchedulerWindows, TaskListShowsRunsDetailsAndActsOnSelection)
     window->show();
     TWindowsTaskListModel& rows = window->ListModel();
     ASSERT_EQ(rows.rowCount(), 2);
-    EXPECT_EQ(rows.index(0, TWindowsTaskListModel::colName).data().toString(), QStringLiteral("Alpha"));
+    EXPECT_EQ(
+        rows.index(0, TWindowsTaskListModel::colName).data().toString(), QStringLiteral("Alpha"));
     EXPECT_EQ(rows.index(0, TWindowsTaskListModel::colLastRun).data().toString(),
         QStringLiteral("Last run: Never"));
     EXPECT_TRUE(rows.index(0, TWindowsTaskListModel::colNextRun)
@@ -430,8 +394,14 @@ TEST_F(SchedulerWindows, TaskListShowsRunsDetailsAndActsOnSelection)
     window->Grid()->selectRow(1);
     ASSERT_EQ(window->SelectedTasks(), QStringList{TaskFullName(QStringLiteral("Beta"))});
     window->Action(QStringLiteral("actTaskDisable"))->trigger();
-    EXPECT_TRUE(rows.index(1, TWindowsTaskListModel::colName).data(Qt::FontRole).value<QFont>().strikeOut());
-    EXPECT_FALSE(rows.index(0, TWindowsTaskListModel::colName).data(Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_TRUE(rows.index(1, TWindowsTaskListModel::colName)
+                    .data(Qt::FontRole)
+                    .value<QFont>()
+                    .strikeOut());
+    EXPECT_FALSE(rows.index(0, TWindowsTaskListModel::colName)
+                     .data(Qt::FontRole)
+                     .value<QFont>()
+                     .strikeOut());
     EXPECT_EQ(rows.index(1, TWindowsTaskListModel::colNextRun).data().toString(),
         QStringLiteral("Next run: Never"));
 
@@ -475,7 +445,8 @@ TEST_F(SchedulerWindows, PropertiesEditTheTaskInTheDialog)
     bool loaded = false;
     Questions().onDialog<TfmAddSchedulerTask>(
         [&loaded](TfmAddSchedulerTask& ADialog) {
-            loaded = ADialog.SheduleTaskCB->currentIndex() == 1 && ADialog.WeekDayBoxes[4]->isChecked()
+            loaded = ADialog.SheduleTaskCB->currentIndex() == 1
+                && ADialog.WeekDayBoxes[4]->isChecked()
                 && ADialog.teTaskName->currentText() == QLatin1String("Edited");
             ADialog.WeekDayBoxes[4]->setChecked(false);
             ADialog.ConfirmInput();
