@@ -6,6 +6,8 @@
 #include "app/AppTestSupport.h"
 #include "app/BalloonHint.h"
 #include "app/Constants.h"
+#include "app/MainWindow.h"
+#include "app/ReconnectHandlers.h"
 #include "automation/ScheduledTaskFile.h"
 #include "automation/SchedulerTaskSource.h"
 #include "automation/SystemdAnalyzeRuns.h"
@@ -14,7 +16,11 @@
 #include "automation/WindowsTaskDataModule.h"
 #include "automation/ui/AddSchedulerTask.h"
 #include "automation/ui/WindowsTaskList.h"
+#include "automation/ui/SchedulerWindows.h"
 #include "foundation/ServiceInterfaces.h"
+#include "foundation/UserAccess.h"
+#include "platform/ribbon/Ribbon.h"
+#include "support/AllowAllUserAccess.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -456,6 +462,33 @@ TEST_F(SchedulerWindows, PropertiesEditTheTaskInTheDialog)
     EXPECT_TRUE(loaded);
     ASSERT_EQ(window->Module().Tasks().size(), 1u);
     EXPECT_EQ(window->Module().Tasks().front().File.Task.Trigger.rgfDaysOfTheWeek, 2);
+}
+
+// The ribbon's "Show Scheduled Tasks" of the running program is enabled and
+// opens the list; "Open Windows Scheduler" has no counterpart and stays hidden.
+TEST_F(SchedulerWindows, RibbonCommandOpensTheTaskList)
+{
+    test::RegisterAllowAllUserAccess();
+    RegisterSchedulerWindows(Ui);
+    {
+        TfmMain main(Ui);
+        main.show();
+        QAction* show = main.Action(QStringLiteral("acShowTaskSchedulerManager"));
+        ASSERT_NE(show, nullptr);
+        EXPECT_TRUE(show->isEnabled());
+        EXPECT_NE(main.Ribbon()->FindItem(QStringLiteral("BarButton_acShowTaskSchedulerManager")),
+            nullptr);
+        EXPECT_FALSE(main.Action(QStringLiteral("acShowTaskSchedulerWindows"))->isVisible());
+        show->trigger();
+        TfmWindowsTaskList* list = Ui.OpenWindow<TfmWindowsTaskList>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), QStringLiteral("Scheduled task list"));
+        EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("lbHeader"))->text(),
+            QStringLiteral("Scheduled Tasks"));
+        EXPECT_EQ(list->DetailsBrowser()->toPlainText(), QStringLiteral("No task details"));
+    }
+    SetUserAccessService(nullptr);
+    TReconnectHandlers::Clear();
 }
 
 }  // namespace
