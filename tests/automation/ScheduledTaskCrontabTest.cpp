@@ -147,6 +147,46 @@ TEST_F(ScheduledTaskCrontab, TaskProgramChecksTheDateAndReadsTheTaskFile)
     EXPECT_EQ(run(QStringLiteral("Missing"), output), TbExit::TaskFailed) << output.toStdString();
 }
 
+// After a run of a timer that holds fixed times ("every 3 days"), the task
+// program's re-arm switch writes the timer's next times from now on; without
+// a user manager to load them it says so and fails.
+TEST(ScheduledTaskRearm, TaskProgramWritesTheNextFixedTimes)
+{
+    if (!QFileInfo(kCrontabTestProgram).isExecutable())
+        GTEST_SKIP() << "the task program is not built";
+    test::PrivateSettingsHome settings;
+    TScheduledTaskFile file;
+    file.Task = CrontabTestTask(QStringLiteral("Every third day"), QTime(7, 30), QStringLiteral("Shop"));
+    file.Task.Trigger.SetBeginDate(QDate(2026, 1, 1));
+    file.Task.Trigger.DaysInterval = 3;
+    file.Slug = TaskSlug(file.Task.TaskName);
+    WriteScheduledTaskFile(file);
+    const TSystemdTaskBackend backend(kCrontabTestProgram, UserUnitFolder(), false);
+    backend.WriteUnits(file, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    auto firstTime = [&] {
+        QFile timer(backend.TimerPath(file.Slug));
+        EXPECT_TRUE(timer.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            UnitValues(QString::fromUtf8(timer.readAll()), QStringLiteral("OnCalendar"));
+        return lines.isEmpty() ? QDateTime()
+                               : QDateTime::fromString(lines.first(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    ASSERT_LT(firstTime(), QDateTime::currentDateTime());
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), settings.path() + QStringLiteral("/no-runtime"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(kCrontabTestProgram, {RearmTaskSwitch() + file.Slug});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QDateTime first = firstTime();
+    EXPECT_EQ(first, NextRunTime(file.Task.Trigger, QDateTime::currentDateTime()));
+    EXPECT_EQ(process.exitCode(), TbExit::TaskFailed) << process.readAll().toStdString();
+}
+
 }  // namespace
 
 }  // namespace tb
