@@ -156,7 +156,8 @@ TEST(ScheduledTaskRearm, TaskProgramWritesTheNextFixedTimes)
         GTEST_SKIP() << "the task program is not built";
     test::PrivateSettingsHome settings;
     TScheduledTaskFile file;
-    file.Task = CrontabTestTask(QStringLiteral("Every third day"), QTime(7, 30), QStringLiteral("Shop"));
+    file.Task =
+        CrontabTestTask(QStringLiteral("Every third day"), QTime(7, 30), QStringLiteral("Shop"));
     file.Task.Trigger.SetBeginDate(QDate(2026, 1, 1));
     file.Task.Trigger.DaysInterval = 3;
     file.Slug = TaskSlug(file.Task.TaskName);
@@ -168,8 +169,9 @@ TEST(ScheduledTaskRearm, TaskProgramWritesTheNextFixedTimes)
         EXPECT_TRUE(timer.open(QIODevice::ReadOnly));
         const QStringList lines =
             UnitValues(QString::fromUtf8(timer.readAll()), QStringLiteral("OnCalendar"));
-        return lines.isEmpty() ? QDateTime()
-                               : QDateTime::fromString(lines.first(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return lines.isEmpty()
+            ? QDateTime()
+            : QDateTime::fromString(lines.first(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     };
     ASSERT_LT(firstTime(), QDateTime::currentDateTime());
 

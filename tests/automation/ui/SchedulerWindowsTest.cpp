@@ -3,9 +3,11 @@
 // times are the next-run function's; the dialog's refusals with their texts;
 // its name rules, presets and stored histories; the list's rows, details and
 // actions on real task files.
+#include "automation/ui/SchedulerWindows.h"
 #include "app/AppTestSupport.h"
 #include "app/BalloonHint.h"
 #include "app/Constants.h"
+#include "app/HighlightControl.h"
 #include "app/MainWindow.h"
 #include "app/ReconnectHandlers.h"
 #include "automation/ScheduledTaskFile.h"
@@ -16,7 +18,6 @@
 #include "automation/WindowsTaskDataModule.h"
 #include "automation/ui/AddSchedulerTask.h"
 #include "automation/ui/WindowsTaskList.h"
-#include "automation/ui/SchedulerWindows.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/UserAccess.h"
 #include "platform/ribbon/Ribbon.h"
@@ -280,6 +281,14 @@ TEST_F(SchedulerWindows, DialogRefusesWhatCannotBeScheduled)
         EXPECT_FALSE(dialog->ConfirmInput());
         EXPECT_EQ(OpenHintText(), QString::fromUtf8(text));
         EXPECT_TRUE(dialog->SchedulerTask().TaskName.isEmpty());
+        // The other day or month boxes blink (the first one has the hint).
+        const bool days = QLatin1String(text).contains(QLatin1String("days of week"));
+        const bool months = QLatin1String(text).contains(QLatin1String("months"));
+        if (days || months) {
+            QCheckBox* const* boxes = days ? dialog->WeekDayBoxes : dialog->MonthBoxes;
+            for (int i = 1; i < (days ? 7 : 12); ++i)
+                EXPECT_NE(boxes[i]->findChild<THighlightControl*>(), nullptr) << i;
+        }
         THintController::Instance().CloseAll();
     }
 }
