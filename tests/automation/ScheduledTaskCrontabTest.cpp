@@ -107,6 +107,21 @@ TEST_F(ScheduledTaskCrontab, OneMarkedBlockAndForeignLinesKept)
     EXPECT_TRUE(second.startsWith(foreign));
     ASSERT_TRUE(module.DeleteTask(TaskFullName(QStringLiteral("Second")), error));
     EXPECT_EQ(CrontabText(), foreign);
+
+    // The line goes to a shell: a path it would read otherwise is refused.
+    TScheduledTaskFile odd;
+    odd.Slug = QStringLiteral("Odd");
+    odd.Task = first;
+    QStringList lines;
+    for (const QString& path :
+        {QStringLiteral("/opt/it's/tillbaytask"), QStringLiteral("/opt/100%/tillbaytask")}) {
+        EXPECT_FALSE(TCrontabTaskBackend(path).TaskLines(odd, lines, error)) << path.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("cannot stand in a crontab line")));
+    }
+    ASSERT_TRUE(TCrontabTaskBackend(QStringLiteral("/opt/my shop; rm -rf/tillbaytask"))
+                    .TaskLines(odd, lines, error));
+    EXPECT_TRUE(lines.first().endsWith(
+        QStringLiteral(" '/opt/my shop; rm -rf/tillbaytask' /scheduled_task=Odd")));
 }
 
 // The crontab line's run: a task not due now ends at once (exit 0), a due

@@ -42,14 +42,15 @@ TImmediateTaskRunner& RegisteredImmediateRunner()
 
 // Without the processor: the task program runs the switches and its output
 // is the task log.
-void RunWithTaskProgram(const TTaskCommandLine& ALine, const QString& ATaskName, QWidget* AParent)
+void RunWithTaskProgram(const QString& AProgram, const TTaskCommandLine& ALine,
+    const QString& ATaskName, QWidget* AParent)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(DefaultTaskProgram(), ALine.Arguments());
+    process.start(AProgram, ALine.Arguments());
     QString log;
     if (!process.waitForStarted(10000))
-        log = DefaultTaskProgram() + QStringLiteral(" could not be started");
+        log = AProgram + QStringLiteral(" could not be started");
     else {
         process.waitForFinished(30 * 60 * 1000);
         log = QString::fromUtf8(process.readAll()).trimmed();
@@ -368,7 +369,9 @@ void TfmWindowsTaskList::RunCurrentImmediately()
     if (RegisteredImmediateRunner())
         RegisteredImmediateRunner()(line, name, this);
     else
-        RunWithTaskProgram(line, name, this);
+        RunWithTaskProgram(file->Task.ApplicationName.isEmpty() ? DefaultTaskProgram()
+                                                                : file->Task.ApplicationName,
+            line, name, this);
     RefreshList();
 }
 

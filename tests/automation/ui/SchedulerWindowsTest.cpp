@@ -29,6 +29,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
@@ -471,6 +472,44 @@ TEST_F(SchedulerWindows, PropertiesEditTheTaskInTheDialog)
     EXPECT_TRUE(loaded);
     ASSERT_EQ(window->Module().Tasks().size(), 1u);
     EXPECT_EQ(window->Module().Tasks().front().File.Task.Trigger.rgfDaysOfTheWeek, 2);
+}
+
+// Without the processor, "Run Task Immediately" runs the task program with
+// the task's switches and shows what it wrote, also when the run failed.
+TEST_F(SchedulerWindows, RunImmediatelyShowsTheLogOfAFailedRun)
+{
+    if (!QFileInfo(kSchedulerWindowsProgram).isExecutable())
+        GTEST_SKIP() << "the task program is not built";
+    auto module = MakeModule();
+    auto dialog = MakeDialog(QStringLiteral("Failing"));
+    ASSERT_TRUE(dialog->ConfirmInput());
+    rTask task = dialog->SchedulerTask();
+    task.CommandLine.Connect = QStringLiteral("No such shop");
+    task.ApplicationName = kSchedulerWindowsProgram;
+    QString error;
+    ASSERT_EQ(module->CreateTask(task, error), 0) << error.toStdString();
+    TfmWindowsTaskList* window =
+        TfmChildBase::Create<TfmWindowsTaskList>(Ui, nullptr, std::move(module));
+    std::unique_ptr<TfmWindowsTaskList> owner(window);
+    window->show();
+    window->Grid()->selectRow(0);
+    QString caption;
+    QString shown;
+    WhenModal(
+        [&](QWidget* AModal) {
+            caption = AModal->windowTitle();
+            for (QWidget* child : AModal->findChildren<QWidget*>())
+                if (auto* text = qobject_cast<QPlainTextEdit*>(child))
+                    shown += text->toPlainText();
+            AModal->close();
+        },
+        12000);
+    window->Action(QStringLiteral("actTaskRunImmediately"))->trigger();
+    EXPECT_TRUE(caption.contains(QStringLiteral("Result of task execution- \"") + task.TaskName))
+        << caption.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("No such shop"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Exit code: %1").arg(TbExit::NeedsUser)))
+        << shown.toStdString();
 }
 
 // The ribbon's "Show Scheduled Tasks" of the running program is enabled and
