@@ -118,7 +118,8 @@ QString BuildTaskDetails(const rTask& ATask)
         return QStringLiteral("<TR><TD>") + AName + QStringLiteral("</TD><TD>")
             + AValue.toHtmlEscaped() + kParametersRowEnd;
     };
-    return QStringLiteral("<TABLE>") + row(QStringLiteral("Name"), TaskShortName(ATask.TaskName))
+    return QStringLiteral("<TABLE cellspacing=\"4\">")
+        + row(QStringLiteral("Name"), TaskShortName(ATask.TaskName))
         + row(QStringLiteral("Schedule"), TriggerText(ATask.Trigger))
         + row(QStringLiteral("Program"), ATask.ApplicationName) + kParametersRowStart
         + ATask.Parameters().toHtmlEscaped() + kParametersRowEnd

@@ -444,6 +444,30 @@ TEST_F(SchedulerWindows, TaskListShowsRunsDetailsAndActsOnSelection)
     EXPECT_EQ(window->DetailsBrowser()->toPlainText(), QStringLiteral("No task details"));
 }
 
+// "&Add Task" shows the dialog and lists the task it made.
+TEST_F(SchedulerWindows, AddTaskFromTheList)
+{
+    TfmWindowsTaskList* window =
+        TfmChildBase::Create<TfmWindowsTaskList>(Ui, nullptr, MakeModule());
+    std::unique_ptr<TfmWindowsTaskList> owner(window);
+    window->show();
+    ASSERT_EQ(window->ListModel().rowCount(), 0);
+    Questions().onDialog<TfmAddSchedulerTask>(
+        [](TfmAddSchedulerTask& ADialog) {
+            ADialog.teTaskName->setEditText(QStringLiteral("Added.from.list"));
+            ADialog.cbTaskExecuteMethod->setCurrentIndex(
+                ADialog.cbTaskExecuteMethod->findData(QStringLiteral("auto_import")));
+            ADialog.ConfirmInput();
+        },
+        mrOk);
+    window->Action(QStringLiteral("actTaskAdd"))->trigger();
+    ASSERT_EQ(window->ListModel().rowCount(), 1);
+    EXPECT_EQ(window->ListModel().index(0, TWindowsTaskListModel::colName).data().toString(),
+        QStringLiteral("Added_from_list"));
+    EXPECT_EQ(
+        window->Module().Tasks().front().File.Task.CommandLine.Config, QStringLiteral("Prices"));
+}
+
 // "&Properties" opens the dialog on the task; a changed schedule replaces it.
 TEST_F(SchedulerWindows, PropertiesEditTheTaskInTheDialog)
 {
