@@ -11,6 +11,7 @@
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "automation/ui/ScheduledTaskWindows.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/OldWindows.h"
 #include "connsetup/ui/ConnSetupWindows.h"
@@ -115,6 +116,8 @@ int main(int argc, char* argv[])
         tb::RegisterVisualQueryBuilder(AUi);
         // The add-ons of the plugins folder: the "Addons" bar and the windows' menus.
         tb::RegisterPluginWindows(AUi);
+        // The scheduled tasks' processor, the queue's window and the countdown.
+        tb::RegisterScheduledTaskWindows(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);
