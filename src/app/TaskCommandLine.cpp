@@ -1,5 +1,7 @@
 #include "app/TaskCommandLine.h"
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
@@ -110,7 +112,10 @@ QStringList SplitTaskCommandLine(const QString& ALine)
 
 QString TTaskCommandLine::Text(const QString& AProgram) const
 {
-    QStringList parts{AProgram};
+    // A program path with blanks in quotes, so that the line splits back.
+    const bool blanks = std::any_of(
+        AProgram.cbegin(), AProgram.cend(), [](QChar AChar) { return AChar.unicode() <= 32; });
+    QStringList parts{blanks ? u'"' + AProgram + u'"' : AProgram};
     if (AutoTask)
         parts << QStringLiteral("/auto_task=") + Quote(TaskId);
     if (!Config.isEmpty())

@@ -23,6 +23,11 @@ QString Quoted(const QString& AText)
 
 const QString kAborted = QStringLiteral("Task execution aborted. ");
 
+void RunLog(const QString& AText)
+{
+    TScheduledTaskRun::WriteRunLog(AText);
+}
+
 }  // namespace
 
 QString ScheduledTaskReportSubject(const QString& ATaskName, const QString& AConfig)
@@ -94,10 +99,18 @@ TScheduledTaskRun::TScheduledTaskRun(TScheduledTaskHooks AHooks)
         };
 }
 
+void TScheduledTaskRun::WriteRunLog(const QString& AText)
+{
+    if (const auto utils = CommonUtilsMethods())
+        utils->AddLogStr(AText, LogMethod(), QStringLiteral(".log"), -1);
+    else
+        WriteLog(AText, LogMethod());
+}
+
 void TScheduledTaskRun::Log(const QString& AText)
 {
     FTaskLog += AText + QStringLiteral("\r\n");
-    WriteLog(AText, LogMethod());
+    RunLog(AText);
 }
 
 void TScheduledTaskRun::Abort(
@@ -168,7 +181,7 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
         outcome.TaskLog = FTaskLog;
         return outcome;
     }
-    WriteLog(QStringLiteral("Begin automated task execution ") + Quoted(method), LogMethod());
+    RunLog(QStringLiteral("Begin automated task execution ") + Quoted(method));
     QString config;
     QString connection = ALine.Connect.trimmed();
     bool recorded = true;
@@ -271,7 +284,7 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
         else
             Log(QStringLiteral("The task's report not sent: ") + why);
     }
-    WriteLog(QStringLiteral("End automated task execution ") + Quoted(method), LogMethod());
+    RunLog(QStringLiteral("End automated task execution ") + Quoted(method));
     if (recorded) {
         try {
             RecordScheduledTaskRun(ALine, startedAt,
@@ -289,7 +302,12 @@ void RegisterScheduledTaskWork(std::function<void()> AAfterRun)
 {
     TTaskWork work;
     work.Check = [](const TTaskCommandLine& ALine, int& AExitCode) {
-        const QString refused = TScheduledTaskRun().Check(ALine, AExitCode);
+        // Before the connect: the run's services are not there yet.
+        TScheduledTaskHooks hooks;
+        hooks.ConnectionExists = [](const QString& AName) {
+            return ManagerSettings().ConfigNameExists(AName);
+        };
+        const QString refused = TScheduledTaskRun(hooks).Check(ALine, AExitCode);
         if (!refused.isEmpty()) {
             try {
                 RecordScheduledTaskRun(ALine, QDateTime::currentDateTime(), false, AExitCode);

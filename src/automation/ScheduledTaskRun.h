@@ -79,6 +79,9 @@ public:
     QString Check(const TTaskCommandLine& ALine, int& AExitCode);
 
     static QString LogMethod() { return QStringLiteral("TScheduledTaskProcessor.RunTask()"); }
+    // A line of the main log under LogMethod(), through the application's log
+    // service where there is one.
+    static void WriteRunLog(const QString& AText);
 
 private:
     void Log(const QString& AText);

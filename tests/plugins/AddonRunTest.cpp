@@ -313,8 +313,9 @@ TEST_P(AddonRunTest, TheSchedulerTaskIsListedConfiguredAndRun)
         QStringLiteral("testaddon.task"), QStringLiteral("Third config")));
     QStringList configs;
     PluginManager().GetTaskSettingsList(QStringLiteral("testaddon.task"), configs);
-    EXPECT_EQ(
-        configs, (QStringList{QStringLiteral("First config"), QStringLiteral("Second config")}));
+    EXPECT_EQ(configs,
+        (QStringList{QStringLiteral("First config"), QStringLiteral("Second config"),
+            QStringLiteral("Failing config")}));
     QString config;
     EXPECT_TRUE(PluginManager().CreateOrModifyPluginTaskConfiguration(
         QStringLiteral("testaddon.task"), config));

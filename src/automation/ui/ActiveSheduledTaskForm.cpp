@@ -7,6 +7,7 @@
 
 #include <QtGui/QAction>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolBar>
 
@@ -20,6 +21,7 @@ TActiveSheduledTaskForm::TActiveSheduledTaskForm(QWidget* AOwner)
     if (!AccessGranted(kTaskSchedulerRight))
         throw EUserAccessDenied();
     setObjectName(QStringLiteral("ActiveSheduledTaskForm"));
+    lbCaption()->setText(QStringLiteral("Active Scheduled Tasks"));
     auto* bar = addToolBar(QStringLiteral("Active tasks"));
     bar->setObjectName(QStringLiteral("bmActiveTasksBar"));
     bar->setMovable(false);

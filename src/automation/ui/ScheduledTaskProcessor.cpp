@@ -236,9 +236,8 @@ TRunTaskResult TScheduledTaskProcessor::RunTask(const QString& ATaskParams, bool
             FMainWindow);
     // An aborted run counts as a finished one here: a program started for the
     // task closes after it too.
-    WriteLog(QStringLiteral("FNeedCloseApplication - ")
-            + (FNeedCloseApplication ? QStringLiteral("True") : QStringLiteral("False")),
-        TScheduledTaskRun::LogMethod());
+    TScheduledTaskRun::WriteRunLog(QStringLiteral("FNeedCloseApplication - ")
+        + (FNeedCloseApplication ? QStringLiteral("True") : QStringLiteral("False")));
     if (FNeedCloseApplication)
         FCloseAppTimer.start();
     emit TaskRunFinished(ATaskParams, outcome.Result);
