@@ -2,7 +2,8 @@
 // shop of the test server, with the test add-on loaded: the countdown's three
 // choices (start, cancel, postpone with the next poll 30 minutes later), the
 // task log in a message window after "Run Task Immediately" (also for a failed
-// task), a run refused while an add-on item runs, the queue's refusals and
+// task), a task the user's missing add-on right keeps from running, a run
+// refused while an add-on item runs, the queue's refusals and
 // its long lines kept whole across a new processor, and the active-tasks
 // window that deletes the selected rows.
 #include "app/MsgDlgBtnEx.h"
@@ -13,6 +14,8 @@
 #include "plugins/TbPluginManager.h"
 #include "support/AllowAllUserAccess.h"
 #include "ui/ModalAnswers.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 #include "ui/UiTestSupport.h"
 
 #include <QtCore/QFile>
@@ -118,6 +121,13 @@ protected:
     std::unique_ptr<TScheduledTaskProcessor> Processor;
 };
 
+// Every right but the add-on right.
+class ProcessorNoAddonRight final : public IUserAccessService {
+public:
+    bool AccessGranted(int ARight) override { return ARight != kTaskSchedulerRight; }
+    bool LoggedIn() override { return true; }
+};
+
 // Clicks the countdown's button once the countdown is up.
 void ChooseInCountdown(const QString& AObjectName, QString* ACaption)
 {
@@ -212,6 +222,17 @@ TEST_P(ScheduledTaskProcessorTest, RunTaskImmediatelyShowsTheTaskLogAlsoForAFail
         EXPECT_TRUE(text.contains(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
             << text.toStdString();
     }
+}
+
+TEST_P(ScheduledTaskProcessorTest, WithoutTheAddonRightTheTaskDoesNotRun)
+{
+    SetUserAccessService(std::make_shared<ProcessorNoAddonRight>());
+    WhenModal([](QWidget* AModal) { AModal->close(); });
+    Processor->RunTask(Line(QStringLiteral("First config")), true);
+    EXPECT_TRUE(Processor->LastTaskLog().contains(QStringLiteral(
+        "Error while executing task \"Test Task\":\r\nCannot run testaddon.task: Access denied")))
+        << Processor->LastTaskLog().toStdString();
+    EXPECT_FALSE(Output().contains(QStringLiteral("task First config")));
 }
 
 TEST_P(ScheduledTaskProcessorTest, ATaskWhileAnAddonItemRunsIsRefusedWithoutAReport)
