@@ -1,7 +1,7 @@
 #include "automation/ScheduledTaskRun.h"
 
-#include "automation/ScheduledTaskExecution.h"
 #include "app/TaskRun.h"
+#include "automation/ScheduledTaskExecution.h"
 #include "automation/ScheduledTaskRunRecord.h"
 #include "connsetup/EmailSender.h"
 #include "foundation/Exception.h"
@@ -70,8 +70,7 @@ QString SendScheduledTaskReport(const QString& AProfile, const QString& ARecipie
     return {};
 }
 
-TScheduledTaskRun::TScheduledTaskRun(TScheduledTaskHooks AHooks)
-    : FHooks(std::move(AHooks))
+TScheduledTaskRun::TScheduledTaskRun(TScheduledTaskHooks AHooks) : FHooks(std::move(AHooks))
 {
     const auto utils = [] {
         const auto services = CommonUtilsMethods();
@@ -90,9 +89,8 @@ TScheduledTaskRun::TScheduledTaskRun(TScheduledTaskHooks AHooks)
             return utils()->ChangeConnectionTo(AName);
         };
     if (!FHooks.GetDataFromWeb)
-        FHooks.GetDataFromWeb = [utils](QString& AErrors) {
-            return utils()->GetDataFromWeb(AErrors);
-        };
+        FHooks.GetDataFromWeb = [utils](
+                                    QString& AErrors) { return utils()->GetDataFromWeb(AErrors); };
     if (!FHooks.PostChangesToWeb)
         FHooks.PostChangesToWeb = [utils](QString& AErrors) {
             return utils()->PostChangesToWeb(AErrors);
@@ -113,8 +111,7 @@ void TScheduledTaskRun::Log(const QString& AText)
     RunLog(AText);
 }
 
-void TScheduledTaskRun::Abort(
-    TScheduledTaskOutcome& AOutcome, const QString& AText, int AExitCode)
+void TScheduledTaskRun::Abort(TScheduledTaskOutcome& AOutcome, const QString& AText, int AExitCode)
 {
     AOutcome.Result = TRunTaskResult::rtrCanceled;
     AOutcome.Aborted = true;
@@ -190,8 +187,8 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
         const QString refused = Check(ALine, code);
         if (!refused.isEmpty()) {
             // The configuration is named in the report only once it was read.
-            if (code == TbExit::TaskFailed && !ALine.Config.trimmed().isEmpty()
-                && execution && execution->TaskExists(method) && !connection.isEmpty())
+            if (code == TbExit::TaskFailed && !ALine.Config.trimmed().isEmpty() && execution
+                && execution->TaskExists(method) && !connection.isEmpty())
                 config = ALine.Config.trimmed();
             Abort(outcome, refused, code);
             return;
@@ -203,8 +200,8 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
             outcome.UserChose = userChose;
             if (choice == TCountdownChoice::Cancel) {
                 recorded = false;
-                Abort(outcome, kAborted + QStringLiteral("User canceled the task."),
-                    TbExit::Normal);
+                Abort(
+                    outcome, kAborted + QStringLiteral("User canceled the task."), TbExit::Normal);
                 return;
             }
             if (choice == TCountdownChoice::Postpone) {
@@ -317,8 +314,7 @@ void RegisterScheduledTaskWork(std::function<void()> AAfterRun)
         }
         return refused;
     };
-    work.Run = [AAfterRun](const TTaskCommandLine& ALine, const QString& AProfile,
-                   TTbConnection&) {
+    work.Run = [AAfterRun](const TTaskCommandLine& ALine, const QString& AProfile, TTbConnection&) {
         TScheduledTaskHooks hooks;
         // The run's connection is the profile's already; the settings' current
         // profile stays what the user chose last.

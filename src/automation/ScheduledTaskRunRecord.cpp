@@ -26,8 +26,8 @@ QString& RecordFileOverride()
 // characters reach the file's syntax.
 QString RunRecordGroup(const TTaskCommandLine& ALine)
 {
-    const QString key = ALine.TaskId.trimmed() + u'\n' + ALine.Config.trimmed() + u'\n'
-        + ALine.Connect.trimmed();
+    const QString key =
+        ALine.TaskId.trimmed() + u'\n' + ALine.Config.trimmed() + u'\n' + ALine.Connect.trimmed();
     return QStringLiteral("run_")
         + QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));

@@ -9,10 +9,7 @@ namespace {
 
 class TAddonTaskExecution final : public IScheduledTaskExecution {
 public:
-    explicit TAddonTaskExecution(bool ALoadAddons)
-        : FLoadAddons(ALoadAddons)
-    {
-    }
+    explicit TAddonTaskExecution(bool ALoadAddons) : FLoadAddons(ALoadAddons) { }
 
     QStringList TaskList() override
     {

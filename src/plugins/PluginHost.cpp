@@ -251,7 +251,8 @@ public:
     HRESULT GetFocusedModalFormHandle(int32_t* Value) override
     {
         return Guard([&] {
-            Out(Value, WindowSide().FocusedModalFormHandle ? WindowSide().FocusedModalFormHandle() : 0);
+            Out(Value,
+                WindowSide().FocusedModalFormHandle ? WindowSide().FocusedModalFormHandle() : 0);
         });
     }
     HRESULT GetIniFileName(BSTR* Value) override
@@ -296,9 +297,8 @@ public:
     HRESULT NeedConfirmation_1(
         BSTR TextMessage, int32_t /*AdditionalFlags*/, VARIANT_BOOL* Value) override
     {
-        return Guard([&] {
-            Out(Value, WindowSide().Confirm && WindowSide().Confirm(Text(TextMessage)));
-        });
+        return Guard(
+            [&] { Out(Value, WindowSide().Confirm && WindowSide().Confirm(Text(TextMessage))); });
     }
     HRESULT get_ManagerValuePresent(BSTR ValueName, VARIANT_BOOL* Value) override
     {

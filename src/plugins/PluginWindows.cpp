@@ -2,8 +2,8 @@
 
 #include "app/CoreStartup.h"
 #include "app/MainWindow.h"
-#include "app/ScreenshotTour.h"
 #include "app/MessageDialogs.h"
+#include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/LogFacade.h"

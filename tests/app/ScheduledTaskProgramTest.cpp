@@ -86,15 +86,18 @@ TEST_F(TaskProgramAddonTest, RunsTheAddonsTaskWithoutADisplayWithItsExitCodeAndR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config.toStdString());
-        const QStringList arguments = {ScheduledTaskArg("auto_task", kScheduledTaskId), ScheduledTaskArg("config", c.config),
+        const QStringList arguments = {ScheduledTaskArg("auto_task", kScheduledTaskId),
+            ScheduledTaskArg("config", c.config),
             ScheduledTaskArg("connect", QStringLiteral("Addon shop"))};
         const qsizetype before = Home.log().size();
         auto task = Home.startTask(arguments);
         EXPECT_EQ(finish(*task, 180000), c.code) << ScheduledTaskStderr(*task).toStdString();
         const QString log = Home.log().mid(before);
-        const qsizetype begin = log.indexOf(QStringLiteral("Begin automated task execution \"testaddon.task\""));
+        const qsizetype begin =
+            log.indexOf(QStringLiteral("Begin automated task execution \"testaddon.task\""));
         const qsizetype result = log.indexOf(c.logged);
-        const qsizetype end = log.indexOf(QStringLiteral("End automated task execution \"testaddon.task\""));
+        const qsizetype end =
+            log.indexOf(QStringLiteral("End automated task execution \"testaddon.task\""));
         EXPECT_GE(begin, 0) << log.toStdString();
         EXPECT_GT(result, begin) << log.toStdString();
         EXPECT_GT(end, result) << log.toStdString();
@@ -107,8 +110,10 @@ TEST_F(TaskProgramAddonTest, RunsTheAddonsTaskWithoutADisplayWithItsExitCodeAndR
         EXPECT_LE(record->At.secsTo(QDateTime::currentDateTime()), 180);
     }
     // Another profile's run of the same task is another task.
-    EXPECT_FALSE(LastScheduledTaskRun(TTaskCommandLine::Parse({ScheduledTaskArg("auto_task", kScheduledTaskId),
-        ScheduledTaskArg("config", QStringLiteral("First config")), ScheduledTaskArg("connect", QStringLiteral("Other"))})));
+    EXPECT_FALSE(LastScheduledTaskRun(
+        TTaskCommandLine::Parse({ScheduledTaskArg("auto_task", kScheduledTaskId),
+            ScheduledTaskArg("config", QStringLiteral("First config")),
+            ScheduledTaskArg("connect", QStringLiteral("Other"))})));
 }
 
 TEST_F(TaskProgramAddonTest, EachWrongLineEndsWithItsAbortTextBeforeAnythingRuns)
@@ -123,17 +128,21 @@ TEST_F(TaskProgramAddonTest, EachWrongLineEndsWithItsAbortTextBeforeAnythingRuns
         int code;
         QString logged;
     } cases[] = {
-        {{ScheduledTaskArg("auto_task", QStringLiteral("other.task")), first, shop}, TbExit::TaskFailed,
+        {{ScheduledTaskArg("auto_task", QStringLiteral("other.task")), first, shop},
+            TbExit::TaskFailed,
             QStringLiteral("Task execution aborted. Cannot find scheduled method \"other.task\"")},
         {{ScheduledTaskArg("auto_task", kScheduledTaskId), first}, TbExit::NeedsUser,
             QStringLiteral("Task execution aborted. Missing required parameter /connect")},
         // The profile is looked at before the configuration.
-        {{ScheduledTaskArg("auto_task", kScheduledTaskId), ScheduledTaskArg("connect", QStringLiteral("nobody"))}, TbExit::NeedsUser,
+        {{ScheduledTaskArg("auto_task", kScheduledTaskId),
+             ScheduledTaskArg("connect", QStringLiteral("nobody"))},
+            TbExit::NeedsUser,
             QStringLiteral("Task execution aborted. Task is scheduled for the connection "
                            "\"nobody\" that does not exist")},
         {{ScheduledTaskArg("auto_task", kScheduledTaskId), shop}, TbExit::TaskFailed,
             QStringLiteral("Task execution aborted. Missing required parameter /config")},
-        {{ScheduledTaskArg("auto_task", kScheduledTaskId), ScheduledTaskArg("config", QStringLiteral("Third config")), shop},
+        {{ScheduledTaskArg("auto_task", kScheduledTaskId),
+             ScheduledTaskArg("config", QStringLiteral("Third config")), shop},
             TbExit::TaskFailed,
             QStringLiteral("Task execution aborted. Task is scheduled with the settings \"Third "
                            "config\" that does not exist")},
@@ -175,8 +184,10 @@ TEST_F(TaskProgramAddonTest, TheReportGoesToTheMailServerWithTheProfilesSettings
     const QString recipient = QStringLiteral("owner-%1@example.test").arg(shop.name().right(6));
     const QDir messages(qEnvironmentVariable("TB_TEST_SMTP_MESSAGES"));
     const QStringList before = messages.entryList({QStringLiteral("*.eml")}, QDir::Files);
-    auto task = Home.startTask({ScheduledTaskArg("auto_task", kScheduledTaskId), ScheduledTaskArg("config", QStringLiteral("Second config")),
-        ScheduledTaskArg("connect", QStringLiteral("Mailing shop")), ScheduledTaskArg("send_email", recipient)});
+    auto task = Home.startTask({ScheduledTaskArg("auto_task", kScheduledTaskId),
+        ScheduledTaskArg("config", QStringLiteral("Second config")),
+        ScheduledTaskArg("connect", QStringLiteral("Mailing shop")),
+        ScheduledTaskArg("send_email", recipient)});
     EXPECT_EQ(finish(*task, 180000), TbExit::Normal) << ScheduledTaskStderr(*task).toStdString();
     EXPECT_TRUE(Home.log().contains(QStringLiteral("Report sent to ") + recipient))
         << Home.log().toStdString();
@@ -197,8 +208,10 @@ TEST_F(TaskProgramAddonTest, TheReportGoesToTheMailServerWithTheProfilesSettings
                                              "report \"Test Task (Second config)\"")))
         << mail.toStdString();
 
-    auto quiet = Home.startTask({ScheduledTaskArg("auto_task", kScheduledTaskId), ScheduledTaskArg("config", QStringLiteral("First config")),
-        ScheduledTaskArg("connect", QStringLiteral("Quiet shop")), ScheduledTaskArg("send_email", recipient)});
+    auto quiet = Home.startTask({ScheduledTaskArg("auto_task", kScheduledTaskId),
+        ScheduledTaskArg("config", QStringLiteral("First config")),
+        ScheduledTaskArg("connect", QStringLiteral("Quiet shop")),
+        ScheduledTaskArg("send_email", recipient)});
     EXPECT_EQ(finish(*quiet, 180000), TbExit::Normal) << ScheduledTaskStderr(*quiet).toStdString();
     EXPECT_TRUE(Home.log().contains(QStringLiteral(
         "The task's report not sent: the profile \"Quiet shop\" has no SMTP server set")))
@@ -220,13 +233,15 @@ TEST(ProgramScheduledTask, ASecondStartHandsItsTaskOverAndTheRunningInstanceRuns
     auto first = home.start({}, 240000);
     ASSERT_TRUE(home.waitForLog(kScheduledTaskConnected, 120000)) << home.log().toStdString();
 
-    auto second = home.start({ScheduledTaskArg("auto_task", kScheduledTaskId), ScheduledTaskArg("config", QStringLiteral("First config")),
+    auto second = home.start({ScheduledTaskArg("auto_task", kScheduledTaskId),
+        ScheduledTaskArg("config", QStringLiteral("First config")),
         ScheduledTaskArg("connect", kScheduledTaskProfile)});
     EXPECT_EQ(finish(*second), 0) << ScheduledTaskStderr(*second).toStdString();
     // The poll finds it, the countdown ends by itself, the task runs.
     ASSERT_TRUE(home.waitForLog(kScheduledTaskEnd, 120000)) << home.log().toStdString();
     const QString log = home.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("Task \"Test Task\" execution result:\r\n\r\nran First config")))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Task \"Test Task\" execution result:\r\n\r\nran First config")))
         << log.toStdString();
     EXPECT_TRUE(home.addonOutput().contains(QStringLiteral("task First config")));
     // Not started for the task: it stays open.
@@ -239,7 +254,8 @@ TEST(ProgramScheduledTask, AProgramStartedForATaskClosesItselfAlsoAfterAnAborted
 {
     ProgramHome home;
     home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH));
-    auto run = home.start({ScheduledTaskArg("auto_task", kScheduledTaskId), ScheduledTaskArg("config", QStringLiteral("Third config")),
+    auto run = home.start({ScheduledTaskArg("auto_task", kScheduledTaskId),
+        ScheduledTaskArg("config", QStringLiteral("Third config")),
         ScheduledTaskArg("connect", kScheduledTaskProfile)});
     EXPECT_EQ(finish(*run, 240000), 0) << home.log().toStdString();
     const QString log = home.log();
@@ -255,8 +271,10 @@ TEST(ProgramScheduledTask, TheQueueKeptInTheSettingsRunsAfterARestartAndIsEmptie
 {
     ProgramHome home;
     home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH));
-    const QString line = QStringLiteral("/usr/bin/tillbay ") + ScheduledTaskArg("auto_task", kScheduledTaskId) + u' '
-        + ScheduledTaskArg("config", QStringLiteral("Second config")) + u' ' + ScheduledTaskArg("connect", kScheduledTaskProfile);
+    const QString line = QStringLiteral("/usr/bin/tillbay ")
+        + ScheduledTaskArg("auto_task", kScheduledTaskId) + u' '
+        + ScheduledTaskArg("config", QStringLiteral("Second config")) + u' '
+        + ScheduledTaskArg("connect", kScheduledTaskProfile);
     {
         HomeSettingsScope scope(home);
         const QByteArray form = QJsonDocument(QJsonArray{line}).toJson(QJsonDocument::Compact);

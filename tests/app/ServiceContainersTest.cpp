@@ -130,12 +130,14 @@ TEST(TaskCommandLine, OnlyKnownSwitchesAreRead)
 // first of a twice-given switch counts and an empty value is no switch.
 TEST(TaskCommandLine, AQueuedLineSplitsAsTheSchedulerWroteIt)
 {
-    EXPECT_EQ(SplitTaskCommandLine(QStringLiteral("  \"/opt/my shop/tillbay\" \"\" /a=\"x y\"z\t/b ")),
+    EXPECT_EQ(
+        SplitTaskCommandLine(QStringLiteral("  \"/opt/my shop/tillbay\" \"\" /a=\"x y\"z\t/b ")),
         (QStringList{QStringLiteral("/opt/my shop/tillbay"), QStringLiteral("/a=x yz"),
             QStringLiteral("/b")}));
-    const TTaskCommandLine line = TTaskCommandLine::ParseText(QStringLiteral(
-        "\"/opt/my shop/tillbay\" /auto_task=\"auto_backup\" /config=\"a=b=c\" "
-        "/connect=\"Shop &quot;North&quot;\" /connect=\"Other\" /send_email=\"\" /get_from_bridge"));
+    const TTaskCommandLine line = TTaskCommandLine::ParseText(
+        QStringLiteral("\"/opt/my shop/tillbay\" /auto_task=\"auto_backup\" /config=\"a=b=c\" "
+                       "/connect=\"Shop &quot;North&quot;\" /connect=\"Other\" /send_email=\"\" "
+                       "/get_from_bridge"));
     EXPECT_TRUE(line.AutoTask);
     EXPECT_EQ(line.TaskId, QStringLiteral("auto_backup"));
     EXPECT_EQ(line.Config, QStringLiteral("a=b=c"));

@@ -118,12 +118,14 @@ TEST_F(TaskRunTest, ATaskThatWouldHaveToAskLogsWhyAndEndsWithTheNeedsTheUserCode
         int code;
         QString logged;
     } cases[] = {
-        {{QStringLiteral("/auto_task=\"testaddon.task\""), QStringLiteral("/config=\"First config\""),
-             QStringLiteral("/connect=\"refused\""), QStringLiteral("/post_to_bridge")},
+        {{QStringLiteral("/auto_task=\"testaddon.task\""),
+             QStringLiteral("/config=\"First config\""), QStringLiteral("/connect=\"refused\""),
+             QStringLiteral("/post_to_bridge")},
             TbExit::NeedsUser,
             QStringLiteral("A scheduled task cannot ask for other connection settings: ending")},
-        {{QStringLiteral("/auto_task=\"testaddon.task\""), QStringLiteral("/config=\"First config\""),
-             QStringLiteral("/connect=\"nobody\""), QStringLiteral("/get_from_bridge")},
+        {{QStringLiteral("/auto_task=\"testaddon.task\""),
+             QStringLiteral("/config=\"First config\""), QStringLiteral("/connect=\"nobody\""),
+             QStringLiteral("/get_from_bridge")},
             TbExit::NeedsUser,
             QStringLiteral("Task execution aborted. Task is scheduled for the connection "
                            "\"nobody\" that does not exist")},

@@ -6,16 +6,16 @@
 // refused while an add-on item runs, the queue's refusals and
 // its long lines kept whole across a new processor, and the active-tasks
 // window that deletes the selected rows.
+#include "automation/ui/ScheduledTaskProcessor.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/WaitForSheduledTaskForm.h"
 #include "automation/ui/ActiveSheduledTaskForm.h"
-#include "automation/ui/ScheduledTaskProcessor.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 #include "plugins/PluginWindows.h"
 #include "plugins/TbPluginManager.h"
 #include "support/AllowAllUserAccess.h"
 #include "ui/ModalAnswers.h"
-#include "foundation/UserAccess.h"
-#include "foundation/UserRights.h"
 #include "ui/UiTestSupport.h"
 
 #include <QtCore/QFile>
@@ -159,8 +159,10 @@ TEST_P(ScheduledTaskProcessorTest, TheCountdownStartsCancelsOrPostponesTheQueued
         int nextPollMs;
         QString logged;
     } cases[] = {
-        {"bbOk", true, false, 10000, QStringLiteral("Task \"Test Task\" execution result:\r\n\r\nran First config")},
-        {"BitBtn2", false, false, 10000, QStringLiteral("Task execution aborted. User canceled the task.")},
+        {"bbOk", true, false, 10000,
+            QStringLiteral("Task \"Test Task\" execution result:\r\n\r\nran First config")},
+        {"BitBtn2", false, false, 10000,
+            QStringLiteral("Task execution aborted. User canceled the task.")},
         {"BitBtn1", false, true, 1800000,
             QStringLiteral("Task execution aborted. User postponed task execution for 30 min.")},
     };
@@ -180,7 +182,8 @@ TEST_P(ScheduledTaskProcessorTest, TheCountdownStartsCancelsOrPostponesTheQueued
         EXPECT_EQ(Processor->CheckTimer().interval(), c.nextPollMs);
         EXPECT_TRUE(Processor->CheckTimer().isActive());
         EXPECT_FALSE(Processor->NeedCloseApplication());
-        EXPECT_TRUE(Processor->LastTaskLog().contains(c.logged)) << Processor->LastTaskLog().toStdString();
+        EXPECT_TRUE(Processor->LastTaskLog().contains(c.logged))
+            << Processor->LastTaskLog().toStdString();
         const QStringList logged = Logged();
         ASSERT_GE(logged.size(), 4);
         EXPECT_EQ(logged.at(logged.size() - 4),
@@ -252,14 +255,18 @@ TEST_P(ScheduledTaskProcessorTest, ATaskWhileAnAddonItemRunsIsRefusedWithoutARep
 
 TEST_P(ScheduledTaskProcessorTest, TheQueueTakesOnlyTaskLinesAndKeepsLongOnesWholeAcrossARestart)
 {
-    EXPECT_FALSE(Processor->AddSheduleTask(QStringLiteral("/opt/tillbay/tillbay /config=\"x\""), false));
-    EXPECT_FALSE(Processor->AddSheduleTask(QStringLiteral("/opt/tillbay/tillbay /auto_task=\"\""), false));
-    EXPECT_FALSE(Processor->AddSheduleTask(QStringLiteral("/opt/tillbay/tillbay x/auto_taskY"), false));
+    EXPECT_FALSE(
+        Processor->AddSheduleTask(QStringLiteral("/opt/tillbay/tillbay /config=\"x\""), false));
+    EXPECT_FALSE(
+        Processor->AddSheduleTask(QStringLiteral("/opt/tillbay/tillbay /auto_task=\"\""), false));
+    EXPECT_FALSE(
+        Processor->AddSheduleTask(QStringLiteral("/opt/tillbay/tillbay x/auto_taskY"), false));
     EXPECT_TRUE(Processor->ActiveTasks().isEmpty());
     EXPECT_FALSE(Processor->NeedCloseApplication());
 
-    const QString longLine = Line(QStringLiteral("First config")) + QStringLiteral(" /send_email=\"")
-        + QString(3000, u'a') + QStringLiteral("@example.test\"");
+    const QString longLine = Line(QStringLiteral("First config"))
+        + QStringLiteral(" /send_email=\"") + QString(3000, u'a')
+        + QStringLiteral("@example.test\"");
     ASSERT_TRUE(Processor->AddSheduleTask(longLine, false));
     ASSERT_TRUE(Processor->AddSheduleTask(Line(QStringLiteral("Second config")), false));
     Processor.reset();
@@ -301,7 +308,7 @@ TEST_P(ScheduledTaskProcessorTest, TheActiveTasksWindowDeletesTheSelectedRows)
     EXPECT_EQ(Processor->ActiveTasks().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSchemas, ScheduledTaskProcessorTest,
-    ::testing::Values(OpenCart::V2302, OpenCart::V3038));
+INSTANTIATE_TEST_SUITE_P(
+    BothSchemas, ScheduledTaskProcessorTest, ::testing::Values(OpenCart::V2302, OpenCart::V3038));
 
 }  // namespace tb::uitest

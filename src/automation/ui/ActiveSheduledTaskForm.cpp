@@ -43,8 +43,8 @@ TActiveSheduledTaskForm::TActiveSheduledTaskForm(QWidget* AOwner)
     FGrid->horizontalHeader()->setStretchLastSection(true);
     FGrid->setWordWrap(false);
     setCentralWidget(FGrid);
-    connect(FGrid, &QTableWidget::itemSelectionChanged, this,
-        &TActiveSheduledTaskForm::UpdateActions);
+    connect(
+        FGrid, &QTableWidget::itemSelectionChanged, this, &TActiveSheduledTaskForm::UpdateActions);
     if (TScheduledTaskProcessor* processor = TScheduledTaskProcessor::Instance())
         connect(processor, &TScheduledTaskProcessor::ActiveTasksChanged, this,
             &TActiveSheduledTaskForm::RefreshFormData);

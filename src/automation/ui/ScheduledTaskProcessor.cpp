@@ -32,8 +32,7 @@ const QString kProcessorMethod = QStringLiteral("TScheduledTaskProcessor");
 }  // namespace
 
 TScheduledTaskProcessor::TScheduledTaskProcessor(QWidget* AMainWindow, QObject* AParent)
-    : QObject(AParent)
-    , FMainWindow(AMainWindow)
+    : QObject(AParent), FMainWindow(AMainWindow)
 {
     if (gProcessor)
         throw EProgrammingError(QStringLiteral("ScheduledTaskProcessor must be a singleton!"));
@@ -103,7 +102,8 @@ void TScheduledTaskProcessor::SaveActiveScheduledTasks()
         ManagerSettings().SaveToRegistry();
     } catch (const std::exception& E) {
         if (const auto utils = CommonUtilsMethods())
-            utils->ExceptionLog(E, QStringLiteral("TScheduledTaskProcessor.SaveActiveScheduledTasks()"));
+            utils->ExceptionLog(
+                E, QStringLiteral("TScheduledTaskProcessor.SaveActiveScheduledTasks()"));
         else
             LogException(E, QStringLiteral("TScheduledTaskProcessor.SaveActiveScheduledTasks()"));
     }

@@ -62,7 +62,10 @@ public:
     QString LastTaskLog() const { return FLastTaskLog; }
 
     // What closes the program (the main window's close without questions).
-    void SetCloseApplication(std::function<void()> AClose) { FCloseApplication = std::move(AClose); }
+    void SetCloseApplication(std::function<void()> AClose)
+    {
+        FCloseApplication = std::move(AClose);
+    }
     // The user interface is idle: the main window in front, or no window.
     bool IsUiIdle() const;
 

@@ -92,8 +92,8 @@ void RegisterScheduledTaskWindows(TUiServices& AUi)
 {
     TfmMain::AddFirstShownHandler(&CreateScheduledTaskProcessor);
     AUi.Commands().RegisterMainCommand(QStringLiteral("acShowActiveSheduledTasks"),
-        GuardedWindowOpener(QStringLiteral("acShowActiveSheduledTasks"),
-            [&AUi] { ShowActiveSheduledTasks(AUi); }));
+        GuardedWindowOpener(
+            QStringLiteral("acShowActiveSheduledTasks"), [&AUi] { ShowActiveSheduledTasks(AUi); }));
     AddScreenshotCommandStep(QStringLiteral("active-scheduled-tasks"),
         QStringLiteral("acShowActiveSheduledTasks"), &PictureActiveTasks);
     AddScreenshotStep(QStringLiteral("scheduled-task-countdown"), &PictureCountdown);
