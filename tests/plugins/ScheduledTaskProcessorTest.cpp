@@ -7,6 +7,7 @@
 // its long lines kept whole across a new processor, and the active-tasks
 // window that deletes the selected rows.
 #include "automation/ui/ScheduledTaskProcessor.h"
+#include "TestAddonSupport.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/WaitForSheduledTaskForm.h"
 #include "automation/ui/ActiveSheduledTaskForm.h"
@@ -72,17 +73,9 @@ protected:
         Script = Plugins.path() + QStringLiteral("/script.txt");
         qputenv("TB_TESTADDON_OUT", Out.toUtf8());
         qputenv("TB_TESTADDON_SCRIPT", Script.toUtf8());
-        const QString folder = Plugins.path() + QStringLiteral("/Plugins");
-        QDir().mkpath(folder);
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TB_TESTADDON_DIR "/libtestaddon.so"),
-            folder + QStringLiteral("/libtestaddon.so")));
-        PluginManager().SetCacheFolder(DataDir());
-        PluginManager().SetProbeOptions({QStringLiteral(TB_APP_PATH), {}, 60000});
-        RegisterPluginWindows(Ui);
-        PluginManager().LoadPlugins(folder);
-        ASSERT_EQ(PluginManager().Plugins().size(), 1u);
+        LoadTestAddon(Ui, Plugins.path(), DataDir());
+        if (HasFatalFailure())
+            return;
         Processor = std::make_unique<TScheduledTaskProcessor>(&Main);
     }
     void TearDown() override
