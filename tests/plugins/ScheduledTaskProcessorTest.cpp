@@ -1,5 +1,6 @@
 // The scheduled-task processor of the windowed program in this process, on a
-// shop of the test server, with the test add-on loaded: the countdown's three
+// shop of the test server, with the test add-on loaded: the poll's intervals
+// and its wait for an idle user interface, the countdown's three
 // choices (start, cancel, postpone with the next poll 30 minutes later), the
 // task log in a message window after "Run Task Immediately" (also for a failed
 // task), a task the user's missing add-on right keeps from running, a run
@@ -22,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -186,6 +188,29 @@ TEST_P(ScheduledTaskProcessorTest, TheCountdownStartsCancelsOrPostponesTheQueued
             QStringLiteral("End automated task execution \"testaddon.task\""));
         EXPECT_EQ(logged.last(), QStringLiteral("FNeedCloseApplication - False"));
     }
+}
+
+TEST_P(ScheduledTaskProcessorTest, ThePollWaitsForAnIdleUserInterfaceAndAnEmptyQueueWaitsLonger)
+{
+    // An empty queue: the next look is in 30 seconds.
+    Processor->CheckTimerTimer();
+    EXPECT_EQ(Processor->CheckTimer().interval(), 30000);
+    EXPECT_TRUE(Processor->CheckTimer().isActive());
+
+    // A dialog of the user's is open: nothing runs, the next look is in 10 seconds.
+    ASSERT_TRUE(Processor->AddSheduleTask(Line(QStringLiteral("First config")), false));
+    bool idle = true;
+    WhenModal([&](QWidget* AModal) {
+        idle = Processor->IsUiIdle();
+        Processor->CheckTimerTimer();
+        AModal->close();
+    });
+    QDialog busy(&Main);
+    busy.exec();
+    EXPECT_FALSE(idle);
+    EXPECT_EQ(Processor->CheckTimer().interval(), 10000);
+    EXPECT_EQ(Processor->ActiveTasks().size(), 1);
+    EXPECT_FALSE(Output().contains(QStringLiteral("task First config")));
 }
 
 TEST_P(ScheduledTaskProcessorTest, RunTaskImmediatelyShowsTheTaskLogAlsoForAFailedTask)
