@@ -11,6 +11,7 @@
 #include "automation/DatabaseStructure.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
+#include "automation/ui/ScheduledTaskWindows.h"
 #include "automation/ui/SchedulerWindows.h"
 #include "catalog/CatalogWindows.h"
 #include "catalog/OldWindows.h"
@@ -118,6 +119,8 @@ int main(int argc, char* argv[])
         tb::RegisterPluginWindows(AUi);
         // "Addons" > "Scheduled Tasks": the task list and the add-task dialog.
         tb::RegisterSchedulerWindows(AUi);
+        // The scheduled tasks' processor, the queue's window and the countdown.
+        tb::RegisterScheduledTaskWindows(AUi);
         // The users and rights: the login, the lock and the windows' rights.
         // Last, since its tour pictures end with the main window locked.
         tb::RegisterAccessWindows(AUi);

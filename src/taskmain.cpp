@@ -1,15 +1,19 @@
 // The entry of scheduled-task runs without windows (cron, systemd timers):
 // the core libraries only, no Qt Widgets. The backup engine's restorers,
-// what the shop models need and the file-transfer service are registered
-// here, as the windowed program does.
+// what the shop models need, the file-transfer service and the add-on host
+// (whose tasks the runs start) are registered here, as the windowed program
+// does.
 #include "access/ProgramUserAccess.h"
 #include "app/TaskRun.h"
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "automation/ScheduledTaskArguments.h"
+#include "automation/ScheduledTaskRun.h"
 #include "foundation/CallStack.h"
 #include "importexport/SpreadsheetToCSV.h"
 #include "platform/libdw/CallStackSymbols.h"
+#include "plugins/AddonTasks.h"
+#include "plugins/TbPluginManager.h"
 #include "shopmodel/ShopModel.h"
 #include "sources/SourcesCore.h"
 #include "transfer/FTPClient.h"
@@ -17,6 +21,10 @@
 
 int main(int argc, char* argv[])
 {
+    // A library of the plugins folder described for the add-on host, in a
+    // process of its own.
+    if (const int probe = tb::RunAddonProbeIfAsked(argc, argv); probe >= 0)
+        return probe;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
@@ -30,5 +38,9 @@ int main(int argc, char* argv[])
     tb::RegisterSpreadsheetConverter();
     // "/scheduled_task=" of a crontab line: the task's switches from its file.
     tb::SetTaskArgumentsResolver(&tb::ResolveScheduledTaskArguments);
+    // The add-ons' tasks; the plugins folder loads on the first look at them,
+    // and its libraries go once the task is done, before the connection.
+    tb::RegisterAddonTaskExecution(true);
+    tb::RegisterScheduledTaskWork([] { tb::PluginManager().UnloadPlugins(); });
     return tb::TbTaskMain(argc, argv);
 }

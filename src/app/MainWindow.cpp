@@ -82,6 +82,12 @@ std::function<void(QWidget*)>& WindowPreparer()
     return preparer;
 }
 
+std::vector<std::function<void(TfmMain&)>>& FirstShownHandlers()
+{
+    static std::vector<std::function<void(TfmMain&)>> handlers;
+    return handlers;
+}
+
 std::function<void(TRibbonGroup*)>& AddonsBarBuilder()
 {
     static std::function<void(TRibbonGroup*)> builder;
@@ -667,6 +673,13 @@ void TfmMain::showEvent(QShowEvent* AEvent)
         });
         return version;
     });
+    for (const auto& handler : FirstShownHandlers()) {
+        try {
+            handler(*this);
+        } catch (const std::exception& E) {
+            LogException(E, QStringLiteral("TfmMain.FormShow"));
+        }
+    }
     QTimer::singleShot(100, this, &TfmMain::AfterFormShow);
 }
 
@@ -762,6 +775,11 @@ void TfmMain::ShowRestoreDefaultLayoutButton()
 {
     ShowHintInformation(
         FRestoreLayoutButton, {}, QStringLiteral("Click here to restore default layout"));
+}
+
+void TfmMain::AddFirstShownHandler(std::function<void(TfmMain&)> AHandler)
+{
+    FirstShownHandlers().push_back(std::move(AHandler));
 }
 
 void TfmMain::SetWindowPreparer(std::function<void(QWidget*)> APreparer)

@@ -162,6 +162,10 @@ public:
     // (the add-on host registers it at start).
     static void SetAddonsBarBuilder(std::function<void(TRibbonGroup* AGroup)> ABuilder);
 
+    // Run once per main window when it is first shown, in the order they
+    // were added (the scheduled tasks' processor is made there).
+    static void AddFirstShownHandler(std::function<void(TfmMain& AMain)> AHandler);
+
     // How many uploads wait (the file-transfer subsystem sets it).
     static void SetWaitingUploadsCounter(std::function<int()> ACounter);
     static int WaitingUploads();

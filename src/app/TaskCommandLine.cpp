@@ -1,5 +1,7 @@
 #include "app/TaskCommandLine.h"
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
@@ -22,6 +24,7 @@ QString Quote(QString AValue)
 TTaskCommandLine TTaskCommandLine::Parse(const QStringList& AArguments)
 {
     TTaskCommandLine result;
+    QStringList seen;
     for (const QString& argument : AArguments) {
         const QString trimmed = argument.trimmed();
         if (!trimmed.startsWith(u'/')) {
@@ -31,6 +34,21 @@ TTaskCommandLine TTaskCommandLine::Parse(const QStringList& AArguments)
         const qsizetype eq = trimmed.indexOf(u'=');
         const QString name = trimmed.mid(1, eq < 0 ? -1 : eq - 1).trimmed().toLower();
         const QString value = eq < 0 ? QString() : Unquote(trimmed.mid(eq + 1));
+        const bool known = name == QLatin1String("auto_task") || name == QLatin1String("config")
+            || name == QLatin1String("connect") || name == QLatin1String("send_email")
+            || ((name == QLatin1String("get_from_bridge")
+                    || name == QLatin1String("post_to_bridge"))
+                && eq < 0);
+        if (!known) {
+            result.Ignored << argument;
+            continue;
+        }
+        // The first of a switch given twice counts.
+        if (seen.contains(name))
+            continue;
+        if (eq >= 0 && value.isEmpty())
+            continue;
+        seen << name;
         if (name == QLatin1String("auto_task")) {
             result.AutoTask = true;
             result.TaskId = value;
@@ -38,22 +56,66 @@ TTaskCommandLine TTaskCommandLine::Parse(const QStringList& AArguments)
             result.Config = value;
         } else if (name == QLatin1String("connect")) {
             result.Connect = value;
-        } else if (name == QLatin1String("get_from_bridge") && eq < 0) {
+        } else if (name == QLatin1String("get_from_bridge")) {
             result.GetFromBridge = true;
-        } else if (name == QLatin1String("post_to_bridge") && eq < 0) {
+        } else if (name == QLatin1String("post_to_bridge")) {
             result.PostToBridge = true;
         } else if (name == QLatin1String("send_email")) {
             result.SendEmail = value;
-        } else {
-            result.Ignored << argument;
         }
+    }
+    return result;
+}
+
+TTaskCommandLine TTaskCommandLine::ParseText(const QString& ALine)
+{
+    QStringList arguments = SplitTaskCommandLine(ALine);
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return Parse(arguments);
+}
+
+QStringList SplitTaskCommandLine(const QString& ALine)
+{
+    QStringList result;
+    qsizetype i = 0;
+    const qsizetype n = ALine.size();
+    while (i < n) {
+        // Blanks and empty quote pairs between arguments.
+        while (i < n) {
+            if (ALine.at(i).unicode() >= 1 && ALine.at(i).unicode() <= 32)
+                ++i;
+            else if (ALine.at(i) == u'"' && i + 1 < n && ALine.at(i + 1) == u'"')
+                i += 2;
+            else
+                break;
+        }
+        if (i >= n)
+            break;
+        QString token;
+        bool quoted = false;
+        while (i < n) {
+            const QChar c = ALine.at(i);
+            if (c == u'"') {
+                quoted = !quoted;
+            } else if (!quoted && c.unicode() <= 32) {
+                break;
+            } else {
+                token += c;
+            }
+            ++i;
+        }
+        result << token;
     }
     return result;
 }
 
 QString TTaskCommandLine::Text(const QString& AProgram) const
 {
-    return (QStringList{AProgram} + Arguments()).join(u' ');
+    // A program path with blanks in quotes, so that the line splits back.
+    const bool blanks = std::any_of(
+        AProgram.cbegin(), AProgram.cend(), [](QChar AChar) { return AChar.unicode() <= 32; });
+    return (QStringList{blanks ? u'"' + AProgram + u'"' : AProgram} + Arguments()).join(u' ');
 }
 
 QStringList TTaskCommandLine::Arguments() const

@@ -32,8 +32,12 @@ struct TTaskCommandLine {
     QString SendEmail;
     QStringList Ignored;  // arguments that are no known switch
 
-    // The arguments after the program path.
+    // The arguments after the program path. A switch given twice counts
+    // once, its first time; a value that is empty counts as no switch.
     static TTaskCommandLine Parse(const QStringList& AArguments);
+    // A whole line as a queue keeps it (the program path first), split as
+    // SplitTaskCommandLine splits it.
+    static TTaskCommandLine ParseText(const QString& ALine);
     // The line as the scheduler writes it (program path first, values in
     // double quotes with inner quotes as "&quot;").
     QString Text(const QString& AProgram) const;
@@ -42,6 +46,12 @@ struct TTaskCommandLine {
     QStringList Arguments() const;
     bool operator==(const TTaskCommandLine&) const = default;
 };
+
+// Splits a command line text into its arguments, the program path first:
+// characters up to a blank (code 32 or less) outside double quotes make one
+// argument; quotes open and close a quoted part and are not kept; blanks and
+// pairs of adjacent quotes between arguments are skipped.
+QStringList SplitTaskCommandLine(const QString& ALine);
 
 // True when any argument after the program path holds "/auto_task" (any case).
 bool IsAutomatedTaskArguments(const QStringList& AArgumentsWithProgram);

@@ -46,6 +46,12 @@ TTaskArgumentsResolver& TaskArgumentsResolver()
     return resolver;
 }
 
+TTaskWork& TaskWork()
+{
+    static TTaskWork work;
+    return work;
+}
+
 void Log(const QString& AText)
 {
     WriteLog(AText, kTaskRunMethod);
@@ -90,6 +96,14 @@ int TTaskRun::Exec(const QStringList& AArguments)
     const QString dataDir = GetUserDataDir(true);
     QDir::setCurrent(dataDir);
     Log(QStringLiteral("Data folder: ") + dataDir);
+
+    const TTaskWork& work = TaskWork();
+    if (work.Check) {
+        int code = TbExit::TaskFailed;
+        const QString refused = work.Check(line, code);
+        if (!refused.isEmpty())
+            return End(code, refused);
+    }
 
     TCustomManagerSettings& settings = ManagerSettings();
     QString profile = line.Connect.trimmed();
@@ -169,6 +183,13 @@ int TTaskRun::Exec(const QStringList& AArguments)
                     .arg(profile, why.trimmed()));
     }
 
+    if (work.Run) {
+        const int code = work.Run(line, profile, *main);
+        return End(code,
+            code == TbExit::Normal ? QStringLiteral("Scheduled task finished")
+                                   : QStringLiteral("Scheduled task failed"));
+    }
+
     int code = TbExit::Normal;
     bool worked = false;
     auto report = [&](const QString& AWhat, bool ADone, const QString& AResult) {
@@ -204,6 +225,11 @@ int TTaskRun::Exec(const QStringList& AArguments)
 void SetTaskArgumentsResolver(TTaskArgumentsResolver AResolver)
 {
     TaskArgumentsResolver() = std::move(AResolver);
+}
+
+void SetTaskWork(TTaskWork AWork)
+{
+    TaskWork() = std::move(AWork);
 }
 
 void SetTaskLogin(TTaskLogin ALogin)

@@ -6,9 +6,12 @@
 // the same settings, data folder, local server and service containers.
 //
 // When the program already runs for this user, the command line is handed
-// to that instance, as a windowed start would. Otherwise the run connects
-// the profile of "/connect=" (or the current one) and does the work of the
-// line's switches ("/get_from_bridge", "/post_to_bridge"). It never waits on
+// to that instance, as a windowed start would. Otherwise the run checks the
+// line (TTaskWork::Check), connects the profile of "/connect=" and runs the
+// task (TTaskWork::Run: the add-on's task with the bridge's get and post
+// around it). Without a registered work it only does the bridge's switches
+// ("/get_from_bridge", "/post_to_bridge") on the profile of "/connect=" (or
+// the current one). It never waits on
 // a question: where a windowed run would ask (no working connection, an
 // unknown profile) it logs why and ends with TbExit::NeedsUser; a task that
 // ran and failed ends with TbExit::TaskFailed.
@@ -40,6 +43,19 @@ void SetTaskLogin(TTaskLogin ALogin);
 using TTaskArgumentsResolver =
     std::function<bool(QStringList& AArguments, int& ACode, QString& AWhy)>;
 void SetTaskArgumentsResolver(TTaskArgumentsResolver AResolver);
+struct TTaskCommandLine;
+
+// The work of a run, which main() of the task program registers (the
+// scheduled tasks' library). Check comes before the connect: empty when the
+// line may run, else the reason, and the run ends with AExitCode. Run comes
+// after the connect and the login, on the profile of "/connect="; it returns
+// the exit code.
+struct TTaskWork {
+    std::function<QString(const TTaskCommandLine& ALine, int& AExitCode)> Check;
+    std::function<int(const TTaskCommandLine& ALine, const QString& AProfile, TTbConnection& AMain)>
+        Run;
+};
+void SetTaskWork(TTaskWork AWork);
 
 class TTaskRun {
 public:

@@ -1,8 +1,6 @@
 #include "plugins/PluginHost.h"
 
 #include "app/DataRelatedMethods.h"
-#include "app/MessageDialogs.h"
-#include "catalog/CustomersTb.h"
 #include "db/ConnectionSetup.h"
 #include "db/PluginsSupportUtils.h"
 #include "db/TbConnection.h"
@@ -16,9 +14,7 @@
 #include "foundation/UserRights.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/ShopText.h"
-#include "orders/Orders.h"
 #include "plugins/TbPluginManager.h"
-#include "products/Products.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
@@ -27,10 +23,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFileInfo>
-#include <QtCore/QPointer>
 #include <QtGui/QImage>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QWidget>
 
 #include <map>
 
@@ -88,9 +81,10 @@ QString QuotedName(const QString& AName)
     return u'`' + name.replace(u'`', QStringLiteral("``")) + u'`';
 }
 
-int32_t WindowHandle(const QWidget* AWidget)
+TAddonWindowSide& WindowSide()
 {
-    return AWidget ? int32_t(AWidget->window()->winId()) : 0;
+    static TAddonWindowSide side;
+    return side;
 }
 
 // A query's value as a VARIANT (a text for what has no closer type).
@@ -257,10 +251,8 @@ public:
     HRESULT GetFocusedModalFormHandle(int32_t* Value) override
     {
         return Guard([&] {
-            QWidget* form = QApplication::activeModalWidget();
-            if (!form)
-                form = QApplication::activeWindow();
-            Out(Value, WindowHandle(form));
+            Out(Value,
+                WindowSide().FocusedModalFormHandle ? WindowSide().FocusedModalFormHandle() : 0);
         });
     }
     HRESULT GetIniFileName(BSTR* Value) override
@@ -305,7 +297,8 @@ public:
     HRESULT NeedConfirmation_1(
         BSTR TextMessage, int32_t /*AdditionalFlags*/, VARIANT_BOOL* Value) override
     {
-        return Guard([&] { Out(Value, ShowConfirmation(Text(TextMessage))); });
+        return Guard(
+            [&] { Out(Value, WindowSide().Confirm && WindowSide().Confirm(Text(TextMessage))); });
     }
     HRESULT get_ManagerValuePresent(BSTR ValueName, VARIANT_BOOL* Value) override
     {
@@ -317,39 +310,33 @@ public:
     }
     HRESULT GetMainFormHandle(int32_t* Value) override
     {
-        return Guard([&] { Out(Value, WindowHandle(MainWindow())); });
+        return Guard(
+            [&] { Out(Value, WindowSide().MainFormHandle ? WindowSide().MainFormHandle() : 0); });
     }
     HRESULT GetApplicationHandle(int32_t* Value) override
     {
-        return Guard([&] { Out(Value, WindowHandle(MainWindow())); });
+        return Guard(
+            [&] { Out(Value, WindowSide().MainFormHandle ? WindowSide().MainFormHandle() : 0); });
     }
     HRESULT DisableTaskWindows() override
     {
         return Guard([&] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->isVisible() && window->isEnabled()) {
-                    window->setEnabled(false);
-                    FDisabled.push_back(window);
-                }
-            }
+            if (WindowSide().DisableTaskWindows)
+                WindowSide().DisableTaskWindows();
         });
     }
     HRESULT EnableTaskWindows() override
     {
         return Guard([&] {
-            for (const QPointer<QWidget>& window : std::exchange(FDisabled, {})) {
-                if (window)
-                    window->setEnabled(true);
-            }
+            if (WindowSide().EnableTaskWindows)
+                WindowSide().EnableTaskWindows();
         });
     }
     HRESULT BringAppToFront() override
     {
         return Guard([&] {
-            if (QWidget* main = MainWindow()) {
-                main->raise();
-                main->activateWindow();
-            }
+            if (WindowSide().BringAppToFront)
+                WindowSide().BringAppToFront();
         });
     }
     HRESULT GetCustomSQLResult(BSTR SQL, VARIANT* Value) override
@@ -481,44 +468,12 @@ private:
             folder += u'/';
         return folder;
     }
-    static QWidget* MainWindow()
-    {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->inherits("QMainWindow"))
-                return window;
-        }
-        return nullptr;
-    }
     // The records selected in the open window of the type; 0 without one.
     static int32_t SelectedRecordCount(TillbayDataType AType)
     {
         try {
-            const auto editorCount = [](const TControllerBaseEntity* AController) {
-                return AController && AController->Editor()
-                    ? int32_t(AController->Editor()->IdList().Count())
-                    : 0;
-            };
-            for (QWidget* window : QApplication::allWidgets()) {
-                switch (AType) {
-                case Tb_Products:
-                case Tb_MapProducts:
-                    if (auto* products = qobject_cast<TfmProducts*>(window))
-                        return editorCount(products->Products());
-                    break;
-                case Tb_Customers:
-                case Tb_MapCustomers:
-                    if (auto* customers = qobject_cast<TfmCustomersTb*>(window))
-                        return editorCount(customers->Customers());
-                    break;
-                case Tb_Orders:
-                case Tb_OrderDetails:
-                    if (auto* orders = qobject_cast<TfmOrders*>(window))
-                        return orders->Controller()
-                            ? int32_t(orders->Controller()->GetSelectedIDList().size())
-                            : 0;
-                    break;
-                }
-            }
+            if (WindowSide().SelectedRecordCount)
+                return WindowSide().SelectedRecordCount(AType);
         } catch (const std::exception& E) {
             WriteLog(ExceptionText(E),
                 QStringLiteral("TTillbayPluginsSupportUtils.GetSelectedRecordCount()"));
@@ -546,8 +501,6 @@ private:
             return {};
         }
     }
-
-    std::vector<QPointer<QWidget>> FDisabled;
 };
 
 class TTbPluginHostObject final : public TTbInterfacedObject<ITbPluginHost> {
@@ -618,6 +571,11 @@ HRESULT CreateAddonInstance(const TGUID& AClsid, const TGUID& AIid, void** AObje
         return status;
     }
     return REGDB_E_CLASSNOTREG;
+}
+
+void SetAddonWindowSide(TAddonWindowSide ASide)
+{
+    WindowSide() = std::move(ASide);
 }
 
 void RegisterAddonClass(const TGUID& AClsid, TAddonClassFactory AFactory)

@@ -2,7 +2,11 @@
 // The host side of the add-on contract: the host object an add-on gets at
 // initialisation and the classes it creates through it by identifier (the
 // support-utilities object of every ITillbaySupportUtils version up to 6;
-// other classes answer "class not registered").
+// other classes answer "class not registered"). The host object itself needs
+// no window: what it tells of the windows (their handles, the records selected
+// in them, disabling them while a task runs) comes from the window side the
+// windowed program registers; without one (the scheduled-task program) those
+// calls answer 0 or do nothing, and a confirmation is refused.
 //
 // Main thread.
 
@@ -14,6 +18,17 @@
 #include <functional>
 
 namespace tb {
+
+struct TAddonWindowSide {
+    std::function<int32_t()> FocusedModalFormHandle;
+    std::function<int32_t()> MainFormHandle;
+    std::function<void()> DisableTaskWindows;
+    std::function<void()> EnableTaskWindows;
+    std::function<void()> BringAppToFront;
+    std::function<bool(const QString& AText)> Confirm;
+    std::function<int32_t(addon::TillbayDataType AType)> SelectedRecordCount;
+};
+void SetAddonWindowSide(TAddonWindowSide ASide);
 
 // The host object handed to InitializePluginWS.
 addon::TComPtr<addon::ITbPluginHost> MakePluginHostObject();

@@ -2,16 +2,22 @@
 
 #include "app/CoreStartup.h"
 #include "app/MainWindow.h"
+#include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
 #include "automation/SchedulerTaskSource.h"
+#include "catalog/CustomersTb.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
 #include "foundation/SharedTexts.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
+#include "orders/Orders.h"
 #include "platform/ribbon/Ribbon.h"
+#include "plugins/AddonTasks.h"
+#include "plugins/PluginHost.h"
 #include "plugins/TbPluginManager.h"
+#include "products/Products.h"
 #include "settings/ConfigItem.h"
 #include "settings/CustomManagerSettings.h"
 #include "settings/ManagerSettings.h"
@@ -22,6 +28,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 
@@ -101,6 +108,89 @@ void ShowAfterRunNote()
             SharedCV(QStringLiteral("cvNoteIfYouMadeSomeChangesUsingAddon")), 10);
 }
 
+int32_t WindowHandle(const QWidget* AWidget)
+{
+    return AWidget ? int32_t(AWidget->window()->winId()) : 0;
+}
+
+QWidget* AddonMainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QMainWindow"))
+            return window;
+    }
+    return nullptr;
+}
+
+// The records selected in the open window of the type; 0 without one.
+int32_t AddonSelectedRecordCount(addon::TillbayDataType AType)
+{
+    const auto editorCount = [](const TControllerBaseEntity* AController) {
+        return AController && AController->Editor()
+            ? int32_t(AController->Editor()->IdList().Count())
+            : 0;
+    };
+    for (QWidget* window : QApplication::allWidgets()) {
+        switch (AType) {
+        case addon::Tb_Products:
+        case addon::Tb_MapProducts:
+            if (auto* products = qobject_cast<TfmProducts*>(window))
+                return editorCount(products->Products());
+            break;
+        case addon::Tb_Customers:
+        case addon::Tb_MapCustomers:
+            if (auto* customers = qobject_cast<TfmCustomersTb*>(window))
+                return editorCount(customers->Customers());
+            break;
+        case addon::Tb_Orders:
+        case addon::Tb_OrderDetails:
+            if (auto* orders = qobject_cast<TfmOrders*>(window))
+                return orders->Controller()
+                    ? int32_t(orders->Controller()->GetSelectedIDList().size())
+                    : 0;
+            break;
+        }
+    }
+    return 0;
+}
+
+// What the add-ons' host object tells of the program's windows.
+void RegisterAddonWindowSide()
+{
+    auto disabled = std::make_shared<std::vector<QPointer<QWidget>>>();
+    TAddonWindowSide side;
+    side.FocusedModalFormHandle = [] {
+        QWidget* form = QApplication::activeModalWidget();
+        if (!form)
+            form = QApplication::activeWindow();
+        return WindowHandle(form);
+    };
+    side.MainFormHandle = [] { return WindowHandle(AddonMainWindow()); };
+    side.DisableTaskWindows = [disabled] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->isEnabled()) {
+                window->setEnabled(false);
+                disabled->push_back(window);
+            }
+        }
+    };
+    side.EnableTaskWindows = [disabled] {
+        for (const QPointer<QWidget>& window : std::exchange(*disabled, {})) {
+            if (window)
+                window->setEnabled(true);
+        }
+    };
+    side.BringAppToFront = [] {
+        if (QWidget* main = AddonMainWindow()) {
+            main->raise();
+            main->activateWindow();
+        }
+    };
+    side.Confirm = [](const QString& AText) { return ShowConfirmation(AText); };
+    side.SelectedRecordCount = &AddonSelectedRecordCount;
+    SetAddonWindowSide(std::move(side));
+}
+
 // The tour's plugins folder (TILLBAY_SCREENSHOT_PLUGINS), so that its
 // pictures show an add-on; only while the tour runs.
 QString PluginsFolderOfThisRun()
@@ -126,11 +216,6 @@ QWidget* PopUpAddonsMenuForTour(TfmMain& AMain)
 }
 
 }  // namespace
-
-QString ProgramPluginsFolder()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins");
-}
 
 void RegisterMainMenuToolbar(TRibbonGroup* ABar)
 {
@@ -208,6 +293,9 @@ void RegisterPluginWindows(TUiServices& /*AUi*/)
 {
     static TPluginToolbarService service;
     SetPluginToolbarService(&service);
+    RegisterAddonWindowSide();
+    // The scheduled tasks run the add-ons' tasks; the start-up step below loads them.
+    RegisterAddonTaskExecution(false);
     TTbPluginManager& manager = PluginManager();
     manager.SetAfterRunNote(&ShowAfterRunNote);
     // The add-task dialog lists the add-ons' tasks and their configurations.

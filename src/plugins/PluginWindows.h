@@ -19,9 +19,6 @@ namespace tb {
 class TRibbonGroup;
 class TUiServices;
 
-// The plugins folder beside the program ("Plugins").
-QString ProgramPluginsFolder();
-
 // Registers the add-on host with the program: the start-up step that loads
 // the plugins folder, the main window's bar and the entity windows' menus.
 void RegisterPluginWindows(TUiServices& AUi);

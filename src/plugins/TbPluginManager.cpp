@@ -240,6 +240,14 @@ int TTbPluginManager::DescribeLibrary(const QString& APath)
     }
 }
 
+QString ProgramPluginsFolder()
+{
+    const QString folder = qEnvironmentVariable("TILLBAY_ADDONS_FOLDER");
+    if (!folder.isEmpty())
+        return folder;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins");
+}
+
 int RunAddonProbeIfAsked(int argc, char* argv[])
 {
     if (argc != 3 || qstrcmp(argv[1], kDescribeAddonSwitch) != 0)

@@ -128,6 +128,11 @@ TTbPluginManager& PluginManager();
 // symbolic link is judged by its target.
 QString UnsafePluginPathReason(const QString& APath);
 
+// The plugins folder beside the program ("Plugins"), or the folder that
+// TILLBAY_ADDONS_FOLDER names (a packager's or a test's; the folder and its
+// libraries pass the same ownership checks as the program's own).
+QString ProgramPluginsFolder();
+
 // In main(), before anything else: runs the probe mode when the arguments
 // ask for it and returns its exit code; -1 otherwise.
 int RunAddonProbeIfAsked(int argc, char* argv[]);

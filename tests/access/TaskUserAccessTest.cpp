@@ -1,7 +1,8 @@
 // The scheduled-task program against a protected shop, as a real process
 // without a display: without a remembered login it ends with the
 // needs-the-user code and says why; with the token of the profile's last
-// interactive login it does its work.
+// interactive login it does its work: the add-on's task runs with that
+// user's add-on right.
 
 #include "ProgramHome.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 class TaskUserAccessTest : public ::testing::Test {
 protected:
+    void SetUp() override { Home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH)); }
+
     ProgramHome Home;
     HomeSettingsScope Scope{Home};
 };
@@ -46,12 +49,14 @@ TEST_F(TaskUserAccessTest, AProtectedShopRunsATaskOnlyWithTheRememberedLogin)
     ASSERT_TRUE(manager.CreateUserAccessDB());
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
 
-    const QStringList arguments = {QStringLiteral("/auto_task=\"11\""),
-        QStringLiteral("/connect=\"Protected shop\""), QStringLiteral("/get_from_bridge")};
+    const QStringList arguments = {QStringLiteral("/auto_task=\"testaddon.task\""),
+        QStringLiteral("/config=\"First config\""), QStringLiteral("/connect=\"Protected shop\""),
+        QStringLiteral("/get_from_bridge")};
     const QString why = QStringLiteral(
         "The shop \"Protected shop\" is protected by users and passwords: no login is remembered "
         "for this profile");
-    const QString worked = QStringLiteral("Getting the shop's data from the bridge");
+    // The add-on right of the remembered user lets the task run.
+    const QString worked = QStringLiteral("Task \"Test Task\" execution result:");
     {
         auto task = Home.startTask(arguments);
         EXPECT_EQ(finish(*task, 120000), TbExit::NeedsUser);

@@ -39,6 +39,23 @@ HomeSettingsScope::~HomeSettingsScope()
     qputenv("XDG_DATA_HOME", oldData_);
 }
 
+void ProgramHome::useTestAddon(const QString& ALibrary)
+{
+    const QString folder = dir_.path() + QStringLiteral("/addons");
+    QDir().mkpath(folder);
+    QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QFile::copy(ALibrary, folder + QStringLiteral("/libtestaddon.so")));
+    setVariable(QStringLiteral("TILLBAY_ADDONS_FOLDER"), folder);
+    setVariable(QStringLiteral("TB_TESTADDON_OUT"), dir_.path() + QStringLiteral("/addon-out.txt"));
+}
+
+QString ProgramHome::addonOutput() const
+{
+    QFile file(dir_.path() + QStringLiteral("/addon-out.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 QString ProgramHome::dataDir() const
 {
     return dir_.path() + QStringLiteral("/data/Vantrope Tillbay for OpenCart/");

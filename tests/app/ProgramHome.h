@@ -24,6 +24,12 @@ public:
     // A variable the program's runs get in place of this process's value.
     void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
 
+    // The programs' runs load the test add-on (the library at ALibrary) from
+    // a plugins folder of the home (TILLBAY_ADDONS_FOLDER); what its items
+    // did is addonOutput(), one line each.
+    void useTestAddon(const QString& ALibrary);
+    QString addonOutput() const;
+
     // Starts the program with the arguments; autoCloseMs > 0 closes its
     // windows (and answers its questions) after that time.
     std::unique_ptr<QProcess> start(const QStringList& arguments = {}, int autoCloseMs = 0) const;

@@ -7,7 +7,8 @@
 // stays), the connection checker after a failed run, and the login dialog, a
 // clerk's ribbon and the locked main window of a protected shop, the users
 // dialog's pages, the user and role dialogs and the access log, the SQL
-// help's two pages, into
+// help's two pages, the queue of scheduled tasks and the countdown before one,
+// into
 // screenshots/ of the test build folder, then closes by itself.
 #include "ProgramHome.h"
 
@@ -244,6 +245,8 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "custom-sql-products-menu",
              "custom-sql-customers-menu",
              "customers-addons-menu",
+             "active-scheduled-tasks",
+             "scheduled-task-countdown",
              "custom-sql-parameters",
              "custom-sql-result",
              "custom-sql-edit",

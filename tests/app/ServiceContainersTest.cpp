@@ -125,6 +125,35 @@ TEST(TaskCommandLine, OnlyKnownSwitchesAreRead)
     EXPECT_FALSE(IsAutomatedTaskArguments({QStringLiteral("/auto_task")}));  // the program path
 }
 
+// A queued line read back as the scheduler wrote it: quoted parts keep their
+// blanks, "&quot;" is a quote, a value keeps every "=" after the first, the
+// first of a twice-given switch counts and an empty value is no switch.
+TEST(TaskCommandLine, AQueuedLineSplitsAsTheSchedulerWroteIt)
+{
+    EXPECT_EQ(
+        SplitTaskCommandLine(QStringLiteral("  \"/opt/my shop/tillbay\" \"\" /a=\"x y\"z\t/b ")),
+        (QStringList{QStringLiteral("/opt/my shop/tillbay"), QStringLiteral("/a=x yz"),
+            QStringLiteral("/b")}));
+    const TTaskCommandLine line = TTaskCommandLine::ParseText(
+        QStringLiteral("\"/opt/my shop/tillbay\" /auto_task=\"auto_backup\" /config=\"a=b=c\" "
+                       "/connect=\"Shop &quot;North&quot;\" /connect=\"Other\" /send_email=\"\" "
+                       "/get_from_bridge"));
+    EXPECT_TRUE(line.AutoTask);
+    EXPECT_EQ(line.TaskId, QStringLiteral("auto_backup"));
+    EXPECT_EQ(line.Config, QStringLiteral("a=b=c"));
+    EXPECT_EQ(line.Connect, QStringLiteral("Shop \"North\""));
+    EXPECT_TRUE(line.SendEmail.isEmpty());
+    EXPECT_TRUE(line.GetFromBridge);
+    EXPECT_FALSE(line.PostToBridge);
+    // The line the scheduler writes reads back the same.
+    const QString written = line.Text(QStringLiteral("/opt/my shop/tillbay"));
+    EXPECT_EQ(SplitTaskCommandLine(written).first(), QStringLiteral("/opt/my shop/tillbay"));
+    const TTaskCommandLine again = TTaskCommandLine::ParseText(written);
+    EXPECT_EQ(again.Connect, line.Connect);
+    EXPECT_EQ(again.Config, line.Config);
+    EXPECT_TRUE(again.Ignored.isEmpty());
+}
+
 }  // namespace tb
 
 #include "app/SingleInstance.h"

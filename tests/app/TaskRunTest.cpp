@@ -39,7 +39,11 @@ namespace {
 // home's folders.
 class TaskRunTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterSampleDatabaseRestorer(); }
+    void SetUp() override
+    {
+        RegisterSampleDatabaseRestorer();
+        Home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH));
+    }
     void TearDown() override { SetSampleDatabaseRestorer(nullptr); }
     static QString StderrOf(QProcess& AProcess)
     {
@@ -85,8 +89,9 @@ TEST_F(TaskRunTest, PostToBridgePostsTheWaitingChangeWithoutADisplay)
             .toInt(),
         777);
 
-    auto task = Home.startTask({QStringLiteral("/auto_task=\"7\""),
-        QStringLiteral("/connect=\"Task bridge\""), QStringLiteral("/post_to_bridge")});
+    auto task = Home.startTask({QStringLiteral("/auto_task=\"testaddon.task\""),
+        QStringLiteral("/config=\"First config\""), QStringLiteral("/connect=\"Task bridge\""),
+        QStringLiteral("/post_to_bridge")});
     EXPECT_EQ(finish(*task, 180000), TbExit::Normal)
         << StderrOf(*task).toStdString() << Home.log().toStdString();
     EXPECT_EQ(
@@ -94,8 +99,9 @@ TEST_F(TaskRunTest, PostToBridgePostsTheWaitingChangeWithoutADisplay)
             .toInt(),
         777);
     const QString log = Home.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("Posting the changes to the bridge done: ")))
+    EXPECT_TRUE(log.contains(QStringLiteral("Task \"Test Task\" execution result:")))
         << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Cannot post data to web")));
     EXPECT_TRUE(log.contains(QStringLiteral("Scheduled task finished")));
     // The local server it started went with it.
     EXPECT_FALSE(QFileInfo::exists(Home.dataDir() + QStringLiteral("LocalMySQLData/mysqld.pid")));
@@ -112,14 +118,17 @@ TEST_F(TaskRunTest, ATaskThatWouldHaveToAskLogsWhyAndEndsWithTheNeedsTheUserCode
         int code;
         QString logged;
     } cases[] = {
-        {{QStringLiteral("/auto_task=\"8\""), QStringLiteral("/connect=\"refused\""),
+        {{QStringLiteral("/auto_task=\"testaddon.task\""),
+             QStringLiteral("/config=\"First config\""), QStringLiteral("/connect=\"refused\""),
              QStringLiteral("/post_to_bridge")},
             TbExit::NeedsUser,
             QStringLiteral("A scheduled task cannot ask for other connection settings: ending")},
-        {{QStringLiteral("/auto_task=\"9\""), QStringLiteral("/connect=\"nobody\""),
+        {{QStringLiteral("/auto_task=\"testaddon.task\""),
+             QStringLiteral("/config=\"First config\""), QStringLiteral("/connect=\"nobody\""),
              QStringLiteral("/get_from_bridge")},
             TbExit::NeedsUser,
-            QStringLiteral("\"nobody\" does not exist; a scheduled task cannot ask")},
+            QStringLiteral("Task execution aborted. Task is scheduled for the connection "
+                           "\"nobody\" that does not exist")},
         {{QStringLiteral("/config=\"1\"")}, TbExit::NeedsUser,
             QStringLiteral("This program runs scheduled tasks only")},
     };
@@ -145,8 +154,9 @@ TEST_F(TaskRunTest, ATaskReadsItsPasswordFromTheKeyringAndWithoutOneSaysSoAndNev
         QString user;
         ~Drop() { db.exec(QStringLiteral("DROP USER '%1'@'127.0.0.1'").arg(user)); }
     } drop{db, user};
-    const QStringList arguments = {QStringLiteral("/auto_task=\"10\""),
-        QStringLiteral("/connect=\"Keyring shop\""), QStringLiteral("/post_to_bridge")};
+    const QStringList arguments = {QStringLiteral("/auto_task=\"testaddon.task\""),
+        QStringLiteral("/config=\"First config\""), QStringLiteral("/connect=\"Keyring shop\""),
+        QStringLiteral("/post_to_bridge")};
     const QString connected = QStringLiteral("Connected to \"Keyring shop\"");
     // The database is empty: a run that logged in says so.
     const QString loggedIn = QStringLiteral("failed: The database holds no shop tables");

@@ -5,6 +5,7 @@
 // setting that stays secret, a class the host does not serve); one run at a
 // time; the add-on right guards every run; the scheduler task's operations;
 // the main window's "Addons" bar and the customers window's "Addons" menu.
+#include "TestAddonSupport.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/NotifyEvent.h"
 #include "foundation/TbEnvironment.h"
@@ -115,17 +116,9 @@ protected:
         qputenv("TB_TESTADDON_COUNTER", Counter.toUtf8());
         qputenv("TB_TESTADDON_OUT", Out.toUtf8());
         qputenv("TB_TESTADDON_SCRIPT", Script.toUtf8());
-        const QString folder = Plugins.path() + QStringLiteral("/Plugins");
-        QDir().mkpath(folder);
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TB_TESTADDON_DIR "/libtestaddon.so"),
-            folder + QStringLiteral("/libtestaddon.so")));
-        PluginManager().SetCacheFolder(DataDir());
-        PluginManager().SetProbeOptions({QStringLiteral(TB_APP_PATH), {}, 60000});
-        RegisterPluginWindows(Ui);
-        PluginManager().LoadPlugins(folder);
-        ASSERT_EQ(PluginManager().Plugins().size(), 1u);
+        LoadTestAddon(Ui, Plugins.path(), DataDir());
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {
@@ -313,8 +306,9 @@ TEST_P(AddonRunTest, TheSchedulerTaskIsListedConfiguredAndRun)
         QStringLiteral("testaddon.task"), QStringLiteral("Third config")));
     QStringList configs;
     PluginManager().GetTaskSettingsList(QStringLiteral("testaddon.task"), configs);
-    EXPECT_EQ(
-        configs, (QStringList{QStringLiteral("First config"), QStringLiteral("Second config")}));
+    EXPECT_EQ(configs,
+        (QStringList{QStringLiteral("First config"), QStringLiteral("Second config"),
+            QStringLiteral("Failing config")}));
     QString config;
     EXPECT_TRUE(PluginManager().CreateOrModifyPluginTaskConfiguration(
         QStringLiteral("testaddon.task"), config));

@@ -241,10 +241,19 @@ class TTestTask : public TTbPluginSchedulerTask {
 public:
     using TTbPluginSchedulerTask::TTbPluginSchedulerTask;
     std::u16string Get_TaskName() override { return u"Test Task"; }
-    std::u16string Get_TaskConfigList() override { return u"First config\r\nSecond config"; }
+    std::u16string Get_TaskConfigList() override
+    {
+        return u"First config\r\nSecond config\r\nFailing config";
+    }
     std::u16string Get_TaskID() override { return u"testaddon.task"; }
+    // "Failing config" reports a failure, as does a run without a configuration.
     bool DoExecuteTask(const std::u16string& AConfig, std::u16string& ALog) override
     {
+        Output("task " + Utf16ToUtf8(AConfig));
+        if (AConfig == u"Failing config") {
+            ALog = u"failed " + AConfig;
+            return false;
+        }
         ALog = u"ran " + AConfig;
         return !AConfig.empty();
     }
