@@ -43,12 +43,13 @@ TTaskCommandLine TTaskCommandLine::Parse(const QStringList& AArguments)
             result.Ignored << argument;
             continue;
         }
-        // The first of a switch given twice counts.
+        // The first of a switch given twice counts, also when its value is
+        // empty (no switch then).
         if (seen.contains(name))
             continue;
+        seen << name;
         if (eq >= 0 && value.isEmpty())
             continue;
-        seen << name;
         if (name == QLatin1String("auto_task")) {
             result.AutoTask = true;
             result.TaskId = value;

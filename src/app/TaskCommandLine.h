@@ -33,7 +33,8 @@ struct TTaskCommandLine {
     QStringList Ignored;  // arguments that are no known switch
 
     // The arguments after the program path. A switch given twice counts
-    // once, its first time; a value that is empty counts as no switch.
+    // once, its first time; a value that is empty counts as no switch (and
+    // a later one of the same name does not count either).
     static TTaskCommandLine Parse(const QStringList& AArguments);
     // A whole line as a queue keeps it (the program path first), split as
     // SplitTaskCommandLine splits it.

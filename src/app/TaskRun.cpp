@@ -104,13 +104,24 @@ int TTaskRun::Exec(const QStringList& AArguments)
         if (!refused.isEmpty())
             return End(code, refused);
     }
+    // A line that passed the checks and ends before its work: the work reports it.
+    const auto fail = [&work, &line](int ACode, const QString& AText) {
+        if (work.Failed) {
+            try {
+                work.Failed(line, ACode, AText);
+            } catch (const std::exception& E) {
+                LogException(E, kTaskRunMethod);
+            }
+        }
+        return End(ACode, AText);
+    };
 
     TCustomManagerSettings& settings = ManagerSettings();
     QString profile = line.Connect.trimmed();
     if (profile.isEmpty())
         profile = settings.CurrentConfigName();
     if (profile.isEmpty() || !settings.ConfigNameExists(profile))
-        return End(TbExit::NeedsUser,
+        return fail(TbExit::NeedsUser,
             QStringLiteral("The connection profile \"%1\" does not exist; a scheduled task "
                            "cannot ask for another one")
                 .arg(profile));
@@ -124,7 +135,7 @@ int TTaskRun::Exec(const QStringList& AArguments)
         // A password the run cannot reach (a keyring without a session bus,
         // a damaged secret file): never a connection without it.
         local.Release(kTaskRunMethod);
-        return End(TbExit::NeedsUser,
+        return fail(TbExit::NeedsUser,
             QStringLiteral("The settings of \"%1\" cannot be read: %2 A scheduled task cannot "
                            "ask for them: ending")
                 .arg(profile, ExceptionText(E)));
@@ -161,7 +172,7 @@ int TTaskRun::Exec(const QStringList& AArguments)
         if (!main->CorrectPrefixIfNeed())
             throw tb::Exception(QStringLiteral("The database holds no shop tables"));
     } catch (const std::exception& E) {
-        return End(TbExit::NeedsUser,
+        return fail(TbExit::NeedsUser,
             QStringLiteral("Connecting to \"%1\" failed: %2 A scheduled task cannot ask for other "
                            "connection settings: ending")
                 .arg(profile,
@@ -177,7 +188,7 @@ int TTaskRun::Exec(const QStringList& AArguments)
             why = ExceptionText(E);
         }
         if (!allowed)
-            return End(TbExit::NeedsUser,
+            return fail(TbExit::NeedsUser,
                 QStringLiteral("The shop \"%1\" is protected by users and passwords: %2 A "
                                "scheduled task cannot ask for a login: ending")
                     .arg(profile, why.trimmed()));

@@ -49,11 +49,14 @@ struct TTaskCommandLine;
 // scheduled tasks' library). Check comes before the connect: empty when the
 // line may run, else the reason, and the run ends with AExitCode. Run comes
 // after the connect and the login, on the profile of "/connect="; it returns
-// the exit code.
+// the exit code. Failed is told when a line that passed Check ends before Run
+// (the profile's settings unreadable, the connect or the login failed), with
+// the exit code and the reason the run ends with.
 struct TTaskWork {
     std::function<QString(const TTaskCommandLine& ALine, int& AExitCode)> Check;
     std::function<int(const TTaskCommandLine& ALine, const QString& AProfile, TTbConnection& AMain)>
         Run;
+    std::function<void(const TTaskCommandLine& ALine, int AExitCode, const QString& AWhy)> Failed;
 };
 void SetTaskWork(TTaskWork AWork);
 

@@ -127,7 +127,7 @@ bool TScheduledTaskRun::IsBridgeOrCloud()
     return profile && (profile->IsBridge() || profile->IsCloud());
 }
 
-QString TScheduledTaskRun::Check(const TTaskCommandLine& ALine, int& AExitCode)
+QString TScheduledTaskRun::Check(const TTaskCommandLine& ALine, int& AExitCode, QString* AConfig)
 {
     const auto execution = ScheduledTaskExecution();
     const QString method = ALine.TaskId;
@@ -145,6 +145,8 @@ QString TScheduledTaskRun::Check(const TTaskCommandLine& ALine, int& AExitCode)
     if (ALine.Config.trimmed().isEmpty())
         return kAborted + QStringLiteral("Missing required parameter /config");
     const QString config = ALine.Config.trimmed();
+    if (AConfig)
+        *AConfig = config;
     if (!execution->TaskSettingsExists(method, config))
         return kAborted + QStringLiteral("Task is scheduled with the settings ") + Quoted(config)
             + QStringLiteral(" that does not exist");
@@ -167,7 +169,7 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
     const QDateTime startedAt = QDateTime::currentDateTime();
     const QString method = ALine.TaskId;
     const auto execution = ScheduledTaskExecution();
-    outcome.TaskName = execution ? execution->TaskName(method) : QStringLiteral("<Unknown>");
+    outcome.TaskName = TaskNameOf(method);
     if (execution && execution->IsRunning()) {
         Abort(outcome,
             kAborted
@@ -180,20 +182,16 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
     }
     RunLog(QStringLiteral("Begin automated task execution ") + Quoted(method));
     QString config;
-    QString connection = ALine.Connect.trimmed();
+    const QString connection = ALine.Connect.trimmed();
     bool recorded = true;
     [&] {
         int code = TbExit::Normal;
-        const QString refused = Check(ALine, code);
+        // The configuration is named in the report only once it was read.
+        const QString refused = Check(ALine, code, &config);
         if (!refused.isEmpty()) {
-            // The configuration is named in the report only once it was read.
-            if (code == TbExit::TaskFailed && !ALine.Config.trimmed().isEmpty() && execution
-                && execution->TaskExists(method) && !connection.isEmpty())
-                config = ALine.Config.trimmed();
             Abort(outcome, refused, code);
             return;
         }
-        config = ALine.Config.trimmed();
         if (!ARunImmediately && FHooks.Countdown) {
             bool userChose = false;
             const TCountdownChoice choice = FHooks.Countdown(outcome.TaskName, userChose);
@@ -242,6 +240,8 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
             QString resultLog;
             bool succeeded = false;
             outcome.Ran = true;
+            if (FHooks.BeforeExecute)
+                FHooks.BeforeExecute();
             try {
                 succeeded = execution->Execute(method, config, resultLog);
             } catch (const std::exception& E) {
@@ -271,48 +271,79 @@ TScheduledTaskOutcome TScheduledTaskRun::Run(const TTaskCommandLine& ALine, bool
             Abort(outcome, kAborted + ExceptionText(E), TbExit::TaskFailed);
         }
     }();
+    Conclude(ALine, outcome, config, startedAt, recorded);
+    return outcome;
+}
+
+QString TScheduledTaskRun::TaskNameOf(const QString& ATaskId) const
+{
+    const auto execution = ScheduledTaskExecution();
+    return execution ? execution->TaskName(ATaskId) : QStringLiteral("<Unknown>");
+}
+
+void TScheduledTaskRun::Conclude(const TTaskCommandLine& ALine, TScheduledTaskOutcome& AOutcome,
+    const QString& AConfig, const QDateTime& AStartedAt, bool ARecorded)
+{
     if (!ALine.SendEmail.trimmed().isEmpty()) {
         QString html = FTaskLog;
         html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-        const QString subject = ScheduledTaskReportSubject(outcome.TaskName, config);
-        const QString why = SendScheduledTaskReport(connection, ALine.SendEmail, subject, html);
+        const QString subject = ScheduledTaskReportSubject(AOutcome.TaskName, AConfig);
+        const QString why =
+            SendScheduledTaskReport(ALine.Connect.trimmed(), ALine.SendEmail, subject, html);
         if (why.isEmpty())
             Log(QStringLiteral("Report sent to ") + ALine.SendEmail.trimmed());
         else
             Log(QStringLiteral("The task's report not sent: ") + why);
     }
-    RunLog(QStringLiteral("End automated task execution ") + Quoted(method));
-    if (recorded) {
+    RunLog(QStringLiteral("End automated task execution ") + Quoted(ALine.TaskId));
+    if (ARecorded) {
         try {
-            RecordScheduledTaskRun(ALine, startedAt,
-                outcome.Ran && outcome.Succeeded && outcome.ExitCode == TbExit::Normal,
-                outcome.ExitCode);
+            RecordScheduledTaskRun(ALine, AStartedAt,
+                AOutcome.Ran && AOutcome.Succeeded && AOutcome.ExitCode == TbExit::Normal,
+                AOutcome.ExitCode);
         } catch (const std::exception& E) {
             LogException(E, LogMethod());
         }
     }
-    outcome.TaskLog = FTaskLog;
+    AOutcome.TaskLog = FTaskLog;
+}
+
+TScheduledTaskOutcome TScheduledTaskRun::Refuse(
+    const TTaskCommandLine& ALine, const QString& AWhy, int AExitCode, const QString& AConfig)
+{
+    TScheduledTaskOutcome outcome;
+    FTaskLog.clear();
+    const QDateTime startedAt = QDateTime::currentDateTime();
+    outcome.TaskName = TaskNameOf(ALine.TaskId);
+    RunLog(QStringLiteral("Begin automated task execution ") + Quoted(ALine.TaskId));
+    Abort(outcome, AWhy, AExitCode);
+    Conclude(ALine, outcome, AConfig, startedAt, true);
     return outcome;
 }
 
 void RegisterScheduledTaskWork(std::function<void()> AAfterRun)
 {
     TTaskWork work;
-    work.Check = [](const TTaskCommandLine& ALine, int& AExitCode) {
-        // Before the connect: the run's services are not there yet.
+    // Before the connect (or without one): the run's services are not there yet.
+    const auto beforeConnect = [] {
         TScheduledTaskHooks hooks;
         hooks.ConnectionExists = [](const QString& AName) {
             return ManagerSettings().ConfigNameExists(AName);
         };
-        const QString refused = TScheduledTaskRun(hooks).Check(ALine, AExitCode);
-        if (!refused.isEmpty()) {
-            try {
-                RecordScheduledTaskRun(ALine, QDateTime::currentDateTime(), false, AExitCode);
-            } catch (const std::exception& E) {
-                LogException(E, TScheduledTaskRun::LogMethod());
-            }
-        }
+        return TScheduledTaskRun(hooks);
+    };
+    work.Check = [beforeConnect](const TTaskCommandLine& ALine, int& AExitCode) {
+        TScheduledTaskRun run = beforeConnect();
+        QString config;
+        const QString refused = run.Check(ALine, AExitCode, &config);
+        if (!refused.isEmpty())
+            run.Refuse(ALine, refused, AExitCode, config);
         return refused;
+    };
+    // Every check passed: the configuration was read.
+    work.Failed = [beforeConnect](
+                      const TTaskCommandLine& ALine, int AExitCode, const QString& AWhy) {
+        beforeConnect().Refuse(ALine, kAborted + AWhy, AExitCode, ALine.Config.trimmed());
     };
     work.Run = [AAfterRun](const TTaskCommandLine& ALine, const QString& AProfile, TTbConnection&) {
         TScheduledTaskHooks hooks;

@@ -11,6 +11,7 @@
 
 #include "app/TaskCommandLine.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 #include <functional>
@@ -41,6 +42,8 @@ struct TScheduledTaskHooks {
     // Around the whole run (the automatic log-out stops meanwhile).
     std::function<void()> BeforeRun;
     std::function<void()> AfterRun;
+    // Right before the add-on host runs the task.
+    std::function<void()> BeforeExecute;
 };
 
 struct TScheduledTaskOutcome {
@@ -75,8 +78,16 @@ public:
     TScheduledTaskOutcome Run(const TTaskCommandLine& ALine, bool ARunImmediately);
 
     // The checks before anything runs: empty when the line may run, else the
-    // abort text (and AExitCode the exit code).
-    QString Check(const TTaskCommandLine& ALine, int& AExitCode);
+    // abort text (and AExitCode the exit code). AConfig, when given, gets the
+    // configuration once the checks came as far as reading it.
+    QString Check(const TTaskCommandLine& ALine, int& AExitCode, QString* AConfig = nullptr);
+
+    // The end of a run that stopped before its task (a refused line, a failed
+    // connect or login of the scheduled-task program): the begin line, AWhy
+    // in the task log, the e-mail report, the end line and the run's record.
+    // AConfig: the configuration as far as it was read.
+    TScheduledTaskOutcome Refuse(
+        const TTaskCommandLine& ALine, const QString& AWhy, int AExitCode, const QString& AConfig);
 
     static QString LogMethod() { return QStringLiteral("TScheduledTaskProcessor.RunTask()"); }
     // A line of the main log under LogMethod(), through the application's log
@@ -86,6 +97,10 @@ public:
 private:
     void Log(const QString& AText);
     void Abort(TScheduledTaskOutcome& AOutcome, const QString& AText, int AExitCode);
+    QString TaskNameOf(const QString& ATaskId) const;
+    // The report, the end line and the record of a run that began.
+    void Conclude(const TTaskCommandLine& ALine, TScheduledTaskOutcome& AOutcome,
+        const QString& AConfig, const QDateTime& AStartedAt, bool ARecorded);
     bool IsBridgeOrCloud();
 
     TScheduledTaskHooks FHooks;
@@ -94,7 +109,9 @@ private:
 
 // The scheduled-task program's work (TTaskWork of app/TaskRun.h): the checks
 // before its connect, then the run on the connected profile, without a
-// countdown. AAfterRun runs once the task is done (the add-ons go).
+// countdown. A refused line and a failed connect or login end like an
+// aborted run (report and record). AAfterRun runs once the task is done (the
+// add-ons go).
 void RegisterScheduledTaskWork(std::function<void()> AAfterRun = {});
 
 }  // namespace tb

@@ -127,7 +127,8 @@ TEST(TaskCommandLine, OnlyKnownSwitchesAreRead)
 
 // A queued line read back as the scheduler wrote it: quoted parts keep their
 // blanks, "&quot;" is a quote, a value keeps every "=" after the first, the
-// first of a twice-given switch counts and an empty value is no switch.
+// first of a twice-given switch counts and an empty value is no switch, also
+// when the switch is given again.
 TEST(TaskCommandLine, AQueuedLineSplitsAsTheSchedulerWroteIt)
 {
     EXPECT_EQ(
@@ -137,7 +138,7 @@ TEST(TaskCommandLine, AQueuedLineSplitsAsTheSchedulerWroteIt)
     const TTaskCommandLine line = TTaskCommandLine::ParseText(
         QStringLiteral("\"/opt/my shop/tillbay\" /auto_task=\"auto_backup\" /config=\"a=b=c\" "
                        "/connect=\"Shop &quot;North&quot;\" /connect=\"Other\" /send_email=\"\" "
-                       "/get_from_bridge"));
+                       "/get_from_bridge /send_email=\"late@example.test\""));
     EXPECT_TRUE(line.AutoTask);
     EXPECT_EQ(line.TaskId, QStringLiteral("auto_backup"));
     EXPECT_EQ(line.Config, QStringLiteral("a=b=c"));

@@ -125,9 +125,9 @@ TEST_F(ScheduledTaskCrontab, OneMarkedBlockAndForeignLinesKept)
 }
 
 // The crontab line's run: a task not due now ends at once (exit 0), a due
-// one goes on with the task file's switches (here to a profile that does
-// not exist, which the run reports as needing the user), a slug without a
-// task file fails. No display is set, as under cron.
+// one goes on with the task file's switches (here a task that no add-on of
+// this program has, which the run refuses), a slug without a task file fails.
+// No display is set, as under cron.
 TEST_F(ScheduledTaskCrontab, TaskProgramChecksTheDateAndReadsTheTaskFile)
 {
     if (!QFileInfo(kCrontabTestProgram).isExecutable())
@@ -157,8 +157,9 @@ TEST_F(ScheduledTaskCrontab, TaskProgramChecksTheDateAndReadsTheTaskFile)
     };
     QString output;
     EXPECT_EQ(run(QStringLiteral("Later"), output), TbExit::Normal) << output.toStdString();
-    EXPECT_EQ(run(QStringLiteral("Due"), output), TbExit::NeedsUser) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("No such shop"))) << output.toStdString();
+    EXPECT_EQ(run(QStringLiteral("Due"), output), TbExit::TaskFailed) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Cannot find scheduled method \"auto_backup\"")))
+        << output.toStdString();
     EXPECT_EQ(run(QStringLiteral("Missing"), output), TbExit::TaskFailed) << output.toStdString();
 }
 
