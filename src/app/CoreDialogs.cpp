@@ -41,6 +41,13 @@ int UnattendedCloseMs()
     return ok && ms > 0 ? ms : 0;
 }
 
+int ScheduledTaskWaitMs(int ADefault)
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TILLBAY_TASK_WAIT_MS", &ok);
+    return ok && ms > 0 ? qMin(ms, ADefault) : ADefault;
+}
+
 int WizardDelayMs(int ADefault)
 {
     static const int configured = [] {

@@ -44,6 +44,10 @@ void SetClosingWithoutQuestions(bool AValue);
 
 // TILLBAY_AUTOCLOSE_MS when it is set and positive, else 0.
 int UnattendedCloseMs();
+// The scheduled tasks' waits (the queue's poll, the countdown before a run,
+// the close check after it): ADefault, or TILLBAY_TASK_WAIT_MS when that is
+// set, positive and shorter (the test runs of the program).
+int ScheduledTaskWaitMs(int ADefault);
 // TILLBAY_WIZARD_DELAY_MS when it is set and not negative, else ADefault;
 // read once.
 int WizardDelayMs(int ADefault);

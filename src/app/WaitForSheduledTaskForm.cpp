@@ -1,5 +1,6 @@
 #include "app/WaitForSheduledTaskForm.h"
 
+#include "app/CoreDialogs.h"
 #include "app/UiClock.h"
 #include "foundation/TextFormat.h"
 #include "platform/widgets/GradientPanel.h"
@@ -42,7 +43,7 @@ TfmWaitForSheduledTaskForm::TfmWaitForSheduledTaskForm(QWidget* AOwner)
     // FormCreate
     FIsAutomatedChoice = false;
     FTemplateMessage = FInfoLabel->text();
-    FTimeToStartProcess = 30000;
+    FTimeToStartProcess = ScheduledTaskWaitMs(30000);
 }
 
 void TfmWaitForSheduledTaskForm::SetProcessName(const QString& AName)

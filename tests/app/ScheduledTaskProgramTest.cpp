@@ -116,13 +116,17 @@ TEST_F(TaskProgramAddonTest, RunsTheAddonsTaskWithoutADisplayWithItsExitCodeAndR
             ScheduledTaskArg("connect", QStringLiteral("Other"))})));
 }
 
+// Each refused line, and a line whose connect fails, ends as an aborted run
+// does: the begin and end lines around the abort text, the report's attempt
+// (this profile has no mail settings) and the run's record.
 TEST_F(TaskProgramAddonTest, EachWrongLineEndsWithItsAbortTextBeforeAnythingRuns)
 {
-    // Never connected: every check comes before the connect.
+    // Never connected: every check comes before the connect, which fails.
     AddShopProfile(QStringLiteral("Addon shop"), QStringLiteral("tb_no_such_database"));
     ASSERT_TRUE(ManagerSettings().SaveToRegistry());
     const QString shop = ScheduledTaskArg("connect", QStringLiteral("Addon shop"));
     const QString first = ScheduledTaskArg("config", QStringLiteral("First config"));
+    const QString report = ScheduledTaskArg("send_email", QStringLiteral("owner@example.test"));
     struct Case {
         QStringList arguments;
         int code;
@@ -132,6 +136,11 @@ TEST_F(TaskProgramAddonTest, EachWrongLineEndsWithItsAbortTextBeforeAnythingRuns
             TbExit::TaskFailed,
             QStringLiteral("Task execution aborted. Cannot find scheduled method \"other.task\"")},
         {{ScheduledTaskArg("auto_task", kScheduledTaskId), first}, TbExit::NeedsUser,
+            QStringLiteral("Task execution aborted. Missing required parameter /connect")},
+        // An empty value is the switch's first use: the later one does not count.
+        {{ScheduledTaskArg("auto_task", kScheduledTaskId), first,
+             ScheduledTaskArg("connect", QString()), shop},
+            TbExit::NeedsUser,
             QStringLiteral("Task execution aborted. Missing required parameter /connect")},
         // The profile is looked at before the configuration.
         {{ScheduledTaskArg("auto_task", kScheduledTaskId),
@@ -146,15 +155,33 @@ TEST_F(TaskProgramAddonTest, EachWrongLineEndsWithItsAbortTextBeforeAnythingRuns
             TbExit::TaskFailed,
             QStringLiteral("Task execution aborted. Task is scheduled with the settings \"Third "
                            "config\" that does not exist")},
+        {{ScheduledTaskArg("auto_task", kScheduledTaskId), first, shop}, TbExit::NeedsUser,
+            QStringLiteral("Task execution aborted. Connecting to \"Addon shop\" failed: ")},
     };
-    for (const Case& c : cases) {
+    for (Case c : cases) {
+        c.arguments << report;
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const qsizetype before = Home.log().size();
         auto task = Home.startTask(c.arguments);
         EXPECT_EQ(finish(*task, 120000), c.code) << ScheduledTaskStderr(*task).toStdString();
-        EXPECT_TRUE(ScheduledTaskStderr(*task).contains(c.logged)) << Home.log().toStdString();
-        EXPECT_TRUE(Home.log().contains(c.logged));
+        const QString log = Home.log().mid(before);
+        const TTaskCommandLine line = TTaskCommandLine::Parse(c.arguments);
+        const qsizetype begin =
+            log.indexOf(QStringLiteral("Begin automated task execution \"%1\"").arg(line.TaskId));
+        const qsizetype aborted = log.indexOf(c.logged);
+        const qsizetype unsent = log.indexOf(QStringLiteral("The task's report not sent: "));
+        const qsizetype end =
+            log.indexOf(QStringLiteral("End automated task execution \"%1\"").arg(line.TaskId));
+        EXPECT_GE(begin, 0) << log.toStdString();
+        EXPECT_GT(aborted, begin) << log.toStdString();
+        EXPECT_GT(unsent, aborted) << log.toStdString();
+        EXPECT_GT(end, unsent) << log.toStdString();
+        const auto record = LastScheduledTaskRunInfo(line);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_FALSE(record->Success);
+        EXPECT_EQ(record->ExitCode, c.code);
+        EXPECT_LE(record->At.secsTo(QDateTime::currentDateTime()), 120);
     }
-    EXPECT_FALSE(Home.log().contains(QStringLiteral("Connecting to \"Addon shop\"")));
     EXPECT_FALSE(Home.addonOutput().contains(QStringLiteral("task ")));
 }
 
@@ -184,6 +211,20 @@ TEST_F(TaskProgramAddonTest, TheReportGoesToTheMailServerWithTheProfilesSettings
     const QString recipient = QStringLiteral("owner-%1@example.test").arg(shop.name().right(6));
     const QDir messages(qEnvironmentVariable("TB_TEST_SMTP_MESSAGES"));
     const QStringList before = messages.entryList({QStringLiteral("*.eml")}, QDir::Files);
+    // The mail to ARecipient that arrived during the test, headers unfolded
+    // (a long subject may be folded over two lines).
+    auto mailTo = [&](const QString& ARecipient) {
+        QString mail;
+        for (const QString& name : messages.entryList({QStringLiteral("*.eml")}, QDir::Files)) {
+            QFile file(messages.filePath(name));
+            if (!before.contains(name) && file.open(QIODevice::ReadOnly)) {
+                const QString text = QString::fromUtf8(file.readAll());
+                if (text.contains(ARecipient))
+                    mail = text;
+            }
+        }
+        return mail.replace(QStringLiteral("\r\n "), QStringLiteral(" "));
+    };
     auto task = Home.startTask({ScheduledTaskArg("auto_task", kScheduledTaskId),
         ScheduledTaskArg("config", QStringLiteral("Second config")),
         ScheduledTaskArg("connect", QStringLiteral("Mailing shop")),
@@ -191,22 +232,24 @@ TEST_F(TaskProgramAddonTest, TheReportGoesToTheMailServerWithTheProfilesSettings
     EXPECT_EQ(finish(*task, 180000), TbExit::Normal) << ScheduledTaskStderr(*task).toStdString();
     EXPECT_TRUE(Home.log().contains(QStringLiteral("Report sent to ") + recipient))
         << Home.log().toStdString();
-    QString mail;
-    for (const QString& name : messages.entryList({QStringLiteral("*.eml")}, QDir::Files)) {
-        if (before.contains(name))
-            continue;
-        QFile file(messages.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
-        if (text.contains(recipient))
-            mail = text;
-    }
+    const QString mail = mailTo(recipient);
     ASSERT_FALSE(mail.isEmpty());
-    // Headers unfolded: a long subject may be folded over two lines.
-    mail.replace(QStringLiteral("\r\n "), QStringLiteral(" "));
     EXPECT_TRUE(mail.contains(QStringLiteral("Subject: Vantrope Tillbay automated task execution "
                                              "report \"Test Task (Second config)\"")))
         << mail.toStdString();
+
+    // A line the checks refuse reports its abort all the same.
+    const QString refusedTo = QStringLiteral("refused-") + recipient;
+    auto refused = Home.startTask({ScheduledTaskArg("auto_task", kScheduledTaskId),
+        ScheduledTaskArg("config", QStringLiteral("Third config")),
+        ScheduledTaskArg("connect", QStringLiteral("Mailing shop")),
+        ScheduledTaskArg("send_email", refusedTo)});
+    EXPECT_EQ(finish(*refused, 180000), TbExit::TaskFailed)
+        << ScheduledTaskStderr(*refused).toStdString();
+    const QString refusal = mailTo(refusedTo);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Subject: Vantrope Tillbay automated task "
+                                                "execution report \"Test Task (Third config)\"")))
+        << Home.log().toStdString();
 
     auto quiet = Home.startTask({ScheduledTaskArg("auto_task", kScheduledTaskId),
         ScheduledTaskArg("config", QStringLiteral("First config")),
@@ -223,12 +266,20 @@ namespace {
 const QString kScheduledTaskConnected = QStringLiteral("Connected to \"Sandbox (Sample Data)\"");
 const QString kScheduledTaskEnd = QStringLiteral("End automated task execution \"testaddon.task\"");
 
+// A home whose windowed runs poll, count down and check for their close
+// within a second, the same steps as the real waits of 10 to 30 seconds.
+void UseShortTaskWaits(ProgramHome& AHome)
+{
+    AHome.setVariable(QStringLiteral("TILLBAY_TASK_WAIT_MS"), QStringLiteral("1000"));
+}
+
 }  // namespace
 
 TEST(ProgramScheduledTask, ASecondStartHandsItsTaskOverAndTheRunningInstanceRunsIt)
 {
     ProgramHome home;
     home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH));
+    UseShortTaskWaits(home);
     // Unattended (no wizard to wait on), closed by the test well before its time.
     auto first = home.start({}, 240000);
     ASSERT_TRUE(home.waitForLog(kScheduledTaskConnected, 120000)) << home.log().toStdString();
@@ -244,33 +295,52 @@ TEST(ProgramScheduledTask, ASecondStartHandsItsTaskOverAndTheRunningInstanceRuns
         QStringLiteral("Task \"Test Task\" execution result:\r\n\r\nran First config")))
         << log.toStdString();
     EXPECT_TRUE(home.addonOutput().contains(QStringLiteral("task First config")));
-    // Not started for the task: it stays open.
-    EXPECT_TRUE(log.contains(QStringLiteral("FNeedCloseApplication - False")));
+    // Not started for the task: it stays open. (The line follows the end line.)
+    EXPECT_TRUE(home.waitForLog(QStringLiteral("FNeedCloseApplication - False"), 30000))
+        << home.log().toStdString();
     ::kill(pid_t(first->processId()), SIGTERM);
     EXPECT_EQ(finish(*first), 0) << home.log().toStdString();
 }
 
+// Also when the queue refused the program's own line (no task named in it).
 TEST(ProgramScheduledTask, AProgramStartedForATaskClosesItselfAlsoAfterAnAbortedRun)
 {
-    ProgramHome home;
-    home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH));
-    auto run = home.start({ScheduledTaskArg("auto_task", kScheduledTaskId),
-        ScheduledTaskArg("config", QStringLiteral("Third config")),
-        ScheduledTaskArg("connect", kScheduledTaskProfile)});
-    EXPECT_EQ(finish(*run, 240000), 0) << home.log().toStdString();
-    const QString log = home.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("Task execution aborted. Task is scheduled with the "
-                                            "settings \"Third config\" that does not exist")))
-        << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("FNeedCloseApplication - True")));
-    EXPECT_TRUE(log.contains(QStringLiteral("The scheduled tasks are done: closing the program")));
-    EXPECT_FALSE(home.addonOutput().contains(QStringLiteral("task ")));
+    const QString profile = ScheduledTaskArg("connect", kScheduledTaskProfile);
+    struct Case {
+        QStringList arguments;
+        QString logged;
+        bool ran;
+    } cases[] = {
+        {{ScheduledTaskArg("auto_task", kScheduledTaskId),
+             ScheduledTaskArg("config", QStringLiteral("Third config")), profile},
+            QStringLiteral("Task execution aborted. Task is scheduled with the settings \"Third "
+                           "config\" that does not exist"),
+            true},
+        {{ScheduledTaskArg("auto_task", QString()),
+             ScheduledTaskArg("config", QStringLiteral("First config")), profile},
+            QStringLiteral("The program's own scheduled task was not queued: "), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        ProgramHome home;
+        home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH));
+        UseShortTaskWaits(home);
+        auto run = home.start(c.arguments);
+        EXPECT_EQ(finish(*run, 240000), 0) << home.log().toStdString();
+        const QString log = home.log();
+        EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("FNeedCloseApplication - True")), c.ran);
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("The scheduled tasks are done: closing the program")));
+        EXPECT_FALSE(home.addonOutput().contains(QStringLiteral("task ")));
+    }
 }
 
 TEST(ProgramScheduledTask, TheQueueKeptInTheSettingsRunsAfterARestartAndIsEmptiedThen)
 {
     ProgramHome home;
     home.useTestAddon(QStringLiteral(TB_TESTADDON_PATH));
+    UseShortTaskWaits(home);
     const QString line = QStringLiteral("/usr/bin/tillbay ")
         + ScheduledTaskArg("auto_task", kScheduledTaskId) + u' '
         + ScheduledTaskArg("config", QStringLiteral("Second config")) + u' '

@@ -6,12 +6,14 @@
 // task), a task the user's missing add-on right keeps from running, a run
 // refused while an add-on item runs, the queue's refusals and
 // its long lines kept whole across a new processor, and the active-tasks
-// window that deletes the selected rows.
+// window that deletes the selected rows; the saved queue without the row
+// whose task runs.
 #include "automation/ui/ScheduledTaskProcessor.h"
 #include "TestAddonSupport.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/WaitForSheduledTaskForm.h"
 #include "automation/ui/ActiveSheduledTaskForm.h"
+#include "foundation/Exception.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
 #include "plugins/PluginWindows.h"
@@ -21,6 +23,8 @@
 #include "ui/UiTestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtWidgets/QDialog>
@@ -35,8 +39,9 @@ namespace tb::uitest {
 namespace {
 
 // The program's services as the processor uses them: the profiles of the
-// settings, a reconnect of the core, and a message box that starts a
-// scheduled task while the add-on's command runs.
+// settings, a reconnect of the core, and a message box that does what the
+// test asks (a scheduled task, the queue's poll) while the add-on's command
+// runs.
 class ProcessorServices : public RecordingServices {
 public:
     ProcessorServices(const QString& ADataDir, TOCCore& ACore)
@@ -55,12 +60,39 @@ public:
     }
     void ShowStdMessage_1(const QString& AText, quint32) override
     {
-        if (AText == u"run the task" && TScheduledTaskProcessor::Instance())
-            TScheduledTaskProcessor::Instance()->RunTask(WhileRunning, true);
+        if (AText == u"run the task" && WhileRunning)
+            WhileRunning();
     }
     TOCCore& Core;
-    QString WhileRunning;
+    std::function<void()> WhileRunning;
 };
+
+// The processor of the program, which throws after a run when asked to (as
+// a window that shows the run's end might).
+class ThrowingProcessor final : public TScheduledTaskProcessor {
+public:
+    using TScheduledTaskProcessor::TScheduledTaskProcessor;
+    TRunTaskResult RunTask(const QString& ATaskParams, bool ARunImmediately) override
+    {
+        const TRunTaskResult result =
+            TScheduledTaskProcessor::RunTask(ATaskParams, ARunImmediately);
+        if (ThrowAfterRun)
+            throw tb::Exception(QStringLiteral("after the run"));
+        return result;
+    }
+    bool ThrowAfterRun = false;
+};
+
+// The queue's rows as the settings keep them.
+QStringList StoredQueue()
+{
+    const QByteArray form = QByteArray::fromBase64(
+        ManagerSettings().GetSettings(QString::fromLatin1(kActiveTasksSetting)).toLatin1());
+    QStringList rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(form).array())
+        rows << row.toString();
+    return rows;
+}
 
 class ScheduledTaskProcessorTest : public ShopTest {
 protected:
@@ -78,7 +110,9 @@ protected:
         LoadTestAddon(Ui, Plugins.path(), DataDir());
         if (HasFatalFailure())
             return;
-        Processor = std::make_unique<TScheduledTaskProcessor>(&Main);
+        auto processor = std::make_unique<ThrowingProcessor>(&Main);
+        Throwing = processor.get();
+        Processor = std::move(processor);
     }
     void TearDown() override
     {
@@ -114,6 +148,7 @@ protected:
     QMainWindow Main;
     std::shared_ptr<ProcessorServices> Processing;
     std::unique_ptr<TScheduledTaskProcessor> Processor;
+    ThrowingProcessor* Throwing = nullptr;
 };
 
 // Every right but the add-on right.
@@ -145,35 +180,58 @@ void ChooseInCountdown(const QString& AObjectName, QString* ACaption)
 
 }  // namespace
 
+// The saved queue goes without the row whose task runs (a crash of the
+// add-on then does not run it again at every start) and gets it back only
+// when the run was postponed; an exception after the run deletes the row as
+// the run's end would.
 TEST_P(ScheduledTaskProcessorTest, TheCountdownStartsCancelsOrPostponesTheQueuedTask)
 {
     struct Case {
         const char* button;
+        bool throws;
         bool ran;
         bool kept;
         int nextPollMs;
         QString logged;
     } cases[] = {
-        {"bbOk", true, false, 10000,
+        {"bbOk", false, true, false, 10000,
             QStringLiteral("Task \"Test Task\" execution result:\r\n\r\nran First config")},
-        {"BitBtn2", false, false, 10000,
+        {"BitBtn2", false, false, false, 10000,
             QStringLiteral("Task execution aborted. User canceled the task.")},
-        {"BitBtn1", false, true, 1800000,
+        {"BitBtn1", false, false, true, 1800000,
+            QStringLiteral("Task execution aborted. User postponed task execution for 30 min.")},
+        {"bbOk", true, true, false, 10000,
+            QStringLiteral("Task \"Test Task\" execution result:\r\n\r\nran First config")},
+        {"BitBtn1", true, false, true, 1800000,
             QStringLiteral("Task execution aborted. User postponed task execution for 30 min.")},
     };
+    const QString waiting = Line(QStringLiteral("Second config"));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(std::string(c.button) + (c.throws ? " throwing" : ""));
         QFile::remove(Out);
-        ASSERT_TRUE(Processor->ActiveTasks().isEmpty());
+        QList<int> left;  // a postponed row of the case before
+        for (const auto& row : Processor->ActiveTasks())
+            left << row.RecId;
+        Processor->DeleteTasks(left);
+        Throwing->ThrowAfterRun = c.throws;
         // Started for the task: a user's choice keeps the program open all the same.
         ASSERT_TRUE(Processor->AddSheduleTask(Line(QStringLiteral("First config")), true));
+        ASSERT_TRUE(Processor->AddSheduleTask(waiting, false));
         ASSERT_TRUE(Processor->NeedCloseApplication());
+        QStringList storedAtTheEnd;
+        const QMetaObject::Connection stored = QObject::connect(Processor.get(),
+            &TScheduledTaskProcessor::TaskRunFinished, [&] { storedAtTheEnd = StoredQueue(); });
         QString caption;
         ChooseInCountdown(QString::fromLatin1(c.button), &caption);
         Processor->CheckTimerTimer();
+        QObject::disconnect(stored);
+        Processor->DeleteTasks({Processor->ActiveTasks().last().RecId});
         EXPECT_EQ(caption, QStringLiteral("\"Test Task\" process will start in 30 second(s)."));
         EXPECT_EQ(Output().contains(QStringLiteral("task First config")), c.ran);
+        EXPECT_EQ(storedAtTheEnd.size(), c.ran ? 1 : 2) << storedAtTheEnd.join(u'\n').toStdString();
+        EXPECT_EQ(storedAtTheEnd.last(), waiting);
         EXPECT_EQ(Processor->ActiveTasks().size(), c.kept ? 1 : 0);
+        EXPECT_EQ(StoredQueue().size(), c.kept ? 1 : 0);
         EXPECT_EQ(Processor->CheckTimer().interval(), c.nextPollMs);
         EXPECT_TRUE(Processor->CheckTimer().isActive());
         EXPECT_FALSE(Processor->NeedCloseApplication());
@@ -256,19 +314,36 @@ TEST_P(ScheduledTaskProcessorTest, WithoutTheAddonRightTheTaskDoesNotRun)
     EXPECT_FALSE(Output().contains(QStringLiteral("task First config")));
 }
 
+// While an add-on's command runs a task started at once is refused, and the
+// queue's poll waits: its row stays for a later poll.
 TEST_P(ScheduledTaskProcessorTest, ATaskWhileAnAddonItemRunsIsRefusedWithoutAReport)
 {
-    Processing->WhileRunning = Line(QStringLiteral("First config"));
     QFile script(Script);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("message run the task\n");
     script.close();
+    Processing->WhileRunning = [this] {
+        Processor->RunTask(Line(QStringLiteral("First config")), true);
+    };
     PluginManager().PluginCommandExecute(QStringLiteral("testaddon.command"));
     EXPECT_TRUE(Processor->LastTaskLog().contains(QStringLiteral(
         "Task execution aborted. An automatic task cannot be executed because the addon is already "
         "running. \"testaddon.task\"")))
         << Processor->LastTaskLog().toStdString();
+
+    ASSERT_TRUE(Processor->AddSheduleTask(Line(QStringLiteral("Second config")), false));
+    bool idle = true;
+    Processing->WhileRunning = [&] {
+        idle = Processor->IsUiIdle();
+        Processor->CheckTimerTimer();
+    };
+    PluginManager().PluginCommandExecute(QStringLiteral("testaddon.command"));
+    EXPECT_FALSE(idle);
+    EXPECT_EQ(Processor->CheckTimer().interval(), 10000);
+    EXPECT_EQ(Processor->ActiveTasks().size(), 1);
+    EXPECT_EQ(StoredQueue().size(), 1);
     EXPECT_FALSE(Output().contains(QStringLiteral("task First config")));
+    EXPECT_FALSE(Output().contains(QStringLiteral("task Second config")));
 }
 
 TEST_P(ScheduledTaskProcessorTest, TheQueueTakesOnlyTaskLinesAndKeepsLongOnesWholeAcrossARestart)

@@ -1,9 +1,11 @@
 #include "automation/ui/ScheduledTaskProcessor.h"
 
 #include "access/UserAccessManager.h"
+#include "app/CoreDialogs.h"
 #include "app/HTMLMessageDialog.h"
 #include "app/MsgDlgBtnEx.h"
 #include "app/WaitForSheduledTaskForm.h"
+#include "automation/ScheduledTaskExecution.h"
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/LogFacade.h"
@@ -15,6 +17,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
+
+#include <utility>
 
 namespace tb {
 
@@ -38,10 +42,10 @@ TScheduledTaskProcessor::TScheduledTaskProcessor(QWidget* AMainWindow, QObject* 
         throw EProgrammingError(QStringLiteral("ScheduledTaskProcessor must be a singleton!"));
     gProcessor = this;
     LoadActiveScheduledTasks();
-    FCheckTimer.setInterval(kPollMs);
+    FCheckTimer.setInterval(ScheduledTaskWaitMs(kPollMs));
     connect(&FCheckTimer, &QTimer::timeout, this, &TScheduledTaskProcessor::CheckTimerTimer);
     FCheckTimer.start();
-    FCloseAppTimer.setInterval(kCloseCheckMs);
+    FCloseAppTimer.setInterval(ScheduledTaskWaitMs(kCloseCheckMs));
     connect(&FCloseAppTimer, &QTimer::timeout, this, &TScheduledTaskProcessor::CloseAppTimerTimer);
 }
 
@@ -92,10 +96,14 @@ void TScheduledTaskProcessor::DeleteTasks(const QList<int>& ARecIds)
 
 void TScheduledTaskProcessor::SaveActiveScheduledTasks()
 {
+    if (!FQueueSaved)
+        return;
     try {
         QJsonArray rows;
-        for (const TActiveTask& task : FActiveTasks)
-            rows.append(task.TaskParams);
+        for (const TActiveTask& task : FActiveTasks) {
+            if (!(FPolledTaskStarted && task.RecId == FPolledRecId))
+                rows.append(task.TaskParams);
+        }
         const QByteArray form = QJsonDocument(rows).toJson(QJsonDocument::Compact);
         ManagerSettings().SetSettings(
             QString::fromLatin1(kActiveTasksSetting), QString::fromLatin1(form.toBase64()));
@@ -133,6 +141,10 @@ bool TScheduledTaskProcessor::IsUiIdle() const
 {
     if (!FMainWindow)
         return false;
+    // An add-on's command that runs (it may wait on its own questions) keeps
+    // the queue waiting: a run now would be refused and its row lost.
+    if (const auto execution = ScheduledTaskExecution(); execution && execution->IsRunning())
+        return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     QWidget* active = QApplication::activeWindow();
@@ -142,25 +154,50 @@ bool TScheduledTaskProcessor::IsUiIdle() const
 void TScheduledTaskProcessor::CheckTimerTimer()
 {
     FCheckTimer.stop();
-    FCheckTimer.setInterval(kAfterRunMs);
+    FCheckTimer.setInterval(ScheduledTaskWaitMs(kAfterRunMs));
     try {
-        if (!IsUiIdle()) {
-            FCheckTimer.setInterval(kPollMs);
-        } else if (!FActiveTasks.isEmpty()) {
-            const TActiveTask task = FActiveTasks.first();
-            const TRunTaskResult result = RunTask(task.TaskParams, false);
-            if (result == TRunTaskResult::rtrPostponed) {
-                FCheckTimer.setInterval(kPostponedMs);
-            } else {
-                // The row by its number: the list may have changed meanwhile.
-                DeleteTasks({task.RecId});
-                FCheckTimer.setInterval(kPollMs);
-            }
-        }
+        if (!IsUiIdle())
+            FCheckTimer.setInterval(ScheduledTaskWaitMs(kPollMs));
+        else if (!FActiveTasks.isEmpty())
+            RunFirstTask();
     } catch (const std::exception& E) {
         LogException(E, QStringLiteral("TScheduledTaskProcessor.CheckTimerTimer()"));
     }
     FCheckTimer.start();
+}
+
+void TScheduledTaskProcessor::RunFirstTask()
+{
+    const TActiveTask task = FActiveTasks.first();
+    FPolledRecId = task.RecId;
+    FPolledTaskStarted = false;
+    FPollCall = true;
+    // Unknown when the run throws: the row goes then, as after any run.
+    FPolledResult = TRunTaskResult::rtrCanceled;
+    try {
+        RunTask(task.TaskParams, false);
+    } catch (const std::exception& E) {
+        LogException(E, QStringLiteral("TScheduledTaskProcessor.CheckTimerTimer()"));
+    }
+    const bool started = FPolledTaskStarted;
+    FPollCall = false;
+    FPolledRecId = 0;
+    FPolledTaskStarted = false;
+    if (FPolledResult == TRunTaskResult::rtrPostponed) {
+        if (started)
+            SaveActiveScheduledTasks();
+        FCheckTimer.setInterval(kPostponedMs);
+    } else {
+        // The row by its number: the list may have changed meanwhile.
+        DeleteTasks({task.RecId});
+        FCheckTimer.setInterval(ScheduledTaskWaitMs(kPollMs));
+    }
+}
+
+void TScheduledTaskProcessor::CloseWhenDone()
+{
+    FNeedCloseApplication = true;
+    FCloseAppTimer.start();
 }
 
 void TScheduledTaskProcessor::CloseAppTimerTimer()
@@ -226,7 +263,17 @@ TRunTaskResult TScheduledTaskProcessor::RunTask(const QString& ATaskParams, bool
         if (TCustomUserAccessManager* access = UserAccessManager())
             access->StartLogoutTimer();
     };
+    // The poll's own call (not one a window makes meanwhile).
+    const bool polled = std::exchange(FPollCall, false);
+    hooks.BeforeExecute = [this, polled] {
+        if (polled && !FPolledTaskStarted) {
+            FPolledTaskStarted = true;
+            SaveActiveScheduledTasks();
+        }
+    };
     const TScheduledTaskOutcome outcome = TScheduledTaskRun(hooks).Run(line, ARunImmediately);
+    if (polled)
+        FPolledResult = outcome.Result;
     FLastTaskLog = outcome.TaskLog;
     if (outcome.UserChose)
         FNeedCloseApplication = false;

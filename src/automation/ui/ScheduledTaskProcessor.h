@@ -49,6 +49,9 @@ public:
 
     void SaveActiveScheduledTasks();
     void LoadActiveScheduledTasks();
+    // False: the queue is no longer written to the settings (the tour's
+    // sample rows stay out of them).
+    void SetQueueSaved(bool ASaved) { FQueueSaved = ASaved; }
     const QList<TActiveTask>& ActiveTasks() const { return FActiveTasks; }
     void DeleteTasks(const QList<int>& ARecIds);
 
@@ -66,8 +69,12 @@ public:
     {
         FCloseApplication = std::move(AClose);
     }
-    // The user interface is idle: the main window in front, or no window.
+    // The user interface is idle: the main window in front, or no window, and
+    // no add-on command runs.
     bool IsUiIdle() const;
+    // The program was started for a task: it closes once the queue is done
+    // (the close timer runs).
+    void CloseWhenDone();
 
 signals:
     void ActiveTasksChanged();
@@ -76,14 +83,24 @@ signals:
 
 private:
     TCountdownChoice Countdown(const QString& ATaskName, bool& AUserChose);
+    // The poll's run of the queue's first row.
+    void RunFirstTask();
 
     QPointer<QWidget> FMainWindow;
     QTimer FCheckTimer;
     QTimer FCloseAppTimer;
     bool FNeedCloseApplication = false;
+    bool FQueueSaved = true;
     QList<TActiveTask> FActiveTasks;
     int FNextRecId = 1;
     QString FLastTaskLog;
+    // The row the poll runs, and whether its task has started: from then on
+    // the saved queue goes without it, so that a run that ends the process
+    // (an add-on's crash) is not run again at every later start.
+    int FPolledRecId = 0;
+    bool FPolledTaskStarted = false;
+    bool FPollCall = false;
+    TRunTaskResult FPolledResult = TRunTaskResult::rtrCanceled;
     std::function<void()> FCloseApplication;
 };
 

@@ -36,15 +36,20 @@ void CreateScheduledTaskProcessor(TfmMain& AMain)
         if (main)
             main->CloseWithoutQuestions();
     });
-    // The tour pictures the queue; it runs none of it.
-    if (!ScreenshotTourFolder().isEmpty())
+    // The tour pictures the queue with sample rows; it runs and keeps none of it.
+    if (!ScreenshotTourFolder().isEmpty()) {
         processor->CheckTimer().stop();
+        processor->SetQueueSaved(false);
+    }
     const QStringList arguments = QCoreApplication::arguments();
     if (TScheduledTaskProcessor::isAutomatedTask()) {
         const QString line = TTaskCommandLine::Parse(arguments.mid(1)).Text(GetAppExePath());
-        if (!processor->AddSheduleTask(line, true))
+        if (!processor->AddSheduleTask(line, true)) {
+            // Started for a task all the same: it closes as after an aborted run.
             WriteLog(QStringLiteral("The program's own scheduled task was not queued: ") + line,
                 kWindowsMethod);
+            processor->CloseWhenDone();
+        }
     }
     if (TTbCore* core = TbCore()) {
         // Lines handed over before the window was shown wait in the core.
