@@ -242,9 +242,11 @@ int TTbPluginManager::DescribeLibrary(const QString& APath)
 
 QString ProgramPluginsFolder()
 {
+#ifdef TB_TEST_HOOKS
     const QString folder = qEnvironmentVariable("TILLBAY_ADDONS_FOLDER");
     if (!folder.isEmpty())
         return folder;
+#endif
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins");
 }
 

@@ -128,9 +128,10 @@ TTbPluginManager& PluginManager();
 // symbolic link is judged by its target.
 QString UnsafePluginPathReason(const QString& APath);
 
-// The plugins folder beside the program ("Plugins"), or the folder that
-// TILLBAY_ADDONS_FOLDER names (a packager's or a test's; the folder and its
-// libraries pass the same ownership checks as the program's own).
+// The plugins folder beside the program ("Plugins"). A test build
+// (TB_TEST_HOOKS) takes the folder that TILLBAY_ADDONS_FOLDER names instead;
+// its libraries pass the same ownership checks as the program's own. A
+// shipped build never lets the environment choose what it loads.
 QString ProgramPluginsFolder();
 
 // In main(), before anything else: runs the probe mode when the arguments

@@ -1,6 +1,7 @@
 #include "ProgramHome.h"
 
 #include "app/AppSettings.h"
+#include "support/TestAddonFolder.h"
 #include "support/WaitUntil.h"
 
 #include <QtCore/QDir>
@@ -41,11 +42,12 @@ HomeSettingsScope::~HomeSettingsScope()
 
 void ProgramHome::useTestAddon(const QString& ALibrary)
 {
+#ifndef TB_TEST_HOOKS
+    ADD_FAILURE() << "the programs load no add-ons folder a test names: configure the tree "
+                     "with -DTB_TEST_HOOKS=ON (scripts/test does)";
+#endif
     const QString folder = dir_.path() + QStringLiteral("/addons");
-    QDir().mkpath(folder);
-    QFile::setPermissions(
-        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(QFile::copy(ALibrary, folder + QStringLiteral("/libtestaddon.so")));
+    EXPECT_TRUE(test::CopyTestAddonInto(ALibrary, folder));
     setVariable(QStringLiteral("TILLBAY_ADDONS_FOLDER"), folder);
     setVariable(QStringLiteral("TB_TESTADDON_OUT"), dir_.path() + QStringLiteral("/addon-out.txt"));
 }

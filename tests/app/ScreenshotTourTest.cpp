@@ -14,6 +14,7 @@
 
 #include "foundation/ScopeGuard.h"
 #include "settings/FileTransferSettings.h"
+#include "support/TestAddonFolder.h"
 #include "support/TestServer.h"
 
 #include <QtCore/QCoreApplication>
@@ -96,8 +97,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     // "Addons" bar, its toolbar command in the customers window's menu.
     QTemporaryDir plugins;
     ASSERT_TRUE(plugins.isValid());
-    ASSERT_TRUE(QFile::copy(
-        QStringLiteral(TB_TESTADDON_PATH), plugins.path() + QStringLiteral("/libtestaddon.so")));
+    ASSERT_TRUE(test::CopyTestAddonInto(QStringLiteral(TB_TESTADDON_PATH), plugins.path()));
     home.setVariable(QStringLiteral("TILLBAY_SCREENSHOT_PLUGINS"), plugins.path());
     auto program = home.start();
     EXPECT_EQ(finish(*program, 480000), 0) << home.log().toStdString();
@@ -325,6 +325,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
     };
     EXPECT_GT(lightness("main-window"), 170);
     EXPECT_LT(lightness("main-window-dark-skin"), 90);
+    // The sample rows of the active-tasks picture were never kept as a queue.
+    HomeSettingsScope scope(home);
+    EXPECT_TRUE(ManagerSettings().GetSettings(QStringLiteral("TaskShedulerMD")).isEmpty());
 }
 
 }  // namespace tb

@@ -6,9 +6,7 @@
 #include "app/UiServices.h"
 #include "plugins/PluginWindows.h"
 #include "plugins/TbPluginManager.h"
-
-#include <QtCore/QDir>
-#include <QtCore/QFile>
+#include "support/TestAddonFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +15,8 @@ namespace tb::uitest {
 inline void LoadTestAddon(TUiServices& AUi, const QString& AFolder, const QString& ACacheFolder)
 {
     const QString folder = AFolder + QStringLiteral("/Plugins");
-    QDir().mkpath(folder);
-    QFile::setPermissions(
-        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TB_TESTADDON_DIR "/libtestaddon.so"),
-        folder + QStringLiteral("/libtestaddon.so")));
+    ASSERT_TRUE(
+        test::CopyTestAddonInto(QStringLiteral(TB_TESTADDON_DIR "/libtestaddon.so"), folder));
     PluginManager().SetCacheFolder(ACacheFolder);
     PluginManager().SetProbeOptions({QStringLiteral(TB_APP_PATH), {}, 60000});
     RegisterPluginWindows(AUi);
