@@ -1,7 +1,8 @@
 #pragma once
 // What a scheduled task runs: the tasks of the add-on host, which the add-on
 // library registers at start (in the windowed program and in the scheduled-task
-// program). This folder only knows the interface.
+// program). The add-task dialog lists them through it too. This folder only
+// knows the interface.
 //
 // Main thread.
 
@@ -29,6 +30,10 @@ public:
     // success. ALog gets the task's own log (or why it could not run: the
     // add-on right, say). Throws what the add-on's failure raised.
     virtual bool Execute(const QString& ATaskId, const QString& AConfig, QString& ALog) = 0;
+    // The add-on's own editor of a configuration of the task, on AConfig
+    // (empty: a new one); true with the configuration chosen there in
+    // AConfig. Only where a user answers (the add-task dialog).
+    virtual bool CreateOrModifyConfiguration(const QString& ATaskId, QString& AConfig) = 0;
 };
 
 void SetScheduledTaskExecution(std::shared_ptr<IScheduledTaskExecution> AExecution);

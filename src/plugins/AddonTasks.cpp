@@ -37,6 +37,10 @@ public:
     {
         return Manager().PluginTaskExecute(ATaskId, AConfig, ALog);
     }
+    bool CreateOrModifyConfiguration(const QString& ATaskId, QString& AConfig) override
+    {
+        return Manager().CreateOrModifyPluginTaskConfiguration(ATaskId, AConfig);
+    }
 
 private:
     TTbPluginManager& Manager()

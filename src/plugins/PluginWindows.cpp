@@ -5,7 +5,6 @@
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "app/UiServices.h"
-#include "automation/SchedulerTaskSource.h"
 #include "catalog/CustomersTb.h"
 #include "foundation/LogFacade.h"
 #include "foundation/ServiceInterfaces.h"
@@ -294,24 +293,11 @@ void RegisterPluginWindows(TUiServices& /*AUi*/)
     static TPluginToolbarService service;
     SetPluginToolbarService(&service);
     RegisterAddonWindowSide();
-    // The scheduled tasks run the add-ons' tasks; the start-up step below loads them.
+    // The scheduled tasks run the add-ons' tasks, and the add-task dialog
+    // lists them; the start-up step below loads them.
     RegisterAddonTaskExecution(false);
     TTbPluginManager& manager = PluginManager();
     manager.SetAfterRunNote(&ShowAfterRunNote);
-    // The add-task dialog lists the add-ons' tasks and their configurations.
-    SetSchedulerTaskSource({[] {
-                                QStringList list;
-                                PluginManager().GetTaskList(list);
-                                return list;
-                            },
-        [](const QString& ATaskId) {
-            QStringList list;
-            PluginManager().GetTaskSettingsList(ATaskId, list);
-            return list;
-        },
-        [](const QString& ATaskId, QString& AConfigId) {
-            return PluginManager().CreateOrModifyPluginTaskConfiguration(ATaskId, AConfigId);
-        }});
     manager.SetRefusalNotice([](const QString& AText) {
         if (const auto utils = CommonUtilsMethods())
             utils->ShowAlertMessage(AText, 10);

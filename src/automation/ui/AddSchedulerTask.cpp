@@ -4,7 +4,7 @@
 #include "app/HighlightControl.h"
 #include "app/MessageDialogs.h"
 #include "app/UiServices.h"
-#include "automation/SchedulerTaskSource.h"
+#include "automation/ScheduledTaskExecution.h"
 #include "automation/TaskSchedulerBackends.h"
 #include "automation/WindowsTaskDataModule.h"
 #include "foundation/AppPaths.h"
@@ -119,9 +119,9 @@ TfmAddSchedulerTask::TfmAddSchedulerTask(QWidget* AOwner)
     SetFormDescription(
         QStringLiteral("This task will be executed automatically according to specified schedule"));
     BuildControls();
-    if (const auto& list = SchedulerTaskSource().TaskList) {
+    if (const auto execution = ScheduledTaskExecution()) {
         cbTaskExecuteMethod->addItem(QString(), QString());
-        for (const QString& line : list()) {
+        for (const QString& line : execution->TaskList()) {
             const qsizetype eq = line.indexOf(u'=');
             if (eq > 0)
                 cbTaskExecuteMethod->addItem(line.mid(eq + 1), line.left(eq));
@@ -321,20 +321,21 @@ void TfmAddSchedulerTask::TaskTypeChanged()
 {
     cbTaskMethodSettings->clear();
     const QString type = cbTaskExecuteMethod->currentData().toString();
-    if (type.isEmpty() || !SchedulerTaskSource().TaskSettingsList)
+    const auto execution = ScheduledTaskExecution();
+    if (type.isEmpty() || !execution)
         return;
-    cbTaskMethodSettings->addItems(SchedulerTaskSource().TaskSettingsList(type));
+    cbTaskMethodSettings->addItems(execution->TaskSettingsList(type));
     cbTaskMethodSettings->setCurrentIndex(cbTaskMethodSettings->count() > 0 ? 0 : -1);
 }
 
 void TfmAddSchedulerTask::CreateOrModifyConfig()
 {
     const QString type = cbTaskExecuteMethod->currentData().toString();
-    const auto& edit = SchedulerTaskSource().CreateOrModifyConfiguration;
-    if (type.isEmpty() || !edit)
+    const auto execution = ScheduledTaskExecution();
+    if (type.isEmpty() || !execution)
         return;
     QString config = cbTaskMethodSettings->currentText();
-    if (!edit(type, config))
+    if (!execution->CreateOrModifyConfiguration(type, config))
         return;
     TaskTypeChanged();
     const int index = cbTaskMethodSettings->findText(config);

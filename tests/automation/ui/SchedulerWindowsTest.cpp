@@ -10,8 +10,8 @@
 #include "app/HighlightControl.h"
 #include "app/MainWindow.h"
 #include "app/ReconnectHandlers.h"
+#include "automation/ScheduledTaskExecution.h"
 #include "automation/ScheduledTaskFile.h"
-#include "automation/SchedulerTaskSource.h"
 #include "automation/SystemdAnalyzeRuns.h"
 #include "automation/SystemdUnits.h"
 #include "automation/TaskSchedulerBackends.h"
@@ -44,27 +44,41 @@ namespace {
 const QString kSchedulerWindowsProgram = QStringLiteral(TB_TASK_PATH);
 const QString kSchedulerWindowsOddConfig = QStringLiteral("Odd ; $HOME %n \\ \"q\" Grüße");
 
+// The add-on host's tasks as the dialog lists them: two tasks and their
+// configurations (this program's own add-ons run nothing here).
+class SchedulerWindowsTasks final : public IScheduledTaskExecution {
+public:
+    QStringList TaskList() override
+    {
+        return {QStringLiteral("auto_backup=Automated backup: Backup"),
+            QStringLiteral("auto_import=Automated import: Import")};
+    }
+    QString TaskName(const QString& ATaskId) override { return ATaskId; }
+    QStringList TaskSettingsList(const QString& ATaskId) override
+    {
+        return ATaskId == QLatin1String("auto_backup")
+            ? QStringList{QStringLiteral("Nightly"), kSchedulerWindowsOddConfig}
+            : QStringList{QStringLiteral("Prices")};
+    }
+    bool TaskExists(const QString&) override { return false; }
+    bool TaskSettingsExists(const QString&, const QString&) override { return false; }
+    bool IsRunning() override { return false; }
+    bool Execute(const QString&, const QString&, QString&) override { return false; }
+    bool CreateOrModifyConfiguration(const QString&, QString&) override { return false; }
+};
+
 class SchedulerWindows : public AppTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        SetSchedulerTaskSource({[] {
-                                    return QStringList{
-                                        QStringLiteral("auto_backup=Automated backup: Backup"),
-                                        QStringLiteral("auto_import=Automated import: Import")};
-                                },
-            [](const QString& ATaskId) {
-                return ATaskId == QLatin1String("auto_backup")
-                    ? QStringList{QStringLiteral("Nightly"), kSchedulerWindowsOddConfig}
-                    : QStringList{QStringLiteral("Prices")};
-            },
-            {}});
+        before_ = ScheduledTaskExecution();
+        SetScheduledTaskExecution(std::make_shared<SchedulerWindowsTasks>());
         units_ = Home() + QStringLiteral("/units");
     }
     void TearDown() override
     {
-        SetSchedulerTaskSource({});
+        SetScheduledTaskExecution(before_);
         AppTest::TearDown();
     }
 
@@ -92,6 +106,7 @@ protected:
     }
 
     QString units_;
+    std::shared_ptr<IScheduledTaskExecution> before_;
 };
 
 struct TDialogKind {
@@ -531,8 +546,10 @@ TEST_F(SchedulerWindows, RunImmediatelyShowsTheLogOfAFailedRun)
     window->Action(QStringLiteral("actTaskRunImmediately"))->trigger();
     EXPECT_TRUE(caption.contains(QStringLiteral("Result of task execution- \"") + task.TaskName))
         << caption.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("No such shop"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Exit code: %1").arg(TbExit::NeedsUser)))
+    // No add-on of this program has the task: the task program refuses it first.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Cannot find scheduled method \"auto_backup\"")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Exit code: %1").arg(TbExit::TaskFailed)))
         << shown.toStdString();
 }
 
