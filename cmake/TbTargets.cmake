@@ -14,7 +14,7 @@ set(TB_QT_DEFINITIONS
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 set(TB_WARNINGS -Wall -Wextra -Wpedantic)
-# The code compiles with GCC and with Clang (TB_TEST_CC=clang scripts/test):
+# The test build is compiled with Clang (scripts/test), the program with GCC:
 # Clang's own warnings that GCC's -Wall -Wextra have no counterpart for stay
 # off, so that both compilers hold the code to the same rules.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

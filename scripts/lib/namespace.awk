@@ -52,6 +52,12 @@ FNR == 1 { reset_file() }
             if (!p) { i = n + 1; continue }
             i += p + length(raw_end) - 1; in_raw = 0; head = head "\"\""; continue
         }
+        if (depth > nstack) {
+            # Inside a body only braces, literals and comments matter: on to
+            # the next of them.
+            if (!match(substr(line, i), /[{}"'\/R]/)) { i = n + 1; continue }
+            i += RSTART - 1
+        }
         c = substr(line, i, 1)
         two = substr(line, i, 2)
         if (two == "//") break

@@ -3,9 +3,16 @@
 # listens on a Unix socket there and/or on a free loopback port.
 
 tb_free_port() {
-  local port
+  # Below the kernel's range of local ports for outgoing connections: a port
+  # there may be held by a connection of a test (or by one in TIME_WAIT),
+  # which no listener shows, and the server's bind would fail on it.
+  local port low=50000
+  if [ -r /proc/sys/net/ipv4/ip_local_port_range ]; then
+    read -r low _ </proc/sys/net/ipv4/ip_local_port_range || low=50000
+  fi
+  [ "$low" -gt 21000 ] || low=50000
   for _ in $(seq 1 200); do
-    port=$(( 20000 + RANDOM % 30000 ))
+    port=$(( 20000 + RANDOM % (low - 20000) ))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"; return 0
     fi

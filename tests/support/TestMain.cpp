@@ -11,8 +11,78 @@
 #include <QtWidgets/QApplication>
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace tb::test {
+namespace {
+
+// The names of the process's threads other than the calling one (the main
+// thread at exit).
+std::vector<std::string> otherThreads()
+{
+    std::vector<std::string> names;
+    const std::string self = std::to_string(::gettid());
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename() == self)
+            continue;
+        std::ifstream comm(it->path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Qt starts its threads detached: QThread::wait(), and the end of a thread
+// pool, which waits for each of its threads, return once the thread's work
+// is over, while the thread still has to end: it drops its Qt data (a
+// QThreadData) only in its last steps, from thread-local storage. A process
+// that exits in between has the leak checker find that block held by no
+// live thread (a pool thread of Qt GUI's image scaling, now and then, on a
+// loaded machine). Registered first, this runs after Qt's own exit handlers
+// and the application's end, before the leak check, and gives the ending
+// threads time to go: a pool's threads ("Thread (pooled)") up to two
+// seconds, and others while any still ends (threads that stay to the end,
+// as a web engine's or GLib's, leave it after a fifth of a second).
+void waitForEndingThreads()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto lastChange = start;
+    std::size_t left = otherThreads().size();
+    while (left > 0) {
+        const std::vector<std::string> names = otherThreads();
+        const auto now = Clock::now();
+        if (names.size() != left)
+            lastChange = now;
+        left = names.size();
+        const bool poolEnding =
+            std::find(names.begin(), names.end(), "Thread (pooled)") != names.end();
+        if (left == 0 || now - start > std::chrono::seconds(2)
+            || (!poolEnding && now - lastChange > std::chrono::milliseconds(200)))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+}  // namespace tb::test
+
 int main(int argc, char** argv)
 {
+    std::atexit(tb::test::waitForEndingThreads);
     ::testing::InitGoogleTest(&argc, argv);
     // No test reaches the machine's session bus (and its keyring): the tests
     // of the keyring start a bus of their own (support/PrivateSessionBus.h).

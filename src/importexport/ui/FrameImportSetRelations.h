@@ -43,14 +43,14 @@ public:
     static TFrameImportSetRelations* CreateFrame(QWidget* AParent, const TFieldsList& AFieldsList);
 
     // Rebuilds the field list and the identification choices (no links).
-    void FillFieldsList(const TFieldsList& AFieldsList);
+    void FillFieldsList(const TFieldsList& AFieldsList) override;
     // Fills the preview and the drop-down of the "CSV Column" column.
     void FillCSVPreviewData(const QString& AImportFileName, TFileCharset AImportFileCharset,
-        bool AFirstRowIsNames, const TDelimeterSetting& ADelimeterSetting);
+        bool AFirstRowIsNames, const TDelimeterSetting& ADelimeterSetting) override;
     // The given links when there are any; otherwise links by header name
     // and, when that linked something, says so in a desktop notice. True
     // when the automatic linking linked a field.
-    bool ShowRelationsOrAutoLink(const TImportRelations& ARelations);
+    bool ShowRelationsOrAutoLink(const TImportRelations& ARelations) override;
 
     // IImpExpRelationsFrame
     void SetMainTableFields(const QStringList& AFields) override { FMainTableFields = AFields; }
@@ -67,12 +67,12 @@ public:
     QString GetIDField(int AIndex) const { return FIDFieldsAssignment.value(AIndex); }
     // False when none is checked or a checked one is not linked; with
     // AShowMassage a balloon says which.
-    bool IDFieldsAreAssigned(bool AShowMassage);
+    bool IDFieldsAreAssigned(bool AShowMassage) override;
     // False when an identification field outside the main table uses the
     // field-value macro; with AShowMassage that row becomes current and a
     // balloon says so.
-    bool ExpressionsAreValid(bool AShowMassage);
-    bool ExpressionsAreCorrect() const { return FExpressionsAreCorrect; }
+    bool ExpressionsAreValid(bool AShowMassage) override;
+    bool ExpressionsAreCorrect() const override { return FExpressionsAreCorrect; }
     // False (nothing changed) when the confirmation is refused.
     bool ClearAllRelations(bool AShowConfirmation);
     void AutoSetRelations();
