@@ -386,6 +386,9 @@ bool TControllerImportExportBase::DoExecuteExport()
     else
         OperationLog().append(
             QStringLiteral("The export failed; the earlier file was kept: %1").arg(result.Error));
+    const QStringList warnings = FExportModel->ExportWarnings();
+    for (const QString& warning : warnings)
+        OperationLog().append(QStringLiteral("Warning: ") + warning);
     return result.Success;
 }
 

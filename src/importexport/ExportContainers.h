@@ -21,6 +21,11 @@ class TMySqlResult;
 class TRegionalDataConverter;
 class TTbConnection;
 
+// The text of one cell of a container's rows, formatted by its column's
+// type with the export's regional settings; empty for NULL and outside the rows.
+QString FormatExportCell(const TMySqlResult& AData, qsizetype ARow, int AColumn,
+    const TRegionalDataConverter& AConverter);
+
 class TExportCustomContainer {
 public:
     // AConverter: not owned (the export engine's); AMainContainer: none for
