@@ -312,6 +312,8 @@ TFrameProductsImportOptions::TFrameProductsImportOptions(QWidget* AParent)
         LogException(e, QStringLiteral("TFrameProductsImportOptions.CreateImportOptionsFrame"));
     }
     FDefaultManufacturer->setCurrentIndex(0);
+    // No category chosen yet: an empty edit.
+    FDefaultCategory->SetTextToDisplay(QString());
 }
 
 TFrameProductsImportOptions::~TFrameProductsImportOptions()
