@@ -126,10 +126,17 @@ QStringList TModelEditProduct::GetTableSQL(const QString& ATable, const QList<TO
             QStringLiteral("product_option_id"));
     if (ATable == QLatin1String("product_option_value"))
         return GetArrayRowsSQL(AChanges, QStringLiteral("product_option_value_id"));
-    if (ATable == QLatin1String("product_reward"))
-        return GetRewardSQL(AChanges);
-    if (ATable == QLatin1String("product_attribute"))
-        return GetAttributeSQL(AChanges);
+    if (ATable == QLatin1String("product_reward") || ATable == QLatin1String("product_attribute")) {
+        // An id that is no number leaves the table's rows unwritten (noted).
+        try {
+            return ATable == QLatin1String("product_reward") ? GetRewardSQL(AChanges)
+                                                             : GetAttributeSQL(AChanges);
+        } catch (const EInvalidArgument& e) {
+            LogException(e, QStringLiteral("TModelEditProduct.GetTableSQL"));
+            AddError(ExceptionText(e));
+            return {};
+        }
+    }
     if (ATable == QLatin1String("product_to_layout"))
         return GetLayoutAssignmentSQL(AChanges);
     if (ATable == QLatin1String("url_alias") || ATable == QLatin1String("seo_url"))
