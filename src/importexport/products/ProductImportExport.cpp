@@ -71,6 +71,11 @@ void RegisterProductImportExport()
     SetProductImportExportService(std::make_shared<TProductImportExportService>());
     RegisterEntityActionRun(
         QStringLiteral("acImportExportProductsWizard"), std::make_shared<TImportExportProductsRun>());
+    static bool tourRegistered = false;
+    if (!tourRegistered) {
+        tourRegistered = true;
+        RegisterProductImpExpTour();
+    }
 }
 
 }  // namespace tb

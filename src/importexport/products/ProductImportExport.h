@@ -18,7 +18,9 @@ public:
     bool ImportAvailable() const override;
 };
 
-// Registers the service and the ribbon command's run (call once at start).
+// Registers the service, the ribbon command's run and the tour's pictures
+// of the product wizard (call once at start).
 void RegisterProductImportExport();
+void RegisterProductImpExpTour();
 
 }  // namespace tb

@@ -8,6 +8,7 @@
 #include "TestEntityShop.h"
 #include "TestManufacturerEntity.h"
 
+#include "app/EntityActionRuns.h"
 #include "foundation/DataFolder.h"
 #include "foundation/FakeServices.h"
 #include "foundation/Log.h"
@@ -259,6 +260,46 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
     EXPECT_FALSE(service->ExecuteImport(u"Nightly"_s, log, -1));
     EXPECT_EQ(Count(u"name = 'Maker A'"_s), 0);
     SetProductImportExportService(nullptr);
+}
+
+}  // namespace
+
+}  // namespace tb::test
+
+namespace tb::test {
+
+namespace {
+
+// Records what the ribbon's run asks of the service.
+class RecordingProductService : public IProductImportExportService {
+public:
+    bool RunWizard(const QString& AIDList) override
+    {
+        wizardIds.append(AIDList);
+        return true;
+    }
+    bool AddOrModifyConfiguration(QString&) override { return false; }
+    bool ExecuteImport(const QString&, QString&, int) override { return false; }
+    QStringList ImportConfigurationNames() override { return {}; }
+    bool ImportAvailable() const override { return false; }
+    QStringList wizardIds;
+};
+
+TEST(ProductImportExportRunTest, TheRibbonCommandOpensTheWizardOverTheSelection)
+{
+    RegisterProductImportExport();
+    auto recording = std::make_shared<RecordingProductService>();
+    SetProductImportExportService(recording);
+    const std::shared_ptr<IEntityActionRun> run =
+        EntityActionRun(QStringLiteral("acImportExportProductsWizard"));
+    ASSERT_NE(run, nullptr);
+    TEntityActionRequest request;
+    request.ProductIdList = QStringLiteral("28,30");
+    run->Execute(request);
+    run->Execute(TEntityActionRequest{});
+    EXPECT_EQ(recording->wizardIds, QStringList({QStringLiteral("28,30"), QString()}));
+    SetProductImportExportService(nullptr);
+    RegisterEntityActionRun(QStringLiteral("acImportExportProductsWizard"), nullptr);
 }
 
 }  // namespace
