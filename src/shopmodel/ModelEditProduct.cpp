@@ -2,9 +2,9 @@
 
 #include "db/DataOperator.h"
 #include "db/EditSQLBuilder.h"
-#include "db/TbConnection.h"
 #include "db/SqlLiteralRenderer.h"
 #include "db/SqlText.h"
+#include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
 #include "model/OCConnectionInfo.h"
@@ -99,7 +99,8 @@ bool TModelEditProduct::TableExists(const QString& ATable)
 
 // --- statements of one product ---------------------------------------------------
 
-QStringList TModelEditProduct::GetTableSQL(const QString& ATable, const QList<TObjectInfo>& AChanges)
+QStringList TModelEditProduct::GetTableSQL(
+    const QString& ATable, const QList<TObjectInfo>& AChanges)
 {
     if (ATable == GetMainTable())
         return GetMainTableSQL(AChanges);
@@ -120,9 +121,8 @@ QStringList TModelEditProduct::GetTableSQL(const QString& ATable, const QList<TO
     if (ATable == QLatin1String("product_discount"))
         return GetArrayRowsSQL(AChanges, QStringLiteral("product_discount_id"));
     if (ATable == QLatin1String("product_option"))
-        return GetArrayRowsSQL(
-            WithOptionValueColumn(OldWithoutColumns(
-                AChanges, {QStringLiteral("name"), QStringLiteral("type")})),
+        return GetArrayRowsSQL(WithOptionValueColumn(OldWithoutColumns(
+                                   AChanges, {QStringLiteral("name"), QStringLiteral("type")})),
             QStringLiteral("product_option_id"));
     if (ATable == QLatin1String("product_option_value"))
         return GetArrayRowsSQL(AChanges, QStringLiteral("product_option_value_id"));
@@ -189,7 +189,8 @@ void TModelEditProduct::PrepareChanges(QList<TObjectInfo>& AChanges)
 {
     if (NeedUpLoadFiles()) {
         OldPrepareImageChanges(AChanges, GetMainTable(), QStringLiteral("product/"));
-        OldPrepareImageChanges(AChanges, QStringLiteral("product_image"), QStringLiteral("product/"));
+        OldPrepareImageChanges(
+            AChanges, QStringLiteral("product_image"), QStringLiteral("product/"));
     }
     for (TObjectInfo& change : AChanges)
         if ((change.Table == GetMainTable() || change.Table == QLatin1String("product_description"))
@@ -230,8 +231,8 @@ QStringList TModelEditProduct::GetRewardSQL(const QList<TObjectInfo>& AChanges)
                     continue;
                 if (pairs.at(i) == QLatin1String("customer_group_id"))
                     group = QString::number(ParsedId(pairs.at(i + 1), "customer group id"));
-                b.AddFieldAsValue(pairs.at(i), ConvertFieldValue(table, pairs.at(i), pairs.at(i + 1)),
-                    {}, false);
+                b.AddFieldAsValue(
+                    pairs.at(i), ConvertFieldValue(table, pairs.at(i), pairs.at(i + 1)), {}, false);
             }
             b.AddFieldAsValue(IDField(), CurrentID(), {}, false);
             QString statement = b.ToString();
@@ -256,9 +257,9 @@ QStringList TModelEditProduct::GetRewardSQL(const QList<TObjectInfo>& AChanges)
         }
     }
     if (!deleted.isEmpty())
-        result.append(QStringLiteral("DELETE FROM %1 WHERE (%2 IN (%3));")
-                          .arg(FullTable(table), QStringLiteral("product_reward_id"),
-                              OldIdList(deleted)));
+        result.append(
+            QStringLiteral("DELETE FROM %1 WHERE (%2 IN (%3));")
+                .arg(FullTable(table), QStringLiteral("product_reward_id"), OldIdList(deleted)));
     return result;
 }
 
@@ -311,8 +312,9 @@ QStringList TModelEditProduct::GetAttributeSQL(const QList<TObjectInfo>& AChange
         }
         columns << QStringLiteral("`product_id`") << QStringLiteral("`language_id`");
         values << QString::number(CurrentID()) << QString::number(change.LanguageID);
-        result.append(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
-                          .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
+        result.append(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+                .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
     }
     return result;
 }

@@ -4,11 +4,11 @@
 // row's id enters its statement only as an integer; the clearing
 // statements refuse ids that are no numbers.
 
+#include "shopmodel/ModelEditProduct.h"
 #include "db/DataOperator.h"
 #include "foundation/Exception.h"
 #include "foundation/FakeServices.h"
 #include "model/OCConnectionInfo.h"
-#include "shopmodel/ModelEditProduct.h"
 #include "support/StoreConnectionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -63,23 +63,25 @@ protected:
 const QStringList kProductTables{u"product_attribute"_s, u"product_description"_s,
     u"product_discount"_s, u"product_image"_s, u"product_option"_s, u"product_option_value"_s,
     u"product_related"_s, u"product_reward"_s, u"product_special"_s, u"product_to_layout"_s,
-    u"product_to_store"_s, u"product_to_category"_s, u"product_to_download"_s,
-    u"product_filter"_s, u"product_recurring"_s, u"coupon_product"_s};
+    u"product_to_store"_s, u"product_to_category"_s, u"product_to_download"_s, u"product_filter"_s,
+    u"product_recurring"_s, u"coupon_product"_s};
 
 TEST_P(ModelEditProductTest, DeleteLeavesNoRowOfTheProductsBehind)
 {
     // Products 4 and 9 to delete, 5 to keep, a row of each in every table.
     db_->exec(u"SET SESSION sql_mode = ''"_s);
-    db_->exec(u"INSERT INTO oc_product (product_id, model) VALUES (4, 'p4'), (5, 'p5'), (9, 'p9')"_s);
+    db_->exec(
+        u"INSERT INTO oc_product (product_id, model) VALUES (4, 'p4'), (5, 'p5'), (9, 'p9')"_s);
     for (const QString& table : kProductTables)
         db_->exec(u"INSERT INTO oc_%1 (product_id) VALUES (4), (5), (9)"_s.arg(table));
     // Links both ways between the kept and the deleted products.
     db_->exec(u"INSERT INTO oc_product_related (product_id, related_id) VALUES (4, 5), (5, 4), "
               "(5, 9), (5, 30)"_s);
     const QString seo = v3() ? u"seo_url"_s : u"url_alias"_s;
-    db_->exec(u"INSERT INTO oc_%1 (query, keyword) VALUES ('product_id=4', 'p-four'), "
-              "('product_id=5', 'p-five'), ('product_id=9', 'p-nine'), ('product_id=94', 'p-94')"_s
-                  .arg(seo));
+    db_->exec(
+        u"INSERT INTO oc_%1 (query, keyword) VALUES ('product_id=4', 'p-four'), "
+        "('product_id=5', 'p-five'), ('product_id=9', 'p-nine'), ('product_id=94', 'p-94')"_s.arg(
+            seo));
 
     TModelEditProduct edit(ci_.get());
     ASSERT_TRUE(edit.Delete({4, 9})) << edit.Errors().join(u"\n"_s).toStdString();

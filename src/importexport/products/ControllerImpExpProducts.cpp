@@ -3,29 +3,12 @@
 #include "foundation/Exception.h"
 #include "foundation/UserAccess.h"
 #include "foundation/UserRights.h"
-#include "foundation/VariantConv.h"
 #include "importexport/ModelBaseImport.h"
 #include "importexport/products/FrameProductsImpExpOptions.h"
 #include "importexport/products/engine/ModelProductsExport.h"
 #include "importexport/products/engine/ProductImportModelSlot.h"
 
 namespace tb {
-
-namespace {
-
-int OptionInteger(const TOutPutOptions& AOptions, const QString& AName, int ADefault)
-{
-    return AOptions.ContainsOption(AName) ? VarToIntDef(AOptions.GetOption(AName).Value, ADefault)
-                                          : ADefault;
-}
-
-bool OptionBoolean(const TOutPutOptions& AOptions, const QString& AName, bool ADefault)
-{
-    return AOptions.ContainsOption(AName) ? VarToBoolDef(AOptions.GetOption(AName).Value, ADefault)
-                                          : ADefault;
-}
-
-}  // namespace
 
 TControllerImpExpProducts::TControllerImpExpProducts(bool AWizardMode)
     : TControllerImportExportBase(AWizardMode)
@@ -36,9 +19,8 @@ TControllerImpExpProducts::~TControllerImpExpProducts() = default;
 
 void TControllerImpExpProducts::SetControllerClass()
 {
-    TControllerImportExportBase::SetControllerClass([](bool AWizardMode) {
-        return std::make_unique<TControllerImpExpProducts>(AWizardMode);
-    });
+    TControllerImportExportBase::SetControllerClass(
+        [](bool AWizardMode) { return std::make_unique<TControllerImpExpProducts>(AWizardMode); });
 }
 
 TModelProductsExport* TControllerImpExpProducts::ProductsExportModel() const
@@ -72,11 +54,9 @@ std::unique_ptr<TModelBaseExport> TControllerImpExpProducts::CreateExportModel()
 void TControllerImpExpProducts::ApplyExportOptions(TOutPutOptions& AOptions)
 {
     TControllerImportExportBase::ApplyExportOptions(AOptions);
-    if (TModelProductsExport* model = ProductsExportModel()) {
-        const QString name = QStringLiteral("ExportImageMethod");
+    if (TModelProductsExport* model = ProductsExportModel())
         model->Options().ImageExportMethod =
-            AOptions.ContainsOption(name) ? AOptions.GetOption(name).AsString() : QString();
-    }
+            OptionText(AOptions, QStringLiteral("ExportImageMethod"));
 }
 
 void TControllerImpExpProducts::ApplyImportOptions(TOutPutOptions& AOptions)
@@ -87,9 +67,8 @@ void TControllerImpExpProducts::ApplyImportOptions(TOutPutOptions& AOptions)
         return;
     TImportProductOptions& o = holder->ProductImportOptions();
     const int method = OptionInteger(AOptions, QStringLiteral("CategoryImportMethod"), cimPath);
-    o.CategoryImportMethod = method >= cimPath && method <= cimID
-        ? TCategoryIDMethod(method)
-        : cimPath;
+    o.CategoryImportMethod =
+        method >= cimPath && method <= cimID ? TCategoryIDMethod(method) : cimPath;
     o.DefaultCategory = OptionInteger(AOptions, QStringLiteral("DefaultCategory"), -1);
     o.CreateCategoryIfNeed =
         OptionBoolean(AOptions, QStringLiteral("CreateCategoryIfNotFound"), true);
@@ -97,9 +76,7 @@ void TControllerImpExpProducts::ApplyImportOptions(TOutPutOptions& AOptions)
     o.CreateManufacturerIfNeed =
         OptionBoolean(AOptions, QStringLiteral("CreateManufacturerIfNotFound"), true);
     o.UploadImages = OptionBoolean(AOptions, QStringLiteral("UploadImages"), true);
-    const QString path = QStringLiteral("DefaultImagesPath");
-    o.DefaultImagesPath =
-        AOptions.ContainsOption(path) ? AOptions.GetOption(path).AsString() : QString();
+    o.DefaultImagesPath = OptionText(AOptions, QStringLiteral("DefaultImagesPath"));
     o.DeleteCurrentCategories =
         OptionBoolean(AOptions, QStringLiteral("ClearCurrentCategories"), false);
     o.DeleteCurrentOptions = OptionBoolean(AOptions, QStringLiteral("ClearCurrentOptions"), false);

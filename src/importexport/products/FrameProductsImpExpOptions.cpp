@@ -85,19 +85,6 @@ int IntegerOr(const QString& AText, int ADefault)
     return ok ? value : ADefault;
 }
 
-// "True"/"False" in any letter case or a number; ADefault for anything else.
-bool BooleanOr(const QString& AText, bool ADefault)
-{
-    const QString text = AText.trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    return ok ? number != 0 : ADefault;
-}
-
 TImpExpOption CheckOption(const QString& AName, const QCheckBox* ABox, const QString& ACaption)
 {
     return TImpExpOption{AName, ABox->isChecked(), ACaption, ABox->isChecked() ? kYes : kNo};
@@ -115,8 +102,8 @@ QCheckBox* AddCheck(QWidget* AParent, QVBoxLayout* ALayout, const QString& AName
     return box;
 }
 
-TKqHintPanel* AddHint(QWidget* AParent, QVBoxLayout* ALayout, const QString& AName,
-    const QString& AText)
+TKqHintPanel* AddHint(
+    QWidget* AParent, QVBoxLayout* ALayout, const QString& AName, const QString& AText)
 {
     auto* hint = new TKqHintPanel(AParent);
     hint->setObjectName(AName);
@@ -146,8 +133,7 @@ TFrameProductsExportOptions::TFrameProductsExportOptions(QWidget* AParent)
     FrameLayout()->insertWidget(FrameLayout()->count() - 1, group);
 }
 
-TFrameProductsExportOptions* TFrameProductsExportOptions::CreateExportOptionsFrame(
-    QWidget* AParent)
+TFrameProductsExportOptions* TFrameProductsExportOptions::CreateExportOptionsFrame(QWidget* AParent)
 {
     return CreateBaseFrame<TFrameProductsExportOptions>(AParent);
 }
@@ -194,18 +180,16 @@ TFrameProductsImportOptions::TFrameProductsImportOptions(QWidget* AParent)
     };
 
     // Categories.
-    QVBoxLayout* categories = addGroup(QStringLiteral("lgCategoryOptions"),
-        QStringLiteral("Category Options "));
-    FCategoryMethodGroup =
-        new QGroupBox(QStringLiteral("Categories Identification Method"), this);
+    QVBoxLayout* categories =
+        addGroup(QStringLiteral("lgCategoryOptions"), QStringLiteral("Category Options "));
+    FCategoryMethodGroup = new QGroupBox(QStringLiteral("Categories Identification Method"), this);
     FCategoryMethodGroup->setObjectName(QStringLiteral("rgCategoryImportMethod"));
     FCategoryMethod = AddRadioGroup(this, FCategoryMethodGroup,
         {QStringLiteral("Full Category Path (Use this option if you use full category path in "
                         ".csv file) "),
             QStringLiteral("Category Name Only (Use this option if you use end-level category "
                            "name in .csv file) "),
-            QStringLiteral(
-                "Category ID (Use this option if you use category id in .csv file)")});
+            QStringLiteral("Category ID (Use this option if you use category id in .csv file)")});
     categories->addWidget(FCategoryMethodGroup);
     auto* categoryLabel = new QLabel(QStringLiteral("If there's no category specified for a "
                                                     "product it will be imported into default "
@@ -226,8 +210,8 @@ TFrameProductsImportOptions::TFrameProductsImportOptions(QWidget* AParent)
                        "in the file."));
 
     // Manufacturers.
-    QVBoxLayout* manufacturers = addGroup(
-        QStringLiteral("lgManufacturerOptions"), QStringLiteral("Manufacturer Options"));
+    QVBoxLayout* manufacturers =
+        addGroup(QStringLiteral("lgManufacturerOptions"), QStringLiteral("Manufacturer Options"));
     auto* manufacturerLabel = new QLabel(QStringLiteral("If there's no manufacturer specified for "
                                                         "a product, default manufacturer "
                                                         "specified below will be assigned"),
@@ -238,11 +222,13 @@ TFrameProductsImportOptions::TFrameProductsImportOptions(QWidget* AParent)
     FDefaultManufacturer->setObjectName(QStringLiteral("lcbDefaultManufacturer"));
     FDefaultManufacturer->setToolTip(QStringLiteral("Manufacturer"));
     manufacturers->addWidget(FDefaultManufacturer);
-    FCreateManufacturer = AddCheck(this, manufacturers, QStringLiteral("cbCreateManufacturerIfNeed"),
-        QStringLiteral("If manufacturer is not found then create new manufacturer"), true);
+    FCreateManufacturer =
+        AddCheck(this, manufacturers, QStringLiteral("cbCreateManufacturerIfNeed"),
+            QStringLiteral("If manufacturer is not found then create new manufacturer"), true);
 
     // Images.
-    QVBoxLayout* images = addGroup(QStringLiteral("lgImagesOptions"), QStringLiteral("Images Options"));
+    QVBoxLayout* images =
+        addGroup(QStringLiteral("lgImagesOptions"), QStringLiteral("Images Options"));
     FUploadImages = AddCheck(
         this, images, QStringLiteral("cbUploadImages"), QStringLiteral("Upload Images"), true);
     FDeleteImages = AddCheck(this, images, QStringLiteral("cbDeleteImages"),
@@ -282,8 +268,8 @@ TFrameProductsImportOptions::TFrameProductsImportOptions(QWidget* AParent)
         FFrameFtpWarning = factory(FFtpWarningPanel);
 
     // Options and values.
-    QVBoxLayout* options = addGroup(
-        QStringLiteral("lgOptionsAndValues"), QStringLiteral("Options && Values"));
+    QVBoxLayout* options =
+        addGroup(QStringLiteral("lgOptionsAndValues"), QStringLiteral("Options && Values"));
     FRegenerateOptions = AddCheck(this, options, QStringLiteral("cbRegenerateOptionsAndValues"),
         QStringLiteral("Regenerate products options && values"), false);
     AddHint(this, options, QStringLiteral("frhp1"),
@@ -322,8 +308,7 @@ TFrameProductsImportOptions::~TFrameProductsImportOptions()
     delete FCategoryAssignment;
 }
 
-TFrameProductsImportOptions* TFrameProductsImportOptions::CreateImportOptionsFrame(
-    QWidget* AParent)
+TFrameProductsImportOptions* TFrameProductsImportOptions::CreateImportOptionsFrame(QWidget* AParent)
 {
     return CreateBaseFrame<TFrameProductsImportOptions>(AParent);
 }
@@ -347,7 +332,8 @@ TImpExpOptionList TFrameProductsImportOptions::GetOptions() const
         FCategoryAssignment ? FCategoryAssignment->CurrentCategories() : QList<int>{-1};
     o[1].Value = categories.isEmpty() ? -1 : categories.first();
     o[1].DisplayValue = FDefaultCategory->TextToDisplay();
-    o[2] = CheckOption(o[2].Name, FCreateCategory, QStringLiteral("If Category Not Found Then Create New"));
+    o[2] = CheckOption(
+        o[2].Name, FCreateCategory, QStringLiteral("If Category Not Found Then Create New"));
     o[3].Caption = QStringLiteral("Default Manufacturer");
     o[3].Value = FDefaultManufacturer->currentData().toInt();
     o[3].DisplayValue = FDefaultManufacturer->currentText();
@@ -390,7 +376,7 @@ void TFrameProductsImportOptions::SetOptionUnguarded(const QString& AName, const
         }
         break;
     case 2:
-        FCreateCategory->setChecked(BooleanOr(AValue, true));
+        FCreateCategory->setChecked(OptionTextToBoolean(AValue, true));
         break;
     case 3: {
         bool ok = false;
@@ -403,25 +389,25 @@ void TFrameProductsImportOptions::SetOptionUnguarded(const QString& AName, const
         break;
     }
     case 4:
-        FCreateManufacturer->setChecked(BooleanOr(AValue, true));
+        FCreateManufacturer->setChecked(OptionTextToBoolean(AValue, true));
         break;
     case 5:
-        FUploadImages->setChecked(BooleanOr(AValue, true));
+        FUploadImages->setChecked(OptionTextToBoolean(AValue, true));
         break;
     case 6:
         FImagesPath->setText(AValue);
         break;
     case 7:
-        FDeleteCategories->setChecked(BooleanOr(AValue, false));
+        FDeleteCategories->setChecked(OptionTextToBoolean(AValue, false));
         break;
     case 8:
-        FRegenerateOptions->setChecked(BooleanOr(AValue, false));
+        FRegenerateOptions->setChecked(OptionTextToBoolean(AValue, false));
         break;
     case 9:
-        FDeleteSpecials->setChecked(BooleanOr(AValue, false));
+        FDeleteSpecials->setChecked(OptionTextToBoolean(AValue, false));
         break;
     case 10:
-        FDeleteImages->setChecked(BooleanOr(AValue, true));
+        FDeleteImages->setChecked(OptionTextToBoolean(AValue, true));
         break;
     default:
         break;

@@ -69,8 +69,8 @@ bool TProductImportExportService::ImportAvailable() const
 void RegisterProductImportExport()
 {
     SetProductImportExportService(std::make_shared<TProductImportExportService>());
-    RegisterEntityActionRun(
-        QStringLiteral("acImportExportProductsWizard"), std::make_shared<TImportExportProductsRun>());
+    RegisterEntityActionRun(QStringLiteral("acImportExportProductsWizard"),
+        std::make_shared<TImportExportProductsRun>());
     static bool tourRegistered = false;
     if (!tourRegistered) {
         tourRegistered = true;

@@ -38,7 +38,8 @@ protected:
     void CopyLanguageRows(const QString& ATable, const QStringList& ATexts)
     {
         db_->exec(u"DROP TABLE IF EXISTS tb_copy"_s);
-        db_->exec(u"CREATE TABLE tb_copy AS SELECT * FROM oc_%1 WHERE language_id = 1"_s.arg(ATable));
+        db_->exec(
+            u"CREATE TABLE tb_copy AS SELECT * FROM oc_%1 WHERE language_id = 1"_s.arg(ATable));
         QStringList sets{u"language_id = 2"_s};
         for (const QString& text : ATexts)
             sets.append(u"%1 = CONCAT(%1, ' (de)')"_s.arg(text));
@@ -145,11 +146,10 @@ TEST_P(ProductExportTest, OffersTheShopsFieldsPerLanguageAndItsOwnColumns)
     SeedSecondLanguage();
     db_->exec(u"ALTER TABLE oc_product ADD COLUMN supplier_code VARCHAR(32) NOT NULL DEFAULT ''"_s);
     const QStringList labels = Offered();
-    for (const QString& label : {u"product_id"_s, u"model"_s, u"supplier_code"_s,
-             u"name_(en-gb)"_s, u"name_(de-de)"_s, u"description_(de-de)"_s,
-             u"stock_status_(en-gb)"_s, u"manufacturer"_s, u"tax_class"_s,
-             u"weight_class_(de-de)"_s, u"category_(en-gb)"_s, u"category_(de-de)"_s,
-             u"extra_images"_s, u"stores"_s, u"attributes_names_(de-de)"_s,
+    for (const QString& label : {u"product_id"_s, u"model"_s, u"supplier_code"_s, u"name_(en-gb)"_s,
+             u"name_(de-de)"_s, u"description_(de-de)"_s, u"stock_status_(en-gb)"_s,
+             u"manufacturer"_s, u"tax_class"_s, u"weight_class_(de-de)"_s, u"category_(en-gb)"_s,
+             u"category_(de-de)"_s, u"extra_images"_s, u"stores"_s, u"attributes_names_(de-de)"_s,
              u"options_values_names_(en-gb)"_s, u"options_values_prices"_s,
              u"special_customer_group"_s})
         EXPECT_THAT(labels, Contains(label));
@@ -164,7 +164,8 @@ TEST_P(ProductExportTest, OffersTheShopsFieldsPerLanguageAndItsOwnColumns)
     EXPECT_EQ(labels.last(), u"special_customer_group"_s);
 
     TFieldsListProducts list(false, TProductShopSchema::Read(*main_));
-    EXPECT_EQ(list.GetImportIDFields(), u"product_id,model,sku,upc,supplier_code,ean,jan,isbn,mpn"_s);
+    EXPECT_EQ(
+        list.GetImportIDFields(), u"product_id,model,sku,upc,supplier_code,ean,jan,isbn,mpn"_s);
     EXPECT_EQ(list.GetImportMainIDField(), u"product_id"_s);
 }
 
@@ -180,7 +181,8 @@ TEST_P(ProductExportTest, AllFieldsMatchTheGoldenFile)
     ASSERT_TRUE(result.Success) << result.Error.toStdString();
     EXPECT_EQ(result.RowsWritten, 19);
 
-    const QString golden = QStringLiteral(TB_PRODUCT_GOLDEN_DIR "/products-all-%1.csv").arg(version());
+    const QString golden =
+        QStringLiteral(TB_PRODUCT_GOLDEN_DIR "/products-all-%1.csv").arg(version());
     QFile file(golden);
     const QByteArray expected = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const QByteArray actual = FileBytes();
@@ -223,10 +225,13 @@ TEST_P(ProductExportTest, ImagesAsStoredOrAsFullAddresses)
         const char* method;
         QList<QStringList> rows;
     } cases[] = {
-        {"1", {{u"28"_s, u"http://shop.example/image/catalog/a%20b.jpg"_s,
-                   u"http://shop.example/image/catalog/x.png"_s},
-                  {u"29"_s, QString(), QString()}}},
-        {"0", {{u"28"_s, u"catalog/a b.jpg"_s, u"/catalog/x.png"_s}, {u"29"_s, QString(), QString()}}},
+        {"1",
+            {{u"28"_s, u"http://shop.example/image/catalog/a%20b.jpg"_s,
+                 u"http://shop.example/image/catalog/x.png"_s},
+                {u"29"_s, QString(), QString()}}},
+        {"0",
+            {{u"28"_s, u"catalog/a b.jpg"_s, u"/catalog/x.png"_s},
+                {u"29"_s, QString(), QString()}}},
     };
     for (const auto& c : cases) {
         Export(labels).BaseOptions().IDList = u"28,29"_s;
@@ -274,9 +279,11 @@ TEST_P(ProductExportTest, SeparatorsInValuesAndACategoryLoopAreReported)
     ASSERT_TRUE(result.Success) << result.Error.toStdString();
     // Exported unchanged; the path of a loop ends where it closes.
     const QString monitors =
-        db_->scalar(u"SELECT name FROM oc_category_description WHERE category_id = 26"_s).toString();
+        db_->scalar(u"SELECT name FROM oc_category_description WHERE category_id = 26"_s)
+            .toString();
     const QString desktops =
-        db_->scalar(u"SELECT name FROM oc_category_description WHERE category_id = 20"_s).toString();
+        db_->scalar(u"SELECT name FROM oc_category_description WHERE category_id = 20"_s)
+            .toString();
     const QString parent28 = db_->scalar(u"SELECT cd.name FROM oc_category c JOIN "
                                          "oc_category_description cd ON cd.category_id = "
                                          "c.parent_id WHERE c.category_id = 28"_s)
@@ -290,8 +297,8 @@ TEST_P(ProductExportTest, SeparatorsInValuesAndACategoryLoopAreReported)
     EXPECT_EQ(rows.at(1).at(1), monitors + u"|"_s + desktops);
     const QString warnings = export_->ExportWarnings().join(u"\n"_s);
     EXPECT_THAT(warnings.toStdString(), HasSubstr("Product 28: a value of \"category_(en-gb)\""));
-    EXPECT_THAT(
-        warnings.toStdString(), HasSubstr("Product 28: a value of \"options_values_names_(en-gb)\""));
+    EXPECT_THAT(warnings.toStdString(),
+        HasSubstr("Product 28: a value of \"options_values_names_(en-gb)\""));
     EXPECT_THAT(warnings.toStdString(), HasSubstr("lead back to category"));
     EXPECT_THAT(warnings.toStdString(), Not(HasSubstr("Product 30: a value")));
 }

@@ -88,8 +88,7 @@ protected:
 
 TEST_F(ProductImpExpControllerTest, ImportOptionsRoundTripThroughTheirStoredTexts)
 {
-    const int maker =
-        db_->scalar(u"SELECT MIN(manufacturer_id) FROM oc_manufacturer"_s).toInt();
+    const int maker = db_->scalar(u"SELECT MIN(manufacturer_id) FROM oc_manufacturer"_s).toInt();
     const QString makerName =
         db_->scalar(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = %1"_s.arg(maker))
             .toString();
@@ -106,7 +105,8 @@ TEST_F(ProductImpExpControllerTest, ImportOptionsRoundTripThroughTheirStoredText
 
     // Every key set from its stored text, in the stored order.
     const QList<QPair<QString, QString>> stored{{u"CategoryImportMethod"_s, u"2"_s},
-        {u"CreateCategoryIfNotFound"_s, u"False"_s}, {u"DefaultManufacturer"_s, QString::number(maker)},
+        {u"CreateCategoryIfNotFound"_s, u"False"_s},
+        {u"DefaultManufacturer"_s, QString::number(maker)},
         {u"CreateManufacturerIfNotFound"_s, u"0"_s}, {u"UploadImages"_s, u"False"_s},
         {u"DefaultImagesPath"_s, u"http://pictures.example/"_s},
         {u"ClearCurrentCategories"_s, u"True"_s}, {u"ClearCurrentOptions"_s, u"1"_s},
@@ -220,7 +220,8 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
         u"QuoteCharacter=\""_s, u"Delimiter=;"_s, u"ImportMethod=0"_s, u"MVSeparator=|"_s,
         u"UseQuoteCharacter=True"_s, u"FirstRowIsNames=True"_s, u"IdentificationFields=name"_s,
         u"AdditionalOptions="_s
-            + JoinOptionTokens({u"ClearCurrentImages"_s, u"False"_s, u"DefaultCategory"_s, u"28"_s}),
+            + JoinOptionTokens(
+                {u"ClearCurrentImages"_s, u"False"_s, u"DefaultCategory"_s, u"28"_s}),
         u"ConfigName=Nightly"_s};
     TStringListCollection configs;
     LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);

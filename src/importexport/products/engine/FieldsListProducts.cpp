@@ -23,7 +23,7 @@ bool TableExists(TTbConnection& AConnection, const QString& ATable)
     TMySqlConnection& c = AConnection.Connection();
     return c.query(QStringLiteral("SHOW TABLES LIKE %1")
                        .arg(c.quoteString(QString(AConnection.Prefix() + ATable)
-                               .replace(QLatin1Char('_'), QStringLiteral("\\_")))))
+                                              .replace(QLatin1Char('_'), QStringLiteral("\\_")))))
                ->rowCount()
         > 0;
 }
@@ -33,8 +33,8 @@ bool ColumnExists(TTbConnection& AConnection, const QString& ATable, const QStri
     TMySqlConnection& c = AConnection.Connection();
     return c.query(QStringLiteral("SHOW COLUMNS FROM %1 LIKE %2")
                        .arg(TMySqlConnection::quoteIdentifier(AConnection.Prefix() + ATable),
-                           c.quoteString(QString(AColumn).replace(
-                               QLatin1Char('_'), QStringLiteral("\\_")))))
+                           c.quoteString(
+                               QString(AColumn).replace(QLatin1Char('_'), QStringLiteral("\\_")))))
                ->rowCount()
         > 0;
 }
@@ -102,12 +102,12 @@ TProductShopSchema TProductShopSchema::Read(TTbConnection& AConnection)
     TProductShopSchema schema;
     schema.ProductColumns = ColumnsOf(AConnection, QStringLiteral("product"));
     schema.DescriptionColumns = ColumnsOf(AConnection, QStringLiteral("product_description"));
-    std::unique_ptr<TMySqlResult> languages = AConnection.Connection().query(
-        AConnection.NormalizeSQLTableNames(
+    std::unique_ptr<TMySqlResult> languages =
+        AConnection.Connection().query(AConnection.NormalizeSQLTableNames(
             QStringLiteral("SELECT language_id, name, code FROM /*PREFIX*/language")));
     for (qsizetype row = 0; row < languages->rowCount(); ++row)
-        schema.Languages.append(TLanguage{languages->text(row, 0).toInt(),
-            languages->text(row, 1), languages->text(row, 2)});
+        schema.Languages.append(TLanguage{
+            languages->text(row, 0).toInt(), languages->text(row, 1), languages->text(row, 2)});
     schema.HasUrlAliasKeyword = TableExists(AConnection, QStringLiteral("url_alias"))
         && ColumnExists(AConnection, QStringLiteral("url_alias"), QStringLiteral("keyword"));
     schema.HasSeoUrl = TableExists(AConnection, QStringLiteral("seo_url"));
@@ -138,8 +138,8 @@ void TFieldsListProducts::AddFieldEntry(
         return;
     }
     for (const TProductShopSchema::TLanguage& language : FSchema.Languages)
-        AddField(AFieldName, ATable, label + QStringLiteral("_(") + language.Code + QLatin1Char(')'),
-            language.ID);
+        AddField(AFieldName, ATable,
+            label + QStringLiteral("_(") + language.Code + QLatin1Char(')'), language.ID);
 }
 
 void TFieldsListProducts::FillFields()
@@ -178,12 +178,12 @@ QStringList TFieldsListProducts::StandardProductColumns(bool AWithCodes)
         QStringLiteral("sku"), QStringLiteral("upc"), QStringLiteral("location"),
         QStringLiteral("quantity"), QStringLiteral("stock_status_id"), QStringLiteral("image"),
         QStringLiteral("manufacturer_id"), QStringLiteral("shipping"), QStringLiteral("price"),
-        QStringLiteral("points"), QStringLiteral("tax_class_id"),
-        QStringLiteral("date_available"), QStringLiteral("weight"),
-        QStringLiteral("weight_class_id"), QStringLiteral("length"), QStringLiteral("width"),
-        QStringLiteral("height"), QStringLiteral("length_class_id"), QStringLiteral("subtract"),
-        QStringLiteral("minimum"), QStringLiteral("sort_order"), QStringLiteral("status"),
-        QStringLiteral("date_added"), QStringLiteral("date_modified"), QStringLiteral("viewed")};
+        QStringLiteral("points"), QStringLiteral("tax_class_id"), QStringLiteral("date_available"),
+        QStringLiteral("weight"), QStringLiteral("weight_class_id"), QStringLiteral("length"),
+        QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("length_class_id"),
+        QStringLiteral("subtract"), QStringLiteral("minimum"), QStringLiteral("sort_order"),
+        QStringLiteral("status"), QStringLiteral("date_added"), QStringLiteral("date_modified"),
+        QStringLiteral("viewed")};
     if (AWithCodes)
         columns << QStringLiteral("ean") << QStringLiteral("jan") << QStringLiteral("isbn")
                 << QStringLiteral("mpn");
@@ -192,8 +192,8 @@ QStringList TFieldsListProducts::StandardProductColumns(bool AWithCodes)
 
 QString TFieldsListProducts::GetImportIDFields() const
 {
-    QStringList fields{QStringLiteral("product_id"), QStringLiteral("model"),
-        QStringLiteral("sku"), QStringLiteral("upc")};
+    QStringList fields{QStringLiteral("product_id"), QStringLiteral("model"), QStringLiteral("sku"),
+        QStringLiteral("upc")};
     const QStringList standard = StandardProductColumns(FSchema.HasProductCodes);
     for (const QString& column : FSchema.ProductColumns)
         if (!standard.contains(column))

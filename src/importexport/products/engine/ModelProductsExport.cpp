@@ -165,8 +165,8 @@ private:
         FNamesRead = true;
         if (FConnection == nullptr)
             return;
-        std::unique_ptr<TMySqlResult> rows = FConnection->Connection().query(
-            FConnection->NormalizeSQLTableNames(QStringLiteral(
+        std::unique_ptr<TMySqlResult> rows =
+            FConnection->Connection().query(FConnection->NormalizeSQLTableNames(QStringLiteral(
                 "SELECT cd.category_id, cd.language_id, cd.name, c.parent_id FROM "
                 "/*PREFIX*/category_description AS cd LEFT JOIN /*PREFIX*/category AS c ON "
                 "(c.category_id = cd.category_id)")));
@@ -203,8 +203,8 @@ private:
                 break;
             if (!FContext.Separator.isEmpty() && name->Name.contains(FContext.Separator)
                 && FContext.OnSeparatorInValue)
-                FContext.OnSeparatorInValue(this, QStringLiteral("category_id"), ALanguageID,
-                    MainContainer()->CurrentID());
+                FContext.OnSeparatorInValue(
+                    this, QStringLiteral("category_id"), ALanguageID, MainContainer()->CurrentID());
             path = path.isEmpty() ? name->Name : name->Name + FContext.Separator + path;
             id = name->ParentID;
         }
@@ -257,13 +257,13 @@ public:
         const int optionColumn = ColumnIndex(QStringLiteral("option_id"));
         for (int row = 0; row < GetRecordCount(); ++row)
             optionIDs.insert(CellText(row, optionColumn));
-        FValues = AConnection.Connection().query(AConnection.NormalizeSQLTableNames(
-            QStringLiteral(
+        FValues = AConnection.Connection().query(
+            AConnection.NormalizeSQLTableNames(QStringLiteral(
                 "SELECT product_option_value_id, product_option_id, option_id, option_value_id, "
                 "quantity, subtract, price, price_prefix, points, points_prefix, weight, "
                 "weight_prefix FROM /*PREFIX*/product_option_value%1 "
                 "ORDER BY product_option_value_id")
-                .arg(AProductFilter)));
+                                                   .arg(AProductFilter)));
         const int poColumn = FValues->fieldIndex(u"product_option_id");
         const int valueColumn = FValues->fieldIndex(u"option_value_id");
         QSet<QString> valueIDs;
@@ -314,7 +314,8 @@ public:
                     continue;
                 }
                 for (int value : values)
-                    entries.append(Checked(AFieldName, Entry(source, ownColumn, value), ALanguageID));
+                    entries.append(
+                        Checked(AFieldName, Entry(source, ownColumn, value), ALanguageID));
             }
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("TOptionValueContainer.GetValue"));
@@ -480,8 +481,8 @@ TModelProductsExport::TModelProductsExport()
         }
         return std::make_unique<TFieldsListProducts>(AForExport, FSchema);
     };
-    FContext.OnSeparatorInValue = [this](TExportCustomContainer* AContainer,
-                                      const QString& AField, int ALanguageID, qint64 AID) {
+    FContext.OnSeparatorInValue = [this](TExportCustomContainer* AContainer, const QString& AField,
+                                      int ALanguageID, qint64 AID) {
         AddSeparatorWarning(AContainer, AField, ALanguageID, AID);
     };
     FContext.OnWarning = [this](const QString& AText) { AddWarning(AText); };
@@ -569,8 +570,8 @@ void TModelProductsExport::PrepareContainers(QHash<TExportCustomContainer*, QStr
         if (AFields.contains(container))
             main.append(QString::fromLatin1(key));
     if (AFields.contains(FDescription.get()))
-        AFields[FDescription.get()]
-            << QStringLiteral("product_id") << QStringLiteral("language_id");
+        AFields[FDescription.get()] << QStringLiteral("product_id")
+                                    << QStringLiteral("language_id");
 }
 
 void TModelProductsExport::OpenContainer(
@@ -598,14 +599,14 @@ void TModelProductsExport::OpenContainer(
                     .arg(fields, filter),
                 productID);
         } else if (&AContainer == FAttribute.get()) {
-            QString columns = QStringLiteral(
-                "t.product_id, t.attribute_id, t.language_id, t.text, a.sort_order");
+            QString columns =
+                QStringLiteral("t.product_id, t.attribute_id, t.language_id, t.text, a.sort_order");
             QString joins = QStringLiteral(
                 " LEFT JOIN /*PREFIX*/attribute AS a ON a.attribute_id = t.attribute_id");
             for (const TProductShopSchema::TLanguage& language : FSchema.Languages) {
                 const QString l = QString::number(language.ID);
-                columns += QStringLiteral(", ad%1.name AS name%1, agd%1.name AS attribute_group%1")
-                               .arg(l);
+                columns +=
+                    QStringLiteral(", ad%1.name AS name%1, agd%1.name AS attribute_group%1").arg(l);
                 joins += QStringLiteral(
                     " LEFT JOIN /*PREFIX*/attribute_description AS ad%1 ON ad%1.attribute_id = "
                     "t.attribute_id AND ad%1.language_id = %1"
