@@ -127,8 +127,7 @@ double ClientExport(ExportShop& AShop, const QStringList& AColumns, const QStrin
     t.start();
     process.start(client, args);
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        throw std::runtime_error(
-            "mariadb failed: " + process.readAllStandardError().toStdString());
+        throw std::runtime_error("mariadb failed: " + process.readAllStandardError().toStdString());
     return Seconds(t);
 }
 
@@ -158,7 +157,8 @@ void ExportVsClient(benchmark::State& state)
         // Every offered field (descriptions, categories, options, attributes...).
         const QStringList all = probe.GetFieldList().split(QLatin1Char('\n'));
         const double full = OurExport(s, all, s.dir.filePath(QStringLiteral("all.tsv")));
-        state.counters["full_ratio"] = peer > 0 ? full / (peer / static_cast<double>(state.iterations())) : 0;
+        state.counters["full_ratio"] =
+            peer > 0 ? full / (peer / static_cast<double>(state.iterations())) : 0;
     }
 }
 

@@ -255,15 +255,18 @@ QString TExportMultiValueDataSetContainer::GetValue(const QString& AFieldName, i
         const int column = ColumnIndex(AFieldName);
         if (column < 0)
             return {};
+        bool first = true;
         for (int row : rows.value()) {
             FRow = row;
             QString item = FormatCell(column);
             AfterGetItemValue(AFieldName, item, ALanguageID);
-            // Leading empty items vanish; later ones keep their separators.
-            if (result.isEmpty())
+            // Leading empty items vanish unless kept; later ones keep their
+            // separators.
+            if (first || (!FKeepEmptyItems && result.isEmpty()))
                 result = item;
             else
                 result += GetSeparator() + item;
+            first = false;
         }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TExportMultiValueDataSetContainer.GetValue"));

@@ -153,6 +153,10 @@ public:
     void SetLanguageRelated(bool AValue) { FIsLangRel = AValue; }
     const QString& Separator() const { return FSeparator; }
     void SetSeparator(const QString& AValue) { FSeparator = AValue; }
+    // Every row gives an entry, empty ones too, so that the cells of one
+    // product's rows line up entry by entry.
+    bool KeepEmptyItems() const { return FKeepEmptyItems; }
+    void SetKeepEmptyItems(bool AValue) { FKeepEmptyItems = AValue; }
 
 protected:
     virtual void AfterGetItemValue(const QString& AFieldName, QString& AText, int ALanguageID);
@@ -161,6 +165,7 @@ protected:
 
 private:
     bool FIsLangRel = false;
+    bool FKeepEmptyItems = false;
     QString FSeparator = QStringLiteral("|");
     QHash<QString, QList<int>> FRows;
 };

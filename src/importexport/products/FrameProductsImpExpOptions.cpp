@@ -304,6 +304,8 @@ TFrameProductsImportOptions::TFrameProductsImportOptions(QWidget* AParent)
 
 TFrameProductsImportOptions::~TFrameProductsImportOptions()
 {
+    // The edit goes before the properties it reads.
+    delete FDefaultCategory;
     delete FFrameFtpWarning.data();
     delete FCategoryAssignment;
 }

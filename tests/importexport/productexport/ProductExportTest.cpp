@@ -194,21 +194,26 @@ TEST_P(ProductExportTest, AllFieldsMatchTheGoldenFile)
     EXPECT_TRUE(actual == expected) << "differs from " << golden.toStdString();
 }
 
-TEST_P(ProductExportTest, EveryOptionCellListsOneEntryPerValueOrValuelessOption)
+TEST_P(ProductExportTest, MultiValueCellsLineUpEntryByEntry)
 {
     SeedProduct28();
     const QStringList labels{u"product_id"_s, u"options_names_(en-gb)"_s, u"options_types"_s,
         u"options_values"_s, u"options_required"_s, u"options_values_names_(en-gb)"_s,
         u"options_values_prices"_s, u"options_values_prices_prefixes"_s,
         u"options_values_quantities"_s, u"special_price"_s, u"special_customer_group"_s,
-        u"stores"_s, u"name_(en-gb)"_s};
+        u"stores"_s, u"name_(en-gb)"_s, u"special_date_start"_s};
+    // A special without dates before the dated one: the date cell keeps its
+    // empty first entry, in line with the prices.
+    db_->exec(u"INSERT INTO oc_product_special (product_id, customer_group_id, priority, price, "
+              "date_start, date_end) VALUES (28, 1, 0, 70, '0000-00-00', '0000-00-00')"_s);
     Export(labels).BaseOptions().IDList = u"28"_s;
     ASSERT_TRUE(export_->ExecuteExport().Success);
     const QList<QStringList> rows = Rows();
     ASSERT_EQ(rows.size(), 1);
     const QStringList expected{u"28"_s, u"Radio|Radio|Text"_s, u"radio|radio|text"_s,
         u"||Engrave me"_s, u"1|1|0"_s, u"Large|Small|"_s, u"2.5|0|"_s, u"+|-|"_s, u"5|7|"_s,
-        u"89.5"_s, u"Default"_s, u"Default|Outlet"_s, u"HTC & Touch HD"_s};
+        u"70|89.5"_s, u"Default|Default"_s, u"Default|Outlet"_s, u"HTC & Touch HD"_s,
+        u"|2026-01-01"_s};
     EXPECT_EQ(rows.first(), expected);
 }
 

@@ -103,6 +103,8 @@ public:
         : TExportMultiValueDataSetContainer(AConverter, AMainContainer), FContext(AContext),
           FImages(AImages)
     {
+        // The import reads the cells of one product back entry by entry.
+        SetKeepEmptyItems(true);
     }
 
 protected:
