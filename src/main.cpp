@@ -19,6 +19,7 @@
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
 #include "importexport/products/DesktopClipboard.h"
+#include "importexport/products/ProductImportExport.h"
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
@@ -94,6 +95,9 @@ int main(int argc, char* argv[])
         tb::RegisterSourcesWindows();
         // The older import/export wizard, which the controllers run.
         tb::RegisterImpExpWizard();
+        // The product wizard, the saved product imports and the ribbon's
+        // "Import/Export Products" over it.
+        tb::RegisterProductImportExport();
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

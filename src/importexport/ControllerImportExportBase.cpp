@@ -41,23 +41,6 @@ TImpExpProgressFactory& ControllerDefaultProgressSlot()
 
 constexpr int kControllerPortionSize = 5000;
 
-QString ControllerOptionText(const TOutPutOptions& AOptions, const QString& AName)
-{
-    return AOptions.ContainsOption(AName) ? AOptions.GetOption(AName).AsString() : QString();
-}
-
-int ControllerOptionInteger(const TOutPutOptions& AOptions, const QString& AName, int ADefault)
-{
-    return AOptions.ContainsOption(AName) ? VarToIntDef(AOptions.GetOption(AName).Value, ADefault)
-                                          : ADefault;
-}
-
-bool ControllerOptionBoolean(const TOutPutOptions& AOptions, const QString& AName, bool ADefault)
-{
-    return AOptions.ContainsOption(AName) ? VarToBoolDef(AOptions.GetOption(AName).Value, ADefault)
-                                          : ADefault;
-}
-
 }  // namespace
 
 void SetImpExpWizardRunner(std::shared_ptr<IImpExpWizardRunner> ARunner)
@@ -149,6 +132,26 @@ private:
     QString FSaved;
     TSourceType FSavedType = stCSV;
 };
+
+QString TControllerImportExportBase::OptionText(
+    const TOutPutOptions& AOptions, const QString& AName)
+{
+    return AOptions.ContainsOption(AName) ? AOptions.GetOption(AName).AsString() : QString();
+}
+
+int TControllerImportExportBase::OptionInteger(
+    const TOutPutOptions& AOptions, const QString& AName, int ADefault)
+{
+    return AOptions.ContainsOption(AName) ? VarToIntDef(AOptions.GetOption(AName).Value, ADefault)
+                                          : ADefault;
+}
+
+bool TControllerImportExportBase::OptionBoolean(
+    const TOutPutOptions& AOptions, const QString& AName, bool ADefault)
+{
+    return AOptions.ContainsOption(AName) ? VarToBoolDef(AOptions.GetOption(AName).Value, ADefault)
+                                          : ADefault;
+}
 
 void TControllerImportExportBase::SetDefaultProgressFactory(TImpExpProgressFactory AFactory)
 {
@@ -303,11 +306,11 @@ bool TControllerImportExportBase::ExecuteImport(
 bool TControllerImportExportBase::FetchHeadlessSource()
 {
     TImportOutPutOptions& o = FSettings->ImportOptions();
-    FHeadlessSource->Source = ControllerOptionInteger(o, QStringLiteral("FileSource"), 0);
-    FHeadlessSource->FtpSettings = ControllerOptionText(o, QStringLiteral("NV_FTPSettings"));
-    FHeadlessSource->FileName = ControllerOptionText(o, QStringLiteral("FileForImport"));
+    FHeadlessSource->Source = OptionInteger(o, QStringLiteral("FileSource"), 0);
+    FHeadlessSource->FtpSettings = OptionText(o, QStringLiteral("NV_FTPSettings"));
+    FHeadlessSource->FileName = OptionText(o, QStringLiteral("FileForImport"));
     FHeadlessSource->Charset =
-        TFileCharset(ControllerOptionInteger(o, QStringLiteral("FileCharSet"), fcsAuto));
+        TFileCharset(OptionInteger(o, QStringLiteral("FileCharSet"), fcsAuto));
     if (!FHeadlessSource->DownloadFileIfNeed()) {
         OperationLog().append(FHeadlessSource->LastMessage().isEmpty()
                 ? QStringLiteral("The import file could not be fetched.")
@@ -325,7 +328,7 @@ bool TControllerImportExportBase::NeedImportSnapShot(const QString& AConfigName)
         auto controller = CreateController(false);
         if (!controller->FSettings->ApplyImportConfig(AConfigName))
             return false;
-        return ControllerOptionBoolean(controller->FSettings->ImportOptions(),
+        return OptionBoolean(controller->FSettings->ImportOptions(),
             QStringLiteral("NeedAutoImportSnapShot"), false);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TControllerImportExportBase.NeedImportSnapShot"));
@@ -386,6 +389,9 @@ bool TControllerImportExportBase::DoExecuteExport()
     else
         OperationLog().append(
             QStringLiteral("The export failed; the earlier file was kept: %1").arg(result.Error));
+    const QStringList warnings = FExportModel->ExportWarnings();
+    for (const QString& warning : warnings)
+        OperationLog().append(QStringLiteral("Warning: ") + warning);
     return result.Success;
 }
 
@@ -431,20 +437,19 @@ void TControllerImportExportBase::PrepareImportOptions()
 {
     TImportOutPutOptions& o = FSettings->ImportOptions();
     const TImportRowRange range =
-        ImportRowRangeOf(ControllerOptionInteger(o, QStringLiteral("NV_FirstImportLine"), -1),
-            ControllerOptionInteger(o, QStringLiteral("NV_LastImportLine"), -1),
-            FSettings->OperationLimit());
+        ImportRowRangeOf(OptionInteger(o, QStringLiteral("NV_FirstImportLine"), -1),
+            OptionInteger(o, QStringLiteral("NV_LastImportLine"), -1), FSettings->OperationLimit());
     TPreImportOptions& p = FPreImportModel->Options();
     p.StartRow = range.StartRow;
     p.EndRow = range.EndRow;
     p.FormatSettings = o.FormatSettings();
-    p.DelimeterSetting.Delimiter = ControllerOptionText(o, QStringLiteral("Delimiter"));
-    p.DelimeterSetting.QuoteCharacter = ControllerOptionText(o, QStringLiteral("QuoteCharacter"));
+    p.DelimeterSetting.Delimiter = OptionText(o, QStringLiteral("Delimiter"));
+    p.DelimeterSetting.QuoteCharacter = OptionText(o, QStringLiteral("QuoteCharacter"));
     p.DelimeterSetting.UseQuoteCharacter =
-        ControllerOptionBoolean(o, QStringLiteral("UseQuoteCharacter"), true);
-    p.FirstRowIsNames = ControllerOptionBoolean(o, QStringLiteral("FirstRowIsNames"), true);
+        OptionBoolean(o, QStringLiteral("UseQuoteCharacter"), true);
+    p.FirstRowIsNames = OptionBoolean(o, QStringLiteral("FirstRowIsNames"), true);
     TStringList ids;
-    ids.SetCommaText(ControllerOptionText(o, QStringLiteral("IdentificationFields")));
+    ids.SetCommaText(OptionText(o, QStringLiteral("IdentificationFields")));
     p.IDFields = ids.ToStringList();
     FPreImportModel->InitImportProcess();
 }
@@ -452,9 +457,9 @@ void TControllerImportExportBase::PrepareImportOptions()
 void TControllerImportExportBase::ApplyImportOptions(TOutPutOptions& AOptions)
 {
     TImportBaseOptions& b = FImportModel->BaseOptions();
-    b.ImportMethod = ControllerOptionInteger(AOptions, QStringLiteral("ImportMethod"), 0);
-    b.MultiValueSeparator = ControllerOptionText(AOptions, QStringLiteral("MVSeparator"));
-    b.IDFields = ControllerOptionText(AOptions, QStringLiteral("IdentificationFields"));
+    b.ImportMethod = OptionInteger(AOptions, QStringLiteral("ImportMethod"), 0);
+    b.MultiValueSeparator = OptionText(AOptions, QStringLiteral("MVSeparator"));
+    b.IDFields = OptionText(AOptions, QStringLiteral("IdentificationFields"));
     b.OnImportStart = [this](int AMax) { return DoImportStart(AMax); };
     b.OnImportProcess = [this](int APosition) { return DoImportProcess(APosition); };
     FImportModel->InitializeImportProcess();
@@ -463,9 +468,9 @@ void TControllerImportExportBase::ApplyImportOptions(TOutPutOptions& AOptions)
 void TControllerImportExportBase::ApplyExportOptions(TOutPutOptions& AOptions)
 {
     TExportBaseOptions& b = FExportModel->BaseOptions();
-    b.FileName = ControllerOptionText(AOptions, QStringLiteral("FileForExport"));
-    QString fields = ControllerOptionText(AOptions, QStringLiteral("Fields"));
-    QString labels = ControllerOptionText(AOptions, QStringLiteral("FieldLabels"));
+    b.FileName = OptionText(AOptions, QStringLiteral("FileForExport"));
+    QString fields = OptionText(AOptions, QStringLiteral("Fields"));
+    QString labels = OptionText(AOptions, QStringLiteral("FieldLabels"));
     const auto lines = [](QString AText) {
         AText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         QStringList list = AText.split(QLatin1Char('\n'));
@@ -475,16 +480,15 @@ void TControllerImportExportBase::ApplyExportOptions(TOutPutOptions& AOptions)
     };
     b.FieldList = lines(fields);
     b.FieldLabelList = lines(labels);
-    b.ExportMethod = ControllerOptionInteger(AOptions, QStringLiteral("ExportMethod"), 0);
-    b.MultiValueSeparator = ControllerOptionText(AOptions, QStringLiteral("MVSeparator"));
-    b.NamesInFirstRow = ControllerOptionBoolean(AOptions, QStringLiteral("FirstRowIsNames"), true);
-    b.IDList = ControllerOptionText(AOptions, QStringLiteral("IDList"));
+    b.ExportMethod = OptionInteger(AOptions, QStringLiteral("ExportMethod"), 0);
+    b.MultiValueSeparator = OptionText(AOptions, QStringLiteral("MVSeparator"));
+    b.NamesInFirstRow = OptionBoolean(AOptions, QStringLiteral("FirstRowIsNames"), true);
+    b.IDList = OptionText(AOptions, QStringLiteral("IDList"));
     b.RegionalSettigs = AOptions.FormatSettings();
-    b.DelimiterSettings.Delimiter = ControllerOptionText(AOptions, QStringLiteral("Delimiter"));
-    b.DelimiterSettings.QuoteCharacter =
-        ControllerOptionText(AOptions, QStringLiteral("QuoteCharacter"));
+    b.DelimiterSettings.Delimiter = OptionText(AOptions, QStringLiteral("Delimiter"));
+    b.DelimiterSettings.QuoteCharacter = OptionText(AOptions, QStringLiteral("QuoteCharacter"));
     b.DelimiterSettings.UseQuoteCharacter =
-        ControllerOptionBoolean(AOptions, QStringLiteral("UseQuoteCharacter"), true);
+        OptionBoolean(AOptions, QStringLiteral("UseQuoteCharacter"), true);
 }
 
 void TControllerImportExportBase::PrepareImportProcess()

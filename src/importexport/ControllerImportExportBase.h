@@ -148,6 +148,12 @@ public:
     virtual void ApplyExportOptions(TOutPutOptions& AOptions);
 
 protected:
+    // An output option read as text, integer or Boolean; a name never
+    // written gives the default (blank for the text).
+    static QString OptionText(const TOutPutOptions& AOptions, const QString& AName);
+    static int OptionInteger(const TOutPutOptions& AOptions, const QString& AName, int ADefault);
+    static bool OptionBoolean(const TOutPutOptions& AOptions, const QString& AName, bool ADefault);
+
     virtual void FillAgentInfo(TAgentOfSettingsInfo& AInfo);
     virtual std::unique_ptr<TModelBaseImport> CreateImportModel() = 0;
     virtual std::unique_ptr<TModelBaseExport> CreateExportModel() = 0;

@@ -86,36 +86,44 @@ QString TExportDataSetContainer::CellText(int ARow, int AColumn) const
     return FData->text(ARow, AColumn);
 }
 
-QString TExportDataSetContainer::FormatCell(int AColumn) const
+QString FormatExportCell(const TMySqlResult& AData, qsizetype ARow, int AColumn,
+    const TRegionalDataConverter& AConverter)
 {
-    if (FData == nullptr || FRow < 0 || FRow >= FData->rowCount() || FData->isNull(FRow, AColumn))
+    if (ARow < 0 || ARow >= AData.rowCount() || AColumn < 0 || AColumn >= AData.columnCount()
+        || AData.isNull(ARow, AColumn))
         return {};
-    const TRegionalDataConverter& converter = *FRegionalDataConverter;
-    const QVariant value = FData->value(FRow, AColumn);
-    switch (FData->fields().at(AColumn).dataType()) {
+    const QVariant value = AData.value(ARow, AColumn);
+    switch (AData.fields().at(AColumn).dataType()) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
     case ftLargeint:
-        return converter.IntToStr(value.toLongLong());
+        return AConverter.IntToStr(value.toLongLong());
     case ftBoolean:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case ftFloat:
     case ftCurrency:
     case ftBCD:
     case ftFMTBcd:
-        return converter.FloatToStr(value.toDouble());
+        return AConverter.FloatToStr(value.toDouble());
     case ftDate:
-        return converter.DateToStr(value.toDateTime());
+        return AConverter.DateToStr(value.toDateTime());
     case ftTime:
-        return converter.TimeToStr(value.toDateTime());
+        return AConverter.TimeToStr(value.toDateTime());
     case ftDateTime:
     case ftTimeStamp:
-        return converter.DateTimeToStr(value.toDateTime());
+        return AConverter.DateTimeToStr(value.toDateTime());
     default:
-        return FData->text(FRow, AColumn);
+        return AData.text(ARow, AColumn);
     }
+}
+
+QString TExportDataSetContainer::FormatCell(int AColumn) const
+{
+    if (FData == nullptr)
+        return {};
+    return FormatExportCell(*FData, FRow, AColumn, *FRegionalDataConverter);
 }
 
 int TExportDataSetContainer::LocateField(const QString& AFieldName, int ALanguageID)
@@ -247,15 +255,18 @@ QString TExportMultiValueDataSetContainer::GetValue(const QString& AFieldName, i
         const int column = ColumnIndex(AFieldName);
         if (column < 0)
             return {};
+        bool first = true;
         for (int row : rows.value()) {
             FRow = row;
             QString item = FormatCell(column);
             AfterGetItemValue(AFieldName, item, ALanguageID);
-            // Leading empty items vanish; later ones keep their separators.
-            if (result.isEmpty())
+            // Leading empty items vanish unless kept; later ones keep their
+            // separators.
+            if (first || (!FKeepEmptyItems && result.isEmpty()))
                 result = item;
             else
                 result += GetSeparator() + item;
+            first = false;
         }
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TExportMultiValueDataSetContainer.GetValue"));

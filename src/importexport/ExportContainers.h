@@ -21,6 +21,11 @@ class TMySqlResult;
 class TRegionalDataConverter;
 class TTbConnection;
 
+// The text of one cell of a container's rows, formatted by its column's
+// type with the export's regional settings; empty for NULL and outside the rows.
+QString FormatExportCell(const TMySqlResult& AData, qsizetype ARow, int AColumn,
+    const TRegionalDataConverter& AConverter);
+
 class TExportCustomContainer {
 public:
     // AConverter: not owned (the export engine's); AMainContainer: none for
@@ -148,6 +153,10 @@ public:
     void SetLanguageRelated(bool AValue) { FIsLangRel = AValue; }
     const QString& Separator() const { return FSeparator; }
     void SetSeparator(const QString& AValue) { FSeparator = AValue; }
+    // Every row gives an entry, empty ones too, so that the cells of one
+    // product's rows line up entry by entry.
+    bool KeepEmptyItems() const { return FKeepEmptyItems; }
+    void SetKeepEmptyItems(bool AValue) { FKeepEmptyItems = AValue; }
 
 protected:
     virtual void AfterGetItemValue(const QString& AFieldName, QString& AText, int ALanguageID);
@@ -156,6 +165,7 @@ protected:
 
 private:
     bool FIsLangRel = false;
+    bool FKeepEmptyItems = false;
     QString FSeparator = QStringLiteral("|");
     QHash<QString, QList<int>> FRows;
 };

@@ -79,6 +79,10 @@ public:
     // result, the earlier file left as it was.
     virtual TExportResult ExecuteExport();
     const TExportResult& LastResult() const { return FLastResult; }
+    // What the last export wrote but could not write faithfully (a value
+    // that holds the separator, a broken link), one line each; the
+    // operation log lists them after the result.
+    virtual QStringList ExportWarnings() const { return {}; }
 
     // The connection the containers read from: the one set, else the
     // process-wide current store connection.

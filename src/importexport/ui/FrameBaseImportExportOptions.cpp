@@ -31,8 +31,19 @@ TFrameBaseImpExpOptions::TFrameBaseImpExpOptions(QWidget* AParent, const QString
     FSeparator = new QLineEdit(QStringLiteral("|"), this);
     FSeparator->setObjectName(ASeparatorName);
     FSeparator->setMaximumWidth(80);
-    form->addRow(QStringLiteral("Multiple values separator"), FSeparator);
+    FSeparatorLabel = new QLabel(QStringLiteral("Multiple values separator"), this);
+    form->addRow(FSeparatorLabel, FSeparator);
     FLayout->addLayout(form);
+}
+
+void TFrameBaseImpExpOptions::SetMethodCaptions(
+    const QString& AGroupCaption, const QStringList& AItems, const QString& ASeparatorCaption)
+{
+    FMethodGroup->setTitle(AGroupCaption);
+    for (int i = 0; i < AItems.size(); ++i)
+        if (QAbstractButton* button = FMethods->button(i))
+            button->setText(AItems.at(i));
+    FSeparatorLabel->setText(ASeparatorCaption);
 }
 
 int TFrameBaseImpExpOptions::MethodValue() const

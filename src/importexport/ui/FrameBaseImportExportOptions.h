@@ -12,6 +12,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -37,6 +38,9 @@ protected:
     TFrameBaseImpExpOptions(QWidget* AParent, const QString& AMethodCaption,
         const QStringList& AMethods, const QString& ASeparatorName);
     QVBoxLayout* FrameLayout() const { return FLayout; }
+    // The entity's captions of the method group, its items and the separator.
+    void SetMethodCaptions(
+        const QString& AGroupCaption, const QStringList& AItems, const QString& ASeparatorCaption);
     QGroupBox* MethodGroup() const { return FMethodGroup; }
     QLineEdit* SeparatorEdit() const { return FSeparator; }
 
@@ -45,6 +49,7 @@ private:
     QGroupBox* FMethodGroup;
     QButtonGroup* FMethods;
     QLineEdit* FSeparator;
+    QLabel* FSeparatorLabel;
 };
 
 class TFrameBaseExportOptions : public TFrameBaseImpExpOptions {

@@ -575,6 +575,8 @@ public:
         options.ImportButtonCaption = QStringLiteral("cvImportProducts");
         options.WizardMode = AMode;
         options.EnableFormatSettings = true;
+        if (auto* source = dynamic_cast<IImpExpWizardOptionsSource*>(&AController))
+            source->FillWizardOptions(options);
         TWizardSession session(AController, options);
         TImpExpAgentOfSetting& agent = AController.Settings();
         const auto guarded = [](const char* ALabel, const std::function<void()>& AAction) {

@@ -80,6 +80,14 @@ struct TWizardOptions {
     std::function<void()> OnFillExportOptions;
 };
 
+// A controller whose entity adds to the wizard's options (its frames, the
+// buttons its rights allow); the runner asks it before the wizard is made.
+class IImpExpWizardOptionsSource {
+public:
+    virtual ~IImpExpWizardOptionsSource() = default;
+    virtual void FillWizardOptions(TWizardOptions& AOptions) = 0;
+};
+
 // The panels the controller's side places frames on.
 enum class TImpExpWizardPanel {
     ExportConfigUse,

@@ -1,0 +1,308 @@
+// The product controller and its option frames (offscreen) on the 3.0
+// fixture: the import options round trip through a saved configuration's
+// texts (a manufacturer that is no number logged, the rest still applied),
+// the folder button's start, the image method of the export page, the
+// wizard's import branch waiting for the product import, and the service
+// the product window calls, with a stand-in import model in the slot.
+
+#include "TestEntityShop.h"
+#include "TestManufacturerEntity.h"
+
+#include "app/EntityActionRuns.h"
+#include "foundation/DataFolder.h"
+#include "foundation/FakeServices.h"
+#include "foundation/Log.h"
+#include "foundation/StringListCollection.h"
+#include "foundation/UserAccess.h"
+#include "importexport/ImpExpOptions.h"
+#include "importexport/SavedConfigurations.h"
+#include "importexport/products/ControllerImpExpProducts.h"
+#include "importexport/products/FrameProductsImpExpOptions.h"
+#include "importexport/products/ProductImportExport.h"
+#include "importexport/products/engine/ModelProductsExport.h"
+#include "importexport/products/engine/ProductImportModelSlot.h"
+#include "settings/ManagerSettings.h"
+#include "sources/SourcesCore.h"
+#include "support/AllowAllUserAccess.h"
+#include "support/QStringPrinter.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tb::test {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The manufacturers' import of the engine tests, holding the product options.
+class StandInProductImport : public TTestManufacturerImport, public IProductImportOptionsHolder {
+public:
+    StandInProductImport() { last = this; }
+    ~StandInProductImport() override
+    {
+        seen = FProductOptions;
+        if (last == this)
+            last = nullptr;
+    }
+    TImportProductOptions& ProductImportOptions() override { return FProductOptions; }
+    static inline StandInProductImport* last = nullptr;
+    static inline TImportProductOptions seen;
+
+private:
+    TImportProductOptions FProductOptions;
+};
+
+QString OptionsText(const TImpExpOptionList& AOptions)
+{
+    QStringList lines;
+    for (const TImpExpOption& o : AOptions)
+        lines.append(o.Name + u"="_s + o.Value.toString() + u" ["_s + o.DisplayValue + u"]"_s);
+    return lines.join(u"\n"_s);
+}
+
+class ProductImpExpControllerTest : public TestEntityShop {
+protected:
+    void SetUp() override
+    {
+        OpenShop(OpenCart::V3038);
+        RegisterSourcesCore();
+        SetUserAccessService(std::make_shared<AllowAllUserAccess>());
+        SetProductImportModelMaker(nullptr);
+    }
+    void TearDown() override
+    {
+        SetProductImportModelMaker(nullptr);
+        TControllerImportExportBase::SetControllerClass(nullptr);
+        SetUserAccessService(nullptr);
+        TestEntityShop::TearDown();
+    }
+};
+
+TEST_F(ProductImpExpControllerTest, ImportOptionsRoundTripThroughTheirStoredTexts)
+{
+    const int maker = db_->scalar(u"SELECT MIN(manufacturer_id) FROM oc_manufacturer"_s).toInt();
+    const QString makerName =
+        db_->scalar(u"SELECT name FROM oc_manufacturer WHERE manufacturer_id = %1"_s.arg(maker))
+            .toString();
+    std::unique_ptr<TFrameProductsImportOptions> frame(new TFrameProductsImportOptions);
+    // A fresh frame.
+    EXPECT_EQ(OptionsText(frame->GetOptions()).toStdString(),
+        "CategoryImportMethod=0 [Full Category Path (Use this option if you use full category "
+        "path in .csv file) ]\nDefaultCategory=-1 []\nCreateCategoryIfNotFound=true [Yes]\n"
+        "DefaultManufacturer=0 []\nCreateManufacturerIfNotFound=true [Yes]\n"
+        "UploadImages=true [Yes]\nDefaultImagesPath= []\nClearCurrentCategories=false [No]\n"
+        "ClearCurrentOptions=false [No]\nClearCurrentSpecialPrice=true [Yes]\n"
+        "ClearCurrentImages=false [No]");
+    EXPECT_EQ(frame->GetOptions().at(8).Caption, u"Regenerate products options & values"_s);
+
+    // Every key set from its stored text, in the stored order.
+    const QList<QPair<QString, QString>> stored{{u"CategoryImportMethod"_s, u"2"_s},
+        {u"CreateCategoryIfNotFound"_s, u"False"_s},
+        {u"DefaultManufacturer"_s, QString::number(maker)},
+        {u"CreateManufacturerIfNotFound"_s, u"0"_s}, {u"UploadImages"_s, u"False"_s},
+        {u"DefaultImagesPath"_s, u"http://pictures.example/"_s},
+        {u"ClearCurrentCategories"_s, u"True"_s}, {u"ClearCurrentOptions"_s, u"1"_s},
+        {u"ClearCurrentSpecialPrice"_s, u"False"_s}, {u"ClearCurrentImages"_s, u"True"_s},
+        {u"NotAnOption"_s, u"True"_s}};
+    for (const auto& [name, value] : stored)
+        frame->SetOption(name, value);
+    EXPECT_EQ(OptionsText(frame->GetOptions()).toStdString(),
+        (u"CategoryImportMethod=2 [Category ID (Use this option if you use category id in .csv "
+         "file)]\nDefaultCategory=-1 []\nCreateCategoryIfNotFound=false [No]\n"
+         "DefaultManufacturer="_s
+            + QString::number(maker) + u" ["_s + makerName
+            + u"]\nCreateManufacturerIfNotFound=false [No]\nUploadImages=false [No]\n"
+              "DefaultImagesPath=http://pictures.example/ [http://pictures.example/]\n"
+              "ClearCurrentCategories=true [Yes]\nClearCurrentOptions=true [Yes]\n"
+              "ClearCurrentSpecialPrice=false [No]\nClearCurrentImages=true [Yes]"_s)
+            .toStdString());
+
+    // Texts that are no Boolean take each key's own fallback; a manufacturer
+    // that is no number is logged, keeps the combo and stops nothing.
+    ScopedFakeServices services(dir_.path() + u"/data"_s);
+    const QString logFile = GetMainLog()->LogFileName();
+    const qint64 logStart = QFileInfo(logFile).size();
+    for (const QString& name : {u"CreateCategoryIfNotFound"_s, u"ClearCurrentCategories"_s,
+             u"ClearCurrentSpecialPrice"_s, u"ClearCurrentImages"_s})
+        frame->SetOption(name, u"maybe"_s);
+    frame->SetOption(u"DefaultManufacturer"_s, u"Apple"_s);
+    frame->SetOption(u"CategoryImportMethod"_s, u"first"_s);
+    const TImpExpOptionList o = frame->GetOptions();
+    EXPECT_EQ(o.at(2).Value, QVariant(true));
+    EXPECT_EQ(o.at(7).Value, QVariant(false));
+    EXPECT_EQ(o.at(9).Value, QVariant(false)) << "special prices fall back to false";
+    EXPECT_EQ(o.at(10).Value, QVariant(true)) << "images fall back to true";
+    EXPECT_EQ(o.at(3).Value, QVariant(maker));
+    EXPECT_EQ(o.at(0).Value, QVariant(-1)) << "no item for a text that is no number";
+    QFile logText(logFile);
+    ASSERT_TRUE(logText.open(QIODevice::ReadOnly));
+    logText.seek(logStart);
+    const QString logged = QString::fromUtf8(logText.readAll());
+    EXPECT_EQ(logged.count(u"[TFrameProductsImportOptions.SetOption]: Exception"_s), 1);
+    EXPECT_THAT(logged.toStdString(), ::testing::HasSubstr("\"Apple\""));
+}
+
+TEST_F(ProductImpExpControllerTest, TheFolderButtonStartsInTheEditsFolderElseTheDataFolder)
+{
+    std::unique_ptr<TFrameProductsImportOptions> frame(new TFrameProductsImportOptions);
+    QStringList starts;
+    frame->OnChooseFolder = [&](QWidget*, const QString& AStart) {
+        starts.append(AStart);
+        return dir_.path();
+    };
+    frame->beDefaultImagesPath()->setText(dir_.path() + u"/no-such-folder"_s);
+    frame->beDefaultImagesPathPropertiesButtonClick();
+    EXPECT_EQ(frame->beDefaultImagesPath()->text(), dir_.path()) << "the chosen folder";
+    frame->beDefaultImagesPathPropertiesButtonClick();
+    frame->beDefaultImagesPath()->clear();
+    frame->beDefaultImagesPathPropertiesButtonClick();
+    EXPECT_EQ(starts, QStringList({GetUserDataDir(true), dir_.path(), GetUserDataDir(true)}));
+    // Without a warning frame the FTP panel stays hidden.
+    EXPECT_TRUE(frame->pnlFtpWarningMsg()->isHidden());
+}
+
+TEST_F(ProductImpExpControllerTest, ExportImageMethodAndTheWizardsBranches)
+{
+    TFrameProductsExportOptions frame;
+    for (const auto& [text, index] : {std::pair{u"1"_s, 1}, {u"0"_s, 0}, {u"full"_s, 0}}) {
+        frame.SetOption(u"ExportImageMethod"_s, text);
+        EXPECT_EQ(frame.GetOptions().first().Value, QVariant(index)) << text.toStdString();
+    }
+    EXPECT_EQ(frame.GetOptions().first().Caption, u"Export Image Method"_s);
+
+    TControllerImpExpProducts controller(true);
+    controller.Initialize();
+    TWizardOptions options;
+    controller.FillWizardOptions(options);
+    EXPECT_TRUE(options.ExportButtonEnabled);
+    EXPECT_FALSE(options.ImportButtonEnabled) << "no product import yet";
+    SetProductImportModelMaker([] { return std::make_unique<StandInProductImport>(); });
+    controller.FillWizardOptions(options);
+    EXPECT_TRUE(options.ImportButtonEnabled);
+    auto deny = std::make_shared<DenyOneUserAccess>();
+    deny->Denied = 9;
+    SetUserAccessService(deny);
+    controller.FillWizardOptions(options);
+    EXPECT_FALSE(options.ExportButtonEnabled);
+    EXPECT_TRUE(options.ImportButtonEnabled);
+
+    // The export's image method comes from the output option.
+    SetUserAccessService(std::make_shared<AllowAllUserAccess>());
+    controller.DoExportSelection();
+    TOutPutOptions& out = controller.Settings().ExportOptions();
+    out.SetOption(u"ExportImageMethod"_s, 1);
+    out.SetOption(u"FileForExport"_s, dir_.path() + u"/p.csv"_s);
+    out.SetOption(u"Fields"_s, u"product_id"_s);
+    controller.ApplyExportOptions(out);
+    EXPECT_EQ(controller.ProductsExportModel()->Options().ImageExportMethod, u"1"_s);
+}
+
+TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportModel)
+{
+    const QString file =
+        WriteFile(u"makers.csv"_s, "name;image;sort_order;store_ids\r\n\"Maker A\";;1;0\r\n");
+    const QString sep = OptionSeparator();
+    const QStringList lines{u"FileForImport=0"_s + sep + sep + file + sep + u"4"_s + sep,
+        u"ImportRelations="_s + ImportRelationsToOptionText([] {
+            TImportRelations r;
+            r.insert(u"name"_s, TImportRelation{0, {}, false});
+            r.insert(u"sort_order"_s, TImportRelation{2, {}, false});
+            return r;
+        }()),
+        u"QuoteCharacter=\""_s, u"Delimiter=;"_s, u"ImportMethod=0"_s, u"MVSeparator=|"_s,
+        u"UseQuoteCharacter=True"_s, u"FirstRowIsNames=True"_s, u"IdentificationFields=name"_s,
+        u"AdditionalOptions="_s
+            + JoinOptionTokens(
+                {u"ClearCurrentImages"_s, u"False"_s, u"DefaultCategory"_s, u"28"_s}),
+        u"ConfigName=Nightly"_s};
+    TStringListCollection configs;
+    LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);
+    configs.GetListByName(u"Nightly"_s) = TStringList(lines);
+    ASSERT_TRUE(SaveConfigurationToRegistry(
+        configs, u"Products_Import_Config_List"_s, &ManagerSettings().SecretStore()));
+
+    RegisterProductImportExport();
+    IProductImportExportService* service = ProductImportExportService();
+    ASSERT_NE(service, nullptr);
+    const QStringList names = service->ImportConfigurationNames();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names.first().compare(u"Nightly"_s, Qt::CaseInsensitive), 0);
+    EXPECT_FALSE(service->ImportAvailable());
+    QString log;
+    EXPECT_FALSE(service->ExecuteImport(u"Nightly"_s, log, -1));
+    EXPECT_THAT(log.toStdString(), ::testing::HasSubstr("not available"));
+    EXPECT_EQ(Count(u"name = 'Maker A'"_s), 0);
+
+    SetProductImportModelMaker([] { return std::make_unique<StandInProductImport>(); });
+    EXPECT_TRUE(service->ImportAvailable());
+    EXPECT_TRUE(service->ExecuteImport(u"Nightly"_s, log, -1)) << log.toStdString();
+    EXPECT_THAT(log.toStdString(), ::testing::HasSubstr("-- Results --"));
+    EXPECT_EQ(Count(u"name = 'Maker A'"_s), 1);
+    // The product options of the configuration reached the import model;
+    // the keys it lacks took their fallbacks.
+    EXPECT_FALSE(StandInProductImport::seen.DeleteProductImages);
+    EXPECT_EQ(StandInProductImport::seen.DefaultCategory, 28);
+    EXPECT_TRUE(StandInProductImport::seen.CreateCategoryIfNeed);
+    EXPECT_FALSE(StandInProductImport::seen.DeleteCurrentSpecialPrice);
+
+    // Without the import right nothing runs.
+    auto deny = std::make_shared<DenyOneUserAccess>();
+    deny->Denied = 10;
+    SetUserAccessService(deny);
+    db_->exec(u"DELETE FROM oc_manufacturer WHERE name = 'Maker A'"_s);
+    EXPECT_FALSE(service->ExecuteImport(u"Nightly"_s, log, -1));
+    EXPECT_EQ(Count(u"name = 'Maker A'"_s), 0);
+    SetProductImportExportService(nullptr);
+}
+
+}  // namespace
+
+}  // namespace tb::test
+
+namespace tb::test {
+
+namespace {
+
+// Records what the ribbon's run asks of the service.
+class RecordingProductService : public IProductImportExportService {
+public:
+    bool RunWizard(const QString& AIDList) override
+    {
+        wizardIds.append(AIDList);
+        return true;
+    }
+    bool AddOrModifyConfiguration(QString&) override { return false; }
+    bool ExecuteImport(const QString&, QString&, int) override { return false; }
+    QStringList ImportConfigurationNames() override { return {}; }
+    bool ImportAvailable() const override { return false; }
+    QStringList wizardIds;
+};
+
+TEST(ProductImportExportRunTest, TheRibbonCommandOpensTheWizardOverTheSelection)
+{
+    RegisterProductImportExport();
+    auto recording = std::make_shared<RecordingProductService>();
+    SetProductImportExportService(recording);
+    const std::shared_ptr<IEntityActionRun> run =
+        EntityActionRun(QStringLiteral("acImportExportProductsWizard"));
+    ASSERT_NE(run, nullptr);
+    TEntityActionRequest request;
+    request.ProductIdList = QStringLiteral("28,30");
+    run->Execute(request);
+    run->Execute(TEntityActionRequest{});
+    EXPECT_EQ(recording->wizardIds, QStringList({QStringLiteral("28,30"), QString()}));
+    SetProductImportExportService(nullptr);
+    RegisterEntityActionRun(QStringLiteral("acImportExportProductsWizard"), nullptr);
+}
+
+}  // namespace
+
+}  // namespace tb::test
