@@ -15,6 +15,7 @@ namespace tb {
 namespace {
 
 constexpr int kAttributeIdRole = Qt::UserRole;
+constexpr int kAttributePopupMinWidth = 260;
 
 }  // namespace
 
@@ -197,6 +198,8 @@ QWidget* THelperEditPropAttribute::PopupControl()
 
 TTbPopupEditPropertiesAttribute::TTbPopupEditPropertiesAttribute()
 {
+    // The names readable however narrow the column is.
+    SetPopupMinWidth(kAttributePopupMinWidth);
     try {
         GetFromCi<THelperEditPropAttribute>(nullptr).Initialize(this);
     } catch (const std::exception&) {

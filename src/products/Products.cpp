@@ -595,28 +595,62 @@ const QString kTourQuickImportLog =
     QStringLiteral("Configuration \"Daily prices\": prices.csv\n"
                    "Rows read: 3\nProducts updated: 3\nProducts added: 0\nRows skipped: 0");
 
-// The Attributes tab with the first row's attribute popup open.
-QWidget* DropDownAttributeForTour(TEditorProduct& AEditor)
+// The Attributes tab of the first listed product that has attributes,
+// the popup of its first attribute open.
+QWidget* DropDownAttributeForTour(TUiServices& AUi)
 {
-    TEditorTabSheet* sheet = AEditor.Tab(QStringLiteral("tsAttribute"));
-    TFrameEditorProductAttribute* frame = AEditor.AttributeFrame();
-    if (!sheet || !frame)
+    TEditorProduct* editor = EditFirstProduct(AUi);
+    TfmProducts* window = AUi.OpenWindow<TfmProducts>();
+    TSharedDisplayerBaseGrid* list =
+        window && window->Products() ? window->Products()->GridDisplayer() : nullptr;
+    TEditorTabSheet* sheet = editor ? editor->Tab(QStringLiteral("tsAttribute")) : nullptr;
+    TFrameEditorProductAttribute* frame = editor ? editor->AttributeFrame() : nullptr;
+    if (!list || !sheet || !frame)
         return nullptr;
-    AEditor.PageControl()->setCurrentWidget(sheet);
-    QCoreApplication::processEvents();
+    editor->PageControl()->setCurrentWidget(sheet);
+    TTbGridDBTableView* products = list->TbGrid()->GridView();
     TTbGridDBTableView* grid = frame->TbGrid()->GridView();
+    const auto editListed = [&] {
+        for (int row = 0;
+             row < products->gridModel().rowCount() && grid->gridModel().rowCount() == 0; ++row) {
+            products->selectionModel()->clearSelection();
+            products->SetFocusedRow(row);
+            products->SelectRow(row, true);
+            window->Products()->Binder()->LoadEditor(false);
+            QCoreApplication::processEvents();
+        }
+    };
+    editListed();
+    // None of the chosen categories' products has one: every product.
+    if (grid->gridModel().rowCount() == 0) {
+        if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(list->Filter()))
+            filter->ShowAllRecords();
+        editListed();
+    }
     const int column = grid->GetColumnIndexByDbFieldName(QStringLiteral("attribute_id"));
     if (column < 0 || grid->gridModel().rowCount() == 0)
         return nullptr;
     const QModelIndex cell = grid->gridModel().index(0, column);
     grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    auto* edit = grid->viewport()->findChild<TTbPopupEditAttribute*>();
-    if (!edit)
-        return nullptr;
+    // An edit of the tour's own over the cell, as the cell's editor shows
+    // (which the grid closes as soon as the focus leaves it).
+    auto properties = std::make_shared<TTbPopupEditPropertiesAttribute>();
+    auto* edit = new TTbPopupEditAttribute(grid->viewport(), properties.get());
+    QObject::connect(edit, &QObject::destroyed, [properties] {});
+    edit->setGeometry(grid->visualRect(cell));
+    edit->show();
+    edit->SetEditValue(cell.data(Qt::EditRole));
     edit->DropDown();
+    TTbPopupWindow* popup = edit->PopupWindow();
+    // The tour closes the popup when it moves on: the edit goes with it.
+    auto closed = popup->OnHidden;
+    popup->OnHidden = [closed, edit] {
+        if (closed)
+            closed();
+        edit->deleteLater();
+    };
     QCoreApplication::processEvents();
-    return edit->PopupWindow();
+    return popup;
 }
 
 // The Export/Import drop-down, filled and open under its button.
@@ -631,6 +665,8 @@ QWidget* PopUpImportMenuForTour(TControllerProduct& AProducts)
     const QPoint at = shown && shown->isVisible() ? shown->mapToGlobal(QPoint(0, shown->height()))
                                                   : bar->mapToGlobal(QPoint(0, bar->height()));
     menu->popup(at);
+    // Where the button is, also past the edge of a small screen.
+    menu->move(at);
     QCoreApplication::processEvents();
     return menu;
 }
@@ -672,10 +708,8 @@ void RegisterProductWindows(TUiServices& AUi)
             });
     }
     // The attribute cell's popup of the shop's attributes, grouped.
-    AddScreenshotStep(QStringLiteral("product-attribute-popup"), [&AUi](TfmMain&) -> QWidget* {
-        TEditorProduct* editor = EditFirstProduct(AUi);
-        return editor ? DropDownAttributeForTour(*editor) : nullptr;
-    });
+    AddScreenshotStep(QStringLiteral("product-attribute-popup"),
+        [&AUi](TfmMain&) -> QWidget* { return DropDownAttributeForTour(AUi); });
     // The Export/Import drop-down open under its button, and the results
     // of a quick import as the dialog shows them.
     AddScreenshotStep(QStringLiteral("products-import-menu"), [&AUi](TfmMain&) -> QWidget* {

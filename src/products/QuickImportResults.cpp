@@ -59,6 +59,9 @@ TfmQuickImportResults::TfmQuickImportResults(QWidget* AOwner)
 {
     setObjectName(QStringLiteral("fmQuickImportResults"));
     setWindowTitle(QStringLiteral("Import"));
+    const QString name = GetStringConstant(
+        QStringLiteral("cvQuickImportResults"), QStringLiteral("Quick Import Results"));
+    SetFormDescription(name);
     resize(560, 420);
     auto* layout = new QVBoxLayout(ContentPanel());
     layout->setContentsMargins(8, 8, 8, 0);
@@ -74,9 +77,7 @@ TfmQuickImportResults::TfmQuickImportResults(QWidget* AOwner)
     auto* status = new QVBoxLayout(FSaveStatus);
     status->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FSaveStatus);
-    FFrameDontAsk = TFrameDontAskAgain::CreateFrame(FSaveStatus, kQuickImportResultsDialogId,
-        GetStringConstant(
-            QStringLiteral("cvQuickImportResults"), QStringLiteral("Quick Import Results")));
+    FFrameDontAsk = TFrameDontAskAgain::CreateFrame(FSaveStatus, kQuickImportResultsDialogId, name);
     status->addWidget(FFrameDontAsk);
     // The results only inform: OK closes, there is nothing to cancel.
     BitBtn2()->hide();

@@ -532,14 +532,24 @@ TEST_P(ProductEditorTest, AttributeTextsAreTypedPerLanguageAndRemovedAttributesG
 
 TEST_P(ProductEditorTest, TheAttributeCellPicksFromEveryAttributeGroupedAndKeepsThePopupsHeight)
 {
+    Shop.exec(QStringLiteral("INSERT INTO oc_product_attribute (product_id, attribute_id, "
+                             "language_id, text) VALUES (42, 5, 1, '4 GB')"));
     OpenProduct();
     ShowTab(QStringLiteral("tsAttribute"));
     TFrameEditorProductAttribute& frame = *Editor().AttributeFrame();
     TTbGridDBTableView& grid = *frame.TbGrid()->GridView();
-    ASSERT_EQ(grid.gridModel().rowCount(), 1);
+    ASSERT_EQ(grid.gridModel().rowCount(), 2);
     const int column = grid.GetColumnIndexByDbFieldName(QStringLiteral("attribute_id"));
     ASSERT_GE(column, 0);
-    const QModelIndex cell = grid.gridModel().index(0, column);
+    // Each row shows its attribute's name.
+    QStringList names;
+    for (int row = 0; row < 2; ++row)
+        names << grid.gridModel().index(row, column).data(Qt::DisplayRole).toString();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Clockspeed"), QStringLiteral("test 2")}));
+    const int clockspeedRow =
+        grid.gridModel().value(0, QStringLiteral("attribute_id")).toInt() == 3 ? 0 : 1;
+    const QModelIndex cell = grid.gridModel().index(clockspeedRow, column);
     EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QStringLiteral("Clockspeed"));
     THelperEditPropAttribute& helper = GetFromCi<THelperEditPropAttribute>(nullptr);
 
@@ -592,15 +602,16 @@ TEST_P(ProductEditorTest, TheAttributeCellPicksFromEveryAttributeGroupedAndKeeps
     EXPECT_EQ(edit->EditValue().toInt(), 2);
     // The user goes on to the text cell: the attribute cell hands its value over.
     grid.setCurrentIndex(grid.gridModel().index(
-        0, grid.GetColumnIndexByDbFieldName(QStringLiteral("text__langfield_id_1"))));
-    EXPECT_EQ(grid.gridModel().value(0, QStringLiteral("attribute_id")).toInt(), 2);
+        clockspeedRow, grid.GetColumnIndexByDbFieldName(QStringLiteral("text__langfield_id_1"))));
+    EXPECT_EQ(grid.gridModel().value(clockspeedRow, QStringLiteral("attribute_id")).toInt(), 2);
     EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QStringLiteral("No. of Cores"));
     Post();
     // The product has the new attribute with the old one's text, and no
     // longer the old one.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(attribute_id, ':', text)) FROM "
-                                    "oc_product_attribute WHERE product_id = 42")),
-        QStringLiteral("2:100mhz"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(attribute_id, ':', text) ORDER BY "
+                              "attribute_id) FROM oc_product_attribute WHERE product_id = 42")),
+        QStringLiteral("2:100mhz,5:4 GB"));
 }
 
 TEST_P(ProductEditorTest, FiltersAreAddedByGroupAndNeverTwice)

@@ -7,6 +7,8 @@
 // one runs at once after the user holds the right and confirmed, and its
 // outcome shows in the results dialog, or in a desktop alert once the user
 // asked not to see that dialog again.
+#include "ProductWindowShop.h"
+
 #include "app/JvDesktopAlertEx.h"
 #include "app/MessageDialogs.h"
 #include "catalog/Categories.h"
@@ -86,12 +88,11 @@ public:
     QList<int> Denied;
 };
 
-class ProductImportButtonTest : public ShopTest {
+class ProductImportButtonTest : public test::ProductWindowShop {
 protected:
     void SetUp() override
     {
-        ShopTest::SetUp();
-        TTbCefApplication::GlobalCEFApp()->StartMainProcess();
+        ProductWindowShop::SetUp();
         Access = std::make_shared<TImportRightsStandIn>();
         SetUserAccessService(Access);
         Service = std::make_shared<TImportExportStandIn>();
@@ -103,16 +104,9 @@ protected:
         delete Window.data();
         SetProductImportExportService(nullptr);
         SetUserAccessService(nullptr);
-        ShopTest::TearDown();
+        ProductWindowShop::TearDown();
     }
-    void Open()
-    {
-        Window = TfmChildBase::Create<TfmProducts>(Ui);
-        Window->resize(1400, 900);
-        Window->show();
-        ASSERT_TRUE(test::SpinUntil([&] { return Window->Products() != nullptr; }));
-    }
-    TControllerProduct& Controller() { return *Window->Products(); }
+    TControllerProduct& Controller() { return Products(); }
     QAction* ImportButton()
     {
         return Controller().Displayer()->BarManager()->FindItem(QStringLiteral("ImportData"));
@@ -145,25 +139,19 @@ protected:
     // Category 20 chosen in the tree, the products AIds edited.
     void EditProducts(const QList<int>& AIds)
     {
-        auto* tree = dynamic_cast<TControllerCategory*>(Window->Categories());
-        ASSERT_NE(tree, nullptr);
-        TTbTreeList& nodes = *tree->DisplayerCategories()->TbTreeList();
-        ASSERT_TRUE(test::SpinUntil([&] { return nodes.TreeModel().findKey(20).isValid(); }));
-        test::SelectTreeNodes(nodes, {20});
-        TTbGridDBTableView& list = *Controller().GridDisplayer()->TbGrid()->GridView();
+        test::SelectTreeNodes(Tree(), {20});
         ASSERT_TRUE(test::SpinUntil([&] {
             int found = 0;
-            for (int row = 0; row < list.gridModel().rowCount(); ++row)
-                found += AIds.contains(list.gridModel().value(row, u"product_id"_s).toInt());
+            for (int row = 0; row < List().gridModel().rowCount(); ++row)
+                found += AIds.contains(List().gridModel().value(row, u"product_id"_s).toInt());
             return found == AIds.size();
         }));
-        test::SelectGridRows(list, u"product_id"_s, AIds);
+        test::SelectGridRows(List(), u"product_id"_s, AIds);
         ASSERT_TRUE(test::WaitForIds([&] { return Controller().Editor()->IdList().Ids(); }, AIds));
     }
 
     std::shared_ptr<TImportRightsStandIn> Access;
     std::shared_ptr<TImportExportStandIn> Service;
-    QPointer<TfmProducts> Window;
 };
 
 TEST_P(ProductImportButtonTest, TheButtonRunsTheWizardOnTheEditedProductsAndAnnouncesTheImport)
