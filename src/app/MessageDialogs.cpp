@@ -22,6 +22,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
 
+#include <optional>
+
 namespace tb {
 
 namespace {
@@ -324,17 +326,54 @@ int StoredResult(const QStringList& ALines, const QString& AName)
 {
     const qsizetype i = FindLine(ALines, AName);
     if (i < 0)
-        return -2;
+        return kNoRememberedAnswer;
     const QString value = ALines[i].mid(ALines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
     const qsizetype bar = value.indexOf(QLatin1Char('|'));
     if (bar < 0)
-        return -2;
+        return kNoRememberedAnswer;
     bool ok = false;
     const int result = value.left(bar).trimmed().toInt(&ok);
-    return ok ? result : -2;
+    return ok ? result : kNoRememberedAnswer;
+}
+
+// The line of ADialogId set to AResult with its name, or taken out.
+void PutRememberedLine(
+    QStringList& ALines, const QString& AId, std::optional<int> AResult, const QString& AName)
+{
+    const qsizetype line = FindLine(ALines, AId);
+    if (!AResult) {
+        if (line >= 0)
+            ALines.removeAt(line);
+        return;
+    }
+    const QString entry =
+        AId + QLatin1Char('=') + QString::number(*AResult) + QLatin1Char('|') + AName;
+    if (line >= 0)
+        ALines[line] = entry;
+    else
+        ALines << entry;
 }
 
 }  // namespace
+
+int RememberedAnswer(int ADialogId)
+{
+    return StoredResult(DialogCheckedStateLines(), QString::number(ADialogId));
+}
+
+void RememberAnswer(int ADialogId, int AResult, const QString& ADialogName)
+{
+    QStringList lines = DialogCheckedStateLines();
+    PutRememberedLine(lines, QString::number(ADialogId), AResult, ADialogName);
+    SetDialogCheckedStateLines(lines);
+}
+
+void ForgetAnswer(int ADialogId)
+{
+    QStringList lines = DialogCheckedStateLines();
+    PutRememberedLine(lines, QString::number(ADialogId), std::nullopt, {});
+    SetDialogCheckedStateLines(lines);
+}
 
 int MessageDlgCheckedStateEx(int ADialogId, const QString& AText, const QString& ADialogName,
     const TMsgDlgBtnExArray& AButtons, TMsgDlgBtn ADefaultButton, TMsgDlgType AType,
@@ -343,7 +382,7 @@ int MessageDlgCheckedStateEx(int ADialogId, const QString& AText, const QString&
     const QString id = QString::number(ADialogId);
     QStringList lines = DialogCheckedStateLines();
     const int stored = StoredResult(lines, id);
-    if (stored != -2)
+    if (stored != kNoRememberedAnswer)
         return stored;
 
     auto box = CreateMessageDialogEx(AText, AType, AButtons, ADefaultButton);
@@ -360,19 +399,11 @@ int MessageDlgCheckedStateEx(int ADialogId, const QString& AText, const QString&
     QPointer<QCheckBox> checkGuard(check);
     const int result = RunBox(*box);
     const bool checked = checkGuard && checkGuard->isChecked();
-    const qsizetype line = FindLine(lines, id);
-    if (!checked || (ASaveOnlyResult != -1 && ASaveOnlyResult != result)) {
-        if (line >= 0)
-            lines.removeAt(line);
-    } else if (result != mrCancel && result > mrNone) {
+    if (!checked || (ASaveOnlyResult != -1 && ASaveOnlyResult != result))
+        PutRememberedLine(lines, id, std::nullopt, {});
+    else if (result != mrCancel && result > mrNone)
         // A box that ended without an answer (mrNone) is not remembered.
-        const QString entry =
-            id + QLatin1Char('=') + QString::number(result) + QLatin1Char('|') + ADialogName;
-        if (line >= 0)
-            lines[line] = entry;
-        else
-            lines << entry;
-    }
+        PutRememberedLine(lines, id, result, ADialogName);
     SetDialogCheckedStateLines(lines);
     return result;
 }

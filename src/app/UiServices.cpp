@@ -321,6 +321,18 @@ public:
             "Selecting new Base Product Node will clear current mapping.\nContinue? "));
     }
 
+    bool ConfirmQuickImport(const QString& AConfigName) override
+    {
+        const QString question = GetStringConstant(QStringLiteral("cvConfirmQuickImport"),
+            QStringLiteral("Are you sure you want to execute import using config \"%s\" ?"))
+                                     .replace(QStringLiteral("%s"), AConfigName);
+        // Only a Yes is remembered: a remembered No would make the menu's
+        // configurations do nothing.
+        return AskYesNo(2, question,
+            GetStringConstant(QStringLiteral("cvQuickImport"), QStringLiteral("Quick Import")),
+            mrYes);
+    }
+
     bool ConfirmClearImagesCache() override
     {
         return ShowConfirmation(QStringLiteral("Are you sure you want to clear images cache?"));

@@ -106,6 +106,9 @@ public:
     // Whether another base product node of an XML feed is chosen, which
     // clears the links of its XML nodes to the CSV columns.
     virtual bool ConfirmClearXmlMapping() = 0;
+    // Whether the saved import configuration AConfigName runs now without
+    // the wizard ("Quick Import"; a remembered Yes answers without asking).
+    virtual bool ConfirmQuickImport(const QString& AConfigName) = 0;
 
     // The main window's questions; each may have a remembered answer
     // ("Don't ask me again"), which answers without asking.

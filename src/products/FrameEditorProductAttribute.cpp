@@ -3,6 +3,7 @@
 #include "model/ModelInterfaces.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
+#include "products/HelperEditPropAttribute.h"
 #include "shopmodel/ModelEditDataProduct.h"
 #include "shopmodel/ModelGetDataAttributeList.h"
 #include "ui/EditPropertyClasses.h"
@@ -34,13 +35,9 @@ void TFrameEditorProductAttribute::CreateColumns()
     TTbGridDBTableView* view = FTbGrid->GridView();
     TTbGridColumn* group = FTbGrid->CreateColumn(EditPropertiesClass<TTbShopTextProperties>(),
         c.fnAttributeGroupDescription_NameDF(), true, QStringLiteral("Attribute Group"));
-    TTbGridColumn* attribute =
-        FTbGrid->CreateColumn(EditPropertiesClass<TTbDisplayTextProperties>(),
-            c.fnProductAttribute_AttributeId(), c.tnProductAttribute(), true);
-    if (attribute) {
-        if (auto* names = dynamic_cast<TTbDisplayTextProperties*>(attribute->properties()))
-            names->SetDisplayText([this](const QVariant& AId) { return AvailName(AId.toInt()); });
-    }
+    // The attribute is picked from the shop's attributes, grouped.
+    FTbGrid->CreateColumn(EditPropertiesClass<TTbPopupEditPropertiesAttribute>(),
+        c.fnProductAttribute_AttributeId(), c.tnProductAttribute(), false);
     if (IStoreLanguages* sl = c.sl()) {
         const QString caption = c.FieldCaption(c.fnProductAttribute_Text(), c.tnProductAttribute());
         for (sl->First(); !sl->GetEof(); sl->Next()) {

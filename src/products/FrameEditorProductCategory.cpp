@@ -13,6 +13,7 @@
 #include "products/FrameEditorProductQuickAdd.h"
 #include "shopmodel/ModelEditDataProduct.h"
 #include "shopmodel/ModelGetDataCategory.h"
+#include "ui/ConnectionInfoTbTreeList.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/TbBarManager.h"
 
@@ -129,16 +130,18 @@ void TFrameEditorProductCategory::CreateQuickAdd()
     FTreeSource = std::make_unique<TDataSetTreeSource>(rows, id, ci().fnCategory_ParentId());
     FTreeSource->setRootValue(0);
     FFlatSource = std::make_unique<TDataSetTreeSource>(rows, id, id);
-    FTreeList.reset(new TTbTreeList(FQuickAddContainer, nullptr, id, ci().fnCategory_ParentId()));
+    FTreeList.reset(
+        new TConnectionInfoTbTreeList(FQuickAddContainer, nullptr, id, ci().fnCategory_ParentId()));
     FTreeList->setObjectName(QStringLiteral("CategoryTree"));
     FTreeList->SetRootValue(0);
     FTreeList->TreeList()->setHeaderHidden(true);
     FTreeList->TreeList()->setDragEnabled(false);
     FTreeList->TreeList()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FTreeList->CreateColumn(nullptr, id, true, QStringLiteral("ID"));
+    // Captioned as the shop names its fields (the column chooser shows them).
+    FTreeList->CreateColumn(nullptr, id, ci().tnCategory(), true);
     FTreeList->SetColumnVisible(FTreeList->CurrentColumn(), false);
     FTreeList->CreateColumn(EditPropertiesClass<TTbShopTextProperties>(),
-        ci().fnCategoryDescription_Name(), true, QStringLiteral("Name"));
+        ci().fnCategoryDescription_Name(), ci().tnCategoryDescription(), true);
     FTreeList->TreeModel().setNodeImage([this](const QModelIndex& ANode) {
         const int category = FTreeList->TreeModel().keyOf(ANode).toInt();
         return SharedIcon(

@@ -27,7 +27,7 @@ class TQuickAddKeyHook;
 class TDataSetTreeSource;
 class TModelGetDataCategory;
 class TTbBarManager;
-class TTbTreeList;
+class TConnectionInfoTbTreeList;
 
 class TFrameEditorProductCategory : public TOCFrameEditor {
     Q_OBJECT
@@ -48,7 +48,7 @@ public:
     bool QuickAddOpen() const;
 
     TConnectionInfoTbGrid* Grid() const { return FGrid.get(); }
-    TTbTreeList* TreeList() const { return FTreeList.get(); }
+    TConnectionInfoTbTreeList* TreeList() const { return FTreeList.get(); }
     QLineEdit* FilterEdit() const { return FFilterTE; }
     QAction* QuickAddButton() const { return FQuickAddBtn; }
     QAction* RemoveButton() const { return FRemoveBtn; }
@@ -93,7 +93,7 @@ private:
     QSplitter* FSpliter = nullptr;
     QWidget* FQuickAddContainer = nullptr;
     QLineEdit* FFilterTE = nullptr;
-    std::unique_ptr<TTbTreeList> FTreeList;
+    std::unique_ptr<TConnectionInfoTbTreeList> FTreeList;
     QPushButton* FAddBtn = nullptr;
     QPushButton* FCloseBtn = nullptr;
     std::unique_ptr<TConnectionInfoTbGrid> FGrid;

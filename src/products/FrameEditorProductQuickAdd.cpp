@@ -322,35 +322,43 @@ void TFrameEditorProductQuickAddBase::OnAvailChanged(TEntityChanges&)
     }
 }
 
-void TFrameEditorProductQuickAddBase::ReadAvailItems()
+QList<TFrameEditorProductQuickAddBase::TAvailItem> TFrameEditorProductQuickAddBase::ReadItems(
+    TSharedModelGetDataBase& AModel, const TAvailFields& AFields)
 {
-    FAvailItems.clear();
-    FAvailIndexById.clear();
-    if (!FModelAvail || !FModelAvail->Active())
-        return;
-    const TAvailFields fields = AvailFields();
-    TDataSet& data = FModelAvail->DataSet().Data();
-    TDataField* id = data.findField(fields.Id);
-    TDataField* groupId = data.findField(fields.GroupId);
-    TDataField* name = data.findField(fields.Name);
-    TDataField* group = data.findField(fields.Group);
+    QList<TAvailItem> items;
+    if (!AModel.Active())
+        return items;
+    TDataSet& data = AModel.DataSet().Data();
+    TDataField* id = data.findField(AFields.Id);
+    TDataField* groupId = AFields.GroupId.isEmpty() ? nullptr : data.findField(AFields.GroupId);
+    TDataField* name = data.findField(AFields.Name);
+    TDataField* group = AFields.Group.isEmpty() ? nullptr : data.findField(AFields.Group);
     if (!id)
-        return;
+        return items;
     for (qsizetype row = 0; row < data.recordCount(); ++row) {
         TAvailItem item;
         item.Id = data.valueAt(row, id->index()).toInt();
         item.GroupId = groupId ? data.valueAt(row, groupId->index()).toInt() : 0;
         item.Name = name ? data.valueAt(row, name->index()).toString() : QString();
         item.Group = group ? data.valueAt(row, group->index()).toString() : QString();
-        FAvailItems.append(item);
+        items.append(item);
     }
-    std::stable_sort(
-        FAvailItems.begin(), FAvailItems.end(), [](const TAvailItem& A, const TAvailItem& B) {
-            const int group = A.Group.compare(B.Group, Qt::CaseInsensitive);
-            if (group != 0)
-                return group < 0;
-            return A.Name.compare(B.Name, Qt::CaseInsensitive) < 0;
-        });
+    std::stable_sort(items.begin(), items.end(), [](const TAvailItem& A, const TAvailItem& B) {
+        const int group = A.Group.compare(B.Group, Qt::CaseInsensitive);
+        if (group != 0)
+            return group < 0;
+        return A.Name.compare(B.Name, Qt::CaseInsensitive) < 0;
+    });
+    return items;
+}
+
+void TFrameEditorProductQuickAddBase::ReadAvailItems()
+{
+    FAvailItems.clear();
+    FAvailIndexById.clear();
+    if (!FModelAvail)
+        return;
+    FAvailItems = ReadItems(*FModelAvail, AvailFields());
     for (qsizetype i = 0; i < FAvailItems.size(); ++i)
         FAvailIndexById.insert(FAvailItems.at(i).Id, i);
 }

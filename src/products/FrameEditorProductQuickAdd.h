@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace tb {
 
 class TOCModelGetDataBase;
+class TSharedModelGetDataBase;
 class TTbGridDBTableView;
 
 // The parts of a quick-add panel: the filter edit on top, the list (which
@@ -84,6 +85,14 @@ public:
         QString Group;
     };
 
+    // The entries a read model holds, sorted by group name and then name;
+    // the fields named by AFields (a group id or group field may be blank).
+    struct TAvailFields {
+        QString Id, GroupId, Name, Group;
+    };
+    static QList<TAvailItem> ReadItems(
+        TSharedModelGetDataBase& AModel, const TAvailFields& AFields);
+
     TFrameEditorProductQuickAddBase(TSharedModelEditDataMultiRecordBase& AModel, QWidget* AParent);
     ~TFrameEditorProductQuickAddBase() override;
 
@@ -123,9 +132,6 @@ public:
 
 protected:
     // The read model of the shop's entries and the names of its fields.
-    struct TAvailFields {
-        QString Id, GroupId, Name, Group;
-    };
     virtual std::unique_ptr<TOCModelGetDataBase> CreateAvailableModel() = 0;
     virtual TAvailFields AvailFields() const = 0;
     virtual TEntityChanges AvailEntityChanges() const = 0;

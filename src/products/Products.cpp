@@ -2,6 +2,7 @@
 
 #include "app/EntityActionRuns.h"
 #include "app/MainCommands.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/ScreenshotTour.h"
 #include "app/SharedIcons.h"
@@ -11,6 +12,8 @@
 #include "foundation/IdList.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
+#include "foundation/UserAccess.h"
+#include "foundation/UserRights.h"
 #include "model/EntityChangeKinds.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
@@ -18,9 +21,13 @@
 #include "platform/grid/VerticalGrid.h"
 #include "products/DisplayerProduct.h"
 #include "products/EditorProduct.h"
+#include "products/FrameEditorProductAttribute.h"
 #include "products/FrameEditorProductLinks.h"
 #include "products/FrameHtmlEditorBrantle.h"
+#include "products/HelperEditPropAttribute.h"
+#include "products/ProductImportExportService.h"
 #include "products/ProductPages.h"
+#include "products/QuickImportResults.h"
 #include "settings/ConfigItem.h"
 #include "settings/ManagerSettings.h"
 #include "ui/DisplayerFilter.h"
@@ -41,6 +48,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tb {
@@ -51,6 +59,17 @@ QString StoreUrl()
 {
     TConfigItem* profile = ManagerSettings().CurrentConfigItem();
     return profile ? profile->StoreUrl() : QString();
+}
+
+// A menu or button command: what it throws (a right the user lacks, a
+// failed statement) is shown, never left to the event loop.
+void RunProductsCommand(const std::function<void()>& ACommand)
+{
+    try {
+        ACommand();
+    } catch (const std::exception& e) {
+        ShowMessageError(ExceptionText(e));
+    }
 }
 
 // Panel sizes in pixels: the category side's width and the product
@@ -220,13 +239,95 @@ QAction* TControllerProduct::AddDeleteButton()
 
 QAction* TControllerProduct::AddImportButton()
 {
-    // Export and import come with the import/export wizard.
-    QAction* importExport =
-        Displayer()->BarManager()->AddButtonToMainBar(QStringLiteral("si_importexport_16_png"),
-            QStringLiteral("si_importexport_32_png"), -1, true, true, QStringLiteral("ImportData"),
-            QStringLiteral("Export/Import"), QStringLiteral("Export/Import"), [] {});
-    importExport->setEnabled(false);
+    // The wizard exports and imports; its drop-down offers the saved imports.
+    TTbBarManager* bars = Displayer()->BarManager();
+    IProductImportExportService* service = ProductImportExportService();
+    QAction* importExport = bars->AddButtonToMainBar(QStringLiteral("si_importexport_16_png"),
+        QStringLiteral("si_importexport_32_png"), -1, true, true, QStringLiteral("ImportData"), {},
+        GetDynamicCaption(QStringLiteral("cvExportImport"), QStringLiteral("Export/Import")),
+        [this] { RunProductsCommand([this] { ImportClick(); }); });
+    importExport->setEnabled(
+        service && (AccessGranted(kProductViewRight) || AccessGranted(kProductRight)));
+    FImportMenu = new QMenu(bars->MainBar());
+    FImportMenu->setObjectName(QStringLiteral("pmImportConfigs"));
+    FCreateImportConfig =
+        FImportMenu->addAction(GetStringConstant(QStringLiteral("cvCreateImportConfig"),
+                                   QStringLiteral("Create Import Configuration")),
+            this, [this] { RunProductsCommand([this] { CreateImportConfigClick(); }); });
+    FCreateImportConfig->setObjectName(QStringLiteral("CreateImportConfig"));
+    FImportConfList = FImportMenu->addMenu(GetStringConstant(
+        QStringLiteral("cvImportConfigList"), QStringLiteral("Import Config List")));
+    FImportConfList->setObjectName(QStringLiteral("ImportConfigList"));
+    QObject::connect(FImportMenu, &QMenu::aboutToShow, this,
+        [this] { RunProductsCommand([this] { FillImportConfigList(); }); });
+    importExport->setMenu(FImportMenu);
+    if (auto* button = qobject_cast<QToolButton*>(bars->MainBar()->widgetForAction(importExport)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
     return importExport;
+}
+
+void TControllerProduct::ImportClick()
+{
+    IProductImportExportService* service = ProductImportExportService();
+    if (!service)
+        return;
+    service->RunWizard(Editor()->IdList().ToString());
+    RefreshWithDelay();
+}
+
+void TControllerProduct::CreateImportConfigClick()
+{
+    IProductImportExportService* service = ProductImportExportService();
+    if (!service || !service->ImportAvailable())
+        return;
+    QString name;
+    service->AddOrModifyConfiguration(name);
+}
+
+void TControllerProduct::FillImportConfigList()
+{
+    if (!FImportConfList)
+        return;
+    IProductImportExportService* service = ProductImportExportService();
+    const bool available = service && service->ImportAvailable();
+    FCreateImportConfig->setEnabled(available);
+    FImportConfList->menuAction()->setEnabled(available);
+    // The menu owns its entries: clearing it frees them.
+    FImportConfList->clear();
+    if (!service)
+        return;
+    for (const QString& name : service->ImportConfigurationNames()) {
+        if (name.trimmed().isEmpty())
+            continue;
+        QAction* item = FImportConfList->addAction(name);
+        // A name with "&" is shown as it is, not as a shortcut mark.
+        item->setText(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QObject::connect(item, &QAction::triggered, this,
+            [this, name] { RunProductsCommand([this, name] { QuickImportClick(name); }); });
+    }
+}
+
+void TControllerProduct::QuickImportClick(const QString& AConfigName)
+{
+    IProductImportExportService* service = ProductImportExportService();
+    if (!service || !service->ImportAvailable())
+        return;
+    // Unattended, the import writes products: the right first, then the question.
+    CheckAccessGranted(kProductRight);
+    if (!UiServicesOf(this).Questions().ConfirmQuickImport(AConfigName))
+        return;
+    QString log;
+    const bool success = service->ExecuteImport(AConfigName, log, -1);
+    TfmQuickImportResults::ShowResults(log, success, Displayer()->BarManager()->Form());
+    RefreshWithDelay();
+}
+
+void TControllerProduct::RefreshWithDelay()
+{
+    TControllerGridBase::RefreshWithDelay();
+    PubSubEntityChange()->Publish(
+        {kEntityChangeOldManufacturers, kEntityChangeOptions, kEntityChangeOptionValues,
+            kEntityChangeAttributeGroups, kEntityChangeCategoriesBulk, kEntityChangeAttributes});
 }
 
 QMenu* TControllerProduct::AddReportsButton()
@@ -489,6 +590,87 @@ private:
     TUiServices& ui_;
 };
 
+// The log of a quick import as the tour's picture shows it.
+const QString kTourQuickImportLog =
+    QStringLiteral("Configuration \"Daily prices\": prices.csv\n"
+                   "Rows read: 3\nProducts updated: 3\nProducts added: 0\nRows skipped: 0");
+
+// The Attributes tab of the first listed product that has attributes,
+// the popup of its first attribute open.
+QWidget* DropDownAttributeForTour(TUiServices& AUi)
+{
+    TEditorProduct* editor = EditFirstProduct(AUi);
+    TfmProducts* window = AUi.OpenWindow<TfmProducts>();
+    TSharedDisplayerBaseGrid* list =
+        window && window->Products() ? window->Products()->GridDisplayer() : nullptr;
+    TEditorTabSheet* sheet = editor ? editor->Tab(QStringLiteral("tsAttribute")) : nullptr;
+    TFrameEditorProductAttribute* frame = editor ? editor->AttributeFrame() : nullptr;
+    if (!list || !sheet || !frame)
+        return nullptr;
+    editor->PageControl()->setCurrentWidget(sheet);
+    TTbGridDBTableView* products = list->TbGrid()->GridView();
+    TTbGridDBTableView* grid = frame->TbGrid()->GridView();
+    const auto editListed = [&] {
+        for (int row = 0;
+             row < products->gridModel().rowCount() && grid->gridModel().rowCount() == 0; ++row) {
+            products->selectionModel()->clearSelection();
+            products->SetFocusedRow(row);
+            products->SelectRow(row, true);
+            window->Products()->Binder()->LoadEditor(false);
+            QCoreApplication::processEvents();
+        }
+    };
+    editListed();
+    // None of the chosen categories' products has one: every product.
+    if (grid->gridModel().rowCount() == 0) {
+        if (auto* filter = dynamic_cast<TDisplayerWithSearchFilter*>(list->Filter()))
+            filter->ShowAllRecords();
+        editListed();
+    }
+    const int column = grid->GetColumnIndexByDbFieldName(QStringLiteral("attribute_id"));
+    if (column < 0 || grid->gridModel().rowCount() == 0)
+        return nullptr;
+    const QModelIndex cell = grid->gridModel().index(0, column);
+    grid->setCurrentIndex(cell);
+    // An edit of the tour's own over the cell, as the cell's editor shows
+    // (which the grid closes as soon as the focus leaves it).
+    auto properties = std::make_shared<TTbPopupEditPropertiesAttribute>();
+    auto* edit = new TTbPopupEditAttribute(grid->viewport(), properties.get());
+    QObject::connect(edit, &QObject::destroyed, [properties] {});
+    edit->setGeometry(grid->visualRect(cell));
+    edit->show();
+    edit->SetEditValue(cell.data(Qt::EditRole));
+    edit->DropDown();
+    TTbPopupWindow* popup = edit->PopupWindow();
+    // The tour closes the popup when it moves on: the edit goes with it.
+    auto closed = popup->OnHidden;
+    popup->OnHidden = [closed, edit] {
+        if (closed)
+            closed();
+        edit->deleteLater();
+    };
+    QCoreApplication::processEvents();
+    return popup;
+}
+
+// The Export/Import drop-down, filled and open under its button.
+QWidget* PopUpImportMenuForTour(TControllerProduct& AProducts)
+{
+    QMenu* menu = AProducts.ImportMenu();
+    QToolBar* bar = AProducts.Displayer()->BarManager()->MainBar();
+    QAction* button = AProducts.Displayer()->BarManager()->FindItem(QStringLiteral("ImportData"));
+    if (!menu || !button)
+        return nullptr;
+    QWidget* shown = bar->widgetForAction(button);
+    const QPoint at = shown && shown->isVisible() ? shown->mapToGlobal(QPoint(0, shown->height()))
+                                                  : bar->mapToGlobal(QPoint(0, bar->height()));
+    menu->popup(at);
+    // Where the button is, also past the edge of a small screen.
+    menu->move(at);
+    QCoreApplication::processEvents();
+    return menu;
+}
+
 }  // namespace
 
 void RegisterProductWindows(TUiServices& AUi)
@@ -525,6 +707,24 @@ void RegisterProductWindows(TUiServices& AUi)
                 return nullptr;
             });
     }
+    // The attribute cell's popup of the shop's attributes, grouped.
+    AddScreenshotStep(QStringLiteral("product-attribute-popup"),
+        [&AUi](TfmMain&) -> QWidget* { return DropDownAttributeForTour(AUi); });
+    // The Export/Import drop-down open under its button, and the results
+    // of a quick import as the dialog shows them.
+    AddScreenshotStep(QStringLiteral("products-import-menu"), [&AUi](TfmMain&) -> QWidget* {
+        EditFirstProduct(AUi);
+        TfmProducts* window = AUi.OpenWindow<TfmProducts>();
+        return window && window->Products() ? PopUpImportMenuForTour(*window->Products()) : nullptr;
+    });
+    AddScreenshotStep(QStringLiteral("quick-import-results"), [](TfmMain& AMain) -> QWidget* {
+        auto* dialog = new TfmQuickImportResults(&AMain);
+        dialog->SetResults(kTourQuickImportLog, true);
+        FreeAfterScreenshot(dialog);
+        dialog->show();
+        dialog->move(AMain.geometry().center() - dialog->rect().center());
+        return dialog;
+    });
     // Last, since the tree keeps it chosen: a new category saved, shown
     // chosen in the tree with its editor beside it.
     AddScreenshotStep(QStringLiteral("category-new-saved"), [&AUi](TfmMain&) -> QWidget* {

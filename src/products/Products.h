@@ -11,8 +11,9 @@
 // products through the clipboard (pasted products also land in the
 // categories chosen in the tree), its reports, stored SQL and add-on menus,
 // the products' pages in the browser, and a double click on the special
-// price column opens the editor's Special tab; Export/Import shows,
-// disabled until the import/export wizard comes.
+// price column opens the editor's Special tab; Export/Import opens the
+// import/export wizard, and its drop-down makes a new import configuration
+// or runs a saved one at once ("Quick Import").
 // Thread: main thread.
 
 #include "app/MessageDialogs.h"
@@ -64,6 +65,27 @@ public:
     // The list again, and the tree's counts (kEntityChangeProductCategories
     // at once).
     void RefreshNow() override;
+    // The list shortly, and (gathered) the kinds an import may have
+    // changed: manufacturers, options and their values, attribute groups,
+    // categories and attributes.
+    void RefreshWithDelay() override;
+
+    // The import/export wizard over the edited products (their ids, comma
+    // separated), then the lists again.
+    void ImportClick() override;
+    // The wizard in its configuration mode for a new import configuration.
+    void CreateImportConfigClick();
+    // The saved import configurations into the drop-down's list (each time
+    // it opens).
+    void FillImportConfigList();
+    // Runs the saved import configuration AConfigName without the wizard,
+    // once the user holds the right to change products and confirmed; its
+    // outcome and log in the results dialog (or an alert), then the lists again.
+    void QuickImportClick(const QString& AConfigName);
+    // The Export/Import button's drop-down and its list of saved
+    // configurations (null without the button).
+    QMenu* ImportMenu() const { return FImportMenu; }
+    QMenu* ImportConfList() const { return FImportConfList; }
     // Linked to the category tree: the list shows the products of the
     // chosen categories, and a new product starts in them.
     void LinkToController(TControllerBaseEntity* AMaster) override;
@@ -110,6 +132,9 @@ private:
     std::unique_ptr<TOcImageViewer> FImageViewer;
     TEntityImageButtons* FImageButtons = nullptr;
     QPointer<QAction> FBarButtonRemoveFromCategory;
+    QPointer<QMenu> FImportMenu;
+    QPointer<QMenu> FImportConfList;
+    QPointer<QAction> FCreateImportConfig;
     bool FPublishingLinks = false;
 };
 

@@ -516,11 +516,27 @@ void TModelEditDataProductAttribute::PrepareChangeForPost(
     TChangesManager* target = AChange.ChangesManager();
     if (!target || !AChange.FindID(c.fnProductAttribute_AttributeId()))
         return;
-    const QVariant attribute = AChange.CurrentID()->Value;
+    QVariant attribute = AChange.CurrentID()->Value;
     QVariant product = AId;
     if (AChange.FindChange(c.fnProductAttribute_ProductId()))
         product = AChange.CurrentChange()->NewValue;
     TDataChangeOperator row;
+    // Another attribute picked for an assigned one: its rows of every
+    // language move to the new attribute first, the texts typed follow.
+    if (AChange.KindIs(TUpdateKind::ukModify)
+        && AChange.FindChange(c.fnProductAttribute_AttributeId())
+        && AChange.CurrentChange()->OldValue.toString()
+            != AChange.CurrentChange()->NewValue.toString()) {
+        const TFieldChange moved = *AChange.CurrentChange();
+        row.New(this);
+        row.SetKind(TUpdateKind::ukModify);
+        row.SetTable(c.tnProductAttribute());
+        row.AddID(c.fnProductAttribute_ProductId(), product, OneIdCondition());
+        row.AddID(c.fnProductAttribute_AttributeId(), moved.OldValue, OneIdCondition());
+        row.AddChange(c.fnProductAttribute_AttributeId(), moved.OldValue, moved.NewValue);
+        target->Commit(row.Item);
+        attribute = moved.NewValue;
+    }
     if (AChange.KindIs(TUpdateKind::ukDelete)) {
         row.New(this);
         row.SetKind(TUpdateKind::ukDelete);

@@ -11,10 +11,12 @@
 #include "products/FrameEditorProductOptions.h"
 #include "products/FrameEditorProductSpecial.h"
 #include "products/FrameHtmlEditorBrantle.h"
+#include "products/HelperEditPropAttribute.h"
 #include "products/Products.h"
 #include "shopmodel/ImageTransfer.h"
 #include "shopmodel/ModelGetDataFilter.h"
 #include "transfer/ui/ImagePreview.h"
+#include "ui/ConnectionInfoTbTreeList.h"
 #include "ui/DisplayerFilter.h"
 #include "ui/EditPropertyClasses.h"
 #include "ui/EditorGridFrames.h"
@@ -528,6 +530,90 @@ TEST_P(ProductEditorTest, AttributeTextsAreTypedPerLanguageAndRemovedAttributesG
         0);
 }
 
+TEST_P(ProductEditorTest, TheAttributeCellPicksFromEveryAttributeGroupedAndKeepsThePopupsHeight)
+{
+    Shop.exec(QStringLiteral("INSERT INTO oc_product_attribute (product_id, attribute_id, "
+                             "language_id, text) VALUES (42, 5, 1, '4 GB')"));
+    OpenProduct();
+    ShowTab(QStringLiteral("tsAttribute"));
+    TFrameEditorProductAttribute& frame = *Editor().AttributeFrame();
+    TTbGridDBTableView& grid = *frame.TbGrid()->GridView();
+    ASSERT_EQ(grid.gridModel().rowCount(), 2);
+    const int column = grid.GetColumnIndexByDbFieldName(QStringLiteral("attribute_id"));
+    ASSERT_GE(column, 0);
+    // Each row shows its attribute's name.
+    QStringList names;
+    for (int row = 0; row < 2; ++row)
+        names << grid.gridModel().index(row, column).data(Qt::DisplayRole).toString();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Clockspeed"), QStringLiteral("test 2")}));
+    const int clockspeedRow =
+        grid.gridModel().value(0, QStringLiteral("attribute_id")).toInt() == 3 ? 0 : 1;
+    const QModelIndex cell = grid.gridModel().index(clockspeedRow, column);
+    EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QStringLiteral("Clockspeed"));
+    THelperEditPropAttribute& helper = GetFromCi<THelperEditPropAttribute>(nullptr);
+
+    // Opens the cell's popup; its edit.
+    const auto dropDown = [&]() -> TTbPopupEdit* {
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* edit = grid.viewport()->findChild<TTbPopupEditAttribute*>();
+        if (edit)
+            edit->DropDown();
+        return edit;
+    };
+    TTbPopupEdit* edit = dropDown();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->PopupVisible());
+    EXPECT_EQ(edit->PopupWindow()->height(), THelperEditPropAttribute::kDefaultPopupHeight);
+    // Every attribute of the shop under its group, the cell's one current.
+    QTreeWidget& list = *helper.TbGrid();
+    QStringList shown;
+    for (int g = 0; g < list.topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = list.topLevelItem(g);
+        QStringList names;
+        for (int a = 0; a < group->childCount(); ++a)
+            names << group->child(a)->text(0);
+        shown << group->text(0) + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+    }
+    EXPECT_EQ(shown,
+        (QStringList{QStringLiteral("Memory: test 1, test 2, test 3, test 4, test 5, test 6, "
+                                    "test 7, test 8"),
+            QStringLiteral("Processor: Clockspeed, Description, No. of Cores")}));
+    ASSERT_NE(list.currentItem(), nullptr);
+    EXPECT_EQ(list.currentItem()->text(0), QStringLiteral("Clockspeed"));
+    // Closed without a choice, the cell keeps its attribute; the popup its
+    // height as the user left it.
+    edit->PopupWindow()->resize(edit->PopupWindow()->width(), 321);
+    edit->ClosePopup();
+    EXPECT_EQ(edit->EditValue().toInt(), 3);
+    EXPECT_EQ(helper.SavedHeight(), 321);
+
+    // A click on "No. of Cores" takes it.
+    edit->DropDown();
+    EXPECT_EQ(edit->PopupWindow()->height(), 321);
+    QTreeWidgetItem* cores =
+        list.findItems(QStringLiteral("No. of Cores"), Qt::MatchExactly | Qt::MatchRecursive)
+            .value(0);
+    ASSERT_NE(cores, nullptr);
+    list.scrollToItem(cores);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(cores).center());
+    EXPECT_FALSE(edit->PopupVisible());
+    EXPECT_EQ(edit->EditValue().toInt(), 2);
+    // The user goes on to the text cell: the attribute cell hands its value over.
+    grid.setCurrentIndex(grid.gridModel().index(
+        clockspeedRow, grid.GetColumnIndexByDbFieldName(QStringLiteral("text__langfield_id_1"))));
+    EXPECT_EQ(grid.gridModel().value(clockspeedRow, QStringLiteral("attribute_id")).toInt(), 2);
+    EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), QStringLiteral("No. of Cores"));
+    Post();
+    // The product has the new attribute with the old one's text, and no
+    // longer the old one.
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(attribute_id, ':', text) ORDER BY "
+                              "attribute_id) FROM oc_product_attribute WHERE product_id = 42")),
+        QStringLiteral("2:100mhz,5:4 GB"));
+}
+
 TEST_P(ProductEditorTest, FiltersAreAddedByGroupAndNeverTwice)
 {
     Shop.exec(
@@ -612,6 +698,12 @@ TEST_P(ProductEditorTest, CategoriesAreAddedFromTheTreeAndRemovedFromTheList)
     frame.FilterEdit()->setText(name);
     frame.ApplyFilter();
     TTbTreeList& tree = *frame.TreeList();
+    // The tree's columns are captioned as the shop captions its fields.
+    const TConnectionInfoBase& shop = *GetConnectionInfo(nullptr);
+    EXPECT_EQ(tree.TreeModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+        shop.FieldCaption(QStringLiteral("name"), QStringLiteral("category_description")));
+    EXPECT_EQ(tree.TreeModel().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+        shop.FieldCaption(QStringLiteral("category_id"), QStringLiteral("category")));
     QModelIndex found;
     for (int row = 0; row < tree.TreeModel().rowCount() && !found.isValid(); ++row) {
         const QModelIndex node = tree.TreeModel().index(row, 0);

@@ -42,6 +42,7 @@ public:
     QList<bool> favorites;
     QList<bool> clearImagesCache;
     QList<bool> clearXmlMapping;
+    QList<bool> quickImport;
     QList<bool> removeFromCategory;
     QList<TDnDoption> dropOptions;
     QList<QStringList> pictureFiles;
@@ -190,6 +191,11 @@ public:
     {
         record(QStringLiteral("ConfirmClearXmlMapping"), {});
         return next(clearXmlMapping, false);
+    }
+    bool ConfirmQuickImport(const QString& AConfigName) override
+    {
+        record(QStringLiteral("ConfirmQuickImport"), {AConfigName});
+        return next(quickImport, false);
     }
     bool ConfirmClearImagesCache() override
     {
