@@ -55,8 +55,9 @@ public:
     const QString& LastError() const { return FLastError; }
     const QStringList& IdList() const { return FIdList; }
 
-    // The XML route. A request's text (its kind read from "key_data_type")
-    // gives the identifier list's text, one "nn_id" value each.
+    // The XML route; each throws EDataContainerError for a malformed text.
+    // A request's text (its kind read from "key_data_type") gives the
+    // identifier list's text, one "nn_id" value each.
     QByteArray InitializeGetXml(const QByteArray& ARequestXml);
     // An identifier list's text gives the root's text (empty without a
     // root).

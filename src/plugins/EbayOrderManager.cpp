@@ -162,7 +162,8 @@ void TEbayOrderManager::CreateOrUpdateOrder(TDataContainerEbayOrder& AOrder,
     const QString field = AOrder.EbayIDFieldName();
     if (!OrderColumnExists(field)) {
         AResults.AddResult(ebayId, TResultStatus::rsError,
-            ebayAddError(ebayId, QStringLiteral("The order table has no column \"%1\".").arg(field)));
+            ebayAddError(
+                ebayId, QStringLiteral("The order table has no column \"%1\".").arg(field)));
         return;
     }
     const int existing = FindOrderIdByAddonField(field, ebayId);
@@ -182,8 +183,8 @@ void TEbayOrderManager::CreateOrUpdateOrder(TDataContainerEbayOrder& AOrder,
     if (AOrder.OrderItems()->Count() == 0) {
         AResults.AddResult(ebayId, TResultStatus::rsError,
             ebayAddError(ebayId,
-                GetPluginsConstant(
-                    QStringLiteral("cvOrderAddErrorNoProd"), QStringLiteral("Order has no products!"))));
+                GetPluginsConstant(QStringLiteral("cvOrderAddErrorNoProd"),
+                    QStringLiteral("Order has no products!"))));
         return;
     }
     CheckOrderItems(AOrder, AProducts, AError);
@@ -195,8 +196,8 @@ void TEbayOrderManager::CreateOrUpdateOrder(TDataContainerEbayOrder& AOrder,
     if (created > 0) {
         const QString id = QString::number(created);
         AResults.AddResult(id, TResultStatus::rsAdded,
-            FormatPluginText(QStringLiteral("cvOrderAdded"), QStringLiteral("Order was created: ID %d"),
-                {id}));
+            FormatPluginText(
+                QStringLiteral("cvOrderAdded"), QStringLiteral("Order was created: ID %d"), {id}));
     } else {
         AResults.AddResult(ebayId, TResultStatus::rsError,
             ebayAddError(ebayId,
@@ -219,8 +220,8 @@ void TEbayOrderManager::CreateOrUpdateOrders(
             CreateOrUpdateOrder(*order, products, error, AResultContainer);
         } catch (const std::exception& e) {
             LogException(e, QStringLiteral("TEbayOrderManager.CreateOrUpdateOrders"));
-            AResultContainer.AddResult(
-                order->EbayID(), TResultStatus::rsError, ebayAddError(order->EbayID(), ExceptionText(e)));
+            AResultContainer.AddResult(order->EbayID(), TResultStatus::rsError,
+                ebayAddError(order->EbayID(), ExceptionText(e)));
         }
     }
 }

@@ -16,6 +16,7 @@ public:
     using TPluginOrderManager::TPluginOrderManager;
 
     QString GetTaxTitle() const override { return QStringLiteral("EbayTax"); }
+    QString ClassName() const override { return QStringLiteral("TEbayOrderManager"); }
     void CreateOrUpdateOrders(
         TDataContainerRoot& AOrdersContainer, TResultSetDataContainer& AResultContainer) override;
 

@@ -31,8 +31,8 @@ QStringList TOCDataContainerController::InitializeGet(const TRequestDataContaine
     try {
         std::unique_ptr<TOCDataContainerGetBase> data = CreateDataContainerGet(Shop(), AParams);
         if (!data)
-            throw Exception(QStringLiteral("Data type is not supported: %1")
-                                .arg(int(AParams.DataType())));
+            throw Exception(
+                QStringLiteral("Data type is not supported: %1").arg(int(AParams.DataType())));
         FData = std::move(data);
         FData->FillIds(ids);
     } catch (const std::exception& e) {

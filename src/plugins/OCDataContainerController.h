@@ -9,7 +9,6 @@
 
 #include "plugins/ControllerDataContainerBase.h"
 
-
 #include <memory>
 
 namespace tb {

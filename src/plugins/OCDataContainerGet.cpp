@@ -3,10 +3,10 @@
 #include "foundation/Exception.h"
 #include "foundation/FormatConverter.h"
 #include "model/ModelInterfaces.h"
-#include "model/StoreConnection.h"
-#include "platform/dataset/DataSet.h"
 #include "model/OCConnectionInfo.h"
 #include "model/ShopText.h"
+#include "model/StoreConnection.h"
+#include "platform/dataset/DataSet.h"
 #include "plugins/addondata/DataContainerEntities.h"
 #include "plugins/addondata/DataContainerProduct.h"
 #include "settings/ManagerSettings.h"
@@ -291,9 +291,8 @@ template <class F> void eachStoreLanguage(TOCConnectionInfo& ACi, F&& AVisit)
 
 void TOCDataContainerLanguages::FillIds(QStringList& AIDList)
 {
-    eachStoreLanguage(ci(), [&](IStoreLanguages& ALanguage) {
-        AIDList.append(ALanguage.GetId().toString());
-    });
+    eachStoreLanguage(
+        ci(), [&](IStoreLanguages& ALanguage) { AIDList.append(ALanguage.GetId().toString()); });
 }
 
 void TOCDataContainerLanguages::FillData(const QStringList& AIDList)
@@ -331,7 +330,7 @@ void TOCDataContainerGetStoreSettings::FillData(const QStringList&)
         return settings->GetSettingValue(0, AKey);
     };
     using TSetter = void (TDataContainerStoreSettings::*)(const QString&);
-    static const QHash<QString, TSetter> blank {
+    static const QHash<QString, TSetter> blank{
         {QStringLiteral("rd_store_address1"), &TDataContainerStoreSettings::SetAddress1},
         {QStringLiteral("rd_store_address2"), &TDataContainerStoreSettings::SetAddress2},
         {QStringLiteral("rd_store_city"), &TDataContainerStoreSettings::SetCity},

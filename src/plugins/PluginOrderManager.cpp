@@ -52,12 +52,12 @@ void TPluginOrderManager::CreateOrUpdateOrders(TDataContainerRoot&, TResultSetDa
 
 void TPluginOrderManager::HLog(const QString& AMsg, const QString& AMethodName) const
 {
-    DebugTrace(QStringLiteral("TPluginOrderManager.%1: %2").arg(AMethodName, AMsg));
+    DebugTrace(QStringLiteral("%1.%2: %3").arg(ClassName(), AMethodName, AMsg));
 }
 
 const QHash<QString, QString>& TPluginOrderManager::MarketplaceStatusNames()
 {
-    static const QHash<QString, QString> names {
+    static const QHash<QString, QString> names{
         {QStringLiteral("active"), QStringLiteral("Pending")},
         {QStringLiteral("completed"), QStringLiteral("Complete")},
         {QStringLiteral("cancelled"), QStringLiteral("Canceled")},
@@ -90,11 +90,12 @@ int TPluginOrderManager::ColumnLength(const QString& ATable, const QString& ACol
     auto table = FColumnLengths.find(ATable);
     if (table == FColumnLengths.end()) {
         QHash<QString, int> lengths;
-        for (const QVariantList& row : Rows(QStringLiteral(
-                 "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :table_name AND "
-                 "CHARACTER_MAXIMUM_LENGTH IS NOT NULL"),
-                 {{QStringLiteral("table_name"), ci().Prefix().trimmed() + ATable}}))
+        for (const QVariantList& row :
+            Rows(QStringLiteral(
+                     "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                     "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :table_name AND "
+                     "CHARACTER_MAXIMUM_LENGTH IS NOT NULL"),
+                {{QStringLiteral("table_name"), ci().Prefix().trimmed() + ATable}}))
             lengths.insert(row.value(0).toString().toLower(), row.value(1).toInt());
         table = FColumnLengths.insert(ATable, lengths);
     }
@@ -142,11 +143,11 @@ int TPluginOrderManager::FindOrderIdByAddonField(const QString& AFieldName, cons
     if (!OrderColumnExists(AFieldName))
         throw EInvalidArgument(
             QStringLiteral("The order table has no column \"%1\"").arg(AFieldName));
-    const QList<QVariantList> rows = Rows(
-        QStringLiteral("SELECT order_id FROM /*PREFIX*/order WHERE %1 = :addon_id ORDER BY "
-                       "order_id LIMIT 1")
-            .arg(TMySqlConnection::quoteIdentifier(AFieldName)),
-        {{QStringLiteral("addon_id"), AValue}});
+    const QList<QVariantList> rows =
+        Rows(QStringLiteral("SELECT order_id FROM /*PREFIX*/order WHERE %1 = :addon_id ORDER BY "
+                            "order_id LIMIT 1")
+                 .arg(TMySqlConnection::quoteIdentifier(AFieldName)),
+            {{QStringLiteral("addon_id"), AValue}});
     return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
 }
 
@@ -206,10 +207,10 @@ int TPluginOrderManager::FindOrCreateCustomer(const TCustomerRec& ACustomer, int
     const QString email = ACustomer.Email.trimmed();
     if (email.isEmpty())
         return 0;  // a guest order
-    const QList<QVariantList> rows = Rows(
-        QStringLiteral("SELECT customer_id, customer_group_id FROM /*PREFIX*/customer WHERE "
-                       "LOWER(email) = LOWER(:email) ORDER BY customer_id LIMIT 1"),
-        {{QStringLiteral("email"), EscapeShopText(email)}});
+    const QList<QVariantList> rows =
+        Rows(QStringLiteral("SELECT customer_id, customer_group_id FROM /*PREFIX*/customer WHERE "
+                            "LOWER(email) = LOWER(:email) ORDER BY customer_id LIMIT 1"),
+            {{QStringLiteral("email"), EscapeShopText(email)}});
     if (!rows.isEmpty()) {
         AGroupId = rows.first().value(1).toInt();
         return rows.first().value(0).toInt();
@@ -225,13 +226,13 @@ int TPluginOrderManager::FindOrCreateCustomer(const TCustomerRec& ACustomer, int
     TShopRowWriter writer(&ci(), table);
     const int id = InsertShopCustomer(writer, customer);
     if (id <= 0)
-        throw Exception(QStringLiteral("The customer was not written: %1")
-                            .arg(writer.Errors().join(u'\n')));
+        throw Exception(
+            QStringLiteral("The customer was not written: %1").arg(writer.Errors().join(u'\n')));
     return id;
 }
 
-int TPluginOrderManager::CreateShopOrder(const TOrderRec& AOrder, const TCustomerRec& ACustomer,
-    const QList<TOrderedProdRec>& AProducts)
+int TPluginOrderManager::CreateShopOrder(
+    const TOrderRec& AOrder, const TCustomerRec& ACustomer, const QList<TOrderedProdRec>& AProducts)
 {
     try {
         TOCConnectionInfo& shop = ci();
@@ -272,8 +273,8 @@ int TPluginOrderManager::CreateShopOrder(const TOrderRec& AOrder, const TCustome
         QString currencyValue = QStringLiteral("1");
         int currencyId = 0;
         const TOCCartSettings settings(&shop);
-        for (const QString& code :
-            {AOrder.Currency.trimmed(), settings.StoreSettingValue(QStringLiteral("config_currency"))}) {
+        for (const QString& code : {AOrder.Currency.trimmed(),
+                 settings.StoreSettingValue(QStringLiteral("config_currency"))}) {
             if (code.isEmpty())
                 continue;
             const QList<QVariantList> rows =
@@ -347,8 +348,7 @@ int TPluginOrderManager::CreateShopOrder(const TOrderRec& AOrder, const TCustome
             line.Subtract = product.IsManageStock;
             const double unit = std::max(product.UnitPrice, 0.0);
             line.Columns = {{QStringLiteral("product_id"), product.IdProd},
-                {QStringLiteral("name"), product.Name},
-                {QStringLiteral("model"), product.Model},
+                {QStringLiteral("name"), product.Name}, {QStringLiteral("model"), product.Model},
                 {QStringLiteral("quantity"), product.QtySold},
                 {QStringLiteral("price"), orderManagerAmount(unit)},
                 {QStringLiteral("total"), orderManagerAmount(unit * product.QtySold)},
@@ -360,7 +360,8 @@ int TPluginOrderManager::CreateShopOrder(const TOrderRec& AOrder, const TCustome
         int sort = 0;
         const auto total = [&](const QString& ACode, const QString& ATitle, double AValue) {
             QList<std::pair<QString, QVariant>> row{{QStringLiteral("code"), ACode},
-                {QStringLiteral("title"), StoredText(QStringLiteral("order_total"), QStringLiteral("title"), ATitle)}};
+                {QStringLiteral("title"),
+                    StoredText(QStringLiteral("order_total"), QStringLiteral("title"), ATitle)}};
             if (version < kOrderManagerVersion2)
                 row.append({QStringLiteral("text"), QString::number(AValue, 'f', 2)});
             row.append({QStringLiteral("value"), orderManagerAmount(AValue)});
@@ -373,7 +374,8 @@ int TPluginOrderManager::CreateShopOrder(const TOrderRec& AOrder, const TCustome
             total(QStringLiteral("tax"), GetTaxTitle(), tax);
         if (AOrder.ShippingCost > 0)
             total(QStringLiteral("shipping"),
-                AOrder.ShipmentMethod.isEmpty() ? QStringLiteral("Shipping") : AOrder.ShipmentMethod,
+                AOrder.ShipmentMethod.isEmpty() ? QStringLiteral("Shipping")
+                                                : AOrder.ShipmentMethod,
                 AOrder.ShippingCost);
         total(QStringLiteral("total"), QStringLiteral("Total"), AOrder.Total);
 
@@ -398,7 +400,9 @@ int TPluginOrderManager::CreateShopOrder(const TOrderRec& AOrder, const TCustome
             connection->ExecuteSQLParam(
                 QStringLiteral("UPDATE /*PREFIX*/order SET %1 = :addon_id WHERE order_id = :id")
                     .arg(TMySqlConnection::quoteIdentifier(AOrder.AddonField.Name)),
-                QVariantList{TypedTextFitting(orderTable, AOrder.AddonField.Name, AOrder.AddonField.Value), id});
+                QVariantList{
+                    TypedTextFitting(orderTable, AOrder.AddonField.Name, AOrder.AddonField.Value),
+                    id});
         }
         return id;
     } catch (const std::exception& e) {

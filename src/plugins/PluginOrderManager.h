@@ -108,6 +108,7 @@ public:
     bool HAssigned() const { return true; }
     // "<class>.<method>: <message>" to the debugger output.
     void HLog(const QString& AMsg, const QString& AMethodName) const;
+    virtual QString ClassName() const { return QStringLiteral("TPluginOrderManager"); }
 
     // Whether the order table has that column (the marketplace ID's).
     bool OrderColumnExists(const QString& AFieldName);

@@ -21,8 +21,7 @@ int InsertShopCustomer(TShopRowWriter& AWriter, const TNewShopCustomer& ACustome
         for (auto& column : columns)
             if (column.first == shop.fnCustomer_Approved())
                 column.second =
-                    CustomerGroupNeedsApproval(shop, settings, ACustomer.CustomerGroupId) ? 0
-                                                                                          : 1;
+                    CustomerGroupNeedsApproval(shop, settings, ACustomer.CustomerGroupId) ? 0 : 1;
     }
     for (const auto& column : ACustomer.Values)
         if (std::none_of(columns.cbegin(), columns.cend(),
@@ -35,18 +34,17 @@ int InsertShopCustomer(TShopRowWriter& AWriter, const TNewShopCustomer& ACustome
         EscapeShopText(ACustomer.Firstname.trimmed())}
             << std::pair<QString, QVariant>{QStringLiteral("lastname"),
                    EscapeShopText(ACustomer.Lastname.trimmed())}
-            << std::pair<QString, QVariant>{QStringLiteral("email"), EscapeShopText(ACustomer.Email.trimmed())}
+            << std::pair<QString, QVariant>{QStringLiteral("email"),
+                   EscapeShopText(ACustomer.Email.trimmed())}
             << std::pair<QString, QVariant>{QStringLiteral("telephone"),
                    EscapeShopText(ACustomer.Telephone.trimmed())}
-            << std::pair<QString, QVariant>{QStringLiteral("custom_field"),
-                   QStringLiteral("[]")}
+            << std::pair<QString, QVariant>{QStringLiteral("custom_field"), QStringLiteral("[]")}
             << std::pair<QString, QVariant>{QStringLiteral("salt"), salt}
             << std::pair<QString, QVariant>{QStringLiteral("password"),
                    CustomerPasswordHash(
                        NewCustomerPasswordSalt() + NewCustomerPasswordSalt(), salt)}
             << std::pair<QString, QVariant>{QStringLiteral("date_added"),
-                   QDateTime::currentDateTime().toString(
-                       QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     return AWriter.Insert(columns);
 }
 

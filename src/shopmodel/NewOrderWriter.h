@@ -127,8 +127,7 @@ public:
         PostProductQuantityChanges();
         AStockErrors = Errors().mid(kept);
         for (const QString& error : AStockErrors)
-            LogStr(QStringLiteral("Order %1: %2").arg(CurrentID()).arg(error),
-                FLogTag);
+            LogStr(QStringLiteral("Order %1: %2").arg(CurrentID()).arg(error), FLogTag);
         return CurrentID();
     }
 

@@ -57,7 +57,8 @@ TEST(AddonDataContainers, EdgeCasesOfTheContainers)
                 EXPECT_FALSE(texts.IsLanguageContainerExist(QStringLiteral("en")));
                 EXPECT_EQ(texts.GetLanguageContainerIdx(1)->LangID(), QStringLiteral("2"));
                 TCategoryLangDataContainer categoryTexts;
-                categoryTexts.AddLanguageContainer(QStringLiteral("1"))->SetName(QStringLiteral("x"));
+                categoryTexts.AddLanguageContainer(QStringLiteral("1"))
+                    ->SetName(QStringLiteral("x"));
                 EXPECT_EQ(categoryTexts.GetLanguageContainer(QStringLiteral("1"))->Name(),
                     QStringLiteral("x"));
             }},
@@ -110,7 +111,8 @@ TEST(AddonDataContainers, EdgeCasesOfTheContainers)
                 TDataContainerProduct product;
                 product.SetModifyDate(45000.75);
                 EXPECT_DOUBLE_EQ(product.ModifyDate(), 45000.75);
-                EXPECT_EQ(addonValueNamed(product, QStringLiteral("rd_prod_modify_date"))->FDateTime,
+                EXPECT_EQ(
+                    addonValueNamed(product, QStringLiteral("rd_prod_modify_date"))->FDateTime,
                     QDateTime(QDate(2023, 3, 15), QTime(18, 0)));
                 EXPECT_DOUBLE_EQ(product.CreateDate(), 0);  // absent
             }},
@@ -138,7 +140,8 @@ TEST(AddonDataContainers, EdgeCasesOfTheContainers)
                 request.SetRequestData(QStringLiteral("rd_prod_id,rd_prod_sku"));
                 request.SetRequestData(QStringLiteral("rd_prod_name"));
                 EXPECT_EQ(request.Fields()->Count(), 3);
-                EXPECT_EQ(request.RequestData(), QStringLiteral("rd_prod_id,rd_prod_sku,rd_prod_name"));
+                EXPECT_EQ(
+                    request.RequestData(), QStringLiteral("rd_prod_id,rd_prod_sku,rd_prod_name"));
                 TRequestDataContainerBase words;
                 words.SetRequestData(QStringLiteral("two words"));
                 EXPECT_EQ(words.Fields()->Count(), 2);
@@ -167,8 +170,8 @@ TEST(AddonDataContainers, EdgeCasesOfTheContainers)
         {"a result keeps its status as the ordinal",
             [] {
                 TResultSetDataContainer results;
-                TResultItem* item =
-                    results.AddResult(QStringLiteral("5"), TResultStatus::rsError, QStringLiteral("m"));
+                TResultItem* item = results.AddResult(
+                    QStringLiteral("5"), TResultStatus::rsError, QStringLiteral("m"));
                 const TCustomValue* status = addonValueNamed(*item, QStringLiteral("ResultStatus"));
                 ASSERT_NE(status, nullptr);
                 EXPECT_EQ(status->FValueType, VT::cvtInteger);
@@ -234,12 +237,14 @@ void fillAddonProductRoot(TDataContainerRoot& ARoot)
         product->SetEnabled(n == 1);
         product->SetQuantity(0);
         product->SetModifyDate(45000.5);
-        TProductLangData* texts = product->ProductLangData()->AddLanguageContainer(QStringLiteral("1"));
+        TProductLangData* texts =
+            product->ProductLangData()->AddLanguageContainer(QStringLiteral("1"));
         texts->SetName(QStringLiteral("Product %1").arg(n));
         texts->SetDescription(QString());
         product->AdditionalImages()->AddImageURL(QStringLiteral("a.jpg"));
         product->AdditionalImages()->AddImageURL(QStringLiteral("a.jpg"));
-        product->ProductAttributes()->SetValueAsString(QStringLiteral("Clock speed"), QStringLiteral("100mhz"));
+        product->ProductAttributes()->SetValueAsString(
+            QStringLiteral("Clock speed"), QStringLiteral("100mhz"));
         TProductVariation* variation = product->ProductVariations()->AddVariation();
         variation->SetSKU(QStringLiteral("V%1").arg(n));
         variation->SetPrice(3.25);
@@ -248,7 +253,8 @@ void fillAddonProductRoot(TDataContainerRoot& ARoot)
 }
 
 // The names, value types and values of a tree, depth first, in order.
-void describeAddonTree(const TDataContainerBase& AContainer, QStringList& AOut, const QString& APath)
+void describeAddonTree(
+    const TDataContainerBase& AContainer, QStringList& AOut, const QString& APath)
 {
     for (int i = 0; i < AContainer.Count(); ++i) {
         const TCustomValue& v = AContainer.Items(i);
@@ -257,8 +263,10 @@ void describeAddonTree(const TDataContainerBase& AContainer, QStringList& AOut, 
             AOut << path;
             describeAddonTree(*v.FContainer, AOut, path);
         } else {
-            AOut << QStringLiteral("%1 %2 %3").arg(path).arg(int(v.FValueType)).arg(
-                AContainer.GetValueAsString(v.FName));
+            AOut << QStringLiteral("%1 %2 %3")
+                        .arg(path)
+                        .arg(int(v.FValueType))
+                        .arg(AContainer.GetValueAsString(v.FName));
         }
     }
 }
@@ -268,7 +276,8 @@ TEST(AddonDataContainers, ProductRootThroughEnvelopeXmlKeepsKeysTypesAndOrder)
     TDataContainerRoot root(TDCEntityDataType::edtProducts);
     fillAddonProductRoot(root);
     const QByteArray xml = root.SaveToStr();
-    EXPECT_TRUE(xml.contains("<Envelope><nn_product><rd_prod_id>28</rd_prod_id>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<Envelope><nn_product><rd_prod_id>28</rd_prod_id>"))
+        << xml.constData();
 
     const std::unique_ptr<TDataContainerRoot> back = TDataContainerRoot::FromXml(xml);
     EXPECT_EQ(back->DataType(), TDCEntityDataType::edtProducts);

@@ -45,8 +45,8 @@ protected:
         TRequestDataContainerProducts request;
         request.SetProductFilterType(TProductFilterType::pftIds);
         request.SetFilterCondition(QStringLiteral("28,x,30"));
-        request.AddProductFields({TRequestProdData::rpdSKU, TRequestProdData::rpdName,
-            TRequestProdData::rpdAttributes});
+        request.AddProductFields(
+            {TRequestProdData::rpdSKU, TRequestProdData::rpdName, TRequestProdData::rpdAttributes});
         return request;
     }
 
@@ -59,7 +59,8 @@ TEST_P(DataContainerControllerTest, ProductsByIdsWithSkuNameAndAttributes)
     const QStringList ids = c.InitializeGet(ProductRequest());
     EXPECT_EQ(ids, QStringList({QStringLiteral("28"), QStringLiteral("30")}));
     // A product that is gone is still an element, without SKU or name.
-    const std::shared_ptr<TDataContainerRoot> root = c.GetData(ids + QStringList{QStringLiteral("99999")});
+    const std::shared_ptr<TDataContainerRoot> root =
+        c.GetData(ids + QStringList{QStringLiteral("99999")});
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->Count(), 3);
     TDataContainerProduct* p28 = root->GetElementIdxAsProduct(0);
@@ -71,7 +72,8 @@ TEST_P(DataContainerControllerTest, ProductsByIdsWithSkuNameAndAttributes)
         Text(QStringLiteral("SELECT name FROM oc_product_description WHERE product_id = 28 AND "
                             "language_id = 1")));
     EXPECT_EQ(p28->ProductAttributes()->Count(), 1);
-    EXPECT_EQ(p28->ProductAttributes()->GetValueAsString(AttributeName(3)), QStringLiteral("100mhz"));
+    EXPECT_EQ(
+        p28->ProductAttributes()->GetValueAsString(AttributeName(3)), QStringLiteral("100mhz"));
     EXPECT_EQ(p30->ID(), 30);
     EXPECT_EQ(p30->SKU(), QString());
     EXPECT_EQ(p30->ProductAttributes()->Count(), 2);
@@ -126,8 +128,9 @@ TEST_P(DataContainerControllerTest, CategoriesSettingsAndLanguages)
     ASSERT_EQ(store->Count(), 1);
     TDataContainerStoreSettings* element = store->GetElementIdxAsStoreSettings(0);
     ASSERT_EQ(element->Count(), 1);
-    EXPECT_EQ(element->Phone(), Text(QStringLiteral("SELECT value FROM oc_setting WHERE store_id "
-                                                    "= 0 AND `key` = 'config_telephone'")));
+    EXPECT_EQ(element->Phone(),
+        Text(QStringLiteral("SELECT value FROM oc_setting WHERE store_id "
+                            "= 0 AND `key` = 'config_telephone'")));
     EXPECT_TRUE(c.FinalizeGet());
 
     TRequestDataContainerBase languages;

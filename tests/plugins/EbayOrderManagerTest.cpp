@@ -59,7 +59,8 @@ protected:
         address.SetCountryCode(QStringLiteral("GB"));
         return order;
     }
-    static void AddRow(TDataContainerEbayOrder& AOrder, const QString& ASku, int AQuantity, double APrice)
+    static void AddRow(
+        TDataContainerEbayOrder& AOrder, const QString& ASku, int AQuantity, double APrice)
     {
         TOrderItem& row = *AOrder.OrderItems()->AddOrderItem();
         row.SetItemID(QStringLiteral("item-") + ASku);
@@ -83,7 +84,10 @@ protected:
         EXPECT_TRUE(controller_->FinalizeSet());
         return lines;
     }
-    QList<QStringList> Client(const QString& ASql) { return test::MariadbClientRows(db_->name(), ASql); }
+    QList<QStringList> Client(const QString& ASql)
+    {
+        return test::MariadbClientRows(db_->name(), ASql);
+    }
 
     std::unique_ptr<TOCDataContainerController> controller_;
 };
@@ -129,17 +133,20 @@ TEST_P(EbayOrderManagerTest, NewOrdersRefusedOrdersAndKnownOrders)
     EXPECT_EQ(Client(QStringLiteral("SELECT code, title, value FROM oc_order_total WHERE "
                                     "order_id = %1 ORDER BY sort_order")
                          .arg(id)),
-        (QList<QStringList>{{QStringLiteral("sub_total"), QStringLiteral("Sub-Total"),
-                                QStringLiteral("40.0000")},
+        (QList<QStringList>{
+            {QStringLiteral("sub_total"), QStringLiteral("Sub-Total"), QStringLiteral("40.0000")},
             {QStringLiteral("tax"), QStringLiteral("EbayTax"), QStringLiteral("4.0000")},
             {QStringLiteral("shipping"), QStringLiteral("Flat Rate"), QStringLiteral("5.0000")},
             {QStringLiteral("total"), QStringLiteral("Total"), QStringLiteral("49.0000")}}));
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_history WHERE order_id = %1").arg(id)), 1);
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_history WHERE order_id = %1").arg(id)),
+        1);
     EXPECT_EQ(Client(QStringLiteral("SELECT c.firstname, c.lastname, c.status FROM oc_customer c "
                                     "JOIN oc_order o ON o.customer_id = c.customer_id WHERE "
                                     "o.order_id = %1")
                          .arg(id)),
-        (QList<QStringList>{{QStringLiteral("Ann"), QStringLiteral("Buyer"), QStringLiteral("1")}}));
+        (QList<QStringList>{
+            {QStringLiteral("Ann"), QStringLiteral("Buyer"), QStringLiteral("1")}}));
     EXPECT_EQ(Stock(28), stock28 - 2);
     EXPECT_EQ(Stock(30), stock30 - 1);
 
@@ -147,13 +154,18 @@ TEST_P(EbayOrderManagerTest, NewOrdersRefusedOrdersAndKnownOrders)
     TDataContainerRoot again(TDCEntityDataType::edtEbayOrders);
     AddRow(AddOrder(again, QStringLiteral("E-1")), QStringLiteral("Product 1"), 2, 10);
     EXPECT_EQ(Set(again),
-        QStringList{QStringLiteral("4||Skipped - order already exists and has the same status: ID %1")
-                        .arg(id)});
+        QStringList{
+            QStringLiteral("4||Skipped - order already exists and has the same status: ID %1")
+                .arg(id)});
     TDataContainerRoot shipped(TDCEntityDataType::edtEbayOrders);
     AddOrder(shipped, QStringLiteral("E-1"), QStringLiteral("Shipped"));
-    EXPECT_EQ(Set(shipped), QStringList{QStringLiteral("3|%1|Order status updated: ID %1").arg(id)});
-    EXPECT_EQ(Int(QStringLiteral("SELECT order_status_id FROM oc_order WHERE order_id = %1").arg(id)), 3);
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_history WHERE order_id = %1").arg(id)), 2);
+    EXPECT_EQ(
+        Set(shipped), QStringList{QStringLiteral("3|%1|Order status updated: ID %1").arg(id)});
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT order_status_id FROM oc_order WHERE order_id = %1").arg(id)), 3);
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_history WHERE order_id = %1").arg(id)),
+        2);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), ordersBefore + 1);
     EXPECT_EQ(Stock(28), stock28 - 2);
 }
@@ -181,7 +193,8 @@ TEST_P(EbayOrderManagerTest, FailingOrderDoesNotStopTheNextAndLongNamesAreCut)
 
     const QStringList results = Set(root);
     ASSERT_EQ(results.size(), 3) << results.join(u'\n').toStdString();
-    EXPECT_TRUE(results.at(0).startsWith(QStringLiteral("6|E-1|Unable to add order: eBay order ID E-1. ")))
+    EXPECT_TRUE(
+        results.at(0).startsWith(QStringLiteral("6|E-1|Unable to add order: eBay order ID E-1. ")))
         << results.at(0).toStdString();
     EXPECT_TRUE(results.at(0).contains(QStringLiteral("refused by the shop")));
     EXPECT_TRUE(results.at(1).startsWith(QStringLiteral("2|"))) << results.at(1).toStdString();
@@ -196,11 +209,12 @@ TEST_P(EbayOrderManagerTest, FailingOrderDoesNotStopTheNextAndLongNamesAreCut)
                                           "COLUMN_NAME = 'firstname'"));
     const QString stored =
         Text(QStringLiteral("SELECT firstname FROM oc_order WHERE order_id = %1").arg(id));
-    EXPECT_TRUE(stored.startsWith(QStringLiteral("Ann &quot;The Buyer&quot; xx"))) << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("Ann &quot;The Buyer&quot; xx")))
+        << stored.toStdString();
     EXPECT_LE(stored.size(), length);
     EXPECT_GE(stored.size(), length - 5);
-    const QString customer = Text(
-        QStringLiteral("SELECT firstname FROM oc_customer WHERE email = 'long@example.com'"));
+    const QString customer =
+        Text(QStringLiteral("SELECT firstname FROM oc_customer WHERE email = 'long@example.com'"));
     EXPECT_TRUE(customer.startsWith(QStringLiteral("Ann &quot;The Buyer&quot;")));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order WHERE order_id > 0")),
         Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")));  // the table is still there

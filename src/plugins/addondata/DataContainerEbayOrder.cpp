@@ -2,18 +2,19 @@
 
 namespace tb {
 
-TB_DC_KEY_TYPES(TShippingAddress, TTypedDataContainer,
-    TB_SHIPPING_ADDRESS_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(
+    TShippingAddress, TTypedDataContainer, TB_SHIPPING_ADDRESS_PROPERTIES(TB_DC_KEY_TYPE))
 TB_DC_KEY_TYPES(TOrderItemVariation, TTypedDataContainer, TB_DC_KEY_TYPE(String, SKU, "SKU"))
 TB_DC_KEY_TYPES(TOrderItem, TTypedDataContainer, TB_ORDER_ITEM_PROPERTIES(TB_DC_KEY_TYPE))
-TB_DC_KEY_TYPES(TDataContainerEbayOrder, TTypedDataContainer,
-    TB_EBAY_ORDER_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(
+    TDataContainerEbayOrder, TTypedDataContainer, TB_EBAY_ORDER_PROPERTIES(TB_DC_KEY_TYPE))
 
-void ReplaceNestedContainer(
-    TDataContainerBase& AContainer, const QString& AName, std::unique_ptr<TDataContainerBase> AValue)
+void ReplaceNestedContainer(TDataContainerBase& AContainer, const QString& AName,
+    std::unique_ptr<TDataContainerBase> AValue)
 {
     for (int i = 0; i < AContainer.Count(); ++i)
-        if (AContainer.Items(i).FName == AName && AContainer.GetValueAsContainerIdx(i) == AValue.get()) {
+        if (AContainer.Items(i).FName == AName
+            && AContainer.GetValueAsContainerIdx(i) == AValue.get()) {
             // The caller handed back what the container owns: keep it.
             (void)AValue.release();
             return;

@@ -8,19 +8,19 @@
 
 namespace tb {
 
-#define TB_SHIPPING_ADDRESS_PROPERTIES(P)                                                      \
-    P(String, Street1, "Street1")                                                              \
-    P(String, Street2, "Street2")                                                              \
-    P(String, CityName, "CityName")                                                            \
-    P(String, County, "County")                                                                \
-    P(String, StateOrProvince, "StateOrProvince")                                              \
-    P(String, CountryName, "CountryName")                                                      \
-    P(String, CountryCode, "CountryCode")                                                      \
-    P(String, Phone, "Phone")                                                                  \
-    P(String, Phone2, "Phone2")                                                                \
-    P(String, PostalCode, "PostalCode")                                                        \
-    P(String, CompanyName, "CompanyName")                                                      \
-    P(String, FirstName, "FirstName")                                                          \
+#define TB_SHIPPING_ADDRESS_PROPERTIES(P)                                                          \
+    P(String, Street1, "Street1")                                                                  \
+    P(String, Street2, "Street2")                                                                  \
+    P(String, CityName, "CityName")                                                                \
+    P(String, County, "County")                                                                    \
+    P(String, StateOrProvince, "StateOrProvince")                                                  \
+    P(String, CountryName, "CountryName")                                                          \
+    P(String, CountryCode, "CountryCode")                                                          \
+    P(String, Phone, "Phone")                                                                      \
+    P(String, Phone2, "Phone2")                                                                    \
+    P(String, PostalCode, "PostalCode")                                                            \
+    P(String, CompanyName, "CompanyName")                                                          \
+    P(String, FirstName, "FirstName")                                                              \
     P(String, LastName, "LastName")
 
 class TShippingAddress : public TTypedDataContainer {
@@ -36,18 +36,21 @@ class TOrderItemVariation : public TTypedDataContainer {
 public:
     TB_DC_PROPERTY(String, SKU, "SKU")
     // Made on first read; null when "Specifics" holds no container.
-    TVariationSpecifics* Specifics() { return Lazy<TVariationSpecifics>(QStringLiteral("Specifics")); }
+    TVariationSpecifics* Specifics()
+    {
+        return Lazy<TVariationSpecifics>(QStringLiteral("Specifics"));
+    }
     std::optional<TCustomValueType> KeyType(const QString& AName) const override;
     std::unique_ptr<TDataContainerBase> NewNested(const QString& AName) const override;
 };
 
-#define TB_ORDER_ITEM_PROPERTIES(P)                                                            \
-    P(String, ItemIDFieldName, "ItemIDFieldName")                                              \
-    P(String, ItemID, "ItemID")                                                                \
-    P(String, ItemTitle, "ItemTitle")                                                          \
-    P(String, ItemSKU, "ItemSKU")                                                              \
-    P(Integer, QuantityPurchased, "QuantityPurchased")                                         \
-    P(Double, TransactionPrice, "TransactionPrice")                                            \
+#define TB_ORDER_ITEM_PROPERTIES(P)                                                                \
+    P(String, ItemIDFieldName, "ItemIDFieldName")                                                  \
+    P(String, ItemID, "ItemID")                                                                    \
+    P(String, ItemTitle, "ItemTitle")                                                              \
+    P(String, ItemSKU, "ItemSKU")                                                                  \
+    P(Integer, QuantityPurchased, "QuantityPurchased")                                             \
+    P(Double, TransactionPrice, "TransactionPrice")                                                \
     P(Double, ActualShippingCost, "ActualShippingCost")
 
 class TOrderItem : public TTypedDataContainer {
@@ -72,29 +75,29 @@ public:
     std::unique_ptr<TDataContainerBase> NewNested(const QString& AName) const override;
 };
 
-#define TB_EBAY_ORDER_PROPERTIES(P)                                                            \
-    P(String, EbayIDFieldName, "EbayIDFieldName")                                              \
-    P(String, EbayID, "EbayID")                                                                \
-    P(String, OrderStatusCode, "OrderStatusCode")                                              \
-    P(String, ShipmentMethodCode, "ShipmentMethodCode")                                        \
-    P(String, PaymentMethodCode, "PaymentMethodCode")                                          \
-    P(Double, AdjustmentAmount, "AdjustmentAmount")                                            \
-    P(Double, AmountPaid, "AmountPaid")                                                        \
-    P(Double, AmountSaved, "AmountSaved")                                                      \
-    P(String, BuyerCheckoutMessage, "BuyerCheckoutMessage")                                    \
-    P(DateTime, CreatedTime, "CreatedTime")                                                    \
-    P(String, BuyerUserID, "BuyerUserID")                                                      \
-    P(Double, Subtotal, "Subtotal")                                                            \
-    P(Double, Total, "Total")                                                                  \
-    P(DateTime, PaidTime, "PaidTime")                                                          \
-    P(DateTime, ShippedTime, "ShippedTime")                                                    \
-    P(Double, RefundAmount, "RefundAmount")                                                    \
-    P(String, RefundStatus, "RefundStatus")                                                    \
-    P(String, BuyerEmail, "BuyerEmail")                                                        \
-    P(Double, TaxAmount, "TaxAmount")                                                          \
-    P(Double, TaxPercent, "TaxPercent")                                                        \
-    P(String, StoreLangId, "StoreLangId")                                                      \
-    P(Double, ShippingCost, "ShippingCost")                                                    \
+#define TB_EBAY_ORDER_PROPERTIES(P)                                                                \
+    P(String, EbayIDFieldName, "EbayIDFieldName")                                                  \
+    P(String, EbayID, "EbayID")                                                                    \
+    P(String, OrderStatusCode, "OrderStatusCode")                                                  \
+    P(String, ShipmentMethodCode, "ShipmentMethodCode")                                            \
+    P(String, PaymentMethodCode, "PaymentMethodCode")                                              \
+    P(Double, AdjustmentAmount, "AdjustmentAmount")                                                \
+    P(Double, AmountPaid, "AmountPaid")                                                            \
+    P(Double, AmountSaved, "AmountSaved")                                                          \
+    P(String, BuyerCheckoutMessage, "BuyerCheckoutMessage")                                        \
+    P(DateTime, CreatedTime, "CreatedTime")                                                        \
+    P(String, BuyerUserID, "BuyerUserID")                                                          \
+    P(Double, Subtotal, "Subtotal")                                                                \
+    P(Double, Total, "Total")                                                                      \
+    P(DateTime, PaidTime, "PaidTime")                                                              \
+    P(DateTime, ShippedTime, "ShippedTime")                                                        \
+    P(Double, RefundAmount, "RefundAmount")                                                        \
+    P(String, RefundStatus, "RefundStatus")                                                        \
+    P(String, BuyerEmail, "BuyerEmail")                                                            \
+    P(Double, TaxAmount, "TaxAmount")                                                              \
+    P(Double, TaxPercent, "TaxPercent")                                                            \
+    P(String, StoreLangId, "StoreLangId")                                                          \
+    P(Double, ShippingCost, "ShippingCost")                                                        \
     P(String, Currency, "Currency")
 
 class TDataContainerEbayOrder : public TTypedDataContainer {
@@ -113,7 +116,7 @@ public:
 
 // Removes every value named AName of AContainer, then appends AValue under
 // it; AValue already held there stays where it is instead.
-void ReplaceNestedContainer(
-    TDataContainerBase& AContainer, const QString& AName, std::unique_ptr<TDataContainerBase> AValue);
+void ReplaceNestedContainer(TDataContainerBase& AContainer, const QString& AName,
+    std::unique_ptr<TDataContainerBase> AValue);
 
 }  // namespace tb

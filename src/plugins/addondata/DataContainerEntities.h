@@ -9,10 +9,10 @@
 
 namespace tb {
 
-#define TB_CATEGORY_LANG_DATA_PROPERTIES(P)                                                    \
-    P(String, LangID, "rd_lang_id")                                                            \
-    P(String, Name, "rd_cat_name")                                                             \
-    P(String, Description, "rd_cat_description")                                               \
+#define TB_CATEGORY_LANG_DATA_PROPERTIES(P)                                                        \
+    P(String, LangID, "rd_lang_id")                                                                \
+    P(String, Name, "rd_cat_name")                                                                 \
+    P(String, Description, "rd_cat_description")                                                   \
     P(String, URL, "rd_cat_URL")
 
 class TCategoryLangData : public TTypedDataContainer {
@@ -27,11 +27,11 @@ public:
 
 class TCategoryLangDataContainer : public TLanguageDataContainerOf<TCategoryLangData> { };
 
-#define TB_CATEGORY_PROPERTIES(P)                                                              \
-    P(Integer, ID, "rd_cat_id")                                                                \
-    P(Integer, ParentID, "rd_cat_parent_id")                                                   \
-    P(String, FullImg, "rd_cat_full_img")                                                      \
-    P(Boolean, Enabled, "rd_cat_enabled")                                                      \
+#define TB_CATEGORY_PROPERTIES(P)                                                                  \
+    P(Integer, ID, "rd_cat_id")                                                                    \
+    P(Integer, ParentID, "rd_cat_parent_id")                                                       \
+    P(String, FullImg, "rd_cat_full_img")                                                          \
+    P(Boolean, Enabled, "rd_cat_enabled")                                                          \
     P(Integer, ProductsCount, "rd_cat_products_count")
 
 class TDataContainerCategory : public TTypedDataContainer {
@@ -49,12 +49,12 @@ public:
     std::unique_ptr<TDataContainerBase> NewNested(const QString& AName) const override;
 };
 
-#define TB_CURRENCY_PROPERTIES(P)                                                              \
-    P(Integer, ID, "rd_currency_id")                                                           \
-    P(String, Name, "rd_currency_name")                                                        \
-    P(String, ISO, "rd_currency_iso")                                                          \
-    P(String, Sign, "rd_currency_sign")                                                        \
-    P(Double, Rate, "rd_currency_rate")                                                        \
+#define TB_CURRENCY_PROPERTIES(P)                                                                  \
+    P(Integer, ID, "rd_currency_id")                                                               \
+    P(String, Name, "rd_currency_name")                                                            \
+    P(String, ISO, "rd_currency_iso")                                                              \
+    P(String, Sign, "rd_currency_sign")                                                            \
+    P(Double, Rate, "rd_currency_rate")                                                            \
     P(Boolean, IsDefault, "rd_currency_default")
 
 class TDataContainerCurrency : public TTypedDataContainer {
@@ -63,9 +63,9 @@ public:
     std::optional<TCustomValueType> KeyType(const QString& AName) const override;
 };
 
-#define TB_LANGUAGE_PROPERTIES(P)                                                              \
-    P(String, ID, "rd_lang_id")                                                                \
-    P(String, Name, "rd_lang_name")                                                            \
+#define TB_LANGUAGE_PROPERTIES(P)                                                                  \
+    P(String, ID, "rd_lang_id")                                                                    \
+    P(String, Name, "rd_lang_name")                                                                \
     P(String, Code, "rd_lang_code")
 
 class TDataContainerLanguage : public TTypedDataContainer {
@@ -74,18 +74,18 @@ public:
     std::optional<TCustomValueType> KeyType(const QString& AName) const override;
 };
 
-#define TB_STORE_SETTINGS_PROPERTIES(P)                                                        \
-    P(String, DefaultLangID, "rd_store_def_lang_id")                                           \
-    P(String, StoreName, "rd_store_name")                                                      \
-    P(String, URL, "rd_store_url")                                                             \
-    P(String, Address1, "rd_store_address1")                                                   \
-    P(String, Address2, "rd_store_address2")                                                   \
-    P(String, City, "rd_store_city")                                                           \
-    P(String, State, "rd_store_state")                                                         \
-    P(String, Country, "rd_store_country")                                                     \
-    P(String, Phone, "rd_store_phone")                                                         \
-    P(String, EMail, "rd_store_email")                                                         \
-    P(String, CurrencySign, "rd_store_currency")                                               \
+#define TB_STORE_SETTINGS_PROPERTIES(P)                                                            \
+    P(String, DefaultLangID, "rd_store_def_lang_id")                                               \
+    P(String, StoreName, "rd_store_name")                                                          \
+    P(String, URL, "rd_store_url")                                                                 \
+    P(String, Address1, "rd_store_address1")                                                       \
+    P(String, Address2, "rd_store_address2")                                                       \
+    P(String, City, "rd_store_city")                                                               \
+    P(String, State, "rd_store_state")                                                             \
+    P(String, Country, "rd_store_country")                                                         \
+    P(String, Phone, "rd_store_phone")                                                             \
+    P(String, EMail, "rd_store_email")                                                             \
+    P(String, CurrencySign, "rd_store_currency")                                                   \
     P(String, CurrentConfig, "rd_store_curr_config")
 
 class TDataContainerStoreSettings : public TTypedDataContainer {
@@ -94,9 +94,9 @@ public:
     std::optional<TCustomValueType> KeyType(const QString& AName) const override;
 };
 
-#define TB_PAYMENT_PROPERTIES(P)                                                               \
-    P(Integer, ID, "rd_payment_id")                                                            \
-    P(String, Name, "rd_payment_name")                                                         \
+#define TB_PAYMENT_PROPERTIES(P)                                                                   \
+    P(Integer, ID, "rd_payment_id")                                                                \
+    P(String, Name, "rd_payment_name")                                                             \
     P(String, Code, "rd_payment_code")
 
 class TDataContainerPayment : public TTypedDataContainer {
@@ -105,8 +105,8 @@ public:
     std::optional<TCustomValueType> KeyType(const QString& AName) const override;
 };
 
-#define TB_CUSTOMER_GROUP_PROPERTIES(P)                                                        \
-    P(String, ID, "rd_customer_group_id")                                                      \
+#define TB_CUSTOMER_GROUP_PROPERTIES(P)                                                            \
+    P(String, ID, "rd_customer_group_id")                                                          \
     P(String, Name, "rd_customer_group_name")
 
 class TDataContainerCustomerGroup : public TTypedDataContainer {

@@ -4,17 +4,16 @@
 
 namespace tb {
 
-TB_DC_KEY_TYPES(TDcShippingAddressBase, TTypedDataContainer,
-    TB_DC_ADDRESS_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(
+    TDcShippingAddressBase, TTypedDataContainer, TB_DC_ADDRESS_PROPERTIES(TB_DC_KEY_TYPE))
 TB_DC_KEY_TYPES(TDcOrderItem, TTypedDataContainer, TB_DC_ORDER_ITEM_READERS(TB_DC_KEY_TYPE))
-TB_DC_KEY_TYPES(TDcOrder, TTypedDataContainer, TB_DC_ORDER_VIRTUAL_PROPERTIES(TB_DC_KEY_TYPE)
-        TB_DC_ORDER_PROPERTIES(TB_DC_KEY_TYPE))
-TB_DC_KEY_TYPES(TDcAmazonOrderItem, TDcOrderItem,
-    TB_DC_AMAZON_ORDER_ITEM_PROPERTIES(TB_DC_KEY_TYPE))
-TB_DC_KEY_TYPES(TDcAmazonShippingAddress, TDcShippingAddressBase,
-    TB_DC_KEY_TYPE(String, Name, "Name"))
-TB_DC_KEY_TYPES(TDataContainerAmazonOrder, TDcOrder,
-    TB_DC_AMAZON_ORDER_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(TDcOrder, TTypedDataContainer,
+    TB_DC_ORDER_VIRTUAL_PROPERTIES(TB_DC_KEY_TYPE) TB_DC_ORDER_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(
+    TDcAmazonOrderItem, TDcOrderItem, TB_DC_AMAZON_ORDER_ITEM_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(
+    TDcAmazonShippingAddress, TDcShippingAddressBase, TB_DC_KEY_TYPE(String, Name, "Name"))
+TB_DC_KEY_TYPES(TDataContainerAmazonOrder, TDcOrder, TB_DC_AMAZON_ORDER_PROPERTIES(TB_DC_KEY_TYPE))
 
 TDcOrderItem* TDcOrderItems::OrderItem(int AIndex)
 {

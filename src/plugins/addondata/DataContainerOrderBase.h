@@ -11,20 +11,20 @@
 namespace tb {
 
 // Slot order: the fourteen readers, then the fourteen writers.
-#define TB_DC_ADDRESS_PROPERTIES(P)                                                            \
-    P(String, AddressLine1, "AddressLine1")                                                    \
-    P(String, AddressLine2, "AddressLine2")                                                    \
-    P(String, AddressLine3, "AddressLine3")                                                    \
-    P(String, City, "City")                                                                    \
-    P(String, CompanyName, "CompanyName")                                                      \
-    P(String, CountryCode, "CountryCode")                                                      \
-    P(String, CountryName, "CountryName")                                                      \
-    P(String, County, "County")                                                                \
-    P(String, District, "District")                                                            \
-    P(String, FirstName, "FirstName")                                                          \
-    P(String, LastName, "LastName")                                                            \
-    P(String, Phone, "Phone")                                                                  \
-    P(String, PostalCode, "PostalCode")                                                        \
+#define TB_DC_ADDRESS_PROPERTIES(P)                                                                \
+    P(String, AddressLine1, "AddressLine1")                                                        \
+    P(String, AddressLine2, "AddressLine2")                                                        \
+    P(String, AddressLine3, "AddressLine3")                                                        \
+    P(String, City, "City")                                                                        \
+    P(String, CompanyName, "CompanyName")                                                          \
+    P(String, CountryCode, "CountryCode")                                                          \
+    P(String, CountryName, "CountryName")                                                          \
+    P(String, County, "County")                                                                    \
+    P(String, District, "District")                                                                \
+    P(String, FirstName, "FirstName")                                                              \
+    P(String, LastName, "LastName")                                                                \
+    P(String, Phone, "Phone")                                                                      \
+    P(String, PostalCode, "PostalCode")                                                            \
     P(String, StateOrRegion, "StateOrRegion")
 
 class TDcShippingAddressBase : public TTypedDataContainer {
@@ -35,19 +35,19 @@ public:
 };
 
 // Reader slots, then writer slots, each in their own order.
-#define TB_DC_ORDER_ITEM_READERS(P)                                                            \
-    P(Double, Price, "Price")                                                                  \
-    P(Integer, QuantityOrdered, "QuantityOrdered")                                             \
-    P(String, Sku, "Sku")                                                                      \
-    P(String, Title, "Title")                                                                  \
-    P(Double, TaxAmount, "TaxAmount")                                                          \
+#define TB_DC_ORDER_ITEM_READERS(P)                                                                \
+    P(Double, Price, "Price")                                                                      \
+    P(Integer, QuantityOrdered, "QuantityOrdered")                                                 \
+    P(String, Sku, "Sku")                                                                          \
+    P(String, Title, "Title")                                                                      \
+    P(Double, TaxAmount, "TaxAmount")                                                              \
     P(Double, ShippingCost, "ShippingCost")
-#define TB_DC_ORDER_ITEM_WRITERS(P)                                                            \
-    P(Double, Price, "Price")                                                                  \
-    P(Integer, QuantityOrdered, "QuantityOrdered")                                             \
-    P(Double, ShippingCost, "ShippingCost")                                                    \
-    P(String, Sku, "Sku")                                                                      \
-    P(String, Title, "Title")                                                                  \
+#define TB_DC_ORDER_ITEM_WRITERS(P)                                                                \
+    P(Double, Price, "Price")                                                                      \
+    P(Integer, QuantityOrdered, "QuantityOrdered")                                                 \
+    P(Double, ShippingCost, "ShippingCost")                                                        \
+    P(String, Sku, "Sku")                                                                          \
+    P(String, Title, "Title")                                                                      \
     P(Double, TaxAmount, "TaxAmount")
 
 class TDcOrderItem : public TTypedDataContainer {
@@ -72,16 +72,16 @@ protected:
 };
 
 // Slot order: the readers, the writers, then ProductItems and the classes.
-#define TB_DC_ORDER_VIRTUAL_PROPERTIES(P)                                                      \
-    P(String, BuyerEmail, "BuyerEmail")                                                        \
-    P(String, Currency, "Currency")                                                            \
-    P(String, Id, "ID")                                                                        \
-    P(String, IdFieldName, "IDFieldName")                                                      \
-    P(String, OrderStatusCode, "OrderStatusCode")                                              \
+#define TB_DC_ORDER_VIRTUAL_PROPERTIES(P)                                                          \
+    P(String, BuyerEmail, "BuyerEmail")                                                            \
+    P(String, Currency, "Currency")                                                                \
+    P(String, Id, "ID")                                                                            \
+    P(String, IdFieldName, "IDFieldName")                                                          \
+    P(String, OrderStatusCode, "OrderStatusCode")                                                  \
     P(Double, OrderTotal, "Total")
-#define TB_DC_ORDER_PROPERTIES(P)                                                              \
-    P(String, ShipmentMethodCode, "ShipmentMethodCode")                                        \
-    P(String, PaymentMethodCode, "PaymentMethodCode")                                          \
+#define TB_DC_ORDER_PROPERTIES(P)                                                                  \
+    P(String, ShipmentMethodCode, "ShipmentMethodCode")                                            \
+    P(String, PaymentMethodCode, "PaymentMethodCode")                                              \
     P(DateTime, CreatedTime, "CreatedTime")
 
 class TDcOrder : public TTypedDataContainer {
@@ -102,21 +102,21 @@ public:
     std::unique_ptr<TDataContainerBase> NewNested(const QString& AName) const override;
 };
 
-#define TB_DC_AMAZON_ORDER_ITEM_PROPERTIES(P)                                                  \
-    P(String, Asin, "Asin")                                                                    \
-    P(String, OrderItemId, "OrderItemId")                                                      \
-    P(Integer, StoreProductId, "StoreProductId")                                               \
-    P(Integer, StoreVariationId, "StoreVariationId")                                           \
-    P(Integer, QuantityShipped, "QuantityShipped")                                             \
-    P(String, GiftMessageText, "GiftMessageText")                                              \
-    P(String, GiftWrapLevel, "GiftWrapLevel")                                                  \
-    P(Double, GiftWrapPrice, "GiftWrapPrice")                                                  \
-    P(Double, ShippingTax, "ShippingTax")                                                      \
-    P(Double, GiftWrapTax, "GiftWrapTax")                                                      \
-    P(Double, ShippingDiscount, "ShippingDiscount")                                            \
-    P(Double, PromotionDiscount, "PromotionDiscount")                                          \
-    P(String, PromotionIds, "PromotionIds")                                                    \
-    P(String, ConditionId, "ConditionId")                                                      \
+#define TB_DC_AMAZON_ORDER_ITEM_PROPERTIES(P)                                                      \
+    P(String, Asin, "Asin")                                                                        \
+    P(String, OrderItemId, "OrderItemId")                                                          \
+    P(Integer, StoreProductId, "StoreProductId")                                                   \
+    P(Integer, StoreVariationId, "StoreVariationId")                                               \
+    P(Integer, QuantityShipped, "QuantityShipped")                                                 \
+    P(String, GiftMessageText, "GiftMessageText")                                                  \
+    P(String, GiftWrapLevel, "GiftWrapLevel")                                                      \
+    P(Double, GiftWrapPrice, "GiftWrapPrice")                                                      \
+    P(Double, ShippingTax, "ShippingTax")                                                          \
+    P(Double, GiftWrapTax, "GiftWrapTax")                                                          \
+    P(Double, ShippingDiscount, "ShippingDiscount")                                                \
+    P(Double, PromotionDiscount, "PromotionDiscount")                                              \
+    P(String, PromotionIds, "PromotionIds")                                                        \
+    P(String, ConditionId, "ConditionId")                                                          \
     P(String, ConditionNote, "ConditionNote")
 
 class TDcAmazonOrderItem : public TDcOrderItem {
@@ -142,13 +142,13 @@ public:
     std::optional<TCustomValueType> KeyType(const QString& AName) const override;
 };
 
-#define TB_DC_AMAZON_ORDER_PROPERTIES(P)                                                       \
-    P(String, SellerOrderId, "SellerOrderId")                                                  \
-    P(DateTime, LastUpdateDate, "LastUpdateDate")                                              \
-    P(Integer, NumberOfItemsShipped, "NumberOfItemsShipped")                                   \
-    P(Integer, NumberOfItemsUnshipped, "NumberOfItemsUnshipped")                               \
-    P(String, BuyerName, "BuyerName")                                                          \
-    P(DateTime, EarliestShipDate, "EarliestShipDate")                                          \
+#define TB_DC_AMAZON_ORDER_PROPERTIES(P)                                                           \
+    P(String, SellerOrderId, "SellerOrderId")                                                      \
+    P(DateTime, LastUpdateDate, "LastUpdateDate")                                                  \
+    P(Integer, NumberOfItemsShipped, "NumberOfItemsShipped")                                       \
+    P(Integer, NumberOfItemsUnshipped, "NumberOfItemsUnshipped")                                   \
+    P(String, BuyerName, "BuyerName")                                                              \
+    P(DateTime, EarliestShipDate, "EarliestShipDate")                                              \
     P(DateTime, LatestShipDate, "LatestShipDate")
 
 class TDataContainerAmazonOrder : public TDcOrder {

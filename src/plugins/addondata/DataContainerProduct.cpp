@@ -2,10 +2,10 @@
 
 namespace tb {
 
-TB_DC_KEY_TYPES(TProductLangData, TTypedDataContainer,
-    TB_PRODUCT_LANG_DATA_PROPERTIES(TB_DC_KEY_TYPE))
-TB_DC_KEY_TYPES(TProductVariation, TTypedDataContainer,
-    TB_PRODUCT_VARIATION_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(
+    TProductLangData, TTypedDataContainer, TB_PRODUCT_LANG_DATA_PROPERTIES(TB_DC_KEY_TYPE))
+TB_DC_KEY_TYPES(
+    TProductVariation, TTypedDataContainer, TB_PRODUCT_VARIATION_PROPERTIES(TB_DC_KEY_TYPE))
 TB_DC_KEY_TYPES(TDataContainerProduct, TTypedDataContainer, TB_PRODUCT_PROPERTIES(TB_DC_KEY_TYPE))
 
 std::unique_ptr<TDataContainerBase> TProductVariation::NewNested(const QString& AName) const

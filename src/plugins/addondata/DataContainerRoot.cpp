@@ -71,14 +71,14 @@ TDataContainerBase* TDataContainerRoot::AddElement(TContainerFactory AClass)
     return result;
 }
 
-#define TB_ROOT_ELEMENT_ACCESSORS(Kind, Class)                                                 \
-    Class* TDataContainerRoot::AddElementAs##Kind()                                            \
-    {                                                                                          \
-        return static_cast<Class*>(AddElement(&MakeDataContainer<Class>));                     \
-    }                                                                                          \
-    Class* TDataContainerRoot::GetElementIdxAs##Kind(int AIndex)                               \
-    {                                                                                          \
-        return TypedAt<Class>(AIndex);                                                         \
+#define TB_ROOT_ELEMENT_ACCESSORS(Kind, Class)                                                     \
+    Class* TDataContainerRoot::AddElementAs##Kind()                                                \
+    {                                                                                              \
+        return static_cast<Class*>(AddElement(&MakeDataContainer<Class>));                         \
+    }                                                                                              \
+    Class* TDataContainerRoot::GetElementIdxAs##Kind(int AIndex)                                   \
+    {                                                                                              \
+        return TypedAt<Class>(AIndex);                                                             \
     }
 TB_ROOT_ELEMENT_ACCESSORS(Product, TDataContainerProduct)
 TB_ROOT_ELEMENT_ACCESSORS(Category, TDataContainerCategory)

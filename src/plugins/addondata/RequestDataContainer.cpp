@@ -1,5 +1,7 @@
 #include "plugins/addondata/RequestDataContainer.h"
 
+#include "foundation/StringList.h"
+
 namespace tb {
 
 namespace {
@@ -18,15 +20,15 @@ const char16_t* const kProductFilterTexts[] = {u"ft_all", u"ft_selected", u"ft_b
     u"ft_by_name", u"ft_prod_by_cat_ids", u"ft_prod_by_cat_name", u"ft_prod_by_sku"};
 const char16_t* const kCategoryFilterTexts[] = {u"ft_all", u"ft_by_ids", u"ft_by_name"};
 
-const char16_t* const kRequestProdDataKeys[kRequestProdDataCount] = {u"rd_prod_id",
-    u"rd_prod_sku", u"rd_prod_price", u"rd_prod_final_price", u"rd_prod_modify_date",
-    u"rd_prod_create_date", u"rd_prod_weight", u"rd_prod_height", u"rd_prod_width",
-    u"rd_prod_length", u"rd_prod_thumb_img", u"rd_prod_full_img", u"rd_prod_enabled",
-    u"rd_prod_quantity", u"rd_prod_special_price", u"rd_prod_special_price_start_date",
-    u"rd_prod_special_price_end_date", u"rd_prod_manufacturer", u"rd_prod_category_id",
-    u"rd_prod_custom_data", u"rd_prod_name", u"rd_prod_desc", u"rd_prod_short_desc",
-    u"rd_prod_url", u"rd_prod_cat", u"rd_prod_custom_lang_data", u"rd_prod_additional_images",
-    u"rd_prod_attributes", u"rd_prod_assigned_cat_id", u"rd_prod_variations"};
+const char16_t* const kRequestProdDataKeys[kRequestProdDataCount] = {u"rd_prod_id", u"rd_prod_sku",
+    u"rd_prod_price", u"rd_prod_final_price", u"rd_prod_modify_date", u"rd_prod_create_date",
+    u"rd_prod_weight", u"rd_prod_height", u"rd_prod_width", u"rd_prod_length", u"rd_prod_thumb_img",
+    u"rd_prod_full_img", u"rd_prod_enabled", u"rd_prod_quantity", u"rd_prod_special_price",
+    u"rd_prod_special_price_start_date", u"rd_prod_special_price_end_date", u"rd_prod_manufacturer",
+    u"rd_prod_category_id", u"rd_prod_custom_data", u"rd_prod_name", u"rd_prod_desc",
+    u"rd_prod_short_desc", u"rd_prod_url", u"rd_prod_cat", u"rd_prod_custom_lang_data",
+    u"rd_prod_additional_images", u"rd_prod_attributes", u"rd_prod_assigned_cat_id",
+    u"rd_prod_variations"};
 
 const char16_t* const kRequestCatDataKeys[] = {u"rd_cat_id", u"rd_cat_parent_id",
     u"rd_cat_full_img", u"rd_cat_custom_data", u"rd_cat_enabled", u"rd_cat_name",
@@ -38,58 +40,6 @@ template <size_t N> int requestTextIndex(const char16_t* const (&ATexts)[N], con
         if (ATexts[i] != nullptr && AText == QString::fromUtf16(ATexts[i]))
             return int(i);
     return -1;
-}
-
-QString requestQuoted(const QString& AItem)
-{
-    if (!AItem.contains(u',') && !AItem.contains(u' ') && !AItem.contains(u'"'))
-        return AItem;
-    QString quoted = AItem;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-// The items of a comma text: commas and spaces (outside quotes) separate,
-// quotes group with "" for a quote inside.
-QStringList requestCommaItems(const QString& AText)
-{
-    QStringList items;
-    const qsizetype n = AText.size();
-    qsizetype i = 0;
-    const auto skipBlanks = [&] {
-        while (i < n && AText.at(i).unicode() <= u' ')
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString item;
-        if (AText.at(i) == u'"') {
-            ++i;
-            while (i < n) {
-                if (AText.at(i) == u'"') {
-                    if (i + 1 < n && AText.at(i + 1) == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += AText.at(i++);
-            }
-        }
-        while (i < n && AText.at(i) != u',' && AText.at(i).unicode() > u' ')
-            item += AText.at(i++);
-        items.append(item);
-        skipBlanks();
-        if (i < n && AText.at(i) == u',') {
-            ++i;
-            skipBlanks();
-            if (i == n)
-                items.append(QString());  // a trailing comma ends with an empty item
-        }
-    }
-    return items;
 }
 
 }  // namespace
@@ -155,30 +105,32 @@ bool TRequestDataContainerBase::FieldExist(const QString& AFieldName) const
 
 QString TRequestDataContainerBase::RequestData() const
 {
-    QStringList items;
+    TStringList items;
     const TDataContainerBase* fields = Fields();
     for (int i = 0; fields != nullptr && i < fields->Count(); ++i)
-        items.append(requestQuoted(fields->Items(i).FText));
-    return items.join(u',');
+        items.Add(fields->Items(i).FText);
+    return items.CommaText();
 }
 
 void TRequestDataContainerBase::SetRequestData(const QString& AValue)
 {
-    for (const QString& item : requestCommaItems(AValue))
+    TStringList items;
+    items.SetCommaText(AValue);
+    for (const QString& item : items.ToStringList())
         AddCustomField(item);
 }
 
 TB_DC_KEY_TYPES(TRequestDataContainerBase, TTypedDataContainer,
-    TB_DC_KEY_TYPE(String, DataType, "key_data_type")
-        TB_DC_KEY_TYPE(String, FilterCondition, "key_filter_conditon")
-            TB_DC_KEY_TYPE(String, FilterType, "key_filter_type")
-                TB_DC_KEY_TYPE(String, CustomerGroups, "key_requested_customer_groups")
-                    TB_DC_KEY_TYPE(Integer, Limit, "key_limit"))
+    TB_DC_KEY_TYPE(String, DataType, "key_data_type") TB_DC_KEY_TYPE(String, FilterCondition,
+        "key_filter_conditon") TB_DC_KEY_TYPE(String, FilterType, "key_filter_type")
+        TB_DC_KEY_TYPE(String, CustomerGroups, "key_requested_customer_groups")
+            TB_DC_KEY_TYPE(Integer, Limit, "key_limit"))
 
 TRequestDataContainerProducts::TRequestDataContainerProducts()
     : TRequestDataContainerBase(TDCEntityDataType::edtProducts)
 {
-    AddValueAsContainer(QStringLiteral("key_requested_languages"), std::make_unique<TFreeDataContainer>());
+    AddValueAsContainer(
+        QStringLiteral("key_requested_languages"), std::make_unique<TFreeDataContainer>());
 }
 
 TProductFilterType TRequestDataContainerProducts::ProductFilterType() const
@@ -192,7 +144,8 @@ void TRequestDataContainerProducts::SetProductFilterType(TProductFilterType AVal
     SetValueAsString(kRequestFilterType, QString::fromUtf16(kProductFilterTexts[int(AValue)]));
 }
 
-void TRequestDataContainerProducts::AddProductFields(std::initializer_list<TRequestProdData> AFields)
+void TRequestDataContainerProducts::AddProductFields(
+    std::initializer_list<TRequestProdData> AFields)
 {
     for (const TRequestProdData field : AFields)
         AddProductField(field);
@@ -207,7 +160,8 @@ void TRequestDataContainerProducts::AddAllBaseFields()
 TRequestDataContainerCategories::TRequestDataContainerCategories()
     : TRequestDataContainerBase(TDCEntityDataType::edtCategories)
 {
-    AddValueAsContainer(QStringLiteral("key_requested_languages"), std::make_unique<TFreeDataContainer>());
+    AddValueAsContainer(
+        QStringLiteral("key_requested_languages"), std::make_unique<TFreeDataContainer>());
 }
 
 TCategoryFilterType TRequestDataContainerCategories::CategoryFilterType()
@@ -226,7 +180,8 @@ void TRequestDataContainerCategories::SetCategoryFilterType(TCategoryFilterType 
         SetValueAsString(kRequestFilterType, QString::fromUtf16(kCategoryFilterTexts[index]));
 }
 
-void TRequestDataContainerCategories::AddCategoryFields(std::initializer_list<TRequestCatData> AFields)
+void TRequestDataContainerCategories::AddCategoryFields(
+    std::initializer_list<TRequestCatData> AFields)
 {
     for (const TRequestCatData field : AFields)
         AddCategoryField(field);
@@ -234,10 +189,10 @@ void TRequestDataContainerCategories::AddCategoryFields(std::initializer_list<TR
 
 void TRequestDataContainerCategories::AddAllBaseFields()
 {
-    for (const char16_t* key : {u"rd_cat_id", u"rd_cat_parent_id", u"rd_cat_full_img",
-             u"rd_cat_custom_data", u"rd_cat_enabled", u"rd_cat_lang_id", u"rd_cat_name",
-             u"rd_cat_description", u"rd_cat_custom_lang_data", u"rd_cat_products_count",
-             u"rd_cat_URL"})
+    for (const char16_t* key :
+        {u"rd_cat_id", u"rd_cat_parent_id", u"rd_cat_full_img", u"rd_cat_custom_data",
+            u"rd_cat_enabled", u"rd_cat_lang_id", u"rd_cat_name", u"rd_cat_description",
+            u"rd_cat_custom_lang_data", u"rd_cat_products_count", u"rd_cat_URL"})
         AddCustomField(QString::fromUtf16(key));
 }
 

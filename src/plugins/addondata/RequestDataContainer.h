@@ -27,7 +27,10 @@ public:
     void SetDataType(TDCEntityDataType AValue);
     TB_DC_PROPERTY(String, FilterCondition, "key_filter_conditon")
     // The requested field keys, one "key_requested_data_item" text each.
-    TDataContainerBase* Fields() { return Lazy<TFreeDataContainer>(QStringLiteral("key_requested_data")); }
+    TDataContainerBase* Fields()
+    {
+        return Lazy<TFreeDataContainer>(QStringLiteral("key_requested_data"));
+    }
     const TDataContainerBase* Fields() const;
 
     // Appended, a duplicate too.
@@ -48,7 +51,15 @@ protected:
     explicit TRequestDataContainerBase(TDCEntityDataType ADefaultDataType);
 };
 
-enum class TProductFilterType { pftAll, pftSelected, pftIds, pftName, pftByCatIDs, pftByCatName, pftBySKU };
+enum class TProductFilterType {
+    pftAll,
+    pftSelected,
+    pftIds,
+    pftName,
+    pftByCatIDs,
+    pftByCatName,
+    pftBySKU
+};
 
 enum class TRequestProdData {
     rpdID,

@@ -44,7 +44,8 @@ void addTypedText(
     }
 }
 
-std::unique_ptr<TDataContainerBase> newNestedOf(const TDataContainerBase& AParent, const QString& AName)
+std::unique_ptr<TDataContainerBase> newNestedOf(
+    const TDataContainerBase& AParent, const QString& AName)
 {
     const auto* typed = dynamic_cast<const TTypedDataContainer*>(&AParent);
     return typed ? typed->NewNested(AName) : std::make_unique<TDataContainerBase>();
@@ -147,8 +148,8 @@ void TTypedDataContainer::LoadTypedFromStr(const QByteArray& AStr)
     }
 }
 
-TDataContainerBase* TTypedDataContainer::LazyContainer(const QString& AKey,
-    TContainerFactory AMake, bool (*AIsOfClass)(const TDataContainerBase*))
+TDataContainerBase* TTypedDataContainer::LazyContainer(
+    const QString& AKey, TContainerFactory AMake, bool (*AIsOfClass)(const TDataContainerBase*))
 {
     int index = IndexByName(AKey);
     if (index < 0) {
@@ -161,7 +162,8 @@ TDataContainerBase* TTypedDataContainer::LazyContainer(const QString& AKey,
 TDataContainerBase* TTypedDataContainer::TypedContainerAt(
     int AIndex, TContainerFactory AMake, bool (*AIsOfClass)(const TDataContainerBase*))
 {
-    if (AIndex < 0 || AIndex >= Count() || Items(AIndex).FValueType != TCustomValueType::cvtContainer)
+    if (AIndex < 0 || AIndex >= Count()
+        || Items(AIndex).FValueType != TCustomValueType::cvtContainer)
         return nullptr;
     TDataContainerBase* held = GetValueAsContainerIdx(AIndex);
     if (held != nullptr && AIsOfClass(held))

@@ -91,26 +91,56 @@ QDateTime DateTimeOfDays(TDateTime AValue);
 #define TB_DC_TYPE_Boolean ::tb::TCustomValueType::cvtBoolean
 #define TB_DC_KEY_TYPE(Kind, Name, Key) {QStringLiteral(Key), TB_DC_TYPE_##Kind},
 
-#define TB_DC_GET_String(Name, Key) \
-    QString Name() const { return GetValueAsString(QStringLiteral(Key)); }
-#define TB_DC_SET_String(Name, Key) \
-    void Set##Name(const QString& AValue) { SetValueAsString(QStringLiteral(Key), AValue); }
-#define TB_DC_GET_Integer(Name, Key) \
-    int Name() const { return GetValueAsInteger(QStringLiteral(Key)); }
-#define TB_DC_SET_Integer(Name, Key) \
-    void Set##Name(int AValue) { SetValueAsInteger(QStringLiteral(Key), AValue); }
-#define TB_DC_GET_Double(Name, Key) \
-    double Name() const { return GetValueAsFloat(QStringLiteral(Key)); }
-#define TB_DC_SET_Double(Name, Key) \
-    void Set##Name(double AValue) { SetValueAsFloat(QStringLiteral(Key), AValue); }
-#define TB_DC_GET_DateTime(Name, Key) \
-    ::tb::TDateTime Name() const { return GetValueAsDays(QStringLiteral(Key)); }
-#define TB_DC_SET_DateTime(Name, Key) \
-    void Set##Name(::tb::TDateTime AValue) { SetValueAsDays(QStringLiteral(Key), AValue); }
-#define TB_DC_GET_Boolean(Name, Key) \
-    bool Name() const { return GetValueAsBoolean(QStringLiteral(Key)); }
-#define TB_DC_SET_Boolean(Name, Key) \
-    void Set##Name(bool AValue) { SetValueAsBoolean(QStringLiteral(Key), AValue); }
+#define TB_DC_GET_String(Name, Key)                                                                \
+    QString Name() const                                                                           \
+    {                                                                                              \
+        return GetValueAsString(QStringLiteral(Key));                                              \
+    }
+#define TB_DC_SET_String(Name, Key)                                                                \
+    void Set##Name(const QString& AValue)                                                          \
+    {                                                                                              \
+        SetValueAsString(QStringLiteral(Key), AValue);                                             \
+    }
+#define TB_DC_GET_Integer(Name, Key)                                                               \
+    int Name() const                                                                               \
+    {                                                                                              \
+        return GetValueAsInteger(QStringLiteral(Key));                                             \
+    }
+#define TB_DC_SET_Integer(Name, Key)                                                               \
+    void Set##Name(int AValue)                                                                     \
+    {                                                                                              \
+        SetValueAsInteger(QStringLiteral(Key), AValue);                                            \
+    }
+#define TB_DC_GET_Double(Name, Key)                                                                \
+    double Name() const                                                                            \
+    {                                                                                              \
+        return GetValueAsFloat(QStringLiteral(Key));                                               \
+    }
+#define TB_DC_SET_Double(Name, Key)                                                                \
+    void Set##Name(double AValue)                                                                  \
+    {                                                                                              \
+        SetValueAsFloat(QStringLiteral(Key), AValue);                                              \
+    }
+#define TB_DC_GET_DateTime(Name, Key)                                                              \
+    ::tb::TDateTime Name() const                                                                   \
+    {                                                                                              \
+        return GetValueAsDays(QStringLiteral(Key));                                                \
+    }
+#define TB_DC_SET_DateTime(Name, Key)                                                              \
+    void Set##Name(::tb::TDateTime AValue)                                                         \
+    {                                                                                              \
+        SetValueAsDays(QStringLiteral(Key), AValue);                                               \
+    }
+#define TB_DC_GET_Boolean(Name, Key)                                                               \
+    bool Name() const                                                                              \
+    {                                                                                              \
+        return GetValueAsBoolean(QStringLiteral(Key));                                             \
+    }
+#define TB_DC_SET_Boolean(Name, Key)                                                               \
+    void Set##Name(bool AValue)                                                                    \
+    {                                                                                              \
+        SetValueAsBoolean(QStringLiteral(Key), AValue);                                            \
+    }
 
 #define TB_DC_PROPERTY(Kind, Name, Key) TB_DC_GET_##Kind(Name, Key) TB_DC_SET_##Kind(Name, Key)
 #define TB_DC_GETTER(Kind, Name, Key) TB_DC_GET_##Kind(Name, Key)
@@ -120,12 +150,12 @@ QDateTime DateTimeOfDays(TDateTime AValue);
 #define TB_DC_VSETTER(Kind, Name, Key) virtual TB_DC_SET_##Kind(Name, Key)
 
 // KeyType of a class from its property list(s); other keys as its parent's.
-#define TB_DC_KEY_TYPES(Class, Parent, ...)                                                            \
-    std::optional<::tb::TCustomValueType> Class::KeyType(const QString& AName) const           \
-    {                                                                                          \
-        static const ::tb::TDataContainerKeyTypes types {__VA_ARGS__};                         \
-        const auto found = types.constFind(AName);                                             \
-        if (found != types.constEnd())                                                         \
-            return *found;                                                                     \
-        return Parent::KeyType(AName);                                                         \
+#define TB_DC_KEY_TYPES(Class, Parent, ...)                                                        \
+    std::optional<::tb::TCustomValueType> Class::KeyType(const QString& AName) const               \
+    {                                                                                              \
+        static const ::tb::TDataContainerKeyTypes types{__VA_ARGS__};                              \
+        const auto found = types.constFind(AName);                                                 \
+        if (found != types.constEnd())                                                             \
+            return *found;                                                                         \
+        return Parent::KeyType(AName);                                                             \
     }
