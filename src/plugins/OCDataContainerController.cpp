@@ -109,4 +109,10 @@ void TOCDataContainerController::SetOrders(TDataContainerRoot& AData)
     }
 }
 
+TOCDataContainerController& OCDataContainerController()
+{
+    static TOCDataContainerController controller;
+    return controller;
+}
+
 }  // namespace tb

@@ -47,4 +47,9 @@ private:
     std::shared_ptr<TOCDataContainerGetBase> FData;
 };
 
+// The one controller of the process, on the program's shop connection
+// (made on first use: the program makes it at start, before the add-ons
+// load, and it goes at exit).
+TOCDataContainerController& OCDataContainerController();
+
 }  // namespace tb

@@ -7,6 +7,7 @@
 #include "shopmodel/OrderShopTest.h"
 
 #include "plugins/OCDataContainerController.h"
+#include "plugins/OCDataContainerGet.h"
 #include "plugins/addondata/DataContainerEntities.h"
 #include "plugins/addondata/DataContainerProduct.h"
 
@@ -20,13 +21,14 @@ protected:
     void SetUp() override
     {
         SetUpShop(QStringLiteral("dccontroller"), test::SqlSession::NonStrict);
-        // Product 28 with a SKU and one attribute; product 30 with two, and
-        // product 43's own rows are not asked for.
+        // Product 28 with a SKU and one attribute; product 30 with two (and
+        // a row of another language), and product 43's own rows are not
+        // asked for.
         Exec(QStringLiteral("UPDATE oc_product SET sku = 'HTC-1' WHERE product_id = 28"));
         Exec(QStringLiteral("DELETE FROM oc_product_attribute WHERE product_id IN (28, 30)"));
         Exec(QStringLiteral("INSERT INTO oc_product_attribute (product_id, attribute_id, "
                             "language_id, text) VALUES (28, 3, 1, '100mhz'), (30, 2, 1, 'Four "
-                            "&amp; more'), (30, 4, 1, '8gb')"));
+                            "&amp; more'), (30, 4, 1, '8gb'), (30, 4, 2, 'of another language')"));
         controller_ = std::make_unique<TOCDataContainerController>(ci_.get());
     }
     void TearDown() override
@@ -85,6 +87,21 @@ TEST_P(DataContainerControllerTest, ProductsByIdsWithSkuNameAndAttributes)
     EXPECT_FALSE(gone->ValueExists(QStringLiteral("nn_lang_data")));
     EXPECT_TRUE(c.FinalizeGet());
     EXPECT_TRUE(c.IdList().isEmpty());
+
+    // A list too long for the statements reads the tables whole and keeps
+    // the rows asked for.
+    QStringList many{QStringLiteral("30"), QStringLiteral("28")};
+    for (int id = 100000; many.size() <= TOCDataContainerGetProducts::kIdFilterLimit; ++id)
+        many.append(QString::number(id));
+    c.InitializeGet(ProductRequest());
+    const std::shared_ptr<TDataContainerRoot> longList = c.GetData(many);
+    ASSERT_NE(longList, nullptr);
+    ASSERT_EQ(longList->Count(), many.size());
+    EXPECT_EQ(longList->GetElementIdxAsProduct(0)->ProductAttributes()->Count(), 2);
+    EXPECT_EQ(longList->GetElementIdxAsProduct(1)->SKU(), QStringLiteral("HTC-1"));
+    EXPECT_FALSE(
+        longList->GetElementIdxAsProduct(2)->ValueExists(QStringLiteral("rd_prod_attributes")));
+    EXPECT_TRUE(c.FinalizeGet());
 
     // An identifier that is no number fails the fill.
     c.InitializeGet(ProductRequest());
