@@ -11,7 +11,12 @@
 #include "plugins/addondata/DataContainerEntities.h"
 #include "plugins/addondata/DataContainerProduct.h"
 
+#include "foundation/Log.h"
+
 #include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace tb {
 namespace {
@@ -160,10 +165,20 @@ TEST_P(DataContainerControllerTest, CategoriesSettingsAndLanguages)
     EXPECT_FALSE(c.IsGetDataSupported(TDCEntityDataType::edtLanguages));
     EXPECT_TRUE(c.IsGetDataSupported(TDCEntityDataType::edtCategories));
 
-    // A kind the controller does not serve: no list, no root.
+    // A kind the controller does not serve: no list, no root, the kind
+    // logged.
+    const QString log = GetMainLog()->LogFileName();
+    const qint64 logStart = QFileInfo(log).size();
     TRequestDataContainerBase currencies;
     currencies.SetDataType(TDCEntityDataType::edtCurrencies);
     EXPECT_TRUE(c.InitializeGet(currencies).isEmpty());
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    logFile.seek(logStart);
+    const QString logged = QString::fromUtf8(logFile.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("TOCDataContainerController.InitializeGet()")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Data type is not supported: 4")))
+        << logged.toStdString();
     EXPECT_EQ(c.GetData({QStringLiteral("1")}), nullptr);
     EXPECT_TRUE(c.FinalizeGet());
 }
