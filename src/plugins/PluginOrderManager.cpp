@@ -10,6 +10,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "shopmodel/ModelGetDataSetting.h"
 #include "shopmodel/NewOrderWriter.h"
+#include "shopmodel/OrderEditModel.h"
 
 #include <QtCore/QDateTime>
 
@@ -394,15 +395,25 @@ int TPluginOrderManager::CreateShopOrder(
             return 0;
         }
         // The marketplace ID, in the column the add-on made for it (its
-        // existence was checked before the order was looked up).
+        // existence was checked before the order was looked up). Without
+        // it the order would be made again next time: it goes again, with
+        // its stock given back.
         if (!AOrder.AddonField.Name.isEmpty()) {
-            TTbConnection* connection = TDataOperator::GetConnection();
-            connection->ExecuteSQLParam(
-                QStringLiteral("UPDATE /*PREFIX*/order SET %1 = :addon_id WHERE order_id = :id")
-                    .arg(TMySqlConnection::quoteIdentifier(AOrder.AddonField.Name)),
-                QVariantList{
-                    TypedTextFitting(orderTable, AOrder.AddonField.Name, AOrder.AddonField.Value),
-                    id});
+            try {
+                TTbConnection* connection = TDataOperator::GetConnection();
+                if (connection == nullptr)
+                    throw EProgrammingError(QStringLiteral("There is no shop connection"));
+                connection->ExecuteSQLParam(
+                    QStringLiteral("UPDATE /*PREFIX*/order SET %1 = :addon_id WHERE order_id = :id")
+                        .arg(TMySqlConnection::quoteIdentifier(AOrder.AddonField.Name)),
+                    QVariantList{TypedTextFitting(
+                                     orderTable, AOrder.AddonField.Name, AOrder.AddonField.Value),
+                        id});
+            } catch (const std::exception&) {
+                TModelEditOrder removal(&shop);
+                removal.DeleteOrders({id}, true);
+                throw;
+            }
         }
         return id;
     } catch (const std::exception& e) {

@@ -175,9 +175,11 @@ TEST_P(EbayOrderManagerTest, FailingOrderDoesNotStopTheNextAndLongNamesAreCut)
     TDataContainerRoot first(TDCEntityDataType::edtEbayOrders);
     AddRow(AddOrder(first, QStringLiteral("E-1")), QStringLiteral("Product 1"), 1, 10);
     ASSERT_EQ(Set(first).size(), 1);
-    // The shop refuses any change of that order from now on.
+    // The shop refuses any change of that order from now on, and an order
+    // to carry the marketplace ID E-7.
     Exec(QStringLiteral("CREATE TRIGGER ebay_refuse BEFORE UPDATE ON oc_order FOR EACH ROW "
-                        "BEGIN IF OLD.ebay_order_id = 'E-1' THEN SIGNAL SQLSTATE '45000' SET "
+                        "BEGIN IF OLD.ebay_order_id = 'E-1' OR NEW.ebay_order_id = 'E-7' THEN "
+                        "SIGNAL SQLSTATE '45000' SET "
                         "MESSAGE_TEXT = 'refused by the shop'; END IF; END"));
 
     TDataContainerRoot root(TDCEntityDataType::edtEbayOrders);
@@ -191,8 +193,12 @@ TEST_P(EbayOrderManagerTest, FailingOrderDoesNotStopTheNextAndLongNamesAreCut)
     noColumn.SetEbayIDFieldName(QStringLiteral("no_such_column`; DROP TABLE oc_order; --"));
     AddRow(noColumn, QStringLiteral("Product 1"), 1, 10);
 
+    AddRow(AddOrder(root, QStringLiteral("E-7")), QStringLiteral("Product 1"), 1, 10);
+    const int stock28 = Stock(28);
+    const int orders = Int(QStringLiteral("SELECT COUNT(*) FROM oc_order"));
+
     const QStringList results = Set(root);
-    ASSERT_EQ(results.size(), 3) << results.join(u'\n').toStdString();
+    ASSERT_EQ(results.size(), 4) << results.join(u'\n').toStdString();
     EXPECT_TRUE(
         results.at(0).startsWith(QStringLiteral("6|E-1|Unable to add order: eBay order ID E-1. ")))
         << results.at(0).toStdString();
@@ -200,6 +206,16 @@ TEST_P(EbayOrderManagerTest, FailingOrderDoesNotStopTheNextAndLongNamesAreCut)
     EXPECT_TRUE(results.at(1).startsWith(QStringLiteral("2|"))) << results.at(1).toStdString();
     EXPECT_TRUE(results.at(2).startsWith(QStringLiteral("6|E-6|")));
     EXPECT_TRUE(results.at(2).contains(QStringLiteral("no_such_column")));
+    // An order whose marketplace ID could not be kept goes again, with its
+    // stock: only E-5 is new.
+    EXPECT_EQ(results.at(3),
+        QStringLiteral("6|E-7|Unable to add order: eBay order ID E-7. Please check log file for "
+                       "details."));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")), orders + 1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order_product op LEFT JOIN oc_order o "
+                                 "ON o.order_id = op.order_id WHERE o.order_id IS NULL")),
+        0);
+    EXPECT_EQ(Stock(28), stock28 - 1);
 
     // Cut to the column in the stored form, the quotes escaped.
     const int id = Int(QStringLiteral("SELECT order_id FROM oc_order WHERE ebay_order_id = 'E-5'"));
