@@ -103,8 +103,6 @@ public:
     using TNewOrderWriter::TNewOrderWriter;
 };
 
-using PosShopRowWriter = TShopRowWriter;
-
 // --- creation ------------------------------------------------------------------------------
 
 TPosSaleModel::TPosSaleModel(QObject* AOwner, TPosSaleModelOptions AOptions)
@@ -819,7 +817,7 @@ QString TPosSaleModel::AddressProblem(const TPosNewAddress& AAddress)
 
 int TPosSaleModel::InsertAddress(int ACustomerId, const TPosNewAddress& AAddress, QString& AError)
 {
-    PosShopRowWriter writer(this, QStringLiteral("address"));
+    TShopRowWriter writer(this, QStringLiteral("address"));
     const auto text = [](const QString& AText) { return EscapeShopText(AText.trimmed()); };
     const int id = writer.Insert({{QStringLiteral("customer_id"), ACustomerId},
         {QStringLiteral("firstname"), text(AAddress.Firstname)},
@@ -908,7 +906,7 @@ TPosWriteResult TPosSaleModel::AddAddress(const TPosNewAddress& AAddress, bool A
         if (id <= 0)
             return result;
         if (AMakeDefault) {
-            PosShopRowWriter customers(this, QStringLiteral("customer"));
+            TShopRowWriter customers(this, QStringLiteral("customer"));
             customers.Execute(QStringLiteral("UPDATE %1 SET address_id = %2 WHERE customer_id = %3")
                                   .arg(customers.Table())
                                   .arg(id)
@@ -1051,17 +1049,15 @@ TPosCreateResult TPosSaleModel::WriteOrder()
 
     QString code;
     QString value;
-    QString symbolLeft;
-    QString symbolRight;
-    double currencyValue = 1;
+    TNewOrderCurrency currency;
     PosEachRow(
         QStringLiteral("SELECT * FROM /*PREFIX*/currency WHERE currency_id = %1").arg(FCurrencyID),
         [&](TTbQuery& ARows) {
             code = PosText(ARows, u"code");
             value = PosText(ARows, u"value");
-            symbolLeft = PosText(ARows, u"symbol_left");
-            symbolRight = PosText(ARows, u"symbol_right");
-            currencyValue = ARows.fieldByName(u"value").asFloat(1);
+            currency.SymbolLeft = PosText(ARows, u"symbol_left");
+            currency.SymbolRight = PosText(ARows, u"symbol_right");
+            currency.Value = ARows.fieldByName(u"value").asFloat(1);
         });
     if (code.isEmpty()) {
         result.Status = TPosCreateStatus::UnknownCurrency;
@@ -1145,15 +1141,12 @@ TPosCreateResult TPosSaleModel::WriteOrder()
         sale.Lines.append(row);
     }
 
-    const auto text = [&](double AValue) {
-        return symbolLeft + QString::number(AValue * currencyValue, 'f', 2) + symbolRight;
-    };
     int sort = 0;
     const auto total = [&](const QString& ACode, const QString& ATitle, double AValue) {
         QList<std::pair<QString, QVariant>> row{
             {QStringLiteral("code"), ACode}, {QStringLiteral("title"), ATitle}};
         if (version < kPosVersion2)
-            row.append({QStringLiteral("text"), text(AValue)});
+            row.append({QStringLiteral("text"), currency.Text(AValue)});
         row.append({QStringLiteral("value"), PosAmount(AValue)});
         row.append({QStringLiteral("sort_order"), ++sort});
         sale.Totals.append(row);
