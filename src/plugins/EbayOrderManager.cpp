@@ -67,7 +67,10 @@ TOrderRec TEbayOrderManager::FillOrderRec(TDataContainerEbayOrder& AOrder)
 
 TCustomerRec TEbayOrderManager::FillCustomerRec(TDataContainerEbayOrder& AOrder)
 {
-    TShippingAddress& address = *AOrder.ShippingAddress();
+    // A value of that name that is no address reads as an empty one.
+    TShippingAddress empty;
+    TShippingAddress* held = AOrder.ShippingAddress();
+    TShippingAddress& address = held != nullptr ? *held : empty;
     TCustomerRec r;
     r.Email = AOrder.BuyerEmail();
     r.DisplayName = address.FirstName() + u' ' + address.LastName();
@@ -98,8 +101,9 @@ void TEbayOrderManager::CheckOrderItems(
         == u"1";
     QStringList unmapped;
     QStringList shortOfStock;
+    QList<QString> shownRows;  // beside AProducts
     TOrderItems* items = AOrder.OrderItems();
-    for (int i = 0; i < items->Count(); ++i) {
+    for (int i = 0; items != nullptr && i < items->Count(); ++i) {
         TOrderItem* item = items->OrderItem(i);
         if (item == nullptr)
             continue;
@@ -139,9 +143,19 @@ void TEbayOrderManager::CheckOrderItems(
         product.QtySold = std::max(item->QuantityPurchased(), 1);
         product.UnitPrice = item->TransactionPrice();
         product.AddonID = item->ItemID();
-        if (product.IsManageStock && !sellsBeyondStock && product.QtyAvail < product.QtySold)
-            shortOfStock.append(shown);
         AProducts.append(product);
+        shownRows.append(shown);
+    }
+    // Two rows of one product draw on one stock: their sum must fit.
+    QHash<int, int> sold;
+    for (const TOrderedProdRec& product : std::as_const(AProducts))
+        sold[product.IdProd] += product.QtySold;
+    for (qsizetype i = 0; i < AProducts.size(); ++i) {
+        const TOrderedProdRec& product = AProducts.at(i);
+        if (product.IsManageStock && !sellsBeyondStock
+            && product.QtyAvail < sold.value(product.IdProd)
+            && !shortOfStock.contains(shownRows.at(i)))
+            shortOfStock.append(shownRows.at(i));
     }
     QStringList errors;
     if (!unmapped.isEmpty())
@@ -158,12 +172,18 @@ void TEbayOrderManager::CheckOrderItems(
 void TEbayOrderManager::CreateOrUpdateOrder(TDataContainerEbayOrder& AOrder,
     QList<TOrderedProdRec>& AProducts, QString& AError, TResultSetDataContainer& AResults)
 {
-    const QString ebayId = AOrder.EbayID();
+    const QString ebayId = AOrder.EbayID().trimmed();
     const QString field = AOrder.EbayIDFieldName();
     if (!OrderColumnExists(field)) {
         AResults.AddResult(ebayId, TResultStatus::rsError,
             ebayAddError(
                 ebayId, QStringLiteral("The order table has no column \"%1\".").arg(field)));
+        return;
+    }
+    // An ID the column cannot keep would never be found again: the order
+    // would be made anew on each run.
+    if (const QString refusal = AddonIdRefusal(field, ebayId); !refusal.isEmpty()) {
+        AResults.AddResult(ebayId, TResultStatus::rsError, ebayAddError(ebayId, refusal));
         return;
     }
     const int existing = FindOrderIdByAddonField(field, ebayId);
@@ -180,7 +200,7 @@ void TEbayOrderManager::CreateOrUpdateOrder(TDataContainerEbayOrder& AOrder,
                     {id}));
         return;
     }
-    if (AOrder.OrderItems()->Count() == 0) {
+    if (const TOrderItems* items = AOrder.OrderItems(); items == nullptr || items->Count() == 0) {
         AResults.AddResult(ebayId, TResultStatus::rsError,
             ebayAddError(ebayId,
                 GetPluginsConstant(QStringLiteral("cvOrderAddErrorNoProd"),

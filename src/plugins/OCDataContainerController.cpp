@@ -46,13 +46,18 @@ std::shared_ptr<TDataContainerRoot> TOCDataContainerController::GetData(const QS
     if (!FData)
         return nullptr;
     try {
-        // A second GetData of one get fills the root afresh.
-        FData->Clear();
-        FData->FillData(AIDList);
-        return FData;
+        // Each GetData hands out a root of its own: the one a caller holds
+        // from an earlier call of this get stays as it was.
+        std::shared_ptr<TOCDataContainerGetBase> root =
+            CreateDataContainerGet(Shop(), FData->Params());
+        if (!root)
+            throw Exception(
+                QStringLiteral("Data type is not supported: %1").arg(int(FData->DataType())));
+        root->FillData(AIDList);
+        FData = root;
+        return root;
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TOCDataContainerController.GetData()"));
-        FData->Clear();
         return nullptr;
     }
 }

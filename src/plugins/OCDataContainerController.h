@@ -33,7 +33,8 @@ public:
     TResultSetDataContainer* SetData(TDataContainerRoot& AData) override;
     bool IsSetDataSupported(TDCEntityDataType) const override { return false; }
 
-    // The root of the current get (null without one).
+    // The root of the current get's last GetData (before one: the root
+    // InitializeGet made, still empty); null without a get.
     std::shared_ptr<TOCDataContainerGetBase> Data() const { return FData; }
 
 private:
@@ -47,9 +48,8 @@ private:
     std::shared_ptr<TOCDataContainerGetBase> FData;
 };
 
-// The one controller of the process, on the program's shop connection
-// (made on first use: the program makes it at start, before the add-ons
-// load, and it goes at exit).
+// The one controller of the process, on the program's shop connection:
+// made on first use (the first add-on that asks for it) and gone at exit.
 TOCDataContainerController& OCDataContainerController();
 
 }  // namespace tb

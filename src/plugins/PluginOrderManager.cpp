@@ -13,6 +13,9 @@
 #include "shopmodel/OrderEditModel.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 
 #include <cmath>
 
@@ -32,6 +35,31 @@ QString orderManagerAmount(double AValue)
 QString orderManagerNow()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The status ids of a status list setting: JSON from 2.1 on, PHP's
+// serialized form on 2.0 (the admin form posts the ids as texts).
+QSet<int> orderManagerStatusList(const QString& AValue)
+{
+    QSet<int> ids;
+    const QString text = AValue.trimmed();
+    QJsonParseError error{};
+    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && json.isArray()) {
+        for (const QJsonValue& item : json.array()) {
+            const int id = item.isString() ? item.toString().toInt() : item.toInt();
+            if (id > 0)
+                ids.insert(id);
+        }
+        return ids;
+    }
+    static const QRegularExpression quoted(QStringLiteral("\"(\\d+)\""));
+    for (const QRegularExpressionMatch& match : quoted.globalMatch(text))
+        ids.insert(match.captured(1).toInt());
+    bool ok = false;
+    if (const int id = text.toInt(&ok); ok && id > 0)
+        ids.insert(id);
+    return ids;
 }
 
 }  // namespace
@@ -116,6 +144,9 @@ QString TPluginOrderManager::TypedTextFitting(
     // entity in two.
     while (!text.isEmpty() && EscapeShopText(text).size() > length)
         text.chop(1);
+    // Never half a character outside the basic plane.
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
     return text;
 }
 
@@ -145,11 +176,76 @@ int TPluginOrderManager::FindOrderIdByAddonField(const QString& AFieldName, cons
         throw EInvalidArgument(
             QStringLiteral("The order table has no column \"%1\"").arg(AFieldName));
     const QList<QVariantList> rows =
-        Rows(QStringLiteral("SELECT order_id FROM /*PREFIX*/order WHERE %1 = :addon_id ORDER BY "
+        Rows(QStringLiteral("SELECT order_id FROM `/*PREFIX*/order` WHERE %1 = :addon_id ORDER BY "
                             "order_id LIMIT 1")
                  .arg(TMySqlConnection::quoteIdentifier(AFieldName)),
-            {{QStringLiteral("addon_id"), AValue}});
+            {{QStringLiteral("addon_id"), AValue.trimmed()}});
     return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+QString TPluginOrderManager::AddonIdRefusal(const QString& AFieldName, const QString& AValue)
+{
+    const QString value = AValue.trimmed();
+    // An empty ID would match every order the shop made itself.
+    if (value.isEmpty())
+        return QStringLiteral("The order has no marketplace ID.");
+    const int length = ColumnLength(QStringLiteral("order"), AFieldName);
+    if (length >= 0 && value.size() > length)
+        return QStringLiteral("The marketplace ID is longer than the column \"%1\" holds (%2).")
+            .arg(AFieldName)
+            .arg(length);
+    return QString();
+}
+
+const std::optional<QSet<int>>& TPluginOrderManager::StockStatuses()
+{
+    if (!FStockStatuses) {
+        const TOCCartSettings settings(&ci());
+        const QString processing =
+            settings.StoreSettingValue(QStringLiteral("config_processing_status"));
+        const QString complete =
+            settings.StoreSettingValue(QStringLiteral("config_complete_status"));
+        if (processing.trimmed().isEmpty() && complete.trimmed().isEmpty())
+            FStockStatuses.emplace(std::nullopt);
+        else
+            FStockStatuses.emplace(
+                orderManagerStatusList(processing) + orderManagerStatusList(complete));
+    }
+    return *FStockStatuses;
+}
+
+bool TPluginOrderManager::StatusHoldsStock(int AStatusId)
+{
+    const std::optional<QSet<int>>& statuses = StockStatuses();
+    return statuses ? statuses->contains(AStatusId) : AStatusId > 0;
+}
+
+void TPluginOrderManager::MoveOrderStock(int AOrderId, int ASign)
+{
+    TTbConnection* connection = TDataOperator::GetConnection();
+    if (connection == nullptr)
+        throw EProgrammingError(QStringLiteral("There is no shop connection"));
+    // Line by line and relative, as the shop's checkout does: two lines of
+    // one product both count, and a sale made meanwhile stays counted.
+    const QList<QVariantList> lines = Rows(
+        QStringLiteral("SELECT order_product_id, product_id, quantity FROM "
+                       "/*PREFIX*/order_product WHERE order_id = :id ORDER BY order_product_id"),
+        {{QStringLiteral("id"), AOrderId}});
+    for (const QVariantList& line : lines) {
+        const int quantity = line.value(2).toInt() * ASign;
+        connection->ExecuteSQLParam(
+            QStringLiteral("UPDATE /*PREFIX*/product SET quantity = quantity + :quantity WHERE "
+                           "product_id = :product AND subtract = 1"),
+            QVariantList{quantity, line.value(1)});
+        for (const QVariantList& option :
+            Rows(QStringLiteral("SELECT product_option_value_id FROM /*PREFIX*/order_option WHERE "
+                                "order_id = :id AND order_product_id = :line"),
+                {{QStringLiteral("id"), AOrderId}, {QStringLiteral("line"), line.value(0)}}))
+            connection->ExecuteSQLParam(
+                QStringLiteral("UPDATE /*PREFIX*/product_option_value SET quantity = quantity + "
+                               ":quantity WHERE product_option_value_id = :value AND subtract = 1"),
+                QVariantList{quantity, option.value(0)});
+    }
 }
 
 int TPluginOrderManager::ShopStatusOfCode(const QString& AStatusCode)
@@ -181,16 +277,18 @@ bool TPluginOrderManager::UpdateOrderStatus(int AOrderId, const QString& AStatus
     if (status <= 0)
         return false;
     const QList<QVariantList> current =
-        Rows(QStringLiteral("SELECT order_status_id FROM /*PREFIX*/order WHERE order_id = :id"),
+        Rows(QStringLiteral("SELECT order_status_id FROM `/*PREFIX*/order` WHERE order_id = :id"),
             {{QStringLiteral("id"), AOrderId}});
     if (current.isEmpty() || current.first().value(0).toInt() == status)
         return false;
+    const bool heldStock = StatusHoldsStock(current.first().value(0).toInt());
+    const bool holdsStock = StatusHoldsStock(status);
     TTbConnection* connection = TDataOperator::GetConnection();
     if (connection == nullptr)
         throw EProgrammingError(QStringLiteral("There is no shop connection"));
     const QString now = orderManagerNow();
     connection->ExecuteSQLParam(
-        QStringLiteral("UPDATE /*PREFIX*/order SET order_status_id = :status, date_modified = "
+        QStringLiteral("UPDATE `/*PREFIX*/order` SET order_status_id = :status, date_modified = "
                        ":now WHERE order_id = :id"),
         QVariantList{status, now, AOrderId});
     // The row the shop's admin adds with a status change.
@@ -198,6 +296,10 @@ bool TPluginOrderManager::UpdateOrderStatus(int AOrderId, const QString& AStatus
         QStringLiteral("INSERT INTO /*PREFIX*/order_history (order_id, order_status_id, notify, "
                        "comment, date_added) VALUES (:id, :status, 0, '', :now)"),
         QVariantList{AOrderId, status, now});
+    // Only a shop with the status settings gives stock back; an order of
+    // such a shop made without its stock takes it now.
+    if (StockStatuses() && heldStock != holdsStock)
+        MoveOrderStock(AOrderId, holdsStock ? -1 : 1);
     return true;
 }
 
@@ -270,25 +372,35 @@ int TPluginOrderManager::CreateShopOrder(
             country = ACustomer.Country.trimmed();
 
         // The order's own currency when the shop has it, else the shop's.
-        QString currencyCode;
-        QString currencyValue = QStringLiteral("1");
-        int currencyId = 0;
+        // The shop keeps amounts in its default currency and shows them
+        // multiplied by the order currency's value: the marketplace's
+        // amounts are divided by it, as the checkout converts them.
+        TNewOrderCurrency currency;
         const TOCCartSettings settings(&shop);
         for (const QString& code : {AOrder.Currency.trimmed(),
                  settings.StoreSettingValue(QStringLiteral("config_currency"))}) {
             if (code.isEmpty())
                 continue;
             const QList<QVariantList> rows =
-                Rows(QStringLiteral("SELECT currency_id, code, value FROM /*PREFIX*/currency "
-                                    "WHERE code = :code LIMIT 1"),
+                Rows(QStringLiteral("SELECT currency_id, code, value, symbol_left, symbol_right "
+                                    "FROM /*PREFIX*/currency WHERE code = :code LIMIT 1"),
                     {{QStringLiteral("code"), code}});
             if (!rows.isEmpty()) {
-                currencyId = rows.first().value(0).toInt();
-                currencyCode = rows.first().value(1).toString();
-                currencyValue = rows.first().value(2).toString();
+                const QVariantList& row = rows.first();
+                currency.Id = row.value(0).toInt();
+                currency.Code = row.value(1).toString();
+                currency.ValueText = row.value(2).toString();
+                currency.Value = row.value(2).toDouble();
+                currency.SymbolLeft = row.value(3).toString();
+                currency.SymbolRight = row.value(4).toString();
                 break;
             }
         }
+        if (!(currency.Value > 0))
+            throw Exception(QStringLiteral("The currency %1 has no value").arg(currency.Code));
+        const auto stored = [&currency](double AAmount) {
+            return orderManagerAmount(AAmount / currency.Value);
+        };
 
         TNewOrderWriter::TSale sale;
         const QString orderTable = QStringLiteral("order");
@@ -329,32 +441,43 @@ int TPluginOrderManager::CreateShopOrder(
         text(QStringLiteral("shipping_method"), AOrder.ShipmentMethod);
         text(QStringLiteral("shipping_code"), AOrder.ShipmentMethod);
         text(QStringLiteral("comment"), AOrder.Comment);
-        column(QStringLiteral("total"), orderManagerAmount(AOrder.Total));
+        column(QStringLiteral("total"), stored(AOrder.Total));
         // Not listed by the shop's admin until every row is in.
         column(QStringLiteral("order_status_id"), QStringLiteral("0"));
         column(QStringLiteral("language_id"), number(language));
-        column(QStringLiteral("currency_id"), number(currencyId));
-        column(QStringLiteral("currency_code"), currencyCode);
-        column(QStringLiteral("currency_value"), currencyValue);
+        column(QStringLiteral("currency_id"), number(currency.Id));
+        column(QStringLiteral("currency_code"), currency.Code);
+        column(QStringLiteral("currency_value"),
+            currency.ValueText.isEmpty() ? QStringLiteral("1") : currency.ValueText);
+        // The marketplace ID with the order itself (its column was checked,
+        // its length too): an order never stands without it.
+        if (!AOrder.AddonField.Name.isEmpty())
+            column(AOrder.AddonField.Name, AOrder.AddonField.Value.trimmed());
         QString url = shop.StoreUrl().trimmed();
         if (!url.isEmpty() && !url.endsWith(u'/'))
             url.append(u'/');
         column(QStringLiteral("store_url"), url);
+
+        int status = ShopStatusOfCode(AOrder.Status);
+        if (status <= 0)
+            status = settings.StoreSettingInt(QStringLiteral("config_order_status_id")).value_or(1);
+        sale.OrderStatusId = status;
+        // Stock only with a status that holds it, as the shop's own rule.
+        const bool takesStock = StatusHoldsStock(status);
 
         const double rate = AOrder.GetTaxRate();
         for (const TOrderedProdRec& product : AProducts) {
             TNewOrderWriter::TLine line;
             line.ProductId = product.IdProd;
             line.Quantity = product.QtySold;
-            line.Subtract = product.IsManageStock;
+            line.Subtract = product.IsManageStock && takesStock;
             const double unit = std::max(product.UnitPrice, 0.0);
             line.Columns = {{QStringLiteral("product_id"), product.IdProd},
                 {QStringLiteral("name"), product.Name}, {QStringLiteral("model"), product.Model},
                 {QStringLiteral("quantity"), product.QtySold},
-                {QStringLiteral("price"), orderManagerAmount(unit)},
-                {QStringLiteral("total"), orderManagerAmount(unit * product.QtySold)},
-                {QStringLiteral("tax"), orderManagerAmount(unit * rate / 100)},
-                {QStringLiteral("reward"), 0}};
+                {QStringLiteral("price"), stored(unit)},
+                {QStringLiteral("total"), stored(unit * product.QtySold)},
+                {QStringLiteral("tax"), stored(unit * rate / 100)}, {QStringLiteral("reward"), 0}};
             sale.Lines.append(line);
         }
 
@@ -363,9 +486,10 @@ int TPluginOrderManager::CreateShopOrder(
             QList<std::pair<QString, QVariant>> row{{QStringLiteral("code"), ACode},
                 {QStringLiteral("title"),
                     StoredText(QStringLiteral("order_total"), QStringLiteral("title"), ATitle)}};
+            // 1.5 keeps the shown amount beside the value.
             if (version < kOrderManagerVersion2)
-                row.append({QStringLiteral("text"), QString::number(AValue, 'f', 2)});
-            row.append({QStringLiteral("value"), orderManagerAmount(AValue)});
+                row.append({QStringLiteral("text"), currency.Text(AValue / currency.Value)});
+            row.append({QStringLiteral("value"), stored(AValue)});
             row.append({QStringLiteral("sort_order"), ++sort});
             sale.Totals.append(row);
         };
@@ -380,11 +504,6 @@ int TPluginOrderManager::CreateShopOrder(
                 AOrder.ShippingCost);
         total(QStringLiteral("total"), QStringLiteral("Total"), AOrder.Total);
 
-        int status = ShopStatusOfCode(AOrder.Status);
-        if (status <= 0)
-            status = settings.StoreSettingInt(QStringLiteral("config_order_status_id")).value_or(1);
-        sale.OrderStatusId = status;
-
         TNewOrderWriter writer(&shop);
         writer.SetLogTag(QStringLiteral("TEbayOrderManager.CreateShopOrder"));
         QStringList stockErrors;
@@ -393,27 +512,6 @@ int TPluginOrderManager::CreateShopOrder(
             LogStr(QStringLiteral("The order was not written: %1").arg(writer.Errors().join(u'\n')),
                 QStringLiteral("TEbayOrderManager.CreateShopOrder"));
             return 0;
-        }
-        // The marketplace ID, in the column the add-on made for it (its
-        // existence was checked before the order was looked up). Without
-        // it the order would be made again next time: it goes again, with
-        // its stock given back.
-        if (!AOrder.AddonField.Name.isEmpty()) {
-            try {
-                TTbConnection* connection = TDataOperator::GetConnection();
-                if (connection == nullptr)
-                    throw EProgrammingError(QStringLiteral("There is no shop connection"));
-                connection->ExecuteSQLParam(
-                    QStringLiteral("UPDATE /*PREFIX*/order SET %1 = :addon_id WHERE order_id = :id")
-                        .arg(TMySqlConnection::quoteIdentifier(AOrder.AddonField.Name)),
-                    QVariantList{TypedTextFitting(
-                                     orderTable, AOrder.AddonField.Name, AOrder.AddonField.Value),
-                        id});
-            } catch (const std::exception&) {
-                TModelEditOrder removal(&shop);
-                removal.DeleteOrders({id}, true);
-                throw;
-            }
         }
         return id;
     } catch (const std::exception& e) {

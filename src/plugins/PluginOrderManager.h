@@ -5,8 +5,11 @@
 // its marketplace ID in a column of the shop's order table that the add-on
 // created (its name comes with the order); a known order only gets its
 // status updated, a new one is written through the order edit model as
-// the storefront writes it (ids by AUTO_INCREMENT, stock taken relatively),
-// with its customer found by e-mail or created.
+// the storefront writes it (ids by AUTO_INCREMENT, stock taken relatively,
+// amounts in the shop's default currency), with its customer found by
+// e-mail or created. Stock follows the shop's own rule: it is taken when an
+// order enters the shop's processing and complete statuses and given back
+// when it leaves them.
 //
 // Every value from the marketplace reaches SQL as a bound parameter; texts
 // are cut to their column's length in the shop's stored (HTML-escaped)
@@ -16,8 +19,11 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+
+#include <optional>
 
 namespace tb {
 
@@ -112,16 +118,21 @@ public:
 
     // Whether the order table has that column (the marketplace ID's).
     bool OrderColumnExists(const QString& AFieldName);
-    // The shop order that carries the marketplace ID in that column; 0 when
-    // none. Throws EInvalidArgument for a column the order table lacks.
+    // The shop order that carries the marketplace ID (trimmed, as it is
+    // written) in that column; 0 when none. Throws EInvalidArgument for a
+    // column the order table lacks.
     int FindOrderIdByAddonField(const QString& AFieldName, const QString& AValue);
+    // Why the marketplace ID cannot be kept in that column of the order
+    // table (empty, or longer than the column); empty when it can.
+    QString AddonIdRefusal(const QString& AFieldName, const QString& AValue);
     // The shop status the marketplace status code stands for: the status
     // named so in the current language (letter case ignored), else the one
     // named by the code's entry of MarketplaceStatusNames; 0 when none.
     int ShopStatusOfCode(const QString& AStatusCode);
     // Sets the order to the status the code stands for and adds a history
     // row; false when the code stands for none or the order has it already.
-    // Throws what the statements throw.
+    // An order that enters the statuses that hold stock gives its stock,
+    // one that leaves them gets it back. Throws what the statements throw.
     bool UpdateOrderStatus(int AOrderId, const QString& AStatusCode);
     // The new order's ID; 0 when it was not written (the cause logged).
     int CreateShopOrder(const TOrderRec& AOrder, const TCustomerRec& ACustomer,
@@ -132,6 +143,12 @@ public:
     // "Shipped" "Shipped", "InProcess" "Processing", "CancelPending"
     // "Pending").
     static const QHash<QString, QString>& MarketplaceStatusNames();
+
+    // Whether an order of that status holds its products' stock: a status
+    // among the shop's processing and complete statuses. A shop without
+    // those settings takes stock with every new order and never gives it
+    // back.
+    bool StatusHoldsStock(int AStatusId);
 
 protected:
     // The text in the shop's stored form, cut (as typed) to fit the column.
@@ -145,9 +162,16 @@ protected:
 private:
     // The customer of the e-mail, else a new one; 0 for a buyer without one.
     int FindOrCreateCustomer(const TCustomerRec& ACustomer, int& AGroupId);
+    // The statuses that hold stock, read once; empty when the shop has no
+    // such settings.
+    const std::optional<QSet<int>>& StockStatuses();
+    // Each line's product (and option values) given back (ASign 1) or
+    // taken (ASign -1) where the product subtracts stock.
+    void MoveOrderStock(int AOrderId, int ASign);
 
     TOCConnectionInfo& Fci;
     QHash<QString, QHash<QString, int>> FColumnLengths;  // by table, of the text columns
+    std::optional<std::optional<QSet<int>>> FStockStatuses;  // read on first use
 };
 
 }  // namespace tb

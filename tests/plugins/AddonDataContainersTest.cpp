@@ -204,6 +204,19 @@ TEST(AddonDataContainers, EdgeCasesOfTheContainers)
                 row->SetVariation(std::make_unique<TOrderItemVariation>());
                 EXPECT_NE(row->Variation()->Specifics(), nullptr);
             }},
+        {"pretty-printed XML: the indent of a nested container is no value, a text keeps it",
+            [] {
+                TDataContainerEbayOrder order;
+                order.LoadTypedFromStr(
+                    "<?xml version=\"1.0\"?>\n<Envelope>\n  <OrderItems>\n  </OrderItems>\n"
+                    "  <ShippingAddress>\n  </ShippingAddress>\n  <BuyerUserID> b1 "
+                    "</BuyerUserID>\n</Envelope>\n");
+                ASSERT_NE(order.OrderItems(), nullptr);
+                EXPECT_EQ(order.OrderItems()->Count(), 0);
+                ASSERT_NE(order.ShippingAddress(), nullptr);
+                EXPECT_EQ(order.ShippingAddress()->Count(), 0);
+                EXPECT_EQ(order.BuyerUserID(), QStringLiteral(" b1 "));
+            }},
         {"an Amazon order keeps rows under Items, each under OrderItem",
             [] {
                 TDataContainerAmazonOrder order;

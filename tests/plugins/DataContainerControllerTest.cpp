@@ -10,6 +10,7 @@
 #include "plugins/OCDataContainerGet.h"
 #include "plugins/addondata/DataContainerEntities.h"
 #include "plugins/addondata/DataContainerProduct.h"
+#include "plugins/addondata/ResultSetDataContainer.h"
 
 #include "foundation/Log.h"
 
@@ -199,6 +200,19 @@ TEST_P(DataContainerControllerTest, RefusedSetStaysWithItsSequenceAndHeldRootsSt
     EXPECT_TRUE(c.LastError().isEmpty());
     const std::shared_ptr<TDataContainerRoot> held = c.GetData({QStringLiteral("28")});
     ASSERT_NE(held, nullptr);
+    TDataContainerProduct* product = held->GetElementIdxAsProduct(0);
+    ASSERT_NE(product, nullptr);
+    // A second GetData of the same get leaves the first root, and the
+    // elements its caller reads, as they were.
+    const std::shared_ptr<TDataContainerRoot> second =
+        c.GetData({QStringLiteral("30"), QStringLiteral("28")});
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, held);
+    EXPECT_EQ(held->Count(), 1);
+    EXPECT_EQ(product->ID(), 28);
+    EXPECT_EQ(product->SKU(), QStringLiteral("HTC-1"));
+    ASSERT_EQ(second->Count(), 2);
+    EXPECT_EQ(second->GetElementIdxAsProduct(0)->ID(), 30);
     EXPECT_TRUE(c.FinalizeGet());
 
     // A new get does not free the root its caller still holds.
@@ -236,7 +250,7 @@ TEST_P(DataContainerControllerTest, XmlRouteGivesTheSameAnswers)
     categories.AddElementAsCategory()->SetID(1);
     categories.AddElementAsCategory()->SetID(2);
     const QByteArray resultXml = c.SetDataXml(categories.SaveToStr());
-    EXPECT_TRUE(resultXml.isEmpty() || !resultXml.contains("ResultItem"));
+    EXPECT_EQ(resultXml, TResultSetDataContainer().SaveToStr());  // no result
     EXPECT_EQ(c.LastError(), QStringLiteral("Set Categories is not supported by Tillbay"));
     EXPECT_FALSE(c.FinalizeSet());
 }

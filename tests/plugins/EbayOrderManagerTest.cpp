@@ -4,7 +4,9 @@
 // history, customer, stock taken), orders without rows or with unknown
 // items refused with their texts, a known order skipped or given its new
 // status, an order whose step fails reported while the next is still
-// created, a long buyer name cut in its stored form.
+// created, a long buyer name cut in its stored form; amounts of another
+// currency, stock following the statuses that hold it, marketplace IDs the
+// column cannot keep, pretty-printed XML, a shop without a table prefix.
 
 #include "shopmodel/OrderShopTest.h"
 
@@ -12,6 +14,8 @@
 #include "plugins/OCDataContainerController.h"
 #include "plugins/addondata/DataContainerEbayOrder.h"
 #include "support/ClientRows.h"
+
+#include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -70,17 +74,21 @@ protected:
         row.SetTransactionPrice(APrice);
     }
     // The results of one set, as "status|item|message".
-    QStringList Set(TDataContainerRoot& ARoot)
+    static QStringList Lines(TResultSetDataContainer* AResults)
     {
-        controller_->InitializeSet();
-        TResultSetDataContainer* results = controller_->SetData(ARoot);
         QStringList lines;
-        for (int i = 0; results != nullptr && i < results->Count(); ++i) {
-            TResultItem* item = results->ResultItem(i);
+        for (int i = 0; AResults != nullptr && i < AResults->Count(); ++i) {
+            TResultItem* item = AResults->ResultItem(i);
             lines << QStringLiteral("%1|%2|%3")
                          .arg(int(item->ResultStatus()))
                          .arg(item->ItemID(), item->ResultMessage());
         }
+        return lines;
+    }
+    QStringList Set(TDataContainerRoot& ARoot)
+    {
+        controller_->InitializeSet();
+        const QStringList lines = Lines(controller_->SetData(ARoot));
         EXPECT_TRUE(controller_->FinalizeSet());
         return lines;
     }
@@ -236,6 +244,184 @@ TEST_P(EbayOrderManagerTest, FailingOrderDoesNotStopTheNextAndLongNamesAreCut)
         Int(QStringLiteral("SELECT COUNT(*) FROM oc_order")));  // the table is still there
 }
 
+TEST_P(EbayOrderManagerTest, AmountsOfAnotherCurrencyAreStoredInTheShopsOwn)
+{
+    // The shop's default is USD; GBP and EUR have their fixture values, a
+    // currency the shop lacks leaves the amounts in its default.
+    struct Case {
+        QString Currency;
+        QString Code;
+        QString Price;
+        QString Total;
+        QList<QStringList> Totals;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("GBP"), QStringLiteral("GBP"), QStringLiteral("16.3265"),
+            QStringLiteral("80.0000"),
+            {{QStringLiteral("sub_total"), QStringLiteral("65.3061")},
+                {QStringLiteral("tax"), QStringLiteral("6.5306")},
+                {QStringLiteral("shipping"), QStringLiteral("8.1633")},
+                {QStringLiteral("total"), QStringLiteral("80.0000")}}},
+        {QStringLiteral("EUR"), QStringLiteral("EUR"), QStringLiteral("12.7453"),
+            QStringLiteral("62.4522"),
+            {{QStringLiteral("sub_total"), QStringLiteral("50.9814")},
+                {QStringLiteral("tax"), QStringLiteral("5.0981")},
+                {QStringLiteral("shipping"), QStringLiteral("6.3727")},
+                {QStringLiteral("total"), QStringLiteral("62.4522")}}},
+        {QStringLiteral("XYZ"), QStringLiteral("USD"), QStringLiteral("10.0000"),
+            QStringLiteral("49.0000"),
+            {{QStringLiteral("sub_total"), QStringLiteral("40.0000")},
+                {QStringLiteral("tax"), QStringLiteral("4.0000")},
+                {QStringLiteral("shipping"), QStringLiteral("5.0000")},
+                {QStringLiteral("total"), QStringLiteral("49.0000")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Currency.toStdString());
+        TDataContainerRoot root(TDCEntityDataType::edtEbayOrders);
+        TDataContainerEbayOrder& order = AddOrder(root, QStringLiteral("C-") + c.Currency);
+        order.SetCurrency(c.Currency);
+        AddRow(order, QStringLiteral("Product 1"), 4, 10);
+        ASSERT_TRUE(Set(root).value(0).startsWith(u"2|"));
+        const int id = Int(QStringLiteral("SELECT MAX(order_id) FROM oc_order"));
+        // Shown at its currency's value, the order gives the marketplace's
+        // amounts back.
+        EXPECT_EQ(
+            Client(QStringLiteral("SELECT o.currency_code, o.total, op.price, ROUND(o.total * "
+                                  "o.currency_value, 2) FROM oc_order o JOIN "
+                                  "oc_order_product op ON op.order_id = o.order_id WHERE "
+                                  "o.order_id = %1")
+                       .arg(id)),
+            (QList<QStringList>{{c.Code, c.Total, c.Price, QStringLiteral("49.00")}}));
+        EXPECT_EQ(Client(QStringLiteral("SELECT code, value FROM oc_order_total WHERE order_id = "
+                                        "%1 ORDER BY sort_order")
+                             .arg(id)),
+            c.Totals);
+    }
+}
+
+TEST_P(EbayOrderManagerTest, StockMovesOnlyWithTheStatusesThatHoldIt)
+{
+    // The fixtures hold stock in Pending, Processing, Shipped, Complete and
+    // Reversed; Canceled holds none.
+    const int stock28 = Stock(28);
+    TDataContainerRoot root(TDCEntityDataType::edtEbayOrders);
+    TDataContainerEbayOrder& active = AddOrder(root, QStringLiteral("S-1"));
+    AddRow(active, QStringLiteral("Product 1"), 1, 10);  // two lines of one product
+    AddRow(active, QStringLiteral("Product 1"), 2, 10);
+    AddRow(AddOrder(root, QStringLiteral("S-2"), QStringLiteral("Cancelled")),
+        QStringLiteral("Product 1"), 4, 10);
+    ASSERT_EQ(Set(root).size(), 2);
+    EXPECT_EQ(Stock(28), stock28 - 3);
+
+    struct Step {
+        QString Order;
+        QString Status;
+        int Stock;  // of product 28 after the step
+    };
+    const QList<Step> steps{
+        {QStringLiteral("S-1"), QStringLiteral("Cancelled"), stock28},
+        {QStringLiteral("S-2"), QStringLiteral("Shipped"), stock28 - 4},
+        {QStringLiteral("S-2"), QStringLiteral("Completed"), stock28 - 4},
+        {QStringLiteral("S-1"), QStringLiteral("InProcess"), stock28 - 7},
+        {QStringLiteral("S-2"), QStringLiteral("Cancelled"), stock28 - 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE((step.Order + u' ' + step.Status).toStdString());
+        TDataContainerRoot update(TDCEntityDataType::edtEbayOrders);
+        AddOrder(update, step.Order, step.Status);
+        ASSERT_TRUE(Set(update).value(0).startsWith(u"3|"));
+        EXPECT_EQ(Stock(28), step.Stock);
+    }
+}
+
+TEST_P(EbayOrderManagerTest, MarketplaceIdsAndStockAreCheckedBeforeAnOrderIsMade)
+{
+    Exec(QStringLiteral("UPDATE oc_product SET quantity = 3, subtract = 1 WHERE product_id = 28"));
+    const int customers = Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer"));
+    const int length = Int(QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM "
+                                          "information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                          "DATABASE() AND TABLE_NAME = 'oc_order' AND "
+                                          "COLUMN_NAME = 'firstname'"));
+    const QString tooLong(65, u'9');
+    TDataContainerRoot root(TDCEntityDataType::edtEbayOrders);
+    TDataContainerEbayOrder& blank = AddOrder(root, QStringLiteral(" I-1 "));
+    // A name whose cut falls inside a character beyond the basic plane.
+    blank.ShippingAddress()->SetFirstName(QString(length - 1, u'x') + QStringLiteral("\U0001F600"));
+    AddRow(blank, QStringLiteral("Product 3"), 1, 10);
+    AddRow(AddOrder(root, tooLong), QStringLiteral("Product 3"), 1, 10);
+    AddRow(AddOrder(root, QStringLiteral("  ")), QStringLiteral("Product 3"), 1, 10);
+    // Each row fits the stock of 3, their sum does not.
+    TDataContainerEbayOrder& twoRows = AddOrder(root, QStringLiteral("I-4"));
+    AddRow(twoRows, QStringLiteral("Product 1"), 2, 10);
+    AddRow(twoRows, QStringLiteral("Product 1"), 2, 10);
+    // The same buyer again: the customer of the first order.
+    TDataContainerEbayOrder& again = AddOrder(root, QStringLiteral("I-5"));
+    again.SetBuyerEmail(QStringLiteral("Buyer@Example.com"));
+    AddRow(again, QStringLiteral("Product 3"), 1, 10);
+
+    const QStringList results = Set(root);
+    ASSERT_EQ(results.size(), 5) << results.join(u'\n').toStdString();
+    EXPECT_TRUE(results.at(0).startsWith(u"2|")) << results.at(0).toStdString();
+    EXPECT_EQ(results.at(1),
+        QStringLiteral("6|%1|Unable to add order: eBay order ID %1. The marketplace ID is longer "
+                       "than the column \"ebay_order_id\" holds (64).")
+            .arg(tooLong));
+    EXPECT_EQ(results.at(2),
+        QStringLiteral("6||Unable to add order: eBay order ID . The order has no marketplace ID."));
+    EXPECT_EQ(results.at(3),
+        QStringLiteral("6|I-4|Unable to add order: eBay order ID I-4. The following eBay items "
+                       "have not enough stock available: Product 1"));
+    EXPECT_TRUE(results.at(4).startsWith(u"2|")) << results.at(4).toStdString();
+    EXPECT_EQ(Stock(28), 3);
+
+    EXPECT_EQ(Client(QStringLiteral("SELECT ebay_order_id, firstname FROM oc_order WHERE "
+                                    "ebay_order_id LIKE 'I-%' ORDER BY order_id")),
+        (QList<QStringList>{{QStringLiteral("I-1"), QString(length - 1, u'x')},
+            {QStringLiteral("I-5"), QStringLiteral("Ann")}}));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(DISTINCT customer_id) FROM oc_order WHERE "
+                                 "ebay_order_id LIKE 'I-%' AND customer_id > 0")),
+        1);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_customer")), customers + 1);
+
+    // Found again by the trimmed ID: known, not made twice.
+    TDataContainerRoot next(TDCEntityDataType::edtEbayOrders);
+    AddRow(AddOrder(next, QStringLiteral("I-1 ")), QStringLiteral("Product 3"), 1, 10);
+    EXPECT_TRUE(Set(next).value(0).startsWith(u"4||Skipped"));
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM oc_order WHERE ebay_order_id = 'I-1'")), 1);
+}
+
+TEST_P(EbayOrderManagerTest, PrettyPrintedOrdersThroughXml)
+{
+    TDataContainerRoot root(TDCEntityDataType::edtEbayOrders);
+    AddRow(AddOrder(root, QStringLiteral("X-1")), QStringLiteral("Product 1"), 1, 10);
+    AddOrder(root, QStringLiteral("X-2")).OrderItems();  // no rows
+    TDataContainerEbayOrder& noAddress = AddOrder(root, QStringLiteral("X-3"));
+    noAddress.SetShippingAddress(std::make_unique<TShippingAddress>());
+    AddRow(noAddress, QStringLiteral("Product 3"), 1, 10);
+    // Indented as an add-on's XML writer indents it.
+    QString xml =
+        QString::fromUtf8(root.SaveToStr()).replace(QStringLiteral("><"), QStringLiteral(">\n  <"));
+    xml.replace(QRegularExpression(QStringLiteral("<(OrderItems|ShippingAddress)/>")),
+        QStringLiteral("<\\1>\n  </\\1>"));
+    ASSERT_TRUE(xml.contains(QStringLiteral("<OrderItems>\n  </OrderItems>"))) << xml.toStdString();
+
+    controller_->InitializeSet();
+    TResultSetDataContainer results;
+    results.LoadTypedFromStr(controller_->SetDataXml(xml.toUtf8()));
+    EXPECT_TRUE(controller_->FinalizeSet());
+    const QStringList lines = Lines(&results);
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(u"2|"));
+    EXPECT_EQ(lines.at(1),
+        QStringLiteral("6|X-2|Unable to add order: eBay order ID X-2. Order has no products!"));
+    EXPECT_TRUE(lines.at(2).startsWith(u"2|"));
+    EXPECT_EQ(Client(QStringLiteral("SELECT ebay_order_id, firstname, email FROM oc_order WHERE "
+                                    "ebay_order_id LIKE 'X-%' ORDER BY order_id")),
+        (QList<QStringList>{
+            {QStringLiteral("X-1"), QStringLiteral("Ann"), QStringLiteral("buyer@example.com")},
+            {QStringLiteral("X-3"), QString(), QStringLiteral("buyer@example.com")}}));
+}
+
 TEST(EbayOrderRecords, TaxRateAndDisplayName)
 {
     TOrderRec order;
@@ -252,6 +438,53 @@ TEST(EbayOrderRecords, TaxRateAndDisplayName)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixturesBothModes, EbayOrderManagerTest, test::kOrderFixturesAndModes,
+    test::OrderTestParamName);
+
+// A shop whose tables have no prefix: `order` is a reserved word.
+class EbayOrderNoPrefixTest : public OrderShopTest {
+protected:
+    void SetUp() override
+    {
+        SetUpShop(QStringLiteral("ebayplain"), test::SqlSession::Strict, QString());
+        Exec(QStringLiteral(
+            "ALTER TABLE `order` ADD COLUMN ebay_order_id VARCHAR(64) NOT NULL DEFAULT ''"));
+    }
+    void TearDown() override { TearDownShop(); }
+};
+
+TEST_P(EbayOrderNoPrefixTest, OrdersAreMadeFoundAndUpdated)
+{
+    TOCDataContainerController controller(ci_.get());
+    const auto set = [&](const QString& AStatus) {
+        TDataContainerRoot root(TDCEntityDataType::edtEbayOrders);
+        TDataContainerEbayOrder& order = *root.AddElementAsEbayOrder();
+        order.SetEbayIDFieldName(QStringLiteral("ebay_order_id"));
+        order.SetEbayID(QStringLiteral("P-1"));
+        order.SetOrderStatusCode(AStatus);
+        order.SetBuyerEmail(QStringLiteral("plain@example.com"));
+        TOrderItem& row = *order.OrderItems()->AddOrderItem();
+        row.SetItemSKU(QStringLiteral("Product 1"));
+        row.SetTransactionPrice(10);
+        controller.InitializeSet();
+        TResultSetDataContainer* results = controller.SetData(root);
+        const int status = results != nullptr && results->Count() == 1
+            ? int(results->ResultItem(0)->ResultStatus())
+            : -1;
+        EXPECT_TRUE(controller.FinalizeSet());
+        return status;
+    };
+    EXPECT_EQ(set(QStringLiteral("Active")), int(TResultStatus::rsAdded));
+    EXPECT_EQ(set(QStringLiteral("Active")), int(TResultStatus::rsSkipped));
+    EXPECT_EQ(set(QStringLiteral("Shipped")), int(TResultStatus::rsModifed));
+    EXPECT_EQ(
+        Int(QStringLiteral("SELECT order_status_id FROM `order` WHERE ebay_order_id = 'P-1'")), 3);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM order_history h JOIN `order` o ON "
+                                 "o.order_id = h.order_id WHERE o.ebay_order_id = 'P-1'")),
+        2);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewerFixture, EbayOrderNoPrefixTest,
+    ::testing::Values(test::TOrderTestParam{test::OpenCart::V3038, test::SqlSession::Strict}),
     test::OrderTestParamName);
 
 }  // namespace

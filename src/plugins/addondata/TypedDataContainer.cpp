@@ -57,6 +57,20 @@ std::optional<TCustomValueType> keyTypeOf(const TDataContainerBase& AParent, con
     return typed ? typed->KeyType(AName) : std::nullopt;
 }
 
+// Whether the parent's class keeps a container of its own class under that
+// name (a key typed so, or a nested class other than the free one).
+bool nestsTypedContainer(const TDataContainerBase& AParent, const QString& AName,
+    const std::optional<TCustomValueType>& AType)
+{
+    if (AType)
+        return *AType == TCustomValueType::cvtContainer;
+    const auto* typed = dynamic_cast<const TTypedDataContainer*>(&AParent);
+    if (typed == nullptr)
+        return false;
+    const std::unique_ptr<TDataContainerBase> made = typed->NewNested(AName);
+    return made && dynamic_cast<const TFreeDataContainer*>(made.get()) == nullptr;
+}
+
 // Reads the element the reader stands on into ATarget. Every element is
 // appended, so a repeated name stays repeated.
 void readTypedElement(QXmlStreamReader& AReader, TDataContainerBase& ATarget)
@@ -79,6 +93,10 @@ void readTypedElement(QXmlStreamReader& AReader, TDataContainerBase& ATarget)
         }
     }
     const std::optional<TCustomValueType> type = keyTypeOf(ATarget, name);
+    // Where the class nests a container, the line breaks and indents of
+    // pretty-printed XML are no value.
+    if (hasText && !nested && text.trimmed().isEmpty() && nestsTypedContainer(ATarget, name, type))
+        hasText = false;
     if (nested)
         ATarget.AddValueAsContainer(name, std::move(nested));
     else if (hasText || (type && *type != TCustomValueType::cvtContainer))
