@@ -1,7 +1,9 @@
 #pragma once
 // The eBay order manager: each order of a root of eBay orders becomes a
 // shop order, or, when the shop knows its marketplace ID already, gets its
-// status updated; one result per order. Each order runs on its own: an
+// status updated; one result per order. An ID is compared trimmed; one that
+// is empty or longer than its column is refused, as the order could never
+// be found again. Each order runs on its own: an
 // error gives that order an rsError result and the next one follows.
 // Thread: main thread (the shop connection's).
 
@@ -22,7 +24,9 @@ public:
 
     // Clears both, then maps each row to a shop product (its SKU, or its
     // variation's, against the product's sku, then its model) with enough
-    // stock; AError names the rows that are unknown or short of stock.
+    // stock for all the rows of that product together; AError names the
+    // rows that are unknown or short of stock. An order without a row list
+    // (or with a text in its place) has no rows.
     void CheckOrderItems(
         TDataContainerEbayOrder& AOrder, QList<TOrderedProdRec>& AProducts, QString& AError);
     static TOrderRec FillOrderRec(TDataContainerEbayOrder& AOrder);
