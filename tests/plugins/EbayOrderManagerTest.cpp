@@ -420,6 +420,23 @@ TEST_P(EbayOrderManagerTest, PrettyPrintedOrdersThroughXml)
         (QList<QStringList>{
             {QStringLiteral("X-1"), QStringLiteral("Ann"), QStringLiteral("buyer@example.com")},
             {QStringLiteral("X-3"), QString(), QStringLiteral("buyer@example.com")}}));
+
+    // Texts where an add-on's own objects should hold the rows or the
+    // address: no rows, an empty address.
+    TDataContainerRoot texts(TDCEntityDataType::edtEbayOrders);
+    AddOrder(texts, QStringLiteral("X-4"))
+        .SetValueAsString(QStringLiteral("OrderItems"), QStringLiteral(" "));
+    TDataContainerEbayOrder& textAddress = *texts.AddElementAsEbayOrder();
+    textAddress.SetEbayIDFieldName(QStringLiteral("ebay_order_id"));
+    textAddress.SetEbayID(QStringLiteral("X-5"));
+    textAddress.SetValueAsString(QStringLiteral("ShippingAddress"), QStringLiteral(" "));
+    AddRow(textAddress, QStringLiteral("Product 3"), 1, 10);
+    ASSERT_EQ(textAddress.ShippingAddress(), nullptr);
+    const QStringList textLines = Set(texts);
+    ASSERT_EQ(textLines.size(), 2) << textLines.join(u'\n').toStdString();
+    EXPECT_EQ(textLines.at(0),
+        QStringLiteral("6|X-4|Unable to add order: eBay order ID X-4. Order has no products!"));
+    EXPECT_TRUE(textLines.at(1).startsWith(u"2|")) << textLines.at(1).toStdString();
 }
 
 TEST(EbayOrderRecords, TaxRateAndDisplayName)
