@@ -8,8 +8,8 @@
 #include "ModelBenchShop.h"
 #include "ShopBenchMain.h"
 
+#include "addondata/DataContainerProduct.h"
 #include "plugins/OCDataContainerController.h"
-#include "plugins/addondata/DataContainerProduct.h"
 
 #include <benchmark/benchmark.h>
 

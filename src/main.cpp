@@ -16,6 +16,7 @@
 #include "connsetup/ui/ConnSetupWindows.h"
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
+#include "importexport/DataContainerFormats.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportSetRelations.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     if (!tb::TTbCefApplication::GlobalCEFApp()->StartMainProcess())
         return 0;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
+    tb::RegisterDataContainerFormats();
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     // "Do not load but run" of the SQL editor: the backup engine runs the file.

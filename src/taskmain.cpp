@@ -7,6 +7,7 @@
 #include "automation/LocalCopyScriptRestorer.h"
 #include "automation/SampleDatabaseRestorer.h"
 #include "foundation/CallStack.h"
+#include "importexport/DataContainerFormats.h"
 #include "importexport/SpreadsheetToCSV.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "shopmodel/ShopModel.h"
@@ -17,6 +18,7 @@
 int main(int argc, char* argv[])
 {
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
+    tb::RegisterDataContainerFormats();
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     tb::RegisterFileTransferService();

@@ -15,9 +15,9 @@
 // Thread: the one that calls it (the add-on's, which is the main thread);
 // no lock: one sequence finishes before the next begins.
 
-#include "plugins/addondata/DataContainerRoot.h"
-#include "plugins/addondata/RequestDataContainer.h"
-#include "plugins/addondata/ResultSetDataContainer.h"
+#include "addondata/DataContainerRoot.h"
+#include "addondata/RequestDataContainer.h"
+#include "addondata/ResultSetDataContainer.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>

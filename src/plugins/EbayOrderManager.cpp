@@ -1,12 +1,12 @@
 #include "plugins/EbayOrderManager.h"
 
+#include "addondata/DataContainerEbayOrder.h"
+#include "addondata/DataContainerRoot.h"
+#include "addondata/ResultSetDataContainer.h"
 #include "app/StringConstants.h"
 #include "foundation/LogFacade.h"
 #include "model/OCConnectionInfo.h"
 #include "model/ShopText.h"
-#include "plugins/addondata/DataContainerEbayOrder.h"
-#include "plugins/addondata/DataContainerRoot.h"
-#include "plugins/addondata/ResultSetDataContainer.h"
 #include "shopmodel/ModelGetDataSetting.h"
 
 namespace tb {

@@ -1,5 +1,7 @@
 #include "plugins/OCDataContainerGet.h"
 
+#include "addondata/DataContainerEntities.h"
+#include "addondata/DataContainerProduct.h"
 #include "foundation/Exception.h"
 #include "foundation/FormatConverter.h"
 #include "model/ModelInterfaces.h"
@@ -7,8 +9,6 @@
 #include "model/ShopText.h"
 #include "model/StoreConnection.h"
 #include "platform/dataset/DataSet.h"
-#include "plugins/addondata/DataContainerEntities.h"
-#include "plugins/addondata/DataContainerProduct.h"
 #include "settings/ManagerSettings.h"
 #include "shopmodel/ModelGetDataCategory.h"
 #include "shopmodel/ModelGetDataProduct.h"

@@ -10,8 +10,8 @@
 // the whole table and keeps the rows asked for.
 // Thread: main thread (the shop connection's).
 
-#include "plugins/addondata/DataContainerRoot.h"
-#include "plugins/addondata/RequestDataContainer.h"
+#include "addondata/DataContainerRoot.h"
+#include "addondata/RequestDataContainer.h"
 
 #include <QtCore/QStringList>
 

@@ -15,7 +15,7 @@
 // are cut to their column's length in the shop's stored (HTML-escaped)
 // form. Thread: main thread (the shop connection's).
 
-#include "plugins/addondata/TypedDataContainer.h"
+#include "addondata/TypedDataContainer.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

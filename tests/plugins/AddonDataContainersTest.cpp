@@ -4,13 +4,14 @@
 // orders; and the "Envelope" XML text of a product root read back into the
 // same typed tree.
 
-#include "plugins/addondata/DataContainerEbayOrder.h"
-#include "plugins/addondata/DataContainerEntities.h"
-#include "plugins/addondata/DataContainerOrderBase.h"
-#include "plugins/addondata/DataContainerProduct.h"
-#include "plugins/addondata/DataContainerRoot.h"
-#include "plugins/addondata/RequestDataContainer.h"
-#include "plugins/addondata/ResultSetDataContainer.h"
+#include "addondata/DataContainerEbayOrder.h"
+#include "addondata/DataContainerEntities.h"
+#include "addondata/DataContainerOrderBase.h"
+#include "addondata/DataContainerProduct.h"
+#include "addondata/DataContainerRoot.h"
+#include "addondata/RequestDataContainer.h"
+#include "addondata/ResultSetDataContainer.h"
+#include "support/DataContainerFormatsEnvironment.h"
 #include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,12 @@
 
 #include "shopmodel/OrderShopTest.h"
 
+#include "addondata/DataContainerEntities.h"
+#include "addondata/DataContainerProduct.h"
+#include "addondata/ResultSetDataContainer.h"
 #include "plugins/OCDataContainerController.h"
 #include "plugins/OCDataContainerGet.h"
-#include "plugins/addondata/DataContainerEntities.h"
-#include "plugins/addondata/DataContainerProduct.h"
-#include "plugins/addondata/ResultSetDataContainer.h"
+#include "support/DataContainerFormatsEnvironment.h"
 
 #include "foundation/Log.h"
 

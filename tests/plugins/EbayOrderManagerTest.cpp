@@ -10,9 +10,9 @@
 
 #include "shopmodel/OrderShopTest.h"
 
+#include "addondata/DataContainerEbayOrder.h"
 #include "plugins/EbayOrderManager.h"
 #include "plugins/OCDataContainerController.h"
-#include "plugins/addondata/DataContainerEbayOrder.h"
 #include "support/ClientRows.h"
 
 #include <QtCore/QRegularExpression>

@@ -3,7 +3,7 @@
 // under "nn_lang_data_item", found by its LangID (exact comparison, the
 // first match wins). An object belongs to one thread.
 
-#include "plugins/addondata/TypedDataContainer.h"
+#include "addondata/TypedDataContainer.h"
 
 namespace tb {
 

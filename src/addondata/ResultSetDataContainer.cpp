@@ -1,4 +1,4 @@
-#include "plugins/addondata/ResultSetDataContainer.h"
+#include "addondata/ResultSetDataContainer.h"
 
 namespace tb {
 

@@ -3,7 +3,7 @@
 // DataType, fixed when it is made), each under the element name of that
 // kind. The root owns its elements. An object belongs to one thread.
 
-#include "plugins/addondata/TypedDataContainer.h"
+#include "addondata/TypedDataContainer.h"
 
 namespace tb {
 

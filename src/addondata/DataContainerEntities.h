@@ -5,7 +5,7 @@
 // IDs of a language and of a customer group are texts. An object belongs to
 // one thread.
 
-#include "plugins/addondata/LanguageDataContainer.h"
+#include "addondata/LanguageDataContainer.h"
 
 namespace tb {
 

@@ -1,6 +1,6 @@
-#include "plugins/addondata/DataContainerOrderBase.h"
+#include "addondata/DataContainerOrderBase.h"
 
-#include "plugins/addondata/DataContainerEbayOrder.h"
+#include "addondata/DataContainerEbayOrder.h"
 
 namespace tb {
 

@@ -6,7 +6,7 @@
 // virtual accessors are declared in the order of the contract's slots. An
 // object belongs to one thread.
 
-#include "plugins/addondata/TypedDataContainer.h"
+#include "addondata/TypedDataContainer.h"
 
 namespace tb {
 

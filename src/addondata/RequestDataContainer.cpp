@@ -1,6 +1,6 @@
-#include "plugins/addondata/RequestDataContainer.h"
+#include "addondata/RequestDataContainer.h"
 
-#include "foundation/StringList.h"
+#include "addondata/DataContainerHooks.h"
 
 namespace tb {
 
@@ -105,18 +105,16 @@ bool TRequestDataContainerBase::FieldExist(const QString& AFieldName) const
 
 QString TRequestDataContainerBase::RequestData() const
 {
-    TStringList items;
+    QStringList items;
     const TDataContainerBase* fields = Fields();
     for (int i = 0; fields != nullptr && i < fields->Count(); ++i)
-        items.Add(fields->Items(i).FText);
-    return items.CommaText();
+        items.append(fields->Items(i).FText);
+    return DataContainerHooks().CommaText(items);
 }
 
 void TRequestDataContainerBase::SetRequestData(const QString& AValue)
 {
-    TStringList items;
-    items.SetCommaText(AValue);
-    for (const QString& item : items.ToStringList())
+    for (const QString& item : DataContainerHooks().SplitCommaText(AValue))
         AddCustomField(item);
 }
 

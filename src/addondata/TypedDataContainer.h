@@ -8,7 +8,7 @@
 // `TDateTime` is a double of days since 30 December 1899, the fraction the
 // time of day. An object belongs to one thread.
 
-#include "importexport/DataContainerBase.h"
+#include "addondata/DataContainerBase.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>

@@ -4,7 +4,7 @@
 // pictures, its attributes (one text per attribute name) and variations.
 // An object belongs to one thread.
 
-#include "plugins/addondata/LanguageDataContainer.h"
+#include "addondata/LanguageDataContainer.h"
 
 namespace tb {
 

@@ -1,10 +1,10 @@
-#include "plugins/addondata/DataContainerRoot.h"
+#include "addondata/DataContainerRoot.h"
 
-#include "foundation/LogFacade.h"
-#include "plugins/addondata/DataContainerEbayOrder.h"
-#include "plugins/addondata/DataContainerEntities.h"
-#include "plugins/addondata/DataContainerOrderBase.h"
-#include "plugins/addondata/DataContainerProduct.h"
+#include "addondata/DataContainerEbayOrder.h"
+#include "addondata/DataContainerEntities.h"
+#include "addondata/DataContainerHooks.h"
+#include "addondata/DataContainerOrderBase.h"
+#include "addondata/DataContainerProduct.h"
 
 #include <QtCore/QXmlStreamReader>
 
@@ -61,7 +61,8 @@ TDataContainerBase* TDataContainerRoot::AddElement(TContainerFactory AClass)
     const QString name = DCElementName(FDataType);
     if (name.isEmpty()) {
         // Nothing to own it: an element made here would only leak.
-        LogStr(QStringLiteral("No element can be added to a root of kind %1").arg(int(FDataType)),
+        DataContainerHooks().Log(
+            QStringLiteral("No element can be added to a root of kind %1").arg(int(FDataType)),
             QStringLiteral("TDataContainerRoot.AddElement"));
         return nullptr;
     }

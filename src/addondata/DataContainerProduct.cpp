@@ -1,4 +1,4 @@
-#include "plugins/addondata/DataContainerProduct.h"
+#include "addondata/DataContainerProduct.h"
 
 namespace tb {
 

@@ -1,4 +1,4 @@
-#include "plugins/addondata/DataContainerEntities.h"
+#include "addondata/DataContainerEntities.h"
 
 namespace tb {
 

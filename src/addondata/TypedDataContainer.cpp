@@ -1,6 +1,6 @@
-#include "plugins/addondata/TypedDataContainer.h"
+#include "addondata/TypedDataContainer.h"
 
-#include "foundation/FormatSettings.h"
+#include "addondata/DataContainerHooks.h"
 
 #include <QtCore/QXmlStreamReader>
 
@@ -111,7 +111,7 @@ TDateTime DaysOfDateTime(const QDateTime& AValue)
 {
     if (!AValue.isValid())
         return 0;
-    const QDateTime zero = DateTimeZero();
+    const QDateTime zero = DataContainerDateZero();
     return double(zero.date().daysTo(AValue.date()))
         + AValue.time().msecsSinceStartOfDay() / kTypedMsecsPerDay;
 }
@@ -126,7 +126,7 @@ QDateTime DateTimeOfDays(TDateTime AValue)
         day += 1;
         msecs = 0;
     }
-    const QDateTime zero = DateTimeZero();
+    const QDateTime zero = DataContainerDateZero();
     // The time of day as it stands, never shifted by a clock change.
     return QDateTime(zero.date().addDays(qint64(day)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }

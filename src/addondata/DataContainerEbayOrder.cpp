@@ -1,4 +1,4 @@
-#include "plugins/addondata/DataContainerEbayOrder.h"
+#include "addondata/DataContainerEbayOrder.h"
 
 namespace tb {
 

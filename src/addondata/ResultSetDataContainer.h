@@ -3,7 +3,7 @@
 // result item per processed item, with its identifier, a status and a
 // message. An object belongs to one thread.
 
-#include "plugins/addondata/TypedDataContainer.h"
+#include "addondata/TypedDataContainer.h"
 
 namespace tb {
 

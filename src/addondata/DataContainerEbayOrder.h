@@ -4,7 +4,7 @@
 // with their variations. Keys are the property names. An object belongs to
 // one thread.
 
-#include "plugins/addondata/TypedDataContainer.h"
+#include "addondata/TypedDataContainer.h"
 
 namespace tb {
 

@@ -6,7 +6,7 @@
 // values, so the request travels as a container or as its XML text. An
 // object belongs to one thread.
 
-#include "plugins/addondata/DataContainerRoot.h"
+#include "addondata/DataContainerRoot.h"
 
 #include <QtCore/QStringList>
 
