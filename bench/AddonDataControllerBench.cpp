@@ -9,6 +9,7 @@
 #include "ShopBenchMain.h"
 
 #include "addondata/DataContainerProduct.h"
+#include "importexport/DataContainerFormats.h"
 #include "plugins/OCDataContainerController.h"
 
 #include <benchmark/benchmark.h>
@@ -121,5 +122,7 @@ int main(int argc, char** argv)
 {
     using namespace tb;
     QCoreApplication app(argc, argv);
+    // The containers with the program's formats, as the program runs them.
+    RegisterDataContainerFormats();
     return RunShopBenchmarks("bench_addondata_controller", argc, argv, addonBenchFailed);
 }
