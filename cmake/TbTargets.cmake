@@ -26,7 +26,7 @@ endif()
 # that have code). The wrappers of third-party libraries (platform/libdw, curl,
 # botan) come after the foundation, which links Qt Core alone.
 set(TB_SUBSYSTEMS
-  platform foundation platform/libdw platform/curl platform/botan platform/keychain platform/xlsxwriter
+  platform addondata foundation platform/libdw platform/curl platform/botan platform/keychain platform/xlsxwriter
   platform/libzip platform/zint
   settings db model shopmodel app ui catalog products orders
   importexport sources connsetup transfer access sqltools automation plugins)
@@ -177,13 +177,14 @@ function(_tb_autogen_follows_sources target)
   endif()
 endfunction()
 
-# tb_add_library(<folder> [WIDGETS] [NAME target] [EXCLUDE regex] [ONLY regex]
-#                [DEPS targets...] [LIBS libraries...])
+# tb_add_library(<folder> [WIDGETS] [SHARED] [NAME target] [EXCLUDE regex]
+#                [ONLY regex] [DEPS targets...] [LIBS libraries...])
 # Builds every .cpp under src/<folder>/ (less those matching EXCLUDE, only
-# those matching ONLY) into the static library tb_<folder> (or NAME).
-# Without WIDGETS it links Qt Core only.
+# those matching ONLY) into the static library tb_<folder> (or NAME); with
+# SHARED into a shared library instead (one that add-ons link as well as the
+# program). Without WIDGETS it links Qt Core only.
 function(tb_add_library folder)
-  cmake_parse_arguments(ARG "WIDGETS" "NAME;EXCLUDE;ONLY" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;SHARED" "NAME;EXCLUDE;ONLY" "DEPS;LIBS" ${ARGN})
   set(target tb_${folder})
   if(ARG_NAME)
     set(target ${ARG_NAME})
@@ -202,7 +203,11 @@ function(tb_add_library folder)
     return()  # the folder has no code yet
   endif()
   _tb_existing_deps(deps ${ARG_DEPS})
-  add_library(${target} STATIC ${sources})
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
   _tb_autogen_follows_sources(${target} ${sources})
   _tb_common(${target})
   _tb_pch(${target} "${ARG_WIDGETS}")

@@ -18,6 +18,7 @@
 #include "connsetup/ui/ConnSetupWindows.h"
 #include "foundation/CallStack.h"
 #include "foundation/ScopeGuard.h"
+#include "importexport/DataContainerFormats.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/ui/FrameExcelToCSV.h"
@@ -63,6 +64,7 @@ int main(int argc, char* argv[])
     if (!tb::TTbCefApplication::GlobalCEFApp()->StartMainProcess())
         return 0;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
+    tb::RegisterDataContainerFormats();
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     // "Do not load but run" of the SQL editor: the backup engine runs the file.

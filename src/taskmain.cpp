@@ -10,6 +10,7 @@
 #include "automation/ScheduledTaskArguments.h"
 #include "automation/ScheduledTaskRun.h"
 #include "foundation/CallStack.h"
+#include "importexport/DataContainerFormats.h"
 #include "importexport/SpreadsheetToCSV.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AddonTasks.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     if (const int probe = tb::RunAddonProbeIfAsked(argc, argv); probe >= 0)
         return probe;
     tb::setCallStackSymbolizer(&tb::symbolizeCallStack);
+    tb::RegisterDataContainerFormats();
     tb::RegisterSampleDatabaseRestorer();
     tb::RegisterLocalCopyRestorer();
     tb::RegisterFileTransferService();

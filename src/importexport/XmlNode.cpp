@@ -7,16 +7,6 @@ namespace tb {
 
 namespace {
 
-bool IsNameStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':');
-}
-
-bool IsNameChar(QChar c)
-{
-    return IsNameStart(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.');
-}
-
 void Write(QXmlStreamWriter& AWriter, const TXmlNode& ANode)
 {
     if (!IsValidXmlName(ANode.Name()))
@@ -37,16 +27,6 @@ void Write(QXmlStreamWriter& AWriter, const TXmlNode& ANode)
 }
 
 }  // namespace
-
-bool IsValidXmlName(const QString& AName)
-{
-    if (AName.isEmpty() || !IsNameStart(AName.front()))
-        return false;
-    for (QChar c : AName)
-        if (!IsNameChar(c))
-            return false;
-    return true;
-}
 
 TXmlNode& TXmlNode::AddChild(const QString& AName)
 {

@@ -6,6 +6,7 @@
 //
 // Thread: any; an instance is not shared between threads.
 
+#include "addondata/XmlName.h"
 #include "foundation/Exception.h"
 
 #include <QtCore/QByteArray>
@@ -52,8 +53,5 @@ private:
     QString FText;
     std::vector<TXmlNode> FChildren;
 };
-
-// True for a name that can stand as an XML element name.
-bool IsValidXmlName(const QString& AName);
 
 }  // namespace tb

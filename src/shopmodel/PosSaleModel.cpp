@@ -14,6 +14,7 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "shopmodel/ModelEditDataCustomer.h"
 #include "shopmodel/ModelGetDataSetting.h"
+#include "shopmodel/NewOrderWriter.h"
 #include "shopmodel/OldModelSupport.h"
 #include "shopmodel/OrderEditModel.h"
 #include "shopmodel/ProductOptionsInfo.h"
@@ -97,163 +98,9 @@ QString PosShown(const QString& AStored)
 
 // --- the writer ----------------------------------------------------------------------------
 
-// The order edit model's statements in the order a counter sale needs: the
-// order row (with the columns the shop requires) first, each line with its
-// own server id followed by its options, the totals, the status last, the
-// stock only once all of it is in.
-class TPosSaleModel::TWriter : public TModelEditOrder {
+class TPosSaleModel::TWriter : public TNewOrderWriter {
 public:
-    using TModelEditOrder::TModelEditOrder;
-
-    struct TLine {
-        QList<std::pair<QString, QVariant>> Columns;
-        int ProductId = 0;
-        int Quantity = 0;
-        bool Subtract = true;  // the product's stock is taken
-        TOcProductOptionsInfo* Options = nullptr;
-    };
-    struct TSale {
-        QList<TObjectInfo> Order;
-        QList<TLine> Lines;
-        QList<QList<std::pair<QString, QVariant>>> Totals;
-        int OrderStatusId = 0;
-        QString HistoryComment;
-    };
-
-    // The new order's id; 0 when nothing was kept (Errors() says why).
-    int Write(const TSale& ASale, QStringList& AStockErrors)
-    {
-        ClearErrors();
-        SetIsNew(true);
-        SetIDField(QStringLiteral("order_id"));
-        SetCurrentID(0);
-        QList<TObjectInfo> order = ASale.Order;
-        PrepareChanges(order);
-        BeforePostChanges(true);
-        if (!RunUntilFailure(GetTableSQL(GetMainTable(), order)) || !TakeNewRecordId())
-            return 0;
-        const QStringList tables{GetMainTable(), QStringLiteral("order_product"),
-            QStringLiteral("order_option"), QStringLiteral("order_total"),
-            QStringLiteral("order_history")};
-        QList<TObjectInfo> optionStock;
-        const auto fail = [&] {
-            RemoveNewOrder(tables);
-            SetCurrentID(0);
-            return 0;
-        };
-        for (const TLine& line : ASale.Lines) {
-            if (!RunUntilFailure({Insert(QStringLiteral("order_product"), line.Columns)}))
-                return fail();
-            TTbConnection* c = TDataOperator::GetConnection();
-            const int lineId = c ? static_cast<int>(c->Connection().lastInsertId()) : 0;
-            if (lineId <= 0) {
-                AddError(QStringLiteral("The server gave the order line no id"));
-                return fail();
-            }
-            if (line.Options) {
-                TPostInfo options;
-                line.Options->AddPostInfo(lineId, line.Quantity, options);
-                QStringList statements;
-                for (const TObjectInfo& change : options.Changes) {
-                    if (change.Table == QStringLiteral("order_option"))
-                        statements.append(Insert(change.Table, Pairs(change.NewValue)));
-                    else
-                        optionStock.append(change);
-                }
-                if (!RunUntilFailure(statements))
-                    return fail();
-            }
-            if (line.Subtract)
-                AddProductQuantity(line.ProductId, -line.Quantity);
-        }
-        for (const auto& total : ASale.Totals)
-            if (!RunUntilFailure({Insert(QStringLiteral("order_total"), total)}))
-                return fail();
-        // The status last, with the history row the shop adds when it sets
-        // one: until then the shop's admin does not list the order.
-        const QString now =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!RunUntilFailure(
-                {QStringLiteral("UPDATE %1 SET order_status_id = %2 WHERE order_id = %3")
-                        .arg(FullTable(GetMainTable()))
-                        .arg(ASale.OrderStatusId)
-                        .arg(CurrentID()),
-                    Insert(QStringLiteral("order_history"),
-                        {{QStringLiteral("order_status_id"), ASale.OrderStatusId},
-                            {QStringLiteral("notify"), 0},
-                            {QStringLiteral("comment"), ASale.HistoryComment},
-                            {QStringLiteral("date_added"), now}})}))
-            return fail();
-        // The order stands; stock is relative, so a sale the storefront made
-        // meanwhile stays counted.
-        const qsizetype kept = Errors().size();
-        if (!optionStock.isEmpty())
-            Run(GetTableSQL(QStringLiteral("product_option_value"), optionStock));
-        PostProductQuantityChanges();
-        AStockErrors = Errors().mid(kept);
-        for (const QString& error : AStockErrors)
-            LogStr(QStringLiteral("Order %1: %2").arg(CurrentID()).arg(error),
-                QStringLiteral("TPosSaleModel.CreateOrder"));
-        return CurrentID();
-    }
-
-private:
-    // The flat name/value list of a change record as column values.
-    static QList<std::pair<QString, QVariant>> Pairs(const QString& AValue)
-    {
-        const QStringList items = TObjectInfoOperator::ConvertValueToArray(AValue);
-        QList<std::pair<QString, QVariant>> result;
-        for (qsizetype i = 0; i + 1 < items.size(); i += 2)
-            result.append({items.at(i), items.at(i + 1)});
-        return result;
-    }
-
-    // A row of the order (its id added) with every column given, so that a
-    // strict session finds none missing.
-    QString Insert(const QString& ATable, const QList<std::pair<QString, QVariant>>& AColumns)
-    {
-        TInsertSQLBuilder b(ATable, ci().Prefix().trimmed(), Renderer());
-        for (const auto& [name, value] : AColumns)
-            if (name != QStringLiteral("order_id"))
-                b.AddFieldAsValue(name, value);
-        b.AddFieldAsValue(QStringLiteral("order_id"), CurrentID());
-        return b.ToString();
-    }
-};
-
-// One new row of a shop table with the values given and the shop's empty
-// values for every other column it requires.
-class PosShopRowWriter : public TModelEditBase {
-public:
-    PosShopRowWriter(QObject* AOwner, QString ATable)
-        : TModelEditBase(AOwner), FTable(std::move(ATable))
-    {
-    }
-    // The new row's id; 0 when the server refused it (Errors() says why).
-    int Insert(const QList<std::pair<QString, QVariant>>& AColumns)
-    {
-        ClearErrors();
-        TInsertSQLBuilder b(FTable, ci().Prefix().trimmed(), Renderer());
-        QStringList written;
-        for (const auto& [name, value] : AColumns) {
-            b.AddFieldAsValue(name, value);
-            written.append(name);
-        }
-        OldFillRequiredColumns(b, ci(), SQLProcessor(), FTable, written,
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (!Run({b.ToString()}) || !TakeNewRecordId())
-            return 0;
-        return CurrentID();
-    }
-    // Runs one statement of this table's; false when it failed.
-    bool Execute(const QString& ASql) { return Run({ASql}); }
-    QString Table() const { return FullTable(FTable); }
-
-protected:
-    QString GetMainTable() const override { return FTable; }
-
-private:
-    QString FTable;
+    using TNewOrderWriter::TNewOrderWriter;
 };
 
 // --- creation ------------------------------------------------------------------------------
@@ -970,7 +817,7 @@ QString TPosSaleModel::AddressProblem(const TPosNewAddress& AAddress)
 
 int TPosSaleModel::InsertAddress(int ACustomerId, const TPosNewAddress& AAddress, QString& AError)
 {
-    PosShopRowWriter writer(this, QStringLiteral("address"));
+    TShopRowWriter writer(this, QStringLiteral("address"));
     const auto text = [](const QString& AText) { return EscapeShopText(AText.trimmed()); };
     const int id = writer.Insert({{QStringLiteral("customer_id"), ACustomerId},
         {QStringLiteral("firstname"), text(AAddress.Firstname)},
@@ -1005,44 +852,15 @@ TPosWriteResult TPosSaleModel::CreateCustomer(const TPosNewCustomer& ACustomer)
         if (!result.Reason.isEmpty())
             return result;
 
-        TOCCartSettings settings(this);
-        QList<std::pair<QString, QVariant>> columns = NewCustomerDefaults(ci(), settings);
-        if (ACustomer.CustomerGroupId > 0) {
-            columns.removeIf(
-                [this](const auto& A) { return A.first == ci().fnCustomer_CustomerGroupId(); });
-            columns.append({ci().fnCustomer_CustomerGroupId(), ACustomer.CustomerGroupId});
-            // The approval follows the group chosen.
-            for (auto& column : columns)
-                if (column.first == ci().fnCustomer_Approved())
-                    column.second =
-                        CustomerGroupNeedsApproval(ci(), settings, ACustomer.CustomerGroupId) ? 0
-                                                                                              : 1;
-        }
-        for (const auto& column : NewCustomerValues())
-            if (std::none_of(columns.cbegin(), columns.cend(),
-                    [&column](const auto& A) { return A.first == column.first; }))
-                columns.append(column);
-        // Nobody knows the password: the customer sets one through the
-        // storefront's password reset.
-        const QString salt = NewCustomerPasswordSalt();
-        columns << std::pair<QString, QVariant>{QStringLiteral("firstname"),
-            EscapeShopText(ACustomer.Firstname.trimmed())}
-                << std::pair<QString, QVariant>{QStringLiteral("lastname"),
-                       EscapeShopText(ACustomer.Lastname.trimmed())}
-                << std::pair<QString, QVariant>{QStringLiteral("email"), EscapeShopText(email)}
-                << std::pair<QString, QVariant>{QStringLiteral("telephone"),
-                       EscapeShopText(ACustomer.Telephone.trimmed())}
-                << std::pair<QString, QVariant>{QStringLiteral("custom_field"),
-                       QStringLiteral("[]")}
-                << std::pair<QString, QVariant>{QStringLiteral("salt"), salt}
-                << std::pair<QString, QVariant>{QStringLiteral("password"),
-                       CustomerPasswordHash(
-                           NewCustomerPasswordSalt() + NewCustomerPasswordSalt(), salt)}
-                << std::pair<QString, QVariant>{QStringLiteral("date_added"),
-                       QDateTime::currentDateTime().toString(
-                           QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
-        PosShopRowWriter customers(this, QStringLiteral("customer"));
-        const int id = customers.Insert(columns);
+        TNewShopCustomer customer;
+        customer.Firstname = ACustomer.Firstname;
+        customer.Lastname = ACustomer.Lastname;
+        customer.Email = email;
+        customer.Telephone = ACustomer.Telephone;
+        customer.CustomerGroupId = ACustomer.CustomerGroupId;
+        customer.Values = NewCustomerValues();
+        TShopRowWriter customers(this, QStringLiteral("customer"));
+        const int id = InsertShopCustomer(customers, customer);
         if (id <= 0) {
             result.Reason = customers.Errors().join(u'\n');
             return result;
@@ -1088,7 +906,7 @@ TPosWriteResult TPosSaleModel::AddAddress(const TPosNewAddress& AAddress, bool A
         if (id <= 0)
             return result;
         if (AMakeDefault) {
-            PosShopRowWriter customers(this, QStringLiteral("customer"));
+            TShopRowWriter customers(this, QStringLiteral("customer"));
             customers.Execute(QStringLiteral("UPDATE %1 SET address_id = %2 WHERE customer_id = %3")
                                   .arg(customers.Table())
                                   .arg(id)
@@ -1231,17 +1049,15 @@ TPosCreateResult TPosSaleModel::WriteOrder()
 
     QString code;
     QString value;
-    QString symbolLeft;
-    QString symbolRight;
-    double currencyValue = 1;
+    TNewOrderCurrency currency;
     PosEachRow(
         QStringLiteral("SELECT * FROM /*PREFIX*/currency WHERE currency_id = %1").arg(FCurrencyID),
         [&](TTbQuery& ARows) {
             code = PosText(ARows, u"code");
             value = PosText(ARows, u"value");
-            symbolLeft = PosText(ARows, u"symbol_left");
-            symbolRight = PosText(ARows, u"symbol_right");
-            currencyValue = ARows.fieldByName(u"value").asFloat(1);
+            currency.SymbolLeft = PosText(ARows, u"symbol_left");
+            currency.SymbolRight = PosText(ARows, u"symbol_right");
+            currency.Value = ARows.fieldByName(u"value").asFloat(1);
         });
     if (code.isEmpty()) {
         result.Status = TPosCreateStatus::UnknownCurrency;
@@ -1325,15 +1141,12 @@ TPosCreateResult TPosSaleModel::WriteOrder()
         sale.Lines.append(row);
     }
 
-    const auto text = [&](double AValue) {
-        return symbolLeft + QString::number(AValue * currencyValue, 'f', 2) + symbolRight;
-    };
     int sort = 0;
     const auto total = [&](const QString& ACode, const QString& ATitle, double AValue) {
         QList<std::pair<QString, QVariant>> row{
             {QStringLiteral("code"), ACode}, {QStringLiteral("title"), ATitle}};
         if (version < kPosVersion2)
-            row.append({QStringLiteral("text"), text(AValue)});
+            row.append({QStringLiteral("text"), currency.Text(AValue)});
         row.append({QStringLiteral("value"), PosAmount(AValue)});
         row.append({QStringLiteral("sort_order"), ++sort});
         sale.Totals.append(row);

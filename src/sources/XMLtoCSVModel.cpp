@@ -1,10 +1,10 @@
 #include "sources/XMLtoCSVModel.h"
 
+#include "addondata/DataContainerBase.h"
 #include "foundation/DataFolder.h"
 #include "foundation/LegacyText.h"
 #include "foundation/LogFacade.h"
 #include "foundation/StringList.h"
-#include "importexport/DataContainerBase.h"
 #include "importexport/RelevantManager.h"
 
 #include <QtCore/QFile>

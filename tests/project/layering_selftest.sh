@@ -12,7 +12,11 @@ trap 'rm -rf "$tmp"' EXIT
 make_tree() {
   rm -rf "$tmp/src"; mkdir -p "$tmp/src/foundation" "$tmp/src/db" "$tmp/src/model" \
     "$tmp/src/shopmodel" "$tmp/src/app" "$tmp/src/ui" "$tmp/src/platform/widgets" \
-    "$tmp/src/platform/curl" "$tmp/src/catalog" "$tmp/src/products" "$tmp/src/transfer/ui"
+    "$tmp/src/platform/curl" "$tmp/src/catalog" "$tmp/src/products" "$tmp/src/transfer/ui" "$tmp/src/addondata"
+  printf '%s\n' '#include "addondata/Ok.h"' '#include <QtCore/QString>' '#include <memory>' \
+    > "$tmp/src/addondata/Base.h"
+  echo '#include <QtCore/QString>' > "$tmp/src/addondata/Ok.h"
+  echo '#include "addondata/Ok.h"' > "$tmp/src/catalog/Data.h"
   echo '#include <QtCore/QString>' > "$tmp/src/foundation/Ok.h"
   echo '#include "foundation/Ok.h"' > "$tmp/src/db/Ok.h"
   echo '#include "db/Ok.h"'         > "$tmp/src/model/Ok.h"
@@ -38,6 +42,10 @@ make_tree
 if ! bash "$check" "$tmp/src" >/dev/null; then echo "clean tree was rejected"; fail=1; fi
 
 bad_cases=(
+  'addondata/Bad.h|#include "foundation/Ok.h"'
+  'addondata/Bad.h|#include "platform/curl/Http.h"'
+  'addondata/Bad.cpp|#include <QtXml/QDomDocument>'
+  'addondata/Bad.h|#include <QWidget>'
   'foundation/Bad.h|#include "db/Ok.h"'
   'db/Bad.cpp|#include "app/Ok.h"'
   'app/Bad.h|#include "ui/Ok.h"'
@@ -74,7 +82,7 @@ link_ok() { bash "$check" --link-libraries "$links" "$tmp/src" >/dev/null; }
 make_tree
 printf '%s\n' 'tb_foundation: Qt6::Core' 'tb_db: Qt6::Core, tb_foundation, ZLIB::ZLIB' \
   'tb_shopmodel: Qt6::Core, tb_model' 'tb_app: Qt6::Core, tb_db, Qt6::Widgets' \
-  'tb_transfer: Qt6::Core, tb_db, Qt6::Gui' > "$links"
+  'tb_transfer: Qt6::Core, tb_db, Qt6::Gui' 'tb_addondata: Qt6::Core' > "$links"
 link_ok || { echo "clean link libraries were rejected"; fail=1; }
 bad_links=(
   'tb_foundation: Qt6::Core, PkgConfig::CURL'
@@ -83,6 +91,7 @@ bad_links=(
   'tb_db: Qt6::Core, tb_foundation, Qt6::Gui'
   'tb_shopmodel: Qt6::Core, tb_model, Qt6::Widgets'
   'tb_transfer: Qt6::Core, Qt6::Gui, Qt6::Widgets'
+  'tb_addondata: Qt6::Core, tb_foundation'
 )
 for l in "${bad_links[@]}"; do
   printf '%s\n' 'tb_foundation: Qt6::Core' "$l" > "$links"

@@ -1,7 +1,7 @@
 // The relevance memory of the XML mapping and the data container's XML
 // text form.
 
-#include "importexport/DataContainerBase.h"
+#include "addondata/DataContainerBase.h"
 #include "importexport/RelevantManager.h"
 #include "support/QStringPrinter.h"
 
@@ -184,7 +184,7 @@ TEST(DataContainer, ValuesByNameAndTheirConversions)
     EXPECT_EQ(c.GetValueAsInt64(QStringLiteral("b")), -1);
     EXPECT_EQ(c.GetValueAsInt64(QStringLiteral("f")), 3);  // rounded
     EXPECT_EQ(c.GetValueAsInteger(QStringLiteral("t")), 0);
-    EXPECT_THROW(c.GetValueAsInt64(QStringLiteral("t")), EConvertError);
+    EXPECT_THROW(c.GetValueAsInt64(QStringLiteral("t")), EDataContainerError);
     EXPECT_EQ(c.Items(c.IndexByName(QStringLiteral("v64"))).FValueType, TCustomValueType::cvtInt64);
     EXPECT_EQ(
         c.Items(c.IndexByName(QStringLiteral("vnull"))).FValueType, TCustomValueType::cvtString);

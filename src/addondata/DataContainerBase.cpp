@@ -1,14 +1,14 @@
-#include "importexport/DataContainerBase.h"
+#include "addondata/DataContainerBase.h"
 
-#include "foundation/FormatConverter.h"
-#include "foundation/FormatSettings.h"
-#include "importexport/XmlNode.h"
+#include "addondata/DataContainerHooks.h"
+#include "addondata/XmlName.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QXmlStreamReader>
 #include <QtCore/QXmlStreamWriter>
 
 #include <cmath>
+#include <limits>
 
 namespace tb {
 
@@ -21,9 +21,26 @@ double dataContainerDays(const QDateTime& AValue)
 {
     if (!AValue.isValid())
         return 0;
-    const QDateTime zero = DateTimeZero();
+    const QDateTime zero = DataContainerDateZero();
     return double(zero.date().daysTo(AValue.date()))
         + AValue.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// A decimal integer after any leading blanks and control characters, with
+// an optional sign and nothing after the digits.
+bool parseContainerInteger(const QString& AText, qint64& AValue)
+{
+    qsizetype i = 0;
+    while (i < AText.size() && AText.at(i).unicode() <= 0x20)
+        ++i;
+    const QStringView rest = QStringView(AText).mid(i);
+    if (rest.isEmpty() || rest.back().unicode() <= 0x20)
+        return false;
+    bool ok = false;
+    const qint64 value = rest.toLongLong(&ok, 10);
+    if (ok)
+        AValue = value;
+    return ok;
 }
 
 void resetValue(TCustomValue& AValue, VT AType)
@@ -38,7 +55,7 @@ void resetValue(TCustomValue& AValue, VT AType)
 
 void writeDataContainerValues(QXmlStreamWriter& AWriter, const TDataContainerBase& AContainer)
 {
-    const TFormatConverter process(ProcessFormatSettings());
+    const TDataContainerHooks& process = DataContainerHooks();
     for (int i = 0; i < AContainer.Count(); ++i) {
         const TCustomValue& value = AContainer.Items(i);
         if (value.FName.isEmpty())
@@ -352,7 +369,7 @@ QString TDataContainerBase::GetValueAsString(const QString& AValueName) const
     const TCustomValue* v = Find(AValueName);
     if (v == nullptr)
         return QString();
-    const TFormatConverter process(ProcessFormatSettings());
+    const TDataContainerHooks& process = DataContainerHooks();
     switch (v->FValueType) {
     case VT::cvtString:
     case VT::cvtText:
@@ -380,8 +397,11 @@ int TDataContainerBase::GetValueAsInteger(const QString& AValueName) const
     switch (v->FValueType) {
     case VT::cvtString:
     case VT::cvtText: {
-        int value = 0;
-        return TryParseInt32(v->FText, value) ? value : 0;
+        qint64 value = 0;
+        return parseContainerInteger(v->FText, value) && value >= std::numeric_limits<int>::min()
+                && value <= std::numeric_limits<int>::max()
+            ? int(value)
+            : 0;
     }
     case VT::cvtInteger:
     case VT::cvtInt64:
@@ -401,8 +421,8 @@ qint64 TDataContainerBase::GetValueAsInt64(const QString& AValueName) const
     case VT::cvtString:
     case VT::cvtText: {
         qint64 value = 0;
-        if (!TryParseInt64(v->FText.trimmed(), value))
-            throw EConvertError(
+        if (!parseContainerInteger(v->FText.trimmed(), value))
+            throw EDataContainerError(
                 QStringLiteral("Could not convert variant of type (String) into type (Int64)"));
         return value;
     }
@@ -418,7 +438,7 @@ qint64 TDataContainerBase::GetValueAsInt64(const QString& AValueName) const
     case VT::cvtContainer:
         break;
     }
-    throw EConvertError(
+    throw EDataContainerError(
         QStringLiteral("Could not convert variant of type (String) into type (Int64)"));
 }
 
@@ -451,7 +471,7 @@ double TDataContainerBase::GetValueAsFloat(const QString& AValueName) const
     case VT::cvtString:
     case VT::cvtText: {
         double value = 0;
-        return TryStrToFloatFS(ProcessFormatSettings(), v->FText, value) ? value : 0;
+        return DataContainerHooks().TryStrToFloat(v->FText, value) ? value : 0;
     }
     case VT::cvtInteger:
     case VT::cvtInt64:
@@ -472,7 +492,7 @@ QDateTime TDataContainerBase::GetValueAsDateTime(const QString& AValueName) cons
         return QDateTime();
     if (v->FValueType == VT::cvtString) {
         QDateTime value;
-        return TryStrToDateTimeFS(ProcessFormatSettings(), v->FText, value) ? value : QDateTime();
+        return DataContainerHooks().TryStrToDateTime(v->FText, value) ? value : QDateTime();
     }
     return v->FValueType == VT::cvtDateTime ? v->FDateTime : QDateTime();
 }

@@ -7,14 +7,13 @@
 // share one, and look-ups by name take the first. An object belongs to one
 // thread.
 
-#include "foundation/Exception.h"
-
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace tb {
@@ -30,10 +29,15 @@ enum class TCustomValueType : quint8 {
     cvtContainer = 7,
 };
 
-// The XML form cannot be written or read.
-class EDataContainerError : public Exception {
+// The XML form cannot be written or read, or a text value is no integer
+// where GetValueAsInt64 needs one.
+class EDataContainerError : public std::runtime_error {
 public:
-    using Exception::Exception;
+    explicit EDataContainerError(const QString& AMessage)
+        : std::runtime_error(AMessage.toStdString())
+    {
+    }
+    QString Message() const { return QString::fromUtf8(what()); }
 };
 
 class TDataContainerBase;
