@@ -154,7 +154,10 @@ bool TSystemdTaskBackend::Remove(const QString& ASlug, QString& AError)
     Systemctl({QStringLiteral("disable"), QStringLiteral("--now"),
                   TaskUnitName(ASlug) + QStringLiteral(".timer")},
         ignored);
-    const bool removed = QFile::remove(TimerPath(ASlug)) | QFile::remove(ServicePath(ASlug));
+    // Both files go, whichever of them was there.
+    const bool timerRemoved = QFile::remove(TimerPath(ASlug));
+    const bool serviceRemoved = QFile::remove(ServicePath(ASlug));
+    const bool removed = timerRemoved || serviceRemoved;
     if (!removed) {
         AError = QStringLiteral("The task \"%1\" has no units").arg(ASlug);
         return false;

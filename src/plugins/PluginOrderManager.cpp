@@ -1,6 +1,7 @@
 #include "plugins/PluginOrderManager.h"
 
 #include "db/DataOperator.h"
+#include "db/TbConnection.h"
 #include "db/TbQuery.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/Exception.h"
