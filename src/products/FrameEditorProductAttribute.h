@@ -21,6 +21,12 @@ public:
     void AddSelectedAttributes() { AddSelected(); }
     void RemoveSelectedAttributes() { RemoveSelected(); }
 
+    // An attribute given twice, or taken from one row and given to another
+    // in the same edit, is refused before the post (the row is focused).
+    bool FieldsAreFilledCorrectly() override;
+    void SetFocusForFieldWithError(QString& AMessage) override;
+    void ClearFieldErrorsHighLight() override { FError.clear(); }
+
 protected:
     std::unique_ptr<TOCModelGetDataBase> CreateAvailableModel() override;
     TAvailFields AvailFields() const override;
@@ -36,6 +42,16 @@ protected:
     }
     void FillNewRow(const TAvailItem& AItem) override;
     void CreateColumns() override;
+
+private:
+    // Another attribute picked in a row: the row shows its group at once.
+    void ShowPickedGroups(const QModelIndex& ATopLeft, const QModelIndex& ABottomRight);
+
+    TModelEditDataProductAttribute& FAttributes;
+    QString FError;
+    int FErrorRow = -1;
+    bool FShowingGroup = false;
+    QMetaObject::Connection FGroupsShown;
 };
 
 }  // namespace tb

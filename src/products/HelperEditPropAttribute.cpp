@@ -57,8 +57,11 @@ void THelperEditPropAttribute::RefreshSource()
     // The names shown so far may have changed.
     FController->Reinit();
     FNames.clear();
-    for (const auto& item : TFrameEditorProductQuickAddBase::ReadItems(Model(), Fields()))
+    FGroups.clear();
+    for (const auto& item : TFrameEditorProductQuickAddBase::ReadItems(Model(), Fields())) {
         FNames.insert(item.Id, item.Name);
+        FGroups.insert(item.Id, item.Group);
+    }
     if (FTbGrid)
         FillGrid();
 }
@@ -78,6 +81,16 @@ QString THelperEditPropAttribute::AttributeName(int AAttributeId)
         return {};
     }
     return FNames.value(AAttributeId);
+}
+
+QString THelperEditPropAttribute::AttributeGroup(int AAttributeId)
+{
+    try {
+        EnsureSource();
+    } catch (const std::exception&) {
+        return {};
+    }
+    return FGroups.value(AAttributeId);
 }
 
 void THelperEditPropAttribute::EnsureGrid()

@@ -37,6 +37,8 @@ public:
     int SavedHeight() const { return FSavedHeight; }
     // The name of an attribute in the current language; empty when unknown.
     QString AttributeName(int AAttributeId);
+    // The name of its attribute group in the current language; empty when unknown.
+    QString AttributeGroup(int AAttributeId);
 
     void GetValue(QVariant& AValue) override;
     void SetValue(const QVariant& AValue) override;
@@ -60,6 +62,7 @@ private:
 
     std::shared_ptr<TTbPopupEditPropertiesController> FController;
     QHash<int, QString> FNames;
+    QHash<int, QString> FGroups;
     std::unique_ptr<QWidget> FPanel;
     QTreeWidget* FTbGrid = nullptr;
     QVariant FValueAtOpen;

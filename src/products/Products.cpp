@@ -280,6 +280,8 @@ void TControllerProduct::CreateImportConfigClick()
     IProductImportExportService* service = ProductImportExportService();
     if (!service || !service->ImportAvailable())
         return;
+    // A saved configuration is for importing: the right to change products first.
+    CheckAccessGranted(kProductRight);
     QString name;
     service->AddOrModifyConfiguration(name);
 }

@@ -23,6 +23,8 @@
 
 #include <QtCore/QPointer>
 
+#include <functional>
+
 namespace tb {
 
 class TModelEditDataProductLang;
@@ -293,7 +295,16 @@ class TModelEditDataProductAttribute : public TOCModelEditDataMultiRecordBase {
 public:
     TModelEditDataProductAttribute(QObject* AOwner, const QVariant& ALanguage);
 
+    // Why the rows as edited cannot be saved; empty when they can. A product
+    // has an attribute once, and an attribute taken from one row in this
+    // edit goes to another row only after that change is saved (the rows
+    // would collide on the key while they are written). AName gives an
+    // attribute's name for the text; ARow (may be null) receives the row.
+    QString AttributeConflict(const std::function<QString(int)>& AName, int* ARow = nullptr);
+
 protected:
+    // Refuses the post with the conflict's text.
+    void BeforeApply() override;
     QString GetIdFieldName() const override;
     QString GetMainTableName() const override;
     void BuildSelectSQL(TSelectSQLBuilder& ABuilder) override;

@@ -6,6 +6,7 @@
 
 #include "db/SelectSQLBuilder.h"
 #include "db/SqlText.h"
+#include "foundation/Exception.h"
 #include "foundation/PubSubEntityChange.h"
 #include "foundation/ScopeGuard.h"
 #include "model/OCConnectionInfo.h"
@@ -14,6 +15,8 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 #include "shopmodel/ProductModelSql.h"
+
+#include <QtCore/QSet>
 
 namespace tb {
 
@@ -505,6 +508,59 @@ void TModelEditDataProductAttribute::BuildSelectSQL(TSelectSQLBuilder& ABuilder)
         c.fnAttributeGroupDescription_NameDF());
 }
 
+QString TModelEditDataProductAttribute::AttributeConflict(
+    const std::function<QString(int)>& AName, int* ARow)
+{
+    const TOCConnectionInfo& c = ci();
+    // The attributes rows give up in this edit.
+    QSet<QString> movedAway;
+    for (const auto& [key, item] : cm().Changes()) {
+        if (item.Table != c.tnProductAttribute() || item.Kind != TUpdateKind::ukModify)
+            continue;
+        for (const TFieldChange& change : item.Changes)
+            if (change.Field == c.fnProductAttribute_AttributeId()
+                && !SameValueText(change.OldValue, change.NewValue))
+                movedAway.insert(ValueText(change.OldValue));
+    }
+    TDataSet& data = DataSet().Data();
+    if (!data.isOpen() || data.isEmpty())
+        return {};
+    const qsizetype at = data.recNo();
+    QSet<int> seen;
+    QString message;
+    int row = 0;
+    for (data.first(); !data.eof() && message.isEmpty(); data.next(), ++row) {
+        bool ok = false;
+        const int id = data.fieldByName(c.fnProductAttribute_AttributeId()).value().toInt(&ok);
+        if (!ok)
+            continue;
+        const QString name = AName ? AName(id) : QString();
+        const QString shown = name.isEmpty() ? QString::number(id) : name;
+        if (seen.contains(id))
+            message = QStringLiteral("The product already has the attribute \"%1\": pick another "
+                                     "one for this row.")
+                          .arg(shown);
+        else if (movedAway.contains(QString::number(id)))
+            message = QStringLiteral("The attribute \"%1\" is taken from another row in this "
+                                     "edit: save that change first, then give it to this row.")
+                          .arg(shown);
+        else
+            seen.insert(id);
+        if (!message.isEmpty() && ARow)
+            *ARow = row;
+    }
+    data.setRecNo(at);
+    return message;
+}
+
+void TModelEditDataProductAttribute::BeforeApply()
+{
+    TOCModelEditDataMultiRecordBase::BeforeApply();
+    const QString conflict = AttributeConflict({});
+    if (!conflict.isEmpty())
+        throw EInvalidArgument(conflict);
+}
+
 void TModelEditDataProductAttribute::PrepareChangeForPost(
     TDataChangeOperator& AChange, int AId, bool& AHandled)
 {
@@ -535,7 +591,9 @@ void TModelEditDataProductAttribute::PrepareChangeForPost(
         row.AddID(c.fnProductAttribute_AttributeId(), moved.OldValue, OneIdCondition());
         row.AddChange(c.fnProductAttribute_AttributeId(), moved.OldValue, moved.NewValue);
         target->Commit(row.Item);
-        attribute = moved.NewValue;
+        // The script writes inserts before updates: the texts typed go to
+        // the old attribute's rows, which the move then takes along.
+        attribute = moved.OldValue;
     }
     if (AChange.KindIs(TUpdateKind::ukDelete)) {
         row.New(this);

@@ -29,7 +29,8 @@ const QStringList& ProductRowTables()
         QStringLiteral("product_option_value"), QStringLiteral("product_related"),
         QStringLiteral("product_reward"), QStringLiteral("product_special"),
         QStringLiteral("product_to_layout"), QStringLiteral("product_to_store"),
-        QStringLiteral("product_to_category"), QStringLiteral("product_to_download")};
+        QStringLiteral("product_to_category"), QStringLiteral("product_to_download"),
+        QStringLiteral("review")};
     return tables;
 }
 const QStringList& OptionalProductRowTables()
@@ -113,7 +114,7 @@ QStringList TModelEditProduct::GetTableSQL(
     if (ATable == QLatin1String("product_to_store"))
         return GetStoreAssignmentSQL(AChanges, QStringLiteral("store_id"));
     if (ATable == QLatin1String("product_related"))
-        return GetStoreAssignmentSQL(AChanges, QStringLiteral("related_id"));
+        return GetRelatedSQL(AChanges);
     if (ATable == QLatin1String("product_special"))
         return GetArrayRowsSQL(AChanges, QStringLiteral("product_special_id"));
     if (ATable == QLatin1String("product_image"))
@@ -316,6 +317,38 @@ QStringList TModelEditProduct::GetAttributeSQL(const QList<TObjectInfo>& AChange
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
                 .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
     }
+    return result;
+}
+
+QStringList TModelEditProduct::GetRelatedSQL(const QList<TObjectInfo>& AChanges)
+{
+    // The shop links related products both ways: the related product lists
+    // this one too, and a link removed goes from both.
+    const QString table = FullTable(QStringLiteral("product_related"));
+    QStringList removed;
+    QStringList added;
+    for (const TObjectInfo& change : AChanges) {
+        if (change.NewValue != QStringLiteral("0") && change.NewValue != QStringLiteral("1"))
+            continue;
+        bool ok = false;
+        const int related = change.Name.trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        if (change.NewValue == QStringLiteral("0"))
+            removed.append(QStringLiteral("((product_id = %1) AND (related_id = %2)) OR "
+                                          "((product_id = %2) AND (related_id = %1))")
+                               .arg(CurrentID())
+                               .arg(related));
+        else
+            added.append(QStringLiteral("(%1, %2), (%2, %1)").arg(CurrentID()).arg(related));
+    }
+    QStringList result;
+    if (!removed.isEmpty())
+        result.append(QStringLiteral("DELETE FROM %1 WHERE %2;")
+                          .arg(table, removed.join(QStringLiteral(" OR "))));
+    if (!added.isEmpty())
+        result.append(QStringLiteral("INSERT IGNORE INTO %1 (product_id, related_id) VALUES %2 ;")
+                          .arg(table, added.join(QStringLiteral(", "))));
     return result;
 }
 

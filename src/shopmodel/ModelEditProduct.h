@@ -54,6 +54,8 @@ protected:
 private:
     QStringList GetRewardSQL(const QList<TObjectInfo>& AChanges);
     QStringList GetAttributeSQL(const QList<TObjectInfo>& AChanges);
+    // Links both ways between the product and each related one, as the shop keeps them.
+    QStringList GetRelatedSQL(const QList<TObjectInfo>& AChanges);
     QList<TObjectInfo> WithOptionValueColumn(QList<TObjectInfo> AChanges) const;
     bool TableExists(const QString& ATable);
 };

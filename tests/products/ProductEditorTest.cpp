@@ -614,6 +614,77 @@ TEST_P(ProductEditorTest, TheAttributeCellPicksFromEveryAttributeGroupedAndKeeps
         QStringLiteral("2:100mhz,5:4 GB"));
 }
 
+TEST_P(ProductEditorTest, AnotherAttributeTakesTheRowsOfEveryLanguageButNoneTheProductHas)
+{
+    AddSecondLanguage();
+    Shop.exec(QStringLiteral("INSERT INTO oc_product_attribute (product_id, attribute_id, "
+                             "language_id, text) VALUES (42, 3, 2, '100 MHz'), (42, 5, 1, '4 "
+                             "GB'), (42, 5, 2, '4 GB (de)')"));
+    OpenProduct();
+    ShowTab(QStringLiteral("tsAttribute"));
+    TFrameEditorProductAttribute& frame = *Editor().AttributeFrame();
+    TTbGridDBTableView& grid = *frame.TbGrid()->GridView();
+    ASSERT_EQ(grid.gridModel().rowCount(), 2);
+    const QString text1 = QStringLiteral("text__langfield_id_1");
+    const QString text2 = QStringLiteral("text__langfield_id_2");
+    // The grid sorts by group, so rows are found by their English text.
+    const auto rowOf = [&](const QString& AText) {
+        for (int row = 0; row < grid.gridModel().rowCount(); ++row)
+            if (grid.gridModel().value(row, text1).toString() == AText)
+                return row;
+        return -1;
+    };
+    const auto pick = [&](const QString& AText, int AAttribute) {
+        const int row = rowOf(AText);
+        ASSERT_GE(row, 0) << AText.toStdString();
+        SetCell(grid, row, QStringLiteral("attribute_id"), AAttribute);
+    };
+    const auto stored = [&] {
+        return Scalar(QStringLiteral(
+            "SELECT GROUP_CONCAT(CONCAT(attribute_id, ':', language_id, ':', text) ORDER BY "
+            "attribute_id, language_id) FROM oc_product_attribute WHERE product_id = 42"));
+    };
+    const QString before = stored();
+    ASSERT_EQ(before, QStringLiteral("3:1:100mhz,3:2:100 MHz,5:1:4 GB,5:2:4 GB (de)"));
+
+    // An attribute the product has, and two rows swapping theirs, would
+    // collide on the key: refused with the reason, nothing written.
+    struct {
+        const char* what;
+        QList<std::pair<QString, int>> picks;
+        const char* reason;
+    } refused[] = {
+        {"one the product has", {{QStringLiteral("100mhz"), 5}}, "already has the attribute"},
+        {"a swap", {{QStringLiteral("100mhz"), 5}, {QStringLiteral("4 GB"), 3}},
+            "is taken from another row"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [text, attribute] : c.picks)
+            pick(text, attribute);
+        EXPECT_FALSE(Editor().ApplyChanges());
+        const QString message = Editor().PageControl()->LastErrorMessage();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason))) << message.toStdString();
+        EXPECT_EQ(stored(), before);
+        Editor().CancelChanges();
+        ASSERT_TRUE(rowOf(QStringLiteral("100mhz")) >= 0 && rowOf(QStringLiteral("4 GB")) >= 0);
+    }
+
+    // Another attribute of another group, a text typed in the same row: the
+    // row shows the new group at once, and every language's text moves.
+    const QString memory = Scalar(QStringLiteral(
+        "SELECT agd.name FROM oc_attribute a JOIN oc_attribute_group_description agd ON "
+        "agd.attribute_group_id = a.attribute_group_id AND agd.language_id = 1 WHERE "
+        "a.attribute_id = 4"));
+    pick(QStringLiteral("100mhz"), 4);
+    const int moved = rowOf(QStringLiteral("100mhz"));
+    ASSERT_GE(moved, 0);
+    EXPECT_EQ(grid.gridModel().value(moved, QStringLiteral("attribute_group_name")).toString(), memory);
+    SetCell(grid, moved, text2, QStringLiteral("100 MHz neu"));
+    Post();
+    EXPECT_EQ(stored(), QStringLiteral("4:1:100mhz,4:2:100 MHz neu,5:1:4 GB,5:2:4 GB (de)"));
+}
+
 TEST_P(ProductEditorTest, FiltersAreAddedByGroupAndNeverTwice)
 {
     Shop.exec(

@@ -336,20 +336,22 @@ TEST_P(ProductImportButtonTest, OnceTheResultsAreNotWantedAnAlertTellsTheOutcome
     }
 }
 
-TEST_P(ProductImportButtonTest, WithoutTheRightToChangeProductsAQuickImportAsksNothing)
+TEST_P(ProductImportButtonTest, WithoutTheRightToChangeProductsNoImportIsAskedOrConfigured)
 {
     Service->Names = {u"Daily prices"_s};
     Access->Denied = {kProductRight};
     Open();
     Questions().quickImport = {true};
     QStringList texts;
-    AnswerModals({u"OK"_s}, &texts);
+    AnswerModals({u"OK"_s, u"OK"_s}, &texts);
     ClickSaved(u"Daily prices"_s);
     EXPECT_EQ(Questions().count(u"ConfirmQuickImport"_s), 0);
+    OpenDropDown();
+    Controller().ImportMenu()->actions().first()->trigger();
     EXPECT_TRUE(Service->Calls.isEmpty());
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts.first().contains(u"Insufficient access rights"_s))
-        << texts.first().toStdString();
+    ASSERT_EQ(texts.size(), 2);
+    for (const QString& text : texts)
+        EXPECT_TRUE(text.contains(u"Insufficient access rights"_s)) << text.toStdString();
 }
 
 // Nothing of it depends on the shop's version: one fixture.

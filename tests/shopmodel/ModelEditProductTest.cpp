@@ -64,7 +64,7 @@ const QStringList kProductTables{u"product_attribute"_s, u"product_description"_
     u"product_discount"_s, u"product_image"_s, u"product_option"_s, u"product_option_value"_s,
     u"product_related"_s, u"product_reward"_s, u"product_special"_s, u"product_to_layout"_s,
     u"product_to_store"_s, u"product_to_category"_s, u"product_to_download"_s, u"product_filter"_s,
-    u"product_recurring"_s, u"coupon_product"_s};
+    u"product_recurring"_s, u"coupon_product"_s, u"review"_s};
 
 TEST_P(ModelEditProductTest, DeleteLeavesNoRowOfTheProductsBehind)
 {
@@ -135,6 +135,36 @@ TEST_P(ModelEditProductTest, AttributeRowsTakeTheirIdOnlyAsAnInteger)
     removed.NewValue = u"4"_s;
     ASSERT_TRUE(edit.PostChanges(QList<TObjectInfo>{removed}));
     EXPECT_EQ(Count(u"product_attribute"_s, u"product_id = 42 AND attribute_id = 4"_s), 0);
+}
+
+TEST_P(ModelEditProductTest, RelatedProductsAreLinkedAndUnlinkedBothWays)
+{
+    // 40 lists 30 one way only, from before; 42 and 47 are linked both ways.
+    db_->exec(u"DELETE FROM oc_product_related"_s);
+    db_->exec(u"INSERT INTO oc_product_related (product_id, related_id) VALUES (40, 30), "
+              "(42, 47), (47, 42)"_s);
+    TModelEditProduct edit(ci_.get());
+    edit.SetCurrentID(30);
+    const auto link = [](int ARelated, bool AOn) {
+        TObjectInfo info;
+        info.Name = QString::number(ARelated);
+        info.Table = u"product_related"_s;
+        info.NewValue = AOn ? u"1"_s : u"0"_s;
+        return info;
+    };
+    ASSERT_TRUE(edit.PostChanges(QList<TObjectInfo>{link(40, true), link(42, true)}))
+        << edit.Errors().join(u"\n"_s).toStdString();
+    const auto links = [&] {
+        return db_
+            ->scalar(u"SELECT GROUP_CONCAT(CONCAT(product_id, '>', related_id) ORDER BY "
+                     "product_id, related_id) FROM oc_product_related WHERE product_id IN (30, "
+                     "40, 42, 47) OR related_id IN (30, 40, 42, 47)"_s)
+            .toString();
+    };
+    EXPECT_EQ(links(), u"30>40,30>42,40>30,42>30,42>47,47>42"_s);
+    ASSERT_TRUE(edit.PostChanges(QList<TObjectInfo>{link(42, false)}))
+        << edit.Errors().join(u"\n"_s).toStdString();
+    EXPECT_EQ(links(), u"30>40,40>30,42>47,47>42"_s);
 }
 
 TEST_P(ModelEditProductTest, ClearingStatementsForIdLists)

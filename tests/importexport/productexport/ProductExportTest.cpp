@@ -219,30 +219,33 @@ TEST_P(ProductExportTest, MultiValueCellsLineUpEntryByEntry)
 
 TEST_P(ProductExportTest, ImagesAsStoredOrAsFullAddresses)
 {
-    SetStoreUrl(u"http://shop.example"_s);
     db_->exec(u"UPDATE oc_product SET image = 'catalog/a b.jpg' WHERE product_id = 28"_s);
     db_->exec(u"UPDATE oc_product SET image = '' WHERE product_id = 29"_s);
     db_->exec(u"DELETE FROM oc_product_image WHERE product_id IN (28, 29)"_s);
     db_->exec(u"INSERT INTO oc_product_image (product_id, image, sort_order) VALUES "
               "(28, '/catalog/x.png', 1)"_s);
     const QStringList labels{u"product_id"_s, u"image"_s, u"extra_images"_s};
+    const QList<QStringList> asStored{
+        {u"28"_s, u"catalog/a b.jpg"_s, u"/catalog/x.png"_s}, {u"29"_s, QString(), QString()}};
     struct {
         const char* method;
+        QString storeUrl;
         QList<QStringList> rows;
     } cases[] = {
-        {"1",
+        {"1", u"http://shop.example"_s,
             {{u"28"_s, u"http://shop.example/image/catalog/a%20b.jpg"_s,
                  u"http://shop.example/image/catalog/x.png"_s},
                 {u"29"_s, QString(), QString()}}},
-        {"0",
-            {{u"28"_s, u"catalog/a b.jpg"_s, u"/catalog/x.png"_s},
-                {u"29"_s, QString(), QString()}}},
+        {"0", u"http://shop.example"_s, asStored},
+        // No address to build without a store URL.
+        {"1", QString(), asStored},
     };
     for (const auto& c : cases) {
+        SetStoreUrl(c.storeUrl);
         Export(labels).BaseOptions().IDList = u"28,29"_s;
         export_->Options().ImageExportMethod = QString::fromLatin1(c.method);
         ASSERT_TRUE(export_->ExecuteExport().Success);
-        EXPECT_EQ(Rows(), c.rows) << c.method;
+        EXPECT_EQ(Rows(), c.rows) << c.method << " " << c.storeUrl.toStdString();
     }
 }
 
@@ -274,12 +277,13 @@ TEST_P(ProductExportTest, SeparatorsInValuesAndACategoryLoopAreReported)
     db_->exec(u"UPDATE oc_category_description SET name = 'Tops | Tees' WHERE category_id = 28"_s);
     SeedProduct28();
     db_->exec(u"UPDATE oc_option_value_description SET name = 'S|M' WHERE option_value_id = 43"_s);
-    db_->exec(u"DELETE FROM oc_product_to_category WHERE product_id IN (28, 30)"_s);
+    db_->exec(u"DELETE FROM oc_product_to_category WHERE product_id IN (28, 30, 33)"_s);
+    // 33 comes after 28 in the same category: its path is a known one.
     db_->exec(u"INSERT INTO oc_product_to_category (product_id, category_id) VALUES (28, 26), "
-              "(28, 28), (30, 20)"_s);
+              "(28, 28), (30, 20), (33, 28)"_s);
     Export({u"product_id"_s, u"category_(en-gb)"_s, u"options_values_names_(en-gb)"_s})
         .BaseOptions()
-        .IDList = u"28,30"_s;
+        .IDList = u"28,30,33"_s;
     const TExportResult result = export_->ExecuteExport();
     ASSERT_TRUE(result.Success) << result.Error.toStdString();
     // Exported unchanged; the path of a loop ends where it closes.
@@ -294,18 +298,44 @@ TEST_P(ProductExportTest, SeparatorsInValuesAndACategoryLoopAreReported)
                                          "c.parent_id WHERE c.category_id = 28"_s)
                                  .toString();
     const QList<QStringList> rows = Rows();
-    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0).at(1),
         desktops + u"|"_s + monitors + u"||"_s
             + (parent28.isEmpty() ? QString() : parent28 + u"|"_s) + u"Tops | Tees"_s);
     EXPECT_EQ(rows.at(0).at(2), u"S|M|Small|"_s);
     EXPECT_EQ(rows.at(1).at(1), monitors + u"|"_s + desktops);
+    EXPECT_EQ(rows.at(2).at(1),
+        (parent28.isEmpty() ? QString() : parent28 + u"|"_s) + u"Tops | Tees"_s);
     const QString warnings = export_->ExportWarnings().join(u"\n"_s);
     EXPECT_THAT(warnings.toStdString(), HasSubstr("Product 28: a value of \"category_(en-gb)\""));
     EXPECT_THAT(warnings.toStdString(),
         HasSubstr("Product 28: a value of \"options_values_names_(en-gb)\""));
     EXPECT_THAT(warnings.toStdString(), HasSubstr("lead back to category"));
+    EXPECT_THAT(warnings.toStdString(), HasSubstr("Product 33: a value of \"category_(en-gb)\""));
     EXPECT_THAT(warnings.toStdString(), Not(HasSubstr("Product 30: a value")));
+}
+
+TEST_P(ProductExportTest, PastAThousandProductsAFieldsWarningsAreCounted)
+{
+    db_->exec(u"UPDATE oc_category_description SET name = 'Tops | Tees' WHERE category_id = 28"_s);
+    db_->exec(u"SET SESSION sql_mode = ''"_s);
+    db_->exec(u"INSERT INTO oc_product (product_id, model) SELECT 5000 + seq, 'bulk' FROM "
+              "seq_1_to_1002"_s);
+    db_->exec(u"INSERT INTO oc_product_to_category (product_id, category_id) SELECT 5000 + seq, "
+              "28 FROM seq_1_to_1002"_s);
+    const int inCategory =
+        db_->scalar(u"SELECT COUNT(DISTINCT product_id) FROM oc_product_to_category WHERE "
+                    "category_id = 28"_s)
+            .toInt();
+    ASSERT_GT(inCategory, TModelProductsExport::kMaxWarningsPerField);
+    const TExportResult result = Export({u"product_id"_s, u"category_(en-gb)"_s}).ExecuteExport();
+    ASSERT_TRUE(result.Success) << result.Error.toStdString();
+    const QStringList warnings = export_->ExportWarnings();
+    EXPECT_EQ(warnings.filter(u"a value of \"category_(en-gb)\" holds"_s).size(),
+        TModelProductsExport::kMaxWarningsPerField);
+    EXPECT_THAT(warnings,
+        Contains(u"%1 more products have a value of \"category_(en-gb)\" that holds the "
+                 "separator \"|\"."_s.arg(inCategory - TModelProductsExport::kMaxWarningsPerField)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ProductExportTest,

@@ -28,7 +28,8 @@ void DecodeText(const QString& AFieldName, QString& AText)
 // joined with the shop folder, "image/" and the image's path.
 QString FullImageUrl(const TProductExportContext& AContext, const QString& AImage)
 {
-    if (AImage.trimmed().isEmpty())
+    // Without a store URL there is no address to build: the path as stored.
+    if (AImage.trimmed().isEmpty() || AContext.StoreUrl.trimmed().isEmpty())
         return AImage;
     QUrl url(AContext.StoreUrl);
     QString path = url.path();
@@ -180,11 +181,16 @@ private:
     {
         const QString key = NameKey(ACategoryID, ALanguageID);
         auto cached = FPaths.constFind(key);
-        if (cached != FPaths.constEnd())
-            return cached.value();
+        if (cached != FPaths.constEnd()) {
+            // Every product in such a category is listed, not the first alone.
+            if (cached->HoldsSeparator)
+                ReportSeparator(ALanguageID);
+            return cached->Path;
+        }
         if (!FNamesRead)
             ReadNames();
         QString path;
+        bool holdsSeparator = false;
         QSet<qint64> onPath;
         qint64 id = ACategoryID;
         while (id > 0) {
@@ -203,21 +209,31 @@ private:
             auto name = FNames.constFind(NameKey(id, ALanguageID));
             if (name == FNames.constEnd())
                 break;
-            if (!FContext.Separator.isEmpty() && name->Name.contains(FContext.Separator)
-                && FContext.OnSeparatorInValue)
-                FContext.OnSeparatorInValue(
-                    this, QStringLiteral("category_id"), ALanguageID, MainContainer()->CurrentID());
+            if (!FContext.Separator.isEmpty() && name->Name.contains(FContext.Separator))
+                holdsSeparator = true;
             path = path.isEmpty() ? name->Name : name->Name + FContext.Separator + path;
             id = name->ParentID;
         }
-        FPaths.insert(key, path);
+        FPaths.insert(key, TCategoryPath{path, holdsSeparator});
+        if (holdsSeparator)
+            ReportSeparator(ALanguageID);
         return path;
+    }
+    void ReportSeparator(int ALanguageID)
+    {
+        if (FContext.OnSeparatorInValue)
+            FContext.OnSeparatorInValue(
+                this, QStringLiteral("category_id"), ALanguageID, MainContainer()->CurrentID());
     }
 
     TTbConnection* FConnection = nullptr;
     bool FNamesRead = false;
     QHash<QString, TCategoryName> FNames;
-    QHash<QString, QString> FPaths;
+    struct TCategoryPath {
+        QString Path;
+        bool HoldsSeparator = false;
+    };
+    QHash<QString, TCategoryPath> FPaths;
 };
 
 // The product's attributes of a language: group, name and text of the same
@@ -513,16 +529,38 @@ void TModelProductsExport::AddSeparatorWarning(
             break;
         }
     }
+    // A product is listed once per field; past the limit a field's products
+    // are only counted (a product's values of one field come together).
+    TFieldWarnings& field = FFieldWarnings[label];
+    if (field.Listed > 0 && field.LastID == AID)
+        return;
+    field.LastID = AID;
+    if (field.Listed >= kMaxWarningsPerField) {
+        ++field.NotListed;
+        return;
+    }
+    ++field.Listed;
     AddWarning(QStringLiteral("Product %1: a value of \"%2\" holds the separator \"%3\" and "
                               "cannot be read back as written.")
                    .arg(AID)
                    .arg(label, FContext.Separator));
 }
 
+void TModelProductsExport::AddNotListedWarnings()
+{
+    for (auto field = FFieldWarnings.cbegin(); field != FFieldWarnings.cend(); ++field)
+        if (field->NotListed > 0)
+            FWarnings.append(QStringLiteral("%1 more products have a value of \"%2\" that holds "
+                                            "the separator \"%3\".")
+                                 .arg(field->NotListed)
+                                 .arg(field.key(), FContext.Separator));
+}
+
 TExportResult TModelProductsExport::ExecuteExport()
 {
     FWarnings.clear();
     FWarned.clear();
+    FFieldWarnings.clear();
     try {
         FSchemaRead = false;
         GetFieldList();
@@ -549,6 +587,7 @@ TExportResult TModelProductsExport::ExecuteExport()
     FCategories->ResetCache();
     TExportResult result = TModelBaseExport::ExecuteExport();
     FCategories->ResetCache();
+    AddNotListedWarnings();
     return result;
 }
 
@@ -675,13 +714,20 @@ void TModelProductsExport::OpenContainer(
                     .arg(PortionFilter(QStringLiteral("T.product_id"))),
                 productID);
         } else if (&AContainer == FSEOKeyWords.get()) {
+            // The portion's queries as stored, so that the index on query is used.
+            QStringList queries;
+            queries.reserve(PortionIDs().size());
+            for (qint64 id : PortionIDs())
+                queries.append(QStringLiteral("'product_id=%1'").arg(id));
+            if (queries.isEmpty())
+                queries.append(QStringLiteral("''"));
             FSEOKeyWords->GetData(connection,
                 QStringLiteral(
                     "SELECT ua. `query`, ua. `keyword`, CAST(SUBSTR(ua. `query`, LOCATE('=', "
                     "ua. `query`) + 1) AS DECIMAL(11)) AS product_id, SUBSTR(ua. `query`, 1, "
                     "LOCATE('=', ua. `query`) - 1) AS LIDField FROM /*PREFIX*/url_alias AS ua "
-                    "HAVING (product_id IN (%1)) AND (LIDField LIKE 'product_id') ")
-                    .arg(PortionIDsSQLList()),
+                    "WHERE ua. `query` IN (%1)")
+                    .arg(queries.join(QLatin1Char(','))),
                 productID);
         }
     } catch (const std::exception& e) {

@@ -10,13 +10,16 @@
 // are written as they were typed.
 //
 // A value that itself holds the separator cannot be read back as written:
-// it is exported unchanged and listed in ExportWarnings(), as is a category
-// whose parents lead back to itself (its path ends where the loop starts).
+// it is exported unchanged and listed in ExportWarnings() (up to
+// kMaxWarningsPerField products per field, then one line counts the rest),
+// as is a category whose parents lead back to itself (its path ends where
+// the loop starts).
 // Thread: one thread at a time (the connection's).
 
 #include "importexport/ModelBaseExport.h"
 #include "importexport/products/engine/FieldsListProducts.h"
 
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 
 #include <memory>
@@ -43,6 +46,9 @@ struct TProductExportContext {
 
 class TModelProductsExport : public TModelBaseExport {
 public:
+    // Products listed per field whose value holds the separator; the rest are counted.
+    static constexpr int kMaxWarningsPerField = 1000;
+
     TModelProductsExport();
     ~TModelProductsExport() override;
 
@@ -75,6 +81,8 @@ private:
     void AddSeparatorWarning(
         TExportCustomContainer* AContainer, const QString& AField, int ALanguageID, qint64 AID);
     void AddWarning(const QString& AText);
+    // One line per field whose products past kMaxWarningsPerField were only counted.
+    void AddNotListedWarnings();
 
     TExportProductsOptions FOptions;
     TProductShopSchema FSchema;
@@ -82,6 +90,12 @@ private:
     TProductExportContext FContext;
     QStringList FWarnings;
     QSet<QString> FWarned;
+    struct TFieldWarnings {
+        qint64 LastID = 0;
+        int Listed = 0;
+        int NotListed = 0;
+    };
+    QMap<QString, TFieldWarnings> FFieldWarnings;  // by field label
 
     std::unique_ptr<TMainContainer> FMain;
     std::unique_ptr<TLanguageTextContainer> FDescription;
