@@ -237,11 +237,13 @@ TEST_P(ProductExportTest, ImagesAsStoredOrAsFullAddresses)
                  u"http://shop.example/image/catalog/x.png"_s},
                 {u"29"_s, QString(), QString()}}},
         {"0", u"http://shop.example"_s, asStored},
-        // No address to build without a store URL.
+        // No address to build without a store URL (nor a host to take it from).
         {"1", QString(), asStored},
     };
     for (const auto& c : cases) {
         SetStoreUrl(c.storeUrl);
+        if (c.storeUrl.isEmpty())
+            main_->ConfigItem()->SetSettings(u"DatabaseUrl"_s, QString());
         Export(labels).BaseOptions().IDList = u"28,29"_s;
         export_->Options().ImageExportMethod = QString::fromLatin1(c.method);
         ASSERT_TRUE(export_->ExecuteExport().Success);
