@@ -1,12 +1,12 @@
 #include "products/FrameEditorProductAttribute.h"
 
+#include "foundation/ScopeGuard.h"
 #include "model/ModelInterfaces.h"
 #include "platform/grid/GridColumn.h"
 #include "platform/grid/GridView.h"
 #include "products/HelperEditPropAttribute.h"
 #include "shopmodel/ModelEditDataProduct.h"
 #include "shopmodel/ModelGetDataAttributeList.h"
-#include "foundation/ScopeGuard.h"
 #include "ui/EditPropertyClasses.h"
 
 namespace tb {
@@ -29,8 +29,7 @@ bool TFrameEditorProductAttribute::FieldsAreFilledCorrectly()
         // Without the list the message names the attribute by its id.
     }
     FError = FAttributes.AttributeConflict(
-        [helper](int AId) { return helper ? helper->AttributeName(AId) : QString(); },
-        &FErrorRow);
+        [helper](int AId) { return helper ? helper->AttributeName(AId) : QString(); }, &FErrorRow);
     return FError.isEmpty();
 }
 

@@ -679,7 +679,8 @@ TEST_P(ProductEditorTest, AnotherAttributeTakesTheRowsOfEveryLanguageButNoneTheP
     pick(QStringLiteral("100mhz"), 4);
     const int moved = rowOf(QStringLiteral("100mhz"));
     ASSERT_GE(moved, 0);
-    EXPECT_EQ(grid.gridModel().value(moved, QStringLiteral("attribute_group_name")).toString(), memory);
+    EXPECT_EQ(
+        grid.gridModel().value(moved, QStringLiteral("attribute_group_name")).toString(), memory);
     SetCell(grid, moved, text2, QStringLiteral("100 MHz neu"));
     Post();
     EXPECT_EQ(stored(), QStringLiteral("4:1:100mhz,4:2:100 MHz neu,5:1:4 GB,5:2:4 GB (de)"));

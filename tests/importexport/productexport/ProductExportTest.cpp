@@ -306,8 +306,8 @@ TEST_P(ProductExportTest, SeparatorsInValuesAndACategoryLoopAreReported)
             + (parent28.isEmpty() ? QString() : parent28 + u"|"_s) + u"Tops | Tees"_s);
     EXPECT_EQ(rows.at(0).at(2), u"S|M|Small|"_s);
     EXPECT_EQ(rows.at(1).at(1), monitors + u"|"_s + desktops);
-    EXPECT_EQ(rows.at(2).at(1),
-        (parent28.isEmpty() ? QString() : parent28 + u"|"_s) + u"Tops | Tees"_s);
+    EXPECT_EQ(
+        rows.at(2).at(1), (parent28.isEmpty() ? QString() : parent28 + u"|"_s) + u"Tops | Tees"_s);
     const QString warnings = export_->ExportWarnings().join(u"\n"_s);
     EXPECT_THAT(warnings.toStdString(), HasSubstr("Product 28: a value of \"category_(en-gb)\""));
     EXPECT_THAT(warnings.toStdString(),
@@ -336,8 +336,9 @@ TEST_P(ProductExportTest, PastAThousandProductsAFieldsWarningsAreCounted)
     EXPECT_EQ(warnings.filter(u"a value of \"category_(en-gb)\" holds"_s).size(),
         TModelProductsExport::kMaxWarningsPerField);
     EXPECT_THAT(warnings,
-        Contains(u"%1 more products have a value of \"category_(en-gb)\" that holds the "
-                 "separator \"|\"."_s.arg(inCategory - TModelProductsExport::kMaxWarningsPerField)));
+        Contains(
+            u"%1 more products have a value of \"category_(en-gb)\" that holds the "
+            "separator \"|\"."_s.arg(inCategory - TModelProductsExport::kMaxWarningsPerField)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ProductExportTest,
