@@ -72,25 +72,25 @@ void THelperEditPropAttribute::EnsureSource()
         RefreshSource();
 }
 
-QString THelperEditPropAttribute::AttributeName(int AAttributeId)
+bool THelperEditPropAttribute::SourceReadable()
 {
     try {
         EnsureSource();
+        return true;
     } catch (const std::exception&) {
         // Without the list the cells show no names; the next call reads again.
-        return {};
+        return false;
     }
-    return FNames.value(AAttributeId);
+}
+
+QString THelperEditPropAttribute::AttributeName(int AAttributeId)
+{
+    return SourceReadable() ? FNames.value(AAttributeId) : QString();
 }
 
 QString THelperEditPropAttribute::AttributeGroup(int AAttributeId)
 {
-    try {
-        EnsureSource();
-    } catch (const std::exception&) {
-        return {};
-    }
-    return FGroups.value(AAttributeId);
+    return SourceReadable() ? FGroups.value(AAttributeId) : QString();
 }
 
 void THelperEditPropAttribute::EnsureGrid()

@@ -56,6 +56,8 @@ protected:
 private:
     TFrameEditorProductQuickAddBase::TAvailFields Fields() const;
     void EnsureSource();
+    // EnsureSource; false when the list cannot be read now.
+    bool SourceReadable();
     void EnsureGrid();
     void FillGrid();
     void ItemClicked(QTreeWidgetItem* AItem);
