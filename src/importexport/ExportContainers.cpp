@@ -33,6 +33,7 @@ void TExportDataSetContainer::GetData(
     Clear();
     FData = AConnection.Connection().query(AConnection.NormalizeSQLTableNames(ASQL));
     FIDField = AIDField;
+    FIDColumn = ColumnIndex(FIDField);
     DataOpened();
     First();
 }
@@ -51,8 +52,7 @@ void TExportDataSetContainer::First()
 {
     FRow = 0;
     FIsEnd = GetRecordCount() == 0;
-    const int id = ColumnIndex(FIDField);
-    FCurrentID = (!FIsEnd && id >= 0) ? CellText(FRow, id).toLongLong() : -1;
+    FCurrentID = (!FIsEnd && FIDColumn >= 0) ? CellText(FRow, FIDColumn).toLongLong() : -1;
 }
 
 void TExportDataSetContainer::Next()
@@ -61,13 +61,14 @@ void TExportDataSetContainer::Next()
         return;
     ++FRow;
     FIsEnd = FRow >= GetRecordCount();
-    const int id = ColumnIndex(FIDField);
-    FCurrentID = (!FIsEnd && id >= 0) ? CellText(FRow, id).toLongLong() : -1;
+    FCurrentID = (!FIsEnd && FIDColumn >= 0) ? CellText(FRow, FIDColumn).toLongLong() : -1;
 }
 
 void TExportDataSetContainer::Clear()
 {
     FData.reset();
+    FColumnIndexes.clear();
+    FIDColumn = -1;
     FRow = -1;
     FCurrentID = -1;
     FIsEnd = true;
@@ -75,7 +76,12 @@ void TExportDataSetContainer::Clear()
 
 int TExportDataSetContainer::ColumnIndex(const QString& AFieldName) const
 {
-    return FData == nullptr || AFieldName.isEmpty() ? -1 : FData->fieldIndex(AFieldName);
+    if (FData == nullptr || AFieldName.isEmpty())
+        return -1;
+    auto it = FColumnIndexes.constFind(AFieldName);
+    if (it == FColumnIndexes.constEnd())
+        it = FColumnIndexes.insert(AFieldName, FData->fieldIndex(AFieldName));
+    return it.value();
 }
 
 QString TExportDataSetContainer::CellText(int ARow, int AColumn) const
