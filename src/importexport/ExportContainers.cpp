@@ -7,6 +7,8 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <mysql.h>
+
 namespace tb {
 
 TExportCustomContainer::TExportCustomContainer(
@@ -92,14 +94,51 @@ QString TExportDataSetContainer::CellText(int ARow, int AColumn) const
     return FData->text(ARow, AColumn);
 }
 
+namespace {
+
+// The server's text of an integer column is what the number gives back when
+// it is a plain decimal: no sign but a leading "-", no leading zero (zero-
+// filled columns), short enough for a 64-bit integer; BIT columns come as bytes.
+bool IsPlainIntegerText(const TMySqlField& AField, QByteArrayView AText)
+{
+    if (AField.type == MYSQL_TYPE_BIT || (AField.flags & ZEROFILL_FLAG) != 0 || AText.isEmpty()
+        || AText.size() > 18)
+        return false;
+    qsizetype at = AText.front() == '-' ? 1 : 0;
+    if (at == AText.size() || (AText[at] == '0' && (at > 0 || AText.size() > 1)))
+        return false;
+    for (; at < AText.size(); ++at)
+        if (AText[at] < '0' || AText[at] > '9')
+            return false;
+    return true;
+}
+
+}  // namespace
+
 QString FormatExportCell(const TMySqlResult& AData, qsizetype ARow, int AColumn,
     const TRegionalDataConverter& AConverter)
 {
     if (ARow < 0 || ARow >= AData.rowCount() || AColumn < 0 || AColumn >= AData.columnCount()
         || AData.isNull(ARow, AColumn))
         return {};
+    const TMySqlField& field = AData.fields().at(AColumn);
+    const TFieldType type = field.dataType();
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: {
+        const QByteArrayView raw = AData.raw(ARow, AColumn);
+        if (IsPlainIntegerText(field, raw))
+            return QString::fromLatin1(raw);
+        break;
+    }
+    default:
+        break;
+    }
     const QVariant value = AData.value(ARow, AColumn);
-    switch (AData.fields().at(AColumn).dataType()) {
+    switch (type) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
