@@ -12,8 +12,8 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
-#include <vector>
 #include <limits>
+#include <vector>
 
 namespace tb {
 

@@ -120,8 +120,8 @@ bool ReadShopTextReference(const QString& AText, qsizetype AAt, char32_t& ACode,
     // The names that descriptions are full of are found without a copy of
     // the name for the table.
     const QStringView key = QStringView(AText).mid(name, i - name);
-    static constexpr TShopTextEntity kFrequent[] = {{"lt", 60}, {"gt", 62}, {"quot", 34},
-        {"amp", 38}};
+    static constexpr TShopTextEntity kFrequent[] = {
+        {"lt", 60}, {"gt", 62}, {"quot", 34}, {"amp", 38}};
     for (const TShopTextEntity& e : kFrequent)
         if (key == QLatin1StringView(e.name)) {
             ACode = e.code;

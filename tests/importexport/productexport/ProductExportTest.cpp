@@ -213,10 +213,10 @@ TEST_P(ProductExportTest, PortionsByKeyRangeExportWhatTheirIdsExport)
         const TExportResult result = e.ExecuteExport();
         EXPECT_TRUE(result.Success) << result.Error.toStdString();
         EXPECT_EQ(result.RowsWritten, 18);
-        return FileBytes();
+        return FileBytes().toStdString();
     };
-    const QByteArray byIds = exported(
-        u"28,29,30,31,32,33,34,35,40,41,42,43,44,45,46,47,48,49"_s, 5000);
+    const std::string byIds =
+        exported(u"28,29,30,31,32,33,34,35,40,41,42,43,44,45,46,47,48,49"_s, 5000);
     EXPECT_EQ(exported(QString(), 3), byIds);
     EXPECT_EQ(exported(QString(), 5000), byIds);
 
