@@ -141,6 +141,7 @@ TCSVWriter::TCSVWriter(
     if (!FStreamWriter->open(QIODevice::WriteOnly))
         throw ECSVWriterError(QStringLiteral("Cannot create file \"%1\": %2")
                                   .arg(AFileName, FStreamWriter->errorString()));
+    delimUtf8_ = QStringView(&FDelimChar, 1).toUtf8();
     buffer_.reserve(kBufferSize);
     buffer_ += ByteOrderMark(AFileCharset);
 }
@@ -165,11 +166,23 @@ void TCSVWriter::flush()
     if (FStreamWriter->write(buffer_) != buffer_.size())
         throw ECSVWriterError(QStringLiteral("Cannot write file \"%1\": %2")
                                   .arg(FFileName, FStreamWriter->errorString()));
-    buffer_.clear();
+    buffer_.resize(0);  // keeps its block for the next values
 }
 
 void TCSVWriter::WriteValue(const QString& AText)
 {
+    if (!FDelimeterSetting.UseQuoteCharacter && FFileCharset == fcsUtf8
+        && !FDelimChar.isSurrogate()) {
+        // The delimiter and the value go straight into the buffer: UTF-8
+        // gives the same bytes for them one by one as for both together.
+        if (!FIsBeginOfRow)
+            buffer_ += delimUtf8_;
+        FIsBeginOfRow = false;
+        buffer_ += AText.toUtf8();
+        if (buffer_.size() >= kBufferSize)
+            flush();
+        return;
+    }
     QString piece;
     if (!FIsBeginOfRow)
         piece += FDelimChar;

@@ -84,6 +84,7 @@ private:
     bool FIsBeginOfRow = true;
     QChar FDelimChar;
     QChar FQuoteChar;
+    QByteArray delimUtf8_;  // FDelimChar in UTF-8
     QByteArray buffer_;
     bool committed_ = false;
 };

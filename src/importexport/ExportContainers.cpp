@@ -7,6 +7,8 @@
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
 
+#include <mysql.h>
+
 namespace tb {
 
 TExportCustomContainer::TExportCustomContainer(
@@ -33,6 +35,7 @@ void TExportDataSetContainer::GetData(
     Clear();
     FData = AConnection.Connection().query(AConnection.NormalizeSQLTableNames(ASQL));
     FIDField = AIDField;
+    FIDColumn = ColumnIndex(FIDField);
     DataOpened();
     First();
 }
@@ -51,8 +54,7 @@ void TExportDataSetContainer::First()
 {
     FRow = 0;
     FIsEnd = GetRecordCount() == 0;
-    const int id = ColumnIndex(FIDField);
-    FCurrentID = (!FIsEnd && id >= 0) ? CellText(FRow, id).toLongLong() : -1;
+    FCurrentID = (!FIsEnd && FIDColumn >= 0) ? CellText(FRow, FIDColumn).toLongLong() : -1;
 }
 
 void TExportDataSetContainer::Next()
@@ -61,13 +63,14 @@ void TExportDataSetContainer::Next()
         return;
     ++FRow;
     FIsEnd = FRow >= GetRecordCount();
-    const int id = ColumnIndex(FIDField);
-    FCurrentID = (!FIsEnd && id >= 0) ? CellText(FRow, id).toLongLong() : -1;
+    FCurrentID = (!FIsEnd && FIDColumn >= 0) ? CellText(FRow, FIDColumn).toLongLong() : -1;
 }
 
 void TExportDataSetContainer::Clear()
 {
     FData.reset();
+    FColumnIndexes.clear();
+    FIDColumn = -1;
     FRow = -1;
     FCurrentID = -1;
     FIsEnd = true;
@@ -75,7 +78,12 @@ void TExportDataSetContainer::Clear()
 
 int TExportDataSetContainer::ColumnIndex(const QString& AFieldName) const
 {
-    return FData == nullptr || AFieldName.isEmpty() ? -1 : FData->fieldIndex(AFieldName);
+    if (FData == nullptr || AFieldName.isEmpty())
+        return -1;
+    auto it = FColumnIndexes.constFind(AFieldName);
+    if (it == FColumnIndexes.constEnd())
+        it = FColumnIndexes.insert(AFieldName, FData->fieldIndex(AFieldName));
+    return it.value();
 }
 
 QString TExportDataSetContainer::CellText(int ARow, int AColumn) const
@@ -86,14 +94,51 @@ QString TExportDataSetContainer::CellText(int ARow, int AColumn) const
     return FData->text(ARow, AColumn);
 }
 
+namespace {
+
+// The server's text of an integer column is what the number gives back when
+// it is a plain decimal: no sign but a leading "-", no leading zero (zero-
+// filled columns), short enough for a 64-bit integer; BIT columns come as bytes.
+bool IsPlainIntegerText(const TMySqlField& AField, QByteArrayView AText)
+{
+    if (AField.type == MYSQL_TYPE_BIT || (AField.flags & ZEROFILL_FLAG) != 0 || AText.isEmpty()
+        || AText.size() > 18)
+        return false;
+    qsizetype at = AText.front() == '-' ? 1 : 0;
+    if (at == AText.size() || (AText[at] == '0' && (at > 0 || AText.size() > 1)))
+        return false;
+    for (; at < AText.size(); ++at)
+        if (AText[at] < '0' || AText[at] > '9')
+            return false;
+    return true;
+}
+
+}  // namespace
+
 QString FormatExportCell(const TMySqlResult& AData, qsizetype ARow, int AColumn,
     const TRegionalDataConverter& AConverter)
 {
     if (ARow < 0 || ARow >= AData.rowCount() || AColumn < 0 || AColumn >= AData.columnCount()
         || AData.isNull(ARow, AColumn))
         return {};
+    const TMySqlField& field = AData.fields().at(AColumn);
+    const TFieldType type = field.dataType();
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: {
+        const QByteArrayView raw = AData.raw(ARow, AColumn);
+        if (IsPlainIntegerText(field, raw))
+            return QString::fromLatin1(raw);
+        break;
+    }
+    default:
+        break;
+    }
     const QVariant value = AData.value(ARow, AColumn);
-    switch (AData.fields().at(AColumn).dataType()) {
+    switch (type) {
     case ftSmallint:
     case ftInteger:
     case ftWord:

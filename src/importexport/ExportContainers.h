@@ -96,7 +96,13 @@ protected:
 
     std::unique_ptr<TMySqlResult> FData;
     int FRow = -1;  // 0-based current record
+    int FIDColumn = -1;  // of FIDField in FData
     QString FIDFieldInMainTable;
+
+private:
+    // Column indexes of FData by the names asked for (a lookup by name
+    // compares every column's name).
+    mutable QHash<QString, int> FColumnIndexes;
 };
 
 class TExportCustomAdditionalDataSetContainer : public TExportDataSetContainer {

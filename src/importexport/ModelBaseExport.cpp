@@ -11,7 +11,9 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace tb {
 
@@ -66,6 +68,17 @@ QString TModelBaseExport::PortionIDsSQLList() const
     for (qint64 id : FPortionIDs)
         items.append(QString::number(id));
     return items.join(QLatin1Char(','));
+}
+
+QString TModelBaseExport::PortionSQLCondition(const QString& AColumn, bool AExact) const
+{
+    if (FPortionIDs.isEmpty())
+        return QStringLiteral("%1 IN (-1)").arg(AColumn);
+    const auto [low, high] = std::minmax_element(FPortionIDs.cbegin(), FPortionIDs.cend());
+    const QString range = QStringLiteral("%1 BETWEEN %2 AND %3").arg(AColumn).arg(*low).arg(*high);
+    if (!FUseGivenIDs && !AExact)
+        return range;
+    return QStringLiteral("%1 AND %2 IN (%3)").arg(range, AColumn, PortionIDsSQLList());
 }
 
 bool TModelBaseExport::NextPortion()
@@ -183,6 +196,13 @@ TExportResult TModelBaseExport::ExecuteExport()
             WriteHeader(writer);
             rowOpen = true;
         }
+        // The fields of the output columns, found once for every row.
+        std::vector<const TExportFieldInfo*> columns;
+        columns.reserve(static_cast<size_t>(options.FieldList.size()));
+        for (const QString& label : options.FieldList) {
+            const TExportFieldInfo* info = FFields.Find(label);
+            columns.push_back(info != nullptr && info->Containter != nullptr ? info : nullptr);
+        }
         qint64 done = 0;
         while (!cancel && NextPortion()) {
             CreateExportDataContainers();
@@ -192,8 +212,12 @@ TExportResult TModelBaseExport::ExecuteExport()
                 if (rowOpen)
                     writer.NewRow();
                 rowOpen = true;
-                for (const QString& label : options.FieldList)
-                    writer.WriteValue(GetFieldValue(label));
+                for (size_t column = 0; column < columns.size(); ++column) {
+                    const TExportFieldInfo* info = columns[column];
+                    writer.WriteValue(info != nullptr
+                            ? info->Containter->GetValue(info->FieldName, info->LanguageID)
+                            : GetFieldValue(options.FieldList.at(qsizetype(column))));
+                }
                 ++result.RowsWritten;
                 ++done;
                 cancel = options.OnExportProcess && options.OnExportProcess(done);

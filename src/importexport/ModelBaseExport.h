@@ -94,6 +94,14 @@ public:
     // Those ids as an SQL IN list ("1,2,3"); "-1" for none, so that an IN
     // () never has to be written.
     QString PortionIDsSQLList() const;
+    // The SQL condition on AColumn that selects the rows of the current
+    // portion. Portions read by key take every entity id between their
+    // first and last id, so a key range does; given ids keep their list,
+    // bounded by their smallest and largest id. (A long IN list alone makes
+    // the server look through the whole table for every portion.)
+    // AExact: the id list also for portions read by key, where rows of ids
+    // without an entity would count.
+    QString PortionSQLCondition(const QString& AColumn, bool AExact = false) const;
     int CurrentPortionNumber() const { return FCurrentPortionNumber; }
 
     // Reads an id list: every item must be an integer, else EInvalidArgument

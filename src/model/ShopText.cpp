@@ -117,7 +117,18 @@ bool ReadShopTextReference(const QString& AText, qsizetype AAt, char32_t& ACode,
         ++i;
     if (i == name || i >= AText.size() || AText.at(i) != u';')
         return false;
-    const auto found = ShopTextEntityCodes().constFind(AText.mid(name, i - name));
+    // The names that descriptions are full of are found without a copy of
+    // the name for the table.
+    const QStringView key = QStringView(AText).mid(name, i - name);
+    static constexpr TShopTextEntity kFrequent[] = {
+        {"lt", 60}, {"gt", 62}, {"quot", 34}, {"amp", 38}};
+    for (const TShopTextEntity& e : kFrequent)
+        if (key == QLatin1StringView(e.name)) {
+            ACode = e.code;
+            AEnd = i + 1;
+            return true;
+        }
+    const auto found = ShopTextEntityCodes().constFind(key.toString());
     if (found == ShopTextEntityCodes().cend())
         return false;
     ACode = *found;
@@ -173,7 +184,12 @@ QString DecodeShopText(const QString& AStored)
         if (!ReadShopTextReference(AStored, at, code, end))
             continue;
         out += QStringView(AStored).mid(from, at - from);
-        out += QString::fromUcs4(&code, 1);
+        if (QChar::requiresSurrogates(code)) {
+            out += QChar(QChar::highSurrogate(code));
+            out += QChar(QChar::lowSurrogate(code));
+        } else {
+            out += QChar(char16_t(code));
+        }
         from = end;
         at = end - 1;
     }

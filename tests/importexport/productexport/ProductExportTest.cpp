@@ -194,6 +194,41 @@ TEST_P(ProductExportTest, AllFieldsMatchTheGoldenFile)
     EXPECT_TRUE(actual == expected) << "differs from " << golden.toStdString();
 }
 
+TEST_P(ProductExportTest, PortionsByKeyRangeExportWhatTheirIdsExport)
+{
+    SeedSecondLanguage();
+    SeedProduct28();
+    // Product 36 leaves its rows behind, inside the key range of a portion;
+    // one of its option values points at an option of product 28.
+    db_->exec(u"DELETE FROM oc_product WHERE product_id = 36"_s);
+    db_->exec(u"INSERT INTO oc_product_option_value (product_option_value_id, "
+              "product_option_id, product_id, option_id, option_value_id, quantity, subtract, "
+              "price, price_prefix, points, points_prefix, weight, weight_prefix) VALUES (952, "
+              "900, 36, 1, 31, 9, 0, 1, '+', 0, '+', 0, '+')"_s);
+    const QStringList labels = Offered();
+    const auto exported = [&](const QString& AIDList, int APortionSize) {
+        TModelProductsExport& e = Export(labels);
+        e.BaseOptions().IDList = AIDList;
+        e.BaseOptions().PortionSize = APortionSize;
+        const TExportResult result = e.ExecuteExport();
+        EXPECT_TRUE(result.Success) << result.Error.toStdString();
+        EXPECT_EQ(result.RowsWritten, 18);
+        return FileBytes().toStdString();
+    };
+    const std::string byIds =
+        exported(u"28,29,30,31,32,33,34,35,40,41,42,43,44,45,46,47,48,49"_s, 5000);
+    EXPECT_EQ(exported(QString(), 3), byIds);
+    EXPECT_EQ(exported(QString(), 5000), byIds);
+
+    // The fields of one language read that language's rows.
+    Export({u"product_id"_s, u"name_(de-de)"_s}).BaseOptions().IDList = u"28,40"_s;
+    ASSERT_TRUE(export_->ExecuteExport().Success);
+    const QList<QStringList> rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).at(1), u"HTC Touch HD (de)"_s);
+    EXPECT_EQ(rows.at(1).at(1), u"iPhone (de)"_s);
+}
+
 TEST_P(ProductExportTest, MultiValueCellsLineUpEntryByEntry)
 {
     SeedProduct28();

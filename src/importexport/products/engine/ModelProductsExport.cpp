@@ -11,6 +11,8 @@
 
 #include <QtCore/QUrl>
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
@@ -593,7 +595,29 @@ TExportResult TModelProductsExport::ExecuteExport()
 
 QString TModelProductsExport::PortionFilter(const QString& AColumn) const
 {
-    return QStringLiteral(" WHERE %1 IN(%2)").arg(AColumn, PortionIDsSQLList());
+    return QStringLiteral(" WHERE %1").arg(PortionSQLCondition(AColumn));
+}
+
+QString TModelProductsExport::ChosenLanguagesFilter(TExportCustomContainer& AContainer) const
+{
+    // Only the rows of the languages the chosen fields name are read.
+    QSet<int> languages;
+    for (const QString& label : FOptions.FieldList) {
+        const TExportFieldInfo* info = FFields.Find(label);
+        if (info == nullptr || info->Containter != &AContainer)
+            continue;
+        if (info->LanguageID < 0)
+            return {};
+        languages.insert(info->LanguageID);
+    }
+    if (languages.isEmpty())
+        return {};
+    QList<int> sorted(languages.cbegin(), languages.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList ids;
+    for (int id : sorted)
+        ids.append(QString::number(id));
+    return QStringLiteral(" AND language_id IN (%1)").arg(ids.join(QLatin1Char(',')));
 }
 
 void TModelProductsExport::PrepareContainers(QHash<TExportCustomContainer*, QStringList>& AFields)
@@ -630,8 +654,8 @@ void TModelProductsExport::OpenContainer(
                 productID);
         } else if (&AContainer == FDescription.get()) {
             FDescription->GetData(connection,
-                QStringLiteral("SELECT %1 FROM /*PREFIX*/product_description%2")
-                    .arg(fields, filter),
+                QStringLiteral("SELECT %1 FROM /*PREFIX*/product_description%2%3")
+                    .arg(fields, filter, ChosenLanguagesFilter(*FDescription)),
                 productID);
         } else if (&AContainer == FImages.get()) {
             FImages->GetData(connection,
@@ -657,9 +681,8 @@ void TModelProductsExport::OpenContainer(
             }
             FAttribute->GetData(connection,
                 QStringLiteral("SELECT %1 FROM /*PREFIX*/product_attribute AS t%2 WHERE "
-                               "t.product_id IN (%3) ORDER BY t.product_id, a.sort_order, "
-                               "t.attribute_id")
-                    .arg(columns, joins, PortionIDsSQLList()),
+                               "%3 ORDER BY t.product_id, a.sort_order, t.attribute_id")
+                    .arg(columns, joins, PortionSQLCondition(QStringLiteral("t.product_id"))),
                 productID);
         } else if (&AContainer == FOptionValue.get()) {
             FOptionValue->GetData(connection,
@@ -667,7 +690,10 @@ void TModelProductsExport::OpenContainer(
                                "product_option_id")
                     .arg(filter),
                 productID);
-            FOptionValue->ReadLookups(connection, filter);
+            // By the portion's own ids: a value row is found by its product
+            // option, whatever product id it holds.
+            FOptionValue->ReadLookups(
+                connection, QStringLiteral(" WHERE %1").arg(PortionSQLCondition(productID, true)));
         } else if (&AContainer == FStockStatus.get()) {
             FStockStatus->GetData(connection,
                 QStringLiteral("SELECT * FROM /*PREFIX*/stock_status"),

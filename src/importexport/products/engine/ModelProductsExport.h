@@ -78,6 +78,9 @@ private:
     class TOptionValueContainer;
 
     QString PortionFilter(const QString& AColumn = QStringLiteral("product_id")) const;
+    // " AND language_id IN (...)" of the languages of the chosen fields of
+    // AContainer; blank when one of them has no language.
+    QString ChosenLanguagesFilter(TExportCustomContainer& AContainer) const;
     void AddSeparatorWarning(
         TExportCustomContainer* AContainer, const QString& AField, int ALanguageID, qint64 AID);
     void AddWarning(const QString& AText);
