@@ -134,13 +134,25 @@ TEST_F(EmailSenderTest, TheMessageArrivesWholeThroughEachKindOfConnection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const qsizetype before = messageFiles().size();
+        const QStringList before = messageFiles();
         TEmailSender sender;
         sender.Initialize(settings(envPort(c.portVariable), c.type, c.auth));
         ASSERT_NO_THROW(sender.Send(message()));
-        const QStringList files = messageFiles();
-        ASSERT_EQ(files.size(), before + 1);
-        const QJsonObject m = parsedMessage(files.last());
+        // Other tests of the run send to the same server at the same time:
+        // exactly one new message is this one.
+        QJsonObject m;
+        int arrived = 0;
+        for (const QString& file : messageFiles()) {
+            if (before.contains(file))
+                continue;
+            const QJsonObject parsed = parsedMessage(file);
+            if (parsed.value(QLatin1String("subject")).toString()
+                == QStringLiteral("Заказ №42 готов — order ready")) {
+                m = parsed;
+                ++arrived;
+            }
+        }
+        ASSERT_EQ(arrived, 1);
         EXPECT_EQ(m.value(QLatin1String("tree")).toString(),
             QStringLiteral("multipart/related\n  multipart/alternative\n"
                            "    text/plain; charset=utf-8\n    text/html; charset=utf-8"));
