@@ -205,7 +205,7 @@ void TfmAddSchedulerTask::BuildControls()
     auto* daily = new QWidget(SetShedulerPC);
     auto* dailyLayout = new QGridLayout(daily);
     DailyStartTimeEdt = MakeTimeEdit(daily, "DailyStartTimeEdt");
-    DailyDaysEdt = MakeSpin(daily, "DailyDaysEdt", 0, 365, 1);
+    DailyDaysEdt = MakeSpin(daily, "DailyDaysEdt", 1, 365, 1);
     dailyLayout->addWidget(new QLabel(QStringLiteral("Start time"), daily), 0, 0);
     dailyLayout->addWidget(DailyStartTimeEdt, 0, 1);
     dailyLayout->addWidget(new QLabel(QStringLiteral("Every "), daily), 1, 0);
@@ -218,7 +218,7 @@ void TfmAddSchedulerTask::BuildControls()
     auto* weekly = new QWidget(SetShedulerPC);
     auto* weeklyLayout = new QGridLayout(weekly);
     WeeklyStartTimeEdt = MakeTimeEdit(weekly, "WeeklyStartTimeEdt");
-    WeeksIntervalEdt = MakeSpin(weekly, "WeeksIntervalEdt", 0, 52, 1);
+    WeeksIntervalEdt = MakeSpin(weekly, "WeeksIntervalEdt", 1, 52, 1);
     weeklyLayout->addWidget(new QLabel(QStringLiteral("Start time"), weekly), 0, 0);
     weeklyLayout->addWidget(WeeklyStartTimeEdt, 0, 1);
     weeklyLayout->addWidget(new QLabel(QStringLiteral("Every"), weekly), 1, 0);
