@@ -227,15 +227,16 @@ TEST(LocalCopyDownload, PartsAreRestoredWhileTheBridgeStillGenerates)
     d.expectSameTables();
     d.expectNothingLeft();
 
-    // With the shipped poll interval a quick dump is one part, fetched as
-    // soon as the bridge has written it.
+    // With a long poll interval a quick dump is one part, fetched as soon as
+    // the bridge has written it, not after a poll interval (the bound is half
+    // of it, far above what a loaded machine needs for the dump).
     Download quick(OpenCart::V3038);
-    quick.controller->DownloadOptions().PartPollIntervalSeconds = 60;
+    quick.controller->DownloadOptions().PartPollIntervalSeconds = 400;
     QElapsedTimer t;
     t.start();
     ASSERT_TRUE(quick.controller->GetBridgeData(false))
         << quick.controller->LastResultStr().toStdString();
-    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_LT(t.elapsed(), 200000);
     EXPECT_EQ(quick.controller->LastDownloadStats().PartsReceived, 1);
     quick.expectSameTables();
 }

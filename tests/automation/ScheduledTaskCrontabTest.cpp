@@ -10,11 +10,15 @@
 #include "support/PrivateSettingsHome.h"
 #include "support/QStringPrinter.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace tb {
 
@@ -49,6 +53,9 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("crontab")).isEmpty())
             GTEST_SKIP() << "crontab is not installed (package cron)";
+        // The account has one crontab, and ctest runs the tests of this
+        // fixture side by side: each holds it from saving it to putting it back.
+        ASSERT_TRUE(lock_.lock());
         const TSchedulerToolResult saved =
             RunSchedulerTool(QStringLiteral("crontab"), {QStringLiteral("-l")});
         hadCrontab_ = saved.ok();
@@ -57,12 +64,16 @@ protected:
     }
     void TearDown() override
     {
+        if (!lock_.isLocked())
+            return;
         if (hadCrontab_)
             RunSchedulerTool(QStringLiteral("crontab"), {QStringLiteral("-")}, saved_);
         else
             RunSchedulerTool(QStringLiteral("crontab"), {QStringLiteral("-r")});
     }
 
+    QLockFile lock_{QDir::temp().filePath(
+        QStringLiteral("tillbay-test-crontab-%1.lock").arg(QString::number(getuid())))};
     test::PrivateSettingsHome settings_;
     bool hadCrontab_ = false;
     QByteArray saved_;

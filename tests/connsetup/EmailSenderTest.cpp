@@ -134,20 +134,20 @@ TEST_F(EmailSenderTest, TheMessageArrivesWholeThroughEachKindOfConnection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Other tests of the run send to the same server at the same time,
+        // with the same subject: this case's message has a recipient of its own.
+        const QString to = QStringLiteral("arrives-%1@example.test").arg(QLatin1String(c.name));
         const QStringList before = messageFiles();
         TEmailSender sender;
         sender.Initialize(settings(envPort(c.portVariable), c.type, c.auth));
-        ASSERT_NO_THROW(sender.Send(message()));
-        // Other tests of the run send to the same server at the same time:
-        // exactly one new message is this one.
+        ASSERT_NO_THROW(sender.Send(message(to)));
         QJsonObject m;
         int arrived = 0;
         for (const QString& file : messageFiles()) {
             if (before.contains(file))
                 continue;
             const QJsonObject parsed = parsedMessage(file);
-            if (parsed.value(QLatin1String("subject")).toString()
-                == QStringLiteral("Заказ №42 готов — order ready")) {
+            if (parsed.value(QLatin1String("to")).toString() == to) {
                 m = parsed;
                 ++arrived;
             }
@@ -164,7 +164,6 @@ TEST_F(EmailSenderTest, TheMessageArrivesWholeThroughEachKindOfConnection)
         EXPECT_EQ(m.value(QLatin1String("sender")).toString(), QStringLiteral("shop@example.test"));
         EXPECT_EQ(
             m.value(QLatin1String("reply_to")).toString(), QStringLiteral("shop@example.test"));
-        EXPECT_EQ(m.value(QLatin1String("to")).toString(), QStringLiteral("owner@example.test"));
         EXPECT_EQ(m.value(QLatin1String("plain")).toString(),
             QStringLiteral("Hello Anna,\n\nyour order is ready.\nThank you!"));
         EXPECT_EQ(m.value(QLatin1String("html")).toString(),
