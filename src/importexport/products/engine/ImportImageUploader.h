@@ -80,7 +80,8 @@ public:
 private:
     bool Refuse(const QString& AValue, const QString& AReason);
     bool StoreAsGiven(const QString& AValue, QString& AShopName);
-    bool UploadLocalFile(const QString& ALocalFile, const QString& AShopName, const QString& AValue);
+    bool UploadLocalFile(
+        const QString& ALocalFile, const QString& AShopName, const QString& AValue);
     bool UploadWebImage(const QString& AValue, QString& AShopName);
     bool EnsureConnected();
     void NoteNoUpload(const QString& AReason);
