@@ -449,21 +449,18 @@ void TModelAgentOfCategories::DeleteCategories(const QString& AIdList)
     if (FCategryPath)
         for (const QString& id : AIdList.split(u','))
             FCategryPath->RemoveCategory(id.toInt());
-    QStringList statements;
+    // One by one: a table a shop lacks stops no other delete.
     for (const char* table : {"category", "category_description", "category_to_store",
              "category_to_layout", "category_path"}) {
         if (FCategryPath == nullptr && QLatin1String(table) == QLatin1String("category_path"))
             continue;
-        statements.append(QStringLiteral("DELETE FROM /*PREFIX*/%1 WHERE category_id IN (%2);")
-                              .arg(QLatin1String(table), AIdList));
-    }
-    try {
-        FConnection.Connection().executeScript(
-            FConnection.NormalizeSQLTableNames(statements.join(u' ')));
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TModelAgentOfCategories.DeleteCategories"));
-        FWarnings.append(QStringLiteral("The categories %1 could not be removed again: %2")
-                             .arg(AIdList, ExceptionText(e)));
+        try {
+            FConnection.Connection().execute(FConnection.NormalizeSQLTableNames(
+                QStringLiteral("DELETE FROM /*PREFIX*/%1 WHERE category_id IN (%2)")
+                    .arg(QLatin1String(table), AIdList)));
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TModelAgentOfCategories.DeleteCategories"));
+        }
     }
 }
 

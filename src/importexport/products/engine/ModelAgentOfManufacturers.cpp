@@ -91,18 +91,15 @@ void TModelAgentOfManufacturers::DropRowEntries(int ARow)
     }
     if (ids.isEmpty())
         return;
-    const QString list = ids.join(u',');
-    try {
-        FConnection.Connection().executeScript(FConnection.NormalizeSQLTableNames(
-            QStringLiteral("DELETE FROM `/*PREFIX*/manufacturer_to_store` WHERE `manufacturer_id` "
-                           "IN (%1); DELETE FROM `/*PREFIX*/manufacturer` WHERE `manufacturer_id` "
-                           "IN (%1);")
-                .arg(list)));
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TModelAgentOfManufacturers.DropRowEntries"));
-        FWarnings.append(
-            QStringLiteral("The manufacturers %1 of a rejected row could not be removed: %2")
-                .arg(list, ExceptionText(e)));
+    // One by one: a table a shop lacks stops no other delete.
+    for (const char* table : {"manufacturer_to_store", "manufacturer"}) {
+        try {
+            FConnection.Connection().execute(FConnection.NormalizeSQLTableNames(
+                QStringLiteral("DELETE FROM `/*PREFIX*/%1` WHERE `manufacturer_id` IN (%2)")
+                    .arg(QLatin1String(table), ids.join(u','))));
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TModelAgentOfManufacturers.DropRowEntries"));
+        }
     }
 }
 
