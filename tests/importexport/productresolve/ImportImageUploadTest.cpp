@@ -45,18 +45,21 @@ QByteArray Gif()
 }
 QByteArray Jpeg()
 {
-    return QByteArray::fromBase64(
-        "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJ"
-        "DRENDg8QEBEQCgwSExIQEw8QEBD/2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
-        "EBAQEBAQEBAQEBAQEBAQEBAQEBD/wAARCAACAAIDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAACP/EABQQAQAA"
-        "AAAAAAAAAAAAAAAAAAD/xAAVAQEBAAAAAAAAAAAAAAAAAAAHCf/EABQRAQAAAAAAAAAAAAAAAAAAAAD/2gAMAwEAAhED"
-        "EQA/ADoDFU3/2Q==");
+    return QByteArray::fromBase64("/9j/4AAQSkZJRgABAQAAAQABAAD/"
+                                  "2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJ"
+                                  "DRENDg8QEBEQCgwSExIQEw8QEBD/"
+                                  "2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
+                                  "EBAQEBAQEBAQEBAQEBAQEBAQEBD/wAARCAACAAIDAREAAhEBAxEB/"
+                                  "8QAFAABAAAAAAAAAAAAAAAAAAAACP/EABQQAQAA"
+                                  "AAAAAAAAAAAAAAAAAAD/xAAVAQEBAAAAAAAAAAAAAAAAAAAHCf/"
+                                  "EABQRAQAAAAAAAAAAAAAAAAAAAAD/2gAMAwEAAhED"
+                                  "EQA/ADoDFU3/2Q==");
 }
 QByteArray Webp()
 {
-    return QByteArray::fromBase64(
-        "UklGRjwAAABXRUJQVlA4IDAAAADQAQCdASoCAAIAAgA0JaACdLoB+AADsAD+8MQL/yC5YXXI1/8gP+QH/ID/+PIAAAA"
-        "=");
+    return QByteArray::fromBase64("UklGRjwAAABXRUJQVlA4IDAAAADQAQCdASoCAAIAAgA0JaACdLoB+AADsAD+"
+                                  "8MQL/yC5YXXI1/8gP+QH/ID/+PIAAAA"
+                                  "=");
 }
 
 class ImportImageUploadTest : public TestEntityShop {
@@ -166,8 +169,9 @@ TEST_F(ImportImageUploadTest, OnlyPicturesGoUpAndStayInsideTheImageFolder)
     uploader.ShopImageName(u"ftp://user:secret@example.com/a.png"_s, name);
     EXPECT_THAT(uploader.TakeLog().join(u"\n"_s).toStdString(), Not(HasSubstr("secret")));
 
-    EXPECT_EQ(ImageFiles(), (QStringList{u"catalog/photo.jpg"_s, u"catalog/sub/cap.gif"_s,
-                                u"catalog/web.webp"_s, u"shirt.png"_s}));
+    EXPECT_EQ(ImageFiles(),
+        (QStringList{u"catalog/photo.jpg"_s, u"catalog/sub/cap.gif"_s, u"catalog/web.webp"_s,
+            u"shirt.png"_s}));
     EXPECT_EQ(shop_->stored(u"image/shirt.png"_s), Png());
     EXPECT_EQ(shop_->stored(u"image/catalog/photo.jpg"_s), Jpeg());
     EXPECT_EQ(shop_->stored(u"image/catalog/web.webp"_s), Webp());
@@ -220,8 +224,8 @@ TEST_F(ImportImageUploadTest, TheProductWriterStoresUploadedNamesAndLeavesRefuse
         TObjectInfo info;
         info.Name = u"-1"_s;
         info.Table = u"product_image"_s;
-        info.NewValue = TObjectInfoOperator::ConvertArrayToValue(
-            {u"image"_s, AValue, u"sort_order"_s, u"1"_s});
+        info.NewValue =
+            TObjectInfoOperator::ConvertArrayToValue({u"image"_s, AValue, u"sort_order"_s, u"1"_s});
         return info;
     };
     TObjectInfo main;

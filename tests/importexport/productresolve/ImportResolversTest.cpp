@@ -65,8 +65,9 @@ protected:
     }
     QList<QStringList> Paths(int AId)
     {
-        return db_->connection().rows(u"SELECT path_id, level FROM oc_category_path WHERE category_id = %1 "
-                         "ORDER BY level"_s.arg(AId));
+        return db_->connection().rows(
+            u"SELECT path_id, level FROM oc_category_path WHERE category_id = %1 "
+            "ORDER BY level"_s.arg(AId));
     }
     int CategoryCount() { return Rows(u"category"_s, u"1"_s); }
 
@@ -119,21 +120,29 @@ TEST_P(ImportResolversTest, MissingCategoriesAreCreatedOnceWithEveryRowOfTheAdmi
 
     // Every row the admin writes, and the storefront sees it in store 0.
     const int saws = ab.first();
-    EXPECT_EQ(db_->connection().rows(u"SELECT top, `column`, status, sort_order FROM oc_category WHERE "
-                        "category_id = %1"_s.arg(saws)),
+    EXPECT_EQ(
+        db_->connection().rows(u"SELECT top, `column`, status, sort_order FROM oc_category WHERE "
+                               "category_id = %1"_s.arg(saws)),
         (QList<QStringList>{{u"1"_s, u"1"_s, u"1"_s, u"0"_s}}));
     EXPECT_EQ(db_->connection().rows(u"SELECT language_id, name, meta_title, description FROM "
-                        "oc_category_description WHERE category_id = %1"_s.arg(tools)),
+                                     "oc_category_description WHERE category_id = %1"_s.arg(tools)),
         (QList<QStringList>{{u"1"_s, u"Tools &amp; Parts"_s, u"Tools &amp; Parts"_s, u""_s}}));
     EXPECT_EQ(Rows(u"category_to_store"_s, u"category_id = %1 AND store_id = 0"_s.arg(saws)), 1);
     EXPECT_EQ(Rows(u"category_to_layout"_s, u"category_id = %1"_s.arg(saws)), 1);
-    EXPECT_EQ(Paths(saws), (QList<QStringList>{{QString::number(tools), u"0"_s},
-                               {QString::number(saws), u"1"_s}}));
+    EXPECT_EQ(Paths(saws),
+        (QList<QStringList>{{QString::number(tools), u"0"_s}, {QString::number(saws), u"1"_s}}));
+
+    // Another spelling of a created name finds it, as it finds the shop's
+    // own categories (Desktops above).
+    const QList<int> hammers = resolver->GetCategoryID(1, u"tools & parts|Hammers"_s);
+    ASSERT_EQ(hammers.size(), 1);
+    EXPECT_EQ(Parent(hammers.first()), tools);
+    EXPECT_EQ(CategoryCount(), before + 5);
 
     // A later run finds what this one created, by the typed name.
     auto next = Categories();
     EXPECT_EQ(next->GetCategoryID(1, u"Tools & Parts|Drills"_s), ac);
-    EXPECT_EQ(CategoryCount(), before + 4);
+    EXPECT_EQ(CategoryCount(), before + 5);
 }
 
 TEST_P(ImportResolversTest, ADepthTwoCategoryGetsThePathRowsOfItsAncestors)
@@ -144,9 +153,9 @@ TEST_P(ImportResolversTest, ADepthTwoCategoryGetsThePathRowsOfItsAncestors)
     const int parent = Parent(c.first());
     const int root = Parent(parent);
     EXPECT_EQ(Parent(root), 0);
-    EXPECT_EQ(Paths(c.first()), (QList<QStringList>{{QString::number(root), u"0"_s},
-                                    {QString::number(parent), u"1"_s},
-                                    {QString::number(c.first()), u"2"_s}}));
+    EXPECT_EQ(Paths(c.first()),
+        (QList<QStringList>{{QString::number(root), u"0"_s}, {QString::number(parent), u"1"_s},
+            {QString::number(c.first()), u"2"_s}}));
     EXPECT_EQ(Paths(parent).size(), 2);
 
     // A shop before 1.5.5 keeps no paths: none are written.
@@ -190,6 +199,7 @@ TEST_P(ImportResolversTest, NamesLinkEverySameNamedCategoryAndIdsMustBeNumbers)
     ASSERT_EQ(fresh.size(), 1);
     EXPECT_EQ(Parent(fresh.first()), 0);
     EXPECT_EQ(byName->GetCategoryID(1, u"Fresh & New"_s), fresh);
+    EXPECT_EQ(byName->GetCategoryID(1, u"FRESH & NEW"_s), fresh);
     EXPECT_EQ(CategoryCount(), before + 1);
     EXPECT_THAT(Categories(cimName, false)->GetCategoryID(1, u"Nowhere"_s), ElementsAre(-1));
 
@@ -292,13 +302,14 @@ TEST_P(ImportResolversTest, ManufacturersAreMatchedExactlyAndCreatedOnceWithThei
     EXPECT_EQ(resolver.GetManufacturerIDByName(u"Acme"_s), acme);
     EXPECT_EQ(Count(), before + 3);
     EXPECT_EQ(Count(u"name = 'Smith &amp; Sons' AND manufacturer_id = %1"_s.arg(smith)), 1);
-    EXPECT_EQ(StoreLinks(u"manufacturer_id IN (%1, %2, %3) AND store_id = 0"_s.arg(acme)
-                             .arg(upper)
-                             .arg(smith)),
+    EXPECT_EQ(
+        StoreLinks(
+            u"manufacturer_id IN (%1, %2, %3) AND store_id = 0"_s.arg(acme).arg(upper).arg(smith)),
         3);
-    EXPECT_EQ(db_->scalar(u"SELECT sort_order FROM oc_manufacturer WHERE manufacturer_id = %1"_s
-                              .arg(acme))
-                  .toInt(),
+    EXPECT_EQ(
+        db_->scalar(
+               u"SELECT sort_order FROM oc_manufacturer WHERE manufacturer_id = %1"_s.arg(acme))
+            .toInt(),
         0);
     EXPECT_TRUE(resolver.TakeWarnings().isEmpty());
 

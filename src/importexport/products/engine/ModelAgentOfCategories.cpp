@@ -181,16 +181,28 @@ void TModelAgentOfCategories::OpenCache()
                            "ORDER BY cd.category_id, cd.language_id")));
     FCategoriesMap.reserve(size_t(rows->rowCount()));
     for (qsizetype row = 0; row < rows->rowCount(); ++row) {
-        TCachedCategory category;
-        category.ID = rows->text(row, 0).toInt();
-        category.LangID = rows->text(row, 1).toInt();
-        category.Name = DecodeShopText(rows->text(row, 2));
-        category.ParentID = rows->text(row, 3).toInt();
-        const qsizetype index = qsizetype(FCategoriesMap.size());
-        FByName[NameKey(category.LangID, category.Name)].append(index);
-        FById.insert(IdKey(category.LangID, category.ID), index);
-        FCategoriesMap.push_back(std::move(category));
+        AddToCache({rows->text(row, 0).toInt(), rows->text(row, 1).toInt(),
+            rows->text(row, 3).toInt(), DecodeShopText(rows->text(row, 2))});
     }
+}
+
+void TModelAgentOfCategories::AddToCache(TCachedCategory ACategory)
+{
+    const qsizetype index = qsizetype(FCategoriesMap.size());
+    FByName[NameKey(ACategory.LangID, ACategory.Name)].append(index);
+    FById.insert(IdKey(ACategory.LangID, ACategory.ID), index);
+    FCategoriesMap.push_back(std::move(ACategory));
+}
+
+void TModelAgentOfCategories::RemoveFromCache(const QSet<int>& AIds)
+{
+    for (auto it = FByName.begin(); it != FByName.end();) {
+        it->removeIf(
+            [&](qsizetype AIndex) { return AIds.contains(FCategoriesMap[size_t(AIndex)].ID); });
+        it = it->isEmpty() ? FByName.erase(it) : std::next(it);
+    }
+    FById.removeIf(
+        [&](const auto& AItem) { return AIds.contains(FCategoriesMap[size_t(AItem.value())].ID); });
 }
 
 const QList<qsizetype>* TModelAgentOfCategories::RowsNamed(int ALangID, const QString& AName)
@@ -284,6 +296,7 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
             for (qsizetype i = k - 1; matches && i >= 0; --i) {
                 const TCachedCategory* row = RowOf(ALangID, parent);
                 if (row && row->Name == parts.at(i)) {
+                    createdOnWay.append(row->ID);
                     parent = row->ParentID;
                     continue;
                 }
@@ -297,6 +310,7 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
             }
             if (!matches)
                 continue;
+            NoteUse(candidate.ID);
             for (int id : std::as_const(createdOnWay))
                 NoteUse(id);
             FCategoriesList.insert(ListKey(ALangID, ACategory), candidate.ID);
@@ -315,6 +329,7 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
                 for (qsizetype index : *rows)
                     if (FCategoriesMap[size_t(index)].ParentID == parent) {
                         parent = FCategoriesMap[size_t(index)].ID;
+                        NoteUse(parent);
                         found = true;
                         break;
                     }
@@ -353,8 +368,10 @@ QList<int> TModelAgentOfCategories::GetIDByName(int ALangID, const QString& ACat
     QList<int> ids;
     if (const QList<qsizetype>* rows = RowsNamed(ALangID, ACategory))
         for (qsizetype index : *rows)
-            if (!ids.contains(FCategoriesMap[size_t(index)].ID))
+            if (!ids.contains(FCategoriesMap[size_t(index)].ID)) {
                 ids.append(FCategoriesMap[size_t(index)].ID);
+                NoteUse(ids.last());
+            }
     if (!ids.isEmpty() || !FCreateIfNotFound)
         return ids;
     const int id = CreateCategory(ALangID, 0, ACategory.trimmed());
@@ -441,6 +458,9 @@ int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QS
         return -1;
     }
     FCreatedForRow.insert(id, FRow);
+    // Known to the cache from now on, so that another spelling of its name
+    // (letter case) finds it as it finds the shop's own categories.
+    AddToCache({id, ALangID, AParentID, AName});
     return id;
 }
 
@@ -539,6 +559,7 @@ void TModelAgentOfCategories::DropRowEntries(int ARow)
     FCategoriesList.removeIf([&](const auto& AItem) { return dropped.contains(AItem.value()); });
     FAddedCategoriesInfo.removeIf(
         [&](const auto& AItem) { return dropped.contains(AItem.value().ID); });
+    RemoveFromCache(dropped);
     QStringList ids;
     for (int id : std::as_const(dropped))
         ids.append(QString::number(id));

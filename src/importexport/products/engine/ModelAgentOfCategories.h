@@ -8,7 +8,10 @@
 // category_path rows.
 //
 // Names are compared with the shop's stored texts read back as typed
-// (model/ShopText.h) and written in the form the shop's admin stores them,
+// (model/ShopText.h), the last name of a path and a single name without
+// regard to letter case, the names above it exactly; a category created in
+// the run is found like the shop's own. Names are written in the form the
+// shop's admin stores them,
 // as literals of the connection's own escaping. A new category's id is the
 // one the server gives its INSERT, so a category added in the shop's admin
 // during the run never collides with it. A creation that fails gives no id
@@ -109,6 +112,8 @@ private:
     };
 
     void OpenCache();
+    void AddToCache(TCachedCategory ACategory);
+    void RemoveFromCache(const QSet<int>& AIds);
     QList<int> GetIDByPath(int ALangID, const QString& ACategory);
     QList<int> GetIDByName(int ALangID, const QString& ACategory);
     QStringList SplitPath(const QString& AText) const;
