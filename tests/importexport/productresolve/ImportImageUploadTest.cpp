@@ -17,6 +17,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QUrl>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -181,6 +182,35 @@ TEST_F(ImportImageUploadTest, OnlyPicturesGoUpAndStayInsideTheImageFolder)
     EXPECT_TRUE(uploader.ShopImageName(u"shirt.png"_s, name));
     EXPECT_EQ(name, u"shirt.png"_s);
     EXPECT_EQ(uploader.UploadedCount(), 4);
+}
+
+TEST_F(ImportImageUploadTest, AWebImagesFolderHasRelativeNamesReadFromThere)
+{
+    TImportImageUploader uploader(
+        TestShop::ftpSettings(), shop_->ftpStoreDir(), shop_->storeUrl() + u"pics"_s);
+    QString name;
+    uploader.BeginRow(u"Row 1"_s);
+    EXPECT_TRUE(uploader.ShopImageName(u"web.webp"_s, name));
+    EXPECT_EQ(name, u"web.webp"_s);
+    EXPECT_TRUE(uploader.TakeLog().isEmpty());
+    uploader.BeginRow(u"Row 2"_s);
+    EXPECT_FALSE(uploader.ShopImageName(u"missing.png"_s, name));
+    uploader.BeginRow(u"Row 3"_s);
+    EXPECT_FALSE(uploader.ShopImageName(u"../web.webp"_s, name));
+    // An address's password stays out of the log, also in the client's reason.
+    QUrl withLogin(shop_->storeUrl() + u"pics/gone.png"_s);
+    withLogin.setUserName(u"user"_s);
+    withLogin.setPassword(u"s3cret-pw"_s);
+    uploader.BeginRow(u"Row 4"_s);
+    EXPECT_FALSE(uploader.ShopImageName(withLogin.toString(), name));
+    const QString log = uploader.TakeLog().join(u"\n"_s);
+    EXPECT_THAT(log.toStdString(), HasSubstr("Row 2: "));
+    EXPECT_THAT(log.toStdString(), HasSubstr("cannot be downloaded"));
+    EXPECT_THAT(log.toStdString(), HasSubstr("Row 3: "));
+    EXPECT_THAT(log.toStdString(), HasSubstr("Row 4: "));
+    EXPECT_THAT(log.toStdString(), Not(HasSubstr("s3cret-pw")));
+    EXPECT_EQ(ImageFiles(), QStringList{u"web.webp"_s});
+    EXPECT_EQ(shop_->stored(u"image/web.webp"_s), Webp());
 }
 
 TEST_F(ImportImageUploadTest, WithoutAReachableServerTheNamesStayAsGivenAndTheLogSaysSoOnce)

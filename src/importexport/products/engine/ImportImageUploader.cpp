@@ -231,7 +231,10 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
                 QStringLiteral("it is no picture of the kinds jpg, jpeg, png, gif or webp"));
         if (FUploadsOff)
             return StoreAsGiven(value, AShopName);
-        return UploadWebImage(value, AShopName);
+        const QString fileName = SafeImageName(url.fileName());
+        if (fileName.isEmpty())
+            return Refuse(ShownUrl(value), QStringLiteral("the address names no file"));
+        return UploadWebImage(value, QStringLiteral("catalog/") + fileName, AShopName);
     }
 
     if (!HasImportImageExtension(value))
@@ -245,6 +248,15 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         return Refuse(value, QStringLiteral("the name leaves the image folder"));
     if (FUploadsOff)
         return StoreAsGiven(value, AShopName);
+    // Below a web folder: the picture is read from there.
+    if (relative && HasScheme(FDefaultImagesPath)) {
+        const QString folder =
+            FDefaultImagesPath.endsWith(u'/') ? FDefaultImagesPath : FDefaultImagesPath + u'/';
+        const QString scheme = QUrl(folder).scheme().toLower();
+        if (scheme != u"http" && scheme != u"https")
+            return Refuse(value, QStringLiteral("the images folder is no http or https address"));
+        return UploadWebImage(folder + safeName, safeName, AShopName, value);
+    }
 
     const QString local = LocalPathOf(value);
     const QFileInfo info(local);
@@ -314,12 +326,11 @@ TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(
     return TUpload::Uploaded;
 }
 
-bool TImportImageUploader::UploadWebImage(const QString& AValue, QString& AShopName)
+bool TImportImageUploader::UploadWebImage(
+    const QString& AUrl, const QString& AShopName, QString& AStoredName, const QString& AValue)
 {
-    const QString shown = ShownUrl(AValue);
-    const QString fileName = SafeImageName(QUrl(AValue).fileName());
-    if (fileName.isEmpty())
-        return Refuse(shown, QStringLiteral("the address names no file"));
+    const QString value = AValue.isEmpty() ? AUrl : AValue;
+    const QString shown = ShownUrl(AUrl);
     QByteArray data;
     try {
         KqCurlGlobalInit();
@@ -328,27 +339,30 @@ bool TImportImageUploader::UploadWebImage(const QString& AValue, QString& AShopN
         http.SetOnWork([](const TKqTransferProgress& AProgress) {
             return AProgress.Downloaded <= kMaxImageBytes;
         });
-        data = http.Get(AValue);
+        data = http.Get(AUrl);
     } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TImportImageUploader.UploadWebImage"));
-        return Refuse(shown, QStringLiteral("it cannot be downloaded (%1)").arg(ExceptionText(e)));
+        // The client's text may hold the address: never its password.
+        QString reason = ExceptionText(e);
+        const QString password = QUrl(AUrl).password();
+        if (!password.isEmpty())
+            reason.replace(password, QStringLiteral("***"));
+        return Refuse(shown, QStringLiteral("it cannot be downloaded (%1)").arg(reason));
     }
     if (!IsImageContent(data))
         return Refuse(shown, QStringLiteral("the downloaded content is no picture"));
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tb-image-XXXXXX"));
     if (!file.open() || file.write(data) != data.size() || !file.flush())
         return Refuse(shown, QStringLiteral("it cannot be kept for the upload"));
-    const QString shopName = QStringLiteral("catalog/") + fileName;
-    switch (UploadLocalFile(file.fileName(), shopName, shown)) {
+    switch (UploadLocalFile(file.fileName(), AShopName, shown)) {
     case TUpload::Refused:
         return false;
     case TUpload::NotUploaded:
-        return StoreAsGiven(AValue, AShopName);
+        return StoreAsGiven(value, AStoredName);
     case TUpload::Uploaded:
         break;
     }
-    FDone.insert(AValue, shopName);
-    AShopName = shopName;
+    FDone.insert(value, AShopName);
+    AStoredName = AShopName;
     return true;
 }
 

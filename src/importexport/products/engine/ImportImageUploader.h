@@ -9,7 +9,9 @@
 // - a local file, its name relative to the import's images folder
 //   (DefaultImagesPath) or absolute as given ("~/" is the home folder): a
 //   relative name keeps its name in the image folder, an absolute one goes
-//   up as "catalog/" + its file name;
+//   up as "catalog/" + its file name; an images folder that is a web folder
+//   address (http or https) has relative names read from there, keeping
+//   their names too;
 // - a name of the shop's image folder already (relative, no local file of
 //   that name): stored as given.
 // Only jpg, jpeg, png, gif and webp files whose content is an image of one
@@ -50,9 +52,9 @@ bool HasImportImageExtension(const QString& AFileName);
 class TImportImageUploader : public IProductImageUploader {
 public:
     // AStoreDir: the shop's folder on the server (the profile's
-    // "FTPStoreDir"); ADefaultImagesPath: the local folder relative names
-    // are read from (empty: the current folder is not used, relative names
-    // are shop names).
+    // "FTPStoreDir"); ADefaultImagesPath: the local folder or web folder
+    // address relative names are read from (empty: relative names are shop
+    // names).
     TImportImageUploader(const TFTPClientSettings& AFtp, const QString& AStoreDir,
         const QString& ADefaultImagesPath);
     ~TImportImageUploader() override;
@@ -86,7 +88,10 @@ private:
     // names the value in the log.
     TUpload UploadLocalFile(
         const QString& ALocalFile, const QString& AShopName, const QString& AShown);
-    bool UploadWebImage(const QString& AValue, QString& AShopName);
+    // Downloads AUrl and puts it up as image/ + AShopName; AValue is the
+    // file's value when it is not the address itself.
+    bool UploadWebImage(const QString& AUrl, const QString& AShopName, QString& AStoredName,
+        const QString& AValue = {});
     bool EnsureConnected();
     void NoteNoUpload(const QString& AReason);
     QString LocalPathOf(const QString& AValue) const;
