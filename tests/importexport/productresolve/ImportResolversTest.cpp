@@ -9,6 +9,7 @@
 #include "importexport/products/engine/ModelAgentOfManufacturers.h"
 
 #include "TestEntityShop.h"
+#include "model/EntityChangeKinds.h"
 #include "model/OCConnectionInfo.h"
 
 #include <gmock/gmock.h>
@@ -282,6 +283,13 @@ TEST_P(ImportResolversTest, CategoryPathsStopAtACategoryAlreadyOnThem)
         u"DELETE FROM /*PREFIX*/category_path WHERE category_id = 9999; INSERT INTO "
         "/*PREFIX*/category_path (category_id, path_id, level) VALUES (9999, 25, 0),(9999, 28, "
         "1),(9999, 35, 2),(9999, 9999, 3); "_s);
+
+    // A category the admin adds is known once categories are published.
+    db_->exec(u"INSERT INTO oc_category (category_id, parent_id, top, `column`, status, "
+              "date_added, date_modified) VALUES (700, 35, 0, 1, 1, NOW(), NOW())"_s);
+    EXPECT_TRUE(paths.GetPath(700).isEmpty());
+    PubSubEntityChange()->PublishNow({kEntityChangeCategory});
+    EXPECT_EQ(paths.GetPath(700), (QList<int>{700, 35, 28, 25}));
 }
 
 TEST_P(ImportResolversTest, ManufacturersAreMatchedExactlyAndCreatedOnceWithTheirStore)

@@ -3,6 +3,7 @@
 #include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ShopText.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -15,6 +16,12 @@ namespace {
 
 // From 1.5.5 on the shop keeps every category's ancestors in category_path.
 constexpr int kLastVersionWithoutPaths = 15499;
+
+// What is published when categories change.
+TEntityChanges CategoryKinds()
+{
+    return {kEntityChangeCategory, kEntityChangeCategoriesBulk, kEntityChangeCategoryTree};
+}
 
 QString NameKey(int ALangID, const QString& AName)
 {
@@ -85,6 +92,25 @@ QString InsertStatement(const QString& ATable, QList<QPair<QString, QString>> AV
 TCategoryPath::TCategoryPath(TTbConnection& AConnection) : FConnection(AConnection)
 {
     Reload();
+    PubSubEntityChange()->Subscribe(
+        TEntityChangeEvent(this, &TCategoryPath::OnEntitiesChanged), CategoryKinds());
+}
+
+TCategoryPath::~TCategoryPath()
+{
+    PubSubEntityChange()->UnSubscribe(
+        TEntityChangeEvent(this, &TCategoryPath::OnEntitiesChanged), CategoryKinds());
+}
+
+void TCategoryPath::OnEntitiesChanged(TEntityChanges& AChanges)
+{
+    if (!AChanges.Intersects(CategoryKinds()))
+        return;
+    try {
+        Reload();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCategoryPath.OnEntitiesChanged"));
+    }
 }
 
 void TCategoryPath::Reload()

@@ -24,6 +24,7 @@
 // already stays.
 // Thread: the connection's.
 
+#include "foundation/PubSubEntityChange.h"
 #include "importexport/products/engine/ProductImportModelSlot.h"
 
 #include <QtCore/QHash>
@@ -40,11 +41,15 @@ namespace tb {
 
 class TTbConnection;
 
-// The parent links of every category and the category_path rows they give.
+// The parent links of every category and the category_path rows they give;
+// loaded again whenever categories are published as changed.
 class TCategoryPath {
 public:
     // Loads the parent of every category of the shop.
     explicit TCategoryPath(TTbConnection& AConnection);
+    ~TCategoryPath();
+    TCategoryPath(const TCategoryPath&) = delete;
+    TCategoryPath& operator=(const TCategoryPath&) = delete;
 
     // Loads the map again from the shop.
     void Reload();
@@ -62,6 +67,8 @@ public:
     QString GetSQL(int ACategoryID) const;
 
 private:
+    void OnEntitiesChanged(TEntityChanges& AChanges);
+
     TTbConnection& FConnection;
     QHash<int, int> FMap;
 };
