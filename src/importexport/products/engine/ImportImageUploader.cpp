@@ -265,16 +265,23 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
     if (!info.isFile())
         return Refuse(value, QStringLiteral("there is no such file"));
     const QString shopName = relative ? safeName : QStringLiteral("catalog/") + info.fileName();
-    switch (UploadLocalFile(info.absoluteFilePath(), shopName, value)) {
+    return Answer(
+        UploadLocalFile(info.absoluteFilePath(), shopName, value), value, shopName, AShopName);
+}
+
+bool TImportImageUploader::Answer(
+    TUpload AUpload, const QString& AValue, const QString& AShopName, QString& AStoredName)
+{
+    switch (AUpload) {
     case TUpload::Refused:
         return false;
     case TUpload::NotUploaded:
-        return StoreAsGiven(value, AShopName);
+        return StoreAsGiven(AValue, AStoredName);
     case TUpload::Uploaded:
         break;
     }
-    FDone.insert(value, shopName);
-    AShopName = shopName;
+    FDone.insert(AValue, AShopName);
+    AStoredName = AShopName;
     return true;
 }
 
@@ -353,17 +360,8 @@ bool TImportImageUploader::UploadWebImage(
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tb-image-XXXXXX"));
     if (!file.open() || file.write(data) != data.size() || !file.flush())
         return Refuse(shown, QStringLiteral("it cannot be kept for the upload"));
-    switch (UploadLocalFile(file.fileName(), AShopName, shown)) {
-    case TUpload::Refused:
-        return false;
-    case TUpload::NotUploaded:
-        return StoreAsGiven(value, AStoredName);
-    case TUpload::Uploaded:
-        break;
-    }
-    FDone.insert(value, AShopName);
-    AStoredName = AShopName;
-    return true;
+    return Answer(
+        UploadLocalFile(file.fileName(), AShopName, shown), value, AShopName, AStoredName);
 }
 
 }  // namespace tb

@@ -88,6 +88,10 @@ private:
     // names the value in the log.
     TUpload UploadLocalFile(
         const QString& ALocalFile, const QString& AShopName, const QString& AShown);
+    // The answer to the file's value after an upload: the shop name once it
+    // went up (remembered for the run), the value as given when it could not.
+    bool Answer(
+        TUpload AUpload, const QString& AValue, const QString& AShopName, QString& AStoredName);
     // Downloads AUrl and puts it up as image/ + AShopName; AValue is the
     // file's value when it is not the address itself.
     bool UploadWebImage(const QString& AUrl, const QString& AShopName, QString& AStoredName,

@@ -430,6 +430,19 @@ bool TModelAgentOfCategories::HasMetaTitle()
     return FMetaTitle == 1;
 }
 
+QString TModelAgentOfCategories::DescriptionInsert(
+    int ACategoryID, int ALangID, const QString& AName)
+{
+    const QString name = FConnection.Connection().quoteString(EscapeShopText(AName));
+    QList<QPair<QString, QString>> description{
+        {QStringLiteral("category_id"), QString::number(ACategoryID)},
+        {QStringLiteral("language_id"), QString::number(ALangID)}, {QStringLiteral("name"), name}};
+    if (HasMetaTitle())
+        description.append({QStringLiteral("meta_title"), name});
+    return InsertStatement(QStringLiteral("category_description"), description,
+        RequiredColumnsOf(QStringLiteral("category_description")));
+}
+
 int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QString& AName)
 {
     TMySqlConnection& connection = FConnection.Connection();
@@ -452,15 +465,7 @@ int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QS
         id = int(connection.lastInsertId());
         if (id <= 0)
             throw Exception(QStringLiteral("the server gave the new category no id"));
-        const QString name = connection.quoteString(EscapeShopText(AName));
-        QList<QPair<QString, QString>> description{
-            {QStringLiteral("category_id"), QString::number(id)},
-            {QStringLiteral("language_id"), QString::number(ALangID)},
-            {QStringLiteral("name"), name}};
-        if (HasMetaTitle())
-            description.append({QStringLiteral("meta_title"), name});
-        run(InsertStatement(QStringLiteral("category_description"), description,
-            RequiredColumnsOf(QStringLiteral("category_description"))));
+        run(DescriptionInsert(id, ALangID, AName));
         run(QStringLiteral("INSERT IGNORE INTO /*PREFIX*/category_to_store (category_id, "
                            "store_id) VALUES (%1, 0)")
                 .arg(id));
@@ -545,18 +550,9 @@ void TModelAgentOfCategories::WriteName(int ACategoryID, int ALangID, const QStr
     if (FWrittenNames.contains(written))
         return;
     try {
-        TMySqlConnection& connection = FConnection.Connection();
-        const QString name = connection.quoteString(EscapeShopText(AName));
-        QList<QPair<QString, QString>> description{
-            {QStringLiteral("category_id"), QString::number(ACategoryID)},
-            {QStringLiteral("language_id"), QString::number(ALangID)},
-            {QStringLiteral("name"), name}};
-        if (HasMetaTitle())
-            description.append({QStringLiteral("meta_title"), name});
-        connection.execute(FConnection.NormalizeSQLTableNames(
-            InsertStatement(QStringLiteral("category_description"), description,
-                RequiredColumnsOf(QStringLiteral("category_description")))
-            + QStringLiteral(" ON DUPLICATE KEY UPDATE `name` = VALUES(`name`)")));
+        FConnection.Connection().execute(
+            FConnection.NormalizeSQLTableNames(DescriptionInsert(ACategoryID, ALangID, AName)
+                + QStringLiteral(" ON DUPLICATE KEY UPDATE `name` = VALUES(`name`)")));
         FWrittenNames.insert(written);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TModelAgentOfCategories.WriteName"));

@@ -132,6 +132,9 @@ private:
     int CreateCategory(int ALangID, int AParentID, const QString& AName);
     // Deletes the categories (ids as "1,2") with every row the creation wrote.
     void DeleteCategories(const QString& AIdList);
+    // The INSERT of a category_description row (name and, where the shop
+    // has it, meta title; the columns the shop requires empty).
+    QString DescriptionInsert(int ACategoryID, int ALangID, const QString& AName);
     void WriteName(int ACategoryID, int ALangID, const QString& AName);
     bool HasMetaTitle();
     const QList<QPair<QString, QString>>& RequiredColumnsOf(const QString& ATable);
