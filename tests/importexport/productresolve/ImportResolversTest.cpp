@@ -308,6 +308,7 @@ TEST_P(ImportResolversTest, ManufacturersAreMatchedExactlyAndCreatedOnceWithThei
     EXPECT_GT(acme, 10);
     EXPECT_NE(upper, acme);
     EXPECT_EQ(resolver.GetManufacturerIDByName(u"Acme"_s), acme);
+    EXPECT_EQ(resolver.GetManufacturerIDByName(u" Acme "_s), acme);
     EXPECT_EQ(Count(), before + 3);
     EXPECT_EQ(Count(u"name = 'Smith &amp; Sons' AND manufacturer_id = %1"_s.arg(smith)), 1);
     EXPECT_EQ(

@@ -22,16 +22,18 @@ TModelAgentOfManufacturers::TModelAgentOfManufacturers(TTbConnection& AConnectio
 
 int TModelAgentOfManufacturers::GetManufacturerIDByName(const QString& AName)
 {
-    if (AName.trimmed().isEmpty())
+    // A cell's surrounding blanks are no part of the name.
+    const QString name = AName.trimmed();
+    if (name.isEmpty())
         return -1;
-    const auto found = FMap.constFind(AName);
+    const auto found = FMap.constFind(name);
     if (found != FMap.constEnd()) {
-        const auto created = FCreatedForRow.find(AName);
+        const auto created = FCreatedForRow.find(name);
         if (created != FCreatedForRow.end() && created.value() != FRow)
             FCreatedForRow.erase(created);  // another row links to it now
         return found.value();
     }
-    return FNeedCreate ? CreateManufacturer(AName) : -1;
+    return FNeedCreate ? CreateManufacturer(name) : -1;
 }
 
 int TModelAgentOfManufacturers::CreateManufacturer(const QString& AName)
