@@ -264,7 +264,10 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         return StoreAsGiven(safeName, AShopName);  // a name of the shop's image folder
     if (!info.isFile())
         return Refuse(value, QStringLiteral("there is no such file"));
-    const QString shopName = relative ? safeName : QStringLiteral("catalog/") + info.fileName();
+    const QString shopName =
+        relative ? safeName : SafeImageName(QStringLiteral("catalog/") + info.fileName());
+    if (shopName.isEmpty())
+        return Refuse(value, QStringLiteral("the file's name cannot be kept in the image folder"));
     return Answer(
         UploadLocalFile(info.absoluteFilePath(), shopName, value), value, shopName, AShopName);
 }
