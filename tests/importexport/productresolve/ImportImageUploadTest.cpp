@@ -199,6 +199,13 @@ TEST_F(ImportImageUploadTest, AWebImagesFolderHasRelativeNamesReadFromThere)
     EXPECT_FALSE(uploader.ShopImageName(u"missing.png"_s, name));
     uploader.BeginRow(u"Row 3"_s);
     EXPECT_FALSE(uploader.ShopImageName(u"../web.webp"_s, name));
+    // The shop's own picture, as a full export names it: its name, no upload.
+    uploader.SetStoreUrl(shop_->storeUrl());
+    uploader.BeginRow(u"Row 5"_s);
+    EXPECT_TRUE(uploader.ShopImageName(
+        shop_->storeUrl() + u"image/catalog/demo/canon_eos_5d_1.jpg"_s, name));
+    EXPECT_EQ(name, u"catalog/demo/canon_eos_5d_1.jpg"_s);
+    EXPECT_FALSE(uploader.ShopImageName(shop_->storeUrl() + u"image/../config.php"_s, name));
     // An address's password stays out of the log, also in the client's reason.
     QUrl withLogin(shop_->storeUrl() + u"pics/gone.png"_s);
     withLogin.setUserName(u"user"_s);

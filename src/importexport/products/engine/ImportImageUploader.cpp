@@ -141,8 +141,28 @@ TImportImageUploader::~TImportImageUploader()
 std::unique_ptr<TImportImageUploader> TImportImageUploader::ForProfile(
     const TConfigItem& AProfile, const QString& ADefaultImagesPath)
 {
-    return std::make_unique<TImportImageUploader>(AProfile.FTPClientSettings(),
+    auto uploader = std::make_unique<TImportImageUploader>(AProfile.FTPClientSettings(),
         AProfile.GetSettings(QStringLiteral("FTPStoreDir")), ADefaultImagesPath);
+    uploader->SetStoreUrl(AProfile.StoreUrl());
+    return uploader;
+}
+
+QString TImportImageUploader::OwnImageName(const QUrl& AUrl) const
+{
+    if (FStoreUrl.isEmpty())
+        return {};
+    const QUrl store(FStoreUrl);
+    if (!store.isValid() || store.host().compare(AUrl.host(), Qt::CaseInsensitive) != 0
+        || store.port(-1) != AUrl.port(-1))
+        return {};
+    QString folder = store.path();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    folder += QStringLiteral("image/");
+    const QString path = AUrl.path();
+    if (!path.startsWith(folder) || AUrl.hasQuery())
+        return {};
+    return SafeImageName(path.mid(folder.size()));
 }
 
 bool TImportImageUploader::HasFtpSettings() const
@@ -229,6 +249,11 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         if (!HasImportImageExtension(url.path()))
             return Refuse(ShownUrl(value),
                 QStringLiteral("it is no picture of the kinds jpg, jpeg, png, gif or webp"));
+        const QString own = OwnImageName(url);
+        if (!own.isEmpty()) {
+            AShopName = own;
+            return true;
+        }
         if (FUploadsOff)
             return StoreAsGiven(value, AShopName);
         const QString fileName = SafeImageName(url.fileName());

@@ -5,7 +5,9 @@
 //
 // What an image value may be:
 // - a web address, http or https only: downloaded with the program's HTTP
-//   client, then uploaded as "catalog/" + its file name;
+//   client, then uploaded as "catalog/" + its file name; an address of the
+//   shop's own image folder (the store URL + "image/", as a full export
+//   writes them) is that image's name, and nothing is uploaded;
 // - a local file, its name relative to the import's images folder
 //   (DefaultImagesPath) or absolute as given ("~/" is the home folder): a
 //   relative name keeps its name in the image folder, an absolute one goes
@@ -34,6 +36,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <memory>
 
@@ -64,6 +67,10 @@ public:
     // With the profile's FTP settings and store folder.
     static std::unique_ptr<TImportImageUploader> ForProfile(
         const TConfigItem& AProfile, const QString& ADefaultImagesPath);
+
+    // The shop's address (the profile's store URL), whose image folder's
+    // addresses are read back as the names of its images.
+    void SetStoreUrl(const QString& AStoreUrl) { FStoreUrl = AStoreUrl.trimmed(); }
 
     // Whether the settings name a server at all.
     bool HasFtpSettings() const;
@@ -99,10 +106,14 @@ private:
     bool EnsureConnected();
     void NoteNoUpload(const QString& AReason);
     QString LocalPathOf(const QString& AValue) const;
+    // The image name of an address in the shop's own image folder; empty
+    // for any other address.
+    QString OwnImageName(const QUrl& AUrl) const;
 
     TFTPClientSettings FFtp;
     QString FStoreDir;
     QString FDefaultImagesPath;
+    QString FStoreUrl;
     std::unique_ptr<IFTPClient> FClient;
     bool FUploadsOff = false;  // no settings, or the server failed
     bool FNoUploadNoted = false;
