@@ -249,9 +249,10 @@ const TModelAgentOfCategories::TCachedCategory* TModelAgentOfCategories::RowOf(
 QStringList TModelAgentOfCategories::SplitPath(const QString& AText) const
 {
     QStringList parts;
-    const QStringList pieces = FSeparator.isEmpty() ? QStringList{AText} : AText.split(FSeparator);
-    for (const QString& piece : pieces) {
-        const QString part = piece.trimmed();
+    const QStringList segments =
+        FSeparator.isEmpty() ? QStringList{AText} : AText.split(FSeparator);
+    for (const QString& segment : segments) {
+        const QString part = segment.trimmed();
         if (!part.isEmpty())
             parts.append(part);
     }
@@ -326,7 +327,7 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
                     parent = row->ParentID;
                     continue;
                 }
-                // Categories created in this run are not in the cache.
+                // A category this run created is known by its path too.
                 const auto added = FAddedCategoriesInfo.constFind(AddedKey(ALangID, parts, i));
                 matches = added != FAddedCategoriesInfo.constEnd() && added->ID == parent;
                 if (matches) {

@@ -3,8 +3,9 @@
 // a path of names from the root down (Clothes|Men|Shirts with "|" as the
 // separator), one name (every category of that name), or an id. What is
 // resolved is remembered for the run; missing categories are created when
-// allowed, each with its category, category_description and
-// category_to_store rows and, from store version 1.5.5 on, its
+// allowed, each with the rows the shop's admin writes for a category with
+// only a name (category, category_description, category_to_store for the
+// default store, category_to_layout) and, from store version 1.5.5 on, its
 // category_path rows.
 //
 // Names are compared with the shop's stored texts read back as typed
