@@ -254,6 +254,47 @@ TEST_P(ImportResolversTest, ARejectedRowsCategoriesAreTakenOutUnlessALaterRowUse
     EXPECT_EQ(Named(u"X"_s), 1);
 }
 
+TEST_P(ImportResolversTest, ALaterRowsUseOfACreatedCategoryKeepsItsCreatedParentsToo)
+{
+    // Row 1 creates A|B and is rejected after row 2 named B again: by the
+    // same text (the cache) or by B alone (a one-part path finds B below A).
+    for (const auto& [first, second] :
+        {std::pair{u"Hand Tools|Saws"_s, u"Hand Tools|Saws"_s}, {u"Garden|Rakes"_s, u"Rakes"_s}}) {
+        auto resolver = Categories();
+        const int before = CategoryCount();
+        resolver->BeginRow(1);
+        const int child = resolver->GetCategoryID(1, first).value(0);
+        const int parent = Parent(child);
+        ASSERT_GT(parent, 0) << first.toStdString();
+        resolver->BeginRow(2);
+        EXPECT_THAT(resolver->GetCategoryID(1, second), ElementsAre(child)) << second.toStdString();
+        resolver->DropRowEntries(1);
+        // Both stay, and the kept one's parent and path name a category that is there.
+        EXPECT_EQ(CategoryCount(), before + 2) << second.toStdString();
+        for (const QString& table : {u"category"_s, u"category_description"_s})
+            EXPECT_EQ(Rows(table, u"category_id = %1"_s.arg(parent)), 1) << table.toStdString();
+        EXPECT_EQ(Paths(child),
+            (QList<QStringList>{
+                {QString::number(parent), u"0"_s}, {QString::number(child), u"1"_s}}));
+    }
+}
+
+TEST_P(ImportResolversTest, ACategoryListThatCannotBeReadCreatesNothing)
+{
+    auto resolver = Categories();
+    const int before = CategoryCount();
+    db_->exec(u"RENAME TABLE oc_category_description TO oc_category_description_away"_s);
+    EXPECT_THAT(resolver->GetCategoryID(1, u"Desktops|Mac"_s), ElementsAre(-1));
+    EXPECT_THAT(resolver->TakeWarnings().join(u"\n"_s).toStdString(),
+        HasSubstr("\"Desktops|Mac\" could not be resolved"));
+    EXPECT_EQ(CategoryCount(), before);
+    // Readable again, the list is read again: the shop's category is found,
+    // not made a second time.
+    db_->exec(u"RENAME TABLE oc_category_description_away TO oc_category_description"_s);
+    EXPECT_THAT(resolver->GetCategoryID(1, u"Desktops|Mac"_s), ElementsAre(27));
+    EXPECT_EQ(CategoryCount(), before);
+}
+
 TEST_P(ImportResolversTest, OtherLanguageNamesGoToTheCreatedCategoriesOnly)
 {
     auto resolver = Categories();
@@ -331,6 +372,19 @@ TEST_P(ImportResolversTest, ManufacturersAreMatchedExactlyAndCreatedOnceWithThei
     // A later run finds the escaped name by the typed one.
     TModelAgentOfManufacturers later(*main_);
     EXPECT_EQ(later.GetManufacturerIDByName(u"Smith & Sons"_s), smith);
+
+    // A name stored with surrounding blanks is still that name, letter case
+    // still counts.
+    db_->exec(u"INSERT INTO oc_manufacturer (name, sort_order) VALUES (' Blank Ltd  ', 0)"_s);
+    const int blank = db_->scalar(u"SELECT MAX(manufacturer_id) FROM oc_manufacturer"_s).toInt();
+    TModelAgentOfManufacturers third(*main_);
+    third.SetNeedCreate(true);
+    const int stored = Count();
+    EXPECT_EQ(third.GetManufacturerIDByName(u"Blank Ltd"_s), blank);
+    EXPECT_EQ(third.GetManufacturerIDByName(u" Blank Ltd "_s), blank);
+    EXPECT_EQ(Count(), stored);
+    EXPECT_NE(third.GetManufacturerIDByName(u"BLANK LTD"_s), blank);
+    EXPECT_EQ(Count(), stored + 1);
 }
 
 TEST_P(ImportResolversTest, AFailedManufacturerGivesMinusOneAndARejectedRowsOneIsTakenOut)

@@ -197,8 +197,10 @@ void TModelAgentOfCategories::OpenCache()
 {
     if (FCacheOpen)
         return;
-    FCacheOpen = true;
-    // A description without its category row names no category.
+    // A description without its category row names no category. When the
+    // list cannot be read, the error reaches the caller and the next call
+    // reads again: resolving (and creating) against an empty list would
+    // make every category of the shop anew.
     std::unique_ptr<TMySqlResult> rows =
         FConnection.Connection().query(FConnection.NormalizeSQLTableNames(
             QStringLiteral("SELECT cd.category_id, cd.language_id, cd.name, c.parent_id "
@@ -210,6 +212,7 @@ void TModelAgentOfCategories::OpenCache()
         AddToCache({rows->text(row, 0).toInt(), rows->text(row, 1).toInt(),
             rows->text(row, 3).toInt(), DecodeShopText(rows->text(row, 2))});
     }
+    FCacheOpen = true;
 }
 
 void TModelAgentOfCategories::AddToCache(TCachedCategory ACategory)
@@ -272,9 +275,14 @@ QString TModelAgentOfCategories::AddedKey(
 
 void TModelAgentOfCategories::NoteUse(int ACategoryID)
 {
-    const auto created = FCreatedForRow.find(ACategoryID);
-    if (created != FCreatedForRow.end() && created.value() != FRow)
-        FCreatedForRow.erase(created);
+    // The created parents above it are used with it: a category is never
+    // kept below one that is taken out. A created category's parent was
+    // there before it, so the walk ends.
+    for (int id = ACategoryID; id > 0; id = FParentOfCreated.value(id, 0)) {
+        const auto created = FCreatedForRow.find(id);
+        if (created != FCreatedForRow.end() && created.value() != FRow)
+            FCreatedForRow.erase(created);
+    }
 }
 
 QList<int> TModelAgentOfCategories::GetCategoryID(int ALangID, const QString& ACategory)
@@ -318,28 +326,22 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
         for (qsizetype index : *candidates) {
             const TCachedCategory& candidate = FCategoriesMap[size_t(index)];
             int parent = candidate.ParentID;
-            QList<int> createdOnWay;
             bool matches = true;
             for (qsizetype i = k - 1; matches && i >= 0; --i) {
                 const TCachedCategory* row = RowOf(ALangID, parent);
                 if (row && row->Name == parts.at(i)) {
-                    createdOnWay.append(row->ID);
                     parent = row->ParentID;
                     continue;
                 }
                 // A category this run created is known by its path too.
                 const auto added = FAddedCategoriesInfo.constFind(AddedKey(ALangID, parts, i));
                 matches = added != FAddedCategoriesInfo.constEnd() && added->ID == parent;
-                if (matches) {
-                    createdOnWay.append(added->ID);
+                if (matches)
                     parent = added->ParentID;
-                }
             }
             if (!matches)
                 continue;
             NoteUse(candidate.ID);
-            for (int id : std::as_const(createdOnWay))
-                NoteUse(id);
             FCategoriesList.insert(ListKey(ALangID, ACategory), candidate.ID);
             return {candidate.ID};
         }
@@ -490,6 +492,7 @@ int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QS
         return -1;
     }
     FCreatedForRow.insert(id, FRow);
+    FParentOfCreated.insert(id, AParentID);
     // Known to the cache from now on, so that another spelling of its name
     // (letter case) finds it as it finds the shop's own categories.
     AddToCache({id, ALangID, AParentID, AName});
@@ -579,6 +582,8 @@ void TModelAgentOfCategories::DropRowEntries(int ARow)
         }
     if (dropped.isEmpty())
         return;
+    for (int id : std::as_const(dropped))
+        FParentOfCreated.remove(id);
     FCategoriesList.removeIf([&](const auto& AItem) { return dropped.contains(AItem.value()); });
     FAddedCategoriesInfo.removeIf(
         [&](const auto& AItem) { return dropped.contains(AItem.value().ID); });

@@ -22,7 +22,7 @@
 // for, and DropRowEntries, for a row that was rejected, takes the
 // categories that row created out of the shop again (the shop's tables may
 // not roll back) and forgets them. A category that a later row has used
-// already stays.
+// already stays, and with it the created categories above it.
 // Thread: the connection's.
 
 #include "foundation/PubSubEntityChange.h"
@@ -162,6 +162,7 @@ private:
     void NoteUse(int ACategoryID);
     int FRow = -1;
     QHash<int, int> FCreatedForRow;  // category id to row
+    QHash<int, int> FParentOfCreated;  // category id to parent, for those created
     QStringList FWarnings;
 };
 

@@ -16,8 +16,10 @@ TModelAgentOfManufacturers::TModelAgentOfManufacturers(TTbConnection& AConnectio
         FConnection.Connection().query(FConnection.NormalizeSQLTableNames(
             QStringLiteral("SELECT `manufacturer_id`, `name` FROM `/*PREFIX*/manufacturer` "
                            "ORDER BY `manufacturer_id`")));
+    // Stored with surrounding blanks (typed so in the admin) the name is
+    // still the one a cell gives without them.
     for (qsizetype row = 0; row < rows->rowCount(); ++row)
-        FMap.insert(DecodeShopText(rows->text(row, 1)), rows->text(row, 0).toInt());
+        FMap.insert(DecodeShopText(rows->text(row, 1)).trimmed(), rows->text(row, 0).toInt());
 }
 
 int TModelAgentOfManufacturers::GetManufacturerIDByName(const QString& AName)
