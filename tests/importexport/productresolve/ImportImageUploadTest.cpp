@@ -205,7 +205,10 @@ TEST_F(ImportImageUploadTest, AWebImagesFolderHasRelativeNamesReadFromThere)
     EXPECT_TRUE(uploader.ShopImageName(
         shop_->storeUrl() + u"image/catalog/demo/canon_eos_5d_1.jpg"_s, name));
     EXPECT_EQ(name, u"catalog/demo/canon_eos_5d_1.jpg"_s);
-    EXPECT_FALSE(uploader.ShopImageName(shop_->storeUrl() + u"image/../config.php"_s, name));
+    // One that climbs out of the image folder is no name of it: it is read
+    // as any other address (and found nowhere).
+    uploader.BeginRow(u"Row 6"_s);
+    EXPECT_FALSE(uploader.ShopImageName(shop_->storeUrl() + u"image/../x.jpg"_s, name));
     // An address's password stays out of the log, also in the client's reason.
     QUrl withLogin(shop_->storeUrl() + u"pics/gone.png"_s);
     withLogin.setUserName(u"user"_s);
@@ -217,9 +220,62 @@ TEST_F(ImportImageUploadTest, AWebImagesFolderHasRelativeNamesReadFromThere)
     EXPECT_THAT(log.toStdString(), HasSubstr("cannot be downloaded"));
     EXPECT_THAT(log.toStdString(), HasSubstr("Row 3: "));
     EXPECT_THAT(log.toStdString(), HasSubstr("Row 4: "));
+    EXPECT_THAT(log.toStdString(), HasSubstr("Row 6: "));
     EXPECT_THAT(log.toStdString(), Not(HasSubstr("s3cret-pw")));
     EXPECT_EQ(ImageFiles(), QStringList{u"web.webp"_s});
     EXPECT_EQ(shop_->stored(u"image/web.webp"_s), Webp());
+}
+
+TEST_F(ImportImageUploadTest, PicturesOfTheSameFileNameNeverOverwriteAnotherPicture)
+{
+    // Three different pictures named 1.jpg; the shop's own logo.png; a
+    // same.gif the shop holds already with the same content.
+    const QByteArray second = Jpeg() + "2";
+    const QByteArray third = Jpeg() + "3";
+    for (const QString& folder : {u"/abs/123"_s, u"/abs/456"_s})
+        QDir().mkpath(dir_.path() + folder);
+    Put(dir_.path() + u"/abs/123/1.jpg"_s, Jpeg());
+    Put(dir_.path() + u"/abs/456/1.jpg"_s, second);
+    QDir().mkpath(shop_->path() + u"/pics/789"_s);
+    Put(shop_->path() + u"/pics/789/1.jpg"_s, third);
+    Put(dir_.path() + u"/abs/logo.png"_s, Png());
+    Put(dir_.path() + u"/abs/same.gif"_s, Gif());
+    QDir().mkpath(shop_->path() + u"/image/catalog"_s);
+    Put(shop_->path() + u"/image/catalog/logo.png"_s, Gif());
+    Put(shop_->path() + u"/image/catalog/same.gif"_s, Gif());
+
+    TImportImageUploader uploader = Uploader();
+    const QString abs = dir_.path() + u"/abs/"_s;
+    struct Case {
+        QString value;
+        QString shopName;
+    };
+    for (const Case& c : {Case{abs + u"123/1.jpg"_s, u"catalog/1.jpg"_s},
+             Case{abs + u"456/1.jpg"_s, u"catalog/1-2.jpg"_s},
+             Case{shop_->storeUrl() + u"pics/789/1.jpg"_s, u"catalog/1-3.jpg"_s},
+             // The first file again, by another spelling: its name, not sent again.
+             Case{abs + u"456/../123/1.jpg"_s, u"catalog/1.jpg"_s},
+             Case{abs + u"logo.png"_s, u"catalog/logo-2.png"_s},
+             Case{abs + u"same.gif"_s, u"catalog/same.gif"_s}}) {
+        QString name;
+        EXPECT_TRUE(uploader.ShopImageName(c.value, name)) << c.value.toStdString();
+        EXPECT_EQ(name, c.shopName) << c.value.toStdString();
+    }
+    EXPECT_TRUE(uploader.TakeLog().isEmpty());
+    EXPECT_EQ(uploader.UploadedCount(), 4);
+    for (const auto& [file, content] :
+        {std::pair{u"image/catalog/1.jpg"_s, Jpeg()}, {u"image/catalog/1-2.jpg"_s, second},
+            {u"image/catalog/1-3.jpg"_s, third}, {u"image/catalog/logo.png"_s, Gif()},
+            {u"image/catalog/logo-2.png"_s, Png()}, {u"image/catalog/same.gif"_s, Gif()}})
+        EXPECT_EQ(shop_->stored(file), content) << file.toStdString();
+    EXPECT_EQ(ImageFiles().size(), 6);
+
+    // A later run of the same file finds its pictures where they went.
+    TImportImageUploader next = Uploader();
+    QString name;
+    EXPECT_TRUE(next.ShopImageName(abs + u"456/1.jpg"_s, name));
+    EXPECT_EQ(name, u"catalog/1-2.jpg"_s);
+    EXPECT_EQ(next.UploadedCount(), 0);
 }
 
 TEST_F(ImportImageUploadTest, WithoutAReachableServerTheNamesStayAsGivenAndTheLogSaysSoOnce)

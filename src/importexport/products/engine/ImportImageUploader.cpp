@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
 
@@ -20,6 +21,8 @@ namespace {
 
 // Larger files are no product pictures a shop would show.
 constexpr qint64 kMaxImageBytes = 64 * 1024 * 1024;
+// How many names ("1.jpg", "1-2.jpg" ... "1-999.jpg") a picture may try.
+constexpr int kMaxNameTries = 999;
 
 quint32 BigEndian32(const QByteArray& AData, qsizetype AAt)
 {
@@ -259,7 +262,7 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         const QString fileName = SafeImageName(url.fileName());
         if (fileName.isEmpty())
             return Refuse(ShownUrl(value), QStringLiteral("the address names no file"));
-        return UploadWebImage(value, QStringLiteral("catalog/") + fileName, AShopName);
+        return UploadWebImage(value, QStringLiteral("catalog/") + fileName, true, AShopName);
     }
 
     if (!HasImportImageExtension(value))
@@ -280,7 +283,7 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         const QString scheme = QUrl(folder).scheme().toLower();
         if (scheme != u"http" && scheme != u"https")
             return Refuse(value, QStringLiteral("the images folder is no http or https address"));
-        return UploadWebImage(folder + safeName, safeName, AShopName, value);
+        return UploadWebImage(folder + safeName, safeName, false, AShopName, value);
     }
 
     const QString local = LocalPathOf(value);
@@ -289,12 +292,15 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         return StoreAsGiven(safeName, AShopName);  // a name of the shop's image folder
     if (!info.isFile())
         return Refuse(value, QStringLiteral("there is no such file"));
-    const QString shopName =
+    QString shopName =
         relative ? safeName : SafeImageName(QStringLiteral("catalog/") + info.fileName());
     if (shopName.isEmpty())
         return Refuse(value, QStringLiteral("the file's name cannot be kept in the image folder"));
-    return Answer(
-        UploadLocalFile(info.absoluteFilePath(), shopName, value), value, shopName, AShopName);
+    const QString source =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const TUpload upload =
+        UploadLocalFile(info.absoluteFilePath(), source, shopName, !relative, value);
+    return Answer(upload, value, shopName, AShopName);
 }
 
 bool TImportImageUploader::Answer(
@@ -306,6 +312,7 @@ bool TImportImageUploader::Answer(
     case TUpload::NotUploaded:
         return StoreAsGiven(AValue, AStoredName);
     case TUpload::Uploaded:
+    case TUpload::Kept:
         break;
     }
     FDone.insert(AValue, AShopName);
@@ -332,8 +339,62 @@ bool TImportImageUploader::EnsureConnected()
     }
 }
 
-TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(
-    const QString& ALocalFile, const QString& AShopName, const QString& AShown)
+QString TImportImageUploader::RemoteName(const QString& AShopName) const
+{
+    return BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
+        QStringLiteral("image"), AShopName});
+}
+
+bool TImportImageUploader::RemoteHolds(const QString& ARemote, const QByteArray& AContent)
+{
+    try {
+        if (FClient->Size(ARemote) != AContent.size())
+            return false;
+        const QTemporaryDir dir;
+        if (!dir.isValid())
+            return false;
+        const QString copy = dir.filePath(QStringLiteral("copy"));
+        FClient->DownloadFile(ARemote, copy);
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == AContent;
+    } catch (const std::exception& e) {
+        // Unknown content is other content: the picture takes another name.
+        LogException(e, QStringLiteral("TImportImageUploader.RemoteHolds"));
+        return false;
+    }
+}
+
+bool TImportImageUploader::FreeShopName(
+    const QByteArray& AContent, const QString& ASource, QString& AShopName, bool& AHeld)
+{
+    const qsizetype slash = AShopName.lastIndexOf(u'/');
+    qsizetype dot = AShopName.lastIndexOf(u'.');
+    if (dot <= slash)
+        dot = AShopName.size();
+    const QString stem = AShopName.left(dot);
+    const QString extension = AShopName.mid(dot);
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        const QString name = n == 1 ? AShopName : stem + u'-' + QString::number(n) + extension;
+        const auto taken = FSourceOf.constFind(name);
+        if (taken != FSourceOf.constEnd()) {
+            // Put up under that name in this run: this picture, or another.
+            if (taken.value() != ASource)
+                continue;
+            AHeld = true;
+        } else {
+            const QString remote = RemoteName(name);
+            AHeld = FClient->FTPFileExists(remote);
+            if (AHeld && !RemoteHolds(remote, AContent))
+                continue;  // the shop's own file of that name stays
+        }
+        AShopName = name;
+        return true;
+    }
+    return false;
+}
+
+TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(const QString& ALocalFile,
+    const QString& ASource, QString& AShopName, bool AFreeName, const QString& AShown)
 {
     const auto refuse = [&](const QString& AReason) {
         Refuse(AShown, AReason);
@@ -344,25 +405,34 @@ TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(
         return refuse(QStringLiteral("the file is larger than 64 MB"));
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
-    if (!IsImageContent(file.readAll()))
+    const QByteArray content = file.readAll();
+    if (!IsImageContent(content))
         return refuse(QStringLiteral("the file's content is no picture"));
     file.close();
     if (!EnsureConnected())
         return TUpload::NotUploaded;
-    const QString remote = BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
-        QStringLiteral("image"), AShopName});
+    if (AFreeName) {
+        bool held = false;
+        if (!FreeShopName(content, ASource, AShopName, held))
+            return refuse(QStringLiteral("every name for it in the image folder is taken"));
+        if (held) {
+            FSourceOf.insert(AShopName, ASource);
+            return TUpload::Kept;
+        }
+    }
     try {
-        FClient->UploadFile(ALocalFile, remote, FFtp.FilePermissions);
+        FClient->UploadFile(ALocalFile, RemoteName(AShopName), FFtp.FilePermissions);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TImportImageUploader.UploadLocalFile"));
         return refuse(QStringLiteral("the upload failed (%1)").arg(ExceptionText(e)));
     }
+    FSourceOf.insert(AShopName, ASource);
     ++FUploadedCount;
     return TUpload::Uploaded;
 }
 
-bool TImportImageUploader::UploadWebImage(
-    const QString& AUrl, const QString& AShopName, QString& AStoredName, const QString& AValue)
+bool TImportImageUploader::UploadWebImage(const QString& AUrl, const QString& AShopName,
+    bool AFreeName, QString& AStoredName, const QString& AValue)
 {
     const QString value = AValue.isEmpty() ? AUrl : AValue;
     const QString shown = ShownUrl(AUrl);
@@ -388,8 +458,9 @@ bool TImportImageUploader::UploadWebImage(
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tb-image-XXXXXX"));
     if (!file.open() || file.write(data) != data.size() || !file.flush())
         return Refuse(shown, QStringLiteral("it cannot be kept for the upload"));
-    return Answer(
-        UploadLocalFile(file.fileName(), AShopName, shown), value, AShopName, AStoredName);
+    QString shopName = AShopName;
+    const TUpload upload = UploadLocalFile(file.fileName(), AUrl, shopName, AFreeName, shown);
+    return Answer(upload, value, shopName, AStoredName);
 }
 
 }  // namespace tb

@@ -14,6 +14,11 @@
 //   up as "catalog/" + its file name; an images folder that is a web folder
 //   address (http or https) has relative names read from there, keeping
 //   their names too;
+// - a "catalog/" + file name that holds another picture already (one put up
+//   from another file or address in this run, or the shop's own file with
+//   other content) is never overwritten: the picture goes up as 1-2.jpg,
+//   1-3.jpg ... instead; a name that holds this very picture is used
+//   without sending it again;
 // - a name of the shop's image folder already (relative, no local file of
 //   that name): stored as given.
 // Only jpg, jpeg, png, gif and webp files whose content is an image of one
@@ -89,20 +94,33 @@ public:
 private:
     bool Refuse(const QString& AValue, const QString& AReason);
     bool StoreAsGiven(const QString& AValue, QString& AShopName);
-    enum class TUpload { Uploaded, Refused, NotUploaded };
+    // Kept: the name holds this very picture already, nothing went up.
+    enum class TUpload { Uploaded, Kept, Refused, NotUploaded };
     // Checks the file's content and puts it up as image/ + AShopName;
-    // NotUploaded when the server cannot be reached (noted once). AShown
-    // names the value in the log.
-    TUpload UploadLocalFile(
-        const QString& ALocalFile, const QString& AShopName, const QString& AShown);
+    // NotUploaded when the server cannot be reached (noted once). ASource
+    // is where the picture comes from (the local file or the address); with
+    // AFreeName the picture takes a free name (FreeShopName) and AShopName
+    // becomes it. AShown names the value in the log.
+    TUpload UploadLocalFile(const QString& ALocalFile, const QString& ASource, QString& AShopName,
+        bool AFreeName, const QString& AShown);
+    // AShopName, or that name with "-2", "-3" ... before its extension, the
+    // first that holds no other picture: none put up from another source in
+    // this run, no file of the shop with other content. AHeld: the name
+    // holds this picture already. False when every name is taken.
+    bool FreeShopName(
+        const QByteArray& AContent, const QString& ASource, QString& AShopName, bool& AHeld);
+    // Whether the server's file has exactly this content.
+    bool RemoteHolds(const QString& ARemote, const QByteArray& AContent);
+    QString RemoteName(const QString& AShopName) const;
     // The answer to the file's value after an upload: the shop name once it
     // went up (remembered for the run), the value as given when it could not.
     bool Answer(
         TUpload AUpload, const QString& AValue, const QString& AShopName, QString& AStoredName);
-    // Downloads AUrl and puts it up as image/ + AShopName; AValue is the
-    // file's value when it is not the address itself.
-    bool UploadWebImage(const QString& AUrl, const QString& AShopName, QString& AStoredName,
-        const QString& AValue = {});
+    // Downloads AUrl and puts it up as image/ + AShopName (or a free name,
+    // with AFreeName); AValue is the file's value when it is not the address
+    // itself.
+    bool UploadWebImage(const QString& AUrl, const QString& AShopName, bool AFreeName,
+        QString& AStoredName, const QString& AValue = {});
     bool EnsureConnected();
     void NoteNoUpload(const QString& AReason);
     QString LocalPathOf(const QString& AValue) const;
@@ -120,6 +138,7 @@ private:
     QString FRowName;
     QStringList FLog;
     QHash<QString, QString> FDone;  // value to shop name, this run
+    QHash<QString, QString> FSourceOf;  // shop name to the source put up under it, this run
     QHash<QString, bool> FMadeDirs;
     int FUploadedCount = 0;
 };
