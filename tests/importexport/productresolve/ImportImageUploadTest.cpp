@@ -5,7 +5,8 @@
 // upload nothing and name their row in the log; without a reachable FTP
 // server the names stay as given and the log says so once; the product
 // and option-value writers store the uploaded names and leave refused ones
-// out.
+// out; pictures of one file name from different places take their own
+// names and never overwrite the shop's files.
 
 #include "importexport/products/engine/ImportImageUploader.h"
 
