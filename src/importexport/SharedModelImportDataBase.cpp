@@ -155,8 +155,9 @@ void TSharedModelImportDataBase::AddDataError(
 
 void TSharedModelImportDataBase::Progress(TProgressChangeType AType, int AProgress)
 {
-    if (FOnImportProgressChange)
-        FCanceled = FOnImportProgressChange(AType, AProgress);
+    // A cancel once asked for holds to the run's end.
+    if (FOnImportProgressChange && FOnImportProgressChange(AType, AProgress))
+        FCanceled = true;
 }
 
 // --- The run -----------------------------------------------------------------------------
@@ -213,6 +214,12 @@ void TSharedModelImportDataBase::InitializeImport()
     FPreviewStopped = false;
     FImportResult = si::irFailure;
     FRecordsForPost.clear();
+    if (FRunCount++ > 0) {
+        // What an earlier run left in the edit model's rows (the store rows
+        // of an id it wrote) is not carried into this one.
+        delete FModelEditData;
+        FModelEditData = GetModelEditDataClass()(this);
+    }
     FModelEditData->SetIsIdle(true);
     FModelEditData->ResetIdleMode();
     FInsertedIds.Clear();
@@ -880,7 +887,7 @@ void TSharedModelImportDataBase::PostPortion()
         TChangeStatements statements;
         QList<int> ends;  // per record: the number of statements up to its last
         for (TPendingRecord* record : remaining) {
-            statements += FModelEditData->Applier().GetStatements(record->Changes);
+            statements += RecordStatements(*record);
             ends.append(int(statements.size()));
         }
         try {
@@ -917,6 +924,23 @@ void TSharedModelImportDataBase::PostPortion()
         ExecuteCustomSqls(*record);
     FModelEditData->Cancel();
     FRecordsForPost.clear();
+}
+
+TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRecord& ARecord)
+{
+    TChangeStatements statements = FModelEditData->Applier().GetStatements(ARecord.Changes);
+    if (!ARecord.IsNew)
+        return statements;
+    // A new record's own row goes first: when its id turns out to be taken,
+    // nothing of the record has touched the rows of that id.
+    const QString mainTable = Fci->Prefix() + FModelEditData->MainTableName();
+    for (qsizetype i = 1; i < statements.size(); ++i)
+        if (statements[i].kind == TChangeStatementKind::Insert
+            && statements[i].table.compare(mainTable, Qt::CaseInsensitive) == 0) {
+            statements.move(i, 0);
+            break;
+        }
+    return statements;
 }
 
 std::vector<TSharedModelImportDataBase::TPendingRecord*>
@@ -961,8 +985,7 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
 {
     for (TPendingRecord* record : ARecords) {
         try {
-            FModelEditData->Applier().ExecuteInThreadOrThrow(
-                FModelEditData->Applier().GetStatements(record->Changes));
+            FModelEditData->Applier().ExecuteInThreadOrThrow(RecordStatements(*record));
             record->Written = true;
         } catch (const std::exception& e) {
             const auto* script = dynamic_cast<const ESqlScriptError*>(&e);

@@ -32,6 +32,7 @@
 #include "foundation/IdList.h"
 #include "foundation/StringList.h"
 #include "importexport/SharedImportTypes.h"
+#include "model/ChangeScriptRunner.h"
 #include "model/ChangesManager.h"
 #include "model/ConnectionInfoComponent.h"
 
@@ -153,6 +154,7 @@ public:
     const QList<int>& RejectedRows() const { return FRejectedRows; }
     const QDateTime& LastStartTime() const { return FLastStartTime; }
     const QDateTime& LastFinishTime() const { return FLastFinishTime; }
+    // Made afresh at the start of every run after the first.
     TSharedModelEditDataBase* ModelEditData() const { return FModelEditData; }
 
     // The caption of a field for the log and the wizard.
@@ -246,6 +248,8 @@ private:
     // change items; false (nothing taken) when a cell has an error.
     bool GatherRecord(TPendingRecord& ARecord);
     void PostPortion();
+    // The record's statements, a new record's own row first.
+    TChangeStatements RecordStatements(const TPendingRecord& ARecord);
     // After a script of these records failed at AFailedStatement: the
     // records still to post (the failing one named, or retried once).
     std::vector<TPendingRecord*> RecordsAfterFailure(const std::vector<TPendingRecord*>& ARecords,
@@ -277,6 +281,7 @@ private:
     TIdList FSkippedRecords;
     std::vector<std::unique_ptr<TPendingRecord>> FRecordsForPost;
     bool FRegathering = false;
+    int FRunCount = 0;
     int FInsertId = -1;  // the id the record being gathered again takes
     bool FRowStartsRecord = false;
     bool FPreviewStopped = false;
