@@ -670,6 +670,9 @@ void TSharedModelImportDataBase::ApplyRow()
         else
             AddUpdatedId(record->Id);
         FRecordsForPost.push_back(std::move(record));
+    } else if (!FCustomSqls.isEmpty() && !FCurrentValuesForCustomSql.GetFieldNames().isEmpty()) {
+        LogStr(QStringLiteral("The per-record SQL of %1 (%2) was not run: the record was not written")
+                   .arg(EntityName(), RowsText(record->Rows)));
     }
 }
 
