@@ -298,6 +298,15 @@ void TSharedModelImportDataBase::InitFields()
             if (!FReader->HasField(info.SourceFieldName)) {
                 LogStr(QStringLiteral("Warning. Field ") + ImportQuotedName(info.SourceFieldName)
                     + QStringLiteral(" ws not found in ImportReader"));
+                if (isId) {
+                    // Without it the whole source would form one record.
+                    const QString text = QStringLiteral("The identification field ")
+                        + ImportQuotedName(info.DbFieldName) + QStringLiteral(" takes the column ")
+                        + ImportQuotedName(info.SourceFieldName)
+                        + QStringLiteral(", which the source does not have.");
+                    LogStr(text);
+                    throw Exception(text);
+                }
                 continue;
             }
         } else {
@@ -417,6 +426,8 @@ bool TSharedModelImportDataBase::ProceedPortion()
     try {
         FReader->PreparePortion(FIsPreviewMode);
         for (const QString& problem : FReader->GetPortionProblems()) {
+            // A row the source could not give at all.
+            FRunFailed = true;
             FPostErrors.append(problem);
             LogStr(problem, QStringLiteral("TSharedModelImportDataBase.ProceedPortion()"));
         }
@@ -721,7 +732,9 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
         }
     }
     if (rejected) {
+        // Not everything of the source was imported: the run is no success.
         FRejectedRows.append(ARecord.Rows);
+        FRunFailed = true;
         return false;
     }
     for (const auto& [field, value] : values)

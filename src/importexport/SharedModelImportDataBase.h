@@ -15,7 +15,9 @@
 // written, the failing one is named and a new record's rows written before
 // the failure are removed again; a new id counted on in batch mode that the
 // shop took meanwhile is asked again and the record retried once. A run in
-// which a record failed ends irFailure.
+// which a record was rejected or failed ends irFailure. A cancel asked for
+// holds to the end of the run: the records completed before it are posted,
+// the one still open is not.
 //
 // Per-record SQL: placeholders ":`[SOURCE_FIELD(name)]`" become bound
 // parameters of a prepared statement (a placeholder written inside quotes
@@ -92,7 +94,10 @@ public:
         return model;
     }
 
-    // Imports the source. The reader is not owned.
+    // Imports the source. The reader is not owned. An error before the
+    // first row (an identification relation without column or expression,
+    // or whose column the source lacks; a source that cannot be opened) is
+    // thrown once the run is finalised (ImportResult irFailure).
     void ExecuteImport(IReader* AReader);
     // The preview of the source into AMemData (not owned): nothing written.
     void FillMemData(IReader* AReader, TTbMemData* AMemData);

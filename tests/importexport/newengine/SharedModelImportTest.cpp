@@ -215,6 +215,7 @@ TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
                                "\"Broken;;6\r\n"));
     Import();
 
+    EXPECT_EQ(model_->ImportResult(), irFailure);
     EXPECT_EQ(Rows(QStringLiteral("name NOT IN ('Apple', 'Sony')")),
         QStringList({QStringLiteral("Good1|catalog/g1.png|1"), QStringLiteral("Good2||5")}));
     EXPECT_EQ(ErrorsOf(QStringLiteral("sort_order"), 1),
@@ -226,6 +227,27 @@ TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
     EXPECT_THAT(model_->RejectedRows(), ElementsAre(1, 2, 3));
     ASSERT_EQ(model_->PostErrors().size(), 1);
     EXPECT_THAT(model_->PostErrors().first().toStdString(), ::testing::HasSubstr("never closed"));
+}
+
+TEST_P(SharedModelImportTest, RandomBytesEndTheRunWithOneClearError)
+{
+    QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    UseBytes(noise);
+    try {
+        Import();
+        ADD_FAILURE() << "the run went on";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(ExceptionText(e),
+            QStringLiteral("The identification field \"name\" takes the column \"name\", which "
+                           "the source does not have."));
+    }
+    EXPECT_EQ(model_->ImportResult(), irFailure);
+    EXPECT_EQ(Rows(), QStringList({QStringLiteral("Apple|catalog/apple.png|1"), QStringLiteral("Sony||2")}));
 }
 
 TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords)
