@@ -90,12 +90,12 @@ TEST_F(ImportConfigListTest, AConfigurationFileMatchesTheGoldenFile)
     source.FtpUsePassiveMode = true;
     source.FtpTimeout = 30;
 
-    model_->RecordSkipRules().append(
-        {QStringLiteral("sort_order"), rsvtDbField, rscBigger, QStringLiteral("10"), rsvtExpression});
+    model_->RecordSkipRules().append({QStringLiteral("sort_order"), rsvtDbField, rscBigger,
+        QStringLiteral("10"), rsvtExpression});
     model_->AfterImportCustomSqlManager()->SetCustomSqls(
         {QStringLiteral("Alpha recount"), QStringLiteral("Zeta fix")});
-    model_->CustomSqls() = {QStringLiteral(
-        "UPDATE /*PREFIX*/manufacturer SET sort_order = 1 WHERE manufacturer_id = :`[CURRENT_ID]`")};
+    model_->CustomSqls() = {QStringLiteral("UPDATE /*PREFIX*/manufacturer SET sort_order = 1 WHERE "
+                                           "manufacturer_id = :`[CURRENT_ID]`")};
     model_->SetImportType(itInsert);
     model_->SetFirstRecord(2);
     TFormatSettings formats;
@@ -136,8 +136,10 @@ TEST_F(ImportConfigListTest, AConfigurationFileMatchesTheGoldenFile)
 TEST_F(ImportConfigListTest, AnOlderFileReadsTheDefaults)
 {
     WriteFile(QStringLiteral("Default"),
-        QByteArrayLiteral("\xEF\xBB\xBFimport_source=2\r\nftp_server_address=ftp.example.test\r\n"));
-    WriteFile(QStringLiteral("Sftp.icf"), QByteArrayLiteral("import_source=2\r\nftp_protocol=1\r\n"));
+        QByteArrayLiteral(
+            "\xEF\xBB\xBFimport_source=2\r\nftp_server_address=ftp.example.test\r\n"));
+    WriteFile(
+        QStringLiteral("Sftp.icf"), QByteArrayLiteral("import_source=2\r\nftp_protocol=1\r\n"));
     auto list = List();
     ASSERT_TRUE(list->LoadDefaultConfig());
     TImportSourceConfig source;
@@ -177,8 +179,9 @@ TEST_F(ImportConfigListTest, NamesAreFileNamesOfTheOperationFolder)
     WriteFile(QStringLiteral("Cased.icf"), QByteArrayLiteral("DELIMITER=a=b\r\ndelimiter=c\r\n"));
 
     QStringList files = QDir(Folder()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, QStringList({QStringLiteral("Blank.icf"), QStringLiteral("Cased.icf"),
-                         QStringLiteral("Default"), QStringLiteral("Default.icf")}));
+    EXPECT_EQ(files,
+        QStringList({QStringLiteral("Blank.icf"), QStringLiteral("Cased.icf"),
+            QStringLiteral("Default"), QStringLiteral("Default.icf")}));
     EXPECT_FALSE(QFileInfo::exists(shop_->profile->GetFileDirectory() + QStringLiteral("escape")));
 
     auto read = List();
@@ -189,7 +192,8 @@ TEST_F(ImportConfigListTest, NamesAreFileNamesOfTheOperationFolder)
     ASSERT_TRUE(read->LoadDefaultConfig());
     EXPECT_EQ(ConfigValue(read->CurrentConfig(), QStringLiteral("delimiter")), QStringLiteral(";"));
     ASSERT_TRUE(read->LoadConfig(QStringLiteral("Cased")));
-    EXPECT_EQ(ConfigValue(read->CurrentConfig(), QStringLiteral("Delimiter")), QStringLiteral("a=b"));
+    EXPECT_EQ(
+        ConfigValue(read->CurrentConfig(), QStringLiteral("Delimiter")), QStringLiteral("a=b"));
     // An unknown name falls back to "Default" but says it did not load.
     EXPECT_FALSE(read->LoadConfig(QStringLiteral("Missing")));
     EXPECT_EQ(ConfigValue(read->CurrentConfig(), QStringLiteral("delimiter")), QStringLiteral(";"));
@@ -224,7 +228,8 @@ TEST_F(ImportConfigListTest, TheFtpPasswordIsKeptInTheSecretStore)
 
     // An older file with the password in clear still loads; the next save
     // puts a reference in its place, and the one after keeps it.
-    WriteFile(QStringLiteral("Older.icf"), QByteArrayLiteral("ftp_password=plain-old\r\nftp_port=21\r\n"));
+    WriteFile(QStringLiteral("Older.icf"),
+        QByteArrayLiteral("ftp_password=plain-old\r\nftp_port=21\r\n"));
     auto older = List();
     ASSERT_TRUE(older->LoadConfig(QStringLiteral("Older")));
     TImportSourceConfig clear;
@@ -236,7 +241,8 @@ TEST_F(ImportConfigListTest, TheFtpPasswordIsKeptInTheSecretStore)
         ASSERT_TRUE(older->SaveConfig(QStringLiteral("Older")));
     }
     EXPECT_FALSE(FileBytes(QStringLiteral("Older.icf")).contains("plain-old"));
-    const QString olderReference = ConfigValue(older->CurrentConfig(), QStringLiteral("ftp_password"));
+    const QString olderReference =
+        ConfigValue(older->CurrentConfig(), QStringLiteral("ftp_password"));
     EXPECT_EQ(secrets_.fetch(olderReference), QStringLiteral("plain-old"));
     EXPECT_EQ(olderReference, clear.FtpPasswordReference);
 }

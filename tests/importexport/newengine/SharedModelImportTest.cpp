@@ -42,10 +42,11 @@ protected:
         shop_ = std::make_unique<Shop>(GetParam());
         Exec(QStringLiteral("DELETE FROM oc_manufacturer"));
         Exec(QStringLiteral("DELETE FROM oc_manufacturer_to_store"));
-        Exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, sort_order) "
-                            "VALUES (5, 'Apple', 'catalog/apple.png', 1), (8, 'Sony', '', 2)"));
-        Exec(QStringLiteral(
-            "INSERT INTO oc_manufacturer_to_store (manufacturer_id, store_id) VALUES (5, 0), (8, 0)"));
+        Exec(
+            QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, sort_order) "
+                           "VALUES (5, 'Apple', 'catalog/apple.png', 1), (8, 'Sony', '', 2)"));
+        Exec(QStringLiteral("INSERT INTO oc_manufacturer_to_store (manufacturer_id, store_id) "
+                            "VALUES (5, 0), (8, 0)"));
         model_ = TTestManufacturerImportData::Create(&shop_->ci);
     }
     void TearDown() override
@@ -76,7 +77,8 @@ protected:
         reader_ = std::make_unique<TReaderFromCSV>();
         reader_->FileName = path;
         reader_->FileCharset = fcsUtf8;
-        reader_->DelimeterSetting = TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
+        reader_->DelimeterSetting =
+            TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
         reader_->FieldNamesInFirstRow = true;
     }
     void Import() { model_->ExecuteImport(reader_.get()); }
@@ -89,7 +91,7 @@ protected:
                                   "sort_order) ORDER BY name SEPARATOR '\\n') FROM "
                                   "oc_manufacturer WHERE %1")
                        .arg(AWhere))
-                                .toString();
+                .toString();
         return all.isEmpty() ? QStringList() : all.split(QLatin1Char('\n'));
     }
     // New manufacturers without their store row: half written.
@@ -109,7 +111,10 @@ protected:
     {
         QStringList rows;
         for (int i = 0; i < ACount; ++i)
-            rows.append(QStringLiteral("%1 %2;;%3").arg(APrefix).arg(i, 4, 10, QLatin1Char('0')).arg(i % 5));
+            rows.append(QStringLiteral("%1 %2;;%3")
+                            .arg(APrefix)
+                            .arg(i, 4, 10, QLatin1Char('0'))
+                            .arg(i % 5));
         return rows;
     }
 
@@ -127,9 +132,12 @@ TEST_P(SharedModelImportTest, RecordsSpanRowsAndNewRecordsAreLearned)
 
     EXPECT_EQ(model_->ImportResult(), irSuccess);
     // The second Nova updates the record the first one created.
-    EXPECT_EQ(Rows(), QStringList({QStringLiteral("APPLE|catalog/apple.png|7"),
-                          QStringLiteral("Nova|catalog/n2.png|4"), QStringLiteral("Sony||2")}));
-    const int nova = Scalar(QStringLiteral("SELECT manufacturer_id FROM oc_manufacturer WHERE name = 'Nova'")).toInt();
+    EXPECT_EQ(Rows(),
+        QStringList({QStringLiteral("APPLE|catalog/apple.png|7"),
+            QStringLiteral("Nova|catalog/n2.png|4"), QStringLiteral("Sony||2")}));
+    const int nova =
+        Scalar(QStringLiteral("SELECT manufacturer_id FROM oc_manufacturer WHERE name = 'Nova'"))
+            .toInt();
     EXPECT_EQ(nova, 9);
     EXPECT_THAT(IdsOf(model_->InsertedIds()), ElementsAre(9));
     EXPECT_THAT(IdsOf(model_->UpdatedIds()), ElementsAre(5, 9));
@@ -143,7 +151,8 @@ TEST_P(SharedModelImportTest, RecordsSpanRowsAndNewRecordsAreLearned)
 TEST_P(SharedModelImportTest, SkipsByImportTypeAndRange)
 {
     // itInsert: the matched Apple and its continuation row are skipped.
-    UseFile({QStringLiteral("Apple;;9"), QStringLiteral(";catalog/x.png;"), QStringLiteral("Zeta;;1")});
+    UseFile(
+        {QStringLiteral("Apple;;9"), QStringLiteral(";catalog/x.png;"), QStringLiteral("Zeta;;1")});
     model_->SetImportType(itInsert);
     Import();
     EXPECT_THAT(IdsOf(model_->SkippedIds()), ElementsAre(5));
@@ -182,12 +191,12 @@ TEST_P(SharedModelImportTest, SkipRulesCompareNumbersAsNumbers)
                     QStringLiteral("N4;10;10.0")},
             QByteArrayLiteral("name;a;b"));
         model_->RecordSkipRules().clear();
-        model_->RecordSkipRules().append(
-            {QStringLiteral("a"), rsvtSourceField, c.condition, QStringLiteral("b"), rsvtSourceField});
+        model_->RecordSkipRules().append({QStringLiteral("a"), rsvtSourceField, c.condition,
+            QStringLiteral("b"), rsvtSourceField});
         Import();
-        const QString written =
-            Scalar(QStringLiteral("SELECT GROUP_CONCAT(name ORDER BY name) FROM oc_manufacturer WHERE name LIKE 'N_'"))
-                .toString();
+        const QString written = Scalar(QStringLiteral("SELECT GROUP_CONCAT(name ORDER BY name) "
+                                                      "FROM oc_manufacturer WHERE name LIKE 'N_'"))
+                                    .toString();
         EXPECT_EQ(written, c.written.join(QLatin1Char(',')));
     }
 }
@@ -198,7 +207,8 @@ TEST_P(SharedModelImportTest, ALongTextIsCutWithAWarning)
     UseFile({name + QStringLiteral(";;3")});
     Import();
     EXPECT_EQ(model_->ImportResult(), irSuccess);
-    EXPECT_EQ(Rows(QStringLiteral("manufacturer_id = 9")), QStringList({QString(64, QLatin1Char('m')) + QStringLiteral("||3")}));
+    EXPECT_EQ(Rows(QStringLiteral("manufacturer_id = 9")),
+        QStringList({QString(64, QLatin1Char('m')) + QStringLiteral("||3")}));
     EXPECT_EQ(ErrorsOf(QStringLiteral("name"), 0),
         QStringLiteral("WARNING. Manufacturer ID 9 - Value for field [name] was truncated: Max "
                        "field length is 64, value in file is 70. Last 6 characters were cut."));
@@ -247,7 +257,8 @@ TEST_P(SharedModelImportTest, RandomBytesEndTheRunWithOneClearError)
                            "the source does not have."));
     }
     EXPECT_EQ(model_->ImportResult(), irFailure);
-    EXPECT_EQ(Rows(), QStringList({QStringLiteral("Apple|catalog/apple.png|1"), QStringLiteral("Sony||2")}));
+    EXPECT_EQ(Rows(),
+        QStringList({QStringLiteral("Apple|catalog/apple.png|1"), QStringLiteral("Sony||2")}));
 }
 
 TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords)
@@ -260,9 +271,16 @@ TEST_P(SharedModelImportTest, ACancelInTheSecondPortionWritesTheCompletedRecords
 
     EXPECT_EQ(model_->ImportResult(), irCancel);
     // Rows 0 to 148 are complete records; the one row 149 opened is not.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Maker%'")).toInt(), 149);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(name) FROM oc_manufacturer")).toString(), QStringLiteral("Sony"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name = 'Maker 0148'")).toInt(), 1);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Maker%'"))
+            .toInt(),
+        149);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(name) FROM oc_manufacturer")).toString(),
+        QStringLiteral("Sony"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name = 'Maker 0148'"))
+            .toInt(),
+        1);
     EXPECT_EQ(WithoutStore(), 0);
     EXPECT_EQ(model_->InsertedIds().Count(), 149);
 }
@@ -300,21 +318,32 @@ TEST_P(SharedModelImportTest, AnIdTheShopTookMeanwhileIsAskedAgain)
     // Counted on from 9: rows 100 and 101 would get 109 and 110.
     model_->SetOnImportProgressChange([this](TProgressChangeType AType, int) {
         if (AType == pctPortionPreparing && model_->RowIndex() == 100)
-            Exec(QStringLiteral("INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
-                                "sort_order) VALUES (109, 'Foreign 1', '', 0), (110, 'Foreign 2', '', 0)"));
+            Exec(QStringLiteral(
+                "INSERT INTO oc_manufacturer (manufacturer_id, name, image, "
+                "sort_order) VALUES (109, 'Foreign 1', '', 0), (110, 'Foreign 2', '', 0)"));
         return false;
     });
     Import();
 
     EXPECT_EQ(model_->ImportResult(), irSuccess);
     EXPECT_THAT(model_->PostErrors(), IsEmpty());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(DISTINCT name) FROM oc_manufacturer WHERE name LIKE 'Maker%'")).toInt(), 150);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Maker%'")).toInt(), 150);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(
+                   "SELECT COUNT(DISTINCT name) FROM oc_manufacturer WHERE name LIKE 'Maker%'"))
+            .toInt(),
+        150);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE name LIKE 'Maker%'"))
+            .toInt(),
+        150);
     EXPECT_EQ(Rows(QStringLiteral("manufacturer_id IN (109, 110)")),
         QStringList({QStringLiteral("Foreign 1||0"), QStringLiteral("Foreign 2||0")}));
     EXPECT_EQ(model_->InsertedIds().Count(), 150);
     EXPECT_FALSE(model_->InsertedIds().IsExists(109));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer_to_store WHERE manufacturer_id IN (109, 110)")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer_to_store WHERE "
+                                    "manufacturer_id IN (109, 110)"))
+                  .toInt(),
+        0);
 }
 
 TEST_P(SharedModelImportTest, PreviewShowsAThousandLinesAndWritesNothing)
@@ -342,8 +371,9 @@ TEST_P(SharedModelImportTest, PreviewShowsAThousandLinesAndWritesNothing)
     // Alpha would be 9, its continuation row the same, the skipped Apple
     // keeps its id, the next new record 10.
     EXPECT_THAT(ids, ElementsAre(9, 9, 5, 10));
-    EXPECT_EQ(names, QStringList({QStringLiteral("Alpha"), QString(), QStringLiteral("Apple"),
-                         QStringLiteral("Maker 0003")}));
+    EXPECT_EQ(names,
+        QStringList({QStringLiteral("Alpha"), QString(), QStringLiteral("Apple"),
+            QStringLiteral("Maker 0003")}));
     table.last();
     EXPECT_EQ(table.GetFieldValue(QStringLiteral("RECORD_NO")).toInt(), 999);
     EXPECT_EQ(table.findField(QStringLiteral("manufacturer_id")), nullptr);
@@ -358,26 +388,30 @@ TEST_P(SharedModelImportTest, PerRecordSqlTakesSourceValuesAsLiteralsOnly)
                        "(:`[CURRENT_ID]`, :`[SOURCE_FIELD(note)]`)"),
         // Written inside quotes: refused, not run.
         QStringLiteral("UPDATE /*PREFIX*/manufacturer SET image = ':`[SOURCE_FIELD(note)]`'")};
-    UseFile({QStringLiteral("Quill;1;\"x'); DELETE FROM oc_product; --\""), QStringLiteral(";2;second"),
-                QStringLiteral(";3;"), QStringLiteral("Rejected;n/a;never")},
+    UseFile(
+        {QStringLiteral("Quill;1;\"x'); DELETE FROM oc_product; --\""), QStringLiteral(";2;second"),
+            QStringLiteral(";3;"), QStringLiteral("Rejected;n/a;never")},
         QByteArrayLiteral("name;sort_order;note"));
     Import();
 
-    const QString notes = Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(manufacturer_id, '=', note) "
-                                                "SEPARATOR '\\n') FROM oc_tb_import_note"))
-                              .toString();
+    const QString notes =
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(manufacturer_id, '=', note) "
+                              "SEPARATOR '\\n') FROM oc_tb_import_note"))
+            .toString();
     // Once per row of the record; a blank cell takes the value above it.
     EXPECT_EQ(notes.split(QLatin1Char('\n')),
-        QStringList({QStringLiteral("9=x'); DELETE FROM oc_product; --"), QStringLiteral("9=second"),
-            QStringLiteral("9=second")}));
+        QStringList({QStringLiteral("9=x'); DELETE FROM oc_product; --"),
+            QStringLiteral("9=second"), QStringLiteral("9=second")}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_product")).toLongLong(), products);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE image <> ''")).toInt(), 1);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE image <> ''")).toInt(),
+        1);
     ASSERT_EQ(model_->PostErrors().size(), 1);
     EXPECT_THAT(model_->PostErrors().first().toStdString(), ::testing::HasSubstr("inside quotes"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFixtures, SharedModelImportTest, tb::modeltest::kBothFixtures,
-    tb::modeltest::FixtureName);
+INSTANTIATE_TEST_SUITE_P(
+    BothFixtures, SharedModelImportTest, tb::modeltest::kBothFixtures, tb::modeltest::FixtureName);
 
 }  // namespace
 }  // namespace tb::test
