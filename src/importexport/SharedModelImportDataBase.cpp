@@ -1033,6 +1033,8 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
 bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
 {
     const int oldId = ARecord.Id;
+    if (Fci->smc() == nullptr)
+        return false;
     // Past the shop's ids and those the portion's other records hold; the
     // records after the portion count on from the server's next id again.
     int id = NextIdFromServer(

@@ -10,20 +10,24 @@
 //
 // A record with an error in any cell (a value that does not convert, a row
 // the reader could not read whole) is rejected as a whole and named with
-// its rows; warnings (a cut text) do not reject. When a portion's post
-// fails, its records are posted one by one, so that the good ones are
-// written, the failing one is named and a new record's rows written before
-// the failure are removed again; a new id counted on in batch mode that the
-// shop took meanwhile is asked again and the record retried once. A run in
+// its rows; warnings (a cut text) do not reject. A portion is posted as one
+// script, each record's statements together (a new record's own row
+// first). When it fails, the failing statement names its record: that one
+// is left out and named (its rows written before the failure removed again
+// for a new record), the others are posted again (those before it stay
+// written when the tables are not transactional); a new id counted on in
+// batch mode that the shop took meanwhile is asked again and the record
+// retried once. A run in
 // which a record was rejected or failed ends irFailure. A cancel asked for
 // holds to the end of the run: the records completed before it are posted,
 // the one still open is not.
 //
-// Per-record SQL: placeholders ":`[SOURCE_FIELD(name)]`" become bound
-// parameters of a prepared statement (a placeholder written inside quotes
-// is refused), ":`[CURRENT_ID]`" the record's id as an integer (-1 when it
-// is none). They run after the portion was posted, for the records that
-// were written.
+// Per-record SQL: each placeholder ":`[SOURCE_FIELD(name)]`" becomes a
+// complete quoted literal made by the connection's own escaping (a
+// placeholder written inside quotes is refused, so no source text can end
+// a literal the SQL text opened), ":`[CURRENT_ID]`" the record's id as an
+// integer (-1 when it is none). They run after the portion was posted, for
+// the records that were written; those of the others are logged as not run.
 //
 // Entity subclasses name their edit and read models, the caption and,
 // when they have one, the after-import SQL manager class.
