@@ -131,6 +131,11 @@ QString TSharedModelImportDataBase::GetEntityName() const
 
 QString TSharedModelImportDataBase::GetFieldCaption(const QString& AField) const
 {
+    // The main table's caption of the column, else its caption without a
+    // table, else its name made readable.
+    if (Fci != nullptr)
+        return Fci->FieldCaption(
+            AField, FModelEditData ? FModelEditData->MainTableName() : QString());
     return HumanizeIdentifier(AField);
 }
 
