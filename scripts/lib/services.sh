@@ -891,6 +891,32 @@ tb_stop_sources_http() {
   tb_stop_daemon "$TB_SERVICES_DIR/sources-http/peer.pid" 2
 }
 
+# Starts the stand-in of Google's sign-in and API hosts
+# (tests/support/google_peer.py, the run's test certificate) and exports
+# TB_TEST_GOOGLE_URL ("https://localhost:<port>", also the issuer of its
+# identity tokens) and TB_TEST_GOOGLE_LOG, the file of every request it got.
+tb_start_google() {
+  tb_services_dir
+  local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  local dir="$TB_SERVICES_DIR/google"
+  mkdir -p "$dir"
+  : >"$dir/requests.log"
+  local pki; pki=$(tb_services_pki) || return 1
+  local port; port=$(tb_free_port) || return 1
+  tb_start_daemon "the Google stand-in" "$dir/peer.pid" 10 "$dir/peer.out" "$dir/peer.out" \
+    tb_ports_open "$port" -- \
+    /usr/bin/python3 "$root/tests/support/google_peer.py" --port "$port" \
+    --cert "$pki/server.pem" --key "$pki/server.key" --log "$dir/requests.log" \
+    --issuer "https://localhost:$port" || return 1
+  export TB_TEST_GOOGLE_URL="https://localhost:$port"
+  export TB_TEST_GOOGLE_LOG="$dir/requests.log"
+  export TB_TEST_CA_FILE="$pki/ca.pem"
+}
+
+tb_stop_google() {
+  tb_stop_daemon "$TB_SERVICES_DIR/google/peer.pid" 2
+}
+
 tb_services_start() {
   tb_start_mariadb
   tb_start_sshd
@@ -898,12 +924,14 @@ tb_services_start() {
   tb_start_smtp
   tb_start_ftp
   tb_start_sources_http
+  tb_start_google
   tb_start_cups
 }
 
 tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
   tb_stop_cups
+  tb_stop_google
   tb_stop_sources_http
   tb_stop_ftp
   tb_stop_smtp

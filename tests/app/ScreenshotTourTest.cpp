@@ -279,6 +279,9 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "user-access-locked",
              "user-access-menu",
              "expression-editor",
+             "cloud-storages-page",
+             "cloud-add-account",
+             "cloud-sign-in-waiting",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
