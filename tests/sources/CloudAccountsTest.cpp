@@ -16,6 +16,7 @@
 #include "support/PrivateSettingsHome.h"
 #include "support/SecretScan.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
 #include <csignal>
@@ -76,6 +77,11 @@ struct TCloudAccountsFixture {
             names.append(account->DisplayName());
         return names;
     }
+    // The deciphered text of "storage.dat".
+    QString StorageText() const
+    {
+        return TCryptIniFile(StorageFile()).GetStrings().join(QLatin1Char('\n'));
+    }
     QString StoredCredentials(const QString& AName) const
     {
         TCryptIniFile ini(StorageFile());
@@ -122,6 +128,9 @@ TEST(CloudAccounts, FileKeepsOrderAndKindsAndReferencesOnly)
         & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
             | QFileDevice::WriteOther));
     EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(), secrets), QStringList());
+    for (const QString& secret : std::as_const(secrets))
+        EXPECT_FALSE(f.StorageText().contains(secret));
+    EXPECT_TRUE(f.StorageText().contains(u"service_email=alpha@example.test"));
     EXPECT_TRUE(TSecretStore::isReference(
         QJsonDocument::fromJson(f.StoredCredentials(u"Alpha"_s).toUtf8())
             .object()
@@ -195,13 +204,17 @@ TEST(CloudAccounts, EarlierFileFormSignsInAndLosesItsTokens)
     token.LoadFromJson(credentials);
     {
         // The earlier form: the token JSON as it is, tokens and all.
+        QDir().mkpath(QFileInfo(f.StorageFile()).absolutePath());
         TCryptIniFile ini(f.StorageFile());
         ini.WriteString(u"Shop"_s, u"service_kind"_s, u"cskGDrive"_s);
         ini.WriteString(u"Shop"_s, u"service_email"_s, signedIn->Email());
         ini.WriteString(u"Shop"_s, u"service_credentials"_s, credentials);
     }
     const int signIns = CloudPeerRequests(f.client, u"/o/oauth2/v2/auth"_s).size();
+    ASSERT_TRUE(f.StorageText().contains(token.RefreshToken()));
     TCloudStorageManager& manager = f.Restart();
+    EXPECT_FALSE(f.StorageText().contains(token.RefreshToken()));
+    EXPECT_FALSE(f.StorageText().contains(token.AccessToken()));
     EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(),
                   {token.AccessToken(), token.RefreshToken()}),
         QStringList());
@@ -297,6 +310,8 @@ void CloudExpectNoSecretsLeft(TCloudAccountsFixture& f)
     atRest.removeAll(f.client.clientSecret);  // a deployment value of the settings
     f.services.EndLogs();
     EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(), atRest), QStringList());
+    for (const QString& secret : std::as_const(atRest))
+        EXPECT_FALSE(f.StorageText().contains(secret)) << secret.toStdString();
     for (const QJsonObject& entry : CloudPeerLog()) {
         const QString target = entry.value(u"target"_s).toString();
         for (const QString& secret : std::as_const(secrets))

@@ -274,6 +274,7 @@ TEST(CloudRest, UnauthorizedAnswersGetOneRefreshAndOneResend)
     }
     {
         SCOPED_TRACE("401 to every token");
+        ASSERT_TRUE(oauth->RefreshAccessToken());  // valid again: no renewal before the send
         const QString tag = QUuid::createUuid().toString(QUuid::Id128);
         const int before = CloudRefreshCount(f.client);
         TSimpleAPIsRequest request(base, {QStringLiteral("always401")}, {{u"t"_s, tag}});

@@ -132,7 +132,7 @@ QString TOAuth2Token::GetAudClaim() const
 bool TOAuth2Token::IsExpired() const
 {
     QMutexLocker lock(&lock_);
-    return NowAsDateTime() > FExpiresAt;
+    return NowAsDateTime() >= FExpiresAt;
 }
 
 void TOAuth2Token::SetAsExpired()
