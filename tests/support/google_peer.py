@@ -19,7 +19,7 @@ target, headers, body), which the tests read.
   POST /_script            client_id, kind, action: the next request of that
                            kind for that client does what the action says
                            (kinds "auth": no_state, wrong_state, access_denied,
-                           favicon; "token": 400, 401, delay:<seconds>,
+                           favicon; "token": 400, 401, delay:<seconds>[:<action>],
                            no_refresh, no_id, expires_x; "api": 401;
                            "email": the address the identity tokens carry)
 
@@ -50,7 +50,7 @@ SCRIPTS = {}  # (client_id, kind) -> [actions]
 EMAILS = {}  # client_id -> address
 CODES = {}  # code -> {client_id, redirect_uri, challenge}
 REFRESH = {}  # refresh token -> {client_id, revoked}
-ACCESS = {}  # access token -> client_id
+ACCESS = {}  # access token -> (client_id, the refresh token it was issued for)
 ARGS = None
 
 
@@ -183,8 +183,10 @@ class GoogleHandler(BaseHTTPRequestHandler):
         client_id = f.get("client_id", "")
         action = next_action(client_id, "token")
         if action.startswith("delay:"):
-            time.sleep(float(action[6:]))
-            action = ""
+            # "delay:<seconds>" or "delay:<seconds>:<action after it>"
+            _, seconds, *rest = action.split(":")
+            time.sleep(float(seconds))
+            action = rest[0] if rest else ""
         if action in ("400", "401"):
             self.answer(int(action), {"error": "invalid_request",
                                       "error_description": "scripted " + action})
@@ -207,8 +209,9 @@ class GoogleHandler(BaseHTTPRequestHandler):
             with LOCK:
                 REFRESH[refresh] = {"client_id": client_id, "revoked": False}
         elif grant == "refresh_token":
+            refresh_used = f.get("refresh_token", "")
             with LOCK:
-                entry = REFRESH.get(f.get("refresh_token", ""))
+                entry = REFRESH.get(refresh_used)
             if entry is None or entry["revoked"] or entry["client_id"] != client_id:
                 self.answer(400, {"error": "invalid_grant",
                                   "error_description": "Token has been expired or revoked."})
@@ -218,7 +221,7 @@ class GoogleHandler(BaseHTTPRequestHandler):
             return
         access = "at-" + secrets.token_urlsafe(24)
         with LOCK:
-            ACCESS[access] = client_id
+            ACCESS[access] = (client_id, refresh if refresh is not None else refresh_used)
         answer = {"access_token": access, "expires_in": 3599, "scope": SCOPES,
                   "token_type": "Bearer", "id_token": id_token(client_id)}
         if refresh is not None:
@@ -239,7 +242,7 @@ class GoogleHandler(BaseHTTPRequestHandler):
         with LOCK:
             if token in REFRESH:
                 REFRESH[token]["revoked"] = True
-                for access in [a for a, c in ACCESS.items() if c == REFRESH[token]["client_id"]]:
+                for access in [a for a, (_, r) in ACCESS.items() if r == token]:
                     del ACCESS[access]
                 known = True
             else:
@@ -250,7 +253,7 @@ class GoogleHandler(BaseHTTPRequestHandler):
         header = self.headers.get("Authorization", "")
         token = header[7:] if header.startswith("Bearer ") else ""
         with LOCK:
-            client_id = ACCESS.get(token)
+            client_id = ACCESS.get(token, (None, None))[0]
         if client_id is None:
             self.answer(401, {"error": {"code": 401, "message": "unknown token"}})
             return
