@@ -894,7 +894,9 @@ tb_stop_sources_http() {
 # Starts the stand-in of Google's sign-in and API hosts
 # (tests/support/google_peer.py, the run's test certificate) and exports
 # TB_TEST_GOOGLE_URL ("https://localhost:<port>", also the issuer of its
-# identity tokens) and TB_TEST_GOOGLE_LOG, the file of every request it got.
+# identity tokens), TB_TEST_GOOGLE_HTTP_URL (the same over plain HTTP, for
+# the embedded browser, which trusts no test CA) and TB_TEST_GOOGLE_LOG, the
+# file of every request it got.
 tb_start_google() {
   tb_services_dir
   local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -902,13 +904,17 @@ tb_start_google() {
   mkdir -p "$dir"
   : >"$dir/requests.log"
   local pki; pki=$(tb_services_pki) || return 1
-  local port; port=$(tb_free_port) || return 1
+  local port http_port
+  port=$(tb_free_port) || return 1
+  http_port=$(tb_free_port) || return 1
+  while [ "$http_port" = "$port" ]; do http_port=$(tb_free_port) || return 1; done
   tb_start_daemon "the Google stand-in" "$dir/peer.pid" 10 "$dir/peer.out" "$dir/peer.out" \
-    tb_ports_open "$port" -- \
-    /usr/bin/python3 "$root/tests/support/google_peer.py" --port "$port" \
+    tb_ports_open "$port" "$http_port" -- \
+    /usr/bin/python3 "$root/tests/support/google_peer.py" --port "$port" --http-port "$http_port" \
     --cert "$pki/server.pem" --key "$pki/server.key" --log "$dir/requests.log" \
     --issuer "https://localhost:$port" || return 1
   export TB_TEST_GOOGLE_URL="https://localhost:$port"
+  export TB_TEST_GOOGLE_HTTP_URL="http://127.0.0.1:$http_port"
   export TB_TEST_GOOGLE_LOG="$dir/requests.log"
   export TB_TEST_CA_FILE="$pki/ca.pem"
 }

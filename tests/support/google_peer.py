@@ -16,6 +16,10 @@ target, headers, body), which the tests read.
                            (with the status _status=N asks for); 401 for an
                            unknown bearer token
   GET  /always401          401, always
+  GET  /login-redirect     sets a session cookie and sends the browser to
+                           http://localhost/?code=abc&state=<state> (the
+                           embedded sign-in window's test; also served on the
+                           plain HTTP port)
   POST /_script            client_id, kind, action: the next request of that
                            kind for that client does what the action says
                            (kinds "auth": no_state, wrong_state, access_denied,
@@ -131,6 +135,10 @@ class GoogleHandler(BaseHTTPRequestHandler):
             self.revoke(form)
         elif path == "/echo":
             self.echo(parts.query, query, body)
+        elif path == "/login-redirect":
+            target = "http://localhost/?" + urlencode({"code": "abc", "state": query.get("state", "")})
+            self.answer(302, "", "text/plain", {"Location": target,
+                                               "Set-Cookie": "SID=test-session; Path=/"})
         elif path == "/always401":
             self.answer(401, {"error": {"code": 401, "message": "Request had invalid credentials."}})
         elif path == "/_script" and self.command == "POST":
@@ -274,6 +282,7 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--issuer", required=True)
+    parser.add_argument("--http-port", type=int, default=0)
     ARGS = parser.parse_args()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(ARGS.cert, ARGS.key)
@@ -290,6 +299,10 @@ def main():
                 return
             super().finish_request(request, client_address)
 
+    if ARGS.http_port:
+        plain = ThreadingHTTPServer(("127.0.0.1", ARGS.http_port), GoogleHandler)
+        plain.daemon_threads = True
+        threading.Thread(target=plain.serve_forever, daemon=True).start()
     TlsServer(("127.0.0.1", ARGS.port), GoogleHandler).serve_forever()
 
 
