@@ -131,11 +131,11 @@ TEST(CloudAccounts, FileKeepsOrderAndKindsAndReferencesOnly)
     for (const QString& secret : std::as_const(secrets))
         EXPECT_FALSE(f.StorageText().contains(secret));
     EXPECT_TRUE(f.StorageText().contains(u"service_email=alpha@example.test"));
-    EXPECT_TRUE(TSecretStore::isReference(
-        QJsonDocument::fromJson(f.StoredCredentials(u"Alpha"_s).toUtf8())
-            .object()
-            .value(u"refresh_token"_s)
-            .toString()));
+    EXPECT_TRUE(
+        TSecretStore::isReference(QJsonDocument::fromJson(f.StoredCredentials(u"Alpha"_s).toUtf8())
+                                      .object()
+                                      .value(u"refresh_token"_s)
+                                      .toString()));
 
     TCloudStorageManager& again = f.Restart();
     EXPECT_EQ(f.Names(), names);
@@ -158,7 +158,8 @@ TEST(CloudAccounts, FileKeepsOrderAndKindsAndReferencesOnly)
     TCloudStorageManager& third = f.Restart();
     ASSERT_TRUE(third.Contains(u"Other"_s));
     EXPECT_EQ(third.GetItem(u"Other"_s)->ServiceKind(), TCloudServiceKind::cskGDrive);
-    EXPECT_NE(std::dynamic_pointer_cast<TGoogleOAuth2>(third.GetServiceOAuth2(u"Other"_s)), nullptr);
+    EXPECT_NE(
+        std::dynamic_pointer_cast<TGoogleOAuth2>(third.GetServiceOAuth2(u"Other"_s)), nullptr);
     EXPECT_EQ(f.Names(), names + QStringList{u"Other"_s});
 }
 
@@ -215,15 +216,15 @@ TEST(CloudAccounts, EarlierFileFormSignsInAndLosesItsTokens)
     TCloudStorageManager& manager = f.Restart();
     EXPECT_FALSE(f.StorageText().contains(token.RefreshToken()));
     EXPECT_FALSE(f.StorageText().contains(token.AccessToken()));
-    EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(),
-                  {token.AccessToken(), token.RefreshToken()}),
+    EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(), {token.AccessToken(), token.RefreshToken()}),
         QStringList());
     const auto oauth = manager.GetServiceOAuth2(u"Shop"_s);
     ASSERT_NE(oauth, nullptr);
     EXPECT_TRUE(oauth->VerifyToken(true));
     EXPECT_TRUE(CloudEchoWorks(oauth));
     EXPECT_EQ(CloudPeerRequests(f.client, u"/o/oauth2/v2/auth"_s).size(), signIns);
-    EXPECT_EQ(f.Restart().GetServiceOAuth2(u"Shop"_s)->Token().RefreshToken(), token.RefreshToken());
+    EXPECT_EQ(
+        f.Restart().GetServiceOAuth2(u"Shop"_s)->Token().RefreshToken(), token.RefreshToken());
 }
 
 // The list is written when an account is added, not when the program ends:
@@ -235,9 +236,9 @@ TEST(CloudAccounts, AnAddSurvivesAKilledProgram)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        GetCloudStorageManager().AddCloudStorage(std::make_shared<TCloudStorageService>(
-            TCloudServiceKind::cskGDrive, CloudAccountJson(u"at-kill"_s, u"rt-kill"_s),
-            u"k@example.test"_s, u"Shop"_s));
+        GetCloudStorageManager().AddCloudStorage(
+            std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
+                CloudAccountJson(u"at-kill"_s, u"rt-kill"_s), u"k@example.test"_s, u"Shop"_s));
         std::raise(SIGKILL);
         _exit(1);
     }
@@ -312,6 +313,11 @@ void CloudExpectNoSecretsLeft(TCloudAccountsFixture& f)
     EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(), atRest), QStringList());
     for (const QString& secret : std::as_const(atRest))
         EXPECT_FALSE(f.StorageText().contains(secret)) << secret.toStdString();
+    // The client secret is a deployment value of the settings, but no log
+    // line may hold it either.
+    EXPECT_EQ(test::FilesHoldingSecrets(
+                  f.home.path() + u"/data/Logs"_s, QStringList{f.client.clientSecret}),
+        QStringList());
     for (const QJsonObject& entry : CloudPeerLog()) {
         const QString target = entry.value(u"target"_s).toString();
         for (const QString& secret : std::as_const(secrets))

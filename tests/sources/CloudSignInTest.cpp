@@ -69,15 +69,16 @@ TEST(CloudSignIn, SignsInThroughTheBrowserWithStateAndVerifier)
     EXPECT_TRUE(hooks.browser.page.contains(u"You may close this window"));
     EXPECT_FALSE(GetWebServer().GetIsServerActive());
 
-    const QList<QJsonObject> auth = CloudPeerRequests(f.client, QStringLiteral("/o/oauth2/v2/auth"));
+    const QList<QJsonObject> auth =
+        CloudPeerRequests(f.client, QStringLiteral("/o/oauth2/v2/auth"));
     ASSERT_EQ(auth.size(), 1);
     const QUrlQuery sent = CloudQueryOf(auth.first());
     QStringList names;
     for (const auto& item : sent.queryItems())
         names.append(item.first);
     EXPECT_EQ(names,
-        QStringList({u"client_id"_s, u"response_type"_s, u"scope"_s, u"redirect_uri"_s,
-            u"state"_s, u"code_challenge"_s, u"code_challenge_method"_s}));
+        QStringList({u"client_id"_s, u"response_type"_s, u"scope"_s, u"redirect_uri"_s, u"state"_s,
+            u"code_challenge"_s, u"code_challenge_method"_s}));
     EXPECT_EQ(CloudField(sent, "scope"), TGoogleOAuth2::Scope());
     EXPECT_EQ(CloudField(sent, "redirect_uri"),
         QStringLiteral("http://localhost:%1").arg(GetWebServer().ServerPort()));
@@ -89,8 +90,8 @@ TEST(CloudSignIn, SignsInThroughTheBrowserWithStateAndVerifier)
     EXPECT_EQ(CloudField(body, "redirect_uri"), CloudField(sent, "redirect_uri"));
     const QString verifier = CloudField(body, "code_verifier");
     EXPECT_GE(verifier.size(), 43);
-    EXPECT_EQ(CloudBase64Url(QCryptographicHash::hash(verifier.toLatin1(),
-                  QCryptographicHash::Sha256)),
+    EXPECT_EQ(
+        CloudBase64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)),
         CloudField(sent, "code_challenge"));
     EXPECT_FALSE(oauth->Token().RefreshToken().isEmpty());
     EXPECT_TRUE(oauth->VerifyToken(false));
@@ -115,8 +116,8 @@ TEST(CloudSignIn, IgnoresRedirectsWithoutTheSentStateOrPath)
         EXPECT_EQ(hooks.waiting->closed, 0);
         EXPECT_TRUE(hooks.waiting->cancelled);
         EXPECT_TRUE(oauth->LastError().isEmpty()) << oauth->LastError().toStdString();
-        EXPECT_TRUE(hooks.browser.redirect.startsWith(
-            QStringLiteral("http://localhost:%1/").arg(port)))
+        EXPECT_TRUE(
+            hooks.browser.redirect.startsWith(QStringLiteral("http://localhost:%1/").arg(port)))
             << hooks.browser.redirect.toStdString();
         EXPECT_EQ(CloudPeerRequests(f.client, QStringLiteral("/token")).size(), exchanges);
         ASSERT_FALSE(hooks.waiting->listening.isEmpty());
@@ -140,10 +141,11 @@ TEST(CloudSignIn, NothingIsSentWithoutClientCredentials)
 
 TEST(CloudToken, RecordReadsAndWritesItsJson)
 {
-    const QString stored = QStringLiteral(
-        "{\"id_token\":\"%1\",\"access_token\":\"at-1\",\"expires_in\":3599,"
-        "\"expires_at\":46000.25,\"refresh_token\":\"rt-1\",\"token_type\":\"Bearer\"}")
-                               .arg(CloudJwt(R"({"iss":"https://issuer.test","aud":"cid","email":"a@b.test"})"));
+    const QString stored =
+        QStringLiteral(
+            "{\"id_token\":\"%1\",\"access_token\":\"at-1\",\"expires_in\":3599,"
+            "\"expires_at\":46000.25,\"refresh_token\":\"rt-1\",\"token_type\":\"Bearer\"}")
+            .arg(CloudJwt(R"({"iss":"https://issuer.test","aud":"cid","email":"a@b.test"})"));
     TOAuth2Token token;
     token.LoadFromJson(stored);
     EXPECT_EQ(token.ToString(), stored);  // member order and number forms kept
@@ -169,8 +171,10 @@ TEST(CloudToken, RecordReadsAndWritesItsJson)
         QString idToken;
     };
     const TClaimCase claimCases[] = {
-        {"two parts", QStringLiteral("eyJhbGciOiJub25lIn0.")
-                + CloudBase64Url(R"({"iss":"https://issuer.test","aud":"cid","email":"a@b.test"})")},
+        {"two parts",
+            QStringLiteral("eyJhbGciOiJub25lIn0.")
+                + CloudBase64Url(
+                    R"({"iss":"https://issuer.test","aud":"cid","email":"a@b.test"})")},
         {"empty", QString()},
         {"payload no base64", QStringLiteral("a.%%%.c")},
         {"payload no object", CloudJwt("[1]")},
@@ -299,7 +303,8 @@ TEST(CloudRest, RequestsKeepTheirValuesAndForm)
     TSimpleAPIsRequest get(base, {QStringLiteral("echo")},
         {{QStringLiteral("q"), value}, {QStringLiteral("fields"), QStringLiteral("a,b(c)")}});
     ASSERT_TRUE(client.ExecRequest(get)) << get.FResponse.FResponseStr.toStdString();
-    const QJsonObject echoed = QJsonDocument::fromJson(get.FResponse.FResponseStr.toUtf8()).object();
+    const QJsonObject echoed =
+        QJsonDocument::fromJson(get.FResponse.FResponseStr.toUtf8()).object();
     const QJsonObject args = echoed.value(QLatin1String("args")).toObject();
     EXPECT_EQ(args.value(QLatin1String("q")).toString(), value);
     EXPECT_EQ(args.value(QLatin1String("fields")).toString(), u"a,b(c)");
@@ -312,7 +317,8 @@ TEST(CloudRest, RequestsKeepTheirValuesAndForm)
 
     TSimpleAPIsRequest post(base, {QStringLiteral("echo")}, {}, TRequestMethod::rmPost);
     ASSERT_TRUE(client.ExecRequest(post)) << post.FResponse.FResponseStr.toStdString();
-    const QJsonObject posted = QJsonDocument::fromJson(post.FResponse.FResponseStr.toUtf8()).object();
+    const QJsonObject posted =
+        QJsonDocument::fromJson(post.FResponse.FResponseStr.toUtf8()).object();
     EXPECT_EQ(posted.value(QLatin1String("method")).toString(), u"POST");
     EXPECT_EQ(posted.value(QLatin1String("body")).toString(), QString());
     const QJsonObject postHeaders = posted.value(QLatin1String("headers")).toObject();
@@ -343,7 +349,8 @@ TEST(CloudRest, AddressesEncodeEachSegmentAndValue)
     TSimpleAPIsRequest request(QStringLiteral("https://sheets.example.test/v4"),
         {QStringLiteral("spreadsheets"), QStringLiteral("a/b?c#d"), QStringLiteral("values")},
         {{QStringLiteral("range"), QStringLiteral("Sheet 1!A1:B2")},
-            {QStringLiteral("empty"), QString()}, {QStringLiteral("q"), QStringLiteral("a&b=c+d%")}});
+            {QStringLiteral("empty"), QString()},
+            {QStringLiteral("q"), QStringLiteral("a&b=c+d%")}});
     EXPECT_EQ(request.GetRequestUrl(),
         u"https://sheets.example.test/v4/spreadsheets/a%2Fb%3Fc%23d/values"
         u"?range=Sheet%201%21A1%3AB2&q=a%26b%3Dc%2Bd%25");
@@ -360,7 +367,8 @@ TEST(CloudServiceKinds, NamesAndFactory)
     EXPECT_EQ(CloudServiceKindDisplayName(kind), u"Google Drive");
     EXPECT_EQ(CloudServiceKindDisplayName(TCloudServiceKind(7)), u"Unknown");
 
-    EXPECT_NE(std::dynamic_pointer_cast<TGoogleOAuth2>(GetClassFactory().CreateObject(u"cskGDrive"_s)),
+    EXPECT_NE(
+        std::dynamic_pointer_cast<TGoogleOAuth2>(GetClassFactory().CreateObject(u"cskGDrive"_s)),
         nullptr);
     EXPECT_EQ(GetClassFactory().CreateObject(QString()), nullptr);
     EXPECT_EQ(GetClassFactory().CreateObject(u"cskDropbox"_s), nullptr);

@@ -62,7 +62,8 @@ inline QByteArray CloudPeerPost(const QString& APath, const QString& AForm)
 
 // The next request of AKind ("auth", "token", "api", "email") for the client
 // does what AAction says (see google_peer.py).
-inline void ScriptPeer(const TGoogleEndpoints& AClient, const QString& AKind, const QString& AAction)
+inline void ScriptPeer(
+    const TGoogleEndpoints& AClient, const QString& AKind, const QString& AAction)
 {
     CloudPeerPost(QStringLiteral("/_script"),
         TUrlBuilder(QString())
@@ -95,8 +96,9 @@ inline QUrlQuery CloudQueryOf(const QJsonObject& AEntry)
 
 inline QUrlQuery CloudBodyOf(const QJsonObject& AEntry)
 {
-    return QUrlQuery(AEntry.value(QLatin1String("body")).toString().replace(
-        QLatin1Char('+'), QStringLiteral("%20")));
+    return QUrlQuery(AEntry.value(QLatin1String("body"))
+                         .toString()
+                         .replace(QLatin1Char('+'), QStringLiteral("%20")));
 }
 
 inline QString CloudField(const QUrlQuery& AQuery, const char* AName)

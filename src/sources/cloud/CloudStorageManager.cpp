@@ -214,10 +214,10 @@ void TCloudStorageManager::Save()
                 if (!token.RefreshToken().isEmpty())
                     account->refreshReference_ =
                         store->store(account->refreshReference_, token.RefreshToken());
-                accessReference = token.AccessToken().isEmpty() ? QString()
-                                                                : account->accessReference_;
-                refreshReference = token.RefreshToken().isEmpty() ? QString()
-                                                                   : account->refreshReference_;
+                accessReference =
+                    token.AccessToken().isEmpty() ? QString() : account->accessReference_;
+                refreshReference =
+                    token.RefreshToken().isEmpty() ? QString() : account->refreshReference_;
             }
             const QString name = account->DisplayName();
             ini.WriteString(name, kStorageKind, CloudServiceKindToString(account->ServiceKind()));

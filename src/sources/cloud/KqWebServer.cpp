@@ -18,8 +18,8 @@ QByteArray webServerPage(int AStatus, const QString& AText)
     const QByteArray body = QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                                               "<title>Tillbay</title></head><body><p>")
         + AText.toHtmlEscaped().toUtf8() + QByteArrayLiteral("</p></body></html>");
-    const QByteArray reason = AStatus == 200 ? QByteArrayLiteral("OK")
-                                             : QByteArrayLiteral("Not Found");
+    const QByteArray reason =
+        AStatus == 200 ? QByteArrayLiteral("OK") : QByteArrayLiteral("Not Found");
     return QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(AStatus) + ' ' + reason
         + QByteArrayLiteral("\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: "
                             "no-store\r\nConnection: close\r\nContent-Length: ")

@@ -52,8 +52,8 @@ QString NormalizeBrowserAddress(const QString& AUrl)
     QString address = AUrl.mid(from, to - from);
     if (address.size() >= 2 && address.startsWith(QLatin1Char('"'))
         && address.endsWith(QLatin1Char('"')))
-        address = address.mid(1, address.size() - 2).replace(QStringLiteral("\"\""),
-            QStringLiteral("\""));
+        address = address.mid(1, address.size() - 2)
+                      .replace(QStringLiteral("\"\""), QStringLiteral("\""));
     if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         address.prepend(QLatin1String("http://"));
@@ -195,7 +195,8 @@ bool TOAuth2::Authorize()
 
     std::unique_ptr<IAuthWaitDialog> dialog = factory();
     IAuthWaitDialog* waiting = dialog.get();
-    server.SetHandler([this](const TRedirectQuery& AQuery) { return HandleRedirectRequest(AQuery); },
+    server.SetHandler(
+        [this](const TRedirectQuery& AQuery) { return HandleRedirectRequest(AQuery); },
         [waiting] { waiting->Close(); });
     const auto openBrowser = [this, opener, url] {
         if (!opener(NormalizeBrowserAddress(url)))
@@ -269,8 +270,8 @@ int TGoogleOAuth2::PostForm(const QString& AUrl, const QString& AForm, bool ANoC
     if (ANoCache)
         http.SetCustomHeaders({QByteArrayLiteral("Cache-Control: no-cache")});
     try {
-        ABody = http.Post(
-            AUrl, AForm.toUtf8(), QStringLiteral("application/x-www-form-urlencoded"));
+        ABody =
+            http.Post(AUrl, AForm.toUtf8(), QStringLiteral("application/x-www-form-urlencoded"));
         return http.ResponseCode();
     } catch (const EKqHttpProtocolError& e) {
         ABody = e.ErrorBody();
@@ -284,15 +285,15 @@ int TGoogleOAuth2::PostForm(const QString& AUrl, const QString& AForm, bool ANoC
 
 bool TGoogleOAuth2::DoRetrieveAccessToken()
 {
-    const QString form = TUrlBuilder(QString())
-                             .SetParam(QStringLiteral("grant_type"),
-                                 QStringLiteral("authorization_code"))
-                             .SetParam(QStringLiteral("code"), FCode)
-                             .SetParam(QStringLiteral("code_verifier"), FCodeVerifier)
-                             .SetParam(QStringLiteral("client_id"), endpoints_.clientId)
-                             .SetParam(QStringLiteral("client_secret"), endpoints_.clientSecret)
-                             .SetParam(QStringLiteral("redirect_uri"), FRedirectUri)
-                             .BuildQuery();
+    const QString form =
+        TUrlBuilder(QString())
+            .SetParam(QStringLiteral("grant_type"), QStringLiteral("authorization_code"))
+            .SetParam(QStringLiteral("code"), FCode)
+            .SetParam(QStringLiteral("code_verifier"), FCodeVerifier)
+            .SetParam(QStringLiteral("client_id"), endpoints_.clientId)
+            .SetParam(QStringLiteral("client_secret"), endpoints_.clientSecret)
+            .SetParam(QStringLiteral("redirect_uri"), FRedirectUri)
+            .BuildQuery();
     QByteArray body;
     QString error;
     const int status = PostForm(GetTokenUrl(), form, false, body, error);
@@ -314,19 +315,21 @@ bool TGoogleOAuth2::DoRefreshAccessToken()
         SetLastError(QStringLiteral("The account is not signed in"));
         return false;
     }
-    const QString form = TUrlBuilder(QString())
-                             .SetParam(QStringLiteral("client_id"), endpoints_.clientId)
-                             .SetParam(QStringLiteral("client_secret"), endpoints_.clientSecret)
-                             .SetParam(QStringLiteral("refresh_token"), refreshToken)
-                             .SetParam(QStringLiteral("grant_type"), QStringLiteral("refresh_token"))
-                             .BuildQuery();
+    const QString form =
+        TUrlBuilder(QString())
+            .SetParam(QStringLiteral("client_id"), endpoints_.clientId)
+            .SetParam(QStringLiteral("client_secret"), endpoints_.clientSecret)
+            .SetParam(QStringLiteral("refresh_token"), refreshToken)
+            .SetParam(QStringLiteral("grant_type"), QStringLiteral("refresh_token"))
+            .BuildQuery();
     QByteArray body;
     QString error;
     const int status = PostForm(GetTokenUrl(), form, true, body, error);
     if (status != 200) {
         if (status > 0)
             Token().SetAsExpired();
-        SetLastError(QStringLiteral("The access to the account could not be renewed: %1").arg(error));
+        SetLastError(
+            QStringLiteral("The access to the account could not be renewed: %1").arg(error));
         LogStr(error + QStringLiteral(" ") + MaskTokenJson(body),
             QStringLiteral("TGoogleOAuth2.DoRefreshAccessToken"));
         return false;
@@ -345,7 +348,8 @@ bool TGoogleOAuth2::DoRevokeToken()
         return false;
     // The token in the form body: an address ends up in the logs of every
     // proxy on its way.
-    const QString form = TUrlBuilder(QString()).SetParam(QStringLiteral("token"), token).BuildQuery();
+    const QString form =
+        TUrlBuilder(QString()).SetParam(QStringLiteral("token"), token).BuildQuery();
     QByteArray body;
     QString error;
     const int status =

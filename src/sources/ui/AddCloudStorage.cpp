@@ -39,6 +39,7 @@ TfmAddCloudStorage::TfmAddCloudStorage(QWidget* AOwner)
     FNotConfigured = new QLabel(GoogleSignInNotConfiguredText(), ContentPanel());
     FNotConfigured->setObjectName(QStringLiteral("lbNotConfigured"));
     FNotConfigured->setWordWrap(true);
+    FNotConfigured->setStyleSheet(QStringLiteral("color: #a03000;"));
     layout->addWidget(FNotConfigured);
     layout->addStretch();
     const bool configured = TGoogleEndpoints::FromSettings().IsConfigured();
@@ -105,7 +106,8 @@ bool TfmAddCloudStorage::AuthAndAddStorage(QString& ADisplayName)
             FServiceKind, oauth->Token().ToString(), oauth->GetEMail(), ADisplayName));
         return true;
     } catch (...) {
-        LogException(std::current_exception(), QStringLiteral("TfmAddCloudStorage.AuthAndAddStorage"));
+        LogException(
+            std::current_exception(), QStringLiteral("TfmAddCloudStorage.AuthAndAddStorage"));
     }
     return false;
 }

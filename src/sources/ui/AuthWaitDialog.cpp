@@ -40,8 +40,8 @@ TAuthWaitDialog::TAuthWaitDialog(QWidget* AParent) : QDialog(AParent)
     bar->setTextVisible(false);
     layout->addWidget(bar);
     auto* buttons = new QDialogButtonBox(this);
-    FOpenBrowser = buttons->addButton(
-        QStringLiteral("Open browser window"), QDialogButtonBox::ActionRole);
+    FOpenBrowser =
+        buttons->addButton(QStringLiteral("Open browser window"), QDialogButtonBox::ActionRole);
     FOpenBrowser->setObjectName(QStringLiteral("OpenBrowser"));
     FCancel = buttons->addButton(QDialogButtonBox::Cancel);
     FCancel->setObjectName(QStringLiteral("Cancel"));

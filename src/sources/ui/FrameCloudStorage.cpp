@@ -40,8 +40,8 @@ QTableWidgetItem* cloudStorageIconItem(const QString& AName, int ASize, const QS
 
 QString TFrameCloudStorage::DeleteQuestion(const QString& AName)
 {
-    return QStringLiteral(
-        "Remove \"%1\" cloud storage connection?\n\nData in your cloud storage will NOT be removed.")
+    return QStringLiteral("Remove \"%1\" cloud storage connection?\n\nData in your cloud storage "
+                          "will NOT be removed.")
         .arg(AName);
 }
 
@@ -60,6 +60,7 @@ TFrameCloudStorage::TFrameCloudStorage(QWidget* AParent) : QWidget(AParent)
     if (!TGoogleEndpoints::FromSettings().IsConfigured()) {
         auto* missing = new QLabel(GoogleSignInNotConfiguredText(), group);
         missing->setObjectName(QStringLiteral("lbNotConfigured"));
+        missing->setStyleSheet(QStringLiteral("color: #a03000;"));
         layout->addWidget(missing);
     }
     FGrid = new QTableWidget(0, 4, group);
@@ -99,7 +100,8 @@ TFrameCloudStorage::TFrameCloudStorage(QWidget* AParent) : QWidget(AParent)
             if (TfmAddCloudStorage::AddCloudStorage())
                 RefillGrid();
         } catch (...) {
-            LogException(std::current_exception(), QStringLiteral("TFrameCloudStorage.btnAddClick"));
+            LogException(
+                std::current_exception(), QStringLiteral("TFrameCloudStorage.btnAddClick"));
         }
     });
     RefillGrid();
@@ -134,7 +136,8 @@ void TFrameCloudStorage::FillRows(const QList<TCloudStorageServicePtr>& AAccount
         name->setFont(bold);
         FGrid->setItem(row, ccName, name);
         FGrid->setItem(row, ccEdit,
-            cloudStorageIconItem(QStringLiteral("si_edit_24_png"), 24, QStringLiteral("Edit account")));
+            cloudStorageIconItem(
+                QStringLiteral("si_edit_24_png"), 24, QStringLiteral("Edit account")));
         FGrid->setItem(row, ccDelete,
             cloudStorageIconItem(
                 QStringLiteral("si_delete_24_png"), 24, QStringLiteral("Remove account")));
@@ -173,8 +176,8 @@ void RegisterCloudStorageWindows()
     page.Create = [](const TPreferencesPageArgs& AArgs) -> QWidget* {
         auto* frame = new TFrameCloudStorage(AArgs.Parent);
         if (AArgs.Parent != nullptr) {
-            auto* layout = AArgs.Parent->layout() ? AArgs.Parent->layout()
-                                                  : new QVBoxLayout(AArgs.Parent);
+            auto* layout =
+                AArgs.Parent->layout() ? AArgs.Parent->layout() : new QVBoxLayout(AArgs.Parent);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(frame);
         }
@@ -192,13 +195,13 @@ void RegisterCloudStorageWindows()
             auto* frame = new TFrameCloudStorage(&APage);
             layout->addWidget(frame);
             APage.setMinimumSize(620, 420);
-            const QString sample = QStringLiteral(
-                "{\"access_token\":\"\",\"expires_in\":0,\"refresh_token\":\"\"}");
-            frame->FillRows({std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
-                                 sample, QStringLiteral("owner@shop.example.com"),
-                                 QStringLiteral("Shop")),
-                std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive, sample,
-                    QString(), QStringLiteral("Price lists"))});
+            const QString sample =
+                QStringLiteral("{\"access_token\":\"\",\"expires_in\":0,\"refresh_token\":\"\"}");
+            frame->FillRows(
+                {std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive, sample,
+                     QStringLiteral("owner@shop.example.com"), QStringLiteral("Shop")),
+                    std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive, sample,
+                        QString(), QStringLiteral("Price lists"))});
         });
     AddScreenshotPageStep(QStringLiteral("cloud-add-account"),
         QStringLiteral("Add cloud storage account"), [](QWidget& APage) {

@@ -64,8 +64,9 @@ TFrameSelectAccount::TFrameSelectAccount(QWidget* AParent) : QWidget(AParent)
     FLookup->setObjectName(QStringLiteral("lcbAccount"));
     FLookup->setMinimumContentsLength(16);
     row->addWidget(FLookup, 1);
-    FAddButton = selectAccountSmallButton(this, QStringLiteral("aAddAccount"),
-        QStringLiteral("Add Account"), QStringLiteral("To begin, please authorize to your Account"));
+    FAddButton =
+        selectAccountSmallButton(this, QStringLiteral("aAddAccount"), QStringLiteral("Add Account"),
+            QStringLiteral("To begin, please authorize to your Account"));
     FEditButton = selectAccountSmallButton(this, QStringLiteral("aEditAccount"),
         QStringLiteral("Update Account"), QStringLiteral("Edit account credentials"));
     FDeleteButton = selectAccountSmallButton(this, QStringLiteral("aDeleteAccount"),
@@ -184,7 +185,8 @@ void TFrameSelectAccount::OnAccountChanged()
         try {
             *result = check && check();
         } catch (...) {
-            LogException(std::current_exception(), QStringLiteral("TCheckLoginAccountThread.Execute"));
+            LogException(
+                std::current_exception(), QStringLiteral("TCheckLoginAccountThread.Execute"));
         }
     });
     thread->setObjectName(QStringLiteral("Tb.Frame.SelectAccount.TCheckLoginAccountThread"));
@@ -277,9 +279,9 @@ QString TFrameSelectAccountGoogle::GetAccountCaption() const
 
 QString TFrameSelectAccountGoogle::GetAccountHint() const
 {
-    return FLookup->currentIndex() < 0 ? QString()
-                                       : FLookup->itemData(FLookup->currentIndex(), Qt::ToolTipRole)
-                                             .toString();
+    return FLookup->currentIndex() < 0
+        ? QString()
+        : FLookup->itemData(FLookup->currentIndex(), Qt::ToolTipRole).toString();
 }
 
 bool TFrameSelectAccountGoogle::DoAddAccount()

@@ -91,7 +91,6 @@ protected:
     QWidget* FWarning;
     QLabel* FWarningText;
     QPushButton* FTryFix;
-
 };
 
 // The picker over the Google accounts of the account list.

@@ -215,7 +215,8 @@ TEST_F(CloudStorageWindowsTest, WithoutClientCredentialsNothingCanBeAdded)
     TfmAddCloudStorage dialog;
     EXPECT_FALSE(dialog.bbOk()->isEnabled());
     EXPECT_FALSE(dialog.lbNotConfigured()->isHidden());
-    EXPECT_EQ(dialog.lbNotConfigured()->text(), u"Google sign-in is not configured in this installation");
+    EXPECT_EQ(
+        dialog.lbNotConfigured()->text(), u"Google sign-in is not configured in this installation");
     TFrameCloudStorage page;
     EXPECT_FALSE(page.AddButton()->isEnabled());
     TFrameSelectAccountGoogle picker;
@@ -238,7 +239,8 @@ TEST_F(CloudStorageWindowsTest, PageAsksBeforeRemovingAndRevokes)
     });
     page.ServiceItemCellClick(0, TFrameCloudStorage::ccDelete);
     EXPECT_EQ(asked,
-        u"Remove \"Shop\" cloud storage connection?\n\nData in your cloud storage will NOT be removed.");
+        u"Remove \"Shop\" cloud storage connection?\n\nData in your cloud storage will NOT be "
+        u"removed.");
     EXPECT_TRUE(GetCloudStorageManager().Contains(u"Shop"_s));
 
     WhenModal([](QWidget* modal) { CloudBoxButton(modal, "Yes")->click(); });

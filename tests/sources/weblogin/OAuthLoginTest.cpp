@@ -2,8 +2,8 @@
 // Google stand-in sets a session cookie and redirects to the loopback
 // address with a code; the window hides, closes 1500 ms later with the code
 // taken, and leaves no cookie behind in any profile.
-#include "app/AppTestSupport.h"
 #include "sources/ui/weblogin/OAuthLogin.h"
+#include "app/AppTestSupport.h"
 #include "support/SecretScan.h"
 #include "support/WaitUntil.h"
 #include "ui/html/TbCefApplication.h"
@@ -65,7 +65,8 @@ TEST_F(OAuthLoginTest, HidesAndClosesAfterTheRedirectWithTheCodeAndKeepsNoCookie
         form.SetOnAfterRedirect([&code, &state](const QString& AUrl, bool& AHandled) {
             const QUrl url(AUrl);
             const QUrlQuery query(url);
-            if (url.host() != u"localhost" || query.queryItemValue(QStringLiteral("state")) != state)
+            if (url.host() != u"localhost"
+                || query.queryItemValue(QStringLiteral("state")) != state)
                 return;
             code = query.queryItemValue(QStringLiteral("code"));
             AHandled = !code.isEmpty();

@@ -19,8 +19,8 @@ namespace {
 // the handler takes is never loaded.
 class TOAuthLoginPage : public QWebEnginePage {
 public:
-    TOAuthLoginPage(QWebEngineProfile* AProfile, std::function<bool(const QUrl&)> AOnNavigate,
-        QObject* AParent)
+    TOAuthLoginPage(
+        QWebEngineProfile* AProfile, std::function<bool(const QUrl&)> AOnNavigate, QObject* AParent)
         : QWebEnginePage(AProfile, AParent), FOnNavigate(std::move(AOnNavigate))
     {
     }
@@ -52,9 +52,8 @@ TfmOAuthLogin::TfmOAuthLogin(QWidget* AParent) : QDialog(AParent)
     layout->addWidget(FAddress);
     // No storage name: off the record, in memory only, gone with the window.
     FProfile = new QWebEngineProfile(this);
-    FProfile->setHttpUserAgent(TKqHTTP::DefaultUserAgent().isEmpty()
-            ? FProfile->httpUserAgent()
-            : TKqHTTP::DefaultUserAgent());
+    FProfile->setHttpUserAgent(TKqHTTP::DefaultUserAgent().isEmpty() ? FProfile->httpUserAgent()
+                                                                     : TKqHTTP::DefaultUserAgent());
     FProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     FProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     FView = new QWebEngineView(this);

@@ -54,7 +54,7 @@ private:
 
 // Shows the window for an add-on's sign-in: AHandler decides, for every
 // address the window reaches, whether the sign-in is done. True when it was.
-bool ShowOAuthLogin(const QString& ACaption, const QString& AUrl,
-    const TfmOAuthLogin::TAfterRedirect& AHandler);
+bool ShowOAuthLogin(
+    const QString& ACaption, const QString& AUrl, const TfmOAuthLogin::TAfterRedirect& AHandler);
 
 }  // namespace tb
