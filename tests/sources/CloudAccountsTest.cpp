@@ -45,12 +45,7 @@ struct TCloudAccountsFixture {
 
     TCloudAccountsFixture()
     {
-        ManagerSettings().SetSettings(ServiceKeys::GoogleClientId, client.clientId);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleClientSecret, client.clientSecret);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleAuthUrl, client.authUrl);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleTokenUrl, client.tokenUrl);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleIssuer, client.issuer);
-        ManagerSettings().SetSettings(ServiceKeys::CaFile, client.caFile);
+        UseCloudTestEndpoints(client);
         ResetCloudStorageManager();
     }
     ~TCloudAccountsFixture() { ResetCloudStorageManager(); }
@@ -70,6 +65,12 @@ struct TCloudAccountsFixture {
         return std::make_shared<TCloudStorageService>(
             TCloudServiceKind::cskGDrive, oauth.Token().ToString(), oauth.GetEMail(), AName);
     }
+    // Signs an account in and adds it to the process's list; its sign-in object.
+    std::shared_ptr<TOAuth2> AddSignedIn(const QString& AName)
+    {
+        GetCloudStorageManager().AddCloudStorage(SignIn(AName));
+        return GetCloudStorageManager().GetServiceOAuth2(AName);
+    }
     QStringList Names()
     {
         QStringList names;
@@ -81,6 +82,14 @@ struct TCloudAccountsFixture {
     QString StorageText() const
     {
         return TCryptIniFile(StorageFile()).GetStrings().join(QLatin1Char('\n'));
+    }
+    // A token member of the account's stored credentials (a reference).
+    QString StoredToken(const QString& AName, const QString& AMember) const
+    {
+        return QJsonDocument::fromJson(StoredCredentials(AName).toUtf8())
+            .object()
+            .value(AMember)
+            .toString();
     }
     QString StoredCredentials(const QString& AName) const
     {
@@ -131,11 +140,7 @@ TEST(CloudAccounts, FileKeepsOrderAndKindsAndReferencesOnly)
     for (const QString& secret : std::as_const(secrets))
         EXPECT_FALSE(f.StorageText().contains(secret));
     EXPECT_TRUE(f.StorageText().contains(u"service_email=alpha@example.test"));
-    EXPECT_TRUE(
-        TSecretStore::isReference(QJsonDocument::fromJson(f.StoredCredentials(u"Alpha"_s).toUtf8())
-                                      .object()
-                                      .value(u"refresh_token"_s)
-                                      .toString()));
+    EXPECT_TRUE(TSecretStore::isReference(f.StoredToken(u"Alpha"_s, u"refresh_token"_s)));
 
     TCloudStorageManager& again = f.Restart();
     EXPECT_EQ(f.Names(), names);
@@ -168,14 +173,10 @@ TEST(CloudAccounts, DeletingRevokesInTheBodyAndForgetsTheSecrets)
     test::NoSessionBus noBus;
     TCloudAccountsFixture f;
     TCloudStorageManager& manager = GetCloudStorageManager();
-    manager.AddCloudStorage(f.SignIn(u"Shop"_s));
-    const auto oauth = manager.GetServiceOAuth2(u"Shop"_s);
+    const auto oauth = f.AddSignedIn(u"Shop"_s);
     ASSERT_NE(oauth, nullptr);
     const QString refresh = oauth->Token().RefreshToken();
-    const QString reference = QJsonDocument::fromJson(f.StoredCredentials(u"Shop"_s).toUtf8())
-                                  .object()
-                                  .value(u"refresh_token"_s)
-                                  .toString();
+    const QString reference = f.StoredToken(u"Shop"_s, u"refresh_token"_s);
     ASSERT_TRUE(TSecretStore::isReference(reference));
 
     manager.DeleteCloudStorage(u"Shop"_s);
@@ -257,8 +258,7 @@ TEST(CloudAccounts, ARunningCheckOutlivesTheDeletedAccount)
     test::NoSessionBus noBus;
     TCloudAccountsFixture f;
     TCloudStorageManager& manager = GetCloudStorageManager();
-    manager.AddCloudStorage(f.SignIn(u"Shop"_s));
-    const auto oauth = manager.GetServiceOAuth2(u"Shop"_s);
+    const auto oauth = f.AddSignedIn(u"Shop"_s);
     ASSERT_NE(oauth, nullptr);
     oauth->Token().SetAsExpired();
     ScriptPeer(f.client, u"token"_s, u"delay:1"_s);
@@ -283,8 +283,7 @@ namespace {
 // secret in the addresses the stand-in was sent.
 void CloudExpectNoSecretsLeft(TCloudAccountsFixture& f)
 {
-    GetCloudStorageManager().AddCloudStorage(f.SignIn(u"Shop"_s));
-    auto oauth = GetCloudStorageManager().GetServiceOAuth2(u"Shop"_s);
+    auto oauth = f.AddSignedIn(u"Shop"_s);
     ASSERT_TRUE(oauth->RefreshAccessToken());
     ASSERT_TRUE(CloudEchoWorks(oauth));
     oauth = f.Restart().GetServiceOAuth2(u"Shop"_s);
@@ -333,10 +332,7 @@ TEST(CloudSecrets, NoTokenAtRestOrInAnAddressWithTheKeyring)
     ASSERT_TRUE(bus.error().isEmpty()) << bus.error().toStdString();
     TCloudAccountsFixture f;
     CloudExpectNoSecretsLeft(f);
-    const QString reference = QJsonDocument::fromJson(f.StoredCredentials(u"Shop"_s).toUtf8())
-                                  .object()
-                                  .value(u"access_token"_s)
-                                  .toString();
+    const QString reference = f.StoredToken(u"Shop"_s, u"access_token"_s);
     EXPECT_TRUE(TSecretStore::isKeyringReference(reference)) << reference.toStdString();
 }
 

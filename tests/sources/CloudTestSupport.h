@@ -5,8 +5,10 @@
 // follows the redirect to the loopback receiver, and a waiting dialog
 // without a window. Main thread.
 
+#include "app/AppSettings.h"
 #include "foundation/Log.h"
 #include "platform/curl/KqHTTP.h"
+#include "settings/ManagerSettings.h"
 #include "sources/cloud/OAuth2.h"
 #include "sources/cloud/UrlBuilder.h"
 #include "support/WaitUntil.h"
@@ -47,6 +49,17 @@ inline TGoogleEndpoints CloudTestEndpoints()
     e.clientSecret = QStringLiteral("client-secret-") + tag;
     e.caFile = CloudEnv("TB_TEST_CA_FILE");
     return e;
+}
+
+// The client as the deployment values of the settings (TAppManagerSettings).
+inline void UseCloudTestEndpoints(const TGoogleEndpoints& AClient)
+{
+    ManagerSettings().SetSettings(ServiceKeys::GoogleClientId, AClient.clientId);
+    ManagerSettings().SetSettings(ServiceKeys::GoogleClientSecret, AClient.clientSecret);
+    ManagerSettings().SetSettings(ServiceKeys::GoogleAuthUrl, AClient.authUrl);
+    ManagerSettings().SetSettings(ServiceKeys::GoogleTokenUrl, AClient.tokenUrl);
+    ManagerSettings().SetSettings(ServiceKeys::GoogleIssuer, AClient.issuer);
+    ManagerSettings().SetSettings(ServiceKeys::CaFile, AClient.caFile);
 }
 
 inline QByteArray CloudPeerPost(const QString& APath, const QString& AForm)

@@ -19,6 +19,21 @@ namespace {
 // The box holds at most one character less than the list refuses.
 constexpr int kAddCloudStorageMaxName = 255;
 
+// A new sign-in object of the kind, signed in; null when the sign-in was
+// cancelled or failed (a failure's reason has been shown).
+std::shared_ptr<TOAuth2> addCloudStorageSignIn(TCloudServiceKind AKind)
+{
+    const std::shared_ptr<TOAuth2> oauth =
+        GetClassFactory().CreateObject(CloudServiceKindToString(AKind));
+    if (!oauth)
+        return nullptr;
+    if (oauth->Authorize())
+        return oauth;
+    if (!oauth->LastError().isEmpty())
+        ShowMessageError(oauth->LastError());
+    return nullptr;
+}
+
 }  // namespace
 
 TfmAddCloudStorage::TfmAddCloudStorage(QWidget* AOwner)
@@ -92,15 +107,9 @@ bool TfmAddCloudStorage::ValidateDisplayName()
 bool TfmAddCloudStorage::AuthAndAddStorage(QString& ADisplayName)
 {
     try {
-        const std::shared_ptr<TOAuth2> oauth =
-            GetClassFactory().CreateObject(CloudServiceKindToString(FServiceKind));
+        const std::shared_ptr<TOAuth2> oauth = addCloudStorageSignIn(FServiceKind);
         if (!oauth)
             return false;
-        if (!oauth->Authorize()) {
-            if (!oauth->LastError().isEmpty())
-                ShowMessageError(oauth->LastError());
-            return false;
-        }
         ADisplayName = FName->text().trimmed();
         GetCloudStorageManager().AddCloudStorage(std::make_shared<TCloudStorageService>(
             FServiceKind, oauth->Token().ToString(), oauth->GetEMail(), ADisplayName));
@@ -115,15 +124,9 @@ bool TfmAddCloudStorage::AuthAndAddStorage(QString& ADisplayName)
 bool TfmAddCloudStorage::UpdateAuth(const TCloudStorageServicePtr& AAccount)
 {
     try {
-        const std::shared_ptr<TOAuth2> oauth =
-            GetClassFactory().CreateObject(CloudServiceKindToString(AAccount->ServiceKind()));
+        const std::shared_ptr<TOAuth2> oauth = addCloudStorageSignIn(AAccount->ServiceKind());
         if (!oauth)
             return false;
-        if (!oauth->Authorize()) {
-            if (!oauth->LastError().isEmpty())
-                ShowMessageError(oauth->LastError());
-            return false;
-        }
         if (!oauth->GetEMail().isEmpty())
             AAccount->SetEmail(oauth->GetEMail());
         AAccount->SetCredintials(oauth->Token().ToString());

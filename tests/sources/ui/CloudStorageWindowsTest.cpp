@@ -54,12 +54,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        ManagerSettings().SetSettings(ServiceKeys::GoogleClientId, client.clientId);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleClientSecret, client.clientSecret);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleAuthUrl, client.authUrl);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleTokenUrl, client.tokenUrl);
-        ManagerSettings().SetSettings(ServiceKeys::GoogleIssuer, client.issuer);
-        ManagerSettings().SetSettings(ServiceKeys::CaFile, client.caFile);
+        UseCloudTestEndpoints(client);
         ResetCloudStorageManager();
         RegisterAuthWaitDialog();
         SetAuthWaitDialogFactory([this] {
