@@ -106,12 +106,15 @@ TEST(CloudSignIn, IgnoresRedirectsWithoutTheSentStateOrPath)
     CloudSignedIn(f.client);
     const int port = GetWebServer().ServerPort();
     ASSERT_GT(port, 0);
-    for (const char* action : {"no_state", "wrong_state", "access_denied", "favicon"}) {
+    for (const char* action : {"no_state", "wrong_state", "access_denied", "favicon", "post"}) {
         SCOPED_TRACE(action);
-        ScriptPeer(f.client, QStringLiteral("auth"), QString::fromLatin1(action));
+        const bool post = QLatin1String(action) == QLatin1String("post");
+        if (!post)
+            ScriptPeer(f.client, QStringLiteral("auth"), QString::fromLatin1(action));
         const int exchanges = CloudPeerRequests(f.client, QStringLiteral("/token")).size();
         auto oauth = std::make_shared<TGoogleOAuth2>(f.client);
         TCloudSignInHooks hooks;
+        hooks.browser.post = post;
         EXPECT_FALSE(oauth->Authorize());
         EXPECT_EQ(hooks.waiting->closed, 0);
         EXPECT_TRUE(hooks.waiting->cancelled);
@@ -124,6 +127,49 @@ TEST(CloudSignIn, IgnoresRedirectsWithoutTheSentStateOrPath)
         for (const QHostAddress& address : std::as_const(hooks.waiting->listening))
             EXPECT_TRUE(address.isLoopback()) << address.toString().toStdString();
     }
+}
+
+namespace {
+
+class TCloudStateOAuth2 : public TGoogleOAuth2 {
+public:
+    using TGoogleOAuth2::TGoogleOAuth2;
+    void SetState(const QString& AState) { FState = AState; }
+};
+
+}  // namespace
+
+// Only an answer with the state sent and a code is taken, from the receiver's
+// decoded query or from an address the embedded window reached.
+TEST(CloudSignIn, ParseCodeTakesOnlyAnswersWithTheSentState)
+{
+    struct TCodeCase {
+        const char* name;
+        TRedirectQuery entries;
+        QString code;  // empty: refused
+    };
+    const TCodeCase cases[] = {
+        {"code and state", {{u"code"_s, u"abc"_s}, {u"state"_s, u"S-1"_s}}, u"abc"_s},
+        {"names in capitals", {{u"STATE"_s, u"S-1"_s}, {u"Code"_s, u"4/x y"_s}}, u"4/x y"_s},
+        {"no state", {{u"code"_s, u"abc"_s}}, QString()},
+        {"another state", {{u"code"_s, u"abc"_s}, {u"state"_s, u"S-2"_s}}, QString()},
+        {"state in another case", {{u"code"_s, u"abc"_s}, {u"state"_s, u"s-1"_s}}, QString()},
+        {"refused", {{u"error"_s, u"access_denied"_s}, {u"state"_s, u"S-1"_s}}, QString()},
+        {"empty code", {{u"code"_s, QString()}, {u"state"_s, u"S-1"_s}}, QString()},
+    };
+    for (const TCodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCloudStateOAuth2 oauth(TGoogleEndpoints{});
+        oauth.SetState(u"S-1"_s);
+        EXPECT_EQ(oauth.ParseCode(c.entries), !c.code.isEmpty());
+        EXPECT_EQ(oauth.Code(), c.code);
+    }
+    TCloudStateOAuth2 oauth(TGoogleEndpoints{});
+    oauth.SetState(u"S-1"_s);
+    EXPECT_FALSE(oauth.HandleBrowserRedirect(u"http://localhost/"_s));
+    EXPECT_FALSE(oauth.HandleBrowserRedirect(u"http://localhost/?code=abc"_s));
+    EXPECT_TRUE(oauth.HandleBrowserRedirect(u"http://localhost/?code=4%2Fa%26b&state=S-1#x"_s));
+    EXPECT_EQ(oauth.Code(), u"4/a&b");
 }
 
 TEST(CloudSignIn, NothingIsSentWithoutClientCredentials)

@@ -140,6 +140,7 @@ inline QList<QJsonObject> CloudPeerRequests(const TGoogleEndpoints& AClient, con
 class TCloudTestBrowser {
 public:
     std::function<QString(const QString&)> rewrite;
+    bool post = false;  // the redirect sent as a POST (no browser does)
     std::atomic<bool> done{false};
     QString redirect;  // the address the stand-in sent the browser to
     QString page;  // what the loopback receiver answered
@@ -181,7 +182,9 @@ private:
             TKqHTTP loopback;
             TKqHTTP::SetDefaultParams(loopback);
             try {
-                page = QString::fromUtf8(loopback.Get(location));
+                page = QString::fromUtf8(post
+                        ? loopback.Post(location, QByteArray(), QStringLiteral("text/plain"))
+                        : loopback.Get(location));
             } catch (const EKqHttpProtocolError& e) {
                 page = QString::fromUtf8(e.ErrorBody());
             }

@@ -11,6 +11,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
 namespace tb {
@@ -145,6 +146,25 @@ bool TOAuth2::ParseCode(const TRedirectQuery& AEntries)
         return false;
     FCode = *code;
     return true;
+}
+
+bool TOAuth2::HandleBrowserRedirect(const QString& AAddress)
+{
+    const qsizetype mark = AAddress.indexOf(QLatin1Char('?'));
+    if (mark < 0)
+        return false;
+    QString query = AAddress.mid(mark + 1);
+    query.truncate(
+        query.indexOf(QLatin1Char('#')) < 0 ? query.size() : query.indexOf(QLatin1Char('#')));
+    TRedirectQuery entries;
+    for (const QString& entry : query.split(QLatin1Char('&'))) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? entry : entry.left(equals);
+        const QString value = equals < 0 ? QString() : entry.mid(equals + 1);
+        entries.append(
+            {QUrl::fromPercentEncoding(name.toUtf8()), QUrl::fromPercentEncoding(value.toUtf8())});
+    }
+    return ParseCode(entries);
 }
 
 bool TOAuth2::Authorize()

@@ -88,6 +88,11 @@ public:
     // one sent (names compared without regard to case).
     bool ParseCode(const TRedirectQuery& AEntries);
     bool HandleRedirectRequest(const TRedirectQuery& AQuery) { return ParseCode(AQuery); }
+    // The same for an address the embedded sign-in window reached: its query
+    // split at "&" into name=value entries, the values percent-decoded.
+    bool HandleBrowserRedirect(const QString& AAddress);
+    // The code the last accepted redirect carried (until the exchange).
+    QString Code() const { return FCode; }
 
     TOAuth2Token& Token() { return FOAuth2Token; }
     const TOAuth2Token& Token() const { return FOAuth2Token; }
