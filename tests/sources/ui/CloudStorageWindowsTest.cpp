@@ -75,10 +75,10 @@ protected:
         AppTest::TearDown();
     }
 
-    // Adds an account through the dialog: the name typed, OK, the waiting
-    // dialog; AOnWaiting runs on the waiting dialog once it is up.
-    bool AddThroughDialog(const QString& AName, QString& AAdded,
-        std::function<void(TAuthWaitDialog*)> AOnWaiting = {})
+    // Answers the add-account dialog once it is up: the name typed, Enter;
+    // AOnWaiting runs on the waiting dialog that follows.
+    static void AnswerAddDialog(
+        const QString& AName, std::function<void(TAuthWaitDialog*)> AOnWaiting = {})
     {
         CloudWhenModal<TfmAddCloudStorage>([AName, AOnWaiting](TfmAddCloudStorage* dialog) {
             EXPECT_EQ(dialog->windowTitle(), u"Add Cloud Storage Account");
@@ -91,6 +91,11 @@ protected:
                 });
             QTest::keyClick(dialog->edDisplayName(), Qt::Key_Return);
         });
+    }
+    bool AddThroughDialog(const QString& AName, QString& AAdded,
+        std::function<void(TAuthWaitDialog*)> AOnWaiting = {})
+    {
+        AnswerAddDialog(AName, std::move(AOnWaiting));
         return TfmAddCloudStorage::AddCloudStorage(AAdded);
     }
 
@@ -227,6 +232,17 @@ TEST_F(CloudStorageWindowsTest, PageAsksBeforeRemovingAndRevokes)
     ASSERT_EQ(page.Grid()->rowCount(), 1);
     EXPECT_TRUE(page.Grid()->item(0, TFrameCloudStorage::ccName)->text().startsWith(u"Shop\n"));
 
+    // Signing in again: new tokens and the e-mail of the new sign-in.
+    ScriptPeer(client, u"email"_s, u"new.owner@example.test"_s);
+    page.ServiceItemCellClick(0, TFrameCloudStorage::ccEdit);
+    EXPECT_EQ(account->Email(), u"new.owner@example.test");
+    EXPECT_NE(account->GetOAuth2()->Token().RefreshToken(), refresh);
+    EXPECT_TRUE(page.Grid()
+                    ->item(0, TFrameCloudStorage::ccName)
+                    ->text()
+                    .endsWith(u"new.owner@example.test"));
+    const QString renewed = account->GetOAuth2()->Token().RefreshToken();
+
     QString asked;
     WhenModal([&asked](QWidget* modal) {
         asked = modal->findChild<QLabel*>(u"Message"_s)->text();
@@ -246,16 +262,24 @@ TEST_F(CloudStorageWindowsTest, PageAsksBeforeRemovingAndRevokes)
     for (const QJsonObject& entry : CloudPeerLog())
         revokes += entry.value(u"path"_s).toString() == u"/revoke"
             && entry.value(u"method"_s).toString() == u"POST"
-            && CloudField(CloudBodyOf(entry), "token") == refresh;
+            && CloudField(CloudBodyOf(entry), "token") == renewed;
     EXPECT_EQ(revokes, 1);
 }
 
-TEST_F(CloudStorageWindowsTest, PickerDeletesWithoutAskingAndTryFixRefreshes)
+TEST_F(CloudStorageWindowsTest, PickerAddsDeletesWithoutAskingAndTryFixRefreshes)
 {
-    SignedInAccount(u"Shop"_s);
-    SignedInAccount(u"Prices"_s);
     TFrameSelectAccountGoogle picker;
     picker.show();
+    EXPECT_EQ(picker.AccountButton()->text(), u"Add Account");
+    EXPECT_TRUE(picker.lcbAccount()->isHidden());
+    AnswerAddDialog(u"Shop"_s);
+    picker.AccountButton()->click();
+    ASSERT_EQ(picker.lcbAccount()->count(), 1);
+    EXPECT_EQ(picker.AccountButton()->text(), u"Shop");
+    ASSERT_TRUE(test::SpinUntil([] { return TFrameSelectAccount::RunningChecks() == 0; }));
+    EXPECT_EQ(picker.AccountStatus(), TAccountStatus::asConnected);
+    SignedInAccount(u"Prices"_s);
+    picker.Refresh();
     EXPECT_EQ(picker.lcbAccount()->count(), 2);
     EXPECT_EQ(picker.GetFrameAccountName(), u"Shop");
     EXPECT_EQ(picker.AccountButton()->text(), u"Shop");
