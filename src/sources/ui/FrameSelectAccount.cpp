@@ -7,6 +7,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
