@@ -280,6 +280,7 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "user-access-menu",
              "expression-editor",
              "cloud-storages-page",
+             "cloud-account-picker",
              "cloud-add-account",
              "cloud-sign-in-waiting",
          }) {

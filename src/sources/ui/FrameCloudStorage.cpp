@@ -9,6 +9,7 @@
 #include "sources/cloud/OAuth2.h"
 #include "sources/ui/AddCloudStorage.h"
 #include "sources/ui/AuthWaitDialog.h"
+#include "sources/ui/FrameSelectAccount.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -34,6 +35,16 @@ QTableWidgetItem* cloudStorageIconItem(const QString& AName, int ASize, const QS
     item->setToolTip(AHint);
     item->setFlags(Qt::ItemIsEnabled);
     return item;
+}
+
+// Two accounts for the tour's pictures, never saved.
+QList<TCloudStorageServicePtr> tourCloudAccounts()
+{
+    const QString none = QStringLiteral("{\"access_token\":\"\",\"expires_in\":0}");
+    return {std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive, none,
+                QStringLiteral("owner@shop.example.com"), QStringLiteral("Shop")),
+        std::make_shared<TCloudStorageService>(
+            TCloudServiceKind::cskGDrive, none, QString(), QStringLiteral("Price lists"))};
 }
 
 }  // namespace
@@ -195,13 +206,18 @@ void RegisterCloudStorageWindows()
             auto* frame = new TFrameCloudStorage(&APage);
             layout->addWidget(frame);
             APage.setMinimumSize(620, 420);
-            const QString sample =
-                QStringLiteral("{\"access_token\":\"\",\"expires_in\":0,\"refresh_token\":\"\"}");
-            frame->FillRows(
-                {std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive, sample,
-                     QStringLiteral("owner@shop.example.com"), QStringLiteral("Shop")),
-                    std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive, sample,
-                        QString(), QStringLiteral("Price lists"))});
+            frame->FillRows(tourCloudAccounts());
+        });
+    AddScreenshotPageStep(QStringLiteral("cloud-account-picker"),
+        QStringLiteral("Account picker of a spreadsheet source, the account not reachable"),
+        [](QWidget& APage) {
+            auto* layout = new QVBoxLayout(&APage);
+            auto* picker = new TFrameSelectAccountGoogle(&APage);
+            layout->addWidget(picker);
+            layout->addStretch();
+            APage.setMinimumSize(560, 160);
+            picker->Refresh(tourCloudAccounts());
+            picker->UpdateView(true);
         });
     AddScreenshotPageStep(QStringLiteral("cloud-add-account"),
         QStringLiteral("Add cloud storage account"), [](QWidget& APage) {

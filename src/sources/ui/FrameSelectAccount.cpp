@@ -237,10 +237,15 @@ TFrameSelectAccountGoogle::TFrameSelectAccountGoogle(QWidget* AParent)
 
 void TFrameSelectAccountGoogle::Refresh()
 {
+    Refresh(GetCloudStorageManager().Items());
+}
+
+void TFrameSelectAccountGoogle::Refresh(const QList<TCloudStorageServicePtr>& AAccounts)
+{
     TSelectAccountFilling filling(FFilling);
     FLookup->clear();
     int number = 0;
-    for (const auto& account : GetCloudStorageManager().Items()) {
+    for (const auto& account : AAccounts) {
         FLookup->addItem(account->DisplayName(), ++number);
         FLookup->setItemData(number - 1, account->Email(), Qt::ToolTipRole);
     }

@@ -102,6 +102,7 @@ public:
     // Fills the list again (numbers 1, 2, 3 ... in list order) and chooses
     // the first account.
     void Refresh();
+    void Refresh(const QList<std::shared_ptr<TCloudStorageService>>& AAccounts);
     QString GetFrameAccountName() const;
     // Chooses the named account; nothing for an unknown name.
     void SetFrameAccountName(const QString& AName);
