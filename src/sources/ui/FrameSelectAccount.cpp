@@ -64,6 +64,8 @@ TFrameSelectAccount::TFrameSelectAccount(QWidget* AParent) : QWidget(AParent)
     FLookup = new QComboBox(this);
     FLookup->setObjectName(QStringLiteral("lcbAccount"));
     FLookup->setMinimumContentsLength(16);
+    FLookup->setMinimumHeight(36);
+    FLookup->setFont(big);
     row->addWidget(FLookup, 1);
     FAddButton =
         selectAccountSmallButton(this, QStringLiteral("aAddAccount"), QStringLiteral("Add Account"),
@@ -162,6 +164,8 @@ void TFrameSelectAccount::UpdateView(bool AForce)
         FAccount->setText(QStringLiteral("Add Account"));
         FAccount->setToolTip(QStringLiteral("To begin, please authorize to your Account"));
     }
+    // With accounts the list itself is the main control, showing the choice.
+    FAccount->setVisible(!hasAccounts);
     FLookup->setVisible(hasAccounts);
     FAddButton->setVisible(hasAccounts);
     FEditButton->setVisible(hasAccounts);

@@ -1,7 +1,7 @@
 #pragma once
 // The compact account picker placed inside other frames (the spreadsheet
-// source and target): a main button with the chosen account (or "Add
-// Account" when there is none) that drops the account list down, small
+// source and target): the account list showing the chosen account (a large
+// "Add Account" button in its place while there is none), small
 // buttons to add, sign in again and delete an account, and a warning with
 // "Try Fix" while the chosen account cannot be reached. After every change
 // of the choice a check thread finds out whether the account still works;

@@ -276,6 +276,8 @@ TEST_F(CloudStorageWindowsTest, PickerAddsDeletesWithoutAskingAndTryFixRefreshes
     picker.AccountButton()->click();
     ASSERT_EQ(picker.lcbAccount()->count(), 1);
     EXPECT_EQ(picker.AccountButton()->text(), u"Shop");
+    EXPECT_TRUE(picker.AccountButton()->isHidden());  // the list shows the choice now
+    EXPECT_FALSE(picker.lcbAccount()->isHidden());
     ASSERT_TRUE(test::SpinUntil([] { return TFrameSelectAccount::RunningChecks() == 0; }));
     EXPECT_EQ(picker.AccountStatus(), TAccountStatus::asConnected);
     SignedInAccount(u"Prices"_s);
