@@ -891,6 +891,38 @@ tb_stop_sources_http() {
   tb_stop_daemon "$TB_SERVICES_DIR/sources-http/peer.pid" 2
 }
 
+# Starts the stand-in of Google's sign-in and API hosts
+# (tests/support/google_peer.py, the run's test certificate) and exports
+# TB_TEST_GOOGLE_URL ("https://localhost:<port>", also the issuer of its
+# identity tokens), TB_TEST_GOOGLE_HTTP_URL (the same over plain HTTP, for
+# the embedded browser, which trusts no test CA) and TB_TEST_GOOGLE_LOG, the
+# file of every request it got.
+tb_start_google() {
+  tb_services_dir
+  local root; root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  local dir="$TB_SERVICES_DIR/google"
+  mkdir -p "$dir"
+  : >"$dir/requests.log"
+  local pki; pki=$(tb_services_pki) || return 1
+  local port http_port
+  port=$(tb_free_port) || return 1
+  http_port=$(tb_free_port) || return 1
+  while [ "$http_port" = "$port" ]; do http_port=$(tb_free_port) || return 1; done
+  tb_start_daemon "the Google stand-in" "$dir/peer.pid" 10 "$dir/peer.out" "$dir/peer.out" \
+    tb_ports_open "$port" "$http_port" -- \
+    /usr/bin/python3 "$root/tests/support/google_peer.py" --port "$port" --http-port "$http_port" \
+    --cert "$pki/server.pem" --key "$pki/server.key" --log "$dir/requests.log" \
+    --issuer "https://localhost:$port" || return 1
+  export TB_TEST_GOOGLE_URL="https://localhost:$port"
+  export TB_TEST_GOOGLE_HTTP_URL="http://127.0.0.1:$http_port"
+  export TB_TEST_GOOGLE_LOG="$dir/requests.log"
+  export TB_TEST_CA_FILE="$pki/ca.pem"
+}
+
+tb_stop_google() {
+  tb_stop_daemon "$TB_SERVICES_DIR/google/peer.pid" 2
+}
+
 tb_services_start() {
   tb_start_mariadb
   tb_start_sshd
@@ -898,12 +930,14 @@ tb_services_start() {
   tb_start_smtp
   tb_start_ftp
   tb_start_sources_http
+  tb_start_google
   tb_start_cups
 }
 
 tb_services_stop() {
   [ -n "${TB_SERVICES_DIR:-}" ] || return 0
   tb_stop_cups
+  tb_stop_google
   tb_stop_sources_http
   tb_stop_ftp
   tb_stop_smtp

@@ -18,6 +18,12 @@ const QHash<QString, QString>& ServiceDefaults()
         {ServiceKeys::GoogleAnalyticsTrackID, QStringLiteral("UA-00000000-1")},
         {ServiceKeys::AnalyticsEndpoint, QStringLiteral("https://www.google-analytics.com")},
         {ServiceKeys::MailAutoconfigUrl, QStringLiteral("https://autoconfig.thunderbird.net")},
+        {ServiceKeys::GoogleClientId, QString()},
+        {ServiceKeys::GoogleClientSecret, QString()},
+        {ServiceKeys::GoogleAuthUrl, QStringLiteral("https://accounts.google.com")},
+        {ServiceKeys::GoogleTokenUrl, QStringLiteral("https://oauth2.googleapis.com")},
+        {ServiceKeys::GoogleApiUrl, QStringLiteral("https://www.googleapis.com")},
+        {ServiceKeys::GoogleIssuer, QStringLiteral("accounts.google.com")},
         // Empty: the system's trusted roots.
         {ServiceKeys::CaFile, QString()},
     };

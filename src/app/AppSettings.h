@@ -47,6 +47,18 @@ inline const QString CaFile = QStringLiteral("ServiceCaFile");
 // Scheme and host of the public database of mail providers' outgoing
 // servers the e-mail page asks ("/v1.1/<domain>" follows).
 inline const QString MailAutoconfigUrl = QStringLiteral("ServiceMailAutoconfigUrl");
+// The Google sign-in of the cloud accounts: the program's client id and
+// secret as Google issued them to the deployment (empty: sign-in is not
+// offered), scheme and host of the authorization endpoint
+// ("/o/oauth2/v2/auth" follows), of the token and revocation endpoints
+// ("/token", "/revoke"), of the Sheets and Drive API, and the text the
+// identity token's issuer must contain.
+inline const QString GoogleClientId = QStringLiteral("ServiceGoogleClientId");
+inline const QString GoogleClientSecret = QStringLiteral("ServiceGoogleClientSecret");
+inline const QString GoogleAuthUrl = QStringLiteral("ServiceGoogleAuthUrl");
+inline const QString GoogleTokenUrl = QStringLiteral("ServiceGoogleTokenUrl");
+inline const QString GoogleApiUrl = QStringLiteral("ServiceGoogleApiUrl");
+inline const QString GoogleIssuer = QStringLiteral("ServiceGoogleIssuer");
 }  // namespace ServiceKeys
 
 }  // namespace tb

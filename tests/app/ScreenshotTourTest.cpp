@@ -279,6 +279,10 @@ TEST(ScreenshotTour, TheProgramPicturesItsMainWindowTabsAndApplicationMenu)
              "user-access-locked",
              "user-access-menu",
              "expression-editor",
+             "cloud-storages-page",
+             "cloud-account-picker",
+             "cloud-add-account",
+             "cloud-sign-in-waiting",
          }) {
         const QString file =
             QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

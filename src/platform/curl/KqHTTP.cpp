@@ -420,6 +420,7 @@ QByteArray TKqHTTP::Perform(const QString& url, const QByteArray* body, const QS
         headerLines.append("Connection: close");
     if (body != nullptr && !contentType.isEmpty())
         headerLines.append("Content-Type: " + contentType.toUtf8());
+    headerLines.append(customHeaders_);
     curl_slist* headers = nullptr;
     for (const QByteArray& line : headerLines)
         headers = curl_slist_append(headers, line.constData());

@@ -177,6 +177,10 @@ public:
     QString UserAgent() const { return userAgent_; }
     void SetUserAgent(const QString& value) { userAgent_ = value; }
     const TKqProxy& Proxy() const { return proxy_; }
+    // Whole header lines ("Authorization: Bearer ...") sent with every
+    // request after the client's own.
+    const QList<QByteArray>& CustomHeaders() const { return customHeaders_; }
+    void SetCustomHeaders(const QList<QByteArray>& lines) { customHeaders_ = lines; }
     // Basic authentication towards the proxy is sent without a challenge.
     bool ProxyBasicAuthentication() const { return proxyBasicAuth_; }
 
@@ -224,6 +228,7 @@ private:
     TKqHttpVersion version_ = TKqHttpVersion::Http1_1;
     QString accept_;
     QString userAgent_;
+    QList<QByteArray> customHeaders_;
     int responseCode_ = 0;
     QString effectiveUrl_;
     TKqHttpVersion responseVersion_ = TKqHttpVersion::Http1_1;

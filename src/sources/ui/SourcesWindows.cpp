@@ -5,6 +5,7 @@
 #include "platform/dataset/MemDataSet.h"
 #include "sources/ExpressionEngine.h"
 #include "sources/ui/ExpressionEditor.h"
+#include "sources/ui/FrameCloudStorage.h"
 #include "sources/ui/FrameDelimiter.h"
 #include "sources/ui/FrameHttpSslSettings.h"
 #include "sources/ui/FramePreviewImport.h"
@@ -277,6 +278,10 @@ void RegisterSourcesWindows()
         QStringLiteral("xml-preview"), QStringLiteral("XML feed: preview"), fillTourXmlPreview);
     AddScreenshotPageStep(QStringLiteral("expression-editor"),
         QStringLiteral("Expression editor with sample values"), fillTourExpressionEditor);
+    // The cloud accounts' preferences page, the add-account dialog and the
+    // sign-in's waiting dialog (the tour shows them on test pages until the
+    // export wizard's spreadsheet target hosts the account picker).
+    RegisterCloudStorageWindows();
 }
 
 }  // namespace tb

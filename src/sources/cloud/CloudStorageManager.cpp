@@ -1,0 +1,328 @@
+#include "sources/cloud/CloudStorageManager.h"
+
+#include "foundation/LogFacade.h"
+#include "settings/CryptIniFile.h"
+#include "settings/ManagerSettings.h"
+#include "settings/SecretStore.h"
+#include "settings/SettingsEnvironment.h"
+#include "sources/cloud/OAuth2.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutexLocker>
+
+namespace tb {
+
+namespace {
+
+const QString kStorageKind = QStringLiteral("service_kind");
+const QString kStorageEmail = QStringLiteral("service_email");
+const QString kStorageCredentials = QStringLiteral("service_credentials");
+
+// The file is read and written only when asked: the ini's own write on
+// destruction is switched off.
+class TStorageIniFile : public TCryptIniFile {
+public:
+    explicit TStorageIniFile(const QString& AFileName) : TCryptIniFile(AFileName)
+    {
+        SetCaseSensitive(true);
+    }
+    ~TStorageIniFile() override { SetFileName(QString()); }
+    // Enciphered, 0600, through a temporary file renamed over the old one.
+    // Throws EInOutError.
+    void WriteTo(const QString& AFileName)
+    {
+        SetFileName(AFileName);
+        UpdateFile();
+    }
+    TStorageIniFile(const TStorageIniFile&) = delete;
+    TStorageIniFile& operator=(const TStorageIniFile&) = delete;
+};
+
+// The secret a stored token text stands for: the text itself in the earlier
+// form, the store's entry for a reference (empty, and logged, when it is gone).
+QString storageSecretOf(const QString& AStored, TSecretStore* AStore, bool& AEarlierForm)
+{
+    if (AStored.isEmpty())
+        return {};
+    if (!TSecretStore::isReference(AStored)) {
+        AEarlierForm = true;
+        return AStored;
+    }
+    if (AStore == nullptr)
+        return {};
+    try {
+        return AStore->fetch(AStored);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCloudStorageManager.Load"));
+        return {};
+    }
+}
+
+std::unique_ptr<TCloudStorageManager>& storageManagerInstance()
+{
+    static std::unique_ptr<TCloudStorageManager> instance;
+    return instance;
+}
+
+QMutex gStorageManagerLock;
+
+}  // namespace
+
+// -- TCloudStorageService ------------------------------------------------------
+
+TCloudStorageService::TCloudStorageService(TCloudServiceKind AKind, const QString& ACredintials,
+    const QString& AEmail, const QString& ADisplayName)
+    : FServiceKind(AKind), FDisplayName(ADisplayName), FEmail(AEmail), FCredintials(ACredintials)
+{
+}
+
+std::shared_ptr<TOAuth2> TCloudStorageService::GetOAuth2()
+{
+    QMutexLocker lock(&lock_);
+    if (!FOAuth2) {
+        FOAuth2 = GetClassFactory().CreateObject(CloudServiceKindToString(FServiceKind));
+        if (!FOAuth2)
+            return nullptr;
+        FOAuth2->Token().LoadFromJson(FCredintials);
+        // A refresh in any thread saves the list; the account may be gone
+        // by then (a check still running on a deleted account).
+        FOAuth2->SetOnTokenChanged([this, weak = std::weak_ptr<TOAuth2>(FOAuth2)] {
+            if (weak.expired())
+                return;
+            std::function<void()> changed;
+            {
+                QMutexLocker inner(&lock_);
+                changed = onChanged_;
+            }
+            if (changed)
+                changed();
+        });
+    }
+    return FOAuth2;
+}
+
+void TCloudStorageService::SetCredintials(const QString& AText)
+{
+    std::function<void()> changed;
+    {
+        QMutexLocker lock(&lock_);
+        FCredintials = AText;
+        if (FOAuth2)
+            FOAuth2->Token().LoadFromJson(AText);
+        changed = onChanged_;
+    }
+    if (changed)
+        changed();
+}
+
+QString TCloudStorageService::GetCredintials() const
+{
+    QMutexLocker lock(&lock_);
+    return FOAuth2 ? FOAuth2->Token().ToString() : FCredintials;
+}
+
+QString TCloudStorageService::Email() const
+{
+    QMutexLocker lock(&lock_);
+    return FEmail;
+}
+
+void TCloudStorageService::SetEmail(const QString& AValue)
+{
+    std::function<void()> changed;
+    {
+        QMutexLocker lock(&lock_);
+        FEmail = AValue;
+        changed = onChanged_;
+    }
+    if (changed)
+        changed();
+}
+
+// -- TCloudStorageManager ------------------------------------------------------
+
+TCloudStorageManager::TCloudStorageManager(
+    const QString& AFileName, std::function<TSecretStore*()> AStore)
+    : fileName_(AFileName), store_(std::move(AStore))
+{
+    load();
+}
+
+void TCloudStorageManager::watch(const TCloudStorageServicePtr& AAccount)
+{
+    QMutexLocker lock(&AAccount->lock_);
+    AAccount->onChanged_ = [this] { Save(); };
+}
+
+void TCloudStorageManager::load()
+{
+    if (!QFile::exists(fileName_))
+        return;
+    bool earlierForm = false;
+    try {
+        TStorageIniFile ini(fileName_);
+        TSecretStore* store = store_ ? store_() : nullptr;
+        for (const QString& name : ini.ReadSections()) {
+            TCloudServiceKind kind = TCloudServiceKind::cskGDrive;
+            StringToCloudServiceKind(
+                ini.ReadString(name, kStorageKind, CloudServiceKindToString(kind)), kind);
+            const QString stored = ini.ReadString(name, kStorageCredentials, QString());
+            TOAuth2Token token;
+            token.LoadFromJson(stored);
+            const QString access = storageSecretOf(token.AccessToken(), store, earlierForm);
+            const QString refresh = storageSecretOf(token.RefreshToken(), store, earlierForm);
+            auto account = std::make_shared<TCloudStorageService>(kind,
+                stored.isEmpty() ? QString() : token.ToString(access, refresh),
+                ini.ReadString(name, kStorageEmail, QString()), name);
+            if (TSecretStore::isReference(token.AccessToken()))
+                account->accessReference_ = token.AccessToken();
+            if (TSecretStore::isReference(token.RefreshToken()))
+                account->refreshReference_ = token.RefreshToken();
+            watch(account);
+            FCloudStorages.append(account);
+        }
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCloudStorageManager.Load"));
+        FCloudStorages.clear();
+        return;
+    }
+    // Tokens of the earlier form leave the file at once.
+    if (earlierForm)
+        Save();
+}
+
+void TCloudStorageManager::Save()
+{
+    QMutexLocker saving(&saveLock_);
+    try {
+        const QList<TCloudStorageServicePtr> accounts = Items();
+        TSecretStore* store = store_ ? store_() : nullptr;
+        QDir().mkpath(QFileInfo(fileName_).absolutePath());
+        TStorageIniFile ini(QString{});
+        for (const TCloudStorageServicePtr& account : accounts) {
+            TOAuth2Token token;
+            token.LoadFromJson(account->GetCredintials());
+            QString accessReference;
+            QString refreshReference;
+            if (store != nullptr) {
+                QMutexLocker lock(&account->lock_);
+                if (!token.AccessToken().isEmpty())
+                    account->accessReference_ =
+                        store->store(account->accessReference_, token.AccessToken());
+                if (!token.RefreshToken().isEmpty())
+                    account->refreshReference_ =
+                        store->store(account->refreshReference_, token.RefreshToken());
+                accessReference =
+                    token.AccessToken().isEmpty() ? QString() : account->accessReference_;
+                refreshReference =
+                    token.RefreshToken().isEmpty() ? QString() : account->refreshReference_;
+            }
+            const QString name = account->DisplayName();
+            ini.WriteString(name, kStorageKind, CloudServiceKindToString(account->ServiceKind()));
+            ini.WriteString(name, kStorageEmail, account->Email());
+            ini.WriteString(name, kStorageCredentials,
+                account->GetCredintials().isEmpty()
+                    ? QString()
+                    : token.ToString(accessReference, refreshReference));
+        }
+        ini.WriteTo(fileName_);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCloudStorageManager.Save"));
+    }
+}
+
+void TCloudStorageManager::AddCloudStorage(TCloudStorageServicePtr AAccount)
+{
+    if (!AAccount)
+        return;
+    watch(AAccount);
+    {
+        QMutexLocker lock(&lock_);
+        FCloudStorages.append(AAccount);
+    }
+    Save();
+}
+
+void TCloudStorageManager::DeleteCloudStorage(const QString& ADisplayName)
+{
+    TCloudStorageServicePtr account;
+    {
+        QMutexLocker lock(&lock_);
+        for (qsizetype i = 0; i < FCloudStorages.size(); ++i)
+            if (FCloudStorages.at(i)->DisplayName() == ADisplayName) {
+                account = FCloudStorages.takeAt(i);
+                break;
+            }
+    }
+    if (!account)
+        return;
+    QString accessReference;
+    QString refreshReference;
+    {
+        QMutexLocker lock(&account->lock_);
+        account->onChanged_ = nullptr;
+        accessReference = account->accessReference_;
+        refreshReference = account->refreshReference_;
+    }
+    if (const std::shared_ptr<TOAuth2> oauth = account->GetOAuth2())
+        oauth->RevokeToken();
+    Save();
+    if (TSecretStore* store = store_ ? store_() : nullptr) {
+        for (const QString& reference : {accessReference, refreshReference})
+            if (!reference.isEmpty())
+                store->forget(reference);
+    }
+}
+
+TCloudStorageServicePtr TCloudStorageManager::GetItem(const QString& ADisplayName) const
+{
+    QMutexLocker lock(&lock_);
+    for (const TCloudStorageServicePtr& account : FCloudStorages)
+        if (account->DisplayName() == ADisplayName)
+            return account;
+    return nullptr;
+}
+
+std::shared_ptr<TOAuth2> TCloudStorageManager::GetServiceOAuth2(const QString& ADisplayName) const
+{
+    if (ADisplayName.trimmed().isEmpty())
+        return nullptr;
+    const TCloudStorageServicePtr account = GetItem(ADisplayName);
+    return account ? account->GetOAuth2() : nullptr;
+}
+
+int TCloudStorageManager::IndexOf(const QString& ADisplayName) const
+{
+    QMutexLocker lock(&lock_);
+    for (qsizetype i = 0; i < FCloudStorages.size(); ++i)
+        if (FCloudStorages.at(i)->DisplayName() == ADisplayName)
+            return int(i);
+    return -1;
+}
+
+QList<TCloudStorageServicePtr> TCloudStorageManager::Items() const
+{
+    QMutexLocker lock(&lock_);
+    return FCloudStorages;
+}
+
+TCloudStorageManager& GetCloudStorageManager()
+{
+    QMutexLocker lock(&gStorageManagerLock);
+    std::unique_ptr<TCloudStorageManager>& instance = storageManagerInstance();
+    if (!instance)
+        instance = std::make_unique<TCloudStorageManager>(
+            SettingsDataFolder() + QStringLiteral("storage.dat"),
+            []() -> TSecretStore* { return &ManagerSettings().SecretStore(); });
+    return *instance;
+}
+
+void ResetCloudStorageManager()
+{
+    QMutexLocker lock(&gStorageManagerLock);
+    storageManagerInstance().reset();
+}
+
+}  // namespace tb

@@ -1,0 +1,346 @@
+// The account list and "storage.dat": order and kinds across restarts, the
+// tokens kept in the secret store (keyring on a private bus, or the secret
+// file without a bus) with references in the file, files of the earlier
+// form, saving at each change (a killed program keeps its account),
+// deletion with revocation, and a check still running on a deleted account.
+#include "sources/CloudTestSupport.h"
+
+#include "app/AppSettings.h"
+#include "foundation/FakeServices.h"
+#include "settings/CryptIniFile.h"
+#include "settings/ManagerSettings.h"
+#include "settings/SecretStore.h"
+#include "sources/cloud/CloudStorageManager.h"
+#include "sources/cloud/ServiceClient.h"
+#include "support/PrivateSessionBus.h"
+#include "support/PrivateSettingsHome.h"
+#include "support/SecretScan.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tb {
+
+using namespace tb::cloudtest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TCloudAppSettingsClass {
+    TCloudAppSettingsClass() { RegisterAppManagerSettings(); }
+};
+
+// A fresh home whose deployment values name the stand-in and a client of the
+// test's own; the process's account list starts empty and is read again by
+// Restart().
+struct TCloudAccountsFixture {
+    TCloudAppSettingsClass settingsClass;
+    test::PrivateSettingsHome home;
+    ScopedFakeServices services{home.path() + QStringLiteral("/data/")};
+    TGoogleEndpoints client = CloudTestEndpoints();
+
+    TCloudAccountsFixture()
+    {
+        UseCloudTestEndpoints(client);
+        ResetCloudStorageManager();
+    }
+    ~TCloudAccountsFixture() { ResetCloudStorageManager(); }
+
+    QString StorageFile() const { return home.path() + QStringLiteral("/data/storage.dat"); }
+    TCloudStorageManager& Restart()
+    {
+        ResetCloudStorageManager();
+        return GetCloudStorageManager();
+    }
+    // Signs a new account in over the stand-in, as the add dialog does.
+    TCloudStorageServicePtr SignIn(const QString& AName)
+    {
+        TGoogleOAuth2 oauth;
+        TCloudSignInHooks hooks;
+        EXPECT_TRUE(oauth.Authorize()) << oauth.LastError().toStdString();
+        return std::make_shared<TCloudStorageService>(
+            TCloudServiceKind::cskGDrive, oauth.Token().ToString(), oauth.GetEMail(), AName);
+    }
+    // Signs an account in and adds it to the process's list; its sign-in object.
+    std::shared_ptr<TOAuth2> AddSignedIn(const QString& AName)
+    {
+        GetCloudStorageManager().AddCloudStorage(SignIn(AName));
+        return GetCloudStorageManager().GetServiceOAuth2(AName);
+    }
+    QStringList Names()
+    {
+        QStringList names;
+        for (const auto& account : GetCloudStorageManager().Items())
+            names.append(account->DisplayName());
+        return names;
+    }
+    // The deciphered text of "storage.dat".
+    QString StorageText() const
+    {
+        return TCryptIniFile(StorageFile()).GetStrings().join(QLatin1Char('\n'));
+    }
+    // A token member of the account's stored credentials (a reference).
+    QString StoredToken(const QString& AName, const QString& AMember) const
+    {
+        return QJsonDocument::fromJson(StoredCredentials(AName).toUtf8())
+            .object()
+            .value(AMember)
+            .toString();
+    }
+    QString StoredCredentials(const QString& AName) const
+    {
+        TCryptIniFile ini(StorageFile());
+        return ini.ReadString(AName, u"service_credentials"_s, QString());
+    }
+};
+
+QString CloudAccountJson(const QString& AAccess, const QString& ARefresh)
+{
+    TOAuth2Token token;
+    token.LoadFromJson(QStringLiteral("{\"access_token\":\"%1\",\"refresh_token\":\"%2\","
+                                      "\"token_type\":\"Bearer\",\"expires_in\":3599}")
+                           .arg(AAccess, ARefresh));
+    return token.ToString();
+}
+
+bool CloudEchoWorks(const std::shared_ptr<TOAuth2>& AOAuth)
+{
+    TServiceClient client(AOAuth);
+    TSimpleAPIsRequest request(CloudEnv("TB_TEST_GOOGLE_URL"), {u"echo"_s});
+    return client.ExecRequest(request);
+}
+
+}  // namespace
+
+TEST(CloudAccounts, FileKeepsOrderAndKindsAndReferencesOnly)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    TCloudStorageManager& manager = GetCloudStorageManager();
+    EXPECT_TRUE(manager.Items().isEmpty());
+    const QStringList names = {u"Zeta shop"_s, u"Alpha"_s, u"Ünïcode shop"_s};
+    QStringList secrets;
+    for (const QString& name : names) {
+        const QString access = u"at-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        const QString refresh = u"rt-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        secrets << access << refresh;
+        manager.AddCloudStorage(std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
+            CloudAccountJson(access, refresh), name.toLower() + u"@example.test"_s, name));
+    }
+    const QFileDevice::Permissions permissions = QFileInfo(f.StorageFile()).permissions();
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadOwner));
+    EXPECT_FALSE(permissions
+        & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther));
+    EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(), secrets), QStringList());
+    for (const QString& secret : std::as_const(secrets))
+        EXPECT_FALSE(f.StorageText().contains(secret));
+    EXPECT_TRUE(f.StorageText().contains(u"service_email=alpha@example.test"));
+    EXPECT_TRUE(TSecretStore::isReference(f.StoredToken(u"Alpha"_s, u"refresh_token"_s)));
+
+    TCloudStorageManager& again = f.Restart();
+    EXPECT_EQ(f.Names(), names);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto oauth = again.GetServiceOAuth2(names.at(i));
+        ASSERT_NE(oauth, nullptr);
+        EXPECT_EQ(oauth->Token().AccessToken(), secrets.at(2 * i));
+        EXPECT_EQ(oauth->Token().RefreshToken(), secrets.at(2 * i + 1));
+        EXPECT_EQ(again.GetItem(names.at(i))->Email(), names.at(i).toLower() + u"@example.test"_s);
+    }
+    EXPECT_EQ(again.GetServiceOAuth2(u"  "_s), nullptr);
+    EXPECT_EQ(again.IndexOf(u"alpha"_s), -1);  // names compare exactly
+
+    // A kind this program does not know is read as Google.
+    {
+        TCryptIniFile ini(f.StorageFile());
+        ini.WriteString(u"Other"_s, u"service_kind"_s, u"cskDropbox"_s);
+        ini.WriteString(u"Other"_s, u"service_email"_s, u"o@example.test"_s);
+    }
+    TCloudStorageManager& third = f.Restart();
+    ASSERT_TRUE(third.Contains(u"Other"_s));
+    EXPECT_EQ(third.GetItem(u"Other"_s)->ServiceKind(), TCloudServiceKind::cskGDrive);
+    EXPECT_NE(
+        std::dynamic_pointer_cast<TGoogleOAuth2>(third.GetServiceOAuth2(u"Other"_s)), nullptr);
+    EXPECT_EQ(f.Names(), names + QStringList{u"Other"_s});
+}
+
+TEST(CloudAccounts, DeletingRevokesInTheBodyAndForgetsTheSecrets)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    TCloudStorageManager& manager = GetCloudStorageManager();
+    const auto oauth = f.AddSignedIn(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    const QString refresh = oauth->Token().RefreshToken();
+    const QString reference = f.StoredToken(u"Shop"_s, u"refresh_token"_s);
+    ASSERT_TRUE(TSecretStore::isReference(reference));
+
+    manager.DeleteCloudStorage(u"Shop"_s);
+    EXPECT_FALSE(manager.Contains(u"Shop"_s));
+    int revokes = 0;
+    for (const QJsonObject& entry : CloudPeerLog()) {
+        EXPECT_FALSE(entry.value(u"target"_s).toString().contains(refresh));
+        if (entry.value(u"path"_s).toString() == u"/revoke"
+            && CloudField(CloudBodyOf(entry), "token") == refresh) {
+            ++revokes;
+            EXPECT_EQ(entry.value(u"method"_s).toString(), u"POST");
+        }
+    }
+    EXPECT_EQ(revokes, 1);
+    EXPECT_FALSE(oauth->RefreshAccessToken());  // revoked at the service
+    EXPECT_THROW(ManagerSettings().SecretStore().fetch(reference), ESecretError);
+    EXPECT_FALSE(f.Restart().Contains(u"Shop"_s));
+}
+
+TEST(CloudAccounts, EarlierFileFormSignsInAndLosesItsTokens)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    const TCloudStorageServicePtr signedIn = f.SignIn(u"Shop"_s);
+    const QString credentials = signedIn->GetCredintials();
+    TOAuth2Token token;
+    token.LoadFromJson(credentials);
+    {
+        // The earlier form: the token JSON as it is, tokens and all.
+        QDir().mkpath(QFileInfo(f.StorageFile()).absolutePath());
+        TCryptIniFile ini(f.StorageFile());
+        ini.WriteString(u"Shop"_s, u"service_kind"_s, u"cskGDrive"_s);
+        ini.WriteString(u"Shop"_s, u"service_email"_s, signedIn->Email());
+        ini.WriteString(u"Shop"_s, u"service_credentials"_s, credentials);
+    }
+    const int signIns = CloudPeerRequests(f.client, u"/o/oauth2/v2/auth"_s).size();
+    ASSERT_TRUE(f.StorageText().contains(token.RefreshToken()));
+    TCloudStorageManager& manager = f.Restart();
+    EXPECT_FALSE(f.StorageText().contains(token.RefreshToken()));
+    EXPECT_FALSE(f.StorageText().contains(token.AccessToken()));
+    EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(), {token.AccessToken(), token.RefreshToken()}),
+        QStringList());
+    const auto oauth = manager.GetServiceOAuth2(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    EXPECT_TRUE(oauth->VerifyToken(true));
+    EXPECT_TRUE(CloudEchoWorks(oauth));
+    EXPECT_EQ(CloudPeerRequests(f.client, u"/o/oauth2/v2/auth"_s).size(), signIns);
+    EXPECT_EQ(
+        f.Restart().GetServiceOAuth2(u"Shop"_s)->Token().RefreshToken(), token.RefreshToken());
+}
+
+// The list is written when an account is added, not when the program ends:
+// a program killed right after the add still has it at its next start.
+TEST(CloudAccounts, AnAddSurvivesAKilledProgram)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GetCloudStorageManager().AddCloudStorage(
+            std::make_shared<TCloudStorageService>(TCloudServiceKind::cskGDrive,
+                CloudAccountJson(u"at-kill"_s, u"rt-kill"_s), u"k@example.test"_s, u"Shop"_s));
+        std::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const auto oauth = f.Restart().GetServiceOAuth2(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    EXPECT_EQ(oauth->Token().RefreshToken(), u"rt-kill");
+}
+
+// A check that still waits on the service while its account is deleted keeps
+// the account and its sign-in object until it ends.
+TEST(CloudAccounts, ARunningCheckOutlivesTheDeletedAccount)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    TCloudStorageManager& manager = GetCloudStorageManager();
+    const auto oauth = f.AddSignedIn(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    oauth->Token().SetAsExpired();
+    ScriptPeer(f.client, u"token"_s, u"delay:1"_s);
+    std::atomic<bool> started{false};
+    std::atomic<int> result{-1};
+    std::thread check([account = manager.GetItem(u"Shop"_s), &started, &result] {
+        auto signIn = account->GetOAuth2();
+        started = true;
+        result = signIn->VerifyToken(true) ? 1 : 0;
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return started.load(); }));
+    manager.DeleteCloudStorage(u"Shop"_s);
+    check.join();
+    EXPECT_NE(result.load(), -1);
+    EXPECT_FALSE(f.Restart().Contains(u"Shop"_s));
+}
+
+namespace {
+
+// Signs in, refreshes, restarts and calls the API; then looks for every token,
+// code and verifier in the files of the home, and for them and the client
+// secret in the addresses the stand-in was sent.
+void CloudExpectNoSecretsLeft(TCloudAccountsFixture& f)
+{
+    auto oauth = f.AddSignedIn(u"Shop"_s);
+    ASSERT_TRUE(oauth->RefreshAccessToken());
+    ASSERT_TRUE(CloudEchoWorks(oauth));
+    oauth = f.Restart().GetServiceOAuth2(u"Shop"_s);
+    ASSERT_NE(oauth, nullptr);
+    ASSERT_TRUE(oauth->RefreshAccessToken());
+    ASSERT_TRUE(CloudEchoWorks(oauth));
+    ScriptPeer(f.client, u"token"_s, u"400"_s);
+    EXPECT_FALSE(oauth->RefreshAccessToken());  // an error body in the log too
+
+    QStringList secrets = {oauth->Token().RefreshToken(), f.client.clientSecret};
+    for (const QJsonObject& entry : CloudPeerLog()) {
+        const QUrlQuery body = CloudBodyOf(entry);
+        for (const char* name : {"code", "code_verifier", "refresh_token"})
+            if (!CloudField(body, name).isEmpty())
+                secrets.append(CloudField(body, name));
+        const QString bearer =
+            entry.value(u"headers"_s).toObject().value(u"Authorization"_s).toString();
+        if (bearer.startsWith(u"Bearer at-"))
+            secrets.append(bearer.mid(7));
+    }
+    secrets.removeDuplicates();
+    ASSERT_GE(secrets.size(), 6);
+    QStringList atRest = secrets;
+    atRest.removeAll(f.client.clientSecret);  // a deployment value of the settings
+    f.services.EndLogs();
+    EXPECT_EQ(test::FilesHoldingSecrets(f.home.path(), atRest), QStringList());
+    for (const QString& secret : std::as_const(atRest))
+        EXPECT_FALSE(f.StorageText().contains(secret)) << secret.toStdString();
+    // The client secret is a deployment value of the settings, but no log
+    // line may hold it either.
+    EXPECT_EQ(test::FilesHoldingSecrets(
+                  f.home.path() + u"/data/Logs"_s, QStringList{f.client.clientSecret}),
+        QStringList());
+    for (const QJsonObject& entry : CloudPeerLog()) {
+        const QString target = entry.value(u"target"_s).toString();
+        for (const QString& secret : std::as_const(secrets))
+            EXPECT_FALSE(target.contains(secret)) << target.toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(CloudSecrets, NoTokenAtRestOrInAnAddressWithTheKeyring)
+{
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.error().isEmpty()) << bus.error().toStdString();
+    TCloudAccountsFixture f;
+    CloudExpectNoSecretsLeft(f);
+    const QString reference = f.StoredToken(u"Shop"_s, u"access_token"_s);
+    EXPECT_TRUE(TSecretStore::isKeyringReference(reference)) << reference.toStdString();
+}
+
+TEST(CloudSecrets, NoTokenAtRestOrInAnAddressWithoutABus)
+{
+    test::NoSessionBus noBus;
+    TCloudAccountsFixture f;
+    CloudExpectNoSecretsLeft(f);
+}
+
+}  // namespace tb
