@@ -11,6 +11,7 @@
 #include "model/ShopHelpers.h"
 #include "platform/mysql/MySqlResult.h"
 #include "shopmodel/OldModelSupport.h"
+#include "shopmodel/ProductImageUploader.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -188,7 +189,10 @@ QString TModelEditProduct::ConvertFieldValue(
 
 void TModelEditProduct::PrepareChanges(QList<TObjectInfo>& AChanges)
 {
-    if (NeedUpLoadFiles()) {
+    if (NeedUpLoadFiles() && FImageUploader) {
+        UploadImageChanges(AChanges, GetMainTable(), *FImageUploader);
+        UploadImageChanges(AChanges, QStringLiteral("product_image"), *FImageUploader);
+    } else if (NeedUpLoadFiles()) {
         OldPrepareImageChanges(AChanges, GetMainTable(), QStringLiteral("product/"));
         OldPrepareImageChanges(
             AChanges, QStringLiteral("product_image"), QStringLiteral("product/"));

@@ -18,6 +18,8 @@
 
 namespace tb {
 
+class IProductImageUploader;
+
 class TModelEditProduct : public TModelEditBase {
 public:
     explicit TModelEditProduct(QObject* AOwner = nullptr);
@@ -36,6 +38,12 @@ public:
 
     // The statements of a delete of these products (for the caller's log).
     QStringList DeleteStatements(const QList<int>& AIds) { return GetDeleteSQL(AIds); }
+
+    // With uploads on (NeedUpLoadFiles), the "image" values of the product
+    // and of its product_image rows go through this uploader before they are
+    // written (not owned; null: the entity windows' image transfer).
+    void SetImageUploader(IProductImageUploader* AUploader) { FImageUploader = AUploader; }
+    IProductImageUploader* ImageUploader() const { return FImageUploader; }
 
     // Comma separated ids as "1,2,3"; throws EInvalidArgument for an item
     // that is no integer.
@@ -58,6 +66,8 @@ private:
     QStringList GetRelatedSQL(const QList<TObjectInfo>& AChanges);
     QList<TObjectInfo> WithOptionValueColumn(QList<TObjectInfo> AChanges) const;
     bool TableExists(const QString& ATable);
+
+    IProductImageUploader* FImageUploader = nullptr;
 };
 
 }  // namespace tb

@@ -10,6 +10,7 @@
 #include "model/OCStoreLanguages.h"
 #include "shopmodel/ModelCaptions.h"
 #include "shopmodel/OldModelSupport.h"
+#include "shopmodel/ProductImageUploader.h"
 
 namespace tb {
 
@@ -279,6 +280,10 @@ void TModelEditValue::AfterPostChanges(bool)
 
 void TModelEditValue::PrepareChanges(QList<TObjectInfo>& AChanges)
 {
+    if (FImageUploader) {
+        UploadImageChanges(AChanges, GetMainTable(), *FImageUploader);
+        return;
+    }
     // The shop keeps option value pictures in its catalog folder itself.
     OldPrepareImageChanges(AChanges, GetMainTable(), QString());
 }

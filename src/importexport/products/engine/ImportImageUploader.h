@@ -1,0 +1,102 @@
+#pragma once
+// The image upload of a product import: the image names of the file's rows
+// are put into the shop's image folder through the file-transfer service
+// with the profile's FTP settings, and the name the shop stores is answered.
+//
+// What an image value may be:
+// - a web address, http or https only: downloaded with the program's HTTP
+//   client, then uploaded as "catalog/" + its file name;
+// - a local file, its name relative to the import's images folder
+//   (DefaultImagesPath) or absolute as given ("~/" is the home folder): a
+//   relative name keeps its name in the image folder, an absolute one goes
+//   up as "catalog/" + its file name;
+// - a name of the shop's image folder already (relative, no local file of
+//   that name): stored as given.
+// Only jpg, jpeg, png, gif and webp files whose content is an image of one
+// of those kinds are uploaded; any other value (another extension, a name
+// that climbs with "..", another scheme, content that is no image) is
+// refused: nothing is uploaded or stored for it and its row is logged. The
+// remote name always stays inside the shop's image folder.
+//
+// Without usable FTP settings (no server), or once the server cannot be
+// reached, no picture is uploaded: the names are stored as given and the
+// log says so once.
+//
+// The log lines name the row given to BeginRow; TakeLog hands them over.
+// Thread: one thread at a time (the import's).
+
+#include "settings/SettingsTypes.h"
+#include "shopmodel/ProductImageUploader.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace tb {
+
+class IFTPClient;
+class TConfigItem;
+
+// True when the data is a whole-looking jpg, png, gif or webp picture: its
+// signature and the header that follows it (sizes above 0) are those of
+// the kind.
+bool IsImageContent(const QByteArray& AData);
+// jpg, jpeg, png, gif and webp, letter case ignored.
+bool HasImportImageExtension(const QString& AFileName);
+
+class TImportImageUploader : public IProductImageUploader {
+public:
+    // AStoreDir: the shop's folder on the server (the profile's
+    // "FTPStoreDir"); ADefaultImagesPath: the local folder relative names
+    // are read from (empty: the current folder is not used, relative names
+    // are shop names).
+    TImportImageUploader(const TFTPClientSettings& AFtp, const QString& AStoreDir,
+        const QString& ADefaultImagesPath);
+    ~TImportImageUploader() override;
+    TImportImageUploader(const TImportImageUploader&) = delete;
+    TImportImageUploader& operator=(const TImportImageUploader&) = delete;
+
+    // With the profile's FTP settings and store folder.
+    static std::unique_ptr<TImportImageUploader> ForProfile(
+        const TConfigItem& AProfile, const QString& ADefaultImagesPath);
+
+    // Whether the settings name a server at all.
+    bool HasFtpSettings() const;
+
+    // The row the next values belong to, as the log names it ("Row 12").
+    void BeginRow(const QString& ARowName);
+    bool ShopImageName(const QString& AValue, QString& AShopName) override;
+    // The log lines since the last call.
+    QStringList TakeLog();
+    // Closes the connection (also done by the destructor).
+    void Finish();
+
+    // How many files went up in this run.
+    int UploadedCount() const { return FUploadedCount; }
+
+private:
+    bool Refuse(const QString& AValue, const QString& AReason);
+    bool StoreAsGiven(const QString& AValue, QString& AShopName);
+    bool UploadLocalFile(const QString& ALocalFile, const QString& AShopName, const QString& AValue);
+    bool UploadWebImage(const QString& AValue, QString& AShopName);
+    bool EnsureConnected();
+    void NoteNoUpload(const QString& AReason);
+    QString LocalPathOf(const QString& AValue) const;
+
+    TFTPClientSettings FFtp;
+    QString FStoreDir;
+    QString FDefaultImagesPath;
+    std::unique_ptr<IFTPClient> FClient;
+    bool FUploadsOff = false;  // no settings, or the server failed
+    bool FNoUploadNoted = false;
+    QString FRowName;
+    QStringList FLog;
+    QHash<QString, QString> FDone;  // value to shop name, this run
+    QHash<QString, bool> FMadeDirs;
+    int FUploadedCount = 0;
+};
+
+}  // namespace tb
