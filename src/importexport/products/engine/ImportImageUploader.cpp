@@ -1,56 +1,355 @@
 #include "importexport/products/engine/ImportImageUploader.h"
 
+#include "foundation/Exception.h"
+#include "foundation/LogFacade.h"
+#include "platform/curl/KqHTTP.h"
 #include "settings/ConfigItem.h"
 #include "settings/FileTransferService.h"
+#include "settings/FileTransferSettings.h"
+#include "shopmodel/ImageTransfer.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryFile>
+#include <QtCore/QUrl>
 
 namespace tb {
 
-bool IsImageContent(const QByteArray&)
+namespace {
+
+// Larger files are no product pictures a shop would show.
+constexpr qint64 kMaxImageBytes = 64 * 1024 * 1024;
+
+quint32 BigEndian32(const QByteArray& AData, qsizetype AAt)
 {
+    const auto b = [&](qsizetype i) { return quint32(quint8(AData.at(AAt + i))); };
+    return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+}
+quint16 BigEndian16(const QByteArray& AData, qsizetype AAt)
+{
+    return quint16((quint8(AData.at(AAt)) << 8) | quint8(AData.at(AAt + 1)));
+}
+quint16 LittleEndian16(const QByteArray& AData, qsizetype AAt)
+{
+    return quint16(quint8(AData.at(AAt)) | (quint8(AData.at(AAt + 1)) << 8));
+}
+
+bool IsPng(const QByteArray& AData)
+{
+    // The signature, then the IHDR chunk (13 bytes) with both sizes above 0.
+    return AData.size() >= 33 && AData.startsWith("\x89PNG\r\n\x1a\n")
+        && BigEndian32(AData, 8) == 13 && AData.mid(12, 4) == "IHDR" && BigEndian32(AData, 16) > 0
+        && BigEndian32(AData, 20) > 0;
+}
+
+bool IsGif(const QByteArray& AData)
+{
+    return AData.size() >= 13 && (AData.startsWith("GIF87a") || AData.startsWith("GIF89a"))
+        && LittleEndian16(AData, 6) > 0 && LittleEndian16(AData, 8) > 0;
+}
+
+bool IsJpeg(const QByteArray& AData)
+{
+    // The start marker, then segments up to a frame header with both sizes
+    // above 0.
+    if (AData.size() < 4 || quint8(AData.at(0)) != 0xFF || quint8(AData.at(1)) != 0xD8)
+        return false;
+    qsizetype at = 2;
+    while (at + 4 <= AData.size()) {
+        if (quint8(AData.at(at)) != 0xFF)
+            return false;
+        const quint8 marker = quint8(AData.at(at + 1));
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
+            return false;  // no frame header before the data
+        const quint16 length = BigEndian16(AData, at + 2);
+        if (length < 2)
+            return false;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return at + 9 <= AData.size() && BigEndian16(AData, at + 5) > 0
+                && BigEndian16(AData, at + 7) > 0;
+        at += 2 + length;
+    }
     return false;
 }
-bool HasImportImageExtension(const QString&)
+
+bool IsWebp(const QByteArray& AData)
 {
-    return false;
+    if (AData.size() < 30 || !AData.startsWith("RIFF") || AData.mid(8, 4) != "WEBP")
+        return false;
+    const QByteArray chunk = AData.mid(12, 4);
+    if (chunk == "VP8 ")
+        return AData.mid(23, 3) == "\x9d\x01\x2a" && (LittleEndian16(AData, 26) & 0x3FFF) > 0
+            && (LittleEndian16(AData, 28) & 0x3FFF) > 0;
+    if (chunk == "VP8L")
+        return quint8(AData.at(20)) == 0x2F;
+    return chunk == "VP8X";
+}
+
+// A web address's text without its user name and password.
+QString ShownUrl(const QString& AValue)
+{
+    const QUrl url(AValue.trimmed());
+    return url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : AValue.trimmed();
+}
+
+bool HasScheme(const QString& AValue)
+{
+    const qsizetype colon = AValue.indexOf(u':');
+    if (colon <= 0)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const QChar c = AValue.at(i);
+        if (!(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsImageContent(const QByteArray& AData)
+{
+    return IsPng(AData) || IsJpeg(AData) || IsGif(AData) || IsWebp(AData);
+}
+
+bool HasImportImageExtension(const QString& AFileName)
+{
+    const QString suffix = QFileInfo(AFileName).suffix().toLower();
+    return suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png" || suffix == u"gif"
+        || suffix == u"webp";
 }
 
 TImportImageUploader::TImportImageUploader(
     const TFTPClientSettings& AFtp, const QString& AStoreDir, const QString& ADefaultImagesPath)
-    : FFtp(AFtp), FStoreDir(AStoreDir), FDefaultImagesPath(ADefaultImagesPath)
+    : FFtp(AFtp), FStoreDir(AStoreDir.trimmed()), FDefaultImagesPath(ADefaultImagesPath.trimmed())
 {
+    FUploadsOff = !HasFtpSettings();
 }
+
 TImportImageUploader::~TImportImageUploader()
 {
     Finish();
 }
+
 std::unique_ptr<TImportImageUploader> TImportImageUploader::ForProfile(
     const TConfigItem& AProfile, const QString& ADefaultImagesPath)
 {
     return std::make_unique<TImportImageUploader>(AProfile.FTPClientSettings(),
         AProfile.GetSettings(QStringLiteral("FTPStoreDir")), ADefaultImagesPath);
 }
+
 bool TImportImageUploader::HasFtpSettings() const
 {
     return !FFtp.Server.trimmed().isEmpty();
 }
+
 void TImportImageUploader::BeginRow(const QString& ARowName)
 {
     FRowName = ARowName;
 }
-bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopName)
-{
-    AShopName = AValue;
-    return true;
-}
+
 QStringList TImportImageUploader::TakeLog()
 {
     return std::exchange(FLog, {});
 }
+
 void TImportImageUploader::Finish()
 {
     if (FClient)
         FClient->Disconnect();
     FClient.reset();
+}
+
+bool TImportImageUploader::Refuse(const QString& AValue, const QString& AReason)
+{
+    FLog.append(QStringLiteral("%1: the image \"%2\" is not uploaded or stored: %3")
+                    .arg(FRowName, AValue, AReason));
+    return false;
+}
+
+void TImportImageUploader::NoteNoUpload(const QString& AReason)
+{
+    FUploadsOff = true;
+    if (FNoUploadNoted)
+        return;
+    FNoUploadNoted = true;
+    FLog.append(
+        QStringLiteral("No image was uploaded: %1. The image names are stored as the file gives "
+                       "them.")
+            .arg(AReason));
+}
+
+bool TImportImageUploader::StoreAsGiven(const QString& AValue, QString& AShopName)
+{
+    if (FUploadsOff)
+        NoteNoUpload(QStringLiteral("the profile has no usable FTP settings"));
+    AShopName = AValue;
+    return true;
+}
+
+QString TImportImageUploader::LocalPathOf(const QString& AValue) const
+{
+    if (AValue.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + AValue.mid(1);
+    if (QDir::isAbsolutePath(AValue))
+        return QDir::cleanPath(AValue);
+    if (FDefaultImagesPath.isEmpty())
+        return {};
+    QString folder = FDefaultImagesPath;
+    if (folder.startsWith(QStringLiteral("~/")))
+        folder = QDir::homePath() + folder.mid(1);
+    return QDir::cleanPath(folder + u'/' + AValue);
+}
+
+bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopName)
+{
+    const QString value = AValue.trimmed();
+    AShopName = value;
+    if (value.isEmpty())
+        return true;
+    const auto done = FDone.constFind(value);
+    if (done != FDone.constEnd()) {
+        AShopName = done.value();
+        return true;
+    }
+
+    if (HasScheme(value)) {
+        const QUrl url(value);
+        const QString scheme = url.scheme().toLower();
+        if (scheme != u"http" && scheme != u"https")
+            return Refuse(
+                ShownUrl(value), QStringLiteral("only http and https addresses are read"));
+        if (!HasImportImageExtension(url.path()))
+            return Refuse(ShownUrl(value),
+                QStringLiteral("it is no picture of the kinds jpg, jpeg, png, gif or webp"));
+        if (FUploadsOff)
+            return StoreAsGiven(value, AShopName);
+        return UploadWebImage(value, AShopName);
+    }
+
+    if (!HasImportImageExtension(value))
+        return Refuse(
+            value, QStringLiteral("it is no picture of the kinds jpg, jpeg, png, gif or webp"));
+    const bool relative = !value.startsWith(QStringLiteral("~/")) && !QDir::isAbsolutePath(value);
+    // A relative name keeps its place in the shop's image folder, so it must
+    // stay inside it there (and inside the images folder here).
+    const QString safeName = relative ? SafeImageName(value) : QString();
+    if (relative && safeName.isEmpty())
+        return Refuse(value, QStringLiteral("the name leaves the image folder"));
+    if (FUploadsOff)
+        return StoreAsGiven(value, AShopName);
+
+    const QString local = LocalPathOf(value);
+    const QFileInfo info(local);
+    if (relative && (local.isEmpty() || !info.exists()))
+        return StoreAsGiven(safeName, AShopName);  // a name of the shop's image folder
+    if (!info.isFile())
+        return Refuse(value, QStringLiteral("there is no such file"));
+    const QString shopName = relative ? safeName : QStringLiteral("catalog/") + info.fileName();
+    switch (UploadLocalFile(info.absoluteFilePath(), shopName, value)) {
+    case TUpload::Refused:
+        return false;
+    case TUpload::NotUploaded:
+        return StoreAsGiven(value, AShopName);
+    case TUpload::Uploaded:
+        break;
+    }
+    FDone.insert(value, shopName);
+    AShopName = shopName;
+    return true;
+}
+
+bool TImportImageUploader::EnsureConnected()
+{
+    if (FUploadsOff)
+        return false;
+    if (FClient && FClient->Connected())
+        return true;
+    try {
+        if (!FClient)
+            FClient = CreateFTPClient(FFtp);
+        FClient->Connect();
+        return true;
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TImportImageUploader.EnsureConnected"));
+        FClient.reset();
+        NoteNoUpload(QStringLiteral("the FTP server cannot be reached (%1)").arg(ExceptionText(e)));
+        return false;
+    }
+}
+
+TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(
+    const QString& ALocalFile, const QString& AShopName, const QString& AShown)
+{
+    const auto refuse = [&](const QString& AReason) {
+        Refuse(AShown, AReason);
+        return TUpload::Refused;
+    };
+    QFile file(ALocalFile);
+    if (file.size() > kMaxImageBytes)
+        return refuse(QStringLiteral("the file is larger than 64 MB"));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+    if (!IsImageContent(file.readAll()))
+        return refuse(QStringLiteral("the file's content is no picture"));
+    file.close();
+    if (!EnsureConnected())
+        return TUpload::NotUploaded;
+    const QString remote = BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
+        QStringLiteral("image"), AShopName});
+    try {
+        FClient->UploadFile(ALocalFile, remote, FFtp.FilePermissions);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TImportImageUploader.UploadLocalFile"));
+        return refuse(QStringLiteral("the upload failed (%1)").arg(ExceptionText(e)));
+    }
+    ++FUploadedCount;
+    return TUpload::Uploaded;
+}
+
+bool TImportImageUploader::UploadWebImage(const QString& AValue, QString& AShopName)
+{
+    const QString shown = ShownUrl(AValue);
+    const QString fileName = SafeImageName(QUrl(AValue).fileName());
+    if (fileName.isEmpty())
+        return Refuse(shown, QStringLiteral("the address names no file"));
+    QByteArray data;
+    try {
+        KqCurlGlobalInit();
+        TKqHTTP http;
+        TKqHTTP::SetDefaultParams(http);
+        http.SetOnWork([](const TKqTransferProgress& AProgress) {
+            return AProgress.Downloaded <= kMaxImageBytes;
+        });
+        data = http.Get(AValue);
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TImportImageUploader.UploadWebImage"));
+        return Refuse(shown, QStringLiteral("it cannot be downloaded (%1)").arg(ExceptionText(e)));
+    }
+    if (!IsImageContent(data))
+        return Refuse(shown, QStringLiteral("the downloaded content is no picture"));
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tb-image-XXXXXX"));
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
+        return Refuse(shown, QStringLiteral("it cannot be kept for the upload"));
+    const QString shopName = QStringLiteral("catalog/") + fileName;
+    switch (UploadLocalFile(file.fileName(), shopName, shown)) {
+    case TUpload::Refused:
+        return false;
+    case TUpload::NotUploaded:
+        return StoreAsGiven(AValue, AShopName);
+    case TUpload::Uploaded:
+        break;
+    }
+    FDone.insert(AValue, shopName);
+    AShopName = shopName;
+    return true;
 }
 
 }  // namespace tb

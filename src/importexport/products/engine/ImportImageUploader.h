@@ -80,7 +80,12 @@ public:
 private:
     bool Refuse(const QString& AValue, const QString& AReason);
     bool StoreAsGiven(const QString& AValue, QString& AShopName);
-    bool UploadLocalFile(const QString& ALocalFile, const QString& AShopName, const QString& AValue);
+    enum class TUpload { Uploaded, Refused, NotUploaded };
+    // Checks the file's content and puts it up as image/ + AShopName;
+    // NotUploaded when the server cannot be reached (noted once). AShown
+    // names the value in the log.
+    TUpload UploadLocalFile(
+        const QString& ALocalFile, const QString& AShopName, const QString& AShown);
     bool UploadWebImage(const QString& AValue, QString& AShopName);
     bool EnsureConnected();
     void NoteNoUpload(const QString& AReason);

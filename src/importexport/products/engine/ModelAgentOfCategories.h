@@ -25,6 +25,8 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -116,8 +118,11 @@ private:
     const TCachedCategory* RowOf(int ALangID, int ACategoryID);
     // The new category's id, or -1 (with a warning) when it was not created.
     int CreateCategory(int ALangID, int AParentID, const QString& AName);
+    // Deletes the categories (ids as "1,2") with every row the creation wrote.
+    void DeleteCategories(const QString& AIdList);
     void WriteName(int ACategoryID, int ALangID, const QString& AName);
     bool HasMetaTitle();
+    const QList<QPair<QString, QString>>& RequiredColumnsOf(const QString& ATable);
 
     TTbConnection& FConnection;
     int FStoreVersion = 0;
@@ -133,6 +138,8 @@ private:
     QHash<QString, TCategoryInfo> FAddedCategoriesInfo;
     std::unique_ptr<TCategoryPath> FCategryPath;
     int FMetaTitle = -1;  // -1 unknown, 0 no, 1 yes
+    QHash<QString, QList<QPair<QString, QString>>> FRequiredColumns;
+    QSet<QString> FWrittenNames;  // other-language names written this run
 
     // The row the calls are for, and the categories created for each row
     // that no other row has used yet.

@@ -13,9 +13,9 @@ TModelAgentOfManufacturers::TModelAgentOfManufacturers(TTbConnection& AConnectio
     : FConnection(AConnection)
 {
     std::unique_ptr<TMySqlResult> rows =
-        FConnection.Connection().query(FConnection.NormalizeSQLTableNames(QStringLiteral(
-            "SELECT `manufacturer_id`, `name` FROM `/*PREFIX*/manufacturer` "
-            "ORDER BY `manufacturer_id`")));
+        FConnection.Connection().query(FConnection.NormalizeSQLTableNames(
+            QStringLiteral("SELECT `manufacturer_id`, `name` FROM `/*PREFIX*/manufacturer` "
+                           "ORDER BY `manufacturer_id`")));
     for (qsizetype row = 0; row < rows->rowCount(); ++row)
         FMap.insert(DecodeShopText(rows->text(row, 1)), rows->text(row, 0).toInt());
 }
