@@ -11,6 +11,7 @@
 #include "../oldengine/OldEngineRun.h"
 #include "foundation/FakeServices.h"
 #include "importexport/products/engine/ModelProductsImport.h"
+#include "model/ConnectionInfoBase.h"
 #include "model/OCConnectionInfo.h"
 #include "support/QStringPrinter.h"
 
@@ -24,8 +25,6 @@ namespace tb::test {
 namespace {
 
 using namespace Qt::StringLiterals;
-using ::testing::Contains;
-using ::testing::HasSubstr;
 
 class ProductImportTest : public TestEntityShop, public ::testing::WithParamInterface<OpenCart> {
 protected:
@@ -35,9 +34,11 @@ protected:
         services_ = std::make_unique<ScopedFakeServices>(dir_.path() + u"/data"_s);
         ci_ = std::make_unique<TOCConnectionInfo>();
         ci_->Initialize(*main_);
+        SetGlobalConnectionInfo(ci_.get());
     }
     void TearDown() override
     {
+        SetGlobalConnectionInfo(nullptr);
         ci_.reset();
         services_.reset();
         TestEntityShop::TearDown();
@@ -112,7 +113,7 @@ TEST_P(ProductImportTest, CaseTableOfOneFile)
     const int p1 = ProductId(u"T-1"_s);
     const int p2 = ProductId(u"T-2"_s);
     const int p3 = ProductId(u"T-3"_s);
-    ASSERT_GT(p1, 0);
+    ASSERT_GT(p1, 0) << errors_.join(u"\n"_s).toStdString();
     ASSERT_GT(p2, 0);
     ASSERT_GT(p3, 0);
 
@@ -174,8 +175,8 @@ TEST_P(ProductImportTest, CaseTableOfOneFile)
     EXPECT_EQ(Int(u"SELECT tax_class_id FROM oc_product WHERE product_id = 28"_s), taxBefore);
     EXPECT_EQ(Scalar(u"SELECT ROUND(price, 2) FROM oc_product WHERE product_id = 28"_s),
         u"123.45"_s);
-    EXPECT_THAT(errors_.join(u'\n'), HasSubstr(u"Row 4 (line 5): the tax class \"Bogus tax\""_s));
-    EXPECT_THAT(errors_.join(u'\n'), HasSubstr(u"\"Bogus weight\""_s));
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"Row 4 (line 5): the tax class \"Bogus tax\""_s)) << (errors_.join(u'\n')).toStdString();
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"\"Bogus weight\""_s)) << (errors_.join(u'\n')).toStdString();
     // A new product has the shop's defaults.
     EXPECT_EQ(Int(u"SELECT status FROM oc_product WHERE product_id = %1"_s.arg(p3)), 1);
     EXPECT_GT(Int(u"SELECT stock_status_id FROM oc_product WHERE product_id = %1"_s.arg(p3)), 0);
@@ -184,11 +185,11 @@ TEST_P(ProductImportTest, CaseTableOfOneFile)
 TEST_P(ProductImportTest, AttributesWithoutGroupFoundByNameTheSecondTime)
 {
     const QStringList file{u"model;attributes_names_(en-gb);attributes_texts_(en-gb)"_s,
-        u"N-1;Finish|Memory;matt|16GB"_s, u"N-2;Finish;glossy"_s};
+        u"N-1;Finish|Clockspeed;matt|3 GHz"_s, u"N-2;Finish;glossy"_s};
     const int groups = Int(u"SELECT COUNT(*) FROM oc_attribute_group"_s);
     const int attributes = Int(u"SELECT COUNT(*) FROM oc_attribute"_s);
     Import(file);
-    // Memory is in the fixture's own groups; Finish is new, in one group of the run.
+    // Clockspeed is in a group of the fixture; Finish is new, in one group of the run.
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_group"_s), groups + 1);
     EXPECT_EQ(Scalar(u"SELECT name FROM oc_attribute_group_description WHERE "
                      "attribute_group_id = (SELECT MAX(attribute_group_id) FROM "
@@ -245,8 +246,8 @@ TEST_P(ProductImportTest, BadRowsNamedAndLeftOutTheRestImported)
     raw.replace("Item 300;", "Caf\xe9 300;");
     Import(lines, {}, raw);
     const QString log = errors_.join(u'\n');
-    EXPECT_THAT(log, HasSubstr(u"\"n/a\""_s));
-    EXPECT_THAT(log, HasSubstr(u"100"_s));
+    EXPECT_TRUE(log.contains(u"\"n/a\""_s)) << (log).toStdString();
+    EXPECT_TRUE(log.contains(u"100"_s)) << (log).toStdString();
     for (const QString& model : {u"B-100"_s, u"B-200"_s, u"B-500"_s})
         EXPECT_EQ(ProductId(model), 0) << model.toStdString() << "\n" << log.toStdString();
     EXPECT_GT(ProductId(u"B-499"_s), 0) << log.toStdString();
@@ -286,7 +287,7 @@ TEST_P(ProductImportTest, FailingOptionValueLeavesNoTraceOfTheNewProduct)
                            "options_values_names_(en-gb);options_values_quantities"_s;
     Import({labels, u"O-1;One;Size;select;S;1"_s, u"O-2;Two;Size;select;M;999"_s,
         u"O-3;Three;Size;select;L;3"_s});
-    EXPECT_THAT(errors_.join(u'\n'), HasSubstr(u"refused"_s));
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"refused"_s)) << (errors_.join(u'\n')).toStdString();
     EXPECT_GT(ProductId(u"O-1"_s), 0);
     EXPECT_GT(ProductId(u"O-3"_s), 0);
     const int lastId = Int(u"SELECT MAX(product_id) FROM oc_product"_s);

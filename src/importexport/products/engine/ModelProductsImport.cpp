@@ -3,6 +3,7 @@
 #include "db/DataOperator.h"
 #include "db/EditSQLBuilder.h"
 #include "db/SqlLiteralRenderer.h"
+#include "db/SqlText.h"
 #include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
@@ -499,19 +500,35 @@ void TModelProductsImport::LoadNewRowDefaults()
             .insert(column, literal);
     }
     // The values the shop's form starts a new product with.
-    const auto setting = [this](const QString& AKey) {
+    // The store's setting, else the first entry of the list in the current
+    // language (what the shop's form preselects).
+    const auto setting = [this](const QString& AKey, const QString& ATable, const QString& AId,
+                             const QString& AOrder) {
         const int id = SettingValue(AKey).trimmed().toInt();
-        return id > 0 ? QString::number(id) : QStringLiteral("0");
+        if (id > 0)
+            return QString::number(id);
+        const auto first = Connection().Connection().query(
+            QStringLiteral("SELECT %1 FROM %2 WHERE language_id = %3 ORDER BY %4 LIMIT 1")
+                .arg(AId, TableName(ATable), QString::number(GetCurrentLanguageId()), AOrder));
+        return first->rowCount() > 0 ? first->text(0, 0) : QStringLiteral("0");
     };
-    if (FSchema.ProductColumns.contains(QStringLiteral("stock_status_id")))
-        FProductDefaults.insert(
-            QStringLiteral("stock_status_id"), setting(QStringLiteral("config_stock_status_id")));
-    if (FSchema.ProductColumns.contains(QStringLiteral("weight_class_id")))
-        FProductDefaults.insert(
-            QStringLiteral("weight_class_id"), setting(QStringLiteral("config_weight_class_id")));
-    if (FSchema.ProductColumns.contains(QStringLiteral("length_class_id")))
-        FProductDefaults.insert(
-            QStringLiteral("length_class_id"), setting(QStringLiteral("config_length_class_id")));
+    const struct {
+        const char* Column;
+        const char* Setting;
+        const char* Table;
+        const char* Order;
+    } lists[] = {
+        {"stock_status_id", "config_stock_status_id", "stock_status", "name"},
+        {"weight_class_id", "config_weight_class_id", "weight_class_description", "title"},
+        {"length_class_id", "config_length_class_id", "length_class_description", "title"},
+    };
+    for (const auto& list : lists) {
+        const QString column = QString::fromLatin1(list.Column);
+        if (FSchema.ProductColumns.contains(column))
+            FProductDefaults.insert(column,
+                setting(QString::fromLatin1(list.Setting), QString::fromLatin1(list.Table), column,
+                    QString::fromLatin1(list.Order)));
+    }
     const QList<QPair<QString, QString>> form{{QStringLiteral("quantity"), QStringLiteral("1")},
         {QStringLiteral("minimum"), QStringLiteral("1")},
         {QStringLiteral("subtract"), QStringLiteral("1")},
@@ -1353,7 +1370,7 @@ void TModelProductsImport::ConvertOptionValueData(
                                                            : QStringLiteral("0");
         // One pass of arg(): a text holding "%1" stays as it is.
         valueRows.append(
-            QStringLiteral("(@tb_product_option, %1, %2, %3, %4, %5, %6, %7, %8, %9)")
+            QStringLiteral("(@tb_product_option, %1, %2, %3, %4, %5, %6, %7, %8, %9")
                 .arg(QString::number(AProductID), QString::number(option), QString::number(value),
                     QString::number(IntegerOf(quantity)), subtract,
                     DecimalOf(single(QStringLiteral("price"), i, has)),

@@ -26,6 +26,7 @@
 #include "importexport/ModelBaseImport.h"
 #include "importexport/products/engine/FieldsListProducts.h"
 #include "importexport/products/engine/ProductImportModelSlot.h"
+#include "model/ObjectInfo.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
