@@ -272,10 +272,12 @@ TEST_P(ProductImportTest, RandomBytesOneErrorShopUntouched)
     QRandomGenerator generator(72);
     generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
     const int products = Int(u"SELECT COUNT(*) FROM oc_product"_s);
-    const QString checksum = Scalar(u"CHECKSUM TABLE oc_product"_s);
+    const QString checksum = Scalar(u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s);
     Import({u"model;name_(en-gb);price"_s}, {}, noise);
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product"_s), products);
-    EXPECT_FALSE(errors_.isEmpty());
+    EXPECT_EQ(Scalar(u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s), checksum);
+    ASSERT_EQ(errors_.size(), 1) << errors_.join(u'\n').left(2000).toStdString();
+    EXPECT_TRUE(errors_.first().contains(u"binary data"_s)) << errors_.first().toStdString();
 }
 
 TEST_P(ProductImportTest, FailingOptionValueLeavesNoTraceOfTheNewProduct)
