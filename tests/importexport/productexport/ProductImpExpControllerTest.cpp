@@ -20,6 +20,9 @@
 #include "importexport/products/FrameProductsImpExpOptions.h"
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsExport.h"
+#include "importexport/products/engine/ModelProductsImport.h"
+#include "model/ConnectionInfoBase.h"
+#include "model/OCConnectionInfo.h"
 #include "importexport/products/engine/ProductImportModelSlot.h"
 #include "settings/ManagerSettings.h"
 #include "sources/SourcesCore.h"
@@ -261,6 +264,66 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
     EXPECT_FALSE(service->ExecuteImport(u"Nightly"_s, log, -1));
     EXPECT_EQ(Count(u"name = 'Maker A'"_s), 0);
     SetProductImportExportService(nullptr);
+}
+
+// A saved product import of the shop's own export, run as the product
+// window's drop-down runs it: the product model writes the file back, the
+// log holds the results.
+TEST_F(ProductImpExpControllerTest, ASavedImportOfTheShopsOwnExportRunsWithTheProductModel)
+{
+    ScopedFakeServices services(dir_.path() + u"/data"_s);
+    TOCConnectionInfo ci;
+    ci.Initialize(*main_);
+    SetGlobalConnectionInfo(&ci);
+    const QStringList fields{u"model"_s, u"name_(en-gb)"_s, u"price"_s, u"quantity"_s,
+        u"category_(en-gb)"_s, u"manufacturer"_s};
+    TModelProductsExport exporter;
+    exporter.GetFieldList();
+    TExportProductsOptions& eo = exporter.Options();
+    eo.FileName = dir_.path() + u"/own.csv"_s;
+    eo.FieldList = fields;
+    eo.FieldLabelList = fields;
+    eo.DelimiterSettings = TDelimeterSetting::Create(u";"_s, u"\""_s);
+    eo.RegionalSettigs.DecimalSeparator = QLatin1Char('.');
+    eo.RegionalSettigs.ThousandSeparator = QChar();
+    eo.MultiValueSeparator = u"|"_s;
+    ASSERT_TRUE(exporter.ExecuteExport().Success);
+    const QString prices =
+        db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s)
+            .toString();
+    const int products = db_->scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt();
+    db_->exec(u"UPDATE oc_product SET price = 1"_s);
+
+    TImportRelations relations;
+    for (int i = 0; i < fields.size(); ++i)
+        relations.insert(fields.at(i), TImportRelation{i, {}, false});
+    const QString sep = OptionSeparator();
+    const QStringList lines{u"FileForImport=0"_s + sep + sep + eo.FileName + sep + u"4"_s + sep,
+        u"ImportRelations="_s + ImportRelationsToOptionText(relations), u"QuoteCharacter=\""_s,
+        u"Delimiter=;"_s, u"ImportMethod=0"_s, u"MVSeparator=|"_s, u"UseQuoteCharacter=True"_s,
+        u"FirstRowIsNames=True"_s, u"IdentificationFields=model"_s,
+        u"AdditionalOptions="_s + JoinOptionTokens({u"UploadImages"_s, u"False"_s}),
+        u"ConfigName=Own export"_s};
+    TStringListCollection configs;
+    LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);
+    configs.GetListByName(u"Own export"_s) = TStringList(lines);
+    ASSERT_TRUE(SaveConfigurationToRegistry(
+        configs, u"Products_Import_Config_List"_s, &ManagerSettings().SecretStore()));
+
+    RegisterProductImportExport();
+    TModelProductsImport::Register();
+    IProductImportExportService* service = ProductImportExportService();
+    ASSERT_TRUE(service->ImportAvailable());
+    QString log;
+    EXPECT_TRUE(service->ExecuteImport(u"Own export"_s, log, -1)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"  |  Modified :  %1"_s.arg(products))) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"  |  Created  :  0"_s)) << log.toStdString();
+    EXPECT_EQ(db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s)
+                  .toString(),
+        prices);
+    EXPECT_EQ(db_->scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt(), products);
+    SetProductImportExportService(nullptr);
+    SetGlobalConnectionInfo(nullptr);
 }
 
 }  // namespace
