@@ -10,7 +10,9 @@
 
 #include "../oldengine/OldEngineRun.h"
 #include "foundation/FakeServices.h"
+#include "importexport/products/engine/ModelProductsExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
+#include "shopmodel/ModelEditProduct.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/OCConnectionInfo.h"
 #include "support/QStringPrinter.h"
@@ -319,6 +321,69 @@ TEST_P(ProductImportTest, CancelAfterRow1234KeepsTheRowsBefore)
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product p JOIN oc_product_description d ON "
                   "d.product_id = p.product_id WHERE p.model LIKE 'K-%'"_s),
         1234);
+}
+
+// The lines of an export of every offered field, the product ids left out.
+QStringList ExportWithoutIds(const QString& AFile)
+{
+    TModelProductsExport exporter;
+    const QStringList labels = exporter.GetFieldList().split(u'\n', Qt::SkipEmptyParts);
+    TExportProductsOptions& o = exporter.Options();
+    o.FileName = AFile;
+    o.FieldList = labels;
+    o.FieldLabelList = labels;
+    o.DelimiterSettings = TDelimeterSetting::Create(u";"_s, u"\""_s);
+    o.RegionalSettigs.DecimalSeparator = QLatin1Char('.');
+    o.RegionalSettigs.ThousandSeparator = QChar();
+    o.RegionalSettigs.DateSeparator = QLatin1Char('-');
+    o.RegionalSettigs.ShortDateFormat = u"yyyy-mm-dd"_s;
+    o.RegionalSettigs.TimeSeparator = QLatin1Char(':');
+    o.RegionalSettigs.LongTimeFormat = u"hh:nn:ss"_s;
+    o.MultiValueSeparator = u"|"_s;
+    EXPECT_TRUE(exporter.ExecuteExport().Success);
+    QFile file(AFile);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u"\r\n"_s)) {
+        // product_id is the first column; no model of the fixture holds a ";".
+        lines.append(line.section(u';', 1));
+    }
+    return lines;
+}
+
+TEST_P(ProductImportTest, RoundTripOfEveryFieldIntoTheEmptiedShop)
+{
+    const QString file = dir_.path() + u"/all.csv"_s;
+    const QStringList before = ExportWithoutIds(file);
+    ASSERT_GT(before.size(), 10);
+    QList<int> ids;
+    for (const QStringList& row : db_->connection().rows(u"SELECT product_id FROM oc_product"_s))
+        ids.append(row.value(0).toInt());
+    TModelEditProduct edit;
+    ASSERT_TRUE(edit.Delete(ids));
+    ASSERT_EQ(Int(u"SELECT COUNT(*) FROM oc_product"_s), 0);
+
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray content = exported.readAll();
+    const QStringList labels = QString::fromUtf8(content.left(content.indexOf("\r\n"))).split(u';');
+    TModelProductsImport model;
+    model.ProductImportOptions().UploadImages = false;
+    model.ProductImportOptions().CreateCategoryIfNeed = false;
+    model.BaseOptions().IDFields = u"product_id"_s;
+    TImportRelations relations;
+    for (int i = 0; i < labels.size(); ++i)
+        relations.insert(QString(labels.at(i)).remove(u'"'), TImportRelation{i, {}, false});
+    TPreImportModel pre;
+    PrepareOldEngine(model, pre, file, relations);
+    const OldEngineRun run = RunOldEngine(model, pre);
+    EXPECT_TRUE(run.preErrors.isEmpty()) << run.preErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(run.importErrors.isEmpty()) << run.importErrors.join(u'\n').toStdString();
+
+    const QStringList after = ExportWithoutIds(dir_.path() + u"/again.csv"_s);
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after.at(i), before.at(i)) << "line " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFixtures, ProductImportTest,
