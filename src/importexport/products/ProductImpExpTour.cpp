@@ -6,6 +6,7 @@
 // then lists that configuration and a second one).
 
 #include "app/ScreenshotTour.h"
+#include "app/UiServices.h"
 #include "foundation/StringListCollection.h"
 #include "importexport/ImpExpOptions.h"
 #include "importexport/PreImportModel.h"
@@ -13,15 +14,17 @@
 #include "importexport/products/FrameProductsImpExpOptions.h"
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsExport.h"
+#include "importexport/ui/BaseImportExportWizard.h"
 #include "products/Products.h"
 #include "products/QuickImportResults.h"
 #include "settings/ManagerSettings.h"
-#include "importexport/ui/BaseImportExportWizard.h"
 
 #include "foundation/LogFacade.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 
 #include <memory>
@@ -132,8 +135,8 @@ QString RunOwnExportImportForTour(const QString& AFolder)
         relations.insert(fields.at(i), TImportRelation{i, {}, false});
     const QString sep = OptionSeparator();
     const auto configuration = [&](const QString& AName, const QString& AFile) {
-        return QStringList{QStringLiteral("FileForImport=0") + sep + sep + AFile + sep
-                + QStringLiteral("4") + sep,
+        return QStringList{
+            QStringLiteral("FileForImport=0") + sep + sep + AFile + sep + QStringLiteral("4") + sep,
             QStringLiteral("ImportRelations=") + ImportRelationsToOptionText(relations),
             QStringLiteral("QuoteCharacter=\""), QStringLiteral("Delimiter=;"),
             QStringLiteral("ImportMethod=0"), QStringLiteral("MVSeparator=|"),
@@ -146,10 +149,10 @@ QString RunOwnExportImportForTour(const QString& AFolder)
     const QString key = QStringLiteral("Products_Import_Config_List");
     TStringListCollection configs;
     LoadConfigurationFromRegistry(configs, key);
-    configs.GetListByName(QStringLiteral("Sample shop export"))
-        = TStringList(configuration(QStringLiteral("Sample shop export"), o.FileName));
-    configs.GetListByName(QStringLiteral("Supplier prices"))
-        = TStringList(configuration(QStringLiteral("Supplier prices"), o.FileName));
+    configs.GetListByName(QStringLiteral("Sample shop export")) =
+        TStringList(configuration(QStringLiteral("Sample shop export"), o.FileName));
+    configs.GetListByName(QStringLiteral("Supplier prices")) =
+        TStringList(configuration(QStringLiteral("Supplier prices"), o.FileName));
     SaveConfigurationToRegistry(configs, key, &ManagerSettings().SecretStore());
     QString log;
     if (IProductImportExportService* service = ProductImportExportService())
@@ -169,8 +172,8 @@ void RegisterProductImpExpTour()
     AddScreenshotStep(QStringLiteral("products-import-options"), [](TfmMain&) -> QWidget* {
         return ShowProductTourPage(MakeProductTourRun(true)->Wizard, kWpImpOptions);
     });
-    AddScreenshotStep(QStringLiteral("products-quick-import-own-export"),
-        [](TfmMain& AMain) -> QWidget* {
+    AddScreenshotStep(
+        QStringLiteral("products-quick-import-own-export"), [](TfmMain& AMain) -> QWidget* {
             QTemporaryDir folder;
             auto* dialog = new TfmQuickImportResults(&AMain);
             dialog->SetResults(RunOwnExportImportForTour(folder.path()), true);
@@ -181,8 +184,17 @@ void RegisterProductImpExpTour()
         });
     // The product window's drop-down with the two saved configurations.
     AddScreenshotStep(QStringLiteral("products-import-menu-saved"), [](TfmMain& AMain) -> QWidget* {
-        auto* window = AMain.findChild<TfmProducts*>();
-        return window && window->Products() ? PopUpImportMenuForTour(*window->Products()) : nullptr;
+        TfmProducts* window = ShowProducts(UiServicesOf(&AMain));
+        TControllerProduct* products = window ? window->Products() : nullptr;
+        QWidget* shown = products ? PopUpImportMenuForTour(*products) : nullptr;
+        auto* menu = qobject_cast<QMenu*>(shown);
+        QMenu* list = products ? products->ImportConfList() : nullptr;
+        if (menu == nullptr || list == nullptr)
+            return shown;
+        menu->setActiveAction(list->menuAction());
+        list->popup(menu->mapToGlobal(menu->actionGeometry(list->menuAction()).topRight()));
+        QCoreApplication::processEvents();
+        return list;
     });
 }
 

@@ -34,8 +34,8 @@ inline TImportRelations ManufacturerRelations()
     return relations;
 }
 
-inline void PrepareOldEngine(TModelBaseImport& AEngine, TPreImportModel& APre,
-    const QString& AFile, const TImportRelations& ARelations)
+inline void PrepareOldEngine(TModelBaseImport& AEngine, TPreImportModel& APre, const QString& AFile,
+    const TImportRelations& ARelations)
 {
     TPreImportOptions& o = APre.Options();
     o.FieldsList = AEngine.GetFieldList();

@@ -21,9 +21,9 @@
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
+#include "importexport/products/engine/ProductImportModelSlot.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/OCConnectionInfo.h"
-#include "importexport/products/engine/ProductImportModelSlot.h"
 #include "settings/ManagerSettings.h"
 #include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
@@ -289,8 +289,7 @@ TEST_F(ProductImpExpControllerTest, ASavedImportOfTheShopsOwnExportRunsWithThePr
     eo.MultiValueSeparator = u"|"_s;
     ASSERT_TRUE(exporter.ExecuteExport().Success);
     const QString prices =
-        db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s)
-            .toString();
+        db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s).toString();
     const int products = db_->scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt();
     db_->exec(u"UPDATE oc_product SET price = 1"_s);
 
@@ -318,8 +317,8 @@ TEST_F(ProductImpExpControllerTest, ASavedImportOfTheShopsOwnExportRunsWithThePr
     EXPECT_TRUE(service->ExecuteImport(u"Own export"_s, log, -1)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"  |  Modified :  %1"_s.arg(products))) << log.toStdString();
     EXPECT_TRUE(log.contains(u"  |  Created  :  0"_s)) << log.toStdString();
-    EXPECT_EQ(db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s)
-                  .toString(),
+    EXPECT_EQ(
+        db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s).toString(),
         prices);
     EXPECT_EQ(db_->scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt(), products);
     SetProductImportExportService(nullptr);

@@ -12,9 +12,9 @@
 #include "foundation/FakeServices.h"
 #include "importexport/products/engine/ModelProductsExport.h"
 #include "importexport/products/engine/ModelProductsImport.h"
-#include "shopmodel/ModelEditProduct.h"
 #include "model/ConnectionInfoBase.h"
 #include "model/OCConnectionInfo.h"
+#include "shopmodel/ModelEditProduct.h"
 #include "support/QStringPrinter.h"
 
 #include <QtCore/QRandomGenerator>
@@ -57,8 +57,7 @@ protected:
         model.BaseOptions().IDFields = u"model"_s;
         if (AOptions)
             AOptions(model);
-        const QByteArray content =
-            ARaw.isEmpty() ? ALines.join(u"\r\n"_s).toUtf8() + "\r\n" : ARaw;
+        const QByteArray content = ARaw.isEmpty() ? ALines.join(u"\r\n"_s).toUtf8() + "\r\n" : ARaw;
         const QString file = WriteFile(u"import.csv"_s, content);
         TImportRelations relations;
         const QStringList labels = ALines.value(0).split(u';');
@@ -130,8 +129,8 @@ TEST_P(ProductImportTest, CaseTableOfOneFile)
     EXPECT_EQ(Column(u"SELECT CONCAT(path_id, ':', level) FROM oc_category_path WHERE "
                      "category_id = %1 ORDER BY level"_s.arg(b)),
         (QStringList{u"%1:0"_s.arg(a), u"%1:1"_s.arg(b)}));
-    EXPECT_EQ(Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = %1"_s.arg(
-                  p1)),
+    EXPECT_EQ(
+        Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = %1"_s.arg(p1)),
         QStringList{QString::number(b)});
     // Acme and ACME are two manufacturers; a blank one links none.
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_manufacturer WHERE name IN ('Acme', 'ACME')"_s), 2);
@@ -140,7 +139,8 @@ TEST_P(ProductImportTest, CaseTableOfOneFile)
     EXPECT_EQ(Int(u"SELECT manufacturer_id FROM oc_product WHERE product_id = %1"_s.arg(p3)), 0);
     // "Default" is store 0; unknown store names leave the default store.
     for (int p : {p1, p2, p3})
-        EXPECT_EQ(Column(u"SELECT store_id FROM oc_product_to_store WHERE product_id = %1"_s.arg(p)),
+        EXPECT_EQ(
+            Column(u"SELECT store_id FROM oc_product_to_store WHERE product_id = %1"_s.arg(p)),
             QStringList{u"0"_s});
     // Specials 10|12 for Default|Wholesale.
     EXPECT_EQ(Column(u"SELECT CONCAT(customer_group_id, ':', ROUND(price)) FROM "
@@ -151,7 +151,8 @@ TEST_P(ProductImportTest, CaseTableOfOneFile)
                      "product_id = %1 ORDER BY sort_order"_s.arg(p1)),
         (QStringList{u"a.jpg:1"_s, u"b.jpg:2"_s}));
     // Group Specs with Weight and Colour, made once for both products; texts trimmed.
-    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_group_description WHERE name = 'Specs'"_s), 1);
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_attribute_group_description WHERE name = 'Specs'"_s), 1);
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_description WHERE name IN ('Weight', "
                   "'Colour')"_s),
         2);
@@ -175,10 +176,12 @@ TEST_P(ProductImportTest, CaseTableOfOneFile)
         (QStringList{u"S:5:0:+"_s, u"M:3:1:-"_s, u"L:1:0:+"_s}));
     // An unknown tax class or weight class leaves the column as it was, with a warning.
     EXPECT_EQ(Int(u"SELECT tax_class_id FROM oc_product WHERE product_id = 28"_s), taxBefore);
-    EXPECT_EQ(Scalar(u"SELECT ROUND(price, 2) FROM oc_product WHERE product_id = 28"_s),
-        u"123.45"_s);
-    EXPECT_TRUE(errors_.join(u'\n').contains(u"Row 4 (line 5): the tax class \"Bogus tax\""_s)) << (errors_.join(u'\n')).toStdString();
-    EXPECT_TRUE(errors_.join(u'\n').contains(u"\"Bogus weight\""_s)) << (errors_.join(u'\n')).toStdString();
+    EXPECT_EQ(
+        Scalar(u"SELECT ROUND(price, 2) FROM oc_product WHERE product_id = 28"_s), u"123.45"_s);
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"Row 4 (line 5): the tax class \"Bogus tax\""_s))
+        << (errors_.join(u'\n')).toStdString();
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"\"Bogus weight\""_s))
+        << (errors_.join(u'\n')).toStdString();
     // A new product has the shop's defaults.
     EXPECT_EQ(Int(u"SELECT status FROM oc_product WHERE product_id = %1"_s.arg(p3)), 1);
     EXPECT_GT(Int(u"SELECT stock_status_id FROM oc_product WHERE product_id = %1"_s.arg(p3)), 0);
@@ -258,8 +261,9 @@ TEST_P(ProductImportTest, BadRowsNamedAndLeftOutTheRestImported)
     // rows after it are named, never half-written.
     const int imported = Int(u"SELECT COUNT(*) FROM oc_product WHERE model LIKE 'B-%'"_s);
     EXPECT_GE(imported, 496);
-    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product p LEFT JOIN oc_product_description d ON "
-                  "d.product_id = p.product_id WHERE p.model LIKE 'B-%' AND d.product_id IS NULL"_s),
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_product p LEFT JOIN oc_product_description d ON "
+            "d.product_id = p.product_id WHERE p.model LIKE 'B-%' AND d.product_id IS NULL"_s),
         0);
     // The Windows-1252 row is either named or stored as valid text, never cut.
     const QString cafe = Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d "
@@ -274,10 +278,14 @@ TEST_P(ProductImportTest, RandomBytesOneErrorShopUntouched)
     QRandomGenerator generator(72);
     generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
     const int products = Int(u"SELECT COUNT(*) FROM oc_product"_s);
-    const QString checksum = Scalar(u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s);
+    const QString checksum = Scalar(
+        u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s);
     Import({u"model;name_(en-gb);price"_s}, {}, noise);
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product"_s), products);
-    EXPECT_EQ(Scalar(u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s), checksum);
+    EXPECT_EQ(
+        Scalar(
+            u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s),
+        checksum);
     ASSERT_EQ(errors_.size(), 1) << errors_.join(u'\n').left(2000).toStdString();
     EXPECT_TRUE(errors_.first().contains(u"binary data"_s)) << errors_.first().toStdString();
 }
@@ -299,8 +307,8 @@ TEST_P(ProductImportTest, FailingOptionValueLeavesNoTraceOfTheNewProduct)
     const int failed = ProductId(u"O-1"_s) + 1;
     ASSERT_LT(failed, lastId + 1);
     for (const QString& table : kProductTables)
-        EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_%1 WHERE product_id = %2"_s.arg(table).arg(failed)),
-            0)
+        EXPECT_EQ(
+            Int(u"SELECT COUNT(*) FROM oc_%1 WHERE product_id = %2"_s.arg(table).arg(failed)), 0)
             << table.toStdString();
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_option_value WHERE product_id = %1"_s.arg(
                   ProductId(u"O-3"_s))),

@@ -243,7 +243,8 @@ TModelProductsImport::TModelProductsImport()
     AddRelatedTable(QStringLiteral("length_class_description"), kProduct);
     AddRelatedTable(QStringLiteral("manufacturer"), kProduct);
     AddRelatedTable(QStringLiteral("tax_class"), kProduct);
-    AddRelatedTable(QStringLiteral("customer_group_description"), QStringLiteral("product_special"));
+    AddRelatedTable(
+        QStringLiteral("customer_group_description"), QStringLiteral("product_special"));
     // Only the main table's own columns are typed: an image or option column
     // of the same name stays a text.
     for (const QString& label : Fields().Labels()) {
@@ -278,7 +279,8 @@ void TModelProductsImport::BeforeImport()
         if (TConfigItem* profile = ManagerSettings().CurrentConfigItem())
             FImageUploader =
                 TImportImageUploader::ForProfile(*profile, FProductOptions.DefaultImagesPath);
-    FModelProductEdit->SetImageUploader(FProductOptions.UploadImages ? FImageUploader.get() : nullptr);
+    FModelProductEdit->SetImageUploader(
+        FProductOptions.UploadImages ? FImageUploader.get() : nullptr);
     FModelProductEdit->SetNeedUpLoadFiles(FProductOptions.UploadImages && FImageUploader);
     FModelProductEdit->SetDefaultFilePath(FProductOptions.DefaultImagesPath);
     LoadNewRowDefaults();
@@ -288,7 +290,8 @@ qint64 TModelProductsImport::GetMaxMainID()
 {
     return Connection()
         .Connection()
-        .query(QStringLiteral("SELECT COALESCE(MAX(product_id), 0) FROM %1").arg(TableName(kProduct)))
+        .query(
+            QStringLiteral("SELECT COALESCE(MAX(product_id), 0) FROM %1").arg(TableName(kProduct)))
         ->text(0, 0)
         .toLongLong();
 }
@@ -343,9 +346,9 @@ QString TModelProductsImport::GetIDAssignmentSQL(const QString& AFieldList)
     for (const QString& item : AFieldList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString label = item.trimmed();
         const TImportFieldInfo* info = Fields().Find(label);
-        const QString column = label == MainIDField() ? label
+        const QString column = label == MainIDField()      ? label
             : (info != nullptr && info->Table == kProduct) ? info->FieldName
-                                                            : QString();
+                                                           : QString();
         if (column.isEmpty())
             throw EInvalidArgument(
                 QStringLiteral("\"%1\" is no field of the product row.").arg(label));
@@ -366,12 +369,13 @@ QString TModelProductsImport::GetFieldValuesSQL(
         const QString name = item.trimmed();
         const TImportFieldInfo* info = Fields().Find(name);
         const QString column = info != nullptr ? info->FieldName : name;
-        if (!FSchema.ProductColumns.contains(column) && !FSchema.DescriptionColumns.contains(column))
+        if (!FSchema.ProductColumns.contains(column)
+            && !FSchema.DescriptionColumns.contains(column))
             throw EInvalidArgument(QStringLiteral("\"%1\" is no product column.").arg(name));
         columns.append(SQLName(column));
     }
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), TableName(ATableName));
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.join(QLatin1Char(',')), TableName(ATableName));
     if (ALangId >= 1)
         sql += QStringLiteral("\r\nWHERE language_id = %1").arg(ALangId);
     return sql + QLatin1Char(';');
@@ -478,12 +482,13 @@ void TModelProductsImport::LoadNewRowDefaults()
     FProductDefaults.clear();
     FDescriptionDefaults.clear();
     // Every column that a row must name: an empty text or 0 of its kind.
-    const auto result = Connection().Connection().query(QStringLiteral(
-        "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE "
-        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (%1, %2) AND IS_NULLABLE = 'NO' AND "
-        "COLUMN_DEFAULT IS NULL AND EXTRA NOT LIKE '%auto_increment%'")
-                                                            .arg(SQLText(Connection().Prefix() + kProduct),
-                                                                SQLText(Connection().Prefix() + kDescription)));
+    const auto result =
+        Connection().Connection().query(QStringLiteral(
+            "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE "
+            "TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (%1, %2) AND IS_NULLABLE = 'NO' AND "
+            "COLUMN_DEFAULT IS NULL AND EXTRA NOT LIKE '%auto_increment%'")
+                                            .arg(SQLText(Connection().Prefix() + kProduct),
+                                                SQLText(Connection().Prefix() + kDescription)));
     static const QStringList numeric{QStringLiteral("int"), QStringLiteral("tinyint"),
         QStringLiteral("smallint"), QStringLiteral("mediumint"), QStringLiteral("bigint"),
         QStringLiteral("decimal"), QStringLiteral("float"), QStringLiteral("double")};
@@ -622,7 +627,8 @@ void TModelProductsImport::RowRejected(qint64 ARow)
         for (int id : ids) {
             FCreatedForRow.remove({int(kind.Kind), id});
             for (const char* table : kind.Tables)
-                Connection().Connection().execute(QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
+                Connection().Connection().execute(
+                    QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
                         .arg(TableName(QString::fromLatin1(table)),
                             QString::fromLatin1(kind.IdColumn), QString::number(id)));
             switch (kind.Kind) {
@@ -653,8 +659,8 @@ QStringList TModelProductsImport::GetRecordSQL(const TImportRecordIdentity& AIde
 {
     QStringList statements;
     FRow = TRowState{};
-    FRowKey = ImportDataSet()->SourceRow() > 0 ? ImportDataSet()->SourceRow()
-                                               : ImportDataSet()->RecNo();
+    FRowKey =
+        ImportDataSet()->SourceRow() > 0 ? ImportDataSet()->SourceRow() : ImportDataSet()->RecNo();
     if (FAgentOfCategories)
         FAgentOfCategories->BeginRow(int(FRowKey));
     if (FManufacturerMap)
@@ -821,8 +827,7 @@ void TModelProductsImport::ConvertDescriptionData(
 {
     for (const TImportValueInfo& value : AValues)
         AChanges.append(TObjectInfo{value.FieldName, {},
-            StoredText(kDescription, value.FieldName, value.Text), kDescription,
-            value.LanguageID});
+            StoredText(kDescription, value.FieldName, value.Text), kDescription, value.LanguageID});
 }
 
 void TModelProductsImport::ConvertStoreData(
@@ -887,8 +892,8 @@ void TModelProductsImport::ConvertCategoryData(
                 FRow.NeedAssignDefCategory = false;
             }
         if (ids.isEmpty() || std::all_of(ids.begin(), ids.end(), [](int id) { return id <= 0; }))
-            AddWarning(QStringLiteral("%1: no category \"%2\".")
-                           .arg(CurrentRow(), piece.trimmed()));
+            AddWarning(
+                QStringLiteral("%1: no category \"%2\".").arg(CurrentRow(), piece.trimmed()));
     }
     for (const TImportValueInfo& value : AValues) {
         if (&value == picked || value.Text.trimmed().isEmpty())
@@ -926,9 +931,9 @@ void TModelProductsImport::ConvertImageData(
                 << (AValues.at(v).FieldName == kImage ? piece : QString::number(IntegerOf(piece)));
         }
         if (hasImage)
-            AChanges.append(TObjectInfo{QStringLiteral("-1"), {},
-                TObjectInfoOperator::ConvertArrayToValue(row), QStringLiteral("product_image"),
-                -1});
+            AChanges.append(
+                TObjectInfo{QStringLiteral("-1"), {}, TObjectInfoOperator::ConvertArrayToValue(row),
+                    QStringLiteral("product_image"), -1});
     }
 }
 
@@ -938,8 +943,8 @@ void TModelProductsImport::ConvertUrlAliasData(
     for (const TImportValueInfo& value : AValues)
         if (!value.Text.trimmed().isEmpty())
             AChanges.append(TObjectInfo{QStringLiteral("-1"), {},
-                StoredText(QStringLiteral("url_alias"), QStringLiteral("keyword"),
-                    value.Text.trimmed()),
+                StoredText(
+                    QStringLiteral("url_alias"), QStringLiteral("keyword"), value.Text.trimmed()),
                 QStringLiteral("url_alias"), value.LanguageID});
 }
 
@@ -970,8 +975,7 @@ void TModelProductsImport::ConvertSpecialPriceData(
         QStringList empty;
         bool skip = false;
         for (const TImportValueInfo& value : AValues) {
-            const QString piece =
-                value.Text.split(FOptions.MultiValueSeparator).value(k).trimmed();
+            const QString piece = value.Text.split(FOptions.MultiValueSeparator).value(k).trimmed();
             if (value.TableName == QLatin1String("customer_group_description")) {
                 auto found = FSpecialPriceClassMap.constFind(Key({piece}));
                 if (found == FSpecialPriceClassMap.constEnd()) {
@@ -1017,7 +1021,8 @@ qint64 TModelProductsImport::InsertNow(const QString& AStatement)
     c.execute(AStatement);
     const qint64 id = qint64(c.lastInsertId());
     if (id <= 0)
-        throw EInvalidArgument(QStringLiteral("The server gave the new row no id: %1").arg(AStatement));
+        throw EInvalidArgument(
+            QStringLiteral("The server gave the new row no id: %1").arg(AStatement));
     return id;
 }
 
@@ -1089,10 +1094,10 @@ int TModelProductsImport::ImportedAttributesGroup()
 
 int TModelProductsImport::CreateAttribute(int AGroup, const QHash<int, QString>& ANames)
 {
-    const int attribute =
-        int(InsertNow(QStringLiteral("INSERT INTO %1 (attribute_group_id, sort_order) VALUES (%2, 0)")
-                          .arg(TableName(QStringLiteral("attribute")))
-                          .arg(AGroup)));
+    const int attribute = int(
+        InsertNow(QStringLiteral("INSERT INTO %1 (attribute_group_id, sort_order) VALUES (%2, 0)")
+                      .arg(TableName(QStringLiteral("attribute")))
+                      .arg(AGroup)));
     NoteCreated(ckAttribute, attribute);
     const QString first = ANames.cbegin().value();
     QStringList rows;
@@ -1149,7 +1154,7 @@ void TModelProductsImport::ConvertAttributeData(
         if (groupNames.isEmpty()) {
             // Without a group: the attribute of that name in any group.
             for (auto it = attributeNames.cbegin(); it != attributeNames.cend() && attribute == 0;
-                ++it)
+                 ++it)
                 attribute = FAttributeByName.value(Key({it.value(), QString::number(it.key())}));
             if (attribute == 0)
                 attribute = CreateAttribute(ImportedAttributesGroup(), attributeNames);
@@ -1158,7 +1163,7 @@ void TModelProductsImport::ConvertAttributeData(
         } else {
             const int group = AttributeGroupId(groupNames);
             for (auto it = attributeNames.cbegin(); it != attributeNames.cend() && attribute == 0;
-                ++it)
+                 ++it)
                 attribute = FAttributesMap.value(
                     Key({it.value(), QString::number(it.key()), QString::number(group)}));
             if (attribute == 0)
@@ -1170,9 +1175,9 @@ void TModelProductsImport::ConvertAttributeData(
             const QStringList row{QStringLiteral("attribute_id"), QString::number(attribute),
                 QStringLiteral("language_id"), QString::number(it.key()), QStringLiteral("text"),
                 EscapeShopText(EntryAt(it.value(), i).trimmed())};
-            AChanges.append(TObjectInfo{QStringLiteral("-1"), {},
-                TObjectInfoOperator::ConvertArrayToValue(row), QStringLiteral("product_attribute"),
-                it.key()});
+            AChanges.append(
+                TObjectInfo{QStringLiteral("-1"), {}, TObjectInfoOperator::ConvertArrayToValue(row),
+                    QStringLiteral("product_attribute"), it.key()});
         }
     }
 }
@@ -1184,11 +1189,11 @@ void TModelProductsImport::LoadOptionCaches()
     if (FOptionsLoaded)
         return;
     FOptionsLoaded = true;
-    FOptionMap = LoadMap(
-        QStringLiteral("SELECT od.option_id, od.name, od.language_id FROM "
-                       "/*PREFIX*/option_description od JOIN `/*PREFIX*/option` o ON "
-                       "(od.option_id = o.option_id) ORDER BY od.option_id"),
-        0, {1, 2}, {1});
+    FOptionMap =
+        LoadMap(QStringLiteral("SELECT od.option_id, od.name, od.language_id FROM "
+                               "/*PREFIX*/option_description od JOIN `/*PREFIX*/option` o ON "
+                               "(od.option_id = o.option_id) ORDER BY od.option_id"),
+            0, {1, 2}, {1});
     const auto options = Connection().Connection().query(Connection().NormalizeSQLTableNames(
         QStringLiteral("SELECT option_id, type, sort_order FROM `/*PREFIX*/option`")));
     for (qsizetype row = 0; row < options->rowCount(); ++row)
@@ -1229,10 +1234,10 @@ int TModelProductsImport::CreateOption(
 int TModelProductsImport::CreateOptionValue(
     int AOption, const QString& AImage, int ASortOrder, const QHash<int, QString>& ANames)
 {
-    const int value = int(
-        InsertNow(QStringLiteral("INSERT INTO %1 (option_id, image, sort_order) VALUES (%2, %3, %4)")
-                      .arg(TableName(QStringLiteral("option_value")), QString::number(AOption),
-                          SQLText(AImage), QString::number(ASortOrder))));
+    const int value = int(InsertNow(
+        QStringLiteral("INSERT INTO %1 (option_id, image, sort_order) VALUES (%2, %3, %4)")
+            .arg(TableName(QStringLiteral("option_value")), QString::number(AOption),
+                SQLText(AImage), QString::number(ASortOrder))));
     NoteCreated(ckOptionValue, value);
     const QString first = ANames.cbegin().value();
     QStringList rows;
@@ -1247,8 +1252,7 @@ int TModelProductsImport::CreateOptionValue(
             Key({name, QString::number(language), QString::number(AOption)}), value);
     }
     Connection().Connection().execute(
-        QStringLiteral(
-            "INSERT INTO %1 (option_value_id, language_id, option_id, name) VALUES %2")
+        QStringLiteral("INSERT INTO %1 (option_value_id, language_id, option_id, name) VALUES %2")
             .arg(TableName(QStringLiteral("option_value_description")),
                 rows.join(QLatin1Char(','))));
     return value;
@@ -1354,18 +1358,25 @@ void TModelProductsImport::ConvertOptionValueData(
         for (auto it = valueNames.cbegin(); it != valueNames.cend() && value == 0; ++it)
             value = FOptionValueMap.value(
                 Key({it.value(), QString::number(it.key()), QString::number(option)}));
-        if (value == 0)
-            value = CreateOptionValue(option, single(kImage, i, has).trimmed(),
+        if (value == 0) {
+            QString image = single(kImage, i, has).trimmed();
+            // A new value's picture goes up as the product's do; a refused one is not stored.
+            if (!image.isEmpty() && FProductOptions.UploadImages && FImageUploader) {
+                QString shopName;
+                image = FImageUploader->ShopImageName(image, shopName) ? shopName : QString();
+            }
+            value = CreateOptionValue(option, image,
                 IntegerOf(single(QStringLiteral("value_sort_order"), i, has)), valueNames);
-        else
+        } else {
             NoteUsed(ckOptionValue, value);
+        }
         // The columns of the product's value; a whole number other than 0 and 1
         // subtracts nothing.
         const QString quantity = single(QStringLiteral("quantity"), i, has);
         QString subtract = single(QStringLiteral("subtract"), i, has).trimmed();
         bool whole = false;
         const int subtractNumber = subtract.toInt(&whole);
-        subtract = !has || subtract.isEmpty() || !whole ? QStringLiteral("1")
+        subtract = !has || subtract.isEmpty() || !whole    ? QStringLiteral("1")
             : (subtractNumber == 0 || subtractNumber == 1) ? subtract
                                                            : QStringLiteral("0");
         // One pass of arg(): a text holding "%1" stays as it is.
@@ -1377,8 +1388,9 @@ void TModelProductsImport::ConvertOptionValueData(
                     SQLText(PrefixOf(single(QStringLiteral("price_prefix"), i, has))),
                     QString::number(IntegerOf(single(QStringLiteral("points"), i, has))),
                     SQLText(PrefixOf(single(QStringLiteral("points_prefix"), i, has))))
-            + QStringLiteral(", %1, %2)").arg(DecimalOf(single(QStringLiteral("weight"), i, has)),
-                SQLText(PrefixOf(single(QStringLiteral("weight_prefix"), i, has)))));
+            + QStringLiteral(", %1, %2)")
+                  .arg(DecimalOf(single(QStringLiteral("weight"), i, has)),
+                      SQLText(PrefixOf(single(QStringLiteral("weight_prefix"), i, has)))));
     }
     flushValues();
 }

@@ -96,8 +96,8 @@ private:
         const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges);
     void ConvertAttributeData(const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges);
     // The product option statements of the row (they name the product).
-    void ConvertOptionValueData(const TArrayOfImportValueInfo& AValues, qint64 AProductID,
-        QStringList& AStatements);
+    void ConvertOptionValueData(
+        const TArrayOfImportValueInfo& AValues, qint64 AProductID, QStringList& AStatements);
 
     // Name caches: lower-cased, trimmed keys joined with "|".
     static QString Key(const QStringList& AParts);
