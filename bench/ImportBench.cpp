@@ -94,7 +94,8 @@ double OurImport(ModelBenchShop& AShop, const QString& AFile)
     o.FieldsForImport = &model.Fields();
     for (int i = 0; i < ImportLabels().size(); ++i)
         o.FieldsRelations.insert(ImportLabels().at(i), TImportRelation{i, {}, false});
-    o.OnGetFieldType = [&model](const QString& ALabel) { return model.GetFieldTypeByLabel(ALabel); };
+    o.OnGetFieldType = [&model](
+                           const QString& ALabel) { return model.GetFieldTypeByLabel(ALabel); };
     o.OnGetFieldValuesSQL = [&model](const QString& ATable, const QString& AFields, int ALang) {
         return model.GetFieldValuesSQL(ATable, AFields, ALang);
     };
@@ -179,9 +180,9 @@ double BareUpdate(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 A
     for (qsizetype start = 0; start < ARows.size(); start += 1000) {
         QStringList values;
         for (qsizetype i = start; i < std::min<qsizetype>(start + 1000, ARows.size()); ++i)
-            values.append(QStringLiteral("(%1,%2,%3,NOW())")
-                              .arg(QString::number(AFirstId + i), ARows.at(i).price,
-                                  ARows.at(i).quantity));
+            values.append(
+                QStringLiteral("(%1,%2,%3,NOW())")
+                    .arg(QString::number(AFirstId + i), ARows.at(i).price, ARows.at(i).quantity));
         c.execute(QStringLiteral("INSERT INTO %1product (product_id, price, quantity, "
                                  "date_modified) VALUES %2 ON DUPLICATE KEY UPDATE price = "
                                  "VALUES(price), quantity = VALUES(quantity), date_modified = "

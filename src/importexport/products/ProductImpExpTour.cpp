@@ -27,6 +27,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 
+#include <algorithm>
 #include <memory>
 
 namespace tb {
@@ -191,8 +192,13 @@ void RegisterProductImpExpTour()
         QMenu* list = products ? products->ImportConfList() : nullptr;
         if (menu == nullptr || list == nullptr)
             return shown;
+        // The saved configurations' list opens under the drop-down, inside the
+        // screen (the button sits at its right edge).
         menu->setActiveAction(list->menuAction());
-        list->popup(menu->mapToGlobal(menu->actionGeometry(list->menuAction()).topRight()));
+        const QRect row = menu->actionGeometry(list->menuAction());
+        QPoint at = menu->mapToGlobal(row.bottomLeft());
+        at.rx() = std::max(0, at.x() + row.width() - list->sizeHint().width());
+        list->popup(at);
         QCoreApplication::processEvents();
         return list;
     });

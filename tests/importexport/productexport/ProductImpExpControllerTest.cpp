@@ -5,6 +5,7 @@
 // wizard's import branch waiting for the product import, and the service
 // the product window calls, with a stand-in import model in the slot.
 
+#include "PlainExportOptions.h"
 #include "TestEntityShop.h"
 #include "TestManufacturerEntity.h"
 
@@ -69,6 +70,16 @@ QString OptionsText(const TImpExpOptionList& AOptions)
     for (const TImpExpOption& o : AOptions)
         lines.append(o.Name + u"="_s + o.Value.toString() + u" ["_s + o.DisplayValue + u"]"_s);
     return lines.join(u"\n"_s);
+}
+
+// Stores a saved product import under that name beside the others.
+bool SaveProductImportConfiguration(const QString& AName, const QStringList& ALines)
+{
+    TStringListCollection configs;
+    LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);
+    configs.GetListByName(AName) = TStringList(ALines);
+    return SaveConfigurationToRegistry(
+        configs, u"Products_Import_Config_List"_s, &ManagerSettings().SecretStore());
 }
 
 class ProductImpExpControllerTest : public TestEntityShop {
@@ -226,11 +237,7 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
             + JoinOptionTokens(
                 {u"ClearCurrentImages"_s, u"False"_s, u"DefaultCategory"_s, u"28"_s}),
         u"ConfigName=Nightly"_s};
-    TStringListCollection configs;
-    LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);
-    configs.GetListByName(u"Nightly"_s) = TStringList(lines);
-    ASSERT_TRUE(SaveConfigurationToRegistry(
-        configs, u"Products_Import_Config_List"_s, &ManagerSettings().SecretStore()));
+    ASSERT_TRUE(SaveProductImportConfiguration(u"Nightly"_s, lines));
 
     RegisterProductImportExport();
     IProductImportExportService* service = ProductImportExportService();
@@ -280,13 +287,7 @@ TEST_F(ProductImpExpControllerTest, ASavedImportOfTheShopsOwnExportRunsWithThePr
     TModelProductsExport exporter;
     exporter.GetFieldList();
     TExportProductsOptions& eo = exporter.Options();
-    eo.FileName = dir_.path() + u"/own.csv"_s;
-    eo.FieldList = fields;
-    eo.FieldLabelList = fields;
-    eo.DelimiterSettings = TDelimeterSetting::Create(u";"_s, u"\""_s);
-    eo.RegionalSettigs.DecimalSeparator = QLatin1Char('.');
-    eo.RegionalSettigs.ThousandSeparator = QChar();
-    eo.MultiValueSeparator = u"|"_s;
+    SetPlainProductExportOptions(eo, dir_.path() + u"/own.csv"_s, fields);
     ASSERT_TRUE(exporter.ExecuteExport().Success);
     const QString prices =
         db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s).toString();
@@ -303,11 +304,7 @@ TEST_F(ProductImpExpControllerTest, ASavedImportOfTheShopsOwnExportRunsWithThePr
         u"FirstRowIsNames=True"_s, u"IdentificationFields=model"_s,
         u"AdditionalOptions="_s + JoinOptionTokens({u"UploadImages"_s, u"False"_s}),
         u"ConfigName=Own export"_s};
-    TStringListCollection configs;
-    LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);
-    configs.GetListByName(u"Own export"_s) = TStringList(lines);
-    ASSERT_TRUE(SaveConfigurationToRegistry(
-        configs, u"Products_Import_Config_List"_s, &ManagerSettings().SecretStore()));
+    ASSERT_TRUE(SaveProductImportConfiguration(u"Own export"_s, lines));
 
     RegisterProductImportExport();
     TModelProductsImport::Register();

@@ -8,6 +8,8 @@
 
 #include "TestEntityShop.h"
 
+#include "../productexport/PlainExportOptions.h"
+
 #include "../oldengine/OldEngineRun.h"
 #include "foundation/FakeServices.h"
 #include "importexport/products/engine/ModelProductsExport.h"
@@ -336,18 +338,7 @@ QStringList ExportWithoutIds(const QString& AFile)
 {
     TModelProductsExport exporter;
     const QStringList labels = exporter.GetFieldList().split(u'\n', Qt::SkipEmptyParts);
-    TExportProductsOptions& o = exporter.Options();
-    o.FileName = AFile;
-    o.FieldList = labels;
-    o.FieldLabelList = labels;
-    o.DelimiterSettings = TDelimeterSetting::Create(u";"_s, u"\""_s);
-    o.RegionalSettigs.DecimalSeparator = QLatin1Char('.');
-    o.RegionalSettigs.ThousandSeparator = QChar();
-    o.RegionalSettigs.DateSeparator = QLatin1Char('-');
-    o.RegionalSettigs.ShortDateFormat = u"yyyy-mm-dd"_s;
-    o.RegionalSettigs.TimeSeparator = QLatin1Char(':');
-    o.RegionalSettigs.LongTimeFormat = u"hh:nn:ss"_s;
-    o.MultiValueSeparator = u"|"_s;
+    SetPlainProductExportOptions(exporter.Options(), AFile, labels);
     EXPECT_TRUE(exporter.ExecuteExport().Success);
     QFile file(AFile);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
