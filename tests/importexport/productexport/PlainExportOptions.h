@@ -13,7 +13,8 @@ inline void SetPlainProductExportOptions(
     AOptions.FileName = AFile;
     AOptions.FieldList = ALabels;
     AOptions.FieldLabelList = ALabels;
-    AOptions.DelimiterSettings = TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
+    AOptions.DelimiterSettings =
+        TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
     AOptions.RegionalSettigs.DecimalSeparator = QLatin1Char('.');
     AOptions.RegionalSettigs.ThousandSeparator = QChar();
     AOptions.RegionalSettigs.DateSeparator = QLatin1Char('-');

@@ -233,9 +233,7 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
         }()),
         u"QuoteCharacter=\""_s, u"Delimiter=;"_s, u"ImportMethod=0"_s, u"MVSeparator=|"_s,
         u"UseQuoteCharacter=True"_s, u"FirstRowIsNames=True"_s, u"IdentificationFields=name"_s,
-        u"AdditionalOptions="_s
-            + JoinOptionTokens(
-                {u"ClearCurrentImages"_s, u"False"_s, u"DefaultCategory"_s, u"28"_s}),
+        u"AdditionalOptions="_s + JoinOptionTokens({u"DefaultCategory"_s, u"28"_s}),
         u"ConfigName=Nightly"_s};
     ASSERT_TRUE(SaveProductImportConfiguration(u"Nightly"_s, lines));
 
@@ -257,7 +255,8 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
     EXPECT_THAT(log.toStdString(), ::testing::HasSubstr("-- Results --"));
     EXPECT_EQ(Count(u"name = 'Maker A'"_s), 1);
     // The product options of the configuration reached the import model;
-    // the keys it lacks took their fallbacks.
+    // the keys it lacks took their fallbacks (a configuration without
+    // "ClearCurrentImages" keeps the images, as the box starts unchecked).
     EXPECT_FALSE(StandInProductImport::seen.DeleteProductImages);
     EXPECT_EQ(StandInProductImport::seen.DefaultCategory, 28);
     EXPECT_TRUE(StandInProductImport::seen.CreateCategoryIfNeed);
