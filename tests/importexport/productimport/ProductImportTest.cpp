@@ -3,8 +3,10 @@
 // specials per customer group, additional images, attributes with and
 // without a group column, options and their values, unknown class titles;
 // bad input named by row and line with nothing of a rejected row written;
-// a product whose option value statement fails leaving no trace; a cancel
-// in the middle of a portion.
+// a product whose option value statement fails leaving no trace (nor the
+// option made for it); a cancel in the middle of a portion; a binary file
+// refused at once; every field exported, the products deleted, imported
+// and exported again.
 
 #include "TestEntityShop.h"
 
@@ -299,11 +301,14 @@ TEST_P(ProductImportTest, FailingOptionValueLeavesNoTraceOfTheNewProduct)
               "'refused'; END IF; END"_s);
     const QString labels = u"model;name_(en-gb);options_names_(en-gb);options_types;"
                            "options_values_names_(en-gb);options_values_quantities"_s;
-    Import({labels, u"O-1;One;Size;select;S;1"_s, u"O-2;Two;Size;select;M;999"_s,
+    Import({labels, u"O-1;One;Size;select;S;1"_s, u"O-2;Two;Finish;radio;Matt;999"_s,
         u"O-3;Three;Size;select;L;3"_s});
     EXPECT_TRUE(errors_.join(u'\n').contains(u"refused"_s)) << (errors_.join(u'\n')).toStdString();
     EXPECT_GT(ProductId(u"O-1"_s), 0);
     EXPECT_GT(ProductId(u"O-3"_s), 0);
+    // The option and value made for the rejected row are taken out again.
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_option_description WHERE name = 'Finish'"_s), 0);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_option_value_description WHERE name = 'Matt'"_s), 0);
     const int lastId = Int(u"SELECT MAX(product_id) FROM oc_product"_s);
     // The failed product's id lies between the two others; no table names it.
     const int failed = ProductId(u"O-1"_s) + 1;
