@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTemporaryFile>
 #include <QtCore/QUrl>
 
@@ -20,6 +21,8 @@ namespace {
 
 // Larger files are no product pictures a shop would show.
 constexpr qint64 kMaxImageBytes = 64 * 1024 * 1024;
+// How many names ("1.jpg", "1-2.jpg" ... "1-999.jpg") a picture may try.
+constexpr int kMaxNameTries = 999;
 
 quint32 BigEndian32(const QByteArray& AData, qsizetype AAt)
 {
@@ -141,8 +144,28 @@ TImportImageUploader::~TImportImageUploader()
 std::unique_ptr<TImportImageUploader> TImportImageUploader::ForProfile(
     const TConfigItem& AProfile, const QString& ADefaultImagesPath)
 {
-    return std::make_unique<TImportImageUploader>(AProfile.FTPClientSettings(),
+    auto uploader = std::make_unique<TImportImageUploader>(AProfile.FTPClientSettings(),
         AProfile.GetSettings(QStringLiteral("FTPStoreDir")), ADefaultImagesPath);
+    uploader->SetStoreUrl(AProfile.StoreUrl());
+    return uploader;
+}
+
+QString TImportImageUploader::OwnImageName(const QUrl& AUrl) const
+{
+    if (FStoreUrl.isEmpty())
+        return {};
+    const QUrl store(FStoreUrl);
+    if (!store.isValid() || store.host().compare(AUrl.host(), Qt::CaseInsensitive) != 0
+        || store.port(-1) != AUrl.port(-1))
+        return {};
+    QString folder = store.path();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    folder += QStringLiteral("image/");
+    const QString path = AUrl.path();
+    if (!path.startsWith(folder) || AUrl.hasQuery())
+        return {};
+    return SafeImageName(path.mid(folder.size()));
 }
 
 bool TImportImageUploader::HasFtpSettings() const
@@ -229,9 +252,17 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         if (!HasImportImageExtension(url.path()))
             return Refuse(ShownUrl(value),
                 QStringLiteral("it is no picture of the kinds jpg, jpeg, png, gif or webp"));
+        const QString own = OwnImageName(url);
+        if (!own.isEmpty()) {
+            AShopName = own;
+            return true;
+        }
         if (FUploadsOff)
             return StoreAsGiven(value, AShopName);
-        return UploadWebImage(value, AShopName);
+        const QString fileName = SafeImageName(url.fileName());
+        if (fileName.isEmpty())
+            return Refuse(ShownUrl(value), QStringLiteral("the address names no file"));
+        return UploadWebImage(value, QStringLiteral("catalog/") + fileName, true, AShopName);
     }
 
     if (!HasImportImageExtension(value))
@@ -245,6 +276,15 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         return Refuse(value, QStringLiteral("the name leaves the image folder"));
     if (FUploadsOff)
         return StoreAsGiven(value, AShopName);
+    // Below a web folder: the picture is read from there.
+    if (relative && HasScheme(FDefaultImagesPath)) {
+        const QString folder =
+            FDefaultImagesPath.endsWith(u'/') ? FDefaultImagesPath : FDefaultImagesPath + u'/';
+        const QString scheme = QUrl(folder).scheme().toLower();
+        if (scheme != u"http" && scheme != u"https")
+            return Refuse(value, QStringLiteral("the images folder is no http or https address"));
+        return UploadWebImage(folder + safeName, safeName, false, AShopName, value);
+    }
 
     const QString local = LocalPathOf(value);
     const QFileInfo info(local);
@@ -252,17 +292,31 @@ bool TImportImageUploader::ShopImageName(const QString& AValue, QString& AShopNa
         return StoreAsGiven(safeName, AShopName);  // a name of the shop's image folder
     if (!info.isFile())
         return Refuse(value, QStringLiteral("there is no such file"));
-    const QString shopName = relative ? safeName : QStringLiteral("catalog/") + info.fileName();
-    switch (UploadLocalFile(info.absoluteFilePath(), shopName, value)) {
+    QString shopName =
+        relative ? safeName : SafeImageName(QStringLiteral("catalog/") + info.fileName());
+    if (shopName.isEmpty())
+        return Refuse(value, QStringLiteral("the file's name cannot be kept in the image folder"));
+    const QString source =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const TUpload upload =
+        UploadLocalFile(info.absoluteFilePath(), source, shopName, !relative, value);
+    return Answer(upload, value, shopName, AShopName);
+}
+
+bool TImportImageUploader::Answer(
+    TUpload AUpload, const QString& AValue, const QString& AShopName, QString& AStoredName)
+{
+    switch (AUpload) {
     case TUpload::Refused:
         return false;
     case TUpload::NotUploaded:
-        return StoreAsGiven(value, AShopName);
+        return StoreAsGiven(AValue, AStoredName);
     case TUpload::Uploaded:
+    case TUpload::Kept:
         break;
     }
-    FDone.insert(value, shopName);
-    AShopName = shopName;
+    FDone.insert(AValue, AShopName);
+    AStoredName = AShopName;
     return true;
 }
 
@@ -285,8 +339,62 @@ bool TImportImageUploader::EnsureConnected()
     }
 }
 
-TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(
-    const QString& ALocalFile, const QString& AShopName, const QString& AShown)
+QString TImportImageUploader::RemoteName(const QString& AShopName) const
+{
+    return BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
+        QStringLiteral("image"), AShopName});
+}
+
+bool TImportImageUploader::RemoteHolds(const QString& ARemote, const QByteArray& AContent)
+{
+    try {
+        if (FClient->Size(ARemote) != AContent.size())
+            return false;
+        const QTemporaryDir dir;
+        if (!dir.isValid())
+            return false;
+        const QString copy = dir.filePath(QStringLiteral("copy"));
+        FClient->DownloadFile(ARemote, copy);
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == AContent;
+    } catch (const std::exception& e) {
+        // Unknown content is other content: the picture takes another name.
+        LogException(e, QStringLiteral("TImportImageUploader.RemoteHolds"));
+        return false;
+    }
+}
+
+bool TImportImageUploader::FreeShopName(
+    const QByteArray& AContent, const QString& ASource, QString& AShopName, bool& AHeld)
+{
+    const qsizetype slash = AShopName.lastIndexOf(u'/');
+    qsizetype dot = AShopName.lastIndexOf(u'.');
+    if (dot <= slash)
+        dot = AShopName.size();
+    const QString stem = AShopName.left(dot);
+    const QString extension = AShopName.mid(dot);
+    for (int n = 1; n <= kMaxNameTries; ++n) {
+        const QString name = n == 1 ? AShopName : stem + u'-' + QString::number(n) + extension;
+        const auto taken = FSourceOf.constFind(name);
+        if (taken != FSourceOf.constEnd()) {
+            // Put up under that name in this run: this picture, or another.
+            if (taken.value() != ASource)
+                continue;
+            AHeld = true;
+        } else {
+            const QString remote = RemoteName(name);
+            AHeld = FClient->FTPFileExists(remote);
+            if (AHeld && !RemoteHolds(remote, AContent))
+                continue;  // the shop's own file of that name stays
+        }
+        AShopName = name;
+        return true;
+    }
+    return false;
+}
+
+TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(const QString& ALocalFile,
+    const QString& ASource, QString& AShopName, bool AFreeName, const QString& AShown)
 {
     const auto refuse = [&](const QString& AReason) {
         Refuse(AShown, AReason);
@@ -297,29 +405,37 @@ TImportImageUploader::TUpload TImportImageUploader::UploadLocalFile(
         return refuse(QStringLiteral("the file is larger than 64 MB"));
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
-    if (!IsImageContent(file.readAll()))
+    const QByteArray content = file.readAll();
+    if (!IsImageContent(content))
         return refuse(QStringLiteral("the file's content is no picture"));
     file.close();
     if (!EnsureConnected())
         return TUpload::NotUploaded;
-    const QString remote = BuildFtpPath({FStoreDir.isEmpty() ? QStringLiteral("/") : FStoreDir,
-        QStringLiteral("image"), AShopName});
+    if (AFreeName) {
+        bool held = false;
+        if (!FreeShopName(content, ASource, AShopName, held))
+            return refuse(QStringLiteral("every name for it in the image folder is taken"));
+        if (held) {
+            FSourceOf.insert(AShopName, ASource);
+            return TUpload::Kept;
+        }
+    }
     try {
-        FClient->UploadFile(ALocalFile, remote, FFtp.FilePermissions);
+        FClient->UploadFile(ALocalFile, RemoteName(AShopName), FFtp.FilePermissions);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TImportImageUploader.UploadLocalFile"));
         return refuse(QStringLiteral("the upload failed (%1)").arg(ExceptionText(e)));
     }
+    FSourceOf.insert(AShopName, ASource);
     ++FUploadedCount;
     return TUpload::Uploaded;
 }
 
-bool TImportImageUploader::UploadWebImage(const QString& AValue, QString& AShopName)
+bool TImportImageUploader::UploadWebImage(const QString& AUrl, const QString& AShopName,
+    bool AFreeName, QString& AStoredName, const QString& AValue)
 {
-    const QString shown = ShownUrl(AValue);
-    const QString fileName = SafeImageName(QUrl(AValue).fileName());
-    if (fileName.isEmpty())
-        return Refuse(shown, QStringLiteral("the address names no file"));
+    const QString value = AValue.isEmpty() ? AUrl : AValue;
+    const QString shown = ShownUrl(AUrl);
     QByteArray data;
     try {
         KqCurlGlobalInit();
@@ -328,28 +444,23 @@ bool TImportImageUploader::UploadWebImage(const QString& AValue, QString& AShopN
         http.SetOnWork([](const TKqTransferProgress& AProgress) {
             return AProgress.Downloaded <= kMaxImageBytes;
         });
-        data = http.Get(AValue);
+        data = http.Get(AUrl);
     } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TImportImageUploader.UploadWebImage"));
-        return Refuse(shown, QStringLiteral("it cannot be downloaded (%1)").arg(ExceptionText(e)));
+        // The client's text may hold the address: never its password.
+        QString reason = ExceptionText(e);
+        const QString password = QUrl(AUrl).password();
+        if (!password.isEmpty())
+            reason.replace(password, QStringLiteral("***"));
+        return Refuse(shown, QStringLiteral("it cannot be downloaded (%1)").arg(reason));
     }
     if (!IsImageContent(data))
         return Refuse(shown, QStringLiteral("the downloaded content is no picture"));
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tb-image-XXXXXX"));
     if (!file.open() || file.write(data) != data.size() || !file.flush())
         return Refuse(shown, QStringLiteral("it cannot be kept for the upload"));
-    const QString shopName = QStringLiteral("catalog/") + fileName;
-    switch (UploadLocalFile(file.fileName(), shopName, shown)) {
-    case TUpload::Refused:
-        return false;
-    case TUpload::NotUploaded:
-        return StoreAsGiven(AValue, AShopName);
-    case TUpload::Uploaded:
-        break;
-    }
-    FDone.insert(AValue, shopName);
-    AShopName = shopName;
-    return true;
+    QString shopName = AShopName;
+    const TUpload upload = UploadLocalFile(file.fileName(), AUrl, shopName, AFreeName, shown);
+    return Answer(upload, value, shopName, AStoredName);
 }
 
 }  // namespace tb

@@ -5,11 +5,20 @@
 //
 // What an image value may be:
 // - a web address, http or https only: downloaded with the program's HTTP
-//   client, then uploaded as "catalog/" + its file name;
+//   client, then uploaded as "catalog/" + its file name; an address of the
+//   shop's own image folder (the store URL + "image/", as a full export
+//   writes them) is that image's name, and nothing is uploaded;
 // - a local file, its name relative to the import's images folder
 //   (DefaultImagesPath) or absolute as given ("~/" is the home folder): a
 //   relative name keeps its name in the image folder, an absolute one goes
-//   up as "catalog/" + its file name;
+//   up as "catalog/" + its file name; an images folder that is a web folder
+//   address (http or https) has relative names read from there, keeping
+//   their names too;
+// - a "catalog/" + file name that holds another picture already (one put up
+//   from another file or address in this run, or the shop's own file with
+//   other content) is never overwritten: the picture goes up as 1-2.jpg,
+//   1-3.jpg ... instead; a name that holds this very picture is used
+//   without sending it again;
 // - a name of the shop's image folder already (relative, no local file of
 //   that name): stored as given.
 // Only jpg, jpeg, png, gif and webp files whose content is an image of one
@@ -32,6 +41,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 #include <memory>
 
@@ -50,9 +60,9 @@ bool HasImportImageExtension(const QString& AFileName);
 class TImportImageUploader : public IProductImageUploader {
 public:
     // AStoreDir: the shop's folder on the server (the profile's
-    // "FTPStoreDir"); ADefaultImagesPath: the local folder relative names
-    // are read from (empty: the current folder is not used, relative names
-    // are shop names).
+    // "FTPStoreDir"); ADefaultImagesPath: the local folder or web folder
+    // address relative names are read from (empty: relative names are shop
+    // names).
     TImportImageUploader(const TFTPClientSettings& AFtp, const QString& AStoreDir,
         const QString& ADefaultImagesPath);
     ~TImportImageUploader() override;
@@ -62,6 +72,10 @@ public:
     // With the profile's FTP settings and store folder.
     static std::unique_ptr<TImportImageUploader> ForProfile(
         const TConfigItem& AProfile, const QString& ADefaultImagesPath);
+
+    // The shop's address (the profile's store URL), whose image folder's
+    // addresses are read back as the names of its images.
+    void SetStoreUrl(const QString& AStoreUrl) { FStoreUrl = AStoreUrl.trimmed(); }
 
     // Whether the settings name a server at all.
     bool HasFtpSettings() const;
@@ -80,26 +94,51 @@ public:
 private:
     bool Refuse(const QString& AValue, const QString& AReason);
     bool StoreAsGiven(const QString& AValue, QString& AShopName);
-    enum class TUpload { Uploaded, Refused, NotUploaded };
+    // Kept: the name holds this very picture already, nothing went up.
+    enum class TUpload { Uploaded, Kept, Refused, NotUploaded };
     // Checks the file's content and puts it up as image/ + AShopName;
-    // NotUploaded when the server cannot be reached (noted once). AShown
-    // names the value in the log.
-    TUpload UploadLocalFile(
-        const QString& ALocalFile, const QString& AShopName, const QString& AShown);
-    bool UploadWebImage(const QString& AValue, QString& AShopName);
+    // NotUploaded when the server cannot be reached (noted once). ASource
+    // is where the picture comes from (the local file or the address); with
+    // AFreeName the picture takes a free name (FreeShopName) and AShopName
+    // becomes it. AShown names the value in the log.
+    TUpload UploadLocalFile(const QString& ALocalFile, const QString& ASource, QString& AShopName,
+        bool AFreeName, const QString& AShown);
+    // AShopName, or that name with "-2", "-3" ... before its extension, the
+    // first that holds no other picture: none put up from another source in
+    // this run, no file of the shop with other content. AHeld: the name
+    // holds this picture already. False when every name is taken.
+    bool FreeShopName(
+        const QByteArray& AContent, const QString& ASource, QString& AShopName, bool& AHeld);
+    // Whether the server's file has exactly this content.
+    bool RemoteHolds(const QString& ARemote, const QByteArray& AContent);
+    QString RemoteName(const QString& AShopName) const;
+    // The answer to the file's value after an upload: the shop name once it
+    // went up (remembered for the run), the value as given when it could not.
+    bool Answer(
+        TUpload AUpload, const QString& AValue, const QString& AShopName, QString& AStoredName);
+    // Downloads AUrl and puts it up as image/ + AShopName (or a free name,
+    // with AFreeName); AValue is the file's value when it is not the address
+    // itself.
+    bool UploadWebImage(const QString& AUrl, const QString& AShopName, bool AFreeName,
+        QString& AStoredName, const QString& AValue = {});
     bool EnsureConnected();
     void NoteNoUpload(const QString& AReason);
     QString LocalPathOf(const QString& AValue) const;
+    // The image name of an address in the shop's own image folder; empty
+    // for any other address.
+    QString OwnImageName(const QUrl& AUrl) const;
 
     TFTPClientSettings FFtp;
     QString FStoreDir;
     QString FDefaultImagesPath;
+    QString FStoreUrl;
     std::unique_ptr<IFTPClient> FClient;
     bool FUploadsOff = false;  // no settings, or the server failed
     bool FNoUploadNoted = false;
     QString FRowName;
     QStringList FLog;
     QHash<QString, QString> FDone;  // value to shop name, this run
+    QHash<QString, QString> FSourceOf;  // shop name to the source put up under it, this run
     QHash<QString, bool> FMadeDirs;
     int FUploadedCount = 0;
 };

@@ -3,6 +3,7 @@
 #include "db/TbConnection.h"
 #include "foundation/Exception.h"
 #include "foundation/LogFacade.h"
+#include "model/EntityChangeKinds.h"
 #include "model/ShopText.h"
 #include "platform/mysql/MySqlConnection.h"
 #include "platform/mysql/MySqlResult.h"
@@ -15,6 +16,12 @@ namespace {
 
 // From 1.5.5 on the shop keeps every category's ancestors in category_path.
 constexpr int kLastVersionWithoutPaths = 15499;
+
+// What is published when categories change.
+TEntityChanges CategoryKinds()
+{
+    return {kEntityChangeCategory, kEntityChangeCategoriesBulk, kEntityChangeCategoryTree};
+}
 
 QString NameKey(int ALangID, const QString& AName)
 {
@@ -85,6 +92,25 @@ QString InsertStatement(const QString& ATable, QList<QPair<QString, QString>> AV
 TCategoryPath::TCategoryPath(TTbConnection& AConnection) : FConnection(AConnection)
 {
     Reload();
+    PubSubEntityChange()->Subscribe(
+        TEntityChangeEvent(this, &TCategoryPath::OnEntitiesChanged), CategoryKinds());
+}
+
+TCategoryPath::~TCategoryPath()
+{
+    PubSubEntityChange()->UnSubscribe(
+        TEntityChangeEvent(this, &TCategoryPath::OnEntitiesChanged), CategoryKinds());
+}
+
+void TCategoryPath::OnEntitiesChanged(TEntityChanges& AChanges)
+{
+    if (!AChanges.Intersects(CategoryKinds()))
+        return;
+    try {
+        Reload();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TCategoryPath.OnEntitiesChanged"));
+    }
 }
 
 void TCategoryPath::Reload()
@@ -171,8 +197,10 @@ void TModelAgentOfCategories::OpenCache()
 {
     if (FCacheOpen)
         return;
-    FCacheOpen = true;
-    // A description without its category row names no category.
+    // A description without its category row names no category. When the
+    // list cannot be read, the error reaches the caller and the next call
+    // reads again: resolving (and creating) against an empty list would
+    // make every category of the shop anew.
     std::unique_ptr<TMySqlResult> rows =
         FConnection.Connection().query(FConnection.NormalizeSQLTableNames(
             QStringLiteral("SELECT cd.category_id, cd.language_id, cd.name, c.parent_id "
@@ -181,16 +209,29 @@ void TModelAgentOfCategories::OpenCache()
                            "ORDER BY cd.category_id, cd.language_id")));
     FCategoriesMap.reserve(size_t(rows->rowCount()));
     for (qsizetype row = 0; row < rows->rowCount(); ++row) {
-        TCachedCategory category;
-        category.ID = rows->text(row, 0).toInt();
-        category.LangID = rows->text(row, 1).toInt();
-        category.Name = DecodeShopText(rows->text(row, 2));
-        category.ParentID = rows->text(row, 3).toInt();
-        const qsizetype index = qsizetype(FCategoriesMap.size());
-        FByName[NameKey(category.LangID, category.Name)].append(index);
-        FById.insert(IdKey(category.LangID, category.ID), index);
-        FCategoriesMap.push_back(std::move(category));
+        AddToCache({rows->text(row, 0).toInt(), rows->text(row, 1).toInt(),
+            rows->text(row, 3).toInt(), DecodeShopText(rows->text(row, 2))});
     }
+    FCacheOpen = true;
+}
+
+void TModelAgentOfCategories::AddToCache(TCachedCategory ACategory)
+{
+    const qsizetype index = qsizetype(FCategoriesMap.size());
+    FByName[NameKey(ACategory.LangID, ACategory.Name)].append(index);
+    FById.insert(IdKey(ACategory.LangID, ACategory.ID), index);
+    FCategoriesMap.push_back(std::move(ACategory));
+}
+
+void TModelAgentOfCategories::RemoveFromCache(const QSet<int>& AIds)
+{
+    for (auto it = FByName.begin(); it != FByName.end();) {
+        it->removeIf(
+            [&](qsizetype AIndex) { return AIds.contains(FCategoriesMap[size_t(AIndex)].ID); });
+        it = it->isEmpty() ? FByName.erase(it) : std::next(it);
+    }
+    FById.removeIf(
+        [&](const auto& AItem) { return AIds.contains(FCategoriesMap[size_t(AItem.value())].ID); });
 }
 
 const QList<qsizetype>* TModelAgentOfCategories::RowsNamed(int ALangID, const QString& AName)
@@ -211,9 +252,10 @@ const TModelAgentOfCategories::TCachedCategory* TModelAgentOfCategories::RowOf(
 QStringList TModelAgentOfCategories::SplitPath(const QString& AText) const
 {
     QStringList parts;
-    const QStringList pieces = FSeparator.isEmpty() ? QStringList{AText} : AText.split(FSeparator);
-    for (const QString& piece : pieces) {
-        const QString part = piece.trimmed();
+    const QStringList segments =
+        FSeparator.isEmpty() ? QStringList{AText} : AText.split(FSeparator);
+    for (const QString& segment : segments) {
+        const QString part = segment.trimmed();
         if (!part.isEmpty())
             parts.append(part);
     }
@@ -233,9 +275,14 @@ QString TModelAgentOfCategories::AddedKey(
 
 void TModelAgentOfCategories::NoteUse(int ACategoryID)
 {
-    const auto created = FCreatedForRow.find(ACategoryID);
-    if (created != FCreatedForRow.end() && created.value() != FRow)
-        FCreatedForRow.erase(created);
+    // The created parents above it are used with it: a category is never
+    // kept below one that is taken out. A created category's parent was
+    // there before it, so the walk ends.
+    for (int id = ACategoryID; id > 0; id = FParentOfCreated.value(id, 0)) {
+        const auto created = FCreatedForRow.find(id);
+        if (created != FCreatedForRow.end() && created.value() != FRow)
+            FCreatedForRow.erase(created);
+    }
 }
 
 QList<int> TModelAgentOfCategories::GetCategoryID(int ALangID, const QString& ACategory)
@@ -279,7 +326,6 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
         for (qsizetype index : *candidates) {
             const TCachedCategory& candidate = FCategoriesMap[size_t(index)];
             int parent = candidate.ParentID;
-            QList<int> createdOnWay;
             bool matches = true;
             for (qsizetype i = k - 1; matches && i >= 0; --i) {
                 const TCachedCategory* row = RowOf(ALangID, parent);
@@ -287,18 +333,15 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
                     parent = row->ParentID;
                     continue;
                 }
-                // Categories created in this run are not in the cache.
+                // A category this run created is known by its path too.
                 const auto added = FAddedCategoriesInfo.constFind(AddedKey(ALangID, parts, i));
                 matches = added != FAddedCategoriesInfo.constEnd() && added->ID == parent;
-                if (matches) {
-                    createdOnWay.append(added->ID);
+                if (matches)
                     parent = added->ParentID;
-                }
             }
             if (!matches)
                 continue;
-            for (int id : std::as_const(createdOnWay))
-                NoteUse(id);
+            NoteUse(candidate.ID);
             FCategoriesList.insert(ListKey(ALangID, ACategory), candidate.ID);
             return {candidate.ID};
         }
@@ -315,6 +358,7 @@ QList<int> TModelAgentOfCategories::GetIDByPath(int ALangID, const QString& ACat
                 for (qsizetype index : *rows)
                     if (FCategoriesMap[size_t(index)].ParentID == parent) {
                         parent = FCategoriesMap[size_t(index)].ID;
+                        NoteUse(parent);
                         found = true;
                         break;
                     }
@@ -353,8 +397,10 @@ QList<int> TModelAgentOfCategories::GetIDByName(int ALangID, const QString& ACat
     QList<int> ids;
     if (const QList<qsizetype>* rows = RowsNamed(ALangID, ACategory))
         for (qsizetype index : *rows)
-            if (!ids.contains(FCategoriesMap[size_t(index)].ID))
+            if (!ids.contains(FCategoriesMap[size_t(index)].ID)) {
                 ids.append(FCategoriesMap[size_t(index)].ID);
+                NoteUse(ids.last());
+            }
     if (!ids.isEmpty() || !FCreateIfNotFound)
         return ids;
     const int id = CreateCategory(ALangID, 0, ACategory.trimmed());
@@ -387,6 +433,19 @@ bool TModelAgentOfCategories::HasMetaTitle()
     return FMetaTitle == 1;
 }
 
+QString TModelAgentOfCategories::DescriptionInsert(
+    int ACategoryID, int ALangID, const QString& AName)
+{
+    const QString name = FConnection.Connection().quoteString(EscapeShopText(AName));
+    QList<QPair<QString, QString>> description{
+        {QStringLiteral("category_id"), QString::number(ACategoryID)},
+        {QStringLiteral("language_id"), QString::number(ALangID)}, {QStringLiteral("name"), name}};
+    if (HasMetaTitle())
+        description.append({QStringLiteral("meta_title"), name});
+    return InsertStatement(QStringLiteral("category_description"), description,
+        RequiredColumnsOf(QStringLiteral("category_description")));
+}
+
 int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QString& AName)
 {
     TMySqlConnection& connection = FConnection.Connection();
@@ -409,15 +468,7 @@ int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QS
         id = int(connection.lastInsertId());
         if (id <= 0)
             throw Exception(QStringLiteral("the server gave the new category no id"));
-        const QString name = connection.quoteString(EscapeShopText(AName));
-        QList<QPair<QString, QString>> description{
-            {QStringLiteral("category_id"), QString::number(id)},
-            {QStringLiteral("language_id"), QString::number(ALangID)},
-            {QStringLiteral("name"), name}};
-        if (HasMetaTitle())
-            description.append({QStringLiteral("meta_title"), name});
-        run(InsertStatement(QStringLiteral("category_description"), description,
-            RequiredColumnsOf(QStringLiteral("category_description"))));
+        run(DescriptionInsert(id, ALangID, AName));
         run(QStringLiteral("INSERT IGNORE INTO /*PREFIX*/category_to_store (category_id, "
                            "store_id) VALUES (%1, 0)")
                 .arg(id));
@@ -441,6 +492,10 @@ int TModelAgentOfCategories::CreateCategory(int ALangID, int AParentID, const QS
         return -1;
     }
     FCreatedForRow.insert(id, FRow);
+    FParentOfCreated.insert(id, AParentID);
+    // Known to the cache from now on, so that another spelling of its name
+    // (letter case) finds it as it finds the shop's own categories.
+    AddToCache({id, ALangID, AParentID, AName});
     return id;
 }
 
@@ -449,21 +504,18 @@ void TModelAgentOfCategories::DeleteCategories(const QString& AIdList)
     if (FCategryPath)
         for (const QString& id : AIdList.split(u','))
             FCategryPath->RemoveCategory(id.toInt());
-    QStringList statements;
+    // One by one: a table a shop lacks stops no other delete.
     for (const char* table : {"category", "category_description", "category_to_store",
              "category_to_layout", "category_path"}) {
         if (FCategryPath == nullptr && QLatin1String(table) == QLatin1String("category_path"))
             continue;
-        statements.append(QStringLiteral("DELETE FROM /*PREFIX*/%1 WHERE category_id IN (%2);")
-                              .arg(QLatin1String(table), AIdList));
-    }
-    try {
-        FConnection.Connection().executeScript(
-            FConnection.NormalizeSQLTableNames(statements.join(u' ')));
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TModelAgentOfCategories.DeleteCategories"));
-        FWarnings.append(QStringLiteral("The categories %1 could not be removed again: %2")
-                             .arg(AIdList, ExceptionText(e)));
+        try {
+            FConnection.Connection().execute(FConnection.NormalizeSQLTableNames(
+                QStringLiteral("DELETE FROM /*PREFIX*/%1 WHERE category_id IN (%2)")
+                    .arg(QLatin1String(table), AIdList)));
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TModelAgentOfCategories.DeleteCategories"));
+        }
     }
 }
 
@@ -502,18 +554,9 @@ void TModelAgentOfCategories::WriteName(int ACategoryID, int ALangID, const QStr
     if (FWrittenNames.contains(written))
         return;
     try {
-        TMySqlConnection& connection = FConnection.Connection();
-        const QString name = connection.quoteString(EscapeShopText(AName));
-        QList<QPair<QString, QString>> description{
-            {QStringLiteral("category_id"), QString::number(ACategoryID)},
-            {QStringLiteral("language_id"), QString::number(ALangID)},
-            {QStringLiteral("name"), name}};
-        if (HasMetaTitle())
-            description.append({QStringLiteral("meta_title"), name});
-        connection.execute(FConnection.NormalizeSQLTableNames(
-            InsertStatement(QStringLiteral("category_description"), description,
-                RequiredColumnsOf(QStringLiteral("category_description")))
-            + QStringLiteral(" ON DUPLICATE KEY UPDATE `name` = VALUES(`name`)")));
+        FConnection.Connection().execute(
+            FConnection.NormalizeSQLTableNames(DescriptionInsert(ACategoryID, ALangID, AName)
+                + QStringLiteral(" ON DUPLICATE KEY UPDATE `name` = VALUES(`name`)")));
         FWrittenNames.insert(written);
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TModelAgentOfCategories.WriteName"));
@@ -539,9 +582,12 @@ void TModelAgentOfCategories::DropRowEntries(int ARow)
         }
     if (dropped.isEmpty())
         return;
+    for (int id : std::as_const(dropped))
+        FParentOfCreated.remove(id);
     FCategoriesList.removeIf([&](const auto& AItem) { return dropped.contains(AItem.value()); });
     FAddedCategoriesInfo.removeIf(
         [&](const auto& AItem) { return dropped.contains(AItem.value().ID); });
+    RemoveFromCache(dropped);
     QStringList ids;
     for (int id : std::as_const(dropped))
         ids.append(QString::number(id));

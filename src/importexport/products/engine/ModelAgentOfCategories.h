@@ -3,12 +3,16 @@
 // a path of names from the root down (Clothes|Men|Shirts with "|" as the
 // separator), one name (every category of that name), or an id. What is
 // resolved is remembered for the run; missing categories are created when
-// allowed, each with its category, category_description and
-// category_to_store rows and, from store version 1.5.5 on, its
+// allowed, each with the rows the shop's admin writes for a category with
+// only a name (category, category_description, category_to_store for the
+// default store, category_to_layout) and, from store version 1.5.5 on, its
 // category_path rows.
 //
 // Names are compared with the shop's stored texts read back as typed
-// (model/ShopText.h) and written in the form the shop's admin stores them,
+// (model/ShopText.h), the last name of a path and a single name without
+// regard to letter case, the names above it exactly; a category created in
+// the run is found like the shop's own. Names are written in the form the
+// shop's admin stores them,
 // as literals of the connection's own escaping. A new category's id is the
 // one the server gives its INSERT, so a category added in the shop's admin
 // during the run never collides with it. A creation that fails gives no id
@@ -18,9 +22,10 @@
 // for, and DropRowEntries, for a row that was rejected, takes the
 // categories that row created out of the shop again (the shop's tables may
 // not roll back) and forgets them. A category that a later row has used
-// already stays.
+// already stays, and with it the created categories above it.
 // Thread: the connection's.
 
+#include "foundation/PubSubEntityChange.h"
 #include "importexport/products/engine/ProductImportModelSlot.h"
 
 #include <QtCore/QHash>
@@ -37,11 +42,15 @@ namespace tb {
 
 class TTbConnection;
 
-// The parent links of every category and the category_path rows they give.
+// The parent links of every category and the category_path rows they give;
+// loaded again whenever categories are published as changed.
 class TCategoryPath {
 public:
     // Loads the parent of every category of the shop.
     explicit TCategoryPath(TTbConnection& AConnection);
+    ~TCategoryPath();
+    TCategoryPath(const TCategoryPath&) = delete;
+    TCategoryPath& operator=(const TCategoryPath&) = delete;
 
     // Loads the map again from the shop.
     void Reload();
@@ -59,6 +68,8 @@ public:
     QString GetSQL(int ACategoryID) const;
 
 private:
+    void OnEntitiesChanged(TEntityChanges& AChanges);
+
     TTbConnection& FConnection;
     QHash<int, int> FMap;
 };
@@ -109,6 +120,8 @@ private:
     };
 
     void OpenCache();
+    void AddToCache(TCachedCategory ACategory);
+    void RemoveFromCache(const QSet<int>& AIds);
     QList<int> GetIDByPath(int ALangID, const QString& ACategory);
     QList<int> GetIDByName(int ALangID, const QString& ACategory);
     QStringList SplitPath(const QString& AText) const;
@@ -120,6 +133,9 @@ private:
     int CreateCategory(int ALangID, int AParentID, const QString& AName);
     // Deletes the categories (ids as "1,2") with every row the creation wrote.
     void DeleteCategories(const QString& AIdList);
+    // The INSERT of a category_description row (name and, where the shop
+    // has it, meta title; the columns the shop requires empty).
+    QString DescriptionInsert(int ACategoryID, int ALangID, const QString& AName);
     void WriteName(int ACategoryID, int ALangID, const QString& AName);
     bool HasMetaTitle();
     const QList<QPair<QString, QString>>& RequiredColumnsOf(const QString& ATable);
@@ -146,6 +162,7 @@ private:
     void NoteUse(int ACategoryID);
     int FRow = -1;
     QHash<int, int> FCreatedForRow;  // category id to row
+    QHash<int, int> FParentOfCreated;  // category id to parent, for those created
     QStringList FWarnings;
 };
 

@@ -16,22 +16,26 @@ TModelAgentOfManufacturers::TModelAgentOfManufacturers(TTbConnection& AConnectio
         FConnection.Connection().query(FConnection.NormalizeSQLTableNames(
             QStringLiteral("SELECT `manufacturer_id`, `name` FROM `/*PREFIX*/manufacturer` "
                            "ORDER BY `manufacturer_id`")));
+    // Stored with surrounding blanks (typed so in the admin) the name is
+    // still the one a cell gives without them.
     for (qsizetype row = 0; row < rows->rowCount(); ++row)
-        FMap.insert(DecodeShopText(rows->text(row, 1)), rows->text(row, 0).toInt());
+        FMap.insert(DecodeShopText(rows->text(row, 1)).trimmed(), rows->text(row, 0).toInt());
 }
 
 int TModelAgentOfManufacturers::GetManufacturerIDByName(const QString& AName)
 {
-    if (AName.trimmed().isEmpty())
+    // A cell's surrounding blanks are no part of the name.
+    const QString name = AName.trimmed();
+    if (name.isEmpty())
         return -1;
-    const auto found = FMap.constFind(AName);
+    const auto found = FMap.constFind(name);
     if (found != FMap.constEnd()) {
-        const auto created = FCreatedForRow.find(AName);
+        const auto created = FCreatedForRow.find(name);
         if (created != FCreatedForRow.end() && created.value() != FRow)
             FCreatedForRow.erase(created);  // another row links to it now
         return found.value();
     }
-    return FNeedCreate ? CreateManufacturer(AName) : -1;
+    return FNeedCreate ? CreateManufacturer(name) : -1;
 }
 
 int TModelAgentOfManufacturers::CreateManufacturer(const QString& AName)
@@ -91,18 +95,15 @@ void TModelAgentOfManufacturers::DropRowEntries(int ARow)
     }
     if (ids.isEmpty())
         return;
-    const QString list = ids.join(u',');
-    try {
-        FConnection.Connection().executeScript(FConnection.NormalizeSQLTableNames(
-            QStringLiteral("DELETE FROM `/*PREFIX*/manufacturer_to_store` WHERE `manufacturer_id` "
-                           "IN (%1); DELETE FROM `/*PREFIX*/manufacturer` WHERE `manufacturer_id` "
-                           "IN (%1);")
-                .arg(list)));
-    } catch (const std::exception& e) {
-        LogException(e, QStringLiteral("TModelAgentOfManufacturers.DropRowEntries"));
-        FWarnings.append(
-            QStringLiteral("The manufacturers %1 of a rejected row could not be removed: %2")
-                .arg(list, ExceptionText(e)));
+    // One by one: a table a shop lacks stops no other delete.
+    for (const char* table : {"manufacturer_to_store", "manufacturer"}) {
+        try {
+            FConnection.Connection().execute(FConnection.NormalizeSQLTableNames(
+                QStringLiteral("DELETE FROM `/*PREFIX*/%1` WHERE `manufacturer_id` IN (%2)")
+                    .arg(QLatin1String(table), ids.join(u','))));
+        } catch (const std::exception& e) {
+            LogException(e, QStringLiteral("TModelAgentOfManufacturers.DropRowEntries"));
+        }
     }
 }
 

@@ -7,8 +7,9 @@
 // without a keyword. The id is the one the server gives the INSERT. A creation that fails gives -1
 // and leaves a warning for the caller's log; nothing of it is remembered.
 //
-// Names are compared exactly (letter case counts) with the stored names
-// read back as typed (model/ShopText.h); a blank name gives -1.
+// Names are compared exactly (letter case counts, surrounding blanks do
+// not) with the stored names read back as typed (model/ShopText.h); a blank
+// name gives -1.
 //
 // BeginRow / DropRowEntries: as for the category resolver, the manufacturers
 // created for an import row that was rejected are taken out of the shop
