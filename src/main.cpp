@@ -21,6 +21,7 @@
 #include "importexport/DataContainerFormats.h"
 #include "importexport/products/DesktopClipboard.h"
 #include "importexport/products/ProductImportExport.h"
+#include "importexport/products/engine/ModelProductsImport.h"
 #include "importexport/ui/FrameExcelToCSV.h"
 #include "importexport/ui/FrameImportSetRelations.h"
 #include "importexport/ui/ImpExpWizard.h"
@@ -100,6 +101,9 @@ int main(int argc, char* argv[])
         // The product wizard, the saved product imports and the ribbon's
         // "Import/Export Products" over it.
         tb::RegisterProductImportExport();
+        // The product import model, which enables the wizard's import branch
+        // and the saved product imports.
+        tb::TModelProductsImport::Register();
         // The FTP and watermark pages go into the preferences' page registry
         // before the dialog is registered, so the dialog's tour has them.
         tb::RegisterFtpSettingsPage();

@@ -12,6 +12,7 @@
 #include "foundation/CallStack.h"
 #include "importexport/DataContainerFormats.h"
 #include "importexport/SpreadsheetToCSV.h"
+#include "importexport/products/engine/ModelProductsImport.h"
 #include "platform/libdw/CallStackSymbols.h"
 #include "plugins/AddonTasks.h"
 #include "plugins/TbPluginManager.h"
@@ -38,6 +39,8 @@ int main(int argc, char* argv[])
     tb::RegisterSourcesCore();
     // Spreadsheet sources of unattended imports, without a window.
     tb::RegisterSpreadsheetConverter();
+    // The product import model of saved product imports.
+    tb::TModelProductsImport::Register();
     // "/scheduled_task=" of a crontab line: the task's switches from its file.
     tb::SetTaskArgumentsResolver(&tb::ResolveScheduledTaskArguments);
     // The add-ons' tasks; the plugins folder loads on the first look at them,

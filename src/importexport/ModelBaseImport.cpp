@@ -533,9 +533,11 @@ void TModelBaseImport::RunRows(std::vector<TQueuedRow>& ARows)
                 // The transaction or a savepoint failed: nothing of these rows stays.
                 if (transactional)
                     Connection().Connection().execute(QStringLiteral("ROLLBACK"));
-                for (size_t r = start; r < ARows.size(); ++r)
+                for (size_t r = start; r < ARows.size(); ++r) {
                     AddImportError(QStringLiteral("%1: %2").arg(
                         RowName(ARows[r].recNo, ARows[r].sourceRow), e.message()));
+                    RowRejected(ARows[r].sourceRow > 0 ? ARows[r].sourceRow : ARows[r].recNo);
+                }
                 return;
             }
             if (transactional)
@@ -555,6 +557,7 @@ void TModelBaseImport::RowFailed(
 {
     const QString name = RowName(ARow.recNo, ARow.sourceRow);
     const bool partlyWritten = !ARolledBack && AStatement > 0;
+    RowRejected(ARow.sourceRow > 0 ? ARow.sourceRow : ARow.recNo);
     if (partlyWritten && ARow.identity.IsNew) {
         // Without a transaction the first statements of a new record stay:
         // remove the record again, as the shop's own delete does.
@@ -656,9 +659,15 @@ bool TModelBaseImport::ExecuteImport()
         AddImportError(ExceptionText(e));
         LogException(e, QStringLiteral("TModelBaseImport.ExecuteImport"));
         // Rows that never reached the server created nothing to find again.
-        for (const TQueuedRow& row : FQueue)
+        for (const TQueuedRow& row : FQueue) {
             if (!row.key.isEmpty() && FImportedIDAssignment.value(row.key, -1) == row.identity.ID)
                 FImportedIDAssignment.remove(row.key);
+            try {
+                RowRejected(row.sourceRow > 0 ? row.sourceRow : row.recNo);
+            } catch (const std::exception& undo) {
+                LogException(undo, QStringLiteral("TModelBaseImport.RowRejected"));
+            }
+        }
         FQueue.clear();
         cancel = false;
     }

@@ -230,6 +230,11 @@ protected:
     }
     // The SQL literal of a dataset field's text (FillTableAssignment).
     virtual QVariant FieldValueToSQLValue(const QString& ALabel, const QString& AText);
+    // A row whose statements were made was not written (its statements
+    // failed, or never reached the server): what the entity created or
+    // remembered for it outside those statements is to be undone. ARow is
+    // the file's data row, else the dataset's record number.
+    virtual void RowRejected(qint64 ARow) { (void)ARow; }
 
     TRegionalDataConverter* FRegionalDataConverter = nullptr;  // not owned
     TImportFields FFields;

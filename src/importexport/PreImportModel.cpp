@@ -1,5 +1,7 @@
 #include "importexport/PreImportModel.h"
 
+#include <QtCore/QFile>
+
 #include "importexport/ExpressionEvaluator.h"
 #include "importexport/ModelBaseImport.h"
 #include "importexport/RegionalDataConverter.h"
@@ -74,8 +76,23 @@ const TImportFileInfo& TPreImportModel::GetFileInfo()
     FFileInfo.FileName = FSetFile.FileName;
     FFileInfo.Charset = FSetFile.Charset;
     FFileInfo.RowCount = -1;
+    FFileInfo.NotText = false;
     if (FFileInfo.FileName.isEmpty())
         return FFileInfo;
+    if (FFileInfo.Charset != fcsUnicode && FFileInfo.Charset != fcsUnicodeSwapped) {
+        QFile file(FFileInfo.FileName);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray head = file.read(64 * 1024);
+            // A UTF-16 file that the charset detection reads shows its mark.
+            const bool utf16 = FFileInfo.Charset == fcsAuto
+                && (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"));
+            if (!utf16 && head.contains('\0')) {
+                FFileInfo.NotText = true;
+                FFileInfo.RowCount = 0;
+                return FFileInfo;
+            }
+        }
+    }
     FOptions.ScanningCSV = true;
     bool cancel = false;
     try {
@@ -501,6 +518,15 @@ bool TPreImportModel::FillImportDataSet(TImportDataSet& ADataSet, QHash<int, qin
     bool result = true;
     FPreImportErrors.clear();
     FPreImportErrorCalls = 0;
+    if (GetFileInfo().NotText) {
+        ADataSet.Close();
+        ADataSet.Open();
+        FEof = true;
+        AddPreImportError(
+            QStringLiteral("The file \"%1\" holds binary data, not text: nothing was imported.")
+                .arg(GetFileInfo().Source));
+        return false;
+    }
     try {
         ADataSet.Close();
         ADataSet.Open();

@@ -54,6 +54,9 @@ struct TImportFileInfo {
     QString FileName;  // the local CSV file actually read
     qint64 RowCount = -1;  // rows of the file, header included; -1 not counted
     TFileCharset Charset = fcsAuto;
+    // The file holds binary data (a NUL byte in its first 64 KB, outside
+    // UTF-16): it is not read at all.
+    bool NotText = false;
 };
 
 struct TPreImportOptions {

@@ -655,6 +655,8 @@ QWidget* DropDownAttributeForTour(TUiServices& AUi)
     return popup;
 }
 
+}  // namespace
+
 // The Export/Import drop-down, filled and open under its button.
 QWidget* PopUpImportMenuForTour(TControllerProduct& AProducts)
 {
@@ -672,8 +674,6 @@ QWidget* PopUpImportMenuForTour(TControllerProduct& AProducts)
     QCoreApplication::processEvents();
     return menu;
 }
-
-}  // namespace
 
 void RegisterProductWindows(TUiServices& AUi)
 {

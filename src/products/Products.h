@@ -171,5 +171,8 @@ private:
 void RegisterProductWindows(TUiServices& AUi);
 // Opens (or brings forward) the product window in the main window.
 TfmProducts* ShowProducts(TUiServices& AUi);
+// For the screenshot tour: the window's Export/Import drop-down, filled and
+// open under its button.
+QWidget* PopUpImportMenuForTour(TControllerProduct& AProducts);
 
 }  // namespace tb

@@ -82,7 +82,8 @@ void TControllerImpExpProducts::ApplyImportOptions(TOutPutOptions& AOptions)
     o.DeleteCurrentOptions = OptionBoolean(AOptions, QStringLiteral("ClearCurrentOptions"), false);
     o.DeleteCurrentSpecialPrice =
         OptionBoolean(AOptions, QStringLiteral("ClearCurrentSpecialPrice"), false);
-    o.DeleteProductImages = OptionBoolean(AOptions, QStringLiteral("ClearCurrentImages"), true);
+    // A configuration without the key keeps the images, as the box starts unchecked.
+    o.DeleteProductImages = OptionBoolean(AOptions, QStringLiteral("ClearCurrentImages"), false);
 }
 
 void TControllerImpExpProducts::FillWizardOptions(TWizardOptions& AOptions)

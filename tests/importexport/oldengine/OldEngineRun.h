@@ -34,8 +34,8 @@ inline TImportRelations ManufacturerRelations()
     return relations;
 }
 
-inline void PrepareOldEngine(TTestManufacturerImport& AEngine, TPreImportModel& APre,
-    const QString& AFile, const TImportRelations& ARelations)
+inline void PrepareOldEngine(TModelBaseImport& AEngine, TPreImportModel& APre, const QString& AFile,
+    const TImportRelations& ARelations)
 {
     TPreImportOptions& o = APre.Options();
     o.FieldsList = AEngine.GetFieldList();
@@ -55,7 +55,7 @@ inline void PrepareOldEngine(TTestManufacturerImport& AEngine, TPreImportModel& 
 }
 
 // AOnPortion: called before each executed portion with its number.
-inline OldEngineRun RunOldEngine(TTestManufacturerImport& AEngine, TPreImportModel& APre,
+inline OldEngineRun RunOldEngine(TModelBaseImport& AEngine, TPreImportModel& APre,
     const std::function<void(int)>& AOnPortion = {})
 {
     OldEngineRun run;

@@ -6,6 +6,7 @@
 // container breaks or the user cancels, and the warnings of values that
 // cannot be read back and of a category loop.
 
+#include "PlainExportOptions.h"
 #include "TestEntityShop.h"
 
 #include "importexport/products/engine/FieldsListProducts.h"
@@ -96,18 +97,7 @@ protected:
     {
         export_ = std::make_unique<TModelProductsExport>();
         export_->GetFieldList();
-        TExportProductsOptions& o = export_->Options();
-        o.FileName = dir_.path() + u"/products.csv"_s;
-        o.FieldList = ALabels;
-        o.FieldLabelList = ALabels;
-        o.DelimiterSettings = TDelimeterSetting::Create(u";"_s, u"\""_s);
-        o.RegionalSettigs.DecimalSeparator = QLatin1Char('.');
-        o.RegionalSettigs.ThousandSeparator = QChar();
-        o.RegionalSettigs.DateSeparator = QLatin1Char('-');
-        o.RegionalSettigs.ShortDateFormat = u"yyyy-mm-dd"_s;
-        o.RegionalSettigs.TimeSeparator = QLatin1Char(':');
-        o.RegionalSettigs.LongTimeFormat = u"hh:nn:ss"_s;
-        o.MultiValueSeparator = u"|"_s;
+        SetPlainProductExportOptions(export_->Options(), dir_.path() + u"/products.csv"_s, ALabels);
         return *export_;
     }
     QStringList Offered()

@@ -5,6 +5,7 @@
 // wizard's import branch waiting for the product import, and the service
 // the product window calls, with a stand-in import model in the slot.
 
+#include "PlainExportOptions.h"
 #include "TestEntityShop.h"
 #include "TestManufacturerEntity.h"
 
@@ -20,7 +21,10 @@
 #include "importexport/products/FrameProductsImpExpOptions.h"
 #include "importexport/products/ProductImportExport.h"
 #include "importexport/products/engine/ModelProductsExport.h"
+#include "importexport/products/engine/ModelProductsImport.h"
 #include "importexport/products/engine/ProductImportModelSlot.h"
+#include "model/ConnectionInfoBase.h"
+#include "model/OCConnectionInfo.h"
 #include "settings/ManagerSettings.h"
 #include "sources/SourcesCore.h"
 #include "support/AllowAllUserAccess.h"
@@ -66,6 +70,16 @@ QString OptionsText(const TImpExpOptionList& AOptions)
     for (const TImpExpOption& o : AOptions)
         lines.append(o.Name + u"="_s + o.Value.toString() + u" ["_s + o.DisplayValue + u"]"_s);
     return lines.join(u"\n"_s);
+}
+
+// Stores a saved product import under that name beside the others.
+bool SaveProductImportConfiguration(const QString& AName, const QStringList& ALines)
+{
+    TStringListCollection configs;
+    LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);
+    configs.GetListByName(AName) = TStringList(ALines);
+    return SaveConfigurationToRegistry(
+        configs, u"Products_Import_Config_List"_s, &ManagerSettings().SecretStore());
 }
 
 class ProductImpExpControllerTest : public TestEntityShop {
@@ -219,15 +233,9 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
         }()),
         u"QuoteCharacter=\""_s, u"Delimiter=;"_s, u"ImportMethod=0"_s, u"MVSeparator=|"_s,
         u"UseQuoteCharacter=True"_s, u"FirstRowIsNames=True"_s, u"IdentificationFields=name"_s,
-        u"AdditionalOptions="_s
-            + JoinOptionTokens(
-                {u"ClearCurrentImages"_s, u"False"_s, u"DefaultCategory"_s, u"28"_s}),
+        u"AdditionalOptions="_s + JoinOptionTokens({u"DefaultCategory"_s, u"28"_s}),
         u"ConfigName=Nightly"_s};
-    TStringListCollection configs;
-    LoadConfigurationFromRegistry(configs, u"Products_Import_Config_List"_s);
-    configs.GetListByName(u"Nightly"_s) = TStringList(lines);
-    ASSERT_TRUE(SaveConfigurationToRegistry(
-        configs, u"Products_Import_Config_List"_s, &ManagerSettings().SecretStore()));
+    ASSERT_TRUE(SaveProductImportConfiguration(u"Nightly"_s, lines));
 
     RegisterProductImportExport();
     IProductImportExportService* service = ProductImportExportService();
@@ -247,7 +255,8 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
     EXPECT_THAT(log.toStdString(), ::testing::HasSubstr("-- Results --"));
     EXPECT_EQ(Count(u"name = 'Maker A'"_s), 1);
     // The product options of the configuration reached the import model;
-    // the keys it lacks took their fallbacks.
+    // the keys it lacks took their fallbacks (a configuration without
+    // "ClearCurrentImages" keeps the images, as the box starts unchecked).
     EXPECT_FALSE(StandInProductImport::seen.DeleteProductImages);
     EXPECT_EQ(StandInProductImport::seen.DefaultCategory, 28);
     EXPECT_TRUE(StandInProductImport::seen.CreateCategoryIfNeed);
@@ -261,6 +270,55 @@ TEST_F(ProductImpExpControllerTest, TheServiceRunsSavedImportsOnlyWithTheImportM
     EXPECT_FALSE(service->ExecuteImport(u"Nightly"_s, log, -1));
     EXPECT_EQ(Count(u"name = 'Maker A'"_s), 0);
     SetProductImportExportService(nullptr);
+}
+
+// A saved product import of the shop's own export, run as the product
+// window's drop-down runs it: the product model writes the file back, the
+// log holds the results.
+TEST_F(ProductImpExpControllerTest, ASavedImportOfTheShopsOwnExportRunsWithTheProductModel)
+{
+    ScopedFakeServices services(dir_.path() + u"/data"_s);
+    TOCConnectionInfo ci;
+    ci.Initialize(*main_);
+    SetGlobalConnectionInfo(&ci);
+    const QStringList fields{u"model"_s, u"name_(en-gb)"_s, u"price"_s, u"quantity"_s,
+        u"category_(en-gb)"_s, u"manufacturer"_s};
+    TModelProductsExport exporter;
+    exporter.GetFieldList();
+    TExportProductsOptions& eo = exporter.Options();
+    SetPlainProductExportOptions(eo, dir_.path() + u"/own.csv"_s, fields);
+    ASSERT_TRUE(exporter.ExecuteExport().Success);
+    const QString prices =
+        db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s).toString();
+    const int products = db_->scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt();
+    db_->exec(u"UPDATE oc_product SET price = 1"_s);
+
+    TImportRelations relations;
+    for (int i = 0; i < fields.size(); ++i)
+        relations.insert(fields.at(i), TImportRelation{i, {}, false});
+    const QString sep = OptionSeparator();
+    const QStringList lines{u"FileForImport=0"_s + sep + sep + eo.FileName + sep + u"4"_s + sep,
+        u"ImportRelations="_s + ImportRelationsToOptionText(relations), u"QuoteCharacter=\""_s,
+        u"Delimiter=;"_s, u"ImportMethod=0"_s, u"MVSeparator=|"_s, u"UseQuoteCharacter=True"_s,
+        u"FirstRowIsNames=True"_s, u"IdentificationFields=model"_s,
+        u"AdditionalOptions="_s + JoinOptionTokens({u"UploadImages"_s, u"False"_s}),
+        u"ConfigName=Own export"_s};
+    ASSERT_TRUE(SaveProductImportConfiguration(u"Own export"_s, lines));
+
+    RegisterProductImportExport();
+    TModelProductsImport::Register();
+    IProductImportExportService* service = ProductImportExportService();
+    ASSERT_TRUE(service->ImportAvailable());
+    QString log;
+    EXPECT_TRUE(service->ExecuteImport(u"Own export"_s, log, -1)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"  |  Modified :  %1"_s.arg(products))) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"  |  Created  :  0"_s)) << log.toStdString();
+    EXPECT_EQ(
+        db_->scalar(u"SELECT GROUP_CONCAT(price ORDER BY product_id) FROM oc_product"_s).toString(),
+        prices);
+    EXPECT_EQ(db_->scalar(u"SELECT COUNT(*) FROM oc_product"_s).toInt(), products);
+    SetProductImportExportService(nullptr);
+    SetGlobalConnectionInfo(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// The product import on a generated shop: a CSV of new products (name and
+// description in one language, model, SKU, price, quantity, a category path
+// and a manufacturer) imported headless by the product import, then the
+// same file again as price and quantity updates; each against the bare
+// statements of the same rows into the same tables in the same run:
+// multi-row INSERTs into product, product_description, product_to_category
+// and product_to_store for the new products, one INSERT ... ON DUPLICATE
+// KEY UPDATE of price and quantity per 1000 rows for the updates. The
+// ratios are ours / bare (new_ratio, update_ratio). Peak memory is the
+// process's peak resident set during our import of new products over its
+// size when it began; it stays flat from 10k to 100k rows, since the engine
+// reads the file portion by portion.
+#include "ModelBenchShop.h"
+#include "ProcessMemory.h"
+#include "ShopBenchMain.h"
+
+#include "db/DataOperator.h"
+#include "importexport/PreImportModel.h"
+#include "importexport/products/engine/ModelProductsImport.h"
+#include "model/ConnectionInfoBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tb {
+
+using namespace tb::bench;
+
+namespace {
+
+bool failed = false;
+
+const QStringList& ImportLabels()
+{
+    static const QStringList labels{QStringLiteral("model"), QStringLiteral("sku"),
+        QStringLiteral("name_(en-gb)"), QStringLiteral("description_(en-gb)"),
+        QStringLiteral("price"), QStringLiteral("quantity"), QStringLiteral("category_(en-gb)"),
+        QStringLiteral("manufacturer")};
+    return labels;
+}
+
+struct ImportRow {
+    QString model, sku, name, description, price, quantity;
+};
+
+QList<ImportRow> Rows(int ACount, int APriceShift)
+{
+    QList<ImportRow> rows;
+    rows.reserve(ACount);
+    for (int i = 0; i < ACount; ++i)
+        rows.append(ImportRow{QStringLiteral("BI-%1").arg(i), QStringLiteral("SKU%1").arg(i),
+            QStringLiteral("Imported product %1").arg(i),
+            QStringLiteral("A supplier's product number %1, in every colour.").arg(i),
+            QString::number(10 + (i + APriceShift) % 500) + QStringLiteral(".50"),
+            QString::number((i * 7 + APriceShift) % 1000)});
+    return rows;
+}
+
+void WriteCsv(const QString& AFile, const QList<ImportRow>& ARows)
+{
+    QFile file(AFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the CSV file");
+    QByteArray out = ImportLabels().join(QLatin1Char(';')).toUtf8() + "\r\n";
+    for (const ImportRow& r : ARows) {
+        out += QStringLiteral("%1;%2;%3;%4;%5;%6;Bench|Imported;Bench maker\r\n")
+                   .arg(r.model, r.sku, r.name, r.description, r.price, r.quantity)
+                   .toUtf8();
+        if (out.size() > (1 << 20)) {
+            file.write(out);
+            out.clear();
+        }
+    }
+    file.write(out);
+}
+
+double OurImport(ModelBenchShop& AShop, const QString& AFile)
+{
+    TModelProductsImport model;
+    model.SetConnection(AShop.storeConnection.get());
+    model.ProductImportOptions().UploadImages = false;
+    model.BaseOptions().IDFields = QStringLiteral("model");
+    TPreImportModel pre;
+    TPreImportOptions& o = pre.Options();
+    o.FieldsList = model.GetFieldList();
+    o.IDFields = {QStringLiteral("model")};
+    o.FieldsForImport = &model.Fields();
+    for (int i = 0; i < ImportLabels().size(); ++i)
+        o.FieldsRelations.insert(ImportLabels().at(i), TImportRelation{i, {}, false});
+    o.OnGetFieldType = [&model](
+                           const QString& ALabel) { return model.GetFieldTypeByLabel(ALabel); };
+    o.OnGetFieldValuesSQL = [&model](const QString& ATable, const QString& AFields, int ALang) {
+        return model.GetFieldValuesSQL(ATable, AFields, ALang);
+    };
+    o.EntityIDField = model.MainIDField();
+    o.DelimeterSetting = TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
+    o.FirstRowIsNames = true;
+    o.PortionSize = 5000;
+    pre.SetSourceFile(AFile, AFile, fcsUtf8);
+    QElapsedTimer t;
+    t.start();
+    model.InitializeImportProcess();
+    pre.InitImportProcess();
+    const qint64 rows = pre.GetFileInfo().RowCount;
+    QStringList errors;
+    while (!pre.EofFile() && o.PortionNumber * o.PortionSize <= rows) {
+        if (pre.GetNeedExecuteCurrentBlock()) {
+            TImportDataSet* data = model.GetImportDataSet(pre.GetListOfAssignedFields());
+            if (!pre.FillImportDataSet(*data, model.PreparedIDMap()) || model.ExecuteImport())
+                break;
+            errors += pre.PreImportErrors() + model.ImportErrors();
+        } else {
+            pre.ParseNextPortion();
+        }
+        ++o.PortionNumber;
+    }
+    const double seconds = Seconds(t);
+    if (!errors.isEmpty())
+        throw std::runtime_error(errors.first().toStdString());
+    return seconds;
+}
+
+QString Text(TMySqlConnection& AConnection, const QString& AValue)
+{
+    return AConnection.quoteString(AValue);
+}
+
+// The same rows as multi-row INSERTs of 1000 rows, ids from AFirstId on.
+double BareInsert(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 AFirstId,
+    int ACategory, int AManufacturer)
+{
+    TMySqlConnection& c = AShop.Session();
+    const QString p = QString::fromUtf8(AShop.shop.prefix());
+    QElapsedTimer t;
+    t.start();
+    for (qsizetype start = 0; start < ARows.size(); start += 1000) {
+        QStringList products, descriptions, categories, stores;
+        for (qsizetype i = start; i < std::min<qsizetype>(start + 1000, ARows.size()); ++i) {
+            const ImportRow& r = ARows.at(i);
+            const QString id = QString::number(AFirstId + i);
+            products.append(QStringLiteral("(%1,%2,%3,'','','','','','',%4,7,%5,1,%6,0,0,CURDATE(),"
+                                           "0,1,0,0,0,1,1,1,0,1,NOW(),NOW())")
+                                .arg(id, Text(c, r.model), Text(c, r.sku), r.quantity,
+                                    QString::number(AManufacturer), r.price));
+            descriptions.append(QStringLiteral("(%1,1,%2,%3,'',%2,'','')")
+                                    .arg(id, Text(c, r.name), Text(c, r.description)));
+            categories.append(QStringLiteral("(%1,%2)").arg(id, QString::number(ACategory)));
+            stores.append(QStringLiteral("(%1,0)").arg(id));
+        }
+        c.executeScript(
+            QStringLiteral(
+                "INSERT INTO %1product (product_id, model, sku, upc, ean, jan, isbn, mpn, "
+                "location, quantity, stock_status_id, manufacturer_id, shipping, price, points, "
+                "tax_class_id, date_available, weight, weight_class_id, length, width, height, "
+                "length_class_id, subtract, minimum, sort_order, status, date_added, "
+                "date_modified) VALUES %2;\nINSERT INTO %1product_description (product_id, "
+                "language_id, name, description, tag, meta_title, meta_description, "
+                "meta_keyword) VALUES %3;\nINSERT INTO %1product_to_category (product_id, "
+                "category_id) VALUES %4;\nINSERT INTO %1product_to_store (product_id, store_id) "
+                "VALUES %5")
+                .arg(p, products.join(QLatin1Char(',')), descriptions.join(QLatin1Char(',')),
+                    categories.join(QLatin1Char(',')), stores.join(QLatin1Char(','))));
+    }
+    return Seconds(t);
+}
+
+double BareUpdate(ModelBenchShop& AShop, const QList<ImportRow>& ARows, qint64 AFirstId)
+{
+    TMySqlConnection& c = AShop.Session();
+    const QString p = QString::fromUtf8(AShop.shop.prefix());
+    QElapsedTimer t;
+    t.start();
+    for (qsizetype start = 0; start < ARows.size(); start += 1000) {
+        QStringList values;
+        for (qsizetype i = start; i < std::min<qsizetype>(start + 1000, ARows.size()); ++i)
+            values.append(
+                QStringLiteral("(%1,%2,%3,NOW())")
+                    .arg(QString::number(AFirstId + i), ARows.at(i).price, ARows.at(i).quantity));
+        c.execute(QStringLiteral("INSERT INTO %1product (product_id, price, quantity, "
+                                 "date_modified) VALUES %2 ON DUPLICATE KEY UPDATE price = "
+                                 "VALUES(price), quantity = VALUES(quantity), date_modified = "
+                                 "VALUES(date_modified)")
+                      .arg(p, values.join(QLatin1Char(','))));
+    }
+    return Seconds(t);
+}
+
+void RemoveImported(ModelBenchShop& AShop, qint64 AFromId)
+{
+    TMySqlConnection& c = AShop.Session();
+    const QString p = QString::fromUtf8(AShop.shop.prefix());
+    for (const char* table :
+        {"product", "product_description", "product_to_category", "product_to_store"})
+        c.execute(QStringLiteral("DELETE FROM %1%2 WHERE product_id >= %3")
+                      .arg(p, QString::fromLatin1(table), QString::number(AFromId)));
+}
+
+qint64 MaxProductId(ModelBenchShop& AShop)
+{
+    return AShop.Session()
+        .query(QStringLiteral("SELECT COALESCE(MAX(product_id), 0) FROM %1product")
+                   .arg(QString::fromUtf8(AShop.shop.prefix())))
+        ->text(0, 0)
+        .toLongLong();
+}
+
+void ImportVsBare(benchmark::State& state)
+{
+    static ModelBenchShop shop(1000, 72, BenchPath::StoreConnection, ShopReuse::WhenAsked);
+    TDataOperator::SetConnection(shop.storeConnection.get());
+    SetGlobalConnectionInfo(&shop.ci);
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString newFile = dir.filePath(QStringLiteral("new.csv"));
+    const QString updateFile = dir.filePath(QStringLiteral("update.csv"));
+    const QList<ImportRow> rows = Rows(count, 0);
+    const QList<ImportRow> updates = Rows(count, 3);
+    WriteCsv(newFile, rows);
+    WriteCsv(updateFile, updates);
+    double oursNew = 0, bareNew = 0, oursUpdate = 0, bareUpdate = 0, peak = 0;
+    for (auto _ : state) {
+        const qint64 first = MaxProductId(shop) + 1;
+        // The category and manufacturer the file names, as our import made them.
+        const double before = resetPeakMemory();
+        const double seconds = OurImport(shop, newFile);
+        peak = std::max(peak, peakMemoryMB() - before);
+        oursNew += seconds;
+        oursUpdate += OurImport(shop, updateFile);
+        TMySqlConnection& c = shop.Session();
+        const QString p = QString::fromUtf8(shop.shop.prefix());
+        const int category =
+            c.query(QStringLiteral("SELECT category_id FROM %1product_to_category WHERE "
+                                   "product_id = %2")
+                        .arg(p, QString::number(first)))
+                ->text(0, 0)
+                .toInt();
+        const int manufacturer =
+            c.query(QStringLiteral("SELECT manufacturer_id FROM %1product WHERE product_id = %2")
+                        .arg(p, QString::number(first)))
+                ->text(0, 0)
+                .toInt();
+        RemoveImported(shop, first);
+        bareNew += BareInsert(shop, rows, first, category, manufacturer);
+        bareUpdate += BareUpdate(shop, updates, first);
+        RemoveImported(shop, first);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["new_ratio"] = bareNew > 0 ? oursNew / bareNew : 0;
+    state.counters["update_ratio"] = bareUpdate > 0 ? oursUpdate / bareUpdate : 0;
+    state.counters["bare_new_s"] = bareNew / double(state.iterations());
+    state.counters["bare_update_s"] = bareUpdate / double(state.iterations());
+    state.counters["peak_over_start_MB"] = peak;
+    SetGlobalConnectionInfo(nullptr);
+    TDataOperator::SetConnection(nullptr);
+}
+
+void BM_ProductImport(benchmark::State& state)
+{
+    Guarded(ImportVsBare, state, failed);
+}
+
+BENCHMARK(BM_ProductImport)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("products")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+}  // namespace tb
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return tb::bench::RunShopBenchmarks("bench_import", argc, argv, tb::failed);
+}

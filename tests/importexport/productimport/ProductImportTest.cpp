@@ -1,0 +1,402 @@
+// The product import on both shop fixtures, each case checked in the
+// database: categories by path, name and id, manufacturers, stores,
+// specials per customer group, additional images, attributes with and
+// without a group column, options and their values, unknown class titles;
+// bad input named by row and line with nothing of a rejected row written;
+// a product whose option value statement fails leaving no trace (nor the
+// option made for it); a cancel in the middle of a portion; a binary file
+// refused at once; every field exported, the products deleted, imported
+// and exported again.
+
+#include "TestEntityShop.h"
+
+#include "../productexport/PlainExportOptions.h"
+
+#include "../oldengine/OldEngineRun.h"
+#include "foundation/FakeServices.h"
+#include "importexport/products/engine/ModelProductsExport.h"
+#include "importexport/products/engine/ModelProductsImport.h"
+#include "model/ConnectionInfoBase.h"
+#include "model/OCConnectionInfo.h"
+#include "shopmodel/ModelEditProduct.h"
+#include "support/QStringPrinter.h"
+
+#include <QtCore/QRandomGenerator>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tb::test {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class ProductImportTest : public TestEntityShop, public ::testing::WithParamInterface<OpenCart> {
+protected:
+    void SetUp() override
+    {
+        OpenShop(GetParam());
+        services_ = std::make_unique<ScopedFakeServices>(dir_.path() + u"/data"_s);
+        ci_ = std::make_unique<TOCConnectionInfo>();
+        ci_->Initialize(*main_);
+        SetGlobalConnectionInfo(ci_.get());
+    }
+    void TearDown() override
+    {
+        SetGlobalConnectionInfo(nullptr);
+        ci_.reset();
+        services_.reset();
+        TestEntityShop::TearDown();
+    }
+
+    // Imports the lines (the first one the labels, ";" between cells)
+    // with a fresh model; AOptions adjusts the options first.
+    OldEngineRun Import(const QStringList& ALines,
+        const std::function<void(TModelProductsImport&)>& AOptions = {},
+        const QByteArray& ARaw = {})
+    {
+        TModelProductsImport model;
+        model.ProductImportOptions().UploadImages = false;
+        model.BaseOptions().IDFields = u"model"_s;
+        if (AOptions)
+            AOptions(model);
+        const QByteArray content = ARaw.isEmpty() ? ALines.join(u"\r\n"_s).toUtf8() + "\r\n" : ARaw;
+        const QString file = WriteFile(u"import.csv"_s, content);
+        TImportRelations relations;
+        const QStringList labels = ALines.value(0).split(u';');
+        for (int i = 0; i < labels.size(); ++i)
+            relations.insert(labels.at(i), TImportRelation{i, {}, false});
+        TPreImportModel pre;
+        PrepareOldEngine(model, pre, file, relations);
+        OldEngineRun run = RunOldEngine(model, pre);
+        errors_ = run.preErrors + run.importErrors;
+        return run;
+    }
+    QString Scalar(const QString& ASql) { return db_->scalar(ASql).toString(); }
+    int Int(const QString& ASql) { return db_->scalar(ASql).toInt(); }
+    int ProductId(const QString& AModel)
+    {
+        return Int(u"SELECT COALESCE(MAX(product_id), 0) FROM oc_product WHERE model = '%1'"_s.arg(
+            AModel));
+    }
+    QStringList Column(const QString& ASql)
+    {
+        QStringList result;
+        for (const QStringList& row : db_->connection().rows(ASql))
+            result.append(row.value(0));
+        return result;
+    }
+
+    std::unique_ptr<ScopedFakeServices> services_;
+    std::unique_ptr<TOCConnectionInfo> ci_;
+    QStringList errors_;
+};
+
+TEST_P(ProductImportTest, CaseTableOfOneFile)
+{
+    db_->exec(u"INSERT INTO oc_customer_group (customer_group_id, approval, sort_order) "
+              "VALUES (2, 0, 2)"_s);
+    db_->exec(u"INSERT INTO oc_customer_group_description (customer_group_id, language_id, "
+              "name, description) VALUES (2, 1, 'Wholesale', '')"_s);
+    const int taxBefore = Int(u"SELECT tax_class_id FROM oc_product WHERE product_id = 28"_s);
+    ASSERT_GT(taxBefore, 0);
+    const QString labels = u"model;name_(en-gb);price;category_(en-gb);manufacturer;stores;"
+                           "special_price;special_customer_group;extra_images;"
+                           "extra_images_sort_order;attributes_groups_(en-gb);"
+                           "attributes_names_(en-gb);attributes_texts_(en-gb);"
+                           "options_names_(en-gb);options_types;options_values_names_(en-gb);"
+                           "options_values_quantities;options_values_subtract;"
+                           "options_values_prices_prefixes;tax_class;weight_class_(en-gb)"_s;
+    const OldEngineRun run = Import({labels,
+        u"T-1;Alpha & Co;5.5;A|B;Acme;Default;10|12;Default|Wholesale;a.jpg|b.jpg|c.jpg;1|2;Specs;"
+        "Weight|Colour;2 kg| red ;Size;Select;S|M|L;5|3|1;2|1|0;*|-|+;;"_s,
+        u"T-2;Beta;6;A|C;ACME;;;;;;Specs;Weight|Colour;3 kg|blue;;;;;;;;"_s,
+        u"T-3;Gamma;7;;   ;Nowhere;;;;;;;;;;;;;;;"_s,
+        u"Product 1;;123.45;;;;;;;;;;;;;;;;;Bogus tax;Bogus weight"_s});
+    EXPECT_FALSE(run.cancelled);
+    const int p1 = ProductId(u"T-1"_s);
+    const int p2 = ProductId(u"T-2"_s);
+    const int p3 = ProductId(u"T-3"_s);
+    ASSERT_GT(p1, 0) << errors_.join(u"\n"_s).toStdString();
+    ASSERT_GT(p2, 0);
+    ASSERT_GT(p3, 0);
+
+    // Texts in the form the shop's admin stores them.
+    EXPECT_EQ(Scalar(u"SELECT name FROM oc_product_description WHERE product_id = %1"_s.arg(p1)),
+        u"Alpha &amp; Co"_s);
+    // Paths A|B and A|C: A once, B and C under it, B's category_path rows.
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_category_description WHERE name = 'A'"_s), 1);
+    const int a = Int(u"SELECT category_id FROM oc_category_description WHERE name = 'A'"_s);
+    const int b = Int(u"SELECT category_id FROM oc_category_description WHERE name = 'B'"_s);
+    EXPECT_EQ(Int(u"SELECT parent_id FROM oc_category WHERE category_id = %1"_s.arg(b)), a);
+    EXPECT_EQ(Column(u"SELECT CONCAT(path_id, ':', level) FROM oc_category_path WHERE "
+                     "category_id = %1 ORDER BY level"_s.arg(b)),
+        (QStringList{u"%1:0"_s.arg(a), u"%1:1"_s.arg(b)}));
+    EXPECT_EQ(
+        Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = %1"_s.arg(p1)),
+        QStringList{QString::number(b)});
+    // Acme and ACME are two manufacturers; a blank one links none.
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_manufacturer WHERE name IN ('Acme', 'ACME')"_s), 2);
+    EXPECT_NE(Int(u"SELECT manufacturer_id FROM oc_product WHERE product_id = %1"_s.arg(p1)),
+        Int(u"SELECT manufacturer_id FROM oc_product WHERE product_id = %1"_s.arg(p2)));
+    EXPECT_EQ(Int(u"SELECT manufacturer_id FROM oc_product WHERE product_id = %1"_s.arg(p3)), 0);
+    // "Default" is store 0; unknown store names leave the default store.
+    for (int p : {p1, p2, p3})
+        EXPECT_EQ(
+            Column(u"SELECT store_id FROM oc_product_to_store WHERE product_id = %1"_s.arg(p)),
+            QStringList{u"0"_s});
+    // Specials 10|12 for Default|Wholesale.
+    EXPECT_EQ(Column(u"SELECT CONCAT(customer_group_id, ':', ROUND(price)) FROM "
+                     "oc_product_special WHERE product_id = %1 ORDER BY price"_s.arg(p1)),
+        (QStringList{u"1:10"_s, u"2:12"_s}));
+    // Image columns of 3 and 2 pieces: 2 rows.
+    EXPECT_EQ(Column(u"SELECT CONCAT(image, ':', sort_order) FROM oc_product_image WHERE "
+                     "product_id = %1 ORDER BY sort_order"_s.arg(p1)),
+        (QStringList{u"a.jpg:1"_s, u"b.jpg:2"_s}));
+    // Group Specs with Weight and Colour, made once for both products; texts trimmed.
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_attribute_group_description WHERE name = 'Specs'"_s), 1);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_description WHERE name IN ('Weight', "
+                  "'Colour')"_s),
+        2);
+    EXPECT_EQ(Column(u"SELECT pa.text FROM oc_product_attribute pa JOIN oc_attribute_description "
+                     "ad ON ad.attribute_id = pa.attribute_id WHERE pa.product_id = %1 ORDER BY "
+                     "ad.name"_s.arg(p1)),
+        (QStringList{u"red"_s, u"2 kg"_s}));
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_attribute WHERE product_id = %1"_s.arg(p2)), 2);
+    // Size S|M|L, 5|3|1: one product option, three values; subtract 2 is 0,
+    // prefix * is +, type Select is select.
+    EXPECT_EQ(Scalar(u"SELECT o.type FROM `oc_option` o JOIN oc_option_description od ON "
+                     "od.option_id = o.option_id WHERE od.name = 'Size'"_s),
+        u"select"_s);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_option WHERE product_id = %1"_s.arg(p1)), 1);
+    EXPECT_EQ(Column(u"SELECT CONCAT(ovd.name, ':', pov.quantity, ':', pov.subtract, ':', "
+                     "pov.price_prefix) FROM oc_product_option_value pov JOIN "
+                     "oc_option_value_description ovd ON ovd.option_value_id = "
+                     "pov.option_value_id JOIN oc_product_option po ON po.product_option_id = "
+                     "pov.product_option_id WHERE pov.product_id = %1 ORDER BY pov.quantity "
+                     "DESC"_s.arg(p1)),
+        (QStringList{u"S:5:0:+"_s, u"M:3:1:-"_s, u"L:1:0:+"_s}));
+    // An unknown tax class or weight class leaves the column as it was, with a warning.
+    EXPECT_EQ(Int(u"SELECT tax_class_id FROM oc_product WHERE product_id = 28"_s), taxBefore);
+    EXPECT_EQ(
+        Scalar(u"SELECT ROUND(price, 2) FROM oc_product WHERE product_id = 28"_s), u"123.45"_s);
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"Row 4 (line 5): the tax class \"Bogus tax\""_s))
+        << (errors_.join(u'\n')).toStdString();
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"\"Bogus weight\""_s))
+        << (errors_.join(u'\n')).toStdString();
+    // A new product has the shop's defaults.
+    EXPECT_EQ(Int(u"SELECT status FROM oc_product WHERE product_id = %1"_s.arg(p3)), 1);
+    EXPECT_GT(Int(u"SELECT stock_status_id FROM oc_product WHERE product_id = %1"_s.arg(p3)), 0);
+}
+
+TEST_P(ProductImportTest, AttributesWithoutGroupFoundByNameTheSecondTime)
+{
+    const QStringList file{u"model;attributes_names_(en-gb);attributes_texts_(en-gb)"_s,
+        u"N-1;Finish|Clockspeed;matt|3 GHz"_s, u"N-2;Finish;glossy"_s};
+    const int groups = Int(u"SELECT COUNT(*) FROM oc_attribute_group"_s);
+    const int attributes = Int(u"SELECT COUNT(*) FROM oc_attribute"_s);
+    Import(file);
+    // Clockspeed is in a group of the fixture; Finish is new, in one group of the run.
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_group"_s), groups + 1);
+    EXPECT_EQ(Scalar(u"SELECT name FROM oc_attribute_group_description WHERE "
+                     "attribute_group_id = (SELECT MAX(attribute_group_id) FROM "
+                     "oc_attribute_group)"_s),
+        TModelProductsImport::ImportedAttributesGroupName());
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute"_s), attributes + 1);
+    Import(file);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_group"_s), groups + 1);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute"_s), attributes + 1);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_attribute WHERE product_id = %1"_s.arg(
+                  ProductId(u"N-1"_s))),
+        2);
+}
+
+TEST_P(ProductImportTest, CategoriesByNameAndById)
+{
+    db_->exec(u"INSERT INTO oc_category (category_id, parent_id, top, `column`, sort_order, "
+              "status, date_added, date_modified) VALUES (901, 20, 0, 1, 0, 1, NOW(), NOW()), "
+              "(902, 18, 0, 1, 0, 1, NOW(), NOW())"_s);
+    db_->exec(u"INSERT INTO oc_category_description (category_id, language_id, name, "
+              "description, meta_title, meta_description, meta_keyword) VALUES (901, 1, 'Twin', "
+              "'', 'Twin', '', ''), (902, 1, 'twin', '', 'twin', '', '')"_s);
+    Import({u"model;category_(en-gb)"_s, u"C-1;Twin"_s},
+        [](TModelProductsImport& m) { m.ProductImportOptions().CategoryImportMethod = cimName; });
+    EXPECT_EQ(Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = %1 "
+                     "ORDER BY category_id"_s.arg(ProductId(u"C-1"_s))),
+        (QStringList{u"901"_s, u"902"_s}));
+    const int categories = Int(u"SELECT COUNT(*) FROM oc_category"_s);
+    Import({u"model;category_(en-gb)"_s, u"C-2;12x"_s, u"C-3;20"_s},
+        [](TModelProductsImport& m) { m.ProductImportOptions().CategoryImportMethod = cimID; });
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_to_category WHERE product_id = %1"_s.arg(
+                  ProductId(u"C-2"_s))),
+        0);
+    EXPECT_EQ(Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = %1"_s.arg(
+                  ProductId(u"C-3"_s))),
+        QStringList{u"20"_s});
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_category"_s), categories);
+}
+
+// Product tables a rejected row must not reach.
+const QStringList kProductTables{u"product"_s, u"product_description"_s, u"product_to_store"_s,
+    u"product_to_category"_s, u"product_option"_s, u"product_option_value"_s};
+
+TEST_P(ProductImportTest, BadRowsNamedAndLeftOutTheRestImported)
+{
+    QStringList lines{u"model;name_(en-gb);price;quantity"_s};
+    for (int i = 1; i <= 600; ++i)
+        lines.append(u"B-%1;Item %1;%1.5;%1"_s.arg(i));
+    lines[100] = u"B-100;Item 100;n/a;100"_s;
+    lines[200] = u"B-200;Item 200;200.5"_s;
+    lines[500] = u"B-500;\"Item 500;500.5;500"_s;
+    QByteArray raw = lines.join(u"\r\n"_s).toUtf8() + "\r\n";
+    // Row 300 in Windows-1252: "Caf\xe9".
+    raw.replace("Item 300;", "Caf\xe9 300;");
+    Import(lines, {}, raw);
+    const QString log = errors_.join(u'\n');
+    EXPECT_TRUE(log.contains(u"\"n/a\""_s)) << (log).toStdString();
+    EXPECT_TRUE(log.contains(u"100"_s)) << (log).toStdString();
+    for (const QString& model : {u"B-100"_s, u"B-200"_s, u"B-500"_s})
+        EXPECT_EQ(ProductId(model), 0) << model.toStdString() << "\n" << log.toStdString();
+    EXPECT_GT(ProductId(u"B-499"_s), 0) << log.toStdString();
+    EXPECT_GT(ProductId(u"B-1"_s), 0);
+    // The broken quote swallows what follows it up to the next quote (none):
+    // rows after it are named, never half-written.
+    const int imported = Int(u"SELECT COUNT(*) FROM oc_product WHERE model LIKE 'B-%'"_s);
+    EXPECT_GE(imported, 496);
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_product p LEFT JOIN oc_product_description d ON "
+            "d.product_id = p.product_id WHERE p.model LIKE 'B-%' AND d.product_id IS NULL"_s),
+        0);
+    // The Windows-1252 row is either named or stored as valid text, never cut.
+    const QString cafe = Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d "
+                                "ON d.product_id = p.product_id WHERE p.model = 'B-300'"_s);
+    EXPECT_TRUE(cafe.isEmpty() ? log.contains(u"300"_s) : cafe.endsWith(u" 300"_s))
+        << cafe.toStdString();
+}
+
+TEST_P(ProductImportTest, RandomBytesOneErrorShopUntouched)
+{
+    QByteArray noise(100 * 1024 * 1024, '\0');
+    QRandomGenerator generator(72);
+    generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const int products = Int(u"SELECT COUNT(*) FROM oc_product"_s);
+    const QString checksum = Scalar(
+        u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s);
+    Import({u"model;name_(en-gb);price"_s}, {}, noise);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product"_s), products);
+    EXPECT_EQ(
+        Scalar(
+            u"SELECT BIT_XOR(CRC32(CONCAT_WS(',', product_id, model, price, quantity, date_modified))) FROM oc_product"_s),
+        checksum);
+    ASSERT_EQ(errors_.size(), 1) << errors_.join(u'\n').left(2000).toStdString();
+    EXPECT_TRUE(errors_.first().contains(u"binary data"_s)) << errors_.first().toStdString();
+}
+
+TEST_P(ProductImportTest, FailingOptionValueLeavesNoTraceOfTheNewProduct)
+{
+    db_->exec(u"CREATE TRIGGER tb_refuse BEFORE INSERT ON oc_product_option_value FOR EACH ROW "
+              "BEGIN IF NEW.quantity = 999 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+              "'refused'; END IF; END"_s);
+    const QString labels = u"model;name_(en-gb);options_names_(en-gb);options_types;"
+                           "options_values_names_(en-gb);options_values_quantities"_s;
+    Import({labels, u"O-1;One;Size;select;S;1"_s, u"O-2;Two;Finish;radio;Matt;999"_s,
+        u"O-3;Three;Size;select;L;3"_s});
+    EXPECT_TRUE(errors_.join(u'\n').contains(u"refused"_s)) << (errors_.join(u'\n')).toStdString();
+    EXPECT_GT(ProductId(u"O-1"_s), 0);
+    EXPECT_GT(ProductId(u"O-3"_s), 0);
+    // The option and value made for the rejected row are taken out again.
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_option_description WHERE name = 'Finish'"_s), 0);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_option_value_description WHERE name = 'Matt'"_s), 0);
+    const int lastId = Int(u"SELECT MAX(product_id) FROM oc_product"_s);
+    // The failed product's id lies between the two others; no table names it.
+    const int failed = ProductId(u"O-1"_s) + 1;
+    ASSERT_LT(failed, lastId + 1);
+    for (const QString& table : kProductTables)
+        EXPECT_EQ(
+            Int(u"SELECT COUNT(*) FROM oc_%1 WHERE product_id = %2"_s.arg(table).arg(failed)), 0)
+            << table.toStdString();
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_option_value WHERE product_id = %1"_s.arg(
+                  ProductId(u"O-3"_s))),
+        1);
+}
+
+TEST_P(ProductImportTest, CancelAfterRow1234KeepsTheRowsBefore)
+{
+    QStringList lines{u"model;name_(en-gb);price"_s};
+    for (int i = 1; i <= 3000; ++i)
+        lines.append(u"K-%1;Item %1;%1"_s.arg(i));
+    Import(lines, [](TModelProductsImport& m) {
+        m.BaseOptions().OnImportProcess = [](int ARecNo) { return ARecNo >= 1234; };
+    });
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE model LIKE 'K-%'"_s), 1234);
+    EXPECT_GT(ProductId(u"K-1234"_s), 0);
+    EXPECT_EQ(ProductId(u"K-1235"_s), 0);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product p JOIN oc_product_description d ON "
+                  "d.product_id = p.product_id WHERE p.model LIKE 'K-%'"_s),
+        1234);
+}
+
+// The lines of an export of every offered field, the product ids left out.
+QStringList ExportWithoutIds(const QString& AFile)
+{
+    TModelProductsExport exporter;
+    const QStringList labels = exporter.GetFieldList().split(u'\n', Qt::SkipEmptyParts);
+    SetPlainProductExportOptions(exporter.Options(), AFile, labels);
+    EXPECT_TRUE(exporter.ExecuteExport().Success);
+    QFile file(AFile);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u"\r\n"_s)) {
+        // product_id is the first column; no model of the fixture holds a ";".
+        lines.append(line.section(u';', 1));
+    }
+    return lines;
+}
+
+TEST_P(ProductImportTest, RoundTripOfEveryFieldIntoTheEmptiedShop)
+{
+    const QString file = dir_.path() + u"/all.csv"_s;
+    const QStringList before = ExportWithoutIds(file);
+    ASSERT_GT(before.size(), 10);
+    QList<int> ids;
+    for (const QStringList& row : db_->connection().rows(u"SELECT product_id FROM oc_product"_s))
+        ids.append(row.value(0).toInt());
+    TModelEditProduct edit;
+    ASSERT_TRUE(edit.Delete(ids));
+    ASSERT_EQ(Int(u"SELECT COUNT(*) FROM oc_product"_s), 0);
+
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray content = exported.readAll();
+    const QStringList labels = QString::fromUtf8(content.left(content.indexOf("\r\n"))).split(u';');
+    TModelProductsImport model;
+    model.ProductImportOptions().UploadImages = false;
+    model.ProductImportOptions().CreateCategoryIfNeed = false;
+    model.BaseOptions().IDFields = u"product_id"_s;
+    TImportRelations relations;
+    for (int i = 0; i < labels.size(); ++i)
+        relations.insert(QString(labels.at(i)).remove(u'"'), TImportRelation{i, {}, false});
+    TPreImportModel pre;
+    PrepareOldEngine(model, pre, file, relations);
+    const OldEngineRun run = RunOldEngine(model, pre);
+    EXPECT_TRUE(run.preErrors.isEmpty()) << run.preErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(run.importErrors.isEmpty()) << run.importErrors.join(u'\n').toStdString();
+
+    const QStringList after = ExportWithoutIds(dir_.path() + u"/again.csv"_s);
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after.at(i), before.at(i)) << "line " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFixtures, ProductImportTest,
+    ::testing::Values(OpenCart::V2302, OpenCart::V3038),
+    [](const ::testing::TestParamInfo<OpenCart>& AInfo) {
+        return AInfo.param == OpenCart::V2302 ? std::string("OpenCart2302")
+                                              : std::string("OpenCart3038");
+    });
+
+}  // namespace
+
+}  // namespace tb::test
