@@ -177,6 +177,10 @@ public:
     QString UserAgent() const { return userAgent_; }
     void SetUserAgent(const QString& value) { userAgent_ = value; }
     const TKqProxy& Proxy() const { return proxy_; }
+    // User name and password towards the server (the URL's own user part is
+    // better left out): sent with the first request when APreemptive, else
+    // only once the server asked for them. An empty user name clears them.
+    void SetCredentials(const QString& user, const QString& password, bool preemptive);
     // Basic authentication towards the proxy is sent without a challenge.
     bool ProxyBasicAuthentication() const { return proxyBasicAuth_; }
 
@@ -217,6 +221,9 @@ private:
     QString caFile_;
     TKqProxy proxy_;
     bool proxyBasicAuth_ = false;
+    QString user_;
+    QString password_;
+    bool preemptiveAuth_ = false;
     int readTimeoutMs_ = 60000;
     bool ignoreContentLength_ = false;
     bool followRedirects_ = true;
