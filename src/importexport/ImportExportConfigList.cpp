@@ -1,0 +1,297 @@
+#include "importexport/ImportExportConfigList.h"
+
+#include "foundation/LogFacade.h"
+#include "importexport/SavedConfigurations.h"
+#include "settings/ConfigItem.h"
+#include "settings/CustomManagerSettings.h"
+#include "settings/ManagerSettings.h"
+#include "settings/SecretStore.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+namespace tb {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The index of the first line of that key (any letter case), -1 when none.
+int IndexOfKey(const QStringList& ALines, const QString& AKey)
+{
+    for (int i = 0; i < ALines.size(); ++i) {
+        const QString& line = ALines[i];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(line).left(eq).compare(AKey, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool IsXmlFile(const QString& AName)
+{
+    return QFileInfo(AName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsSpreadsheetFile(const QString& AName)
+{
+    const QString suffix = QFileInfo(AName).suffix().toLower();
+    return suffix == QLatin1String("ods") || suffix == QLatin1String("xls")
+        || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm");
+}
+
+QString Flag(bool A) { return A ? QStringLiteral("1") : QStringLiteral("0"); }
+
+}  // namespace
+
+QString ConfigValue(const QStringList& ALines, const QString& AKey)
+{
+    const int index = IndexOfKey(ALines, AKey);
+    if (index < 0)
+        return {};
+    const QString& line = ALines[index];
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+}
+
+QString ConfigValue(const TStringList& AList, const QString& AKey)
+{
+    return ConfigValue(AList.ToStringList(), AKey);
+}
+
+void AddConfigValue(TStringList& AList, const QString& AKey, const QString& AValue)
+{
+    if (!AValue.isEmpty())
+        AList.Add(AKey + QLatin1Char('=') + AValue);
+}
+
+void SetConfigValue(TStringList& AList, const QString& AKey, const QString& AValue)
+{
+    const int index = IndexOfKey(AList.ToStringList(), AKey);
+    if (index < 0)
+        AddConfigValue(AList, AKey, AValue);
+    else if (AValue.isEmpty())
+        AList.Delete(index);
+    else
+        AList.SetStrings(index, AKey + QLatin1Char('=') + AValue);
+}
+
+int ConfigInt(const TStringList& AList, const QString& AKey, int ADefault)
+{
+    bool ok = false;
+    const int value = ConfigValue(AList, AKey).trimmed().toInt(&ok);
+    return ok ? value : ADefault;
+}
+
+bool ConfigBool(const TStringList& AList, const QString& AKey, bool ADefault)
+{
+    const QString value = ConfigValue(AList, AKey).trimmed();
+    if (value.isEmpty())
+        return ADefault;
+    return value == QLatin1String("1") || value == QLatin1String("-1");
+}
+
+// --- TImportExportConfigList ---------------------------------------------------------
+
+TImportExportConfigList::TImportExportConfigList(const QString& AName, const QString& AExtension,
+    const QString& AConfigDir, TConfigItem* AProfile)
+    : FOperationName(AName), FConfigDir(AConfigDir), FExtension(AExtension), FProfile(AProfile)
+{
+    const QString folder = GetConfigListPath();
+    if (folder.isEmpty())
+        return;
+    TConfigItem* profile = Profile();
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& file : files) {
+        QStringList lines;
+        profile->LoadFile(RelativePath(file), lines);
+        const QString text = lines.join(kCrLf);
+        if (!text.trimmed().isEmpty())
+            FEntries.insert(file, text);
+    }
+    FCurrentConfig.Clear();
+}
+
+TConfigItem* TImportExportConfigList::Profile() const
+{
+    if (FProfile != nullptr)
+        return FProfile;
+    return ManagerSettings().CurrentConfigItem();
+}
+
+QString TImportExportConfigList::EntryName(const QString& AConfigName) const
+{
+    return AConfigName + QLatin1Char('.') + FExtension;
+}
+
+QString TImportExportConfigList::RelativePath(const QString& AEntryName) const
+{
+    return FConfigDir + QLatin1Char('/') + FOperationName + QLatin1Char('/') + AEntryName;
+}
+
+QString TImportExportConfigList::GetConfigListPath() const
+{
+    TConfigItem* profile = Profile();
+    if (profile == nullptr || !IsValidConfigName(FOperationName) || !IsValidConfigName(FConfigDir))
+        return {};
+    const QString folder = profile->GetFileDirectory();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder + FConfigDir + QLatin1Char('/') + FOperationName).absolutePath()
+        + QLatin1Char('/');
+}
+
+bool TImportExportConfigList::LoadConfig(const QString& AConfigName)
+{
+    const auto it = FEntries.constFind(EntryName(AConfigName));
+    if (it == FEntries.constEnd()) {
+        LoadDefaultConfig();
+        return false;
+    }
+    FCurrentConfig.SetText(*it);
+    return true;
+}
+
+bool TImportExportConfigList::LoadDefaultConfig()
+{
+    const auto it = FEntries.constFind(DefaultName());
+    if (it == FEntries.constEnd())
+        return false;
+    FCurrentConfig.SetText(*it);
+    return true;
+}
+
+void TImportExportConfigList::WriteEntry(const QString& AEntryName)
+{
+    QStringList lines = FCurrentConfig.ToStringList();
+    FEntries.insert(AEntryName, lines.join(kCrLf));
+    TConfigItem* profile = Profile();
+    if (profile != nullptr && !GetConfigListPath().isEmpty())
+        profile->SaveFile(RelativePath(AEntryName), lines);
+}
+
+bool TImportExportConfigList::SaveConfig(const QString& AConfigName)
+{
+    if (!IsValidConfigName(AConfigName)) {
+        LogStr(QStringLiteral("The configuration name \"%1\" cannot name a file").arg(AConfigName),
+            QStringLiteral("TImportExportConfigList.SaveConfig"));
+        return false;
+    }
+    WriteEntry(EntryName(AConfigName));
+    return true;
+}
+
+void TImportExportConfigList::SaveDefaultConfig() { WriteEntry(DefaultName()); }
+
+void TImportExportConfigList::DeleteConfig(const QString& AConfigName)
+{
+    const QString entry = EntryName(AConfigName);
+    if (IsValidConfigName(AConfigName)) {
+        TConfigItem* profile = Profile();
+        if (profile != nullptr && !GetConfigListPath().isEmpty())
+            profile->RemoveFile(RelativePath(entry));
+    }
+    FEntries.remove(entry);
+}
+
+bool TImportExportConfigList::HasConfig(const QString& AConfigName) const
+{
+    return FEntries.contains(EntryName(AConfigName));
+}
+
+QString TImportExportConfigList::GetConfigNames() const
+{
+    QStringList names;
+    for (auto it = FEntries.constBegin(); it != FEntries.constEnd(); ++it)
+        if (!IsDefault(it.key()))
+            names.append(GetConfigName(it.key()));
+    return names.join(kCrLf);
+}
+
+QString TImportExportConfigList::GetConfigName(const QString& AEntryName)
+{
+    const qsizetype dot = AEntryName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? AEntryName : AEntryName.left(dot);
+}
+
+// --- TImportSourceConfig -------------------------------------------------------------
+
+void TImportSourceConfig::Save(TStringList& AList, TSecretStore* ASecrets)
+{
+    AddConfigValue(AList, QStringLiteral("import_source"), QString::number(int(ImportSource)));
+    AddConfigValue(AList, QStringLiteral("source_file_name"), SourceFileName);
+    AddConfigValue(AList, QStringLiteral("source_file_charset"), QString::number(SourceFileCharset));
+    const bool local = ImportSource == sharedimport::fsLocal;
+    if (local && IsXmlFile(SourceFileName))
+        AddConfigValue(AList, QStringLiteral("xml_settings"), XmlSettings);
+    if (local && IsSpreadsheetFile(SourceFileName))
+        AddConfigValue(AList, QStringLiteral("spreadsheet_settings"), SpreadsheetSettings);
+    AddConfigValue(AList, QStringLiteral("delimiter"), Delimiter);
+    AddConfigValue(AList, QStringLiteral("use_quote"), Flag(UseQuote));
+    AddConfigValue(AList, QStringLiteral("quote"), Quote);
+    AddConfigValue(AList, QStringLiteral("names_in_first_row"), Flag(NamesInFirstRow));
+    AddConfigValue(AList, QStringLiteral("g_sheet_settings"), GSheetSettings);
+    AddConfigValue(AList, QStringLiteral("https_use_sni"),
+        HttpsUseSni ? QStringLiteral("-1") : QStringLiteral("0"));
+    AddConfigValue(AList, QStringLiteral("https_ssl_version"), QString::number(HttpsSslVersion));
+    AddConfigValue(AList, QStringLiteral("makesnapshots"), Flag(MakeSnapshots));
+    AddConfigValue(AList, QStringLiteral("ftp_file_path"), FtpFilePath);
+    AddConfigValue(AList, QStringLiteral("ftp_protocol"), QString::number(FtpProtocol));
+    AddConfigValue(AList, QStringLiteral("ftp_server_address"), FtpServerAddress);
+    AddConfigValue(AList, QStringLiteral("ftp_port"), QString::number(FtpPort));
+    AddConfigValue(AList, QStringLiteral("ftp_login"), FtpLogin);
+    if (!FtpPassword.isEmpty() && ASecrets != nullptr) {
+        FtpPasswordReference = ASecrets->store(FtpPasswordReference, FtpPassword);
+        AddConfigValue(AList, QStringLiteral("ftp_password"), FtpPasswordReference);
+    }
+    AddConfigValue(AList, QStringLiteral("ftp_use_passive_mode"), Flag(FtpUsePassiveMode));
+    AddConfigValue(AList, QStringLiteral("ftp_timeout"), QString::number(FtpTimeout));
+}
+
+void TImportSourceConfig::Load(const TStringList& AList, TSecretStore* ASecrets)
+{
+    const int source = ConfigInt(AList, QStringLiteral("import_source"), 0);
+    ImportSource = source >= sharedimport::fsLocal && source <= sharedimport::fsGSheets
+        ? sharedimport::TFileSource(source)
+        : sharedimport::fsLocal;
+    SourceFileName = ConfigValue(AList, QStringLiteral("source_file_name"));
+    SourceFileCharset = ConfigInt(AList, QStringLiteral("source_file_charset"), 0);
+    XmlSettings = ConfigValue(AList, QStringLiteral("xml_settings"));
+    SpreadsheetSettings = ConfigValue(AList, QStringLiteral("spreadsheet_settings"));
+    Delimiter = ConfigValue(AList, QStringLiteral("delimiter"));
+    UseQuote = ConfigBool(AList, QStringLiteral("use_quote"));
+    Quote = ConfigValue(AList, QStringLiteral("quote"));
+    NamesInFirstRow = ConfigBool(AList, QStringLiteral("names_in_first_row"));
+    GSheetSettings = ConfigValue(AList, QStringLiteral("g_sheet_settings"));
+    HttpsUseSni = ConfigBool(AList, QStringLiteral("https_use_sni"));
+    HttpsSslVersion = ConfigInt(AList, QStringLiteral("https_ssl_version"), 0);
+    MakeSnapshots = ConfigBool(AList, QStringLiteral("makesnapshots"));
+    FtpFilePath = ConfigValue(AList, QStringLiteral("ftp_file_path"));
+    FtpProtocol = ConfigInt(AList, QStringLiteral("ftp_protocol"), 0);
+    FtpServerAddress = ConfigValue(AList, QStringLiteral("ftp_server_address"));
+    // The port of the protocol, not the FTP data port, when the key is missing.
+    constexpr int kSftp = 1;
+    FtpPort = ConfigInt(AList, QStringLiteral("ftp_port"), FtpProtocol == kSftp ? 22 : 21);
+    FtpLogin = ConfigValue(AList, QStringLiteral("ftp_login"));
+    const QString password = ConfigValue(AList, QStringLiteral("ftp_password"));
+    FtpPassword.clear();
+    FtpPasswordReference.clear();
+    if (TSecretStore::isReference(password)) {
+        FtpPasswordReference = password;
+        if (ASecrets != nullptr) {
+            try {
+                FtpPassword = ASecrets->fetch(password);
+            } catch (const std::exception& e) {
+                LogException(e, QStringLiteral("TImportSourceConfig.Load: ftp_password"));
+            }
+        }
+    } else {
+        // A clear text of an older file, or a value protected on another
+        // system, which is used as it stands.
+        FtpPassword = password;
+    }
+    FtpUsePassiveMode = ConfigBool(AList, QStringLiteral("ftp_use_passive_mode"));
+    FtpTimeout = ConfigInt(AList, QStringLiteral("ftp_timeout"), 0);
+}
+
+}  // namespace tb

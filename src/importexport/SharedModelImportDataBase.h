@@ -1,0 +1,293 @@
+#pragma once
+// TSharedModelImportDataBase: the import engine of one entity. It reads a
+// source (IReader) portion by portion, gathers consecutive rows into
+// records (a row with identification values starts one, rows without them
+// continue it), finds the shop record each belongs to through in-memory
+// hashes built once per run, skips records by range, import type and skip
+// rules, converts and checks the values, writes them through the entity's
+// edit model and posts each portion's changes. The same run pointed at an
+// in-memory table gives the preview (nothing written, at most 1000 lines).
+//
+// A record with an error in any cell (a value that does not convert, a row
+// the reader could not read whole) is rejected as a whole and named with
+// its rows; warnings (a cut text) do not reject. When a portion's post
+// fails, its records are posted one by one, so that the good ones are
+// written, the failing one is named and a new record's rows written before
+// the failure are removed again; a new id counted on in batch mode that the
+// shop took meanwhile is asked again and the record retried once. A run in
+// which a record failed ends irFailure.
+//
+// Per-record SQL: placeholders ":`[SOURCE_FIELD(name)]`" become bound
+// parameters of a prepared statement (a placeholder written inside quotes
+// is refused), ":`[CURRENT_ID]`" the record's id as an integer (-1 when it
+// is none). They run after the portion was posted, for the records that
+// were written.
+//
+// Entity subclasses name their edit and read models, the caption and,
+// when they have one, the after-import SQL manager class.
+// Thread: main thread; the post runs on the applier's worker and the model
+// waits for it.
+
+#include "foundation/FormatSettings.h"
+#include "foundation/IdList.h"
+#include "foundation/StringList.h"
+#include "importexport/SharedImportTypes.h"
+#include "model/ChangesManager.h"
+#include "model/ConnectionInfoComponent.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tb {
+
+class IExpressionEvaluator;
+class IReader;
+class TAfterImportCustomSqlManager;
+class TRegionalDataConverter;
+class TSharedModelEditDataBase;
+class TSharedModelGetDataBase;
+class TTbMemData;
+
+enum TProgressChangeType {
+    pctPreparingMain = 0,
+    pctStartMain = 1,
+    pctMain = 2,
+    pctPortionPreparing = 3,
+    pctPortionPost = 4,
+    pctPreparingAfterImport = 5,
+};
+
+// True asks to cancel.
+using TOnImportProgressChange = std::function<bool(TProgressChangeType AType, int AProgress)>;
+
+class TSharedModelImportDataBase : public TConnectionInfoComponent {
+public:
+    using TModelEditDataClass = std::function<TSharedModelEditDataBase*(QObject* AOwner)>;
+    using TModelGetDataClass = std::function<TSharedModelGetDataBase*(QObject* AOwner)>;
+    using TAfterImportCustomSqlManagerClass =
+        std::function<TAfterImportCustomSqlManager*(QObject* AOwner)>;
+
+    // The preview holds at most this many lines.
+    static constexpr int kPreviewMaxLines = 1000;
+
+    explicit TSharedModelImportDataBase(QObject* AOwner = nullptr);
+    ~TSharedModelImportDataBase() override;
+
+    // Builds the edit model, the after-import manager and the relations;
+    // call once after construction (CreateImportModel does).
+    void AfterConstruction();
+    template <class T, class... TArgs> static T* CreateImportModel(QObject* AOwner, TArgs&&... A)
+    {
+        auto* model = new T(AOwner, std::forward<TArgs>(A)...);
+        model->AfterConstruction();
+        return model;
+    }
+
+    // Imports the source. The reader is not owned.
+    void ExecuteImport(IReader* AReader);
+    // The preview of the source into AMemData (not owned): nothing written.
+    void FillMemData(IReader* AReader, TTbMemData* AMemData);
+
+    // Configuration keys of the engine (relations, rules, after-import SQL,
+    // per-record SQL, import type, separators, record range, formats).
+    virtual void SaveOptions(TStringList& AList);
+    virtual void LoadOptions(const TStringList& AList, bool AFromFile);
+    // Runs the after-import SQL and writes its log to the main log.
+    virtual void ExecuteAfterImportActions();
+
+    sharedimport::TImportFields& Fields() { return FFields; }
+    QStringList& CustomSqls() { return FCustomSqls; }
+    sharedimport::TImportType ImportType() const { return FImportType; }
+    void SetImportType(sharedimport::TImportType A) { FImportType = A; }
+    void SetOnImportProgressChange(TOnImportProgressChange A)
+    {
+        FOnImportProgressChange = std::move(A);
+    }
+    QObject* Progress() const { return FProgress; }
+    void SetProgress(QObject* A) { FProgress = A; }
+    QString EntityName() const { return GetEntityName(); }
+    QString EntityCaption() const { return GetEntityCaption(); }
+    QString IdFieldName() const;
+    static QString CustomSqlIdParamName() { return QStringLiteral("[CURRENT_ID]"); }
+    const QString& MultipleValuesSeparator() const { return FMultipleValuesSeparator; }
+    void SetMultipleValuesSeparator(const QString& A) { FMultipleValuesSeparator = A; }
+    const QString& MultipleRecordsSeparator() const { return FMultipleRecordsSeparator; }
+    void SetMultipleRecordsSeparator(const QString& A) { FMultipleRecordsSeparator = A; }
+    static QString ExpressionFieldMacroName() { return QStringLiteral("[DB_FIELD_VALUE]"); }
+    static QString ExpressionMacroNamePrefix() { return QStringLiteral("[SOURCE_FIELD("); }
+    static QString ExpressionMacroNameSufix() { return QStringLiteral(")]"); }
+    TFormatSettings FormatSettings() const;
+    void SetFormatSettings(const TFormatSettings& A);
+    sharedimport::TRecordSkipRules& RecordSkipRules() { return FRecordSkipRules; }
+    const sharedimport::TImportDataErrors& DataErrors() const { return FDataErrors; }
+    const sharedimport::TRecordNumberToDbId& RecordNumberToDbId() const
+    {
+        return FRecordNumberToDbId;
+    }
+    int FirstRecord() const { return FFirstRecord; }
+    void SetFirstRecord(int A) { FFirstRecord = A; }
+    int LastRecord() const { return FLastRecord; }
+    void SetLastRecord(int A) { FLastRecord = A; }
+    int RowIndex() const { return FRowIndex; }
+    TIdList& InsertedIds() { return FInsertedIds; }
+    TIdList& UpdatedIds() { return FUpdatedIds; }
+    TIdList& SkippedIds() { return FSkippedIds; }
+    TIdList& SkippedRecords() { return FSkippedRecords; }
+    TAfterImportCustomSqlManager* AfterImportCustomSqlManager() const
+    {
+        return FAfterImportCustomSqlManager;
+    }
+    sharedimport::TImportResult ImportResult() const { return FImportResult; }
+    // Failed posts, rejected records and failed per-record statements.
+    const QStringList& PostErrors() const { return FPostErrors; }
+    // The source rows (0-based) of the records that were rejected or whose
+    // post failed.
+    const QList<int>& RejectedRows() const { return FRejectedRows; }
+    const QDateTime& LastStartTime() const { return FLastStartTime; }
+    const QDateTime& LastFinishTime() const { return FLastFinishTime; }
+    TSharedModelEditDataBase* ModelEditData() const { return FModelEditData; }
+
+    // The caption of a field for the log and the wizard.
+    virtual QString GetFieldCaption(const QString& AField) const;
+
+protected:
+    virtual void AddInsertedId(int AId);
+    virtual void AddUpdatedId(int AId);
+    virtual void InitializeImport();
+    virtual void FinalizeImport();
+    // One relation per field of the edit model: ftWideString, {ifoCanBeId}.
+    virtual void FillFields(sharedimport::TImportFields& AFields);
+    virtual void InitFields();
+    virtual void PrepareIdLookupModel(TSharedModelGetDataBase& AModel);
+    virtual void CreateDbValuesModel(const QStringList& AFieldNames);
+    virtual void CreatePreviewField(TTbMemData& ATable, const sharedimport::TImportFieldInfo& AInfo);
+    virtual void ChangesPosted(const QList<TDataChangeItem>& AChanges);
+    virtual void CheckValueLength(const QString& AField, int ARow, QString& AText);
+    virtual void SendImportCount(int ACount);
+    virtual bool IsSameRecordRow() { return false; }
+    virtual void ApplyRow();
+    virtual bool ConvertValue(const QString& AField, int ARow, QString& AError, QVariant& AValue,
+        const QString& AText);
+    virtual void SetCurrentFieldValue(const QString& AField, const QVariant& AValue);
+    virtual void StrToFieldValue(
+        const QString& AField, const QString& AText, QString& AError, QVariant& AValue);
+    virtual bool StartEditRow();
+    virtual void GetDbFieldValue(const QString& AField, QVariant& AValue);
+    virtual void GetChanges(QList<TDataChangeItem>& AChanges);
+    virtual TModelEditDataClass GetModelEditDataClass() const = 0;
+    virtual TModelGetDataClass GetModelGetDataClass() const = 0;
+    virtual QString GetEntityName() const;
+    virtual QString GetEntityCaption() const = 0;
+    // Empty: the plain TAfterImportCustomSqlManager.
+    virtual TAfterImportCustomSqlManagerClass GetAfterImportCustomSqlManagerClass() const;
+
+    // The record being gathered and the state of the current row.
+    sharedimport::TImportRecord& CurrentDataRecord() { return FCurrentDataRecord; }
+    int CurrentIdInDb() const { return FCurrentIdInDb; }
+    bool IsPreviewMode() const { return FIsPreviewMode; }
+    IReader* Reader() const { return FReader; }
+    TSharedModelGetDataBase* ModelGetDataId() const { return FModelGetDataId.get(); }
+    TRegionalDataConverter& Converter() const { return *FRegionalDataConverter; }
+    void AddDataError(const QString& AField, int ARow, bool AIsWarning, const QString& AText);
+
+private:
+    // A record gathered in the current portion, kept until it is posted.
+    struct TPendingRecord {
+        int Id = -1;
+        bool IsNew = false;
+        QList<int> Rows;
+        QList<TDataChangeItem> Changes;
+        sharedimport::TImportRecord Values;  // to gather it again with a new id
+        QList<std::pair<QString, QVariantList>> Sqls;  // per-record statements
+    };
+
+    void ImportRows(IReader* AReader);
+    bool ProceedPortion();
+    void PrepareRow();
+    QString GetSourceValue(const QString& AField);
+    QString EvaluateExpression(const QString& AExpression, TFieldType AType = ftUnknown);
+    void AddRowValues();
+    void LocateRecord();
+    bool IdExists(int AId) const;
+    void LoadDbFieldValues();
+    bool CheckSkipRecord();
+    bool MatchSkipRules();
+    QString GetSkipRuleValue(sharedimport::TRecordSkipValueType AType, const QString& ASide);
+    void ApplyPendingRecord();
+    void InsertRecord();
+    bool GatherRecord(TPendingRecord& ARecord);
+    void PostPortion();
+    bool PostRecords(const QList<TPendingRecord*>& ARecords, QString& AError, unsigned& ACode);
+    void PostRecordByRecord();
+    void RemoveNewRecord(int AId);
+    void CompileExpression(const QString& AExpression);
+    void InitSkipRuleFields();
+    void InitCustomSqlFields();
+    void CollectCustomSqlValues();
+    void BuildCustomSqls(int AId, TPendingRecord& ARecord);
+    void ExecuteCustomSqls(const TPendingRecord& ARecord);
+    void AddPreviewRow();
+    void Progress(TProgressChangeType AType, int AProgress);
+    QString RowsText(const QList<int>& ARows) const;
+
+    sharedimport::TImportFields FFields;
+    QStringList FCustomSqls;
+    sharedimport::TImportType FImportType = sharedimport::itInsertAndUpdate;
+    TOnImportProgressChange FOnImportProgressChange;
+    QObject* FProgress = nullptr;
+    TIdList FInsertedIds;
+    TIdList FUpdatedIds;
+    TIdList FCurrentInsertedIds;
+    TIdList FCurrentUpdatedIds;
+    TIdList FSkippedIds;
+    TIdList FSkippedRecords;
+    std::vector<std::unique_ptr<TPendingRecord>> FRecordsForPost;
+    TAfterImportCustomSqlManager* FAfterImportCustomSqlManager = nullptr;  // owned (QObject child)
+    QDateTime FLastStartTime;
+    QDateTime FLastFinishTime;
+    sharedimport::TImportResult FImportResult = sharedimport::irFailure;
+    TSharedModelEditDataBase* FModelEditData = nullptr;  // owned (QObject child)
+    std::unique_ptr<TSharedModelGetDataBase> FModelGetDataId;
+    std::unique_ptr<TSharedModelGetDataBase> FModelGetData;
+    std::unique_ptr<TRegionalDataConverter> FRegionalDataConverter;
+    QString FMultipleValuesSeparator = QStringLiteral("|");
+    QString FMultipleRecordsSeparator = QStringLiteral("[TRANSITION_TO_NEW_LINE]");
+    std::unique_ptr<IExpressionEvaluator> FExpressionEngine;
+    bool FCanceled = false;
+    sharedimport::TRecordSkipRules FRecordSkipRules;
+    TTbMemData* FTbMemData = nullptr;
+    bool FIsIdFieldMapped = false;
+    bool FIsInsertIdFromCsv = true;
+    bool FIsPreviewMode = false;
+    sharedimport::TImportDataErrors FDataErrors;
+    sharedimport::TRecordNumberToDbId FRecordNumberToDbId;
+    QStringList FPostErrors;
+    QList<int> FRejectedRows;
+    bool FRunFailed = false;
+    int FFirstRecord = 0;
+    int FLastRecord = 0;
+    bool FIsAppendingModelGetDataId = false;
+    int FRowIndex = -1;
+    int FPortionCounter = -1;
+    IReader* FReader = nullptr;
+    sharedimport::TImportRecord FCurrentLineIds;
+    sharedimport::TImportRecord FCurrentDataRecord;
+    sharedimport::TImportRecord FSkipRulesValues;
+    sharedimport::TImportRecord FCurrentValuesForCustomSql;
+    bool FSkipCurrentRecord = true;
+    int FCurrentIdInDb = -1;
+    QHash<QString, QVariant> FCurrentDbFieldValues;
+    QStringList FMacroNames;  // source columns the expressions name
+    bool FRowHasReadProblem = false;
+    QStringList FRecordProblems;  // reader problems of the record's rows
+};
+
+}  // namespace tb
