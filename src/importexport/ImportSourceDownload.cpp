@@ -116,6 +116,8 @@ QString ImportFileKindExtension(TImportFileKind AKind)
 namespace {
 
 const QString kDownloadName = QStringLiteral("downloaded_import_file");
+// The largest zip entry an import extracts, in MB (the default: 2 GB).
+const QString kZipEntryLimitSetting = QStringLiteral("ImportZipEntryLimitMB");
 
 TConstantStorage& downloadTexts()
 {
@@ -229,6 +231,12 @@ TImportDownloadTimings& TImportDownloadTimings::Defaults()
 TImportSourceDownload::TImportSourceDownload(const QString& ATempDir)
     : FTempDir(ATempDir), FTimings(TImportDownloadTimings::Defaults())
 {
+    if (ManagerSettingsAssigned()) {
+        const int limitMB = ManagerSettings().IntegerSettingsDef(kZipEntryLimitSetting,
+            int(FTimings.MaxZipEntryBytes / (1024 * 1024)));
+        if (limitMB > 0)
+            FTimings.MaxZipEntryBytes = qint64(limitMB) * 1024 * 1024;
+    }
 }
 
 TImportSourceDownload::~TImportSourceDownload() = default;
@@ -345,6 +353,8 @@ bool TImportSourceDownload::DownloadFromHttp()
         setup.Proxy = {settings.Proxy.Using, settings.Proxy.Server, settings.Proxy.Port,
             settings.Proxy.Username, settings.Proxy.Password};
         setup.CaFile = CaFile;
+        if (setup.CaFile.isEmpty() && ManagerSettingsAssigned())
+            setup.CaFile = ManagerSettings().StringSettingsDef(QStringLiteral("ServiceCaFile"), {});
         http.Setup(&setup);
         if (withCredentials)
             http.SetCredentials(user, password, secure);

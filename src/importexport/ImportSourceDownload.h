@@ -84,7 +84,8 @@ struct TImportDownloadTimings {
     int ReadTimeoutMs = 60000;  // doubles after each time-out
     int ReadTimeoutLimitMs = 1800000;  // more than this fails
     int DeleteRetryWaitMs = 300;
-    // A zip entry larger than this is not extracted.
+    // A zip entry larger than this is not extracted (the setting
+    // "ImportZipEntryLimitMB" replaces it when set).
     qint64 MaxZipEntryBytes = qint64(2) * 1024 * 1024 * 1024;
 
     // What new downloads start with (the process's; tests change it).
@@ -108,7 +109,8 @@ public:
     TFTPClientSettings FtpSettings;
     bool HttpsUseSni = false;  // set after a download that needed the SNI trial
     TSSLVersion HttpsSslVersion = TSSLVersion::Auto;
-    // The HTTPS peer's CA file (empty: the system's roots).
+    // The HTTPS peer's CA file (empty: the setting "ServiceCaFile", else the
+    // system's roots).
     QString CaFile;
     // The HTTP client settings to use instead of the profile's (tests).
     std::unique_ptr<THTTPClientSettings> HttpSettings;

@@ -1,0 +1,117 @@
+#include "importexport/ImportLogBuilder.h"
+
+#include "importexport/SharedImporterBase.h"
+#include "importexport/SharedModelImportDataBase.h"
+
+#include <QtCore/QStringList>
+#include <QtCore/QTime>
+
+#include <cmath>
+
+namespace tb {
+
+using namespace sharedimport;
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+void TSharedImportDataLogBuilder::BuildResults(TSharedImporterBase& AImporter, QString& AText) const
+{
+    TSharedModelImportDataBase& model = *AImporter.ModelImportData();
+    const qint64 inserted = model.InsertedIds().Count();
+    const qint64 updated = model.UpdatedIds().Count();
+    const qint64 skipped = model.SkippedIds().Count();
+    qint64 ms = 0;
+    if (model.LastStartTime().isValid() && model.LastFinishTime().isValid())
+        ms = std::max<qint64>(0, model.LastStartTime().msecsTo(model.LastFinishTime()));
+    // Under a millisecond there is no speed to tell.
+    const qint64 speed = ms < 1 ? 0 : qint64(std::ceil(double(inserted + updated + skipped) / double(ms) * 1000.0));
+    const QTime duration = QTime(0, 0).addMSecs(int(std::min<qint64>(ms, 86399999)));
+    AText += kCrLf + QStringLiteral("--- Import results --- ") + kCrLf;
+    AText += QString::number(inserted) + QStringLiteral(" data base records were inserted") + kCrLf;
+    AText += QString::number(updated) + QStringLiteral(" data base records were updated") + kCrLf;
+    AText += QString::number(skipped) + QStringLiteral(" data base records were skipped") + kCrLf;
+    AText += QString::number(model.SkippedRecords().Count()) + QStringLiteral(" source rows were skipped")
+        + kCrLf;
+    AText += QStringLiteral("----------------------") + kCrLf;
+    AText += QStringLiteral("Source File Name:  ") + TImportSourceDownload::UrlForLog(AImporter.SourceFileName())
+        + kCrLf;
+    AText += QStringLiteral("Operation Time:  ") + duration.toString(QStringLiteral("hh:mm:ss")) + kCrLf;
+    AText += QStringLiteral("Approximate Speed :  ") + QString::number(speed)
+        + QStringLiteral(" records per second") + kCrLf;
+    AText += QStringLiteral("----------------------") + kCrLf;
+}
+
+void TSharedImportDataLogBuilder::BuildProblems(TSharedImporterBase& AImporter, QString& AText) const
+{
+    TSharedModelImportDataBase& model = *AImporter.ModelImportData();
+    const TImportDataErrors& errors = model.DataErrors();
+    QStringList items;
+    for (const QString& field : errors.FieldNames()) {
+        if (items.size() >= kMaxProblems)
+            break;
+        for (int row : errors.Rows(field)) {
+            if (items.size() >= kMaxProblems)
+                break;
+            const TImportDataErrorsInCell* cell = errors.Cell(field, row);
+            if (cell == nullptr || cell->isEmpty())
+                continue;
+            const int id = model.RecordNumberToDbId().GetDbId(row);
+            // A row of a new record has no id yet: its row names it.
+            const QString where = id >= 1
+                ? QStringLiteral("ID %1").arg(id)
+                : QStringLiteral("Row %1").arg(row + 1);
+            items.append(QStringLiteral("%1, %2:").arg(where, model.GetFieldCaption(field)) + kCrLf
+                + cell->GetText());
+        }
+    }
+    for (const QString& error : model.PostErrors()) {
+        if (items.size() >= kMaxProblems)
+            break;
+        items.append(error);
+    }
+    if (items.isEmpty())
+        return;
+    items.prepend(kCrLf + QStringLiteral("--- Encountered problems ---"));
+    if (items.size() > kMaxProblems - 1)
+        items.append(QStringLiteral("and more....."));
+    items.append(kCrLf + QStringLiteral("----------------------------"));
+    AText += items.join(kCrLf);
+}
+
+void TSharedImportDataLogBuilder::BuildProcessedIds(
+    TSharedImporterBase& AImporter, QString& AText) const
+{
+    TSharedModelImportDataBase& model = *AImporter.ModelImportData();
+    QStringList lines;
+    const auto add = [&lines](const QString& ACaption, TIdList& AIds) {
+        if (AIds.Count() > 0)
+            lines.append(ACaption + QStringLiteral(" [") + AIds.ToString() + u']');
+    };
+    add(QStringLiteral("Inserted IDs"), model.InsertedIds());
+    add(QStringLiteral("Updated IDs"), model.UpdatedIds());
+    add(QStringLiteral("Skipped IDs"), model.SkippedIds());
+    if (lines.isEmpty())
+        return;
+    lines.prepend(kCrLf + QStringLiteral("--- Processed IDs ---"));
+    lines.append(QStringLiteral("---------------------"));
+    for (const QString& line : lines)
+        AText += line + kCrLf;
+}
+
+QString TSharedImportDataLogBuilder::BuildLogs(TSharedImporterBase& AImporter) const
+{
+    QString text;
+    BuildResults(AImporter, text);
+    BuildProblems(AImporter, text);
+    BuildProcessedIds(AImporter, text);
+    return text;
+}
+
+QString BuildImportLogs(TSharedImporterBase& AImporter)
+{
+    return TSharedImportDataLogBuilder().BuildLogs(AImporter);
+}
+
+}  // namespace tb
