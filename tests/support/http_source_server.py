@@ -21,6 +21,9 @@ the same time tell their requests apart by a query of their own; GET
   /chunked              a chunked body without a length
   /auth                 401 unless Basic "user:secret"
   /big?bytes=N          N bytes streamed (the benchmark)
+  /orderszip            a zip archive (no extension): a folder, then
+                        "export/orders.csv", then "second.csv"
+  /folderszip           a zip archive holding folders only
 """
 
 import argparse
@@ -30,11 +33,30 @@ import ssl
 import struct
 import threading
 import time
+import io
+import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 CSV_BODY = b"sku;name;price\r\n" + b"".join(
     b"SKU-%03d;Item %d;%d.50\r\n" % (i, i, i) for i in range(1, 41))
+ORDERS_CSV = b"order_id;total\r\n1;10.00\r\n2;20.00\r\n"
+
+
+def make_zip(entries):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries:
+            if data is None:
+                z.writestr(zipfile.ZipInfo(name), b"")
+            else:
+                z.writestr(name, data)
+    return out.getvalue()
+
+
+ORDERS_ZIP = make_zip([("export/", None), ("export/orders.csv", ORDERS_CSV),
+                       ("second.csv", b"not;this\r\n")])
+FOLDERS_ZIP = make_zip([("a/", None), ("a/b/", None)])
 COUNTS = {}
 COUNTS_LOCK = threading.Lock()
 
@@ -77,6 +99,10 @@ class SourceHandler(BaseHTTPRequestHandler):
                 "Content-Disposition": "attachment; filename*=UTF-8''Preis%20Liste.xlsx"})
         elif path == "/zipbody":
             self.send_body(b"PK\x03\x04" + b"\0" * 60, "application/octet-stream")
+        elif path == "/orderszip":
+            self.send_body(ORDERS_ZIP, "application/octet-stream")
+        elif path == "/folderszip":
+            self.send_body(FOLDERS_ZIP, "application/octet-stream")
         elif path == "/xmlbody":
             self.send_body(b"\xef\xbb\xbf<?xml version=\"1.0\"?><rows/>", "text/xml")
         elif path == "/redirect":
