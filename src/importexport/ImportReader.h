@@ -20,6 +20,8 @@ public:
     virtual void Finalize() = 0;
     // Reads the next portion and makes its first row current.
     virtual void PreparePortion(bool AIsPreview) = 0;
+    // The portion has a current row (false for an empty portion).
+    virtual bool HasCurrentRow() const { return true; }
     // No rows remain after the current portion.
     virtual bool Eof() const = 0;
     // Makes the next row of the portion current; false past its last row.

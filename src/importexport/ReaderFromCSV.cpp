@@ -105,6 +105,11 @@ bool TReaderFromCSV::GoNext()
     return FCurrentRecordIndex < parser_->RowCount();
 }
 
+bool TReaderFromCSV::HasCurrentRow() const
+{
+    return parser_ && FCurrentRecordIndex < parser_->RowCount();
+}
+
 bool TReaderFromCSV::HasField(const QString& AName) const
 {
     return FNameToIndex.contains(AName);

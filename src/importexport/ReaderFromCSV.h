@@ -39,6 +39,7 @@ public:
     void PreparePortion(bool AIsPreview) override;
     bool Eof() const override;
     bool GoNext() override;
+    bool HasCurrentRow() const override;
     bool HasField(const QString& AName) const override;
     QString GetValue(const QString& AName) const override;
     qint64 GetRecordCount() override;

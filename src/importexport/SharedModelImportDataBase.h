@@ -158,6 +158,21 @@ public:
     // The caption of a field for the log and the wizard.
     virtual QString GetFieldCaption(const QString& AField) const;
 
+    // The statement of one per-record SQL text for row AIndex of the
+    // record's values: each source placeholder a complete quoted literal of
+    // the connection's escaping (a blank value: the nearest non-blank one
+    // above it in the record, else the empty string), the id placeholder
+    // the integer. False with AError for a source placeholder written inside
+    // quotes.
+    bool PrepareCustomSql(const QString& AText, const sharedimport::TImportRecord& AValues,
+        int AIndex, int AId, QString& AStatement, QString& AError) const;
+    // The field under which the rows the reader could not take as read are
+    // filed in DataErrors.
+    static QString ReadProblemFieldName() { return QStringLiteral("Source row"); }
+    // Told of the number of records each import wrote ("<entity> Imported"):
+    // the usage statistics register it at start.
+    static void SetImportCountEvent(std::function<void(const QString& ACountName, qint64 ACount)> AEvent);
+
 protected:
     virtual void AddInsertedId(int AId);
     virtual void AddUpdatedId(int AId);
@@ -202,14 +217,18 @@ private:
     // A record gathered in the current portion, kept until it is posted.
     struct TPendingRecord {
         int Id = -1;
+        int MatchedId = -1;  // the shop record it was matched to, -1 for none
         bool IsNew = false;
+        bool Written = false;
+        bool Retried = false;
         QList<int> Rows;
         QList<TDataChangeItem> Changes;
         sharedimport::TImportRecord Values;  // to gather it again with a new id
-        QList<std::pair<QString, QVariantList>> Sqls;  // per-record statements
+        sharedimport::TImportRecord SqlValues;  // the per-record SQL's source values
     };
 
     void ImportRows(IReader* AReader);
+    void ReadTextColumnSizes();
     bool ProceedPortion();
     void PrepareRow();
     QString GetSourceValue(const QString& AField);
@@ -223,16 +242,23 @@ private:
     QString GetSkipRuleValue(sharedimport::TRecordSkipValueType AType, const QString& ASide);
     void ApplyPendingRecord();
     void InsertRecord();
+    // Converts and sets the record's values in the edit model and takes its
+    // change items; false (nothing taken) when a cell has an error.
     bool GatherRecord(TPendingRecord& ARecord);
     void PostPortion();
-    bool PostRecords(const QList<TPendingRecord*>& ARecords, QString& AError, unsigned& ACode);
-    void PostRecordByRecord();
+    // After a script of these records failed at AFailedStatement: the
+    // records still to post (the failing one named, or retried once).
+    std::vector<TPendingRecord*> RecordsAfterFailure(const std::vector<TPendingRecord*>& ARecords,
+        const QList<int>& AEnds, int AFailedStatement, bool ARolledBack, bool ADuplicateKey,
+        const QString& AError);
+    std::vector<TPendingRecord*> PostOneByOne(const std::vector<TPendingRecord*>& ARecords);
+    bool RegatherWithNewId(TPendingRecord& ARecord);
+    void RecordFailed(TPendingRecord& ARecord, const QString& AError);
     void RemoveNewRecord(int AId);
     void CompileExpression(const QString& AExpression);
     void InitSkipRuleFields();
     void InitCustomSqlFields();
     void CollectCustomSqlValues();
-    void BuildCustomSqls(int AId, TPendingRecord& ARecord);
     void ExecuteCustomSqls(const TPendingRecord& ARecord);
     void AddPreviewRow();
     void Progress(TProgressChangeType AType, int AProgress);
@@ -250,6 +276,11 @@ private:
     TIdList FSkippedIds;
     TIdList FSkippedRecords;
     std::vector<std::unique_ptr<TPendingRecord>> FRecordsForPost;
+    bool FRegathering = false;
+    bool FRowStartsRecord = false;
+    bool FPreviewStopped = false;
+    // Column (lower case) -> characters of the main table's CHAR and VARCHAR columns.
+    QHash<QString, int> FTextColumnSizes;
     TAfterImportCustomSqlManager* FAfterImportCustomSqlManager = nullptr;  // owned (QObject child)
     QDateTime FLastStartTime;
     QDateTime FLastFinishTime;
@@ -286,8 +317,6 @@ private:
     int FCurrentIdInDb = -1;
     QHash<QString, QVariant> FCurrentDbFieldValues;
     QStringList FMacroNames;  // source columns the expressions name
-    bool FRowHasReadProblem = false;
-    QStringList FRecordProblems;  // reader problems of the record's rows
 };
 
 }  // namespace tb

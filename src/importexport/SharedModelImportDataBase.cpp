@@ -1,0 +1,1331 @@
+#include "importexport/SharedModelImportDataBase.h"
+
+#include "db/ConnectionSetup.h"
+#include "db/TbMemData.h"
+#include "foundation/LogFacade.h"
+#include "foundation/TextHelpers.h"
+#include "importexport/AfterImportCustomSqlManager.h"
+#include "importexport/ExpressionEvaluator.h"
+#include "importexport/ImportExportConfigList.h"
+#include "importexport/ImportReader.h"
+#include "importexport/RegionalDataConverter.h"
+#include "model/ChangeScriptRunner.h"
+#include "model/SharedModelEditDataBase.h"
+#include "model/SharedModelGetDataBase.h"
+#include "model/StoreConnection.h"
+#include "platform/mysql/MySqlResult.h"
+#include "platform/mysql/MySqlConnection.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace tb {
+
+using namespace sharedimport;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+std::function<void(const QString&, qint64)>& ImportCountEvent()
+{
+    static std::function<void(const QString&, qint64)> event;
+    return event;
+}
+
+QString QuotedName(const QString& AName) { return QLatin1Char('"') + AName + QLatin1Char('"'); }
+
+QString DemangledClassName(const std::type_info& AType)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status);
+    QString result = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(AType.name());
+    std::free(name);
+    const qsizetype colon = result.lastIndexOf(QLatin1String("::"));
+    return colon >= 0 ? result.mid(colon + 2) : result;
+}
+
+QString SeparatorText(QChar A) { return A.isNull() ? QString() : QString(A); }
+
+// The length of the quoted literal starting at AFrom (the quote included),
+// with backslash escapes and doubled quotes; to the end for an open one.
+qsizetype LiteralLength(const QString& AText, qsizetype AFrom)
+{
+    const QChar quote = AText[AFrom];
+    qsizetype i = AFrom + 1;
+    while (i < AText.size()) {
+        const QChar c = AText[i];
+        if (c == u'\\') {
+            i += 2;
+            continue;
+        }
+        if (c == quote) {
+            if (i + 1 < AText.size() && AText[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1 - AFrom;
+        }
+        ++i;
+    }
+    return AText.size() - AFrom;
+}
+
+}  // namespace
+
+void TSharedModelImportDataBase::SetImportCountEvent(
+    std::function<void(const QString& ACountName, qint64 ACount)> AEvent)
+{
+    ImportCountEvent() = std::move(AEvent);
+}
+
+TSharedModelImportDataBase::TSharedModelImportDataBase(QObject* AOwner)
+    : TConnectionInfoComponent(AOwner),
+      FRegionalDataConverter(std::make_unique<TRegionalDataConverter>())
+{
+}
+
+TSharedModelImportDataBase::~TSharedModelImportDataBase() = default;
+
+void TSharedModelImportDataBase::AfterConstruction()
+{
+    FModelEditData = GetModelEditDataClass()(this);
+    const TAfterImportCustomSqlManagerClass managerClass = GetAfterImportCustomSqlManagerClass();
+    FAfterImportCustomSqlManager = managerClass ? managerClass(this)
+                                                : new TAfterImportCustomSqlManager(this);
+    FAfterImportCustomSqlManager->SetInsertedIds(&FInsertedIds);
+    FAfterImportCustomSqlManager->SetUpdatedIds(&FUpdatedIds);
+    FAfterImportCustomSqlManager->SetSkippedIds(&FSkippedIds);
+    FillFields(FFields);
+}
+
+TSharedModelImportDataBase::TAfterImportCustomSqlManagerClass
+TSharedModelImportDataBase::GetAfterImportCustomSqlManagerClass() const
+{
+    return {};
+}
+
+QString TSharedModelImportDataBase::IdFieldName() const
+{
+    return FModelEditData ? FModelEditData->IdFieldName() : QString();
+}
+
+QString TSharedModelImportDataBase::GetEntityName() const
+{
+    if (!FModelEditData)
+        return {};
+    QString name = DemangledClassName(typeid(*FModelEditData));
+    name.remove(QStringLiteral("TModelEditData"));
+    return name;
+}
+
+QString TSharedModelImportDataBase::GetFieldCaption(const QString& AField) const
+{
+    return HumanizeIdentifier(AField);
+}
+
+TFormatSettings TSharedModelImportDataBase::FormatSettings() const
+{
+    return FRegionalDataConverter->FormatSettings();
+}
+
+void TSharedModelImportDataBase::SetFormatSettings(const TFormatSettings& A)
+{
+    FRegionalDataConverter = std::make_unique<TRegionalDataConverter>(A);
+}
+
+void TSharedModelImportDataBase::FillFields(TImportFields& AFields)
+{
+    for (const QString& name : FModelEditData->GetFieldNames())
+        AFields.AddField(name, {ifoCanBeId}, ftWideString);
+}
+
+void TSharedModelImportDataBase::AddInsertedId(int AId) { FCurrentInsertedIds.Add(qint32(AId)); }
+
+void TSharedModelImportDataBase::AddUpdatedId(int AId) { FCurrentUpdatedIds.Add(qint32(AId)); }
+
+void TSharedModelImportDataBase::AddDataError(
+    const QString& AField, int ARow, bool AIsWarning, const QString& AText)
+{
+    FDataErrors.AddFieldError(AField, ARow, AIsWarning, AText);
+}
+
+void TSharedModelImportDataBase::Progress(TProgressChangeType AType, int AProgress)
+{
+    if (FOnImportProgressChange)
+        FCanceled = FOnImportProgressChange(AType, AProgress);
+}
+
+// --- The run -----------------------------------------------------------------------------
+
+void TSharedModelImportDataBase::ExecuteImport(IReader* AReader)
+{
+    FTbMemData = nullptr;
+    ImportRows(AReader);
+}
+
+void TSharedModelImportDataBase::FillMemData(IReader* AReader, TTbMemData* AMemData)
+{
+    FTbMemData = AMemData;
+    ImportRows(AReader);
+}
+
+void TSharedModelImportDataBase::ImportRows(IReader* AReader)
+{
+    FReader = AReader;
+    std::exception_ptr failure;
+    try {
+        InitializeImport();
+        Progress(pctStartMain, -1);
+        while (ProceedPortion()) {
+            if (FCanceled)
+                break;
+            ++FPortionCounter;
+            Progress(pctMain, FReader->GetPortionSize() * FPortionCounter);
+        }
+        SendImportCount(int(FUpdatedIds.Count() + FInsertedIds.Count()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Progress(pctPreparingAfterImport, -1);
+    FinalizeImport();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TSharedModelImportDataBase::InitializeImport()
+{
+    LogStr(QStringLiteral("Initializing Import of entity ") + QuotedName(EntityName()));
+    FLastStartTime = QDateTime::currentDateTime();
+    FIsIdFieldMapped = false;
+    FIsInsertIdFromCsv = true;
+    FIsPreviewMode = FTbMemData != nullptr;
+    FRowIndex = -1;
+    FPortionCounter = 0;
+    FReader->Initialize();
+    FSkipCurrentRecord = true;
+    FCurrentIdInDb = -1;
+    FCanceled = false;
+    FRunFailed = false;
+    FPreviewStopped = false;
+    FImportResult = irFailure;
+    FRecordsForPost.clear();
+    FModelEditData->SetIsIdle(true);
+    FModelEditData->ResetIdleMode();
+    FInsertedIds.Clear();
+    FUpdatedIds.Clear();
+    FSkippedIds.Clear();
+    FSkippedRecords.Clear();
+    FDataErrors.Clear();
+    FRecordNumberToDbId.clear();
+    FPostErrors.clear();
+    FRejectedRows.clear();
+    FCurrentDbFieldValues.clear();
+    FMacroNames.clear();
+    FExpressionEngine.reset();
+    FModelGetData.reset();
+    FIsAppendingModelGetDataId = false;
+    if (FIsPreviewMode) {
+        if (FTbMemData->isOpen())
+            FTbMemData->close();
+        FTbMemData->clearFieldDefs();
+        FTbMemData->CreateField(QStringLiteral("RECORD_NO"), ftInteger);
+        FTbMemData->CreateField(QStringLiteral("DB_ID"), ftInteger);
+    }
+    FModelGetDataId.reset();
+    if (FImportType != itForceInsert)
+        FModelGetDataId.reset(GetModelGetDataClass()(this));
+    ReadTextColumnSizes();
+    InitFields();
+    if (FModelGetDataId) {
+        TSharedModelGetDataBase& lookup = *FModelGetDataId;
+        PrepareIdLookupModel(lookup);
+        lookup.SetRowsPerPage(0);
+        const QStringList idFields = FCurrentLineIds.GetFieldNames();
+        if (!idFields.isEmpty())
+            lookup.EnableInstantLocateValue(idFields, IdFieldName(), -1);
+        lookup.EnableInstantLocate({IdFieldName()});
+        lookup.RefreshQuery();
+    }
+    InitSkipRuleFields();
+    InitCustomSqlFields();
+    if (!FCurrentDbFieldValues.isEmpty())
+        CreateDbValuesModel(FCurrentDbFieldValues.keys());
+    if (FIsPreviewMode)
+        FTbMemData->open();
+}
+
+void TSharedModelImportDataBase::ReadTextColumnSizes()
+{
+    FTextColumnSizes.clear();
+    IStoreConnection* store = Fci->smc();
+    if (store == nullptr)
+        return;
+    TMySqlConnection& connection = store->Connection();
+    const auto result = connection.query(
+        QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS"
+                       " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1"
+                       " AND DATA_TYPE IN ('char', 'varchar')")
+            .arg(connection.quoteString(Fci->Prefix() + FModelEditData->MainTableName())));
+    for (qsizetype r = 0; r < result->rowCount(); ++r)
+        FTextColumnSizes.insert(result->text(r, 0).toLower(), result->text(r, 1).toInt());
+}
+
+void TSharedModelImportDataBase::InitFields()
+{
+    FCurrentLineIds.Clear();
+    FCurrentDataRecord.Clear();
+    const QString idField = IdFieldName();
+    for (const TImportFieldInfo& info : FFields.Items()) {
+        const bool isId = info.Options.Contains(ifoIsId);
+        if (isId && FModelGetDataId)
+            FModelGetDataId->DataFields().Add(info.DbFieldName);
+        if (!info.Expression.trimmed().isEmpty()) {
+            CompileExpression(info.Expression);
+            if (info.Expression.contains(ExpressionFieldMacroName()))
+                FCurrentDbFieldValues.insert(info.DbFieldName, QVariant());
+        } else if (!info.SourceFieldName.trimmed().isEmpty()) {
+            if (!FReader->HasField(info.SourceFieldName)) {
+                LogStr(QStringLiteral("Warning. Field ") + QuotedName(info.SourceFieldName)
+                    + QStringLiteral(" ws not found in ImportReader"));
+                continue;
+            }
+        } else {
+            if (isId) {
+                const QString text = QStringLiteral("Id field ") + QuotedName(info.DbFieldName)
+                    + QStringLiteral(" is not assigned.");
+                LogStr(text);
+                throw Exception(text);
+            }
+            continue;
+        }
+        if (isId)
+            FCurrentLineIds.InitField(info.DbFieldName);
+        FCurrentDataRecord.InitField(info.DbFieldName);
+        if (info.DbFieldName != idField) {
+            if (FIsPreviewMode)
+                CreatePreviewField(*FTbMemData, info);
+        } else {
+            FIsIdFieldMapped = !info.SourceFieldName.trimmed().isEmpty();
+        }
+    }
+}
+
+void TSharedModelImportDataBase::PrepareIdLookupModel(TSharedModelGetDataBase&) { }
+
+void TSharedModelImportDataBase::CreateDbValuesModel(const QStringList& AFieldNames)
+{
+    FModelGetData.reset(GetModelGetDataClass()(this));
+    for (const QString& name : AFieldNames)
+        FModelGetData->DataFields().Add(name);
+}
+
+void TSharedModelImportDataBase::CreatePreviewField(TTbMemData& ATable, const TImportFieldInfo& AInfo)
+{
+    switch (AInfo.FieldType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+        ATable.CreateField(AInfo.DbFieldName, ftInteger);
+        break;
+    case ftFloat:
+    case ftCurrency:
+        ATable.CreateField(AInfo.DbFieldName, ftFloat);
+        break;
+    case ftDate:
+    case ftDateTime:
+        ATable.CreateField(AInfo.DbFieldName, ftDateTime);
+        break;
+    case ftBoolean:
+        ATable.CreateField(AInfo.DbFieldName, ftBoolean);
+        break;
+    default:
+        ATable.CreateField(AInfo.DbFieldName, ftWideString, 10000);
+        break;
+    }
+}
+
+void TSharedModelImportDataBase::CompileExpression(const QString& AExpression)
+{
+    if (!FExpressionEngine) {
+        FExpressionEngine = CreateExpressionEvaluator();
+        FExpressionEngine->SetFieldValueMacroName(ExpressionFieldMacroName());
+        FExpressionEngine->SetMacroValueNamePrefix(ExpressionMacroNamePrefix());
+        FExpressionEngine->SetMacroValueNameSufix(ExpressionMacroNameSufix());
+    }
+    const QStringList pieces = AExpression.split(ExpressionMacroNamePrefix());
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const qsizetype end = pieces[i].indexOf(ExpressionMacroNameSufix());
+        if (end < 0)
+            continue;
+        const QString name = pieces[i].left(end);
+        if (!FMacroNames.contains(name)) {
+            FMacroNames.append(name);
+            FExpressionEngine->MacroIndexNamesList().append(name);
+            FExpressionEngine->MacroDescriptionsList().append(name);
+        }
+    }
+}
+
+void TSharedModelImportDataBase::InitSkipRuleFields()
+{
+    FSkipRulesValues.Clear();
+    const auto side = [this](TRecordSkipValueType AType, const QString& AText) {
+        switch (AType) {
+        case rsvtDbField:
+            FCurrentDbFieldValues.insert(AText, QVariant());
+            break;
+        case rsvtSourceField:
+            FSkipRulesValues.InitField(AText);
+            break;
+        case rsvtExpression:
+            CompileExpression(AText);
+            break;
+        }
+    };
+    for (const TRecordSkipRule& rule : FRecordSkipRules) {
+        side(rule.LeftType, rule.LeftSide);
+        side(rule.RightType, rule.RightSide);
+    }
+}
+
+void TSharedModelImportDataBase::InitCustomSqlFields()
+{
+    FCurrentValuesForCustomSql.Clear();
+    for (const QString& text : FCustomSqls) {
+        const QStringList pieces = text.split(ExpressionMacroNamePrefix());
+        for (qsizetype i = 1; i < pieces.size(); ++i) {
+            const qsizetype end = pieces[i].indexOf(ExpressionMacroNameSufix());
+            if (end >= 0)
+                FCurrentValuesForCustomSql.InitField(pieces[i].left(end));
+        }
+    }
+}
+
+bool TSharedModelImportDataBase::ProceedPortion()
+{
+    try {
+        FReader->PreparePortion(FIsPreviewMode);
+        for (const QString& problem : FReader->GetPortionProblems()) {
+            FPostErrors.append(problem);
+            LogStr(problem, QStringLiteral("TSharedModelImportDataBase.ProceedPortion()"));
+        }
+        const bool eof = FReader->Eof();
+        FCurrentInsertedIds.Clear();
+        FCurrentUpdatedIds.Clear();
+        int counter = 0;
+        bool hasRow = FReader->HasCurrentRow();
+        while (hasRow) {
+            ++FRowIndex;
+            PrepareRow();
+            if (!FSkipCurrentRecord || FIsPreviewMode) {
+                AddRowValues();
+                CollectCustomSqlValues();
+                if (FIsPreviewMode) {
+                    AddPreviewRow();
+                    if (FTbMemData->recordCount() >= kPreviewMaxLines) {
+                        FPreviewStopped = true;
+                        return false;
+                    }
+                }
+            }
+            ++counter;
+            Progress(pctPortionPreparing, counter);
+            if (FCanceled)
+                break;
+            hasRow = FReader->GoNext();
+        }
+        if (eof && !FCanceled)
+            ApplyPendingRecord();
+        Progress(pctPortionPost, -1);
+        PostPortion();
+        return !eof;
+    } catch (const std::exception& e) {
+        LogException(e,
+            QStringLiteral("TSharedModelImportDataBase.ProceedPortion() Error on row ")
+                + QString::number(FRowIndex));
+        FPostErrors.append(QStringLiteral("Row %1: %2").arg(FRowIndex + 1).arg(ExceptionText(e)));
+        FRunFailed = true;
+        FRecordsForPost.clear();
+        FModelEditData->Cancel();
+        return false;
+    }
+}
+
+void TSharedModelImportDataBase::PrepareRow()
+{
+    if (FExpressionEngine) {
+        QStringList values;
+        for (const QString& name : FMacroNames)
+            values.append(FReader->GetValue(name));
+        FExpressionEngine->SetMacroValuesList(values);
+    }
+    FCurrentLineIds.ClearValues();
+    bool hasIds = false;
+    for (const QString& field : FCurrentLineIds.GetFieldNames()) {
+        const QString value = GetSourceValue(field);
+        if (!value.trimmed().isEmpty()) {
+            FCurrentLineIds.AddValue(field, value);
+            hasIds = true;
+        }
+    }
+    FSkipRulesValues.ClearValues();
+    for (const QString& field : FSkipRulesValues.GetFieldNames()) {
+        const QString value = FReader->GetValue(field);
+        if (!value.trimmed().isEmpty())
+            FSkipRulesValues.AddValue(field, value);
+    }
+    FRowStartsRecord = (hasIds && !IsSameRecordRow()) || FRowIndex == 0;
+    if (FRowStartsRecord) {
+        if (!FIsPreviewMode)
+            ApplyPendingRecord();
+        LocateRecord();
+        LoadDbFieldValues();
+        FSkipCurrentRecord = CheckSkipRecord();
+    }
+    // A row the reader could not take as read rejects its record.
+    for (const QString& problem : FReader->GetRowProblems())
+        AddDataError(ReadProblemFieldName(), FRowIndex, false, problem);
+    if (FCurrentIdInDb >= 0)
+        FRecordNumberToDbId.insert(FRowIndex, FCurrentIdInDb);
+    if (FSkipCurrentRecord)
+        FSkippedRecords.Add(qint32(FRowIndex));
+}
+
+QString TSharedModelImportDataBase::GetSourceValue(const QString& AField)
+{
+    const TImportFieldInfo* info = FFields.Find(AField);
+    if (info == nullptr)
+        return {};
+    if (!info->Expression.trimmed().isEmpty()) {
+        const auto db = FCurrentDbFieldValues.constFind(AField);
+        if (db != FCurrentDbFieldValues.constEnd() && FExpressionEngine)
+            FExpressionEngine->SetFieldValue(*db);
+        return EvaluateExpression(info->Expression, info->FieldType);
+    }
+    if (!info->SourceFieldName.isEmpty())
+        return FReader->GetValue(info->SourceFieldName);
+    return {};
+}
+
+QString TSharedModelImportDataBase::EvaluateExpression(const QString& AExpression, TFieldType AType)
+{
+    if (!FExpressionEngine)
+        return {};
+    if (FExpressionEngine->Execute(AExpression, AType) != eerExecuted)
+        return {};
+    return FExpressionEngine->ResultAsString();
+}
+
+void TSharedModelImportDataBase::AddRowValues()
+{
+    for (const QString& field : FCurrentDataRecord.GetFieldNames()) {
+        QString value;
+        if (FCurrentLineIds.HasField(field))
+            FCurrentLineIds.GetFieldValue(field, value, true);
+        else
+            value = GetSourceValue(field);
+        FCurrentDataRecord.AddValue(field, value);
+    }
+    FCurrentDataRecord.SourceRecords().append(FRowIndex);
+}
+
+void TSharedModelImportDataBase::LocateRecord()
+{
+    FCurrentIdInDb = -1;
+    if (FImportType == itForceInsert || !FModelGetDataId || FCurrentLineIds.FieldCount() == 0)
+        return;
+    QStringList key;
+    for (const QString& field : FCurrentLineIds.GetFieldNames()) {
+        QString value;
+        FCurrentLineIds.GetFieldValue(field, value, true);
+        key.append(value);
+    }
+    bool ok = false;
+    const int id = FModelGetDataId->InstantLocateValue(key).toInt(&ok);
+    FCurrentIdInDb = ok ? id : -1;
+}
+
+bool TSharedModelImportDataBase::IdExists(int AId) const
+{
+    return FModelGetDataId && FModelGetDataId->InstantLocate({QString::number(AId)}, false);
+}
+
+void TSharedModelImportDataBase::LoadDbFieldValues()
+{
+    if (FCurrentIdInDb < 1) {
+        for (QVariant& value : FCurrentDbFieldValues)
+            value = QVariant();
+        return;
+    }
+    if (FModelGetData)
+        FModelGetData->RefreshQueryWithId(FCurrentIdInDb);
+    for (auto it = FCurrentDbFieldValues.begin(); it != FCurrentDbFieldValues.end(); ++it)
+        GetDbFieldValue(it.key(), it.value());
+}
+
+void TSharedModelImportDataBase::GetDbFieldValue(const QString& AField, QVariant& AValue)
+{
+    AValue = FModelGetData && !FModelGetData->Eof() ? FModelGetData->GetFieldValue(AField)
+                                                    : QVariant();
+}
+
+bool TSharedModelImportDataBase::CheckSkipRecord()
+{
+    bool skip = (FFirstRecord > 0 && FRowIndex < FFirstRecord - 1)
+        || (FLastRecord > 0 && FRowIndex > FLastRecord - 1);
+    if (!skip)
+        skip = (FImportType == itInsert && FCurrentIdInDb >= 0)
+            || (FImportType == itUpdate && FCurrentIdInDb < 0);
+    if (!skip)
+        skip = MatchSkipRules();
+    if (skip && FCurrentIdInDb >= 0)
+        FSkippedIds.Add(qint32(FCurrentIdInDb));
+    return skip;
+}
+
+bool TSharedModelImportDataBase::MatchSkipRules()
+{
+    for (const TRecordSkipRule& rule : FRecordSkipRules) {
+        const QString left = GetSkipRuleValue(rule.LeftType, rule.LeftSide);
+        const QString right = GetSkipRuleValue(rule.RightType, rule.RightSide);
+        double l = 0;
+        double r = 0;
+        // Numbers compare as numbers only: 9 < 10 although "9" sorts after "10".
+        const bool numeric = FRegionalDataConverter->TryStrToFloat(left, l)
+            && FRegionalDataConverter->TryStrToFloat(right, r);
+        const int order = numeric ? (l < r ? -1 : (l > r ? 1 : 0)) : left.compare(right);
+        bool holds = false;
+        switch (rule.RecordSkipCondition) {
+        case rscEqual:
+            holds = order == 0;
+            break;
+        case rscNotEqual:
+            holds = order != 0;
+            break;
+        case rscBigger:
+            holds = order > 0;
+            break;
+        case rscLesser:
+            holds = order < 0;
+            break;
+        }
+        if (holds)
+            return true;
+    }
+    return false;
+}
+
+QString TSharedModelImportDataBase::GetSkipRuleValue(TRecordSkipValueType AType, const QString& ASide)
+{
+    switch (AType) {
+    case rsvtDbField: {
+        const QVariant value = FCurrentDbFieldValues.value(ASide);
+        return value.isNull() ? QString() : value.toString();
+    }
+    case rsvtSourceField: {
+        QString value;
+        FSkipRulesValues.GetFieldValue(ASide, value, true);
+        return value;
+    }
+    case rsvtExpression:
+        return EvaluateExpression(ASide);
+    }
+    return {};
+}
+
+// --- Writing a record ---------------------------------------------------------------------
+
+void TSharedModelImportDataBase::ApplyPendingRecord()
+{
+    if (FIsPreviewMode)
+        return;
+    ApplyRow();
+    FCurrentDataRecord.ClearValues();
+    FCurrentValuesForCustomSql.ClearValues();
+}
+
+void TSharedModelImportDataBase::ApplyRow()
+{
+    if (FCurrentDataRecord.SourceRecords().isEmpty())
+        return;
+    auto record = std::make_unique<TPendingRecord>();
+    record->Values = FCurrentDataRecord;
+    record->Rows = FCurrentDataRecord.SourceRecords();
+    record->SqlValues = FCurrentValuesForCustomSql;
+    record->MatchedId = FCurrentIdInDb;
+    if (GatherRecord(*record)) {
+        if (record->IsNew)
+            AddInsertedId(record->Id);
+        else
+            AddUpdatedId(record->Id);
+        FRecordsForPost.push_back(std::move(record));
+    }
+}
+
+bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
+{
+    FCurrentDataRecord = ARecord.Values;
+    FCurrentIdInDb = ARecord.MatchedId;
+    struct TCancelEdit {
+        TSharedModelImportDataBase* model;
+        ~TCancelEdit()
+        {
+            // The change items are gathered already; the edit itself ends here.
+            model->FModelEditData->Cancel();
+            if (model->FIsAppendingModelGetDataId && model->FModelGetDataId)
+                model->FModelGetDataId->Cancel();
+            model->FIsAppendingModelGetDataId = false;
+        }
+    } cancel{this};
+    if (!StartEditRow())
+        return false;
+    const QString idField = IdFieldName();
+    // Every value is converted before any is set: a record with an error
+    // in any cell is not written at all.
+    QList<std::pair<QString, QVariant>> values;
+    bool rejected = false;
+    for (int row : ARecord.Rows)
+        if (FDataErrors.RowHasError(row))
+            rejected = true;
+    FCurrentDataRecord.GoToStart();
+    while (FCurrentDataRecord.GoNext()) {
+        const int index = FCurrentDataRecord.CurrentIndex();
+        const int row = FCurrentDataRecord.SourceRecords().value(index, FRowIndex);
+        FCurrentDataRecord.ResetCurrentField();
+        while (FCurrentDataRecord.GoToNextField()) {
+            const QString field = FCurrentDataRecord.CurrentFieldName();
+            if (field == idField && FImportType != itForceInsert)
+                continue;
+            QString error;
+            QVariant value;
+            if (ConvertValue(field, row, error, value, FCurrentDataRecord.CurrentFieldValue()))
+                values.append({field, value});
+            else if (!error.trimmed().isEmpty()) {
+                AddDataError(field, row, false, error);
+                rejected = true;
+            }
+        }
+    }
+    if (rejected) {
+        FRejectedRows.append(ARecord.Rows);
+        return false;
+    }
+    for (const auto& [field, value] : values)
+        SetCurrentFieldValue(field, value);
+    GetChanges(ARecord.Changes);
+    ARecord.IsNew = FModelEditData->IsInserting();
+    bool ok = false;
+    const int id = FModelEditData->Id().toInt(&ok);
+    ARecord.Id = ok ? id : -1;
+    return true;
+}
+
+bool TSharedModelImportDataBase::StartEditRow()
+{
+    if (FCurrentDataRecord.RecordIsEmpty())
+        return false;
+    switch (FImportType) {
+    case itInsertAndUpdate:
+        if (FCurrentIdInDb > 0)
+            FModelEditData->StartEditing(FCurrentIdInDb, true);
+        else
+            InsertRecord();
+        break;
+    case itInsert:
+    case itForceInsert:
+        InsertRecord();
+        break;
+    case itUpdate:
+        FModelEditData->StartEditing(FCurrentIdInDb, true);
+        break;
+    }
+    return true;
+}
+
+void TSharedModelImportDataBase::InsertRecord()
+{
+    int id = -1;
+    if (FIsInsertIdFromCsv && FIsIdFieldMapped && FImportType != itForceInsert) {
+        QString text;
+        FCurrentDataRecord.GetFieldValue(IdFieldName(), text, true);
+        bool ok = false;
+        id = text.trimmed().toInt(&ok);
+        if (!ok || id < 1 || IdExists(id))
+            id = -1;
+    }
+    FModelEditData->Insert(id);
+    if (id < 0) {
+        // A counted id the source has given to an earlier record.
+        for (int guard = 0; guard < 1000 && IdExists(FModelEditData->Id().toInt()); ++guard)
+            FModelEditData->Insert(-1);
+    }
+}
+
+bool TSharedModelImportDataBase::ConvertValue(
+    const QString& AField, int ARow, QString& AError, QVariant& AValue, const QString& AText)
+{
+    AError.clear();
+    AValue = QVariant();
+    if (AText.isEmpty())
+        return false;
+    QString text = AText;
+    CheckValueLength(AField, ARow, text);
+    StrToFieldValue(AField, text, AError, AValue);
+    return AError.trimmed().isEmpty();
+}
+
+void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARow, QString& AText)
+{
+    const qint64 size = FTextColumnSizes.value(AField.toLower(), 0);
+    if (size <= 0 || AText.size() <= size)
+        return;
+    AddDataError(AField, ARow, true,
+        EntityName() + QStringLiteral(" ID ") + FModelEditData->Id().toString()
+            + QStringLiteral(" - Value for field [") + AField
+            + QStringLiteral("] was truncated: Max field length is ") + QString::number(size)
+            + QStringLiteral(", value in file is ") + QString::number(AText.size())
+            + QStringLiteral(". Last ") + QString::number(AText.size() - size)
+            + QStringLiteral(" characters were cut."));
+    AText.truncate(size);
+}
+
+void TSharedModelImportDataBase::StrToFieldValue(
+    const QString& AField, const QString& AText, QString& AError, QVariant& AValue)
+{
+    const TImportFieldInfo* info = FFields.Find(AField);
+    const TFieldType type = info ? info->FieldType : ftWideString;
+    AError.clear();
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+        int value = 0;
+        if (FRegionalDataConverter->TryStrToInt(AText.trimmed(), value))
+            AValue = value;
+        else
+            AError = QStringLiteral("'%1' is not a valid integer value").arg(AText);
+        break;
+    }
+    case ftFloat:
+    case ftCurrency: {
+        double value = 0;
+        if (FRegionalDataConverter->TryStrToFloat(AText.trimmed(), value))
+            AValue = value;
+        else
+            AError = QStringLiteral("'%1' is not a valid floating point value").arg(AText);
+        break;
+    }
+    case ftDate:
+    case ftDateTime: {
+        QDateTime value;
+        if (FRegionalDataConverter->TryStrToDateTime(AText.trimmed(), value))
+            AValue = value;
+        else
+            AError = QStringLiteral("'%1' is not a valid date and time").arg(AText);
+        break;
+    }
+    default:
+        AValue = AText;
+        break;
+    }
+    if (!AError.isEmpty())
+        AValue = QVariant();
+}
+
+void TSharedModelImportDataBase::SetCurrentFieldValue(const QString& AField, const QVariant& AValue)
+{
+    FModelEditData->SetFieldValue(AField, AValue);
+    if (!FModelEditData->IsInserting() || !FModelGetDataId || FRegathering
+        || !FCurrentLineIds.HasField(AField))
+        return;
+    if (!FIsAppendingModelGetDataId) {
+        FModelGetDataId->Append();
+        FIsAppendingModelGetDataId = true;
+    }
+    FModelGetDataId->SetFieldValue(AField, AValue);
+}
+
+void TSharedModelImportDataBase::GetChanges(QList<TDataChangeItem>& AChanges)
+{
+    if (FIsAppendingModelGetDataId && FModelGetDataId) {
+        // The lookup learns the new record, so the file's later rows with the
+        // same identification update it rather than insert it again.
+        FModelGetDataId->SetFieldValue(IdFieldName(), FModelEditData->Id());
+        FModelGetDataId->Post();
+        FIsAppendingModelGetDataId = false;
+    }
+    AChanges = FModelEditData->GetChanges();
+}
+
+void TSharedModelImportDataBase::ChangesPosted(const QList<TDataChangeItem>&) { }
+
+// --- Posting --------------------------------------------------------------------------
+
+void TSharedModelImportDataBase::PostPortion()
+{
+    if (FIsPreviewMode)
+        return;
+    std::vector<TPendingRecord*> remaining;
+    for (const auto& record : FRecordsForPost)
+        remaining.push_back(record.get());
+    while (!remaining.empty()) {
+        TChangeStatements statements;
+        QList<int> ends;  // per record: the number of statements up to its last
+        for (TPendingRecord* record : remaining) {
+            statements += FModelEditData->Applier().GetStatements(record->Changes);
+            ends.append(int(statements.size()));
+        }
+        try {
+            if (!statements.isEmpty())
+                FModelEditData->Applier().ExecuteInThreadOrThrow(statements);
+            for (TPendingRecord* record : remaining)
+                record->Written = true;
+            break;
+        } catch (const ESqlScriptError& e) {
+            remaining = RecordsAfterFailure(remaining, ends, e.FailedStatement(), e.RolledBack(),
+                e.IsDuplicateKey(), ExceptionText(e));
+        } catch (const std::exception& e) {
+            // Nothing says how far it went: the records are tried one by one.
+            if (remaining.size() == 1) {
+                RecordFailed(*remaining.front(), ExceptionText(e));
+                break;
+            }
+            remaining = PostOneByOne(remaining);
+        }
+    }
+    QList<TDataChangeItem> posted;
+    for (const auto& record : FRecordsForPost) {
+        if (!record->Written)
+            continue;
+        posted += record->Changes;
+        if (record->IsNew)
+            FInsertedIds.Add(qint32(record->Id));
+        else
+            FUpdatedIds.Add(qint32(record->Id));
+    }
+    if (!posted.isEmpty())
+        ChangesPosted(posted);
+    for (const auto& record : FRecordsForPost)
+        ExecuteCustomSqls(*record);
+    FModelEditData->Cancel();
+    FRecordsForPost.clear();
+}
+
+std::vector<TSharedModelImportDataBase::TPendingRecord*>
+TSharedModelImportDataBase::RecordsAfterFailure(const std::vector<TPendingRecord*>& ARecords,
+    const QList<int>& AEnds, int AFailedStatement, bool ARolledBack, bool ADuplicateKey,
+    const QString& AError)
+{
+    // The record of the failing statement; those before it are written
+    // unless the script was rolled back.
+    qsizetype failed = 0;
+    while (failed + 1 < qsizetype(ARecords.size()) && AEnds[failed] < AFailedStatement)
+        ++failed;
+    std::vector<TPendingRecord*> next;
+    for (qsizetype i = 0; i < failed; ++i)
+        if (ARolledBack)
+            next.push_back(ARecords[i]);
+        else
+            ARecords[i]->Written = true;
+    TPendingRecord& record = *ARecords[failed];
+    const int firstOfRecord = failed == 0 ? 1 : AEnds[failed - 1] + 1;
+    if (!ARolledBack && record.IsNew && AFailedStatement > firstOfRecord)
+        RemoveNewRecord(record.Id);
+    if (ADuplicateKey && record.IsNew && !record.Retried && AFailedStatement == firstOfRecord) {
+        // The id counted on was taken by the shop meanwhile: ask the server
+        // for the next one and try the record once more.
+        record.Retried = true;
+        if (RegatherWithNewId(record)) {
+            next.push_back(&record);
+        } else {
+            RecordFailed(record, AError);
+        }
+    } else {
+        RecordFailed(record, AError);
+    }
+    for (qsizetype i = failed + 1; i < qsizetype(ARecords.size()); ++i)
+        next.push_back(ARecords[i]);
+    return next;
+}
+
+std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataBase::PostOneByOne(
+    const std::vector<TPendingRecord*>& ARecords)
+{
+    for (TPendingRecord* record : ARecords) {
+        try {
+            FModelEditData->Applier().ExecuteInThreadOrThrow(
+                FModelEditData->Applier().GetStatements(record->Changes));
+            record->Written = true;
+        } catch (const std::exception& e) {
+            const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
+            if (record->IsNew && script && !script->RolledBack() && script->FailedStatement() > 1)
+                RemoveNewRecord(record->Id);
+            RecordFailed(*record, ExceptionText(e));
+        }
+    }
+    return {};
+}
+
+bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
+{
+    const int oldId = ARecord.Id;
+    FModelEditData->ResetIdleMode();
+    ARecord.Changes.clear();
+    // The lookup knows the record already; only its id changes. The record
+    // being gathered meanwhile (open at the portion's end) stays as it is.
+    const TImportRecord open = FCurrentDataRecord;
+    const int openId = FCurrentIdInDb;
+    FRegathering = true;
+    const bool ok = GatherRecord(ARecord);
+    FRegathering = false;
+    FCurrentDataRecord = open;
+    FCurrentIdInDb = openId;
+    if (!ok)
+        return false;
+    if (FModelGetDataId && FCurrentLineIds.FieldCount() > 0) {
+        QStringList key;
+        for (const QString& field : FCurrentLineIds.GetFieldNames()) {
+            QString value;
+            ARecord.Values.GetFieldValue(field, value, true);
+            key.append(value);
+        }
+        FModelGetDataId->DeleteValueLocateValue(key);
+        FModelGetDataId->AddToInstantLocateValue(key, ARecord.Id);
+    }
+    FCurrentInsertedIds.Remove(oldId);
+    AddInsertedId(ARecord.Id);
+    return true;
+}
+
+void TSharedModelImportDataBase::RecordFailed(TPendingRecord& ARecord, const QString& AError)
+{
+    ARecord.Written = false;
+    FRunFailed = true;
+    FRejectedRows.append(ARecord.Rows);
+    const QString text = QStringLiteral("%1 %2 (%3) was not written: %4")
+                             .arg(EntityName(),
+                                 ARecord.IsNew ? QStringLiteral("new record")
+                                               : QStringLiteral("ID ") + QString::number(ARecord.Id),
+                                 RowsText(ARecord.Rows), AError);
+    FPostErrors.append(text);
+    LogStr(text, QStringLiteral("TSharedModelImportDataBase.PostPortion"));
+}
+
+void TSharedModelImportDataBase::RemoveNewRecord(int AId)
+{
+    if (AId < 1)
+        return;
+    try {
+        FModelEditData->Cancel();
+        FModelEditData->SetIdList({AId});
+        if (!FModelEditData->Delete())
+            LogStr(QStringLiteral("The rows of the new record %1 could not be removed: %2")
+                       .arg(AId)
+                       .arg(FModelEditData->LastError()));
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TSharedModelImportDataBase.RemoveNewRecord"));
+    }
+}
+
+QString TSharedModelImportDataBase::RowsText(const QList<int>& ARows) const
+{
+    if (ARows.isEmpty())
+        return QStringLiteral("no row");
+    if (ARows.size() == 1)
+        return QStringLiteral("row %1").arg(ARows.first() + 1);
+    return QStringLiteral("rows %1-%2").arg(ARows.first() + 1).arg(ARows.last() + 1);
+}
+
+// --- Per-record SQL -----------------------------------------------------------------------
+
+void TSharedModelImportDataBase::CollectCustomSqlValues()
+{
+    for (const QString& field : FCurrentValuesForCustomSql.GetFieldNames())
+        FCurrentValuesForCustomSql.AddValue(field, FReader->GetValue(field));
+}
+
+void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord)
+{
+    if (FCustomSqls.isEmpty())
+        return;
+    int rows = -1;
+    for (const QString& field : ARecord.SqlValues.GetFieldNames())
+        rows = std::max(rows, int(ARecord.SqlValues.Values(field).size()));
+    if (rows <= 0)
+        return;
+    if (!ARecord.Written) {
+        LogStr(QStringLiteral("The per-record SQL of %1 (%2) was not run: the record was not written")
+                   .arg(EntityName(), RowsText(ARecord.Rows)));
+        return;
+    }
+    IStoreConnection* store = Fci->smc();
+    if (store == nullptr)
+        return;
+    for (const QString& text : FCustomSqls) {
+        for (int i = 0; i < rows; ++i) {
+            QString statement;
+            QString error;
+            if (!PrepareCustomSql(text, ARecord.SqlValues, i, ARecord.Id, statement, error)) {
+                FPostErrors.append(error);
+                LogStr(error, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql"));
+                break;
+            }
+            try {
+                store->Connection().execute(statement);
+            } catch (const std::exception& e) {
+                FPostErrors.append(ExceptionText(e));
+                LogException(e, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql: ") + statement);
+            }
+        }
+    }
+}
+
+bool TSharedModelImportDataBase::PrepareCustomSql(const QString& AText,
+    const TImportRecord& AValues, int AIndex, int AId, QString& AStatement, QString& AError) const
+{
+    const QString idPlaceholder = QStringLiteral(":`") + CustomSqlIdParamName() + QLatin1Char('`');
+    const QString sourcePrefix = QStringLiteral(":`") + ExpressionMacroNamePrefix();
+    TMySqlConnection& connection = Fci->smc()->Connection();
+    const auto valueOf = [&](const QString& AColumn) {
+        const QStringList values = AValues.Values(AColumn);
+        for (int i = std::min(AIndex, int(values.size()) - 1); i >= 0; --i)
+            if (!values[i].trimmed().isEmpty())
+                return values[i];
+        return QString();
+    };
+    const QString text = ExpandPrefixMacro(AText, Fci->Prefix());
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype length = LiteralLength(text, i);
+            QString literal = text.mid(i, length);
+            if (literal.contains(sourcePrefix)) {
+                AError = QStringLiteral("A source value placeholder stands inside quotes, where its "
+                                        "value would be taken as SQL; the statement was not run: ")
+                    + AText;
+                return false;
+            }
+            literal.replace(idPlaceholder, QString::number(AId));
+            out += literal;
+            i += length;
+            continue;
+        }
+        if (text.mid(i, 2) == QLatin1String(":`")) {
+            const qsizetype close = text.indexOf(QLatin1Char('`'), i + 2);
+            if (close > 0) {
+                const QString macro = text.mid(i + 2, close - i - 2);
+                if (macro == CustomSqlIdParamName()) {
+                    out += QString::number(AId);
+                    i = close + 1;
+                    continue;
+                }
+                if (macro.startsWith(ExpressionMacroNamePrefix())
+                    && macro.endsWith(ExpressionMacroNameSufix())) {
+                    const QString column = macro.mid(ExpressionMacroNamePrefix().size(),
+                        macro.size() - ExpressionMacroNamePrefix().size()
+                            - ExpressionMacroNameSufix().size());
+                    if (AValues.HasField(column)) {
+                        // A complete literal of the connection's own escaping.
+                        out += connection.quoteString(valueOf(column));
+                        i = close + 1;
+                        continue;
+                    }
+                }
+            }
+        }
+        if (c == u'`') {
+            const qsizetype close = text.indexOf(QLatin1Char('`'), i + 1);
+            const qsizetype end = close < 0 ? text.size() : close + 1;
+            out += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        const bool lineComment = c == u'#'
+            || (text.mid(i, 2) == QLatin1String("--")
+                && (i + 2 >= text.size() || text[i + 2].isSpace()));
+        if (lineComment || text.mid(i, 2) == QLatin1String("/*")) {
+            qsizetype end = lineComment ? text.indexOf(QLatin1Char('\n'), i)
+                                        : text.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? text.size() : end + (lineComment ? 1 : 2);
+            out += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    AStatement = out;
+    return true;
+}
+
+// --- Preview ------------------------------------------------------------------------------
+
+void TSharedModelImportDataBase::AddPreviewRow()
+{
+    TTbMemData& table = *FTbMemData;
+    int id = -1;
+    if (!FRowStartsRecord && !table.isEmpty()) {
+        table.last();
+        id = table.GetFieldValue(QStringLiteral("DB_ID")).toInt();
+    } else if (FSkipCurrentRecord) {
+        id = FCurrentIdInDb;
+    } else if (StartEditRow()) {
+        bool ok = false;
+        id = FModelEditData->Id().toInt(&ok);
+        if (!ok)
+            id = -1;
+    } else {
+        id = FCurrentIdInDb;
+    }
+    try {
+        table.append();
+        table.SetFieldValue(QStringLiteral("RECORD_NO"), FRowIndex);
+        table.SetFieldValue(QStringLiteral("DB_ID"), id);
+        const QString idField = IdFieldName();
+        FCurrentDataRecord.ResetCurrentField();
+        FCurrentDataRecord.SetCurrentIndex(0);
+        while (FCurrentDataRecord.GoToNextField()) {
+            const QString field = FCurrentDataRecord.CurrentFieldName();
+            QString error;
+            QVariant value;
+            if (ConvertValue(field, FRowIndex, error, value, FCurrentDataRecord.CurrentFieldValue())) {
+                if (field != idField)
+                    table.SetFieldValue(field, value);
+            } else if (!error.trimmed().isEmpty()) {
+                AddDataError(field, FRowIndex, false, error);
+            }
+        }
+        table.post();
+    } catch (...) {
+        table.cancel();
+        FCurrentDataRecord.ClearValues();
+        FCurrentValuesForCustomSql.ClearValues();
+        FModelEditData->Cancel();
+        throw;
+    }
+    FCurrentDataRecord.ClearValues();
+    FCurrentValuesForCustomSql.ClearValues();
+    FModelEditData->Cancel();
+}
+
+// --- End of a run ---------------------------------------------------------------------------
+
+void TSharedModelImportDataBase::FinalizeImport()
+{
+    LogStr(QStringLiteral("Finalizig Import of entity ") + QuotedName(EntityName()));
+    if (FCanceled)
+        FImportResult = irCancel;
+    else if (FReader && FReader->Eof() && !FRunFailed && !FPreviewStopped)
+        FImportResult = irSuccess;
+    else
+        FImportResult = irFailure;
+    try {
+        if (FReader)
+            FReader->Finalize();
+    } catch (const std::exception& e) {
+        LogException(e, QStringLiteral("TSharedModelImportDataBase.FinalizeImport"));
+    }
+    FReader = nullptr;
+    FExpressionEngine.reset();
+    FRowIndex = -1;
+    FPortionCounter = -1;
+    FRecordsForPost.clear();
+    FModelEditData->SetIsIdle(false);
+    const QString name = QStringLiteral("Import of entity ") + QuotedName(EntityName());
+    const QString outcome = FImportResult == irCancel ? QStringLiteral(" was canceled")
+        : FImportResult == irFailure                  ? QStringLiteral(" was failed")
+                                                      : QStringLiteral(" was successfully performed");
+    LogStr(name + outcome + kCrLf + QString::number(FInsertedIds.Count())
+        + QStringLiteral(" data base records were inserted ") + kCrLf
+        + QString::number(FUpdatedIds.Count()) + QStringLiteral(" data base records were updated")
+        + kCrLf + QString::number(FSkippedIds.Count())
+        + QStringLiteral(" data base records were skipped") + kCrLf
+        + QString::number(FSkippedRecords.Count()) + QStringLiteral(" source rows were skipped")
+        + kCrLf);
+    FLastFinishTime = QDateTime::currentDateTime();
+}
+
+void TSharedModelImportDataBase::SendImportCount(int ACount)
+{
+    if (ACount > 0 && ImportCountEvent())
+        ImportCountEvent()(EntityName() + QStringLiteral(" Imported"), ACount);
+}
+
+void TSharedModelImportDataBase::ExecuteAfterImportActions()
+{
+    FAfterImportCustomSqlManager->ExecuteSqlsAndLog();
+}
+
+// --- Options ----------------------------------------------------------------------------------
+
+void TSharedModelImportDataBase::SaveOptions(TStringList& AList)
+{
+    AddConfigValue(AList, QStringLiteral("relations"), FFields.SaveToString());
+    AddConfigValue(AList, QStringLiteral("skip_rules"), FRecordSkipRules.SaveToString());
+    FAfterImportCustomSqlManager->SaveSettings(AList, true);
+    QStringList sqls;
+    for (const QString& sql : FCustomSqls)
+        sqls.append(Utf8ToBase64(sql));
+    AddConfigValue(AList, QStringLiteral("custom_sql"), sqls.join(QLatin1Char(',')));
+    AddConfigValue(AList, QStringLiteral("import_type"), QString::number(int(FImportType)));
+    AddConfigValue(AList, QStringLiteral("mulitvalue_separator"), FMultipleValuesSeparator);
+    AddConfigValue(AList, QStringLiteral("mulitrecord_separator"), FMultipleRecordsSeparator);
+    AddConfigValue(AList, QStringLiteral("first_record_number"), QString::number(FFirstRecord));
+    AddConfigValue(AList, QStringLiteral("last_record_number"), QString::number(FLastRecord));
+    const TFormatSettings fs = FormatSettings();
+    AddConfigValue(AList, QStringLiteral("long_date_format"), fs.LongDateFormat);
+    AddConfigValue(AList, QStringLiteral("short_date_format"), fs.ShortDateFormat);
+    AddConfigValue(AList, QStringLiteral("long_time_format"), fs.LongTimeFormat);
+    AddConfigValue(AList, QStringLiteral("short_time_format"), fs.ShortTimeFormat);
+    AddConfigValue(AList, QStringLiteral("thousand_separator"), SeparatorText(fs.ThousandSeparator));
+    AddConfigValue(AList, QStringLiteral("date_separator"), SeparatorText(fs.DateSeparator));
+    AddConfigValue(AList, QStringLiteral("time_separator"), SeparatorText(fs.TimeSeparator));
+    AddConfigValue(AList, QStringLiteral("decimal_separator"), SeparatorText(fs.DecimalSeparator));
+}
+
+void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFromFile)
+{
+    FFields.LoadFromString(ConfigValue(AList, QStringLiteral("relations")));
+    FRecordSkipRules.LoadFromString(ConfigValue(AList, QStringLiteral("skip_rules")));
+    FAfterImportCustomSqlManager->LoadSettings(AList, AFromFile);
+    const int type = ConfigInt(AList, QStringLiteral("import_type"), 0);
+    FImportType = type >= itInsertAndUpdate && type <= itForceInsert ? TImportType(type)
+                                                                      : itInsertAndUpdate;
+    FCustomSqls.clear();
+    const QString sqls = ConfigValue(AList, QStringLiteral("custom_sql"));
+    if (!sqls.isEmpty())
+        for (const QString& item : sqls.split(QLatin1Char(',')))
+            FCustomSqls.append(Base64ToUtf8(item));
+    FMultipleValuesSeparator = ConfigValue(AList, QStringLiteral("mulitvalue_separator"));
+    FMultipleRecordsSeparator = ConfigValue(AList, QStringLiteral("mulitrecord_separator"));
+    FFirstRecord = ConfigInt(AList, QStringLiteral("first_record_number"), 0);
+    FLastRecord = ConfigInt(AList, QStringLiteral("last_record_number"), 0);
+    TFormatSettings fs = FormatSettings();
+    const auto text = [&](const char* AKey, QString& ATarget) {
+        const QString value = ConfigValue(AList, QLatin1String(AKey));
+        if (!value.isEmpty())
+            ATarget = value;
+    };
+    const auto separator = [&](const char* AKey, QChar& ATarget) {
+        const QString value = ConfigValue(AList, QLatin1String(AKey));
+        if (!value.isEmpty())
+            ATarget = value.front();
+    };
+    text("long_date_format", fs.LongDateFormat);
+    text("short_date_format", fs.ShortDateFormat);
+    text("long_time_format", fs.LongTimeFormat);
+    text("short_time_format", fs.ShortTimeFormat);
+    separator("thousand_separator", fs.ThousandSeparator);
+    separator("date_separator", fs.DateSeparator);
+    separator("time_separator", fs.TimeSeparator);
+    separator("decimal_separator", fs.DecimalSeparator);
+    SetFormatSettings(fs);
+}
+
+}  // namespace tb
