@@ -10,10 +10,10 @@
 
 namespace tb {
 
-using namespace sharedimport;
+namespace si = sharedimport;
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kLogCrLf = QStringLiteral("\r\n");
 }
 
 void TSharedImportDataLogBuilder::BuildResults(TSharedImporterBase& AImporter, QString& AText) const
@@ -28,25 +28,25 @@ void TSharedImportDataLogBuilder::BuildResults(TSharedImporterBase& AImporter, Q
     // Under a millisecond there is no speed to tell.
     const qint64 speed = ms < 1 ? 0 : qint64(std::ceil(double(inserted + updated + skipped) / double(ms) * 1000.0));
     const QTime duration = QTime(0, 0).addMSecs(int(std::min<qint64>(ms, 86399999)));
-    AText += kCrLf + QStringLiteral("--- Import results --- ") + kCrLf;
-    AText += QString::number(inserted) + QStringLiteral(" data base records were inserted") + kCrLf;
-    AText += QString::number(updated) + QStringLiteral(" data base records were updated") + kCrLf;
-    AText += QString::number(skipped) + QStringLiteral(" data base records were skipped") + kCrLf;
+    AText += kLogCrLf + QStringLiteral("--- Import results --- ") + kLogCrLf;
+    AText += QString::number(inserted) + QStringLiteral(" data base records were inserted") + kLogCrLf;
+    AText += QString::number(updated) + QStringLiteral(" data base records were updated") + kLogCrLf;
+    AText += QString::number(skipped) + QStringLiteral(" data base records were skipped") + kLogCrLf;
     AText += QString::number(model.SkippedRecords().Count()) + QStringLiteral(" source rows were skipped")
-        + kCrLf;
-    AText += QStringLiteral("----------------------") + kCrLf;
+        + kLogCrLf;
+    AText += QStringLiteral("----------------------") + kLogCrLf;
     AText += QStringLiteral("Source File Name:  ") + TImportSourceDownload::UrlForLog(AImporter.SourceFileName())
-        + kCrLf;
-    AText += QStringLiteral("Operation Time:  ") + duration.toString(QStringLiteral("hh:mm:ss")) + kCrLf;
+        + kLogCrLf;
+    AText += QStringLiteral("Operation Time:  ") + duration.toString(QStringLiteral("hh:mm:ss")) + kLogCrLf;
     AText += QStringLiteral("Approximate Speed :  ") + QString::number(speed)
-        + QStringLiteral(" records per second") + kCrLf;
-    AText += QStringLiteral("----------------------") + kCrLf;
+        + QStringLiteral(" records per second") + kLogCrLf;
+    AText += QStringLiteral("----------------------") + kLogCrLf;
 }
 
 void TSharedImportDataLogBuilder::BuildProblems(TSharedImporterBase& AImporter, QString& AText) const
 {
     TSharedModelImportDataBase& model = *AImporter.ModelImportData();
-    const TImportDataErrors& errors = model.DataErrors();
+    const si::TImportDataErrors& errors = model.DataErrors();
     QStringList items;
     for (const QString& field : errors.FieldNames()) {
         if (items.size() >= kMaxProblems)
@@ -54,7 +54,7 @@ void TSharedImportDataLogBuilder::BuildProblems(TSharedImporterBase& AImporter, 
         for (int row : errors.Rows(field)) {
             if (items.size() >= kMaxProblems)
                 break;
-            const TImportDataErrorsInCell* cell = errors.Cell(field, row);
+            const si::TImportDataErrorsInCell* cell = errors.Cell(field, row);
             if (cell == nullptr || cell->isEmpty())
                 continue;
             const int id = model.RecordNumberToDbId().GetDbId(row);
@@ -62,7 +62,7 @@ void TSharedImportDataLogBuilder::BuildProblems(TSharedImporterBase& AImporter, 
             const QString where = id >= 1
                 ? QStringLiteral("ID %1").arg(id)
                 : QStringLiteral("Row %1").arg(row + 1);
-            items.append(QStringLiteral("%1, %2:").arg(where, model.GetFieldCaption(field)) + kCrLf
+            items.append(QStringLiteral("%1, %2:").arg(where, model.GetFieldCaption(field)) + kLogCrLf
                 + cell->GetText());
         }
     }
@@ -73,11 +73,11 @@ void TSharedImportDataLogBuilder::BuildProblems(TSharedImporterBase& AImporter, 
     }
     if (items.isEmpty())
         return;
-    items.prepend(kCrLf + QStringLiteral("--- Encountered problems ---"));
+    items.prepend(kLogCrLf + QStringLiteral("--- Encountered problems ---"));
     if (items.size() > kMaxProblems - 1)
         items.append(QStringLiteral("and more....."));
-    items.append(kCrLf + QStringLiteral("----------------------------"));
-    AText += items.join(kCrLf);
+    items.append(kLogCrLf + QStringLiteral("----------------------------"));
+    AText += items.join(kLogCrLf);
 }
 
 void TSharedImportDataLogBuilder::BuildProcessedIds(
@@ -94,10 +94,10 @@ void TSharedImportDataLogBuilder::BuildProcessedIds(
     add(QStringLiteral("Skipped IDs"), model.SkippedIds());
     if (lines.isEmpty())
         return;
-    lines.prepend(kCrLf + QStringLiteral("--- Processed IDs ---"));
+    lines.prepend(kLogCrLf + QStringLiteral("--- Processed IDs ---"));
     lines.append(QStringLiteral("---------------------"));
     for (const QString& line : lines)
-        AText += line + kCrLf;
+        AText += line + kLogCrLf;
 }
 
 QString TSharedImportDataLogBuilder::BuildLogs(TSharedImporterBase& AImporter) const

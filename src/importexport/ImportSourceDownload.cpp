@@ -145,7 +145,7 @@ TConstantStorage& downloadTexts()
     return *texts;
 }
 
-QString text(const QString& AName, const QVariantList& AArgs = {})
+QString downloadText(const QString& AName, const QVariantList& AArgs = {})
 {
     return AArgs.isEmpty() ? downloadTexts().CV(AName) : downloadTexts().CVFmt(AName, AArgs);
 }
@@ -162,7 +162,7 @@ TImportDownloadProgressFactory& progressFactorySlot()
     return factory;
 }
 
-std::unique_ptr<IImportDownloadProgress> createProgress()
+std::unique_ptr<IImportDownloadProgress> createDownloadProgress()
 {
     TImportDownloadProgressFactory factory;
     {
@@ -172,7 +172,7 @@ std::unique_ptr<IImportDownloadProgress> createProgress()
     return factory ? factory() : nullptr;
 }
 
-QString knownExtensionOf(const QString& ASource)
+QString downloadKnownExtensionOf(const QString& ASource)
 {
     const QString name = ASource.trimmed().toLower();
     static const char* const extensions[] = {
@@ -183,20 +183,20 @@ QString knownExtensionOf(const QString& ASource)
     return {};
 }
 
-TKqTlsChoice tlsChoiceOf(TSSLVersion AVersion)
+TKqTlsChoice downloadTlsChoiceOf(TSSLVersion AVersion)
 {
     // Older stored versions connect with TLS 1.2 or newer.
     return AVersion == TSSLVersion::TLSv1_2 ? TKqTlsChoice::TLSv1_2 : TKqTlsChoice::Auto;
 }
 
-double kilobytes(qint64 ABytes)
+double downloadKilobytes(qint64 ABytes)
 {
     return double(ABytes / 1024);
 }
 
 // A zip entry's own name: after its last folder separator (either kind),
 // with control characters replaced; "file" for a name that is no name.
-QString entryFileName(const QString& AEntryName)
+QString zipEntryFileName(const QString& AEntryName)
 {
     QString name = AEntryName;
     name.replace(u'\\', u'/');
@@ -243,7 +243,7 @@ TImportSourceDownload::~TImportSourceDownload() = default;
 
 QString TImportSourceDownload::DownloadTarget() const
 {
-    return FTempDir + kDownloadName + knownExtensionOf(SourceFileName);
+    return FTempDir + kDownloadName + downloadKnownExtensionOf(SourceFileName);
 }
 
 QString TImportSourceDownload::UrlForLog(const QString& AUrl)
@@ -272,8 +272,8 @@ bool TImportSourceDownload::WaitBeforeRetry(
     ++FAttemptCount;
     AState.PositionKB = 0;
     AState.MaxKB = 0;
-    AState.Hint = text(QStringLiteral("cvError")) + u' ' + AError.trimmed();
-    AState.Attempt = text(QStringLiteral("cvAttemptOf"), {FAttemptCount, FTimings.MaxAttempts});
+    AState.Hint = downloadText(QStringLiteral("cvError")) + u' ' + AError.trimmed();
+    AState.Attempt = downloadText(QStringLiteral("cvAttemptOf"), {FAttemptCount, FTimings.MaxAttempts});
     const qint64 totalMs = qint64(std::max(0, FTimings.RetryWaitSec)) * 1000;
     const int stepMs = std::max(1, FTimings.CountdownStepMs);
     QElapsedTimer clock;
@@ -286,7 +286,7 @@ bool TImportSourceDownload::WaitBeforeRetry(
         const int seconds = int(left / 1000);
         if (seconds != shown) {
             shown = seconds;
-            AState.Countdown = text(QStringLiteral("cvRestartAfter"), {seconds});
+            AState.Countdown = downloadText(QStringLiteral("cvRestartAfter"), {seconds});
             if (AProgress)
                 AProgress->Show(AState);
         }
@@ -298,7 +298,7 @@ bool TImportSourceDownload::WaitBeforeRetry(
         return false;
     AState.Attempt.clear();
     AState.Countdown.clear();
-    AState.Hint = text(QStringLiteral("cvDownloadingFilePleaseWait"));
+    AState.Hint = downloadText(QStringLiteral("cvDownloadingFilePleaseWait"));
     if (AProgress)
         AProgress->Show(AState);
     return true;
@@ -313,14 +313,14 @@ bool TImportSourceDownload::DownloadFromHttp()
         FLastMessage = QStringLiteral("File name is Empty");
         return false;
     }
-    std::unique_ptr<IImportDownloadProgress> progress = createProgress();
+    std::unique_ptr<IImportDownloadProgress> progress = createDownloadProgress();
     TImportDownloadProgressState state;
-    state.Hint = text(QStringLiteral("cvDownloadingFile,PleaseWait..."));
+    state.Hint = downloadText(QStringLiteral("cvDownloadingFile,PleaseWait..."));
     if (progress)
         progress->Show(state);
     bool ok = false;
     const QString target = DownloadTarget();
-    const bool hadExtension = !knownExtensionOf(SourceFileName).isEmpty();
+    const bool hadExtension = !downloadKnownExtensionOf(SourceFileName).isEmpty();
     try {
         SourceFileName = NormalizeUrl(SourceFileName).trimmed();
         const QString shown = UrlForLog(SourceFileName);
@@ -348,7 +348,7 @@ bool TImportSourceDownload::DownloadFromHttp()
         else
             ManagerSettings().ReadHTTPSettings(&settings);
         TKqHttpSetup setup;
-        setup.SSLVersion = tlsChoiceOf(HttpsSslVersion);
+        setup.SSLVersion = downloadTlsChoiceOf(HttpsSslVersion);
         setup.UseSNI = HttpsUseSni;
         setup.Proxy = {settings.Proxy.Using, settings.Proxy.Server, settings.Proxy.Port,
             settings.Proxy.Username, settings.Proxy.Password};
@@ -372,12 +372,12 @@ bool TImportSourceDownload::DownloadFromHttp()
                 AProgress.DownloadTotal > 0 && AProgress.Downloaded >= AProgress.DownloadTotal;
             if (progress) {
                 if (AProgress.DownloadTotal > 0) {
-                    state.Text = text(QStringLiteral("cvDownloadingFileBytes"),
-                        {kilobytes(AProgress.Downloaded), kilobytes(AProgress.DownloadTotal)});
+                    state.Text = downloadText(QStringLiteral("cvDownloadingFileBytes"),
+                        {downloadKilobytes(AProgress.Downloaded), downloadKilobytes(AProgress.DownloadTotal)});
                     state.MaxKB = AProgress.DownloadTotal / 1024;
                 } else {
-                    state.Text = text(QStringLiteral("cvDownloadedFileBytes"),
-                        {kilobytes(AProgress.Downloaded)});
+                    state.Text = downloadText(QStringLiteral("cvDownloadedFileBytes"),
+                        {downloadKilobytes(AProgress.Downloaded)});
                     state.MaxKB = 0;
                 }
                 state.PositionKB = AProgress.Downloaded / 1024;
@@ -518,11 +518,11 @@ bool TImportSourceDownload::DownloadFromFTP()
         return false;
     }
     QString target = DownloadTarget();
-    const bool hadExtension = !knownExtensionOf(mask).isEmpty();
+    const bool hadExtension = !downloadKnownExtensionOf(mask).isEmpty();
     QFile::remove(target);
-    std::unique_ptr<IImportDownloadProgress> progress = createProgress();
+    std::unique_ptr<IImportDownloadProgress> progress = createDownloadProgress();
     TImportDownloadProgressState state;
-    state.Hint = text(QStringLiteral("cvDownloadingFile,PleaseWait..."));
+    state.Hint = downloadText(QStringLiteral("cvDownloadingFile,PleaseWait..."));
     if (progress)
         progress->Show(state);
     bool ok = false;
@@ -544,7 +544,7 @@ bool TImportSourceDownload::DownloadFromFTP()
                     if (!QFile::remove(target)) {
                         target = FTempDir + kDownloadName + u'_'
                             + QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yy_hh-mm"))
-                            + knownExtensionOf(mask);
+                            + downloadKnownExtensionOf(mask);
                         QFile::remove(target);
                     }
                 }
@@ -594,9 +594,9 @@ QString TImportSourceDownload::ExtractZipFile(const QString& AZipFile)
         for (int i = 0; i < entries.size(); ++i) {
             if (entries[i].isDirectory)
                 continue;
-            const QString name = entryFileName(entries[i].name);
+            const QString name = zipEntryFileName(entries[i].name);
             if (entries[i].size > FTimings.MaxZipEntryBytes) {
-                FLastMessage = text(QStringLiteral("cvZipEntryTooLarge"),
+                FLastMessage = downloadText(QStringLiteral("cvZipEntryTooLarge"),
                     {name, int(FTimings.MaxZipEntryBytes / (1024 * 1024))});
                 LogStr(FLastMessage, QStringLiteral("TFrameSelectFileSource.ExtractZipFile"));
                 return {};
@@ -616,7 +616,7 @@ QString TImportSourceDownload::ExtractZipFile(const QString& AZipFile)
     } catch (const std::exception& e) {
         LogStr(ExceptionText(e), QStringLiteral("TFrameSelectFileSource.ExtractZipFile"));
     }
-    FLastMessage = text(QStringLiteral("cvCannotFindFileInArchive"));
+    FLastMessage = downloadText(QStringLiteral("cvCannotFindFileInArchive"));
     return {};
 }
 

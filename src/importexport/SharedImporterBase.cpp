@@ -22,37 +22,37 @@
 
 namespace tb {
 
-using namespace sharedimport;
+namespace si = sharedimport;
 
 namespace {
 
-QMutex& converterLock()
+QMutex& jobConverterLock()
 {
     static QMutex lock;
     return lock;
 }
-TSharedImportXmlConverterFactory& xmlFactorySlot()
+TSharedImportXmlConverterFactory& jobXmlFactorySlot()
 {
     static TSharedImportXmlConverterFactory factory;
     return factory;
 }
-TSharedImportSpreadsheetConverterFactory& spreadsheetFactorySlot()
+TSharedImportSpreadsheetConverterFactory& jobSpreadsheetFactorySlot()
 {
     static TSharedImportSpreadsheetConverterFactory factory;
     return factory;
 }
 
-bool isSpreadsheet(TImportFileKind AKind)
+bool jobIsSpreadsheet(si::TImportFileKind AKind)
 {
-    return AKind == ifkOds || AKind == ifkXls || AKind == ifkXlsx || AKind == ifkXlsm;
+    return AKind == si::ifkOds || AKind == si::ifkXls || AKind == si::ifkXlsx || AKind == si::ifkXlsm;
 }
 
-bool isPlainText(TImportFileKind AKind)
+bool jobIsPlainText(si::TImportFileKind AKind)
 {
-    return AKind == ifkCsv || AKind == ifkTxt;
+    return AKind == si::ifkCsv || AKind == si::ifkTxt;
 }
 
-TSecretStore* secretStore()
+TSecretStore* jobSecretStore()
 {
     return ManagerSettingsAssigned() ? &ManagerSettings().SecretStore() : nullptr;
 }
@@ -64,14 +64,14 @@ const QString kGSheetsNotAvailable =
 
 void SetSharedImportXmlConverterFactory(TSharedImportXmlConverterFactory AFactory)
 {
-    const QMutexLocker locker(&converterLock());
-    xmlFactorySlot() = std::move(AFactory);
+    const QMutexLocker locker(&jobConverterLock());
+    jobXmlFactorySlot() = std::move(AFactory);
 }
 
 void SetSharedImportSpreadsheetConverterFactory(TSharedImportSpreadsheetConverterFactory AFactory)
 {
-    const QMutexLocker locker(&converterLock());
-    spreadsheetFactorySlot() = std::move(AFactory);
+    const QMutexLocker locker(&jobConverterLock());
+    jobSpreadsheetFactorySlot() = std::move(AFactory);
 }
 
 TSharedImporterBase::TSharedImporterBase(QObject* AOwner, const QString& AName,
@@ -129,11 +129,11 @@ void TSharedImporterBase::CreateTemporaryFolder()
     FTempDir = FOwnTempDir->path() + u'/';
 }
 
-QList<TFileSource> TSharedImporterBase::OfferedSources()
+QList<si::TFileSource> TSharedImporterBase::OfferedSources()
 {
-    QList<TFileSource> sources{fsLocal, fsHttp, fsFtp};
+    QList<si::TFileSource> sources{si::fsLocal, si::fsHttp, si::fsFtp};
     if (SheetReaderFactory())
-        sources.append(fsGSheets);
+        sources.append(si::fsGSheets);
     return sources;
 }
 
@@ -149,9 +149,9 @@ QString TSharedImporterBase::GetOperationName() const
     return FModelImportData->EntityName() + QStringLiteral("Import");
 }
 
-TImportFileKind TSharedImporterBase::GetFileType(const QString& AFileName)
+si::TImportFileKind TSharedImporterBase::GetFileType(const QString& AFileName)
 {
-    return ImportFileKindOf(AFileName);
+    return si::ImportFileKindOf(AFileName);
 }
 
 QString TSharedImporterBase::ConvertedFileName() const
@@ -179,17 +179,17 @@ bool TSharedImporterBase::PrepareGSheetReader()
     return true;
 }
 
-TImportResult TSharedImporterBase::ExecuteImport()
+si::TImportResult TSharedImporterBase::ExecuteImport()
 {
     FLastMessage.clear();
     IReader* reader = nullptr;
-    if (FImportSource == fsGSheets) {
+    if (FImportSource == si::fsGSheets) {
         if (!PrepareGSheetReader())
-            return irFailure;
+            return si::irFailure;
         reader = FReaderFromGSheet.get();
     } else {
         if (!DownloadAndExtractFileIfNeeded() || !PrepareConverting() || !ConvertFileIfNeeded())
-            return irFailure;
+            return si::irFailure;
         reader = FReaderFromCSV.get();
     }
     try {
@@ -197,18 +197,18 @@ TImportResult TSharedImporterBase::ExecuteImport()
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TSharedImporterBase.ExecuteImport"));
         FLastMessage = ExceptionText(e);
-        return irFailure;
+        return si::irFailure;
     }
-    TImportResult result = FModelImportData->ImportResult();
+    si::TImportResult result = FModelImportData->ImportResult();
     // What was posted stays; a failed post still makes the run a failure.
-    if (result == irSuccess && !FModelImportData->PostErrors().isEmpty())
-        result = irFailure;
+    if (result == si::irSuccess && !FModelImportData->PostErrors().isEmpty())
+        result = si::irFailure;
     return result;
 }
 
 void TSharedImporterBase::FillMemData(TTbMemData* AMemData)
 {
-    if (FImportSource == fsGSheets) {
+    if (FImportSource == si::fsGSheets) {
         if (PrepareGSheetReader())
             FModelImportData->FillMemData(FReaderFromGSheet.get(), AMemData);
         return;
@@ -232,20 +232,20 @@ bool TSharedImporterBase::DownloadAndExtractFileIfNeeded()
         download.SourceFileName = FSourceFileName;
         download.ClearLastMessage();
         switch (FImportSource) {
-        case fsFtp:
+        case si::fsFtp:
             download.FtpSettings = FFtpSettings;
             ok = download.DownloadFromFTP();
             break;
-        case fsHttp:
+        case si::fsHttp:
             download.HttpsUseSni = FHttpsUseSni;
             download.HttpsSslVersion = FHttpsSslVersion;
             ok = download.DownloadFromHttp();
             FSourceFileName = download.SourceFileName;
             FHttpsUseSni = download.HttpsUseSni;
             break;
-        case fsLocal:
-        case fsGSheets:
-            if (GetFileType(FSourceFileName) == ifkZip) {
+        case si::fsLocal:
+        case si::fsGSheets:
+            if (GetFileType(FSourceFileName) == si::ifkZip) {
                 const QString extracted = download.ExtractZipFile(FSourceFileName);
                 ok = !extracted.isEmpty();
                 if (ok)
@@ -258,7 +258,7 @@ bool TSharedImporterBase::DownloadAndExtractFileIfNeeded()
             }
             break;
         }
-        if (ok && FImportSource != fsLocal && FImportSource != fsGSheets)
+        if (ok && FImportSource != si::fsLocal && FImportSource != si::fsGSheets)
             FSourceLocalFileName = download.SourceLocalFileName();
         if (ok) {
             FLastDownloadedFile = FSourceFileName;
@@ -282,14 +282,14 @@ IXMLtoCSVConverter* TSharedImporterBase::XmlToCsv()
     if (!FXmlToCsv) {
         TSharedImportXmlConverterFactory factory;
         {
-            const QMutexLocker locker(&converterLock());
-            factory = xmlFactorySlot();
+            const QMutexLocker locker(&jobConverterLock());
+            factory = jobXmlFactorySlot();
         }
         if (factory) {
             FXmlToCsv = factory();
             if (FXmlToCsv) {
                 QStringList fields;
-                for (const TImportFieldInfo& info : FModelImportData->Fields().Items())
+                for (const si::TImportFieldInfo& info : FModelImportData->Fields().Items())
                     fields.append(info.DbFieldName);
                 FXmlToCsv->AddFields(fields);
             }
@@ -303,8 +303,8 @@ ISpreadsheetToCSVConverter* TSharedImporterBase::SpreadSheetToCsv()
     if (!FSpreadSheetToCsv) {
         TSharedImportSpreadsheetConverterFactory factory;
         {
-            const QMutexLocker locker(&converterLock());
-            factory = spreadsheetFactorySlot();
+            const QMutexLocker locker(&jobConverterLock());
+            factory = jobSpreadsheetFactorySlot();
         }
         if (factory)
             FSpreadSheetToCsv = factory();
@@ -316,15 +316,15 @@ ISpreadsheetToCSVConverter* TSharedImporterBase::SpreadSheetToCsv()
 
 bool TSharedImporterBase::PrepareConverting()
 {
-    const TImportFileKind kind = GetFileType(FSourceLocalFileName);
-    if (isPlainText(kind) || (kind == ifkNone && QFileInfo(FSourceLocalFileName).isFile()))
+    const si::TImportFileKind kind = GetFileType(FSourceLocalFileName);
+    if (jobIsPlainText(kind) || (kind == si::ifkNone && QFileInfo(FSourceLocalFileName).isFile()))
         return true;
     if (!FLastConvertedFile.isEmpty() && FSourceLocalFileName == FLastConvertedFile)
         return true;
     bool ok = false;
     QString reason;
     try {
-        if (kind == ifkXml) {
+        if (kind == si::ifkXml) {
             IXMLtoCSVConverter* xml = XmlToCsv();
             if (xml == nullptr) {
                 reason = QStringLiteral("XML sources are not available in this installation");
@@ -339,7 +339,7 @@ bool TSharedImporterBase::PrepareConverting()
             } else {
                 ok = true;
             }
-        } else if (isSpreadsheet(kind)) {
+        } else if (jobIsSpreadsheet(kind)) {
             ISpreadsheetToCSVConverter* sheet = SpreadSheetToCsv();
             if (FSpreadSheetOpenedFile != FSourceLocalFileName) {
                 ok = sheet->OpenFile(FSourceLocalFileName);
@@ -368,20 +368,20 @@ bool TSharedImporterBase::PrepareConverting()
 
 bool TSharedImporterBase::ConvertFileIfNeeded()
 {
-    const TImportFileKind kind = GetFileType(FSourceLocalFileName);
-    if (isPlainText(kind) || kind == ifkNone) {
+    const si::TImportFileKind kind = GetFileType(FSourceLocalFileName);
+    if (jobIsPlainText(kind) || kind == si::ifkNone) {
         FReaderFromCSV->FileName = FSourceLocalFileName;
         FReaderFromCSV->FileCharset = FSourceFileCharset;
         return true;
     }
-    if (kind == ifkXml)
+    if (kind == si::ifkXml)
         FLastConvertedFile.clear();
     if (!FLastConvertedFile.isEmpty() && FSourceLocalFileName == FLastConvertedFile)
         return true;
     const QString target = ConvertedFileName();
     bool ok = false;
     try {
-        if (kind == ifkXml) {
+        if (kind == si::ifkXml) {
             IXMLtoCSVConverter* xml = XmlToCsv();
             if (xml == nullptr || !xml->CanTransform(false)) {
                 FLastMessage = QStringLiteral("Please assign at least one node");
@@ -395,7 +395,7 @@ bool TSharedImporterBase::ConvertFileIfNeeded()
             } else {
                 FLastMessage = xml->LastError();
             }
-        } else if (isSpreadsheet(kind)) {
+        } else if (jobIsSpreadsheet(kind)) {
             ISpreadsheetToCSVConverter* sheet = SpreadSheetToCsv();
             ok = sheet->SaveFile(target);
             if (ok)
@@ -439,7 +439,7 @@ bool TSharedImporterBase::LoadConfig(const QString& AName, bool AFromFile)
             return false;
         const TStringList& list = FConfigs->CurrentConfig();
         TImportSourceConfig source;
-        source.Load(list, secretStore());
+        source.Load(list, jobSecretStore());
         FImportSource = source.ImportSource;
         FSourceFileName = source.SourceFileName;
         FSourceFileCharset = TFileCharset(source.SourceFileCharset);
@@ -497,7 +497,7 @@ bool TSharedImporterBase::SaveConfig(const QString& AName)
         source.UseQuote = FReaderFromCSV->DelimeterSetting.UseQuoteCharacter;
         source.Quote = FReaderFromCSV->DelimeterSetting.QuoteCharacter;
         source.NamesInFirstRow =
-            FImportSource == fsGSheets ? FGSheetNamesInFirstRow : FReaderFromCSV->FieldNamesInFirstRow;
+            FImportSource == si::fsGSheets ? FGSheetNamesInFirstRow : FReaderFromCSV->FieldNamesInFirstRow;
         source.GSheetSettings = FLastGSheetSettings;
         source.HttpsUseSni = FHttpsUseSni;
         source.HttpsSslVersion = int(FHttpsSslVersion);
@@ -511,7 +511,7 @@ bool TSharedImporterBase::SaveConfig(const QString& AName)
         source.FtpPasswordReference = FFtpPasswordReference;
         source.FtpUsePassiveMode = FFtpSettings.PassiveMode;
         source.FtpTimeout = FFtpSettings.ConnectTimeout;
-        source.Save(list, secretStore());
+        source.Save(list, jobSecretStore());
         FFtpPasswordReference = source.FtpPasswordReference;
         FModelImportData->SaveOptions(list);
         if (AName.trimmed().isEmpty())

@@ -5,12 +5,12 @@
 namespace tb {
 
 namespace {
-QMutex& factoryLock()
+QMutex& sheetReaderFactoryLock()
 {
     static QMutex lock;
     return lock;
 }
-std::shared_ptr<ISheetReaderFactory>& factorySlot()
+std::shared_ptr<ISheetReaderFactory>& sheetReaderFactorySlot()
 {
     static std::shared_ptr<ISheetReaderFactory> factory;
     return factory;
@@ -19,14 +19,14 @@ std::shared_ptr<ISheetReaderFactory>& factorySlot()
 
 void SetSheetReaderFactory(std::shared_ptr<ISheetReaderFactory> AFactory)
 {
-    const QMutexLocker locker(&factoryLock());
-    factorySlot() = std::move(AFactory);
+    const QMutexLocker locker(&sheetReaderFactoryLock());
+    sheetReaderFactorySlot() = std::move(AFactory);
 }
 
 std::shared_ptr<ISheetReaderFactory> SheetReaderFactory()
 {
-    const QMutexLocker locker(&factoryLock());
-    return factorySlot();
+    const QMutexLocker locker(&sheetReaderFactoryLock());
+    return sheetReaderFactorySlot();
 }
 
 }  // namespace tb
