@@ -14,10 +14,10 @@ namespace tb {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kConfigLineBreak = QStringLiteral("\r\n");
 
 // The index of the first line of that key (any letter case), -1 when none.
-int IndexOfKey(const QStringList& ALines, const QString& AKey)
+int ConfigKeyIndex(const QStringList& ALines, const QString& AKey)
 {
     for (int i = 0; i < ALines.size(); ++i) {
         const QString& line = ALines[i];
@@ -28,25 +28,25 @@ int IndexOfKey(const QStringList& ALines, const QString& AKey)
     return -1;
 }
 
-bool IsXmlFile(const QString& AName)
+bool IsXmlSourceFile(const QString& AName)
 {
     return QFileInfo(AName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
 }
 
-bool IsSpreadsheetFile(const QString& AName)
+bool IsSpreadsheetSourceFile(const QString& AName)
 {
     const QString suffix = QFileInfo(AName).suffix().toLower();
     return suffix == QLatin1String("ods") || suffix == QLatin1String("xls")
         || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm");
 }
 
-QString Flag(bool A) { return A ? QStringLiteral("1") : QStringLiteral("0"); }
+QString ConfigFlag(bool A) { return A ? QStringLiteral("1") : QStringLiteral("0"); }
 
 }  // namespace
 
 QString ConfigValue(const QStringList& ALines, const QString& AKey)
 {
-    const int index = IndexOfKey(ALines, AKey);
+    const int index = ConfigKeyIndex(ALines, AKey);
     if (index < 0)
         return {};
     const QString& line = ALines[index];
@@ -66,7 +66,7 @@ void AddConfigValue(TStringList& AList, const QString& AKey, const QString& AVal
 
 void SetConfigValue(TStringList& AList, const QString& AKey, const QString& AValue)
 {
-    const int index = IndexOfKey(AList.ToStringList(), AKey);
+    const int index = ConfigKeyIndex(AList.ToStringList(), AKey);
     if (index < 0)
         AddConfigValue(AList, AKey, AValue);
     else if (AValue.isEmpty())
@@ -105,7 +105,7 @@ TImportExportConfigList::TImportExportConfigList(const QString& AName, const QSt
     for (const QString& file : files) {
         QStringList lines;
         profile->LoadFile(RelativePath(file), lines);
-        const QString text = lines.join(kCrLf);
+        const QString text = lines.join(kConfigLineBreak);
         if (!text.trimmed().isEmpty())
             FEntries.insert(file, text);
     }
@@ -164,7 +164,7 @@ bool TImportExportConfigList::LoadDefaultConfig()
 void TImportExportConfigList::WriteEntry(const QString& AEntryName)
 {
     QStringList lines = FCurrentConfig.ToStringList();
-    FEntries.insert(AEntryName, lines.join(kCrLf));
+    FEntries.insert(AEntryName, lines.join(kConfigLineBreak));
     TConfigItem* profile = Profile();
     if (profile != nullptr && !GetConfigListPath().isEmpty())
         profile->SaveFile(RelativePath(AEntryName), lines);
@@ -205,7 +205,7 @@ QString TImportExportConfigList::GetConfigNames() const
     for (auto it = FEntries.constBegin(); it != FEntries.constEnd(); ++it)
         if (!IsDefault(it.key()))
             names.append(GetConfigName(it.key()));
-    return names.join(kCrLf);
+    return names.join(kConfigLineBreak);
 }
 
 QString TImportExportConfigList::GetConfigName(const QString& AEntryName)
@@ -222,19 +222,19 @@ void TImportSourceConfig::Save(TStringList& AList, TSecretStore* ASecrets)
     AddConfigValue(AList, QStringLiteral("source_file_name"), SourceFileName);
     AddConfigValue(AList, QStringLiteral("source_file_charset"), QString::number(SourceFileCharset));
     const bool local = ImportSource == sharedimport::fsLocal;
-    if (local && IsXmlFile(SourceFileName))
+    if (local && IsXmlSourceFile(SourceFileName))
         AddConfigValue(AList, QStringLiteral("xml_settings"), XmlSettings);
-    if (local && IsSpreadsheetFile(SourceFileName))
+    if (local && IsSpreadsheetSourceFile(SourceFileName))
         AddConfigValue(AList, QStringLiteral("spreadsheet_settings"), SpreadsheetSettings);
     AddConfigValue(AList, QStringLiteral("delimiter"), Delimiter);
-    AddConfigValue(AList, QStringLiteral("use_quote"), Flag(UseQuote));
+    AddConfigValue(AList, QStringLiteral("use_quote"), ConfigFlag(UseQuote));
     AddConfigValue(AList, QStringLiteral("quote"), Quote);
-    AddConfigValue(AList, QStringLiteral("names_in_first_row"), Flag(NamesInFirstRow));
+    AddConfigValue(AList, QStringLiteral("names_in_first_row"), ConfigFlag(NamesInFirstRow));
     AddConfigValue(AList, QStringLiteral("g_sheet_settings"), GSheetSettings);
     AddConfigValue(AList, QStringLiteral("https_use_sni"),
         HttpsUseSni ? QStringLiteral("-1") : QStringLiteral("0"));
     AddConfigValue(AList, QStringLiteral("https_ssl_version"), QString::number(HttpsSslVersion));
-    AddConfigValue(AList, QStringLiteral("makesnapshots"), Flag(MakeSnapshots));
+    AddConfigValue(AList, QStringLiteral("makesnapshots"), ConfigFlag(MakeSnapshots));
     AddConfigValue(AList, QStringLiteral("ftp_file_path"), FtpFilePath);
     AddConfigValue(AList, QStringLiteral("ftp_protocol"), QString::number(FtpProtocol));
     AddConfigValue(AList, QStringLiteral("ftp_server_address"), FtpServerAddress);
@@ -244,7 +244,7 @@ void TImportSourceConfig::Save(TStringList& AList, TSecretStore* ASecrets)
         FtpPasswordReference = ASecrets->store(FtpPasswordReference, FtpPassword);
         AddConfigValue(AList, QStringLiteral("ftp_password"), FtpPasswordReference);
     }
-    AddConfigValue(AList, QStringLiteral("ftp_use_passive_mode"), Flag(FtpUsePassiveMode));
+    AddConfigValue(AList, QStringLiteral("ftp_use_passive_mode"), ConfigFlag(FtpUsePassiveMode));
     AddConfigValue(AList, QStringLiteral("ftp_timeout"), QString::number(FtpTimeout));
 }
 

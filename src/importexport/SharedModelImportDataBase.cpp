@@ -24,11 +24,11 @@
 
 namespace tb {
 
-using namespace sharedimport;
+namespace si = sharedimport;
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kImportLogLineBreak = QStringLiteral("\r\n");
 
 std::function<void(const QString&, qint64)>& ImportCountEvent()
 {
@@ -36,7 +36,7 @@ std::function<void(const QString&, qint64)>& ImportCountEvent()
     return event;
 }
 
-QString QuotedName(const QString& AName) { return QLatin1Char('"') + AName + QLatin1Char('"'); }
+QString ImportQuotedName(const QString& AName) { return QLatin1Char('"') + AName + QLatin1Char('"'); }
 
 QString DemangledClassName(const std::type_info& AType)
 {
@@ -48,7 +48,7 @@ QString DemangledClassName(const std::type_info& AType)
     return colon >= 0 ? result.mid(colon + 2) : result;
 }
 
-QString SeparatorText(QChar A) { return A.isNull() ? QString() : QString(A); }
+QString FormatSeparatorText(QChar A) { return A.isNull() ? QString() : QString(A); }
 
 // The length of the quoted literal starting at AFrom (the quote included),
 // with backslash escapes and doubled quotes; to the end for an open one.
@@ -137,10 +137,10 @@ void TSharedModelImportDataBase::SetFormatSettings(const TFormatSettings& A)
     FRegionalDataConverter = std::make_unique<TRegionalDataConverter>(A);
 }
 
-void TSharedModelImportDataBase::FillFields(TImportFields& AFields)
+void TSharedModelImportDataBase::FillFields(si::TImportFields& AFields)
 {
     for (const QString& name : FModelEditData->GetFieldNames())
-        AFields.AddField(name, {ifoCanBeId}, ftWideString);
+        AFields.AddField(name, {si::ifoCanBeId}, ftWideString);
 }
 
 void TSharedModelImportDataBase::AddInsertedId(int AId) { FCurrentInsertedIds.Add(qint32(AId)); }
@@ -198,7 +198,7 @@ void TSharedModelImportDataBase::ImportRows(IReader* AReader)
 
 void TSharedModelImportDataBase::InitializeImport()
 {
-    LogStr(QStringLiteral("Initializing Import of entity ") + QuotedName(EntityName()));
+    LogStr(QStringLiteral("Initializing Import of entity ") + ImportQuotedName(EntityName()));
     FLastStartTime = QDateTime::currentDateTime();
     FIsIdFieldMapped = false;
     FIsInsertIdFromCsv = true;
@@ -211,7 +211,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FCanceled = false;
     FRunFailed = false;
     FPreviewStopped = false;
-    FImportResult = irFailure;
+    FImportResult = si::irFailure;
     FRecordsForPost.clear();
     FModelEditData->SetIsIdle(true);
     FModelEditData->ResetIdleMode();
@@ -236,7 +236,7 @@ void TSharedModelImportDataBase::InitializeImport()
         FTbMemData->CreateField(QStringLiteral("DB_ID"), ftInteger);
     }
     FModelGetDataId.reset();
-    if (FImportType != itForceInsert)
+    if (FImportType != si::itForceInsert)
         FModelGetDataId.reset(GetModelGetDataClass()(this));
     ReadTextColumnSizes();
     InitFields();
@@ -279,8 +279,8 @@ void TSharedModelImportDataBase::InitFields()
     FCurrentLineIds.Clear();
     FCurrentDataRecord.Clear();
     const QString idField = IdFieldName();
-    for (const TImportFieldInfo& info : FFields.Items()) {
-        const bool isId = info.Options.Contains(ifoIsId);
+    for (const si::TImportFieldInfo& info : FFields.Items()) {
+        const bool isId = info.Options.Contains(si::ifoIsId);
         if (isId && FModelGetDataId)
             FModelGetDataId->DataFields().Add(info.DbFieldName);
         if (!info.Expression.trimmed().isEmpty()) {
@@ -289,13 +289,13 @@ void TSharedModelImportDataBase::InitFields()
                 FCurrentDbFieldValues.insert(info.DbFieldName, QVariant());
         } else if (!info.SourceFieldName.trimmed().isEmpty()) {
             if (!FReader->HasField(info.SourceFieldName)) {
-                LogStr(QStringLiteral("Warning. Field ") + QuotedName(info.SourceFieldName)
+                LogStr(QStringLiteral("Warning. Field ") + ImportQuotedName(info.SourceFieldName)
                     + QStringLiteral(" ws not found in ImportReader"));
                 continue;
             }
         } else {
             if (isId) {
-                const QString text = QStringLiteral("Id field ") + QuotedName(info.DbFieldName)
+                const QString text = QStringLiteral("Id field ") + ImportQuotedName(info.DbFieldName)
                     + QStringLiteral(" is not assigned.");
                 LogStr(text);
                 throw Exception(text);
@@ -323,7 +323,7 @@ void TSharedModelImportDataBase::CreateDbValuesModel(const QStringList& AFieldNa
         FModelGetData->DataFields().Add(name);
 }
 
-void TSharedModelImportDataBase::CreatePreviewField(TTbMemData& ATable, const TImportFieldInfo& AInfo)
+void TSharedModelImportDataBase::CreatePreviewField(TTbMemData& ATable, const si::TImportFieldInfo& AInfo)
 {
     switch (AInfo.FieldType) {
     case ftSmallint:
@@ -373,20 +373,20 @@ void TSharedModelImportDataBase::CompileExpression(const QString& AExpression)
 void TSharedModelImportDataBase::InitSkipRuleFields()
 {
     FSkipRulesValues.Clear();
-    const auto side = [this](TRecordSkipValueType AType, const QString& AText) {
+    const auto side = [this](si::TRecordSkipValueType AType, const QString& AText) {
         switch (AType) {
-        case rsvtDbField:
+        case si::rsvtDbField:
             FCurrentDbFieldValues.insert(AText, QVariant());
             break;
-        case rsvtSourceField:
+        case si::rsvtSourceField:
             FSkipRulesValues.InitField(AText);
             break;
-        case rsvtExpression:
+        case si::rsvtExpression:
             CompileExpression(AText);
             break;
         }
     };
-    for (const TRecordSkipRule& rule : FRecordSkipRules) {
+    for (const si::TRecordSkipRule& rule : FRecordSkipRules) {
         side(rule.LeftType, rule.LeftSide);
         side(rule.RightType, rule.RightSide);
     }
@@ -497,7 +497,7 @@ void TSharedModelImportDataBase::PrepareRow()
 
 QString TSharedModelImportDataBase::GetSourceValue(const QString& AField)
 {
-    const TImportFieldInfo* info = FFields.Find(AField);
+    const si::TImportFieldInfo* info = FFields.Find(AField);
     if (info == nullptr)
         return {};
     if (!info->Expression.trimmed().isEmpty()) {
@@ -536,7 +536,7 @@ void TSharedModelImportDataBase::AddRowValues()
 void TSharedModelImportDataBase::LocateRecord()
 {
     FCurrentIdInDb = -1;
-    if (FImportType == itForceInsert || !FModelGetDataId || FCurrentLineIds.FieldCount() == 0)
+    if (FImportType == si::itForceInsert || !FModelGetDataId || FCurrentLineIds.FieldCount() == 0)
         return;
     QStringList key;
     for (const QString& field : FCurrentLineIds.GetFieldNames()) {
@@ -578,8 +578,8 @@ bool TSharedModelImportDataBase::CheckSkipRecord()
     bool skip = (FFirstRecord > 0 && FRowIndex < FFirstRecord - 1)
         || (FLastRecord > 0 && FRowIndex > FLastRecord - 1);
     if (!skip)
-        skip = (FImportType == itInsert && FCurrentIdInDb >= 0)
-            || (FImportType == itUpdate && FCurrentIdInDb < 0);
+        skip = (FImportType == si::itInsert && FCurrentIdInDb >= 0)
+            || (FImportType == si::itUpdate && FCurrentIdInDb < 0);
     if (!skip)
         skip = MatchSkipRules();
     if (skip && FCurrentIdInDb >= 0)
@@ -589,7 +589,7 @@ bool TSharedModelImportDataBase::CheckSkipRecord()
 
 bool TSharedModelImportDataBase::MatchSkipRules()
 {
-    for (const TRecordSkipRule& rule : FRecordSkipRules) {
+    for (const si::TRecordSkipRule& rule : FRecordSkipRules) {
         const QString left = GetSkipRuleValue(rule.LeftType, rule.LeftSide);
         const QString right = GetSkipRuleValue(rule.RightType, rule.RightSide);
         double l = 0;
@@ -600,16 +600,16 @@ bool TSharedModelImportDataBase::MatchSkipRules()
         const int order = numeric ? (l < r ? -1 : (l > r ? 1 : 0)) : left.compare(right);
         bool holds = false;
         switch (rule.RecordSkipCondition) {
-        case rscEqual:
+        case si::rscEqual:
             holds = order == 0;
             break;
-        case rscNotEqual:
+        case si::rscNotEqual:
             holds = order != 0;
             break;
-        case rscBigger:
+        case si::rscBigger:
             holds = order > 0;
             break;
-        case rscLesser:
+        case si::rscLesser:
             holds = order < 0;
             break;
         }
@@ -619,19 +619,19 @@ bool TSharedModelImportDataBase::MatchSkipRules()
     return false;
 }
 
-QString TSharedModelImportDataBase::GetSkipRuleValue(TRecordSkipValueType AType, const QString& ASide)
+QString TSharedModelImportDataBase::GetSkipRuleValue(si::TRecordSkipValueType AType, const QString& ASide)
 {
     switch (AType) {
-    case rsvtDbField: {
+    case si::rsvtDbField: {
         const QVariant value = FCurrentDbFieldValues.value(ASide);
         return value.isNull() ? QString() : value.toString();
     }
-    case rsvtSourceField: {
+    case si::rsvtSourceField: {
         QString value;
         FSkipRulesValues.GetFieldValue(ASide, value, true);
         return value;
     }
-    case rsvtExpression:
+    case si::rsvtExpression:
         return EvaluateExpression(ASide);
     }
     return {};
@@ -698,7 +698,7 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
         FCurrentDataRecord.ResetCurrentField();
         while (FCurrentDataRecord.GoToNextField()) {
             const QString field = FCurrentDataRecord.CurrentFieldName();
-            if (field == idField && FImportType != itForceInsert)
+            if (field == idField && FImportType != si::itForceInsert)
                 continue;
             QString error;
             QVariant value;
@@ -729,17 +729,17 @@ bool TSharedModelImportDataBase::StartEditRow()
     if (FCurrentDataRecord.RecordIsEmpty())
         return false;
     switch (FImportType) {
-    case itInsertAndUpdate:
+    case si::itInsertAndUpdate:
         if (FCurrentIdInDb > 0)
             FModelEditData->StartEditing(FCurrentIdInDb, true);
         else
             InsertRecord();
         break;
-    case itInsert:
-    case itForceInsert:
+    case si::itInsert:
+    case si::itForceInsert:
         InsertRecord();
         break;
-    case itUpdate:
+    case si::itUpdate:
         FModelEditData->StartEditing(FCurrentIdInDb, true);
         break;
     }
@@ -749,7 +749,11 @@ bool TSharedModelImportDataBase::StartEditRow()
 void TSharedModelImportDataBase::InsertRecord()
 {
     int id = -1;
-    if (FIsInsertIdFromCsv && FIsIdFieldMapped && FImportType != itForceInsert) {
+    if (FInsertId > 0) {
+        FModelEditData->Insert(FInsertId);
+        return;
+    }
+    if (FIsInsertIdFromCsv && FIsIdFieldMapped && FImportType != si::itForceInsert) {
         QString text;
         FCurrentDataRecord.GetFieldValue(IdFieldName(), text, true);
         bool ok = false;
@@ -796,7 +800,7 @@ void TSharedModelImportDataBase::CheckValueLength(const QString& AField, int ARo
 void TSharedModelImportDataBase::StrToFieldValue(
     const QString& AField, const QString& AText, QString& AError, QVariant& AValue)
 {
-    const TImportFieldInfo* info = FFields.Find(AField);
+    const si::TImportFieldInfo* info = FFields.Find(AField);
     const TFieldType type = info ? info->FieldType : ftWideString;
     AError.clear();
     switch (type) {
@@ -973,15 +977,23 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
 bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
 {
     const int oldId = ARecord.Id;
+    // Past the shop's ids and those the portion's other records hold; the
+    // records after the portion count on from the server's next id again.
+    int id = NextIdFromServer(Fci->smc()->Connection(),
+        Fci->Prefix() + FModelEditData->MainTableName(), IdFieldName());
+    for (const auto& record : FRecordsForPost)
+        id = std::max(id, record->Id + 1);
     FModelEditData->ResetIdleMode();
+    FInsertId = id;
     ARecord.Changes.clear();
     // The lookup knows the record already; only its id changes. The record
     // being gathered meanwhile (open at the portion's end) stays as it is.
-    const TImportRecord open = FCurrentDataRecord;
+    const si::TImportRecord open = FCurrentDataRecord;
     const int openId = FCurrentIdInDb;
     FRegathering = true;
     const bool ok = GatherRecord(ARecord);
     FRegathering = false;
+    FInsertId = -1;
     FCurrentDataRecord = open;
     FCurrentIdInDb = openId;
     if (!ok)
@@ -1085,7 +1097,7 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
 }
 
 bool TSharedModelImportDataBase::PrepareCustomSql(const QString& AText,
-    const TImportRecord& AValues, int AIndex, int AId, QString& AStatement, QString& AError) const
+    const si::TImportRecord& AValues, int AIndex, int AId, QString& AStatement, QString& AError) const
 {
     const QString idPlaceholder = QStringLiteral(":`") + CustomSqlIdParamName() + QLatin1Char('`');
     const QString sourcePrefix = QStringLiteral(":`") + ExpressionMacroNamePrefix();
@@ -1218,13 +1230,13 @@ void TSharedModelImportDataBase::AddPreviewRow()
 
 void TSharedModelImportDataBase::FinalizeImport()
 {
-    LogStr(QStringLiteral("Finalizig Import of entity ") + QuotedName(EntityName()));
+    LogStr(QStringLiteral("Finalizig Import of entity ") + ImportQuotedName(EntityName()));
     if (FCanceled)
-        FImportResult = irCancel;
+        FImportResult = si::irCancel;
     else if (FReader && FReader->Eof() && !FRunFailed && !FPreviewStopped)
-        FImportResult = irSuccess;
+        FImportResult = si::irSuccess;
     else
-        FImportResult = irFailure;
+        FImportResult = si::irFailure;
     try {
         if (FReader)
             FReader->Finalize();
@@ -1237,17 +1249,17 @@ void TSharedModelImportDataBase::FinalizeImport()
     FPortionCounter = -1;
     FRecordsForPost.clear();
     FModelEditData->SetIsIdle(false);
-    const QString name = QStringLiteral("Import of entity ") + QuotedName(EntityName());
-    const QString outcome = FImportResult == irCancel ? QStringLiteral(" was canceled")
-        : FImportResult == irFailure                  ? QStringLiteral(" was failed")
+    const QString name = QStringLiteral("Import of entity ") + ImportQuotedName(EntityName());
+    const QString outcome = FImportResult == si::irCancel ? QStringLiteral(" was canceled")
+        : FImportResult == si::irFailure                  ? QStringLiteral(" was failed")
                                                       : QStringLiteral(" was successfully performed");
-    LogStr(name + outcome + kCrLf + QString::number(FInsertedIds.Count())
-        + QStringLiteral(" data base records were inserted ") + kCrLf
+    LogStr(name + outcome + kImportLogLineBreak + QString::number(FInsertedIds.Count())
+        + QStringLiteral(" data base records were inserted ") + kImportLogLineBreak
         + QString::number(FUpdatedIds.Count()) + QStringLiteral(" data base records were updated")
-        + kCrLf + QString::number(FSkippedIds.Count())
-        + QStringLiteral(" data base records were skipped") + kCrLf
+        + kImportLogLineBreak + QString::number(FSkippedIds.Count())
+        + QStringLiteral(" data base records were skipped") + kImportLogLineBreak
         + QString::number(FSkippedRecords.Count()) + QStringLiteral(" source rows were skipped")
-        + kCrLf);
+        + kImportLogLineBreak);
     FLastFinishTime = QDateTime::currentDateTime();
 }
 
@@ -1271,7 +1283,7 @@ void TSharedModelImportDataBase::SaveOptions(TStringList& AList)
     FAfterImportCustomSqlManager->SaveSettings(AList, true);
     QStringList sqls;
     for (const QString& sql : FCustomSqls)
-        sqls.append(Utf8ToBase64(sql));
+        sqls.append(si::Utf8ToBase64(sql));
     AddConfigValue(AList, QStringLiteral("custom_sql"), sqls.join(QLatin1Char(',')));
     AddConfigValue(AList, QStringLiteral("import_type"), QString::number(int(FImportType)));
     AddConfigValue(AList, QStringLiteral("mulitvalue_separator"), FMultipleValuesSeparator);
@@ -1283,10 +1295,10 @@ void TSharedModelImportDataBase::SaveOptions(TStringList& AList)
     AddConfigValue(AList, QStringLiteral("short_date_format"), fs.ShortDateFormat);
     AddConfigValue(AList, QStringLiteral("long_time_format"), fs.LongTimeFormat);
     AddConfigValue(AList, QStringLiteral("short_time_format"), fs.ShortTimeFormat);
-    AddConfigValue(AList, QStringLiteral("thousand_separator"), SeparatorText(fs.ThousandSeparator));
-    AddConfigValue(AList, QStringLiteral("date_separator"), SeparatorText(fs.DateSeparator));
-    AddConfigValue(AList, QStringLiteral("time_separator"), SeparatorText(fs.TimeSeparator));
-    AddConfigValue(AList, QStringLiteral("decimal_separator"), SeparatorText(fs.DecimalSeparator));
+    AddConfigValue(AList, QStringLiteral("thousand_separator"), FormatSeparatorText(fs.ThousandSeparator));
+    AddConfigValue(AList, QStringLiteral("date_separator"), FormatSeparatorText(fs.DateSeparator));
+    AddConfigValue(AList, QStringLiteral("time_separator"), FormatSeparatorText(fs.TimeSeparator));
+    AddConfigValue(AList, QStringLiteral("decimal_separator"), FormatSeparatorText(fs.DecimalSeparator));
 }
 
 void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFromFile)
@@ -1295,13 +1307,13 @@ void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFro
     FRecordSkipRules.LoadFromString(ConfigValue(AList, QStringLiteral("skip_rules")));
     FAfterImportCustomSqlManager->LoadSettings(AList, AFromFile);
     const int type = ConfigInt(AList, QStringLiteral("import_type"), 0);
-    FImportType = type >= itInsertAndUpdate && type <= itForceInsert ? TImportType(type)
-                                                                      : itInsertAndUpdate;
+    FImportType = type >= si::itInsertAndUpdate && type <= si::itForceInsert ? si::TImportType(type)
+                                                                      : si::itInsertAndUpdate;
     FCustomSqls.clear();
     const QString sqls = ConfigValue(AList, QStringLiteral("custom_sql"));
     if (!sqls.isEmpty())
         for (const QString& item : sqls.split(QLatin1Char(',')))
-            FCustomSqls.append(Base64ToUtf8(item));
+            FCustomSqls.append(si::Base64ToUtf8(item));
     FMultipleValuesSeparator = ConfigValue(AList, QStringLiteral("mulitvalue_separator"));
     FMultipleRecordsSeparator = ConfigValue(AList, QStringLiteral("mulitrecord_separator"));
     FFirstRecord = ConfigInt(AList, QStringLiteral("first_record_number"), 0);

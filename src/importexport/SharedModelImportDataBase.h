@@ -277,6 +277,7 @@ private:
     TIdList FSkippedRecords;
     std::vector<std::unique_ptr<TPendingRecord>> FRecordsForPost;
     bool FRegathering = false;
+    int FInsertId = -1;  // the id the record being gathered again takes
     bool FRowStartsRecord = false;
     bool FPreviewStopped = false;
     // Column (lower case) -> characters of the main table's CHAR and VARCHAR columns.
