@@ -120,7 +120,8 @@ bool TAfterImportCustomSqlManager::ExecuteSqls()
                 allRan = false;
                 continue;
             }
-            const bool ran = service->RunSql(name, FCustomSqlToParamValues,
+            const bool ran = service->RunSql(
+                name, FCustomSqlToParamValues,
                 [this](const QString& AParamName, QString& AValue) {
                     return GetParamValue(AParamName, AValue);
                 },
@@ -171,7 +172,8 @@ void TAfterImportCustomSqlManager::LoadSettings(const TStringList& AList, bool A
     IAfterImportSqlService* service = AfterImportSqlService();
     if (ARestoreSqlContent) {
         try {
-            for (const QString& line : afterImportDecodeLines(AList.Values(KeyCustomActionsContent()))) {
+            for (const QString& line :
+                afterImportDecodeLines(AList.Values(KeyCustomActionsContent()))) {
                 const qsizetype eq = line.indexOf(u'=');
                 if (eq < 0)
                     continue;

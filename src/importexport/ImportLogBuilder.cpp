@@ -26,24 +26,30 @@ void TSharedImportDataLogBuilder::BuildResults(TSharedImporterBase& AImporter, Q
     if (model.LastStartTime().isValid() && model.LastFinishTime().isValid())
         ms = std::max<qint64>(0, model.LastStartTime().msecsTo(model.LastFinishTime()));
     // Under a millisecond there is no speed to tell.
-    const qint64 speed = ms < 1 ? 0 : qint64(std::ceil(double(inserted + updated + skipped) / double(ms) * 1000.0));
+    const qint64 speed =
+        ms < 1 ? 0 : qint64(std::ceil(double(inserted + updated + skipped) / double(ms) * 1000.0));
     const QTime duration = QTime(0, 0).addMSecs(int(std::min<qint64>(ms, 86399999)));
     AText += kLogCrLf + QStringLiteral("--- Import results --- ") + kLogCrLf;
-    AText += QString::number(inserted) + QStringLiteral(" data base records were inserted") + kLogCrLf;
-    AText += QString::number(updated) + QStringLiteral(" data base records were updated") + kLogCrLf;
-    AText += QString::number(skipped) + QStringLiteral(" data base records were skipped") + kLogCrLf;
-    AText += QString::number(model.SkippedRecords().Count()) + QStringLiteral(" source rows were skipped")
-        + kLogCrLf;
+    AText +=
+        QString::number(inserted) + QStringLiteral(" data base records were inserted") + kLogCrLf;
+    AText +=
+        QString::number(updated) + QStringLiteral(" data base records were updated") + kLogCrLf;
+    AText +=
+        QString::number(skipped) + QStringLiteral(" data base records were skipped") + kLogCrLf;
+    AText += QString::number(model.SkippedRecords().Count())
+        + QStringLiteral(" source rows were skipped") + kLogCrLf;
     AText += QStringLiteral("----------------------") + kLogCrLf;
-    AText += QStringLiteral("Source File Name:  ") + TImportSourceDownload::UrlForLog(AImporter.SourceFileName())
+    AText += QStringLiteral("Source File Name:  ")
+        + TImportSourceDownload::UrlForLog(AImporter.SourceFileName()) + kLogCrLf;
+    AText += QStringLiteral("Operation Time:  ") + duration.toString(QStringLiteral("hh:mm:ss"))
         + kLogCrLf;
-    AText += QStringLiteral("Operation Time:  ") + duration.toString(QStringLiteral("hh:mm:ss")) + kLogCrLf;
     AText += QStringLiteral("Approximate Speed :  ") + QString::number(speed)
         + QStringLiteral(" records per second") + kLogCrLf;
     AText += QStringLiteral("----------------------") + kLogCrLf;
 }
 
-void TSharedImportDataLogBuilder::BuildProblems(TSharedImporterBase& AImporter, QString& AText) const
+void TSharedImportDataLogBuilder::BuildProblems(
+    TSharedImporterBase& AImporter, QString& AText) const
 {
     TSharedModelImportDataBase& model = *AImporter.ModelImportData();
     const si::TImportDataErrors& errors = model.DataErrors();
@@ -59,11 +65,10 @@ void TSharedImportDataLogBuilder::BuildProblems(TSharedImporterBase& AImporter, 
                 continue;
             const int id = model.RecordNumberToDbId().GetDbId(row);
             // A row of a new record has no id yet: its row names it.
-            const QString where = id >= 1
-                ? QStringLiteral("ID %1").arg(id)
-                : QStringLiteral("Row %1").arg(row + 1);
-            items.append(QStringLiteral("%1, %2:").arg(where, model.GetFieldCaption(field)) + kLogCrLf
-                + cell->GetText());
+            const QString where =
+                id >= 1 ? QStringLiteral("ID %1").arg(id) : QStringLiteral("Row %1").arg(row + 1);
+            items.append(QStringLiteral("%1, %2:").arg(where, model.GetFieldCaption(field))
+                + kLogCrLf + cell->GetText());
         }
     }
     for (const QString& error : model.PostErrors()) {

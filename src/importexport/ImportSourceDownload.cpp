@@ -138,7 +138,8 @@ TConstantStorage& downloadTexts()
             QStringLiteral("cvDownloadedFileBytes=Downloading file (%.0n KB downloaded)"),
             QStringLiteral("cvDownloadingFile,PleaseWait...=Downloading file, please wait..."),
             QStringLiteral("cvCannotFindFileInArchive=Cannot find file in archive"),
-            QStringLiteral("cvZipEntryTooLarge=The file \"%s\" in the archive is larger than %d MB"),
+            QStringLiteral(
+                "cvZipEntryTooLarge=The file \"%s\" in the archive is larger than %d MB"),
         });
         return storage;
     }();
@@ -232,8 +233,8 @@ TImportSourceDownload::TImportSourceDownload(const QString& ATempDir)
     : FTempDir(ATempDir), FTimings(TImportDownloadTimings::Defaults())
 {
     if (ManagerSettingsAssigned()) {
-        const int limitMB = ManagerSettings().IntegerSettingsDef(kZipEntryLimitSetting,
-            int(FTimings.MaxZipEntryBytes / (1024 * 1024)));
+        const int limitMB = ManagerSettings().IntegerSettingsDef(
+            kZipEntryLimitSetting, int(FTimings.MaxZipEntryBytes / (1024 * 1024)));
         if (limitMB > 0)
             FTimings.MaxZipEntryBytes = qint64(limitMB) * 1024 * 1024;
     }
@@ -273,12 +274,16 @@ bool TImportSourceDownload::WaitBeforeRetry(
     AState.PositionKB = 0;
     AState.MaxKB = 0;
     AState.Hint = downloadText(QStringLiteral("cvError")) + u' ' + AError.trimmed();
-    AState.Attempt = downloadText(QStringLiteral("cvAttemptOf"), {FAttemptCount, FTimings.MaxAttempts});
+    AState.Attempt =
+        downloadText(QStringLiteral("cvAttemptOf"), {FAttemptCount, FTimings.MaxAttempts});
     const qint64 totalMs = qint64(std::max(0, FTimings.RetryWaitSec)) * 1000;
     const int stepMs = std::max(1, FTimings.CountdownStepMs);
     QElapsedTimer clock;
     clock.start();
-    int shown = -1;
+    int shown = int(totalMs / 1000);
+    AState.Countdown = downloadText(QStringLiteral("cvRestartAfter"), {shown});
+    if (AProgress)
+        AProgress->Show(AState);
     for (;;) {
         const qint64 left = totalMs - clock.elapsed();
         if (left < 1000)
@@ -373,7 +378,8 @@ bool TImportSourceDownload::DownloadFromHttp()
             if (progress) {
                 if (AProgress.DownloadTotal > 0) {
                     state.Text = downloadText(QStringLiteral("cvDownloadingFileBytes"),
-                        {downloadKilobytes(AProgress.Downloaded), downloadKilobytes(AProgress.DownloadTotal)});
+                        {downloadKilobytes(AProgress.Downloaded),
+                            downloadKilobytes(AProgress.DownloadTotal)});
                     state.MaxKB = AProgress.DownloadTotal / 1024;
                 } else {
                     state.Text = downloadText(QStringLiteral("cvDownloadedFileBytes"),
@@ -454,8 +460,9 @@ bool TImportSourceDownload::DownloadFromHttp()
                 break;
             }
             if (logText.isEmpty())
-                logText =
-                    QStringLiteral("Attempt: %1\r\nError: %2").arg(FAttemptCount + 1).arg(lastError);
+                logText = QStringLiteral("Attempt: %1\r\nError: %2")
+                              .arg(FAttemptCount + 1)
+                              .arg(lastError);
             LogStr(MaskUrlSecrets(logText),
                 QStringLiteral("TSharedImporterBase.DownloadFromHttp_") + context);
             if (!retry || FAttemptCount + 1 >= FTimings.MaxAttempts) {
@@ -470,7 +477,8 @@ bool TImportSourceDownload::DownloadFromHttp()
             HttpsUseSni = true;
     } catch (const std::exception& e) {
         ok = false;
-        LogStr(MaskUrlSecrets(ExceptionText(e)), QStringLiteral("DownloadFromHttp.DownloadFromHTTP()"));
+        LogStr(MaskUrlSecrets(ExceptionText(e)),
+            QStringLiteral("DownloadFromHttp.DownloadFromHTTP()"));
         FLastMessage = CannotDownloadText();
     }
     if (progress)
@@ -543,7 +551,8 @@ bool TImportSourceDownload::DownloadFromFTP()
                     Sleep(FTimings.DeleteRetryWaitMs);
                     if (!QFile::remove(target)) {
                         target = FTempDir + kDownloadName + u'_'
-                            + QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yy_hh-mm"))
+                            + QDateTime::currentDateTime().toString(
+                                QStringLiteral("MM-dd-yy_hh-mm"))
                             + downloadKnownExtensionOf(mask);
                         QFile::remove(target);
                     }

@@ -140,8 +140,8 @@ private:
     // Gives the download its extension when the source had none, extracts a
     // zip; false when a zip held nothing to extract.
     bool FinishDownload(const QString& ATarget, bool AHadKnownExtension);
-    bool WaitBeforeRetry(
-        IImportDownloadProgress* AProgress, TImportDownloadProgressState& AState, const QString& AError);
+    bool WaitBeforeRetry(IImportDownloadProgress* AProgress, TImportDownloadProgressState& AState,
+        const QString& AError);
     void Sleep(int AMs) const;
     QString CannotDownloadText() const;
 

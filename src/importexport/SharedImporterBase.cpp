@@ -44,7 +44,8 @@ TSharedImportSpreadsheetConverterFactory& jobSpreadsheetFactorySlot()
 
 bool jobIsSpreadsheet(si::TImportFileKind AKind)
 {
-    return AKind == si::ifkOds || AKind == si::ifkXls || AKind == si::ifkXlsx || AKind == si::ifkXlsm;
+    return AKind == si::ifkOds || AKind == si::ifkXls || AKind == si::ifkXlsx
+        || AKind == si::ifkXlsm;
 }
 
 bool jobIsPlainText(si::TImportFileKind AKind)
@@ -431,7 +432,8 @@ bool TSharedImporterBase::LoadConfig(const QString& AName, bool AFromFile)
         ~Unlock() { job->EnablePostSettings(); }
     } unlock{this};
     try {
-        const QString name = AName.trimmed().isEmpty() ? TImportExportConfigList::DefaultName() : AName;
+        const QString name =
+            AName.trimmed().isEmpty() ? TImportExportConfigList::DefaultName() : AName;
         const bool found = name == TImportExportConfigList::DefaultName()
             ? FConfigs->LoadDefaultConfig()
             : FConfigs->LoadConfig(name);
@@ -496,8 +498,9 @@ bool TSharedImporterBase::SaveConfig(const QString& AName)
         source.Delimiter = FReaderFromCSV->DelimeterSetting.Delimiter;
         source.UseQuote = FReaderFromCSV->DelimeterSetting.UseQuoteCharacter;
         source.Quote = FReaderFromCSV->DelimeterSetting.QuoteCharacter;
-        source.NamesInFirstRow =
-            FImportSource == si::fsGSheets ? FGSheetNamesInFirstRow : FReaderFromCSV->FieldNamesInFirstRow;
+        source.NamesInFirstRow = FImportSource == si::fsGSheets
+            ? FGSheetNamesInFirstRow
+            : FReaderFromCSV->FieldNamesInFirstRow;
         source.GSheetSettings = FLastGSheetSettings;
         source.HttpsUseSni = FHttpsUseSni;
         source.HttpsSslVersion = int(FHttpsSslVersion);

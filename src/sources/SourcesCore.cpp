@@ -74,8 +74,9 @@ void RegisterSourcesCore()
     RegisterConverterToCSV();
     SetExpressionEvaluatorFactory(std::make_shared<TExpressionEngineFactory>());
     // The per-entity import's XML sources: the mapping without a window.
-    SetSharedImportXmlConverterFactory(
-        []() -> std::unique_ptr<IXMLtoCSVConverter> { return std::make_unique<TXMLtoCSVHeadless>(); });
+    SetSharedImportXmlConverterFactory([]() -> std::unique_ptr<IXMLtoCSVConverter> {
+        return std::make_unique<TXMLtoCSVHeadless>();
+    });
 }
 
 }  // namespace tb

@@ -94,8 +94,8 @@ protected:
     QStringList XValues()
     {
         QStringList values;
-        for (const QStringList& row : test::MariadbClientRows(
-                 Db->name(), QStringLiteral("SELECT v FROM x ORDER BY n")))
+        for (const QStringList& row :
+            test::MariadbClientRows(Db->name(), QStringLiteral("SELECT v FROM x ORDER BY n")))
             values << row.value(0);
         return values;
     }
@@ -162,8 +162,9 @@ TEST_P(AfterImportSqlTest, ChosenQueriesRunSortedWithTheIdListsAndTheirSavedValu
     EXPECT_EQ(XValues(),
         (QStringList{QStringLiteral("first"), QStringLiteral("Null"), sorted,
             QStringLiteral("Null,") + sorted, QStringLiteral("Null"), QStringLiteral("kept")}));
-    EXPECT_EQ(Db->scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE sort_order = 71"))
-                  .toInt(),
+    EXPECT_EQ(
+        Db->scalar(QStringLiteral("SELECT COUNT(*) FROM oc_manufacturer WHERE sort_order = 71"))
+            .toInt(),
         2);
     const QStringList& log = manager.Log();
     const auto at = [&log](const QString& ALine) { return log.indexOf(ALine); };
@@ -193,7 +194,8 @@ TEST_P(AfterImportSqlTest, NothingRunsWithoutTheServiceOrTheRight)
 
     SetAfterImportSqlService(nullptr);
     EXPECT_FALSE(manager.ExecuteSqls());
-    EXPECT_EQ(manager.Log(), QStringList{QStringLiteral("After import custom SQL is not available")});
+    EXPECT_EQ(
+        manager.Log(), QStringList{QStringLiteral("After import custom SQL is not available")});
 
     RegisterAfterImportSqlService();
     auto deny = std::make_shared<test::DenyOneUserAccess>();
@@ -218,9 +220,11 @@ TEST_P(AfterImportSqlTest, CarriedQueriesAreInstalledOnlyWhenTheQuestionPicksThe
         exporter.SaveSettings(config, true);
     }
     // A name that cannot be a file name, carried as well.
-    const QString content = CustomSqlManager().FindCustomSql(QStringLiteral("carried_new"))->SaveToString();
+    const QString content =
+        CustomSqlManager().FindCustomSql(QStringLiteral("carried_new"))->SaveToString();
     TStringList carried;
-    carried.SetText(Base64ToUnicode(config.Values(QStringLiteral("TAfterImportCustomSqlManager_CustomActionsContent"))));
+    carried.SetText(Base64ToUnicode(
+        config.Values(QStringLiteral("TAfterImportCustomSqlManager_CustomActionsContent"))));
     carried.Add(QStringLiteral("../evil=") + content);
     config.SetValues(QStringLiteral("TAfterImportCustomSqlManager_CustomActionsContent"),
         UnicodeToBase64(carried.Text()));

@@ -41,8 +41,8 @@ TEST(ImportSourceDownload, WebSourcesByCase)
     };
     const Case cases[] = {
         {"zip without extension", QStringLiteral("orderszip"), true,
-            QStringLiteral("^orders_\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\d\\.csv$"), kOrdersCsv,
-            1, {}},
+            QStringLiteral("^orders_\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\d\\.csv$"),
+            kOrdersCsv, 1, {}},
         {"csv body without extension", QStringLiteral("price.php"), true,
             QStringLiteral("^downloaded_import_file\\.csv$"), {}, 1, {}},
         {"xml body", QStringLiteral("xmlbody"), true,
@@ -51,8 +51,7 @@ TEST(ImportSourceDownload, WebSourcesByCase)
             QStringLiteral("Cannot find file in archive")},
         {"a reset ends at once", QStringLiteral("reset"), false, {}, {}, 1,
             QStringLiteral("Socket Error # 10054")},
-        {"503 four times", QStringLiteral("unavailable"), false, {}, {}, 4,
-            QStringLiteral("503")},
+        {"503 four times", QStringLiteral("unavailable"), false, {}, {}, 4, QStringLiteral("503")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,7 +71,8 @@ TEST(ImportSourceDownload, WebSourcesByCase)
             EXPECT_TRUE(download.LastMessage().isEmpty()) << (download.LastMessage()).toStdString();
         } else {
             EXPECT_TRUE(download.SourceLocalFileName().isEmpty());
-            EXPECT_TRUE(download.LastMessage().contains(c.messagePart)) << (download.LastMessage()).toStdString();
+            EXPECT_TRUE(download.LastMessage().contains(c.messagePart))
+                << (download.LastMessage()).toStdString();
         }
         if (c.requests == 4) {
             EXPECT_TRUE(f.progress->Texts().contains(QStringLiteral("Attempt 3 of 4")))
@@ -88,7 +88,8 @@ TEST(ImportSourceDownload, WebSourcesByCase)
     TImportSourceDownload download(f.DataDir());
     download.SourceFileName = HttpsUrl(QStringLiteral("orderszip?t=") + UniqueTag());
     ASSERT_TRUE(download.DownloadFromHttp()) << (download.LastMessage()).toStdString();
-    EXPECT_TRUE(ReadBytes(f.DataDir() + QStringLiteral("downloaded_import_file.zip")).startsWith("PK"));
+    EXPECT_TRUE(
+        ReadBytes(f.DataDir() + QStringLiteral("downloaded_import_file.zip")).startsWith("PK"));
 }
 
 TEST(ImportSourceDownload, HostNotFoundEndsAtOnceAndTheReadTimeOutDoublesPastItsLimit)
@@ -99,7 +100,8 @@ TEST(ImportSourceDownload, HostNotFoundEndsAtOnceAndTheReadTimeOutDoublesPastIts
         download.SourceFileName = QStringLiteral("https://no-such-host.invalid/prices.csv");
         EXPECT_FALSE(download.DownloadFromHttp());
         EXPECT_EQ(download.AttemptCount(), 0);
-        EXPECT_TRUE(download.LastMessage().contains(QStringLiteral("11004"))) << (download.LastMessage()).toStdString();
+        EXPECT_TRUE(download.LastMessage().contains(QStringLiteral("11004")))
+            << (download.LastMessage()).toStdString();
     }
     TImportFixture f;
     TImportDownloadTimings::Defaults().ReadTimeoutMs = 250;
@@ -129,7 +131,7 @@ TEST(ImportSourceDownload, CancelDuringTheWaitEndsAsFailure)
     EXPECT_FALSE(download.DownloadFromHttp());
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(PeerCount(target), 1);
-    EXPECT_TRUE(f.progress->Texts().contains(QStringLiteral("Restart after 29 sec")))
+    EXPECT_TRUE(f.progress->Texts().contains(QStringLiteral("Restart after 30 sec")))
         << (f.progress->Texts().join(u'|')).toStdString();
     EXPECT_TRUE(download.LastMessage().startsWith(QStringLiteral("Cannot download file")));
     EXPECT_EQ(f.progress->closed, 1);
@@ -159,15 +161,18 @@ TEST(ImportSourceDownload, CredentialsGoAtOnceOnlyOverHttpsAndNeverIntoTheLog)
         EXPECT_EQ(PeerCount(target), c.requests);
         EXPECT_FALSE(f.log->Text().contains(QStringLiteral("secret")));
         EXPECT_FALSE(f.log->Text().contains(QStringLiteral("user@")));
-        EXPECT_EQ(TImportSourceDownload::UrlForLog(download.SourceFileName), c.base + target.mid(1));
+        EXPECT_EQ(
+            TImportSourceDownload::UrlForLog(download.SourceFileName), c.base + target.mid(1));
     }
     // A failure names the address without its user part either.
     TImportFixture f;
     TImportSourceDownload download(f.DataDir());
     download.SourceFileName = QStringLiteral("https://user:secret@no-such-host.invalid/x.csv");
     EXPECT_FALSE(download.DownloadFromHttp());
-    EXPECT_FALSE(download.LastMessage().contains(QStringLiteral("secret"))) << (download.LastMessage()).toStdString();
-    EXPECT_FALSE(download.LastMessage().contains(QStringLiteral("user"))) << (download.LastMessage()).toStdString();
+    EXPECT_FALSE(download.LastMessage().contains(QStringLiteral("secret")))
+        << (download.LastMessage()).toStdString();
+    EXPECT_FALSE(download.LastMessage().contains(QStringLiteral("user")))
+        << (download.LastMessage()).toStdString();
     EXPECT_FALSE(f.log->Text().contains(QStringLiteral("secret")));
 }
 
@@ -246,7 +251,8 @@ TEST(ImportSourceDownload, FourFtpAttemptsInARowThenCannotDownload)
     EXPECT_EQ(download.FtpAttempts(), 4);
     EXPECT_EQ(download.LastMessage(),
         QStringLiteral("Cannot download file \"%1\"").arg(download.SourceFileName));
-    const QStringList attempts = f.log->Lines.filter(QStringLiteral("Could not download file. Attempt: "));
+    const QStringList attempts =
+        f.log->Lines.filter(QStringLiteral("Could not download file. Attempt: "));
     ASSERT_EQ(attempts.size(), 4);
     EXPECT_TRUE(attempts.at(3).contains(QStringLiteral("Attempt: 3")));
     EXPECT_FALSE(f.log->Text().contains(Env("TB_TEST_FTP_PASSWORD")));
@@ -264,7 +270,8 @@ TEST(ImportSourceDownload, ZipEntriesOverTheLimitOrNamedWithFoldersStayInTheTemp
     TImportSourceDownload download(f.DataDir());
     download.Timings().MaxZipEntryBytes = 2000;
     EXPECT_TRUE(download.ExtractZipFile(zipFile).isEmpty());
-    EXPECT_TRUE(download.LastMessage().contains(QStringLiteral("larger"))) << (download.LastMessage()).toStdString();
+    EXPECT_TRUE(download.LastMessage().contains(QStringLiteral("larger")))
+        << (download.LastMessage()).toStdString();
     EXPECT_TRUE(QDir(f.DataDir()).entryList(QDir::Files).isEmpty());
 
     download.Timings().MaxZipEntryBytes = 4000;

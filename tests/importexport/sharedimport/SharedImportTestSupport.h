@@ -110,7 +110,10 @@ public:
         }
     };
     explicit TRecordingProgress(std::shared_ptr<TShared> shared) : shared_(std::move(shared)) { }
-    void Show(const TImportDownloadProgressState& AState) override { shared_->states.append(AState); }
+    void Show(const TImportDownloadProgressState& AState) override
+    {
+        shared_->states.append(AState);
+    }
     bool CancelRequested() override
     {
         return shared_->cancelWhen && !shared_->states.isEmpty()
