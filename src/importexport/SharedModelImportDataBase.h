@@ -171,8 +171,7 @@ public:
     static QString ReadProblemFieldName() { return QStringLiteral("Source row"); }
     // Told of the number of records each import wrote ("<entity> Imported"):
     // the usage statistics register it at start.
-    static void SetImportCountEvent(
-        std::function<void(const QString& ACountName, qint64 ACount)> AEvent);
+    static void SetImportCountEvent(std::function<void(const QString& ACountName, qint64 ACount)> AEvent);
 
 protected:
     virtual void AddInsertedId(int AId);
@@ -184,15 +183,14 @@ protected:
     virtual void InitFields();
     virtual void PrepareIdLookupModel(TSharedModelGetDataBase& AModel);
     virtual void CreateDbValuesModel(const QStringList& AFieldNames);
-    virtual void CreatePreviewField(
-        TTbMemData& ATable, const sharedimport::TImportFieldInfo& AInfo);
+    virtual void CreatePreviewField(TTbMemData& ATable, const sharedimport::TImportFieldInfo& AInfo);
     virtual void ChangesPosted(const QList<TDataChangeItem>& AChanges);
     virtual void CheckValueLength(const QString& AField, int ARow, QString& AText);
     virtual void SendImportCount(int ACount);
     virtual bool IsSameRecordRow() { return false; }
     virtual void ApplyRow();
-    virtual bool ConvertValue(
-        const QString& AField, int ARow, QString& AError, QVariant& AValue, const QString& AText);
+    virtual bool ConvertValue(const QString& AField, int ARow, QString& AError, QVariant& AValue,
+        const QString& AText);
     virtual void SetCurrentFieldValue(const QString& AField, const QVariant& AValue);
     virtual void StrToFieldValue(
         const QString& AField, const QString& AText, QString& AError, QVariant& AValue);
