@@ -40,7 +40,10 @@ bool IsSpreadsheetSourceFile(const QString& AName)
         || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm");
 }
 
-QString ConfigFlag(bool A) { return A ? QStringLiteral("1") : QStringLiteral("0"); }
+QString ConfigFlag(bool A)
+{
+    return A ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 }  // namespace
 
@@ -100,8 +103,8 @@ TImportExportConfigList::TImportExportConfigList(const QString& AName, const QSt
     if (folder.isEmpty())
         return;
     TConfigItem* profile = Profile();
-    const QStringList files =
-        QDir(folder).entryList({QStringLiteral("*")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList files = QDir(folder).entryList(
+        {QStringLiteral("*")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& file : files) {
         QStringList lines;
         profile->LoadFile(RelativePath(file), lines);
@@ -181,7 +184,10 @@ bool TImportExportConfigList::SaveConfig(const QString& AConfigName)
     return true;
 }
 
-void TImportExportConfigList::SaveDefaultConfig() { WriteEntry(DefaultName()); }
+void TImportExportConfigList::SaveDefaultConfig()
+{
+    WriteEntry(DefaultName());
+}
 
 void TImportExportConfigList::DeleteConfig(const QString& AConfigName)
 {
@@ -220,7 +226,8 @@ void TImportSourceConfig::Save(TStringList& AList, TSecretStore* ASecrets)
 {
     AddConfigValue(AList, QStringLiteral("import_source"), QString::number(int(ImportSource)));
     AddConfigValue(AList, QStringLiteral("source_file_name"), SourceFileName);
-    AddConfigValue(AList, QStringLiteral("source_file_charset"), QString::number(SourceFileCharset));
+    AddConfigValue(
+        AList, QStringLiteral("source_file_charset"), QString::number(SourceFileCharset));
     const bool local = ImportSource == sharedimport::fsLocal;
     if (local && IsXmlSourceFile(SourceFileName))
         AddConfigValue(AList, QStringLiteral("xml_settings"), XmlSettings);

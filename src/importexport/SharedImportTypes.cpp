@@ -241,7 +241,8 @@ bool TImportRecord::GoToField(const QString& AName)
 
 QString TImportRecord::CurrentFieldName() const
 {
-    return FCurrentField >= 0 && FCurrentField < FFields.size() ? FFields[FCurrentField] : QString();
+    return FCurrentField >= 0 && FCurrentField < FFields.size() ? FFields[FCurrentField]
+                                                                : QString();
 }
 
 QStringList& TImportRecord::CurrentFieldValues()

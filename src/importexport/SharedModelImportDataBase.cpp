@@ -13,8 +13,8 @@
 #include "model/SharedModelEditDataBase.h"
 #include "model/SharedModelGetDataBase.h"
 #include "model/StoreConnection.h"
-#include "platform/mysql/MySqlResult.h"
 #include "platform/mysql/MySqlConnection.h"
+#include "platform/mysql/MySqlResult.h"
 
 #include <cxxabi.h>
 
@@ -36,19 +36,26 @@ std::function<void(const QString&, qint64)>& ImportCountEvent()
     return event;
 }
 
-QString ImportQuotedName(const QString& AName) { return QLatin1Char('"') + AName + QLatin1Char('"'); }
+QString ImportQuotedName(const QString& AName)
+{
+    return QLatin1Char('"') + AName + QLatin1Char('"');
+}
 
 QString DemangledClassName(const std::type_info& AType)
 {
     int status = 0;
     char* name = abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status);
-    QString result = status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(AType.name());
+    QString result =
+        status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(AType.name());
     std::free(name);
     const qsizetype colon = result.lastIndexOf(QLatin1String("::"));
     return colon >= 0 ? result.mid(colon + 2) : result;
 }
 
-QString FormatSeparatorText(QChar A) { return A.isNull() ? QString() : QString(A); }
+QString FormatSeparatorText(QChar A)
+{
+    return A.isNull() ? QString() : QString(A);
+}
 
 // The length of the quoted literal starting at AFrom (the quote included),
 // with backslash escapes and doubled quotes; to the end for an open one.
@@ -94,8 +101,8 @@ void TSharedModelImportDataBase::AfterConstruction()
 {
     FModelEditData = GetModelEditDataClass()(this);
     const TAfterImportCustomSqlManagerClass managerClass = GetAfterImportCustomSqlManagerClass();
-    FAfterImportCustomSqlManager = managerClass ? managerClass(this)
-                                                : new TAfterImportCustomSqlManager(this);
+    FAfterImportCustomSqlManager =
+        managerClass ? managerClass(this) : new TAfterImportCustomSqlManager(this);
     FAfterImportCustomSqlManager->SetInsertedIds(&FInsertedIds);
     FAfterImportCustomSqlManager->SetUpdatedIds(&FUpdatedIds);
     FAfterImportCustomSqlManager->SetSkippedIds(&FSkippedIds);
@@ -143,9 +150,15 @@ void TSharedModelImportDataBase::FillFields(si::TImportFields& AFields)
         AFields.AddField(name, {si::ifoCanBeId}, ftWideString);
 }
 
-void TSharedModelImportDataBase::AddInsertedId(int AId) { FCurrentInsertedIds.Add(qint32(AId)); }
+void TSharedModelImportDataBase::AddInsertedId(int AId)
+{
+    FCurrentInsertedIds.Add(qint32(AId));
+}
 
-void TSharedModelImportDataBase::AddUpdatedId(int AId) { FCurrentUpdatedIds.Add(qint32(AId)); }
+void TSharedModelImportDataBase::AddUpdatedId(int AId)
+{
+    FCurrentUpdatedIds.Add(qint32(AId));
+}
 
 void TSharedModelImportDataBase::AddDataError(
     const QString& AField, int ARow, bool AIsWarning, const QString& AText)
@@ -155,8 +168,9 @@ void TSharedModelImportDataBase::AddDataError(
 
 void TSharedModelImportDataBase::Progress(TProgressChangeType AType, int AProgress)
 {
-    if (FOnImportProgressChange)
-        FCanceled = FOnImportProgressChange(AType, AProgress);
+    // A cancel once asked for holds to the run's end.
+    if (FOnImportProgressChange && FOnImportProgressChange(AType, AProgress))
+        FCanceled = true;
 }
 
 // --- The run -----------------------------------------------------------------------------
@@ -213,6 +227,12 @@ void TSharedModelImportDataBase::InitializeImport()
     FPreviewStopped = false;
     FImportResult = si::irFailure;
     FRecordsForPost.clear();
+    if (FRunCount++ > 0) {
+        // What an earlier run left in the edit model's rows (the store rows
+        // of an id it wrote) is not carried into this one.
+        delete FModelEditData;
+        FModelEditData = GetModelEditDataClass()(this);
+    }
     FModelEditData->SetIsIdle(true);
     FModelEditData->ResetIdleMode();
     FInsertedIds.Clear();
@@ -266,9 +286,10 @@ void TSharedModelImportDataBase::ReadTextColumnSizes()
         return;
     TMySqlConnection& connection = store->Connection();
     const auto result = connection.query(
-        QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS"
-                       " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1"
-                       " AND DATA_TYPE IN ('char', 'varchar')")
+        QStringLiteral(
+            "SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS"
+            " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = %1"
+            " AND DATA_TYPE IN ('char', 'varchar')")
             .arg(connection.quoteString(Fci->Prefix() + FModelEditData->MainTableName())));
     for (qsizetype r = 0; r < result->rowCount(); ++r)
         FTextColumnSizes.insert(result->text(r, 0).toLower(), result->text(r, 1).toInt());
@@ -291,12 +312,21 @@ void TSharedModelImportDataBase::InitFields()
             if (!FReader->HasField(info.SourceFieldName)) {
                 LogStr(QStringLiteral("Warning. Field ") + ImportQuotedName(info.SourceFieldName)
                     + QStringLiteral(" ws not found in ImportReader"));
+                if (isId) {
+                    // Without it the whole source would form one record.
+                    const QString text = QStringLiteral("The identification field ")
+                        + ImportQuotedName(info.DbFieldName) + QStringLiteral(" takes the column ")
+                        + ImportQuotedName(info.SourceFieldName)
+                        + QStringLiteral(", which the source does not have.");
+                    LogStr(text);
+                    throw Exception(text);
+                }
                 continue;
             }
         } else {
             if (isId) {
-                const QString text = QStringLiteral("Id field ") + ImportQuotedName(info.DbFieldName)
-                    + QStringLiteral(" is not assigned.");
+                const QString text = QStringLiteral("Id field ")
+                    + ImportQuotedName(info.DbFieldName) + QStringLiteral(" is not assigned.");
                 LogStr(text);
                 throw Exception(text);
             }
@@ -323,7 +353,8 @@ void TSharedModelImportDataBase::CreateDbValuesModel(const QStringList& AFieldNa
         FModelGetData->DataFields().Add(name);
 }
 
-void TSharedModelImportDataBase::CreatePreviewField(TTbMemData& ATable, const si::TImportFieldInfo& AInfo)
+void TSharedModelImportDataBase::CreatePreviewField(
+    TTbMemData& ATable, const si::TImportFieldInfo& AInfo)
 {
     switch (AInfo.FieldType) {
     case ftSmallint:
@@ -410,6 +441,8 @@ bool TSharedModelImportDataBase::ProceedPortion()
     try {
         FReader->PreparePortion(FIsPreviewMode);
         for (const QString& problem : FReader->GetPortionProblems()) {
+            // A row the source could not give at all.
+            FRunFailed = true;
             FPostErrors.append(problem);
             LogStr(problem, QStringLiteral("TSharedModelImportDataBase.ProceedPortion()"));
         }
@@ -569,8 +602,8 @@ void TSharedModelImportDataBase::LoadDbFieldValues()
 
 void TSharedModelImportDataBase::GetDbFieldValue(const QString& AField, QVariant& AValue)
 {
-    AValue = FModelGetData && !FModelGetData->Eof() ? FModelGetData->GetFieldValue(AField)
-                                                    : QVariant();
+    AValue =
+        FModelGetData && !FModelGetData->Eof() ? FModelGetData->GetFieldValue(AField) : QVariant();
 }
 
 bool TSharedModelImportDataBase::CheckSkipRecord()
@@ -619,7 +652,8 @@ bool TSharedModelImportDataBase::MatchSkipRules()
     return false;
 }
 
-QString TSharedModelImportDataBase::GetSkipRuleValue(si::TRecordSkipValueType AType, const QString& ASide)
+QString TSharedModelImportDataBase::GetSkipRuleValue(
+    si::TRecordSkipValueType AType, const QString& ASide)
 {
     switch (AType) {
     case si::rsvtDbField: {
@@ -663,6 +697,10 @@ void TSharedModelImportDataBase::ApplyRow()
         else
             AddUpdatedId(record->Id);
         FRecordsForPost.push_back(std::move(record));
+    } else if (!FCustomSqls.isEmpty() && !FCurrentValuesForCustomSql.GetFieldNames().isEmpty()) {
+        LogStr(
+            QStringLiteral("The per-record SQL of %1 (%2) was not run: the record was not written")
+                .arg(EntityName(), RowsText(record->Rows)));
     }
 }
 
@@ -711,7 +749,9 @@ bool TSharedModelImportDataBase::GatherRecord(TPendingRecord& ARecord)
         }
     }
     if (rejected) {
+        // Not everything of the source was imported: the run is no success.
         FRejectedRows.append(ARecord.Rows);
+        FRunFailed = true;
         return false;
     }
     for (const auto& [field, value] : values)
@@ -880,7 +920,7 @@ void TSharedModelImportDataBase::PostPortion()
         TChangeStatements statements;
         QList<int> ends;  // per record: the number of statements up to its last
         for (TPendingRecord* record : remaining) {
-            statements += FModelEditData->Applier().GetStatements(record->Changes);
+            statements += RecordStatements(*record);
             ends.append(int(statements.size()));
         }
         try {
@@ -917,6 +957,23 @@ void TSharedModelImportDataBase::PostPortion()
         ExecuteCustomSqls(*record);
     FModelEditData->Cancel();
     FRecordsForPost.clear();
+}
+
+TChangeStatements TSharedModelImportDataBase::RecordStatements(const TPendingRecord& ARecord)
+{
+    TChangeStatements statements = FModelEditData->Applier().GetStatements(ARecord.Changes);
+    if (!ARecord.IsNew)
+        return statements;
+    // A new record's own row goes first: when its id turns out to be taken,
+    // nothing of the record has touched the rows of that id.
+    const QString mainTable = Fci->Prefix() + FModelEditData->MainTableName();
+    for (qsizetype i = 1; i < statements.size(); ++i)
+        if (statements[i].kind == TChangeStatementKind::Insert
+            && statements[i].table.compare(mainTable, Qt::CaseInsensitive) == 0) {
+            statements.move(i, 0);
+            break;
+        }
+    return statements;
 }
 
 std::vector<TSharedModelImportDataBase::TPendingRecord*>
@@ -961,8 +1018,7 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
 {
     for (TPendingRecord* record : ARecords) {
         try {
-            FModelEditData->Applier().ExecuteInThreadOrThrow(
-                FModelEditData->Applier().GetStatements(record->Changes));
+            FModelEditData->Applier().ExecuteInThreadOrThrow(RecordStatements(*record));
             record->Written = true;
         } catch (const std::exception& e) {
             const auto* script = dynamic_cast<const ESqlScriptError*>(&e);
@@ -977,10 +1033,12 @@ std::vector<TSharedModelImportDataBase::TPendingRecord*> TSharedModelImportDataB
 bool TSharedModelImportDataBase::RegatherWithNewId(TPendingRecord& ARecord)
 {
     const int oldId = ARecord.Id;
+    if (Fci->smc() == nullptr)
+        return false;
     // Past the shop's ids and those the portion's other records hold; the
     // records after the portion count on from the server's next id again.
-    int id = NextIdFromServer(Fci->smc()->Connection(),
-        Fci->Prefix() + FModelEditData->MainTableName(), IdFieldName());
+    int id = NextIdFromServer(
+        Fci->smc()->Connection(), Fci->Prefix() + FModelEditData->MainTableName(), IdFieldName());
     for (const auto& record : FRecordsForPost)
         id = std::max(id, record->Id + 1);
     FModelEditData->ResetIdleMode();
@@ -1018,11 +1076,12 @@ void TSharedModelImportDataBase::RecordFailed(TPendingRecord& ARecord, const QSt
     ARecord.Written = false;
     FRunFailed = true;
     FRejectedRows.append(ARecord.Rows);
-    const QString text = QStringLiteral("%1 %2 (%3) was not written: %4")
-                             .arg(EntityName(),
-                                 ARecord.IsNew ? QStringLiteral("new record")
-                                               : QStringLiteral("ID ") + QString::number(ARecord.Id),
-                                 RowsText(ARecord.Rows), AError);
+    const QString text =
+        QStringLiteral("%1 %2 (%3) was not written: %4")
+            .arg(EntityName(),
+                ARecord.IsNew ? QStringLiteral("new record")
+                              : QStringLiteral("ID ") + QString::number(ARecord.Id),
+                RowsText(ARecord.Rows), AError);
     FPostErrors.append(text);
     LogStr(text, QStringLiteral("TSharedModelImportDataBase.PostPortion"));
 }
@@ -1070,8 +1129,9 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
     if (rows <= 0)
         return;
     if (!ARecord.Written) {
-        LogStr(QStringLiteral("The per-record SQL of %1 (%2) was not run: the record was not written")
-                   .arg(EntityName(), RowsText(ARecord.Rows)));
+        LogStr(
+            QStringLiteral("The per-record SQL of %1 (%2) was not run: the record was not written")
+                .arg(EntityName(), RowsText(ARecord.Rows)));
         return;
     }
     IStoreConnection* store = Fci->smc();
@@ -1090,14 +1150,16 @@ void TSharedModelImportDataBase::ExecuteCustomSqls(const TPendingRecord& ARecord
                 store->Connection().execute(statement);
             } catch (const std::exception& e) {
                 FPostErrors.append(ExceptionText(e));
-                LogException(e, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql: ") + statement);
+                LogException(
+                    e, QStringLiteral("TSharedModelImportDataBase.ExecuteCustomSql: ") + statement);
             }
         }
     }
 }
 
 bool TSharedModelImportDataBase::PrepareCustomSql(const QString& AText,
-    const si::TImportRecord& AValues, int AIndex, int AId, QString& AStatement, QString& AError) const
+    const si::TImportRecord& AValues, int AIndex, int AId, QString& AStatement,
+    QString& AError) const
 {
     const QString idPlaceholder = QStringLiteral(":`") + CustomSqlIdParamName() + QLatin1Char('`');
     const QString sourcePrefix = QStringLiteral(":`") + ExpressionMacroNamePrefix();
@@ -1118,8 +1180,9 @@ bool TSharedModelImportDataBase::PrepareCustomSql(const QString& AText,
             const qsizetype length = LiteralLength(text, i);
             QString literal = text.mid(i, length);
             if (literal.contains(sourcePrefix)) {
-                AError = QStringLiteral("A source value placeholder stands inside quotes, where its "
-                                        "value would be taken as SQL; the statement was not run: ")
+                AError =
+                    QStringLiteral("A source value placeholder stands inside quotes, where its "
+                                   "value would be taken as SQL; the statement was not run: ")
                     + AText;
                 return false;
             }
@@ -1206,7 +1269,8 @@ void TSharedModelImportDataBase::AddPreviewRow()
             const QString field = FCurrentDataRecord.CurrentFieldName();
             QString error;
             QVariant value;
-            if (ConvertValue(field, FRowIndex, error, value, FCurrentDataRecord.CurrentFieldValue())) {
+            if (ConvertValue(
+                    field, FRowIndex, error, value, FCurrentDataRecord.CurrentFieldValue())) {
                 if (field != idField)
                     table.SetFieldValue(field, value);
             } else if (!error.trimmed().isEmpty()) {
@@ -1252,7 +1316,7 @@ void TSharedModelImportDataBase::FinalizeImport()
     const QString name = QStringLiteral("Import of entity ") + ImportQuotedName(EntityName());
     const QString outcome = FImportResult == si::irCancel ? QStringLiteral(" was canceled")
         : FImportResult == si::irFailure                  ? QStringLiteral(" was failed")
-                                                      : QStringLiteral(" was successfully performed");
+                                         : QStringLiteral(" was successfully performed");
     LogStr(name + outcome + kImportLogLineBreak + QString::number(FInsertedIds.Count())
         + QStringLiteral(" data base records were inserted ") + kImportLogLineBreak
         + QString::number(FUpdatedIds.Count()) + QStringLiteral(" data base records were updated")
@@ -1295,10 +1359,12 @@ void TSharedModelImportDataBase::SaveOptions(TStringList& AList)
     AddConfigValue(AList, QStringLiteral("short_date_format"), fs.ShortDateFormat);
     AddConfigValue(AList, QStringLiteral("long_time_format"), fs.LongTimeFormat);
     AddConfigValue(AList, QStringLiteral("short_time_format"), fs.ShortTimeFormat);
-    AddConfigValue(AList, QStringLiteral("thousand_separator"), FormatSeparatorText(fs.ThousandSeparator));
+    AddConfigValue(
+        AList, QStringLiteral("thousand_separator"), FormatSeparatorText(fs.ThousandSeparator));
     AddConfigValue(AList, QStringLiteral("date_separator"), FormatSeparatorText(fs.DateSeparator));
     AddConfigValue(AList, QStringLiteral("time_separator"), FormatSeparatorText(fs.TimeSeparator));
-    AddConfigValue(AList, QStringLiteral("decimal_separator"), FormatSeparatorText(fs.DecimalSeparator));
+    AddConfigValue(
+        AList, QStringLiteral("decimal_separator"), FormatSeparatorText(fs.DecimalSeparator));
 }
 
 void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFromFile)
@@ -1307,8 +1373,9 @@ void TSharedModelImportDataBase::LoadOptions(const TStringList& AList, bool AFro
     FRecordSkipRules.LoadFromString(ConfigValue(AList, QStringLiteral("skip_rules")));
     FAfterImportCustomSqlManager->LoadSettings(AList, AFromFile);
     const int type = ConfigInt(AList, QStringLiteral("import_type"), 0);
-    FImportType = type >= si::itInsertAndUpdate && type <= si::itForceInsert ? si::TImportType(type)
-                                                                      : si::itInsertAndUpdate;
+    FImportType = type >= si::itInsertAndUpdate && type <= si::itForceInsert
+        ? si::TImportType(type)
+        : si::itInsertAndUpdate;
     FCustomSqls.clear();
     const QString sqls = ConfigValue(AList, QStringLiteral("custom_sql"));
     if (!sqls.isEmpty())

@@ -10,18 +10,24 @@
 //
 // A record with an error in any cell (a value that does not convert, a row
 // the reader could not read whole) is rejected as a whole and named with
-// its rows; warnings (a cut text) do not reject. When a portion's post
-// fails, its records are posted one by one, so that the good ones are
-// written, the failing one is named and a new record's rows written before
-// the failure are removed again; a new id counted on in batch mode that the
-// shop took meanwhile is asked again and the record retried once. A run in
-// which a record failed ends irFailure.
+// its rows; warnings (a cut text) do not reject. A portion is posted as one
+// script, each record's statements together (a new record's own row
+// first). When it fails, the failing statement names its record: that one
+// is left out and named (its rows written before the failure removed again
+// for a new record), the others are posted again (those before it stay
+// written when the tables are not transactional); a new id counted on in
+// batch mode that the shop took meanwhile is asked again and the record
+// retried once. A run in
+// which a record was rejected or failed ends irFailure. A cancel asked for
+// holds to the end of the run: the records completed before it are posted,
+// the one still open is not.
 //
-// Per-record SQL: placeholders ":`[SOURCE_FIELD(name)]`" become bound
-// parameters of a prepared statement (a placeholder written inside quotes
-// is refused), ":`[CURRENT_ID]`" the record's id as an integer (-1 when it
-// is none). They run after the portion was posted, for the records that
-// were written.
+// Per-record SQL: each placeholder ":`[SOURCE_FIELD(name)]`" becomes a
+// complete quoted literal made by the connection's own escaping (a
+// placeholder written inside quotes is refused, so no source text can end
+// a literal the SQL text opened), ":`[CURRENT_ID]`" the record's id as an
+// integer (-1 when it is none). They run after the portion was posted, for
+// the records that were written; those of the others are logged as not run.
 //
 // Entity subclasses name their edit and read models, the caption and,
 // when they have one, the after-import SQL manager class.
@@ -32,6 +38,7 @@
 #include "foundation/IdList.h"
 #include "foundation/StringList.h"
 #include "importexport/SharedImportTypes.h"
+#include "model/ChangeScriptRunner.h"
 #include "model/ChangesManager.h"
 #include "model/ConnectionInfoComponent.h"
 
@@ -91,7 +98,10 @@ public:
         return model;
     }
 
-    // Imports the source. The reader is not owned.
+    // Imports the source. The reader is not owned. An error before the
+    // first row (an identification relation without column or expression,
+    // or whose column the source lacks; a source that cannot be opened) is
+    // thrown once the run is finalised (ImportResult irFailure).
     void ExecuteImport(IReader* AReader);
     // The preview of the source into AMemData (not owned): nothing written.
     void FillMemData(IReader* AReader, TTbMemData* AMemData);
@@ -153,6 +163,7 @@ public:
     const QList<int>& RejectedRows() const { return FRejectedRows; }
     const QDateTime& LastStartTime() const { return FLastStartTime; }
     const QDateTime& LastFinishTime() const { return FLastFinishTime; }
+    // Made afresh at the start of every run after the first.
     TSharedModelEditDataBase* ModelEditData() const { return FModelEditData; }
 
     // The caption of a field for the log and the wizard.
@@ -171,7 +182,8 @@ public:
     static QString ReadProblemFieldName() { return QStringLiteral("Source row"); }
     // Told of the number of records each import wrote ("<entity> Imported"):
     // the usage statistics register it at start.
-    static void SetImportCountEvent(std::function<void(const QString& ACountName, qint64 ACount)> AEvent);
+    static void SetImportCountEvent(
+        std::function<void(const QString& ACountName, qint64 ACount)> AEvent);
 
 protected:
     virtual void AddInsertedId(int AId);
@@ -183,14 +195,15 @@ protected:
     virtual void InitFields();
     virtual void PrepareIdLookupModel(TSharedModelGetDataBase& AModel);
     virtual void CreateDbValuesModel(const QStringList& AFieldNames);
-    virtual void CreatePreviewField(TTbMemData& ATable, const sharedimport::TImportFieldInfo& AInfo);
+    virtual void CreatePreviewField(
+        TTbMemData& ATable, const sharedimport::TImportFieldInfo& AInfo);
     virtual void ChangesPosted(const QList<TDataChangeItem>& AChanges);
     virtual void CheckValueLength(const QString& AField, int ARow, QString& AText);
     virtual void SendImportCount(int ACount);
     virtual bool IsSameRecordRow() { return false; }
     virtual void ApplyRow();
-    virtual bool ConvertValue(const QString& AField, int ARow, QString& AError, QVariant& AValue,
-        const QString& AText);
+    virtual bool ConvertValue(
+        const QString& AField, int ARow, QString& AError, QVariant& AValue, const QString& AText);
     virtual void SetCurrentFieldValue(const QString& AField, const QVariant& AValue);
     virtual void StrToFieldValue(
         const QString& AField, const QString& AText, QString& AError, QVariant& AValue);
@@ -246,6 +259,8 @@ private:
     // change items; false (nothing taken) when a cell has an error.
     bool GatherRecord(TPendingRecord& ARecord);
     void PostPortion();
+    // The record's statements, a new record's own row first.
+    TChangeStatements RecordStatements(const TPendingRecord& ARecord);
     // After a script of these records failed at AFailedStatement: the
     // records still to post (the failing one named, or retried once).
     std::vector<TPendingRecord*> RecordsAfterFailure(const std::vector<TPendingRecord*>& ARecords,
@@ -277,6 +292,7 @@ private:
     TIdList FSkippedRecords;
     std::vector<std::unique_ptr<TPendingRecord>> FRecordsForPost;
     bool FRegathering = false;
+    int FRunCount = 0;
     int FInsertId = -1;  // the id the record being gathered again takes
     bool FRowStartsRecord = false;
     bool FPreviewStopped = false;

@@ -42,14 +42,18 @@ QString Decoded(const QString& AValue)
     return QString::fromUtf8(QByteArray::fromBase64(AValue.toLatin1()));
 }
 
-QString Encoded(const QString& AList) { return QString::fromLatin1(AList.toUtf8().toBase64()); }
+QString Encoded(const QString& AList)
+{
+    return QString::fromLatin1(AList.toUtf8().toBase64());
+}
 
 TEST(SharedImportTypes, RelationsTextMatchesTheGoldenFileAndReadsBack)
 {
     const QString text = MappedFields().SaveToString();
     ExpectGolden(text.toUtf8(), QStringLiteral("relations.txt"));
     // The last relation has no column, no expression and is no id field.
-    EXPECT_TRUE(Decoded(text).endsWith(QStringLiteral(",sort_order,,,0"))) << qPrintable(Decoded(text));
+    EXPECT_TRUE(Decoded(text).endsWith(QStringLiteral(",sort_order,,,0")))
+        << qPrintable(Decoded(text));
 
     TImportFields read = ManufacturerFields();
     read.Find(QStringLiteral("sort_order"))->SourceFieldName = QStringLiteral("kept");
@@ -122,7 +126,8 @@ TEST(SharedImportTypes, ConditionTexts)
 TEST(SharedImportTypes, AddFieldKeepsWhatCanIdentifyRecords)
 {
     TImportFields fields;
-    EXPECT_TRUE(fields.AddField(QStringLiteral("  "), {ifoCanBeId}, ftString).DbFieldName.isEmpty());
+    EXPECT_TRUE(
+        fields.AddField(QStringLiteral("  "), {ifoCanBeId}, ftString).DbFieldName.isEmpty());
     EXPECT_EQ(fields.Count(), 0);
     for (TFieldType type : {ftUnknown, ftSmallint, ftBoolean, ftDate, ftTime, ftDateTime})
         EXPECT_TRUE(fields.AddField(QStringLiteral("f%1").arg(int(type)), {ifoCanBeId}, type)
@@ -161,7 +166,8 @@ TEST(SharedImportTypes, RecordCursorFollowsTheFirstField)
     EXPECT_TRUE(record.GetFieldValue(QStringLiteral("image"), value, false));
     EXPECT_EQ(value, QStringLiteral("b.png"));
     EXPECT_FALSE(record.GetFieldValue(QStringLiteral("colour"), value, true));
-    EXPECT_EQ(record.GetFieldValues(), QStringList({QStringLiteral("Acme"), QStringLiteral("a.png")}));
+    EXPECT_EQ(
+        record.GetFieldValues(), QStringList({QStringLiteral("Acme"), QStringLiteral("a.png")}));
     EXPECT_FALSE(record.RecordIsEmpty());
     record.ClearValues();
     EXPECT_TRUE(record.RecordIsEmpty());
