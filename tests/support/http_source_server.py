@@ -24,6 +24,8 @@ the same time tell their requests apart by a query of their own; GET
   /orderszip            a zip archive (no extension): a folder, then
                         "export/orders.csv", then "second.csv"
   /folderszip           a zip archive holding folders only
+  /fail-thrice          503 for the first three requests of a target, then
+                        the CSV body
 """
 
 import argparse
@@ -101,6 +103,14 @@ class SourceHandler(BaseHTTPRequestHandler):
             self.send_body(b"PK\x03\x04" + b"\0" * 60, "application/octet-stream")
         elif path == "/orderszip":
             self.send_body(ORDERS_ZIP, "application/octet-stream")
+        elif path == "/fail-thrice" and seen <= 3:
+            body = b"busy"
+            self.send_response(503)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif path == "/fail-thrice":
+            self.send_body(CSV_BODY)
         elif path == "/folderszip":
             self.send_body(FOLDERS_ZIP, "application/octet-stream")
         elif path == "/xmlbody":

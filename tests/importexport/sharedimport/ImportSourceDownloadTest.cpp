@@ -137,6 +137,27 @@ TEST(ImportSourceDownload, CancelDuringTheWaitEndsAsFailure)
     EXPECT_EQ(f.progress->closed, 1);
 }
 
+TEST(ImportSourceDownload, TheFourthAttemptIsTheServerNameTrialAndItsSuccessIsKept)
+{
+    TImportFixture f;
+    TImportSourceDownload download(f.DataDir());
+    const QString target = QStringLiteral("/fail-thrice?t=") + UniqueTag();
+    download.SourceFileName = HttpsUrl(target.mid(1));
+    ASSERT_FALSE(download.HttpsUseSni);
+    ASSERT_TRUE(download.DownloadFromHttp()) << download.LastMessage().toStdString();
+    EXPECT_EQ(PeerCount(target), 4);
+    EXPECT_EQ(download.AttemptCount(), 3);
+    EXPECT_TRUE(download.HttpsUseSni);
+    EXPECT_TRUE(f.progress->Texts().contains(QStringLiteral("Attempt 3 of 4")));
+
+    // Already on: the trial changes nothing.
+    TImportSourceDownload again(f.DataDir());
+    again.SourceFileName = HttpsUrl(QStringLiteral("price.php?t=") + UniqueTag());
+    again.HttpsUseSni = true;
+    ASSERT_TRUE(again.DownloadFromHttp()) << again.LastMessage().toStdString();
+    EXPECT_TRUE(again.HttpsUseSni);
+}
+
 TEST(ImportSourceDownload, CredentialsGoAtOnceOnlyOverHttpsAndNeverIntoTheLog)
 {
     struct Case {
