@@ -173,6 +173,16 @@ std::unique_ptr<IImportDownloadProgress> createDownloadProgress()
     return factory ? factory() : nullptr;
 }
 
+// The progress window of one download, showing its first text; null: none.
+std::unique_ptr<IImportDownloadProgress> openDownloadProgress(TImportDownloadProgressState& AState)
+{
+    std::unique_ptr<IImportDownloadProgress> progress = createDownloadProgress();
+    AState.Hint = downloadText(QStringLiteral("cvDownloadingFile,PleaseWait..."));
+    if (progress)
+        progress->Show(AState);
+    return progress;
+}
+
 QString downloadKnownExtensionOf(const QString& ASource)
 {
     const QString name = ASource.trimmed().toLower();
@@ -318,11 +328,8 @@ bool TImportSourceDownload::DownloadFromHttp()
         FLastMessage = QStringLiteral("File name is Empty");
         return false;
     }
-    std::unique_ptr<IImportDownloadProgress> progress = createDownloadProgress();
     TImportDownloadProgressState state;
-    state.Hint = downloadText(QStringLiteral("cvDownloadingFile,PleaseWait..."));
-    if (progress)
-        progress->Show(state);
+    std::unique_ptr<IImportDownloadProgress> progress = openDownloadProgress(state);
     bool ok = false;
     const QString target = DownloadTarget();
     const bool hadExtension = !downloadKnownExtensionOf(SourceFileName).isEmpty();
@@ -528,11 +535,8 @@ bool TImportSourceDownload::DownloadFromFTP()
     QString target = DownloadTarget();
     const bool hadExtension = !downloadKnownExtensionOf(mask).isEmpty();
     QFile::remove(target);
-    std::unique_ptr<IImportDownloadProgress> progress = createDownloadProgress();
     TImportDownloadProgressState state;
-    state.Hint = downloadText(QStringLiteral("cvDownloadingFile,PleaseWait..."));
-    if (progress)
-        progress->Show(state);
+    std::unique_ptr<IImportDownloadProgress> progress = openDownloadProgress(state);
     bool ok = false;
     bool cancelled = false;
     try {
