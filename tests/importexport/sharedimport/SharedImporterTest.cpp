@@ -253,6 +253,25 @@ TEST_P(SharedImporterTest, BadSourcesEndBeforeTheModelAndTheProblemsAreListed)
     EXPECT_TRUE(log.contains(QStringLiteral("Row "))) << log.toStdString();
 }
 
+TEST_P(SharedImporterTest, ARunWithAFailedPostEndsAsFailureWithWhatWasWritten)
+{
+    shop_->db.exec(QStringLiteral(
+        "CREATE TRIGGER refuse_one BEFORE INSERT ON oc_manufacturer FOR EACH ROW BEGIN "
+        "IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by "
+        "trigger'; END IF; END"));
+    std::unique_ptr<TSharedImporterBase> job = NewJob();
+    job->SetImportSource(si::fsLocal);
+    job->SetSourceFileName(WriteCsv(
+        QStringLiteral("posts.csv"), {QStringLiteral("Fine;;2"), QStringLiteral("Refused;;3")}));
+    EXPECT_EQ(job->ExecuteImport(), si::irFailure);
+    EXPECT_EQ(Count(QStringLiteral("name = 'Fine'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("name = 'Refused'")), 0);
+    const QString log = BuildImportLogs(*job);
+    EXPECT_TRUE(log.contains(QStringLiteral("refused by trigger"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("1 data base records were inserted")))
+        << log.toStdString();
+}
+
 TEST_P(SharedImporterTest, TheLogListsAtMostTenThousandProblems)
 {
     // 20000 faulty cells, half of them in rows of a matched record, and a
