@@ -375,6 +375,9 @@ bool TImportSourceDownload::DownloadFromHttp()
 
         bool complete = false;
         bool cancelled = false;
+        // The window is refreshed every 100 ms at the most, and at the end.
+        QElapsedTimer sinceShown;
+        bool shownOnce = false;
         http.SetOnWork([&](const TKqTransferProgress& AProgress) {
             if (progress && progress->CancelRequested()) {
                 cancelled = true;
@@ -382,7 +385,9 @@ bool TImportSourceDownload::DownloadFromHttp()
             }
             complete =
                 AProgress.DownloadTotal > 0 && AProgress.Downloaded >= AProgress.DownloadTotal;
-            if (progress) {
+            if (progress && (complete || !shownOnce || sinceShown.elapsed() >= 100)) {
+                shownOnce = true;
+                sinceShown.start();
                 if (AProgress.DownloadTotal > 0) {
                     state.Text = downloadText(QStringLiteral("cvDownloadingFileBytes"),
                         {downloadKilobytes(AProgress.Downloaded),
