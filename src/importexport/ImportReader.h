@@ -20,6 +20,10 @@ public:
     virtual void Finalize() = 0;
     // Reads the next portion and makes its first row current.
     virtual void PreparePortion(bool AIsPreview) = 0;
+    // The current row's number among the source's data rows, from 1, as
+    // the source counts them (rows it left out or skipped included); -1
+    // when the source does not tell.
+    virtual qint64 SourceRowNumber() const { return -1; }
     // The portion has a current row (false for an empty portion).
     virtual bool HasCurrentRow() const { return true; }
     // No rows remain after the current portion.

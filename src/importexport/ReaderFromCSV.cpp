@@ -110,6 +110,15 @@ bool TReaderFromCSV::HasCurrentRow() const
     return parser_ && FCurrentRecordIndex < parser_->RowCount();
 }
 
+qint64 TReaderFromCSV::SourceRowNumber() const
+{
+    const TParsedRow* row = parser_ ? parser_->Rows(FCurrentRecordIndex) : nullptr;
+    if (row == nullptr)
+        return -1;
+    // The header row is the parser's row 0.
+    return FieldNamesInFirstRow ? row->RowNumber() : row->RowNumber() + 1;
+}
+
 bool TReaderFromCSV::HasField(const QString& AName) const
 {
     return FNameToIndex.contains(AName);

@@ -40,6 +40,7 @@ public:
     bool Eof() const override;
     bool GoNext() override;
     bool HasCurrentRow() const override;
+    qint64 SourceRowNumber() const override;
     bool HasField(const QString& AName) const override;
     QString GetValue(const QString& AName) const override;
     qint64 GetRecordCount() override;

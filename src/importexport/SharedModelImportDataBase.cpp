@@ -131,6 +131,11 @@ QString TSharedModelImportDataBase::GetEntityName() const
 
 QString TSharedModelImportDataBase::GetFieldCaption(const QString& AField) const
 {
+    // The main table's caption of the column, else its caption without a
+    // table, else its name made readable.
+    if (Fci != nullptr)
+        return Fci->FieldCaption(
+            AField, FModelEditData ? FModelEditData->MainTableName() : QString());
     return HumanizeIdentifier(AField);
 }
 
@@ -243,6 +248,7 @@ void TSharedModelImportDataBase::InitializeImport()
     FRecordNumberToDbId.clear();
     FPostErrors.clear();
     FRejectedRows.clear();
+    FSourceRows.clear();
     FCurrentDbFieldValues.clear();
     FMacroNames.clear();
     FExpressionEngine.reset();
@@ -480,7 +486,8 @@ bool TSharedModelImportDataBase::ProceedPortion()
         LogException(e,
             QStringLiteral("TSharedModelImportDataBase.ProceedPortion() Error on row ")
                 + QString::number(FRowIndex));
-        FPostErrors.append(QStringLiteral("Row %1: %2").arg(FRowIndex + 1).arg(ExceptionText(e)));
+        FPostErrors.append(
+            QStringLiteral("Row %1: %2").arg(SourceRowOf(FRowIndex)).arg(ExceptionText(e)));
         FRunFailed = true;
         FRecordsForPost.clear();
         FModelEditData->Cancel();
@@ -519,6 +526,9 @@ void TSharedModelImportDataBase::PrepareRow()
         LoadDbFieldValues();
         FSkipCurrentRecord = CheckSkipRecord();
     }
+    const qint64 sourceRow = FReader->SourceRowNumber();
+    if (sourceRow > 0 && sourceRow != FRowIndex + 1)
+        FSourceRows.insert(FRowIndex, int(sourceRow));
     // A row the reader could not take as read rejects its record.
     for (const QString& problem : FReader->GetRowProblems())
         AddDataError(ReadProblemFieldName(), FRowIndex, false, problem);
@@ -1107,8 +1117,10 @@ QString TSharedModelImportDataBase::RowsText(const QList<int>& ARows) const
     if (ARows.isEmpty())
         return QStringLiteral("no row");
     if (ARows.size() == 1)
-        return QStringLiteral("row %1").arg(ARows.first() + 1);
-    return QStringLiteral("rows %1-%2").arg(ARows.first() + 1).arg(ARows.last() + 1);
+        return QStringLiteral("row %1").arg(SourceRowOf(ARows.first()));
+    return QStringLiteral("rows %1-%2")
+        .arg(SourceRowOf(ARows.first()))
+        .arg(SourceRowOf(ARows.last()));
 }
 
 // --- Per-record SQL -----------------------------------------------------------------------

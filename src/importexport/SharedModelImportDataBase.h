@@ -147,6 +147,10 @@ public:
     int LastRecord() const { return FLastRecord; }
     void SetLastRecord(int A) { FLastRecord = A; }
     int RowIndex() const { return FRowIndex; }
+    // The number (from 1) by which the source names the row that the run
+    // read as ARow (the 0-based row of DataErrors, RejectedRows and the
+    // row-to-id map): they differ after rows the source left out.
+    int SourceRowOf(int ARow) const { return FSourceRows.value(ARow, ARow + 1); }
     TIdList& InsertedIds() { return FInsertedIds; }
     TIdList& UpdatedIds() { return FUpdatedIds; }
     TIdList& SkippedIds() { return FSkippedIds; }
@@ -298,6 +302,7 @@ private:
     bool FPreviewStopped = false;
     // Column (lower case) -> characters of the main table's CHAR and VARCHAR columns.
     QHash<QString, int> FTextColumnSizes;
+    QHash<int, int> FSourceRows;  // run row -> the source's number, where they differ
     TAfterImportCustomSqlManager* FAfterImportCustomSqlManager = nullptr;  // owned (QObject child)
     QDateTime FLastStartTime;
     QDateTime FLastFinishTime;

@@ -53,8 +53,8 @@ TEST(ImportExpressions, RelationsAndRulesReadSourceColumnsAndTheShopsValues)
     model->Fields().Find(QStringLiteral("image"))->Expression =
         QStringLiteral("=CONCAT('catalog/', [SOURCE_FIELD(logo)], '.png')");
     // Skipped where the shop's sort order is above the row's cap.
-    model->RecordSkipRules().append(
-        {QStringLiteral("sort_order"), rsvtDbField, rscBigger, QStringLiteral("cap"), rsvtSourceField});
+    model->RecordSkipRules().append({QStringLiteral("sort_order"), rsvtDbField, rscBigger,
+        QStringLiteral("cap"), rsvtSourceField});
 
     QTemporaryDir dir;
     QFile file(dir.path() + QStringLiteral("/expr.csv"));
@@ -66,17 +66,17 @@ TEST(ImportExpressions, RelationsAndRulesReadSourceColumnsAndTheShopsValues)
     reader.DelimeterSetting = TDelimeterSetting::Create(QStringLiteral(";"), QStringLiteral("\""));
     model->ExecuteImport(&reader);
 
-    const QString rows = shop.db
-                             .scalar(QStringLiteral(
-                                 "SELECT GROUP_CONCAT(CONCAT(manufacturer_id, '|', name, '|', "
-                                 "image, '|', sort_order) ORDER BY name SEPARATOR ',') FROM "
-                                 "oc_manufacturer"))
-                             .toString();
+    const QString rows =
+        shop.db
+            .scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(manufacturer_id, '|', name, '|', "
+                                   "image, '|', sort_order) ORDER BY name SEPARATOR ',') FROM "
+                                   "oc_manufacturer"))
+            .toString();
     // Apple: 1 + 10. Sony: 2 above its cap 1, skipped. Newco: no value of
     // its own yet, which the sum takes as nothing: 3. The quote of its logo
     // stays inside the expression's literal.
-    EXPECT_EQ(rows,
-        QStringLiteral("5|Apple|catalog/apple2.png|11,9|Newco|catalog/n'co.png|3,8|Sony||2"));
+    EXPECT_EQ(
+        rows, QStringLiteral("5|Apple|catalog/apple2.png|11,9|Newco|catalog/n'co.png|3,8|Sony||2"));
     EXPECT_EQ(model->SkippedIds().ToString(), QStringLiteral("8"));
     EXPECT_EQ(model->ImportResult(), irSuccess);
     delete model;

@@ -221,8 +221,9 @@ TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
                                "Priced;catalog/p.png;n/a\r\n"
                                "Caf\xE9;;3\r\n"
                                "Wide;;4;extra\r\n"
-                               "Good2;;5\r\n"
-                               "\"Broken;;6\r\n"));
+                               "\"Broken;;6\r\n"
+                               "Late;;n/a\r\n"
+                               "Good2;;5\r\n"));
     Import();
 
     EXPECT_EQ(model_->ImportResult(), irFailure);
@@ -234,7 +235,12 @@ TEST_P(SharedModelImportTest, ARowWithABadCellIsNotWrittenAtAll)
         ::testing::HasSubstr("not valid UTF-8"));
     EXPECT_THAT(ErrorsOf(TSharedModelImportDataBase::ReadProblemFieldName(), 3).toStdString(),
         ::testing::HasSubstr("4 cells where the first row has 3"));
-    EXPECT_THAT(model_->RejectedRows(), ElementsAre(1, 2, 3));
+    // The broken row is left out: the run's row 4 is the file's row 6.
+    EXPECT_EQ(ErrorsOf(QStringLiteral("sort_order"), 4),
+        QStringLiteral("ERROR! 'n/a' is not a valid integer value"));
+    EXPECT_EQ(model_->SourceRowOf(4), 6);
+    EXPECT_EQ(model_->SourceRowOf(1), 2);
+    EXPECT_THAT(model_->RejectedRows(), ElementsAre(1, 2, 3, 4));
     ASSERT_EQ(model_->PostErrors().size(), 1);
     EXPECT_THAT(model_->PostErrors().first().toStdString(), ::testing::HasSubstr("never closed"));
 }
