@@ -330,13 +330,17 @@ bool TSharedImporterBase::PrepareConverting()
             if (xml == nullptr) {
                 reason = QStringLiteral("XML sources are not available in this installation");
             } else if (FXmlOpenedFile != FSourceLocalFileName) {
-                if (!FXmlConfigStr.trimmed().isEmpty())
+                const bool mapped = !FXmlConfigStr.trimmed().isEmpty();
+                if (mapped)
                     xml->SetConfig(FXmlConfigStr);
                 ok = xml->OpenFile(FSourceLocalFileName);
-                if (ok)
+                if (ok) {
                     FXmlOpenedFile = FSourceLocalFileName;
-                else
+                    if (!mapped)
+                        xml->AutoLink();
+                } else {
                     reason = xml->LastError();
+                }
             } else {
                 ok = true;
             }

@@ -16,6 +16,7 @@
 #include "importexport/SharedImporterBase.h"
 #include "importexport/SharedModelImportDataBase.h"
 #include "importexport/SheetReaderFactory.h"
+#include "sources/ConverterToCSVLogic.h"
 
 #include "platform/libzip/ZipArchive.h"
 #include "support/ModelTestSupport.h"
@@ -251,6 +252,41 @@ TEST_P(SharedImporterTest, BadSourcesEndBeforeTheModelAndTheProblemsAreListed)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("ID 5, "))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Row "))) << log.toStdString();
+}
+
+TEST_P(SharedImporterTest, AnXmlSourceIsMappedByItsNodeNamesConvertedAndImported)
+{
+    SetSharedImportXmlConverterFactory([]() -> std::unique_ptr<IXMLtoCSVConverter> {
+        return std::make_unique<TXMLtoCSVHeadless>();
+    });
+    const QString xml = f_.dir.path() + QStringLiteral("/makers.xml");
+    WriteBytes(xml,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><catalog>"
+        "<item><name>Xml Maker</name><sort_order>7</sort_order></item>"
+        "<item><name>Apple</name><sort_order>9</sort_order></item></catalog>");
+    std::unique_ptr<TSharedImporterBase> job = NewJob();
+    job->SetImportSource(si::fsLocal);
+    job->SetSourceFileName(xml);
+    ASSERT_EQ(job->ExecuteImport(), si::irSuccess) << job->LastMessage().toStdString();
+    SetSharedImportXmlConverterFactory({});
+    EXPECT_TRUE(QFileInfo(job->ReaderFromCSV().FileName)
+                    .fileName()
+                    .startsWith(QStringLiteral("converted_import_file.csv")))
+        << job->ReaderFromCSV().FileName.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("name = 'Xml Maker' AND sort_order = 7")), 1);
+    EXPECT_EQ(Count(QStringLiteral("manufacturer_id = 5 AND sort_order = 9")), 1);
+}
+
+TEST_P(SharedImporterTest, WithoutAnXmlConverterAnXmlSourceFailsWithItsReason)
+{
+    SetSharedImportXmlConverterFactory({});
+    const QString xml = f_.dir.path() + QStringLiteral("/makers.xml");
+    WriteBytes(xml, "<?xml version=\"1.0\"?><catalog/>");
+    std::unique_ptr<TSharedImporterBase> job = NewJob();
+    job->SetSourceFileName(xml);
+    EXPECT_EQ(job->ExecuteImport(), si::irFailure);
+    EXPECT_TRUE(job->LastMessage().startsWith(QStringLiteral("Cannot open file \"%1\"").arg(xml)))
+        << job->LastMessage().toStdString();
 }
 
 TEST_P(SharedImporterTest, ARunWithAFailedPostEndsAsFailureWithWhatWasWritten)
