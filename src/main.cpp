@@ -32,6 +32,7 @@
 #include "products/Products.h"
 #include "sources/SourcesCore.h"
 #include "sources/ui/SourcesWindows.h"
+#include "sqltools/AfterImportSqlAdapter.h"
 #include "sqltools/CustomReportsFolder.h"
 #include "sqltools/ui/CustomSqlToolbars.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char* argv[])
     tb::RegisterLocalCopyRestorer();
     // "Do not load but run" of the SQL editor: the backup engine runs the file.
     tb::RegisterCustomSqlFileRunner();
+    tb::RegisterAfterImportSqlService();
     // Error reports carry the shop database's structure, written by the backup engine.
     tb::SetDatabaseStructureWriter(&tb::WriteDatabaseStructure);
     // The windows register into the program's UI context once it is made.

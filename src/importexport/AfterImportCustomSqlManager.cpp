@@ -15,7 +15,7 @@ namespace tb {
 
 namespace {
 
-QString idsText(TIdList* AIds)
+QString afterImportIdsText(TIdList* AIds)
 {
     if (AIds == nullptr)
         return QStringLiteral("Null");
@@ -23,7 +23,7 @@ QString idsText(TIdList* AIds)
 }
 
 // Lines of a text stored as Base64 of its UTF-16LE code units, CR LF after each.
-QStringList decodeLines(const QString& AValue)
+QStringList afterImportDecodeLines(const QString& AValue)
 {
     if (AValue.trimmed().isEmpty())
         return {};
@@ -32,7 +32,7 @@ QStringList decodeLines(const QString& AValue)
     return lines.ToStringList();
 }
 
-QString encodeLines(const QStringList& ALines)
+QString afterImportEncodeLines(const QStringList& ALines)
 {
     if (ALines.isEmpty())
         return {};
@@ -73,19 +73,19 @@ bool TAfterImportCustomSqlManager::GetParamValue(const QString& AParamName, QStr
     if (AParamName.isEmpty())
         return false;
     if (AParamName == GetInsertedIdsParamName()) {
-        AValue = idsText(FInsertedIds);
+        AValue = afterImportIdsText(FInsertedIds);
         return true;
     }
     if (AParamName == GetUpdatedIdsParamName()) {
-        AValue = idsText(FUpdatedIds);
+        AValue = afterImportIdsText(FUpdatedIds);
         return true;
     }
     if (AParamName == GetImportedIdsParamName()) {
-        AValue = idsText(FInsertedIds) + u',' + idsText(FUpdatedIds);
+        AValue = afterImportIdsText(FInsertedIds) + u',' + afterImportIdsText(FUpdatedIds);
         return true;
     }
     if (AParamName == GetSkippedIdsParamName()) {
-        AValue = idsText(FSkippedIds);
+        AValue = afterImportIdsText(FSkippedIds);
         return true;
     }
     return false;
@@ -120,7 +120,8 @@ bool TAfterImportCustomSqlManager::ExecuteSqls()
                 allRan = false;
                 continue;
             }
-            const bool ran = service->RunSql(name, FCustomSqlToParamValues,
+            const bool ran = service->RunSql(
+                name, FCustomSqlToParamValues,
                 [this](const QString& AParamName, QString& AValue) {
                     return GetParamValue(AParamName, AValue);
                 },
@@ -146,7 +147,7 @@ bool TAfterImportCustomSqlManager::ExecuteSqlsAndLog()
 void TAfterImportCustomSqlManager::SaveSettings(TStringList& AList, bool ASaveSqlContent)
 {
     try {
-        AList.SetValues(KeyCustomActions(), encodeLines(FCustomSqls));
+        AList.SetValues(KeyCustomActions(), afterImportEncodeLines(FCustomSqls));
         AList.SetValues(KeyCustomActionsParams(), FCustomSqlToParamValues);
         if (!ASaveSqlContent)
             return;
@@ -159,7 +160,7 @@ void TAfterImportCustomSqlManager::SaveSettings(TStringList& AList, bool ASaveSq
                     contents.append(name + u'=' + content);
             }
         }
-        AList.SetValues(KeyCustomActionsContent(), encodeLines(contents));
+        AList.SetValues(KeyCustomActionsContent(), afterImportEncodeLines(contents));
     } catch (const std::exception& e) {
         LogException(e, QStringLiteral("TAfterImportCustomSqlManager.SaveSettings()"));
     }
@@ -171,7 +172,8 @@ void TAfterImportCustomSqlManager::LoadSettings(const TStringList& AList, bool A
     IAfterImportSqlService* service = AfterImportSqlService();
     if (ARestoreSqlContent) {
         try {
-            for (const QString& line : decodeLines(AList.Values(KeyCustomActionsContent()))) {
+            for (const QString& line :
+                afterImportDecodeLines(AList.Values(KeyCustomActionsContent()))) {
                 const qsizetype eq = line.indexOf(u'=');
                 if (eq < 0)
                     continue;
@@ -194,7 +196,7 @@ void TAfterImportCustomSqlManager::LoadSettings(const TStringList& AList, bool A
     }
     try {
         QStringList names;
-        for (const QString& name : decodeLines(AList.Values(KeyCustomActions())))
+        for (const QString& name : afterImportDecodeLines(AList.Values(KeyCustomActions())))
             if (!name.isEmpty())
                 names.append(name);
         std::sort(names.begin(), names.end());

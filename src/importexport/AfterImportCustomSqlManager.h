@@ -87,7 +87,10 @@ public:
     void LoadSettings(const TStringList& AList, bool ARestoreSqlContent);
     // The carried queries the last LoadSettings with contents found.
     const QList<TCarriedCustomSql>& CarriedSqls() const { return FCarriedSqls; }
-    void SetOnAskInstallCarriedSqls(TAskInstallCarriedSqls AAsk) { FOnAskInstall = std::move(AAsk); }
+    void SetOnAskInstallCarriedSqls(TAskInstallCarriedSqls AAsk)
+    {
+        FOnAskInstall = std::move(AAsk);
+    }
 
     // The prefix of the configuration keys ("TAfterImportCustomSqlManager").
     virtual QString SettingsClassName() const;

@@ -5,12 +5,12 @@
 namespace tb {
 
 namespace {
-QMutex& serviceMutex()
+QMutex& afterImportSqlMutex()
 {
     static QMutex mutex;
     return mutex;
 }
-std::shared_ptr<IAfterImportSqlService>& serviceSlot()
+std::shared_ptr<IAfterImportSqlService>& afterImportSqlSlot()
 {
     static std::shared_ptr<IAfterImportSqlService> service;
     return service;
@@ -19,14 +19,14 @@ std::shared_ptr<IAfterImportSqlService>& serviceSlot()
 
 void SetAfterImportSqlService(std::shared_ptr<IAfterImportSqlService> AService)
 {
-    QMutexLocker lock(&serviceMutex());
-    serviceSlot() = std::move(AService);
+    QMutexLocker lock(&afterImportSqlMutex());
+    afterImportSqlSlot() = std::move(AService);
 }
 
 IAfterImportSqlService* AfterImportSqlService()
 {
-    QMutexLocker lock(&serviceMutex());
-    return serviceSlot().get();
+    QMutexLocker lock(&afterImportSqlMutex());
+    return afterImportSqlSlot().get();
 }
 
 }  // namespace tb

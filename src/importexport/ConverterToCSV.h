@@ -64,6 +64,9 @@ public:
     // False with the reason in LastError (none for a missing file).
     virtual bool OpenFile(const QString& AXMLFile) = 0;
     virtual bool CanTransform(bool AShowError) = 0;
+    // Links the file's nodes to the fields of the same meaning (a frame
+    // that does this itself when it opens a file ignores it).
+    virtual void AutoLink() { }
     // False with LastError; also after a cancel, no file being left.
     virtual bool SaveFile(const QString& ACSVFile) = 0;
     virtual bool IsSetingsWasChanged() const = 0;

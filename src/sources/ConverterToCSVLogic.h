@@ -23,6 +23,7 @@ public:
     QString GetConfig() const override { return FModel.GetConfig(); }
     bool OpenFile(const QString& AXMLFile) override { return FModel.OpenFile(AXMLFile); }
     bool CanTransform(bool) override { return FModel.CanTransform(); }
+    void AutoLink() override { FModel.AutoLink(); }
     bool SaveFile(const QString& ACSVFile) override { return FModel.SaveFile(ACSVFile); }
     bool IsSetingsWasChanged() const override { return FModel.IsSetingsWasChanged(); }
     void SaveSettignsStateForCompare() override { FModel.SaveSettignsStateForCompare(); }

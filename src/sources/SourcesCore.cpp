@@ -2,6 +2,7 @@
 
 #include "foundation/KeyValueDictionary.h"
 #include "importexport/ExpressionEvaluator.h"
+#include "importexport/SharedImporterBase.h"
 #include "importexport/SourceFetchService.h"
 #include "sources/ConverterToCSVLogic.h"
 #include "sources/ExpressionEngine.h"
@@ -72,6 +73,10 @@ void RegisterSourcesCore()
     SetSourceFetchService(std::make_shared<TSourceFetchService>());
     RegisterConverterToCSV();
     SetExpressionEvaluatorFactory(std::make_shared<TExpressionEngineFactory>());
+    // The per-entity import's XML sources: the mapping without a window.
+    SetSharedImportXmlConverterFactory([]() -> std::unique_ptr<IXMLtoCSVConverter> {
+        return std::make_unique<TXMLtoCSVHeadless>();
+    });
 }
 
 }  // namespace tb

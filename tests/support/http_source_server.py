@@ -21,6 +21,11 @@ the same time tell their requests apart by a query of their own; GET
   /chunked              a chunked body without a length
   /auth                 401 unless Basic "user:secret"
   /big?bytes=N          N bytes streamed (the benchmark)
+  /orderszip            a zip archive (no extension): a folder, then
+                        "export/orders.csv", then "second.csv"
+  /folderszip           a zip archive holding folders only
+  /fail-thrice          503 for the first three requests of a target, then
+                        the CSV body
 """
 
 import argparse
@@ -30,11 +35,30 @@ import ssl
 import struct
 import threading
 import time
+import io
+import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 CSV_BODY = b"sku;name;price\r\n" + b"".join(
     b"SKU-%03d;Item %d;%d.50\r\n" % (i, i, i) for i in range(1, 41))
+ORDERS_CSV = b"order_id;total\r\n1;10.00\r\n2;20.00\r\n"
+
+
+def make_zip(entries):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries:
+            if data is None:
+                z.writestr(zipfile.ZipInfo(name), b"")
+            else:
+                z.writestr(name, data)
+    return out.getvalue()
+
+
+ORDERS_ZIP = make_zip([("export/", None), ("export/orders.csv", ORDERS_CSV),
+                       ("second.csv", b"not;this\r\n")])
+FOLDERS_ZIP = make_zip([("a/", None), ("a/b/", None)])
 COUNTS = {}
 COUNTS_LOCK = threading.Lock()
 
@@ -77,6 +101,18 @@ class SourceHandler(BaseHTTPRequestHandler):
                 "Content-Disposition": "attachment; filename*=UTF-8''Preis%20Liste.xlsx"})
         elif path == "/zipbody":
             self.send_body(b"PK\x03\x04" + b"\0" * 60, "application/octet-stream")
+        elif path == "/orderszip":
+            self.send_body(ORDERS_ZIP, "application/octet-stream")
+        elif path == "/fail-thrice" and seen <= 3:
+            body = b"busy"
+            self.send_response(503)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif path == "/fail-thrice":
+            self.send_body(CSV_BODY)
+        elif path == "/folderszip":
+            self.send_body(FOLDERS_ZIP, "application/octet-stream")
         elif path == "/xmlbody":
             self.send_body(b"\xef\xbb\xbf<?xml version=\"1.0\"?><rows/>", "text/xml")
         elif path == "/redirect":

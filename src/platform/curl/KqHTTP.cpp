@@ -226,6 +226,13 @@ void TKqHTTP::AssignProxy(const TKqProxy& proxy)
     }
 }
 
+void TKqHTTP::SetCredentials(const QString& user, const QString& password, bool preemptive)
+{
+    user_ = user;
+    password_ = user.isEmpty() ? QString() : password;
+    preemptiveAuth_ = preemptive;
+}
+
 QString TKqHTTP::ResponseHeader(const QString& name) const
 {
     const QByteArray key = name.toLatin1().toLower();
@@ -401,6 +408,17 @@ QByteArray TKqHTTP::Perform(const QString& url, const QByteArray* body, const QS
         }
     } else {
         curl_easy_setopt(c, CURLOPT_PROXY, "");  // no proxy from the environment either
+    }
+
+    const QByteArray user = user_.toUtf8();
+    const QByteArray password = password_.toUtf8();
+    if (!user.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+        // With more than one method allowed curl asks first and answers the
+        // server's challenge; with Basic alone it sends them at once.
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH,
+            preemptiveAuth_ ? long(CURLAUTH_BASIC) : long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     }
 
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION,

@@ -181,6 +181,11 @@ public:
     // request after the client's own.
     const QList<QByteArray>& CustomHeaders() const { return customHeaders_; }
     void SetCustomHeaders(const QList<QByteArray>& lines) { customHeaders_ = lines; }
+
+    // User name and password towards the server (the URL's own user part is
+    // better left out): sent with the first request when APreemptive, else
+    // only once the server asked for them. An empty user name clears them.
+    void SetCredentials(const QString& user, const QString& password, bool preemptive);
     // Basic authentication towards the proxy is sent without a challenge.
     bool ProxyBasicAuthentication() const { return proxyBasicAuth_; }
 
@@ -221,6 +226,9 @@ private:
     QString caFile_;
     TKqProxy proxy_;
     bool proxyBasicAuth_ = false;
+    QString user_;
+    QString password_;
+    bool preemptiveAuth_ = false;
     int readTimeoutMs_ = 60000;
     bool ignoreContentLength_ = false;
     bool followRedirects_ = true;
