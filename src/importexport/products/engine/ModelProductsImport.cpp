@@ -1307,21 +1307,21 @@ int TModelProductsImport::CreateOption(
         int(InsertNow(QStringLiteral("INSERT INTO %1 (type, sort_order) VALUES (%2, %3)")
                           .arg(TableName(QStringLiteral("option")), SQLText(AType),
                               QString::number(ASortOrder))));
-    FOptionInfo.insert(option, TOptionInfo{AType, ASortOrder});
     NoteCreated(ckOption, option);
     const QString first = ANames.cbegin().value();
     QStringList rows;
-    for (int language : ShopLanguages()) {
-        const QString name = ANames.value(language, first);
+    for (int language : ShopLanguages())
         rows.append(QStringLiteral("(%1, %2, %3)")
                         .arg(option)
                         .arg(language)
-                        .arg(SQLText(EscapeShopText(name))));
-        FOptionMap.insert(Key({name, QString::number(language)}), option);
-    }
+                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
+    // Known to later rows only once its names are written.
     Connection().Connection().execute(
         QStringLiteral("INSERT INTO %1 (option_id, language_id, name) VALUES %2")
             .arg(TableName(QStringLiteral("option_description")), rows.join(QLatin1Char(','))));
+    FOptionInfo.insert(option, TOptionInfo{AType, ASortOrder});
+    for (int language : ShopLanguages())
+        FOptionMap.insert(Key({ANames.value(language, first), QString::number(language)}), option);
     return option;
 }
 
@@ -1335,20 +1335,21 @@ int TModelProductsImport::CreateOptionValue(
     NoteCreated(ckOptionValue, value);
     const QString first = ANames.cbegin().value();
     QStringList rows;
-    for (int language : ShopLanguages()) {
-        const QString name = ANames.value(language, first);
+    for (int language : ShopLanguages())
         rows.append(QStringLiteral("(%1, %2, %3, %4)")
                         .arg(value)
                         .arg(language)
                         .arg(AOption)
-                        .arg(SQLText(EscapeShopText(name))));
-        FOptionValueMap.insert(
-            Key({name, QString::number(language), QString::number(AOption)}), value);
-    }
+                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
+    // Known to later rows only once its names are written.
     Connection().Connection().execute(
         QStringLiteral("INSERT INTO %1 (option_value_id, language_id, option_id, name) VALUES %2")
             .arg(TableName(QStringLiteral("option_value_description")),
                 rows.join(QLatin1Char(','))));
+    for (int language : ShopLanguages())
+        FOptionValueMap.insert(Key({ANames.value(language, first), QString::number(language),
+                                   QString::number(AOption)}),
+            value);
     return value;
 }
 
