@@ -379,6 +379,8 @@ TEST_P(ProductImportTest, ARowTheServerRefusesAtOnceIsLeftOutAndTheLaterRowsImpo
     const int later = ProductId(u"R-4"_s);
     ASSERT_GT(later, 0) << log.toStdString();
     EXPECT_GT(ProductId(u"R-1"_s), 0);
+    EXPECT_EQ(counters_.Added, 2);
+    EXPECT_EQ(counters_.Skipped, 2);
     EXPECT_EQ(
         Int(u"SELECT COUNT(*) FROM oc_product_attribute WHERE product_id = %1"_s.arg(later)), 1);
     EXPECT_EQ(
