@@ -557,7 +557,6 @@ void TModelBaseImport::RowFailed(
 {
     const QString name = RowName(ARow.recNo, ARow.sourceRow);
     const bool partlyWritten = !ARolledBack && AStatement > 0;
-    RowRejected(ARow.sourceRow > 0 ? ARow.sourceRow : ARow.recNo);
     if (partlyWritten && ARow.identity.IsNew) {
         // Without a transaction the first statements of a new record stay:
         // remove the record again, as the shop's own delete does.
@@ -572,6 +571,8 @@ void TModelBaseImport::RowFailed(
                                .arg(e.message()));
         }
     }
+    // After the clean-up, so that what the row made is no longer referenced.
+    RowRejected(ARow.sourceRow > 0 ? ARow.sourceRow : ARow.recNo);
     if (ACode == kModelBaseImportDuplicateKey && ARow.identity.IsNew && !ARow.retried) {
         // The id was taken meanwhile (the shop inserting beside us).
         RetryWithNewID(ARow);
@@ -600,13 +601,31 @@ void TModelBaseImport::RetryWithNewID(TQueuedRow& ARow)
     FImportDataSet->MoveTo(ARow.recNo);
     FTableAssignment.clear();
     FillTableAssignment();
-    retry.statements = ModelBaseImportCleanStatements(GetRecordSQL(retry.identity));
-    FImportDataSet->MoveTo(recNo);
-    FTableAssignment = assignment;
     if (!retry.key.isEmpty())
         FImportedIDAssignment.insert(retry.key, retry.identity.ID);
+    const bool made = MakeStatements(retry);
+    FImportDataSet->MoveTo(recNo);
+    FTableAssignment = assignment;
+    if (!made)
+        return;
     std::vector<TQueuedRow> rows{retry};
     RunRows(rows);
+}
+
+bool TModelBaseImport::MakeStatements(TQueuedRow& ARow)
+{
+    FRowRefused = false;
+    ARow.statements = ModelBaseImportCleanStatements(GetRecordSQL(ARow.identity));
+    if (!FRowRefused)
+        return true;
+    FRowRefused = false;
+    ARow.statements.clear();
+    ++FImportCounters.Skipped;
+    if (ARow.identity.IsNew && !ARow.key.isEmpty()
+        && FImportedIDAssignment.value(ARow.key, -1) == ARow.identity.ID)
+        FImportedIDAssignment.remove(ARow.key);
+    RowRejected(ARow.sourceRow > 0 ? ARow.sourceRow : ARow.recNo);
+    return false;
 }
 
 bool TModelBaseImport::ExecuteImport()
@@ -646,8 +665,8 @@ bool TModelBaseImport::ExecuteImport()
                 row.key = IdentificationKey();
                 FImportedIDAssignment.insert(row.key, identity.ID);
             }
-            row.statements = ModelBaseImportCleanStatements(GetRecordSQL(identity));
-            FQueue.push_back(std::move(row));
+            if (MakeStatements(row))
+                FQueue.push_back(std::move(row));
             data.Next();
             if (int(FQueue.size()) >= options.NumberOfRecordToPost)
                 FlushBatch();

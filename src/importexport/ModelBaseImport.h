@@ -235,6 +235,10 @@ protected:
     // remembered for it outside those statements is to be undone. ARow is
     // the file's data row, else the dataset's record number.
     virtual void RowRejected(qint64 ARow) { (void)ARow; }
+    // Called from GetRecordSQL: the current row is not to be written (the
+    // entity has logged why). It is counted skipped, RowRejected undoes what
+    // was made for it and a new row's id is not kept.
+    void RefuseRow() { FRowRefused = true; }
 
     TRegionalDataConverter* FRegionalDataConverter = nullptr;  // not owned
     TImportFields FFields;
@@ -288,6 +292,10 @@ private:
     TImportCounters FImportCounters;
     int FTransactional = -1;  // -1 unknown
     std::vector<TQueuedRow> FQueue;
+    bool FRowRefused = false;
+    // The statements of ARow made anew; false when the entity refused it
+    // (then counted, undone and its key forgotten).
+    bool MakeStatements(TQueuedRow& ARow);
 };
 
 }  // namespace tb

@@ -71,6 +71,7 @@ protected:
         PrepareOldEngine(model, pre, file, relations);
         OldEngineRun run = RunOldEngine(model, pre);
         errors_ = run.preErrors + run.importErrors;
+        counters_ = model.ImportCounters();
         return run;
     }
     QString Scalar(const QString& ASql) { return db_->scalar(ASql).toString(); }
@@ -88,9 +89,22 @@ protected:
         return result;
     }
 
+    // The log lines naming data row ARow ("Row N (line M): reason").
+    QStringList LinesOfRow(int ARow) const
+    {
+        QStringList lines;
+        const QString head = u"Row %1 (line "_s.arg(ARow);
+        for (const QString& error : errors_)
+            for (const QString& line : error.split(u'\n'))
+                if (line.startsWith(head))
+                    lines.append(line);
+        return lines;
+    }
+
     std::unique_ptr<ScopedFakeServices> services_;
     std::unique_ptr<TOCConnectionInfo> ci_;
     QStringList errors_;
+    TImportCounters counters_;
 };
 
 TEST_P(ProductImportTest, CaseTableOfOneFile)
@@ -255,8 +269,19 @@ TEST_P(ProductImportTest, BadRowsNamedAndLeftOutTheRestImported)
     raw.replace("Item 300;", "Caf\xe9 300;");
     Import(lines, {}, raw);
     const QString log = errors_.join(u'\n');
-    EXPECT_TRUE(log.contains(u"\"n/a\""_s)) << (log).toStdString();
-    EXPECT_TRUE(log.contains(u"100"_s)) << (log).toStdString();
+    // Each bad row once, named by row and line, with its reason.
+    static const struct {
+        int Row;
+        const char16_t* Reason;
+    } bad[] = {{100, u"\"n/a\""}, {200, u""}, {500, u""}};
+    for (const auto& [row, reason] : bad) {
+        const QStringList named = LinesOfRow(row);
+        ASSERT_EQ(named.size(), 1) << row << "\n" << log.toStdString();
+        EXPECT_TRUE(named.first().startsWith(u"Row %1 (line %2): "_s.arg(row).arg(row + 1)))
+            << named.first().toStdString();
+        EXPECT_TRUE(named.first().contains(QString::fromUtf16(reason)))
+            << named.first().toStdString();
+    }
     for (const QString& model : {u"B-100"_s, u"B-200"_s, u"B-500"_s})
         EXPECT_EQ(ProductId(model), 0) << model.toStdString() << "\n" << log.toStdString();
     EXPECT_GT(ProductId(u"B-499"_s), 0) << log.toStdString();
@@ -265,6 +290,10 @@ TEST_P(ProductImportTest, BadRowsNamedAndLeftOutTheRestImported)
     // rows after it are named, never half-written.
     const int imported = Int(u"SELECT COUNT(*) FROM oc_product WHERE model LIKE 'B-%'"_s);
     EXPECT_GE(imported, 496);
+    for (int row = 501; row <= 600; ++row)
+        EXPECT_TRUE(ProductId(u"B-%1"_s.arg(row)) > 0 || !LinesOfRow(row).isEmpty())
+            << row << "\n"
+            << log.toStdString();
     EXPECT_EQ(
         Int(u"SELECT COUNT(*) FROM oc_product p LEFT JOIN oc_product_description d ON "
             "d.product_id = p.product_id WHERE p.model LIKE 'B-%' AND d.product_id IS NULL"_s),
@@ -272,8 +301,11 @@ TEST_P(ProductImportTest, BadRowsNamedAndLeftOutTheRestImported)
     // The Windows-1252 row is either named or stored as valid text, never cut.
     const QString cafe = Scalar(u"SELECT d.name FROM oc_product p JOIN oc_product_description d "
                                 "ON d.product_id = p.product_id WHERE p.model = 'B-300'"_s);
-    EXPECT_TRUE(cafe.isEmpty() ? log.contains(u"300"_s) : cafe.endsWith(u" 300"_s))
+    EXPECT_TRUE(cafe.isEmpty() ? !LinesOfRow(300).isEmpty() : cafe.endsWith(u" 300"_s))
         << cafe.toStdString();
+    // Stored with a replacement character only where the log names the row.
+    if (cafe.contains(QChar::ReplacementCharacter))
+        EXPECT_FALSE(LinesOfRow(300).isEmpty()) << cafe.toStdString();
 }
 
 TEST_P(ProductImportTest, RandomBytesOneErrorShopUntouched)
@@ -320,6 +352,158 @@ TEST_P(ProductImportTest, FailingOptionValueLeavesNoTraceOfTheNewProduct)
     EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_option_value WHERE product_id = %1"_s.arg(
                   ProductId(u"O-3"_s))),
         1);
+}
+
+TEST_P(ProductImportTest, ARowTheServerRefusesAtOnceIsLeftOutAndTheLaterRowsImported)
+{
+    // The attribute and the option are made while the row is read, before
+    // its product statements; the server refuses the second row's.
+    db_->exec(u"CREATE TRIGGER tb_refuse_attribute BEFORE INSERT ON oc_attribute_description "
+              "FOR EACH ROW BEGIN IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET "
+              "MESSAGE_TEXT = 'attribute refused'; END IF; END"_s);
+    db_->exec(u"CREATE TRIGGER tb_refuse_option BEFORE INSERT ON oc_option_description "
+              "FOR EACH ROW BEGIN IF NEW.name = 'Refused' THEN SIGNAL SQLSTATE '45000' SET "
+              "MESSAGE_TEXT = 'option refused'; END IF; END"_s);
+    const QString labels = u"model;name_(en-gb);attributes_names_(en-gb);"
+                           "attributes_texts_(en-gb);options_names_(en-gb);options_types;"
+                           "options_values_names_(en-gb)"_s;
+    Import({labels, u"R-1;One;Fine;a;;;"_s, u"R-2;Two;Good|Refused;b|c;;;"_s,
+        u"R-3;Three;;;Refused;select;S"_s, u"R-4;Four;Later;d;Tone;radio;T"_s});
+    const QString log = errors_.join(u'\n');
+    EXPECT_EQ(LinesOfRow(2).size(), 1) << log.toStdString();
+    EXPECT_TRUE(LinesOfRow(2).value(0).startsWith(u"Row 2 (line 3): "_s)) << log.toStdString();
+    EXPECT_TRUE(LinesOfRow(2).value(0).contains(u"attribute refused"_s)) << log.toStdString();
+    EXPECT_TRUE(LinesOfRow(3).value(0).contains(u"option refused"_s)) << log.toStdString();
+    EXPECT_EQ(ProductId(u"R-2"_s), 0);
+    EXPECT_EQ(ProductId(u"R-3"_s), 0);
+    const int later = ProductId(u"R-4"_s);
+    ASSERT_GT(later, 0) << log.toStdString();
+    EXPECT_GT(ProductId(u"R-1"_s), 0);
+    EXPECT_EQ(counters_.Added, 2);
+    EXPECT_EQ(counters_.Skipped, 2);
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_product_attribute WHERE product_id = %1"_s.arg(later)), 1);
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_product_option_value WHERE product_id = %1"_s.arg(later)), 1);
+    // Nothing nameless stays behind, nor what was made for the refused rows.
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute a LEFT JOIN oc_attribute_description d ON "
+                  "d.attribute_id = a.attribute_id WHERE d.attribute_id IS NULL"_s),
+        0);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM `oc_option` o LEFT JOIN oc_option_description d ON "
+                  "d.option_id = o.option_id WHERE d.option_id IS NULL"_s),
+        0);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_description WHERE name = 'Good'"_s), 0);
+}
+
+TEST_P(ProductImportTest, AGroupMadeForAFailedRowStaysForTheLaterRowUsingIt)
+{
+    // Row 1 makes the group for attributes without one, row 2 puts its new
+    // attribute in it; row 1's statements then fail.
+    db_->exec(u"CREATE TRIGGER tb_refuse_text BEFORE INSERT ON oc_product_attribute FOR EACH ROW "
+              "BEGIN IF NEW.text = 'refused' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+              "'refused'; END IF; END"_s);
+    Import({u"model;attributes_names_(en-gb);attributes_texts_(en-gb)"_s, u"G-1;Alpha;refused"_s,
+        u"G-2;Beta;fine"_s});
+    ASSERT_EQ(ProductId(u"G-1"_s), 0);
+    const int product = ProductId(u"G-2"_s);
+    ASSERT_GT(product, 0) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(Column(u"SELECT gd.name FROM oc_product_attribute pa JOIN oc_attribute a ON "
+                     "a.attribute_id = pa.attribute_id JOIN oc_attribute_group_description gd ON "
+                     "gd.attribute_group_id = a.attribute_group_id WHERE pa.product_id = %1"_s.arg(
+                         product)),
+        QStringList{TModelProductsImport::ImportedAttributesGroupName()});
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_attribute_description WHERE name = 'Alpha'"_s), 0);
+}
+
+TEST_P(ProductImportTest, NewProductsDescribedInEveryShopLanguage)
+{
+    db_->exec(u"INSERT INTO oc_language (language_id, name, code, locale, image, directory, "
+              "sort_order, status) VALUES (2, 'Deutsch', 'de-de', 'de', 'de.png', 'german', 2, "
+              "1)"_s);
+    // A price file without names, and a file with the first language's names.
+    Import({u"model;price"_s, u"L-1;4"_s});
+    Import({u"model;name_(en-gb)"_s, u"L-2;Two"_s});
+    for (const auto& [model, names] : {std::pair{u"L-1"_s, QStringList{u"1:"_s, u"2:"_s}},
+             std::pair{u"L-2"_s, QStringList{u"1:Two"_s, u"2:"_s}}})
+        EXPECT_EQ(Column(u"SELECT CONCAT(language_id, ':', name) FROM oc_product_description "
+                         "WHERE product_id = %1 ORDER BY language_id"_s.arg(ProductId(model))),
+            names)
+            << model.toStdString();
+    EXPECT_EQ(errors_.filter(u"no product name"_s).size(), 1) << errors_.join(u'\n').toStdString();
+}
+
+TEST_P(ProductImportTest, DefaultsAndUnknownOptionTypesLeaveExistingProductsAndOptionsAlone)
+{
+    const int manufacturer = Int(u"SELECT MAX(manufacturer_id) FROM oc_manufacturer"_s);
+    const int category = Int(u"SELECT MAX(category_id) FROM oc_category"_s);
+    db_->exec(u"UPDATE oc_product SET manufacturer_id = 0 WHERE product_id = 28"_s);
+    const QStringList categoriesBefore =
+        Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = 28"_s);
+    const QString selectType = Scalar(u"SELECT o.type FROM `oc_option` o JOIN "
+                                      "oc_option_description od ON od.option_id = o.option_id "
+                                      "WHERE od.name = 'Select'"_s);
+    ASSERT_EQ(selectType, u"select"_s);
+    Import({u"model;price;options_names_(en-gb);options_types;options_values_names_(en-gb)"_s,
+               u"Product 1;99;Select;dropdown;Red"_s, u"D-1;5;;;"_s},
+        [&](TModelProductsImport& m) {
+            m.ProductImportOptions().DefaultManufacturer = manufacturer;
+            m.ProductImportOptions().DefaultCategory = category;
+        });
+    // The existing product keeps its manufacturer and categories; the new one gets both.
+    EXPECT_EQ(Int(u"SELECT manufacturer_id FROM oc_product WHERE product_id = 28"_s), 0);
+    EXPECT_EQ(Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = 28"_s),
+        categoriesBefore);
+    const int created = ProductId(u"D-1"_s);
+    EXPECT_EQ(Int(u"SELECT manufacturer_id FROM oc_product WHERE product_id = %1"_s.arg(created)),
+        manufacturer);
+    EXPECT_EQ(Column(u"SELECT category_id FROM oc_product_to_category WHERE product_id = %1"_s.arg(
+                  created)),
+        QStringList{QString::number(category)});
+    // "dropdown" is no type: the shop's option keeps its own.
+    EXPECT_EQ(Scalar(u"SELECT o.type FROM `oc_option` o JOIN oc_option_description od ON "
+                     "od.option_id = o.option_id WHERE od.name = 'Select'"_s),
+        u"select"_s);
+    EXPECT_FALSE(LinesOfRow(1).filter(u"\"dropdown\""_s).isEmpty())
+        << errors_.join(u'\n').toStdString();
+}
+
+TEST_P(ProductImportTest, PricesThatAreNoNumbersAreLeftOutWithTheRowNamed)
+{
+    const QString labels = u"model;special_price;special_customer_group;options_names_(en-gb);"
+                           "options_types;options_values_names_(en-gb);options_values_prices"_s;
+    Import({labels, u"S-1;call;Default;Size;select;S;inf"_s, u"S-2;7;Default;Size;select;M;nan"_s});
+    const int first = ProductId(u"S-1"_s);
+    const int second = ProductId(u"S-2"_s);
+    ASSERT_GT(first, 0) << errors_.join(u'\n').toStdString();
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(
+        Int(u"SELECT COUNT(*) FROM oc_product_special WHERE product_id = %1"_s.arg(first)), 0);
+    EXPECT_EQ(
+        Column(u"SELECT ROUND(price) FROM oc_product_special WHERE product_id = %1"_s.arg(second)),
+        QStringList{u"7"_s});
+    EXPECT_EQ(Column(u"SELECT ROUND(price) FROM oc_product_option_value WHERE product_id IN (%1, "
+                     "%2)"_s.arg(first)
+                         .arg(second)),
+        (QStringList{u"0"_s, u"0"_s}));
+    EXPECT_FALSE(LinesOfRow(1).filter(u"\"call\""_s).isEmpty())
+        << errors_.join(u'\n').toStdString();
+    EXPECT_FALSE(LinesOfRow(1).filter(u"\"inf\""_s).isEmpty());
+    EXPECT_FALSE(LinesOfRow(2).filter(u"\"nan\""_s).isEmpty());
+}
+
+TEST_P(ProductImportTest, ANewRowWithoutProductColumnsIsSkippedAndNamed)
+{
+    // Only a name for an id the shop lacks: there is no product row to make.
+    Import({u"product_id;name_(en-gb)"_s, u"9001;Lonely"_s, u"28;Renamed"_s},
+        [](TModelProductsImport& m) { m.BaseOptions().IDFields = u"product_id"_s; });
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product WHERE product_id = 9001"_s), 0);
+    EXPECT_EQ(Int(u"SELECT COUNT(*) FROM oc_product_description WHERE name = 'Lonely'"_s), 0);
+    EXPECT_EQ(LinesOfRow(1).size(), 1) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(counters_.Added, 0);
+    EXPECT_EQ(counters_.Skipped, 1);
+    EXPECT_EQ(counters_.Modified, 1);
+    EXPECT_EQ(
+        Scalar(u"SELECT name FROM oc_product_description WHERE product_id = 28"_s), u"Renamed"_s);
 }
 
 TEST_P(ProductImportTest, CancelAfterRow1234KeepsTheRowsBefore)

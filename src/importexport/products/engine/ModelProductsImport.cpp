@@ -23,6 +23,8 @@
 #include <QtCore/QDate>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tb {
 
@@ -102,14 +104,19 @@ QString PrefixOf(const QString& AText)
                                                                         : QStringLiteral("+");
 }
 
-QString DecimalOf(const QString& AText)
+// The SQL number of a cell ("0" when blank); none when it is no finite number.
+std::optional<QString> DecimalOf(const QString& AText)
 {
     QString text = AText.trimmed();
     text.remove(QLatin1Char(' '));
+    if (text.isEmpty())
+        return QStringLiteral("0");
     text = LocalDecimalToDot(text);
     bool ok = false;
-    text.toDouble(&ok);
-    return ok ? text : QStringLiteral("0");
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return text;
 }
 
 int IntegerOf(const QString& AText, int ADefault = 0)
@@ -604,16 +611,21 @@ void TModelProductsImport::RowRejected(qint64 ARow)
     if (FManufacturerMap)
         FManufacturerMap->DropRowEntries(int(ARow));
     // Values before their options, attributes before their groups.
+    // Each is taken out only while nothing else in the shop refers to it.
     static const struct {
         TCreatedKind Kind;
         const char* Tables[2];
         const char* IdColumn;
+        const char* Referrers[2];
     } kinds[] = {
-        {ckOptionValue, {"option_value", "option_value_description"}, "option_value_id"},
-        {ckOption, {"option", "option_description"}, "option_id"},
-        {ckAttribute, {"attribute", "attribute_description"}, "attribute_id"},
-        {ckAttributeGroup, {"attribute_group", "attribute_group_description"},
-            "attribute_group_id"},
+        {ckOptionValue, {"option_value", "option_value_description"}, "option_value_id",
+            {"product_option_value", nullptr}},
+        {ckOption, {"option", "option_description"}, "option_id",
+            {"product_option", "option_value"}},
+        {ckAttribute, {"attribute", "attribute_description"}, "attribute_id",
+            {"product_attribute", nullptr}},
+        {ckAttributeGroup, {"attribute_group", "attribute_group_description"}, "attribute_group_id",
+            {"attribute", nullptr}},
     };
     const auto forget = [](QHash<QString, int>& AMap, int AID) {
         for (auto it = AMap.begin(); it != AMap.end();)
@@ -626,6 +638,19 @@ void TModelProductsImport::RowRejected(qint64 ARow)
                 ids.append(it.key().second);
         for (int id : ids) {
             FCreatedForRow.remove({int(kind.Kind), id});
+            const QString idColumn = QString::fromLatin1(kind.IdColumn);
+            bool referred = false;
+            for (const char* referrer : kind.Referrers)
+                if (referrer != nullptr && !referred)
+                    referred = Connection()
+                                   .Connection()
+                                   .query(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3 LIMIT 1")
+                                              .arg(TableName(QString::fromLatin1(referrer)),
+                                                  idColumn, QString::number(id)))
+                                   ->rowCount()
+                        > 0;
+            if (referred)
+                continue;
             for (const char* table : kind.Tables)
                 Connection().Connection().execute(
                     QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
@@ -657,7 +682,6 @@ void TModelProductsImport::RowRejected(qint64 ARow)
 
 QStringList TModelProductsImport::GetRecordSQL(const TImportRecordIdentity& AIdentity)
 {
-    QStringList statements;
     FRow = TRowState{};
     FRowKey =
         ImportDataSet()->SourceRow() > 0 ? ImportDataSet()->SourceRow() : ImportDataSet()->RecNo();
@@ -672,6 +696,22 @@ QStringList TModelProductsImport::GetRecordSQL(const TImportRecordIdentity& AIde
         TModelProductsImport* Model;
         ~TTakeWarnings() { Model->TakeHelperWarnings(); }
     } takeWarnings{this};
+    try {
+        return RowStatements(AIdentity);
+    } catch (const TMySqlError& e) {
+        // A statement run at once for this row (a new attribute, option...)
+        // was refused: the row is left out, the others go on.
+        if (e.isConnectionLost())
+            throw;
+        AddImportError(QStringLiteral("%1: %2").arg(CurrentRow(), e.message()));
+        RefuseRow();
+        return {};
+    }
+}
+
+QStringList TModelProductsImport::RowStatements(const TImportRecordIdentity& AIdentity)
+{
+    QStringList statements;
     const QString id = QString::number(AIdentity.ID);
     // A new product has nothing to clear.
     if (!AIdentity.IsNew) {
@@ -725,10 +765,14 @@ QStringList TModelProductsImport::GetRecordSQL(const TImportRecordIdentity& AIde
             }
         }
     }
-    if (FRow.NeedAssignDefCategory && FProductOptions.DefaultCategory > 0)
+    // The defaults go to new products, and to existing ones whose cell named
+    // nothing the shop has.
+    if (FRow.NeedAssignDefCategory && (AIdentity.IsNew || FRow.CategoryGiven)
+        && FProductOptions.DefaultCategory > 0)
         changes.append(TObjectInfo{QString::number(FProductOptions.DefaultCategory), {},
             QStringLiteral("1"), QStringLiteral("product_to_category"), -1});
-    if (FRow.NeedAssignDefManufacturer && FProductOptions.DefaultManufacturer > 0)
+    if (FRow.NeedAssignDefManufacturer && (AIdentity.IsNew || FRow.ManufacturerGiven)
+        && FProductOptions.DefaultManufacturer > 0)
         changes.append(TObjectInfo{QStringLiteral("manufacturer_id"), {},
             QString::number(FProductOptions.DefaultManufacturer), kProduct, -1});
     // A new product shows in the default store unless the file names others;
@@ -736,14 +780,42 @@ QStringList TModelProductsImport::GetRecordSQL(const TImportRecordIdentity& AIde
     if (FRow.NeedAssignDefStore && AIdentity.IsNew)
         changes.append(TObjectInfo{
             QStringLiteral("0"), {}, QStringLiteral("1"), QStringLiteral("product_to_store"), -1});
+    const auto nothingToCreate = [this]() {
+        AddImportError(QStringLiteral("%1: the row gives nothing to write; no product is created.")
+                           .arg(CurrentRow()));
+        RefuseRow();
+        return QStringList{};
+    };
     if (changes.isEmpty())
-        return statements;
+        return AIdentity.IsNew ? nothingToCreate() : statements;
+    if (AIdentity.IsNew) {
+        // The shop's admin wants a description in every language: the
+        // languages the file leaves out get one with an empty name.
+        QSet<int> described;
+        for (const TObjectInfo& change : changes)
+            if (change.Table == kDescription)
+                described.insert(change.LanguageID);
+        bool missing = false;
+        for (int language : ShopLanguages())
+            if (!described.contains(language)) {
+                missing = true;
+                changes.append(
+                    TObjectInfo{QStringLiteral("name"), {}, QString(), kDescription, language});
+            }
+        if (missing && !FMissingNamesLogged) {
+            FMissingNamesLogged = true;
+            AddWarning(QStringLiteral("%1: the file gives no product name in some of the shop's "
+                                      "languages; new products are created there with an empty "
+                                      "name.")
+                           .arg(CurrentRow()));
+        }
+    }
     FModelProductEdit->SetIDField(QStringLiteral("product_id"));
     FModelProductEdit->SetIsNew(AIdentity.IsNew);
     FModelProductEdit->SetCurrentID(int(AIdentity.ID));
     const QStringList product = FModelProductEdit->Statements(changes);
     if (product.isEmpty() && AIdentity.IsNew)
-        return statements;
+        return nothingToCreate();
     statements += product;
     statements += optionStatements;
     return statements;
@@ -801,6 +873,7 @@ void TModelProductsImport::ConvertProductData(
         } else if (table == QLatin1String("manufacturer")) {
             if (text.isEmpty())
                 continue;
+            FRow.ManufacturerGiven = true;
             const int id = Manufacturers().GetManufacturerIDByName(value.Text.trimmed());
             if (id > 0) {
                 add(QStringLiteral("manufacturer_id"), QString::number(id));
@@ -878,6 +951,7 @@ void TModelProductsImport::ConvertCategoryData(
             }
     if (picked == nullptr)
         return;
+    FRow.CategoryGiven = true;
     const QStringList pieces = picked->Text.split(doubled);
     QSet<int> linked;
     for (const QString& piece : pieces) {
@@ -988,6 +1062,16 @@ void TModelProductsImport::ConvertSpecialPriceData(
                 row << QStringLiteral("customer_group_id") << QString::number(found.value());
             } else if (piece.isEmpty()) {
                 continue;
+            } else if (value.FieldName == QLatin1String("price")) {
+                const auto number = DecimalOf(piece);
+                if (!number) {
+                    AddWarning(QStringLiteral("%1: the special price \"%2\" is not a number; "
+                                              "it is left out.")
+                                   .arg(CurrentRow(), piece));
+                    skip = true;
+                    break;
+                }
+                row << value.FieldName << *number;
             } else if (value.FieldName == QLatin1String("priority")) {
                 row << value.FieldName << QString::number(IntegerOf(piece, 1));
             } else {
@@ -1066,18 +1150,19 @@ int TModelProductsImport::AttributeGroupId(const QHash<int, QString>& ANames)
     NoteCreated(ckAttributeGroup, group);
     const QString first = ANames.cbegin().value();
     QStringList rows;
-    for (int language : ShopLanguages()) {
-        const QString name = ANames.value(language, first);
+    for (int language : ShopLanguages())
         rows.append(QStringLiteral("(%1, %2, %3)")
                         .arg(group)
                         .arg(language)
-                        .arg(SQLText(EscapeShopText(name))));
-        FAttributeGroupMap.insert(Key({name, QString::number(language)}), group);
-    }
+                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
+    // Known to later rows only once its names are written.
     Connection().Connection().execute(
         QStringLiteral("INSERT INTO %1 (attribute_group_id, language_id, name) VALUES %2")
             .arg(TableName(QStringLiteral("attribute_group_description")),
                 rows.join(QLatin1Char(','))));
+    for (int language : ShopLanguages())
+        FAttributeGroupMap.insert(
+            Key({ANames.value(language, first), QString::number(language)}), group);
     return group;
 }
 
@@ -1088,6 +1173,8 @@ int TModelProductsImport::ImportedAttributesGroup()
         for (int language : ShopLanguages())
             names.insert(language, ImportedAttributesGroupName());
         FImportedAttributesGroup = AttributeGroupId(names);
+    } else {
+        NoteUsed(ckAttributeGroup, FImportedAttributesGroup);
     }
     return FImportedAttributesGroup;
 }
@@ -1101,20 +1188,23 @@ int TModelProductsImport::CreateAttribute(int AGroup, const QHash<int, QString>&
     NoteCreated(ckAttribute, attribute);
     const QString first = ANames.cbegin().value();
     QStringList rows;
-    for (int language : ShopLanguages()) {
-        const QString name = ANames.value(language, first);
+    for (int language : ShopLanguages())
         rows.append(QStringLiteral("(%1, %2, %3)")
                         .arg(attribute)
                         .arg(language)
-                        .arg(SQLText(EscapeShopText(name))));
+                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
+    // Known to later rows only once its names are written.
+    Connection().Connection().execute(
+        QStringLiteral("INSERT INTO %1 (attribute_id, language_id, name) VALUES %2")
+            .arg(TableName(QStringLiteral("attribute_description")), rows.join(QLatin1Char(','))));
+    for (int language : ShopLanguages()) {
+        const QString name = ANames.value(language, first);
         const QString lang = QString::number(language);
         FAttributesMap.insert(Key({name, lang, QString::number(AGroup)}), attribute);
         if (!FAttributeByName.contains(Key({name, lang})))
             FAttributeByName.insert(Key({name, lang}), attribute);
     }
-    Connection().Connection().execute(
-        QStringLiteral("INSERT INTO %1 (attribute_id, language_id, name) VALUES %2")
-            .arg(TableName(QStringLiteral("attribute_description")), rows.join(QLatin1Char(','))));
+    FAttributeGroupOf.insert(attribute, AGroup);
     return attribute;
 }
 
@@ -1160,6 +1250,10 @@ void TModelProductsImport::ConvertAttributeData(
                 attribute = CreateAttribute(ImportedAttributesGroup(), attributeNames);
             else
                 NoteUsed(ckAttribute, attribute);
+            // Its group, perhaps made for an earlier row, is used by this one too.
+            if (const auto group = FAttributeGroupOf.constFind(attribute);
+                group != FAttributeGroupOf.constEnd())
+                NoteUsed(ckAttributeGroup, group.value());
         } else {
             const int group = AttributeGroupId(groupNames);
             for (auto it = attributeNames.cbegin(); it != attributeNames.cend() && attribute == 0;
@@ -1213,21 +1307,21 @@ int TModelProductsImport::CreateOption(
         int(InsertNow(QStringLiteral("INSERT INTO %1 (type, sort_order) VALUES (%2, %3)")
                           .arg(TableName(QStringLiteral("option")), SQLText(AType),
                               QString::number(ASortOrder))));
-    FOptionInfo.insert(option, TOptionInfo{AType, ASortOrder});
     NoteCreated(ckOption, option);
     const QString first = ANames.cbegin().value();
     QStringList rows;
-    for (int language : ShopLanguages()) {
-        const QString name = ANames.value(language, first);
+    for (int language : ShopLanguages())
         rows.append(QStringLiteral("(%1, %2, %3)")
                         .arg(option)
                         .arg(language)
-                        .arg(SQLText(EscapeShopText(name))));
-        FOptionMap.insert(Key({name, QString::number(language)}), option);
-    }
+                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
+    // Known to later rows only once its names are written.
     Connection().Connection().execute(
         QStringLiteral("INSERT INTO %1 (option_id, language_id, name) VALUES %2")
             .arg(TableName(QStringLiteral("option_description")), rows.join(QLatin1Char(','))));
+    FOptionInfo.insert(option, TOptionInfo{AType, ASortOrder});
+    for (int language : ShopLanguages())
+        FOptionMap.insert(Key({ANames.value(language, first), QString::number(language)}), option);
     return option;
 }
 
@@ -1241,20 +1335,21 @@ int TModelProductsImport::CreateOptionValue(
     NoteCreated(ckOptionValue, value);
     const QString first = ANames.cbegin().value();
     QStringList rows;
-    for (int language : ShopLanguages()) {
-        const QString name = ANames.value(language, first);
+    for (int language : ShopLanguages())
         rows.append(QStringLiteral("(%1, %2, %3, %4)")
                         .arg(value)
                         .arg(language)
                         .arg(AOption)
-                        .arg(SQLText(EscapeShopText(name))));
-        FOptionValueMap.insert(
-            Key({name, QString::number(language), QString::number(AOption)}), value);
-    }
+                        .arg(SQLText(EscapeShopText(ANames.value(language, first)))));
+    // Known to later rows only once its names are written.
     Connection().Connection().execute(
         QStringLiteral("INSERT INTO %1 (option_value_id, language_id, option_id, name) VALUES %2")
             .arg(TableName(QStringLiteral("option_value_description")),
                 rows.join(QLatin1Char(','))));
+    for (int language : ShopLanguages())
+        FOptionValueMap.insert(Key({ANames.value(language, first), QString::number(language),
+                                   QString::number(AOption)}),
+            value);
     return value;
 }
 
@@ -1307,8 +1402,13 @@ void TModelProductsImport::ConvertOptionValueData(
             continue;
         bool has = false;
         QString type = single(QStringLiteral("type"), i, has).trimmed().toLower();
-        const bool typeGiven = has && !type.isEmpty();
-        if (!KnownOptionTypes().contains(type))
+        // An unknown type makes a new option a text one and leaves an
+        // existing option's type alone.
+        const bool typeGiven = has && !type.isEmpty() && KnownOptionTypes().contains(type);
+        if (has && !type.isEmpty() && !typeGiven)
+            AddWarning(QStringLiteral("%1: the option type \"%2\" is unknown.")
+                           .arg(CurrentRow(), single(QStringLiteral("type"), i, has).trimmed()));
+        if (!typeGiven)
             type = QStringLiteral("text");
         const QString sortText = single(QStringLiteral("option_sort_order"), i, has);
         const bool sortGiven = has && !sortText.trimmed().isEmpty();
@@ -1379,17 +1479,25 @@ void TModelProductsImport::ConvertOptionValueData(
         subtract = !has || subtract.isEmpty() || !whole    ? QStringLiteral("1")
             : (subtractNumber == 0 || subtractNumber == 1) ? subtract
                                                            : QStringLiteral("0");
+        const auto number = [&](const QString& AField) {
+            const QString text = single(AField, i, has);
+            if (const auto parsed = DecimalOf(text))
+                return *parsed;
+            AddWarning(QStringLiteral("%1: the option value %2 \"%3\" is not a number; 0 is "
+                                      "written.")
+                           .arg(CurrentRow(), AField, text.trimmed()));
+            return QStringLiteral("0");
+        };
         // One pass of arg(): a text holding "%1" stays as it is.
         valueRows.append(
             QStringLiteral("(@tb_product_option, %1, %2, %3, %4, %5, %6, %7, %8, %9")
                 .arg(QString::number(AProductID), QString::number(option), QString::number(value),
-                    QString::number(IntegerOf(quantity)), subtract,
-                    DecimalOf(single(QStringLiteral("price"), i, has)),
+                    QString::number(IntegerOf(quantity)), subtract, number(QStringLiteral("price")),
                     SQLText(PrefixOf(single(QStringLiteral("price_prefix"), i, has))),
                     QString::number(IntegerOf(single(QStringLiteral("points"), i, has))),
                     SQLText(PrefixOf(single(QStringLiteral("points_prefix"), i, has))))
             + QStringLiteral(", %1, %2)")
-                  .arg(DecimalOf(single(QStringLiteral("weight"), i, has)),
+                  .arg(number(QStringLiteral("weight")),
                       SQLText(PrefixOf(single(QStringLiteral("weight_prefix"), i, has)))));
     }
     flushValues();

@@ -79,12 +79,17 @@ private:
         bool NeedAssignDefCategory = true;
         bool NeedAssignDefManufacturer = true;
         bool NeedAssignDefStore = true;
+        // A non-empty cell was given (resolved or not).
+        bool CategoryGiven = false;
+        bool ManufacturerGiven = false;
     };
     struct TOptionInfo {
         QString Type;
         int SortOrder = 0;
     };
 
+    // GetRecordSQL once the row is set up; may throw the server's errors.
+    QStringList RowStatements(const TImportRecordIdentity& AIdentity);
     void ConvertProductData(const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges);
     void ConvertDescriptionData(
         const TArrayOfImportValueInfo& AValues, QList<TObjectInfo>& AChanges);
@@ -148,6 +153,7 @@ private:
     TRowState FRow;
 
     bool FStockStatusLoaded = false;
+    bool FMissingNamesLogged = false;  // the warning of new products without names, once a run
     QHash<QString, int> FStockStatus;  // language|name
     bool FWeightClassLoaded = false;
     QHash<QString, int> FWeightClassMap;  // language|title
@@ -164,6 +170,7 @@ private:
     QHash<QString, int> FAttributeGroupMap;  // name|language
     QHash<QString, int> FAttributesMap;  // name|language|group
     QHash<QString, int> FAttributeByName;  // name|language, the first in any group
+    QHash<int, int> FAttributeGroupOf;  // attribute made in this run -> its group
     int FImportedAttributesGroup = 0;
     bool FOptionsLoaded = false;
     QHash<QString, int> FOptionMap;  // name|language
