@@ -24,7 +24,8 @@ target, headers, body), which the tests read.
                            kind for that client does what the action says
                            (kinds "auth": no_state, wrong_state, access_denied,
                            favicon; "token": 400, 401, delay:<seconds>[:<action>],
-                           no_refresh, no_id, no_access, expires_x; "api": 401;
+                           no_refresh, no_id, no_access, expires_x; "api": 401,
+                           delay:<seconds>[:<action>];
                            "revoke": 500, leaving the token valid;
                            "email": the address the identity tokens carry)
 
@@ -273,7 +274,12 @@ class GoogleHandler(BaseHTTPRequestHandler):
         if client_id is None:
             self.answer(401, {"error": {"code": 401, "message": "unknown token"}})
             return
-        if next_action(client_id, "api") == "401":
+        action = next_action(client_id, "api")
+        if action.startswith("delay:"):
+            _, seconds, *rest = action.split(":")
+            time.sleep(float(seconds))
+            action = rest[0] if rest else ""
+        if action == "401":
             self.answer(401, {"error": {"code": 401, "message": "scripted 401"}})
             return
         status = int(query.get("_status", "200"))
